@@ -1,0 +1,47 @@
+# Helpers that keep each folder's target list in one place: sources are found
+# by globbing, so adding a file needs no CMake edit.
+
+set(QEL_WARNINGS -Wall -Wextra)
+if(QEL_WERROR)
+  list(APPEND QEL_WARNINGS -Werror)
+endif()
+
+add_library(qel_options INTERFACE)
+target_include_directories(qel_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+target_compile_options(qel_options INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:${QEL_WARNINGS}>
+  -ffp-contract=off -fno-strict-aliasing)
+if(QEL_SANITIZE)
+  target_compile_options(qel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# qel_library(<target> <folder> [DEPS ...]): one static library per folder
+# (sources directly in it; subfolders are libraries of their own).
+function(qel_library target dir)
+  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_link_libraries(${target} PUBLIC qel_options ${Q_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE qel_options ${Q_DEPS})
+  endif()
+endfunction()
+
+# qel_test(<name> <folder> [DEPS ...]): one GoogleTest program per test folder,
+# each case registered with CTest.
+function(qel_test name dir)
+  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${name} ${srcs})
+  target_link_libraries(test_${name} PRIVATE qel_testsupport ${Q_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                       PROPERTIES TIMEOUT 600)
+endfunction()
