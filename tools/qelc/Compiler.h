@@ -1,0 +1,46 @@
+// Driver of the script compiler: sources plus imported blocks in, one ABC
+// block (model and bytes) and the collected diagnostics out.
+#pragma once
+
+#include "tools/qelc/AbcModel.h"
+#include "tools/qelc/Diagnostics.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qelc {
+
+class Compiler {
+public:
+    Compiler();
+    ~Compiler();
+
+    void addSource(std::string path, std::string text);
+    // An .abc block or a .swf movie whose blocks declare names the sources use.
+    // A defective import is reported and ignored.
+    void addImport(const std::string& path, const std::vector<uint8_t>& bytes);
+
+    // Returns false when an error was reported.
+    bool compile();
+
+    const abc::AbcFile& model() const { return model_; }
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    const Diagnostics& diagnostics() const { return diags_; }
+
+private:
+    struct Source {
+        std::string path;
+        std::string text;
+    };
+    std::vector<Source> sources_;
+    std::vector<abc::AbcFile> imports_;
+    abc::AbcFile model_;
+    std::vector<uint8_t> bytes_;
+    Diagnostics diags_;
+};
+
+// Reads a whole file; false when it cannot be read.
+bool readFile(const std::string& path, std::string& out);
+
+} // namespace qelc

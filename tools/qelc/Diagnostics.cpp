@@ -1,0 +1,23 @@
+#include "tools/qelc/Diagnostics.h"
+
+namespace qelc {
+
+std::string Diagnostic::format() const {
+    return file + ":" + std::to_string(loc.line) + ":" + std::to_string(loc.col) + ": " + message;
+}
+
+void Diagnostics::error(const std::string& file, SourceLoc loc, std::string message) {
+    if (full()) return;
+    list_.push_back(Diagnostic{file, loc, std::move(message)});
+}
+
+std::string Diagnostics::formatAll() const {
+    std::string out;
+    for (const auto& d : list_) {
+        out += d.format();
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace qelc
