@@ -154,7 +154,8 @@ struct MethodInfo {
     std::vector<uint32_t> paramTypes;  // multiname indexes, 0 = any
     uint32_t returnType = 0;           // multiname index, 0 = any
     uint32_t name = 0;                 // string index
-    uint8_t flags = 0;                 // MethodFlag bits
+    uint8_t flags = 0;                 // MethodFlag bits; the writer sets kHasOptional and
+                                       // kHasParamNames from the two tables below
     std::vector<ConstValue> options;   // written when kHasOptional is set
     std::vector<uint32_t> paramNames;  // written when kHasParamNames is set
     bool operator==(const MethodInfo&) const = default;
