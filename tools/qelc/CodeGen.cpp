@@ -109,7 +109,7 @@ std::vector<uint32_t> CodeGen::memberNamespaces(FnCtx& ctx, TypeInfo* receiver) 
         TypeInfo* t = work.back();
         work.pop_back();
         if (!t) continue;
-        if (t->isInterface) nss.push_back(t->ns == 0 ? 0 : sema_.ns.intern({NsKind::Namespace, t->pkg.empty() ? t->name : t->pkg + ":" + t->name, 0}));
+        if (t->isInterface) nss.push_back(sema_.ns.intern({NsKind::Namespace, t->pkg.empty() ? t->name : t->pkg + ":" + t->name, 0}));
         for (TypeInfo* i : t->interfaces) work.push_back(i);
     }
     return nss;
@@ -538,11 +538,31 @@ void CodeGen::fillSignature(FileCtx& f, FunctionNode* fn, Signature& sig, const 
         else if (sawOptional) error(f, p.loc, "Required parameters are not permitted after optional parameters.");
         else sig.required++;
     }
+    if (fn->body && usesArguments(fn->body)) sig.rest = true;
     if (fn->ret) {
         TypeInfo* r = resolveType(f, fn->ret, pkg);
         if (r && r->builtin == Builtin::Void) sig.retVoid = true;
         else sig.ret = r;
     }
+}
+
+// Whether a body reads `arguments` (nested functions have their own).
+bool CodeGen::usesArguments(Stmt* body) {
+    bool nested = false, uses = false;
+    std::function<void(Stmt*)> walk = [&](Stmt* s) {
+        if (!s || uses) return;
+        for (Expr* x : {s->e1, s->e2, s->e3}) scanExpr(x, nested, uses);
+        for (VarDecl& d : s->vars) scanExpr(d.init, nested, uses);
+        for (Stmt* x : {s->init, s->body, s->elseBody, s->finallyBody}) walk(x);
+        for (Stmt* x : s->list) walk(x);
+        for (Case& c : s->cases) {
+            scanExpr(c.test, nested, uses);
+            for (Stmt* x : c.body) walk(x);
+        }
+        for (Catch& c : s->catches) walk(c.body);
+    };
+    walk(body);
+    return uses;
 }
 
 void CodeGen::resolveFile(FileCtx& f) {
@@ -814,7 +834,9 @@ uint32_t CodeGen::methodInfo(FileCtx& f, FunctionNode* fn, const Signature& sig,
     for (size_t i = 0; i < sig.params.size(); ++i) mi.paramTypes.push_back(typeName(sig.params[i]));
     mi.returnType = sig.retVoid ? qname(sema_.ns.publicNs(), "void") : typeName(sig.ret);
     if (native) mi.flags |= kNative;
-    if (sig.rest) mi.flags |= kNeedRest;
+    if (fn)
+        for (const Param& p : fn->params)
+            if (p.rest) mi.flags |= kNeedRest;
     if (fn) {
         size_t pi = 0;
         for (Param& p : fn->params) {
@@ -939,7 +961,7 @@ void CodeGen::generateClass(FileCtx& f, TypeInfo* t) {
     if (x.ctor) fillSignature(f, x.ctor, ctorSig, x.pkg);
     bool nativeCtor = x.ctor && x.ctor->attrs.isNative;
     inst.iinit = methodInfo(f, x.ctor, ctorSig, t->name, x.pkg, nativeCtor);
-    if (!nativeCtor) {
+    if (!nativeCtor && !t->isInterface) {
         FnCtx ctx;
         ctx.kind = CtxKind::Iinit;
         ctx.file = &f;

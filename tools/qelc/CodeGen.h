@@ -170,6 +170,7 @@ private:
     void scanFunction(FnCtx& ctx, const std::vector<Stmt*>& stmts);
     void scanStmt(FnCtx& ctx, Stmt* s, std::vector<FunctionNode*>& fns, bool& nested, bool& usesArgs);
     void scanExpr(Expr* e, bool& nested, bool& usesArgs);
+    bool usesArguments(Stmt* body);
     void prologue(FnCtx& ctx);
     void genStmts(FnCtx& ctx, const std::vector<Stmt*>& list);
     void genStmt(FnCtx& ctx, Stmt* s);

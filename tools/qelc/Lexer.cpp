@@ -249,7 +249,7 @@ Token Lexer::next() {
         lexString(t, char(c));
     } else if (c == '/' && !operandEnded()) {
         lexRegExp(t);
-    } else if (c == '<' && !operandEnded() &&
+    } else if (c == '<' && !operandEnded() && last_ != Tok::KwNew &&
                (isIdentStart((unsigned char)peek(1)) || peek(1) == '{' || peek(1) == '>' ||
                 (peek(1) == '!' && (peek(2) == '-' || peek(2) == '[')) || peek(1) == '?')) {
         lexXml(t);

@@ -27,6 +27,7 @@ struct NsRef {
 // Interned compile-time namespaces; an id is an index into the table.
 class NsTable {
 public:
+    NsTable() { list_.push_back({abc::NsKind::Private, "", -1}); }   // id 0 means none
     uint32_t intern(const NsRef& ns);
     uint32_t newPrivate(const std::string& uri);
     const NsRef& get(uint32_t id) const { return list_[id]; }
