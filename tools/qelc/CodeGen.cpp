@@ -573,7 +573,13 @@ void CodeGen::resolveFile(FileCtx& f) {
             std::string pkg;
             for (auto& [st, p] : f.code)
                 if (st == s) pkg = p;
-            ms[i]->type = resolveType(f, s->vars[i].type, pkg);
+            TypeInfo* t = resolveType(f, s->vars[i].type, pkg);
+            if (typed_.count(ms[i]) && typed_[ms[i]] != t)
+                error(f, s->vars[i].loc, "Duplicate definition of " + s->vars[i].name + ".");
+            if (!typed_.count(ms[i])) {
+                typed_[ms[i]] = t;
+                ms[i]->type = t;
+            }
         }
     }
     for (FunctionNode* fn : f.functions) {

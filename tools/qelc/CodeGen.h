@@ -253,6 +253,7 @@ private:
     std::map<TypeInfo*, ClassExtra> classes_;
     std::map<Stmt*, Member*> nsMembers_;
     std::map<TypeInfo*, std::vector<uint32_t>> classMeta_;
+    std::map<Member*, TypeInfo*> typed_;
 };
 
 } // namespace qelc

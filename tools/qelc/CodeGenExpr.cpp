@@ -230,7 +230,7 @@ uint32_t CodeGen::memberName(FnCtx& ctx, Expr* nameExpr, TypeInfo* receiver, boo
             return qname(m->ns, name);
         }
         if (!receiver->isDynamic && receiver->fullyKnown() && receiver->builtin != Builtin::XML &&
-            receiver->builtin != Builtin::XMLList)
+            receiver->builtin != Builtin::XMLList && !isObjectMember(name))
             error(ctx, nameExpr->loc,
                   (forCall ? "Call to a possibly undefined method " : "Access of possibly undefined property ") + name +
                       " through a reference with static type " + receiver->displayName() + ".");

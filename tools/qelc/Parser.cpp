@@ -1082,10 +1082,11 @@ Expr* Parser::parsePrimary() {
         return parsePropertyName(cur().loc, true);
     }
     case Tok::Star: {
+        if (peekTok(1).kind != Tok::ColonColon) break;
+        take();
         take();
         Expr* e = newExpr(ExprKind::Wildcard, loc);
-        if (accept(Tok::ColonColon)) return parseQualifiedRest(e, loc, false);
-        return e;
+        return parseQualifiedRest(e, loc, false);
     }
     case Tok::Identifier:
     case Tok::KwPublic:
@@ -1106,11 +1107,12 @@ Expr* Parser::parsePrimary() {
         return e;
     }
     default:
-        syntaxExpecting("an expression");
-        if (!is(Tok::Eof) && !is(Tok::RBrace) && !is(Tok::RParen) && !is(Tok::RBracket) && !is(Tok::Semicolon))
-            take();
-        return newExpr(ExprKind::Null, loc);
+        break;
     }
+    syntaxExpecting("an expression");
+    if (!is(Tok::Eof) && !is(Tok::RBrace) && !is(Tok::RParen) && !is(Tok::RBracket) && !is(Tok::Semicolon))
+        take();
+    return newExpr(ExprKind::Null, loc);
 }
 
 Expr* Parser::parseArrayLit() {

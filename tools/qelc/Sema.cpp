@@ -70,11 +70,21 @@ Member* TypeInfo::findInstanceAnyNs(const std::string& n) const {
 bool TypeInfo::fullyKnown() const {
     size_t guard = 0;
     for (const TypeInfo* t = this; t && ++guard < 10000; t = t->base) {
-        if (!t->complete) return false;
+        // Object's own members are known by name (see isObjectMember)
+        if (!t->complete && t->builtin != Builtin::Object) return false;
         for (const TypeInfo* i : t->interfaces)
             if (!i->complete) return false;
     }
     return true;
+}
+
+bool isObjectMember(const std::string& name) {
+    static const char* const names[] = {"toString", "toLocaleString", "valueOf", "hasOwnProperty",
+                                        "isPrototypeOf", "propertyIsEnumerable", "setPropertyIsEnumerable",
+                                        "constructor"};
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
 }
 
 std::string TypeInfo::displayName() const {

@@ -111,6 +111,9 @@ struct TypeInfo {
     std::string displayName() const;
 };
 
+// Members every object has through Object, known without its declaration.
+bool isObjectMember(const std::string& name);
+
 // Package-level definitions by (namespace id, name).
 class DefinitionTable {
 public:
