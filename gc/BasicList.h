@@ -67,13 +67,18 @@ public:
     // Walks live entries; `fn` may add or remove entries.
     template <typename F>
     void forEach(F&& fn) {
+        struct Walk {
+            BasicList* list;
+            ~Walk() {
+                if (--list->iterators_ == 0 && list->holes_)
+                    list->compact();
+            }
+        } walk{this};
         iterators_++;
         for (uint32_t i = 0; i < count_; i++) {
             if (T* item = items_[i])
                 fn(item);
         }
-        if (--iterators_ == 0 && holes_)
-            compact();
     }
 
 private:

@@ -17,7 +17,13 @@ public:
     static constexpr int kNumSizeClasses = 41;
     // The largest request served by a size class; larger ones get whole pages.
     static constexpr size_t kLargestAlloc = 2016;
-    static const uint16_t kSizeClasses[kNumSizeClasses];
+    // The 64-bit page header is 64 bytes, so the top classes are trimmed to keep
+    // the same number of items per page as a 32-byte header allowed.
+    static constexpr uint16_t kSizeClasses[kNumSizeClasses] = {
+        4,   8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104,
+        112, 120, 128, 144, 160, 176, 184, 192, 200, 208, 224, 232, 248, 264,
+        288, 312, 336, 368, 400, 448, 504, 576, 672, 800, 1008, 1344, 2016,
+    };
 
     explicit FixedPoolMalloc(GCHeap* heap);
     ~FixedPoolMalloc();

@@ -111,6 +111,8 @@ public:
     void freeMemory(intptr_t pages);
     // The step taken while in status 2: give back what can be given back.
     void softLimitResponse();
+    // Gives free pages back to the system (collectors call it after a sweep).
+    void decommitFreePages();
 
     // ---- Aborts -------------------------------------------------------------------
     [[noreturn]] void abortOutOfMemory();
@@ -129,7 +131,9 @@ public:
     // with every word that is not a memory option. False when any value was bad.
     static bool parseOptions(GCHeapConfig& config, const char* text,
                              void (*unknown)(const char* word, void* ctx) = nullptr, void* ctx = nullptr);
+    // The "[mem]" statistics dump; does nothing while another dump runs.
     void dumpMemoryInfo();
+    bool isDumpRunning();
     void dumpHeapRep();
     // "%s %u (%uK) %u%%\n" (or "(%.1fM)" above 1 MB) for `bytes` as a share of `ofBytes`.
     static void statsLine(const char* name, size_t bytes, size_t ofBytes);
@@ -177,13 +181,16 @@ private:
     void lockHeap();
     void unlockHeap();
     bool heldByThisThread() const;
-    void* allocLocked(size_t pages, int flags, size_t alignment, bool& zeroed);
+    void* tryAlloc(size_t pages, int flags, size_t alignment, bool& zero);
+    void freeLocked(void* address);
     HeapBlock* allocBlock(size_t pages, bool& zero, size_t alignment);
-    HeapBlock* allocCommittedFit(size_t pages, size_t alignment, HeapBlock*& candidate);
+    bool coverage(HeapBlock* candidate, size_t pages, size_t alignment, HeapBlock*& left, HeapBlock*& right);
+    HeapBlock* carve(HeapBlock* b, size_t pages, size_t alignment);
     HeapBlock* mergeAndRecommit(HeapBlock* candidate, size_t pages, size_t alignment);
     void freeBlock(HeapBlock* b);
+    void insertFreeRun(HeapBlock* b);
     bool expandHeap(size_t pages);
-    void* allocLargeMapping(size_t pages, size_t alignment, bool& zeroed);
+    void* allocLargeMapping(size_t pages, size_t alignment);
     void addToFreeList(HeapBlock* b);
     static void removeFromList(HeapBlock* b);
     HeapBlock* split(HeapBlock* b, size_t pages);
@@ -191,22 +198,27 @@ private:
     HeapBlock* prevBlock(HeapBlock* b);
     HeapBlock* blockFor(const void* address);
     HeapRegion* regionFor(const void* address);
+    HeapRegion* lastTableRegion();
     HeapRegion* newRegion(char* base, char* reserveTop, char* commitTop, intptr_t blockId);
     void freeRegion(HeapRegion* r);
     void removeBlocks(size_t first, size_t count);
     void relocateLinks(HeapBlock* from, HeapBlock* to, ptrdiff_t delta);
+    HeapBlock* findDecommitCandidate(size_t target);
     void decommit();
     void checkForLimits();
     void checkForStatusReturnToNormal();
     void setStatus(MemoryStatus status);
     void requestFreeMemoryPages(size_t pages);
+    template <typename F>
+    void callListenersUnlocked(F&& call);
     bool exceedsHardLimit(size_t total) const { return total > config_.heapLimit; }
     bool exceedsSoftLimit(size_t total) const {
         return config_.heapSoftLimit != 0 && total > config_.heapSoftLimit;
     }
     void notifyAbort();
     void dumpHeapRepLocked();
-    char* arenaReserve(char* at, size_t bytes, size_t alignBytes);
+    char* arenaReserve(char* at, size_t bytes, size_t alignBytes, char* minAddress);
+    bool addArenaHole(char* base, size_t bytes);
     void arenaRelease(char* address, size_t bytes);
 
     static std::atomic<GCHeap*> instance_;
@@ -222,8 +234,6 @@ private:
 
     HeapRegion* regions_ = nullptr;
     HeapRegion* spareRegions_ = nullptr;
-    char* regionSpace_ = nullptr;   // unused tail of the current region-record page
-    size_t regionSpaceLeft_ = 0;
 
     HeapBlock* blocks_ = nullptr;   // the block table
     std::atomic<size_t> numBlocks_{0};

@@ -1,0 +1,213 @@
+#include "gc/GCHeap.h"
+
+#include <cctype>
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace QzGC {
+
+namespace {
+
+// Matches `name` at the start of `arg`, followed by the end, spaces or '='. On a
+// match `rest` is the inline value (null when there is none).
+bool matchOption(const char* arg, const char* name, const char*& rest) {
+    size_t n = std::strlen(name);
+    if (std::strncmp(arg, name, n) != 0)
+        return false;
+    const char* p = arg + n;
+    if (*p == '\0') {
+        rest = nullptr;
+        return true;
+    }
+    if (*p != ' ' && *p != '=' && *p != '\t')
+        return false;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (*p == '=')
+        p++;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    rest = p;
+    return true;
+}
+
+// A double that consumes the whole text ("%lf%n").
+bool parseDouble(const char* text, double& out) {
+    if (!text || !*text)
+        return false;
+    int used = 0;
+    double v = 0;
+    if (std::sscanf(text, "%lf%n", &v, &used) != 1 || text[used] != '\0')
+        return false;
+    if (v != v) // NaN
+        return false;
+    out = v;
+    return true;
+}
+
+// "L,M,L,M,...[,L]": at most 7 entries; false when malformed.
+bool parseLoad(const char* text, GCHeapConfig& config) {
+    if (!text || !*text)
+        return false;
+    double factors[GCHeapConfig::kNumLoadFactors];
+    double bounds[GCHeapConfig::kNumLoadFactors];
+    int count = 0;
+    const char* p = text;
+    for (;;) {
+        if (count == GCHeapConfig::kNumLoadFactors)
+            return false;
+        char* end = nullptr;
+        double l = std::strtod(p, &end);
+        if (end == p || !(l > 1.0) || l > DBL_MAX)
+            return false;
+        factors[count] = l;
+        bounds[count] = DBL_MAX;
+        count++;
+        if (*end == '\0')
+            break; // a lone last factor
+        if (*end != ',')
+            return false;
+        p = end + 1;
+        double m = std::strtod(p, &end);
+        if (end == p || !(m >= 0.0) || m > DBL_MAX)
+            return false;
+        bounds[count - 1] = m;
+        if (*end == '\0')
+            break;
+        if (*end != ',')
+            return false;
+        p = end + 1;
+    }
+    // The last given band is unbounded.
+    bounds[count - 1] = DBL_MAX;
+    for (int i = 0; i < count; i++) {
+        config.loadFactors[i] = factors[i];
+        config.loadThresholds[i] = bounds[i];
+    }
+    return true;
+}
+
+void reportBad(const char* option, const char* value, const char* expected) {
+    std::fprintf(stderr, "memory option %s: ignoring %s%s%s (expected %s)\n", option, value ? "value \"" : "missing value",
+                 value ? value : "", value ? "\"" : "", expected);
+}
+
+} // namespace
+
+bool GCHeap::parseOption(GCHeapConfig& config, const char* option, const char* value, bool& error) {
+    if (!option)
+        return false;
+    const char* rest = nullptr;
+    auto valueOf = [&]() -> const char* { return rest ? rest : value; };
+
+    if (matchOption(option, "-memstats", rest)) {
+        config.gcstats = config.autoGCStats = true;
+        return true;
+    }
+    if (matchOption(option, "-memstats-verbose", rest)) {
+        config.gcstats = config.autoGCStats = config.verbose = true;
+        return true;
+    }
+    if (matchOption(option, "-eagersweep", rest)) {
+        config.eagerSweeping = true;
+        return true;
+    }
+    if (matchOption(option, "-memlimit", rest)) {
+        const char* v = valueOf();
+        uint32_t pages = 0;
+        if (!v || !*v || !GCHeapConfig::parsePages(v, pages)) {
+            reportBad("-memlimit", v && *v ? v : nullptr, "a decimal page count");
+            error = true;
+        } else {
+            config.heapLimit = pages;
+        }
+        return true;
+    }
+    if (matchOption(option, "-loadCeiling", rest)) {
+        const char* v = valueOf();
+        double d = 0;
+        if (!parseDouble(v, d) || d < 1.0) {
+            reportBad("-loadCeiling", v && *v ? v : nullptr, "a number of at least 1");
+            error = true;
+        } else {
+            config.loadCeiling = d;
+        }
+        return true;
+    }
+    if (matchOption(option, "-gcwork", rest)) {
+        const char* v = valueOf();
+        double d = 0;
+        if (!parseDouble(v, d) || !(d > 0.0 && d <= 1.0)) {
+            reportBad("-gcwork", v && *v ? v : nullptr, "a number in (0, 1]");
+            error = true;
+        } else {
+            config.gcWorkFraction = d;
+        }
+        return true;
+    }
+    if (std::strncmp(option, "-load", 5) == 0) {
+        // Any other word starting with "-load" is "-load"; its value follows
+        // directly, after spaces or after '='.
+        const char* p = option + 5;
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (*p == '=')
+            p++;
+        while (*p == ' ' || *p == '\t')
+            p++;
+        const char* v = *p ? p : value;
+        if (!parseLoad(v, config)) {
+            reportBad("-load", v && *v ? v : nullptr, "load,megabytes pairs such as 3,10,2 (at most 7 entries)");
+            error = true;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool GCHeap::parseOptions(GCHeapConfig& config, const char* text, void (*unknown)(const char*, void*), void* ctx) {
+    if (!text)
+        return true;
+    bool ok = true;
+    // Words are split on whitespace; an option without an inline value takes the next word.
+    char word[256], next[256];
+    auto readWord = [](const char*& p, char* out) {
+        while (*p && std::isspace(static_cast<unsigned char>(*p)))
+            p++;
+        size_t n = 0;
+        while (*p && !std::isspace(static_cast<unsigned char>(*p))) {
+            if (n + 1 < 256)
+                out[n++] = *p;
+            p++;
+        }
+        out[n] = '\0';
+        return n > 0;
+    };
+    const char* p = text;
+    while (readWord(p, word)) {
+        const char* save = p;
+        bool haveNext = readWord(p, next);
+        // Options that take a separate value consume the next word only when
+        // they have no inline one.
+        bool takesValue = false;
+        for (const char* name : {"-memlimit", "-loadCeiling", "-gcwork"}) {
+            if (std::strcmp(word, name) == 0)
+                takesValue = true;
+        }
+        if (std::strcmp(word, "-load") == 0)
+            takesValue = true;
+        bool error = false;
+        bool known = parseOption(config, word, takesValue && haveNext ? next : nullptr, error);
+        if (!(takesValue && haveNext))
+            p = save;
+        if (!known && unknown)
+            unknown(word, ctx);
+        if (error)
+            ok = false;
+    }
+    return ok;
+}
+
+} // namespace QzGC

@@ -1,0 +1,220 @@
+#include "gc/VMPI.h"
+
+#include "gc/GCHeap.h"
+#include "gc/PerformanceCounter.h"
+#include "gc/SystemAlloc.h"
+
+#include <atomic>
+#include <cerrno>
+#include <new>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/mman.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace QzGC {
+
+void* vmReserve(void* address, size_t length) {
+    void* p = mmap(address, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    if (address && p != address) {
+        munmap(p, length);
+        return nullptr;
+    }
+    return p;
+}
+
+bool vmCommit(void* address, size_t length) {
+    return mprotect(address, length, PROT_READ | PROT_WRITE) == 0;
+}
+
+bool vmDecommit(void* address, size_t length) {
+    // Dropping the pages first makes a later commit read zeros again.
+    if (madvise(address, length, MADV_DONTNEED) != 0)
+        return false;
+    return mprotect(address, length, PROT_NONE) == 0;
+}
+
+bool vmRelease(void* address, size_t length) {
+    return munmap(address, length) == 0;
+}
+
+size_t countPrivateResidentPages() {
+    // Private_Clean + Private_Dirty over all mappings, in kB.
+    FILE* f = std::fopen("/proc/self/smaps_rollup", "r");
+    if (!f)
+        f = std::fopen("/proc/self/smaps", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long v = 0;
+        if (std::sscanf(line, "Private_Clean: %llu kB", &v) == 1 ||
+            std::sscanf(line, "Private_Dirty: %llu kB", &v) == 1)
+            kb += v;
+    }
+    std::fclose(f);
+    uint32_t page = vmPageSize();
+    return size_t(kb * 1024 / page);
+}
+
+unsigned processorCount() {
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n <= 0 ? 1u : unsigned(n);
+}
+
+int parseKernelRelease(const char* release) {
+    if (!release)
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(release, &end, 10);
+    if (end == release || errno != 0 || v < 0 || v > 100000)
+        return 0;
+    return int(v);
+}
+
+int kernelRelease() {
+    struct utsname u;
+    if (uname(&u) != 0)
+        return 0;
+    return parseKernelRelease(u.release);
+}
+
+bool createThreadLocalKey(pthread_key_t& key) {
+    return pthread_key_create(&key, nullptr) == 0;
+}
+
+void deleteThreadLocalKey(pthread_key_t key) {
+    pthread_key_delete(key);
+}
+
+void* currentThreadStackBase() {
+    pthread_attr_t attr;
+    void* base = nullptr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* addr = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+            base = static_cast<char*>(addr) + size;
+        pthread_attr_destroy(&attr);
+    }
+    return base;
+}
+
+void condWait(pthread_cond_t& cond, pthread_mutex_t& mutex) {
+    pthread_cond_wait(&cond, &mutex);
+}
+
+bool condWaitTimeout(pthread_cond_t& cond, pthread_mutex_t& mutex, int32_t milliseconds) {
+    if (milliseconds < 0)
+        milliseconds = 0;
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    ts.tv_sec += milliseconds / 1000;
+    ts.tv_nsec += long(milliseconds % 1000) * 1000000L;
+    if (ts.tv_nsec >= 1000000000L) {
+        ts.tv_sec += 1;
+        ts.tv_nsec -= 1000000000L;
+    }
+    return pthread_cond_timedwait(&cond, &mutex, &ts) == ETIMEDOUT;
+}
+
+void condNotify(pthread_cond_t& cond) {
+    pthread_cond_signal(&cond);
+}
+
+void condNotifyAll(pthread_cond_t& cond) {
+    pthread_cond_broadcast(&cond);
+}
+
+WaitNotifyMonitor::WaitNotifyMonitor() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&mutex_, &attr);
+    pthread_mutexattr_destroy(&attr);
+    pthread_cond_init(&cond_, nullptr);
+}
+
+WaitNotifyMonitor::~WaitNotifyMonitor() {
+    pthread_cond_destroy(&cond_);
+    pthread_mutex_destroy(&mutex_);
+}
+
+void WaitNotifyMonitor::lock() { pthread_mutex_lock(&mutex_); }
+bool WaitNotifyMonitor::tryLock() { return pthread_mutex_trylock(&mutex_) == 0; }
+void WaitNotifyMonitor::unlock() { pthread_mutex_unlock(&mutex_); }
+void WaitNotifyMonitor::wait() { condWait(cond_, mutex_); }
+bool WaitNotifyMonitor::waitTimeout(int32_t milliseconds) { return condWaitTimeout(cond_, mutex_, milliseconds); }
+void WaitNotifyMonitor::notify() { condNotify(cond_); }
+void WaitNotifyMonitor::notifyAll() { condNotifyAll(cond_); }
+
+struct IntervalTimer {
+    std::atomic<volatile int*> flag;
+    pthread_t thread;
+    uint32_t micros;
+};
+
+static void* intervalTimerThread(void* arg) {
+    auto* t = static_cast<IntervalTimer*>(arg);
+    for (;;) {
+        usleep(t->micros);
+        volatile int* flag = t->flag.load(std::memory_order_acquire);
+        if (!flag)
+            break;
+        *flag = 1;
+    }
+    return nullptr;
+}
+
+IntervalTimer* startIntervalTimer(uint32_t milliseconds, volatile int* flag) {
+    auto* t = static_cast<IntervalTimer*>(systemAlloc(sizeof(IntervalTimer), kSystemAllocZero));
+    new (t) IntervalTimer{{flag}, {}, milliseconds * 1000u};
+    if (pthread_create(&t->thread, nullptr, intervalTimerThread, t) != 0) {
+        t->~IntervalTimer();
+        systemFree(t);
+        return nullptr;
+    }
+    return t;
+}
+
+void stopIntervalTimer(IntervalTimer* timer) {
+    if (!timer)
+        return;
+    timer->flag.store(nullptr, std::memory_order_release);
+    pthread_join(timer->thread, nullptr);
+    timer->~IntervalTimer();
+    systemFree(timer);
+}
+
+void platformLog(const char* format, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    std::printf("%s", buf);
+}
+
+void* platformAlloc(size_t size, bool mayFail) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p && !mayFail) {
+        if (GCHeap* heap = GCHeap::getHeap())
+            heap->abortOutOfMemory();
+        std::abort();
+    }
+    return p;
+}
+
+void platformFree(void* ptr) {
+    std::free(ptr);
+}
+
+} // namespace QzGC
