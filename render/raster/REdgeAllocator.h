@@ -14,7 +14,7 @@ class REdgeAllocator {
 public:
     static constexpr size_t kEdgesPerBlock = 1024;
 
-    explicit REdgeAllocator(size_t maxEdges = size_t(1) << 22);
+    explicit REdgeAllocator(size_t maxEdges = size_t(1) << 20);
     REdgeAllocator(const REdgeAllocator&) = delete;
     REdgeAllocator& operator=(const REdgeAllocator&) = delete;
 

@@ -3,8 +3,10 @@
 // versions, float matrices, and a small dictionary of bitmap characters.
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "player/movie/ShapeParser.h"
+#include "render/raster/RRasterizer.h"
 
 namespace qeltest {
 
@@ -39,6 +41,33 @@ public:
     bool isAborted = false;
     int contentInvalid = 0;
     std::map<uint16_t, coreplayer::RFillBitmap*> bitmaps;
+};
+
+inline coreplayer::MATRIX fixedMatrix(int32_t a, int32_t d, int32_t tx = 0, int32_t ty = 0) {
+    coreplayer::MATRIX m;
+    coreplayer::MATRIX::setIdentity(m, false);
+    m.a = a;
+    m.d = d;
+    m.tx = tx;
+    m.ty = ty;
+    return m;
+}
+
+// A parser over shape data of one DefineShape version (1-4), configured as
+// the drawing code configures it, with its host and a factor-4 rasteriser.
+struct ParsedShape {
+    ParsedShape(const std::vector<uint8_t>& bytes, int shapeVersion,
+                const coreplayer::MATRIX& m = fixedMatrix(0x10000, 0x10000), int swfVersion = 10)
+        : data(bytes), host(swfVersion), rasterizer(4),
+          parser(&host, data.data(), 0, static_cast<int32_t>(data.size()), m) {
+        parser.rasterizer = &rasterizer;
+        parser.rgba = shapeVersion >= 3;
+        parser.lineStyleMode = shapeVersion >= 4 ? 2 : 0;
+    }
+    std::vector<uint8_t> data;
+    TestShapeHost host;
+    coreplayer::RRasterizer rasterizer;
+    coreplayer::ShapeParser parser;
 };
 
 } // namespace qeltest
