@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "render/raster/Geometry.h"
+
 namespace coreplayer {
 
 namespace {
@@ -21,18 +23,12 @@ int32_t scaleAndOffset(int32_t v, int16_t mul, int16_t add)
     return clamp255(add + ((v * mul) >> 8));
 }
 
-int32_t lerpChannel(int32_t v1, int32_t v2, int32_t ratio)
-{
-    int64_t step = (static_cast<int64_t>(ratio) * (v2 - v1) + 0x8000) >> 16;
-    return static_cast<int32_t>(v1 + step);
-}
-
 } // namespace
 
 void WideColor::interpolate(const WideColor& c1, const WideColor& c2, int32_t ratio, WideColor& out)
 {
     auto mix = [ratio](uint16_t u, uint16_t v) {
-        return static_cast<uint16_t>(static_cast<uint32_t>(lerpChannel(u, v, ratio)));
+        return static_cast<uint16_t>(static_cast<uint32_t>(fixedLerp(u, v, ratio)));
     };
     WideColor r{mix(c1.blue, c2.blue), mix(c1.green, c2.green), mix(c1.red, c2.red), mix(c1.alpha, c2.alpha)};
     out = r;
@@ -135,7 +131,7 @@ void interpolateRGBA(const uint8_t c1[4], const uint8_t c2[4], int32_t ratio, ui
     }
     uint8_t r[4];
     for (int i = 0; i < 4; ++i)
-        r[i] = static_cast<uint8_t>(lerpChannel(c1[i], c2[i], ratio));
+        r[i] = static_cast<uint8_t>(fixedLerp(c1[i], c2[i], ratio));
     for (int i = 0; i < 4; ++i)
         out[i] = r[i];
 }

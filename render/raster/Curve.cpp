@@ -11,13 +11,10 @@ int32_t midpoint(int32_t u, int32_t v) { return static_cast<int32_t>((static_cas
 
 SPOINT midpoint(const SPOINT& p, const SPOINT& q) { return SPOINT{midpoint(p.x, q.x), midpoint(p.y, q.y)}; }
 
-int32_t lerp16(int32_t u, int32_t v, int32_t t)
+SPOINT lerp16(const SPOINT& p, const SPOINT& q, int32_t t)
 {
-    int64_t step = (static_cast<int64_t>(t) * (static_cast<int64_t>(v) - u) + 0x8000) >> 16;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(u + step)));
+    return SPOINT{fixedLerp(p.x, q.x, t), fixedLerp(p.y, q.y, t)};
 }
-
-SPOINT lerp16(const SPOINT& p, const SPOINT& q, int32_t t) { return SPOINT{lerp16(p.x, q.x, t), lerp16(p.y, q.y, t)}; }
 
 SPOINT roundPoint(const FloatPoint& p) { return SPOINT{roundToInt32(p.x), roundToInt32(p.y)}; }
 

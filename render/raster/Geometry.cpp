@@ -51,8 +51,6 @@ int32_t floatToFixed(float f) { return roundToInt32(static_cast<double>(f * 6553
 
 namespace {
 
-uint32_t absU(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
-
 float squaredLength(int32_t x, int32_t y)
 {
     float fx = static_cast<float>(x);
@@ -64,8 +62,8 @@ float squaredLength(int32_t x, int32_t y)
 
 int32_t SPOINT::approxLength(const SPOINT& p)
 {
-    uint32_t ax = absU(p.x);
-    uint32_t ay = absU(p.y);
+    uint32_t ax = absU32(p.x);
+    uint32_t ay = absU32(p.y);
     return static_cast<int32_t>(ax + ay - (std::min(ax, ay) >> 1));
 }
 
@@ -136,13 +134,6 @@ int32_t scaledDelta(int32_t delta, int32_t size, int32_t span)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(product / span)));
 }
 
-int32_t lerp16(int32_t v1, int32_t v2, int32_t ratio)
-{
-    int64_t diff = static_cast<int64_t>(v2) - v1;
-    int64_t step = (static_cast<int64_t>(ratio) * diff + 0x8000) >> 16;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v1 + step)));
-}
-
 } // namespace
 
 void SRECT::growLike(SRECT& r, const SRECT& ref, const SRECT& grown)
@@ -159,10 +150,10 @@ void SRECT::growLike(SRECT& r, const SRECT& ref, const SRECT& grown)
 
 void SRECT::interpolate(const SRECT& r1, const SRECT& r2, int32_t ratio, SRECT& out)
 {
-    out.xmin = lerp16(r1.xmin, r2.xmin, ratio);
-    out.xmax = lerp16(r1.xmax, r2.xmax, ratio);
-    out.ymin = lerp16(r1.ymin, r2.ymin, ratio);
-    out.ymax = lerp16(r1.ymax, r2.ymax, ratio);
+    out.xmin = fixedLerp(r1.xmin, r2.xmin, ratio);
+    out.xmax = fixedLerp(r1.xmax, r2.xmax, ratio);
+    out.ymin = fixedLerp(r1.ymin, r2.ymin, ratio);
+    out.ymax = fixedLerp(r1.ymax, r2.ymax, ratio);
 }
 
 SRECT& SRECT::divideByAAFactor(SRECT& r, int factor)

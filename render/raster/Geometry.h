@@ -44,6 +44,16 @@ inline int32_t wrapMul(int32_t a, int32_t b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 inline int32_t wrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+// Magnitude as unsigned, so that INT32_MIN has one.
+inline uint32_t absU32(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
+
+// v1 + ((ratio * (v2 - v1) + 0x8000) >> 16) with a 64-bit product, low 32
+// bits kept; ratio is 16.16 and not clamped.
+inline int32_t fixedLerp(int32_t v1, int32_t v2, int32_t ratio)
+{
+    int64_t step = (static_cast<int64_t>(ratio) * (static_cast<int64_t>(v2) - v1) + 0x8000) >> 16;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v1 + step)));
+}
 
 // ---- Points ----------------------------------------------------------------
 

@@ -21,8 +21,6 @@ float elementAsFloat(const MATRIX& m, int32_t raw)
     return m.isFloat() ? std::bit_cast<float>(raw) : fixedToFloat(raw);
 }
 
-uint32_t absU(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
-
 int64_t absDiff(int64_t u, int64_t v) { return u > v ? u - v : v - u; }
 
 // Exact sum of two 32x32 products, rounded once to 16.16; low 32 bits.
@@ -38,13 +36,6 @@ int32_t saturatingAdd(int32_t a, int32_t b)
 {
     int64_t s = static_cast<int64_t>(a) + b;
     return static_cast<int32_t>(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
-}
-
-int32_t lerp16(int32_t v1, int32_t v2, int32_t ratio)
-{
-    int64_t diff = static_cast<int64_t>(v2) - v1;
-    int64_t step = (static_cast<int64_t>(ratio) * diff + 0x8000) >> 16;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v1 + step)));
 }
 
 bool hasNonZeroExponent(float f)
@@ -466,7 +457,7 @@ int MATRIX::invert(const MATRIX& min, MATRIX& out, bool useFloat)
     }
 
     // Normalise the magnitude so the determinant keeps its precision.
-    uint32_t e = absU(m.a) | absU(m.b) | absU(m.c) | absU(m.d);
+    uint32_t e = absU32(m.a) | absU32(m.b) | absU32(m.c) | absU32(m.d);
     int f = 0;
     while (e < 0x1000000u) {
         f += 6;
@@ -575,7 +566,7 @@ bool MATRIX::isAxisAlignedPositive(const MATRIX& m)
         const float eps = 1.0f / 4096.0f;
         return std::fabs(m.fb()) <= eps && std::fabs(m.fc()) <= eps && m.fa() > 0 && m.fd() > 0;
     }
-    return absU(m.b) <= 16 && absU(m.c) <= 16 && m.a > 0 && m.d > 0;
+    return absU32(m.b) <= 16 && absU32(m.c) <= 16 && m.a > 0 && m.d > 0;
 }
 
 bool MATRIX::isNearIdentity(const MATRIX& m)
@@ -585,7 +576,7 @@ bool MATRIX::isNearIdentity(const MATRIX& m)
         return std::fabs(m.fa() - 1.0f) <= eps && std::fabs(m.fb()) <= eps && std::fabs(m.fc()) <= eps &&
                std::fabs(m.fd() - 1.0f) <= eps;
     }
-    return absDiff(m.a, kFixedOne) <= 16 && absU(m.b) <= 16 && absU(m.c) <= 16 && absDiff(m.d, kFixedOne) <= 16;
+    return absDiff(m.a, kFixedOne) <= 16 && absU32(m.b) <= 16 && absU32(m.c) <= 16 && absDiff(m.d, kFixedOne) <= 16;
 }
 
 bool MATRIX::isRotatedOrSkewed(const MATRIX& m)
@@ -639,14 +630,14 @@ void MATRIX::interpolate(MATRIX& m1, MATRIX& m2, int32_t ratio, MATRIX& out, boo
     } else {
         toFixed(m1);
         toFixed(m2);
-        r.a = lerp16(m1.a, m2.a, ratio);
-        r.b = lerp16(m1.b, m2.b, ratio);
-        r.c = lerp16(m1.c, m2.c, ratio);
-        r.d = lerp16(m1.d, m2.d, ratio);
+        r.a = fixedLerp(m1.a, m2.a, ratio);
+        r.b = fixedLerp(m1.b, m2.b, ratio);
+        r.c = fixedLerp(m1.c, m2.c, ratio);
+        r.d = fixedLerp(m1.d, m2.d, ratio);
         r.mode = 0;
     }
-    r.tx = lerp16(m1.tx, m2.tx, ratio);
-    r.ty = lerp16(m1.ty, m2.ty, ratio);
+    r.tx = fixedLerp(m1.tx, m2.tx, ratio);
+    r.ty = fixedLerp(m1.ty, m2.ty, ratio);
     out = r;
 }
 
