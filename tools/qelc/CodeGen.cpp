@@ -50,6 +50,9 @@ uint32_t CodeGen::typeName(TypeInfo* t) {
 }
 
 std::vector<uint32_t> CodeGen::openNamespaces(FnCtx& ctx) {
+    size_t key = ctx.file->openNs.size();
+    for (FnCtx* c = &ctx; c; c = c->parent) key = key * 31 + c->openNs.size() + 1;
+    if (key == ctx.nsCacheKey) return ctx.nsCache;
     std::vector<uint32_t> nss;
     auto add = [&](uint32_t n) {
         for (uint32_t x : nss)
@@ -72,6 +75,8 @@ std::vector<uint32_t> CodeGen::openNamespaces(FnCtx& ctx) {
     for (uint32_t n : ctx.file->wildcardNs) add(n);
     for (auto& [name, n] : ctx.file->singleImports) add(n);
     add(sema_.ns.packageNs("__AS3__.vec"));
+    ctx.nsCache = nss;
+    ctx.nsCacheKey = key;
     return nss;
 }
 

@@ -116,6 +116,8 @@ private:
         bool retDeclared = false;
         bool superCalled = false;
         uint32_t methodIndex = 0;
+        std::vector<uint32_t> nsCache;                 // openNamespaces, valid for nsCacheKey
+        size_t nsCacheKey = SIZE_MAX;
         std::vector<std::string> pendingLabels;
     };
 

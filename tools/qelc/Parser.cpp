@@ -193,7 +193,7 @@ void Parser::parseMetadata(Attrs& attrs) {
     while (is(Tok::LBracket) && peekTok(1).kind == Tok::Identifier &&
            (peekTok(2).kind == Tok::RBracket || peekTok(2).kind == Tok::LParen)) {
         take();
-        Metadata m;
+        qelc::Metadata m;
         m.loc = cur().loc;
         m.name = take().text;
         if (accept(Tok::LParen)) {
