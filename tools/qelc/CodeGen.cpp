@@ -3,6 +3,7 @@
 #include "tools/qelc/AbcError.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -824,6 +825,21 @@ bool CodeGen::constantValue(Expr* e, TypeInfo* type, ConstValue& out, std::strin
     }
 }
 
+// The name of a definition; [API(n)] marks a public name as introduced in API
+// version n (its namespace URI carries the version mark).
+uint32_t CodeGen::definitionName(uint32_t nsId, const std::string& name, const Attrs& a) {
+    const NsRef& n = sema_.ns.get(nsId);
+    for (const qelc::Metadata& m : a.meta) {
+        if (m.name != "API" || m.values.size() != 1) continue;
+        const std::string& v = m.values[0].second;
+        char* end = nullptr;
+        long idx = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end || idx < 0 || idx > kMaxApiIndex || n.kind != NsKind::PackageNamespace) continue;
+        return out_.addQName(out_.addNamespace(n.kind, versionedUri(n.uri, int(idx))), name);
+    }
+    return qname(nsId, name);
+}
+
 std::vector<uint32_t> CodeGen::traitMetadata(const Attrs& a) {
     std::vector<uint32_t> out;
     for (const qelc::Metadata& m : a.meta) {
@@ -886,7 +902,7 @@ void CodeGen::generateFile(FileCtx& f) {
         std::string pkg = ns.get(m->ns).uri;
         bool native = fn->attrs.isNative;
         uint32_t mi = methodInfo(f, fn, m->sig, fn->name, pkg, native);
-        Trait tr = Trait::makeMethod(qname(m->ns, m->name), TraitKind::Method, mi);
+        Trait tr = Trait::makeMethod(definitionName(m->ns, m->name, fn->attrs), TraitKind::Method, mi);
         tr.metadata = traitMetadata(fn->attrs);
         f.scriptTraits.push_back(tr);
         if (!native && fn->body) {
@@ -913,8 +929,9 @@ void CodeGen::generateFile(FileCtx& f) {
             ConstValue v;
             bool isConstDefault = s->vars[i].init && constantValue(s->vars[i].init, m->type, v, nullptr);
             if (isConstDefault) s->vars[i].init = s->vars[i].init;   // stored as the slot's default
-            Trait tr = m->kind == MemberKind::Const ? Trait::makeConst(qname(m->ns, m->name), f.nextSlot++, typeName(m->type))
-                                                    : Trait::makeSlot(qname(m->ns, m->name), f.nextSlot++, typeName(m->type));
+            uint32_t tn = definitionName(m->ns, m->name, s->attrs);
+            Trait tr = m->kind == MemberKind::Const ? Trait::makeConst(tn, f.nextSlot++, typeName(m->type))
+                                                    : Trait::makeSlot(tn, f.nextSlot++, typeName(m->type));
             if (isConstDefault) tr.value = v;
             tr.metadata = traitMetadata(s->attrs);
             f.scriptTraits.push_back(tr);
@@ -933,7 +950,7 @@ void CodeGen::generateFile(FileCtx& f) {
     }
     for (TypeInfo* t : f.classes) generateClass(f, t);
     for (TypeInfo* t : f.classes) {
-        Trait tr = Trait::makeClass(qname(t->ns, t->name), f.nextSlot++, uint32_t(t->classIndex));
+        Trait tr = Trait::makeClass(definitionName(t->ns, t->name, t->node->attrs), f.nextSlot++, uint32_t(t->classIndex));
         tr.metadata = classMeta_[t];
         f.scriptTraits.push_back(tr);
     }
@@ -957,7 +974,7 @@ void CodeGen::generateClass(FileCtx& f, TypeInfo* t) {
     ClassExtra& x = classes_[t];
     InstanceInfo inst;
     ClassInfo cls;
-    inst.name = qname(t->ns, t->name);
+    inst.name = definitionName(t->ns, t->name, t->node->attrs);
     inst.superName = t->isInterface ? 0 : typeName(t->base);
     if (!t->isInterface && !t->base) inst.superName = 0;
     inst.flags = 0;
@@ -994,8 +1011,9 @@ void CodeGen::generateClass(FileCtx& f, TypeInfo* t) {
                 if (v.name == m->name) d = &v;
             ConstValue v;
             bool isConstDefault = d && d->init && constantValue(d->init, m->type, v, nullptr);
-            Trait tr = m->kind == MemberKind::Const ? Trait::makeConst(qname(m->ns, m->name), 0, typeName(m->type))
-                                                    : Trait::makeSlot(qname(m->ns, m->name), 0, typeName(m->type));
+            uint32_t tn = definitionName(m->ns, m->name, s->attrs);
+            Trait tr = m->kind == MemberKind::Const ? Trait::makeConst(tn, 0, typeName(m->type))
+                                                    : Trait::makeSlot(tn, 0, typeName(m->type));
             if (isConstDefault) tr.value = v;
             tr.metadata = traitMetadata(s->attrs);
             (m->isStatic ? cls.traits : inst.traits).push_back(tr);
@@ -1033,7 +1051,7 @@ void CodeGen::generateClass(FileCtx& f, TypeInfo* t) {
         uint8_t attrs = 0;
         if (fn->attrs.isFinal) attrs |= kTraitFinal;
         if (fn->attrs.isOverride) attrs |= kTraitOverride;
-        Trait tr = Trait::makeMethod(qname(m->ns, m->name), kind, mi, attrs);
+        Trait tr = Trait::makeMethod(definitionName(m->ns, m->name, fn->attrs), kind, mi, attrs);
         tr.metadata = traitMetadata(fn->attrs);
         (fn->attrs.isStatic ? cls.traits : inst.traits).push_back(tr);
     }

@@ -166,6 +166,7 @@ private:
                         const std::string& pkg, bool native);
     void generateBody(FnCtx& ctx, uint32_t method, const std::vector<Stmt*>* stmts);
     std::vector<uint32_t> traitMetadata(const Attrs& a);
+    uint32_t definitionName(uint32_t nsId, const std::string& name, const Attrs& a);
     bool constantValue(Expr* e, TypeInfo* type, abc::ConstValue& out, std::string* err);
 
     // ---- function bodies (CodeGenStmt.cpp)
