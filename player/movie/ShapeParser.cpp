@@ -80,12 +80,6 @@ RColor* ShapeParser::newColour() {
 
 bool ShapeParser::contentTooLate() const { return reader.position() > reader.available(); }
 
-int32_t ShapeParser::readStyleCount(bool& extended) {
-    int32_t b = reader.readU8();
-    extended = b == 0xFF;
-    return extended ? reader.readU16() : b;
-}
-
 bool ShapeParser::allocFillArray(int32_t count, bool extended) {
     heapFills_.reset();
     fillStyles = inlineFills_;
@@ -140,34 +134,45 @@ void ShapeParser::setBitmapFill(RColor* colour, uint8_t type, uint16_t id, const
     if (host->aborted()) reader.setError();
 }
 
+RGradientFill* ShapeParser::startGradient(RColor* colour, uint8_t type, const MATRIX& m) {
+    colour->setKind(RColor::kGradient);
+    colour->colour = kOpaqueRed;
+    colour->blendMode = 0;
+    RGradientFill* g = colour->gradientFill();
+    g->matrix = m;
+    g->type = type;
+    uint8_t countByte = reader.readU8();
+    g->flags = static_cast<uint8_t>(countByte >> 4); // spread and interpolation
+    g->gradient.stopCount = countByte & 0x0F;
+    return g;
+}
+
+void ShapeParser::finishGradient(RColor* colour, int16_t focal) {
+    RGradientFill* g = colour->gradientFill();
+    if (colorTransform.flags) {
+        ColorTransform::applyToGradient(colorTransform, g->gradient);
+        if (alphaReducing(colorTransform)) colour->blendMode = 1;
+    }
+    g->focalPoint = focal;
+    // A radial gradient that does not pad is drawn as a focal one.
+    if (g->type == 0x12 && g->spreadMode() != 0) g->type = 0x13;
+}
+
 void ShapeParser::readFillStyle(RColor* colour) {
     uint8_t t = reader.readU8();
     if (t & 0x10) {
         MATRIX m;
         reader.readMatrix(m);
-        colour->setKind(RColor::kGradient);
-        colour->colour = kOpaqueRed;
-        colour->blendMode = 0;
-        RGradientFill* g = colour->gradientFill();
-        g->matrix = m;
-        g->type = t;
-        uint8_t countByte = reader.readU8();
-        int n = countByte & 0x0F;
-        g->flags = static_cast<uint8_t>(countByte >> 4);
-        g->gradient.stopCount = static_cast<uint8_t>(n);
+        RGradientFill* g = startGradient(colour, t, m);
+        int n = g->gradient.stopCount;
         for (int i = 0; i < n; ++i) {
             g->gradient.stopRatios[i] = reader.readU8();
             uint32_t argb = readColor();
             g->gradient.stopColours[i] = argb;
             if ((argb >> 24) != 0xFF) colour->blendMode = 1;
         }
-        if (colorTransform.flags) {
-            ColorTransform::applyToGradient(colorTransform, g->gradient);
-            if (alphaReducing(colorTransform)) colour->blendMode = 1;
-        }
-        g->focalPoint = 0;
-        if (t == 0x13) g->focalPoint = reader.readS16();
-        else if (t == 0x12 && g->spreadMode() != 0) g->type = 0x13;
+        int16_t focal = t == 0x13 ? reader.readS16() : 0;
+        finishGradient(colour, focal);
     } else if (t & 0x40) {
         uint16_t id = reader.readU16();
         MATRIX m;
@@ -191,16 +196,8 @@ void ShapeParser::readMorphFillStyle(RColor* colour) {
         reader.readMatrix(m1);
         reader.readMatrix(m2);
         MATRIX::interpolate(m1, m2, morphRatio, m, useFloat);
-        colour->setKind(RColor::kGradient);
-        colour->colour = kOpaqueRed;
-        colour->blendMode = 0;
-        RGradientFill* g = colour->gradientFill();
-        g->matrix = m;
-        g->type = t;
-        uint8_t countByte = reader.readU8();
-        int n = countByte & 0x0F;
-        g->flags = static_cast<uint8_t>(countByte >> 4);
-        g->gradient.stopCount = static_cast<uint8_t>(n);
+        RGradientFill* g = startGradient(colour, t, m);
+        int n = g->gradient.stopCount;
         for (int i = 0; i < n; ++i) {
             int32_t r1 = reader.readU8();
             uint32_t c1 = reader.readRGBAsPixelChecked(true);
@@ -214,18 +211,13 @@ void ShapeParser::readMorphFillStyle(RColor* colour) {
             g->gradient.stopColours[i] = uint32_t(o[0]) << 24 | uint32_t(o[1]) << 16 | uint32_t(o[2]) << 8 | o[3];
             if ((c1 >> 24) != 0xFF || (c2 >> 24) != 0xFF) colour->blendMode = 1;
         }
-        if (colorTransform.flags) {
-            ColorTransform::applyToGradient(colorTransform, g->gradient);
-            if (alphaReducing(colorTransform)) colour->blendMode = 1;
-        }
-        g->focalPoint = 0;
+        int16_t focal = 0;
         if (t == 0x13) {
             int32_t f1 = reader.readS16();
             int32_t f2 = reader.readS16();
-            g->focalPoint = static_cast<int16_t>(interpolate16(f1, f2, morphRatio));
-        } else if (t == 0x12 && g->spreadMode() != 0) {
-            g->type = 0x13;
+            focal = static_cast<int16_t>(interpolate16(f1, f2, morphRatio));
         }
+        finishGradient(colour, focal);
     } else if (t & 0x40) {
         uint16_t id = reader.readU16();
         MATRIX m1, m2, m;
@@ -271,24 +263,40 @@ uint16_t ShapeParser::noScaleWidth(int32_t w, uint16_t flags, int divisor) const
     return clampWidth(r < 1 ? 1 : r);
 }
 
+int32_t ShapeParser::startFillStyles() {
+    int32_t count = reader.readU8();
+    bool extended = count == 0xFF;
+    if (extended) count = reader.readU16();
+    fillCount = lineCount = 0;
+    if (reader.error()) return -1;
+    if (!allocFillArray(count, extended)) {
+        reader.setError();
+        return -1;
+    }
+    for (int32_t i = 0; i <= count; ++i) fillStyles[i] = nullptr;
+    fillCount = count;
+    return count;
+}
+
+int32_t ShapeParser::startLineStyles() {
+    int32_t byteCount = reader.readU8();
+    bool extended = byteCount == 0xFF;
+    int32_t count = extended ? reader.readU16() : byteCount;
+    if (reader.error()) return -1;
+    if (!allocLineArray(byteCount, count, extended)) {
+        reader.setError();
+        return -1;
+    }
+    for (int32_t i = 0; i <= count; ++i) lineStyles[i] = LineStyleEntry{};
+    lineCount = count;
+    return count;
+}
+
 bool ShapeParser::readStyles() {
     reader.alignToByte();
-    bool extended = false;
-    int32_t count = readStyleCount(extended);
-    if (reader.error()) {
-        fillCount = lineCount = 0;
-        return false;
-    }
-    if (!allocFillArray(count, extended)) {
-        fillCount = lineCount = 0;
-        reader.setError();
-        return false;
-    }
-    fillCount = count;
-    fillStyles[0] = nullptr;
+    int32_t count = startFillStyles();
+    if (count < 0) return false;
     bool build = buildColours;
-    for (int32_t i = 1; i <= count; ++i) fillStyles[i] = nullptr;
-    lineCount = 0;
     for (int32_t i = 1; i <= count; ++i) {
         RColor* c = newColour();
         fillStyles[i] = c;
@@ -301,17 +309,8 @@ bool ShapeParser::readStyles() {
         prepareFill(c, build);
     }
 
-    int32_t byteCount = reader.readU8();
-    extended = byteCount == 0xFF;
-    count = extended ? reader.readU16() : byteCount;
-    if (reader.error()) return false;
-    if (!allocLineArray(byteCount, count, extended)) {
-        reader.setError();
-        return false;
-    }
-    lineStyles[0] = LineStyleEntry{};
-    for (int32_t i = 1; i <= count; ++i) lineStyles[i] = LineStyleEntry{};
-    lineCount = count;
+    count = startLineStyles();
+    if (count < 0) return false;
     for (int32_t i = 1; i <= count; ++i) {
         RColor* c = newColour();
         LineStyleEntry& e = lineStyles[i];
@@ -351,21 +350,8 @@ bool ShapeParser::readStyles() {
 
 bool ShapeParser::readMorphStyles(int32_t limit) {
     reader.alignToByte();
-    bool extended = false;
-    int32_t count = readStyleCount(extended);
-    if (reader.error()) {
-        fillCount = lineCount = 0;
-        return false;
-    }
-    if (!allocFillArray(count, extended)) {
-        fillCount = lineCount = 0;
-        reader.setError();
-        return false;
-    }
-    fillStyles[0] = nullptr;
-    for (int32_t i = 1; i <= count; ++i) fillStyles[i] = nullptr;
-    fillCount = count;
-    lineCount = 0;
+    int32_t count = startFillStyles();
+    if (count < 0) return false;
     bool build = buildColours;
     for (int32_t i = 1; i <= count; ++i) {
         if (reader.position() >= limit) {
@@ -380,17 +366,8 @@ bool ShapeParser::readMorphStyles(int32_t limit) {
         prepareFill(c, build);
     }
 
-    int32_t byteCount = reader.readU8();
-    extended = byteCount == 0xFF;
-    count = extended ? reader.readU16() : byteCount;
-    if (reader.error()) return false;
-    if (!allocLineArray(byteCount, count, extended)) {
-        reader.setError();
-        return false;
-    }
-    lineStyles[0] = LineStyleEntry{};
-    for (int32_t i = 1; i <= count; ++i) lineStyles[i] = LineStyleEntry{};
-    lineCount = count;
+    count = startLineStyles();
+    if (count < 0) return false;
     for (int32_t i = 1; i <= count; ++i) {
         if (reader.position() >= limit) {
             reader.setError();

@@ -112,7 +112,11 @@ private:
     RColor* newColour();
     bool allocFillArray(int32_t count, bool extended);
     bool allocLineArray(int32_t byteCount, int32_t count, bool extended);
-    int32_t readStyleCount(bool& extended);
+    // Read a style count and set up the array; -1 (error set) on failure.
+    int32_t startFillStyles();
+    int32_t startLineStyles();
+    RGradientFill* startGradient(RColor* colour, uint8_t type, const MATRIX& m);
+    void finishGradient(RColor* colour, int16_t focal);
     // LINESTYLE2 flags and miter factor into entry; the width of no-scale strokes.
     void readLineFlags(LineStyleEntry& entry);
     uint16_t noScaleWidth(int32_t w, uint16_t flags, int divisor) const;
