@@ -1,0 +1,445 @@
+#include "gc/GCAlloc.h"
+
+#include "gc/GC.h"
+#include "gc/GCObject.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace QzGC {
+
+GCSizeClassAlloc::GCSizeClassAlloc(GC* gc, uint32_t itemSize, int classIndex, bool containsPointers, bool rcObject,
+                                   bool finalized)
+    : gc_(gc),
+      itemSize_(itemSize),
+      itemsPerBlock_(uint32_t((kGCPageSize - kBlockHeaderSize) / itemSize)),
+      classIndex_(classIndex),
+      containsPointers_(containsPointers),
+      rcObject_(rcObject),
+      finalized_(finalized) {
+    bitsShift_ = 0;
+    while ((2u << bitsShift_) <= itemSize)
+        bitsShift_++;
+    numBitsBytes_ = uint32_t(kGCPageSize >> bitsShift_);
+    size_t left = (kGCPageSize - kBlockHeaderSize) - size_t(itemSize) * itemsPerBlock_;
+    bitsInline_ = containsPointers && left >= numBitsBytes_;
+    // Item index without division: the largest shift whose multiplier stays
+    // below 8192.
+    shift_ = 0;
+    for (uint32_t s = 0; s < 40; s++) {
+        if ((uint64_t(1) << s) / itemSize + 1 < 8192)
+            shift_ = s;
+    }
+    multiplier_ = uint32_t((uint64_t(1) << shift_) / itemSize + 1);
+    if (gc_->obtainQuickListBudget(size_t(itemsPerBlock_) * itemSize_)) {
+        quickBudget_ = itemsPerBlock_;
+        quickBudgetObtained_ = itemsPerBlock_;
+    }
+}
+
+GCSizeClassAlloc::~GCSizeClassAlloc() {
+    coalesceQuickList();
+    while (GCBlock* b = firstBlock_) {
+        if (b->needsSweep)
+            removeNeedsSweep(b);
+        else if (hasFree_ == b || b->prevFree)
+            removeHasFree(b);
+        freeBlockToHeap(b);
+    }
+    if (quickBudgetObtained_ > 0)
+        gc_->returnQuickListBudget(size_t(quickBudgetObtained_) * itemSize_);
+}
+
+// ---- Lists ----------------------------------------------------------------------------
+
+void GCSizeClassAlloc::pushHasFree(GCBlock* b) {
+    b->prevFree = nullptr;
+    b->nextFree = hasFree_;
+    if (hasFree_)
+        hasFree_->prevFree = b;
+    hasFree_ = b;
+}
+
+void GCSizeClassAlloc::removeHasFree(GCBlock* b) {
+    if (b->prevFree)
+        b->prevFree->nextFree = b->nextFree;
+    else if (hasFree_ == b)
+        hasFree_ = b->nextFree;
+    else
+        std::abort(); // corrupted block list
+    if (b->nextFree)
+        b->nextFree->prevFree = b->prevFree;
+    b->prevFree = b->nextFree = nullptr;
+}
+
+void GCSizeClassAlloc::pushNeedsSweep(GCBlock* b) {
+    b->needsSweep = true;
+    b->prevFree = nullptr;
+    b->nextFree = needsSweep_;
+    if (needsSweep_)
+        needsSweep_->prevFree = b;
+    needsSweep_ = b;
+}
+
+void GCSizeClassAlloc::removeNeedsSweep(GCBlock* b) {
+    if (b->prevFree)
+        b->prevFree->nextFree = b->nextFree;
+    else if (needsSweep_ == b)
+        needsSweep_ = b->nextFree;
+    else
+        std::abort();
+    if (b->nextFree)
+        b->nextFree->prevFree = b->prevFree;
+    b->prevFree = b->nextFree = nullptr;
+    b->needsSweep = false;
+}
+
+void GCSizeClassAlloc::unlinkBlock(GCBlock* b) {
+    GCBlock* next = b->nextBlock();
+    if (b->prev)
+        b->prev->next = next;
+    else if (firstBlock_ == b)
+        firstBlock_ = next;
+    else
+        std::abort();
+    if (next)
+        next->prev = b->prev;
+    else
+        lastBlock_ = b->prev;
+    b->next = nullptr;
+    b->prev = nullptr;
+    numBlocks_--;
+}
+
+void GCSizeClassAlloc::freeBlockToHeap(GCBlock* b) {
+    unlinkBlock(b);
+    if (!bitsInline_)
+        gc_->freeBits(b->bits, classIndex_);
+    gc_->freeBlock(b, 1);
+}
+
+GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
+    uint8_t* bits = bitsInline_ ? nullptr : gc_->allocBits(classIndex_, numBitsBytes_);
+    void* page = gc_->allocBlock(1, kGCSmallPage, true, canFail);
+    if (!page) {
+        if (bits)
+            gc_->freeBits(bits, classIndex_);
+        return nullptr;
+    }
+    GCBlock* b = static_cast<GCBlock*>(page);
+    b->bitsShift = uint8_t(bitsShift_);
+    b->containsPointers = containsPointers_;
+    b->rcObject = rcObject_;
+    b->largeFlags = 0;
+    b->size = itemSize_;
+    b->gc = gc_;
+    b->alloc = this;
+    b->next = nullptr;
+    b->bits = bitsInline_ ? static_cast<uint8_t*>(page) + kBlockHeaderSize : bits;
+    b->prev = nullptr;
+    b->prevFree = b->nextFree = nullptr;
+    b->firstItem = static_cast<char*>(page) + kGCPageSize - size_t(itemSize_) * itemsPerBlock_;
+    b->needsSweep = false;
+    b->sweepParity = (gc_->sweeping() && sweptThisSweep) ? gc_->sweepParity() : uint8_t(gc_->sweepParity() ^ 1);
+    char* item = b->firstItem;
+    for (uint32_t i = 0; i + 1 < itemsPerBlock_; i++, item += itemSize_)
+        *reinterpret_cast<void**>(item) = item + itemSize_;
+    *reinterpret_cast<void**>(item) = nullptr;
+    b->firstFree = b->firstItem;
+    b->numFree = int16_t(itemsPerBlock_);
+    std::memset(b->bits, kFreeItem, numBitsBytes_);
+    pushHasFree(b);
+    if (lastBlock_) {
+        lastBlock_->next = b;
+        b->prev = lastBlock_;
+    } else {
+        firstBlock_ = b;
+    }
+    lastBlock_ = b;
+    numBlocks_++;
+    return b;
+}
+
+// ---- Allocation and explicit free -----------------------------------------------------------
+
+void* GCSizeClassAlloc::alloc(int flags) {
+    GCPolicyManager& policy = gc_->policy();
+    policy.minorRemaining -= itemSize_;
+    if (policy.minorRemaining < 0)
+        gc_->CollectionWork();
+    void* item = quickList_;
+    if (item) {
+        quickList_ = *static_cast<void**>(item);
+        *static_cast<void**>(item) = nullptr;
+        quickBudget_++;
+        markByteOf(item) = uint8_t(flags & (kFinalizable | kExactlyTraced));
+    } else {
+        item = allocSlow(flags);
+        if (!item)
+            return nullptr;
+    }
+    itemsInUse_++;
+    gc_->heap()->allocHook(item, itemSize_);
+    return item;
+}
+
+void* GCSizeClassAlloc::allocSlow(int flags) {
+    // While sweeping (or in greedy mode) items are taken one at a time, so
+    // nothing sits on the quick list across the sweep.
+    bool direct = gc_->sweeping() || gc_->greedy();
+    if (!direct && quickBudget_ < int64_t(itemsPerBlock_) &&
+        gc_->obtainQuickListBudget(size_t(itemsPerBlock_) * itemSize_)) {
+        quickBudget_ += itemsPerBlock_;
+        quickBudgetObtained_ += itemsPerBlock_;
+    }
+    GCBlock* b;
+    for (;;) {
+        b = hasFree_;
+        if (b)
+            break;
+        if (!gc_->sweeping() && needsSweep_) {
+            sweepBlockLazily(needsSweep_);
+            continue;
+        }
+        b = createBlock((flags & GC::kCanFail) != 0);
+        if (!b)
+            return nullptr;
+        break;
+    }
+    uint8_t mark = uint8_t(flags & (kFinalizable | kExactlyTraced));
+    void* item;
+    if (direct) {
+        item = b->firstFree;
+        b->firstFree = *static_cast<void**>(item);
+        *static_cast<void**>(item) = nullptr;
+        if (--b->numFree == 0)
+            removeHasFree(b);
+        if (gc_->sweeping() && b->sweepParity != gc_->sweepParity())
+            mark |= kMarked; // the pending sweep of this block must keep it
+    } else {
+        int n = b->numFree;
+        quickList_ = b->firstFree;
+        b->firstFree = nullptr;
+        b->numFree = 0;
+        removeHasFree(b);
+        quickBudget_ -= n;
+        item = quickList_;
+        quickList_ = *static_cast<void**>(item);
+        *static_cast<void**>(item) = nullptr;
+        quickBudget_++;
+    }
+    markByteOf(item) = mark;
+    return item;
+}
+
+void GCSizeClassAlloc::freeIntoBlock(GCBlock* b, void* item) {
+    *static_cast<void**>(item) = b->firstFree;
+    b->firstFree = item;
+    if (b->numFree == 0 && !b->needsSweep)
+        pushHasFree(b);
+    b->numFree++;
+}
+
+void GCSizeClassAlloc::free(void* item) {
+    GCBlock* b = static_cast<GCBlock*>(blockHeaderOf(item));
+    uint8_t& m = markOf(b, item);
+    if ((m & kFreeItem) == kFreeItem)
+        return; // already free
+    if (gc_->marking() && (gc_->sweeping() || (m & kQueued))) {
+        // It may still be on a mark stack (or the sweep is looking at it):
+        // clear it and let the sweep reclaim it.
+        size_t keep = (m & (kFinalizable | kExactlyTraced)) ? sizeof(void*) : 1;
+        std::memset(static_cast<char*>(item) + keep, 0, itemSize_ - keep);
+        m &= uint8_t(~kFinalizable);
+        if (m & kHasWeakRef)
+            gc_->clearWeakRef(item);
+        return;
+    }
+    gc_->heap()->freeHook(item, itemSize_);
+    if (m & kHasWeakRef)
+        gc_->clearWeakRef(item);
+    m = kFreeItem;
+    itemsInUse_--;
+    gc_->policy().minorRemaining += itemSize_;
+    std::memset(item, 0, itemSize_);
+    if (b->needsSweep) {
+        freeIntoBlock(b, item);
+        sweepBlockLazily(b);
+        return;
+    }
+    if (quickBudget_ <= 0 && !gc_->greedy() &&
+        gc_->obtainQuickListBudget(size_t(itemsPerBlock_) * itemSize_)) {
+        quickBudget_ += itemsPerBlock_;
+        quickBudgetObtained_ += itemsPerBlock_;
+    }
+    if (quickBudget_ > 0 && !gc_->greedy()) {
+        *static_cast<void**>(item) = quickList_;
+        quickList_ = item;
+        quickBudget_--;
+        return;
+    }
+    freeIntoBlock(b, item);
+    if (b->numFree == int16_t(itemsPerBlock_)) {
+        removeHasFree(b);
+        freeBlockToHeap(b);
+    }
+}
+
+void GCSizeClassAlloc::coalesceQuickList() {
+    void* item = quickList_;
+    quickList_ = nullptr;
+    while (item) {
+        void* next = *static_cast<void**>(item);
+        GCBlock* b = static_cast<GCBlock*>(blockHeaderOf(item));
+        freeIntoBlock(b, item);
+        if (b->numFree == int16_t(itemsPerBlock_) && !b->needsSweep) {
+            removeHasFree(b);
+            freeBlockToHeap(b);
+        }
+        item = next;
+    }
+    quickBudget_ = quickBudgetObtained_;
+    if (quickBudgetObtained_ > int64_t(itemsPerBlock_)) {
+        int64_t excess = quickBudgetObtained_ - itemsPerBlock_;
+        gc_->returnQuickListBudget(size_t(excess) * itemSize_);
+        quickBudgetObtained_ -= excess;
+        quickBudget_ -= excess;
+    }
+}
+
+size_t GCSizeClassAlloc::quickListLength() const {
+    size_t n = 0;
+    for (void* p = quickList_; p; p = *static_cast<void**>(p))
+        n++;
+    return n;
+}
+
+// ---- Sweeping ---------------------------------------------------------------------------
+
+void GCSizeClassAlloc::clearBlockMarks(GCBlock* b) {
+    char* item = b->firstItem;
+    for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
+        uint8_t& m = markOf(b, item);
+        if ((m & kFreeItem) != kFreeItem)
+            m &= uint8_t(~kFreeItem);
+    }
+}
+
+void GCSizeClassAlloc::sweep() {
+    for (GCBlock* b = firstBlock_; b;) {
+        GCBlock* next = b->nextBlock();
+        if (b->needsSweep)
+            removeNeedsSweep(b);
+        bool anyLive = false;
+        bool anyDead = false;
+        if (finalized_) {
+            char* item = b->firstItem;
+            for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
+                uint8_t& m = markOf(b, item);
+                if ((m & kFreeItem) == kFreeItem || (m & kMarked))
+                    continue;
+                gc_->heap()->freeHook(item, itemSize_);
+                if (m & kFinalizable) {
+                    m &= uint8_t(~kFinalizable);
+                    if (*reinterpret_cast<void**>(item))
+                        reinterpret_cast<GCTraceableBase*>(item)->~GCTraceableBase();
+                }
+            }
+            // Decide after the destructors: they may have allocated here.
+            item = b->firstItem;
+            for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
+                uint8_t m = markOf(b, item);
+                if ((m & kFreeItem) == kFreeItem)
+                    continue;
+                if (m & kMarked)
+                    anyLive = true;
+                else
+                    anyDead = true;
+            }
+        } else {
+            char* item = b->firstItem;
+            for (uint32_t i = 0; i < itemsPerBlock_ && !anyLive; i++, item += itemSize_) {
+                uint8_t m = markOf(b, item);
+                if ((m & kFreeItem) != kFreeItem && (m & kMarked))
+                    anyLive = true;
+            }
+            anyDead = true;
+        }
+        bool onHasFree = hasFree_ == b || b->prevFree != nullptr;
+        if (!anyLive) {
+            if (onHasFree)
+                removeHasFree(b);
+            if (!finalized_) {
+                // Dead items still count as handed out until now.
+                char* item = b->firstItem;
+                for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
+                    if ((markOf(b, item) & kFreeItem) != kFreeItem)
+                        gc_->heap()->freeHook(item, itemSize_);
+                }
+            }
+            itemsInUse_ -= itemsPerBlock_ - uint32_t(b->numFree);
+            b->sweepParity = gc_->sweepParity();
+            unlinkBlock(b);
+            gc_->addBlockToFree(b);
+        } else if (!anyDead) {
+            clearBlockMarks(b);
+            b->sweepParity = gc_->sweepParity();
+        } else {
+            if (onHasFree)
+                removeHasFree(b);
+            pushNeedsSweep(b);
+            b->sweepParity = gc_->sweepParity();
+        }
+        b = next;
+    }
+}
+
+void GCSizeClassAlloc::sweepBlockLazily(GCBlock* b) {
+    if (b->needsSweep)
+        removeNeedsSweep(b);
+    char* item = b->firstItem;
+    for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
+        uint8_t& m = markOf(b, item);
+        if ((m & kFreeItem) == kFreeItem)
+            continue;
+        if (m & kFreeItem) {
+            m &= uint8_t(~kFreeItem);
+            continue;
+        }
+        if (!finalized_)
+            gc_->heap()->freeHook(item, itemSize_);
+        m = kFreeItem;
+        std::memset(item, 0, itemSize_);
+        *reinterpret_cast<void**>(item) = b->firstFree;
+        b->firstFree = item;
+        b->numFree++;
+        itemsInUse_--;
+    }
+    if (b->numFree == int16_t(itemsPerBlock_))
+        freeBlockToHeap(b);
+    else if (b->numFree > 0)
+        pushHasFree(b);
+}
+
+void GCSizeClassAlloc::finishLazySweep() {
+    while (needsSweep_)
+        sweepBlockLazily(needsSweep_);
+}
+
+void GCSizeClassAlloc::clearMarks() {
+    for (GCBlock* b = firstBlock_; b; b = b->nextBlock())
+        clearBlockMarks(b);
+}
+
+void GCSizeClassAlloc::forEachMarked(void (*fn)(void* arg, void* object), void* arg) {
+    for (GCBlock* b = firstBlock_; b; b = b->nextBlock()) {
+        char* item = b->firstItem;
+        for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
+            uint8_t m = markOf(b, item);
+            if ((m & kFreeItem) == kMarked)
+                fn(arg, item);
+        }
+    }
+}
+
+} // namespace QzGC

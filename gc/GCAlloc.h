@@ -1,0 +1,101 @@
+// One size class of one allocator family: items of a fixed size in one-page blocks.
+#pragma once
+
+#include "gc/GCBlock.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace QzGC {
+
+class GC;
+
+class GCSizeClassAlloc {
+public:
+    GCSizeClassAlloc(GC* gc, uint32_t itemSize, int classIndex, bool containsPointers, bool rcObject,
+                     bool finalized);
+    virtual ~GCSizeClassAlloc();
+    GCSizeClassAlloc(const GCSizeClassAlloc&) = delete;
+    GCSizeClassAlloc& operator=(const GCSizeClassAlloc&) = delete;
+
+    void* alloc(int flags);
+    virtual void free(void* item);
+
+    // Index of the item containing an address of `b` (at or above firstItem).
+    uint32_t itemIndex(const GCBlock* b, uintptr_t address) const {
+        return uint32_t(((address - reinterpret_cast<uintptr_t>(b->firstItem)) * multiplier_) >> shift_);
+    }
+    char* itemAt(const GCBlock* b, uint32_t index) const { return b->firstItem + size_t(index) * itemSize_; }
+
+    // Sweeping
+    void sweep();                       // the sweep proper (finalizes dead objects)
+    void sweepBlockLazily(GCBlock* b);  // frees a needs-sweeping block's dead items
+    void finishLazySweep();
+    void coalesceQuickList();
+    void clearMarks();                  // after a full lazy sweep: every mark dropped
+    // Calls fn(arg, object) for every marked object (overflow recovery).
+    void forEachMarked(void (*fn)(void* arg, void* object), void* arg);
+
+    // Statistics
+    uint32_t itemSize() const { return itemSize_; }
+    uint32_t itemsPerBlock() const { return itemsPerBlock_; }
+    uint32_t bitsShift() const { return bitsShift_; }
+    uint32_t multiplier() const { return multiplier_; }
+    uint32_t shift() const { return shift_; }
+    bool bitsInline() const { return bitsInline_; }
+    bool containsPointers() const { return containsPointers_; }
+    bool finalized() const { return finalized_; }
+    bool rcObject() const { return rcObject_; }
+    size_t numBlocks() const { return numBlocks_; }
+    size_t bytesInUse() const { return size_t(itemsInUse_) * itemSize_; }
+    size_t itemsInUse() const { return itemsInUse_; }
+    size_t totalBytes() const { return numBlocks_ * itemsPerBlock_ * size_t(itemSize_); }
+    size_t quickListLength() const;
+    bool hasNeedsSweep() const { return needsSweep_ != nullptr; }
+    GCBlock* firstBlock() const { return firstBlock_; }
+    bool sweptThisSweep = false;
+
+private:
+    void* allocSlow(int flags);
+    GCBlock* createBlock(bool canFail);
+    void freeBlockToHeap(GCBlock* b);
+    void unlinkBlock(GCBlock* b);
+    void pushHasFree(GCBlock* b);
+    void removeHasFree(GCBlock* b);
+    void pushNeedsSweep(GCBlock* b);
+    void removeNeedsSweep(GCBlock* b);
+    void freeIntoBlock(GCBlock* b, void* item);
+    void clearBlockMarks(GCBlock* b);
+    uint8_t& markOf(const GCBlock* b, const void* item) const {
+        return b->bits[(reinterpret_cast<uintptr_t>(item) & kGCPageMask) >> bitsShift_];
+    }
+
+    GC* gc_;
+    uint32_t itemSize_;
+    uint32_t itemsPerBlock_;
+    uint32_t bitsShift_;
+    uint32_t numBitsBytes_;
+    int classIndex_;
+    bool bitsInline_;
+    uint32_t multiplier_;
+    uint32_t shift_;
+    bool containsPointers_;
+    bool rcObject_;
+    bool finalized_;
+
+    GCBlock* firstBlock_ = nullptr;
+    GCBlock* lastBlock_ = nullptr;
+    GCBlock* hasFree_ = nullptr;
+    GCBlock* needsSweep_ = nullptr;
+    size_t numBlocks_ = 0;
+
+    void* quickList_ = nullptr;
+    // Items the quick list may still take; an item popped gives one back.
+    int64_t quickBudget_ = 0;
+    int64_t quickBudgetObtained_ = 0;
+    size_t itemsInUse_ = 0;
+
+    friend class GC;
+};
+
+} // namespace QzGC

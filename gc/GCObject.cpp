@@ -1,0 +1,17 @@
+#include "gc/GCObject.h"
+
+namespace QzGC {
+
+RCObject::~RCObject() {
+    uint32_t c = composite_;
+    if (c & kQueued) {
+        GC::GetGC(this)->zct().remove(this);
+    } else if (c & kPinned) {
+        ZeroCountTable& zct = GC::GetGC(this)->zct();
+        if (zct.reaping())
+            zct.removePinned(this);
+    }
+    composite_ = 0;
+}
+
+} // namespace QzGC

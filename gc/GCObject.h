@@ -1,0 +1,129 @@
+// Base classes of collected objects.
+#pragma once
+
+#include "gc/GC.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace QzGC {
+
+// Collected objects without a virtual table: scanned conservatively when
+// allocated with kContainsPointers, never finalized.
+class GCObject {
+public:
+    static void* operator new(size_t size, GC* gc, int flags = GC::kContainsPointers) {
+        return gc->alloc(size, flags);
+    }
+    static void operator delete(void* p) { GC::Free(p); }
+    static void operator delete(void* p, GC*, int) { GC::Free(p); }
+};
+
+// The virtual-table layout every traced or finalized object shares: the
+// destructor pair first, then the exact tracer. The collector calls these
+// through this base (it never knows the concrete class).
+class GCTraceableBase {
+public:
+    virtual ~GCTraceableBase() = default;
+    // Marks the object's collected references with GC::markExact or
+    // GC::markAtom. `cursor` counts calls for tracers that work in chunks;
+    // returns true while more chunks remain.
+    virtual bool gcTrace(GC* /*gc*/, size_t /*cursor*/) { return false; }
+
+    static void operator delete(void* p) { GC::Free(p); }
+    static void operator delete(void* p, GC*, int) { GC::Free(p); }
+};
+
+// Exactly traced, never finalized.
+class GCTraceableObject : public GCTraceableBase {
+public:
+    static void* operator new(size_t size, GC* gc, int flags = 0) {
+        return gc->alloc(size, flags | GC::kContainsPointers | GC::kExact);
+    }
+    using GCTraceableBase::operator delete;
+};
+
+// Its destructor runs in the sweep that finds it unreachable. Conservatively
+// scanned unless allocated with kExact.
+class GCFinalizedObject : public GCTraceableBase {
+public:
+    static void* operator new(size_t size, GC* gc, int flags = GC::kContainsPointers) {
+        return gc->alloc(size, flags | GC::kFinalize);
+    }
+    using GCTraceableBase::operator delete;
+};
+
+// A finalized object that also counts its references from the heap. The count
+// word follows the virtual table pointer.
+class RCObject : public GCFinalizedObject {
+public:
+    enum : uint32_t {
+        kCountMask = 0x000000FF,   // count + 1
+        kIndexMask = 0x0FFFFF00,   // zero-count table index
+        kReservedBit = 0x10000000, // preserved by every operation
+        kPinned = 0x20000000,
+        kSticky = 0x40000000,
+        kQueued = 0x80000000u,
+        kKeep = 0x500000FF,
+    };
+
+    static void* operator new(size_t size, GC* gc, int flags = 0) {
+        return gc->alloc(size, flags | GC::kRCObject | GC::kFinalize | GC::kContainsPointers);
+    }
+    using GCTraceableBase::operator delete;
+
+    // New objects start uncounted and queued, so that one nobody stores is reaped.
+    RCObject() : composite_(1) { GC::GetGC(this)->zct().add(this); }
+    ~RCObject() override;
+    RCObject(const RCObject&) = delete;
+    RCObject& operator=(const RCObject&) = delete;
+
+    uint32_t composite() const { return composite_; }
+    void setComposite(uint32_t c) { composite_ = c; }
+    uint32_t refCount() const { return (composite_ & kCountMask) - 1; }
+    bool isSticky() const { return (composite_ & kSticky) != 0; }
+    bool inZCT() const { return (composite_ & kQueued) != 0; }
+    bool isPinned() const { return (composite_ & kPinned) != 0; }
+    uint32_t zctIndex() const { return (composite_ & kIndexMask) >> 8; }
+    // Stops counting for good (also used for objects that must never be reaped).
+    void stick() { composite_ |= kSticky; }
+
+    void incrementRef() {
+        uint32_t c = composite_;
+        if (c == 0 || (c & kSticky))
+            return;
+        c++;
+        if ((c & kCountMask) == kCountMask) {
+            // A count that would reach 255 is no longer tracked.
+            composite_ = (c - 1) | kSticky;
+            return;
+        }
+        composite_ = c;
+        if (c & kQueued)
+            GC::GetGC(this)->zct().remove(this);
+    }
+    void decrementRef() {
+        uint32_t c = composite_;
+        if (c == 0 || (c & kSticky) || (c & kCountMask) == 1)
+            return;
+        composite_ = --c;
+        if ((c & kCountMask) == 1)
+            GC::GetGC(this)->zct().add(this);
+    }
+
+private:
+    uint32_t composite_;
+};
+
+
+inline void incrementRefOf(const void* p) {
+    if (uintptr_t(p) > 7)
+        static_cast<RCObject*>(const_cast<void*>(p))->incrementRef();
+}
+inline void decrementRefOf(const void* p) {
+    if (uintptr_t(p) > 7)
+        static_cast<RCObject*>(const_cast<void*>(p))->decrementRef();
+}
+
+} // namespace QzGC

@@ -1,0 +1,18 @@
+#include "gc/GCObserver.h"
+
+#include "gc/GC.h"
+
+namespace QzGC {
+
+GCObserver::GCObserver(GC* gc) : gc_(gc) {
+    if (gc_)
+        gc_->addObserver(this);
+}
+
+GCObserver::~GCObserver() {
+    if (gc_)
+        gc_->removeObserver(this);
+    gc_ = nullptr;
+}
+
+} // namespace QzGC
