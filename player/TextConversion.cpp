@@ -48,6 +48,22 @@ int32_t utf8ToUTF16Buffer(const char* text, int32_t count, char16_t* out, int32_
     int32_t written = 0;
     int32_t pos = 0;
     while (pos < count) {
+        if (bytes[pos] < 0x80) {
+            // A run of ASCII: one unit per byte, as far as the output allows.
+            int32_t end = pos;
+            while (end < count && bytes[end] < 0x80) ++end;
+            int32_t run = end - pos;
+            if (out) {
+                if (run > capacity - written) {
+                    if (capacity > 0) out[0] = 0;
+                    return 0;
+                }
+                for (int32_t k = 0; k < run; ++k) out[written + k] = bytes[pos + k];
+            }
+            written += run;
+            pos = end;
+            continue;
+        }
         int n = utf8SequenceLength(bytes[pos]);
         if (n > count - pos) {
             if (!out) return 0;
