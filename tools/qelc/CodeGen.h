@@ -79,6 +79,7 @@ private:
         abc::Label brk, cont;
         bool isLoop = false;
         bool isSwitchOrBlock = false;
+        bool isSwitch = false;
         size_t scopeSize = 0;
         size_t finallyDepth = 0;
     };
@@ -189,6 +190,7 @@ private:
     void restoreScopes(FnCtx& ctx, size_t count);
     void unwindTo(FnCtx& ctx, size_t scopeSize, size_t finallyDepth);
     uint32_t closure(FnCtx& ctx, FunctionNode* fn);
+    const Signature* ctorSignature(TypeInfo* t);
     void storeLocal(FnCtx& ctx, const std::string& name, TypeInfo* valueType, SourceLoc loc);
 
     // ---- expressions (CodeGenExpr.cpp)
@@ -257,6 +259,7 @@ private:
     std::map<Stmt*, Member*> nsMembers_;
     std::map<TypeInfo*, std::vector<uint32_t>> classMeta_;
     std::map<Member*, TypeInfo*> typed_;
+    std::map<TypeInfo*, Signature> ctorSigs_;
 };
 
 } // namespace qelc

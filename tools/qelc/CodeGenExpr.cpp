@@ -858,7 +858,7 @@ TypeInfo* CodeGen::genCall(FnCtx& ctx, Expr* e, bool discard) {
     if (callee->kind == ExprKind::Super) {
         if (ctx.kind != CtxKind::Iinit) error(ctx, e->loc, "A super statement can be used only inside class instance constructors.");
         cb.emit(Op::getlocal0);
-        genArgs(ctx, e->list, nullptr, "super", e->loc);
+        genArgs(ctx, e->list, ctx.cls ? ctorSignature(ctx.cls->base) : nullptr, "super", e->loc);
         cb.emit(Op::constructsuper, {argc});
         if (!discard) cb.emit(Op::pushundefined);
         return nullptr;
@@ -962,7 +962,7 @@ TypeInfo* CodeGen::genNew(FnCtx& ctx, Expr* e) {
     if (cls && !(cls->elem || cls->elemAny) && callee->kind != ExprKind::TypeApply) {
         uint32_t mn = typeName(cls);
         cb.emit(Op::findpropstrict, {mn});
-        genArgs(ctx, e->list, nullptr, cls->name, e->loc);
+        genArgs(ctx, e->list, ctorSignature(cls), cls->name, e->loc);
         cb.emit(Op::constructprop, {mn, argc});
         return cls;
     }

@@ -260,6 +260,10 @@ void CodeGen::generateBody(FnCtx& ctx, uint32_t method, const std::vector<Stmt*>
             bool explicitSuper = false;
             for (Stmt* s : body) explicitSuper = explicitSuper || containsSuperCall(s);
             if (!explicitSuper && ctx.cls->base) {
+                const Signature* base = ctorSignature(ctx.cls->base);
+                if (base && base->required > 0)
+                    error(ctx, fn ? fn->loc : ctx.cls->node->loc,
+                          "No default constructor found in base class " + ctx.cls->base->name + ".");
                 cb.emit(Op::getlocal0);
                 cb.emit(Op::constructsuper, {0});
             }
@@ -368,6 +372,17 @@ void CodeGen::prologue(FnCtx& ctx) {
         cb.emit(Op::newfunction, {closure(ctx, fn)});
         finishStore(ctx, target);
     }
+}
+
+// The constructor signature of a class compiled here (null for imported ones).
+const Signature* CodeGen::ctorSignature(TypeInfo* t) {
+    if (!t || !t->isUser) return nullptr;
+    auto it = ctorSigs_.find(t);
+    if (it != ctorSigs_.end()) return &it->second;
+    ClassExtra& x = classes_[t];
+    Signature sig;
+    if (x.ctor) fillSignature(*x.file, x.ctor, sig, x.pkg);
+    return &(ctorSigs_[t] = sig);
 }
 
 uint32_t CodeGen::closure(FnCtx& ctx, FunctionNode* fn) {
@@ -723,6 +738,7 @@ void CodeGen::genSwitch(FnCtx& ctx, Stmt* s) {
     JumpTarget jt;
     jt.labels.swap(ctx.pendingLabels);
     jt.isSwitchOrBlock = true;
+    jt.isSwitch = true;
     jt.brk = cb.newLabel();
     jt.scopeSize = ctx.scopes.size();
     jt.finallyDepth = ctx.finallies.size();
@@ -767,7 +783,7 @@ void CodeGen::genJump(FnCtx& ctx, Stmt* s) {
                 target = &*it;
                 break;
             }
-        } else if (it->isLoop || (isBreak && it->isSwitchOrBlock && it->labels.empty())) {
+        } else if (it->isLoop || (isBreak && it->isSwitch)) {
             target = &*it;
             break;
         }

@@ -8,6 +8,8 @@ std::string Diagnostic::format() const {
 
 void Diagnostics::error(const std::string& file, SourceLoc loc, std::string message) {
     if (full()) return;
+    for (const Diagnostic& d : list_)   // one report per place and message
+        if (d.loc.line == loc.line && d.loc.col == loc.col && d.message == message && d.file == file) return;
     list_.push_back(Diagnostic{file, loc, std::move(message)});
 }
 
