@@ -235,3 +235,18 @@ TEST(CurveToEdge, RandomCurvesKeepTheirWindingAndMonotonicity) {
         }
     }
 }
+
+TEST(CurveToEdge, FullAllocatorAddsNothing) {
+    REdgeAllocator allocator(REdgeAllocator::kEdgesPerBlock);
+    REdge* head = nullptr;
+    RColor colour;
+    CurveEdgeBuilder b(&allocator, 10, &head);
+    b.fill0 = &colour;
+    for (int i = 0; i < 1500; ++i) b.addCurve(line(i, 0, i, 10));
+    size_t n = 0;
+    for (REdge* e = head; e; e = e->next) ++n;
+    EXPECT_EQ(n, REdgeAllocator::kEdgesPerBlock);
+    allocator.free(head);
+    REdge* again = allocator.alloc(); // a freed edge is reused
+    EXPECT_NE(again, nullptr);
+}

@@ -462,3 +462,27 @@ TEST(MorphEdges, ClipLayerAndBadOffset) {
     EXPECT_EQ(m.p.host.contentInvalid, 1);
     EXPECT_EQ(m.drawing.edges, nullptr);
 }
+
+TEST(ShapeEdges, AddCurveEdgeOrientsSegments) {
+    REdgeAllocator allocator;
+    REdge* edges = nullptr;
+    RColor colour;
+    addCurveEdge({0, 100}, {10, 0}, &colour, 1, false, &edges, nullptr, &allocator);
+    ASSERT_NE(edges, nullptr);
+    EXPECT_EQ(edges->x1, 10);
+    EXPECT_EQ(edges->y1, 0);
+    EXPECT_EQ(edges->y2, 100);
+    EXPECT_EQ(edges->direction, -1);
+    EXPECT_EQ(edges->isLine, 1);
+    EXPECT_EQ(edges->colour1, &colour);
+    addCurveEdge({0, 5}, {50, 5}, &colour, 1, false, &edges, nullptr, &allocator);
+    EXPECT_EQ(countEdges(edges), 1u); // horizontal: dropped
+    addCurveEdge({0, 5}, {50, 5}, &colour, 1, true, &edges, nullptr, &allocator);
+    EXPECT_EQ(countEdges(edges), 2u); // unless the target asks for it
+    StrokeRecorder strokes;
+    addCurveEdge({0, 0}, {0, 9}, &colour, 1, false, &edges, &strokes, &allocator);
+    EXPECT_EQ(countEdges(edges), 2u);
+    EXPECT_EQ(strokes.curves[0], 1);
+    allocator.freeList(edges);
+    EXPECT_EQ(allocator.liveCount(), 0u);
+}
