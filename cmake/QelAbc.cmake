@@ -1,0 +1,107 @@
+# Building ABC blocks from script sources at build time.
+#
+# qel_abc_block(NAME <name>
+#               SOURCES <file.as>...              # relative to the current source dir
+#               OUTPUT <file.abc>                 # relative to the current binary dir
+#               [IMPORTS <file.abc>...]           # blocks whose definitions the sources use
+#               [DEPENDS <target-or-file>...]     # e.g. the target of an imported block
+#               [SWF <file.swf> [SWF_VERSION <n>] [CWS] [DOCUMENT_CLASS <name>]]
+#               [NATIVE_HEADER <file.h> NATIVE_SOURCE <file.cpp>
+#                [NATIVE_HEADER_INCLUDE <path>]   # how the source includes the header
+#                [NATIVE_INCLUDES <header>...] [NATIVE_USINGS <namespace>...]
+#                [URIS <versioned package uri>...]])
+#
+# Runs qelc (and nativegen for the native tables) with the sources, the
+# imports and the tools themselves as dependencies, so a change to one .as
+# file rebuilds only the blocks that list it and what depends on their
+# outputs. Creates the target qel_abc_<name> and sets <name>_ABC (and
+# <name>_SWF, <name>_NATIVE_SOURCE, <name>_NATIVE_HEADER when asked) in the
+# caller's scope; add <name>_NATIVE_SOURCE to a library to compile the tables.
+function(qel_abc_block)
+  cmake_parse_arguments(A "CWS"
+    "NAME;OUTPUT;SWF;SWF_VERSION;DOCUMENT_CLASS;NATIVE_HEADER;NATIVE_SOURCE;NATIVE_HEADER_INCLUDE"
+    "SOURCES;IMPORTS;DEPENDS;NATIVE_INCLUDES;NATIVE_USINGS;URIS" ${ARGN})
+  if(NOT A_NAME OR NOT A_SOURCES OR NOT A_OUTPUT)
+    message(FATAL_ERROR "qel_abc_block needs NAME, SOURCES and OUTPUT")
+  endif()
+  if((A_NATIVE_HEADER AND NOT A_NATIVE_SOURCE) OR (A_NATIVE_SOURCE AND NOT A_NATIVE_HEADER))
+    message(FATAL_ERROR "qel_abc_block(${A_NAME}): NATIVE_HEADER and NATIVE_SOURCE go together")
+  endif()
+
+  set(sources)
+  foreach(s IN LISTS A_SOURCES)
+    get_filename_component(abs "${s}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND sources "${abs}")
+  endforeach()
+  set(imports)
+  set(import_args)
+  foreach(i IN LISTS A_IMPORTS)
+    get_filename_component(abs "${i}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    list(APPEND imports "${abs}")
+    list(APPEND import_args -import "${abs}")
+  endforeach()
+  get_filename_component(abc "${A_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  get_filename_component(abc_dir "${abc}" DIRECTORY)
+
+  set(outputs "${abc}")
+  set(swf_args)
+  if(A_SWF)
+    get_filename_component(swf "${A_SWF}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    list(APPEND outputs "${swf}")
+    list(APPEND swf_args --swf "${swf}")
+    if(A_SWF_VERSION)
+      list(APPEND swf_args --swf-version ${A_SWF_VERSION})
+    endif()
+    if(A_CWS)
+      list(APPEND swf_args --cws)
+    endif()
+    if(A_DOCUMENT_CLASS)
+      list(APPEND swf_args --document-class ${A_DOCUMENT_CLASS})
+    endif()
+    set(${A_NAME}_SWF "${swf}" PARENT_SCOPE)
+  endif()
+
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${abc_dir}"
+    COMMAND $<TARGET_FILE:qelc> -o "${abc}" ${swf_args} ${import_args} ${sources}
+    DEPENDS qelc ${sources} ${imports} ${A_DEPENDS}
+    COMMENT "Compiling script block ${A_NAME}"
+    VERBATIM)
+  set(target_outputs ${outputs})
+
+  if(A_NATIVE_HEADER)
+    get_filename_component(hdr "${A_NATIVE_HEADER}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    get_filename_component(src "${A_NATIVE_SOURCE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    get_filename_component(hdr_dir "${hdr}" DIRECTORY)
+    get_filename_component(src_dir "${src}" DIRECTORY)
+    set(native_args --abc "${abc}" --name ${A_NAME} --header "${hdr}" --source "${src}")
+    if(A_NATIVE_HEADER_INCLUDE)
+      list(APPEND native_args --header-include "${A_NATIVE_HEADER_INCLUDE}")
+    endif()
+    foreach(x IN LISTS A_NATIVE_INCLUDES)
+      list(APPEND native_args --include "${x}")
+    endforeach()
+    foreach(x IN LISTS A_NATIVE_USINGS)
+      list(APPEND native_args --using "${x}")
+    endforeach()
+    foreach(x IN LISTS A_URIS)
+      list(APPEND native_args --uri "${x}")
+    endforeach()
+    # nativegen leaves unchanged outputs untouched, so an edit that does not
+    # change the tables recompiles nothing downstream.
+    add_custom_command(
+      OUTPUT "${hdr}" "${src}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${hdr_dir}" "${src_dir}"
+      COMMAND $<TARGET_FILE:nativegen> ${native_args}
+      DEPENDS nativegen "${abc}"
+      COMMENT "Generating native tables of ${A_NAME}"
+      VERBATIM)
+    list(APPEND target_outputs "${hdr}" "${src}")
+    set(${A_NAME}_NATIVE_HEADER "${hdr}" PARENT_SCOPE)
+    set(${A_NAME}_NATIVE_SOURCE "${src}" PARENT_SCOPE)
+  endif()
+
+  add_custom_target(qel_abc_${A_NAME} DEPENDS ${target_outputs})
+  set(${A_NAME}_ABC "${abc}" PARENT_SCOPE)
+endfunction()
