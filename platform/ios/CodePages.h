@@ -45,8 +45,10 @@ char* utf16ToCodePage(const char16_t* text, int32_t codePage, size_t* outLength 
 
 // Bytes in the code page to new zero-terminated UTF-16. The C-string form
 // reads up to the first zero byte, or for pages 1200 and 1201 up to the first
-// zero unit. Bytes that are not valid in the page make the whole text read
-// as UTF-8 instead. A null input gives an empty text.
+// zero unit (such bytes must end with one; bytes of unknown end go through
+// the form with a length, which also stops at a zero unit or byte). Bytes
+// that are not valid in the page make the whole text read as UTF-8 instead.
+// A null input gives an empty text.
 char16_t* codePageToUTF16(const char* bytes, int32_t codePage);
 char16_t* codePageToUTF16(const char* bytes, size_t length, int32_t codePage);
 
