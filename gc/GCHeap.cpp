@@ -389,12 +389,13 @@ void GCHeap::freeBlock(HeapBlock* b) {
     insertFreeRun(b);
 }
 
-void GCHeap::relocateLinks(HeapBlock* from, HeapBlock* to, ptrdiff_t delta) {
+// Links that pointed into [from, to) now point `deltaBytes` further (modulo 2^64).
+void GCHeap::relocateLinks(HeapBlock* from, HeapBlock* to, uintptr_t deltaBytes) {
     uintptr_t lo = reinterpret_cast<uintptr_t>(from), hi = reinterpret_cast<uintptr_t>(to);
     auto fix = [&](HeapBlock*& p) {
         uintptr_t v = reinterpret_cast<uintptr_t>(p);
         if (v >= lo && v < hi)
-            p = reinterpret_cast<HeapBlock*>(v + uintptr_t(delta * ptrdiff_t(sizeof(HeapBlock))));
+            p = reinterpret_cast<HeapBlock*>(v + deltaBytes);
     };
     for (size_t i = 0; i < numBlocks_; i++) {
         if (blocks_[i].next) {
@@ -413,7 +414,7 @@ void GCHeap::removeBlocks(size_t first, size_t count) {
     HeapBlock* end = blocks_ + numBlocks_;
     std::memmove(blocks_ + first, from, size_t(end - from) * sizeof(HeapBlock));
     numBlocks_ -= count;
-    relocateLinks(from, end, -ptrdiff_t(count));
+    relocateLinks(from, end, uintptr_t(0) - count * sizeof(HeapBlock));
     for (HeapRegion* r = regions_; r; r = r->next) {
         if (r->blockId > intptr_t(first))
             r->blockId -= intptr_t(count);
@@ -624,8 +625,10 @@ bool GCHeap::expandHeap(size_t askPages) {
         if (oldEntries)
             std::memcpy(static_cast<void*>(table), oldTable, oldEntries * sizeof(HeapBlock));
         blocks_ = table;
-        relocateLinks(oldTable, oldTable + oldEntries, table - oldTable);
+        relocateLinks(oldTable, oldTable + oldEntries,
+                      reinterpret_cast<uintptr_t>(table) - reinterpret_cast<uintptr_t>(oldTable));
         blocksCapacity_ = tablePages * kPage / sizeof(HeapBlock);
+        tablePages_ = tablePages;
     }
     size_t first = numBlocks_;
     for (size_t i = 0; i < total; i++)

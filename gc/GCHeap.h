@@ -95,7 +95,8 @@ public:
     size_t getMaxTotalHeapSize() const { return maxTotalHeapSize_; } // bytes
     size_t getNumDecommitted() const { return numDecommitted_.load(std::memory_order_relaxed); }
     size_t getLargeAllocPages() const { return largeAllocPages_.load(std::memory_order_relaxed); }
-    size_t getBlockTablePages() const { return numBlocks_.load(std::memory_order_relaxed); }
+    // Pages holding the block table (counted as in use).
+    size_t getBlockTablePages() const { return tablePages_; }
     size_t heapBlocksInUse() const { return getUsedHeapSize(); }
     uint32_t systemPageSize() const { return systemPageSize_; }
 
@@ -202,7 +203,7 @@ private:
     HeapRegion* newRegion(char* base, char* reserveTop, char* commitTop, intptr_t blockId);
     void freeRegion(HeapRegion* r);
     void removeBlocks(size_t first, size_t count);
-    void relocateLinks(HeapBlock* from, HeapBlock* to, ptrdiff_t delta);
+    void relocateLinks(HeapBlock* from, HeapBlock* to, uintptr_t deltaBytes);
     HeapBlock* findDecommitCandidate(size_t target);
     void decommit();
     void checkForLimits();
@@ -238,6 +239,7 @@ private:
     HeapBlock* blocks_ = nullptr;   // the block table
     std::atomic<size_t> numBlocks_{0};
     size_t blocksCapacity_ = 0;     // entries the table's pages can hold
+    size_t tablePages_ = 0;
     HeapBlock* freelists_ = nullptr; // kNumFreeLists sentinels
 
     std::atomic<size_t> numAlloc_{0};

@@ -149,8 +149,10 @@ bool GCHeap::parseOption(GCHeapConfig& config, const char* option, const char* v
     }
     if (std::strncmp(option, "-load", 5) == 0) {
         // Any other word starting with "-load" is "-load"; its value follows
-        // directly, after spaces or after '='.
+        // after spaces or after '='.
         const char* p = option + 5;
+        while (*p && *p != ' ' && *p != '\t' && *p != '=')
+            p++;
         while (*p == ' ' || *p == '\t')
             p++;
         if (*p == '=')

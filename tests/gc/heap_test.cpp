@@ -30,9 +30,8 @@ TEST_F(HeapPages, InitialRegionAndArenaOffsets) {
     EXPECT_GE(heap->getTotalHeapSize(), 64u);
     EXPECT_LE(heap->getTotalHeapSize(), 64u + 2) << "the request plus the block table";
     // Only the block table is in use at first.
-    EXPECT_EQ(heap->getUsedHeapSize(), heap->getBlockTablePages() ? heap->getUsedHeapSize() : 0u);
-    EXPECT_GT(heap->getUsedHeapSize(), 0u);
-    EXPECT_LE(heap->getUsedHeapSize(), 2u);
+    EXPECT_EQ(heap->getUsedHeapSize(), heap->getBlockTablePages());
+    EXPECT_EQ(heap->getBlockTablePages(), 1u);
 
     void* p = heap->alloc(3);
     ASSERT_NE(p, nullptr);
@@ -383,6 +382,68 @@ TEST_F(HeapPages, VerboseDestroyNamesRunsStillInUse) {
     EXPECT_NE(out.find(expect), std::string::npos);
     size_t first = out.find("not freed");
     EXPECT_EQ(out.find("not freed", first + 1), std::string::npos) << "only the leaked run is reported";
+}
+
+} // namespace
+
+namespace {
+
+// Random allocation, freeing and decommitting: runs never overlap, keep their
+// contents, and the counters agree with what is held.
+TEST_F(HeapPages, RandomWorkloadKeepsRunsIntactAndCountsExact) {
+    for (bool vm : {true, false}) {
+        GCHeapConfig c = testConfig(32);
+        c.useVirtualMemory = vm;
+        c.mergeContiguousRegions = vm;
+        GCHeap* heap = start(c);
+        size_t used0 = heap->getUsedHeapSize();
+        size_t table0 = heap->getBlockTablePages();
+        struct Run {
+            unsigned char* p;
+            size_t pages;
+            unsigned char tag;
+        };
+        std::vector<Run> live;
+        uint32_t seed = 12345;
+        auto rnd = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        size_t held = 0;
+        for (int step = 0; step < 3000; step++) {
+            uint32_t op = rnd(10);
+            if (op < 5 || live.empty()) {
+                size_t pages = rnd(8) == 0 ? 1 + rnd(300) : 1 + rnd(20);
+                size_t align = rnd(6) == 0 ? size_t(1) << rnd(5) : 1;
+                auto* p = static_cast<unsigned char*>(heap->alloc(pages, GCHeap::kExpand | GCHeap::kZero, align));
+                ASSERT_NE(p, nullptr);
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % (align * kPage), 0u);
+                ASSERT_TRUE(allZero(p, pages * kPage)) << "step " << step;
+                unsigned char tag = static_cast<unsigned char>(1 + rnd(250));
+                std::memset(p, tag, pages * kPage);
+                live.push_back({p, pages, tag});
+                held += pages;
+            } else if (op < 9) {
+                size_t i = rnd(uint32_t(live.size()));
+                Run r = live[i];
+                ASSERT_EQ(heap->size(r.p), r.pages);
+                for (size_t b = 0; b < r.pages * kPage; b += 512)
+                    ASSERT_EQ(r.p[b], r.tag) << "run overwritten at step " << step;
+                heap->free(r.p);
+                live[i] = live.back();
+                live.pop_back();
+                held -= r.pages;
+            } else {
+                heap->decommitFreePages();
+            }
+            ASSERT_EQ(heap->getUsedHeapSize(), used0 + held + heap->getBlockTablePages() - table0) << "step " << step;
+            ASSERT_GE(heap->getTotalHeapSize(), heap->getUsedHeapSize());
+        }
+        for (const Run& r : live)
+            heap->free(r.p);
+        EXPECT_EQ(heap->getUsedHeapSize(), used0 + heap->getBlockTablePages() - table0);
+        GCHeap::destroy();
+    }
 }
 
 } // namespace
