@@ -198,8 +198,16 @@ TEST_F(TSafeThreadTest, SuspensionHappensAtSafePoints) {
 
     list.markAllForSuspending();
     EXPECT_TRUE(a.thread.isMarkedForSuspending());
-    // Parked: the counters stop moving.
-    platformSleep(30);
+    // Parked at their next safe point: the counters stop moving.
+    auto settled = [](std::atomic<int>& turns) {
+        return eventually([&] {
+            const int before = turns;
+            platformSleep(20);
+            return turns == before;
+        });
+    };
+    ASSERT_TRUE(settled(a.turns));
+    ASSERT_TRUE(settled(b.turns));
     const int parkedA = a.turns;
     const int parkedB = b.turns;
     platformSleep(60);
