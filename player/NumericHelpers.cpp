@@ -114,20 +114,12 @@ int32_t sineTable(uint32_t r, int b, int c)
     return static_cast<int32_t>(rounded);
 }
 
-// q has one more fraction bit than wanted: halve it and round away from zero
-// by adding (or, for negative values, subtracting) the dropped bit.
+// q has one more fraction bit than wanted: halve it, rounding halves away
+// from zero on both sides so that the angle of (x, -y) is minus that of
+// (x, y), and saturate to the 32-bit range.
 int64_t halveRatio(int64_t q)
 {
-    int64_t ratio = q >> 1;
-    if (ratio > INT32_MAX)
-        ratio = INT32_MAX;
-    else if (ratio < INT32_MIN)
-        ratio = INT32_MIN;
-    if (ratio < 0)
-        ratio -= q & 1;
-    else
-        ratio += q & 1;
-    // Saturate again rather than wrap into the other sign.
+    int64_t ratio = q >= 0 ? (q >> 1) + (q & 1) : -(((-q) >> 1) + ((-q) & 1));
     if (ratio > INT32_MAX)
         ratio = INT32_MAX;
     else if (ratio < INT32_MIN)

@@ -74,6 +74,18 @@ TEST(NumericTrig, ArcTangentEdgeCases)
     EXPECT_GT(fixedAtan2(INT32_MAX, 3, 16, 16), 89 * 65536);
 }
 
+TEST(NumericTrig, ArcTangentIsOddInY)
+{
+    // Ratios whose last bit needs rounding, on both sides of the x axis.
+    for (int32_t y = 1; y < 5000; y += 7) {
+        for (int32_t x : {3, 7, 11, 1000, -3, -7, -1000}) {
+            int32_t up = fixedAtan2(y, x, 16, 16);
+            int32_t down = fixedAtan2(-y, x, 16, 16);
+            EXPECT_EQ(down, -up) << y << "," << x;
+        }
+    }
+}
+
 TEST(NumericTrig, ArcTangentTracksTheLibrary)
 {
     for (int y = -1000; y <= 1000; y += 37) {
