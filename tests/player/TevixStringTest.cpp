@@ -6,6 +6,7 @@
 #include <string>
 
 #include "KitTestSupport.h"
+#include "player/CStringLibrary.h"
 
 using coreplayer::TevixString;
 using kittest::HeapText;
@@ -213,6 +214,28 @@ TEST(TevixString, AppendEscaped) {
     TevixString s;
     s.appendEscaped(nullptr, 6, 0, 0);
     EXPECT_TRUE(s.isNull());
+}
+
+// Decoding with parseHexPair restores every byte that appendEscaped wrote.
+TEST(TevixString, EscapedTextDecodesBack) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    TevixString s;
+    s.appendEscaped(all.c_str(), 6, 1, 0);
+    std::string decoded;
+    const char* p = s.c_str();
+    while (*p) {
+        uint8_t byte = 0;
+        if (*p == '%' && coreplayer::parseHexPair(p[1], p[2], &byte) == 2) {
+            decoded += static_cast<char>(byte);
+            p += 3;
+        } else {
+            decoded += *p == '+' ? ' ' : *p;
+            ++p;
+        }
+    }
+    EXPECT_EQ(decoded, all);
+    EXPECT_EQ(s.length(), 62 + 1 + 3 * (255 - 62 - 1)); // letters and digits, '+', the rest escaped
 }
 
 TEST(TevixString, AppendEscapedThroughSystemCodePage) {
