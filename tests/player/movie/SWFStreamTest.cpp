@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <zlib.h>
+
 #include "player/movie/SWFStream.h"
 #include "tests/support/SwfWriter.h"
 
@@ -419,4 +421,9 @@ TEST(SwfWriterMovie, HeaderOfUncompressedAndZlibMovies) {
     std::vector<uint8_t> cws = movie.build(qeltest::SwfMovie::Compression::Zlib);
     EXPECT_EQ(std::string(cws.begin(), cws.begin() + 3), "CWS");
     EXPECT_TRUE(std::equal(cws.begin() + 3, cws.begin() + 8, fws.begin() + 3)); // same version and length
+    std::vector<uint8_t> inflated(fws.size() - 8);
+    uLongf n = uLongf(inflated.size());
+    ASSERT_EQ(uncompress(inflated.data(), &n, cws.data() + 8, uLong(cws.size() - 8)), Z_OK);
+    EXPECT_EQ(n, inflated.size());
+    EXPECT_TRUE(std::equal(inflated.begin(), inflated.end(), fws.begin() + 8));
 }
