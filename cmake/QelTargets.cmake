@@ -16,6 +16,11 @@ if(QEL_SANITIZE)
   target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument every library for coverage, not just the target.
+if(QEL_FUZZ)
+  target_compile_options(qel_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # qel_library(<target> <folder> [DEPS ...]): one static library per folder
 # (sources directly in it; subfolders are libraries of their own).
 function(qel_library target dir)
