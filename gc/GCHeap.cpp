@@ -98,6 +98,14 @@ bool GCHeap::setUp() {
     status_ = kMemNormal;
     HeapLockGuard g(this);
     size_t initial = config_.initialSize ? config_.initialSize : 1;
+    // The first region and its block table must fit under the hard limit.
+    if (initial + 2 > config_.heapLimit) {
+        size_t fit = config_.heapLimit > 2 ? config_.heapLimit - 2 : 1;
+        std::fprintf(stderr, "initial heap size of %zu pages does not fit the hard limit of %u pages; using %zu\n",
+                     initial, config_.heapLimit, fit);
+        initial = fit;
+        config_.initialSize = uint32_t(fit);
+    }
     return expandHeap(initial);
 }
 
@@ -556,19 +564,28 @@ bool GCHeap::expandHeap(size_t askPages) {
     size_t ask = (askPages + kMinExpansion - 1) / kMinExpansion * kMinExpansion;
     if (ask > kMaxPages)
         return false;
-    // A table that must grow moves to the start of the new space.
-    size_t tablePages = 0;
-    if (numBlocks_ + ask > blocksCapacity_) {
+    // A table that must grow moves to the start of the new space; it needs an
+    // entry for every old and new page, its own included, plus two spare.
+    auto tablePagesFor = [&](size_t pages) {
+        size_t tp = 0;
+        if (numBlocks_ + pages <= blocksCapacity_)
+            return tp;
         for (;;) {
-            size_t entries = numBlocks_ + ask + tablePages + 2;
-            size_t need = (entries * sizeof(HeapBlock) + kPage - 1) / kPage;
-            if (need == tablePages)
-                break;
-            tablePages = need;
+            size_t need = ((numBlocks_ + pages + tp + 2) * sizeof(HeapBlock) + kPage - 1) / kPage;
+            if (need == tp)
+                return tp;
+            tp = need;
         }
+    };
+    size_t tablePages = tablePagesFor(ask);
+    if (getTotalHeapSize() + ask + tablePages > config_.heapLimit && ask > askPages) {
+        // Rounding up must not be what crosses the limit.
+        ask = askPages;
+        tablePages = tablePagesFor(ask);
     }
     size_t total = ask + tablePages;
-    if (getTotalHeapSize() + total > config_.heapLimit)
+    // The first region is sized to fit by setUp.
+    if (getTotalHeapSize() + total > config_.heapLimit && blocks_)
         return false;
 
     size_t bytes = total * kPage;

@@ -4,6 +4,8 @@
 #include "gc/FixedMalloc.h"
 
 #include <cstring>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace QzGC;
@@ -221,6 +223,45 @@ TEST_F(FixedPool, AllocationHooksSeeEveryItem) {
     EXPECT_EQ(log.allocs, 2u);
     EXPECT_EQ(log.bytes, 5010u);
     EXPECT_EQ(log.frees, 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FixedPool, ThreadsAllocatingAndFreeingConcurrentlyKeepItemsApart) {
+    GCHeap* heap = start(testConfig(64));
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    std::atomic<int> corrupt{0};
+    for (int t = 0; t < kThreads; t++) {
+        threads.emplace_back([&, t] {
+            std::vector<std::pair<unsigned char*, size_t>> held;
+            uint32_t seed = 77u + uint32_t(t);
+            for (int i = 0; i < 20000; i++) {
+                seed = seed * 1664525u + 1013904223u;
+                if (held.size() < 64 && (seed >> 28) < 9) {
+                    size_t n = 1 + (seed >> 8) % (t == 0 ? 5000 : 300); // thread 0 also takes large blocks
+                    auto* p = static_cast<unsigned char*>(fixedPoolAlloc(n));
+                    std::memset(p, t + 1, n);
+                    held.emplace_back(p, n);
+                } else if (!held.empty()) {
+                    auto [p, n] = held.back();
+                    held.pop_back();
+                    if (p[0] != t + 1 || p[n - 1] != t + 1)
+                        corrupt++;
+                    fixedPoolFree(p);
+                }
+            }
+            for (auto& [p, n] : held)
+                fixedPoolFree(p);
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(corrupt.load(), 0);
+    EXPECT_EQ(heap->fixedMalloc().bytesInUse(), 0u);
+    EXPECT_EQ(heap->fixedMalloc().totalPages(), 0u) << "pages go back as soon as they are empty";
 }
 
 } // namespace

@@ -447,3 +447,22 @@ TEST_F(HeapPages, RandomWorkloadKeepsRunsIntactAndCountsExact) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HeapLimits, HardLimitBelowTheInitialSizeShrinksTheFirstRegion) {
+    GCHeapConfig c = testConfig(512);
+    c.heapLimit = 100;
+    testing::internal::CaptureStderr();
+    GCHeap* heap = start(c);
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(heap, nullptr);
+    EXPECT_NE(err.find("does not fit the hard limit of 100 pages"), std::string::npos) << err;
+    EXPECT_LE(heap->getTotalHeapSize(), 100u);
+    void* p = heap->alloc(90, GCHeap::kExpand | GCHeap::kCanFail);
+    EXPECT_NE(p, nullptr);
+    EXPECT_EQ(heap->alloc(20, GCHeap::kExpand | GCHeap::kCanFail), nullptr);
+    heap->free(p);
+}
+
+} // namespace
