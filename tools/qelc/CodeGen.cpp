@@ -220,12 +220,11 @@ void CodeGen::declare(std::vector<SourceFile>& files) {
     for (auto& f : files_) declareFile(*f);
     sema_.bindBuiltins();
     for (auto& f : files_) {
-        for (auto& [s, pkg] : f->uses) {
-            for (Stmt* u : [&] {
-                     std::vector<Stmt*> all{s};
-                     for (Stmt* x : s->list) all.push_back(x);
-                     return all;
-                 }()) {
+        for (auto& use : f->uses) {
+            const std::string& pkg = use.second;
+            std::vector<Stmt*> all{use.first};
+            for (Stmt* x : use.first->list) all.push_back(x);
+            for (Stmt* u : all) {
                 if (u->e1 && u->e1->kind == ExprKind::Ident && !u->e1->qual) {
                     Member* m = lookupDefinition(*f, u->e1->name, pkg, u->e1->loc, false);
                     if (m && m->kind == MemberKind::Namespace) f->openNs.push_back(m->nsValue);

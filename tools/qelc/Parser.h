@@ -95,7 +95,6 @@ private:
     SourceLoc lastEnd_;
     int depth_ = 0;
     bool tooDeep_ = false;
-    size_t errorsAtStatement_ = 0;
 };
 
 } // namespace qelc
