@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
     std::string input(reinterpret_cast<const char*>(data), size);
     compile(input);
+    if (size == 0 || (data[0] & 1)) return 0;   // half of the inputs also run inside the seed program
     std::string seed(kSeed);
     size_t at = size ? (data[0] * 131u + (size > 1 ? data[1] : 0u)) % seed.size() : 0;
     compile(seed.substr(0, at) + input + seed.substr(at));

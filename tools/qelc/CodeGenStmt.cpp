@@ -292,10 +292,8 @@ void CodeGen::generateBody(FnCtx& ctx, uint32_t method, const std::vector<Stmt*>
             genStmts(ctx, body);
         }
         if (cb.reachable()) {
-            if (ctx.retDeclared && !ctx.retVoid && ctx.ret && ctx.kind != CtxKind::Closure && fn && fn->body &&
-                !body.empty()) {
-                // falling off the end of a typed function returns the type's default
-            }
+            if (ctx.retDeclared && !ctx.retVoid && fn && fn->body && fn->kind != FnKind::Setter)
+                error(ctx, fn->loc, "Function does not return a value.");
             cb.returnVoid();
         }
         MethodBody mb;

@@ -59,6 +59,7 @@ const BadSource kNamesAndTypes[] = {
     {"break;", "1:1: Target of break statement was not found."},
     {"while (true) { continue nowhere; }", "1:16: Target of continue statement was not found."},
     {"function f():void { return 1; }", "1:28: Return value must be undefined."},
+    {"function f(x:int):int { if (x) return 1; }", "1:10: Function does not return a value."},
     {"class A { public function f():void {} }\nclass B extends A { public function f():void {} }",
      "2:37: Overriding a function that is not marked for override: f."},
     {"class A { public function f():void {} }\nclass B extends A { override public function g():void {} }",
