@@ -36,6 +36,10 @@ GCEnterFrame::~GCEnterFrame() {
     if (!heap)
         return;
     heap_ = nullptr;
+    // The heap may have been torn down from inside this entry (shutdown); its
+    // frame bookkeeping went with it.
+    if (GCHeap::getHeap() != heap)
+        return;
     // Anything still registered belongs to this frame's stack, which is gone.
     while (unwindList_)
         removeUnwindObject(unwindList_);

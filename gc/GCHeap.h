@@ -32,7 +32,8 @@ public:
     virtual void memoryStatusChange(MemoryStatus oldStatus, MemoryStatus newStatus) = 0;
 };
 
-// What the heap's statistics dump needs of one collector.
+// What the heap's statistics dump needs of one collector. Called with the heap
+// lock held: these must not allocate or free heap pages.
 class HeapCollectorStats {
 public:
     virtual ~HeapCollectorStats() = default;

@@ -114,36 +114,33 @@ bool GCHeap::parseOption(GCHeapConfig& config, const char* option, const char* v
         config.eagerSweeping = true;
         return true;
     }
-    if (matchOption(option, "-memlimit", rest)) {
+    // Options with one value: parse it into the setting, or report and keep it.
+    struct Valued {
+        const char* name;
+        const char* expected;
+        bool (*set)(GCHeapConfig&, const char*);
+    };
+    static const Valued valued[] = {
+        {"-memlimit", "a decimal page count",
+         [](GCHeapConfig& c, const char* v) { return GCHeapConfig::parsePages(v, c.heapLimit); }},
+        {"-loadCeiling", "a number of at least 1",
+         [](GCHeapConfig& c, const char* v) {
+             double d = 0;
+             return parseDouble(v, d) && d >= 1.0 && (c.loadCeiling = d, true);
+         }},
+        {"-gcwork", "a number in (0, 1]",
+         [](GCHeapConfig& c, const char* v) {
+             double d = 0;
+             return parseDouble(v, d) && d > 0.0 && d <= 1.0 && (c.gcWorkFraction = d, true);
+         }},
+    };
+    for (const Valued& o : valued) {
+        if (!matchOption(option, o.name, rest))
+            continue;
         const char* v = valueOf();
-        uint32_t pages = 0;
-        if (!v || !*v || !GCHeapConfig::parsePages(v, pages)) {
-            reportBad("-memlimit", v && *v ? v : nullptr, "a decimal page count");
+        if (!v || !*v || !o.set(config, v)) {
+            reportBad(o.name, v && *v ? v : nullptr, o.expected);
             error = true;
-        } else {
-            config.heapLimit = pages;
-        }
-        return true;
-    }
-    if (matchOption(option, "-loadCeiling", rest)) {
-        const char* v = valueOf();
-        double d = 0;
-        if (!parseDouble(v, d) || d < 1.0) {
-            reportBad("-loadCeiling", v && *v ? v : nullptr, "a number of at least 1");
-            error = true;
-        } else {
-            config.loadCeiling = d;
-        }
-        return true;
-    }
-    if (matchOption(option, "-gcwork", rest)) {
-        const char* v = valueOf();
-        double d = 0;
-        if (!parseDouble(v, d) || !(d > 0.0 && d <= 1.0)) {
-            reportBad("-gcwork", v && *v ? v : nullptr, "a number in (0, 1]");
-            error = true;
-        } else {
-            config.gcWorkFraction = d;
         }
         return true;
     }

@@ -279,3 +279,21 @@ TEST_F(EnterFrames, AbortMessagesGoToTheLog) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EnterFrames, HeapDestroyedInsideAnEntryLeavesTheFrameHarmless) {
+    start(testConfig(64));
+    size_t leaked = 1;
+    EntryResult r = guardedEntry([&] {
+        NamedUnwind held("held");
+        GCEnterFrame::current()->addUnwindObject(&held);
+        held.removeFromFrame();
+        leaked = GCHeap::destroyInstance();
+    });
+    EXPECT_EQ(r, EntryResult::kDone);
+    EXPECT_EQ(leaked, 0u);
+    EXPECT_EQ(GCHeap::getHeap(), nullptr);
+}
+
+} // namespace
