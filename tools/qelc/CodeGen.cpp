@@ -363,14 +363,7 @@ void CodeGen::declareClass(FileCtx& f, ClassNode* c, const std::string& pkg, boo
         t->staticProtectedNs = ns.intern({NsKind::StaticProtected, qual, 0});
     }
     if (sema_.defs.find(t->ns, t->name)) error(f, c->loc, "Duplicate class definition: " + c->name + ".");
-    Member* def = sema_.newMember();
-    def->name = c->name;
-    def->ns = t->ns;
-    def->kind = MemberKind::Class;
-    def->type = t;
-    def->fileIndex = f.index;
-    t->classDef = def;
-    sema_.defs.add(def);
+    Member* def = sema_.defineClass(t);
     f.classes.push_back(t);
     f.definitions.push_back(def);
     ClassExtra& x = classes_[t];

@@ -176,6 +176,7 @@ private:
     void scanExpr(Expr* e, bool& nested, bool& usesArgs);
     bool usesArguments(Stmt* body);
     void prologue(FnCtx& ctx);
+    void initMemberVars(FnCtx& ctx, Stmt* s);
     void genStmts(FnCtx& ctx, const std::vector<Stmt*>& list);
     void genStmt(FnCtx& ctx, Stmt* s);
     void genVar(FnCtx& ctx, Stmt* s);

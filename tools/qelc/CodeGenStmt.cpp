@@ -242,21 +242,7 @@ void CodeGen::generateBody(FnCtx& ctx, uint32_t method, const std::vector<Stmt*>
                 genStmt(ctx, s);
             }
         } else if (ctx.kind == CtxKind::Iinit) {
-            for (Stmt* s : classes_[ctx.cls].instanceVars) {
-                auto& ms = varMembers_[s];
-                for (size_t i = 0; i < s->vars.size(); ++i) {
-                    VarDecl& d = s->vars[i];
-                    Member* m = nullptr;
-                    for (Member* x : ms)
-                        if (x->name == d.name) m = x;
-                    if (!m || !d.init) continue;
-                    ConstValue v;
-                    if (constantValue(d.init, m->type, v, nullptr)) continue;
-                    cb.emit(Op::getlocal0);
-                    genExprTo(ctx, d.init, m->type, d.loc);
-                    cb.emit(Op::initproperty, {qname(m->ns, m->name)});
-                }
-            }
+            for (Stmt* s : classes_[ctx.cls].instanceVars) initMemberVars(ctx, s);
             bool explicitSuper = false;
             for (Stmt* s : body) explicitSuper = explicitSuper || containsSuperCall(s);
             if (!explicitSuper && ctx.cls->base) {
@@ -271,19 +257,7 @@ void CodeGen::generateBody(FnCtx& ctx, uint32_t method, const std::vector<Stmt*>
         } else if (ctx.kind == CtxKind::Cinit) {
             for (Stmt* s : body) {
                 if (s->kind == StmtKind::Var && varMembers_.count(s)) {
-                    auto& ms = varMembers_[s];
-                    for (size_t i = 0; i < s->vars.size(); ++i) {
-                        VarDecl& d = s->vars[i];
-                        Member* m = nullptr;
-                        for (Member* x : ms)
-                            if (x->name == d.name) m = x;
-                        if (!m || !d.init) continue;
-                        ConstValue v;
-                        if (constantValue(d.init, m->type, v, nullptr)) continue;
-                        cb.emit(Op::getlocal0);
-                        genExprTo(ctx, d.init, m->type, d.loc);
-                        cb.emit(Op::initproperty, {qname(m->ns, m->name)});
-                    }
+                    initMemberVars(ctx, s);
                     continue;
                 }
                 genStmt(ctx, s);
@@ -310,6 +284,22 @@ void CodeGen::generateBody(FnCtx& ctx, uint32_t method, const std::vector<Stmt*>
         if (usesArgs) out_.methods[method].flags |= kNeedArguments;
     }
     ctx.cb = nullptr;
+}
+
+// Stores the initial values of class variables that are not constants (those
+// are the slots' defaults) into the object being initialized.
+void CodeGen::initMemberVars(FnCtx& ctx, Stmt* s) {
+    auto& ms = varMembers_[s];
+    for (VarDecl& d : s->vars) {
+        Member* m = nullptr;
+        for (Member* x : ms)
+            if (x->name == d.name) m = x;
+        ConstValue v;
+        if (!m || !d.init || constantValue(d.init, m->type, v, nullptr)) continue;
+        ctx.cb->emit(Op::getlocal0);
+        genExprTo(ctx, d.init, m->type, d.loc);
+        ctx.cb->emit(Op::initproperty, {qname(m->ns, m->name)});
+    }
 }
 
 void CodeGen::prologue(FnCtx& ctx) {

@@ -132,6 +132,18 @@ SemaModel::SemaModel() {
     builtins_[size_t(Builtin::Null)] = n;
 }
 
+Member* SemaModel::defineClass(TypeInfo* t) {
+    Member* def = newMember();
+    def->name = t->name;
+    def->ns = t->ns;
+    def->kind = MemberKind::Class;
+    def->type = t;
+    def->fileIndex = t->fileIndex;
+    t->classDef = def;
+    defs.add(def);
+    return def;
+}
+
 TypeInfo* SemaModel::newType() {
     types_.push_back(std::make_unique<TypeInfo>());
     return types_.back().get();
@@ -172,13 +184,7 @@ void SemaModel::bindBuiltins() {
             t->pkg = pkg;
             t->ns = nsId;
             t->complete = false;
-            Member* def = newMember();
-            def->name = name;
-            def->ns = nsId;
-            def->kind = MemberKind::Class;
-            def->type = t;
-            t->classDef = def;
-            defs.add(def);
+            defineClass(t);
         }
         if (t && b != Builtin::None) t->builtin = b;
         return t;
@@ -309,13 +315,7 @@ void SemaModel::importBlock(const abc::AbcFile& abc) {
         t->isDynamic = (inst.flags & kClassSealed) == 0;
         t->complete = true;
         if (inst.protectedNs) t->protectedNs = nsOf(inst.protectedNs);
-        Member* def = newMember();
-        def->name = name;
-        def->ns = nsId;
-        def->kind = MemberKind::Class;
-        def->type = t;
-        t->classDef = def;
-        defs.add(def);
+        defineClass(t);
         defs.addPackage(t->pkg);
         classTypes[i] = t;
     }

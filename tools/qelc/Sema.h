@@ -140,6 +140,8 @@ public:
 
     TypeInfo* newType();
     Member* newMember();
+    // The package-level definition of a class (name and namespace set on t).
+    Member* defineClass(TypeInfo* t);
 
     TypeInfo* builtin(Builtin b) const { return builtins_[size_t(b)]; }
     TypeInfo* anyType() const { return nullptr; }
