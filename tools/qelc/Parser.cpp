@@ -7,8 +7,8 @@ namespace qelc {
 Parser::DepthGuard::DepthGuard(Parser& parser) : p(parser) {
     ok = ++p.depth_ <= kMaxDepth;
     if (!ok && !p.tooDeep_) {
-        p.tooDeep_ = true;
         p.errorAt(p.cur().loc, "Nesting is too deep.");
+        p.tooDeep_ = true;
     }
 }
 
@@ -37,7 +37,11 @@ bool Parser::accept(Tok k) {
     return true;
 }
 
-void Parser::errorAt(SourceLoc loc, const std::string& msg) { diags_.error(file_, loc, msg); }
+void Parser::errorAt(SourceLoc loc, const std::string& msg) {
+    // after the nesting limit only that one report: the rest would be its echoes
+    if (tooDeep_ && msg != "Nesting is too deep." && msg != "Expression is too complex.") return;
+    diags_.error(file_, loc, msg);
+}
 
 std::string Parser::describe(const Token& t) {
     switch (t.kind) {
@@ -97,8 +101,8 @@ Expr* Parser::finish(Expr* e) {
         if (x) d = std::max(d, x->depth);
     e->depth = d + 1;
     if (e->depth > kMaxDepth * 2 && !tooDeep_) {
-        tooDeep_ = true;
         errorAt(e->loc, "Expression is too complex.");
+        tooDeep_ = true;
     }
     if (e->depth > kMaxDepth * 2) {
         // keep the tree shallow after the error
