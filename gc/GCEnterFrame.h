@@ -24,6 +24,7 @@ struct GCAbortException {
 // inert, and an abort under it travels on to the outer, active frame.
 class GCEnterFrame {
 public:
+    // Construct while holding GCHeap::globalLock() (guardedEntry does).
     GCEnterFrame();
     ~GCEnterFrame();
     GCEnterFrame(const GCEnterFrame&) = delete;

@@ -756,10 +756,10 @@ void* GCHeap::alloc(size_t pages, int flags, size_t alignment) {
         GCHeap* heap;
         bool value;
         ~Restore() {
-            if (heap->getStatus() != kMemAbort)
+            if (heap && heap->getStatus() != kMemAbort)
                 heap->callbacksAllowed_ = value;
         }
-    } restore{this, savedCallbacks};
+    } restore{this, savedCallbacks}; // for the returns below that hold the lock
 
     bool zero = (flags & kZero) != 0;
     void* p = nullptr;
@@ -791,6 +791,8 @@ void* GCHeap::alloc(size_t pages, int flags, size_t alignment) {
     }
     if (callbacksAllowed_)
         checkForLimits();
+    callbacksAllowed_ = savedCallbacks;
+    restore.heap = nullptr;
     unlockHeap();
     if (zero)
         std::memset(p, 0, pages * kPage);

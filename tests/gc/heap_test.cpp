@@ -4,7 +4,9 @@
 
 #include <cinttypes>
 #include <cstdint>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace QzGC;
 using namespace QzGCTest;
@@ -463,6 +465,77 @@ TEST_F(HeapLimits, HardLimitBelowTheInitialSizeShrinksTheFirstRegion) {
     EXPECT_NE(p, nullptr);
     EXPECT_EQ(heap->alloc(20, GCHeap::kExpand | GCHeap::kCanFail), nullptr);
     heap->free(p);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HeapPages, ThreadsShareTheHeap) {
+    GCHeap* heap = start(testConfig(64));
+    size_t used0 = heap->getUsedHeapSize();
+    size_t table0 = heap->getBlockTablePages();
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++) {
+        threads.emplace_back([&, t] {
+            std::vector<std::pair<unsigned char*, size_t>> held;
+            uint32_t seed = 99u + uint32_t(t);
+            for (int i = 0; i < 3000; i++) {
+                seed = seed * 1664525u + 1013904223u;
+                if (held.size() < 16 && (seed >> 29) < 5) {
+                    size_t pages = 1 + (seed >> 8) % 12;
+                    auto* p = static_cast<unsigned char*>(heap->alloc(pages));
+                    p[0] = p[pages * kPage - 1] = static_cast<unsigned char>(t + 1);
+                    held.emplace_back(p, pages);
+                } else if (!held.empty()) {
+                    auto [p, pages] = held.back();
+                    held.pop_back();
+                    if (p[0] != t + 1 || p[pages * kPage - 1] != t + 1)
+                        bad++;
+                    heap->free(p);
+                } else if (t == 0) {
+                    heap->decommitFreePages();
+                }
+            }
+            for (auto& [p, pages] : held)
+                heap->free(p);
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(heap->getUsedHeapSize(), used0 + heap->getBlockTablePages() - table0);
+}
+
+// A collector answers a free request with a collection, which allocates too.
+class AllocatingListener : public HeapStatusListener {
+public:
+    void memoryStatusChange(MemoryStatus, MemoryStatus newStatus) override {
+        if (newStatus != kMemFreeRequest)
+            return;
+        calls++;
+        void* p = GCHeap::getHeap()->alloc(40);
+        GCHeap::getHeap()->free(p);
+    }
+    int calls = 0;
+};
+
+TEST_F(HeapLimits, ListenerAllocatingDuringARoundDoesNotStartAnother) {
+    GCHeapConfig c = testConfig(64);
+    c.heapSoftLimit = 100;
+    GCHeap* heap = start(c);
+    AllocatingListener l;
+    heap->addStatusListener(&l);
+    void* p = heap->alloc(60);
+    EXPECT_EQ(l.calls, 0);
+    void* q = heap->alloc(60); // grows past the soft limit
+    EXPECT_GE(l.calls, 1);
+    EXPECT_LE(l.calls, 2) << "one round before growing, one after crossing the limit";
+    EXPECT_EQ(heap->getStatus(), kMemSoftLimit);
+    heap->free(p);
+    heap->free(q);
+    heap->removeStatusListener(&l);
 }
 
 } // namespace
