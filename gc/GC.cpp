@@ -48,7 +48,9 @@ uintptr_t currentThreadId() { return reinterpret_cast<uintptr_t>(&t_threadTag); 
 // covers the part in use.
 struct GC::StackSegment : public GCRoot {
     StackSegment(GC* gc, StackSegment* prevSeg, size_t cap)
-        : GCRoot(gc, data(), cap, GCRoot::kDynamicSize, true), prev(prevSeg), capacity(cap) {}
+        : GCRoot(gc, reinterpret_cast<char*>(this) + sizeof(StackSegment), cap, GCRoot::kDynamicSize, true),
+          prev(prevSeg),
+          capacity(cap) {}
     size_t size() const override { return top; }
     char* data() { return reinterpret_cast<char*>(this + 1); }
     StackSegment* prev;

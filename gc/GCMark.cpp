@@ -534,10 +534,11 @@ __attribute__((no_sanitize_address)) void GC::pinRange(const void* start, const 
         void* object = findObjectStart(reinterpret_cast<void*>(w));
         if (!object || !blockHeaderOf(object)->rcObject || (markByteOf(object) & kFreeItem) == kFreeItem)
             continue;
-        RCObject* rc = static_cast<RCObject*>(static_cast<GCTraceableBase*>(object));
-        uint32_t c = rc->composite();
-        if (c != 0)
-            rc->setComposite(c | RCObject::kPinned);
+        // Raw access: the object may be dead and finalized, waiting for its
+        // block to be swept (its word is then 0).
+        uint32_t* word = RCObject::compositeAt(object);
+        if (*word != 0)
+            *word |= RCObject::kPinned;
     }
 }
 

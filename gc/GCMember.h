@@ -21,7 +21,7 @@ public:
     ~GCMember() {
         if constexpr (std::is_base_of_v<RCObject, T>) {
             if (ptr_)
-                static_cast<RCObject*>(ptr_)->decrementRef();
+                RCObject::decrementRefAt(static_cast<void*>(static_cast<RCObject*>(ptr_)));
         }
         ptr_ = nullptr;
     }
@@ -46,10 +46,10 @@ public:
             RCObject* n = p;
             RCObject* o = ptr_;
             if (n)
-                n->incrementRef();
+                RCObject::incrementRefAt(n);
             GC::writeBarrierSlot(&ptr_, p);
             if (o)
-                o->decrementRef();
+                RCObject::decrementRefAt(o);
         } else {
             GC::writeBarrierSlot(&ptr_, p);
         }
@@ -60,7 +60,7 @@ public:
             RCObject* o = ptr_;
             ptr_ = nullptr;
             if (o)
-                o->decrementRef();
+                RCObject::decrementRefAt(o);
         } else {
             ptr_ = nullptr;
         }
@@ -137,11 +137,11 @@ public:
 private:
     static void inc(T* p) {
         if (p)
-            static_cast<RCObject*>(p)->incrementRef();
+            RCObject::incrementRefAt(static_cast<RCObject*>(p));
     }
     static void dec(T* p) {
         if (p)
-            static_cast<RCObject*>(p)->decrementRef();
+            RCObject::decrementRefAt(static_cast<RCObject*>(p));
     }
     T* ptr_;
 };

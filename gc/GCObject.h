@@ -41,7 +41,8 @@ public:
     static void* operator new(size_t size, GC* gc, int flags = 0) {
         return gc->alloc(size, flags | GC::kContainsPointers | GC::kExact);
     }
-    using GCTraceableBase::operator delete;
+    static void operator delete(void* p) { GC::Free(p); }
+    static void operator delete(void* p, GC*, int) { GC::Free(p); }
 };
 
 // Its destructor runs in the sweep that finds it unreachable. Conservatively
@@ -51,7 +52,8 @@ public:
     static void* operator new(size_t size, GC* gc, int flags = GC::kContainsPointers) {
         return gc->alloc(size, flags | GC::kFinalize);
     }
-    using GCTraceableBase::operator delete;
+    static void operator delete(void* p) { GC::Free(p); }
+    static void operator delete(void* p, GC*, int) { GC::Free(p); }
 };
 
 // A finalized object that also counts its references from the heap. The count
@@ -71,7 +73,8 @@ public:
     static void* operator new(size_t size, GC* gc, int flags = 0) {
         return gc->alloc(size, flags | GC::kRCObject | GC::kFinalize | GC::kContainsPointers);
     }
-    using GCTraceableBase::operator delete;
+    static void operator delete(void* p) { GC::Free(p); }
+    static void operator delete(void* p, GC*, int) { GC::Free(p); }
 
     // New objects start uncounted and queued, so that one nobody stores is reaped.
     RCObject() : composite_(1) { GC::GetGC(this)->zct().add(this); }
@@ -89,27 +92,38 @@ public:
     // Stops counting for good (also used for objects that must never be reaped).
     void stick() { composite_ |= kSticky; }
 
-    void incrementRef() {
-        uint32_t c = composite_;
+    void incrementRef() { incrementRefAt(this); }
+    void decrementRef() { decrementRefAt(this); }
+
+    // Counting through the object's address: the count word is read as raw
+    // memory, so releasing a member whose referent was already finalized in
+    // the same sweep (its word is then 0) is harmless.
+    static uint32_t* compositeAt(void* object) {
+        return reinterpret_cast<uint32_t*>(static_cast<char*>(object) + sizeof(void*));
+    }
+    static void incrementRefAt(void* object) {
+        uint32_t* w = compositeAt(object);
+        uint32_t c = *w;
         if (c == 0 || (c & kSticky))
             return;
         c++;
         if ((c & kCountMask) == kCountMask) {
             // A count that would reach 255 is no longer tracked.
-            composite_ = (c - 1) | kSticky;
+            *w = (c - 1) | kSticky;
             return;
         }
-        composite_ = c;
+        *w = c;
         if (c & kQueued)
-            GC::GetGC(this)->zct().remove(this);
+            GC::GetGC(object)->zct().remove(static_cast<RCObject*>(object));
     }
-    void decrementRef() {
-        uint32_t c = composite_;
+    static void decrementRefAt(void* object) {
+        uint32_t* w = compositeAt(object);
+        uint32_t c = *w;
         if (c == 0 || (c & kSticky) || (c & kCountMask) == 1)
             return;
-        composite_ = --c;
+        *w = --c;
         if ((c & kCountMask) == 1)
-            GC::GetGC(this)->zct().add(this);
+            GC::GetGC(object)->zct().add(static_cast<RCObject*>(object));
     }
 
 private:
@@ -119,11 +133,11 @@ private:
 
 inline void incrementRefOf(const void* p) {
     if (uintptr_t(p) > 7)
-        static_cast<RCObject*>(const_cast<void*>(p))->incrementRef();
+        RCObject::incrementRefAt(const_cast<void*>(p));
 }
 inline void decrementRefOf(const void* p) {
     if (uintptr_t(p) > 7)
-        static_cast<RCObject*>(const_cast<void*>(p))->decrementRef();
+        RCObject::decrementRefAt(const_cast<void*>(p));
 }
 
 } // namespace QzGC

@@ -54,23 +54,26 @@ TEST_F(MarkingTest, IncrementalMarkAgainstARewiringMutator) {
         shadow.edges[id] = {-1, -1};
         return id;
     };
-    // A big initial graph so that marking takes many increments.
-    for (int i = 0; i < 60000; i++) {
+    // A big initial graph so that marking takes many increments: a binary
+    // tree under the roots, plus some garbage.
+    for (int i = 0; i < 150000; i++) {
         int id = make();
         if (i < kRoots) {
             shadow.roots[size_t(i)] = id;
             roots.set(size_t(i), nodes[size_t(id)]);
+        } else if (i % 10 == 0) {
+            shadow.edges.erase(id); // garbage from the start
         } else {
-            int parent = int(rng() % size_t(id));
+            int parent = (i - kRoots) / 2;
+            while (parent % 10 == 0 && parent >= kRoots)
+                parent = (parent - kRoots) / 2;
             auto& e = shadow.edges[parent];
             if (e.first < 0) {
                 e.first = id;
                 nodes[size_t(parent)]->left = nodes[size_t(id)];
-            } else if (e.second < 0) {
+            } else {
                 e.second = id;
                 nodes[size_t(parent)]->right = nodes[size_t(id)];
-            } else {
-                shadow.edges.erase(id); // left unreachable
             }
         }
     }

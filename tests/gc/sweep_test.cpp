@@ -1,0 +1,172 @@
+// Sweeping, finalisation, observers and weak references.
+#include "collector_fixture.h"
+
+#include "gc/GCAlloc.h"
+#include "gc/GCObserver.h"
+#include "gc/GCWeakRef.h"
+
+namespace QzGCTest {
+namespace {
+
+class SweepTest : public CollectorFixture {
+protected:
+    void SetUp() override {
+        CollectorFixture::SetUp();
+        startCollector();
+    }
+};
+
+TEST_F(SweepTest, WeakReferenceIsClearedBySweepThatFreesItsObject) {
+    RootArray roots(gc, 2);
+    Finalized* dying = new (gc) Finalized(1);
+    Finalized* living = new (gc) Finalized(2);
+    roots.set(0, living);
+    GCWeakRef* wDying = gc->getWeakRef(dying);
+    GCWeakRef* wLiving = gc->getWeakRef(living);
+    EXPECT_EQ(gc->getWeakRef(dying), wDying) << "one weak reference per object";
+    EXPECT_EQ(wDying->get(), dying);
+    // Keep the weak references themselves reachable.
+    void** wrs = static_cast<void**>(gc->alloc(16, GC::kContainsPointers));
+    wrs[0] = wDying;
+    wrs[1] = wLiving;
+    roots.set(1, wrs);
+    dying = nullptr;
+    gc->Collect(false);
+    EXPECT_EQ(deathLog()[1], 1);
+    EXPECT_EQ(wDying->get(), nullptr);
+    EXPECT_EQ(wLiving->get(), living);
+}
+
+TEST_F(SweepTest, UnreferencedWeakReferenceLivesAsLongAsItsReferent) {
+    RootArray roots(gc, 1);
+    Finalized* living = new (gc) Finalized(1);
+    roots.set(0, living);
+    GCHiddenPointer<GCWeakRef*> w(gc->getWeakRef(living));
+    gc->Collect(false);
+    gc->Collect(false);
+    EXPECT_FALSE(GC::IsFree(w.value()));
+    EXPECT_EQ(w.value()->get(), living);
+    EXPECT_EQ(gc->getWeakRef(living), w.value());
+}
+
+struct ReadingObserver : public GCObserver {
+    ReadingObserver(GC* gc, GCWeakRef* w) : GCObserver(gc), weak(w) {}
+    void beforeSweep() override {
+        seen = weak->get();
+        beforeSweeps++;
+        if (makeDuringSweep)
+            duringSweep = gc()->getWeakRef(makeDuringSweep);
+    }
+    void afterSweep() override { afterSweeps++; }
+    GCWeakRef* weak;
+    void* seen = nullptr;
+    void* makeDuringSweep = nullptr;
+    GCWeakRef* duringSweep = nullptr;
+    int beforeSweeps = 0;
+    int afterSweeps = 0;
+};
+
+TEST_F(SweepTest, ObserverReadingAWeakReferenceKeepsTheReferent) {
+    RootArray roots(gc, 1);
+    Finalized* obj = new (gc) Finalized(1);
+    GCWeakRef* w = gc->getWeakRef(obj);
+    roots.set(0, w);
+    ReadingObserver observer(gc, w);
+    obj = nullptr;
+    gc->Collect(false);
+    EXPECT_EQ(observer.beforeSweeps, 1);
+    EXPECT_EQ(observer.afterSweeps, 1);
+    EXPECT_NE(observer.seen, nullptr);
+    EXPECT_EQ(deathLog()[1], 0) << "read in beforeSweep: kept for this collection";
+    observer.weak = gc->emptyWeakRef();
+    gc->Collect(false);
+    EXPECT_EQ(deathLog()[1], 1);
+    EXPECT_EQ(w->get(), nullptr);
+}
+
+TEST_F(SweepTest, WeakReferenceToAnUnmarkedObjectDuringTheSweepIsTheEmptyOne) {
+    RootArray roots(gc, 1);
+    ReadingObserver observer(gc, gc->emptyWeakRef());
+    observer.makeDuringSweep = new (gc) Finalized(1);
+    gc->Collect(false);
+    EXPECT_EQ(observer.duringSweep, gc->emptyWeakRef());
+    EXPECT_EQ(observer.duringSweep->get(), nullptr);
+    EXPECT_EQ(deathLog()[1], 1);
+}
+
+TEST_F(SweepTest, FinalizerRunsOnceAndMemoryIsReusedOnlyAfterTheLazySweep) {
+    RootArray roots(gc, 1);
+    // Keep a live neighbour so that the block is swept lazily, not returned.
+    Finalized* neighbour = new (gc) Finalized(1);
+    roots.set(0, neighbour);
+    Finalized* victim = new (gc) Finalized(2);
+    victim->words[0] = 77;
+    GCHiddenPointer<Finalized*> hv(victim);
+    victim = nullptr;
+    gc->startIncrementalMark();
+    gc->finishIncrementalMark(false);
+    EXPECT_EQ(deathLog()[2], 1);
+    EXPECT_FALSE(GC::IsFree(hv.value())) << "dead, destroyed, not yet reclaimed";
+    auto* a = gc->sizeClassAlloc(GC::kFamilyPointersFinalized, GC::sizeClassIndex(sizeof(Finalized)));
+    EXPECT_TRUE(a->hasNeedsSweep());
+    gc->finishLazySweep();
+    EXPECT_TRUE(GC::IsFree(hv.value()));
+    gc->Collect(false);
+    gc->Collect(false);
+    EXPECT_EQ(deathLog()[2], 1) << "exactly once";
+    EXPECT_EQ(deathLog()[1], 0);
+}
+
+TEST_F(SweepTest, EagerSweepingLeavesNothingToSweepLazily) {
+    heap->config().eagerSweeping = true;
+    RootArray roots(gc, 64);
+    for (int i = 0; i < 2000; i++) {
+        Finalized* f = new (gc) Finalized(i);
+        if (i % 37 == 0)
+            roots.set(size_t(i / 37), f);
+    }
+    gc->startIncrementalMark();
+    gc->finishIncrementalMark(false);
+    for (int f = 0; f < GC::kNumFamilies; f++) {
+        for (int cls = 0; cls < GC::kNumSizeClasses; cls++)
+            ASSERT_FALSE(gc->sizeClassAlloc(GC::Family(f), cls)->hasNeedsSweep());
+    }
+    heap->config().eagerSweeping = false;
+}
+
+TEST_F(SweepTest, DestroyingTheCollectorFinalizesEverything) {
+    RootArray* roots = new RootArray(gc, 1);
+    roots->set(0, new (gc) Finalized(1));
+    new (gc) Finalized(2);
+    gc->alloc(3 * 4096, GC::kContainsPointers);
+    stopCollector();
+    delete roots;
+    EXPECT_EQ(deathLog()[1], 1);
+    EXPECT_EQ(deathLog()[2], 1);
+}
+
+TEST_F(SweepTest, PointerMapGrowsShrinksAndReusesDeletedSlots) {
+    GCPointerMap map;
+    std::vector<uintptr_t> keys;
+    for (uintptr_t i = 1; i <= 1000; i++)
+        keys.push_back(i * 16 + 0x10000);
+    for (uintptr_t k : keys)
+        ASSERT_TRUE(map.put(reinterpret_cast<void*>(k), reinterpret_cast<void*>(k + 1)));
+    EXPECT_EQ(map.count(), 1000u);
+    EXPECT_GE(map.capacity() * 3, map.count() * 4);
+    for (uintptr_t k : keys)
+        ASSERT_EQ(map.get(reinterpret_cast<void*>(k)), reinterpret_cast<void*>(k + 1));
+    size_t big = map.capacity();
+    for (size_t i = 0; i < 990; i++)
+        map.remove(reinterpret_cast<void*>(keys[i]));
+    EXPECT_LT(map.capacity(), big);
+    for (size_t i = 990; i < 1000; i++)
+        ASSERT_EQ(map.get(reinterpret_cast<void*>(keys[i])), reinterpret_cast<void*>(keys[i] + 1));
+    EXPECT_EQ(map.get(reinterpret_cast<void*>(keys[0])), nullptr);
+    map.clear();
+    EXPECT_EQ(map.count(), 0u);
+    EXPECT_EQ(map.capacity(), GCPointerMap::kMinCapacity);
+}
+
+} // namespace
+} // namespace QzGCTest
