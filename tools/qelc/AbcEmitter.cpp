@@ -173,11 +173,9 @@ void CodeBuffer::pushInt(int32_t v) {
     else emit(Op::pushint, {abc_.addInt(v)});
 }
 
-void CodeBuffer::pushUInt(uint32_t v) {
-    if (v <= 127) emit(Op::pushbyte, {v});
-    else if (v <= 32767) emit(Op::pushshort, {v});
-    else emit(Op::pushuint, {abc_.addUInt(v)});
-}
+// Always pushuint: the short forms push an int, and the verifier would see a
+// value of the wrong static type.
+void CodeBuffer::pushUInt(uint32_t v) { emit(Op::pushuint, {abc_.addUInt(v)}); }
 
 void CodeBuffer::pushDouble(double v) { emit(Op::pushdouble, {abc_.addDouble(v)}); }
 

@@ -57,7 +57,8 @@ public:
     void getLocal(uint32_t reg);
     void setLocal(uint32_t reg);
     void kill(uint32_t reg) { emit(Op::kill, {reg}); }
-    void pushInt(int32_t v);  // pushbyte/pushshort/pushint
+    void pushInt(int32_t v);  // pushbyte/pushshort/pushint (static type int)
+    // pushuint (static type uint)
     void pushUInt(uint32_t v);
     void pushDouble(double v);
     void pushString(std::string_view s);

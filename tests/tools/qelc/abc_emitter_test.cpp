@@ -121,6 +121,33 @@ TEST(CodeBuffer, RejectsMisuse) {
     EXPECT_THROW(cb.branch(Op::jump, l), AbcError);  // depth 2, but l was reached with 1
 }
 
+TEST(CodeBuffer, PushHelpersPickEncodings) {
+    AbcFile abc;
+    CodeBuffer cb(abc, 5);
+    cb.pushInt(-128);      // pushbyte
+    cb.pushInt(-200);      // pushshort, low 16 bits
+    cb.pushInt(1 << 20);   // pushint
+    cb.pushUInt(5);        // pushuint even when small
+    cb.getLocal(3);        // getlocal3
+    cb.getLocal(4);        // getlocal 4
+    cb.emit(Op::pop);
+    cb.emit(Op::pop);
+    cb.emit(Op::pop);
+    cb.emit(Op::pop);
+    cb.emit(Op::pop);
+    cb.emit(Op::pop);
+    cb.returnVoid();
+    MethodBody body;
+    cb.finish(body);
+    std::vector<uint8_t> expect = {0x24, 0x80, 0x25, 0xB8, 0xFE, 0x03, 0x2D, 0x01, 0x2E, 0x01, 0xD3, 0x62, 0x04,
+                                   0x29, 0x29, 0x29, 0x29, 0x29, 0x29, 0x47};
+    EXPECT_EQ(expect, body.code);
+    EXPECT_EQ(6u, body.maxStack);
+    EXPECT_EQ(5u, body.localCount);
+    EXPECT_EQ(1u << 20, static_cast<uint32_t>(abc.ints[1]));
+    EXPECT_EQ(5u, abc.uints[1]);
+}
+
 TEST(CodeBuffer, UnboundLabelFailsAtFinish) {
     AbcFile abc;
     CodeBuffer cb(abc, 1);
