@@ -112,11 +112,11 @@ void condWait(pthread_cond_t& cond, pthread_mutex_t& mutex) {
     pthread_cond_wait(&cond, &mutex);
 }
 
-bool condWaitTimeout(pthread_cond_t& cond, pthread_mutex_t& mutex, int32_t milliseconds) {
+static bool timedWait(pthread_cond_t& cond, pthread_mutex_t& mutex, int32_t milliseconds, clockid_t clock) {
     if (milliseconds < 0)
         milliseconds = 0;
     struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(clock, &ts);
     ts.tv_sec += milliseconds / 1000;
     ts.tv_nsec += long(milliseconds % 1000) * 1000000L;
     if (ts.tv_nsec >= 1000000000L) {
@@ -124,6 +124,10 @@ bool condWaitTimeout(pthread_cond_t& cond, pthread_mutex_t& mutex, int32_t milli
         ts.tv_nsec -= 1000000000L;
     }
     return pthread_cond_timedwait(&cond, &mutex, &ts) == ETIMEDOUT;
+}
+
+bool condWaitTimeout(pthread_cond_t& cond, pthread_mutex_t& mutex, int32_t milliseconds) {
+    return timedWait(cond, mutex, milliseconds, CLOCK_REALTIME);
 }
 
 void condNotify(pthread_cond_t& cond) {
@@ -140,7 +144,12 @@ WaitNotifyMonitor::WaitNotifyMonitor() {
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutex_init(&mutex_, &attr);
     pthread_mutexattr_destroy(&attr);
-    pthread_cond_init(&cond_, nullptr);
+    // A relative wait must not stretch or shrink when the wall clock is set.
+    pthread_condattr_t cattr;
+    pthread_condattr_init(&cattr);
+    pthread_condattr_setclock(&cattr, CLOCK_MONOTONIC);
+    pthread_cond_init(&cond_, &cattr);
+    pthread_condattr_destroy(&cattr);
 }
 
 WaitNotifyMonitor::~WaitNotifyMonitor() {
@@ -152,7 +161,7 @@ void WaitNotifyMonitor::lock() { pthread_mutex_lock(&mutex_); }
 bool WaitNotifyMonitor::tryLock() { return pthread_mutex_trylock(&mutex_) == 0; }
 void WaitNotifyMonitor::unlock() { pthread_mutex_unlock(&mutex_); }
 void WaitNotifyMonitor::wait() { condWait(cond_, mutex_); }
-bool WaitNotifyMonitor::waitTimeout(int32_t milliseconds) { return condWaitTimeout(cond_, mutex_, milliseconds); }
+bool WaitNotifyMonitor::waitTimeout(int32_t milliseconds) { return timedWait(cond_, mutex_, milliseconds, CLOCK_MONOTONIC); }
 void WaitNotifyMonitor::notify() { condNotify(cond_); }
 void WaitNotifyMonitor::notifyAll() { condNotifyAll(cond_); }
 
