@@ -158,6 +158,7 @@ public:
     int markIncrementsInCollection() const { return markIncrements_ - markIncrementsAtStart_; }
     int markIncrements() const { return markIncrements_; }
     bool markStackOverflow() const { return markStackOverflow_; }
+    int overflowRecoveries() const { return overflowRecoveries_; }
 
     // ---- Weak references ------------------------------------------------------------
     GCWeakRef* getWeakRef(const void* object);
@@ -341,6 +342,7 @@ private:
     size_t sweepStartPages_ = 0;
     size_t pagesReturnedInSweep_ = 0;
     void* lowestStackSeen_ = nullptr;
+    int overflowRecoveries_ = 0;
 
     static std::atomic<int> anyMarking_;
 };

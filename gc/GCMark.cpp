@@ -435,6 +435,7 @@ void GC::markRoots(bool drainAfterEach, bool dynamicPass) {
 }
 
 void GC::recoverFromOverflow() {
+    overflowRecoveries_++;
     markerActive_++;
     markRoots(true, false);
     markRoots(true, true);

@@ -108,6 +108,7 @@ void GC::sweep(int reportType) {
     freeCollectedBlocks(pagesReturned);
     if (heap_->config().eagerSweeping)
         finishLazySweep();
+    heap_->decommitFreePages();
 
     sweeping_ = false;
     setMarking(false);

@@ -2,6 +2,7 @@
 #include "collector_fixture.h"
 
 #include "gc/GCAlloc.h"
+#include "gc/FixedMalloc.h"
 #include "gc/GCEnterFrame.h"
 #include "gc/GCLargeAlloc.h"
 
@@ -203,6 +204,46 @@ TEST_F(CollectorTest, AbortUnwindResetsAMarkInProgress) {
     EXPECT_FALSE(GC::IsMarked(roots.get<Finalized>(0)));
     gc->Collect(false);
     EXPECT_EQ(deathLog()[3], 0);
+}
+
+// A root object in fixed-size memory that registers its own allocation.
+struct OwnRoot : public GCRoot {
+    explicit OwnRoot(GC* gc) : GCRoot(gc) {}
+    void* slots[40] = {};
+};
+
+TEST_F(CollectorTest, RootOverItsOwnFixedAllocation) {
+    void* mem = fixedPoolAlloc(sizeof(OwnRoot));
+    OwnRoot* r = ::new (mem) OwnRoot(gc);
+    EXPECT_GE(r->byteCount(), sizeof(OwnRoot));
+    r->slots[39] = new (gc) Finalized(1);
+    gc->Collect(false);
+    EXPECT_EQ(deathLog()[1], 0) << "the whole object is scanned";
+    r->~OwnRoot();
+    fixedPoolFree(mem);
+    gc->Collect(false);
+    EXPECT_EQ(deathLog()[1], 1);
+}
+
+TEST_F(CollectorTest, FreeMemoryRequestRunsAFullCollection) {
+    new (gc) Finalized(1);
+    int sweeps = gc->sweeps();
+    heap->requestFreeMemory(SIZE_MAX);
+    EXPECT_EQ(gc->sweeps(), sweeps + 1);
+    EXPECT_EQ(deathLog()[1], 1);
+}
+
+TEST_F(CollectorTest, CallUnlockedReleasesTheCollectorAroundTheCall) {
+    GCScopedEnter enter(gc);
+    struct Ctx {
+        GC* gc;
+        bool heldInside = true;
+    } ctx{gc};
+    gc->callUnlocked([](void* p) { auto* c = static_cast<Ctx*>(p); c->heldInside = c->gc->heldByCurrentThread(); },
+                     &ctx);
+    EXPECT_FALSE(ctx.heldInside);
+    EXPECT_TRUE(gc->heldByCurrentThread());
+    EXPECT_EQ(GC::GetCurrent(), gc);
 }
 
 } // namespace

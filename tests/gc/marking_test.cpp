@@ -268,12 +268,31 @@ TEST_F(MarkingTest, RootDestroyedWhileHalfScannedLeavesNoDanglingItem) {
     EXPECT_EQ(deathLog()[1], 1);
 }
 
+// An exact object that marks all of its (many) children in one call.
+struct Wide : public GCFinalizedObject {
+    static void* operator new(size_t size, GC* gc, size_t n) {
+        return gc->allocExtra(size, n * sizeof(void*), GC::kContainsPointers | GC::kFinalize | GC::kExact);
+    }
+    static void operator delete(void* p) { GC::Free(p); }
+    static void operator delete(void* p, GC*, size_t) { GC::Free(p); }
+    explicit Wide(size_t count) : n(count) {}
+    bool gcTrace(GC* gc, size_t) override {
+        for (size_t i = 0; i < n; i++)
+            gc->markExact(items()[i]);
+        return false;
+    }
+    void** items() { return reinterpret_cast<void**>(this + 1); }
+    size_t n;
+};
+
 TEST_F(MarkingTest, MarkStackOverflowStillMarksEverythingReachable) {
     startCollector();
-    const size_t n = 200000; // 200000 queued items need ~400 stack segments
-    RootArray roots(gc, n);
+    const size_t n = 20000; // pushed at once: far more than one stack segment
+    RootArray roots(gc, 1);
+    Wide* w = new (gc, n) Wide(n);
+    roots.set(0, w);
     for (size_t i = 0; i < n; i++)
-        roots.set(i, new (gc) ExactNode(int(i)));
+        w->items()[i] = new (gc) ExactNode(int(i));
     // Take every page the heap can give, so that no mark stack segment can be had.
     uint32_t oldLimit = heap->config().heapLimit;
     heap->config().heapLimit = uint32_t(heap->getTotalHeapSize());
@@ -284,9 +303,10 @@ TEST_F(MarkingTest, MarkStackOverflowStillMarksEverythingReachable) {
     for (void* p : hog)
         heap->free(p);
     heap->config().heapLimit = oldLimit;
+    EXPECT_GT(gc->overflowRecoveries(), 0) << "the mark stack did overflow";
     for (size_t i = 0; i < n; i++)
         ASSERT_EQ(deathLog()[i], 0) << i;
-    roots.words.assign(n, 0);
+    w->n = 0;
     gc->Collect(false);
     for (size_t i = 0; i < n; i++)
         ASSERT_EQ(deathLog()[i], 1) << i;
