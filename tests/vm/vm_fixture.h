@@ -1,0 +1,70 @@
+// A heap, a collector and a string factory per test. The collector runs in
+// its greedy mode by default: every allocation collects, so any string or
+// list that is not properly held is found at once.
+#pragma once
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "vm/String.h"
+#include "vm/StringFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace skarvelTest {
+
+using namespace skarvel;
+using QzGC::GC;
+using QzGC::GCHeap;
+
+class VmFixture : public ::testing::Test {
+protected:
+    virtual int collectorMode() const { return QzGC::GCConfig::kGreedy; }
+    void SetUp() override {
+        QzGC::GCHeapConfig hc;
+        hc.initialSize = 256;
+        hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
+        hc.heapSoftLimit = 0;
+        GCHeap::init(hc);
+        QzGC::GCConfig c;
+        c.mode = collectorMode();
+        gc = new GC(GCHeap::getHeap(), c);
+        enter = new QzGC::GCScopedEnter(gc);
+        core = new StringFactory(gc);
+    }
+    void TearDown() override {
+        delete core;
+        delete enter;
+        delete gc;
+        GCHeap::destroy();
+    }
+    String* latin1(const char* s) { return String::createLatin1(core, s); }
+    String* utf16(std::u16string_view s) {
+        return String::createUTF16(core, reinterpret_cast<const uint16_t*>(s.data()), int32_t(s.size()), String::k16);
+    }
+    String* utf8(const char* s, int32_t width = String::kAuto, bool strict = false) {
+        return String::createUTF8(core, reinterpret_cast<const uint8_t*>(s), int32_t(std::strlen(s)), width, false,
+                                  strict);
+    }
+    // The units of a string as a UTF-16 std::u16string.
+    static std::u16string units(const String* s) {
+        std::u16string r;
+        for (int32_t i = 0; i < s->length(); i++)
+            r.push_back(char16_t(String::codeUnitAt(s, i)));
+        return r;
+    }
+    static std::string narrow(const String* s) {
+        std::string r;
+        for (int32_t i = 0; i < s->length(); i++)
+            r.push_back(char(String::codeUnitAt(s, i)));
+        return r;
+    }
+
+    GC* gc = nullptr;
+    QzGC::GCScopedEnter* enter = nullptr;
+    StringFactory* core = nullptr;
+};
+
+} // namespace skarvelTest
