@@ -930,35 +930,28 @@ void GCHeap::softLimitResponse() {
     checkForStatusReturnToNormal();
 }
 
-void GCHeap::addStatusListener(HeapStatusListener* listener) {
+// Failing to grow a list is out of memory.
+template <typename T>
+void GCHeap::addToList(BasicList<T>& list, T* item) {
     bool ok;
     {
         HeapLockGuard guard(this);
-        ok = listeners_.add(listener);
+        ok = list.add(item);
     }
     if (!ok)
         abortOutOfMemory();
 }
 
-void GCHeap::removeStatusListener(HeapStatusListener* listener) {
+template <typename T>
+void GCHeap::removeFromList(BasicList<T>& list, T* item) {
     HeapLockGuard guard(this);
-    listeners_.remove(listener);
+    list.remove(item);
 }
 
-void GCHeap::addGC(HeapCollectorStats* gc) {
-    bool ok;
-    {
-        HeapLockGuard guard(this);
-        ok = collectors_.add(gc);
-    }
-    if (!ok)
-        abortOutOfMemory();
-}
-
-void GCHeap::removeGC(HeapCollectorStats* gc) {
-    HeapLockGuard guard(this);
-    collectors_.remove(gc);
-}
+void GCHeap::addStatusListener(HeapStatusListener* listener) { addToList(listeners_, listener); }
+void GCHeap::removeStatusListener(HeapStatusListener* listener) { removeFromList(listeners_, listener); }
+void GCHeap::addGC(HeapCollectorStats* gc) { addToList(collectors_, gc); }
+void GCHeap::removeGC(HeapCollectorStats* gc) { removeFromList(collectors_, gc); }
 
 void GCHeap::setAllocationHooks(HookFn onAlloc, HookFn onFree, void* ctx) {
     allocationHooks_.store(false);

@@ -213,6 +213,10 @@ private:
     void requestFreeMemoryPages(size_t pages);
     template <typename F>
     void callListenersUnlocked(F&& call);
+    template <typename T>
+    void addToList(BasicList<T>& list, T* item);
+    template <typename T>
+    void removeFromList(BasicList<T>& list, T* item);
     bool exceedsHardLimit(size_t total) const { return total > config_.heapLimit; }
     bool exceedsSoftLimit(size_t total) const {
         return config_.heapSoftLimit != 0 && total > config_.heapSoftLimit;

@@ -10,6 +10,17 @@ namespace QzGC {
 
 namespace {
 
+// Skips the spaces, one '=' and more spaces that separate a name from its value.
+const char* skipToValue(const char* p) {
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (*p == '=')
+        p++;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    return p;
+}
+
 // Matches `name` at the start of `arg`, followed by the end, spaces or '='. On a
 // match `rest` is the inline value (null when there is none).
 bool matchOption(const char* arg, const char* name, const char*& rest) {
@@ -23,13 +34,7 @@ bool matchOption(const char* arg, const char* name, const char*& rest) {
     }
     if (*p != ' ' && *p != '=' && *p != '\t')
         return false;
-    while (*p == ' ' || *p == '\t')
-        p++;
-    if (*p == '=')
-        p++;
-    while (*p == ' ' || *p == '\t')
-        p++;
-    rest = p;
+    rest = skipToValue(p);
     return true;
 }
 
@@ -150,12 +155,7 @@ bool GCHeap::parseOption(GCHeapConfig& config, const char* option, const char* v
         const char* p = option + 5;
         while (*p && *p != ' ' && *p != '\t' && *p != '=')
             p++;
-        while (*p == ' ' || *p == '\t')
-            p++;
-        if (*p == '=')
-            p++;
-        while (*p == ' ' || *p == '\t')
-            p++;
+        p = skipToValue(p);
         const char* v = *p ? p : value;
         if (!parseLoad(v, config)) {
             reportBad("-load", v && *v ? v : nullptr, "load,megabytes pairs such as 3,10,2 (at most 7 entries)");
