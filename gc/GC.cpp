@@ -706,7 +706,9 @@ void GC::dumpStats() {
     size_t inUse = getBytesInUse();
     GCHeap::statsLine("[mem] \tmanaged overhead ", pageBytes > inUse ? pageBytes - inUse : 0, pageBytes);
     uint64_t marked = policy_.bytesMarkedTotal();
-    uint64_t markMillis = policy_.markTicksTotal() * 1000 / performanceFrequency();
+    uint64_t markTicks = policy_.eventTotalTicks(GCPolicyManager::kEndStartIncrementalMark) +
+                         policy_.eventTotalTicks(GCPolicyManager::kEndIncrementalMark);
+    uint64_t markMillis = markTicks * 1000 / performanceFrequency();
     if (marked && markMillis)
         platformLog("[mem] \tmark rate %u mb/s\n", unsigned(marked / (markMillis * 1024)));
     platformLog("[mem] \tmark increments %d\n", markIncrements_);
