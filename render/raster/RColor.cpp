@@ -1,15 +1,53 @@
 #include "render/raster/RColor.h"
 
+#include <atomic>
+
+#include "player/GradRampHashTable.h"
+#include "render/raster/GradientFill.h"
+#include "render/raster/RRasterizer.h"
+#include "render/raster/RasterTables.h"
+#include "render/raster/SpanProcs.h"
+
 namespace coreplayer {
+
+namespace {
+std::atomic<RBitmapFillProcs*> bitmapProcs{nullptr};
+} // namespace
+
+void RBitmapFillProcs::install(RBitmapFillProcs* procs) { bitmapProcs.store(procs); }
+RBitmapFillProcs* RBitmapFillProcs::installed() { return bitmapProcs.load(); }
+
+RColor::RColor(RRasterizer* owner) : owner(owner), paintSolid(emptySolidSpan), paintBlend(emptyBlendSpan) {}
+
+RColor::~RColor() {
+    if (!source_) freeCache();
+}
 
 void RColor::setKind(uint8_t k) {
     if (k == kind && (bitmap_ || gradient_ || (k != kBitmap && k != kGradient))) return;
+    freeCache();
     bitmap_.reset();
     gradient_.reset();
     bounds_.reset();
     if (k == kBitmap) bitmap_ = std::make_unique<RBitmapFill>();
     if (k == kGradient) gradient_ = std::make_unique<RGradientFill>();
+    if (k == kClear) savedKind = kind;
     kind = k;
+}
+
+void RColor::setSolid(const ColorTransform* transform, int red, int green, int blue, int alpha) {
+    WideColor c{static_cast<uint16_t>(blue & 255), static_cast<uint16_t>(green & 255),
+                static_cast<uint16_t>(red & 255), static_cast<uint16_t>(alpha & 255)};
+    if (transform && transform->flags) ColorTransform::applyToWideColors(*transform, &c, 1);
+    if (c.alpha > 254) {
+        blendMode = 0;
+    } else {
+        c.red = static_cast<uint16_t>(c.red * (c.alpha + 1) >> 8);
+        c.green = static_cast<uint16_t>(c.green * (c.alpha + 1) >> 8);
+        c.blue = static_cast<uint16_t>(c.blue * (c.alpha + 1) >> 8);
+        blendMode = 1;
+    }
+    colour = c;
 }
 
 SRECT* RColor::getBoundsCache() {
@@ -19,6 +57,125 @@ SRECT* RColor::getBoundsCache() {
         SRECT::setEmpty(bounds_[1]);
     }
     return bounds_.get();
+}
+
+void RColor::buildCache() {
+    if (isBuilt()) return;
+    if (!owner || !owner->surface) {
+        paintSolid = emptySolidSpan;
+        paintBlend = emptyBlendSpan;
+        return;
+    }
+    pixel = nullptr;
+    switch (kind) {
+    case kSolid:
+        paintSolid = owner->pixelFormat == 0 ? solidSpanDirect555 : solidSpanDirect32;
+        paintBlend = solidBlendSpan;
+        solidWord = uint32_t(colour.alpha & 255) << 24 | uint32_t(colour.red & 255) << 16 |
+                    uint32_t(colour.green & 255) << 8 | uint32_t(colour.blue & 255);
+        break;
+    case kGradient: {
+        RGradientFill* g = gradient_.get();
+        paintSolid = gradientSpanDirect;
+        paintBlend = blendMode ? gradientSpan : gradientSample;
+        pixel = GradientFill::pixel; // the paint driver picks the quality per factor
+        int mode = g->flags & 3;
+        g->rampCache = owner->rampCache;
+        if (g->rampCache) {
+            GradientRampKey key{g->gradient, g->flags};
+            g->rampEntry = g->rampCache->acquireRamp(key);
+            if (g->rampEntry) g->ramp = g->rampEntry->ramp;
+        }
+        if (!g->ramp) {
+            g->ownRamp.reset(new uint32_t[257]);
+            buildGradientRamp(g->gradient, g->ownRamp.get(), mode);
+            g->ramp = g->ownRamp.get();
+        }
+        if (owner->aaFactor >= 5) {
+            g->rampFloat.reset(new float[257 * 4]);
+            buildGradientRampFloat(g->gradient, g->rampFloat.get(), mode);
+        }
+        break;
+    }
+    case kBitmap: {
+        RBitmapFillProcs* procs = RBitmapFillProcs::installed();
+        if (!procs || !bitmap_ || !bitmap_->bitmap || !procs->build(this)) {
+            // Nothing can sample it yet: a transparent solid that paints nothing.
+            setKind(kSolid);
+            colour = WideColor{0, 0, 0, 0};
+            blendMode = 1;
+            buildCache();
+            return;
+        }
+        break;
+    }
+    case kClear:
+        paintSolid = clearSpanDirect;
+        paintBlend = clearSpan;
+        pixel = clearPixel;
+        break;
+    default: // clip layers paint nothing; other kinds have no procedures here
+        paintSolid = emptySolidSpan;
+        paintBlend = emptyBlendSpan;
+        break;
+    }
+    flags |= kCacheBuilt;
+    cachedPixelKey = kNoPixel;
+}
+
+void RColor::freeCache() {
+    if (!isBuilt() || source_) return;
+    flags &= static_cast<uint8_t>(~kCacheBuilt);
+    if (kind == kGradient && gradient_) {
+        RGradientFill* g = gradient_.get();
+        if (g->rampEntry && g->rampCache) g->rampCache->releaseRamp(g->rampEntry);
+        g->rampEntry = nullptr;
+        g->rampCache = nullptr;
+        g->ownRamp.reset();
+        g->ramp = nullptr;
+        g->rampFloat.reset();
+    }
+    if (kind == kBitmap) {
+        if (RBitmapFillProcs* procs = RBitmapFillProcs::installed()) procs->release(this);
+    }
+    clearInstances();
+}
+
+RColor* RColor::instanceFor(RRasterizer* r) {
+    if (source_ || r->bandIndex < 0) return this;
+    if (!instances_) instances_.reset(new RColor* [RRasterizer::kMaxBands] {});
+    RColor*& slot = instances_[r->bandIndex];
+    if (!slot) {
+        slot = r->newInstance();
+        slot->initInstance(r, this);
+    }
+    return slot;
+}
+
+void RColor::clearInstances() {
+    if (!instances_) return;
+    for (int i = 0; i < RRasterizer::kMaxBands; ++i) instances_[i] = nullptr;
+}
+
+void RColor::initInstance(RRasterizer* r, RColor* src) {
+    source_ = src;
+    owner = r;
+    stackNext = stackPrev = stackHint = nullptr;
+    shapeNext = nullptr;
+    inside = 0;
+    cachedPixelKey = kNoPixel;
+    clipParent = src->clipParent;
+    if (clipParent && clipParent != clipEnd()) clipParent = clipParent->instanceFor(r);
+    blendMode = src->blendMode;
+    colour = src->colour;
+    solidWord = src->solidWord;
+    flags = src->flags;
+    kind = src->kind;
+    savedKind = src->savedKind;
+    order = src->order;
+    paintSolid = src->paintSolid;
+    paintBlend = src->paintBlend;
+    pixel = src->pixel;
 }
 
 void RColor::destroyList(RColor* head) {

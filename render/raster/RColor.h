@@ -1,8 +1,8 @@
 #pragma once
-// One fill of one shape as the rasteriser sees it. This holds the colour
-// record and the kind data that shape intake fills in (solid colours,
-// gradient and bitmap fills, clip colours); span procedures and caches are
-// attached by the paint pipeline.
+// One fill of one shape as the rasteriser sees it: the colour record, the
+// kind data that shape intake fills in (solid colours, gradient and bitmap
+// fills, clip colours), and the span procedures and caches that buildCache
+// prepares before a paint.
 #include <cstdint>
 #include <memory>
 
@@ -14,6 +14,16 @@
 namespace coreplayer {
 
 class RRasterizer;
+class GradRampHashTable;
+struct GradRampEntry;
+struct RColor;
+
+// Draws the colour straight into the owner's current row over [x1, x2).
+using RPaintSolidProc = void (*)(RColor* colour, int32_t x1, int32_t x2, int opaque);
+// Composites the colour into a work span of x2 - x1 wide pixels.
+using RPaintBlendProc = void (*)(RColor* colour, int32_t x1, int32_t x2, WideColor* work);
+// Leaves the colour of pixel x of the owner's current row in colour->colour.
+using RPixelProc = void (*)(RColor* colour, int32_t x);
 
 // What a bitmap fill needs of its bitmap; the bitmap layer implements it.
 class RFillBitmap {
@@ -26,6 +36,19 @@ public:
     virtual void prepareForDrawing() {}
 };
 
+// The bitmap samplers plug in here: buildCache of a kind-1 colour asks the
+// installed provider for its procedures; without one (or when it declines)
+// the fill draws nothing.
+class RBitmapFillProcs {
+public:
+    virtual ~RBitmapFillProcs() = default;
+    // Sets paintSolid, paintBlend and pixel of the colour; false: not drawable.
+    virtual bool build(RColor* colour) = 0;
+    virtual void release(RColor* colour) = 0;
+    static void install(RBitmapFillProcs* procs);
+    static RBitmapFillProcs* installed();
+};
+
 // Kind 1 data.
 struct RBitmapFill {
     int16_t fillType = 0x40;      // 0x40 | bit 0 clipped | bit 1 not smoothed
@@ -33,17 +56,25 @@ struct RBitmapFill {
     MATRIX matrix{};              // the fill's own matrix (bitmap to shape space)
     MATRIX deviceToBitmap{};      // inverse of the device matrix; mode 2 when ready
     ColorTransform colorTransform{};
+    void* samplerState = nullptr; // owned by the bitmap fill procedures
 };
 
 // Kind 2 data.
 struct RGradientFill {
     int32_t type = 0x10;          // 0x10 linear, 0x12 radial, 0x13 focal or spread radial
     MATRIX matrix{};              // gradient square to shape space
-    MATRIX deviceToGradient{};    // inverse of the device matrix; mode 2 when ready
+    MATRIX deviceToGradient{};    // device pixels x 256 to the square (+-2^22); mode 2 when ready
     GradientRecord gradient{};
     uint8_t flags = 0;            // bits 0-1 interpolation, bits 2-3 spread
     int16_t focalPoint = 0;       // 8.8, -256..255
     uint8_t spreadMode() const { return (flags >> 2) & 3; }
+
+    // Built by buildCache, released by freeCache.
+    const uint32_t* ramp = nullptr;          // 257 premultiplied ARGB words
+    GradRampEntry* rampEntry = nullptr;      // shared entry when the ramp came from a cache
+    GradRampHashTable* rampCache = nullptr;  // where rampEntry goes back to
+    std::unique_ptr<uint32_t[]> ownRamp;     // the ramp when no cache was offered
+    std::unique_ptr<float[]> rampFloat;      // 257 x (red, green, blue, alpha), factors 5 and up
 };
 
 struct RColor {
@@ -52,36 +83,70 @@ struct RColor {
         kClip = 5, kPerspectiveBitmap = 6, kShader = 7, kClear = 8
     };
     enum : uint8_t { kCacheBuilt = 0x80 };
+    static constexpr int32_t kNoPixel = int32_t(0x80008000u);
+    // clipParent value that ends a clip chain.
+    static RColor* clipEnd() { return reinterpret_cast<RColor*>(uintptr_t(1)); }
 
-    explicit RColor(RRasterizer* owner = nullptr) : owner(owner) {}
+    explicit RColor(RRasterizer* owner = nullptr);
+    virtual ~RColor();
     RColor(const RColor&) = delete;
     RColor& operator=(const RColor&) = delete;
 
+    int32_t cachedPixelKey = kNoPixel; // (y << 16) | x of the pixel held in colour
     int32_t order = 0;            // shape number << 16 | order within the shape
-    WideColor colour{0, 0, 0, 0}; // premultiplied solid colour
+    WideColor colour{0, 0, 0, 0}; // premultiplied solid colour; other kinds: last pixel
     RRasterizer* owner = nullptr;
+    RColor* stackNext = nullptr;  // colour stack of the current x
+    RColor* stackPrev = nullptr;
+    RColor* stackHint = nullptr;  // colour directly above at the last insertion
     RColor* shapeNext = nullptr;  // next colour of the same shape (owning list)
-    RColor* clipParent = nullptr;
-    uint8_t blendMode = 0;        // 0 opaque, 1 has transparency
+    RColor* clipParent = nullptr; // clipping shape's colour; clipEnd() ends a chain
+    uint8_t blendMode = 0;        // 0 opaque, 1 has transparency, 3..15 blended
     uint8_t inside = 0;
     uint8_t kind = kSolid;
     uint8_t flags = 0;
+    uint8_t savedKind = 0;        // kind to go back to when a clear ends
+    uint32_t solidWord = 0;       // kind 0: the prepared 32-bit target word
+    RPaintSolidProc paintSolid;
+    RPaintBlendProc paintBlend;
+    RPixelProc pixel = nullptr;   // per-pixel evaluation; null for solid colours
 
     // Changes the kind, dropping the old kind's data and making the new one's.
     void setKind(uint8_t kind);
-    RBitmapFill* bitmapFill() { return bitmap_.get(); }
-    RGradientFill* gradientFill() { return gradient_.get(); }
+    // Straight channels 0..255; the transform (when it has flags) applies first.
+    void setSolid(const ColorTransform* transform, int red, int green, int blue, int alpha);
+    RBitmapFill* bitmapFill() { return source_ ? source_->bitmap_.get() : bitmap_.get(); }
+    RGradientFill* gradientFill() { return source_ ? source_->gradient_.get() : gradient_.get(); }
     // Two rectangles kept for the colour's builder; empty on first use.
     SRECT* getBoundsCache();
     bool hasBoundsCache() const { return bounds_ != nullptr; }
+
+    // Prepares the span procedures for the owner's target (once while built).
+    void buildCache();
+    void freeCache();
+    bool isBuilt() const { return (flags & kCacheBuilt) != 0; }
+
+    // The copy of this colour that rasteriser r scans with: the colour itself
+    // on a main rasteriser, a per-band instance on a band rasteriser.
+    RColor* instanceFor(RRasterizer* r);
+    void clearInstances();
+    bool isInstance() const { return source_ != nullptr; }
+    // Hides what lies below it in the colour stack.
+    bool hidesBelow() const { return blendMode == 0 && clipParent == nullptr; }
 
     // Deletes a list of colours linked through shapeNext.
     static void destroyList(RColor* head);
 
 private:
+    friend class RRasterizer;
+    // Makes this object band rasteriser r's instance of src.
+    void initInstance(RRasterizer* r, RColor* src);
+
+    RColor* source_ = nullptr;    // instance: the colour it copies
     std::unique_ptr<RBitmapFill> bitmap_;
     std::unique_ptr<RGradientFill> gradient_;
     std::unique_ptr<SRECT[]> bounds_;
+    std::unique_ptr<RColor*[]> instances_; // rasterThreadSlots entries
 };
 
 } // namespace coreplayer

@@ -1,14 +1,214 @@
 #pragma once
-// The scanline rasteriser. Shape intake only needs its antialias factor: all
-// coordinates it takes are device pixels times this factor.
+// The software scanline rasteriser. Shapes arrive as edge lists in
+// supersampled device units (pixels times aaFactor) with their fill colours;
+// paint() walks the rows top to bottom, keeps the colours covering each x in
+// a depth-ordered stack, records coverage runs per pixel row and turns them
+// into pixels of the attached target.
+//
+// Large paints are split into row bands: band rasterisers (owned by this
+// one) paint disjoint rows with their own allocators and colour instances
+// while the calling thread paints the last band. The worker pool plugs in as
+// an RBandExecutor; band rasteriser i is handed to worker i and the worker
+// calls paintBand() on it. The pixels do not depend on the number of bands.
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/raster/ActiveEdge.h"
+#include "render/raster/ColorTransform.h"
+#include "render/raster/Geometry.h"
+#include "render/raster/RColor.h"
+#include "render/raster/REdge.h"
+#include "render/raster/RRun.h"
+#include "render/raster/RasterAllocators.h"
 
 namespace coreplayer {
 
+class GradRampHashTable;
+class RRasterizer;
+
+// A CPU-addressable target: format 0 RGB555 (16-bit), 1 opaque 32-bit ARGB,
+// 2 premultiplied 32-bit ARGB (blue in the low byte of a word).
+struct RSurface {
+    uint8_t* pixels = nullptr;
+    int32_t rowBytes = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t format = 2;
+    bool bottomUp = false;
+    int32_t xOrigin = 0; // added to every x when a row is addressed
+};
+
+// The worker pool as the paint driver uses it.
+class RBandExecutor {
+public:
+    virtual ~RBandExecutor() = default;
+    // Claims up to max idle workers; returns how many (0..max).
+    virtual int acquireWorkers(int max) = 0;
+    // Worker i runs band->paintBand() (concurrently with the caller).
+    virtual void post(int worker, RRasterizer* band) = 0;
+    // Returns when worker i has finished its band (and releases it).
+    virtual void wait(int worker) = 0;
+};
+
+using RWriteSpanProc = void (*)(RRasterizer* r, int32_t x1, int32_t x2, const WideColor* pixels, int opaque);
+using RReadSpanProc = void (*)(RRasterizer* r, int32_t x1, int32_t x2, WideColor* out);
+
 class RRasterizer {
 public:
-    explicit RRasterizer(int aaFactor = 4) : aaFactor(aaFactor) {}
-    int aaFactor; // 1, 2, 4, 8 or 16 per axis
+    static constexpr int kMaxBands = 15;
+    static constexpr int kSpan = 256; // longest run of work pixels
+
+    explicit RRasterizer(int aaFactor = 4);
+    ~RRasterizer();
+    RRasterizer(const RRasterizer&) = delete;
+    RRasterizer& operator=(const RRasterizer&) = delete;
+
+    // --- set-up (main thread) ---
+    // Binds a target; clipRect in pixels (null: the whole surface); aa 0
+    // keeps the factor. surface may be null (nothing is painted).
+    void attach(RSurface* surface, const SRECT* clipRect, int aa);
+    void setDirtyRects(const SRECT* rects, int count);
+    bool intersectsDirtyRects(const SRECT& superRect) const;
+    void reset();
+    // Files a shape's edges; its colours (linked through shapeNext) must
+    // already be built. clipParent: 0 not clipped, else the clip colour
+    // (or RColor::clipEnd() for the colours of an outermost clipping shape).
+    void addShape(REdge* edges, RColor* colours, RColor* clipParent);
+    void skipShape() { layerCounter += 0x10000; }
+    void addEdges(REdge* edges, bool resetInstances);
+    // colourBytes: blue, green, red; mode 1 clears to transparent; mode 0
+    // also clears the pixel rectangles given.
+    void addBackground(const uint8_t colourBytes[3], int mode, const SRECT* rects, int count);
+    void addClearRects(const SRECT* rects, int count);
+
+    // --- painting ---
+    // Paints what was added and resets; later paints compose over the result.
+    void paintToSurface();
+    void paint();
+    // The rows of a band rasteriser (called by the worker it was posted to).
+    void paintBand() { paintRows(bandRowStart, bandY0, bandY1); }
+    void paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow);
+
+    // --- options ---
+    void setBandExecutor(RBandExecutor* executor) { executor_ = executor; }
+    // Number of processors the band split assumes (0: the machine's).
+    void setProcessorCount(int n) { processorCount_ = n; }
+    // Ramp sharing; without a cache every gradient colour builds its own ramp.
+    void setRampCache(GradRampHashTable* cache) { rampCache = cache; }
+    // Content SWF version: stack depth (12 below 8, else 24) and float
+    // stepping (above 12).
+    void setContentVersion(int v);
+
+    // --- state read by colours and span procedures ---
+    int aaFactor;
+    int aaShift = 2;              // log2(aaFactor)
+    uint32_t qualityFlags = 1;
+    uint8_t exactCoverageDivide = 0;
+    uint8_t composeOverExisting = 0;
+    uint8_t hasEdges = 0;
+    uint8_t isEmpty = 1;
+    uint8_t floatEdges = 0;
+    uint8_t hasGlyphOrLayerFills = 0;
+    int32_t layerCounter = 0;
+    int32_t swfVersion = 10;
+    int32_t maxStackColours = 24;
+    RSurface* surface = nullptr;
+    uint8_t* pixelBase = nullptr;
+    int32_t rowBytes = 0;
+    int32_t pixelFormat = 2;
+    int32_t surfaceHeight = 0;
+    int32_t xOrigin = 0;
+    bool bottomUp = false;
+    SRECT clip{0, 0, 0, 0};       // pixels
+    SRECT clipSuper{0, 0, 0, 0};  // supersampled
+    int32_t rowCount = 0;
+    uint8_t* rowPixels = nullptr; // current target row
+    int32_t rowY = 0;             // current pixel row
+    int32_t currentY = 0;         // current supersampled row
+    int32_t edgeYMin, edgeYMax, edgeXMin, edgeXMax;
+    RWriteSpanProc writeSpan;
+    RReadSpanProc readSpan;
+    RPixelProc gradientPixel;     // chosen per paint by the factor
+    GradRampHashTable* rampCache = nullptr;
+    int32_t bandIndex = -1;       // -1: a main rasteriser
+    int32_t bandRowStart = 0, bandY0 = 0, bandY1 = 0;
+    uint32_t dirtyRectCount = 0;
+    SRECT dirtyRects[3]{};
+    RColor* backgroundColour = nullptr;
+    int32_t invalidContentCount = 0; // edge lists cut short by an edge without a colour
+
+    // Composites a stack of colours (top first) over [x1, x2) of the row.
+    void paintColourStack(int32_t x1, int32_t x2, RColor* const* colours, int count);
+    void writeBlendedSpan(int32_t x1, int32_t x2, const WideColor* source);
+    void writePixel(int32_t x, const WideColor& c);
+    void setRow(int32_t y);
+
+    // Run memory and colour instances (exposed for tests and benchmarks).
+    RBlockAllocator& runAllocator() { return *runs_; }
+    RBlockAllocator& activeEdgeAllocator() { return activeEdges_; }
+    RRasterizer* bandRasterizer(int i) const { return bands_[i].get(); }
+
+private:
+    friend struct RColor;
+
+    // scanning
+    // Activates bucket row y's edges, positioned on row atY.
+    void activateRowEdges(int32_t y, int32_t atY);
+    int classifyEdge(const REdge* e, int32_t mask) const;
+    void sortActiveEdges();
+    void stepRow();
+    void flushRun(int32_t x);
+    void flushRow();
+    void emitCoverage();
+    void retire(ActiveEdge* ae);
+    void emptyColourStack();
+    // colour stack
+    void insertColour(RColor* c, int32_t x);
+    void removeColour(RColor* c, int32_t x);
+    void toggleColour(RColor* c, int32_t x);
+    void windEdgeColour(ActiveEdge* ae);
+    void applyFillRule(ActiveEdge* ae);
+    // runs
+    RRun* newRun(int32_t x1, int32_t x2);
+    RRun* splitRun(RRun* run, int32_t at);
+    void recordSubRow(RRun* run);
+    void resolveRunColour(RRun* run, int32_t x, uint32_t sum[4]);
+    void evaluate(RColor* c, int32_t x);
+    // paint driver
+    void copyBandSettings(const RRasterizer& owner);
+    void ensureBuckets();
+    void prepareAllocators();
+    void resetAllocators();
+    RColor* newInstance();
+
+    RColor* colourStackHead = nullptr;
+    RColor* colourStackTail = nullptr;
+    uint8_t needsSort = 0;
+    ActiveEdge* activeEdges = nullptr;
+    ActiveEdge* lastInserted_ = nullptr;
+    REdge** edgeBuckets = nullptr;          // shared read-only with the bands
+    std::vector<REdge*> ownBuckets_;
+    RRun* runList = nullptr;
+    RRun* runCursor = nullptr;
+    int32_t lastFlushX = 0;
+    int32_t edgeClassCounts[5] = {};
+    // Pixel accumulator of partly covered pixels.
+    int32_t accX_ = 0;
+    uint32_t acc_[4] = {};
+    uint32_t accCoverage_ = 0;
+
+    std::unique_ptr<RBlockAllocator> runs_;
+    int runsFactor_ = 0;
+    RBlockAllocator activeEdges_;
+    std::vector<std::unique_ptr<RColor>> instancePool_; // band colour instances, reused
+    size_t instancesUsed_ = 0;
+    std::unique_ptr<RRasterizer> bands_[kMaxBands];
+    RBandExecutor* executor_ = nullptr;
+    int processorCount_ = 0;
+    REdge backgroundEdges_[2]{};
+    RColor* clearColour_ = nullptr;
+    std::vector<REdge> clearEdges_;
 };
 
 } // namespace coreplayer

@@ -1,0 +1,330 @@
+#include "render/raster/RRasterizer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <thread>
+
+#include "render/raster/BlendModes.h"
+#include "render/raster/GradientFill.h"
+#include "render/raster/RasterTables.h"
+#include "render/raster/SpanProcs.h"
+
+namespace coreplayer {
+
+namespace {
+
+bool validFactor(int aa) { return aa == 1 || aa == 2 || aa == 4 || aa == 8 || aa == 16; }
+
+int log2Factor(int aa) {
+    int s = 0;
+    while ((1 << s) < aa) ++s;
+    return s;
+}
+
+SRECT intersect(const SRECT& a, const SRECT& b) {
+    SRECT r{std::max(a.xmin, b.xmin), std::min(a.xmax, b.xmax), std::max(a.ymin, b.ymin), std::min(a.ymax, b.ymax)};
+    if (r.xmin > r.xmax) r.xmax = r.xmin;
+    if (r.ymin > r.ymax) r.ymax = r.ymin;
+    return r;
+}
+
+int32_t scaleCoord(int32_t v, int aa) { return static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) * aa, INT32_MIN / 2, INT32_MAX / 2)); }
+
+SRECT scaled(const SRECT& r, int aa) { return SRECT{scaleCoord(r.xmin, aa), scaleCoord(r.xmax, aa), scaleCoord(r.ymin, aa), scaleCoord(r.ymax, aa)}; }
+
+void makeVerticalEdge(REdge& e, int32_t x, int32_t y1, int32_t y2, RColor* colour, uint8_t rule, int8_t dir) {
+    e.x1 = e.cx = e.x2 = x;
+    e.y1 = y1;
+    e.cy = y1;
+    e.y2 = y2;
+    e.isLine = 1;
+    e.fillRule = rule;
+    e.direction = dir;
+    e.colour1 = colour;
+    e.colour2 = nullptr;
+}
+
+} // namespace
+
+RRasterizer::RRasterizer(int aa)
+    : aaFactor(validFactor(aa) ? aa : 2), writeSpan(writeSpan32), readSpan(readSpan32),
+      gradientPixel(GradientFill::pixel), activeEdges_(1170, sizeof(ActiveEdge)) {
+    initRasterTables();
+    aaShift = log2Factor(aaFactor);
+    edgeYMin = edgeXMin = INT32_MAX;
+    edgeYMax = edgeXMax = 0;
+    backgroundColour = new RColor(this);
+    backgroundEdges_[0].next = &backgroundEdges_[1];
+}
+
+RRasterizer::~RRasterizer() {
+    delete backgroundColour;
+    delete clearColour_;
+}
+
+void RRasterizer::setContentVersion(int v) {
+    swfVersion = v;
+    maxStackColours = v <= 7 ? 12 : 24;
+}
+
+void RRasterizer::attach(RSurface* s, const SRECT* clipRect, int aa) {
+    if (aa && validFactor(aa)) {
+        aaFactor = aa;
+        aaShift = log2Factor(aa);
+    }
+    maxStackColours = swfVersion <= 7 ? 12 : 24;
+    surface = s;
+    if (s) {
+        bottomUp = s->bottomUp;
+        surfaceHeight = s->height;
+        pixelBase = s->pixels;
+        rowBytes = s->rowBytes;
+        xOrigin = s->xOrigin;
+        pixelFormat = s->format;
+        writeSpan = pixelFormat == 0 ? writeSpan555 : writeSpan32;
+        readSpan = pixelFormat == 0 ? readSpan555 : readSpan32;
+        clip = SRECT{std::min(s->width, 0), std::max(s->width, 0), std::min(s->height, 0), std::max(s->height, 0)};
+    } else {
+        pixelBase = nullptr;
+    }
+    if (clipRect) clip = intersect(clip, *clipRect);
+    clipSuper = scaled(clip, aaFactor);
+    dirtyRectCount = 1;
+    dirtyRects[0] = clipSuper;
+    int64_t rows = int64_t(clipSuper.ymax) - clipSuper.ymin + 1;
+    rowCount = rows < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(rows, INT32_MAX));
+    // Colours prepared for another target or factor are prepared again.
+    backgroundColour->freeCache();
+    if (clearColour_) clearColour_->freeCache();
+}
+
+void RRasterizer::setDirtyRects(const SRECT* rects, int count) {
+    dirtyRectCount = static_cast<uint32_t>(std::clamp(count, 0, 3));
+    for (uint32_t i = 0; i < dirtyRectCount; ++i) dirtyRects[i] = scaled(rects[i], aaFactor);
+}
+
+bool RRasterizer::intersectsDirtyRects(const SRECT& r) const {
+    if (SRECT::isEmpty(r)) return false;
+    for (uint32_t i = 0; i < dirtyRectCount; ++i) {
+        const SRECT& d = dirtyRects[i];
+        if (r.xmin < d.xmax && d.xmin < r.xmax && r.ymin < d.ymax && d.ymin < r.ymax) return true;
+    }
+    return false;
+}
+
+void RRasterizer::ensureBuckets() {
+    if (static_cast<int32_t>(ownBuckets_.size()) < rowCount) ownBuckets_.resize(static_cast<size_t>(rowCount));
+    std::fill(ownBuckets_.begin(), ownBuckets_.begin() + rowCount, nullptr);
+    edgeBuckets = ownBuckets_.data();
+}
+
+void RRasterizer::reset() {
+    ensureBuckets();
+    activeEdges = nullptr;
+    colourStackHead = colourStackTail = nullptr;
+    edgeYMin = edgeXMin = INT32_MAX;
+    edgeYMax = edgeXMax = 0;
+    hasEdges = 0;
+    layerCounter = 0;
+    isEmpty = 1;
+    std::memset(edgeClassCounts, 0, sizeof edgeClassCounts);
+}
+
+void RRasterizer::addEdges(REdge* edges, bool resetInstances) {
+    if (!edges || !edgeBuckets || rowCount == 0) return;
+    for (REdge* e = edges; e; e = e->next) {
+        if (!e->colour1) {
+            ++invalidContentCount;
+            return;
+        }
+        if (resetInstances) {
+            for (RColor* c : {e->colour1, e->colour2})
+                for (; c && c != RColor::clipEnd(); c = c->clipParent) c->clearInstances();
+        }
+        if (e->y1 > clipSuper.ymax || e->y2 <= clipSuper.ymin) continue;
+        edgeYMin = std::min(edgeYMin, e->y1);
+        edgeYMax = std::max(edgeYMax, e->y2);
+        edgeXMin = std::min({edgeXMin, e->x1, e->x2, e->cx});
+        edgeXMax = std::max({edgeXMax, e->x1, e->x2, e->cx});
+        int32_t bucket = std::max(0, e->y1 - clipSuper.ymin);
+        e->bucketNext = edgeBuckets[bucket];
+        edgeBuckets[bucket] = e;
+    }
+    hasEdges = 1;
+    isEmpty = 0;
+}
+
+void RRasterizer::addShape(REdge* edges, RColor* colours, RColor* clipParent) {
+    if (colours) {
+        bool visible = false;
+        for (RColor* c = colours; c && !visible; c = c->shapeNext)
+            visible = c->kind != RColor::kSolid || c->colour.alpha != 0;
+        if (!visible) return;
+    }
+    addEdges(edges, false);
+    for (RColor* c = colours; c; c = c->shapeNext) {
+        c->order = static_cast<int32_t>((static_cast<uint32_t>(c->order) & 0xffffu) | static_cast<uint32_t>(layerCounter));
+        c->clipParent = clipParent;
+        c->stackHint = nullptr;
+        c->clearInstances();
+    }
+    for (RColor* c = clipParent; c && c != RColor::clipEnd(); c = c->clipParent) c->clearInstances();
+    layerCounter = static_cast<int32_t>(static_cast<uint32_t>(layerCounter) + 0x10000u);
+}
+
+void RRasterizer::addBackground(const uint8_t colourBytes[3], int mode, const SRECT* rects, int count) {
+    composeOverExisting = 0;
+    RColor* bg = backgroundColour;
+    bg->freeCache();
+    bg->order = 0;
+    if (mode == 1) {
+        bg->setKind(RColor::kClear);
+    } else {
+        if (bg->kind == RColor::kClear) bg->setKind(bg->savedKind);
+        bg->colour = WideColor{colourBytes[0], colourBytes[1], colourBytes[2], 255};
+    }
+    bg->blendMode = 0;
+    bg->buildCache();
+    makeVerticalEdge(backgroundEdges_[0], clipSuper.xmin, clipSuper.ymin, clipSuper.ymax, bg, 1, 0);
+    makeVerticalEdge(backgroundEdges_[1], clipSuper.xmax, clipSuper.ymin, clipSuper.ymax, bg, 1, 0);
+    backgroundEdges_[0].next = &backgroundEdges_[1];
+    backgroundEdges_[1].next = nullptr;
+    addShape(backgroundEdges_, bg, nullptr);
+    if (mode == 0) addClearRects(rects, count);
+}
+
+void RRasterizer::addClearRects(const SRECT* rects, int count) {
+    clearEdges_.clear();
+    if (count <= 0 || !rects) return;
+    if (!clearColour_) {
+        clearColour_ = new RColor(this);
+        clearColour_->setKind(RColor::kClear);
+    }
+    clearColour_->order = 0;
+    clearColour_->buildCache();
+    clearEdges_.reserve(static_cast<size_t>(count) * 2);
+    for (int i = 0; i < count; ++i) {
+        const SRECT& r = rects[i];
+        if (r.xmax <= r.xmin || r.ymax <= r.ymin) continue;
+        SRECT s = scaled(r, aaFactor);
+        clearEdges_.emplace_back();
+        makeVerticalEdge(clearEdges_.back(), s.xmin, s.ymin, s.ymax, clearColour_, 2, 1);
+        clearEdges_.emplace_back();
+        makeVerticalEdge(clearEdges_.back(), s.xmax, s.ymin, s.ymax, clearColour_, 2, -1);
+    }
+    if (clearEdges_.empty()) return;
+    for (size_t i = 0; i + 1 < clearEdges_.size(); ++i) clearEdges_[i].next = &clearEdges_[i + 1];
+    clearEdges_.back().next = nullptr;
+    addShape(clearEdges_.data(), clearColour_, nullptr);
+}
+
+// ---------------------------------------------------------------- painting
+
+void RRasterizer::paintToSurface() {
+    if (!hasEdges) return;
+    if (!isEmpty) paint();
+    reset();
+    composeOverExisting = 1;
+}
+
+void RRasterizer::prepareAllocators() {
+    if (!runs_ || runsFactor_ != aaFactor) {
+        runs_ = std::make_unique<RBlockAllocator>(496, RRun::sizeFor(aaFactor));
+        runsFactor_ = aaFactor;
+    }
+}
+
+void RRasterizer::resetAllocators() {
+    if (runs_) runs_->reset();
+    activeEdges_.reset();
+    instancesUsed_ = 0;
+}
+
+void RRasterizer::paint() {
+    if (!pixelBase || !edgeBuckets) return;
+    prepareAllocators();
+    runs_->alloc();
+    activeEdges_.alloc();
+    readSpan = composeOverExisting ? (pixelFormat == 0 ? readSpan555 : readSpan32) : readSpanOpaqueWhite;
+    gradientPixel = aaFactor >= 8 ? GradientFill::pixelHQ : GradientFill::pixel;
+    floatEdges = swfVersion > 12 ? 1 : 0;
+
+    int32_t mask = -aaFactor;
+    int32_t y0 = std::max(edgeYMin & mask, clipSuper.ymin);
+    int32_t y1 = std::min(static_cast<int32_t>((int64_t(edgeYMax) + aaFactor - 1) & mask), clipSuper.ymax);
+    int32_t x0 = std::max(edgeXMin & mask, clipSuper.xmin);
+    int32_t x1 = std::min(static_cast<int32_t>((int64_t(edgeXMax) + aaFactor - 1) & mask), clipSuper.xmax);
+    int32_t rows = y1 - y0;
+    int n = 0;
+    if (rows > 0) {
+        int cpus = processorCount_ > 0 ? processorCount_ : static_cast<int>(std::thread::hardware_concurrency());
+        if (cpus < 1) cpus = 1;
+        bool small = rows < 8 * cpus || int64_t(rows / aaFactor) * ((x1 - x0) / aaFactor) <= 5000;
+        if (!small && executor_) n = std::clamp(executor_->acquireWorkers(kMaxBands), 0, kMaxBands);
+        if (n == 0) {
+            paintRows(y0, y0, y1);
+        } else {
+            int32_t bandRows = rows / ((n + 1) * aaFactor) * aaFactor;
+            for (int i = 0; i < n; ++i) {
+                if (!bands_[i]) {
+                    bands_[i] = std::make_unique<RRasterizer>(aaFactor);
+                    bands_[i]->bandIndex = i;
+                }
+                RRasterizer* b = bands_[i].get();
+                b->copyBandSettings(*this);
+                b->bandRowStart = y0;
+                b->bandY0 = y0 + i * bandRows;
+                b->bandY1 = b->bandY0 + bandRows;
+                b->prepareAllocators();
+                b->runs_->alloc();
+                b->activeEdges_.alloc();
+                executor_->post(i, b);
+            }
+            paintRows(y0, y0 + n * bandRows, y1);
+            for (int i = 0; i < n; ++i) executor_->wait(i);
+        }
+    }
+    resetAllocators();
+    for (int i = 0; i < n; ++i) bands_[i]->resetAllocators();
+}
+
+void RRasterizer::copyBandSettings(const RRasterizer& o) {
+    aaFactor = o.aaFactor;
+    aaShift = o.aaShift;
+    qualityFlags = o.qualityFlags;
+    exactCoverageDivide = o.exactCoverageDivide;
+    layerCounter = o.layerCounter;
+    composeOverExisting = o.composeOverExisting;
+    hasEdges = o.hasEdges;
+    isEmpty = o.isEmpty;
+    surface = o.surface;
+    clipSuper = o.clipSuper;
+    clip = o.clip;
+    edgeBuckets = o.edgeBuckets;
+    rowCount = o.rowCount;
+    swfVersion = o.swfVersion;
+    maxStackColours = o.maxStackColours;
+    hasGlyphOrLayerFills = o.hasGlyphOrLayerFills;
+    writeSpan = o.writeSpan;
+    readSpan = o.readSpan;
+    gradientPixel = o.gradientPixel;
+    floatEdges = o.floatEdges;
+    rampCache = o.rampCache;
+    bottomUp = o.bottomUp;
+    pixelBase = o.pixelBase;
+    rowBytes = o.rowBytes;
+    pixelFormat = o.pixelFormat;
+    surfaceHeight = o.surfaceHeight;
+    xOrigin = o.xOrigin;
+    colourStackHead = colourStackTail = nullptr;
+    activeEdges = nullptr;
+    std::memset(edgeClassCounts, 0, sizeof edgeClassCounts);
+}
+
+RColor* RRasterizer::newInstance() {
+    if (instancesUsed_ == instancePool_.size()) instancePool_.push_back(std::make_unique<RColor>(this));
+    return instancePool_[instancesUsed_++].get();
+}
+
+} // namespace coreplayer

@@ -1,0 +1,534 @@
+// The scanline loop of RRasterizer: edge activation and stepping, the colour
+// stack and fill rules, coverage runs, and the conversion of a finished
+// pixel row into pixels.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "render/raster/BlendModes.h"
+#include "render/raster/RRasterizer.h"
+
+namespace coreplayer {
+
+namespace {
+
+inline uint32_t unsignedOrder(const RColor* c) { return static_cast<uint32_t>(c->order); }
+
+inline void overInto(const WideColor& s, WideColor& d) { blendSolidOver(s, &d, 1); }
+
+} // namespace
+
+void RRasterizer::setRow(int32_t y) {
+    rowY = y;
+    int32_t row = bottomUp ? surfaceHeight - 1 - y : y;
+    rowPixels = pixelBase + static_cast<ptrdiff_t>(row) * rowBytes;
+}
+
+void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow) {
+    needsSort = 1;
+    activeEdges = nullptr;
+    colourStackHead = colourStackTail = nullptr;
+    runList = runCursor = nullptr;
+    for (currentY = firstRow; currentY < skipToRow; ++currentY) activateRowEdges(currentY, skipToRow);
+    currentY = skipToRow;
+    if (aaFactor == 1) {
+        for (; currentY < endRow; ++currentY) {
+            activateRowEdges(currentY, currentY);
+            sortActiveEdges();
+            stepRow();
+        }
+    } else {
+        while (currentY < endRow) {
+            activateRowEdges(currentY, currentY);
+            for (int k = 1; k <= aaFactor; ++k) {
+                sortActiveEdges();
+                stepRow();
+                if (k < aaFactor) {
+                    ++currentY;
+                    activateRowEdges(currentY, currentY);
+                }
+            }
+            flushRow();
+            ++currentY;
+            runs_->rewind();
+            runList = runCursor = nullptr;
+        }
+    }
+    activeEdges = nullptr;
+}
+
+void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
+    int32_t bucket = y - clipSuper.ymin;
+    if (bucket < 0 || bucket >= rowCount) return;
+    ActiveEdge* hint = nullptr;
+    for (REdge* e = edgeBuckets[bucket]; e; e = e->bucketNext) {
+        if (e->y2 <= atY) continue;
+        auto* ae = static_cast<ActiveEdge*>(activeEdges_.alloc());
+        if (!ae) return;
+        ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
+        ++edgeClassCounts[2];
+        if (!activeEdges) {
+            activeEdges = ae;
+        } else {
+            ActiveEdge* p = hint ? hint : activeEdges;
+            if (p->x < ae->x) {
+                while (p->next && p->x < ae->x) p = p->next;
+            } else {
+                while (p->prev && p->x > ae->x) p = p->prev;
+            }
+            if (p->x > ae->x) { // before p
+                ae->next = p;
+                ae->prev = p->prev;
+                if (p->prev) p->prev->next = ae; else activeEdges = ae;
+                p->prev = ae;
+            } else { // after p
+                ae->prev = p;
+                ae->next = p->next;
+                if (p->next) p->next->prev = ae;
+                p->next = ae;
+            }
+        }
+        hint = ae;
+    }
+}
+
+void RRasterizer::sortActiveEdges() {
+    if (!(needsSort & 1)) return;
+    needsSort = 0;
+    ActiveEdge* e = activeEdges ? activeEdges->next : nullptr;
+    while (e) {
+        ActiveEdge* nextEdge = e->next;
+        if (e->prev && e->x < e->prev->x) {
+            // unlink
+            e->prev->next = e->next;
+            if (e->next) e->next->prev = e->prev;
+            ActiveEdge* p = e->prev;
+            while (p && p->x > e->x) p = p->prev;
+            if (!p) {
+                e->prev = nullptr;
+                e->next = activeEdges;
+                activeEdges->prev = e;
+                activeEdges = e;
+            } else {
+                e->prev = p;
+                e->next = p->next;
+                if (p->next) p->next->prev = e;
+                p->next = e;
+            }
+        }
+        e = nextEdge;
+    }
+}
+
+void RRasterizer::emptyColourStack() {
+    for (RColor* c = colourStackHead; c;) {
+        RColor* n = c->stackNext;
+        c->inside = 0;
+        c->stackNext = c->stackPrev = nullptr;
+        c = n;
+    }
+    colourStackHead = colourStackTail = nullptr;
+}
+
+void RRasterizer::retire(ActiveEdge* ae) {
+    if (ae->prev) ae->prev->next = ae->next; else activeEdges = ae->next;
+    if (ae->next) ae->next->prev = ae->prev;
+    --edgeClassCounts[ae->edgeClass];
+}
+
+void RRasterizer::stepRow() {
+    if (aaFactor == 1) {
+        setRow(currentY);
+    } else {
+        if (!runList) {
+            runList = newRun(clipSuper.xmin, clipSuper.xmax);
+            if (!runList) return;
+        }
+        runCursor = runList;
+    }
+    lastFlushX = clipSuper.xmin;
+    emptyColourStack();
+    int32_t nextY = currentY + 1;
+    for (ActiveEdge* ae = activeEdges; ae;) {
+        ActiveEdge* nextEdge = ae->next;
+        applyFillRule(ae);
+        if (nextY < ae->yEnd) {
+            if (ae->advanceTo(nextY)) needsSort = 1;
+        } else {
+            retire(ae);
+        }
+        ae = nextEdge;
+    }
+    emptyColourStack();
+}
+
+// ------------------------------------------------------------ colour stack
+
+void RRasterizer::applyFillRule(ActiveEdge* ae) {
+    switch (ae->fillRule) {
+    case 2: windEdgeColour(ae); break;
+    case 0:
+        if (ae->colour1) toggleColour(ae->colour1, ae->x);
+        if (ae->colour2) toggleColour(ae->colour2, ae->x);
+        break;
+    default:
+        if (ae->colour1) toggleColour(ae->colour1, ae->x);
+        break;
+    }
+}
+
+void RRasterizer::toggleColour(RColor* c, int32_t x) {
+    if (c->inside) {
+        removeColour(c, x);
+        c->inside = 0;
+    } else {
+        insertColour(c, x);
+        c->inside = 1;
+    }
+}
+
+void RRasterizer::windEdgeColour(ActiveEdge* ae) {
+    RColor* c = ae->colour1;
+    if (!c) return;
+    if (c->inside) {
+        c->inside = static_cast<uint8_t>(c->inside + ae->direction);
+        if (c->inside == 0) removeColour(c, ae->x);
+    } else {
+        insertColour(c, ae->x);
+        c->inside = static_cast<uint8_t>(ae->direction);
+    }
+}
+
+void RRasterizer::insertColour(RColor* c, int32_t x) {
+    uint32_t k = unsignedOrder(c);
+    if (colourStackTail && unsignedOrder(colourStackTail) >= k) {
+        bool hidden = false;
+        for (RColor* p = colourStackHead; p && !hidden; p = p->stackNext) hidden = p->hidesBelow();
+        if (!hidden) flushRun(x);
+        c->stackPrev = colourStackTail;
+        c->stackNext = nullptr;
+        colourStackTail->stackNext = c;
+        colourStackTail = c;
+        c->stackHint = c->stackPrev;
+        return;
+    }
+    bool visible = true;
+    RColor* q = colourStackHead;
+    for (; q && unsignedOrder(q) > k; q = q->stackNext)
+        if (q->hidesBelow()) {
+            visible = false;
+            break;
+        }
+    while (q && unsignedOrder(q) > k) q = q->stackNext;
+    if (visible) flushRun(x);
+    // Insert before q (at the tail when q is null).
+    c->stackNext = q;
+    c->stackPrev = q ? q->stackPrev : colourStackTail;
+    if (c->stackPrev) c->stackPrev->stackNext = c; else colourStackHead = c;
+    if (q) q->stackPrev = c; else colourStackTail = c;
+    c->stackHint = c->stackPrev;
+}
+
+void RRasterizer::removeColour(RColor* c, int32_t x) {
+    for (RColor* p = colourStackHead;; p = p->stackNext) {
+        if (!p || p == c) {
+            flushRun(x);
+            break;
+        }
+        if (p->hidesBelow()) break;
+    }
+    if (c->stackPrev) c->stackPrev->stackNext = c->stackNext; else if (colourStackHead == c) colourStackHead = c->stackNext;
+    if (c->stackNext) c->stackNext->stackPrev = c->stackPrev; else if (colourStackTail == c) colourStackTail = c->stackPrev;
+    c->stackNext = c->stackPrev = nullptr;
+}
+
+// --------------------------------------------------------------- flushing
+
+namespace {
+
+// A colour clipped away at this x, or a clip colour (never painted).
+bool clippedOut(const RColor* c) {
+    if (!c->clipParent) return false;
+    if (c->kind == RColor::kClip) return true;
+    for (const RColor* p = c->clipParent; p && p != RColor::clipEnd(); p = p->clipParent)
+        if (p->inside == 0) return true;
+    return false;
+}
+
+} // namespace
+
+void RRasterizer::flushRun(int32_t x) {
+    int32_t prev = lastFlushX;
+    lastFlushX = x;
+    if (!colourStackHead) return;
+    int32_t a = std::max(prev, clipSuper.xmin), b = std::min(x, clipSuper.xmax);
+    if (a >= b) return;
+    if (aaFactor == 1) {
+        RColor* list[256];
+        int limit = edgeClassCounts[4] & 0xff ? maxStackColours : 255;
+        int count = 0;
+        for (RColor* c = colourStackHead; c; c = c->stackNext) {
+            if (clippedOut(c)) continue;
+            if (count >= limit) count = limit - 1;
+            list[count++] = c;
+            if (c->blendMode == 0) break;
+        }
+        if (count == 0) return;
+        if (count == 1 && list[0]->blendMode == 0)
+            list[0]->paintSolid(list[0], a, b, 1);
+        else
+            paintColourStack(a, b, list, count);
+        return;
+    }
+    RRun* run = runCursor && runCursor->x1 <= a ? runCursor : runList;
+    while (run && run->x2 <= a) run = run->next;
+    if (!run) {
+        runCursor = nullptr;
+        return;
+    }
+    if (run->x1 < a) run = splitRun(run, a);
+    while (run && run->x1 < b) {
+        if (run->x2 > b && !splitRun(run, b)) break;
+        recordSubRow(run);
+        run = run->next;
+    }
+    runCursor = run;
+}
+
+RRun* RRasterizer::newRun(int32_t x1, int32_t x2) {
+    auto* run = static_cast<RRun*>(runs_->alloc());
+    if (!run) return nullptr;
+    std::memset(run, 0, offsetof(RRun, colours));
+    run->x1 = x1;
+    run->x2 = x2;
+    return run;
+}
+
+RRun* RRasterizer::splitRun(RRun* run, int32_t at) {
+    auto* right = static_cast<RRun*>(runs_->alloc());
+    if (!right) return nullptr;
+    std::memcpy(right, run, offsetof(RRun, colours));
+    for (int i = 0; i < run->subRowCount; ++i)
+        std::memcpy(right->subRow(i), run->subRow(i), sizeof(RColor*) * run->colourCounts[i]);
+    right->x1 = at;
+    run->x2 = at;
+    right->next = run->next;
+    run->next = right;
+    return right;
+}
+
+void RRasterizer::recordSubRow(RRun* run) {
+    int n = run->subRowCount;
+    if (n >= aaFactor) return;
+    int limit = std::min(maxStackColours, RRun::kColoursPerSubRow);
+    RColor** row = run->subRow(n);
+    RColor** first = run->subRow(0);
+    int b = 0;
+    for (RColor* c = colourStackHead; c; c = c->stackNext) {
+        if (clippedOut(c)) continue;
+        if (b >= limit) b = limit - 1;
+        row[b] = c;
+        if (n > 0 && (b >= run->colourCounts[0] || first[b] != c)) run->differs = 1;
+        ++b;
+        if (c->kind != RColor::kSolid) run->hasVaryingColour = 1;
+        if (c->blendMode == 0) break;
+        run->hasTransparent = 1;
+        if (c->kind == RColor::kGlyphLcd || c->blendMode >= 2) {
+            run->needsBackground = 1;
+            run->hasVaryingColour = 1;
+        }
+    }
+    if (b == 0) return;
+    run->colourCounts[n] = static_cast<uint8_t>(b);
+    run->subRowCount = n + 1;
+    if (n > 0 && b != run->colourCounts[0]) run->differs = 1;
+}
+
+void RRasterizer::evaluate(RColor* c, int32_t x) {
+    if (c->kind == RColor::kSolid) return;
+    int32_t key = static_cast<int32_t>((static_cast<uint32_t>(rowY) << 16) | (static_cast<uint32_t>(x) & 0xffffu));
+    if (c->cachedPixelKey == key) return;
+    RPixelProc proc = c->kind == RColor::kGradient ? gradientPixel : c->pixel;
+    if (proc) proc(c, x);
+    c->cachedPixelKey = key;
+}
+
+void RRasterizer::resolveRunColour(RRun* run, int32_t x, uint32_t sum[4]) {
+    sum[0] = sum[1] = sum[2] = sum[3] = 0;
+    int last = run->differs ? run->subRowCount - 1 : 0;
+    for (int s = last; s >= 0; --s) {
+        RColor** list = run->subRow(s);
+        int n = run->colourCounts[s];
+        WideColor v;
+        if (!run->hasTransparent) {
+            evaluate(list[0], x);
+            v = list[0]->colour;
+            if (list[0]->kind != RColor::kSolid && list[0]->kind != RColor::kClear) v.alpha = 255;
+        } else if (!run->needsBackground) {
+            evaluate(list[n - 1], x);
+            v = list[n - 1]->colour;
+            for (int i = n - 2; i >= 0; --i) {
+                evaluate(list[i], x);
+                overInto(list[i]->colour, v);
+            }
+        } else {
+            if (list[n - 1]->kind == RColor::kClear)
+                v = WideColor{0, 0, 0, 0};
+            else
+                readSpan(this, x, x + 1, &v);
+            for (int i = n - 1; i >= 0; --i) {
+                RColor* c = list[i];
+                evaluate(c, x);
+                if (c->blendMode >= 2)
+                    blendPixel(c->colour, v, c->blendMode, nullptr);
+                else
+                    overInto(c->colour, v);
+            }
+        }
+        uint32_t mul = run->differs ? 1u : static_cast<uint32_t>(run->subRowCount);
+        sum[0] += v.blue * mul;
+        sum[1] += v.green * mul;
+        sum[2] += v.red * mul;
+        sum[3] += v.alpha * mul;
+    }
+}
+
+void RRasterizer::emitCoverage() {
+    if (accCoverage_ == 0) return;
+    uint32_t d = static_cast<uint32_t>(aaFactor * aaFactor);
+    int shift = 2 * aaShift;
+    auto div = [&](uint32_t v) { return static_cast<uint16_t>(exactCoverageDivide ? v / d : v >> shift); };
+    WideColor c{div(acc_[0]), div(acc_[1]), div(acc_[2]), div(acc_[3])};
+    writePixel(accX_, c);
+    acc_[0] = acc_[1] = acc_[2] = acc_[3] = 0;
+    accCoverage_ = 0;
+}
+
+void RRasterizer::flushRow() {
+    setRow(currentY >> aaShift);
+    const int32_t aa = aaFactor, fmask = aa - 1;
+    accCoverage_ = 0;
+    acc_[0] = acc_[1] = acc_[2] = acc_[3] = 0;
+    auto accumulate = [&](int32_t px, const uint32_t v[4], uint32_t frac, int subRows) {
+        if (accCoverage_ && accX_ != px) emitCoverage();
+        accX_ = px;
+        for (int k = 0; k < 4; ++k) acc_[k] += v[k] * frac;
+        accCoverage_ += frac * static_cast<uint32_t>(subRows);
+    };
+    auto divide = [&](uint32_t v) {
+        return static_cast<uint16_t>(exactCoverageDivide ? v / static_cast<uint32_t>(aa) : v >> aaShift);
+    };
+    WideColor span[kSpan];
+    for (RRun* run = runList; run; run = run->next) {
+        if (run->subRowCount == 0) continue;
+        int32_t px1 = run->x1 >> aaShift, f1 = run->x1 & fmask;
+        int32_t px2 = run->x2 >> aaShift, f2 = run->x2 & fmask;
+        uint32_t v[4];
+        bool have = false;
+        if (px1 == px2) {
+            resolveRunColour(run, px1, v);
+            accumulate(px1, v, static_cast<uint32_t>(f2 - f1), run->subRowCount);
+            continue;
+        }
+        int32_t first = px1;
+        if (f1) {
+            resolveRunColour(run, px1, v);
+            have = true;
+            accumulate(px1, v, static_cast<uint32_t>(aa - f1), run->subRowCount);
+            first = px1 + 1;
+        }
+        int32_t last = px2;
+        if (first < last) {
+            if (run->differs || run->subRowCount < aa) {
+                bool blended = run->subRowCount < aa || run->hasTransparent;
+                for (int32_t x = first; x < last; x += kSpan) {
+                    int32_t end = std::min(last, x + kSpan);
+                    for (int32_t p = x; p < end; ++p) {
+                        if (run->hasVaryingColour || !have) {
+                            resolveRunColour(run, p, v);
+                            have = true;
+                        }
+                        span[p - x] = WideColor{divide(v[0]), divide(v[1]), divide(v[2]), divide(v[3])};
+                    }
+                    if (blended)
+                        writeBlendedSpan(x, end, span);
+                    else
+                        writeSpan(this, x, end, span, composeOverExisting);
+                }
+            } else if (run->hasTransparent) {
+                paintColourStack(first, last, run->subRow(0), run->colourCounts[0]);
+            } else {
+                RColor* top = run->subRow(0)[0];
+                top->paintSolid(top, first, last, 1);
+            }
+        }
+        if (f2) {
+            if (run->hasVaryingColour || !have) resolveRunColour(run, px2, v);
+            accumulate(px2, v, static_cast<uint32_t>(f2), run->subRowCount);
+        }
+    }
+    emitCoverage();
+}
+
+// -------------------------------------------------------------- compositing
+
+void RRasterizer::writePixel(int32_t x, const WideColor& c) {
+    if (c.alpha != 255 && composeOverExisting) {
+        WideColor d;
+        readSpan(this, x, x + 1, &d);
+        overInto(c, d);
+        writeSpan(this, x, x + 1, &d, 0);
+        return;
+    }
+    if (pixelFormat == 0) {
+        reinterpret_cast<uint16_t*>(rowPixels)[xOrigin + x] =
+            static_cast<uint16_t>(((c.green << 2) & 0x3E0) | ((c.red << 7) & 0x7C00) | (c.blue >> 3));
+    } else {
+        reinterpret_cast<uint32_t*>(rowPixels)[xOrigin + x] = uint32_t(c.blue & 255) | uint32_t(c.green & 255) << 8 |
+                                                              uint32_t(c.red & 255) << 16 | uint32_t(c.alpha & 255) << 24;
+    }
+}
+
+void RRasterizer::writeBlendedSpan(int32_t x1, int32_t x2, const WideColor* source) {
+    if (!composeOverExisting) {
+        writeSpan(this, x1, x2, source, 0);
+        return;
+    }
+    WideColor work[kSpan];
+    for (int32_t x = x1; x < x2; x += kSpan) {
+        int32_t end = std::min(x2, x + kSpan);
+        readSpan(this, x, end, work);
+        compositeSpanOver(source + (x - x1), work, end - x);
+        writeSpan(this, x, end, work, 0);
+    }
+}
+
+void RRasterizer::paintColourStack(int32_t x1, int32_t x2, RColor* const* colours, int count) {
+    if (count <= 0) return;
+    WideColor work[kSpan];
+    RColor* bottom = colours[count - 1];
+    for (int32_t x = x1; x < x2; x += kSpan) {
+        int32_t end = std::min(x2, x + kSpan);
+        int32_t n = end - x;
+        int from = count - 1;
+        if (bottom->blendMode || bottom->kind == RColor::kGlyphLcd) {
+            if (bottom->kind == RColor::kClear)
+                std::memset(work, 0, sizeof(WideColor) * static_cast<size_t>(n));
+            else
+                readSpan(this, x, end, work);
+        } else if (bottom->kind == RColor::kSolid) {
+            // Fold the solid colours at the bottom into one constant.
+            WideColor k = bottom->colour;
+            from = count - 2;
+            while (from >= 0 && colours[from]->kind == RColor::kSolid && colours[from]->blendMode < 2) {
+                overInto(colours[from]->colour, k);
+                --from;
+            }
+            for (int32_t i = 0; i < n; ++i) work[i] = k;
+        }
+        for (int i = from; i >= 0; --i) colours[i]->paintBlend(colours[i], x, end, work);
+        writeSpan(this, x, end, work, 0);
+    }
+}
+
+} // namespace coreplayer

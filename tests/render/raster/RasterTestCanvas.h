@@ -1,0 +1,142 @@
+#pragma once
+// A small target for rasteriser tests: a premultiplied 32-bit surface, a
+// rasteriser attached to it, and polygons in pixel coordinates turned into
+// line edges. Also a float reference of a polygon's coverage by fill rule.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/raster/RRasterizer.h"
+
+namespace rastertest {
+
+struct Pt {
+    double x, y;
+};
+using Polygon = std::vector<Pt>;
+
+struct Canvas {
+    Canvas(int w, int h, int aa, uint32_t fill = 0) : width(w), height(h), pixels(size_t(w) * h, fill), raster(aa) {
+        surface.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+        surface.rowBytes = w * 4;
+        surface.width = w;
+        surface.height = h;
+        surface.format = 2;
+        raster.attach(&surface, nullptr, aa);
+        raster.reset();
+    }
+
+    coreplayer::RColor* solid(int r, int g, int b, int a) {
+        colours.push_back(std::make_unique<coreplayer::RColor>(&raster));
+        coreplayer::RColor* c = colours.back().get();
+        c->setSolid(nullptr, r, g, b, a);
+        c->buildCache();
+        return c;
+    }
+    coreplayer::RColor* newColour() {
+        colours.push_back(std::make_unique<coreplayer::RColor>(&raster));
+        return colours.back().get();
+    }
+
+    // Line edges of closed polygons (coordinates in pixels, snapped to the
+    // supersampled grid), all of one colour and fill rule (1 even-odd, 2 non-zero).
+    coreplayer::REdge* edges(const std::vector<Polygon>& polys, coreplayer::RColor* c, uint8_t rule) {
+        coreplayer::REdge* head = nullptr;
+        int aa = raster.aaFactor;
+        for (const Polygon& p : polys) {
+            for (size_t i = 0; i < p.size(); ++i) {
+                Pt a = p[i], b = p[(i + 1) % p.size()];
+                int32_t x1 = int32_t(std::lround(a.x * aa)), y1 = int32_t(std::lround(a.y * aa));
+                int32_t x2 = int32_t(std::lround(b.x * aa)), y2 = int32_t(std::lround(b.y * aa));
+                if (y1 == y2) continue;
+                int8_t dir = 1;
+                if (y1 > y2) {
+                    std::swap(x1, x2);
+                    std::swap(y1, y2);
+                    dir = -1;
+                }
+                store.push_back(std::make_unique<coreplayer::REdge>());
+                coreplayer::REdge* e = store.back().get();
+                e->x1 = x1, e->y1 = y1, e->x2 = x2, e->y2 = y2, e->cx = (x1 + x2) / 2, e->cy = (y1 + y2) / 2;
+                e->isLine = 1;
+                e->fillRule = rule;
+                e->direction = rule == 2 ? dir : 0;
+                e->colour1 = c;
+                e->next = head;
+                head = e;
+            }
+        }
+        return head;
+    }
+
+    void add(const std::vector<Polygon>& polys, coreplayer::RColor* c, uint8_t rule = 1) {
+        raster.addShape(edges(polys, c, rule), c, nullptr);
+    }
+
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+    static int ch(uint32_t w, int shift) { return int((w >> shift) & 255); }
+
+    int width, height;
+    std::vector<uint32_t> pixels;
+    coreplayer::RSurface surface;
+    coreplayer::RRasterizer raster;
+    std::vector<std::unique_ptr<coreplayer::RColor>> colours;
+    std::vector<std::unique_ptr<coreplayer::REdge>> store;
+};
+
+// The polygons as the canvas files them: points on the supersampled grid.
+inline std::vector<Polygon> snapped(const std::vector<Polygon>& polys, int aa) {
+    std::vector<Polygon> out = polys;
+    for (Polygon& p : out)
+        for (Pt& q : p) q = {std::round(q.x * aa) / aa, std::round(q.y * aa) / aa};
+    return out;
+}
+
+// Point in polygons by fill rule.
+inline bool insidePolys(const std::vector<Polygon>& polys, double x, double y, int rule) {
+    int winding = 0, crossings = 0;
+    for (const Polygon& p : polys)
+        for (size_t i = 0; i < p.size(); ++i) {
+            Pt a = p[i], b = p[(i + 1) % p.size()];
+            if ((a.y <= y) == (b.y <= y)) continue;
+            double xc = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (xc > x) {
+                ++crossings;
+                winding += b.y > a.y ? 1 : -1;
+            }
+        }
+    return rule == 2 ? winding != 0 : (crossings & 1) != 0;
+}
+
+// Coverage 0..1 of each pixel, by n x n samples at sub-pixel centres.
+inline std::vector<double> referenceCoverage(const std::vector<Polygon>& polys, int w, int h, int rule, int n = 16) {
+    std::vector<double> cov(size_t(w) * h, 0.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int in = 0;
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) in += insidePolys(polys, x + (i + 0.5) / n, y + (j + 0.5) / n, rule);
+            cov[size_t(y) * w + x] = double(in) / (n * n);
+        }
+    return cov;
+}
+
+inline Polygon regularStar(double cx, double cy, double r, int points, int step) {
+    Polygon p;
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < points; ++i) {
+        double a = 2 * pi * (i * step % points) / points - pi / 2;
+        p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return p;
+}
+
+inline Polygon circle(double cx, double cy, double r, int n = 96) {
+    Polygon p;
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < n; ++i) p.push_back({cx + r * std::cos(2 * pi * i / n), cy + r * std::sin(2 * pi * i / n)});
+    return p;
+}
+
+} // namespace rastertest
