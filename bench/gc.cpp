@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 using namespace QzGC;
@@ -26,6 +27,13 @@ GCHeap* heap() {
 }
 
 double millis(uint64_t ticks) { return double(ticks) * 1000.0 / double(performanceFrequency()); }
+
+// Thread CPU time in milliseconds: pauses without the time other processes took.
+double cpuMillis() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
 
 void BM_GCAllocSmall(benchmark::State& state) {
     size_t size = size_t(state.range(0));
@@ -100,7 +108,7 @@ void BM_IncrementalPause100MB(benchmark::State& state) {
     c.incrementalValidation = state.range(0) != 0;
     GC* gc = new GC(heap(), c);
     LiveHeap live(gc, 100);
-    double maxIncrement = 0, finalPause = 0;
+    double maxIncrement = 0, finalPause = 0, maxIncrementCpu = 0, finalPauseCpu = 0;
     int increments = 0;
     for (auto _ : state) {
         uint64_t t = performanceCounter();
@@ -110,21 +118,28 @@ void BM_IncrementalPause100MB(benchmark::State& state) {
             for (int i = 0; i < 1000; i++)
                 gc->alloc(32, 0); // the mutator between increments
             t = performanceCounter();
+            double c = cpuMillis();
             int before = gc->markIncrements();
             gc->incrementalMark();
             double d = millis(performanceCounter() - t);
+            double dc = cpuMillis() - c;
             if (gc->markIncrements() == before) {
                 t = performanceCounter();
+                c = cpuMillis();
                 gc->finishIncrementalMark(false);
                 finalPause = std::max(finalPause, millis(performanceCounter() - t));
+                finalPauseCpu = std::max(finalPauseCpu, cpuMillis() - c);
             } else {
                 maxIncrement = std::max(maxIncrement, d);
+                maxIncrementCpu = std::max(maxIncrementCpu, dc);
                 increments++;
             }
         }
     }
     state.counters["max_increment_ms"] = maxIncrement;
     state.counters["final_pause_ms"] = finalPause;
+    state.counters["max_increment_cpu_ms"] = maxIncrementCpu;
+    state.counters["final_pause_cpu_ms"] = finalPauseCpu;
     state.counters["increments"] = increments;
     delete gc;
 }
