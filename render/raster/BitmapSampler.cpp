@@ -1,0 +1,193 @@
+#include "render/raster/BitmapSampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace coreplayer {
+
+namespace {
+
+inline uint32_t expand5bits(uint32_t c) { return (c << 3) | (c >> 2); }
+
+inline uint32_t readWord(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline uint32_t rgb555ToArgb(uint16_t v) {
+    return 0xFF000000u | expand5bits((v >> 10) & 31) << 16 | expand5bits((v >> 5) & 31) << 8 | expand5bits(v & 31);
+}
+
+// The pixel at (x, y) of a bitmap as an ARGB word; video frames are not read.
+uint32_t sourcePixel(const SamplerBitmap& b, int32_t x, int32_t y) {
+    const uint8_t* row = b.pixels + int64_t(y) * b.rowBytes;
+    switch (b.format) {
+    case SamplerBitmap::kPalette: return b.colourTable ? b.colourTable[row[x]] : 0;
+    case SamplerBitmap::kRgb555: {
+        uint16_t v;
+        std::memcpy(&v, row + int64_t(x) * 2, 2);
+        return rgb555ToArgb(v);
+    }
+    case SamplerBitmap::kArgb: return readWord(row + int64_t(x) * 4);
+    default: return 0;
+    }
+}
+
+inline WideColor wide(uint32_t argb) {
+    return {uint16_t(argb & 255), uint16_t((argb >> 8) & 255), uint16_t((argb >> 16) & 255), uint16_t(argb >> 24)};
+}
+
+int32_t wrapIndex(int64_t i, int32_t size) {
+    int64_t m = i % size;
+    return int32_t(m < 0 ? m + size : m);
+}
+
+// Float to int truncated toward zero, saturated (the conversion is undefined out of range).
+int32_t truncateToInt(float f) {
+    if (!(f > -2147483648.0f)) return f != f ? 0 : INT32_MIN;
+    if (f >= 2147483648.0f) return INT32_MAX;
+    return int32_t(f);
+}
+
+} // namespace
+
+void BitmapFill::sampleBoxFiltered(const BoxFilterSpan& span, int32_t& sx, int32_t& sy, int32_t count, WideColor* dest) {
+    const SamplerBitmap* b = span.bitmap;
+    const int64_t w = std::max(std::llabs(int64_t{span.dxdx}), std::llabs(int64_t{span.dxdy}));
+    const int64_t h = std::max(std::llabs(int64_t{span.dydx}), std::llabs(int64_t{span.dydy}));
+    if (w <= 0x10000 && h <= 0x10000) return;
+    if (!b || b->width <= 0 || b->height <= 0 || !b->pixels) return;
+    const bool readable = b->format != SamplerBitmap::kVideo;
+    int64_t x = sx, y = sy;
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t c0 = x >> 16, c1 = (x + w) >> 16, r0 = y >> 16, r1 = (y + h) >> 16;
+        const uint32_t firstCw = 255 - uint32_t((x >> 8) & 255), lastCw = uint32_t(((x + w) >> 8) & 255);
+        const uint32_t firstRw = 255 - uint32_t((y >> 8) & 255), lastRw = uint32_t(((y + h) >> 8) & 255);
+        // Sums in 64 bits: a large footprint would overflow 32.
+        uint64_t weights = 0, sb = 0, sg = 0, sr = 0, sa = 0;
+        for (int64_t r = r0; r <= r1; ++r) {
+            uint32_t rw = r == r0 ? firstRw : (r == r1 ? lastRw : 256);
+            bool edgeRow = r == r0 || r == r1;
+            int32_t row = span.clipped ? int32_t(std::clamp<int64_t>(r, 0, b->height - 1)) : wrapIndex(r, b->height);
+            for (int64_t c = c0; c <= c1; ++c) {
+                uint32_t cw = c == c0 ? firstCw : (c == c1 ? lastCw : 256);
+                uint32_t wt = edgeRow ? (cw * rw) >> 8 : cw;
+                int32_t col = span.clipped ? int32_t(std::clamp<int64_t>(c, 0, b->width - 1)) : wrapIndex(c, b->width);
+                uint32_t p = readable ? sourcePixel(*b, col, row) : 0;
+                if ((p >> 24) == 0 && span.blendMode == 0) continue;
+                weights += wt;
+                sb += uint64_t(wt) * (p & 255);
+                sg += uint64_t(wt) * ((p >> 8) & 255);
+                sr += uint64_t(wt) * ((p >> 16) & 255);
+                sa += uint64_t(wt) * (p >> 24);
+            }
+        }
+        WideColor& out = dest[i];
+        if (sa != 0) {
+            auto channel = [weights](uint64_t s) -> uint16_t {
+                if (weights >= 65536) return uint16_t(s / weights);
+                // Rounded up, so that a flat region keeps its value (255 stays 255).
+                uint64_t r = (0x1000000 + weights - 1) / weights;
+                return uint16_t((r * s) >> 24);
+            };
+            out = {channel(sb), channel(sg), channel(sr), channel(sa)};
+        } else if (span.blendMode != 0 && weights != 0) {
+            out = {0, 0, 0, 0};
+        } else {
+            int32_t col = int32_t(std::clamp<int64_t>(x >> 16, 0, b->width - 1));
+            int32_t row = int32_t(std::clamp<int64_t>(y >> 16, 0, b->height - 1));
+            out = wide(readable ? sourcePixel(*b, col, row) : 0);
+        }
+        x = int32_t(uint32_t(x) + uint32_t(span.dxdx));
+        y = int32_t(uint32_t(y) + uint32_t(span.dydx));
+    }
+    sx = int32_t(x);
+    sy = int32_t(y);
+}
+
+void PerspectiveFill::startSpan(const PerspectiveFillRecord& r, float x, float y, ProjectiveSpanParams& out) {
+    float px = x + r.offsetX, py = y + r.offsetY;
+    out = ProjectiveSpanParams{};
+    out.u = r.planes[0][0] * px + r.planes[0][1] * py + r.planes[0][2];
+    out.v = r.planes[1][0] * px + r.planes[1][1] * py + r.planes[1][2];
+    out.w = r.planes[2][0] * px + r.planes[2][1] * py + r.planes[2][2];
+    out.du = r.planes[0][0];
+    out.dv = r.planes[1][0];
+    out.dw = r.planes[2][0];
+    out.maxU = r.maxU;
+    out.maxV = r.maxV;
+}
+
+namespace {
+
+struct Address {
+    int32_t column, row, fx, fy;
+};
+
+// Source pixel and 8-bit fractions for one projected position.
+Address address(int32_t su, int32_t sv, int32_t maxU, int32_t maxV, bool smooth, bool repeat) {
+    int64_t u, v;
+    if (repeat) {
+        u = int64_t(su & 0xFFFF) * maxU;
+        v = int64_t(sv & 0xFFFF) * maxV;
+    } else {
+        u = std::clamp<int64_t>(su, 0, std::max(maxU, 0));
+        v = std::clamp<int64_t>(sv, 0, std::max(maxV, 0));
+    }
+    if (!smooth) return {int32_t((u + 0x7FFF) >> 16), int32_t((v + 0x7FFF) >> 16), 0, 0};
+    return {int32_t(u >> 16), int32_t(v >> 16), int32_t((u >> 8) & 255), int32_t((v >> 8) & 255)};
+}
+
+template <typename Read>
+void samplePerspective(ProjectiveSpanParams& p, int32_t count, WideColor* dest, bool smooth, bool repeat, Read read) {
+    for (int32_t i = 0; i < count; ++i) {
+        float r = 1.0f / p.w;
+        float fu = p.u * r, fv = p.v * r;
+        p.u += p.du;
+        p.v += p.dv;
+        p.w += p.dw;
+        if (!std::isfinite(fu) || !std::isfinite(fv)) {
+            dest[i] = {0, 0, 0, 0};
+            continue;
+        }
+        Address a = address(truncateToInt(fu), truncateToInt(fv), p.maxU, p.maxV, smooth, repeat);
+        if (!smooth) {
+            dest[i] = wide(read(a.column, a.row));
+            continue;
+        }
+        uint32_t p00 = read(a.column, a.row), p10 = read(a.column + 1, a.row);
+        uint32_t p01 = read(a.column, a.row + 1), p11 = read(a.column + 1, a.row + 1);
+        uint16_t ch[4];
+        for (int s = 0; s < 4; ++s) {
+            int32_t c00 = (p00 >> (8 * s)) & 255, c10 = (p10 >> (8 * s)) & 255;
+            int32_t c01 = (p01 >> (8 * s)) & 255, c11 = (p11 >> (8 * s)) & 255;
+            int32_t top = c00 * 256 + (c10 - c00) * a.fx;
+            int32_t bottom = c01 * 256 + (c11 - c01) * a.fx;
+            ch[s] = uint16_t((top * 256 + (bottom - top) * a.fy) >> 16);
+        }
+        dest[i] = {ch[0], ch[1], ch[2], ch[3]};
+    }
+}
+
+} // namespace
+
+void PerspectiveFill::sample32(ProjectiveSpanParams& params, const uint8_t* pixels, int32_t rowBytes, int32_t count,
+                               WideColor* dest, bool smooth, bool repeat) {
+    samplePerspective(params, count, dest, smooth, repeat, [pixels, rowBytes](int32_t x, int32_t y) {
+        return readWord(pixels + int64_t(y) * rowBytes + int64_t(x) * 4);
+    });
+}
+
+void PerspectiveFill::sample16(ProjectiveSpanParams& params, const uint8_t* pixels, int32_t rowBytes, int32_t count,
+                               WideColor* dest, bool smooth, bool repeat) {
+    samplePerspective(params, count, dest, smooth, repeat, [pixels, rowBytes](int32_t x, int32_t y) {
+        uint16_t v;
+        std::memcpy(&v, pixels + int64_t(y) * rowBytes + int64_t(x) * 2, 2);
+        return rgb555ToArgb(v);
+    });
+}
+
+} // namespace coreplayer

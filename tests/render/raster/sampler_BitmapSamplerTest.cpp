@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "render/raster/BitmapSampler.h"
+
+using namespace coreplayer;
+
+namespace {
+
+struct Pixels {
+    int w, h;
+    std::vector<uint32_t> px;
+    uint32_t at(int x, int y) const { return px[size_t(y) * w + x]; }
+    SamplerBitmap bitmap() const {
+        SamplerBitmap b;
+        b.format = SamplerBitmap::kArgb;
+        b.width = w;
+        b.height = h;
+        b.rowBytes = w * 4;
+        b.pixels = reinterpret_cast<const uint8_t*>(px.data());
+        return b;
+    }
+};
+
+Pixels randomPixels(int w, int h, unsigned seed) {
+    std::mt19937 rng(seed);
+    Pixels p{w, h, std::vector<uint32_t>(size_t(w) * h)};
+    for (auto& v : p.px) v = rng() | 0xFF000000u;
+    return p;
+}
+
+double channel(uint32_t p, int c) { return double((p >> (8 * c)) & 255); }
+
+uint16_t get(const WideColor& c, int i) { return i == 0 ? c.blue : i == 1 ? c.green : i == 2 ? c.red : c.alpha; }
+
+} // namespace
+
+TEST(BoxFilterSampler, CheckerboardReducesToMidGrey) {
+    Pixels board{16, 16, std::vector<uint32_t>(256)};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) board.px[size_t(y) * 16 + x] = ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+    SamplerBitmap b = board.bitmap();
+    BoxFilterSpan span{&b, false, 0, 0x40000, 0, 0, 0x40000};
+    WideColor out[4];
+    int32_t sx = 0x1234, sy = 0x8000;
+    BitmapFill::sampleBoxFiltered(span, sx, sy, 4, out);
+    EXPECT_EQ(sx, 0x1234 + 4 * 0x40000);
+    for (const WideColor& c : out) {
+        EXPECT_EQ(c.alpha, 255);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(get(c, i), 127.5, 12.0);
+    }
+    // No reduction: the sampler leaves the span alone.
+    BoxFilterSpan unit{&b, false, 0, 0x10000, 0, 0, 0x10000};
+    WideColor keep[1] = {{1, 2, 3, 4}};
+    int32_t ux = 0, uy = 0;
+    BitmapFill::sampleBoxFiltered(unit, ux, uy, 1, keep);
+    EXPECT_EQ(keep[0].blue, 1);
+    EXPECT_EQ(ux, 0);
+}
+
+TEST(BoxFilterSampler, TransparentFootprints) {
+    Pixels clear{8, 8, std::vector<uint32_t>(64, 0x00000000u)};
+    clear.px[0] = 0x00336699u; // alpha 0 with colour: what a nearest fallback shows
+    SamplerBitmap b = clear.bitmap();
+    WideColor out[1];
+    int32_t sx = 0, sy = 0;
+    // A bitmap with transparency reduces to transparent black.
+    BitmapFill::sampleBoxFiltered({&b, true, 1, 0x30000, 0, 0, 0x30000}, sx, sy, 1, out);
+    EXPECT_EQ(out[0].alpha, 0);
+    EXPECT_EQ(out[0].red, 0);
+    // An opaque bitmap whose footprint has no alpha falls back to the nearest pixel.
+    sx = sy = 0;
+    BitmapFill::sampleBoxFiltered({&b, true, 0, 0x30000, 0, 0, 0x30000}, sx, sy, 1, out);
+    EXPECT_EQ(out[0].red, 0x33);
+    EXPECT_EQ(out[0].green, 0x66);
+    EXPECT_EQ(out[0].blue, 0x99);
+}
+
+TEST(BoxFilterSampler, ClampAndRepeatAtTheRightEdge) {
+    // Columns 0..3 red, 4..7 blue: a footprint past the right edge clamps to
+    // blue, or wraps into red.
+    Pixels p{8, 2, std::vector<uint32_t>(16)};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x) p.px[size_t(y) * 8 + x] = x < 4 ? 0xFFFF0000u : 0xFF0000FFu;
+    SamplerBitmap b = p.bitmap();
+    WideColor out[1];
+    int32_t sx = 0x70000, sy = 0;
+    BitmapFill::sampleBoxFiltered({&b, true, 0, 0x40000, 0, 0, 0x20000}, sx, sy, 1, out);
+    EXPECT_EQ(out[0].blue, 255);
+    EXPECT_EQ(out[0].red, 0);
+    sx = 0x70000;
+    sy = 0;
+    BitmapFill::sampleBoxFiltered({&b, false, 0, 0x40000, 0, 0, 0x20000}, sx, sy, 1, out);
+    EXPECT_GT(out[0].red, 150);  // three of the four columns wrap to red
+    EXPECT_LT(out[0].blue, 100);
+    // Formats 3 and 4 decode to the same colours as their ARGB twin.
+    uint32_t table[256] = {};
+    table[7] = 0xFF00FF00u;
+    std::vector<uint8_t> indices(16, 7);
+    SamplerBitmap pal{SamplerBitmap::kPalette, 4, 4, 4, indices.data(), table};
+    sx = sy = 0;
+    BitmapFill::sampleBoxFiltered({&pal, false, 0, 0x20000, 0, 0, 0x20000}, sx, sy, 1, out);
+    EXPECT_EQ(out[0].green, 255);
+    EXPECT_EQ(out[0].red, 0);
+    std::vector<uint16_t> rgb(16, uint16_t(31 << 10));
+    SamplerBitmap r555{SamplerBitmap::kRgb555, 4, 4, 8, reinterpret_cast<const uint8_t*>(rgb.data()), nullptr};
+    sx = sy = 0;
+    BitmapFill::sampleBoxFiltered({&r555, false, 0, 0x20000, 0, 0, 0x20000}, sx, sy, 1, out);
+    EXPECT_EQ(out[0].red, 255);
+    EXPECT_EQ(out[0].alpha, 255);
+}
+
+namespace {
+
+// Float reference of a projected sample: position as the sampler computes
+// it, then addressing and filtering in double precision.
+uint32_t referenceSample(const Pixels& p, double u, double v, int32_t maxU, int32_t maxV, bool smooth, bool repeat,
+                         int c) {
+    double su = std::trunc(u), sv = std::trunc(v);
+    double pu, pv; // 16.16 source position
+    if (repeat) {
+        pu = double(int64_t(su) & 0xFFFF) * maxU;
+        pv = double(int64_t(sv) & 0xFFFF) * maxV;
+    } else {
+        pu = std::clamp(su, 0.0, double(maxU));
+        pv = std::clamp(sv, 0.0, double(maxV));
+    }
+    pu /= 65536.0;
+    pv /= 65536.0;
+    if (!smooth) return uint32_t(channel(p.at(int(std::floor(pu + 0.5)), int(std::floor(pv + 0.5))), c));
+    int x0 = int(pu), y0 = int(pv);
+    double fx = pu - x0, fy = pv - y0;
+    double top = channel(p.at(x0, y0), c) * (1 - fx) + channel(p.at(x0 + 1, y0), c) * fx;
+    double bottom = channel(p.at(x0, y0 + 1), c) * (1 - fx) + channel(p.at(x0 + 1, y0 + 1), c) * fx;
+    return uint32_t(std::lround(top * (1 - fy) + bottom * fy));
+}
+
+} // namespace
+
+TEST(PerspectiveSampler, NearestAndSmoothWithClampAndRepeatFollowTheFloatReference) {
+    const Pixels p = randomPixels(9, 7, 5);
+    for (bool repeat : {false, true}) {
+        for (bool smooth : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "repeat " << repeat << " smooth " << smooth);
+            PerspectiveFillRecord r;
+            if (repeat) {
+                // Positions in 1/65536 of the bitmap, tiling about twice across the span.
+                r.planes[0][0] = 3000.0f;
+                r.planes[0][2] = 700.0f;
+                r.planes[1][1] = 4000.0f;
+                r.planes[1][0] = 300.0f;
+                r.maxU = p.w - 1;
+                r.maxV = p.h - 1;
+            } else {
+                // 16.16 positions running past both edges, so that clamping shows.
+                r.planes[0][0] = 0.4f * 65536;
+                r.planes[0][2] = -2.0f * 65536;
+                r.planes[1][1] = 0.3f * 65536;
+                r.planes[1][0] = 0.05f * 65536;
+                r.maxU = (p.w - 1) * 65536 - 1;
+                r.maxV = (p.h - 1) * 65536 - 1;
+            }
+            r.planes[2][0] = 0.01f;
+            r.planes[2][2] = 1.0f;
+            r.offsetX = 0.5f;
+            for (int row = 0; row < 20; row += 3) {
+                ProjectiveSpanParams params;
+                PerspectiveFill::startSpan(r, 2.0f, float(row), params);
+                ProjectiveSpanParams ref = params;
+                WideColor out[40];
+                PerspectiveFill::sample32(params, reinterpret_cast<const uint8_t*>(p.px.data()), p.w * 4, 40, out, smooth,
+                                          repeat);
+                for (int i = 0; i < 40; ++i) {
+                    float rw = 1.0f / ref.w;
+                    double u = double(ref.u * rw), v = double(ref.v * rw);
+                    ref.u += ref.du;
+                    ref.v += ref.dv;
+                    ref.w += ref.dw;
+                    for (int c = 0; c < 4; ++c) {
+                        int want = int(referenceSample(p, u, v, r.maxU, r.maxV, smooth, repeat, c));
+                        EXPECT_NEAR(int(get(out[i], c)), want, smooth ? 2 : 0) << row << " " << i << " " << c;
+                    }
+                }
+                EXPECT_FLOAT_EQ(params.u, ref.u);
+            }
+        }
+    }
+}
+
+TEST(PerspectiveSampler, Rgb555AndDegeneratePositions) {
+    std::vector<uint16_t> px = {uint16_t(31 << 10), uint16_t(31 << 5), 31, uint16_t(0x7FFF)};
+    PerspectiveFillRecord r;
+    r.planes[0][0] = 65536.0f; // one column per pixel
+    r.planes[2][2] = 1.0f;
+    r.maxU = 65535;
+    r.maxV = 65535;
+    ProjectiveSpanParams params;
+    PerspectiveFill::startSpan(r, 0, 0, params);
+    WideColor out[4];
+    PerspectiveFill::sample16(params, reinterpret_cast<const uint8_t*>(px.data()), 4, 3, out, false, false);
+    EXPECT_EQ(out[0].red, 255);
+    EXPECT_EQ(out[1].green, 255);
+    EXPECT_EQ(out[2].green, 255); // clamped to the last column
+    EXPECT_EQ(out[2].alpha, 255);
+    // w crossing zero: positions are clamped, and w = 0 gives transparent black.
+    r.planes[2][0] = -0.5f;
+    r.planes[2][2] = 1.0f;
+    PerspectiveFill::startSpan(r, 0, 0, params);
+    PerspectiveFill::sample16(params, reinterpret_cast<const uint8_t*>(px.data()), 4, 4, out, false, false);
+    EXPECT_EQ(out[2].alpha, 0);
+    EXPECT_EQ(out[3].alpha, 255);
+}
