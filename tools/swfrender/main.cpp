@@ -1,0 +1,280 @@
+// swfrender: draws one shape or morph-shape character of a movie into a PNG
+// file through the shape parser, the shape edges and the software
+// rasteriser, on an opaque background.
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "player/movie/SWFStream.h"
+#include "player/movie/ShapeEdges.h"
+#include "player/movie/ShapeParser.h"
+#include "render/bitmap/PngEncoder.h"
+#include "render/raster/REdgeAllocator.h"
+#include "render/raster/RRasterizer.h"
+
+using namespace coreplayer;
+
+namespace {
+
+constexpr int kMaxPixels = 16384; // per side
+constexpr uint32_t kMaxMovieBytes = 256u << 20;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "swfrender: %s\n", message.c_str());
+    return 1;
+}
+
+void usage() {
+    std::fprintf(stderr, "Usage: swfrender in.swf --character ID [--scale S] [--aa N] [--background RRGGBB] -o out.png\n");
+}
+
+class MovieHost : public ShapeParserHost {
+public:
+    explicit MovieHost(int version) : version_(version) {}
+    int swfVersion() const override { return version_; }
+    int contentSwfVersion() const override { return version_; }
+    bool useFloatMatrices() const override { return false; }
+    RFillBitmap* findBitmap(uint16_t) override { return nullptr; }
+    bool aborted() const override { return false; }
+    void markContentInvalid() override { invalid = true; }
+    bool invalid = false;
+
+private:
+    int version_;
+};
+
+class PixelSurface : public PngSurface {
+public:
+    PixelSurface(const RSurface& s) : s_(s) {}
+    bool lockBits() override { return true; }
+    void unlockBits() override {}
+    int32_t format() const override { return 1; }
+    const uint8_t* pixelAddress(int32_t x, int32_t y) const override { return s_.pixels + y * s_.rowBytes + x * 4; }
+    int32_t rowBytes() const override { return s_.rowBytes; }
+
+private:
+    const RSurface& s_;
+};
+
+class FileSink : public PngByteSink {
+public:
+    explicit FileSink(const std::string& path) : path_(path) {}
+    ~FileSink() override {
+        if (f_) std::fclose(f_);
+    }
+    bool begin(PngSurface&) override { return (f_ = std::fopen(path_.c_str(), "wb")) != nullptr; }
+    bool write(const uint8_t* b, size_t n) override { return f_ && std::fwrite(b, 1, n, f_) == n; }
+    int64_t position() override { return f_ ? std::ftell(f_) : 0; }
+    void seek(int64_t p) override {
+        if (f_) std::fseek(f_, static_cast<long>(p), SEEK_SET);
+    }
+    int32_t finish() override {
+        bool ok = f_ && std::fflush(f_) == 0 && std::ferror(f_) == 0;
+        if (f_ && std::fclose(f_) != 0) ok = false;
+        f_ = nullptr;
+        return ok ? 1 : 0;
+    }
+
+private:
+    std::string path_;
+    FILE* f_ = nullptr;
+};
+
+// The movie's bytes with an uncompressed body; empty and message set on error.
+std::vector<uint8_t> loadMovie(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return {};
+    }
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < 8 || (std::memcmp(file.data(), "FWS", 3) != 0 && std::memcmp(file.data(), "CWS", 3) != 0)) {
+        error = file.size() >= 3 && std::memcmp(file.data(), "ZWS", 3) == 0 ? "LZMA movies are not supported"
+                                                                           : "not a SWF movie";
+        return {};
+    }
+    uint32_t length = uint32_t(file[4]) | uint32_t(file[5]) << 8 | uint32_t(file[6]) << 16 | uint32_t(file[7]) << 24;
+    if (length < 8 || length > kMaxMovieBytes) {
+        error = "bad movie length";
+        return {};
+    }
+    if (file[0] == 'F') {
+        if (file.size() < length) {
+            error = "truncated movie";
+            return {};
+        }
+        file.resize(length);
+        return file;
+    }
+    std::vector<uint8_t> out(length);
+    std::memcpy(out.data(), file.data(), 8);
+    out[0] = 'F';
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        error = "zlib failed";
+        return {};
+    }
+    z.next_in = file.data() + 8;
+    z.avail_in = static_cast<uInt>(file.size() - 8);
+    z.next_out = out.data() + 8;
+    z.avail_out = length - 8;
+    int rc = inflate(&z, Z_FINISH);
+    size_t produced = 8 + (length - 8 - z.avail_out);
+    inflateEnd(&z);
+    if (produced < length) {
+        error = rc == Z_STREAM_END || rc == Z_BUF_ERROR ? "truncated movie" : "corrupt compressed movie";
+        return {};
+    }
+    return out;
+}
+
+bool parseNumber(const char* s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s, &end);
+    return end && *end == 0 && std::isfinite(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string input, output;
+    long character = -1;
+    double scale = 1.0;
+    int aa = 4;
+    uint32_t background = 0xFFFFFF;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--character") {
+            const char* v = value();
+            double d;
+            if (!v || !parseNumber(v, d) || d < 0 || d > 65535 || d != std::floor(d)) return usage(), fail("bad --character");
+            character = static_cast<long>(d);
+        } else if (a == "--scale") {
+            const char* v = value();
+            if (!v || !parseNumber(v, scale) || scale <= 0 || scale > 1000) return usage(), fail("bad --scale");
+        } else if (a == "--aa") {
+            const char* v = value();
+            double d;
+            if (!v || !parseNumber(v, d) || (d != 1 && d != 2 && d != 4 && d != 8 && d != 16))
+                return usage(), fail("--aa must be 1, 2, 4, 8 or 16");
+            aa = static_cast<int>(d);
+        } else if (a == "--background") {
+            const char* v = value();
+            char* end = nullptr;
+            if (!v || std::strlen(v) != 6 || (background = static_cast<uint32_t>(std::strtoul(v, &end, 16)), *end))
+                return usage(), fail("bad --background (RRGGBB)");
+        } else if (a == "-o") {
+            const char* v = value();
+            if (!v) return usage(), fail("-o needs a file name");
+            output = v;
+        } else if (input.empty() && a[0] != '-') {
+            input = a;
+        } else {
+            return usage(), fail("unknown argument " + a);
+        }
+    }
+    if (input.empty() || output.empty() || character < 0) return usage(), 1;
+
+    std::string error;
+    std::vector<uint8_t> swf = loadMovie(input, error);
+    if (swf.empty()) return fail(error);
+    int version = swf[3];
+    SWFStream s;
+    s.attach(swf.data(), 8, static_cast<int32_t>(swf.size()));
+    SRECT frame;
+    s.readRect(frame);
+    s.skipBytes(4);
+    if (s.error()) return fail("truncated movie header");
+
+    int code = 0;
+    int32_t tagEnd = 0;
+    for (;;) {
+        int32_t length = 0;
+        code = s.readTagHeader(static_cast<int32_t>(swf.size()), &length);
+        if (code < 0) return fail("truncated or bad tag in movie");
+        if (code == 0) return fail("no shape character " + std::to_string(character));
+        tagEnd = s.position() + length;
+        bool shape = code == 2 || code == 22 || code == 32 || code == 83;
+        bool morph = code == 46 || code == 84;
+        if ((shape || morph) && length >= 2 && s.readU16() == character) break;
+        s.setPosition(tagEnd);
+    }
+    bool morph = code == 46 || code == 84;
+    SRECT bounds, skipRect;
+    s.readRect(bounds);
+    uint8_t shapeFlags = 0;
+    if (morph) {
+        s.readRect(skipRect);
+        if (code == 84) {
+            s.readRect(skipRect);
+            s.readRect(skipRect);
+            shapeFlags = s.readU8();
+        }
+    } else if (code == 83) {
+        s.readRect(skipRect); // edge bounds: the picture covers the shape bounds
+        shapeFlags = s.readU8();
+    }
+    if (s.error() || s.position() > tagEnd) return fail("truncated shape character");
+
+    double pixelScale = scale / 20.0;
+    double wd = std::ceil((double(bounds.xmax) - bounds.xmin) * pixelScale);
+    double ht = std::ceil((double(bounds.ymax) - bounds.ymin) * pixelScale);
+    if (!(wd >= 1 && ht >= 1)) return fail("character bounds are empty");
+    if (wd > kMaxPixels || ht > kMaxPixels) return fail("picture would be larger than 16384 pixels a side");
+    int width = static_cast<int>(wd), height = static_cast<int>(ht);
+
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    RSurface surface;
+    surface.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    surface.rowBytes = width * 4;
+    surface.width = width;
+    surface.height = height;
+    surface.format = 1;
+    RRasterizer raster(aa);
+    raster.setContentVersion(version);
+    raster.attach(&surface, nullptr, aa);
+    raster.reset();
+
+    double superScale = pixelScale * aa;
+    MATRIX m;
+    MATRIX::setValues(m, superScale, 0, 0, superScale, static_cast<int32_t>(std::lround(-bounds.xmin * superScale)),
+                      static_cast<int32_t>(std::lround(-bounds.ymin * superScale)));
+    MovieHost host(version);
+    int shapeVersion = code == 2 ? 1 : code == 22 ? 2 : code == 32 ? 3 : 4;
+    ShapeParser parser(&host, swf.data(), s.position(), tagEnd, m);
+    parser.rasterizer = &raster;
+    parser.rgba = morph || shapeVersion >= 3;
+    parser.lineStyleMode = morph ? (code == 84 ? 2 : 0) : (shapeVersion >= 4 ? 2 : 0);
+    parser.windingRule = (code == 83 && (shapeFlags & 4)) != 0;
+    REdgeAllocator allocator;
+    ShapeDrawing drawing;
+    ShapeEdgeOptions options;
+    options.allocator = &allocator;
+    options.contentVersion = version;
+    bool ok = morph ? buildMorphEdges(parser, drawing, options) : buildShapeEdges(parser, drawing, options, true, false);
+    if (!ok || parser.reader.error()) {
+        drawing.release(allocator);
+        return fail("bad or truncated shape data");
+    }
+    uint8_t bg[3] = {static_cast<uint8_t>(background & 255), static_cast<uint8_t>((background >> 8) & 255),
+                     static_cast<uint8_t>((background >> 16) & 255)};
+    raster.addBackground(bg, 2, nullptr, 0);
+    for (RColor* c = drawing.colours; c; c = c->shapeNext) c->buildCache();
+    raster.addShape(drawing.edges, drawing.colours, nullptr);
+    raster.paintToSurface();
+    drawing.release(allocator);
+
+    PixelSurface png(surface);
+    FileSink sink(output);
+    SRECT all{0, width, 0, height};
+    if (!encodePNG(png, all, sink, false)) return fail("cannot write " + output);
+    return 0;
+}
