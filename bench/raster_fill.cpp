@@ -1,0 +1,155 @@
+// Fill rate of the software rasteriser at 1920 x 1080: solid, linear and
+// radial gradient fills over the whole target and a transparent star over a
+// background; allocations per frame once warmed up.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "render/raster/RRasterizer.h"
+
+using namespace coreplayer;
+
+namespace {
+std::atomic<long> allocations{0};
+} // namespace
+
+void* operator new(size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+struct Scene {
+    explicit Scene(int aa) : pixels(size_t(kWidth) * kHeight), raster(aa) {
+        surface.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+        surface.rowBytes = kWidth * 4;
+        surface.width = kWidth;
+        surface.height = kHeight;
+        surface.format = 1;
+        raster.attach(&surface, nullptr, aa);
+        raster.reset();
+    }
+
+    void polygon(const std::vector<std::pair<double, double>>& pts, RColor* c, uint8_t rule) {
+        int aa = raster.aaFactor;
+        REdge* head = nullptr;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            auto a = pts[i], b = pts[(i + 1) % pts.size()];
+            int32_t x1 = int32_t(std::lround(a.first * aa)), y1 = int32_t(std::lround(a.second * aa));
+            int32_t x2 = int32_t(std::lround(b.first * aa)), y2 = int32_t(std::lround(b.second * aa));
+            if (y1 == y2) continue;
+            int8_t dir = 1;
+            if (y1 > y2) {
+                std::swap(x1, x2), std::swap(y1, y2);
+                dir = -1;
+            }
+            edges.push_back(std::make_unique<REdge>());
+            REdge* e = edges.back().get();
+            e->x1 = x1, e->y1 = y1, e->x2 = x2, e->y2 = y2, e->isLine = 1;
+            e->fillRule = rule, e->direction = dir, e->colour1 = c, e->next = head;
+            head = e;
+        }
+        shapes.push_back({head, c});
+    }
+
+    RColor* colour() {
+        colours.push_back(std::make_unique<RColor>(&raster));
+        return colours.back().get();
+    }
+
+    RColor* gradient(int type) {
+        RColor* g = colour();
+        g->setKind(RColor::kGradient);
+        RGradientFill* f = g->gradientFill();
+        f->type = type;
+        f->gradient.stopCount = 3;
+        f->gradient.stopRatios[0] = 0, f->gradient.stopRatios[1] = 128, f->gradient.stopRatios[2] = 255;
+        f->gradient.stopColours[0] = 0xFFFF0000u, f->gradient.stopColours[1] = 0xFF00FF00u;
+        f->gradient.stopColours[2] = 0xFF0000FFu;
+        MATRIX::setIdentity(f->deviceToGradient, false);
+        f->deviceToGradient.mode = 2;
+        f->deviceToGradient.a = f->deviceToGradient.d = (1 << 30) / 500;
+        f->deviceToGradient.tx = -int32_t((int64_t(960) << 22) / 500);
+        f->deviceToGradient.ty = -int32_t((int64_t(540) << 22) / 500);
+        g->buildCache();
+        return g;
+    }
+
+    void frame() {
+        uint8_t bg[3] = {255, 255, 255};
+        raster.addBackground(bg, 2, nullptr, 0);
+        for (auto& s : shapes) raster.addShape(s.first, s.second, nullptr);
+        raster.paintToSurface();
+    }
+
+    std::vector<uint32_t> pixels;
+    RSurface surface;
+    RRasterizer raster;
+    std::vector<std::unique_ptr<REdge>> edges;
+    std::vector<std::unique_ptr<RColor>> colours;
+    std::vector<std::pair<REdge*, RColor*>> shapes;
+};
+
+const std::vector<std::pair<double, double>> kFull = {{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, kHeight}};
+// A slanted quadrilateral: every row has partly covered pixels at both ends.
+const std::vector<std::pair<double, double>> kSlanted = {{10.3, 3.1}, {1900.7, 40.2}, {1880.2, 1070.6}, {30.9, 1050.4}};
+
+void run(benchmark::State& state, Scene& scene) {
+    for (int i = 0; i < 3; ++i) scene.frame(); // warm up allocators and pools
+    long before = allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        scene.frame();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = double(allocations.load() - before) / double(frames ? frames : 1);
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(double(kWidth) * kHeight * double(frames) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_SolidFill(benchmark::State& state) {
+    Scene s(int(state.range(0)));
+    RColor* c = s.colour();
+    c->setSolid(nullptr, 200, 40, 90, 255);
+    c->buildCache();
+    s.polygon(kSlanted, c, 1);
+    run(state, s);
+}
+
+void BM_TransparentSolidFill(benchmark::State& state) {
+    Scene s(int(state.range(0)));
+    RColor* c = s.colour();
+    c->setSolid(nullptr, 200, 40, 90, 128);
+    c->buildCache();
+    s.polygon(kSlanted, c, 1);
+    run(state, s);
+}
+
+void BM_LinearGradientFill(benchmark::State& state) {
+    Scene s(int(state.range(0)));
+    s.polygon(kSlanted, s.gradient(0x10), 1);
+    run(state, s);
+}
+
+void BM_RadialGradientFill(benchmark::State& state) {
+    Scene s(int(state.range(0)));
+    s.polygon(kFull, s.gradient(0x12), 1);
+    run(state, s);
+}
+
+} // namespace
+
+BENCHMARK(BM_SolidFill)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransparentSolidFill)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinearGradientFill)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RadialGradientFill)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
