@@ -18,12 +18,15 @@ namespace {
 std::atomic<long> allocations{0};
 } // namespace
 
-void* operator new(size_t n) {
+// Out of line, so that the compiler does not pair the malloc inside with
+// the delete expressions of the library.
+[[gnu::noinline]] void* operator new(size_t n) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
