@@ -1,0 +1,24 @@
+#include "render/raster/PoolBandExecutor.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+int PoolBandExecutor::acquireWorkers(int max) {
+    max = std::clamp(max, 0, RRasterizer::kMaxBands);
+    claimed_ = max > 0 ? pool_.acquire(max, workers_, false) : 0;
+    return claimed_;
+}
+
+void PoolBandExecutor::post(int worker, RRasterizer* band) {
+    if (worker < 0 || worker >= claimed_) return;
+    tasks_[worker].band = band;
+    workers_[worker]->post(WorkerThread::kPaintBand, &tasks_[worker]);
+}
+
+void PoolBandExecutor::wait(int worker) {
+    if (worker < 0 || worker >= claimed_) return;
+    workers_[worker]->wait();
+}
+
+} // namespace coreplayer

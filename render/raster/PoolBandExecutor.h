@@ -1,0 +1,29 @@
+#pragma once
+// Runs the paint driver's row bands on the CPU worker pool.
+#include "player/CpuWorkerPool.h"
+#include "render/raster/RRasterizer.h"
+
+namespace coreplayer {
+
+class PoolBandExecutor : public RBandExecutor {
+public:
+    explicit PoolBandExecutor(BackgroundThreadManager& pool) : pool_(pool) {}
+
+    int acquireWorkers(int max) override;
+    void post(int worker, RRasterizer* band) override;
+    void wait(int worker) override;
+
+private:
+    // The record each claimed worker runs: one band's rows.
+    struct BandTask : WorkerTask {
+        RRasterizer* band = nullptr;
+        void run() override { band->paintBand(); }
+    };
+
+    BackgroundThreadManager& pool_;
+    WorkerThread* workers_[RRasterizer::kMaxBands] = {};
+    BandTask tasks_[RRasterizer::kMaxBands];
+    int claimed_ = 0;
+};
+
+} // namespace coreplayer
