@@ -19,6 +19,14 @@ using namespace skarvel;
 using QzGC::GC;
 using QzGC::GCHeap;
 
+// Overwrites dead stack below the caller so stale copies of pointers do not
+// keep objects alive.
+__attribute__((noinline)) inline void clearStack() {
+    volatile char buf[16384];
+    std::memset(const_cast<char*>(buf), 0, sizeof buf);
+    asm volatile("" : : "r"(buf) : "memory");
+}
+
 class VmFixture : public ::testing::Test {
 protected:
     virtual int collectorMode() const { return QzGC::GCConfig::kGreedy; }
