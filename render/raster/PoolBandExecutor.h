@@ -15,7 +15,7 @@ public:
 
 private:
     // The record each claimed worker runs: one band's rows.
-    struct BandTask : WorkerTask {
+    struct BandTask final : WorkerTask {
         RRasterizer* band = nullptr;
         void run() override { band->paintBand(); }
     };

@@ -14,7 +14,7 @@ using namespace coreplayer;
 namespace {
 
 // One band of a deterministic computation: each row's value depends only on the row.
-struct BandTask : WorkerTask {
+struct BandTask final : WorkerTask {
     std::vector<uint64_t>* rows = nullptr;
     int first = 0, last = 0;
     std::thread::id ranOn{};
