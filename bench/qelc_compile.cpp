@@ -1,6 +1,7 @@
 // Compile speed of the script compiler on a large generated source, in
 // lines per second (goal: a 10k-line source well under one second).
-#include "tools/qelc/CompilerSources.inc"
+
+#include "tools/qelc/Compiler.h"
 
 #include <benchmark/benchmark.h>
 

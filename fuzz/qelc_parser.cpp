@@ -1,6 +1,8 @@
 // Arbitrary bytes compiled as script source: the compiler reports errors and
 // never crashes; whatever it accepts passes the structural validator.
-#include "tools/qelc/CompilerSources.inc"
+
+#include "tools/qelc/Compiler.h"
+#include "tools/qelc/Validator.h"
 
 #include <cstdint>
 #include <cstdlib>
