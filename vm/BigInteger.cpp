@@ -54,8 +54,8 @@ int32_t BigInteger::bitLength() const {
 }
 
 double BigInteger::toDouble() const {
-    if (numWords == 1)
-        return double(words[0]);
+    if (numWords <= 2) // the conversion of a 64-bit integer rounds to nearest even
+        return double((uint64_t(numWords == 2 ? words[1] : 0) << 32) | words[0]);
     int32_t bits = bitLength();
     // The top 53 bits, then round on the bits below them.
     auto bit = [&](int32_t i) -> uint32_t { return (words[i >> 5] >> (i & 31)) & 1; };
@@ -203,12 +203,35 @@ void BigInteger::addOrSubtract(const BigInteger& a, const BigInteger& b, bool ad
 }
 
 uint32_t BigInteger::quickDivMod(const BigInteger& dividend, const BigInteger& divisor, BigInteger& remainder) {
+    if (dividend.compare(divisor) < 0) {
+        if (&remainder != &dividend)
+            remainder.copyFrom(dividend);
+        return 0;
+    }
+    // Estimate from the top three words of each (at the divisor's scale),
+    // then correct by at most a step or two.
+    int32_t n = divisor.numWords;
+    auto top = [n](const BigInteger& x) {
+        double v = 0;
+        for (int32_t i = n; i >= n - 2; i--)
+            v = v * 4294967296.0 + ((i >= 0 && i < x.numWords) ? x.words[i] : 0);
+        return v;
+    };
+    double est = std::floor(top(dividend) / top(divisor));
+    uint32_t q = est > 9 ? 9 : uint32_t(est);
+    BigInteger prod;
+    prod.copyFrom(divisor);
+    prod.multAndIncrementBy(q, 0);
+    while (q > 0 && prod.compare(dividend) > 0) {
+        prod.subtract(divisor);
+        q--;
+    }
     if (&remainder != &dividend)
         remainder.copyFrom(dividend);
-    uint32_t q = 0;
+    remainder.subtract(prod);
     while (remainder.compare(divisor) >= 0) {
         remainder.subtract(divisor);
-        if (++q == 10)
+        if (++q >= 10)
             return 0;
     }
     return q;
