@@ -67,6 +67,22 @@ String* ErrorMessages::formatErrorMessage(StringFactory* core, int32_t id, bool 
     return toString(core, text);
 }
 
+String* ErrorMessages::atomToErrorString(StringFactory* core, uintptr_t atom) {
+    StringOutputStream text(core->gc());
+    PrintWriter out;
+    out.setOutputStream(&text);
+    out.writeAtom(atom);
+    return toString(core, text);
+}
+
+String* ErrorMessages::concatStrings(StringFactory* core, String* left, String* right) {
+    if (!left)
+        left = String::createLatin1(core, "null");
+    if (!right)
+        right = String::createLatin1(core, "null");
+    return String::concat(core, left, right);
+}
+
 const ErrorMessages::IndexEntry ErrorMessages::kIndex[ErrorMessages::kCount] = {
     {1000, 0},
     {1001, 1},

@@ -46,6 +46,11 @@ public:
     static String* formatErrorMessage(StringFactory* core, int32_t id, bool withText, int32_t language = 0,
                                       const String* a1 = nullptr, const String* a2 = nullptr,
                                       const String* a3 = nullptr);
+
+    // Argument texts of messages: a value in its diagnostic form (strings
+    // quoted), and a concatenation where a missing operand reads "null".
+    static String* atomToErrorString(StringFactory* core, uintptr_t atom);
+    static String* concatStrings(StringFactory* core, String* left, String* right);
 };
 
 } // namespace skarvel

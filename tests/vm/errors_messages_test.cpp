@@ -136,4 +136,15 @@ TEST_F(ErrorMessageTest, MessageWritesIntoAnyWriter) {
                                "non-null.");
 }
 
+TEST_F(ErrorMessageTest, ArgumentHelpers) {
+    expectText(ErrorMessages::atomToErrorString(core, latin1("s")->toAtom()), "\"s\"");
+    expectText(ErrorMessages::atomToErrorString(core, 4), "undefined");
+    expectText(ErrorMessages::atomToErrorString(core, 1), "null");
+    expectText(ErrorMessages::atomToErrorString(core, (uintptr_t(42) << 3) | 6), "42");
+    expectText(ErrorMessages::concatStrings(core, latin1("a"), latin1("b")), "ab");
+    expectText(ErrorMessages::concatStrings(core, nullptr, latin1("b")), "nullb");
+    expectText(ErrorMessages::concatStrings(core, latin1("a"), nullptr), "anull");
+    expectText(ErrorMessages::concatStrings(core, nullptr, nullptr), "nullnull");
+}
+
 } // namespace skarvelTest
