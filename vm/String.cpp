@@ -67,6 +67,19 @@ int32_t hashUnits(Units u, int32_t n) {
     return h;
 }
 
+// A caller's text length: -1 means up to the NUL byte.
+int32_t textLength(const char* text, int32_t length) {
+    return length < 0 ? int32_t(std::min(std::strlen(text), size_t(INT32_MAX))) : length;
+}
+
+// Whether `p` occurs in `a` at `at` (the caller has checked that it fits).
+bool occursAt(Units a, int32_t at, Units p, int32_t plen) {
+    int32_t k = 0;
+    while (k < plen && a[at + k] == p[k])
+        k++;
+    return k == plen;
+}
+
 int32_t clampPos(int32_t v, int32_t len) { return v < 0 ? 0 : (v > len ? len : v); }
 
 } // namespace
@@ -501,8 +514,7 @@ bool String::equals(const String* a, const String* b) {
 bool String::equalsLatin1(const String* s, const char* text, int32_t length) {
     if (!s || !text)
         return false;
-    if (length < 0)
-        length = int32_t(std::min(std::strlen(text), size_t(INT32_MAX)));
+    length = textLength(text, length);
     if (s->length_ != length)
         return false;
     return unitsEqual(unitsOf(s), Units{text, false}, length);
@@ -566,15 +578,9 @@ int32_t String::indexOfString(const String* s, const String* pattern, int32_t st
         return -1;
     Units a = unitsOf(s), p = unitsOf(pattern);
     uint32_t first = p[0];
-    for (int32_t i = start; i <= len - plen; i++) {
-        if (a[i] != first)
-            continue;
-        int32_t k = 1;
-        while (k < plen && a[i + k] == p[k])
-            k++;
-        if (k == plen)
+    for (int32_t i = start; i <= len - plen; i++)
+        if (a[i] == first && occursAt(a, i, p, plen))
             return i;
-    }
     return -1;
 }
 
@@ -588,21 +594,16 @@ int32_t String::lastIndexOfString(const String* s, const String* pattern, int32_
     if (plen > len)
         return -1;
     Units a = unitsOf(s), p = unitsOf(pattern);
-    for (int32_t i = std::min(p0, len - plen); i >= 0; i--) {
-        int32_t k = 0;
-        while (k < plen && a[i + k] == p[k])
-            k++;
-        if (k == plen)
+    for (int32_t i = std::min(p0, len - plen); i >= 0; i--)
+        if (occursAt(a, i, p, plen))
             return i;
-    }
     return -1;
 }
 
 int32_t String::indexOfLatin1(const String* s, const char* text, int32_t length, int32_t start, int32_t end) {
     if (!text)
         return -1;
-    if (length < 0)
-        length = int32_t(std::min(std::strlen(text), size_t(INT32_MAX)));
+    length = textLength(text, length);
     if (start < 0)
         start = 0;
     if (end < 0)
@@ -615,13 +616,9 @@ int32_t String::indexOfLatin1(const String* s, const char* text, int32_t length,
     if (length > end - start)
         return -1;
     Units a = unitsOf(s), t{text, false};
-    for (int32_t i = start; i <= end - length; i++) {
-        int32_t k = 0;
-        while (k < length && a[i + k] == t[k])
-            k++;
-        if (k == length)
+    for (int32_t i = start; i <= end - length; i++)
+        if (occursAt(a, i, t, length))
             return i;
-    }
     return -1;
 }
 
@@ -638,33 +635,33 @@ int32_t String::indexOfCharCode(const String* s, uint32_t unit, int32_t start, i
     return -1;
 }
 
-bool String::matchesLatin1(const String* s, const char* text, int32_t length, int32_t position) {
+namespace {
+
+bool matchAt(const String* s, const char* text, int32_t length, int32_t position, bool noCase) {
     if (!text)
         return false;
-    if (length < 0)
-        length = int32_t(std::min(std::strlen(text), size_t(INT32_MAX)));
+    length = textLength(text, length);
     if (position < 0)
         position = 0;
-    if (position >= s->length_ || length > s->length_ - position)
+    if (position >= s->length() || length > s->length() - position)
         return false;
-    return unitsEqual(Units{static_cast<const uint8_t*>(s->chars()) + (size_t(position) << s->width()), !s->is8Bit()},
-                      Units{text, false}, length);
+    Units a = unitsOf(s), t{text, false};
+    if (!noCase)
+        return occursAt(a, position, t, length);
+    for (int32_t k = 0; k < length; k++)
+        if (unicodeToUpper(a[position + k]) != unicodeToUpper(t[k]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool String::matchesLatin1(const String* s, const char* text, int32_t length, int32_t position) {
+    return matchAt(s, text, length, position, false);
 }
 
 bool String::matchesLatin1NoCase(const String* s, const char* text, int32_t length, int32_t position) {
-    if (!text)
-        return false;
-    if (length < 0)
-        length = int32_t(std::min(std::strlen(text), size_t(INT32_MAX)));
-    if (position < 0)
-        position = 0;
-    if (position >= s->length_ || length > s->length_ - position)
-        return false;
-    Units a = unitsOf(s);
-    for (int32_t k = 0; k < length; k++)
-        if (unicodeToUpper(a[position + k]) != unicodeToUpper(uint8_t(text[k])))
-            return false;
-    return true;
+    return matchAt(s, text, length, position, true);
 }
 
 bool String::digitsValue(const String* s, uint32_t& out) {
