@@ -45,8 +45,9 @@ void WorkerThread::body(void* self) {
 void WorkerThread::post(int32_t type, void* data) {
     taskType = type;
     taskData = data;
-    // The worker is idle on its start event: nobody waits on doneEvent yet.
-    doneEvent.reset();
+    // Drop a completion signal left from the previous task; taken under the
+    // event's lock because that signal may still be on its way.
+    doneEvent.wait(0);
     startEvent.signal();
 }
 
