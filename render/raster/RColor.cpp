@@ -17,7 +17,11 @@ std::atomic<RBitmapFillProcs*> bitmapProcs{nullptr};
 void RBitmapFillProcs::install(RBitmapFillProcs* procs) { bitmapProcs.store(procs); }
 RBitmapFillProcs* RBitmapFillProcs::installed() { return bitmapProcs.load(); }
 
-RColor::RColor(RRasterizer* owner) : owner(owner), paintSolid(emptySolidSpan), paintBlend(emptyBlendSpan) {}
+RColor::RColor(RRasterizer* owner)
+    : owner(owner), paintSolid(emptySolidSpan), paintBlend(emptyBlendSpan),
+      instances_(new RColor* [RRasterizer::kMaxBands] {}) {}
+
+RColor::RColor(RRasterizer* owner, InstanceTag) : owner(owner), paintSolid(emptySolidSpan), paintBlend(emptyBlendSpan) {}
 
 RColor::~RColor() {
     if (!source_) freeCache();
@@ -142,8 +146,7 @@ void RColor::freeCache() {
 }
 
 RColor* RColor::instanceFor(RRasterizer* r) {
-    if (source_ || r->bandIndex < 0) return this;
-    if (!instances_) instances_.reset(new RColor* [RRasterizer::kMaxBands] {});
+    if (source_ || r->bandIndex < 0 || r->bandIndex >= RRasterizer::kMaxBands) return this;
     RColor*& slot = instances_[r->bandIndex];
     if (!slot) {
         slot = r->newInstance();

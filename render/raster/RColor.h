@@ -88,6 +88,9 @@ struct RColor {
     static RColor* clipEnd() { return reinterpret_cast<RColor*>(uintptr_t(1)); }
 
     explicit RColor(RRasterizer* owner = nullptr);
+    struct InstanceTag {};
+    // A per-band instance: no table of instances of its own.
+    RColor(RRasterizer* owner, InstanceTag);
     virtual ~RColor();
     RColor(const RColor&) = delete;
     RColor& operator=(const RColor&) = delete;
@@ -146,7 +149,9 @@ private:
     std::unique_ptr<RBitmapFill> bitmap_;
     std::unique_ptr<RGradientFill> gradient_;
     std::unique_ptr<SRECT[]> bounds_;
-    std::unique_ptr<RColor*[]> instances_; // rasterThreadSlots entries
+    // One slot per band, made with the colour (on the main thread) so that
+    // bands that meet the colour at once only ever write their own slot.
+    std::unique_ptr<RColor*[]> instances_;
 };
 
 } // namespace coreplayer

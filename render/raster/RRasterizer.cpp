@@ -323,7 +323,7 @@ void RRasterizer::copyBandSettings(const RRasterizer& o) {
 }
 
 RColor* RRasterizer::newInstance() {
-    if (instancesUsed_ == instancePool_.size()) instancePool_.push_back(std::make_unique<RColor>(this));
+    if (instancesUsed_ == instancePool_.size()) instancePool_.push_back(std::make_unique<RColor>(this, RColor::InstanceTag{}));
     return instancePool_[instancesUsed_++].get();
 }
 

@@ -4,7 +4,11 @@
 
 #include <thread>
 
+#include "player/movie/ShapeEdges.h"
 #include "render/raster/GradientFill.h"
+#include "render/raster/REdgeAllocator.h"
+#include "tests/support/SwfWriter.h"
+#include "tests/support/TestShapeHost.h"
 #include "render/raster/RasterAllocators.h"
 #include "tests/render/raster/RasterTestCanvas.h"
 
@@ -243,4 +247,45 @@ TEST(RasterBands, OutputIsTheSameWhateverTheNumberOfBands) {
         std::vector<uint32_t> single = renderScene(0, aa);
         for (int workers : {1, 3, 7}) EXPECT_EQ(renderScene(workers, aa), single) << workers << " workers, aa " << aa;
     }
+}
+
+TEST(RasterShapes, ParsedShapeDrawsThroughTheRasteriser) {
+    // A 10 x 10 pixel red square at (2, 3) and a half-transparent blue
+    // triangle over it, in twips, drawn at factor 4 (0.2 supersampled units a twip).
+    qeltest::ShapeWriter w(3);
+    int red = w.addFill(qeltest::FillStyle::solid(0xFFFF0000));
+    int blue = w.addFill(qeltest::FillStyle::solid(0x800000FF));
+    w.startRecords();
+    w.styleChange().moveTo(40, 60).fill1(red).end();
+    w.lineTo(200, 0).lineTo(0, 200).lineTo(-200, 0).lineTo(0, -200);
+    w.styleChange().moveTo(140, 60).fill1(blue).end();
+    w.lineTo(200, 200).lineTo(-200, 0).lineTo(0, -200).endShape();
+    qeltest::ParsedShape p(w.data(), 3, qeltest::fixedMatrix(0x10000 / 5, 0x10000 / 5));
+    std::vector<uint32_t> pixels(20 * 16, 0);
+    RSurface s;
+    s.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    s.rowBytes = 20 * 4;
+    s.width = 20;
+    s.height = 16;
+    p.rasterizer.attach(&s, nullptr, 4);
+    p.rasterizer.reset();
+    REdgeAllocator allocator;
+    ShapeDrawing drawing;
+    ShapeEdgeOptions options;
+    options.allocator = &allocator;
+    ASSERT_TRUE(buildShapeEdges(p.parser, drawing, options, true, false));
+    uint8_t white[3] = {255, 255, 255};
+    p.rasterizer.addBackground(white, 2, nullptr, 0);
+    for (RColor* c = drawing.colours; c; c = c->shapeNext) c->buildCache();
+    p.rasterizer.addShape(drawing.edges, drawing.colours, nullptr);
+    p.rasterizer.paintToSurface();
+    auto at = [&](int x, int y) { return pixels[size_t(y) * 20 + x]; };
+    EXPECT_EQ(at(4, 10), 0xFFFF0000u);  // red only
+    EXPECT_EQ(at(1, 1), 0xFFFFFFFFu);   // background
+    uint32_t b = 255 * 0x81 >> 8;       // premultiplied blue of alpha 0x80
+    uint32_t overRed = 0xFF000000u | (255u * 128 >> 8) << 16 | b;
+    EXPECT_EQ(at(8, 11), overRed);      // the triangle over the square
+    uint32_t overWhite = 0xFF000000u | (255u * 128 >> 8) << 16 | (255u * 128 >> 8) << 8 | (b + (255u * 128 >> 8));
+    EXPECT_EQ(at(14, 12), overWhite);   // the triangle over the background
+    drawing.release(allocator);
 }
