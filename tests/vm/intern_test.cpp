@@ -1,0 +1,257 @@
+// The weak intern tables of strings and namespaces, and API versions.
+#include "vm/InternTables.h"
+#include "vm/Namespace.h"
+
+#include "gc/GCRoot.h"
+
+#include "vm_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace skarvelTest {
+namespace {
+
+class InternTest : public VmFixture {
+protected:
+    void SetUp() override {
+        VmFixture::SetUp();
+        tables = new InternTables(gc, *core);
+    }
+    void TearDown() override {
+        delete tables;
+        VmFixture::TearDown();
+    }
+    void collect() {
+        clearStack();
+        for (int i = 0; i < 2; i++)
+            gc->Collect();
+    }
+    Namespace* publicNs(const char* uri, int32_t api) {
+        return new (gc) Namespace(Namespace::kUndefinedAtom, tables->internStringLatin1(uri), Namespace::kPublic, api);
+    }
+    // Interns texts nobody keeps; noinline so no copy stays in this frame.
+    __attribute__((noinline)) void internUnheld(const char* prefix, int n) {
+        for (int i = 0; i < n; i++)
+            tables->internStringLatin1((prefix + std::to_string(i)).c_str());
+    }
+    InternTables* tables = nullptr;
+};
+
+TEST_F(InternTest, EqualTextGivesTheSameObject) {
+    String* a = tables->internStringLatin1("alpha");
+    EXPECT_TRUE(a->isInterned());
+    EXPECT_EQ(tables->internStringLatin1("alpha"), a);
+    EXPECT_EQ(tables->internStringLatin1("alphabet", 5), a);
+    EXPECT_EQ(tables->internString(latin1("alpha")), a);
+    EXPECT_EQ(tables->internString(utf16(u"alpha")), a);
+    EXPECT_EQ(tables->internStringUTF16(reinterpret_cast<const uint16_t*>(u"alpha")), a);
+    EXPECT_EQ(tables->internConstantStringLatin1("alpha"), a);
+    EXPECT_EQ(tables->internString(a), a);
+    EXPECT_EQ(tables->internSubstring(latin1("xalphax"), 1, 6), a);
+    EXPECT_NE(tables->internStringLatin1("Alpha"), a);
+    EXPECT_EQ(tables->internString(nullptr), nullptr);
+    EXPECT_EQ(tables->internStringLatin1(nullptr)->length(), 0);
+
+    String* wide = tables->internStringUTF16(reinterpret_cast<const uint16_t*>(u"\u20AC\u00e9"), 2);
+    EXPECT_EQ(tables->internString(utf16(u"\u20AC\u00e9")), wide);
+
+    String* k = tables->internConstantStringLatin1("kappa");
+    EXPECT_TRUE(k->isStatic());
+    EXPECT_EQ(tables->internStringLatin1("kappa"), k);
+}
+
+TEST_F(InternTest, NumbersInternTheirDecimalText) {
+    EXPECT_EQ(narrow(tables->internInt(-1)), "-1");
+    EXPECT_EQ(tables->internInt(-1), tables->internStringLatin1("-1"));
+    EXPECT_EQ(narrow(tables->internUint32(4294967295u)), "4294967295");
+    EXPECT_EQ(tables->internUint32(4294967295u), tables->internStringLatin1("4294967295"));
+    EXPECT_EQ(tables->internUint32(2147483648u), tables->internStringLatin1("2147483648"));
+    EXPECT_EQ(tables->internUint32(12), tables->internInt(12));
+}
+
+// Collections only when asked, so unheld entries pile up until one runs.
+class InternQuietTest : public InternTest {
+protected:
+    int collectorMode() const override { return QzGC::GCConfig::kNonIncremental; }
+};
+
+TEST_F(InternQuietTest, UnreferencedStringsAreDroppedAtACollection) {
+    String* held[1] = {};
+    QzGC::GCRoot root(gc, held, sizeof held);
+    held[0] = tables->internStringLatin1("survivor");
+    internUnheld("gone", 50);
+    int32_t before = tables->stringCount();
+    EXPECT_GE(before, 51);
+    collect();
+    EXPECT_LE(tables->stringCount(), before - 50);
+    EXPECT_GE(tables->deletedCount(), 1);
+    EXPECT_EQ(tables->internStringLatin1("survivor"), held[0]);
+    EXPECT_EQ(narrow(held[0]), "survivor");
+
+    // A purged text comes back as a new entry, reusing a deleted slot.
+    int32_t deleted = tables->deletedCount();
+    int32_t live = tables->stringCount();
+    String* again = tables->internStringLatin1("gone7");
+    EXPECT_EQ(narrow(again), "gone7");
+    EXPECT_EQ(tables->stringCount(), live + 1);
+    EXPECT_LE(tables->deletedCount(), deleted);
+}
+
+TEST_F(InternTest, StringTableGrowsAndRebuildsUnderConstantCollection) {
+    EXPECT_EQ(tables->stringCapacity(), InternTables::kInitialCapacity);
+    // 900 live strings: more than 4/5 of 1024 slots, so the table doubles.
+    std::vector<String*> keep(1000, nullptr);
+    QzGC::GCRoot root(gc, keep.data(), keep.size() * sizeof(String*));
+    for (int i = 0; i < 900; i++)
+        keep[i] = tables->internStringLatin1(("live" + std::to_string(i)).c_str());
+    EXPECT_EQ(tables->stringCapacity(), 2048);
+    for (int i = 0; i < 900; i += 37)
+        EXPECT_EQ(tables->internStringLatin1(("live" + std::to_string(i)).c_str()), keep[i]);
+
+    // Mostly deleted entries: rebuilt at the same size, not doubled again.
+    for (int i = 100; i < 900; i++)
+        keep[i] = nullptr;
+    collect();
+    int32_t capacity = tables->stringCapacity();
+    internUnheld("churn", 3000);
+    EXPECT_EQ(tables->stringCapacity(), capacity);
+    for (int i = 0; i < 100; i++)
+        ASSERT_EQ(tables->internStringLatin1(("live" + std::to_string(i)).c_str()), keep[i]) << i;
+}
+
+TEST_F(InternTest, NamespacesInternByUriKindAndApi) {
+    Namespace* a = tables->internNamespace(publicNs("u", 3));
+    EXPECT_EQ(tables->internNamespace(publicNs("u", 3)), a);
+    Namespace* otherApi = tables->internNamespace(publicNs("u", 9));
+    EXPECT_NE(otherApi, a);
+    Namespace* otherKind = tables->internNamespace(
+        new (gc) Namespace(Namespace::kUndefinedAtom, tables->internStringLatin1("u"), Namespace::kExplicit, 3));
+    EXPECT_NE(otherKind, a);
+    EXPECT_EQ(tables->namespaceCount(), 3);
+
+    // No prefix word at all: never interned.
+    auto* priv = new (gc) Namespace(Namespace::kNullStringAtom, tables->internStringLatin1("u"), Namespace::kPrivate, 0);
+    EXPECT_EQ(tables->internNamespace(priv), priv);
+    EXPECT_EQ(tables->namespaceCount(), 3);
+    EXPECT_EQ(tables->internNamespace(nullptr), nullptr);
+}
+
+TEST_F(InternQuietTest, UnreferencedNamespacesAreDroppedAtACollection) {
+    Namespace* held[1] = {};
+    QzGC::GCRoot root(gc, held, sizeof held);
+    held[0] = tables->internNamespace(publicNs("kept", 4));
+    [&]() __attribute__((noinline)) {
+        for (int i = 0; i < 900; i++)
+            tables->internNamespace(publicNs(("ns" + std::to_string(i)).c_str(), 0));
+    }();
+    EXPECT_EQ(tables->namespaceCapacity(), 2048);
+    collect();
+    EXPECT_EQ(tables->namespaceCapacity(), 2048);
+    EXPECT_LT(tables->namespaceCount(), 10);
+    EXPECT_EQ(tables->internNamespace(publicNs("kept", 4)), held[0]);
+    EXPECT_EQ(narrow(held[0]->getURI()), "kept");
+}
+
+// Under a collection at every allocation nothing unheld outlives its use, and
+// held entries stay found.
+TEST_F(InternTest, ConstantCollectionKeepsOnlyHeldEntries) {
+    Namespace* held[1] = {};
+    QzGC::GCRoot root(gc, held, sizeof held);
+    held[0] = tables->internNamespace(publicNs("kept", 4));
+    String* name = tables->internStringLatin1("kept.name");
+    QzGC::GCRoot nameRoot(gc, &name, sizeof name);
+    internUnheld("churn", 500);
+    [&]() __attribute__((noinline)) {
+        for (int i = 0; i < 300; i++)
+            tables->internNamespace(publicNs(("ns" + std::to_string(i)).c_str(), 0));
+    }();
+    collect();
+    EXPECT_LT(tables->stringCount(), 20);
+    EXPECT_LT(tables->namespaceCount(), 5);
+    EXPECT_EQ(tables->internNamespace(publicNs("kept", 4)), held[0]);
+    EXPECT_EQ(tables->internStringLatin1("kept.name"), name);
+}
+
+TEST_F(InternTest, ApiMapBySeries) {
+    struct Case {
+        int32_t index, series0, series1;
+    } cases[] = {{0, 0, 0}, {1, 1, 24}, {2, 3, 2}, {5, 6, 5}, {9, 9, 24}, {12, 13, 12}, {23, 23, 24}, {24, 24, 24}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(InternTables::apiValue(c.index, 0), c.series0) << c.index;
+        EXPECT_EQ(InternTables::apiValue(c.index, 1), c.series1) << c.index;
+    }
+    EXPECT_EQ(InternTables::apiValue(25, 0), -1);
+    EXPECT_EQ(InternTables::apiValue(-1, 0), -1);
+    EXPECT_EQ(InternTables::apiValue(3, 2), -1);
+
+    InternTables series1(gc, *core, 1);
+    EXPECT_EQ(series1.newNamespaceWithApi(latin1("u"), Namespace::kPublic, 2)->getApi(), 2);
+    EXPECT_EQ(tables->newNamespaceWithApi(latin1("u"), Namespace::kPublic, 2)->getApi(), 3);
+    // Prefix: undefined for a URI, the empty string for the empty URI.
+    EXPECT_EQ(tables->newNamespaceWithApi(latin1("u"), Namespace::kPublic, 0)->getPrefix(), Namespace::kUndefinedAtom);
+    Namespace* empty = tables->newNamespaceWithApi(latin1(""), Namespace::kPublic, 0);
+    EXPECT_EQ(empty->getPrefix() & 7, Namespace::kStringTag);
+    EXPECT_TRUE(empty->isPublic());
+    EXPECT_EQ(tables->newNamespaceForURI(latin1("u"), Namespace::kPublic)->getApi(), 24);
+    EXPECT_EQ(tables->newNamespaceForURI(latin1("u"), Namespace::kProtected)->getApi(), 0);
+}
+
+TEST_F(InternTest, VersionMarksAreStripped) {
+    String* uri = utf16(u"\uE29A");
+    int32_t index = -1;
+    EXPECT_TRUE(tables->stripVersionMark(uri, index));
+    EXPECT_EQ(index, 6);
+    EXPECT_EQ(uri->length(), 0);
+    EXPECT_TRUE(uri->isInterned());
+
+    uri = utf16(u"flash.events\uE294");
+    EXPECT_TRUE(tables->stripVersionMark(uri, index));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(uri, tables->internStringLatin1("flash.events"));
+
+    uri = utf16(u"x\uE2AC");
+    EXPECT_TRUE(tables->stripVersionMark(uri, index));
+    EXPECT_EQ(index, 24);
+
+    for (std::u16string_view plain : {u"flash.events", u"x\uE293", u"x\uE2AD", u""}) {
+        uri = utf16(plain);
+        String* before = uri;
+        index = -1;
+        EXPECT_FALSE(tables->stripVersionMark(uri, index));
+        EXPECT_EQ(uri, before);
+        EXPECT_EQ(index, -1);
+    }
+}
+
+TEST_F(InternTest, VersionedNamespacesSeenOrHiddenPerApi) {
+    static const char* const uris[] = {"flash.display", nullptr};
+    tables->addVersionedURIs(uris);
+    EXPECT_TRUE(tables->isVersionedURI(tables->internStringLatin1("flash.display")));
+    EXPECT_TRUE(tables->isVersionedURI(tables->internStringLatin1("")));
+    EXPECT_FALSE(tables->isVersionedURI(tables->internStringLatin1("my.package")));
+
+    Namespace* base = tables->internNamespace(tables->newNamespaceWithApi(latin1("flash.display"), Namespace::kPublic, 0));
+    Namespace* v9 = tables->getVersionedNamespace(base, 9);
+    EXPECT_EQ(v9->getApi(), 9);
+    EXPECT_EQ(v9->getUriAndKind(), base->getUriAndKind());
+    EXPECT_EQ(tables->getVersionedNamespace(base, 9), v9);
+    EXPECT_EQ(tables->getVersionedNamespace(v9, 0), base);
+
+    // Code at API 8 does not see the API 9 namespace; code at 9 and later does.
+    EXPECT_FALSE(InternTables::isVersionVisible(v9, 8));
+    EXPECT_TRUE(InternTables::isVersionVisible(v9, 9));
+    EXPECT_TRUE(InternTables::isVersionVisible(base, 8));
+
+    // Unversioned URIs, other kinds and out-of-range versions stay as they are.
+    Namespace* mine = tables->internNamespace(tables->newNamespaceWithApi(latin1("my.package"), Namespace::kPublic, 0));
+    EXPECT_EQ(tables->getVersionedNamespace(mine, 9), mine);
+    auto* priv = new (gc) Namespace(Namespace::kNullStringAtom, tables->internStringLatin1("flash.display"),
+                                    Namespace::kPrivate, 0);
+    EXPECT_EQ(tables->getVersionedNamespace(priv, 9), priv);
+    EXPECT_EQ(tables->getVersionedNamespace(base, 99), base);
+    EXPECT_EQ(tables->getVersionedNamespace(nullptr, 9), nullptr);
+}
+
+} // namespace
+} // namespace skarvelTest

@@ -1,0 +1,287 @@
+// Multiname name tests and the (name, namespace) table, including lookups
+// across API versions.
+#include "vm/InternTables.h"
+#include "vm/Multiname.h"
+#include "vm/Namespace.h"
+#include "vm/NamespaceSet.h"
+#include "vm/QualifiedNameTable.h"
+
+#include "gc/GCRoot.h"
+
+#include "vm_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace skarvelTest {
+namespace {
+
+using Table = QualifiedNameTable;
+
+class MultinameTest : public VmFixture {
+protected:
+    void SetUp() override {
+        VmFixture::SetUp();
+        tables = new InternTables(gc, *core);
+        root = new QzGC::GCRoot(gc, held, sizeof held);
+    }
+    void TearDown() override {
+        delete root;
+        delete tables;
+        VmFixture::TearDown();
+    }
+    // Interned, and counted so that the names stay put for the whole test.
+    String* name(const char* text) {
+        String* s = tables->internStringLatin1(text);
+        keep(s);
+        return s;
+    }
+    Namespace* ns(const char* uri, Namespace::Kind kind = Namespace::kPublic, int32_t api = 0) {
+        Namespace* n = new (gc) Namespace(Namespace::kUndefinedAtom, tables->internStringLatin1(uri), kind, api);
+        keep(n);
+        return n;
+    }
+    const NamespaceSet* set(std::initializer_list<Namespace*> list) {
+        std::vector<Namespace*> v(list);
+        const NamespaceSet* s = NamespaceSet::create(gc, v.data(), uint32_t(v.size()));
+        held[used++] = const_cast<NamespaceSet*>(s);
+        return s;
+    }
+    Table* table(Table::ValueKind kind, uint32_t capacity) {
+        Table* t = new (gc) Table(kind, capacity);
+        held[used++] = t;
+        return t;
+    }
+    void keep(QzGC::RCObject* o) {
+        o->stick();
+        held[used++] = o;
+    }
+
+    InternTables* tables = nullptr;
+    void* held[256] = {};
+    int used = 0;
+    QzGC::GCRoot* root = nullptr;
+};
+
+TEST_F(MultinameTest, MatchesByNameNamespaceAndAttribute) {
+    String* x = name("x");
+    String* y = name("y");
+    Namespace* u = ns("u");
+    Namespace* uOtherApi = ns("u", Namespace::kPublic, 9);
+    Namespace* v = ns("v");
+    Namespace* uInternal = ns("u", Namespace::kPackageInternal);
+    Multiname ux(u, x), uy(u, y), vx(v, x), uxAttr(u, x, true), uxApi(uOtherApi, x), uxInternal(uInternal, x);
+
+    Multiname anyNameQualified(u, nullptr);
+    Multiname anyNamespace(static_cast<Namespace*>(nullptr), x);
+    Multiname unqualifiedAny;               // no name, not qualified: matches at once
+    Multiname inSet(set({v, u}), x);
+    Multiname attrAny(static_cast<Namespace*>(nullptr), nullptr, true);
+    Multiname runtimeName(u, x);
+    runtimeName.setRtname();
+
+    struct Case {
+        const char* what;
+        const Multiname& pattern;
+        const Multiname* qname;
+        bool expected;
+    } cases[] = {
+        {"same qualified name", ux, &ux, true},
+        {"API versions are not compared", ux, &uxApi, true},
+        {"other name", ux, &uy, false},
+        {"other namespace", ux, &vx, false},
+        {"other kind", ux, &uxInternal, false},
+        {"attribute flag differs", ux, &uxAttr, false},
+        {"attribute flag differs the other way", uxAttr, &ux, false},
+        {"any name in u", anyNameQualified, &uy, true},
+        {"any name, wrong namespace", anyNameQualified, &vx, false},
+        {"any namespace", anyNamespace, &vx, true},
+        {"any namespace, other name", anyNamespace, &uy, false},
+        {"set contains u", inSet, &ux, true},
+        {"set lacks the kind", inSet, &uxInternal, false},
+        {"unqualified any matches anything", unqualifiedAny, &vx, true},
+        {"unqualified any matches no name", unqualifiedAny, nullptr, true},
+        {"qualified any fails without a name", anyNameQualified, nullptr, false},
+        {"named pattern fails without a name", ux, nullptr, false},
+        {"attribute wildcard on attribute", attrAny, &uxAttr, true},
+        {"attribute wildcard on element", attrAny, &ux, false},
+        {"runtime name compares identity", runtimeName, &ux, true},
+        {"runtime name, other name", runtimeName, &uy, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.pattern.matches(c.qname), c.expected) << c.what;
+}
+
+TEST_F(MultinameTest, NamespaceAccessForSingleAndSet) {
+    Namespace* u = ns("u");
+    Namespace* v = ns("v");
+    Multiname single(u, name("x"));
+    EXPECT_EQ(single.getNamespace(), u);
+    EXPECT_EQ(single.getNamespace(1), nullptr);
+    EXPECT_EQ(single.namespaceCount(), 1u);
+    EXPECT_EQ(single.getNsset(), nullptr);
+    Multiname inSet(set({u, v}), name("x"));
+    EXPECT_TRUE(inSet.isNsset());
+    EXPECT_EQ(inSet.getNamespace(1), v);
+    EXPECT_EQ(inSet.getNamespace(2), nullptr);
+    EXPECT_EQ(inSet.namespaceCount(), 2u);
+    inSet.setNamespace(v);
+    EXPECT_FALSE(inSet.isNsset());
+    EXPECT_EQ(inSet.getNamespace(), v);
+    EXPECT_TRUE(Multiname().isAnyName());
+    EXPECT_TRUE(Multiname().isAnyNamespace());
+}
+
+TEST_F(MultinameTest, TableAddLookupAndReplace) {
+    Table* t = table(Table::kBindings, 8);
+    String* x = name("x");
+    Namespace* u = ns("u");
+    Namespace* v = ns("v");
+    EXPECT_EQ(t->get(x, u), 0u);
+    t->add(x, u, 0x15);
+    EXPECT_EQ(t->get(x, u), 0x15u);
+    EXPECT_EQ(t->get(x, v), 0u);
+    EXPECT_EQ(t->get(name("y"), u), 0u);
+    t->add(x, u, 0x25);
+    EXPECT_EQ(t->size(), 1u);
+    EXPECT_EQ(t->get(x, u), 0x25u);
+    // An equal public namespace of the same version is found by URI word.
+    EXPECT_EQ(t->get(x, ns("u")), 0x25u);
+    Namespace* found = nullptr;
+    EXPECT_EQ(t->getMultiname(Multiname(u, x), found), 0x25u);
+    EXPECT_EQ(found, u);
+    EXPECT_EQ(t->getMultiname(Multiname(v, x), found), 0u);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(t->getFirstByName(x, found), 0x25u);
+    EXPECT_EQ(found, u);
+    EXPECT_EQ(t->getFirstByName(name("none"), found), 0u);
+    EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(MultinameTest, PrivateNamespacesMatchByIdentityOnly) {
+    Table* t = table(Table::kBindings, 8);
+    String* x = name("x");
+    Namespace* p1 = ns("p", Namespace::kPrivate);
+    Namespace* p2 = ns("p", Namespace::kPrivate);
+    t->add(x, p1, 1);
+    EXPECT_EQ(t->get(x, p1), 1u);
+    EXPECT_EQ(t->get(x, p2), 0u);
+    t->add(x, p2, 2);
+    EXPECT_EQ(t->size(), 2u);
+    EXPECT_EQ(t->get(x, p1), 1u);
+    EXPECT_EQ(t->get(x, p2), 2u);
+}
+
+TEST_F(MultinameTest, OlderApiBindingIsSeenByNewerLookupOnly) {
+    String* x = name("x");
+    Namespace* api3 = ns("u", Namespace::kPublic, 3);
+    Namespace* api9 = ns("u", Namespace::kPublic, 9);
+    Table* older = table(Table::kBindings, 8);
+    older->add(x, api3, 7);
+    EXPECT_EQ(older->get(x, api9), 7u);
+    EXPECT_EQ(Table::smallestApi(older->entryAt(older->next(0) - 1)), 3);
+
+    Table* newer = table(Table::kBindings, 8);
+    newer->add(x, api9, 7);
+    EXPECT_EQ(newer->get(x, api3), 0u);
+    EXPECT_EQ(newer->get(x, api9), 7u);
+    // The visibility rule agrees: code at API 3 does not see the API 9 name.
+    EXPECT_FALSE(InternTables::isVersionVisible(api9, 3));
+    EXPECT_TRUE(InternTables::isVersionVisible(api3, 9));
+
+    // Now bound for both versions: each lookup finds its own value, also
+    // after growth re-inserts the entries.
+    newer->add(x, api3, 3);
+    EXPECT_EQ(newer->size(), 2u);
+    for (int i = 0; i < 20; i++)
+        newer->add(name(("fill" + std::to_string(i)).c_str()), api3, uintptr_t(100 + i));
+    EXPECT_GE(newer->capacity(), 32u);
+    EXPECT_EQ(newer->get(x, api3), 3u);
+    EXPECT_EQ(newer->get(x, api9), 7u);
+}
+
+TEST_F(MultinameTest, SetLookupReportsAmbiguityAndMultiBit) {
+    String* x = name("x");
+    Namespace* u = ns("u");
+    Namespace* v = ns("v");
+    Namespace* w = ns("w");
+    Table* t = table(Table::kBindings, 8);
+    t->add(x, u, 1);
+    t->add(x, v, 2);
+    for (uint32_t i = t->next(0); i != 0; i = t->next(i))
+        EXPECT_TRUE(t->entryAt(i - 1).apiAndMulti & Table::kMultiBit);
+
+    EXPECT_EQ(t->getMulti(x, set({u, v})), &Table::ambiguous());
+    EXPECT_EQ(t->getMulti(x, set({u, v}))->value, Table::kAmbiguous);
+    EXPECT_EQ(t->getMulti(x, set({w, v}))->value, 2u);
+    EXPECT_EQ(t->getMulti(x, set({w})), &Table::notFound());
+    EXPECT_EQ(t->getMulti(name("y"), set({u})), &Table::notFound());
+    Namespace* found = nullptr;
+    EXPECT_EQ(t->getMultiname(Multiname(set({w, u}), x), found), 1u);
+    EXPECT_EQ(found, u);
+
+    // Equal values in both namespaces are not ambiguous.
+    Table* same = table(Table::kBindings, 8);
+    same->add(x, u, 5);
+    same->add(x, v, 5);
+    const Table::Entry* e = same->getMulti(x, set({u, v}));
+    EXPECT_EQ(e->value, 5u);
+    EXPECT_TRUE(e->ns == u || e->ns == v);
+}
+
+TEST_F(MultinameTest, GrowthKeepsLoadBelowFourFifths) {
+    Table* t = table(Table::kBindings, 5);
+    EXPECT_EQ(t->capacity(), 8u);
+    Namespace* u = ns("u");
+    std::vector<String*> names;
+    for (int i = 0; i < 7; i++)
+        names.push_back(name(("n" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 6; i++)
+        t->add(names[i], u, uintptr_t(i + 1));
+    EXPECT_EQ(t->capacity(), 8u);
+    t->add(names[6], u, 7);
+    EXPECT_EQ(t->capacity(), 16u);
+    EXPECT_EQ(t->size(), 7u);
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(t->get(names[i], u), uintptr_t(i + 1));
+
+    // Iteration visits each entry once.
+    int seen = 0;
+    for (uint32_t i = t->next(0); i != 0; i = t->next(i))
+        seen++;
+    EXPECT_EQ(seen, 7);
+
+    // A table made without storage allocates on its first add.
+    Table* empty = table(Table::kBindings, 0);
+    EXPECT_EQ(empty->get(names[0], u), 0u);
+    EXPECT_EQ(empty->next(0), 0u);
+    empty->add(names[0], u, 9);
+    EXPECT_EQ(empty->get(names[0], u), 9u);
+    EXPECT_GE(empty->capacity(), 2u);
+}
+
+TEST_F(MultinameTest, ObjectTableKeepsValuesAliveThroughCollections) {
+    Table* t = table(Table::kObjects, 2);
+    Namespace* u = ns("u");
+    [&]() __attribute__((noinline)) {
+        for (int i = 0; i < 40; i++) {
+            // Values only the table refers to; names interned and kept.
+            auto* value = new (gc) Namespace(Namespace::kUndefinedAtom,
+                                             tables->internStringLatin1(("value" + std::to_string(i)).c_str()),
+                                             Namespace::kExplicit, 0);
+            value->incrementRef();
+            t->add(name(("obj" + std::to_string(i)).c_str()), u, reinterpret_cast<uintptr_t>(value));
+        }
+    }();
+    clearStack();
+    for (int i = 0; i < 3; i++)
+        gc->Collect();
+    for (int i = 0; i < 40; i++) {
+        auto* value = reinterpret_cast<Namespace*>(t->get(tables->internStringLatin1(("obj" + std::to_string(i)).c_str()), u));
+        ASSERT_NE(value, nullptr) << i;
+        EXPECT_EQ(narrow(value->getURI()), "value" + std::to_string(i));
+    }
+}
+
+} // namespace
+} // namespace skarvelTest

@@ -1,0 +1,401 @@
+#include "vm/InternTables.h"
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "gc/SystemAlloc.h"
+#include "vm/MathUtils.h"
+#include "vm/String.h"
+#include "vm/StringFactory.h"
+
+#include <cstring>
+
+namespace skarvel {
+
+using QzGC::GC;
+using QzGC::RCObject;
+
+namespace {
+
+constexpr uintptr_t kEmpty = 0;
+constexpr uintptr_t kDeleted = 1;
+
+// API index to stored API value, per series.
+constexpr int32_t kApiMap[InternTables::kApiCount][2] = {
+    {0, 0},   {1, 24},  {3, 2},   {3, 24},  {4, 24},  {6, 5},   {6, 24},  {8, 7},   {8, 24},
+    {9, 24},  {11, 10}, {11, 24}, {13, 12}, {13, 24}, {15, 14}, {15, 24}, {17, 16}, {17, 24},
+    {19, 18}, {19, 24}, {21, 20}, {21, 24}, {23, 22}, {23, 24}, {24, 24},
+};
+
+String* asString(uintptr_t w) { return w > kDeleted ? reinterpret_cast<String*>(w) : nullptr; }
+
+uintptr_t* allocSlots(int32_t capacity, bool canFail) {
+    int flags = QzGC::kSystemAllocZero | (canFail ? QzGC::kSystemAllocCanFail : 0);
+    return static_cast<uintptr_t*>(QzGC::systemAlloc(size_t(capacity) * sizeof(uintptr_t), flags));
+}
+
+} // namespace
+
+// What a string probe looks for: a string, Latin-1 bytes or UTF-16 units.
+struct InternTables::Key {
+    enum Kind { kString, kLatin1, kUTF16 } kind;
+    String* str = nullptr;
+    const char* bytes = nullptr;
+    const uint16_t* units = nullptr;
+    int32_t length = 0;
+    bool constant = false;
+
+    int32_t hash() const {
+        switch (kind) {
+        case kString:
+            return String::hashCode(str);
+        case kLatin1:
+            return String::hashLatin1(bytes, length);
+        default:
+            return String::hashUTF16(units, length);
+        }
+    }
+    bool equals(const String* s) const {
+        switch (kind) {
+        case kString:
+            return String::equals(str, s);
+        case kLatin1:
+            return String::equalsLatin1(s, bytes, length);
+        default:
+            return String::equalsUTF16(s, units, length);
+        }
+    }
+};
+
+InternTables::InternTables(GC* gc, StringFactory& strings, int32_t apiSeries)
+    : GCObserver(gc), gc_(gc), factory_(strings), apiSeries_(apiSeries == 1 ? 1 : 0), versionedUris_(gc) {
+    strings_ = allocSlots(kInitialCapacity, false);
+    stringCapacity_ = kInitialCapacity;
+    namespaces_ = reinterpret_cast<Namespace**>(allocSlots(kInitialCapacity, false));
+    namespaceCapacity_ = kInitialCapacity;
+    // The empty URI always has per-version public namespaces.
+    if (String* empty = internStringLatin1("", 0)) {
+        empty->incrementRef();
+        versionedUris_.uris.push_back(empty);
+    }
+}
+
+InternTables::~InternTables() {
+    for (String* s : versionedUris_.uris)
+        RCObject::decrementRefAt(s);
+    versionedUris_.uris.clear();
+    for (int32_t i = 0; i < stringCapacity_; i++) {
+        if (String* s = asString(strings_[i]))
+            RCObject::decrementRefAt(s);
+    }
+    QzGC::systemFree(strings_);
+    for (int32_t i = 0; i < namespaceCapacity_; i++) {
+        if (Namespace* ns = namespaces_[i])
+            ns->decrementRef();
+    }
+    QzGC::systemFree(namespaces_);
+}
+
+bool InternTables::UriRoot::traceRefs(GC* gc, size_t) {
+    for (String* s : uris)
+        gc->markExact(s);
+    return false;
+}
+
+// ---- Strings -----------------------------------------------------------------
+
+int32_t InternTables::probeString(const Key& key) {
+    // Deleted slots count as used: they lengthen probe chains until a rehash.
+    if (int64_t(stringCapacity_) * 4 < (int64_t(stringCount_) + deletedCount_) * 5 + 5)
+        rehashStrings(stringCapacity_ < 2 * stringCount_ ? stringCapacity_ * 2 : stringCapacity_);
+    uint32_t mask = uint32_t(stringCapacity_) - 1;
+    uint32_t i = uint32_t(key.hash()) & 0x7FFFFFFF & mask;
+    int32_t firstDeleted = -1;
+    for (uint32_t step = 7, n = 0; n <= mask; step++, n++) {
+        uintptr_t w = strings_[i];
+        if (w == kEmpty)
+            return firstDeleted >= 0 ? firstDeleted : int32_t(i);
+        if (w == kDeleted) {
+            if (firstDeleted < 0)
+                firstDeleted = int32_t(i);
+        } else if (key.equals(reinterpret_cast<String*>(w))) {
+            return int32_t(i);
+        }
+        i = (i + step) & mask;
+    }
+    // Unreachable while the load stays below 80 %; kept so a corrupt count
+    // cannot loop forever.
+    return firstDeleted;
+}
+
+void InternTables::rehashStrings(int32_t capacity) {
+    if (capacity > kMaxStringCapacity || capacity <= 0)
+        gc_->heap()->abortObjectTooLarge();
+    uintptr_t* fresh = allocSlots(capacity, false);
+    uint32_t mask = uint32_t(capacity) - 1;
+    for (int32_t k = 0; k < stringCapacity_; k++) {
+        String* s = asString(strings_[k]);
+        if (!s)
+            continue;
+        uint32_t i = uint32_t(String::hashCode(s)) & 0x7FFFFFFF & mask;
+        for (uint32_t step = 7; fresh[i] != kEmpty; step++)
+            i = (i + step) & mask;
+        fresh[i] = reinterpret_cast<uintptr_t>(s); // the count moves with the word
+    }
+    QzGC::systemFree(strings_);
+    strings_ = fresh;
+    stringCapacity_ = capacity;
+    deletedCount_ = 0;
+}
+
+String* InternTables::intern(const Key& key) {
+    int32_t i = probeString(key);
+    if (i >= 0) {
+        if (String* found = asString(strings_[i]))
+            return found;
+    }
+    String* s;
+    switch (key.kind) {
+    case Key::kString:
+        s = key.str;
+        String::pruneDependent(s);
+        break;
+    case Key::kLatin1:
+        s = String::createLatin1(&factory_, key.bytes, key.length, String::k8, key.constant);
+        break;
+    default:
+        s = String::createUTF16(&factory_, key.units, key.length);
+        break;
+    }
+    // Making the string may have collected (entries became deleted) or
+    // rehashed, so the slot is looked up again.
+    Key self{Key::kString, s};
+    i = probeString(self);
+    if (i < 0)
+        gc_->heap()->abortObjectTooLarge();
+    if (String* found = asString(strings_[i]))
+        return found;
+    if (strings_[i] == kDeleted)
+        deletedCount_--;
+    s->incrementRef();
+    strings_[i] = reinterpret_cast<uintptr_t>(s);
+    stringCount_++;
+    s->setInterned();
+    return s;
+}
+
+String* InternTables::internString(String* s) {
+    if (!s)
+        return nullptr;
+    if (s->isInterned())
+        return s;
+    return intern(Key{Key::kString, s});
+}
+
+String* InternTables::internStringLatin1(const char* bytes, int32_t length) {
+    if (!bytes) {
+        bytes = "";
+        length = 0;
+    }
+    Key k{Key::kLatin1};
+    k.bytes = bytes;
+    k.length = length < 0 ? int32_t(std::strlen(bytes)) : length;
+    return intern(k);
+}
+
+String* InternTables::internConstantStringLatin1(const char* text) {
+    if (!text)
+        text = "";
+    Key k{Key::kLatin1};
+    k.bytes = text;
+    k.length = int32_t(std::strlen(text));
+    k.constant = true;
+    return intern(k);
+}
+
+String* InternTables::internStringUTF16(const uint16_t* units, int32_t length) {
+    static const uint16_t kNoUnits[1] = {0};
+    if (!units) {
+        units = kNoUnits;
+        length = 0;
+    }
+    if (length < 0) {
+        length = 0;
+        while (units[length] != 0 && length < 0x7FFFFFFF)
+            length++;
+    }
+    Key k{Key::kUTF16};
+    k.units = units;
+    k.length = length;
+    return intern(k);
+}
+
+String* InternTables::internSubstring(String* s, int32_t start, int32_t end) {
+    if (!s)
+        return nullptr;
+    return internString(String::substringRange(&factory_, s, start, end));
+}
+
+String* InternTables::internInt(int32_t value) { return internString(MathUtils::intToString(&factory_, value)); }
+
+String* InternTables::internUint32(uint32_t value) {
+    if (value & 0x80000000u)
+        return internString(MathUtils::convertDoubleToString(&factory_, double(value)));
+    return internInt(int32_t(value));
+}
+
+// ---- Namespaces ----------------------------------------------------------------
+
+int32_t InternTables::probeNamespace(uintptr_t uriWord, int32_t api) const {
+    uint32_t mask = uint32_t(namespaceCapacity_) - 1;
+    uint32_t i = uint32_t(uriWord >> 3) & mask;
+    for (uint32_t step = 7, n = 0; n <= mask; step++, n++) {
+        Namespace* ns = namespaces_[i];
+        if (!ns || (ns->getUriAndKind() == uriWord && ns->getApi() == api))
+            return int32_t(i);
+        i = (i + step) & mask;
+    }
+    return -1;
+}
+
+Namespace* InternTables::findNamespace(uintptr_t uriWord, int32_t api) const {
+    int32_t i = probeNamespace(uriWord, api);
+    return i >= 0 ? namespaces_[i] : nullptr;
+}
+
+bool InternTables::rehashNamespaces(int32_t capacity, bool canFail) {
+    if (capacity > kMaxStringCapacity || capacity <= 0)
+        gc_->heap()->abortObjectTooLarge();
+    auto** fresh = reinterpret_cast<Namespace**>(allocSlots(capacity, canFail));
+    if (!fresh)
+        return false;
+    uint32_t mask = uint32_t(capacity) - 1;
+    for (int32_t k = 0; k < namespaceCapacity_; k++) {
+        Namespace* ns = namespaces_[k];
+        if (!ns)
+            continue;
+        uint32_t i = uint32_t(ns->getUriAndKind() >> 3) & mask;
+        for (uint32_t step = 7; fresh[i]; step++)
+            i = (i + step) & mask;
+        fresh[i] = ns;
+    }
+    QzGC::systemFree(namespaces_);
+    namespaces_ = fresh;
+    namespaceCapacity_ = capacity;
+    namespaceRehashPending_ = false;
+    return true;
+}
+
+Namespace* InternTables::internNamespace(Namespace* ns) {
+    if (!ns || ns->getPrefix() < 4)
+        return ns;
+    if (namespaceRehashPending_)
+        rehashNamespaces(namespaceCapacity_, false);
+    if (int64_t(namespaceCount_) * 5 >= int64_t(namespaceCapacity_) * 4)
+        rehashNamespaces(namespaceCapacity_ * 2, false);
+    int32_t i = probeNamespace(ns->getUriAndKind(), ns->getApi());
+    if (i < 0)
+        gc_->heap()->abortObjectTooLarge();
+    if (Namespace* found = namespaces_[i])
+        return found;
+    ns->incrementRef();
+    namespaces_[i] = ns;
+    namespaceCount_++;
+    return ns;
+}
+
+Namespace* InternTables::newNamespaceWithValue(String* uri, Namespace::Kind kind, int32_t api) {
+    uri = internString(uri ? uri : factory_.emptyString());
+    if (!uri)
+        uri = internStringLatin1("", 0);
+    uintptr_t prefix = uri->length() == 0 ? Namespace::stringAtom(uri) : Namespace::kUndefinedAtom;
+    return new (gc_) Namespace(prefix, uri, kind, api);
+}
+
+Namespace* InternTables::newNamespaceWithApi(String* uri, Namespace::Kind kind, int32_t apiIndex) {
+    int32_t api = apiValue(apiIndex, apiSeries_);
+    return newNamespaceWithValue(uri, kind, api < 0 ? apiValue(kApiCount - 1, apiSeries_) : api);
+}
+
+Namespace* InternTables::newNamespaceForURI(String* uri, Namespace::Kind kind) {
+    return newNamespaceWithValue(uri, kind, kind == Namespace::kPublic ? apiValue(kApiCount - 1, 0) : 0);
+}
+
+Namespace* InternTables::getVersionedNamespace(Namespace* ns, int32_t api) {
+    if (!ns || ns->getKind() != Namespace::kPublic || !isVersionedURI(ns->getURI()))
+        return ns;
+    if (Namespace* found = findNamespace(ns->getUriAndKind(), api))
+        return found;
+    // The stored values of a series map to themselves as indexes; anything
+    // outside the map has no versioned namespace.
+    if (apiValue(api, apiSeries_) < 0)
+        return ns;
+    return internNamespace(newNamespaceWithApi(ns->getURI(), Namespace::kPublic, api));
+}
+
+// ---- API versions ---------------------------------------------------------------
+
+int32_t InternTables::apiValue(int32_t index, int32_t series) {
+    if (index < 0 || index >= kApiCount || series < 0 || series > 1)
+        return -1;
+    return kApiMap[index][series];
+}
+
+bool InternTables::isVersionedURI(const String* uri) const {
+    for (const String* s : versionedUris_.uris) {
+        if (s == uri)
+            return true;
+    }
+    return false;
+}
+
+void InternTables::addVersionedURIs(const char* const* uris) {
+    for (; uris && *uris; uris++) {
+        String* s = internStringLatin1(*uris);
+        if (isVersionedURI(s))
+            continue;
+        s->incrementRef();
+        versionedUris_.uris.push_back(s);
+    }
+}
+
+bool InternTables::stripVersionMark(String*& uri, int32_t& index) {
+    if (!uri || uri->length() == 0)
+        return false;
+    uint32_t last = String::codeUnitAt(uri, uri->length() - 1);
+    if (last < kFirstVersionMark || last > kLastVersionMark)
+        return false;
+    index = int32_t(last - kFirstVersionMark);
+    uri = internSubstring(uri, 0, uri->length() - 1);
+    return true;
+}
+
+// ---- Purge before each sweep ---------------------------------------------------
+
+void InternTables::beforeSweep() {
+    for (int32_t i = 0; i < stringCapacity_; i++) {
+        String* s = asString(strings_[i]);
+        if (!s || GC::IsMarked(s))
+            continue;
+        strings_[i] = kDeleted;
+        deletedCount_++;
+        stringCount_--;
+        RCObject::decrementRefAt(s);
+    }
+    bool removed = false;
+    for (int32_t i = 0; i < namespaceCapacity_; i++) {
+        Namespace* ns = namespaces_[i];
+        if (!ns || GC::IsMarked(ns))
+            continue;
+        namespaces_[i] = nullptr;
+        namespaceCount_--;
+        removed = true;
+        ns->decrementRef();
+    }
+    // Holes break probe chains, so the chains are rebuilt. Without memory
+    // now, the next intern rebuilds them instead (until then a lookup can
+    // miss and make a duplicate, never a wrong match).
+    if (removed && !rehashNamespaces(namespaceCapacity_, true))
+        namespaceRehashPending_ = true;
+}
+
+} // namespace skarvel

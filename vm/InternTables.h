@@ -1,0 +1,118 @@
+// The core's weak intern tables of strings and namespaces, and the API
+// versions that namespaces carry.
+//
+// The VM core owns one of these, built with its collector and its string
+// factory. Entries hold counted references from non-collected memory, so
+// the tables never keep a string or namespace alive by themselves: before
+// each sweep every entry whose object is unmarked is dropped.
+#pragma once
+
+#include "gc/GCObserver.h"
+#include "gc/GCRoot.h"
+#include "vm/Namespace.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace QzGC {
+class GC;
+}
+
+namespace skarvel {
+
+class String;
+class StringFactory;
+
+class InternTables : public QzGC::GCObserver {
+public:
+    static constexpr int32_t kInitialCapacity = 1024;
+    static constexpr int32_t kApiCount = 25;
+    static constexpr int32_t kMaxStringCapacity = 0x3FFFFFFF;
+    // Code units that end a versioned URI: U+E294 + API index.
+    static constexpr uint32_t kFirstVersionMark = 0xE294;
+    static constexpr uint32_t kLastVersionMark = 0xE2AC;
+
+    // `strings` must outlive the tables; `apiSeries` (0 or 1) picks the API
+    // map column.
+    InternTables(QzGC::GC* gc, StringFactory& strings, int32_t apiSeries = 0);
+    ~InternTables() override;
+    InternTables(const InternTables&) = delete;
+    InternTables& operator=(const InternTables&) = delete;
+
+    // ---- Strings --------------------------------------------------------
+    String* internString(String* s);
+    String* internStringLatin1(const char* bytes, int32_t length = -1);
+    // A NUL-terminated literal that outlives the core; not copied when new.
+    String* internConstantStringLatin1(const char* text);
+    String* internStringUTF16(const uint16_t* units, int32_t length = -1);
+    String* internSubstring(String* s, int32_t start, int32_t end);
+    String* internInt(int32_t value);
+    String* internUint32(uint32_t value);
+
+    // ---- Namespaces ---------------------------------------------------
+    // A namespace with no prefix word at all (private) is returned unchanged.
+    Namespace* internNamespace(Namespace* ns);
+    Namespace* newNamespaceWithApi(String* uri, Namespace::Kind kind, int32_t apiIndex);
+    // API 24 for public namespaces, 0 for the other kinds.
+    Namespace* newNamespaceForURI(String* uri, Namespace::Kind kind);
+    // The public namespace of a versioned URI for `api`; others unchanged.
+    Namespace* getVersionedNamespace(Namespace* ns, int32_t api);
+
+    // ---- API versions ------------------------------------------------
+    // The stored API value of an API index (0 to 24) in a series, or -1.
+    static int32_t apiValue(int32_t index, int32_t series);
+    int32_t apiSeries() const { return apiSeries_; }
+    bool isVersionedURI(const String* uri) const;
+    // A list of NUL-terminated texts ended by a null pointer.
+    void addVersionedURIs(const char* const* uris);
+    // Removes a trailing version mark: `uri` becomes the interned rest and
+    // `index` the API index it stood for.
+    bool stripVersionMark(String*& uri, int32_t& index);
+    // Whether code running at API value `currentApi` sees the namespace.
+    static bool isVersionVisible(const Namespace* ns, int32_t currentApi) { return currentApi >= ns->getApi(); }
+
+    // ---- State, for the core's statistics and tests -------------------
+    int32_t stringCount() const { return stringCount_; }
+    int32_t deletedCount() const { return deletedCount_; }
+    int32_t stringCapacity() const { return stringCapacity_; }
+    int32_t namespaceCount() const { return namespaceCount_; }
+    int32_t namespaceCapacity() const { return namespaceCapacity_; }
+
+    // Drops the entries whose objects the current collection did not mark.
+    void beforeSweep() override;
+
+private:
+    struct Key;
+    class UriRoot : public QzGC::GCRoot {
+    public:
+        explicit UriRoot(QzGC::GC* gc) : GCRoot(gc, this, sizeof(*this), kExactRoot) {}
+        bool traceRefs(QzGC::GC* gc, size_t cursor) override;
+        std::vector<String*> uris;
+    };
+
+    int32_t probeString(const Key& key);
+    String* intern(const Key& key);
+    void rehashStrings(int32_t capacity);
+    int32_t probeNamespace(uintptr_t uriWord, int32_t api) const;
+    bool rehashNamespaces(int32_t capacity, bool canFail);
+    Namespace* findNamespace(uintptr_t uriWord, int32_t api) const;
+    Namespace* newNamespaceWithValue(String* uri, Namespace::Kind kind, int32_t api);
+
+    QzGC::GC* gc_;
+    StringFactory& factory_;
+    int32_t apiSeries_;
+
+    uintptr_t* strings_ = nullptr; // 0 empty, 1 deleted, else String*
+    int32_t stringCount_ = 0;
+    int32_t deletedCount_ = 0;
+    int32_t stringCapacity_ = 0;
+
+    Namespace** namespaces_ = nullptr;
+    int32_t namespaceCount_ = 0;
+    int32_t namespaceCapacity_ = 0;
+    bool namespaceRehashPending_ = false;
+
+    UriRoot versionedUris_;
+};
+
+} // namespace skarvel

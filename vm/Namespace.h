@@ -1,0 +1,56 @@
+// An interned namespace value: URI with kind, optional prefix, API version.
+#pragma once
+
+#include "vm/ScriptableBase.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace skarvel {
+
+class String;
+
+class Namespace : public ScriptableBase {
+public:
+    enum Kind : int32_t {
+        kPublic = 0,
+        kProtected = 1,
+        kPackageInternal = 2,
+        kPrivate = 3,
+        kExplicit = 4,
+        kStaticProtected = 5,
+    };
+    // Atom words the prefix can hold (kept local until the atom header exists).
+    static constexpr uintptr_t kNamespaceTag = 3;
+    static constexpr uintptr_t kStringTag = 2;
+    static constexpr uintptr_t kNullStringAtom = 2;
+    static constexpr uintptr_t kUndefinedAtom = 4;
+    static uintptr_t stringAtom(const String* s) { return s ? (reinterpret_cast<uintptr_t>(s) | kStringTag) : kNullStringAtom; }
+
+    // `uri` must be interned; `prefix` is a string atom, undefined, or the
+    // null string atom (private names).
+    Namespace(uintptr_t prefix, String* uri, Kind kind, int32_t api);
+    ~Namespace() override;
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+
+    uintptr_t getPrefix() const { return prefix_; }
+    String* getURI() const { return reinterpret_cast<String*>(uriAndKind_ & ~uintptr_t(7)); }
+    Kind getKind() const { return Kind(uriAndKind_ & 7); }
+    int32_t getApi() const { return api_; }
+    // The URI pointer with the kind in its low bits: equal words mean the
+    // same URI and kind, compared without looking at text.
+    uintptr_t getUriAndKind() const { return uriAndKind_; }
+    uintptr_t toAtom() const { return reinterpret_cast<uintptr_t>(this) | kNamespaceTag; }
+
+    bool isPublic() const;
+    bool hasPrefix() const;
+    bool equals(const Namespace* other) const;
+    uint64_t bytesUsed() const;
+
+private:
+    uintptr_t prefix_ = kUndefinedAtom;
+    uintptr_t uriAndKind_ = 0;
+    int32_t api_ = 0;
+};
+
+} // namespace skarvel

@@ -1,0 +1,74 @@
+// The open-addressing table from (name, namespace) to a value behind the
+// bindings of types and the named classes and scripts of pools and domains.
+#pragma once
+
+#include "gc/GCObject.h"
+
+#include <cstdint>
+
+namespace skarvel {
+
+class Multiname;
+class Namespace;
+class NamespaceSet;
+class String;
+
+// Names and URIs are interned, so every comparison here is of pointers.
+class QualifiedNameTable : public QzGC::GCTraceableObject {
+public:
+    // Bindings tables hold plain binding words; object tables hold collected
+    // pointers stored through the write barrier.
+    enum ValueKind { kBindings, kObjects };
+
+    struct Entry {
+        String* name;          // 0 marks an empty entry
+        Namespace* ns;
+        uintptr_t value;
+        uintptr_t apiAndMulti; // bit 0: multi-namespace; bits 1-31: smallest API
+    };
+    static constexpr uintptr_t kMultiBit = 1;
+    static constexpr uintptr_t kAmbiguous = ~uintptr_t(0);
+    // Largest capacity: keeps the storage size and the index arithmetic in range.
+    static constexpr uint32_t kMaxCapacity = 1u << 26;
+
+    // Storage of the next power of two at or above `capacity` (at least 2);
+    // none for 0 (the first add allocates it).
+    QualifiedNameTable(ValueKind kind, uint32_t capacity);
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+
+    // The value bound to (name, ns), or 0.
+    uintptr_t get(const String* name, const Namespace* ns) const;
+    // The entry binding `name` in one of the set's namespaces, notFound()
+    // (all zero) or ambiguous() (value all ones).
+    const Entry* getMulti(const String* name, const NamespaceSet* set) const;
+    uintptr_t getMultiname(const Multiname& mn, Namespace*& ns) const;
+    uintptr_t getFirstByName(const String* name, Namespace*& ns) const;
+    // 1 + index of the first used entry at or after `index`, or 0.
+    uint32_t next(uint32_t index) const;
+    const Entry& entryAt(uint32_t index) const;
+    void add(String* name, Namespace* ns, uintptr_t value);
+
+    uint32_t size() const { return size_; }
+    uint32_t capacity() const { return capacity_; }
+    static const Entry& notFound();
+    static const Entry& ambiguous();
+    static int32_t smallestApi(const Entry& e) { return int32_t(uint32_t(e.apiAndMulti)) >> 1; }
+
+private:
+    class Storage;
+    Entry* entries() const;
+    static uint32_t startIndex(const String* name, uint32_t mask) {
+        return uint32_t((reinterpret_cast<uintptr_t>(name) >> 3) & 0x0FFFFFFF) & mask;
+    }
+    static bool entryMatches(const Entry& e, const String* name, const Namespace* ns);
+    Storage* newStorage(uint32_t capacity);
+    void put(String* name, Namespace* ns, uintptr_t value);
+    void grow();
+
+    Storage* storage_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+    ValueKind kind_;
+};
+
+} // namespace skarvel
