@@ -89,8 +89,14 @@ public:
     bool inZCT() const { return (composite_ & kQueued) != 0; }
     bool isPinned() const { return (composite_ & kPinned) != 0; }
     uint32_t zctIndex() const { return (composite_ & kIndexMask) >> 8; }
-    // Stops counting for good (also used for objects that must never be reaped).
-    void stick() { composite_ |= kSticky; }
+    // Stops counting for good (also used for objects that must never be
+    // reaped). A sticky object is never queued, so one still waiting in the
+    // zero-count table leaves it here; otherwise the next reap would free it.
+    void stick() {
+        if ((composite_ & (kQueued | kPinned)) == kQueued)
+            GC::GetGC(this)->zct().remove(this);
+        composite_ |= kSticky;
+    }
 
     void incrementRef() { incrementRefAt(this); }
     void decrementRef() { decrementRefAt(this); }

@@ -104,6 +104,18 @@ struct ReapObserver : public GCObserver {
     int before = 0, after = 0, objects = 0;
 };
 
+TEST_F(ZctTest, StickingAQueuedObjectTakesItOutOfTheTable) {
+    GCHiddenPointer<Counted*> c = makeCounted(gc, 1);
+    uint32_t index = c.value()->zctIndex();
+    ASSERT_TRUE(c.value()->inZCT());
+    c.value()->stick();
+    EXPECT_TRUE(c.value()->isSticky());
+    EXPECT_FALSE(c.value()->inZCT());
+    EXPECT_EQ(gc->zct().entryAt(index), nullptr);
+    gc->reapZCT(false);
+    EXPECT_EQ(deathLog()[1], 0) << "a sticky object is freed only by a sweep";
+}
+
 TEST_F(ZctTest, ObserversSeeReaps) {
     ReapObserver o(gc);
     makeCounted(gc, 1);
