@@ -2,6 +2,8 @@
 
 #include "vm/Namespace.h"
 #include "vm/NamespaceSet.h"
+#include "vm/PrintWriter.h"
+#include "vm/String.h"
 
 namespace skarvel {
 
@@ -46,6 +48,67 @@ bool Multiname::matches(const Multiname* qname) const {
     }
     const Namespace* mine = getNamespace(0);
     return mine && mine->getUriAndKind() == word;
+}
+
+void Multiname::formatNamePart(PrintWriter& out) const {
+    if (isRtname())
+        out.write("[]");
+    else if (name_)
+        out.writeString(name_);
+    else
+        out.writeChar('*');
+}
+
+void Multiname::format(PrintWriter& out, int mode) const {
+    if (isAnyNamespace()) {
+        if (isAttr())
+            out.writeChar('@');
+        out.write("*::");
+    } else if (isRtns()) {
+        if (isAttr())
+            out.writeChar('@');
+        out.write("[]::");
+    } else if (!isNsset()) {
+        const Namespace* ns = getNamespace();
+        if (!ns->isPublic()) {
+            ns->print(out);
+            out.write("::");
+        }
+        if (isAttr())
+            out.writeChar('@');
+    } else {
+        const NamespaceSet* set = getNsset();
+        if (mode == kFormatNamespacesOnly) {
+            set->printList(out);
+            return;
+        }
+        if (mode == kFormatFull) {
+            if (isAttr())
+                out.writeChar('@');
+            out.writeChar('{');
+            set->printList(out);
+            out.write("}::");
+        }
+    }
+    formatNamePart(out);
+}
+
+void Multiname::formatQName(PrintWriter& out, const Namespace* ns, const String* name, bool attr, bool hideNonPublic) {
+    if (ns && !ns->isPublic() && !(hideNonPublic && ns->getKind() != Namespace::kPublic)) {
+        if (attr)
+            out.writeChar('@');
+        ns->print(out);
+        out.write("::");
+    }
+    out.writeString(name);
+}
+
+void Multiname::formatName(PrintWriter& out, const Namespace* ns, const String* name) {
+    if (ns && ns->getKind() == Namespace::kPublic && ns->getURI() && ns->getURI()->length() != 0) {
+        ns->print(out);
+        out.write("::");
+    }
+    out.writeString(name);
 }
 
 } // namespace skarvel

@@ -8,6 +8,7 @@ namespace skarvel {
 
 class Namespace;
 class NamespaceSet;
+class PrintWriter;
 class String;
 
 class Multiname {
@@ -66,7 +67,20 @@ public:
     // versions are not considered.
     bool matches(const Multiname* qname) const;
 
+    // The display form of messages and dumps. For a namespace set, mode 0
+    // writes "{list}::name", mode 1 the name alone and mode 2 the list alone.
+    enum FormatMode { kFormatFull = 0, kFormatNameOnly = 1, kFormatNamespacesOnly = 2 };
+    void format(PrintWriter& out, int mode = kFormatFull) const;
+    void formatNameOnly(PrintWriter& out) const { format(out, kFormatNameOnly); }
+    // The name alone for a public namespace (or any non-public-kind one when
+    // hiding), else "@" for attributes, the URI, "::" and the name.
+    static void formatQName(PrintWriter& out, const Namespace* ns, const String* name, bool attr, bool hideNonPublic);
+    // "uri::name" for a public-kind namespace with a URI, else the bare name.
+    static void formatName(PrintWriter& out, const Namespace* ns, const String* name);
+
 private:
+    void formatNamePart(PrintWriter& out) const;
+
     String* name_ = nullptr;
     const void* ns_ = nullptr;
     uint32_t flags_ = 0;

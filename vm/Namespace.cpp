@@ -1,5 +1,6 @@
 #include "vm/Namespace.h"
 
+#include "vm/PrintWriter.h"
 #include "vm/String.h"
 
 namespace skarvel {
@@ -72,5 +73,7 @@ uint64_t Namespace::bytesUsed() const {
         n += u->bytesUsed();
     return n;
 }
+
+void Namespace::print(PrintWriter& out) const { out.writeString(getURI()); }
 
 } // namespace skarvel

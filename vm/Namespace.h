@@ -8,6 +8,7 @@
 
 namespace skarvel {
 
+class PrintWriter;
 class String;
 
 class Namespace : public ScriptableBase {
@@ -46,6 +47,8 @@ public:
     bool hasPrefix() const;
     bool equals(const Namespace* other) const;
     uint64_t bytesUsed() const;
+    // Writes the URI.
+    void print(PrintWriter& out) const;
 
 private:
     uintptr_t prefix_ = kUndefinedAtom;

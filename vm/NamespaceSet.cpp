@@ -1,6 +1,7 @@
 #include "vm/NamespaceSet.h"
 
 #include "vm/Namespace.h"
+#include "vm/PrintWriter.h"
 
 #include <new>
 
@@ -33,6 +34,24 @@ const NamespaceSet* NamespaceSet::create(GC* gc, Namespace* const* list, uint32_
 }
 
 const NamespaceSet* NamespaceSet::createSingle(GC* gc, Namespace* ns) { return create(gc, &ns, 1); }
+
+void NamespaceSet::printList(PrintWriter& out) const {
+    for (uint32_t i = 0, n = count(); i < n; i++) {
+        if (i)
+            out.writeChar(',');
+        const Namespace* ns = nsAt(i);
+        if (!ns || ns->isPublic())
+            out.write("public");
+        else
+            ns->print(out);
+    }
+}
+
+void NamespaceSet::print(PrintWriter& out) const {
+    out.writeChar('{');
+    printList(out);
+    out.writeChar('}');
+}
 
 bool NamespaceSet::gcTrace(GC* gc, size_t) {
     Namespace* const* slots = namespaces();

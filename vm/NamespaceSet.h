@@ -8,6 +8,7 @@
 namespace skarvel {
 
 class Namespace;
+class PrintWriter;
 
 // One word with the count shifted left by one (bit 0: a public namespace is
 // in the set), then the namespace pointers. Filled once when created and
@@ -25,6 +26,11 @@ public:
     uint32_t count() const { return countAndPublic_ >> 1; }
     bool containsAnyPublicNamespace() const { return (countAndPublic_ & 1) != 0; }
     Namespace* nsAt(uint32_t i) const { return i < count() ? namespaces()[i] : nullptr; }
+
+    // "{" then each namespace as "public" or its URI, separated by ",", then "}".
+    void print(PrintWriter& out) const;
+    // The same list without the braces.
+    void printList(PrintWriter& out) const;
 
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
 

@@ -4,6 +4,7 @@
 #include "vm/Multiname.h"
 #include "vm/Namespace.h"
 #include "vm/NamespaceSet.h"
+#include "vm/PrintWriter.h"
 #include "vm/QualifiedNameTable.h"
 
 #include "gc/GCRoot.h"
@@ -17,6 +18,13 @@ namespace skarvelTest {
 namespace {
 
 using Table = QualifiedNameTable;
+
+class CaptureStream : public OutputStream {
+public:
+    void write(const char* text) override { bytes += text; }
+    void write(const void* p, size_t n) override { bytes.append(static_cast<const char*>(p), n); }
+    std::string bytes;
+};
 
 class MultinameTest : public VmFixture {
 protected:
@@ -130,6 +138,53 @@ TEST_F(MultinameTest, NamespaceAccessForSingleAndSet) {
     EXPECT_EQ(inSet.getNamespace(), v);
     EXPECT_TRUE(Multiname().isAnyName());
     EXPECT_TRUE(Multiname().isAnyNamespace());
+}
+
+TEST_F(MultinameTest, DisplayForms) {
+    String* x = name("x");
+    Namespace* pub = ns("");
+    Namespace* u = ns("u");
+    Namespace* internal = ns("i", Namespace::kPackageInternal);
+    Multiname setAttr(set({pub, u}), x, true);
+    Multiname bothRuntime(u, nullptr);
+    bothRuntime.setRtns();
+    bothRuntime.setRtname();
+    Multiname nothing;
+    nothing.setFlags(Multiname::kQualified);
+    Multiname attrAny(static_cast<Namespace*>(nullptr), x, true);
+
+    auto text = [](auto&& write) {
+        CaptureStream s;
+        PrintWriter out(&s);
+        write(out);
+        return s.bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string actual;
+        const char* expected;
+    } cases[] = {
+        {"set, full", text([&](PrintWriter& o) { setAttr.format(o); }), "@{public,u}::x"},
+        {"set, name only", text([&](PrintWriter& o) { setAttr.formatNameOnly(o); }), "x"},
+        {"set, namespaces only", text([&](PrintWriter& o) { setAttr.format(o, Multiname::kFormatNamespacesOnly); }),
+         "public,u"},
+        {"runtime both", text([&](PrintWriter& o) { bothRuntime.format(o); }), "[]::[]"},
+        {"nothing", text([&](PrintWriter& o) { nothing.format(o); }), "*::*"},
+        {"attribute, any namespace", text([&](PrintWriter& o) { attrAny.format(o); }), "@*::x"},
+        {"qualified in u", text([&](PrintWriter& o) { Multiname(u, x, true).format(o); }), "u::@x"},
+        {"qualified public", text([&](PrintWriter& o) { Multiname(pub, x).format(o); }), "x"},
+        {"set print", text([&](PrintWriter& o) { set({u, pub, internal})->print(o); }), "{u,public,i}"},
+        {"qname public", text([&](PrintWriter& o) { Multiname::formatQName(o, pub, x, true, false); }), "x"},
+        {"qname attribute", text([&](PrintWriter& o) { Multiname::formatQName(o, internal, x, true, false); }), "@i::x"},
+        {"qname hidden", text([&](PrintWriter& o) { Multiname::formatQName(o, internal, x, false, true); }), "x"},
+        {"qname public kind shown", text([&](PrintWriter& o) { Multiname::formatQName(o, u, x, false, true); }),
+         "u::x"},
+        {"name public kind", text([&](PrintWriter& o) { Multiname::formatName(o, u, x); }), "u::x"},
+        {"name other kind", text([&](PrintWriter& o) { Multiname::formatName(o, internal, x); }), "x"},
+        {"name empty uri", text([&](PrintWriter& o) { Multiname::formatName(o, pub, x); }), "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.what;
 }
 
 TEST_F(MultinameTest, TableAddLookupAndReplace) {
