@@ -1,5 +1,7 @@
 #include "vm/Multiname.h"
 
+#include "gc/GC.h"
+
 #include "vm/Namespace.h"
 #include "vm/NamespaceSet.h"
 #include "vm/PrintWriter.h"
@@ -109,6 +111,39 @@ void Multiname::formatName(PrintWriter& out, const Namespace* ns, const String* 
         out.write("::");
     }
     out.writeString(name);
+}
+
+void TracedMultiname::setMultiname(const Multiname& other) {
+    using QzGC::GC;
+    if (mn_.isNsset() != other.isNsset()) {
+        // The old word was counted only when it held a single namespace.
+        if (mn_.isNsset())
+            mn_.ns_ = nullptr;
+        else
+            GC::clearSlotRC(&mn_.ns_);
+    }
+    GC::writeBarrierSlotRC(&mn_.name_, other.name_);
+    if (other.isNsset())
+        GC::writeBarrierSlot(&mn_.ns_, other.ns_);
+    else
+        GC::writeBarrierSlotRC(&mn_.ns_, other.ns_);
+    mn_.flags_ = other.flags_;
+    mn_.next_ = other.next_;
+}
+
+void TracedMultiname::gcTrace(QzGC::GC* gc) const {
+    gc->markExact(mn_.name_);
+    gc->markExact(mn_.ns_);
+}
+
+TracedMultiname::~TracedMultiname() {
+    QzGC::GC::clearSlotRC(&mn_.name_);
+    if (mn_.isNsset())
+        mn_.ns_ = nullptr;
+    else
+        QzGC::GC::clearSlotRC(&mn_.ns_);
+    mn_.flags_ = 0;
+    mn_.next_ = 0;
 }
 
 } // namespace skarvel

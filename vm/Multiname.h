@@ -2,7 +2,12 @@
 // a namespace set, and flags saying which parts come at run time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+namespace QzGC {
+class GC;
+}
 
 namespace skarvel {
 
@@ -79,12 +84,32 @@ public:
     static void formatName(PrintWriter& out, const Namespace* ns, const String* name);
 
 private:
+    friend class TracedMultiname;
     void formatNamePart(PrintWriter& out) const;
 
     String* name_ = nullptr;
     const void* ns_ = nullptr;
     uint32_t flags_ = 0;
     uint32_t next_ = 0;
+};
+
+// A multiname held inside a collected object: its stores go through the
+// barriers (counted for the name and a single namespace, plain for a set),
+// and the owner's tracer calls gcTrace.
+class TracedMultiname {
+public:
+    TracedMultiname() = default;
+    ~TracedMultiname();
+    TracedMultiname(const TracedMultiname&) = delete;
+    TracedMultiname& operator=(const TracedMultiname&) = delete;
+
+    const Multiname& get() const { return mn_; }
+    operator const Multiname&() const { return mn_; }
+    void setMultiname(const Multiname& other);
+    void gcTrace(QzGC::GC* gc) const;
+
+private:
+    Multiname mn_;
 };
 
 } // namespace skarvel

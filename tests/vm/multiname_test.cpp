@@ -140,6 +140,51 @@ TEST_F(MultinameTest, NamespaceAccessForSingleAndSet) {
     EXPECT_TRUE(Multiname().isAnyNamespace());
 }
 
+// A collected owner of a traced multiname, exactly traced.
+class NameHolder : public QzGC::GCFinalizedObject {
+public:
+    bool gcTrace(QzGC::GC* gc, size_t) override {
+        name.gcTrace(gc);
+        return false;
+    }
+    TracedMultiname name;
+};
+
+TEST_F(MultinameTest, TracedMultinameCountsAndKeepsItsParts) {
+    NameHolder* holder[1] = {};
+    QzGC::GCRoot holderRoot(gc, holder, sizeof holder);
+    holder[0] = new (gc, GC::kContainsPointers | GC::kExact) NameHolder();
+    Namespace* single[1] = {};
+    [&]() __attribute__((noinline)) {
+        // Parts only the holder refers to.
+        auto* n = new (gc) Namespace(Namespace::kUndefinedAtom, tables->internStringLatin1("traced.uri"),
+                                     Namespace::kPublic, 0);
+        Multiname mn(n, tables->internStringLatin1("tracedName"));
+        mn.setNext(5);
+        holder[0]->name.setMultiname(mn);
+        single[0] = n;
+    }();
+    clearStack();
+    for (int i = 0; i < 2; i++)
+        gc->Collect();
+    const Multiname& mn = holder[0]->name;
+    EXPECT_EQ(narrow(mn.getName()), "tracedName");
+    EXPECT_EQ(narrow(mn.getNamespace()->getURI()), "traced.uri");
+    EXPECT_EQ(mn.getNext(), 5u);
+    EXPECT_EQ(single[0]->refCount(), 1u);
+
+    // Switching to a set releases the single namespace's count.
+    Namespace* u = ns("u");
+    holder[0]->name.setMultiname(Multiname(set({u}), mn.getName()));
+    EXPECT_EQ(single[0]->refCount(), 0u);
+    EXPECT_TRUE(holder[0]->name.get().isNsset());
+    EXPECT_EQ(holder[0]->name.get().getNamespace(0), u);
+    for (int i = 0; i < 2; i++)
+        gc->Collect();
+    EXPECT_EQ(holder[0]->name.get().getNamespace(0), u);
+    EXPECT_EQ(narrow(holder[0]->name.get().getName()), "tracedName");
+}
+
 TEST_F(MultinameTest, DisplayForms) {
     String* x = name("x");
     Namespace* pub = ns("");
