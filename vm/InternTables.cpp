@@ -5,6 +5,7 @@
 #include "gc/SystemAlloc.h"
 #include "vm/MathUtils.h"
 #include "vm/String.h"
+#include "vm/UnicodeUtils.h"
 #include "vm/StringFactory.h"
 
 #include <cstring>
@@ -37,11 +38,12 @@ uintptr_t* allocSlots(int32_t capacity, bool canFail) {
 
 // What a string probe looks for: a string, Latin-1 bytes or UTF-16 units.
 struct InternTables::Key {
-    enum Kind { kString, kLatin1, kUTF16 } kind;
+    enum Kind { kString, kLatin1, kUTF16, kIndex } kind;
     String* str = nullptr;
     const char* bytes = nullptr;
     const uint16_t* units = nullptr;
     int32_t length = 0;
+    uint32_t index = 0;
     bool constant = false;
 
     int32_t hash() const {
@@ -50,6 +52,8 @@ struct InternTables::Key {
             return String::hashCode(str);
         case kLatin1:
             return String::hashLatin1(bytes, length);
+        case kIndex:
+            return String::hashUint(index);
         default:
             return String::hashUTF16(units, length);
         }
@@ -60,6 +64,10 @@ struct InternTables::Key {
             return String::equals(str, s);
         case kLatin1:
             return String::equalsLatin1(s, bytes, length);
+        case kIndex: {
+            uint32_t value = 0;
+            return String::parseIndex(const_cast<String*>(s), value) && value == index;
+        }
         default:
             return String::equalsUTF16(s, units, length);
         }
@@ -181,6 +189,77 @@ String* InternTables::intern(const Key& key) {
     stringCount_++;
     s->setInterned();
     return s;
+}
+
+String* InternTables::find(const Key& key) {
+    int32_t i = probeString(key);
+    return i >= 0 ? asString(strings_[i]) : nullptr;
+}
+
+// Runs `fn` over the UTF-16 form of UTF-8 bytes: on the stack for short
+// texts, so probing allocates nothing from the collector.
+template <typename Fn>
+String* InternTables::withUtf16(const uint8_t* bytes, int32_t length, bool strict, Fn&& fn) {
+    static const uint8_t kNoBytes[1] = {0};
+    if (!bytes) {
+        bytes = kNoBytes;
+        length = 0;
+    }
+    if (length < 0)
+        length = int32_t(std::strlen(reinterpret_cast<const char*>(bytes)));
+    constexpr int32_t kStackUnits = 4000;
+    uint16_t stackUnits[kStackUnits];
+    std::vector<uint16_t> heapUnits;
+    uint16_t* units = stackUnits;
+    // Never more units than bytes.
+    if (length > kStackUnits) {
+        heapUnits.resize(size_t(length));
+        units = heapUnits.data();
+    }
+    int32_t count = UnicodeUtils::Utf8ToUtf16(bytes, length, units, length > kStackUnits ? length : kStackUnits, strict);
+    if (count < 0)
+        return nullptr;
+    return fn(units, count);
+}
+
+String* InternTables::internStringUTF8(const uint8_t* bytes, int32_t length, bool strict) {
+    return withUtf16(bytes, length, strict, [this](const uint16_t* units, int32_t count) {
+        return internStringUTF16(units, count);
+    });
+}
+
+String* InternTables::findInternedUTF8(const uint8_t* bytes, int32_t length) {
+    return withUtf16(bytes, length, false, [this](const uint16_t* units, int32_t count) {
+        Key k{Key::kUTF16};
+        k.units = units;
+        k.length = count;
+        return find(k);
+    });
+}
+
+bool InternTables::findInternedIndexString(uint32_t index, String*& out) {
+    if (index & 0x80000000u) {
+        // Too large for the index hash: probe by the text.
+        char text[16];
+        int32_t n = 0;
+        char digits[16];
+        uint32_t v = index;
+        do {
+            digits[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        for (int32_t i = 0; i < n; i++)
+            text[i] = digits[n - 1 - i];
+        Key k{Key::kLatin1};
+        k.bytes = text;
+        k.length = n;
+        out = find(k);
+    } else {
+        Key k{Key::kIndex};
+        k.index = index;
+        out = find(k);
+    }
+    return out != nullptr;
 }
 
 String* InternTables::internString(String* s) {

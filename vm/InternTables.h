@@ -46,6 +46,12 @@ public:
     String* internConstantStringLatin1(const char* text);
     String* internStringUTF16(const uint16_t* units, int32_t length = -1);
     String* internSubstring(String* s, int32_t start, int32_t end);
+    // Null for malformed UTF-8 when `strict`; lenient reading takes each
+    // undecodable byte as its Latin-1 unit.
+    String* internStringUTF8(const uint8_t* bytes, int32_t length = -1, bool strict = false);
+    // Look-ups that never create a string.
+    String* findInternedUTF8(const uint8_t* bytes, int32_t length = -1);
+    bool findInternedIndexString(uint32_t index, String*& out);
     String* internInt(int32_t value);
     String* internUint32(uint32_t value);
 
@@ -92,6 +98,9 @@ private:
 
     int32_t probeString(const Key& key);
     String* intern(const Key& key);
+    String* find(const Key& key);
+    template <typename Fn>
+    String* withUtf16(const uint8_t* bytes, int32_t length, bool strict, Fn&& fn);
     void rehashStrings(int32_t capacity);
     int32_t probeNamespace(uintptr_t uriWord, int32_t api) const;
     bool rehashNamespaces(int32_t capacity, bool canFail);

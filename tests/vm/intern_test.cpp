@@ -70,6 +70,39 @@ TEST_F(InternTest, NumbersInternTheirDecimalText) {
     EXPECT_EQ(tables->internUint32(12), tables->internInt(12));
 }
 
+TEST_F(InternTest, LookupsWithoutCreation) {
+    String* held[3] = {};
+    QzGC::GCRoot root(gc, held, sizeof held);
+    const auto* euro = reinterpret_cast<const uint8_t*>("caf\xC3\xA9 \xE2\x82\xAC");
+    int32_t count = tables->stringCount();
+    EXPECT_EQ(tables->findInternedUTF8(euro), nullptr);
+    EXPECT_EQ(tables->stringCount(), count);
+    held[0] = tables->internStringUTF8(euro);
+    ASSERT_NE(held[0], nullptr);
+    EXPECT_EQ(units(held[0]), u"caf\u00e9 \u20AC");
+    EXPECT_EQ(tables->findInternedUTF8(euro), held[0]);
+    EXPECT_EQ(tables->internStringUTF16(reinterpret_cast<const uint16_t*>(u"caf\u00e9 \u20AC")), held[0]);
+    EXPECT_EQ(tables->internStringUTF8(reinterpret_cast<const uint8_t*>("\xFF"), 1, true), nullptr);
+    EXPECT_EQ(units(tables->internStringUTF8(reinterpret_cast<const uint8_t*>("\xFF"), 1)), u"\u00ff");
+
+    // Longer than the stack buffer.
+    std::string longText(5000, 'q');
+    EXPECT_EQ(tables->findInternedUTF8(reinterpret_cast<const uint8_t*>(longText.data()), 5000), nullptr);
+    held[1] = tables->internStringLatin1(longText.c_str());
+    EXPECT_EQ(tables->findInternedUTF8(reinterpret_cast<const uint8_t*>(longText.data()), 5000), held[1]);
+
+    String* found = nullptr;
+    EXPECT_FALSE(tables->findInternedIndexString(1234, found));
+    EXPECT_EQ(found, nullptr);
+    held[2] = tables->internUint32(1234);
+    EXPECT_TRUE(tables->findInternedIndexString(1234, found));
+    EXPECT_EQ(found, held[2]);
+    EXPECT_FALSE(tables->findInternedIndexString(3000000000u, found));
+    String* big = tables->internUint32(3000000000u);
+    EXPECT_TRUE(tables->findInternedIndexString(3000000000u, found));
+    EXPECT_EQ(found, big);
+}
+
 // Collections only when asked, so unheld entries pile up until one runs.
 class InternQuietTest : public InternTest {
 protected:
