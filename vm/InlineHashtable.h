@@ -1,0 +1,114 @@
+// The atom-to-atom open-addressing table behind dynamic properties,
+// dictionaries and the VM's atom maps. Two words, so it can live inside
+// another object: the storage pointer with three flags, and the size with
+// the capacity's log2. Keys are compared as words (names are interned).
+#pragma once
+
+#include "vm/Atom.h"
+
+#include <cstdint>
+
+namespace skarvel {
+
+class Toplevel;
+
+// The collected block of a table: {key, value} entries, then, once the table
+// has been enumerated, the iteration cache {enumeration index, slot}. It
+// remembers the object holding its table, for the barrier on replacement.
+class AtomStorage : public QzGC::GCTraceableObject {
+public:
+    AtomStorage(const void* owner, uint32_t traced, bool dontEnumKeys)
+        : owner_(owner), traced_(traced), dontEnumKeys_(dontEnumKeys) {}
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+    Atom* atoms() { return reinterpret_cast<Atom*>(this + 1); }
+    const void* owner() const { return owner_; }
+
+private:
+    const void* owner_;
+    uint32_t traced_; // atom words of entries
+    bool dontEnumKeys_;
+};
+
+class InlineHashtable {
+public:
+    enum Flags : uintptr_t { kDontEnumSupport = 1, kHasDeletedItems = 2, kHasIterIndex = 4, kFlagsMask = 7 };
+    static constexpr uint32_t kSizeMask = (1u << 27) - 1;
+    static constexpr uint32_t kLogCapShift = 27;
+    static constexpr uint32_t kMaxCapacity = 1u << 27;    // atoms, beyond growth fails
+    static constexpr uint32_t kMaxInitCapacity = 1u << 30; // atoms, beyond initialize aborts
+    static constexpr uint32_t kIntPhaseBit = 0x80000000u;
+
+    // Called when a table with a toplevel cannot grow further; the toplevel
+    // installs one that throws Error 1000. Without it (or without a toplevel)
+    // the VM aborts as for an oversized allocation.
+    static void (*outOfMemoryHandler)(Toplevel* toplevel);
+
+    // `owner` is the collected object holding this table (null when the table
+    // lives outside the collected heap); `capacity` is in entries.
+    void initialize(QzGC::GC* gc, uint32_t capacity, const void* owner, bool dontEnumSupport = false);
+    void destroy();
+    bool isInitialized() const { return storage() != nullptr; }
+
+    // Even slot index of the key, or of the empty slot where it would go; -1
+    // when neither exists (only for a table filled past its growth point).
+    int32_t find(Atom key) const;
+    // Keys 0 and undefined are the empty and deleted marks and are never
+    // stored; a table with don't-enumerate support takes string and integer
+    // keys only (the bit would turn any other key into a different kind).
+    bool put(Atom key, Atom value);
+    // Does nothing on a table that was never initialized.
+    void add(Atom key, Atom value, Toplevel* toplevel = nullptr);
+    // Reads a non-enumerable key as well: hiding a property from enumeration
+    // must not hide it from reads.
+    Atom get(Atom key) const;
+    Atom remove(Atom key);
+    bool contains(Atom key) const;
+    bool propertyIsEnumerable(Atom key) const;
+    void setPropertyIsEnumerable(Atom key, bool enumerable);
+    void grow(Toplevel* toplevel = nullptr);
+    // True when the size, counted after an insertion, asks for growth.
+    bool wantsGrowth() const { return uint64_t(size()) * 5 + 5 >= uint64_t(capacity()) * 2; }
+
+    // Enumeration: indexes from 1, 0 asks for the first; integer keys first,
+    // then the other keys, each group in slot order.
+    int32_t nextIndex(int32_t index);
+    Atom keyAt(int32_t index);
+    Atom valueAt(int32_t index);
+    void removeAt(int32_t index);
+
+    uint32_t size() const { return sizeAndCapacity_ & kSizeMask; }
+    // Capacity in atoms (two per entry).
+    uint32_t capacity() const {
+        uint32_t l = sizeAndCapacity_ >> kLogCapShift;
+        return l ? 1u << (l - 1) : 0;
+    }
+    bool hasDeletedItems() const { return (atomsAndFlags_ & kHasDeletedItems) != 0; }
+    bool dontEnumSupport() const { return (atomsAndFlags_ & kDontEnumSupport) != 0; }
+    AtomStorage* storage() const { return reinterpret_cast<AtomStorage*>(atomsAndFlags_ & ~uintptr_t(kFlagsMask)); }
+    Atom* atoms() const { return storage() ? storage()->atoms() : nullptr; }
+    // Bytes of the storage block.
+    size_t storageBytes() const;
+
+private:
+    Atom keyMask() const { return dontEnumSupport() ? ~Atom(1) : ~Atom(0); }
+    bool acceptsKey(Atom key) const;
+    void setStorage(AtomStorage* s, uint32_t capacity, uint32_t size);
+    void rehash(uint32_t newCapacity);
+    AtomStorage* newStorage(QzGC::GC* gc, uint32_t capacity, bool withCache) const;
+    // Slot of the n-th enumerated entry (bit 31 set in the integer phase), or
+    // capacity + 1 when there are fewer entries.
+    uint32_t indexOf(int32_t n) const;
+    // The enumerated entry after the cursor `pos` (as indexOf gives), or
+    // capacity + 1.
+    uint32_t scanAfter(uint32_t pos, bool first) const;
+    bool enumerable(Atom key, bool intPhase) const;
+    // The slot of entry `index`, or -1.
+    int32_t slotOf(int32_t index) const;
+    void ensureIterCache();
+    void removeSlot(int32_t slot);
+
+    uintptr_t atomsAndFlags_ = 0;
+    uint32_t sizeAndCapacity_ = 0;
+};
+
+} // namespace skarvel
