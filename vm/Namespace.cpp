@@ -1,5 +1,6 @@
 #include "vm/Namespace.h"
 
+#include "vm/InternTables.h"
 #include "vm/PrintWriter.h"
 #include "vm/String.h"
 
@@ -72,6 +73,22 @@ uint64_t Namespace::bytesUsed() const {
     if (const String* u = getURI())
         n += u->bytesUsed();
     return n;
+}
+
+uintptr_t Namespace::nextName(InternTables& tables, int32_t index) {
+    if (index == 1)
+        return stringAtom(tables.internConstantStringLatin1("uri"));
+    if (index == 2)
+        return stringAtom(tables.internConstantStringLatin1("prefix"));
+    return kNullStringAtom;
+}
+
+uintptr_t Namespace::nextValue(int32_t index) const {
+    if (index == 1)
+        return stringAtom(getURI());
+    if (index == 2)
+        return prefix_;
+    return kUndefinedAtom;
 }
 
 void Namespace::print(PrintWriter& out) const { out.writeString(getURI()); }

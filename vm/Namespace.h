@@ -8,6 +8,7 @@
 
 namespace skarvel {
 
+class InternTables;
 class PrintWriter;
 class String;
 
@@ -47,6 +48,12 @@ public:
     bool hasPrefix() const;
     bool equals(const Namespace* other) const;
     uint64_t bytesUsed() const;
+    // for-in over a namespace: index 1 is "uri", index 2 is "prefix".
+    static int32_t nextNameIndex(int32_t index) { return index == 0 || index == 1 ? index + 1 : 0; }
+    // The name atom of an index (the null string atom past the end).
+    static uintptr_t nextName(InternTables& tables, int32_t index);
+    // The URI as a string atom, the prefix atom, or undefined.
+    uintptr_t nextValue(int32_t index) const;
     // Writes the URI.
     void print(PrintWriter& out) const;
 

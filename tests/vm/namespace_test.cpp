@@ -7,7 +7,9 @@
 
 #include "vm_fixture.h"
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace skarvelTest {
 namespace {
@@ -96,6 +98,24 @@ TEST_F(NamespaceTest, PrefixAndUriSurviveCollectionsWhileHeld) {
     EXPECT_EQ(narrow(held[0]->getURI()), "kept.uri");
     EXPECT_TRUE(held[0]->hasPrefix());
     held[0]->decrementRef();
+}
+
+TEST_F(NamespaceTest, EnumerationYieldsUriThenPrefix) {
+    Namespace* ns = make("enum.uri", Namespace::kPublic, 0, Namespace::stringAtom(tables->internStringLatin1("ep")));
+    std::vector<std::string> names;
+    std::vector<uintptr_t> values;
+    for (int32_t i = Namespace::nextNameIndex(0); i != 0; i = Namespace::nextNameIndex(i)) {
+        uintptr_t n = Namespace::nextName(*tables, i);
+        ASSERT_EQ(n & 7, Namespace::kStringTag);
+        names.push_back(narrow(reinterpret_cast<String*>(n & ~uintptr_t(7))));
+        values.push_back(ns->nextValue(i));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"uri", "prefix"}));
+    EXPECT_EQ(values[0], Namespace::stringAtom(ns->getURI()));
+    EXPECT_EQ(values[1], ns->getPrefix());
+    EXPECT_EQ(Namespace::nextName(*tables, 3), Namespace::kNullStringAtom);
+    EXPECT_EQ(ns->nextValue(0), Namespace::kUndefinedAtom);
+    EXPECT_EQ(Namespace::nextNameIndex(-1), 0);
 }
 
 TEST_F(NamespaceTest, SetIsACopyFixedAtCreation) {
