@@ -11,6 +11,8 @@
 #include "vm/MathUtils.h"
 
 #include <cstring>
+#include <map>
+#include <random>
 #include <vector>
 
 namespace skarvelTest {
@@ -168,6 +170,40 @@ TEST_F(HashtableTest, DontEnumKeysAreReadButNotEnumerated) {
     EXPECT_EQ(keysOf(t).size(), 1u);
     h->ht.destroy();
     EXPECT_FALSE(h->ht.isInitialized());
+}
+
+TEST_F(HashtableTest, RandomAddsAndRemovesMatchAMap) {
+    // Heap-double values are held by nothing but the table, and the collector
+    // runs at every allocation.
+    HeapAtomTable* t = HeapAtomTable::create(gc, 2);
+    QzGC::GCRoot root(gc, &t, sizeof t);
+    std::map<int32_t, double> model;
+    std::mt19937 rng(11);
+    for (int step = 0; step < 4000; step++) {
+        int32_t k = int32_t(rng() % 300) - 150;
+        if (rng() % 3 == 0) {
+            Atom old = t->remove(makeIntAtom(k));
+            auto it = model.find(k);
+            ASSERT_EQ(old == undefinedAtom, it == model.end()) << step;
+            if (it != model.end()) {
+                EXPECT_EQ(atomDouble(old), it->second);
+                model.erase(it);
+            }
+        } else {
+            double v = k + step / 8.0 + 0.25;
+            t->add(makeIntAtom(k), allocDoubleAtom(gc, v));
+            model[k] = v;
+        }
+        if (step % 500 == 499) {
+            std::map<int32_t, double> seen;
+            for (int32_t i = t->next(0); i != 0; i = t->next(i))
+                seen[atomInt(t->keyAt(i))] = atomDouble(t->valueAt(i));
+            ASSERT_EQ(seen, model) << step;
+        }
+    }
+    for (auto& [k, v] : model)
+        EXPECT_EQ(atomDouble(t->get(makeIntAtom(k))), v);
+    EXPECT_LE(t->table().capacity(), 2048u) << "purges keep a churning table from growing without bound";
 }
 
 TEST_F(HashtableTest, EntriesHoldCountsAndRemovalReleasesThem) {
