@@ -58,10 +58,9 @@ std::vector<uint32_t> paintScene(BackgroundThreadManager& pool, int processors, 
 
 } // namespace
 
-// Off while bands can race on a colour's lazily made table of per-band
-// instances (RColor::instanceFor); the same scene on threads without the pool
-// shows the same differences.
-TEST(BandedStrokes, DISABLED_PixelsDoNotDependOnBandsOrWorkers) {
+// Bands on pool workers touch the same colours at once: their per-band
+// instances must be ready before the bands start.
+TEST(BandedStrokes, PixelsDoNotDependOnBandsOrWorkers) {
     QzGC::GCHeap::initGlobalLock();
     if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
     BackgroundThreadManager none(1);
