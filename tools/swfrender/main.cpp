@@ -1,6 +1,6 @@
-// swfrender: draws one shape or morph-shape character of a movie into a PNG
-// file through the shape parser, the shape edges and the software
-// rasteriser, on an opaque background.
+// swfrender: draws one shape or morph-shape character of a movie, fills and
+// strokes, into a PNG file through the shape parser, the shape edges, the line
+// stroker and the software rasteriser, on an opaque background.
 #include <zlib.h>
 
 #include <cmath>
@@ -12,18 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "player/movie/SWFStream.h"
-#include "player/movie/ShapeEdges.h"
-#include "player/movie/ShapeParser.h"
 #include "render/bitmap/PngEncoder.h"
-#include "render/raster/REdgeAllocator.h"
-#include "render/raster/RRasterizer.h"
+#include "tools/swfrender/ShapeRender.h"
 
 using namespace coreplayer;
 
 namespace {
 
-constexpr int kMaxPixels = 16384; // per side
 constexpr uint32_t kMaxMovieBytes = 256u << 20;
 
 int fail(const std::string& message) {
@@ -34,21 +29,6 @@ int fail(const std::string& message) {
 void usage() {
     std::fprintf(stderr, "Usage: swfrender in.swf --character ID [--scale S] [--aa N] [--background RRGGBB] -o out.png\n");
 }
-
-class MovieHost : public ShapeParserHost {
-public:
-    explicit MovieHost(int version) : version_(version) {}
-    int swfVersion() const override { return version_; }
-    int contentSwfVersion() const override { return version_; }
-    bool useFloatMatrices() const override { return false; }
-    RFillBitmap* findBitmap(uint16_t) override { return nullptr; }
-    bool aborted() const override { return false; }
-    void markContentInvalid() override { invalid = true; }
-    bool invalid = false;
-
-private:
-    int version_;
-};
 
 class PixelSurface : public PngSurface {
 public:
@@ -186,92 +166,15 @@ int main(int argc, char** argv) {
     std::string error;
     std::vector<uint8_t> swf = loadMovie(input, error);
     if (swf.empty()) return fail(error);
-    int version = swf[3];
-    SWFStream s;
-    s.attach(swf.data(), 8, static_cast<int32_t>(swf.size()));
-    SRECT frame;
-    s.readRect(frame);
-    s.skipBytes(4);
-    if (s.error()) return fail("truncated movie header");
-
-    int code = 0;
-    int32_t tagEnd = 0;
-    for (;;) {
-        int32_t length = 0;
-        code = s.readTagHeader(static_cast<int32_t>(swf.size()), &length);
-        if (code < 0) return fail("truncated or bad tag in movie");
-        if (code == 0) return fail("no shape character " + std::to_string(character));
-        tagEnd = s.position() + length;
-        bool shape = code == 2 || code == 22 || code == 32 || code == 83;
-        bool morph = code == 46 || code == 84;
-        if ((shape || morph) && length >= 2 && s.readU16() == character) break;
-        s.setPosition(tagEnd);
-    }
-    bool morph = code == 46 || code == 84;
-    SRECT bounds, skipRect;
-    s.readRect(bounds);
-    uint8_t shapeFlags = 0;
-    if (morph) {
-        s.readRect(skipRect);
-        if (code == 84) {
-            s.readRect(skipRect);
-            s.readRect(skipRect);
-            shapeFlags = s.readU8();
-        }
-    } else if (code == 83) {
-        s.readRect(skipRect); // edge bounds: the picture covers the shape bounds
-        shapeFlags = s.readU8();
-    }
-    if (s.error() || s.position() > tagEnd) return fail("truncated shape character");
-
-    double pixelScale = scale / 20.0;
-    double wd = std::ceil((double(bounds.xmax) - bounds.xmin) * pixelScale);
-    double ht = std::ceil((double(bounds.ymax) - bounds.ymin) * pixelScale);
-    if (!(wd >= 1 && ht >= 1)) return fail("character bounds are empty");
-    if (wd > kMaxPixels || ht > kMaxPixels) return fail("picture would be larger than 16384 pixels a side");
-    int width = static_cast<int>(wd), height = static_cast<int>(ht);
-
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    swfrender::RenderedShape picture;
+    if (!swfrender::renderShape(swf, character, scale, aa, background, picture, error)) return fail(error);
+    int width = picture.width, height = picture.height;
     RSurface surface;
-    surface.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    surface.pixels = reinterpret_cast<uint8_t*>(picture.pixels.data());
     surface.rowBytes = width * 4;
     surface.width = width;
     surface.height = height;
     surface.format = 1;
-    RRasterizer raster(aa);
-    raster.setContentVersion(version);
-    raster.attach(&surface, nullptr, aa);
-    raster.reset();
-
-    double superScale = pixelScale * aa;
-    MATRIX m;
-    MATRIX::setValues(m, superScale, 0, 0, superScale, static_cast<int32_t>(std::lround(-bounds.xmin * superScale)),
-                      static_cast<int32_t>(std::lround(-bounds.ymin * superScale)));
-    MovieHost host(version);
-    int shapeVersion = code == 2 ? 1 : code == 22 ? 2 : code == 32 ? 3 : 4;
-    ShapeParser parser(&host, swf.data(), s.position(), tagEnd, m);
-    parser.rasterizer = &raster;
-    parser.rgba = morph || shapeVersion >= 3;
-    parser.lineStyleMode = morph ? (code == 84 ? 2 : 0) : (shapeVersion >= 4 ? 2 : 0);
-    parser.windingRule = (code == 83 && (shapeFlags & 4)) != 0;
-    REdgeAllocator allocator;
-    ShapeDrawing drawing;
-    ShapeEdgeOptions options;
-    options.allocator = &allocator;
-    options.contentVersion = version;
-    bool ok = morph ? buildMorphEdges(parser, drawing, options) : buildShapeEdges(parser, drawing, options, true, false);
-    if (!ok || parser.reader.error()) {
-        drawing.release(allocator);
-        return fail("bad or truncated shape data");
-    }
-    uint8_t bg[3] = {static_cast<uint8_t>(background & 255), static_cast<uint8_t>((background >> 8) & 255),
-                     static_cast<uint8_t>((background >> 16) & 255)};
-    raster.addBackground(bg, 2, nullptr, 0);
-    for (RColor* c = drawing.colours; c; c = c->shapeNext) c->buildCache();
-    raster.addShape(drawing.edges, drawing.colours, nullptr);
-    raster.paintToSurface();
-    drawing.release(allocator);
-
     PixelSurface png(surface);
     FileSink sink(output);
     SRECT all{0, width, 0, height};
