@@ -31,6 +31,8 @@ constexpr Atom nullObjectAtom = kObjectType;
 constexpr Atom nullStringAtom = kStringType;
 constexpr Atom nullNsAtom = kNamespaceType;
 constexpr Atom undefinedAtom = kSpecialType;
+// The name generated native code uses.
+constexpr Atom kUndefinedAtom = undefinedAtom;
 constexpr Atom falseAtom = kBooleanType;
 constexpr Atom trueAtom = (1 << 3) | kBooleanType;
 constexpr Atom zeroIntAtom = kIntptrType;
