@@ -4,6 +4,7 @@
 
 #include "render/raster/BlendModes.h"
 #include "render/raster/RRasterizer.h"
+#include "render/raster/SpanProcs.h"
 
 namespace coreplayer {
 
@@ -350,7 +351,7 @@ void gradientSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work) {
     for (int32_t x = x1; x < x2; x += RRasterizer::kSpan) {
         int32_t end = x2 - x > RRasterizer::kSpan ? x + RRasterizer::kSpan : x2;
         gradientSample(c, x, end, tmp);
-        blendSpan(tmp, work + (x - x1), end - x, c->blendMode, false, nullptr);
+        blendFillSpan(c, tmp, work + (x - x1), end - x, false);
     }
 }
 

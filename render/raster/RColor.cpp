@@ -142,7 +142,18 @@ void RColor::freeCache() {
     if (kind == kBitmap) {
         if (RBitmapFillProcs* procs = RBitmapFillProcs::installed()) procs->release(this);
     }
+    layerStack = nullptr;
     clearInstances();
+}
+
+void RColor::setLayerStack(const LayerStack* stack) {
+    if (!stack || stack->depth == 0) {
+        layerStack = nullptr;
+        return;
+    }
+    if (!ownStack_) ownStack_ = std::make_unique<LayerStack>();
+    *ownStack_ = *stack;
+    layerStack = ownStack_.get();
 }
 
 RColor* RColor::instanceFor(RRasterizer* r) {
@@ -170,6 +181,8 @@ void RColor::initInstance(RRasterizer* r, RColor* src) {
     clipParent = src->clipParent;
     if (clipParent && clipParent != clipEnd()) clipParent = clipParent->instanceFor(r);
     blendMode = src->blendMode;
+    setLayerStack(src->layerStack);
+    shader = src->shader;
     colour = src->colour;
     solidWord = src->solidWord;
     flags = src->flags;

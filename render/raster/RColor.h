@@ -9,12 +9,14 @@
 #include "player/GradientRecord.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
+#include "render/raster/LayerStack.h"
 #include "render/raster/Matrix.h"
 
 namespace coreplayer {
 
 class RRasterizer;
 class GradRampHashTable;
+class RBlendShader;
 struct GradRampEntry;
 struct RColor;
 
@@ -57,6 +59,7 @@ struct RBitmapFill {
     MATRIX deviceToBitmap{};      // inverse of the device matrix; mode 2 when ready
     ColorTransform colorTransform{};
     void* samplerState = nullptr; // owned by the bitmap fill procedures
+    RPaintBlendProc blendProc = nullptr; // the procedures' blending paintBlend (set by build)
 };
 
 // Kind 2 data.
@@ -113,6 +116,8 @@ struct RColor {
     RPaintSolidProc paintSolid;
     RPaintBlendProc paintBlend;
     RPixelProc pixel = nullptr;   // per-pixel evaluation; null for solid colours
+    LayerStack* layerStack = nullptr; // the blend layers the colour lies in (own copy), or none
+    RBlendShader* shader = nullptr;   // a shader layer's shader while it is composited
 
     // Changes the kind, dropping the old kind's data and making the new one's.
     void setKind(uint8_t kind);
@@ -135,7 +140,9 @@ struct RColor {
     void clearInstances();
     bool isInstance() const { return source_ != nullptr; }
     // Hides what lies below it in the colour stack.
-    bool hidesBelow() const { return blendMode == 0 && clipParent == nullptr; }
+    bool hidesBelow() const { return blendMode == 0 && clipParent == nullptr && layerStack == nullptr; }
+    // Gives the colour its copy of a caller's layer stack (null: none).
+    void setLayerStack(const LayerStack* stack);
 
     // Deletes a list of colours linked through shapeNext.
     static void destroyList(RColor* head);
@@ -149,6 +156,7 @@ private:
     std::unique_ptr<RBitmapFill> bitmap_;
     std::unique_ptr<RGradientFill> gradient_;
     std::unique_ptr<SRECT[]> bounds_;
+    std::unique_ptr<LayerStack> ownStack_; // storage of layerStack, kept for reuse
     // One slot per band, made with the colour (on the main thread) so that
     // bands that meet the colour at once only ever write their own slot.
     std::unique_ptr<RColor*[]> instances_;

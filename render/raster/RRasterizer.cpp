@@ -155,7 +155,12 @@ void RRasterizer::addEdges(REdge* edges, bool resetInstances) {
     isEmpty = 0;
 }
 
-void RRasterizer::addShape(REdge* edges, RColor* colours, RColor* clipParent) {
+void RRasterizer::skipShape(LayerStack* layers) {
+    if (layers && layers->depth) layers->layerIds[layers->depth - 1] = static_cast<int16_t>(layerCounter >> 16);
+    layerCounter = static_cast<int32_t>(static_cast<uint32_t>(layerCounter) + 0x10000u);
+}
+
+void RRasterizer::addShape(REdge* edges, RColor* colours, RColor* clipParent, LayerStack* layers) {
     if (colours) {
         bool visible = false;
         for (RColor* c = colours; c && !visible; c = c->shapeNext)
@@ -163,10 +168,23 @@ void RRasterizer::addShape(REdge* edges, RColor* colours, RColor* clipParent) {
         if (!visible) return;
     }
     addEdges(edges, false);
+    bool layered = layers && layers->depth > 0;
+    if (layered) {
+        layers->layerIds[layers->depth - 1] = static_cast<int16_t>(layerCounter >> 16);
+        hasGlyphOrLayerFills = 1;
+        if (layers->blendModes[layers->depth - 1] != 1 && layers->depth <= LayerStack::kMaxDepth - 1) layers->push(1);
+    }
     for (RColor* c = colours; c; c = c->shapeNext) {
         c->order = static_cast<int32_t>((static_cast<uint32_t>(c->order) & 0xffffu) | static_cast<uint32_t>(layerCounter));
         c->clipParent = clipParent;
         c->stackHint = nullptr;
+        c->setLayerStack(layered ? layers : nullptr);
+        if (layered) {
+            c->blendMode = 1;
+            if (c->kind == RColor::kGradient) c->paintBlend = gradientSpan;
+            else if (c->kind == RColor::kBitmap && c->bitmapFill() && c->bitmapFill()->blendProc)
+                c->paintBlend = c->bitmapFill()->blendProc;
+        }
         c->clearInstances();
     }
     for (RColor* c = clipParent; c && c != RColor::clipEnd(); c = c->clipParent) c->clearInstances();
@@ -306,6 +324,7 @@ void RRasterizer::copyBandSettings(const RRasterizer& o) {
     swfVersion = o.swfVersion;
     maxStackColours = o.maxStackColours;
     hasGlyphOrLayerFills = o.hasGlyphOrLayerFills;
+    layerTarget = o.layerTarget;
     writeSpan = o.writeSpan;
     readSpan = o.readSpan;
     gradientPixel = o.gradientPixel;

@@ -74,8 +74,13 @@ public:
     // Files a shape's edges; its colours (linked through shapeNext) must
     // already be built. clipParent: 0 not clipped, else the clip colour
     // (or RColor::clipEnd() for the colours of an outermost clipping shape).
-    void addShape(REdge* edges, RColor* colours, RColor* clipParent);
-    void skipShape() { layerCounter += 0x10000; }
+    // layers: the blend layers the shape is drawn in (null or depth 0:
+    // none); the shape's number becomes the innermost level's id, and a
+    // normal level is pushed onto it when the innermost one blends, so that
+    // later shapes of the same layer group with this one. Callers restore
+    // the stack's depth when they close a layer.
+    void addShape(REdge* edges, RColor* colours, RColor* clipParent, LayerStack* layers = nullptr);
+    void skipShape(LayerStack* layers = nullptr);
     void addEdges(REdge* edges, bool resetInstances);
     // colourBytes: blue, green, red; mode 1 clears to transparent; mode 0
     // also clears the pixel rectangles given.
@@ -110,6 +115,7 @@ public:
     uint8_t isEmpty = 1;
     uint8_t floatEdges = 0;
     uint8_t hasGlyphOrLayerFills = 0;
+    uint8_t layerTarget = 0;      // the target's alpha is kept: alpha and erase layers apply
     int32_t layerCounter = 0;
     int32_t swfVersion = 10;
     int32_t maxStackColours = 24;
@@ -140,6 +146,13 @@ public:
 
     // Composites a stack of colours (top first) over [x1, x2) of the row.
     void paintColourStack(int32_t x1, int32_t x2, RColor* const* colours, int count);
+    // Composites the colours of one layer group, consumed from index - 1
+    // upward, into dest over [x1, x2) (at most kSpan pixels); level -1 at
+    // the outermost call. Returns the index of the first colour not consumed.
+    int compositeLayerStack(RColor* const* colours, int index, int32_t x1, int32_t x2, WideColor* dest, int level);
+    int compositeLayerStackPixel(RColor* const* colours, int index, int32_t x, WideColor& dest) {
+        return compositeLayerStack(colours, index, x, x + 1, &dest, -1);
+    }
     void writeBlendedSpan(int32_t x1, int32_t x2, const WideColor* source);
     void writePixel(int32_t x, const WideColor& c);
     void setRow(int32_t y);

@@ -333,7 +333,7 @@ void RRasterizer::recordSubRow(RRun* run) {
         if (c->kind != RColor::kSolid) run->hasVaryingColour = 1;
         if (c->blendMode == 0) break;
         run->hasTransparent = 1;
-        if (c->kind == RColor::kGlyphLcd || c->blendMode >= 2) {
+        if (c->kind == RColor::kGlyphLcd || c->blendMode >= 2 || c->layerStack) {
             run->needsBackground = 1;
             run->hasVaryingColour = 1;
         }
@@ -376,13 +376,18 @@ void RRasterizer::resolveRunColour(RRun* run, int32_t x, uint32_t sum[4]) {
                 v = WideColor{0, 0, 0, 0};
             else
                 readSpan(this, x, x + 1, &v);
-            for (int i = n - 1; i >= 0; --i) {
-                RColor* c = list[i];
+            for (int i = n; i > 0;) {
+                RColor* c = list[i - 1];
+                if (c->layerStack) {
+                    i = compositeLayerStackPixel(list, i, x, v);
+                    continue;
+                }
                 evaluate(c, x);
                 if (c->blendMode >= 2)
                     blendPixel(c->colour, v, c->blendMode, nullptr);
                 else
                     overInto(c->colour, v);
+                --i;
             }
         }
         uint32_t mul = run->differs ? 1u : static_cast<uint32_t>(run->subRowCount);
@@ -511,7 +516,7 @@ void RRasterizer::paintColourStack(int32_t x1, int32_t x2, RColor* const* colour
         int32_t end = std::min(x2, x + kSpan);
         int32_t n = end - x;
         int from = count - 1;
-        if (bottom->blendMode || bottom->kind == RColor::kGlyphLcd) {
+        if (bottom->blendMode || bottom->layerStack || bottom->kind == RColor::kGlyphLcd) {
             if (bottom->kind == RColor::kClear)
                 std::memset(work, 0, sizeof(WideColor) * static_cast<size_t>(n));
             else
@@ -520,13 +525,22 @@ void RRasterizer::paintColourStack(int32_t x1, int32_t x2, RColor* const* colour
             // Fold the solid colours at the bottom into one constant.
             WideColor k = bottom->colour;
             from = count - 2;
-            while (from >= 0 && colours[from]->kind == RColor::kSolid && colours[from]->blendMode < 2) {
+            while (from >= 0 && colours[from]->kind == RColor::kSolid && colours[from]->blendMode < 2 &&
+                   !colours[from]->layerStack) {
                 overInto(colours[from]->colour, k);
                 --from;
             }
             for (int32_t i = 0; i < n; ++i) work[i] = k;
         }
-        for (int i = from; i >= 0; --i) colours[i]->paintBlend(colours[i], x, end, work);
+        for (int i = from + 1; i > 0;) {
+            RColor* c = colours[i - 1];
+            if (c->layerStack) {
+                i = compositeLayerStack(colours, i, x, end, work, -1);
+            } else {
+                c->paintBlend(c, x, end, work);
+                --i;
+            }
+        }
         writeSpan(this, x, end, work, 0);
     }
 }

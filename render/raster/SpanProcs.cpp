@@ -90,11 +90,18 @@ void solidSpanDirect32(RColor* c, int32_t x1, int32_t x2, int opaque) {
     for (int32_t i = 0; i < x2 - x1; ++i) out[i] = w;
 }
 
+void blendFillSpan(RColor* c, WideColor* samples, WideColor* work, int32_t count, bool constantSource) {
+    if (c->layerStack) c->layerStack->applyTables(samples, constantSource ? 1 : count, c->owner->swfVersion);
+    blendSpan(samples, work, count, c->blendMode, constantSource, c->shader);
+}
+
 void solidBlendSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work) {
-    if (c->blendMode < 2)
+    if (c->blendMode < 2 && !c->layerStack) {
         blendSolidOver(c->colour, work, x2 - x1);
-    else
-        blendSpan(&c->colour, work, x2 - x1, c->blendMode, true, nullptr);
+        return;
+    }
+    WideColor k = c->colour;
+    blendFillSpan(c, &k, work, x2 - x1, true);
 }
 
 void clearSpanDirect(RColor* c, int32_t x1, int32_t x2, int) {

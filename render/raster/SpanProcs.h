@@ -17,6 +17,11 @@ void readSpan32(RRasterizer* r, int32_t x1, int32_t x2, WideColor* out);
 void readSpanOpaqueWhite(RRasterizer* r, int32_t x1, int32_t x2, WideColor* out);
 void readSpanTransparent(RRasterizer* r, int32_t x1, int32_t x2, WideColor* out);
 
+// Blends a fill's samples into a work span: through the colour tables of its
+// blend layers when it lies in some, then by its blend mode (over below 2).
+// samples may be changed; constantSource: one sample for every pixel.
+void blendFillSpan(RColor* c, WideColor* samples, WideColor* work, int32_t count, bool constantSource);
+
 void solidSpanDirect555(RColor* c, int32_t x1, int32_t x2, int opaque);
 void solidSpanDirect32(RColor* c, int32_t x1, int32_t x2, int opaque);
 void solidBlendSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work);
