@@ -1,0 +1,71 @@
+// The resolved form of a method that calls need: parameter and return types,
+// optional defaults and the frame sizes of its body. Built from the ABC
+// record on demand and held weakly by its MethodInfo, so it can be rebuilt.
+#pragma once
+
+#include "gc/GCObject.h"
+#include "vm/Atom.h"
+#include "vm/VmForward.h"
+
+#include <cstdint>
+
+namespace skarvel {
+
+class MethodSignature : public QzGC::GCTraceableObject {
+public:
+    // Room for param_count + 1 types (the receiver first) and optional_count
+    // default atoms after the record.
+    static MethodSignature* create(QzGC::GC* gc, int32_t paramCount, int32_t optionalCount);
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+
+    Traits* returnTraits() const { return returnTraits_; }
+    const uint8_t* abc_code_start() const { return codeStart_; }
+    int32_t param_count() const { return paramCount_; }
+    int32_t optional_count() const { return optionalCount_; }
+    int32_t requiredParamCount() const { return paramCount_ - optionalCount_; }
+    // Bytes of the unboxed argument area: the receiver and the declared
+    // parameters, one 8-byte word each.
+    int32_t rest_offset() const { return restOffset_; }
+    int32_t max_stack() const { return maxStack_; }
+    int32_t local_count() const { return localCount_; }
+    int32_t max_scope() const { return maxScope_; }
+    int32_t frame_size() const { return frameSize_; }
+    bool isNative() const { return isNative_ != 0; }
+    // The method needs `arguments` or a rest array, or ignores extra arguments.
+    bool allowExtraArgs() const { return allowExtraArgs_ != 0; }
+    // Parameter i (1-based); 0 is the receiver. Null means "*".
+    Traits* paramTraits(int32_t i) const { return types()[i]; }
+    // Default value of optional parameter i (0-based, of optional_count).
+    Atom getDefaultValue(int32_t i) const { return defaults()[i]; }
+    bool argcOk(int32_t argc) const {
+        return argc >= requiredParamCount() && (argc <= paramCount_ || allowExtraArgs());
+    }
+
+    // Filled by MethodInfo::buildMethodSignature; stores go through barriers
+    // because a signature may be rebuilt while marking.
+    void setReturnTraits(Traits* t);
+    void setParamTraits(int32_t i, Traits* t);
+    void setDefaultValue(int32_t i, Atom value);
+    void setFrame(const uint8_t* codeStart, int32_t maxStack, int32_t localCount, int32_t maxScope);
+    void setNative(bool on) { isNative_ = on ? 1 : 0; }
+    void setAllowExtraArgs(bool on) { allowExtraArgs_ = on ? 1 : 0; }
+
+private:
+    MethodSignature(int32_t paramCount, int32_t optionalCount);
+    Traits** types() const { return reinterpret_cast<Traits**>(const_cast<MethodSignature*>(this) + 1); }
+    Atom* defaults() const { return reinterpret_cast<Atom*>(types() + paramCount_ + 1); }
+
+    Traits* returnTraits_ = nullptr;
+    const uint8_t* codeStart_ = nullptr;
+    int32_t paramCount_;
+    int32_t optionalCount_;
+    int32_t restOffset_;
+    int32_t maxStack_ = 0;
+    int32_t localCount_ = 0;
+    int32_t maxScope_ = 0;
+    int32_t frameSize_ = 0;
+    uint8_t isNative_ = 0;
+    uint8_t allowExtraArgs_ = 0;
+};
+
+} // namespace skarvel

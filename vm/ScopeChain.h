@@ -1,0 +1,102 @@
+// Scope chains: the types of a method's outer scopes (what the verifier and
+// the early-bound lookups see) and the scope values a closure or class
+// captured when it was created.
+#pragma once
+
+#include "gc/GCObject.h"
+#include "vm/Atom.h"
+#include "vm/VmForward.h"
+
+#include <cstdint>
+
+namespace skarvel {
+
+// Immutable. Each entry is a Traits pointer with bit 0 set for a `with`
+// scope; `fullsize` adds the entries reserved for the scopes a method pushes.
+class ScopeTypeChain : public QzGC::GCTraceableObject {
+public:
+    static constexpr uintptr_t kWithBit = 1;
+
+    // From a null-terminated list of traits (no `with` scopes).
+    static const ScopeTypeChain* create(QzGC::GC* gc, Traits* owner, Traits* const* traitsList);
+    // The outer chain's entries, then `count` scope entries (Traits* with the
+    // `with` bit), then up to two more types (null to skip).
+    static const ScopeTypeChain* create(QzGC::GC* gc, Traits* owner, const ScopeTypeChain* outer,
+                                        const uintptr_t* scopeEntries, int32_t count, Traits* append,
+                                        Traits* extra);
+    static const ScopeTypeChain* createEmpty(QzGC::GC* gc, Traits* owner);
+
+    // Same entries, another owner; itself when the owner is unchanged.
+    const ScopeTypeChain* cloneWithNewTraits(QzGC::GC* gc, Traits* owner) const;
+    bool equals(const ScopeTypeChain* other) const;
+
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+
+    int32_t size() const { return size_; }
+    int32_t fullsize() const { return fullsize_; }
+    Traits* traits() const { return traits_; }
+    Traits* getScopeTraitsAt(int32_t i) const { return reinterpret_cast<Traits*>(entries()[i] & ~kWithBit); }
+    bool getScopeIsWithAt(int32_t i) const { return (entries()[i] & kWithBit) != 0; }
+    uintptr_t entryAt(int32_t i) const { return entries()[i]; }
+
+    // "[" entries "]" with "w:" before `with` scopes; `label` first.
+    void print(PrintWriter& out, const char* label) const;
+
+private:
+    ScopeTypeChain(int32_t size, int32_t fullsize, Traits* traits)
+        : size_(size), fullsize_(fullsize), traits_(traits) {}
+    static ScopeTypeChain* allocate(QzGC::GC* gc, int32_t size, int32_t fullsize, Traits* traits);
+    const uintptr_t* entries() const { return reinterpret_cast<const uintptr_t*>(this + 1); }
+    uintptr_t* entries() { return reinterpret_cast<uintptr_t*>(this + 1); }
+
+    int32_t size_;
+    int32_t fullsize_;
+    Traits* traits_;
+};
+
+// One scope atom per entry of its type chain; entry 0 is the global object
+// of the defining script. Atoms are stored with the counting barrier.
+class ScopeChain : public QzGC::GCTraceableObject {
+public:
+    // Copies the outer chain's atoms into entries 0..outer.size-1; the rest
+    // start as undefined.
+    static ScopeChain* create(QzGC::GC* gc, VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* scopeTraits,
+                              const ScopeChain* outer, Namespace* dxns);
+    // Itself when vtable and AbcEnv are unchanged; without a type chain the
+    // new vtable's traits give it.
+    ScopeChain* cloneWithNewVTable(QzGC::GC* gc, VTable* vtable, AbcEnv* abcEnv,
+                                   const ScopeTypeChain* scopeTraits = nullptr);
+
+    // The verifier's step for newclass (0x58) and newfunction (0x40): fixes
+    // the static scope of the class or closure, then hands the instruction
+    // on. `writer` is the next step of the chain (may be null).
+    static void create(Toplevel* toplevel, FrameState* state, CodeWriter* writer, int32_t opcode,
+                       uint32_t index, MethodInfo* verifying, Traits* classTraits);
+
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+
+    VTable* vtable() const { return vtable_; }
+    AbcEnv* abcEnv() const { return abcEnv_; }
+    const ScopeTypeChain* scopeTraits() const { return scopeTraits_; }
+    Namespace* getDefaultNamespace() const { return defaultXmlNamespace_; }
+    void setDefaultNamespace(Namespace* ns);
+    int32_t getSize() const { return scopeTraits_->size(); }
+    Atom getScope(int32_t i) const { return scopes()[i]; }
+    void setScope(QzGC::GC* gc, int32_t i, Atom value);
+    // Same as setScope while the chain is still private to its creator.
+    void setScopeInit(QzGC::GC* gc, int32_t i, Atom value);
+    bool isEmpty() const { return getSize() == 0; }
+
+private:
+    ScopeChain(VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* scopeTraits)
+        : vtable_(vtable), abcEnv_(abcEnv), scopeTraits_(scopeTraits) {}
+    const Atom* scopes() const { return reinterpret_cast<const Atom*>(this + 1); }
+    Atom* scopes() { return reinterpret_cast<Atom*>(this + 1); }
+
+    VTable* vtable_;
+    AbcEnv* abcEnv_;
+    const ScopeTypeChain* scopeTraits_;
+    Namespace* defaultXmlNamespace_ = nullptr;
+};
+
+} // namespace skarvel
