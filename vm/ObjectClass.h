@@ -1,0 +1,24 @@
+// The class object of Object.
+#pragma once
+
+#include "vm/ClassClosure.h"
+
+namespace skarvel {
+
+class ObjectClass : public ClassClosure {
+public:
+    explicit ObjectClass(VTable* cvtable);
+    ~ObjectClass() override;
+
+    // Run when the Function class object is built: the Object class object
+    // delegates to Class's prototype, and the global object of the entry
+    // script to Object's prototype.
+    void initPrototype();
+
+    // An argument that is neither null nor undefined comes back unchanged;
+    // otherwise a new plain object.
+    Atom construct(int32_t argc, Atom* argv) override;
+    Atom call(int32_t argc, Atom* argv) override;
+};
+
+} // namespace skarvel
