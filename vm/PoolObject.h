@@ -1,0 +1,199 @@
+// One parsed ABC block: constant pools, methods, classes and scripts, and the
+// lazy decoding of what the parser only located (strings, multinames, types,
+// default values).
+#pragma once
+
+#include "gc/GCMember.h"
+#include "gc/GCObject.h"
+#include "vm/Atom.h"
+#include "vm/List.h"
+#include "vm/Multiname.h"
+#include "vm/QualifiedNameTable.h"
+#include "vm/ScriptBuffer.h"
+#include "vm/VmForward.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace skarvel {
+
+// Entry i: a pointer into the block's string data (the length prefix of
+// string i, not decoded yet), the interned String made for it, or null.
+class ConstantStrings : public QzGC::GCTraceableObject {
+public:
+    static constexpr size_t kTraceChunk = 500;
+
+    static ConstantStrings* create(QzGC::GC* gc, PoolObject* pool, uint32_t count);
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+
+    uint32_t count() const { return count_; }
+    uintptr_t* entries() { return reinterpret_cast<uintptr_t*>(this + 1); }
+    const uintptr_t* entries() const { return reinterpret_cast<const uintptr_t*>(this + 1); }
+    // Drops every entry (a corrupt string section).
+    void clearAll();
+
+    PoolObject* pool;
+
+private:
+    ConstantStrings(PoolObject* p, uint32_t count) : pool(p), count_(count) {}
+    uint32_t count_;
+};
+
+// Every multiname of a pool decoded once, for the interpreter and verifier.
+// Index i holds multiname i (entry 0 unused).
+class PrecomputedMultinames : public QzGC::GCFinalizedObject {
+public:
+    static constexpr uint32_t kMaxCount = 0x10000000;
+    static constexpr size_t kTraceChunk = 500;
+
+    static PrecomputedMultinames* create(QzGC::GC* gc, PoolObject* pool);
+    ~PrecomputedMultinames() override;
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+
+    uint32_t count() const { return count_; }
+    const Multiname* get(uint32_t i) const { return &entries()[i].get(); }
+
+private:
+    explicit PrecomputedMultinames(uint32_t count) : count_(count) {}
+    TracedMultiname* entries() { return reinterpret_cast<TracedMultiname*>(this + 1); }
+    const TracedMultiname* entries() const { return reinterpret_cast<const TracedMultiname*>(this + 1); }
+
+    uint32_t count_;
+};
+
+class PoolObject : public QzGC::GCFinalizedObject {
+public:
+    // `constStart` is the position just after the version word.
+    PoolObject(AvmCore* core, ScriptBuffer* abc, const uint8_t* constStart, int32_t api);
+    ~PoolObject() override;
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+
+    // ---- Constants ------------------------------------------------------
+    // 0 < index < constantStringCount.
+    String* getConstantString(uint32_t index);
+    // Null for 0 and for indices out of range.
+    String* getString(uint32_t index) { return index && index < constantStringCount ? getConstantString(index) : nullptr; }
+    Namespace* getNamespace(uint32_t index) const { return index < cpool_ns.length() ? cpool_ns.get(index) : nullptr; }
+    const NamespaceSet* getNamespaceSet(uint32_t index) const {
+        return index < cpool_ns_set.length() ? cpool_ns_set.get(index) : nullptr;
+    }
+    Atom getDoubleAtom(uint32_t index) const { return pointerToAtom(cpool_double.get(index), kDoubleType); }
+    uint32_t constantMnCount() const { return cpool_mn_offsets.length(); }
+
+    // ---- Multinames -----------------------------------------------------
+    // Decodes the record at `pos` (validated by the parser, no checks here).
+    void parseMultiname(const uint8_t* pos, Multiname& m) const;
+    // Multiname `index` (0 < index < constantMnCount()).
+    void parseMultiname(Multiname& m, uint32_t index) const { parseMultiname(multinamePos(index), m); }
+    const uint8_t* multinamePos(uint32_t index) const { return _abcConstStart + cpool_mn_offsets.get(index); }
+    // Index check (1032) and plain-QName check (1033), thrown only with a
+    // toplevel; false on failure without one.
+    bool parseMultinameChecked(uint32_t index, Multiname& m, Toplevel* toplevel) const;
+    const PrecomputedMultinames* precomputedMultinames();
+    const Multiname* precomputedMultiname(uint32_t index) { return precomputedMultinames()->get(index); }
+
+    // ---- Types and values -------------------------------------------------
+    // Null for index 0 (the any type) and, without a toplevel, when not found.
+    Traits* resolveTypeName(uint32_t index, Toplevel* toplevel, bool allowVoid = false);
+    // Reads a u30 type index at `pc` and resolves it.
+    Traits* resolveTypeName(const uint8_t*& pc, Toplevel* toplevel, bool allowVoid = false);
+    Traits* resolveParameterizedType(Toplevel* toplevel, Traits* base, Traits* param);
+    // `type` null means the any type; `haveType` false makes an illegal value
+    // 1107 in place of 1102.
+    Atom getLegalDefaultValue(Toplevel* toplevel, uint32_t index, uint32_t kind, Traits* type, bool haveType = true);
+    // `pos` is a trait's metadata index list (count, indices).
+    bool hasMetadataName(const uint8_t* pos, const String* name);
+    String* getMethodInfoName(uint32_t methodId);
+
+    // ---- Lists ----------------------------------------------------------
+    MethodInfo* getMethodInfo(uint32_t id) const { return id < _methods.length() ? _methods.get(id) : nullptr; }
+    uint32_t methodCount() const { return _methods.length(); }
+    Traits* getClassTraits(uint32_t i) const { return i < _classes.length() ? _classes.get(i) : nullptr; }
+    uint32_t classCount() const { return _classes.length(); }
+    Traits* getScriptTraits(uint32_t i) const { return i < _scripts.length() ? _scripts.get(i) : nullptr; }
+    uint32_t scriptCount() const { return _scripts.length(); }
+    const uint8_t* getMetadataInfoPos(uint32_t i) const { return i < metadataCount ? metadata_infos.get(i) : nullptr; }
+
+    // ---- Block ------------------------------------------------------------
+    const uint8_t* abcStart() const { return _abcStart; }
+    const uint8_t* abcEnd() const { return _abcStart + _abcLength; }
+    uint32_t abcLength() const { return _abcLength; }
+    ScriptBuffer* abcBuffer() const { return _abcBuffer; }
+    bool isStringPosition(uintptr_t entry) const {
+        return entry >= uintptr_t(_abcStringStart) && entry < uintptr_t(_abcStringEnd);
+    }
+    // Before the pool is swept: strings still borrowing the block's bytes get
+    // a private copy of their characters (they can outlive the pool).
+    void dynamicizeStrings();
+
+    // Unchecked decoding of validated bytes.
+    static uint32_t readU30(const uint8_t*& p);
+    static void skipU30(const uint8_t*& p, int count = 1);
+
+    int32_t getAPI() const { return api; }
+    Domain* domain() const { return _domain; }
+    void setDomain(Domain* d);
+
+    AvmCore* const core;
+
+    DataList<int32_t> cpool_int;
+    DataList<uint32_t> cpool_uint;
+    GCList<double> cpool_double; // boxed doubles (collected 8-byte cells)
+    RCList<Namespace> cpool_ns;
+    GCList<const NamespaceSet> cpool_ns_set;
+    // Heap-double atoms of integer and unsigned constants, made once (sized
+    // on first use; an entry of 0 is not made yet).
+    AtomList cpool_int_atoms;
+    AtomList cpool_uint_atoms;
+    // Per multiname index: offset of its record from the constant data start.
+    DataList<uint32_t> cpool_mn_offsets;
+    DataList<const uint8_t*> metadata_infos;
+
+    uint32_t metadataCount = 0;
+    uint32_t constantIntCount = 0;
+    uint32_t constantUIntCount = 0;
+    uint32_t constantDoubleCount = 0;
+    uint32_t constantStringCount = 0;
+    uint32_t constantNsCount = 0;
+    uint32_t constantNsSetCount = 0;
+
+    uint32_t version = 0;
+
+    QzGC::GCMember<QualifiedNameTable> privateNamedTraits;
+    QzGC::GCMember<QualifiedNameTable> cachedTraits;
+    QzGC::GCMember<QualifiedNameTable> privateNamedScripts;
+    QzGC::GCMember<QualifiedNameTable> cachedScripts;
+
+    GCList<Traits> _classes;
+    GCList<Traits> _scripts;
+    GCList<MethodInfo> _methods;
+    GCList<QzGC::GCTraceableBase> _method_dmi; // debugger records, when a debugger exists
+    // Per method: a string index, a negated multiname index, or 0.
+    DataList<int32_t> _method_name_indices;
+
+    int32_t api;
+    int32_t methodBase = -1; // global number of method 0 once parsed
+    uint32_t verboseFlags = 0;
+    bool isBuiltin = false;
+
+private:
+    friend class AbcParser;
+    friend class ConstantStrings;
+    friend class PrecomputedMultinames;
+
+    Traits* resolveTypeNameImpl(uint32_t index, Toplevel* toplevel, bool allowVoid, int depth);
+    Atom intAtom(uint32_t index);
+    Atom uintAtom(uint32_t index);
+
+    QzGC::GCMember<Domain> _domain;
+    QzGC::GCMember<PrecomputedMultinames> _precompNames;
+    QzGC::GCMember<ScriptBuffer> _abcBuffer;
+    QzGC::GCMember<ConstantStrings> _abcStrings;
+    const uint8_t* _abcStart;
+    uint32_t _abcLength;
+    const uint8_t* _abcConstStart;
+    const uint8_t* _abcStringStart = nullptr;
+    const uint8_t* _abcStringEnd = nullptr;
+};
+
+} // namespace skarvel
