@@ -98,8 +98,22 @@ public:
     void addDomainEnv(DomainEnv* env);
     int32_t domainEnvCount() const { return domainEnvCount_; }
     DomainEnv* domainEnvAt(int32_t index) const;
-    void setConsoleStream(OutputStream* stream) { console.setOutputStream(stream); }
-    PrintWriter& getConsole() { return console; }
+    void setConsoleStream(OutputStream* stream) { console_.setOutputStream(stream); }
+    PrintWriter& console() { return console_; }
+
+    // ---- Verbose output ---------------------------------------------------
+    enum VerboseCategory : uint32_t {
+        VB_builtins = 0x80000000u,
+        VB_parse = 0x40000000u,
+        VB_verify = 0x20000000u,
+        VB_interp = 0x10000000u,
+        VB_traits = 0x04000000u,
+        VB_execpolicy = 0x02000000u,
+        VB_all = 0xFFFFFFFFu,
+    };
+    // Whether any of `categories` is on, for `method` when a method filter
+    // (verboseOnly: comma-separated method names) is set.
+    bool isVerbose(uint32_t categories, MethodInfo* method = nullptr);
 
     // ---- Virtual operations, in slot order ----------------------------------
     virtual void setStackBase() {}
@@ -292,6 +306,13 @@ public:
     String* methodName(MethodInfo* info);
 
     // ---- Caches -----------------------------------------------------------------------
+    QCache* tbCache() const { return bindingCache; }
+    QCache* tmCache() const { return metadataCache; }
+    QCache* msCache() const { return thirdCache; }
+    // The shared empty (null-terminated) secondary supertype list.
+    Traits** emptySupertypeList() const { return emptySupertypes_; }
+    // The API version code of `pool` runs at (the running code's without one).
+    int32_t getAPI(PoolObject* pool);
     void setCacheSize(const CacheSizes& sizes);
     void flushCaches();
     RegExpCacheEntry* regexpCacheLookup(String* source, String* flags, bool& found);
@@ -429,7 +450,7 @@ public:
     Atom nanAtom() const { return kNaN; }
 
 protected:
-    PrintWriter console;
+    PrintWriter console_;
 
 private:
     class Observer : public QzGC::GCObserver {
@@ -461,6 +482,7 @@ private:
     uint64_t regexpExtraUses = 0;
     bool regexpCacheOff = false;
     bool builtinsInterned = false;
+    Traits** emptySupertypes_ = nullptr;     // collected, one null word
     QzGC::GCWeakRef** domainEnvs_ = nullptr; // collected array
     int32_t domainEnvCount_ = 0;
     int32_t domainEnvCapacity_ = 0;
