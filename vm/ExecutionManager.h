@@ -26,7 +26,8 @@ public:
     virtual void notifyMethodResolved(MethodInfo* m, MethodSignature* ms);
     virtual void notifyVTableResolved(VTable*) {}
     virtual void notifyAbcPrepared(Toplevel* toplevel, AbcEnv* abcEnv);
-    virtual Atom apply(MethodEnv* env, Atom thisArg, ArrayObject* a);
+    // The arguments are the elements of `array` (an Array) by index.
+    virtual Atom apply(MethodEnv* env, Atom thisArg, ScriptObject* array);
     // argv holds the arguments without the receiver.
     virtual Atom call(MethodEnv* env, Atom thisArg, int32_t argc, Atom* argv);
 
@@ -72,6 +73,21 @@ public:
 
     AvmCore* core() const { return core_; }
 
+    // The verbose test: a category of the core's verbose flags, narrowed by
+    // the core's "verbose only" method filter when a method is given.
+    static bool isVerbose(AvmCore* core, uint32_t bits, MethodInfo* m = nullptr);
+
+    // One rule of the "verbose only" method filter.
+    class MethodRecognizer {
+    public:
+        virtual ~MethodRecognizer() = default;
+        virtual bool matches(MethodInfo* m) const = 0;
+        virtual void describe(PrintWriter& out) const = 0;
+    };
+    // Parses one rule starting at `text`; `end` receives where it stopped.
+    // Null when the text is no rule.
+    static MethodRecognizer* parseRecognizer(const char* text, const char** end);
+
 private:
     class VerifyallWriter;
     friend class VerifyallWriter;
@@ -90,7 +106,12 @@ private:
         ExecutionManager* owner_;
     };
 
+    void parseVerboseOnly();
+
     AvmCore* core_;
+    MethodRecognizer** recognizers_ = nullptr;
+    int32_t recognizerCount_ = 0;
+    bool recognizersParsed_ = false;
     bool verifyAll_;
     bool verifyOnly_;
     uint32_t osrThreshold_;

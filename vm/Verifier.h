@@ -4,6 +4,7 @@
 // every instruction, with the proven types, to a code writer.
 #pragma once
 
+#include "vm/Binding.h"
 #include "vm/FrameState.h"
 #include "vm/Multiname.h"
 #include "vm/VmForward.h"
@@ -38,6 +39,7 @@ public:
     // ---- used by the instruction rules (VerifierRules.cpp) ----------------------------
     void checkTarget(const uint8_t* from, const uint8_t* to, bool isExceptionEdge = false);
     bool mergeState(FrameState* target);
+    // Verifies from `start` to the end of its block; returns the end.
     const uint8_t* verifyBlock(const uint8_t* start);
     void checkStack(int32_t pop, int32_t push);
     void checkLocal(int32_t index);
@@ -59,26 +61,74 @@ public:
     const ScopeTypeChain* declaringScope;
 
 private:
-    friend class VerifierRules;
     struct BlockTable;
+    // One decoded instruction.
+    struct Insn {
+        const uint8_t* pc;
+        const uint8_t* next;
+        uint32_t opcode;
+        uint32_t imm30;  // first u30 operand (or byte operand)
+        uint32_t imm30b; // second u30 operand
+        int32_t imm24;   // branch offset
+        int32_t imm8;    // pushbyte, getscopeobject, debug kind
+    };
 
+    void decode(const uint8_t* pc, Insn& in);
+    uint32_t readU30(const uint8_t*& p, bool checkRange = true);
+    int32_t readS24(const uint8_t*& p);
     void parseExceptionHandlers();
     void buildEntryState(FrameState* state);
     void verifyPass(bool emitPass);
+    void exceptionEdges(int32_t offset);
     FrameState* newFrameState(int32_t pc);
     FrameState* findBlock(int32_t pc) const;
     FrameState* highestBlockBelow(int32_t pc) const;
     void insertBlock(FrameState* state);
+    void pushWork(FrameState* s);
     void freeBlocks();
+    int32_t offsetOf(const uint8_t* pc) const { return int32_t(pc - codeStart_); }
+
+    // ---- instruction rules (VerifierRules.cpp) ------------------------------------------
+    // False when the instruction ends the block.
+    bool verifyInstruction(const Insn& in);
+    void coerce(int32_t index, Traits* type);
+    void coerceTop(int32_t depth, Traits* type) { coerce(state_->sp() - depth, type); }
+    void checkNull(int32_t index);
+    void readMultiname(uint32_t index, Multiname& mn);
+    static int32_t runtimeParts(const Multiname& mn) { return (mn.isRtns() ? 1 : 0) + (mn.isRtname() ? 1 : 0); }
+    void checkRuntimeParts(const Multiname& mn);
+    void checkAttribute(const Multiname& mn, uint32_t opcode);
+    Binding lookupBinding(Traits* t, const Multiname& mn) const;
+    Traits* slotType(Traits* t, Binding b) const;
+    MethodInfo* methodFor(Traits* t, uint32_t dispId) const;
+    Traits* readBinding(Traits* t, Binding b);
+    bool isVectorNumericAccess(Traits* receiver, const Multiname& mn, Traits*& elementType) const;
+    void emitGetProperty(const Insn& in, const Multiname& mn, int32_t index);
+    void emitSetProperty(const Insn& in, const Multiname& mn, int32_t index, bool init);
+    void emitCallProperty(const Insn& in, const Multiname& mn, uint32_t argc);
+    bool tryEarlyCall(const Insn& in, Traits* receiver, const Multiname& mn, Binding b, uint32_t argc);
+    void emitFindProperty(const Insn& in, const Multiname& mn, bool strict, bool lex);
+    void emitSlotAccess(const Insn& in, Traits* t, uint32_t slotId, bool set, int32_t valueIndex);
+    Traits* baseClassOf();
+    bool isSimpleName(const Multiname& mn) const;
+    Traits* scriptGlobalType(const Multiname& mn, MethodInfo** script) const;
+    Traits* globalScopeType();
+    static bool isMachineType(const Traits* t);
+    String* typeName(Traits* t);
+    String* methodName(MethodInfo* m);
+    String* intString(int32_t v);
 
     // Tracing (only when verbose is on for this method).
-    void traceLine(const char* text);
-    void traceState(const char* label, const FrameState* state);
-    void traceInstruction(const uint8_t* pc);
+    PrintWriter& console();
+    void traceState(const char* label, int32_t offset, const FrameState* state);
+    void traceInstruction(const Insn& in);
     void traceOuterScope();
     void printType(PrintWriter& out, const FrameValue& v) const;
+    void printTypeName(PrintWriter& out, Traits* t) const;
 
+    BuiltinTraits* builtins_;
     const uint8_t* codeStart_ = nullptr;
+    const uint8_t* codeEnd_ = nullptr;
     int32_t codeLength_ = 0;
     int32_t maxStack_ = 0;
     int32_t localCount_ = 0;
@@ -86,6 +136,7 @@ private:
     int32_t frameSize_ = 0;
     const uint8_t* tryFrom_ = nullptr;
     const uint8_t* tryTo_ = nullptr;
+    ExceptionHandlerTable* handlers_ = nullptr;
     BlockTable* blocks_ = nullptr;
     int32_t blockCount_ = 0;
     FrameState* state_ = nullptr;
