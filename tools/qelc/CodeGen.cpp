@@ -879,9 +879,92 @@ uint32_t CodeGen::methodInfo(FileCtx& f, FunctionNode* fn, const Signature& sig,
 }
 
 void CodeGen::generate() {
+    placeFixedClasses();
     for (auto& f : files_) {
         if (diags_.full()) return;
         generateFile(*f);
+    }
+    fillReservedClasses();
+}
+
+// Reserves the ids of the class-id table and gives each class it names its
+// index. The VM resolves a class's base and interfaces when it reads the
+// class, so those must sit at lower indexes.
+void CodeGen::placeFixedClasses() {
+    const ClassIdTable& ids = options_.classIds;
+    if (ids.empty()) return;
+    if (!out_.classes.empty()) throw AbcError(0, "class ids need an empty block");
+    std::map<std::string, size_t> byName;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        out_.addClass(InstanceInfo{}, ClassInfo{});
+        if (!ids[i].empty()) byName[ids[i]] = i;
+    }
+    for (auto& f : files_)
+        for (TypeInfo* t : f->classes) {
+            auto it = byName.find(qualifiedClassName(t->pkg, t->name));
+            if (it != byName.end()) t->classIndex = int(it->second);
+        }
+    for (auto& f : files_)
+        for (TypeInfo* t : f->classes) {
+            if (t->classIndex < 0) continue;
+            std::vector<TypeInfo*> before = t->interfaces;
+            if (t->base) before.insert(before.begin(), t->base);
+            for (TypeInfo* b : before) {
+                if (!b->isUser || b->fileIndex < 0) continue;
+                if (b->classIndex >= 0 && b->classIndex < t->classIndex) continue;
+                error(*f, t->node->loc,
+                      "Class " + qualifiedClassName(t->pkg, t->name) + " has class id " + std::to_string(t->classIndex) +
+                          " but " + qualifiedClassName(b->pkg, b->name) + ", which it extends or implements, has " +
+                          (b->classIndex < 0 ? std::string("none") : "class id " + std::to_string(b->classIndex)) +
+                          "; it needs a lower one.");
+            }
+        }
+}
+
+// An id whose class is not written yet holds a sealed, final, empty class
+// named in a private namespace of its own, which no script can reach.
+void CodeGen::fillReservedClasses() {
+    const ClassIdTable& ids = options_.classIds;
+    if (ids.empty()) return;
+    std::vector<bool> used(ids.size(), false);
+    for (auto& f : files_)
+        for (TypeInfo* t : f->classes)
+            if (t->classIndex >= 0 && size_t(t->classIndex) < ids.size()) used[size_t(t->classIndex)] = true;
+    TypeInfo* object = sema_.builtin(Builtin::Object);
+    uint32_t hidden = 0;
+    auto body = [&](uint32_t method, bool callBase) {
+        MethodBody mb;
+        mb.method = method;
+        CodeBuffer cb(out_, 1);
+        cb.emit(Op::getlocal0);
+        cb.emit(Op::pushscope);
+        if (callBase) {
+            cb.emit(Op::getlocal0);
+            cb.emit(Op::constructsuper, {0});
+        }
+        cb.returnVoid();
+        cb.finish(mb);
+        out_.addBody(mb);
+    };
+    for (size_t id = 0; id < ids.size(); ++id) {
+        if (used[id]) continue;
+        if (!hidden) hidden = out_.newPrivateNamespace("");
+        bool hasBase = id != 0 && object;
+        InstanceInfo inst;
+        inst.name = out_.addQName(hidden, reservedClassName(id));
+        inst.superName = hasBase ? typeName(object) : 0;
+        inst.flags = kClassSealed | kClassFinal;
+        MethodInfo init;
+        init.name = out_.addString(reservedClassName(id));
+        inst.iinit = out_.addMethod(init);
+        body(inst.iinit, hasBase);
+        ClassInfo cls;
+        MethodInfo cinit;
+        cinit.name = out_.addString(reservedClassName(id) + "$cinit");
+        cls.cinit = out_.addMethod(cinit);
+        body(cls.cinit, false);
+        out_.instances[id] = inst;
+        out_.classes[id] = cls;
     }
 }
 
@@ -938,7 +1021,7 @@ void CodeGen::generateFile(FileCtx& f) {
     }
     // classes: reserve their indexes in source order
     for (TypeInfo* t : f.classes) {
-        t->classIndex = int(out_.addClass(InstanceInfo{}, ClassInfo{}));
+        if (t->classIndex < 0) t->classIndex = int(out_.addClass(InstanceInfo{}, ClassInfo{}));
     }
     for (TypeInfo* t : f.classes) generateClass(f, t);
     for (TypeInfo* t : f.classes) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tools/qelc/AbcEmitter.h"
+#include "tools/qelc/ClassIds.h"
 #include "tools/qelc/Diagnostics.h"
 #include "tools/qelc/Sema.h"
 
@@ -18,6 +19,9 @@ namespace qelc {
 struct CodeGenOptions {
     // Report names that resolve nowhere (on when definitions were imported).
     bool strictNames = false;
+    // Class ids of a built-in block: the classes named here go to these
+    // indexes, the other ids get reserved classes; empty: source order.
+    ClassIdTable classIds;
 };
 
 class CodeGen {
@@ -161,6 +165,8 @@ private:
     std::vector<uint32_t> definitionNamespaces(FileCtx& f, const std::string& pkg,
                                                const std::vector<uint32_t>* extraNs) const;
 
+    void placeFixedClasses();
+    void fillReservedClasses();
     void generateFile(FileCtx& f);
     void generateClass(FileCtx& f, TypeInfo* t);
     uint32_t methodInfo(FileCtx& f, FunctionNode* fn, const Signature& sig, const std::string& name,

@@ -125,6 +125,19 @@ CodeGen::Ref CodeGen::resolveIdent(FnCtx& ctx, Expr* e, bool forCall) {
                 r.isConst = m->kind == MemberKind::Const && ctx.kind != CtxKind::Iinit;
                 return r;
             }
+            // static code runs on the class object: the members of Class
+            // (such as prototype) are its own
+            TypeInfo* classType = sema_.builtin(Builtin::Class);
+            Member* cm = classType && classType != ctx.cls ? findMember(ctx, classType, name, false) : nullptr;
+            if (cm) {
+                r.kind = top->kind == CtxKind::Cinit || top->kind == CtxKind::StaticMethod ? Ref::ScopeProp : Ref::Dynamic;
+                if (ctx.kind == CtxKind::Cinit || ctx.kind == CtxKind::StaticMethod) r.kind = Ref::ThisProp;
+                r.mn = r.kind == Ref::Dynamic ? dynName(ctx, name, false) : qname(cm->ns, name);
+                r.member = cm;
+                r.type = cm->isMethodLike() ? sema_.builtin(Builtin::Function) : cm->type;
+                r.isConst = cm->kind == MemberKind::Const;
+                return r;
+            }
             error(ctx, e->loc, "Access of instance property " + name + " from a static context.");
             r.kind = Ref::Dynamic;
             r.mn = dynName(ctx, name, false);

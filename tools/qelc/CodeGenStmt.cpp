@@ -598,7 +598,24 @@ void CodeGen::genVar(FnCtx& ctx, Stmt* s) {
         tmp.kind = ExprKind::Ident;
         tmp.name = d.name;
         tmp.loc = d.loc;
-        Ref r = resolveIdent(ctx, &tmp, false);
+        // A package variable stores into its own slot even when its name is one
+        // that expressions take as a constant (NaN, Infinity, undefined).
+        Member* declared = nullptr;
+        auto decl = varMembers_.find(s);
+        if (ctx.kind == CtxKind::Script && decl != varMembers_.end())
+            for (Member* m : decl->second)
+                if (m->name == d.name && !m->owner && m->fileIndex == ctx.file->index) declared = m;
+        Ref r;
+        if (declared) {
+            r.kind = Ref::Global;
+            r.expr = &tmp;
+            r.member = declared;
+            r.mn = qname(declared->ns, declared->name);
+            r.type = declared->type;
+            r.isConst = declared->kind == MemberKind::Const;
+        } else {
+            r = resolveIdent(ctx, &tmp, false);
+        }
         if (r.kind == Ref::Global && r.member) {
             ConstValue v;
             if (r.member->fileIndex == ctx.file->index && varMembers_.count(s) &&

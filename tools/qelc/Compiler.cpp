@@ -55,6 +55,7 @@ bool Compiler::compile() {
     model_ = abc::AbcFile();
     CodeGenOptions options;
     options.strictNames = !imports_.empty();
+    options.classIds = classIds_;
     try {
         CodeGen gen(sema, model_, diags_, options);
         gen.declare(files);

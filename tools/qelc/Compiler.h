@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/qelc/AbcModel.h"
+#include "tools/qelc/ClassIds.h"
 #include "tools/qelc/Diagnostics.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@ public:
     // An .abc block or a .swf movie whose blocks declare names the sources use.
     // A defective import is reported and ignored.
     void addImport(const std::string& path, const std::vector<uint8_t>& bytes);
+    // Places the classes at fixed indexes (see ClassIds.h).
+    void setClassIds(ClassIdTable ids) { classIds_ = std::move(ids); }
 
     // Returns false when an error was reported.
     bool compile();
@@ -35,6 +38,7 @@ private:
     };
     std::vector<Source> sources_;
     std::vector<abc::AbcFile> imports_;
+    ClassIdTable classIds_;
     abc::AbcFile model_;
     std::vector<uint8_t> bytes_;
     Diagnostics diags_;

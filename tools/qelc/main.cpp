@@ -15,8 +15,10 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "Usage: qelc [-o out.abc] [-import file.abc]... [--swf out.swf [--swf-version N] [--cws]\n"
-                 "            [--document-class Name]] files.as...\n"
-                 "       qelc --dump file.abc|file.swf\n");
+                 "            [--document-class Name]] [--class-ids ids.txt] files.as... [ids.txt]\n"
+                 "       qelc --dump file.abc|file.swf\n"
+                 "A class-id table (lines \"<id> <qualified name>\"; an input ending in .txt is one)\n"
+                 "places each named class at its index and fills the other ids with reserved classes.\n");
 }
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -30,7 +32,7 @@ std::vector<uint8_t> toBytes(const std::string& s) { return std::vector<uint8_t>
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string outPath, swfPath, documentClass, dumpPath;
+    std::string outPath, swfPath, documentClass, dumpPath, classIdsPath;
     int swfVersion = 30;
     bool cws = false;
     std::vector<std::string> imports, sources;
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
         } else if (a == "--cws") cws = true;
         else if (a == "--document-class") value(documentClass);
         else if (a == "--dump") value(dumpPath);
+        else if (a == "--class-ids") value(classIdsPath);
         else if (a == "-h" || a == "--help") {
             usage();
             return 0;
@@ -69,6 +72,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qelc: unknown option %s\n", a.c_str());
             usage();
             return 1;
+        } else if (a.size() > 4 && a.compare(a.size() - 4, 4, ".txt") == 0) {
+            // a class-id table given among the inputs, as build rules list it
+            if (!classIdsPath.empty() && classIdsPath != a) {
+                std::fprintf(stderr, "qelc: more than one class-id table\n");
+                return 1;
+            }
+            classIdsPath = a;
         } else {
             sources.push_back(a);
         }
@@ -86,6 +96,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     qelc::Compiler compiler;
+    if (!classIdsPath.empty()) {
+        std::string text, error;
+        qelc::ClassIdTable ids;
+        if (!qelc::readFile(classIdsPath, text)) {
+            std::fprintf(stderr, "qelc: cannot read %s\n", classIdsPath.c_str());
+            return 1;
+        }
+        if (!qelc::parseClassIds(text, ids, error)) {
+            std::fprintf(stderr, "%s: %s\n", classIdsPath.c_str(), error.c_str());
+            return 1;
+        }
+        compiler.setClassIds(std::move(ids));
+    }
     for (const std::string& p : imports) {
         std::string data;
         if (!qelc::readFile(p, data)) {
