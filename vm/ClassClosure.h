@@ -4,6 +4,8 @@
 
 #include "vm/ScriptObject.h"
 
+#include <new>
+
 namespace skarvel {
 
 // Creates a new, uninitialised instance of the class's instance traits.
@@ -25,11 +27,21 @@ public:
     // The first call of a class's instances: gives the class the Object
     // prototype when it has none, reinstalls the real procedure and calls it.
     static ScriptObject* createInstanceLazy(ClassClosure* cls);
-    // For a table without any procedure: TypeError 1107.
-    static ScriptObject* impossibleCreateInstance(ClassClosure* cls);
     // For a class outside the block extending a restricted-inheritance base:
     // ArgumentError 2012 with the class name.
     static ScriptObject* cantInstantiateCreateInstance(ClassClosure* cls);
+
+    // Zeroed collected memory for a script object of the table's type: the
+    // larger of the C++ size and the traits' total size (declared slots and
+    // the dynamic table follow the C++ fields).
+    static void* allocScriptObject(VTable* vtable, size_t cppSize);
+    // The creation procedure of a native instance type T (constructible from
+    // its vtable and delegate).
+    template <class T>
+    static ScriptObject* createInstanceOf(ClassClosure* cls) {
+        VTable* ivt = cls->ivtable();
+        return ::new (allocScriptObject(ivt, sizeof(T))) T(ivt, cls->prototypePtr());
+    }
 
     void createDefaultPrototype();
     ScriptObject* prototypePtr() const { return prototype.value(); }

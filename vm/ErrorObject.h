@@ -48,15 +48,17 @@ public:
 };
 
 #define QEL_NATIVE_ERROR_SUBCLASS(Name)                                                                      \
-    class Name##Class : public NativeErrorClass {                                                            \
-    public:                                                                                                  \
-        explicit Name##Class(VTable* cvtable) : NativeErrorClass(cvtable) {}                                 \
-        ~Name##Class() override;                                                                             \
-    };                                                                                                       \
     class Name##Object : public ErrorObject {                                                                \
     public:                                                                                                  \
         Name##Object(VTable* vtable, ScriptObject* delegate) : ErrorObject(vtable, delegate) {}              \
         ~Name##Object() override;                                                                            \
+    };                                                                                                       \
+    class Name##Class : public NativeErrorClass {                                                            \
+    public:                                                                                                  \
+        explicit Name##Class(VTable* cvtable) : NativeErrorClass(cvtable) {                                  \
+            createInstanceProc = createInstanceOf<Name##Object>;                                             \
+        }                                                                                                    \
+        ~Name##Class() override;                                                                             \
     };
 
 QEL_NATIVE_ERROR_SUBCLASS(DefinitionError)

@@ -102,9 +102,11 @@ public:
     QzGC::GCMember<VTable> vtable;
     QzGC::GCMember<ScriptObject> delegate;
 
-protected:
-    // Searches `o` and its delegates that have a dynamic table for `key`.
+    // Searches `o` and its delegates that have a dynamic table for `key`
+    // (a table key, see tableKey).
     static bool chainLookup(ScriptObject* o, Atom key, Atom* out);
+
+protected:
     // Throws ReferenceError 1069 for a sealed read miss.
     [[noreturn]] void throwPropertyNotFound(Atom name);
     // The value of the public method `name` called on this object, or false

@@ -1,0 +1,103 @@
+#include "vm/BuiltinTraits.h"
+
+#include "vm/AvmCore.h"
+#include "vm/PoolObject.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Traits.h"
+
+#include <cstring>
+
+namespace skarvel {
+
+namespace {
+// The instance types of the pool's classes, or their class types, by name.
+Traits* findType(PoolObject* pool, const char* name, bool classTypes) {
+    for (uint32_t i = 0, n = pool->classCount(); i < n; i++) {
+        Traits* ct = pool->getClassTraits(i);
+        Traits* t = classTypes ? ct : (ct ? ct->getItraits() : nullptr);
+        if (t && t->name() && String::equalsLatin1(t->name(), name))
+            return t;
+    }
+    return nullptr;
+}
+
+Traits* newSingleton(PoolObject* pool, String* name, BuiltinType bt) {
+    AvmCore* core = pool->core;
+    Traits* t = Traits::newTraits(pool, nullptr, uint16_t(sizeof(ScriptObject)), 0, nullptr, TRAITSTYPE_NVA);
+    t->setNames(core->publicNamespace, name);
+    t->setFinal();
+    t->setBuiltinType(bt);
+    t->resolve(nullptr);
+    return t;
+}
+} // namespace
+
+void BuiltinTraits::initInstanceTypes(PoolObject* pool) {
+    AvmCore* core = pool->core;
+    null_itraits = newSingleton(pool, core->knull, BUILTIN_null);
+    void_itraits = newSingleton(pool, core->kvoid, BUILTIN_void);
+
+    struct Entry {
+        Traits** slot;
+        const char* name;
+        BuiltinType type;
+    };
+    const Entry entries[] = {
+        {&array_itraits, "Array", BUILTIN_array},
+        {&boolean_itraits, "Boolean", BUILTIN_boolean},
+        {&class_itraits, "Class", BUILTIN_class},
+        {&date_itraits, "Date", BUILTIN_date},
+        {&error_itraits, "Error", BUILTIN_error},
+        {&function_itraits, "Function", BUILTIN_function},
+        {&int_itraits, "int", BUILTIN_int},
+        {&math_itraits, "Math", BUILTIN_math},
+        {&methodClosure_itraits, "MethodClosure", BUILTIN_methodClosure},
+        {&namespace_itraits, "Namespace", BUILTIN_namespace},
+        {&number_itraits, "Number", BUILTIN_number},
+        {&qName_itraits, "QName", BUILTIN_qName},
+        {&regexp_itraits, "RegExp", BUILTIN_regexp},
+        {&string_itraits, "String", BUILTIN_string},
+        {&uint_itraits, "uint", BUILTIN_uint},
+        {&vector_itraits, "Vector", BUILTIN_vector},
+        {&vectordouble_itraits, "Vector$double", BUILTIN_vectordouble},
+        {&vectorint_itraits, "Vector$int", BUILTIN_vectorint},
+        {&vectorobj_itraits, "Vector$object", BUILTIN_vectorobj},
+        {&vectoruint_itraits, "Vector$uint", BUILTIN_vectoruint},
+        {&xmlList_itraits, "XMLList", BUILTIN_xmlList},
+        {&xml_itraits, "XML", BUILTIN_xml},
+    };
+    for (const Entry& e : entries) {
+        *e.slot = findType(pool, e.name, false);
+        if (*e.slot)
+            (*e.slot)->setBuiltinType(e.type);
+    }
+    object_itraits = findType(pool, "Object", false);
+
+    if (xml_itraits)
+        xml_itraits->setDynamic(false);
+    if (xmlList_itraits)
+        xmlList_itraits->setDynamic(false);
+    if (vectordouble_itraits)
+        vectordouble_itraits->setClassName(core->kVectorNumber);
+    if (vectorint_itraits)
+        vectorint_itraits->setClassName(core->kVectorint);
+    if (vectoruint_itraits)
+        vectoruint_itraits->setClassName(core->kVectoruint);
+    if (vectorobj_itraits)
+        vectorobj_itraits->setClassName(core->kVectorAny);
+}
+
+void BuiltinTraits::initClassTypes(PoolObject* pool) {
+    object_ctraits = findType(pool, "Object$", true);
+    class_ctraits = findType(pool, "Class$", true);
+    math_ctraits = findType(pool, "Math$", true);
+    number_ctraits = findType(pool, "Number$", true);
+    int_ctraits = findType(pool, "int$", true);
+    uint_ctraits = findType(pool, "uint$", true);
+    boolean_ctraits = findType(pool, "Boolean$", true);
+    string_ctraits = findType(pool, "String$", true);
+    vector_ctraits = findType(pool, "Vector$", true);
+}
+
+} // namespace skarvel
