@@ -75,6 +75,8 @@ public:
     // minus this value).
     static constexpr uintptr_t kNegativeCacheClear = 0x80000000u;
 
+    // `traitsPos`: the instance record (instances and interfaces), the class
+    // or script record, or the trait list itself (activations).
     static Traits* newTraits(PoolObject* pool, Traits* base, uint16_t sizeofInstance, uint16_t offsetofSlots,
                              const uint8_t* traitsPos, TraitsPosType posType);
     // A catch scope for the variable `name` in `ns`; `traitsPos` is the type
@@ -226,6 +228,8 @@ private:
     bool checkOverridesAndInterfaces(Toplevel* toplevel, TraitsBindings* tb);
     void storeTraits(Traits** slot, Traits* value);
     bool testSlotBit(uint32_t word) const;
+    bool testSlotBitAny() const;
+    bool verboseTraits() const;
 
 public:
     AvmCore* const core;
