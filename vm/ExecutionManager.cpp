@@ -609,7 +609,9 @@ Atom ExecutionManager::call(MethodEnv* env, Atom thisArg, int32_t argc, Atom* ar
     return m->invoker()(env, argc, atoms);
 }
 
-Atom ExecutionManager::apply(MethodEnv* env, Atom thisArg, ScriptObject* array) {
+Atom ExecutionManager::apply(MethodEnv* env, Atom thisArg, ArrayObject* arrayObject) {
+    // An Array is a script object first (its only base), at the same address.
+    ScriptObject* array = reinterpret_cast<ScriptObject*>(arrayObject);
     uint32_t length = array ? array->getLengthProperty() : 0;
     if (length == 0)
         return call(env, thisArg, 0, nullptr);

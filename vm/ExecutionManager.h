@@ -26,8 +26,8 @@ public:
     virtual void notifyMethodResolved(MethodInfo* m, MethodSignature* ms);
     virtual void notifyVTableResolved(VTable*) {}
     virtual void notifyAbcPrepared(Toplevel* toplevel, AbcEnv* abcEnv);
-    // The arguments are the elements of `array` (an Array) by index.
-    virtual Atom apply(MethodEnv* env, Atom thisArg, ScriptObject* array);
+    // The arguments are the elements of `array` by index.
+    virtual Atom apply(MethodEnv* env, Atom thisArg, ArrayObject* array);
     // argv holds the arguments without the receiver.
     virtual Atom call(MethodEnv* env, Atom thisArg, int32_t argc, Atom* argv);
 

@@ -1,6 +1,7 @@
 #include "vm/Verifier.h"
 
 #include "gc/SystemAlloc.h"
+#include "vm/AbcParser.h"
 #include "vm/AvmCore.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/CallStackEntry.h"
@@ -14,6 +15,7 @@
 #include "vm/ScopeChain.h"
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
+#include "vm/Utf8String.h"
 
 #include <algorithm>
 #include <vector>
@@ -131,7 +133,14 @@ void Verifier::verifyFailed(int32_t errorId, String* a1, String* a2, String* a3)
             ef.endTry();
         } catch (const ScriptUnwind&) {
             ef.beginCatch();
+        } catch (const AbcLoadError&) {
+            ef.endTry();
         }
+    }
+    if (!toplevel) {
+        // No toplevel to throw through (as when loading the built-in blocks).
+        Utf8String message(core->formatErrorMessageV(errorId, a1, a2, a3));
+        throw AbcLoadError(errorId, message.c_str());
     }
     toplevel->throwVerifyError(errorId, a1, a2, a3);
 }
@@ -662,9 +671,12 @@ Traits* Verifier::resolveTypeName(uint32_t index) {
     checkMultinameIndex(index);
     Multiname mn;
     pool->parseMultiname(mn, index);
-    // The pool's resolution throws 1014 (not found), 1008 (ambiguous) and
-    // resolves parameterised names through the type application.
-    return pool->resolveTypeName(index, toplevel, true);
+    // The pool's resolution throws 1014 (not found) and 1008 (ambiguous)
+    // through a toplevel, and applies parameterised names.
+    Traits* t = pool->resolveTypeName(index, toplevel, true);
+    if (!t)
+        verifyFailed(1014, core->multinameToString(&mn));
+    return t;
 }
 
 // ---- tracing ---------------------------------------------------------------------------------

@@ -941,7 +941,8 @@ bool Verifier::verifyInstruction(const Insn& in) {
             atraits->resolve(toplevel);
         if (emitPass_ && !info->activationScope()) {
             const ScopeTypeChain* stc =
-                ScopeTypeChain::create(core->gc, atraits, declaringScope, nullptr, 0, nullptr, nullptr);
+                declaringScope ? ScopeTypeChain::create(core->gc, atraits, declaringScope, nullptr, 0, nullptr, nullptr)
+                               : ScopeTypeChain::createEmpty(core->gc, atraits);
             info->setActivationScope(stc);
         }
         writer_->write(s, pc, int32_t(op), atraits);
