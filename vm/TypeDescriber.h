@@ -83,7 +83,7 @@ private:
     Atom typeName(Traits* t);
     ScriptObject* describeTraits(Traits* traits, uint32_t flags);
     ScriptObject* describeParams(MethodInfo* method);
-    ScriptObject* describeMetadataList(PoolObject* pool, const uint8_t* pos);
+    ScriptObject* describeMetadataList(PoolObject* pool, const uint8_t* pos, ScriptObject* into);
     ScriptObject* describeMetadataInfo(PoolObject* pool, uint32_t index);
     void addBindings(ScriptObject* traitsObj, Traits* traits, uint32_t flags);
 
