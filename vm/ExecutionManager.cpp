@@ -69,14 +69,13 @@ MethodSignature* signatureOf(MethodEnv* env) {
 
 uint8_t builtinOf(const Traits* t) { return t ? t->getBuiltinType() : uint8_t(BUILTIN_any); }
 
-[[noreturn]] void coercionFailed(MethodEnv* env, Atom a, Traits* t) {
-    AvmCore* core = env->core();
-    env->toplevel()->throwTypeError(1034, core->atomToErrorString(a), core->formatTypeName(t));
+[[noreturn]] void coercionFailed(AvmCore* core, Toplevel* toplevel, Atom a, Traits* t) {
+    toplevel->throwTypeError(1034, core->atomToErrorString(a), core->formatTypeName(t));
 }
 
-// A parameter of type `t` as its native word.
-Atom unboxAtom(MethodEnv* env, Traits* t, Atom a) {
-    AvmCore* core = env->core();
+} // namespace
+
+Atom ExecutionManager::unboxValue(AvmCore* core, Toplevel* toplevel, Traits* t, Atom a) {
     switch (builtinOf(t)) {
     case BUILTIN_any:
         return a;
@@ -95,7 +94,7 @@ Atom unboxAtom(MethodEnv* env, Traits* t, Atom a) {
         if (isNullOrUndefined(a))
             return 0;
         if (!isNamespace(a))
-            coercionFailed(env, a, t);
+            coercionFailed(core, toplevel, a, t);
         return reinterpret_cast<Atom>(atomPtr(a));
     case BUILTIN_null:
     case BUILTIN_void:
@@ -111,17 +110,21 @@ Atom unboxAtom(MethodEnv* env, Traits* t, Atom a) {
         if (isNullOrUndefined(a))
             return 0;
         if (!isObject(a) || !core->isType(a, t))
-            coercionFailed(env, a, t);
+            coercionFailed(core, toplevel, a, t);
         return reinterpret_cast<Atom>(atomPtr(a));
     default:
         // The other built-in object types are final: the exact type only.
         if (isNullOrUndefined(a))
             return 0;
-        if (!isObject(a) || env->toplevel()->toTraits(a) != t)
-            coercionFailed(env, a, t);
+        if (!isObject(a) || toplevel->toTraits(a) != t)
+            coercionFailed(core, toplevel, a, t);
         return reinterpret_cast<Atom>(atomPtr(a));
     }
 }
+
+namespace {
+
+Atom unboxAtom(MethodEnv* env, Traits* t, Atom a) { return ExecutionManager::unboxValue(env->core(), env->toplevel(), t, a); }
 
 // The receiver as its native word. Methods of a type dereference their
 // receiver, so one that is null or of another type is refused here.
@@ -143,19 +146,20 @@ Atom unboxReceiver(MethodEnv* env, Traits* t, Atom a) {
         if (isNullOrUndefined(a))
             env->nullCheckFailed(a);
         if (!isString(a))
-            coercionFailed(env, a, t);
+            coercionFailed(core, env->toplevel(), a, t);
         return reinterpret_cast<Atom>(atomPtr(a));
     default:
         if (isNullOrUndefined(a))
             env->nullCheckFailed(a);
         if (!isObject(a) || !core->isType(a, t))
-            coercionFailed(env, a, t);
+            coercionFailed(core, env->toplevel(), a, t);
         return reinterpret_cast<Atom>(atomPtr(a));
     }
 }
 
-// A native word of type `t` as an atom.
-Atom boxWord(AvmCore* core, Traits* t, Atom word) {
+} // namespace
+
+Atom ExecutionManager::boxValue(AvmCore* core, Traits* t, Atom word) {
     switch (builtinOf(t)) {
     case BUILTIN_any:
     case BUILTIN_object:
@@ -177,6 +181,10 @@ Atom boxWord(AvmCore* core, Traits* t, Atom word) {
         return word | kObjectType;
     }
 }
+
+namespace {
+
+Atom boxWord(AvmCore* core, Traits* t, Atom word) { return ExecutionManager::boxValue(core, t, word); }
 
 // Whether the atom's kind already is a value of the type (no conversion).
 bool atomSatisfies(Atom a, uint8_t bt) {
@@ -454,7 +462,10 @@ void ExecutionManager::checkArgc(MethodEnv* env, MethodSignature* ms, int32_t ar
 }
 
 void ExecutionManager::coerceArgs(MethodEnv* env, MethodSignature* ms, int32_t argc, Atom* argv) {
-    AvmCore* core = env->core();
+    coerceArgs(env->core(), env->toplevel(), ms, argc, argv);
+}
+
+void ExecutionManager::coerceArgs(AvmCore* core, Toplevel* toplevel, MethodSignature* ms, int32_t argc, Atom* argv) {
     int32_t n = argc < ms->param_count() ? argc : ms->param_count();
     for (int32_t i = 1; i <= n; i++) {
         Traits* t = ms->paramTraits(i);
@@ -485,7 +496,7 @@ void ExecutionManager::coerceArgs(MethodEnv* env, MethodSignature* ms, int32_t a
             break;
         default:
             if (!atomSatisfies(a, bt))
-                argv[i] = env->toplevel()->coerce(a, t);
+                argv[i] = toplevel->coerce(a, t);
             break;
         }
     }
@@ -609,9 +620,7 @@ Atom ExecutionManager::call(MethodEnv* env, Atom thisArg, int32_t argc, Atom* ar
     return m->invoker()(env, argc, atoms);
 }
 
-Atom ExecutionManager::apply(MethodEnv* env, Atom thisArg, ArrayObject* arrayObject) {
-    // An Array is a script object first (its only base), at the same address.
-    ScriptObject* array = reinterpret_cast<ScriptObject*>(arrayObject);
+Atom ExecutionManager::apply(MethodEnv* env, Atom thisArg, ScriptObject* array) {
     uint32_t length = array ? array->getLengthProperty() : 0;
     if (length == 0)
         return call(env, thisArg, 0, nullptr);

@@ -26,8 +26,8 @@ public:
     virtual void notifyMethodResolved(MethodInfo* m, MethodSignature* ms);
     virtual void notifyVTableResolved(VTable*) {}
     virtual void notifyAbcPrepared(Toplevel* toplevel, AbcEnv* abcEnv);
-    // The arguments are the elements of `array` by index.
-    virtual Atom apply(MethodEnv* env, Atom thisArg, ArrayObject* array);
+    // The arguments are the elements of `array` (an Array) by index.
+    virtual Atom apply(MethodEnv* env, Atom thisArg, ScriptObject* array);
     // argv holds the arguments without the receiver.
     virtual Atom call(MethodEnv* env, Atom thisArg, int32_t argc, Atom* argv);
 
@@ -57,12 +57,17 @@ public:
     static void checkArgc(MethodEnv* env, MethodSignature* ms, int32_t argc);
     // Coerces argv[1..min(argc, param_count)] to the declared parameter types.
     static void coerceArgs(MethodEnv* env, MethodSignature* ms, int32_t argc, Atom* argv);
+    static void coerceArgs(AvmCore* core, Toplevel* toplevel, MethodSignature* ms, int32_t argc, Atom* argv);
     // Stores the non-zero declared defaults of the initializer's type into the receiver.
     static void initSlots(MethodEnv* env, Atom receiver);
     // Bytes of the native argument words for argc arguments (aborts on overflow).
     static size_t nativeArgBytes(MethodSignature* ms, int32_t argc);
     // Unboxes the receiver (argv[0]) and arguments into 8-byte words.
     static void unboxArgs(MethodEnv* env, MethodSignature* ms, int32_t argc, const Atom* argv, Atom* out);
+    // One value of declared type `t` as its native word (TypeError 1034 when
+    // it does not convert), and a native word of type `t` as an atom.
+    static Atom unboxValue(AvmCore* core, Toplevel* toplevel, Traits* t, Atom a);
+    static Atom boxValue(AvmCore* core, Traits* t, Atom word);
     // Boxes a native result word by the signature's return type.
     static Atom boxResult(MethodEnv* env, MethodSignature* ms, Atom word);
     // Count check, unboxing, the call of impl and boxing of the result.
