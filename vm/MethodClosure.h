@@ -4,7 +4,7 @@
 // same value while the first one is alive.
 #pragma once
 
-#include "vm/ClassClosure.h"
+#include "vm/FunctionObject.h"
 
 #include <cstdint>
 
@@ -14,43 +14,41 @@ class GCWeakRef;
 
 namespace skarvel {
 
-class MethodClosure : public ScriptObject {
+class MethodClosure : public FunctionObject {
 public:
-    using CallInvoker = Atom (*)(MethodClosure* self, int32_t argc, Atom* argv);
-
+    // `vtable` is the MethodClosure class's instance table.
     MethodClosure(VTable* vtable, ScriptObject* delegate, MethodEnv* env, Atom receiver);
     ~MethodClosure() override;
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
 
-    // ---- Added virtual operations (after the script object's) ------------------
-    virtual Atom get_coerced_receiver(Atom receiver);
-    virtual MethodEnv* get_callEnv() const;
+    // ---- Virtual operations ---------------------------------------------------------
+    // The saved receiver, whatever is passed.
+    Atom get_coerced_receiver(Atom receiver) override;
     virtual bool isValid() const { return true; }
     // A weak form when the receiver is an object, else this closure.
     virtual MethodClosure* weaken();
-    virtual Atom get_savedThis() const;
-    virtual Atom get_savedThisOrNull() const;
+    virtual Atom get_savedThis() const { return savedThis_; }
+    virtual Atom get_savedThisOrNull() const { return savedThis_; }
 
     // ---- Overrides ------------------------------------------------------------------
     Atom call(int32_t argc, Atom* argv) override;
+    using FunctionObject::call;
     // TypeError 1064 with the method's name.
     Atom construct(int32_t argc, Atom* argv) override;
     MethodClosure* asMethodClosure() override { return this; }
-    MethodEnv* callMethodEnv() override { return get_callEnv(); }
+    CodeContext* functionCodeContext() const override;
+    String* objectDescription() override;
+    // "MC{" receiver " " method "}@" atom.
     void describe(PrintWriter& out) override;
 
     // Same environment and same saved receiver.
-    bool equals(const MethodClosure* other) const;
-    uintptr_t hashCode() const;
-
-    static Atom defaultCallInvoker(MethodClosure* self, int32_t argc, Atom* argv);
+    bool equals(MethodClosure* other);
+    uintptr_t hashCode();
 
 protected:
     // For the weak form, which holds neither strongly.
     MethodClosure(VTable* vtable, ScriptObject* delegate);
 
-    CallInvoker callInvoker_ = &defaultCallInvoker;
-    MethodEnv* env_ = nullptr;
     Atom savedThis_ = nullObjectAtom;
 };
 
@@ -61,12 +59,12 @@ public:
     WeakMethodClosure(VTable* vtable, ScriptObject* delegate, MethodEnv* env, ScriptObject* receiver);
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
 
-    Atom get_coerced_receiver(Atom receiver) override;
+    Atom get_coerced_receiver(Atom) override { return get_savedThis(); }
     MethodEnv* get_callEnv() const override;
     bool isValid() const override;
     MethodClosure* weaken() override { return this; }
     Atom get_savedThis() const override;
-    Atom get_savedThisOrNull() const override;
+    Atom get_savedThisOrNull() const override { return get_savedThis(); }
 
 private:
     QzGC::GCWeakRef* weakEnv_;
@@ -77,7 +75,6 @@ private:
 class MethodClosureClass : public ClassClosure {
 public:
     explicit MethodClosureClass(VTable* cvtable);
-    static ClassClosure* createClassClosure(VTable* cvtable);
 
     Atom construct(int32_t argc, Atom* argv) override;
     Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }

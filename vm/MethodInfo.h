@@ -33,6 +33,9 @@ public:
         IS_SETTER = 0x200,
         OVERRIDE = 0x400,
         BUILTIN = 0x800,
+        // An override whose base receiver is Object while its own type is
+        // not a value type: the receiver is converted on entry.
+        UNBOX_THIS = 0x1000,
         NATIVE_MARK_1 = 0x2000,
         NATIVE_MARK_2 = 0x4000,
         HAS_EXCEPTIONS = 0x8000,
@@ -160,6 +163,8 @@ public:
     bool allParamsUntyped() const { return (flags_ & ALL_UNTYPED_PARAMS) != 0; }
     bool isProtoFunc() const { return (flags_ & PROTOFUNC) != 0; }
     bool isLenientProtoFunc() const { return (flags_ & LENIENT_PROTOFUNC) != 0; }
+    bool unboxThis() const { return (flags_ & UNBOX_THIS) != 0; }
+    void setUnboxThis() { flags_ |= UNBOX_THIS; }
     bool hasNativeImpl() const { return (flags2_ & HAS_NATIVE_IMPL) != 0; }
     bool isOsrEnabled() const { return (flags2_ & OSR_ENABLED) != 0; }
 

@@ -18,16 +18,17 @@ public:
     static constexpr uintptr_t kWithBit = 1;
 
     // From a null-terminated list of traits (no `with` scopes).
-    static const ScopeTypeChain* create(QzGC::GC* gc, Traits* owner, Traits* const* traitsList);
+    static ScopeTypeChain* create(QzGC::GC* gc, Traits* owner, Traits* const* traitsList);
     // The outer chain's entries, then `count` scope entries (Traits* with the
-    // `with` bit), then up to two more types (null to skip).
-    static const ScopeTypeChain* create(QzGC::GC* gc, Traits* owner, const ScopeTypeChain* outer,
+    // `with` bit), then `append` (counted in the size) and `extra` (only in
+    // the full size); null skips either.
+    static ScopeTypeChain* create(QzGC::GC* gc, Traits* owner, const ScopeTypeChain* outer,
                                         const uintptr_t* scopeEntries, int32_t count, Traits* append,
                                         Traits* extra);
-    static const ScopeTypeChain* createEmpty(QzGC::GC* gc, Traits* owner);
+    static ScopeTypeChain* createEmpty(QzGC::GC* gc, Traits* owner);
 
     // Same entries, another owner; itself when the owner is unchanged.
-    const ScopeTypeChain* cloneWithNewTraits(QzGC::GC* gc, Traits* owner) const;
+    ScopeTypeChain* cloneWithNewTraits(QzGC::GC* gc, Traits* owner) const;
     bool equals(const ScopeTypeChain* other) const;
 
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
@@ -67,11 +68,13 @@ public:
     ScopeChain* cloneWithNewVTable(QzGC::GC* gc, VTable* vtable, AbcEnv* abcEnv,
                                    const ScopeTypeChain* scopeTraits = nullptr);
 
-    // The verifier's step for newclass (0x58) and newfunction (0x40): fixes
-    // the static scope of the class or closure, then hands the instruction
-    // on. `writer` is the next step of the chain (may be null).
-    static void create(Toplevel* toplevel, FrameState* state, CodeWriter* writer, int32_t opcode,
-                       uint32_t index, MethodInfo* verifying, Traits* classTraits);
+    // The verifier's step for newclass (0x58) and newfunction (0x40), run
+    // before the instruction goes on down the writer chain: fixes the static
+    // scope of the class (`classTraits`) or of function `index` of the pool
+    // from the scope type chain of the method being verified (state->info)
+    // and the frame's scope entries. Mismatches raise VerifyError 1107.
+    static void create(Toplevel* toplevel, const FrameState* state, int32_t opcode, uint32_t index,
+                       Traits* classTraits);
 
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
 

@@ -17,9 +17,11 @@ using CreateInstanceProc = ScriptObject* (*)(ClassClosure* cls);
 
 class VTable : public QzGC::GCTraceableObject {
 public:
-    // Allocated with room for `traits`' method count. The creation procedure
-    // comes from the base, or throws TypeError 1107 without one.
+    // Needs room for `methodCount` environments after the object. The
+    // creation procedure comes from the base, or throws TypeError 1107
+    // without one.
     VTable(Traits* traits, VTable* base, Toplevel* toplevel, uint32_t methodCount);
+    // Resolves an unresolved traits first, for its method count.
     static VTable* create(QzGC::GC* gc, Traits* traits, VTable* base, Toplevel* toplevel);
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
 
@@ -48,8 +50,8 @@ public:
     void setMethod(uint32_t disp, MethodEnv* env);
     void setCreateInstanceProc(CreateInstanceProc p) { createInstanceProc_ = p; }
 
-    // The procedure of a table without base: TypeError 1107 (nothing to create).
-    static ScriptObject* createInstanceNotAllowed(ClassClosure* cls);
+    // The procedure of a table without a base: TypeError 1107.
+    static ScriptObject* impossibleCreateInstance(ClassClosure* cls);
 
 private:
     MethodEnv* const* methods() const { return reinterpret_cast<MethodEnv* const*>(this + 1); }
