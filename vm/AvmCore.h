@@ -40,6 +40,31 @@ public:
     virtual CodeContext* create(DomainEnv* domainEnv, const CompatibilityFlags* flags) = 0;
 };
 
+// What the E4X classes supply to the core's equality and conversions. Until
+// they install one (AvmCore::e4x), XML objects compare as plain objects.
+class E4XSupport {
+public:
+    virtual ~E4XSupport() = default;
+    // XMLList equality with any value.
+    virtual bool xmlListEquals(ScriptObject* list, Atom other) = 0;
+    // Both XML: string forms for simple content against text-like nodes,
+    // else deep node equality.
+    virtual bool xmlEquals(ScriptObject* a, ScriptObject* b) = 0;
+    virtual bool hasSimpleContent(ScriptObject* xml) = 0;
+    // The E4X node of an XML object.
+    virtual void* xmlNode(ScriptObject* xml) = 0;
+    // A QName's URI atom (null atom when none) and local-name string.
+    virtual Atom qnameUri(ScriptObject* qname) = 0;
+    virtual String* qnameLocalName(ScriptObject* qname) = 0;
+    virtual String* toXMLString(ScriptObject* xmlOrList) = 0;
+};
+
+// An embedding's object made at start-up and destroyed with the core.
+class SecondaryHook {
+public:
+    virtual ~SecondaryHook() = default;
+};
+
 // Called by sampleCheck while a sample is pending.
 class SampleHook {
 public:
@@ -84,11 +109,9 @@ public:
     // ---- Start-up and loading ---------------------------------------------
     void initBuiltinPool(int32_t debuggerOption);
     Toplevel* initToplevel(CodeContextCreator& codeContextCreator);
-    PoolObject* parseActionBlock(const uint8_t* bytes, size_t length, Toplevel* toplevel, Domain* domain,
-                                 const NativeMethodInfo* nativeMethods, const NativeClassInfo* nativeClasses,
-                                 int32_t apiVersion);
-    ScriptEnv* handleActionBlock(const uint8_t* bytes, size_t length, Toplevel* toplevel,
-                                 const NativeMethodInfo* nativeMethods, const NativeClassInfo* nativeClasses,
+    PoolObject* parseActionBlock(ScriptBuffer* code, Toplevel* toplevel, Domain* domain,
+                                 const NativeTableLoader* natives, int32_t apiVersion);
+    ScriptEnv* handleActionBlock(ScriptBuffer* code, Toplevel* toplevel, const NativeTableLoader* natives,
                                  CodeContext* codeContext, int32_t apiVersion);
     ScriptEnv* prepareActionPool(Toplevel* toplevel, AbcEnv* abcEnv);
     ScriptEnv* initScript(Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits);
@@ -119,7 +142,7 @@ public:
     virtual void setStackBase() {}
     virtual void stackRecoveryOnCatch(int32_t /*catchAction*/) {}
     virtual Debugger* createDebugger(int32_t /*option*/) { return nullptr; }
-    virtual void* createSecondaryHook() { return nullptr; }
+    virtual SecondaryHook* createSecondaryHook() { return nullptr; }
     virtual Sampler* createSampler();
     virtual void presweep();
     virtual void postsweep();
@@ -224,6 +247,8 @@ public:
     Atom strictEquals(Atom a, Atom b);
     Atom stricteq(Atom a, Atom b) { return strictEquals(a, b); }
     Atom compare(Atom a, Atom b);
+    // The general case of the add instruction (defined with the interpreter's support).
+    Atom add(Atom a, Atom b);
     // `is`: null traits is the any type.
     bool isType(Atom a, Traits* t);
     bool istype(Atom a, Traits* t) { return isType(a, t); }
@@ -232,6 +257,7 @@ public:
     ScriptObject* isXML(Atom a);
     ScriptObject* isXMLList(Atom a);
     ScriptObject* isQName(Atom a);
+    void* atomToXMLNode(Atom a);
     bool isBuiltinObjectType(Atom a, int32_t builtinType);
     bool isBuiltinTypeOneOf(Atom a, uint32_t mask);
     bool isDictionary(Atom a);
@@ -358,7 +384,7 @@ public:
     CallStackEntry* callStack = nullptr;
     ExceptionFrame* exceptionFrame = nullptr;
     Debugger* debugger = nullptr;
-    void* secondaryHook = nullptr;
+    SecondaryHook* secondaryHook = nullptr;
     QCache* bindingCache = nullptr;
     QCache* metadataCache = nullptr;
     QCache* thirdCache = nullptr;
@@ -447,6 +473,7 @@ public:
     String* kexception = nullptr;
     String* kEmptyString = nullptr;
     Atom kNaN = 0; // a boxed NaN
+    E4XSupport* e4x = nullptr;
     Atom nanAtom() const { return kNaN; }
 
 protected:

@@ -62,7 +62,8 @@ private:
 };
 
 // A copy of the call stack, innermost entry first.
-class StackTrace : public QzGC::GCTraceableObject {
+// Finalized: it holds counted references to its strings.
+class StackTrace : public QzGC::GCFinalizedObject {
 public:
     struct Element {
         uintptr_t method;  // MethodInfo*, or 1 for an entry with an identity pair
@@ -75,6 +76,7 @@ public:
     };
 
     static StackTrace* captureStackTrace(AvmCore* core);
+    ~StackTrace() override;
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
     // The text of the trace (cached): one line per element with a method,
     // at most 64, "\tat " and the method, then "[" file ":" line "]" when a

@@ -63,6 +63,8 @@ class CodeContextCreator;
 class Debugger;
 class Sampler;
 class SampleHook;
+class SecondaryHook;
+class ScriptBuffer;
 class CallStackUnwindGuard;
 class String;
 class StringFactory;
