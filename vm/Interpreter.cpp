@@ -1,0 +1,1202 @@
+// The bytecode interpreter: one call runs one invocation of one verified
+// method body. The frame (registers, scope stack, operand stack) is one block
+// of atoms on the machine stack, or on the collector's scratch stack when it
+// is large. Calls recurse on the machine stack. A method with an exception
+// table keeps a try frame of its own; a throw inside it lands in the catch
+// below, which searches the table and resumes at the handler.
+#include "vm/Interpreter.h"
+
+#include "vm/AbcEnv.h"
+#include "vm/AvmCore.h"
+#include "vm/BuiltinTraits.h"
+#include "vm/ClassClosure.h"
+#include "vm/Domain.h"
+#include "vm/Exception.h"
+#include "vm/InterpreterSupport.h"
+#include "vm/MethodEnv.h"
+#include "vm/MethodFrame.h"
+#include "vm/MethodInfo.h"
+#include "vm/MethodSignature.h"
+#include "vm/Multiname.h"
+#include "vm/Namespace.h"
+#include "vm/Opcodes.h"
+#include "vm/PoolObject.h"
+#include "vm/PrintWriter.h"
+#include "vm/ScopeChain.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Traits.h"
+#include "vm/VTable.h"
+
+#include <alloca.h>
+#include <cmath>
+#include <cstring>
+
+namespace skarvel {
+
+namespace {
+
+constexpr size_t kMaxMachineStackFrame = 4000;
+
+PrintWriter& operator<<(PrintWriter& o, const char* s) { return o.write(s); }
+PrintWriter& operator<<(PrintWriter& o, const String* s) { return o.writeString(s); }
+PrintWriter& operator<<(PrintWriter& o, int32_t v) { return o.writeInt(v); }
+
+inline ScriptObject* asObj(Atom a) { return static_cast<ScriptObject*>(atomPtr(a)); }
+inline Atom objAtom(const void* p) { return pointerToAtom(p, kObjectType); }
+inline Atom strAtom(const String* s) { return s ? pointerToAtom(s, kStringType) : nullStringAtom; }
+
+inline int32_t readS24(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(int32_t(int8_t(p[2]))) << 16));
+}
+
+// The integer of an index operand: int atoms, or a double truncated toward
+// zero with saturation.
+inline int32_t indexOf(Atom a, AvmCore* core) {
+    if (isInteger(a))
+        return atomInt(a);
+    double d = core->atomToNumber(a);
+    if (std::isnan(d))
+        return 0;
+    if (d >= 2147483647.0)
+        return 2147483647;
+    if (d <= -2147483648.0)
+        return int32_t(-2147483647 - 1);
+    return int32_t(d);
+}
+
+// A non-negative integral number usable as an array index, or -1.
+inline int64_t uintIndexOf(Atom a) {
+    if (isInteger(a))
+        return atomInt(a) >= 0 ? atomInt(a) : -1;
+    if (isDouble(a)) {
+        double d = atomDouble(a);
+        if (d >= 0 && d < 4294967295.0 && d == std::floor(d))
+            return int64_t(d);
+    }
+    return -1;
+}
+
+// compare(a, b) as used by the relational instructions: true, false or
+// undefined (NaN).
+inline Atom lessThan(AvmCore* core, Atom a, Atom b) {
+    if (isInteger(a) && isInteger(b))
+        return booleanToAtom(intptr_t(a) < intptr_t(b));
+    if (isDouble(a) && isDouble(b)) {
+        double x = atomDouble(a), y = atomDouble(b);
+        if (std::isnan(x) || std::isnan(y))
+            return undefinedAtom;
+        return booleanToAtom(x < y);
+    }
+    return core->compare(a, b);
+}
+
+inline bool isTrue(Atom a) {
+    if (isBoolean(a))
+        return a == trueAtom;
+    if (isInteger(a))
+        return atomInt(a) != 0;
+    return AvmCore::atomToBoolean(a);
+}
+
+void writeAtom(PrintWriter& out, AvmCore* core, Atom a) {
+    if (isNull(a)) {
+        out << "null";
+        return;
+    }
+    switch (atomKind(a)) {
+    case kStringType:
+        out << "\"" << static_cast<String*>(atomPtr(a)) << "\"";
+        return;
+    case kObjectType:
+        asObj(a)->describe(out);
+        return;
+    default:
+        out << core->atomToString(a);
+    }
+}
+
+} // namespace
+
+void showInterpreterState(MethodInfo* info, const uint8_t* codeStart, const uint8_t* instr, const Atom* frame,
+                          const Atom* sp, int32_t scopeDepth, const Atom* scopeBase, int32_t maxScope) {
+    AvmCore* core = info->core();
+    PrintWriter& out = core->console();
+    MethodSignature* ms = info->getMethodSignature();
+    out << "                          [";
+    for (int32_t i = 0; i < ms->local_count(); i++) {
+        if (i)
+            out << " ";
+        writeAtom(out, core, frame[i]);
+    }
+    out << "] {";
+    for (int32_t i = 0; i < scopeDepth; i++) {
+        if (i)
+            out << " ";
+        writeAtom(out, core, scopeBase[i]);
+    }
+    out << "} (";
+    const Atom* stackBase = scopeBase + maxScope;
+    int32_t count = int32_t(sp - stackBase + 1);
+    int32_t first = 0;
+    if (count > 21) {
+        out << "..." << (count - 21) << ": ";
+        first = count - 21;
+    }
+    for (int32_t i = first; i < count; i++) {
+        if (i > first)
+            out << " ";
+        writeAtom(out, core, stackBase[i]);
+    }
+    out << ")\n  " << int32_t(instr - codeStart) << ":" << opcodeInfo[*instr].name << "\n";
+}
+
+Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
+    MethodInfo* const info = env->method();
+    AvmCore* const core = info->core();
+    Toplevel* const toplevel = env->toplevel();
+    PoolObject* const pool = info->pool();
+    const bool trace = core->isVerbose(AvmCore::VB_interp, info);
+    if (trace)
+        core->console() << "interp " << info->getMethodName() << "\n";
+
+    core->stackCheck(toplevel);
+
+    MethodSignature* const ms = info->getMethodSignature();
+    const int32_t localCount = ms->local_count();
+    const int32_t maxScope = ms->max_scope();
+    const int32_t maxStack = ms->max_stack();
+    const size_t frameBytes = size_t(localCount + maxScope + maxStack + 1) * sizeof(Atom);
+    QzGC::GCStackAllocFrame scratchMark{};
+    const bool onScratch = frameBytes > kMaxMachineStackFrame;
+    Atom* const frame = onScratch ? static_cast<Atom*>(core->gc->stackAllocPush(frameBytes, scratchMark))
+                                  : static_cast<Atom*>(alloca(frameBytes));
+
+    if (core->samplePending.load(std::memory_order_relaxed))
+        core->sampleCheck();
+
+    MethodFrame methodFrame;
+    methodFrame.enter(core, env);
+
+    // Registers: receiver, parameters, then rest/arguments and locals.
+    Atom* const regs = frame;
+    const int32_t paramCount = ms->param_count();
+    const int32_t given = argc < paramCount ? argc : paramCount;
+    for (int32_t i = 0; i <= given; i++)
+        regs[i] = argv[i];
+    for (int32_t i = given + 1; i < localCount; i++)
+        regs[i] = undefinedAtom;
+    if (info->hasOptional() && argc < paramCount) {
+        const int32_t firstOptional = paramCount - ms->optional_count();
+        for (int32_t i = argc + 1; i <= paramCount; i++)
+            if (i > firstOptional)
+                regs[i] = ms->getDefaultValue(i - firstOptional - 1);
+    }
+    if (paramCount + 1 < localCount) {
+        if (info->needRest())
+            regs[paramCount + 1] = objAtom(env->createRest(argv, argc));
+        else if (info->needArguments())
+            regs[paramCount + 1] = objAtom(env->createArguments(argv, argc));
+    }
+
+    Atom* const scopeBase = regs + localCount;
+    Atom* const stackBase = scopeBase + maxScope;
+    for (int32_t i = 0; i < maxScope; i++)
+        scopeBase[i] = nullObjectAtom;
+    const ScopeChain* const outer = env->scope();
+    const Atom initialGlobal = outer->isEmpty() ? nullObjectAtom : outer->getScope(0);
+    Atom globalScope = initialGlobal;
+    Atom* sp = stackBase - 1;
+    int32_t scopeDepth = 0;
+    Atom* withBase = nullptr;
+
+    const uint8_t* const codeStart = ms->abc_code_start();
+    const uint8_t* pc = codeStart;
+    const uint8_t* instr = pc;
+    const PrecomputedMultinames* const names = pool->precomputedMultinames();
+
+    ExceptionHandlerTable* const handlers = info->abcExceptions();
+    ExceptionFrame ef;
+    if (handlers) {
+        ef.beginTry(core);
+        ef.catchAction = ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler;
+    }
+
+    Multiname scratchName;
+    Atom result = undefinedAtom;
+
+    auto u30 = [&pc]() { return PoolObject::readU30(pc); };
+    // The multiname operand, completed from the stack when it has run-time parts.
+    auto multinameOperand = [&](uint32_t index) -> const Multiname* {
+        const Multiname* mn = names->get(index);
+        if (!mn->isRtname() && !mn->isRtns())
+            return mn;
+        scratchName = *mn;
+        sp = initMultinameLate(env, scratchName, sp);
+        return &scratchName;
+    };
+    auto branch = [&](int32_t offset) {
+        pc += offset;
+        if (offset < 0) {
+            if (core->samplePending.load(std::memory_order_relaxed))
+                core->sampleCheck();
+            if (!info->isBuiltin() && core->interruptRequest.load(std::memory_order_relaxed))
+                core->handleInterruptNow(toplevel, true);
+        }
+    };
+    // Calls through property access: args are the top argc values, the run-
+    // time name parts (if any) and the receiver lie below them. Leaves `sp`
+    // at the receiver's slot and returns argv (receiver first).
+    auto callOperands = [&](uint32_t index, int32_t count, const Multiname*& mn) -> Atom* {
+        sp -= count;
+        Atom* args = sp + 1;
+        mn = multinameOperand(index);
+        if (sp + 1 != args)
+            std::memmove(sp + 1, args, size_t(count) * sizeof(Atom));
+        return sp;
+    };
+
+    for (;;) {
+        try {
+            for (;;) {
+                instr = pc;
+                if (trace)
+                    showInterpreterState(info, codeStart, instr, frame, sp, scopeDepth, scopeBase, maxScope);
+                const uint8_t op = *pc++;
+                switch (op) {
+                case OP_bkpt:
+                case OP_nop:
+                case OP_label:
+                case OP_timestamp:
+                case OP_coerce_a:
+                    break;
+                case OP_bkptline:
+                case OP_debugline:
+                case OP_debugfile:
+                    (void)u30();
+                    break;
+                case OP_debug:
+                    pc++;
+                    (void)u30();
+                    pc++;
+                    (void)u30();
+                    break;
+                case OP_throw:
+                    core->throwAtom(*sp);
+                case OP_getsuper: {
+                    const Multiname* mn = multinameOperand(u30());
+                    Atom obj = *sp;
+                    env->nullcheck(obj);
+                    *sp = env->getSuper(obj, mn);
+                    break;
+                }
+                case OP_setsuper: {
+                    uint32_t index = u30();
+                    Atom value = *sp--;
+                    const Multiname* mn = multinameOperand(index);
+                    Atom obj = *sp--;
+                    env->nullcheck(obj);
+                    env->setSuper(obj, mn, value);
+                    break;
+                }
+                case OP_dxns:
+                    core->setDxns(&methodFrame, pool->getString(u30()));
+                    break;
+                case OP_dxnslate:
+                    core->setDxnsLate(&methodFrame, *sp--);
+                    break;
+                case OP_kill:
+                    regs[u30()] = undefinedAtom;
+                    break;
+
+                // ---- Branches ------------------------------------------------
+                case OP_jump: {
+                    int32_t off = readS24(pc);
+                    pc += 3;
+                    branch(off);
+                    break;
+                }
+                case OP_iftrue:
+                case OP_iffalse: {
+                    int32_t off = readS24(pc);
+                    pc += 3;
+                    bool t = isTrue(*sp--);
+                    if (t == (op == OP_iftrue))
+                        branch(off);
+                    break;
+                }
+                case OP_ifeq:
+                case OP_ifne:
+                case OP_ifstricteq:
+                case OP_ifstrictne: {
+                    int32_t off = readS24(pc);
+                    pc += 3;
+                    Atom b = *sp--;
+                    Atom a = *sp--;
+                    bool eq;
+                    if (a == b && !isDouble(a))
+                        eq = true;
+                    else if (op == OP_ifeq || op == OP_ifne)
+                        eq = core->equals(a, b) == trueAtom;
+                    else
+                        eq = core->strictEquals(a, b) == trueAtom;
+                    if (eq == (op == OP_ifeq || op == OP_ifstricteq))
+                        branch(off);
+                    break;
+                }
+                case OP_iflt:
+                case OP_ifnlt:
+                case OP_ifge:
+                case OP_ifnge: {
+                    int32_t off = readS24(pc);
+                    pc += 3;
+                    Atom b = *sp--;
+                    Atom a = *sp--;
+                    Atom r = lessThan(core, a, b);
+                    bool take;
+                    if (op == OP_iflt)
+                        take = r == trueAtom;
+                    else if (op == OP_ifnlt)
+                        take = r != trueAtom;
+                    else if (op == OP_ifge)
+                        take = r == falseAtom;
+                    else
+                        take = r != falseAtom;
+                    if (take)
+                        branch(off);
+                    break;
+                }
+                case OP_ifle:
+                case OP_ifnle:
+                case OP_ifgt:
+                case OP_ifngt: {
+                    int32_t off = readS24(pc);
+                    pc += 3;
+                    Atom b = *sp--;
+                    Atom a = *sp--;
+                    Atom r = lessThan(core, b, a); // right < left
+                    bool take;
+                    if (op == OP_ifle)
+                        take = r == falseAtom;
+                    else if (op == OP_ifnle)
+                        take = r != falseAtom;
+                    else if (op == OP_ifgt)
+                        take = r == trueAtom;
+                    else
+                        take = r != trueAtom;
+                    if (take)
+                        branch(off);
+                    break;
+                }
+                case OP_lookupswitch: {
+                    const uint8_t* base = instr;
+                    int32_t defaultOffset = readS24(pc);
+                    pc += 3;
+                    uint32_t caseCount = u30();
+                    uint32_t index = uint32_t(indexOf(*sp--, core));
+                    int32_t off = defaultOffset;
+                    if (index <= caseCount)
+                        off = readS24(pc + 3 * index);
+                    pc = base;
+                    branch(off);
+                    break;
+                }
+
+                // ---- Scopes ----------------------------------------------------
+                case OP_pushwith:
+                case OP_pushscope: {
+                    Atom v = *sp--;
+                    env->nullcheck(v);
+                    if (isNull(globalScope) && scopeDepth == 0)
+                        globalScope = v;
+                    if (op == OP_pushwith && !withBase)
+                        withBase = scopeBase + scopeDepth;
+                    scopeBase[scopeDepth++] = v;
+                    break;
+                }
+                case OP_popscope:
+                    scopeBase[--scopeDepth] = nullObjectAtom;
+                    if (withBase && withBase >= scopeBase + scopeDepth)
+                        withBase = nullptr;
+                    if (scopeDepth == 0 && outer->isEmpty())
+                        globalScope = nullObjectAtom;
+                    break;
+                case OP_getscopeobject:
+                    *++sp = scopeBase[*pc++];
+                    break;
+                case OP_getouterscope:
+                    *++sp = outer->getScope(int32_t(u30()));
+                    break;
+                case OP_getglobalscope:
+                    *++sp = globalScope;
+                    break;
+                case OP_getglobalslot:
+                    *++sp = asObj(globalScope)->getSlotAtom(u30() - 1);
+                    break;
+                case OP_setglobalslot:
+                    asObj(globalScope)->coerceAndSetSlotAtom(u30() - 1, *sp--);
+                    break;
+
+                // ---- Enumeration -------------------------------------------------
+                case OP_nextname: {
+                    Atom index = *sp--;
+                    *sp = env->nextName(*sp, indexOf(index, core));
+                    break;
+                }
+                case OP_nextvalue: {
+                    Atom index = *sp--;
+                    *sp = env->nextValue(*sp, indexOf(index, core));
+                    break;
+                }
+                case OP_hasnext: {
+                    Atom index = *sp--;
+                    *sp = core->intToAtom(env->hasNext(*sp, indexOf(index, core)));
+                    break;
+                }
+                case OP_hasnext2: {
+                    uint32_t objReg = u30();
+                    uint32_t indexReg = u30();
+                    int32_t index = indexOf(regs[indexReg], core);
+                    bool more = env->hasNext2(regs[objReg], index);
+                    regs[indexReg] = core->intToAtom(index);
+                    *++sp = booleanToAtom(more);
+                    break;
+                }
+
+                // ---- Constants and stack -----------------------------------------
+                case OP_pushnull:
+                    *++sp = nullObjectAtom;
+                    break;
+                case OP_pushundefined:
+                    *++sp = undefinedAtom;
+                    break;
+                case OP_pushtrue:
+                    *++sp = trueAtom;
+                    break;
+                case OP_pushfalse:
+                    *++sp = falseAtom;
+                    break;
+                case OP_pushnan:
+                    *++sp = core->kNaN;
+                    break;
+                case OP_pushbyte:
+                    *++sp = makeIntAtom(int8_t(*pc++));
+                    break;
+                case OP_pushshort:
+                    *++sp = makeIntAtom(int16_t(uint16_t(u30())));
+                    break;
+                case OP_pushint:
+                    *++sp = core->intToAtom(pool->cpool_int.get(u30()));
+                    break;
+                case OP_pushuint:
+                    *++sp = core->uintToAtom(pool->cpool_uint.get(u30()));
+                    break;
+                case OP_pushdouble:
+                    *++sp = pool->getDoubleAtom(u30());
+                    break;
+                case OP_pushstring:
+                    *++sp = strAtom(pool->getConstantString(u30()));
+                    break;
+                case OP_pushnamespace:
+                    *++sp = pool->getNamespace(u30())->toAtom();
+                    break;
+                case OP_pop:
+                    sp--;
+                    break;
+                case OP_dup:
+                    sp[1] = sp[0];
+                    sp++;
+                    break;
+                case OP_swap: {
+                    Atom t = sp[0];
+                    sp[0] = sp[-1];
+                    sp[-1] = t;
+                    break;
+                }
+
+                // ---- Registers -----------------------------------------------------
+                case OP_getlocal:
+                    *++sp = regs[u30()];
+                    break;
+                case OP_setlocal:
+                    regs[u30()] = *sp--;
+                    break;
+                case OP_getlocal0:
+                case OP_getlocal1:
+                case OP_getlocal2:
+                case OP_getlocal3:
+                    *++sp = regs[op - OP_getlocal0];
+                    break;
+                case OP_setlocal0:
+                case OP_setlocal1:
+                case OP_setlocal2:
+                case OP_setlocal3:
+                    regs[op - OP_setlocal0] = *sp--;
+                    break;
+
+                // ---- Domain memory --------------------------------------------------
+                case OP_li8:
+                case OP_li16:
+                case OP_li32:
+                case OP_lf32:
+                case OP_lf64: {
+                    static const uint32_t kSize[] = {1, 2, 4, 4, 8};
+                    uint32_t n = kSize[op - OP_li8];
+                    uint32_t addr = uint32_t(core->atomToInt32(*sp));
+                    DomainEnv* de = env->domainEnv();
+                    uint32_t size = de->globalMemorySize();
+                    if (size < n || addr > size - n)
+                        toplevel->throwRangeError(1506);
+                    const uint8_t* m = de->globalMemoryBase() + addr;
+                    switch (op) {
+                    case OP_li8:
+                        *sp = makeIntAtom(m[0]);
+                        break;
+                    case OP_li16:
+                        *sp = makeIntAtom(int32_t(m[0] | (m[1] << 8)));
+                        break;
+                    case OP_li32: {
+                        int32_t v;
+                        std::memcpy(&v, m, 4);
+                        *sp = core->intToAtom(v);
+                        break;
+                    }
+                    case OP_lf32: {
+                        float f;
+                        std::memcpy(&f, m, 4);
+                        *sp = core->doubleToAtom(double(f));
+                        break;
+                    }
+                    default: {
+                        double d;
+                        std::memcpy(&d, m, 8);
+                        *sp = core->doubleToAtom(d);
+                        break;
+                    }
+                    }
+                    break;
+                }
+                case OP_si8:
+                case OP_si16:
+                case OP_si32:
+                case OP_sf32:
+                case OP_sf64: {
+                    static const uint32_t kSize[] = {1, 2, 4, 4, 8};
+                    uint32_t n = kSize[op - OP_si8];
+                    Atom addrAtom = sp[0];
+                    Atom valueAtom = sp[-1];
+                    sp -= 2;
+                    // The value converts before the address.
+                    int32_t iv = 0;
+                    double dv = 0;
+                    if (op == OP_sf32 || op == OP_sf64)
+                        dv = core->atomToNumber(valueAtom);
+                    else
+                        iv = core->atomToInt32(valueAtom);
+                    uint32_t addr = uint32_t(core->atomToInt32(addrAtom));
+                    DomainEnv* de = env->domainEnv();
+                    uint32_t size = de->globalMemorySize();
+                    if (size < n || addr > size - n)
+                        toplevel->throwRangeError(1506);
+                    uint8_t* m = de->globalMemoryBase() + addr;
+                    if (op == OP_sf32) {
+                        float f = float(dv);
+                        std::memcpy(m, &f, 4);
+                    } else if (op == OP_sf64) {
+                        std::memcpy(m, &dv, 8);
+                    } else {
+                        std::memcpy(m, &iv, n); // little-endian host
+                    }
+                    break;
+                }
+                case OP_sxi1:
+                    *sp = makeIntAtom(-(core->atomToInt32(*sp) & 1));
+                    break;
+                case OP_sxi8:
+                    *sp = makeIntAtom(int8_t(core->atomToInt32(*sp)));
+                    break;
+                case OP_sxi16:
+                    *sp = makeIntAtom(int16_t(core->atomToInt32(*sp)));
+                    break;
+
+                // ---- Calls and construction ------------------------------------------
+                case OP_newfunction:
+                    *++sp = objAtom(env->newFunction(pool->getMethodInfo(u30()), scopeBase));
+                    break;
+                case OP_call: {
+                    int32_t count = int32_t(u30());
+                    sp -= count + 1;
+                    *sp = callAtom(toplevel, sp[0], count, sp + 1);
+                    break;
+                }
+                case OP_construct: {
+                    int32_t count = int32_t(u30());
+                    sp -= count;
+                    ScriptObject* ctor = AvmCore::atomToScriptObject(*sp);
+                    if (!ctor)
+                        toplevel->throwTypeError(1007);
+                    *sp = ctor->construct(count, sp);
+                    break;
+                }
+                case OP_callmethod: {
+                    uint32_t disp = u30();
+                    int32_t count = int32_t(u30());
+                    sp -= count;
+                    env->nullcheck(*sp);
+                    MethodEnv* m = toplevel->toVTable(*sp)->methodAt(disp);
+                    *sp = m->coerceEnter(count, sp);
+                    break;
+                }
+                case OP_callstatic: {
+                    uint32_t methodId = u30();
+                    int32_t count = int32_t(u30());
+                    sp -= count;
+                    env->nullcheck(*sp);
+                    MethodEnv* m = env->abcEnv()->getMethod(methodId);
+                    MethodSignature* cs = m->method()->getMethodSignature();
+                    if (!atomKindSatisfies(*sp, cs->paramTraits(0)))
+                        *sp = toplevel->coerce(*sp, cs->paramTraits(0));
+                    *sp = m->coerceEnter(count, sp);
+                    break;
+                }
+                case OP_callproperty:
+                case OP_callproplex:
+                case OP_callpropvoid: {
+                    uint32_t index = u30();
+                    int32_t count = int32_t(u30());
+                    const Multiname* mn;
+                    Atom* args = callOperands(index, count, mn);
+                    Atom receiver = args[0];
+                    VTable* vt = toplevel->toVTable(receiver);
+                    uint32_t binding = toplevel->getBinding(vt->traits(), mn);
+                    if (op == OP_callproplex)
+                        args[0] = nullObjectAtom;
+                    Atom r = toplevel->callPropertyWithBinding(receiver, mn, count, args, vt, binding);
+                    if (op == OP_callpropvoid)
+                        sp--;
+                    else
+                        *sp = r;
+                    break;
+                }
+                case OP_constructprop: {
+                    uint32_t index = u30();
+                    int32_t count = int32_t(u30());
+                    const Multiname* mn;
+                    Atom* args = callOperands(index, count, mn);
+                    *sp = constructProperty(toplevel, mn, count, args, toplevel->toVTable(args[0]));
+                    break;
+                }
+                case OP_callsuper:
+                case OP_callsupervoid: {
+                    uint32_t index = u30();
+                    int32_t count = int32_t(u30());
+                    const Multiname* mn;
+                    Atom* args = callOperands(index, count, mn);
+                    env->nullcheck(args[0]);
+                    Atom r = env->callSuper(mn, count, args);
+                    if (op == OP_callsupervoid)
+                        sp--;
+                    else
+                        *sp = r;
+                    break;
+                }
+                case OP_constructsuper: {
+                    int32_t count = int32_t(u30());
+                    sp -= count;
+                    env->nullcheck(*sp);
+                    VTable* base = env->vtable()->base();
+                    base->init()->coerceEnter(count, sp);
+                    sp--;
+                    break;
+                }
+                case OP_applytype: {
+                    int32_t count = int32_t(u30());
+                    sp -= count;
+                    *sp = applyType(env, *sp, count, sp + 1);
+                    break;
+                }
+                case OP_returnvoid:
+                    result = undefinedAtom;
+                    goto do_return;
+                case OP_returnvalue:
+                    result = *sp;
+                    goto do_return;
+
+                // ---- Object creation -------------------------------------------------
+                case OP_newobject: {
+                    int32_t count = int32_t(u30());
+                    ScriptObject* o = env->newObject(sp, count);
+                    sp -= 2 * count - 1;
+                    *sp = objAtom(o);
+                    break;
+                }
+                case OP_newarray: {
+                    int32_t count = int32_t(u30());
+                    sp -= count - 1;
+                    *sp = newArrayOf(toplevel, count, sp);
+                    break;
+                }
+                case OP_newactivation:
+                    *++sp = objAtom(env->newActivation());
+                    break;
+                case OP_newclass: {
+                    uint32_t index = u30();
+                    Atom base = *sp;
+                    BuiltinTraits* bt = core->traits;
+                    if (!isNull(base) && bt && bt->class_itraits && !atomKindSatisfies(base, bt->class_itraits))
+                        base = toplevel->coerce(base, bt->class_itraits);
+                    ClassClosure* baseClass = isObject(base) ? asObj(base)->asClassClosure() : nullptr;
+                    Traits* ctraits = pool->getClassTraits(index);
+                    *sp = objAtom(env->newClass(ctraits, baseClass, outer, scopeBase));
+                    break;
+                }
+                case OP_newcatch: {
+                    uint32_t index = u30();
+                    *++sp = objAtom(env->newCatch(handlers->exceptions[index].scopeTraits));
+                    break;
+                }
+                case OP_getdescendants: {
+                    const Multiname* mn = multinameOperand(u30());
+                    *sp = env->getDescendants(*sp, mn);
+                    break;
+                }
+
+                // ---- Names and properties ------------------------------------------------
+                case OP_findpropstrict:
+                case OP_findproperty: {
+                    const Multiname* mn = multinameOperand(u30());
+                    *++sp = env->findProperty(outer, scopeBase, scopeDepth, mn, op == OP_findpropstrict, withBase);
+                    break;
+                }
+                case OP_finddef:
+                    *++sp = objAtom(finddefCached(env, u30()));
+                    break;
+                case OP_getlex: {
+                    const Multiname* mn = names->get(u30());
+                    Atom obj = env->findProperty(outer, scopeBase, scopeDepth, mn, true, withBase);
+                    *++sp = toplevel->getProperty(obj, mn, toplevel->toVTable(obj));
+                    break;
+                }
+                case OP_getproperty: {
+                    const Multiname* mn = names->get(u30());
+                    if (mn->isRtname() && !mn->isRtns() && isObject(sp[-1])) {
+                        int64_t i = uintIndexOf(sp[0]);
+                        ScriptObject* obj = asObj(sp[-1]);
+                        if (i >= 0) {
+                            sp--;
+                            *sp = obj->getUintProperty(uint32_t(i));
+                            break;
+                        }
+                        if (isObject(sp[0]) && obj->traits()->hasHashtablePointer()) {
+                            sp--;
+                            *sp = obj->getAtomProperty(sp[1]);
+                            break;
+                        }
+                    }
+                    if (mn->isRtname() || mn->isRtns()) {
+                        scratchName = *mn;
+                        sp = initMultinameLate(env, scratchName, sp);
+                        mn = &scratchName;
+                    }
+                    *sp = toplevel->getProperty(*sp, mn, toplevel->toVTable(*sp));
+                    break;
+                }
+                case OP_setproperty:
+                case OP_initproperty: {
+                    const Multiname* mn = names->get(u30());
+                    Atom value = *sp--;
+                    if (op == OP_setproperty && mn->isRtname() && !mn->isRtns() && isObject(sp[-1])) {
+                        int64_t i = uintIndexOf(sp[0]);
+                        ScriptObject* obj = asObj(sp[-1]);
+                        if (i >= 0) {
+                            sp -= 2;
+                            obj->setUintProperty(uint32_t(i), value);
+                            break;
+                        }
+                        if (isObject(sp[0]) && obj->traits()->hasHashtablePointer()) {
+                            sp -= 2;
+                            obj->setAtomProperty(sp[2], value);
+                            break;
+                        }
+                    }
+                    if (mn->isRtname() || mn->isRtns()) {
+                        scratchName = *mn;
+                        sp = initMultinameLate(env, scratchName, sp);
+                        mn = &scratchName;
+                    }
+                    Atom obj = *sp--;
+                    if (op == OP_setproperty)
+                        toplevel->setProperty(obj, mn, value, toplevel->toVTable(obj));
+                    else
+                        env->initProperty(obj, mn, value, toplevel->toVTable(obj));
+                    break;
+                }
+                case OP_deleteproperty: {
+                    const Multiname* mn = names->get(u30());
+                    if (mn->isRtname() && !mn->isRtns() && isObject(sp[-1])) {
+                        ScriptObject* obj = asObj(sp[-1]);
+                        if (obj->traits()->getBuiltinType() == BUILTIN_xmlList)
+                            toplevel->throwTypeError(1119, core->formatTypeName(obj->traits()));
+                        int64_t i = uintIndexOf(sp[0]);
+                        if (i >= 0) {
+                            sp--;
+                            *sp = booleanToAtom(obj->delUintProperty(uint32_t(i)));
+                            break;
+                        }
+                        if (isObject(sp[0]) && obj->traits()->hasHashtablePointer()) {
+                            sp--;
+                            *sp = booleanToAtom(obj->deleteAtomProperty(sp[1]));
+                            break;
+                        }
+                    }
+                    if (mn->isRtname() || mn->isRtns()) {
+                        scratchName = *mn;
+                        sp = initMultinameLate(env, scratchName, sp);
+                        mn = &scratchName;
+                    }
+                    *sp = env->deleteProperty(*sp, mn);
+                    break;
+                }
+                case OP_getslot: {
+                    uint32_t slot = u30() - 1;
+                    env->nullcheck(*sp);
+                    *sp = asObj(*sp)->getSlotAtom(slot);
+                    break;
+                }
+                case OP_setslot: {
+                    uint32_t slot = u30() - 1;
+                    Atom value = sp[0];
+                    Atom obj = sp[-1];
+                    sp -= 2;
+                    env->nullcheck(obj);
+                    asObj(obj)->coerceAndSetSlotAtom(slot, value);
+                    break;
+                }
+
+                // ---- Conversions ------------------------------------------------------
+                case OP_convert_s:
+                    if (!isString(*sp))
+                        *sp = strAtom(core->atomToString(*sp));
+                    break;
+                case OP_coerce_s:
+                    if (isNullOrUndefined(*sp))
+                        *sp = nullStringAtom;
+                    else if (!isString(*sp))
+                        *sp = strAtom(core->atomToString(*sp));
+                    break;
+                case OP_esc_xelem:
+                    *sp = strAtom(core->escapeElementValue(*sp));
+                    break;
+                case OP_esc_xattr:
+                    *sp = strAtom(core->escapeAttributeValue(*sp));
+                    break;
+                case OP_convert_i:
+                case OP_coerce_i:
+                    if (!isInteger(*sp))
+                        *sp = core->intToAtom(core->atomToInt32(*sp));
+                    break;
+                case OP_convert_u:
+                case OP_coerce_u:
+                    if (!isInteger(*sp) || atomInt(*sp) < 0)
+                        *sp = core->uintToAtom(core->atomToUint32(*sp));
+                    break;
+                case OP_convert_d:
+                case OP_coerce_d:
+                    if (!isNumber(*sp))
+                        *sp = core->numberAtom(*sp);
+                    break;
+                case OP_convert_b:
+                case OP_coerce_b:
+                    if (!isBoolean(*sp))
+                        *sp = booleanToAtom(isTrue(*sp));
+                    break;
+                case OP_convert_o:
+                    env->nullcheck(*sp);
+                    break;
+                case OP_coerce_o:
+                    if (*sp == undefinedAtom)
+                        *sp = nullObjectAtom;
+                    break;
+                case OP_checkfilter:
+                    env->checkFilter(*sp);
+                    break;
+                case OP_coerce: {
+                    Traits* t = pool->resolveTypeName(u30(), toplevel);
+                    if (!atomKindSatisfies(*sp, t))
+                        *sp = toplevel->coerce(*sp, t);
+                    break;
+                }
+                case OP_astype:
+                case OP_istype: {
+                    Traits* t = pool->resolveTypeName(u30(), toplevel);
+                    bool is = core->isType(*sp, t);
+                    *sp = op == OP_istype ? booleanToAtom(is) : (is ? *sp : nullObjectAtom);
+                    break;
+                }
+                case OP_astypelate:
+                case OP_istypelate: {
+                    Atom cls = *sp--;
+                    if (!isObject(cls))
+                        toplevel->throwTypeError(cls == undefinedAtom ? 1010 : 1009);
+                    ClassClosure* cc = asObj(cls)->asClassClosure();
+                    if (!cc)
+                        toplevel->throwTypeError(1041);
+                    bool is = core->isType(*sp, cc->ivtable()->traits());
+                    *sp = op == OP_istypelate ? booleanToAtom(is) : (is ? *sp : nullObjectAtom);
+                    break;
+                }
+                case OP_typeof:
+                    *sp = strAtom(core->typeOf(*sp));
+                    break;
+                case OP_instanceof: {
+                    Atom type = *sp--;
+                    *sp = toplevel->instanceOf(*sp, type);
+                    break;
+                }
+                case OP_in: {
+                    Atom obj = *sp--;
+                    *sp = booleanToAtom(toplevel->in(*sp, obj));
+                    break;
+                }
+
+                // ---- Arithmetic -------------------------------------------------------
+                case OP_negate: {
+                    Atom a = *sp;
+                    if (isInteger(a) && atomInt(a) != 0 && atomInt(a) != kIntAtomMin)
+                        *sp = makeIntAtom(-atomInt(a));
+                    else
+                        *sp = core->allocDouble(-core->atomToNumber(a));
+                    break;
+                }
+                case OP_negate_i:
+                    *sp = core->intToAtom(int32_t(0u - uint32_t(core->atomToInt32(*sp))));
+                    break;
+                case OP_increment:
+                case OP_decrement: {
+                    Atom a = *sp;
+                    int32_t delta = op == OP_increment ? 1 : -1;
+                    if (isInteger(a) && ((delta > 0 && atomInt(a) < kIntAtomMax) || (delta < 0 && atomInt(a) > kIntAtomMin)))
+                        *sp = makeIntAtom(atomInt(a) + delta);
+                    else
+                        *sp = core->incrementNumber(a, delta);
+                    break;
+                }
+                case OP_inclocal:
+                case OP_declocal: {
+                    Atom& r = regs[u30()];
+                    int32_t delta = op == OP_inclocal ? 1 : -1;
+                    if (isInteger(r) && ((delta > 0 && atomInt(r) < kIntAtomMax) || (delta < 0 && atomInt(r) > kIntAtomMin)))
+                        r = makeIntAtom(atomInt(r) + delta);
+                    else
+                        r = core->incrementNumber(r, delta);
+                    break;
+                }
+                case OP_increment_i:
+                    *sp = core->incrementInt(*sp, 1);
+                    break;
+                case OP_decrement_i:
+                    *sp = core->incrementInt(*sp, -1);
+                    break;
+                case OP_inclocal_i: {
+                    Atom& r = regs[u30()];
+                    r = core->incrementInt(r, 1);
+                    break;
+                }
+                case OP_declocal_i: {
+                    Atom& r = regs[u30()];
+                    r = core->incrementInt(r, -1);
+                    break;
+                }
+                case OP_add: {
+                    Atom b = *sp--;
+                    Atom a = *sp;
+                    if (isInteger(a) && isInteger(b)) {
+                        int32_t s = atomInt(a) + atomInt(b); // 29-bit values: no 32-bit overflow
+                        *sp = atomIsIntRange(s) ? makeIntAtom(s) : core->allocDouble(double(s));
+                    } else if (isDouble(a) && isDouble(b)) {
+                        *sp = core->doubleToAtom(atomDouble(a) + atomDouble(b));
+                    } else {
+                        *sp = core->add(a, b);
+                    }
+                    break;
+                }
+                case OP_subtract: {
+                    Atom b = *sp--;
+                    Atom a = *sp;
+                    if (isInteger(a) && isInteger(b)) {
+                        int32_t s = atomInt(a) - atomInt(b);
+                        *sp = atomIsIntRange(s) ? makeIntAtom(s) : core->allocDouble(double(s));
+                    } else if (isDouble(a) && isDouble(b)) {
+                        *sp = core->doubleToAtom(atomDouble(a) - atomDouble(b));
+                    } else {
+                        double x = core->atomToNumber(a);
+                        *sp = core->doubleToAtom(x - core->atomToNumber(b));
+                    }
+                    break;
+                }
+                case OP_multiply: {
+                    Atom b = *sp--;
+                    Atom a = *sp;
+                    if (isInteger(a) && isInteger(b)) {
+                        int64_t p = int64_t(atomInt(a)) * int64_t(atomInt(b));
+                        if (atomIsIntRange(p) && !(p == 0 && (atomInt(a) < 0 || atomInt(b) < 0))) {
+                            *sp = makeIntAtom(int32_t(p));
+                            break;
+                        }
+                    }
+                    double x = core->atomToNumber(a);
+                    *sp = core->doubleToAtom(x * core->atomToNumber(b));
+                    break;
+                }
+                case OP_divide: {
+                    Atom b = *sp--;
+                    Atom a = *sp;
+                    double x = core->atomToNumber(a);
+                    *sp = core->doubleToAtom(x / core->atomToNumber(b));
+                    break;
+                }
+                case OP_modulo: {
+                    Atom b = *sp--;
+                    Atom a = *sp;
+                    if (isInteger(a) && isInteger(b) && atomInt(b) != 0) {
+                        int32_t r = atomInt(a) % atomInt(b);
+                        *sp = makeIntAtom(r);
+                    } else {
+                        double x = core->atomToNumber(a);
+                        *sp = core->doubleToAtom(std::fmod(x, core->atomToNumber(b)));
+                    }
+                    break;
+                }
+                case OP_add_i:
+                case OP_subtract_i:
+                case OP_multiply_i: {
+                    Atom b = *sp--;
+                    uint32_t x = uint32_t(core->atomToInt32(*sp));
+                    uint32_t y = uint32_t(core->atomToInt32(b));
+                    uint32_t r = op == OP_add_i ? x + y : op == OP_subtract_i ? x - y : x * y;
+                    *sp = core->intToAtom(int32_t(r));
+                    break;
+                }
+                case OP_lshift:
+                case OP_rshift:
+                case OP_urshift: {
+                    Atom b = *sp--;
+                    Atom a = *sp;
+                    int32_t x = core->atomToInt32(a);
+                    uint32_t count = uint32_t(core->atomToInt32(b)) & 31;
+                    if (op == OP_lshift)
+                        *sp = core->intToAtom(int32_t(uint32_t(x) << count));
+                    else if (op == OP_rshift)
+                        *sp = core->intToAtom(x >> count);
+                    else
+                        *sp = core->uintToAtom(uint32_t(x) >> count);
+                    break;
+                }
+                case OP_bitand:
+                case OP_bitor:
+                case OP_bitxor: {
+                    Atom b = *sp--;
+                    Atom a = *sp;
+                    if (isInteger(a) && isInteger(b)) {
+                        if (op == OP_bitand)
+                            *sp = a & b;
+                        else if (op == OP_bitor)
+                            *sp = a | b;
+                        else
+                            *sp = (a ^ b) | kIntptrType;
+                        break;
+                    }
+                    int32_t x = core->atomToInt32(a);
+                    int32_t y = core->atomToInt32(b);
+                    int32_t r = op == OP_bitand ? (x & y) : op == OP_bitor ? (x | y) : (x ^ y);
+                    *sp = core->intToAtom(r);
+                    break;
+                }
+                case OP_bitnot:
+                    if (isInteger(*sp))
+                        *sp = makeIntAtom(~atomInt(*sp));
+                    else
+                        *sp = core->intToAtom(~core->atomToInt32(*sp));
+                    break;
+                case OP_not:
+                    *sp = booleanToAtom(!isTrue(*sp));
+                    break;
+                case OP_equals: {
+                    Atom b = *sp--;
+                    Atom a = *sp;
+                    *sp = (a == b && !isDouble(a)) ? trueAtom : core->equals(a, b);
+                    break;
+                }
+                case OP_strictequals: {
+                    Atom b = *sp--;
+                    Atom a = *sp;
+                    *sp = (a == b && !isDouble(a)) ? trueAtom : core->strictEquals(a, b);
+                    break;
+                }
+                case OP_lessthan: {
+                    Atom b = *sp--;
+                    *sp = booleanToAtom(lessThan(core, *sp, b) == trueAtom);
+                    break;
+                }
+                case OP_greaterequals: {
+                    Atom b = *sp--;
+                    *sp = booleanToAtom(lessThan(core, *sp, b) == falseAtom);
+                    break;
+                }
+                case OP_greaterthan: {
+                    Atom b = *sp--;
+                    *sp = booleanToAtom(lessThan(core, b, *sp) == trueAtom);
+                    break;
+                }
+                case OP_lessequals: {
+                    Atom b = *sp--;
+                    *sp = booleanToAtom(lessThan(core, b, *sp) == falseAtom);
+                    break;
+                }
+
+                default:
+                    // Verified code never reaches an opcode without a handler.
+                    core->console() << "internal error: opcode " << int32_t(op) << " reached the interpreter in "
+                                    << info->getMethodName() << "\n";
+                    toplevel->throwVerifyError(1011, core->intToString(op));
+                }
+            }
+        } catch (const ScriptUnwind&) {
+            if (!handlers)
+                throw;
+            Exception* e = core->exceptionAddr();
+            ef.beginCatch();
+            // Rethrows to the next outer frame when no handler applies.
+            ExceptionHandler* h = core->findExceptionHandlerOrRethrow(info, intptr_t(instr - codeStart), e);
+            for (int32_t i = 0; i < maxScope; i++)
+                scopeBase[i] = nullObjectAtom;
+            scopeDepth = 0;
+            withBase = nullptr;
+            globalScope = initialGlobal;
+            pc = codeStart + h->target;
+            sp = stackBase;
+            *sp = e->atom;
+            ef.beginTry(core);
+            ef.catchAction = ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler;
+        }
+    }
+
+do_return:
+    if (Traits* rt = ms->returnTraits()) {
+        if (!atomKindSatisfies(result, rt))
+            result = toplevel->coerce(result, rt);
+    }
+    if (trace)
+        core->console() << "exit " << info->getMethodName() << "\n";
+    if (handlers)
+        ef.endTry();
+    if (core->samplePending.load(std::memory_order_relaxed))
+        core->sampleCheck();
+    methodFrame.exit(core);
+    if (onScratch)
+        core->gc->stackAllocPop(scratchMark);
+    return result;
+}
+
+} // namespace skarvel
