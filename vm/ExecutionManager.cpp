@@ -300,9 +300,27 @@ void ExecutionManager::initMethod(MethodInfo* m, const NativeMethodInfo* native)
     m->setImpl(nullptr);
     m->setInvoker(nullptr);
     if (m->isResolved() && !verifyAll_) {
-        if (MethodSignature* ms = m->peekMethodSignature())
+        // Synthetic initializers start resolved (their signature is built on
+        // demand) and return void.
+        if (MethodSignature* ms = m->peekMethodSignature()) {
             notifyMethodResolved(m, ms);
+        } else {
+            m->setImpl(verifyEnterGPR);
+            m->setInvoker(verifyInvoke);
+        }
     }
+}
+
+// Entries for a method that has none yet: resolution installs the stubs;
+// in verify-all mode a method left out of the early pass is verified now.
+static void ensureEntries(MethodEnv* env) {
+    MethodInfo* m = env->method();
+    if (m->invoker())
+        return;
+    if (!m->isResolved())
+        m->resolveSignature(env->toplevel());
+    if (!m->invoker())
+        ExecutionManager::verifyMethod(env);
 }
 
 void ExecutionManager::initMethodEnv(MethodEnv* env) { env->setImpl(delegateInvoke); }
@@ -398,10 +416,8 @@ Atom ExecutionManager::verifyInvoke(MethodEnv* env, int32_t argc, Atom* argv) {
 Atom ExecutionManager::delegateInvoke(MethodEnv* env, int32_t argc, Atom* args) {
     MethodInfo* m = env->method();
     if (!m->impl() && !m->isInterpreted()) {
-        // Not resolved yet, or verified ahead of time only on demand.
-        if (!m->isResolved())
-            m->resolveSignature(env->toplevel());
-        if (!m->impl())
+        ensureEntries(env);
+        if (!m->impl() && !m->isInterpreted())
             verifyMethod(env);
     }
     GprMethodProc impl = m->impl();
@@ -600,23 +616,17 @@ Atom ExecutionManager::callNative(MethodEnv* env, int32_t argc, const Atom* argv
 
 Atom ExecutionManager::call(MethodEnv* env, Atom thisArg, int32_t argc, Atom* argv) {
     MethodInfo* m = env->method();
+    ensureEntries(env);
     if (argc <= 0) {
         Atom self[1] = {thisArg};
-        if (!m->invoker())
-            m->resolveSignature(env->toplevel());
         return m->invoker()(env, 0, self);
     }
     WordBuffer buffer(core_->gc, (size_t(argc) + 1) * sizeof(Atom));
     Atom* atoms = buffer.words();
     atoms[0] = thisArg;
     std::memcpy(atoms + 1, argv, size_t(argc) * sizeof(Atom));
-    if (m->isNative()) {
-        if (!m->impl())
-            m->resolveSignature(env->toplevel());
+    if (m->isNative())
         return callNative(env, argc, atoms);
-    }
-    if (!m->invoker())
-        m->resolveSignature(env->toplevel());
     return m->invoker()(env, argc, atoms);
 }
 

@@ -270,3 +270,9 @@ TEST_F(ExecMgrTest, TheVerboseOnlyFilterSelectsMethods) {
 
 } // namespace
 } // namespace execTest
+
+// Until the interpreter is linked into every build, the invokers can reach
+// this stand-in; the library's definition wins when it is there.
+namespace skarvel {
+__attribute__((weak)) Atom interpretMethod(MethodEnv*, int32_t, Atom*) { return undefinedAtom; }
+} // namespace skarvel

@@ -217,7 +217,7 @@ TEST_F(VerifierTest, FlagsAllowDxnsAndActivation) {
     EXPECT_EQ(verify(b), 0);
     BodyShape activation;
     activation.flags = 0x02;
-    EXPECT_EQ(verify({OP_newactivation, OP_pop, OP_returnvoid}, activation), 0);
+    EXPECT_EQ(verify(Code{OP_newactivation, OP_pop, OP_returnvoid}, activation), 0);
 }
 
 TEST_F(VerifierTest, FindpropertyNeedsAScope) {
@@ -293,7 +293,7 @@ TEST_F(VerifierTest, AForwardBranchIntoAVerifiedBlockRequeuesIt) {
 }
 
 TEST_F(VerifierTest, AFailureIsTracedOnceOnASecondTry) {
-    EXPECT_EQ(verify({OP_pushnull, OP_pop}), 1020);
+    EXPECT_EQ(verify(Code{OP_pushnull, OP_pop}), 1020);
     // Tracing was off, so the second try wrote the trace.
     EXPECT_NE(console.out.find("typecheck"), std::string::npos);
     size_t first = console.out.find("typecheck");
