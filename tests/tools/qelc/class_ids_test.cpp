@@ -112,9 +112,8 @@ TEST(class_ids, PlacesClassesAtTheirIdsAndReservesTheRest) {
         EXPECT_GE(abc.findBody(in.iinit), 0);
         EXPECT_GE(abc.findBody(abc.classes[id].cinit), 0);
         for (const ScriptInfo& s : abc.scripts)
-            for (const Trait& t : s.traits) {
-                if (t.kind == TraitKind::Class) EXPECT_NE(t.classIndex, id);
-            }
+            for (const Trait& t : s.traits)
+                EXPECT_FALSE(t.kind == TraitKind::Class && t.classIndex == id);
     }
     // their namespace is one that no script definition uses
     uint32_t ns2 = abc.multinames[abc.instances[2].name].ns;
