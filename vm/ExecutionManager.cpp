@@ -8,6 +8,7 @@
 #include "vm/CodeWriter.h"
 #include "vm/Exception.h"
 #include "vm/Interpreter.h"
+#include "vm/InterpreterSupport.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodInfo.h"
 #include "vm/MethodSignature.h"
@@ -130,31 +131,28 @@ Atom unboxAtom(MethodEnv* env, Traits* t, Atom a) { return ExecutionManager::unb
 // receiver, so one that is null or of another type is refused here.
 Atom unboxReceiver(MethodEnv* env, Traits* t, Atom a) {
     AvmCore* core = env->core();
-    switch (builtinOf(t)) {
+    uint8_t bt = builtinOf(t);
+    switch (bt) {
     case BUILTIN_any:
     case BUILTIN_void:
     case BUILTIN_object:
         return a;
     case BUILTIN_boolean:
-        return AvmCore::atomToBoolean(a) ? 1 : 0;
     case BUILTIN_int:
     case BUILTIN_uint:
-        return Atom(uint32_t(core->atomToInt32(a)));
     case BUILTIN_number:
-        return Atom(std::bit_cast<uint64_t>(core->atomToNumber(a)));
-    case BUILTIN_string:
-        if (isNullOrUndefined(a))
-            env->nullCheckFailed(a);
-        if (!isString(a))
-            coercionFailed(core, env->toplevel(), a, t);
-        return reinterpret_cast<Atom>(atomPtr(a));
+        return ExecutionManager::unboxValue(core, env->toplevel(), t, a);
     default:
-        if (isNullOrUndefined(a))
-            env->nullCheckFailed(a);
-        if (!isObject(a) || !core->isType(a, t))
-            coercionFailed(core, env->toplevel(), a, t);
-        return reinterpret_cast<Atom>(atomPtr(a));
+        break;
     }
+    if (isNullOrUndefined(a))
+        env->nullCheckFailed(a);
+    bool ok = bt == BUILTIN_string      ? isString(a)
+              : bt == BUILTIN_namespace ? isNamespace(a)
+                                        : isObject(a) && core->isType(a, t);
+    if (!ok)
+        coercionFailed(core, env->toplevel(), a, t);
+    return reinterpret_cast<Atom>(atomPtr(a));
 }
 
 } // namespace
@@ -185,26 +183,6 @@ Atom ExecutionManager::boxValue(AvmCore* core, Traits* t, Atom word) {
 namespace {
 
 Atom boxWord(AvmCore* core, Traits* t, Atom word) { return ExecutionManager::boxValue(core, t, word); }
-
-// Whether the atom's kind already is a value of the type (no conversion).
-bool atomSatisfies(Atom a, uint8_t bt) {
-    if (isNull(a))
-        return bt == BUILTIN_null;
-    switch (atomKind(a)) {
-    case kObjectType:
-        return bt == BUILTIN_object;
-    case kStringType:
-        return bt == BUILTIN_object || bt == BUILTIN_string;
-    case kNamespaceType:
-        return bt == BUILTIN_object || bt == BUILTIN_namespace;
-    case kSpecialType:
-        return bt == BUILTIN_void;
-    case kBooleanType:
-        return bt == BUILTIN_object || bt == BUILTIN_boolean;
-    default:
-        return bt == BUILTIN_object || bt == BUILTIN_number;
-    }
-}
 
 // Runs an interpreted method through its invoker when a caller holds only
 // unboxed words (bytecode methods keep no unboxed entry).
@@ -511,7 +489,7 @@ void ExecutionManager::coerceArgs(AvmCore* core, Toplevel* toplevel, MethodSigna
                 argv[i] = core->uintToAtom(core->atomToUint32(a));
             break;
         default:
-            if (!atomSatisfies(a, bt))
+            if (!atomKindSatisfies(a, t))
                 argv[i] = toplevel->coerce(a, t);
             break;
         }

@@ -29,6 +29,21 @@ constexpr uint64_t kMaxU30 = 0x3FFFFFFF;
 constexpr uint32_t kMaxHandlers = 214748365;
 constexpr int32_t kStackPrintLimit = 20;
 
+// A variable-length integer of at most five bytes; false when it runs past `end`.
+bool readVarint(const uint8_t*& p, const uint8_t* end, uint64_t& out) {
+    uint64_t value = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (p >= end)
+            return false;
+        uint8_t b = *p++;
+        value |= uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    out = value;
+    return true;
+}
+
 } // namespace
 
 // Block states sorted by address.
@@ -148,15 +163,9 @@ void Verifier::verifyFailed(int32_t errorId, String* a1, String* a2, String* a3)
 // ---- decoding ----------------------------------------------------------------------------------
 
 uint32_t Verifier::readU30(const uint8_t*& p, bool checkRange) {
-    uint64_t value = 0;
-    for (int shift = 0; shift < 35; shift += 7) {
-        if (p >= codeEnd_)
-            verifyFailed(1012);
-        uint8_t b = *p++;
-        value |= uint64_t(b & 0x7F) << shift;
-        if (!(b & 0x80))
-            break;
-    }
+    uint64_t value;
+    if (!readVarint(p, codeEnd_, value))
+        verifyFailed(1012);
     if (checkRange && value > kMaxU30)
         verifyFailed(1107);
     return uint32_t(value);
@@ -237,15 +246,9 @@ void Verifier::verify(CodeWriter* writer) {
     const uint8_t* pos = info->abcBodyPos();
     const uint8_t* abcEnd = pool->abcEnd();
     auto u30 = [&]() -> uint64_t {
-        uint64_t value = 0;
-        for (int shift = 0; shift < 35; shift += 7) {
-            if (pos >= abcEnd)
-                verifyFailed(1107);
-            uint8_t b = *pos++;
-            value |= uint64_t(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                break;
-        }
+        uint64_t value;
+        if (!readVarint(pos, abcEnd, value))
+            verifyFailed(1107);
         return value;
     };
     uint64_t maxStack = u30(), localCount = u30(), initScope = u30(), maxScopeDepth = u30();
@@ -386,16 +389,8 @@ void Verifier::parseExceptionHandlers() {
     const uint8_t* pos = codeEnd_;
     const uint8_t* abcEnd = pool->abcEnd();
     auto u30 = [&]() -> uint32_t {
-        uint64_t value = 0;
-        for (int shift = 0; shift < 35; shift += 7) {
-            if (pos >= abcEnd)
-                verifyFailed(1107);
-            uint8_t b = *pos++;
-            value |= uint64_t(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                break;
-        }
-        if (value > kMaxU30)
+        uint64_t value;
+        if (!readVarint(pos, abcEnd, value) || value > kMaxU30)
             verifyFailed(1107);
         return uint32_t(value);
     };
