@@ -96,7 +96,7 @@ private:
     void checkNull(int32_t index);
     void readMultiname(uint32_t index, Multiname& mn);
     static int32_t runtimeParts(const Multiname& mn) { return (mn.isRtns() ? 1 : 0) + (mn.isRtname() ? 1 : 0); }
-    void checkRuntimeParts(const Multiname& mn);
+    void checkRuntimeParts(const Multiname& mn, int32_t depth = 0);
     void checkAttribute(const Multiname& mn, uint32_t opcode);
     Binding lookupBinding(Traits* t, const Multiname& mn) const;
     Traits* slotType(Traits* t, Binding b) const;

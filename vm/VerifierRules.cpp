@@ -39,9 +39,8 @@ void Verifier::readMultiname(uint32_t index, Multiname& mn) {
     mn = *pool->precomputedMultiname(index);
 }
 
-// The run-time parts sit on top of the stack, the name above the namespace.
-void Verifier::checkRuntimeParts(const Multiname& mn) {
-    int32_t depth = 0;
+// The run-time parts sit `depth` entries below the top, the name above the namespace.
+void Verifier::checkRuntimeParts(const Multiname& mn, int32_t depth) {
     if (mn.isRtname()) {
         if (mn.isQName())
             checkTypeExactly(builtins_->string_itraits, depth);
@@ -209,16 +208,7 @@ void Verifier::emitSetProperty(const Insn& in, const Multiname& mn, int32_t inde
     // Stack: receiver [ns] [name] value.
     int32_t value = state_->sp();
     int32_t recv = value - 1 - n;
-    {
-        int32_t depth = 1;
-        if (mn.isRtname()) {
-            if (mn.isQName())
-                checkTypeExactly(builtins_->string_itraits, depth);
-            depth++;
-        }
-        if (mn.isRtns())
-            checkTypeExactly(builtins_->namespace_itraits, depth);
-    }
+    checkRuntimeParts(mn, 1);
     checkNull(recv);
     Traits* t = state_->value(recv).traits;
     Binding b = lookupBinding(t, mn);
@@ -310,16 +300,7 @@ bool Verifier::tryEarlyCall(const Insn& in, Traits* t, const Multiname& mn, Bind
 void Verifier::emitCallProperty(const Insn& in, const Multiname& mn, uint32_t argc) {
     int32_t n = runtimeParts(mn);
     checkStack(int32_t(argc) + 1 + n, 1);
-    {
-        int32_t depth = int32_t(argc);
-        if (mn.isRtname()) {
-            if (mn.isQName())
-                checkTypeExactly(builtins_->string_itraits, depth);
-            depth++;
-        }
-        if (mn.isRtns())
-            checkTypeExactly(builtins_->namespace_itraits, depth);
-    }
+    checkRuntimeParts(mn, int32_t(argc));
     int32_t recv = state_->sp() - int32_t(argc) - n;
     checkNull(recv);
     Traits* t = state_->value(recv).traits;
@@ -379,6 +360,7 @@ void Verifier::emitCallProperty(const Insn& in, const Multiname& mn, uint32_t ar
 void Verifier::emitFindProperty(const Insn& in, const Multiname& mn, bool strict, bool lex) {
     int32_t n = runtimeParts(mn);
     checkStack(n, 1);
+    checkRuntimeParts(mn);
     int32_t declaredSize = declaringScope ? declaringScope->size() : 0;
     Traits* found = nullptr;
     bool notNull = true;
@@ -546,8 +528,7 @@ bool Verifier::verifyInstruction(const Insn& in) {
         int32_t n = runtimeParts(mn);
         bool set = op == OP_setsuper;
         checkStack((set ? 2 : 1) + n, set ? 0 : 1);
-        if (!set)
-            checkRuntimeParts(mn);
+        checkRuntimeParts(mn, set ? 1 : 0);
         Traits* base = baseClassOf();
         int32_t recv = s->sp() - n - (set ? 1 : 0);
         checkNull(recv);
@@ -845,6 +826,7 @@ bool Verifier::verifyInstruction(const Insn& in) {
         int32_t argc = int32_t(in.imm30b);
         int32_t n = runtimeParts(mn);
         checkStack(argc + 1 + n, 1);
+        checkRuntimeParts(mn, argc);
         Traits* base = baseClassOf();
         int32_t recv = s->sp() - argc - n;
         checkNull(recv);
@@ -889,6 +871,7 @@ bool Verifier::verifyInstruction(const Insn& in) {
         int32_t argc = int32_t(in.imm30b);
         int32_t n = runtimeParts(mn);
         checkStack(argc + 1 + n, 1);
+        checkRuntimeParts(mn, argc);
         int32_t recv = s->sp() - argc - n;
         checkNull(recv);
         Traits* t = s->value(recv).traits;
