@@ -41,6 +41,15 @@ public:
         ops.push_back(opcode);
         CodeWriter::writeOp1(s, pc, opcode, operand, type);
     }
+    void writeMethodCall(FrameState* s, const uint8_t* pc, int32_t opcode, MethodInfo* m, uint32_t dispId,
+                         uint32_t argc, Traits* type) override {
+        methodCalls++;
+        CodeWriter::writeMethodCall(s, pc, opcode, m, dispId, argc, type);
+    }
+    void writeCoerce(FrameState* s, uint32_t index, Traits* type) override {
+        coerced.push_back(type);
+        CodeWriter::writeCoerce(s, index, type);
+    }
     void writePrologue(FrameState* s, const uint8_t* code, Verifier* v) override {
         prologues++;
         CodeWriter::writePrologue(s, code, v);
@@ -50,6 +59,8 @@ public:
         CodeWriter::cleanup();
     }
     std::vector<int32_t> ops;
+    std::vector<Traits*> coerced;
+    int methodCalls = 0;
     int prologues = 0;
     int cleanups = 0;
 
@@ -308,6 +319,79 @@ TEST_F(VerifierTest, StateTraceShowsTypesAndNotNullMarks) {
     // The string constant is not-null ("~"); the int pushed by nothing here.
     EXPECT_NE(console.out.find("String~"), std::string::npos) << console.out;
     EXPECT_NE(console.out.find("null"), std::string::npos);
+}
+
+// A class Thing (base Object) with a slot x:int and a method m(int); its
+// instance initializer takes (Thing, *) and runs the test code.
+class BoundTest : public VerifierTest {
+protected:
+    int verifyInThing(const Code& code, RecordingWriter* writer = nullptr) {
+        AbcBuilder b = AbcBuilder::minimal();
+        uint32_t object = b.addPublicQName("Object");
+        uint32_t cls = b.addClass("Thing", object, 0);
+        uint32_t thing = b.addPublicQName("Thing");
+        uint32_t intType = b.addPublicQName("int");
+        uint32_t method = b.addMethodWithBody({OP_returnvoid}, 0, 2);
+        b.methods[method].paramTypes = {intType};
+        uint32_t x = b.addPublicQName("x"), mName = b.addPublicQName("m");
+        EXPECT_EQ(x, uint32_t(kX));
+        EXPECT_EQ(mName, uint32_t(kM));
+        b.instances[cls].traits.push_back(AbcBuilder::Trait::slot(x, intType));
+        b.instances[cls].traits.push_back(AbcBuilder::Trait::method(mName, method));
+        uint32_t iinit = b.instances[cls].iinit;
+        b.methods[iinit].paramTypes = {thing, 0};
+        for (auto& body : b.bodies)
+            if (body.method == iinit) {
+                body.code = code.bytes;
+                body.localCount = 3;
+                body.maxStack = 4;
+            }
+        PoolObject* pool = load(b);
+        Traits* itraits = pool->getClassTraits(cls)->getItraits();
+        itraits->resolve(nullptr);
+        MethodInfo* m = prepared(pool, iinit);
+        NullWriter nullWriter;
+        try {
+            Verifier v(m, m->getMethodSignature(), nullptr, nullptr);
+            v.verify(writer ? static_cast<CodeWriter*>(writer) : &nullWriter);
+            return 0;
+        } catch (const AbcLoadError& e) {
+            return e.errorId();
+        }
+    }
+    static constexpr int kX = 4, kM = 5; // multiname indices of x and m
+};
+
+TEST_F(BoundTest, SlotsOfAKnownTypeAreEarlyBound) {
+    RecordingWriter w;
+    // getlocal1 (Thing); getslot 1; pop; getlocal0; getslot 9 would be past the slots.
+    EXPECT_EQ(verifyInThing({OP_getlocal1, OP_getslot, 1, OP_pop, OP_returnvoid}, &w), 0);
+    EXPECT_EQ(verifyInThing({OP_getlocal0, OP_getslot, 9, OP_pop, OP_returnvoid}), 1026);
+    EXPECT_EQ(verifyInThing({OP_getlocal2, OP_getslot, 1, OP_pop, OP_returnvoid}), 1051);
+    EXPECT_EQ(verifyInThing({OP_getlocal0, OP_setslot, 1, OP_returnvoid}), 1024);
+    RecordingWriter set;
+    EXPECT_EQ(verifyInThing({OP_getlocal0, OP_pushnull, OP_setslot, 1, OP_returnvoid}, &set), 0);
+    ASSERT_FALSE(set.coerced.empty());
+    EXPECT_EQ(set.coerced.back(), builtins.int_itraits) << "the value is coerced to the slot type";
+}
+
+TEST_F(BoundTest, PropertiesAndCallsOnAKnownTypeAreEarlyBound) {
+    RecordingWriter get;
+    EXPECT_EQ(verifyInThing({OP_getlocal1, OP_getproperty, kX, OP_pop, OP_returnvoid}, &get), 0);
+    EXPECT_NE(std::find(get.ops.begin(), get.ops.end(), int32_t(OP_getslot)), get.ops.end());
+    RecordingWriter call;
+    EXPECT_EQ(verifyInThing({OP_getlocal1, OP_pushbyte, 1, OP_callproperty, kM, 1, OP_pop, OP_returnvoid}, &call), 0);
+    EXPECT_EQ(call.methodCalls, 1);
+    RecordingWriter late;
+    EXPECT_EQ(verifyInThing({OP_getlocal1, OP_callproperty, kM, 0, OP_pop, OP_returnvoid}, &late), 0)
+        << "a call whose count does not fit is left late-bound";
+    EXPECT_EQ(late.methodCalls, 0);
+    EXPECT_EQ(verifyInThing({OP_getlocal1, OP_pushbyte, 2, OP_setproperty, kX, OP_returnvoid}), 0);
+}
+
+TEST_F(BoundTest, ConstructsuperChecksTheBaseInitializersArguments) {
+    EXPECT_EQ(verifyInThing({OP_getlocal0, OP_constructsuper, 0, OP_returnvoid}), 0);
+    EXPECT_EQ(verifyInThing({OP_getlocal0, OP_pushbyte, 1, OP_constructsuper, 1, OP_returnvoid}), 1063);
 }
 
 } // namespace
