@@ -416,7 +416,7 @@ void Verifier::parseExceptionHandlers() {
         h.from = int32_t(from);
         h.to = int32_t(to);
         h.target = int32_t(target);
-        h.traits = type;
+        gc->writeBarrier(table, &h.traits, type);
         const uint8_t* fromPos = codeStart_ + from;
         const uint8_t* toPos = codeStart_ + to;
         if (!tryFrom_ || fromPos < tryFrom_)
@@ -431,9 +431,10 @@ void Verifier::parseExceptionHandlers() {
             if (!qn.isQName() || qn.isRtns() || qn.isRtname() || qn.isAttr() || !qn.getName() ||
                 !qn.getNamespace())
                 verifyFailed(1107);
-            h.scopeTraits = Traits::newCatchTraits(toplevel, pool, typePos, qn.getName(), qn.getNamespace());
+            Traits* scope = Traits::newCatchTraits(toplevel, pool, typePos, qn.getName(), qn.getNamespace());
+            gc->writeBarrier(table, &h.scopeTraits, scope);
         } else {
-            h.scopeTraits = builtins_->object_itraits;
+            gc->writeBarrier(table, &h.scopeTraits, builtins_->object_itraits);
         }
         if (verbose_) {
             PrintWriter& out = console();
