@@ -114,6 +114,7 @@ private:
     uint32_t classCount = 0;
     String* execPolicyValue = nullptr;
     uint32_t execPolicyNumber = 0;
+    mutable uint32_t lastQNameIndex_ = 0; // index read by the last parseQName
     // Well-known metadata names, interned once per parse.
     String* kExecPolicy = nullptr;
     String* kNeedsDxns = nullptr;
