@@ -17,6 +17,7 @@
 #include "vm/MethodSignature.h"
 #include "vm/PoolObject.h"
 #include "vm/PrintWriter.h"
+#include "vm/ScopeChain.h"
 #include "vm/ScriptBuffer.h"
 #include "vm/Traits.h"
 
@@ -102,8 +103,12 @@ protected:
         return AbcParser::decodeAbc(core, buffer, nullptr, domain, nullptr, 0);
     }
 
+    // The method with its signature resolved; a function no code creates
+    // gets an empty declaring scope, as newfunction would give it.
     MethodInfo* prepared(PoolObject* pool, uint32_t methodId) {
         MethodInfo* m = pool->getMethodInfo(methodId);
+        if (!m->hasDeclarer())
+            m->setDeclaringScope(ScopeTypeChain::createEmpty(gc, builtins.function_itraits));
         m->resolveSignature(nullptr);
         return m;
     }

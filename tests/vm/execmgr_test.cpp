@@ -154,7 +154,7 @@ TEST_F(ExecMgrTest, EntriesMoveFromStubsToTheInterpreter) {
 
     MethodInfo* m = pool->getMethodInfo(untyped);
     EXPECT_EQ(m->invoker(), nullptr);
-    m->resolveSignature(nullptr);
+    prepared(pool, untyped);
     EXPECT_EQ(m->invoker(), &ExecutionManager::verifyInvoke);
     EXPECT_EQ(m->impl(), &ExecutionManager::verifyEnterGPR);
     MethodInfo* n = prepared(pool, number);

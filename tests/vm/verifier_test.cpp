@@ -3,6 +3,7 @@
 // rules decided.
 #include "tests/vm/exec_fixture.h"
 #include "vm/Opcodes.h"
+#include "vm/TraitsBindings.h"
 #include "vm/Verifier.h"
 
 #include <algorithm>
@@ -77,6 +78,7 @@ protected:
         b.bodies[0].maxStack = shape.maxStack;
         b.bodies[0].localCount = shape.localCount;
         b.bodies[0].maxScopeDepth = shape.maxScopeDepth;
+        b.addPublicQName("unused");
         return b;
     }
     // 0 when the method verifies, else the error id.
@@ -238,10 +240,11 @@ TEST_F(VerifierTest, FindpropertyNeedsAScope) {
     AbcBuilder scoped = program({OP_getlocal0, OP_pushscope, OP_findpropstrict, 1, OP_pop, OP_returnvoid});
     scoped.addPublicQName("x");
     EXPECT_EQ(verify(scoped), 0);
-    AbcBuilder late = program({OP_getlocal0, OP_pushscope, OP_pushnull, OP_getlex, 1, OP_pop, OP_returnvoid});
+    // program() adds one name (index 1); the run-time name is index 2.
+    AbcBuilder late = program({OP_getlocal0, OP_pushscope, OP_pushnull, OP_getlex, 2, OP_pop, OP_returnvoid});
     qeltest::AbcBuilder::Multiname rt;
     rt.kind = qeltest::abc::kRTQNameL;
-    late.addMultiname(rt);
+    ASSERT_EQ(late.addMultiname(rt), 2u);
     EXPECT_EQ(verify(late), 1078);
 }
 
@@ -349,6 +352,8 @@ protected:
         PoolObject* pool = load(b);
         Traits* itraits = pool->getClassTraits(cls)->getItraits();
         itraits->resolve(nullptr);
+        TraitsBindings* tb = itraits->getTraitsBindings();
+        EXPECT_TRUE(tb && tb->slotCount() == 1 && tb->methodCount() >= 1) << "Thing's bindings were not built";
         MethodInfo* m = prepared(pool, iinit);
         NullWriter nullWriter;
         try {
