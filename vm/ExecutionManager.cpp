@@ -651,19 +651,24 @@ void ExecutionManager::notifyAbcPrepared(Toplevel* toplevel, AbcEnv* abcEnv) {
     verifyEarly(toplevel, abcEnv);
 }
 
+// Resolves the queued types and queues their initializers and methods.
+void ExecutionManager::resolveQueuedTypes(Toplevel* toplevel) {
+    while (!verifyTypeQueue_.isEmpty()) {
+        Traits* t = verifyTypeQueue_.removeAt(0);
+        t->resolveWithSupertypes(toplevel);
+        enqueueFunction(t->getInit());
+        if (TraitsBindings* tb = t->getTraitsBindings())
+            for (uint32_t i = 0; i < tb->methodCount(); i++)
+                enqueueFunction(tb->getMethod(i));
+    }
+}
+
 void ExecutionManager::verifyEarly(Toplevel* toplevel, AbcEnv* abcEnv) {
     PoolObject* pool = abcEnv->pool();
     bool progress;
     do {
+        resolveQueuedTypes(toplevel);
         progress = false;
-        while (!verifyTypeQueue_.isEmpty()) {
-            Traits* t = verifyTypeQueue_.removeAt(0);
-            t->resolveWithSupertypes(toplevel);
-            enqueueFunction(t->getInit());
-            if (TraitsBindings* tb = t->getTraitsBindings())
-                for (uint32_t i = 0; i < tb->methodCount(); i++)
-                    enqueueFunction(tb->getMethod(i));
-        }
         GCList<MethodInfo> setAside(core_->gc, 0);
         while (!verifyFunctionQueue_.isEmpty()) {
             MethodInfo* m = verifyFunctionQueue_.removeAt(0);
@@ -674,6 +679,7 @@ void ExecutionManager::verifyEarly(Toplevel* toplevel, AbcEnv* abcEnv) {
                 m->clearFlags(MethodInfo::VERIFY_PENDING);
                 continue;
             }
+            // A function whose creating code is not verified yet has no scope.
             if (!m->isInitializer() && !m->declaringScope()) {
                 setAside.add(m);
                 continue;
@@ -684,19 +690,10 @@ void ExecutionManager::verifyEarly(Toplevel* toplevel, AbcEnv* abcEnv) {
             if (verifyOnly_)
                 m->setInvoker(verifyOnlyInvoke);
             progress = true;
-            // The verified code may have queued types.
-            while (!verifyTypeQueue_.isEmpty()) {
-                Traits* t = verifyTypeQueue_.removeAt(0);
-                t->resolveWithSupertypes(toplevel);
-                enqueueFunction(t->getInit());
-                if (TraitsBindings* tb = t->getTraitsBindings())
-                    for (uint32_t i = 0; i < tb->methodCount(); i++)
-                        enqueueFunction(tb->getMethod(i));
-            }
         }
         for (uint32_t i = 0; i < setAside.length(); i++)
             verifyFunctionQueue_.add(setAside.get(i));
-    } while (progress && !verifyFunctionQueue_.isEmpty());
+    } while (progress);
     // Whatever could not be verified stays pending for a later block.
     while (!verifyFunctionQueue_.isEmpty())
         verifyFunctionQueue_.removeLast()->clearFlags(MethodInfo::VERIFY_PENDING);

@@ -100,6 +100,7 @@ private:
     void enqueueType(Traits* t);
     void enqueueFunction(MethodInfo* m);
     void verifyEarly(Toplevel* toplevel, AbcEnv* abcEnv);
+    void resolveQueuedTypes(Toplevel* toplevel);
 
     // Keeps the queues' blocks alive (this object is outside the collected heap).
     class QueueRoot : public QzGC::GCRoot {
