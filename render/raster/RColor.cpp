@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "player/GradRampHashTable.h"
+#include "render/raster/BitmapFillProcs.h"
 #include "render/raster/GradientFill.h"
 #include "render/raster/RRasterizer.h"
 #include "render/raster/RasterTables.h"
@@ -15,7 +16,10 @@ std::atomic<RBitmapFillProcs*> bitmapProcs{nullptr};
 } // namespace
 
 void RBitmapFillProcs::install(RBitmapFillProcs* procs) { bitmapProcs.store(procs); }
-RBitmapFillProcs* RBitmapFillProcs::installed() { return bitmapProcs.load(); }
+RBitmapFillProcs* RBitmapFillProcs::installed() {
+    RBitmapFillProcs* p = bitmapProcs.load();
+    return p ? p : &BitmapFillProcs::standard();
+}
 
 RColor::RColor(RRasterizer* owner)
     : owner(owner), paintSolid(emptySolidSpan), paintBlend(emptyBlendSpan),

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "player/GradientRecord.h"
+#include "render/raster/BitmapSampler.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
 #include "render/raster/LayerStack.h"
@@ -36,11 +37,15 @@ public:
     virtual bool canSupplyPixels() const = 0;
     // Asked once per fill that uses the bitmap, before drawing.
     virtual void prepareForDrawing() {}
+    // The pixels the samplers read (null: none can be had); they stay valid
+    // and unchanged until the matching unlockPixels.
+    virtual const SamplerBitmap* lockPixels() { return nullptr; }
+    virtual void unlockPixels() {}
 };
 
 // The bitmap samplers plug in here: buildCache of a kind-1 colour asks the
-// installed provider for its procedures; without one (or when it declines)
-// the fill draws nothing.
+// installed provider (by default the rasteriser's own samplers) for its
+// procedures; when it declines the fill draws nothing.
 class RBitmapFillProcs {
 public:
     virtual ~RBitmapFillProcs() = default;

@@ -5,6 +5,7 @@
 // opaque background.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,23 +29,26 @@ struct RenderedShape {
 
 class MovieHost : public coreplayer::ShapeParserHost {
 public:
-    explicit MovieHost(int version) : version_(version) {}
+    using BitmapLookup = std::function<coreplayer::RFillBitmap*(uint16_t)>;
+    MovieHost(int version, BitmapLookup bitmaps) : version_(version), bitmaps_(std::move(bitmaps)) {}
     int swfVersion() const override { return version_; }
     int contentSwfVersion() const override { return version_; }
     bool useFloatMatrices() const override { return false; }
-    coreplayer::RFillBitmap* findBitmap(uint16_t) override { return nullptr; }
+    coreplayer::RFillBitmap* findBitmap(uint16_t id) override { return bitmaps_ ? bitmaps_(id) : nullptr; }
     bool aborted() const override { return false; }
     void markContentInvalid() override { invalid = true; }
     bool invalid = false;
 
 private:
     int version_;
+    BitmapLookup bitmaps_;
 };
 
 // swf: a whole movie with an uncompressed body ("FWS"). background: RRGGBB.
-// Returns false with a message on error.
+// bitmaps: the movie's bitmap characters by id (bitmap fills of characters
+// it does not know draw solid red). Returns false with a message on error.
 inline bool renderShape(const std::vector<uint8_t>& swf, long character, double scale, int aa, uint32_t background,
-                        RenderedShape& out, std::string& error) {
+                        RenderedShape& out, std::string& error, MovieHost::BitmapLookup bitmaps = {}) {
     using namespace coreplayer;
     if (swf.size() < 8) {
         error = "truncated movie header";
@@ -131,7 +135,7 @@ inline bool renderShape(const std::vector<uint8_t>& swf, long character, double 
     MATRIX m;
     MATRIX::setValues(m, superScale, 0, 0, superScale, static_cast<int32_t>(std::lround(-bounds.xmin * superScale)),
                       static_cast<int32_t>(std::lround(-bounds.ymin * superScale)));
-    MovieHost host(version);
+    MovieHost host(version, std::move(bitmaps));
     int shapeVersion = code == 2 ? 1 : code == 22 ? 2 : code == 32 ? 3 : 4;
     ShapeParser parser(&host, swf.data(), s.position(), tagEnd, m);
     parser.rasterizer = &raster;

@@ -1,5 +1,5 @@
-// swfrender: draws one shape or morph-shape character of a movie, fills and
-// strokes, into a PNG file through the shape parser, the shape edges, the line
+// swfrender: draws one shape or morph-shape character of a movie, fills
+// (solid, gradient and lossless bitmap) and strokes, into a PNG file through the shape parser, the shape edges, the line
 // stroker and the software rasteriser, on an opaque background.
 #include <zlib.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "render/bitmap/PngEncoder.h"
+#include "tools/swfrender/MovieBitmaps.h"
 #include "tools/swfrender/ShapeRender.h"
 
 using namespace coreplayer;
@@ -167,7 +168,11 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> swf = loadMovie(input, error);
     if (swf.empty()) return fail(error);
     swfrender::RenderedShape picture;
-    if (!swfrender::renderShape(swf, character, scale, aa, background, picture, error)) return fail(error);
+    swfrender::MovieBitmaps bitmaps(swf);
+    if (!swfrender::renderShape(swf, character, scale, aa, background, picture, error,
+                                [&bitmaps](uint16_t id) { return bitmaps.find(id); }))
+        return fail(error);
+    for (const std::string& w : bitmaps.warnings) std::fprintf(stderr, "swfrender: %s\n", w.c_str());
     int width = picture.width, height = picture.height;
     RSurface surface;
     surface.pixels = reinterpret_cast<uint8_t*>(picture.pixels.data());

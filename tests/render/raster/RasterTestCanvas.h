@@ -3,6 +3,7 @@
 // rasteriser attached to it, and polygons in pixel coordinates turned into
 // line edges. Also a float reference of a polygon's coverage by fill rule.
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -84,6 +85,70 @@ struct Canvas {
     std::vector<std::unique_ptr<coreplayer::RColor>> colours;
     std::vector<std::unique_ptr<coreplayer::REdge>> store;
 };
+
+// A bitmap of ARGB words (premultiplied) for bitmap fills, optionally
+// handed to the samplers as a palette or RGB555 bitmap of the same picture.
+class TestPixels : public coreplayer::RFillBitmap {
+public:
+    TestPixels(int w, int h, std::vector<uint32_t> argb, int format = coreplayer::SamplerBitmap::kArgb, bool alpha = true)
+        : argb_(std::move(argb)), alpha_(alpha) {
+        bm_.format = format;
+        bm_.width = w;
+        bm_.height = h;
+        if (format == coreplayer::SamplerBitmap::kArgb) {
+            bm_.rowBytes = w * 4;
+            bm_.pixels = reinterpret_cast<const uint8_t*>(argb_.data());
+        } else if (format == coreplayer::SamplerBitmap::kPalette) {
+            // Each pixel its own palette entry (at most 256 pixels).
+            bm_.rowBytes = (w + 3) & ~3;
+            bytes_.assign(size_t(bm_.rowBytes) * h, 0);
+            for (int i = 0; i < w * h; ++i) bytes_[size_t(i / w) * bm_.rowBytes + i % w] = uint8_t(i);
+            palette_.assign(256, 0);
+            for (int i = 0; i < w * h && i < 256; ++i) palette_[i] = argb_[i];
+            bm_.colourTable = palette_.data();
+            bm_.pixels = bytes_.data();
+        } else {
+            bm_.rowBytes = ((w * 2) + 3) & ~3;
+            bytes_.assign(size_t(bm_.rowBytes) * h, 0);
+            for (int i = 0; i < w * h; ++i) {
+                uint32_t c = argb_[i];
+                uint16_t v = uint16_t(((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31));
+                std::memcpy(&bytes_[size_t(i / w) * bm_.rowBytes + size_t(i % w) * 2], &v, 2);
+            }
+            bm_.pixels = bytes_.data();
+        }
+    }
+    bool hasAlpha() const override { return alpha_; }
+    bool canSupplyPixels() const override { return true; }
+    const coreplayer::SamplerBitmap* lockPixels() override { ++locks; return &bm_; }
+    void unlockPixels() override { --locks; }
+    int locks = 0;
+
+private:
+    std::vector<uint32_t> argb_;
+    std::vector<uint8_t> bytes_;
+    std::vector<uint32_t> palette_;
+    coreplayer::SamplerBitmap bm_;
+    bool alpha_;
+};
+
+// A bitmap-filled colour: device pixel (x, y) maps to bitmap position
+// ((x - ox) / scale, (y - oy) / scale). type: the SWF fill type 0x40..0x43.
+inline coreplayer::RColor* bitmapColour(Canvas& cv, TestPixels& bitmap, int type, double scale, double ox = 0,
+                                        double oy = 0) {
+    coreplayer::RColor* c = cv.newColour();
+    c->setKind(coreplayer::RColor::kBitmap);
+    coreplayer::RBitmapFill* f = c->bitmapFill();
+    f->bitmap = &bitmap;
+    f->fillType = int16_t(type);
+    coreplayer::ColorTransform::setIdentity(f->colorTransform);
+    f->deviceToBitmap = coreplayer::MATRIX{int32_t(std::lround(65536 / scale)), 0, 0, int32_t(std::lround(65536 / scale)),
+                                           int32_t(std::lround(-ox / scale * 65536)),
+                                           int32_t(std::lround(-oy / scale * 65536)), 2};
+    c->blendMode = bitmap.hasAlpha() ? 1 : 0;
+    c->buildCache();
+    return c;
+}
 
 // The polygons as the canvas files them: points on the supersampled grid.
 inline std::vector<Polygon> snapped(const std::vector<Polygon>& polys, int aa) {

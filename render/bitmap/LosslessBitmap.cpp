@@ -1,0 +1,124 @@
+#include "render/bitmap/LosslessBitmap.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace coreplayer {
+
+namespace {
+
+// Inflates exactly out.size() bytes when the stream holds them; a stream
+// that ends early leaves the rest as it is. False on corrupt data.
+class Inflater {
+public:
+    Inflater(const uint8_t* data, size_t length) {
+        z_.next_in = const_cast<Bytef*>(data);
+        z_.avail_in = static_cast<uInt>(length);
+        ok_ = inflateInit(&z_) == Z_OK;
+    }
+    ~Inflater() {
+        if (ok_) inflateEnd(&z_);
+    }
+    bool read(uint8_t* out, size_t n) {
+        if (!ok_) return false;
+        while (n > 0 && !ended_) {
+            uInt chunk = static_cast<uInt>(n > (1u << 30) ? (1u << 30) : n);
+            z_.next_out = out;
+            z_.avail_out = chunk;
+            int rc = inflate(&z_, Z_NO_FLUSH);
+            size_t got = chunk - z_.avail_out;
+            out += got;
+            n -= got;
+            if (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && z_.avail_in == 0))
+                ended_ = true; // data ran out: the rest stays as it is
+            else if (rc != Z_OK)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    z_stream z_{};
+    bool ok_ = false;
+    bool ended_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<LosslessBitmap> LosslessBitmap::decode(int tagCode, const uint8_t* body, size_t length,
+                                                       std::string& error) {
+    if ((tagCode != 20 && tagCode != 36) || length < 5) {
+        error = "truncated lossless bitmap";
+        return nullptr;
+    }
+    int format = body[0];
+    int width = body[1] | body[2] << 8, height = body[3] | body[4] << 8;
+    if (format >= 7) {
+        error = "unknown lossless bitmap format " + std::to_string(format);
+        return nullptr;
+    }
+    auto out = std::unique_ptr<LosslessBitmap>(new LosslessBitmap);
+    out->alpha_ = tagCode == 36;
+    SamplerBitmap& b = out->bitmap_;
+    b.width = width;
+    b.height = height;
+    if (format == 6 || width == 0 || height == 0) return out; // no pixels to draw
+    bool mapped = format <= 3;
+    size_t at = mapped ? 6 : 5;
+    if (length < at) {
+        error = "truncated lossless bitmap";
+        return nullptr;
+    }
+    int bits = format == 0 ? 1 : format == 1 ? 2 : format == 2 ? 4 : format == 3 ? 8 : format == 4 ? 16 : 32;
+    size_t sourceRow = ((size_t(width) * bits + 7) / 8 + 3) & ~size_t(3);
+    size_t storedRow = mapped ? (size_t(width) + 3) & ~size_t(3) : sourceRow;
+    if (storedRow * height > kMaxPixelBytes) {
+        error = "lossless bitmap too large";
+        return nullptr;
+    }
+    Inflater z(body + at, length - at);
+    if (mapped) {
+        int entries = body[5] + 1;
+        size_t entryBytes = tagCode == 36 ? 4 : 3;
+        out->palette_.assign(256, 0); // indices past the table: transparent black
+        for (int i = 0; i < entries; ++i) {
+            uint8_t e[4] = {0, 0, 0, 255};
+            if (!z.read(e, entryBytes)) {
+                error = "corrupt lossless bitmap data";
+                return nullptr;
+            }
+            out->palette_[i] = uint32_t(e[3]) << 24 | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+        }
+        b.colourTable = out->palette_.data();
+    }
+    out->rows_.assign(storedRow * height, 0);
+    std::vector<uint8_t> row(sourceRow);
+    for (int y = 0; y < height; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        if (!z.read(row.data(), sourceRow)) {
+            error = "corrupt lossless bitmap data";
+            return nullptr;
+        }
+        uint8_t* dst = out->rows_.data() + storedRow * y;
+        if (bits < 8) {
+            for (int x = 0; x < width; ++x) {
+                int bit = x * bits;
+                dst[x] = static_cast<uint8_t>((row[bit >> 3] >> (8 - bits - (bit & 7))) & ((1 << bits) - 1));
+            }
+        } else if (bits == 8) {
+            std::memcpy(dst, row.data(), size_t(width));
+        } else if (bits == 16) {
+            for (size_t i = 0; i + 1 < sourceRow; i += 2) dst[i] = row[i + 1], dst[i + 1] = row[i];
+        } else {
+            for (size_t i = 0; i + 3 < sourceRow; i += 4)
+                dst[i] = row[i + 3], dst[i + 1] = row[i + 2], dst[i + 2] = row[i + 1], dst[i + 3] = row[i];
+        }
+    }
+    b.format = mapped ? SamplerBitmap::kPalette : format == 4 ? SamplerBitmap::kRgb555 : SamplerBitmap::kArgb;
+    b.rowBytes = static_cast<int32_t>(storedRow);
+    b.pixels = out->rows_.data();
+    return out;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,256 @@
+#include "render/raster/BitmapFillProcs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "render/raster/BlendModes.h"
+#include "render/raster/ColourTable.h"
+#include "render/raster/GradientFill.h"
+#include "render/raster/RRasterizer.h"
+#include "render/raster/RasterTables.h"
+#include "render/raster/SpanProcs.h"
+
+namespace coreplayer {
+
+namespace {
+
+// What build() works out once per fill.
+struct BitmapSamplerState {
+    RFillBitmap* source = nullptr;
+    const SamplerBitmap* bitmap = nullptr;
+    MATRIX map{};             // device pixels to 16.16 bitmap positions
+    int32_t du0 = 0, dv0 = 0; // start offsets: pixel centres
+    bool smooth = false;
+    bool clipped = false;
+    bool forceOpaque = false; // a bitmap without alpha is drawn opaque whatever its alpha bytes
+    BoxFilterSpan box{};
+    bool useBox = false;
+    bool hasTable = false;
+    ColourTable table;
+};
+
+BitmapSamplerState* stateOf(RColor* c) {
+    RBitmapFill* f = c->bitmapFill();
+    return f ? static_cast<BitmapSamplerState*>(f->samplerState) : nullptr;
+}
+
+inline WideColor wideOf(uint32_t w) {
+    return WideColor{uint16_t(w & 255), uint16_t((w >> 8) & 255), uint16_t((w >> 16) & 255), uint16_t(w >> 24)};
+}
+
+template <int Format>
+inline WideColor fetch(const SamplerBitmap& b, int32_t x, int32_t y) {
+    const uint8_t* row = b.pixels + static_cast<ptrdiff_t>(y) * b.rowBytes;
+    if constexpr (Format == SamplerBitmap::kPalette) {
+        return b.colourTable ? wideOf(b.colourTable[row[x]]) : WideColor{0, 0, 0, 0};
+    } else if constexpr (Format == SamplerBitmap::kRgb555) {
+        uint16_t v;
+        std::memcpy(&v, row + static_cast<ptrdiff_t>(x) * 2, 2);
+        return WideColor{expand5[v & 31], expand5[(v >> 5) & 31], expand5[(v >> 10) & 31], 255};
+    } else {
+        uint32_t v;
+        std::memcpy(&v, row + static_cast<ptrdiff_t>(x) * 4, 4);
+        return wideOf(v);
+    }
+}
+
+inline int64_t floorMod(int64_t v, int64_t m) {
+    int64_t r = v % m;
+    return r < 0 ? r + m : r;
+}
+
+inline int32_t clampIndex(int64_t i, int32_t size) { return static_cast<int32_t>(std::clamp<int64_t>(i, 0, size - 1)); }
+
+inline WideColor bilinear(const WideColor& c00, const WideColor& c10, const WideColor& c01, const WideColor& c11,
+                          uint32_t fx, uint32_t fy) {
+    uint32_t w00 = (256 - fy) * (256 - fx) >> 8, w10 = fx * (256 - fy) >> 8, w01 = fy * (256 - fx) >> 8;
+    uint32_t w11 = 256 - w00 - w10 - w01;
+    auto ch = [&](uint16_t WideColor::*m) {
+        return static_cast<uint16_t>((w00 * (c00.*m) + w10 * (c10.*m) + w01 * (c01.*m) + w11 * (c11.*m)) >> 8);
+    };
+    return WideColor{ch(&WideColor::blue), ch(&WideColor::green), ch(&WideColor::red), ch(&WideColor::alpha)};
+}
+
+// One row of samples from (u, v) in 16.16 bitmap units, stepping (du, dv).
+template <int Format, bool Smooth, bool Clipped>
+void sampleLoop(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t n, WideColor* out) {
+    const int32_t W = b.width, H = b.height;
+    const int64_t W16 = int64_t(W) << 16, H16 = int64_t(H) << 16;
+    if constexpr (!Clipped) {
+        u = floorMod(u, W16);
+        v = floorMod(v, H16);
+    }
+    if constexpr (!Smooth && !Clipped && Format == SamplerBitmap::kArgb) {
+        // Unscaled rows along the bitmap convert whole runs of pixels.
+        if (du == 0x10000 && dv == 0) {
+            int32_t x = static_cast<int32_t>(u >> 16), y = static_cast<int32_t>(v >> 16);
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(b.pixels + static_cast<ptrdiff_t>(y) * b.rowBytes);
+            for (int32_t i = 0; i < n;) {
+                int32_t run = std::min(n - i, W - x);
+                unpackPixels32(out + i, row + x, run);
+                i += run;
+                x = 0;
+            }
+            return;
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if constexpr (!Smooth) {
+            int32_t x = Clipped ? clampIndex(u >> 16, W) : static_cast<int32_t>(u >> 16);
+            int32_t y = Clipped ? clampIndex(v >> 16, H) : static_cast<int32_t>(v >> 16);
+            out[i] = fetch<Format>(b, x, y);
+        } else {
+            int64_t ix = u >> 16, iy = v >> 16;
+            uint32_t fx = static_cast<uint32_t>(u >> 8) & 255, fy = static_cast<uint32_t>(v >> 8) & 255;
+            int32_t x0, x1, y0, y1;
+            if constexpr (Clipped) {
+                x0 = clampIndex(ix, W), x1 = clampIndex(ix + 1, W);
+                y0 = clampIndex(iy, H), y1 = clampIndex(iy + 1, H);
+            } else {
+                x0 = static_cast<int32_t>(ix), x1 = x0 + 1 == W ? 0 : x0 + 1;
+                y0 = static_cast<int32_t>(iy), y1 = y0 + 1 == H ? 0 : y0 + 1;
+            }
+            out[i] = bilinear(fetch<Format>(b, x0, y0), fetch<Format>(b, x1, y0), fetch<Format>(b, x0, y1),
+                              fetch<Format>(b, x1, y1), fx, fy);
+        }
+        u += du;
+        v += dv;
+        if constexpr (!Clipped) {
+            if (u < 0 || u >= W16) u = floorMod(u, W16);
+            if (v < 0 || v >= H16) v = floorMod(v, H16);
+        }
+    }
+}
+
+using SampleLoop = void (*)(const SamplerBitmap&, int64_t, int64_t, int64_t, int64_t, int32_t, WideColor*);
+
+template <int Format>
+SampleLoop pickLoop(bool smooth, bool clipped) {
+    if (smooth) return clipped ? sampleLoop<Format, true, true> : sampleLoop<Format, true, false>;
+    return clipped ? sampleLoop<Format, false, true> : sampleLoop<Format, false, false>;
+}
+
+SampleLoop loopFor(int format, bool smooth, bool clipped) {
+    switch (format) {
+    case SamplerBitmap::kPalette: return pickLoop<SamplerBitmap::kPalette>(smooth, clipped);
+    case SamplerBitmap::kRgb555: return pickLoop<SamplerBitmap::kRgb555>(smooth, clipped);
+    case SamplerBitmap::kArgb: return pickLoop<SamplerBitmap::kArgb>(smooth, clipped);
+    default: return nullptr;
+    }
+}
+
+int32_t nearestInt(double v) { return static_cast<int32_t>(std::lround(v)); }
+
+} // namespace
+
+BitmapFillProcs& BitmapFillProcs::standard() {
+    static BitmapFillProcs procs;
+    return procs;
+}
+
+bool BitmapFillProcs::build(RColor* c) {
+    RBitmapFill* f = c->bitmapFill();
+    RRasterizer* owner = c->owner;
+    if (!f || !f->bitmap || !owner || f->deviceToBitmap.mode != 2) return false;
+    const SamplerBitmap* b = f->bitmap->lockPixels();
+    if (!b || !b->pixels || b->width <= 0 || b->height <= 0 || !loopFor(b->format, false, false)) {
+        f->bitmap->unlockPixels();
+        return false;
+    }
+    auto s = std::make_unique<BitmapSamplerState>();
+    s->source = f->bitmap;
+    s->bitmap = b;
+    s->map = f->deviceToBitmap;
+    s->clipped = (f->fillType & 1) != 0;
+    s->forceOpaque = !f->bitmap->hasAlpha();
+    const MATRIX& m = s->map;
+    const double a = m.a, bb = m.b, cc = m.c, d = m.d;
+    const bool modern = owner->swfVersion >= 8;
+    const bool wantSmooth = (f->fillType & 2) == 0 && (owner->qualityFlags & 1);
+    const bool exact = std::abs(std::abs(m.a) - 0x10000) <= 15 && m.b == 0 && m.c == 0;
+    const bool fractional = (m.tx & 0xffff) != 0 || (m.ty & 0xffff) != 0;
+    s->smooth = wantSmooth && (!exact || (modern && fractional));
+    if (modern) {
+        s->du0 = std::min({m.a, m.c, 0});
+        s->dv0 = std::min({m.b, m.d, 0});
+        if (s->smooth) {
+            s->du0 -= nearestInt((65536.0 - std::sqrt(a * a + cc * cc)) / 2);
+            s->dv0 -= nearestInt((65536.0 - std::sqrt(bb * bb + d * d)) / 2);
+        } else {
+            s->du0 += nearestInt(std::sqrt(a * a + cc * cc) / 2);
+            s->dv0 += nearestInt(std::sqrt(bb * bb + d * d) / 2);
+        }
+        // Shrunk bitmaps average their whole footprint at the highest quality.
+        bool shrinks = std::max(std::abs(m.a), std::abs(m.c)) > 0x10000 || std::max(std::abs(m.b), std::abs(m.d)) > 0x10000;
+        if ((owner->qualityFlags & 4) && s->smooth && shrinks) {
+            s->useBox = true;
+            s->box = BoxFilterSpan{b, s->clipped, c->blendMode, m.a, m.b, m.c, m.d};
+        }
+    }
+    if (ColourTable::needed(f->colorTransform, owner->swfVersion)) {
+        s->table.build(f->colorTransform, owner->swfVersion, c->blendMode != 0);
+        s->hasTable = true;
+    }
+    f->samplerState = s.release();
+    f->blendProc = bitmapSpan;
+    c->paintSolid = bitmapSpanDirect;
+    c->paintBlend = c->blendMode ? bitmapSpan : bitmapSample;
+    c->pixel = bitmapPixel;
+    return true;
+}
+
+void BitmapFillProcs::release(RColor* c) {
+    RBitmapFill* f = c->bitmapFill();
+    if (!f || !f->samplerState) return;
+    auto* s = static_cast<BitmapSamplerState*>(f->samplerState);
+    if (s->source) s->source->unlockPixels();
+    delete s;
+    f->samplerState = nullptr;
+}
+
+void BitmapFillProcs::sampleRow(RColor* c, int32_t x, int32_t y, int32_t n, WideColor* out) {
+    BitmapSamplerState* s = stateOf(c);
+    if (!s || n <= 0) return;
+    int32_t u, v;
+    transformPointFixed(s->map, int64_t(x) << 16, int64_t(y) << 16, u, v);
+    int64_t uu = int64_t(u) + s->du0, vv = int64_t(v) + s->dv0;
+    if (s->useBox) {
+        int32_t su = static_cast<int32_t>(std::clamp<int64_t>(uu, INT32_MIN, INT32_MAX));
+        int32_t sv = static_cast<int32_t>(std::clamp<int64_t>(vv, INT32_MIN, INT32_MAX));
+        BitmapFill::sampleBoxFiltered(s->box, su, sv, n, out);
+    } else {
+        loopFor(s->bitmap->format, s->smooth, s->clipped)(*s->bitmap, uu, vv, s->map.a, s->map.b, n, out);
+    }
+    if (s->forceOpaque)
+        for (int32_t i = 0; i < n; ++i) out[i].alpha = 255;
+    if (s->hasTable) s->table.apply(out, n);
+}
+
+void bitmapSpanDirect(RColor* c, int32_t x1, int32_t x2, int opaque) {
+    WideColor tmp[RRasterizer::kSpan];
+    RRasterizer* r = c->owner;
+    for (int32_t x = x1; x < x2; x += RRasterizer::kSpan) {
+        int32_t end = std::min(x2, x + RRasterizer::kSpan);
+        BitmapFillProcs::sampleRow(c, x, r->rowY, end - x, tmp);
+        r->writeSpan(r, x, end, tmp, opaque);
+    }
+}
+
+void bitmapSample(RColor* c, int32_t x1, int32_t x2, WideColor* work) {
+    BitmapFillProcs::sampleRow(c, x1, c->owner->rowY, x2 - x1, work);
+}
+
+void bitmapSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work) {
+    WideColor tmp[RRasterizer::kSpan];
+    for (int32_t x = x1; x < x2; x += RRasterizer::kSpan) {
+        int32_t end = std::min(x2, x + RRasterizer::kSpan);
+        BitmapFillProcs::sampleRow(c, x, c->owner->rowY, end - x, tmp);
+        blendFillSpan(c, tmp, work + (x - x1), end - x, false);
+    }
+}
+
+void bitmapPixel(RColor* c, int32_t x) { BitmapFillProcs::sampleRow(c, x, c->owner->rowY, 1, &c->colour); }
+
+} // namespace coreplayer

@@ -1,0 +1,27 @@
+#pragma once
+// The span and pixel procedures of affine bitmap fills (kind 1): nearest and
+// bilinear row samplers for palette, RGB555 and ARGB bitmaps, repeating or
+// clamped at the edges, the box filter when a fill shrinks its bitmap, and
+// the fill's colour table. build() prepares one fill's sampler state.
+#include <cstdint>
+
+#include "render/raster/RColor.h"
+
+namespace coreplayer {
+
+class BitmapFillProcs : public RBitmapFillProcs {
+public:
+    bool build(RColor* colour) override;
+    void release(RColor* colour) override;
+    static BitmapFillProcs& standard();
+
+    // Samples count pixels of the fill starting at device pixel (x, y).
+    static void sampleRow(RColor* colour, int32_t x, int32_t y, int32_t count, WideColor* out);
+};
+
+void bitmapSpanDirect(RColor* c, int32_t x1, int32_t x2, int opaque);
+void bitmapSample(RColor* c, int32_t x1, int32_t x2, WideColor* work);
+void bitmapSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work);
+void bitmapPixel(RColor* c, int32_t x);
+
+} // namespace coreplayer
