@@ -2,6 +2,7 @@
 // declared parameter types, native argument words and result boxing per
 // type, and the "verbose only" method filter.
 #include "tests/vm/exec_fixture.h"
+#include "vm/AbcEnv.h"
 #include "vm/ExecutionManager.h"
 #include "vm/Namespace.h"
 #include "vm/Opcodes.h"
@@ -202,6 +203,35 @@ TEST_F(ExecMgrTest, AFailedVerificationLeavesTheStubs) {
         EXPECT_FALSE(m->isInterpreted());
     }
     EXPECT_EQ(core->exceptionFrame, nullptr) << "the verifier's try frame is unlinked";
+}
+
+TEST_F(ExecMgrTest, VerifyAllVerifiesABlockWhenItIsPrepared) {
+    core->verifyAll = true;
+    ExecutionManager* all = new ExecutionManager(core);
+    core->execMgr = all;
+    delete em;
+    em = all;
+    AbcBuilder b = AbcBuilder::minimal();
+    uint32_t object = b.addPublicQName("Object");
+    uint32_t cls = b.addClass("Thing", object, 0);
+    uint32_t orphan = b.addMethodWithBody({OP_returnvoid}, 0, 1);
+    PoolObject* pool = load(b);
+    MethodInfo* script = pool->getMethodInfo(0);
+    MethodInfo* cinit = pool->getMethodInfo(b.classes[cls].cinit);
+    MethodInfo* iinit = pool->getMethodInfo(b.instances[cls].iinit);
+    MethodInfo* function = pool->getMethodInfo(orphan);
+    em->notifyAbcPrepared(nullptr, AbcEnv::create(core, pool, nullptr));
+    // No stubs in this mode: verified methods get their final entries at once.
+    EXPECT_TRUE(script->isVerified());
+    EXPECT_EQ(script->invoker(), &ExecutionManager::initInvokeInterp) << "a script initializer initialises slots";
+    EXPECT_TRUE(cinit->isVerified());
+    EXPECT_EQ(cinit->invoker(), &ExecutionManager::initInvokeInterp);
+    // The instance type is queued only by a newclass in verified code.
+    EXPECT_FALSE(iinit->isVerified());
+    // A function no verified code creates has no scope: left for later.
+    EXPECT_FALSE(function->isVerified());
+    EXPECT_FALSE(function->flags() & MethodInfo::VERIFY_PENDING);
+    EXPECT_EQ(function->invoker(), nullptr);
 }
 
 TEST_F(ExecMgrTest, NativeArgumentAreasGrowByAWordPerExtraArgument) {
