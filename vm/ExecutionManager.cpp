@@ -315,7 +315,11 @@ void ExecutionManager::notifyMethodResolved(MethodInfo* m, MethodSignature* ms) 
 
 void ExecutionManager::verifyMethod(MethodEnv* env) {
     MethodInfo* m = env->method();
-    env->core()->execMgr->verifyMethod(m, env->toplevel(), env->abcEnv());
+    // Another environment of the method may have verified it already; this
+    // one still held the stub in its own entry.
+    bool verified = m->isInterpreted() || (m->isNative() && m->invoker() == &invokeNative);
+    if (!verified)
+        env->core()->execMgr->verifyMethod(m, env->toplevel(), env->abcEnv());
     // Bytecode methods keep no unboxed entry: the trampoline routes such calls.
     env->setImpl(m->impl() ? m->impl() : delegateInvoke);
 }
