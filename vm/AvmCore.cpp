@@ -425,22 +425,7 @@ bool AvmCore::isVerbose(uint32_t categories, MethodInfo* method) {
     bool on = (categories & verboseFlags) != 0;
     if (!on || !method || !verboseOnly)
         return on;
-    // The method filter: comma-separated exact names.
-    String* name = method->getMethodName();
-    if (!name)
-        return false;
-    const char* p = verboseOnly;
-    while (*p) {
-        if (*p == '"' || *p == ',')
-            p++;
-        const char* end = p;
-        while (*end && *end != ',')
-            end++;
-        if (end > p && String::equalsLatin1(name, p, int32_t(end - p)))
-            return true;
-        p = end;
-    }
-    return false;
+    return ExecutionManager::isVerbose(this, categories, method);
 }
 
 } // namespace skarvel

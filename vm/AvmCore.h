@@ -10,6 +10,7 @@
 #include "gc/GCObserver.h"
 #include "gc/GCRoot.h"
 #include "vm/Atom.h"
+#include "vm/BuiltinTraits.h"
 #include "vm/InternTables.h"
 #include "vm/Namespace.h"
 #include "vm/PrintWriter.h"
@@ -117,6 +118,12 @@ public:
     ScriptEnv* initScript(Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits);
     VTable* newVTable(Traits* traits, VTable* base, Toplevel* toplevel);
     void addLivePool(PoolObject* pool);
+    // The global number of the first of `count` new methods.
+    int32_t allocMethodNumbers(uint32_t count) {
+        int32_t first = methodCounter_;
+        methodCounter_ += int32_t(count);
+        return first;
+    }
     // Every DomainEnv made on this core, held weakly; dead ones read as null.
     void addDomainEnv(DomainEnv* env);
     int32_t domainEnvCount() const { return domainEnvCount_; }
@@ -135,7 +142,7 @@ public:
         VB_all = 0xFFFFFFFFu,
     };
     // Whether any of `categories` is on, for `method` when a method filter
-    // (verboseOnly: comma-separated method names) is set.
+    // (verboseOnly) is set; the execution manager keeps the filter's rules.
     bool isVerbose(uint32_t categories, MethodInfo* method = nullptr);
 
     // ---- Virtual operations, in slot order ----------------------------------
@@ -392,7 +399,7 @@ public:
     AvmCore** coreCell = nullptr;
     QzGC::RCObject* workerState = nullptr;
     String* booleanStrings[2] = {};
-    BuiltinTraits* traits = nullptr;
+    BuiltinTraits* traits = &builtinTraits_; // inside the core, so the root covers it
     PoolObject* builtinPool = nullptr;
     Domain* builtinDomain = nullptr;
     CompatibilityFlags* defaultCompatibility = nullptr;
@@ -509,6 +516,8 @@ private:
     uint64_t regexpExtraUses = 0;
     bool regexpCacheOff = false;
     bool builtinsInterned = false;
+    BuiltinTraits builtinTraits_;
+    int32_t methodCounter_ = 0;
     Traits** emptySupertypes_ = nullptr;     // collected, one null word
     QzGC::GCWeakRef** domainEnvs_ = nullptr; // collected array
     int32_t domainEnvCount_ = 0;

@@ -81,7 +81,9 @@ InternTables::InternTables(GC* gc, StringFactory& strings, int32_t apiSeries)
     namespaces_ = reinterpret_cast<Namespace**>(allocSlots(kInitialCapacity, false));
     namespaceCapacity_ = kInitialCapacity;
     // The empty URI always has per-version public namespaces.
-    if (String* empty = internStringLatin1("", 0)) {
+    // The factory's canonical "" becomes the interned one, so there is one.
+    String* canonical = factory_.hasCanonicalStrings() ? factory_.emptyString() : nullptr;
+    if (String* empty = canonical ? internString(canonical) : internStringLatin1("", 0)) {
         empty->incrementRef();
         versionedUris_.uris.push_back(empty);
     }
