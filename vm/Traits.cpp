@@ -264,16 +264,17 @@ void Traits::buildSecondarySupertypes() {
 
 // ---- Subtypes -----------------------------------------------------------------------------
 
+// `t` is secondary: this type's last answers, then its secondary list.
 bool Traits::secondarySubtypeof(Traits* t) {
-    if (t->m_negative_cache == uintptr_t(this) - kNegativeCacheClear)
+    if (m_negative_cache == uintptr_t(t) - kNegativeCacheClear)
         return false;
     bool found = t == this;
-    for (Traits* const* s = t->m_secondary_supertypes; !found && *s; s++)
-        found = *s == this;
+    for (Traits* const* s = m_secondary_supertypes; !found && *s; s++)
+        found = *s == t;
     if (found)
-        GC::writeBarrierSlot(&t->m_secondary_cache, this);
+        GC::writeBarrierSlot(&m_secondary_cache, t);
     else
-        t->m_negative_cache = uintptr_t(this) - kNegativeCacheClear;
+        m_negative_cache = uintptr_t(t) - kNegativeCacheClear;
     return found;
 }
 

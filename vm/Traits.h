@@ -96,9 +96,9 @@ public:
     // ---- Subtypes ------------------------------------------------------------------
     // Whether this is a subtype of `t` (the same type included).
     bool subtypeof(Traits* t) {
-        if (t->supertypeWord(m_supertype_offset) == this)
+        if (supertypeWord(t->m_supertype_offset) == t)
             return true;
-        return m_supertype_offset == kSecondaryOffset && secondarySubtypeof(t);
+        return t->m_supertype_offset == kSecondaryOffset && secondarySubtypeof(t);
     }
     static bool isMachineCompatible(const Traits* a, const Traits* b);
     bool isSubclassOf(Traits* other);
@@ -106,6 +106,10 @@ public:
     Traits* primarySupertype(uint32_t depth) const { return m_primary_supertypes[depth]; }
     uint8_t supertypeOffset() const { return m_supertype_offset; }
     bool isPrimary() const { return m_supertype_offset != kSecondaryOffset; }
+    // The two subtype caches: the last secondary supertype confirmed and the
+    // last type refuted (diagnostics and tests).
+    Traits* positiveCache() const { return m_secondary_cache; }
+    bool negativeCacheHolds(const Traits* t) const { return m_negative_cache == uintptr_t(t) - kNegativeCacheClear; }
 
     // ---- Resolution ------------------------------------------------------------------
     void resolve(Toplevel* toplevel);
