@@ -121,6 +121,26 @@ public:
     // A string's own buffer block (dynamic kind), else null.
     const void* bufferBlock() const { return isDynamic() ? buffer_.ptr : nullptr; }
 
+    // ---- Script natives of String (StringNatives.cpp; owner: natives) ---------------
+    // The receiver is `this`; arguments arrive converted to their declared types.
+    int32_t get_length() const { return length_; }
+    int32_t _indexOf(String* pattern, int32_t start);
+    int32_t indexOf(String* pattern, double start);
+    int32_t _lastIndexOf(String* pattern, int32_t start);
+    int32_t lastIndexOf(String* pattern, double start);
+    String* charAt(double position);
+    double charCodeAt(double position);
+    int32_t localeCompare(uintptr_t other);
+    String* _slice(int32_t start, int32_t end);
+    String* slice(double start, double end);
+    String* _substring(int32_t start, int32_t end);
+    String* substring(double start, double end);
+    String* _substr(int32_t start, int32_t count);
+    String* substr(double start, double count);
+    String* toLowerCase();
+    String* toUpperCase();
+    // ---- End of the script natives block ---------------------------------------------
+
 private:
     String(const void* buffer, int32_t length, uint32_t flags);
     String(String* master, uintptr_t offset, int32_t length, uint32_t flags);

@@ -1,0 +1,69 @@
+// The class object of Array: construction from the constructor's arguments,
+// the fast creation API for other code, and the static natives the block's
+// Array methods forward to (each works on any object, through the storage of
+// an Array or the generic index protocol of other objects).
+#pragma once
+
+#include "vm/ClassClosure.h"
+#include "vm/VmNatives.h"
+
+namespace skarvel {
+
+class ArrayClass : public ClassClosure {
+public:
+    // Sort options.
+    enum SortOption : uint32_t {
+        kCaseInsensitive = 1,
+        kDescending = 2,
+        kUniqueSort = 4,
+        kReturnIndexedArray = 8,
+        kNumeric = 16,
+    };
+
+    explicit ArrayClass(VTable* cvtable);
+    ~ArrayClass() override;
+
+    // One Number argument: the length (RangeError 1005 unless a uint32);
+    // otherwise the arguments are the elements. A call constructs.
+    Atom construct(int32_t argc, Atom* argv) override;
+    Atom call(int32_t argc, Atom* argv) override;
+
+    // ---- Creation API -------------------------------------------------------
+    // An empty Array with room for `capacity` dense entries.
+    ArrayObject* newArray(uint32_t capacity = 0);
+    // A dense Array over `count` values (array literals, argument arrays).
+    ArrayObject* newArray(int32_t count, const Atom* values);
+
+    // ---- Natives ------------------------------------------------------------
+    Atom _pop(Atom o);
+    Atom _reverse(Atom o);
+    ArrayObject* _concat(Atom o, ArrayObject* args);
+    Atom _shift(Atom o);
+    ArrayObject* _slice(Atom o, double a, double b);
+    uint32_t _unshift(Atom o, ArrayObject* args);
+    ArrayObject* _splice(Atom o, ArrayObject* args);
+    Atom _sort(Atom o, ArrayObject* args);
+    Atom _sortOn(Atom o, Atom names, Atom options);
+    int32_t _indexOf(Atom o, Atom x, int32_t fromIndex);
+    int32_t _lastIndexOf(Atom o, Atom x, int32_t fromIndex);
+    bool _every(Atom o, FunctionObject* callback, Atom thisObject);
+    ArrayObject* _filter(Atom o, FunctionObject* callback, Atom thisObject);
+    void _forEach(Atom o, FunctionObject* callback, Atom thisObject);
+    ArrayObject* _map(Atom o, FunctionObject* callback, Atom thisObject);
+    bool _some(Atom o, FunctionObject* callback, Atom thisObject);
+
+    ArrayClassSlots m_slots_ArrayClass;
+
+private:
+    enum class IterKind { kEvery, kSome, kFilter, kForEach, kMap };
+    Atom iterate(IterKind kind, Atom o, FunctionObject* callback, Atom thisObject);
+    // A slice bound mapped onto 0..len.
+    static uint32_t clampIndex(double x, uint32_t len);
+    static uint32_t virtualLength(ScriptObject* o) ;
+};
+
+// The Array class of the toplevel of `env`/`toplevel`, for callers outside the class.
+ArrayObject* newArrayFromAtoms(Toplevel* toplevel, int32_t count, const Atom* values);
+ArrayObject* newArray(Toplevel* toplevel, uint32_t capacity = 0);
+
+} // namespace skarvel
