@@ -143,6 +143,7 @@ public:
     SRECT dirtyRects[3]{};
     RColor* backgroundColour = nullptr;
     int32_t invalidContentCount = 0; // edge lists cut short by an edge without a colour
+    int32_t alignedRowCount = 0;     // pixel rows painted by the aligned fast path (for tests)
 
     // Composites a stack of colours (top first) over [x1, x2) of the row.
     void paintColourStack(int32_t x1, int32_t x2, RColor* const* colours, int count);
@@ -168,7 +169,12 @@ private:
     // scanning
     // Activates bucket row y's edges, positioned on row atY.
     void activateRowEdges(int32_t y, int32_t atY);
+    // 0 or 1: a vertical line on the pixel grid (0 for clip colours); 2 any other.
     int classifyEdge(const REdge* e, int32_t mask) const;
+    // Paints the rows up to the next edge activation a pixel row at a time
+    // (factors 2 and 4 while only aligned edges are active); false: none.
+    bool paintAlignedBlock(int32_t endRow);
+    void stepRowAligned(int mode, int32_t yNext);
     void sortActiveEdges();
     void stepRow();
     void flushRun(int32_t x);

@@ -40,6 +40,7 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     } else {
         while (currentY < endRow) {
             activateRowEdges(currentY, currentY);
+            if (edgeClassCounts[2] == 0 && aaFactor <= 4 && paintAlignedBlock(endRow)) continue;
             for (int k = 1; k <= aaFactor; ++k) {
                 sortActiveEdges();
                 stepRow();
@@ -57,6 +58,53 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     activeEdges = nullptr;
 }
 
+int RRasterizer::classifyEdge(const REdge* e, int32_t mask) const {
+    bool aligned = e->isLine && e->x1 == e->x2 && (e->x1 & mask) == 0 && ((e->y1 & mask) == 0 || e->y1 < clipSuper.ymin) &&
+                   ((e->y2 & mask) == 0 || e->y2 >= clipSuper.ymax);
+    if (!aligned) return 2;
+    return e->colour1 && e->colour1->kind == RColor::kClip ? 0 : 1;
+}
+
+bool RRasterizer::paintAlignedBlock(int32_t endRow) {
+    // Up to the next row that activates edges: every active edge is a
+    // vertical on the pixel grid, so each pixel row is one sample row.
+    const int32_t factor = aaFactor;
+    int32_t next = currentY + 1;
+    while (next < endRow) {
+        int32_t bucket = next - clipSuper.ymin;
+        if (bucket >= 0 && bucket < rowCount && edgeBuckets[bucket]) break;
+        ++next;
+    }
+    int32_t v = std::min(next, endRow) & -factor;
+    if (v <= currentY) return false;
+    sortActiveEdges();
+    edgeClassCounts[4] = factor >> 1;
+    aaFactor = 1;
+    if (edgeClassCounts[1]) {
+        for (; currentY < v; currentY += factor) stepRowAligned(1, currentY + factor);
+    } else {
+        stepRowAligned(0, v);
+        currentY = v;
+    }
+    aaFactor = factor;
+    edgeClassCounts[4] = 0;
+    return true;
+}
+
+void RRasterizer::stepRowAligned(int mode, int32_t yNext) {
+    setRow(currentY >> (edgeClassCounts[4] & 0xff));
+    if (mode == 1) ++alignedRowCount;
+    lastFlushX = clipSuper.xmin;
+    emptyColourStack();
+    for (ActiveEdge* ae = activeEdges; ae;) {
+        ActiveEdge* nextEdge = ae->next;
+        if (mode == 1) applyFillRule(ae);
+        if (ae->yEnd <= yNext) retire(ae);
+        ae = nextEdge;
+    }
+    emptyColourStack();
+}
+
 void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
     int32_t bucket = y - clipSuper.ymin;
     if (bucket < 0 || bucket >= rowCount) return;
@@ -66,7 +114,8 @@ void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
         auto* ae = static_cast<ActiveEdge*>(activeEdges_.alloc());
         if (!ae) return;
         ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
-        ++edgeClassCounts[2];
+        ae->edgeClass = static_cast<uint8_t>(classifyEdge(e, aaFactor - 1));
+        ++edgeClassCounts[ae->edgeClass];
         if (!activeEdges) {
             activeEdges = ae;
         } else {
@@ -264,8 +313,15 @@ void RRasterizer::flushRun(int32_t x) {
     int32_t a = std::max(prev, clipSuper.xmin), b = std::min(x, clipSuper.xmax);
     if (a >= b) return;
     if (aaFactor == 1) {
+        int shift = edgeClassCounts[4] & 0xff;
+        if (shift) {
+            // Aligned rows: supersampled columns on the pixel grid.
+            a = std::max(prev >> shift, clip.xmin);
+            b = std::min(x >> shift, clip.xmax);
+            if (a >= b) return;
+        }
         RColor* list[256];
-        int limit = edgeClassCounts[4] & 0xff ? maxStackColours : 255;
+        int limit = shift ? maxStackColours : 255;
         int count = 0;
         for (RColor* c = colourStackHead; c; c = c->stackNext) {
             if (clippedOut(c)) continue;

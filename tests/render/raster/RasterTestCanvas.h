@@ -150,6 +150,49 @@ inline coreplayer::RColor* bitmapColour(Canvas& cv, TestPixels& bitmap, int type
     return c;
 }
 
+// A gradient colour in pixel geometry: linear (0x10) runs from x = cx
+// (ratio 0) to cx + size (ratio 1); radial (0x12) and focal (0x13) are
+// centred on (cx, cy) with radius size, the focal point at focal / 256 of it.
+// spreadCode: 0 pad, 4 reflect, 8 repeat.
+inline coreplayer::RColor* gradientColour(Canvas& cv, int type, int spreadCode, int16_t focal,
+                                          const coreplayer::GradientRecord& stops, double cx, double cy, double size) {
+    using coreplayer::MATRIX;
+    coreplayer::RColor* g = cv.newColour();
+    g->setKind(coreplayer::RColor::kGradient);
+    coreplayer::RGradientFill* gf = g->gradientFill();
+    gf->type = type;
+    gf->flags = static_cast<uint8_t>(spreadCode);
+    gf->focalPoint = focal;
+    gf->gradient = stops;
+    MATRIX& m = gf->deviceToGradient;
+    MATRIX::setIdentity(m, false);
+    m.mode = 2;
+    if (type == 0x10) {
+        // (x * 256) maps to u = (x - centre) * 2^23 / size.
+        m.a = m.d = static_cast<int32_t>(std::lround(std::ldexp(1.0, 31) / size));
+        m.tx = static_cast<int32_t>(std::lround(-(cx + size / 2) * std::ldexp(1.0, 23) / size));
+    } else {
+        m.a = m.d = static_cast<int32_t>(std::lround(std::ldexp(1.0, 30) / size));
+        m.tx = static_cast<int32_t>(std::lround(-cx * std::ldexp(1.0, 22) / size));
+        m.ty = static_cast<int32_t>(std::lround(-cy * std::ldexp(1.0, 22) / size));
+    }
+    bool opaque = true;
+    for (int i = 0; i < stops.stopCount; ++i) opaque = opaque && (stops.stopColours[i] >> 24) == 255;
+    g->blendMode = opaque ? 0 : 1;
+    g->buildCache();
+    return g;
+}
+
+inline coreplayer::GradientRecord gradientStops(std::initializer_list<std::pair<int, uint32_t>> stops) {
+    coreplayer::GradientRecord r{};
+    for (auto [ratio, argb] : stops) {
+        r.stopRatios[r.stopCount] = static_cast<uint8_t>(ratio);
+        r.stopColours[r.stopCount] = argb;
+        ++r.stopCount;
+    }
+    return r;
+}
+
 // The polygons as the canvas files them: points on the supersampled grid.
 inline std::vector<Polygon> snapped(const std::vector<Polygon>& polys, int aa) {
     std::vector<Polygon> out = polys;

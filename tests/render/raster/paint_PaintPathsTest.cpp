@@ -1,0 +1,128 @@
+// The pixels of a paint do not depend on the path that paints them: the
+// aligned fast path gives what the general path gives, and any split into
+// bands on pool workers gives what one band gives.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "RasterTestCanvas.h"
+#include "gc/GCHeap.h"
+#include "player/CpuWorkerPool.h"
+#include "render/raster/LayerStack.h"
+#include "render/raster/PoolBandExecutor.h"
+
+using namespace coreplayer;
+using namespace rastertest;
+
+namespace {
+
+Polygon rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+std::vector<uint32_t> checker(int w, int h) {
+    std::vector<uint32_t> p;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.push_back((x + y) & 1 ? 0xFF2060E0u : 0x80804000u);
+    return p;
+}
+
+// Every fill kind, transparency, a blend layer and cleared rectangles. With
+// aligned, every shape is a rectangle on the pixel grid; otherwise the
+// rectangles are joined by a circle, a star and shapes off the grid.
+struct Scene {
+    TestPixels bitmap{5, 4, checker(5, 4)};
+    LayerStack layers;
+
+    void add(Canvas& cv, bool aligned) {
+        uint8_t bg[3] = {30, 60, 90};
+        SRECT cleared{150, 170, 20, 60};
+        cv.raster.addBackground(bg, 0, &cleared, 1);
+        const double o = aligned ? 0 : 0.37;
+        cv.add({rect(4, 4, 120 + o, 70)}, cv.solid(200, 40, 40, 255));
+        cv.add({rect(60, 30 + o, 190, 110)}, cv.solid(40, 200, 90, 140));
+        cv.add({rect(10, 80, 100, 150 - o)},
+               gradientColour(cv, 0x10, 4, 0, gradientStops({{0, 0xFF0000FFu}, {255, 0xFFFFFF00u}}), 10, 0, 40));
+        cv.add({rect(110, 120, 230, 170 + o)},
+               gradientColour(cv, 0x13, 0, 90, gradientStops({{0, 0xFFFFFFFFu}, {128, 0x80FF0000u}, {255, 0xFF000000u}}),
+                              170, 145, 40));
+        cv.add({rect(130 + o, 10, 250, 100)}, bitmapColour(cv, bitmap, 0x40, 7.5, 130, 10));
+        cv.add({rect(200, 60, 240 + o, 150)}, bitmapColour(cv, bitmap, 0x43, 3, 205, 70));
+        int saved = layers.depth;
+        layers.push(3);
+        for (int i = 0; i < 2; ++i) {
+            RColor* c = cv.solid(250, 220 - 100 * i, 60, 200);
+            cv.raster.addShape(cv.edges({rect(30 + 40 * i, 50, 110 + 40 * i, 130 + o)}, c, 1), c, nullptr, &layers);
+        }
+        layers.truncate(saved);
+        if (!aligned) {
+            cv.add({circle(128, 90, 60)}, cv.solid(90, 90, 250, 120), 2);
+            cv.add({regularStar(200, 120, 50, 7, 3)}, cv.solid(250, 250, 250, 180), 1);
+        }
+    }
+};
+
+std::vector<uint32_t> paint(int aa, bool aligned, bool sliver, int* alignedRows = nullptr) {
+    Canvas cv(256, 180, aa);
+    Scene scene;
+    scene.add(cv, aligned);
+    // A thin slanted shape through every row keeps the general path on.
+    if (sliver) cv.add({{{252.2, 0}, {253.1, 0}, {255.3, 180}, {254.4, 180}}}, cv.solid(0, 0, 0, 255));
+    cv.raster.paintToSurface();
+    if (alignedRows) *alignedRows = cv.raster.alignedRowCount;
+    return cv.pixels;
+}
+
+struct CountingExecutor : PoolBandExecutor {
+    using PoolBandExecutor::PoolBandExecutor;
+    int posted = 0;
+    void post(int worker, RRasterizer* band) override {
+        ++posted;
+        PoolBandExecutor::post(worker, band);
+    }
+};
+
+} // namespace
+
+TEST(PaintPaths, AlignedRowsMatchTheGeneralPath) {
+    for (int aa : {2, 4}) {
+        SCOPED_TRACE(aa);
+        int fast = 0, general = 0;
+        std::vector<uint32_t> a = paint(aa, true, false, &fast);
+        std::vector<uint32_t> b = paint(aa, true, true, &general);
+        EXPECT_GT(fast, 150);
+        EXPECT_EQ(general, 0);
+        int differing = 0;
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 250; ++x) differing += a[size_t(y) * 256 + x] != b[size_t(y) * 256 + x];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(PaintPaths, PixelsDoNotDependOnBandsOrWorkers) {
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    for (int aa : {1, 4, 16}) {
+        for (bool aligned : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "aa " << aa << (aligned ? " aligned" : " general"));
+            const std::vector<uint32_t> reference = paint(aa, aligned, false);
+            for (int workers : {2, 3, 5, 9}) {
+                BackgroundThreadManager pool(workers);
+                for (int assumed : {2, 4, 16}) {
+                    Canvas cv(256, 180, aa);
+                    cv.raster.setProcessorCount(assumed);
+                    CountingExecutor executor(pool);
+                    cv.raster.setBandExecutor(&executor);
+                    Scene scene;
+                    scene.add(cv, aligned);
+                    cv.raster.paintToSurface();
+                    int differing = 0, firstRow = -1;
+                    for (size_t i = 0; i < reference.size(); ++i)
+                        if (cv.pixels[i] != reference[i] && !differing++) firstRow = int(i / 256);
+                    EXPECT_EQ(differing, 0) << workers << " workers, " << assumed << " assumed; first row " << firstRow;
+                    if (workers > 2 && assumed > 2) {
+                        EXPECT_GT(executor.posted, 0);
+                    }
+                }
+            }
+        }
+    }
+}
