@@ -1,5 +1,6 @@
 #include "vm/MethodInfo.h"
 
+#include "vm/AbcParser.h"
 #include "vm/AvmCore.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/ExecutionManager.h"
@@ -14,6 +15,7 @@
 #include "vm/Traits.h"
 
 #include <cstring>
+#include <string>
 
 namespace skarvel {
 
@@ -36,6 +38,14 @@ const ScopeTypeChain* untagScope(uintptr_t word) {
         return reinterpret_cast<const ScopeTypeChain*>(word & ~uintptr_t(1));
     Traits* t = reinterpret_cast<Traits*>(word);
     return t ? t->getDeclaringScope() : nullptr;
+}
+
+// Corrupt method data: a VerifyError through the toplevel, or, while a
+// block loads without one, the parser's load error.
+[[noreturn]] void corrupt(Toplevel* toplevel, int32_t id) {
+    if (toplevel)
+        toplevel->throwVerifyError(id);
+    throw AbcLoadError(id, "Error #" + std::to_string(id));
 }
 
 } // namespace
@@ -111,8 +121,8 @@ void MethodInfo::resolveSignature(Toplevel* toplevel) {
     if (isResolved())
         return;
     MethodSignature* ms = buildMethodSignature(toplevel);
-    if (!isNative() && (ms->frame_size() < 0 || ms->local_count() < 0 || ms->max_stack() < 0))
-        toplevel->throwVerifyError(1107);
+    if (!isNative() && (ms->frame_size() < 0 || ms->local_count() < 0 || ms->max_stack() < 0 || ms->max_scope() < 0))
+        corrupt(toplevel, 1107);
     Traits* receiver = ms->paramTraits(0);
     if (receiver && receiver->isInterface())
         flags_ &= ~uint32_t(HAS_METHOD_BODY);
@@ -179,11 +189,8 @@ MethodSignature* MethodInfo::buildMethodSignature(Toplevel* toplevel) {
         else if (hasOptional()) {
             optionalCount = int32_t(readU30(p));
             optionPos = p;
-            if (optionalCount > paramCount) {
-                if (toplevel)
-                    toplevel->throwVerifyError(1107);
-                optionalCount = paramCount;
-            }
+            if (optionalCount > paramCount)
+                corrupt(toplevel, 1107);
         }
 
         ms = MethodSignature::create(gc, paramCount, optionalCount);
@@ -264,7 +271,7 @@ bool MethodInfo::makeMethodOf(Traits* traits) {
 
 void MethodInfo::makeIntoPrototypeFunction(Toplevel* toplevel, const ScopeTypeChain* scopeTypeChain) {
     if (isMethodOf())
-        toplevel->throwVerifyError(1107);
+        corrupt(toplevel, 1107);
     flags_ |= PROTOFUNC;
     resolveSignature(toplevel);
     setDeclaringScope(scopeTypeChain);
