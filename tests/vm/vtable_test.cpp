@@ -84,3 +84,34 @@ TEST_F(VTableTest, SecondEnvironmentOfAMethodWarnsAndKeepsTheFirst) {
 
 } // namespace
 } // namespace methodsTest
+
+namespace methodsTest {
+namespace {
+
+class ObjectLiteralTest : public MethodsFixture {};
+
+TEST_F(ObjectLiteralTest, RepeatedNameKeepsTheFirstValue) {
+    AbcBuilder b = AbcBuilder::minimal();
+    b.addClass("Holder", b.addPublicQName("Object"));
+    prepare(b);
+    // The Object class object of this toplevel, made by hand.
+    Traits* objectC = builtins.object_ctraits;
+    ASSERT_NE(objectC, nullptr);
+    VTable* ivt = linkedVTable(builtins.object_itraits);
+    objectC->resolveWithSupertypes(nullptr);
+    VTable* cvt = VTable::create(gc, objectC, nullptr, toplevel);
+    cvt->setIvtable(ivt);
+    cvt->resolveSignatures(emptyScope(cvt));
+    toplevel->objectClass = ClassClosure::createClassClosure(cvt);
+
+    MethodEnv* env = linkedVTable(instanceTraits("Holder"))->init();
+    // { a: 1, b: 2, a: 3 } pushed in source order.
+    Atom stack[] = {str("a"), makeIntAtom(1), str("b"), makeIntAtom(2), str("a"), makeIntAtom(3)};
+    ScriptObject* o = env->newObject(&stack[5], 3);
+    EXPECT_EQ(o->getAtomProperty(str("a")), makeIntAtom(1));
+    EXPECT_EQ(o->getAtomProperty(str("b")), makeIntAtom(2));
+    EXPECT_EQ(o->getDelegate(), toplevel->objectClass->prototypePtr());
+}
+
+} // namespace
+} // namespace methodsTest
