@@ -160,7 +160,8 @@ inline coreplayer::RColor* gradientColour(Canvas& cv, int type, int spreadCode, 
     coreplayer::RColor* g = cv.newColour();
     g->setKind(coreplayer::RColor::kGradient);
     coreplayer::RGradientFill* gf = g->gradientFill();
-    gf->type = type;
+    // Shape intake stores a radial gradient that spreads as a focal one.
+    gf->type = type == 0x12 && spreadCode ? 0x13 : type;
     gf->flags = static_cast<uint8_t>(spreadCode);
     gf->focalPoint = focal;
     gf->gradient = stops;
