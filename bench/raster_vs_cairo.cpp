@@ -1,0 +1,228 @@
+// Fill rate at 1920 x 1080 of each fill kind, the rasteriser (factor 4, one
+// band) beside cairo drawing the same slanted quadrilateral in the same run;
+// band scaling of the rasteriser over 1..all cores; allocations per frame
+// after warm-up.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "gc/GCHeap.h"
+#include "player/CpuWorkerPool.h"
+#include "render/raster/PoolBandExecutor.h"
+#include "render/raster/RRasterizer.h"
+
+using namespace coreplayer;
+
+namespace {
+std::atomic<long> allocations{0};
+} // namespace
+
+[[gnu::noinline]] void* operator new(size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kTex = 256;
+const double kQuad[4][2] = {{10.3, 3.1}, {1900.7, 40.2}, {1880.2, 1070.6}, {30.9, 1050.4}};
+enum Kind { kSolid, kTransparent, kLinear, kRadial, kBitmapNearest, kBitmapSmooth };
+const uint32_t kStopColours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+
+std::vector<uint32_t> texture() {
+    std::vector<uint32_t> t(size_t(kTex) * kTex);
+    for (int y = 0; y < kTex; ++y)
+        for (int x = 0; x < kTex; ++x) t[size_t(y) * kTex + x] = 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t(x ^ y);
+    return t;
+}
+
+class Texture : public RFillBitmap {
+public:
+    Texture() : pixels_(texture()) {
+        bm_.format = SamplerBitmap::kArgb;
+        bm_.width = bm_.height = kTex;
+        bm_.rowBytes = kTex * 4;
+        bm_.pixels = reinterpret_cast<const uint8_t*>(pixels_.data());
+    }
+    bool hasAlpha() const override { return false; }
+    bool canSupplyPixels() const override { return true; }
+    const SamplerBitmap* lockPixels() override { return &bm_; }
+
+private:
+    std::vector<uint32_t> pixels_;
+    SamplerBitmap bm_;
+};
+
+struct Ours {
+    explicit Ours(Kind kind) : pixels(size_t(kWidth) * kHeight), raster(4), colour(&raster) {
+        surface.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+        surface.rowBytes = kWidth * 4;
+        surface.width = kWidth;
+        surface.height = kHeight;
+        surface.format = 1;
+        raster.attach(&surface, nullptr, 4);
+        raster.reset();
+        if (kind == kSolid || kind == kTransparent) {
+            colour.setSolid(nullptr, 200, 40, 90, kind == kSolid ? 255 : 128);
+        } else if (kind == kLinear || kind == kRadial) {
+            colour.setKind(RColor::kGradient);
+            RGradientFill* f = colour.gradientFill();
+            f->type = kind == kLinear ? 0x10 : 0x12;
+            f->gradient.stopCount = 3;
+            f->gradient.stopRatios[0] = 0, f->gradient.stopRatios[1] = 128, f->gradient.stopRatios[2] = 255;
+            for (int i = 0; i < 3; ++i) f->gradient.stopColours[i] = kStopColours[i];
+            MATRIX& m = f->deviceToGradient;
+            MATRIX::setIdentity(m, false);
+            m.mode = 2;
+            // Centred on the target, radius (or half length) 500 pixels.
+            m.a = m.d = (kind == kLinear ? (1 << 31) / 1000 : (1 << 30) / 500);
+            m.tx = kind == kLinear ? -int32_t((int64_t(960) << 23) / 1000) : -int32_t((int64_t(960) << 22) / 500);
+            m.ty = kind == kLinear ? 0 : -int32_t((int64_t(540) << 22) / 500);
+        } else {
+            colour.setKind(RColor::kBitmap);
+            RBitmapFill* f = colour.bitmapFill();
+            f->bitmap = &texture;
+            f->fillType = kind == kBitmapNearest ? 0x42 : 0x40;
+            ColorTransform::setIdentity(f->colorTransform);
+            // 1.7 device pixels per texel.
+            f->deviceToBitmap = MATRIX{int32_t(65536 / 1.7), 0, 0, int32_t(65536 / 1.7), 0, 0, 2};
+        }
+        colour.buildCache();
+        for (int i = 0; i < 4; ++i) {
+            const double* a = kQuad[i];
+            const double* b = kQuad[(i + 1) % 4];
+            REdge& e = edges[i];
+            e.x1 = int32_t(std::lround(a[0] * 4)), e.y1 = int32_t(std::lround(a[1] * 4));
+            e.x2 = int32_t(std::lround(b[0] * 4)), e.y2 = int32_t(std::lround(b[1] * 4));
+            if (e.y1 > e.y2) std::swap(e.x1, e.x2), std::swap(e.y1, e.y2);
+            e.isLine = 1, e.fillRule = 1, e.colour1 = &colour, e.next = i < 3 ? &edges[i + 1] : nullptr;
+        }
+    }
+    void frame() {
+        uint8_t bg[3] = {255, 255, 255};
+        raster.addBackground(bg, 2, nullptr, 0);
+        raster.addShape(edges, &colour, nullptr);
+        raster.paintToSurface();
+    }
+    std::vector<uint32_t> pixels;
+    RSurface surface;
+    RRasterizer raster;
+    Texture texture;
+    RColor colour;
+    REdge edges[4];
+};
+
+struct Cairo {
+    explicit Cairo(Kind kind) : pixels(size_t(kWidth) * kHeight), tex(texture()) {
+        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24,
+                                                      kWidth, kHeight, kWidth * 4);
+        cr = cairo_create(surface);
+        if (kind == kSolid || kind == kTransparent) {
+            pattern = cairo_pattern_create_rgba(90 / 255.0, 40 / 255.0, 200 / 255.0, kind == kSolid ? 1.0 : 0.5);
+        } else if (kind == kLinear || kind == kRadial) {
+            pattern = kind == kLinear ? cairo_pattern_create_linear(460, 0, 1460, 0)
+                                      : cairo_pattern_create_radial(960, 540, 0, 960, 540, 500);
+            const double at[3] = {0, 128 / 255.0, 1};
+            for (int i = 0; i < 3; ++i)
+                cairo_pattern_add_color_stop_rgb(pattern, at[i], (kStopColours[i] >> 16 & 255) / 255.0,
+                                                 (kStopColours[i] >> 8 & 255) / 255.0, (kStopColours[i] & 255) / 255.0);
+        } else {
+            image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(tex.data()), CAIRO_FORMAT_ARGB32,
+                                                        kTex, kTex, kTex * 4);
+            pattern = cairo_pattern_create_for_surface(image);
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, 1 / 1.7, 1 / 1.7);
+            cairo_pattern_set_matrix(pattern, &m);
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+            cairo_pattern_set_filter(pattern, kind == kBitmapNearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+        }
+    }
+    ~Cairo() {
+        cairo_pattern_destroy(pattern);
+        if (image) cairo_surface_destroy(image);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    void frame() {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_new_path(cr);
+        cairo_move_to(cr, kQuad[0][0], kQuad[0][1]);
+        for (int i = 1; i < 4; ++i) cairo_line_to(cr, kQuad[i][0], kQuad[i][1]);
+        cairo_close_path(cr);
+        cairo_set_source(cr, pattern);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+        cairo_surface_flush(surface);
+    }
+    std::vector<uint32_t> pixels, tex;
+    cairo_surface_t* surface;
+    cairo_surface_t* image = nullptr;
+    cairo_t* cr;
+    cairo_pattern_t* pattern = nullptr;
+};
+
+template <typename Painter>
+void run(benchmark::State& state, Painter& p) {
+    for (int i = 0; i < 3; ++i) p.frame(); // warm up allocators, pools and caches
+    long before = allocations.load(), frames = 0;
+    for (auto _ : state) {
+        p.frame();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = double(allocations.load() - before) / double(frames ? frames : 1);
+    state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight * double(frames) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_Ours(benchmark::State& state) {
+    Ours o(Kind(state.range(0)));
+    run(state, o);
+}
+
+void BM_Cairo(benchmark::State& state) {
+    Cairo c(Kind(state.range(0)));
+    run(state, c);
+}
+
+// Band scaling: the calling thread plus up to threads - 1 pool workers.
+void BM_OursBands(benchmark::State& state) {
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    int threads = int(state.range(1));
+    BackgroundThreadManager pool(threads);
+    PoolBandExecutor executor(pool);
+    Ours o(Kind(state.range(0)));
+    o.raster.setProcessorCount(threads);
+    if (threads > 1) o.raster.setBandExecutor(&executor);
+    run(state, o);
+}
+
+void kinds(benchmark::internal::Benchmark* b) {
+    b->ArgName("kind");
+    for (int k = kSolid; k <= kBitmapSmooth; ++k) b->Arg(k);
+}
+
+void bands(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"kind", "threads"});
+    int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    for (int k : {int(kSolid), int(kLinear), int(kBitmapSmooth)})
+        for (int t = 1; t <= cores; t *= 2) b->Args({k, t});
+}
+
+} // namespace
+
+// kind: 0 solid, 1 transparent solid, 2 linear gradient, 3 radial gradient,
+// 4 bitmap nearest (repeat), 5 bitmap smoothed (repeat).
+BENCHMARK(BM_Ours)->Apply(kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cairo)->Apply(kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursBands)->Apply(bands)->Unit(benchmark::kMillisecond)->UseRealTime();
