@@ -23,9 +23,8 @@ public:
     explicit ArrayClass(VTable* cvtable);
     ~ArrayClass() override;
 
-    // One Number argument: the length (RangeError 1005 unless a uint32);
-    // otherwise the arguments are the elements. A call constructs.
-    Atom construct(int32_t argc, Atom* argv) override;
+    // The block's script constructor fills the instance; calling the class
+    // constructs exactly as `new` does.
     Atom call(int32_t argc, Atom* argv) override;
 
     // ---- Creation API -------------------------------------------------------
@@ -54,15 +53,17 @@ public:
 
     ArrayClassSlots m_slots_ArrayClass;
 
+    // A slice bound mapped onto 0..len (NaN 0, negative from the end).
+    static uint32_t clampIndex(double x, uint32_t len);
+
 private:
     enum class IterKind { kEvery, kSome, kFilter, kForEach, kMap };
     Atom iterate(IterKind kind, Atom o, FunctionObject* callback, Atom thisObject);
-    // A slice bound mapped onto 0..len.
-    static uint32_t clampIndex(double x, uint32_t len);
-    static uint32_t virtualLength(ScriptObject* o) ;
+    // Appends the elements of `src` to `target` (dense in one step when both allow).
+    static void appendArray(ArrayObject* target, ArrayObject* src);
 };
 
-// The Array class of the toplevel of `env`/`toplevel`, for callers outside the class.
+// Arrays of the toplevel's Array class, for callers outside the class.
 ArrayObject* newArrayFromAtoms(Toplevel* toplevel, int32_t count, const Atom* values);
 ArrayObject* newArray(Toplevel* toplevel, uint32_t capacity = 0);
 

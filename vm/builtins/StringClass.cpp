@@ -1,0 +1,122 @@
+#include "vm/builtins/StringClass.h"
+
+#include "vm/AvmCore.h"
+#include "vm/BuiltinClassIds.h"
+#include "vm/BuiltinTraits.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Traits.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+
+#include <algorithm>
+
+namespace skarvel {
+
+StringClass::StringClass(VTable* cvtable) : ClassClosure(cvtable) {
+    toplevel()->stringClass = this;
+    createDefaultPrototype();
+}
+
+StringClass::~StringClass() = default;
+
+Atom StringClass::construct(int32_t argc, Atom* argv) {
+    AvmCore* c = core();
+    return (argc > 0 ? c->string(argv[1]) : c->emptyString())->toAtom();
+}
+
+Atom StringClass::call(int32_t argc, Atom* argv) { return construct(argc, argv); }
+
+namespace {
+
+bool isRegExp(AvmCore* core, Atom a) {
+    ScriptObject* o = AvmCore::atomToScriptObject(a);
+    Traits* re = core->traits ? core->traits->regexp_itraits : nullptr;
+    return o && re && o->traits()->subtypeof(re);
+}
+
+// Regular expressions are not part of this VM build yet.
+[[noreturn]] void regExpUnavailable(Toplevel* toplevel, AvmCore* core, const char* method) {
+    toplevel->throwError(1001, core->newStringLatin1(method));
+}
+
+} // namespace
+
+String* StringClass::fromCharCode(Atom* rest, int32_t restCount) {
+    AvmCore* c = core();
+    String* s = c->emptyString();
+    for (int32_t i = 0; i < restCount; i++) {
+        uint16_t unit = uint16_t(c->atomToInt32(rest[i]));
+        if (unit <= 0xFF) {
+            uint8_t u8 = uint8_t(unit);
+            s = String::appendChars(c, s, nullptr, &u8, 1, String::k8);
+        } else {
+            s = String::appendChars(c, s, nullptr, &unit, 1, String::k16);
+        }
+    }
+    return s;
+}
+
+ArrayObject* StringClass::_match(String*, Atom) { regExpUnavailable(toplevel(), core(), "String.match"); }
+
+int32_t StringClass::_search(String*, Atom) { regExpUnavailable(toplevel(), core(), "String.search"); }
+
+String* StringClass::_replace(String* subject, Atom pattern, Atom replacement) {
+    AvmCore* c = core();
+    if (!subject)
+        subject = c->internConstantStringLatin1("null");
+    ScriptObject* fn = c->isFunction(replacement) ? AvmCore::atomToScriptObject(replacement) : nullptr;
+    String* replText = fn ? nullptr : c->string(replacement);
+    if (isRegExp(c, pattern))
+        regExpUnavailable(toplevel(), c, "String.replace");
+    String* p = c->string(pattern);
+    int32_t at = String::indexOfString(subject, p, 0);
+    if (at < 0)
+        return subject;
+    if (fn) {
+        Atom argv[4] = {undefinedAtom, p->toAtom(), c->uintToAtom(uint32_t(at)), subject->toAtom()};
+        replText = c->string(fn->call(3, argv));
+    }
+    String* head = String::substringRange(c, subject, 0, at);
+    String* tail = String::substringRange(c, subject, at + p->length(), subject->length());
+    return c->concatStrings(c->concatStrings(head, replText), tail);
+}
+
+ArrayObject* StringClass::_split(String* subject, Atom delimiter, uint32_t limit) {
+    AvmCore* c = core();
+    ArrayClass* arrays = static_cast<ArrayClass*>(toplevel()->getBuiltinClass(kArrayClassId));
+    ArrayObject* out = arrays->newArray(0);
+    if (limit == 0)
+        return out;
+    if (!subject)
+        subject = c->internConstantStringLatin1("null");
+    if (subject->length() == 0) {
+        out->push(subject->toAtom());
+        return out;
+    }
+    if (isRegExp(c, delimiter))
+        regExpUnavailable(toplevel(), c, "String.split");
+    String* d = c->string(delimiter);
+    int32_t len = subject->length();
+    if (d->length() == 0) {
+        uint32_t n = std::min(uint32_t(len), limit);
+        for (uint32_t i = 0; i < n; i++)
+            out->push(String::substrRange(c, subject, int32_t(i), 1)->toAtom());
+        return out;
+    }
+    const bool unlimited = limit == 0xFFFFFFFFu;
+    int32_t b = 0;
+    uint32_t count = 0;
+    while (b <= len && (unlimited || count < limit)) {
+        int32_t at = String::indexOfString(subject, d, b);
+        int32_t end = at < 0 ? len : at;
+        out->push(String::substringRange(c, subject, b, end)->toAtom());
+        count++;
+        if (at < 0)
+            break;
+        b = at + d->length();
+    }
+    return out;
+}
+
+} // namespace skarvel
