@@ -69,6 +69,9 @@ struct AbcParser::TraitsArgs {
     uint8_t kind;
     Namespace* protectedNs;
     bool final;
+    // Where Traits reads its list from: the instance, class or script record
+    // (Traits::traitsPos skips to the list), or the list itself.
+    const uint8_t* recordPos;
 };
 
 // ---- Entry points ---------------------------------------------------------------------------
@@ -693,11 +696,10 @@ void AbcParser::parseExecPolicy(const uint8_t* metaPos, MethodInfo* method) {
 // ---- Traits lists ---------------------------------------------------------------------------------
 
 Traits* AbcParser::parseTraits(const TraitsArgs& args) {
-    const uint8_t* listPos = pos;
     uint32_t count = readCount(pos);
     if (args.kind == kInterface && args.base)
         loadError(1110, args.name, traitsName(args.base));
-    Traits* t = Traits::newTraits(pool, args.base, args.size, args.offset, listPos, TraitsPosType(args.kind));
+    Traits* t = Traits::newTraits(pool, args.base, args.size, args.offset, args.recordPos, TraitsPosType(args.kind));
     t->setNames(args.ns, args.name);
     t->setProtectedNamespace(args.protectedNs);
     DomainMgr dm(core);
@@ -818,6 +820,7 @@ bool AbcParser::parseInstanceInfos() {
     if (verbose())
         core->console().write("class_count=").writeUInt(classCount).write("\n");
     for (uint32_t i = 0; i < classCount; i++) {
+        const uint8_t* recordPos = pos;
         Multiname mn;
         parseQName(pos, mn);
         Namespace* ns = qnameNamespace(mn);
@@ -868,7 +871,7 @@ bool AbcParser::parseInstanceInfos() {
         }
 
         TraitsArgs args{size, offset, base, ns, name, nullptr, uint8_t((flags & 0x04) ? kInterface : kInstance),
-                        protectedNs, (flags & 0x02) != 0};
+                        protectedNs, (flags & 0x02) != 0, recordPos};
         Traits* t = parseTraits(args);
         if (!base && bt && !bt->object_itraits) {
             bt->object_itraits = t;
@@ -894,6 +897,7 @@ void AbcParser::parseClassInfos() {
     BuiltinTraits* bt = core->traits;
     bool initClassTypes = bt && !bt->class_ctraits;
     for (uint32_t i = 0; i < classCount; i++) {
+        const uint8_t* recordPos = pos;
         MethodInfo* cinit = resolveMethodInfo(readU30(pos));
         const NativeClassInfo* nci = natives ? natives->getNativeClassInfo(i) : nullptr;
         bool nativeObject = nci && nci->classObjectSize;
@@ -906,7 +910,7 @@ void AbcParser::parseClassInfos() {
         out.write("$");
         String* name = core->internStringUTF8(text.c_str(), int32_t(text.length()));
         TraitsArgs args{size, offset, bt ? bt->class_itraits : nullptr, itraits->ns(), name, nullptr, kClass,
-                        itraits->getProtectedNamespace(), true};
+                        itraits->getProtectedNamespace(), true, recordPos};
         Traits* ct = parseTraits(args);
         if (nci) {
             if (nci->customConstruct)
@@ -941,11 +945,12 @@ bool AbcParser::parseScriptInfos() {
     Namespace* publicNs = core->getPublicNamespace(core->apiIndexOfValue(pool->getAPI()));
     String* global = core->kglobal ? core->kglobal : core->internConstantStringLatin1("global");
     for (uint32_t i = 0; i < count; i++) {
+        const uint8_t* recordPos = pos;
         MethodInfo* init = resolveMethodInfo(readU30(pos));
         if (init->hasDeclarer())
             loadError(1071, methodName(init), traitsName(init->declaringTraits()));
         TraitsArgs args{kScriptObjectSize, kScriptObjectSize, bt ? bt->object_itraits : nullptr, publicNs, global,
-                        init, kScript, nullptr, true};
+                        init, kScript, nullptr, true, recordPos};
         Traits* t = parseTraits(args);
         t->setDynamic(true);
         init->makeMethodOf(t);
@@ -1002,7 +1007,7 @@ void AbcParser::parseMethodBodies() {
             String* name = core->keepMethodNames ? pool->getMethodInfoName(uint32_t(mi->methodId())) : nullptr;
             Namespace* ns = name ? core->getPublicNamespace(core->apiIndexOfValue(pool->getAPI())) : nullptr;
             TraitsArgs args{kScriptObjectSize, kScriptObjectSize, nullptr, ns, name, nullptr, kActivation, nullptr,
-                            true};
+                            true, pos};
             mi->setActivationTraits(parseTraits(args));
         } else {
             pos = peek;
