@@ -1,0 +1,179 @@
+// skarvel: runs script blocks in the VM alone.
+//
+//   skarvel [options] file.abc|file.swf|file.as ...
+//
+// Blocks load in order into one domain and each entry script runs; a movie
+// runs its DoABC blocks in tag order and then constructs its document class
+// (SymbolClass id 0); a source file is compiled first. print() and trace()
+// write a line to standard output. An uncaught error, a load error or a
+// verify error is reported on standard error and the exit status is 1.
+#include "tools/skarvel/Shell.h"
+
+#include "shell/ShellNatives.h"
+#include "vm/VmNatives.h"
+#include "gc/GC.h"
+#include "gc/GCEnterFrame.h"
+#include "gc/GCHeap.h"
+#include "gc/GCScopedEnter.h"
+#include "tools/qelc/Compiler.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "Usage: skarvel [options] file.abc|file.swf|file.as ...\n"
+                 "  --debugger        report errors with their message texts, as with a debugger\n"
+                 "  --verify-all      verify every method of a block when it loads\n"
+                 "  --heap-limit MB   the collected heap's hard limit\n"
+                 "  --timeout S       interrupt a script that runs longer than S seconds\n");
+    return 2;
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+bool readBytes(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Compiles a source file against the built-in blocks.
+bool compileSource(const std::string& path, std::vector<uint8_t>& abc) {
+    std::string text;
+    if (!qelc::readFile(path, text)) {
+        std::fprintf(stderr, "skarvel: cannot read %s\n", path.c_str());
+        return false;
+    }
+    qelc::Compiler compiler;
+    compiler.addImport("builtin.abc", std::vector<uint8_t>(vm_abcData, vm_abcData + vm_abcLength));
+    compiler.addImport("shell.abc", std::vector<uint8_t>(shell_abcData, shell_abcData + shell_abcLength));
+    compiler.addSource(path, text);
+    if (!compiler.compile()) {
+        std::fprintf(stderr, "%s", compiler.diagnostics().formatAll().c_str());
+        return false;
+    }
+    abc = compiler.bytes();
+    return true;
+}
+
+// Asks the core for an interrupt when the run takes longer than its limit.
+class Watchdog {
+public:
+    Watchdog(skarvel::AvmCore* core, double seconds) {
+        if (seconds <= 0)
+            return;
+        thread_ = std::thread([this, core, seconds] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!done_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stop_; }))
+                core->requestInterrupt(skarvel::AvmCore::kScriptTimeout);
+        });
+    }
+    ~Watchdog() {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool stop_ = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    skarvel::ShellOptions options;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--debugger")
+            options.debugger = true;
+        else if (a == "--verify-all")
+            options.verifyAll = true;
+        else if ((a == "--heap-limit" || a == "--timeout") && i + 1 < argc) {
+            char* end = nullptr;
+            double v = std::strtod(argv[++i], &end);
+            if (!end || *end || v < 0)
+                return usage();
+            if (a == "--heap-limit")
+                options.heapLimitMB = uint32_t(v);
+            else
+                options.timeoutSeconds = v;
+        } else if (a == "-h" || a == "--help") {
+            usage();
+            return 0;
+        } else if (!a.empty() && a[0] == '-')
+            return usage();
+        else
+            files.push_back(a);
+    }
+    if (files.empty())
+        return usage();
+
+    QzGC::GCHeapConfig heapConfig;
+    if (options.heapLimitMB)
+        heapConfig.heapLimit = options.heapLimitMB * 256; // pages of 4 KiB
+    QzGC::GCHeap::init(heapConfig);
+    int status = 0;
+    QzGC::EntryResult entry = QzGC::guardedEntry([&] {
+        QzGC::GC gc(QzGC::GCHeap::getHeap(), QzGC::GCConfig());
+        QzGC::GCScopedEnter enter(&gc);
+        auto* core = new skarvel::ShellCore(&gc, options);
+        if (!core->start()) {
+            status = 1;
+        } else {
+            Watchdog watchdog(core, options.timeoutSeconds);
+            for (const std::string& f : files) {
+                std::vector<uint8_t> bytes;
+                bool ok;
+                if (endsWith(f, ".as")) {
+                    ok = compileSource(f, bytes) && core->runAbc(bytes, f);
+                } else if (!readBytes(f, bytes)) {
+                    std::fprintf(stderr, "skarvel: cannot read %s\n", f.c_str());
+                    ok = false;
+                } else if (endsWith(f, ".swf")) {
+                    ok = core->runSwf(bytes, f);
+                } else {
+                    ok = core->runAbc(bytes, f);
+                }
+                if (!ok) {
+                    status = 1;
+                    break;
+                }
+            }
+        }
+        std::fflush(stdout);
+        delete core;
+    });
+    if (entry != QzGC::EntryResult::kDone) {
+        std::fprintf(stderr, "skarvel: out of memory\n");
+        status = 1;
+    }
+    QzGC::GCHeap::destroy();
+    return status;
+}
