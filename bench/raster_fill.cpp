@@ -3,6 +3,8 @@
 // background; allocations per frame once warmed up.
 #include <benchmark/benchmark.h>
 
+#include "bench/CountingAllocator.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -14,19 +16,7 @@
 
 using namespace coreplayer;
 
-namespace {
-std::atomic<long> allocations{0};
-} // namespace
-
-// Out of line, so that the compiler does not pair the malloc inside with
-// the delete expressions of the library.
-[[gnu::noinline]] void* operator new(size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
+using benchalloc::allocations;
 
 namespace {
 

@@ -3,6 +3,8 @@
 // band scaling of the rasteriser over 1..all cores; allocations per frame
 // after warm-up.
 #include <benchmark/benchmark.h>
+
+#include "bench/CountingAllocator.h"
 #include <cairo.h>
 
 #include <atomic>
@@ -20,17 +22,7 @@
 
 using namespace coreplayer;
 
-namespace {
-std::atomic<long> allocations{0};
-} // namespace
-
-[[gnu::noinline]] void* operator new(size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
+using benchalloc::allocations;
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <vector>
 
+#include "CountingExecutor.h"
 #include "RasterTestCanvas.h"
 #include "gc/GCHeap.h"
 #include "player/CpuWorkerPool.h"
 #include "render/raster/LayerStack.h"
-#include "render/raster/PoolBandExecutor.h"
 
 using namespace coreplayer;
 using namespace rastertest;
@@ -70,15 +70,6 @@ std::vector<uint32_t> paint(int aa, bool aligned, bool sliver, int* alignedRows 
     if (alignedRows) *alignedRows = cv.raster.alignedRowCount;
     return cv.pixels;
 }
-
-struct CountingExecutor : PoolBandExecutor {
-    using PoolBandExecutor::PoolBandExecutor;
-    int posted = 0;
-    void post(int worker, RRasterizer* band) override {
-        ++posted;
-        PoolBandExecutor::post(worker, band);
-    }
-};
 
 } // namespace
 

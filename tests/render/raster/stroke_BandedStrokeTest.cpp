@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "CountingExecutor.h"
 #include "RasterTestCanvas.h"
 #include "gc/GCHeap.h"
 #include "player/CpuWorkerPool.h"
@@ -14,15 +15,7 @@ using namespace coreplayer;
 
 namespace {
 
-// Counts the bands handed to workers, so the test knows the split happened.
-struct CountingExecutor : PoolBandExecutor {
-    using PoolBandExecutor::PoolBandExecutor;
-    int posted = 0;
-    void post(int worker, RRasterizer* band) override {
-        ++posted;
-        PoolBandExecutor::post(worker, band);
-    }
-};
+using rastertest::CountingExecutor;
 
 // Stroked curves and lines with every join and cap, filled shapes under
 // them, painted with the bands the given pool can take.
