@@ -522,7 +522,7 @@ FunctionObject* MethodEnv::newFunction(MethodInfo* method, const Atom* scopeBase
     ScopeChain* outer = scope_;
     ScopeChain* fscope = ScopeChain::create(gc, fvtable, outer->abcEnv(), fstc, outer, c->dxns());
     for (int32_t i = outer->getSize(); i < fstc->size(); i++)
-        fscope->setScopeInit(gc, i, scopeBase[i - outer->getSize()]);
+        fscope->setScope(gc, i, scopeBase[i - outer->getSize()]);
 
     FunctionEnv* fenv = FunctionEnv::create(gc, method, fscope);
     void* mem = ClassClosure::allocScriptObject(fvtable, sizeof(FunctionObject));
@@ -571,7 +571,7 @@ ClassClosure* MethodEnv::newClass(Traits* classTraits, ClassClosure* base, const
     ScopeChain* cscope = ScopeChain::create(gc, cvt, abcEnv(), cstc, outer, dxns);
     int32_t outerSize = outer ? outer->getSize() : 0;
     for (int32_t i = outerSize; i < cstc->size(); i++)
-        cscope->setScopeInit(gc, i, scopeBase[i - outerSize]);
+        cscope->setScope(gc, i, scopeBase[i - outerSize]);
     ScopeChain* iscope = ScopeChain::create(gc, ivt, abcEnv(), istc, cscope, dxns);
 
     ivt->resolveSignatures(iscope);
@@ -620,31 +620,27 @@ WeakKeyAtomTable* MethodEnv::methodClosureTable() const {
     }
 }
 
-void MethodEnv::setActivationVTable(VTable* vt) {
-    QzGC::GC* gc = QzGC::GC::GetGC(this);
-    if (WeakKeyAtomTable* t = methodClosureTable()) {
-        auto* rec = new (gc) ActivationAndTable();
-        rec->activation = vt;
-        rec->table = t;
-        gc->writeBarrier(this, &activationOrMCTable_, rec);
-        activationOrMCTable_ |= 2;
-    } else {
-        gc->writeBarrier(this, &activationOrMCTable_, vt);
-    }
-}
+void MethodEnv::setActivationVTable(VTable* vt) { storeTaggedWord(vt, methodClosureTable()); }
 
-void MethodEnv::setMethodClosureTable(WeakKeyAtomTable* table) {
+void MethodEnv::setMethodClosureTable(WeakKeyAtomTable* table) { storeTaggedWord(activationVTable(), table); }
+
+void MethodEnv::storeTaggedWord(VTable* vt, WeakKeyAtomTable* table) {
     QzGC::GC* gc = QzGC::GC::GetGC(this);
-    if (VTable* vt = activationVTable()) {
+    const void* target = vt;
+    uintptr_t tag = 0;
+    if (vt && table) {
         auto* rec = new (gc) ActivationAndTable();
         rec->activation = vt;
         rec->table = table;
-        gc->writeBarrier(this, &activationOrMCTable_, rec);
-        activationOrMCTable_ |= 2;
-    } else {
-        gc->writeBarrier(this, &activationOrMCTable_, table);
-        activationOrMCTable_ |= 1;
+        target = rec;
+        tag = 2;
+    } else if (table) {
+        target = table;
+        tag = 1;
     }
+    // The untagged pointer goes through the barrier; the tag is set after.
+    gc->writeBarrier(this, &activationOrMCTable_, target);
+    activationOrMCTable_ |= tag;
 }
 
 VTable* MethodEnv::getActivationVTable() {

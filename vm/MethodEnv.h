@@ -117,6 +117,7 @@ private:
     WeakKeyAtomTable* methodClosureTable() const;
     void setActivationVTable(VTable* vt);
     void setMethodClosureTable(WeakKeyAtomTable* table);
+    void storeTaggedWord(VTable* vt, WeakKeyAtomTable* table);
 
     GprMethodProc impl_ = nullptr;
     MethodInfo* method_;

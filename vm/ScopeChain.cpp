@@ -145,10 +145,6 @@ void ScopeChain::setDefaultNamespace(Namespace* ns) {
 
 void ScopeChain::setScope(QzGC::GC* gc, int32_t i, Atom value) { atomWriteBarrier(gc, this, &scopes()[i], value); }
 
-void ScopeChain::setScopeInit(QzGC::GC* gc, int32_t i, Atom value) {
-    atomWriteBarrier(gc, this, &scopes()[i], value);
-}
-
 // ---- The verifier's scope step ----------------------------------------------------
 
 namespace {

@@ -86,8 +86,8 @@ public:
     int32_t getSize() const { return scopeTraits_->size(); }
     Atom getScope(int32_t i) const { return scopes()[i]; }
     void setScope(QzGC::GC* gc, int32_t i, Atom value);
-    // Same as setScope while the chain is still private to its creator.
-    void setScopeInit(QzGC::GC* gc, int32_t i, Atom value);
+    // The same store, for chains still private to their creator.
+    void setScopeInit(QzGC::GC* gc, int32_t i, Atom value) { setScope(gc, i, value); }
     bool isEmpty() const { return getSize() == 0; }
 
 private:
