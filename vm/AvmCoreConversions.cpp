@@ -411,3 +411,50 @@ Atom AvmCore::incrementNumber(Atom a, int32_t delta) {
 }
 
 } // namespace skarvel
+
+namespace skarvel {
+
+namespace {
+
+struct UnitRange {
+    uint16_t first, last;
+};
+
+// Name characters by the ranges of the fifth edition of XML 1.0 (without the
+// colon: these are names without a prefix). They agree with the older
+// per-class tables on every ASCII and Latin-1 unit.
+constexpr UnitRange kNameStart[] = {
+    {'A', 'Z'},       {'_', '_'},       {'a', 'z'},       {0xC0, 0xD6},     {0xD8, 0xF6},
+    {0xF8, 0x2FF},    {0x370, 0x37D},   {0x37F, 0x1FFF},  {0x200C, 0x200D}, {0x2070, 0x218F},
+    {0x2C00, 0x2FEF}, {0x3001, 0xD7FF}, {0xF900, 0xFDCF}, {0xFDF0, 0xFFFD},
+};
+constexpr UnitRange kNameOther[] = {
+    {'-', '.'}, {'0', '9'}, {0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040},
+};
+
+template <size_t N>
+bool inRanges(const UnitRange (&ranges)[N], uint32_t u) {
+    for (const UnitRange& r : ranges) {
+        if (u >= r.first && u <= r.last)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool AvmCore::isXMLName(Atom a) {
+    if (isNullOrUndefined(a) || !isString(a))
+        return false;
+    const String* s = static_cast<String*>(atomPtr(a));
+    if (s->length() == 0 || !inRanges(kNameStart, String::codeUnitAt(s, 0)))
+        return false;
+    for (int32_t i = 1; i < s->length(); i++) {
+        uint32_t u = String::codeUnitAt(s, i);
+        if (!inRanges(kNameStart, u) && !inRanges(kNameOther, u))
+            return false;
+    }
+    return true;
+}
+
+} // namespace skarvel

@@ -38,7 +38,7 @@ public:
     };
 
     static void* operator new(size_t size, QzGC::GC* gc) {
-        return QzGC::GCFinalizedObject::operator new(size, gc, QzGC::GC::kExact);
+        return QzGC::GCFinalizedObject::operator new(size, gc, QzGC::GC::kExact | QzGC::GC::kContainsPointers);
     }
     static void operator delete(void* p) { QzGC::GC::Free(p); }
     static void operator delete(void* p, QzGC::GC*) { QzGC::GC::Free(p); }
