@@ -10,6 +10,7 @@
 #include "vm/Toplevel.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/ArraySort.h"
 
 #include <cmath>
 #include <vector>
@@ -66,8 +67,6 @@ private:
     int32_t compareValues(Atom a, Atom b) { return descending_ ? compareRaw(b, a) : compareRaw(a, b); }
     int32_t compareRaw(Atom a, Atom b);
     int32_t compareAt(uint32_t i, uint32_t j) { return compareValues(values_.get(perm_[i]), values_.get(perm_[j])); }
-    void swap(uint32_t i, uint32_t j) { std::swap(perm_[i], perm_[j]); }
-    void quickSort(uint32_t lo, uint32_t hi);
 
     int32_t stringCompare(Atom a, Atom b, bool caseless);
     int32_t numericCompare(Atom a, Atom b, bool intShortcut);
@@ -111,17 +110,7 @@ int32_t ArraySorter::numericCompare(Atom a, Atom b, bool intShortcut) {
         int64_t d = int64_t(atomInt(a)) - int64_t(atomInt(b));
         return d < 0 ? -1 : (d > 0 ? 1 : 0);
     }
-    double da = core_->number(a), db = core_->number(b);
-    double d = da - db;
-    if (d < 0)
-        return -1;
-    if (d > 0)
-        return 1;
-    if (d == 0)
-        return 0;
-    if (!std::isnan(db))
-        return 1;
-    return std::isnan(da) ? 0 : -1;
+    return arrayNumericCompare(core_->number(a), core_->number(b));
 }
 
 int32_t ArraySorter::scriptCompare(Atom a, Atom b) {
@@ -189,62 +178,6 @@ int32_t ArraySorter::compareRaw(Atom a, Atom b) {
         return fieldCompare(a, b);
     }
     return 0;
-}
-
-void ArraySorter::quickSort(uint32_t lo0, uint32_t hi0) {
-    struct Range {
-        uint32_t lo, hi;
-    };
-    Range stack[33];
-    int32_t sp = 0;
-    uint32_t lo = lo0, hi = hi0;
-    for (;;) {
-        uint32_t size = hi - lo + 1;
-        if (size <= 3) {
-            if (size >= 2 && compareAt(lo, lo + 1) > 0)
-                swap(lo, lo + 1);
-            if (size == 3 && compareAt(lo + 1, lo + 2) > 0) {
-                swap(lo + 1, lo + 2);
-                if (compareAt(lo, lo + 1) > 0)
-                    swap(lo, lo + 1);
-            }
-        } else {
-            swap(lo + ((hi - lo + 1) >> 1), lo);
-            uint32_t i = lo + 1, j = hi;
-            for (;;) {
-                while (i <= hi && compareAt(i, lo) <= 0)
-                    i++;
-                while (j > lo && compareAt(j, lo) >= 0)
-                    j--;
-                if (j < i)
-                    break;
-                swap(i, j);
-                i++;
-                j--;
-            }
-            swap(lo, j);
-            // Parts [lo, j-1] and [i, hi]; between them everything equals the pivot.
-            uint64_t leftSize = j > lo ? j - lo : 0;
-            uint64_t rightSize = hi >= i ? hi - i + 1 : 0;
-            Range left{lo, j > lo ? j - 1 : lo}, right{i, hi};
-            Range larger = leftSize >= rightSize ? left : right;
-            Range smaller = leftSize >= rightSize ? right : left;
-            uint64_t largerSize = leftSize >= rightSize ? leftSize : rightSize;
-            uint64_t smallerSize = leftSize >= rightSize ? rightSize : leftSize;
-            if (largerSize >= 2 && sp < 33)
-                stack[sp++] = larger;
-            if (smallerSize >= 2) {
-                lo = smaller.lo;
-                hi = smaller.hi;
-                continue;
-            }
-        }
-        if (sp == 0)
-            return;
-        --sp;
-        lo = stack[sp].lo;
-        hi = stack[sp].hi;
-    }
 }
 
 Atom ArraySorter::run() {
@@ -322,7 +255,8 @@ Atom ArraySorter::run() {
     }
 
     if (defined > 1)
-        quickSort(0, defined - 1);
+        arrayQuickSort(perm_.data(), 0, defined - 1,
+                       [this](uint32_t a, uint32_t b) { return compareValues(values_.get(a), values_.get(b)); });
 
     if (options_ & ArrayClass::kUniqueSort) {
         for (uint32_t k = 0; k + 1 < len; k++)
