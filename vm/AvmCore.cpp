@@ -239,8 +239,9 @@ Sampler* AvmCore::createSampler() { return new Sampler(); }
 
 void AvmCore::presweep() {
     purgeLivePools();
-    // The intern tables purge themselves in their own pre-sweep notification,
-    // which comes after this one (they registered after the core's observer).
+    // The intern tables purge their unmarked entries in their own pre-sweep
+    // notification; the order against this one does not matter (both only
+    // act on unmarked objects).
     clearRegExpCache();
     if (sampler)
         sampler->presweep();
