@@ -15,6 +15,9 @@ public:
     // not reported again).
     virtual int32_t exceptionThrown(Exception* exception, bool willBeCaught) = 0;
     virtual void abcLoaded(PoolObject* /*pool*/, const uint8_t* /*bytes*/, size_t /*length*/) {}
+    // Method entry and the line instruction.
+    virtual void debugMethod(MethodEnv* /*env*/) {}
+    virtual void debugLine(int32_t /*line*/) {}
 };
 
 } // namespace skarvel
