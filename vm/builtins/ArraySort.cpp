@@ -30,7 +30,7 @@ public:
 
     ArraySorter(ArrayClass* cls, ScriptObject* o, uint32_t options)
         : cls_(cls), core_(cls->core()), toplevel_(cls->toplevel()), o_(o), options_(options),
-          values_(core_->gc, 0), elements_(core_->gc, 0) {
+          values_(core_->gc, 0), elements_(core_->gc, 0), fieldNames_(core_->gc, 0) {
         const CompatibilityFlags* f = core_->currentCompatibilityFlags();
         scriptSign_ = f && f->has(CompatibilityFlags::kSortComparatorResults);
     }
@@ -52,6 +52,9 @@ public:
     // No fields: only the object / non-object ordering remains.
     void useFields(std::vector<SortField> fields) {
         fields_ = std::move(fields);
+        // The names stay reachable for the collector while the sort runs.
+        for (const SortField& f : fields_)
+            fieldNames_.add(f.name->toAtom());
         if (fields_.size() == 1) {
             singleField_ = true;
             useOptions(fields_[0].options);
@@ -88,6 +91,7 @@ private:
     std::vector<uint32_t> perm_;
     AtomList values_;
     AtomList elements_;
+    AtomList fieldNames_;
 };
 
 int32_t sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
