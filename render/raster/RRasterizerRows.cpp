@@ -7,6 +7,7 @@
 
 #include "render/raster/BlendModes.h"
 #include "render/raster/RRasterizer.h"
+#include "render/raster/SpanProcs.h"
 
 namespace coreplayer {
 
@@ -585,6 +586,13 @@ void RRasterizer::paintColourStack(int32_t x1, int32_t x2, RColor* const* colour
                    !colours[from]->layerStack) {
                 overInto(colours[from]->colour, k);
                 --from;
+            }
+            if (from < 0 && pixelFormat != 0) {
+                // Nothing varies: one word for the whole chunk.
+                uint32_t word;
+                packPixels32(&word, &k, 1);
+                fillSpan32(this, x, end, word);
+                continue;
             }
             for (int32_t i = 0; i < n; ++i) work[i] = k;
         }

@@ -1,6 +1,7 @@
 #include "render/raster/SpanProcs.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "render/raster/BlendModes.h"
 #include "render/raster/RRasterizer.h"
@@ -84,10 +85,19 @@ void solidSpanDirect555(RColor* c, int32_t x1, int32_t x2, int) {
     }
 }
 
+void fillSpan32(RRasterizer* r, int32_t x1, int32_t x2, uint32_t word) {
+    if (x2 <= x1) return;
+    uint32_t* out = row32(r, x1);
+    // The C library's wide fill is the fastest word fill where wchar_t is 32 bits.
+    if constexpr (sizeof(wchar_t) == 4) {
+        std::wmemset(reinterpret_cast<wchar_t*>(out), static_cast<wchar_t>(word), static_cast<size_t>(x2 - x1));
+    } else {
+        for (int32_t i = 0; i < x2 - x1; ++i) out[i] = word;
+    }
+}
+
 void solidSpanDirect32(RColor* c, int32_t x1, int32_t x2, int opaque) {
-    uint32_t w = c->solidWord | (opaque ? 0xff000000u : 0u);
-    uint32_t* out = row32(c->owner, x1);
-    for (int32_t i = 0; i < x2 - x1; ++i) out[i] = w;
+    fillSpan32(c->owner, x1, x2, c->solidWord | (opaque ? 0xff000000u : 0u));
 }
 
 void blendFillSpan(RColor* c, WideColor* samples, WideColor* work, int32_t count, bool constantSource) {

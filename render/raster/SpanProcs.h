@@ -22,6 +22,9 @@ void readSpanTransparent(RRasterizer* r, int32_t x1, int32_t x2, WideColor* out)
 // samples may be changed; constantSource: one sample for every pixel.
 void blendFillSpan(RColor* c, WideColor* samples, WideColor* work, int32_t count, bool constantSource);
 
+// Stores one 32-bit word into [x1, x2) of the current row of a 32-bit target.
+void fillSpan32(RRasterizer* r, int32_t x1, int32_t x2, uint32_t word);
+
 void solidSpanDirect555(RColor* c, int32_t x1, int32_t x2, int opaque);
 void solidSpanDirect32(RColor* c, int32_t x1, int32_t x2, int opaque);
 void solidBlendSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work);
