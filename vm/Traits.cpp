@@ -110,7 +110,7 @@ Traits::Traits(PoolObject* pool_, Traits* base_, uint16_t sizeofInstance, uint16
 
 Traits* Traits::newTraits(PoolObject* pool, Traits* base, uint16_t sizeofInstance, uint16_t offsetofSlots,
                           const uint8_t* traitsPos, TraitsPosType posType) {
-    return new (pool->core->gc, GC::kExact) Traits(pool, base, sizeofInstance, offsetofSlots, traitsPos, posType);
+    return new (pool->core->gc, GC::kExact | GC::kContainsPointers) Traits(pool, base, sizeofInstance, offsetofSlots, traitsPos, posType);
 }
 
 Traits* Traits::newCatchTraits(Toplevel* toplevel, PoolObject* pool, const uint8_t* traitsPos, String* name,

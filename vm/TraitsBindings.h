@@ -17,7 +17,7 @@ public:
     struct SlotInfo {
         Traits* type;          // null: any
         uint32_t offsetAndSST; // byte offset << 2 | storage type; 15 or less: undefined slot
-        uint32_t offset() const { return offsetAndSST >> 2; }
+        uint32_t offset() const { return (offsetAndSST & ~7u) >> 2; }
         SlotStorageType sst() const { return SlotStorageType(offsetAndSST & 7); }
         bool isDefined() const { return offsetAndSST > 15; }
     };

@@ -195,6 +195,7 @@ TEST_F(BindingsTest, InterfaceMethodsBindUnderTheInterfaceNamespace) {
     b.instances[good].traits = {Trait::method(b.addPublicQName("f"), b.addMethodWithBody())};
     uint32_t bad = b.addClass("Missing", object);
     b.instances[bad].interfaces = {itf.name};
+    uint32_t plain = b.addClass("Plain", object);
 
     core->verifyOnly = true;
     PoolObject* p = load(b);
@@ -203,7 +204,8 @@ TEST_F(BindingsTest, InterfaceMethodsBindUnderTheInterfaceNamespace) {
     EXPECT_TRUE(iface->isInterface());
     EXPECT_TRUE(impl->hasInterfaces());
     EXPECT_TRUE(impl->subtypeof(iface));
-    EXPECT_FALSE(itraits(p, 0)->subtypeof(iface));
+    EXPECT_FALSE(itraits(p, plain)->subtypeof(iface));
+    EXPECT_FALSE(itraits(p, plain)->hasInterfaces());
 
     impl->resolveWithSupertypes(nullptr);
     Namespace* ifaceNs = p->getNamespace(ins);
@@ -256,7 +258,7 @@ TEST_F(BindingsTest, GeneratedInitializerOnlyForNonZeroDefaults) {
 
 class CachedBindingsTest : public BindingsTest {
 protected:
-    int collectorMode() const override { return QzGC::GCConfig::kIncremental; }
+    int collectorMode() const override { return QzGC::GCConfig::kGreedy; }
 };
 
 TEST_F(CachedBindingsTest, OneEntryCacheRebuildsIdenticalBindings) {

@@ -39,8 +39,10 @@ TEST_F(TraitsTest, ChainOfNineMakesTheNinthSecondaryAndCachesHits) {
 
     // A secondary base not at the head of its own list is put there, and
     // base and subclass share the list.
-    EXPECT_EQ(t[9]->secondarySupertypes()[0], t[8]);
+    EXPECT_EQ(t[8]->secondarySupertypes()[0], t[8]);
     EXPECT_EQ(t[10]->secondarySupertypes()[0], t[9]);
+    EXPECT_EQ(t[10]->secondarySupertypes()[1], t[8]);
+    EXPECT_EQ(t[10]->secondarySupertypes()[2], nullptr);
     EXPECT_EQ(t[10]->secondarySupertypes(), t[9]->secondarySupertypes());
 
     // Never the other way round.
@@ -202,3 +204,6 @@ TEST_F(TraitsTest, RuntimeAndCatchTypes) {
 
 } // namespace
 } // namespace traitsTest
+
+// Temporary: until the core defines it, so the VM tests link.
+__attribute__((weak)) bool skarvel::AvmCore::isXMLName(skarvel::Atom) { return false; }
