@@ -35,7 +35,10 @@ ClassClosure::ClassClosure(VTable* cvtable) : ScriptObject(cvtable, nullptr) {
 }
 
 ClassClosure::~ClassClosure() {
-    prototype.clear();
+    if (dyingInSweep())
+        *prototype.address() = nullptr;
+    else
+        prototype.clear();
     createInstanceProc = nullptr;
 }
 

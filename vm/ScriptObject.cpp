@@ -35,9 +35,21 @@ ScriptObject::ScriptObject(VTable* vt, ScriptObject* d, int32_t capacity) : Scri
 }
 
 ScriptObject::~ScriptObject() {
+    if (dyingInSweep()) {
+        // What this object points to may have been finalized earlier in the
+        // same sweep (the table storage, even the traits): forget it all.
+        *delegate.address() = nullptr;
+        *vtable.address() = nullptr;
+        return;
+    }
     delegate.clear();
     if (VTable* vt = vtable.value())
         vt->traits()->destroyInstance(this);
+}
+
+bool ScriptObject::dyingInSweep() const {
+    QzGC::GC* g = gc();
+    return g->sweeping() || g->destroying();
 }
 
 bool ScriptObject::gcTrace(QzGC::GC* gc, size_t) {

@@ -89,6 +89,9 @@ public:
     AvmCore* core() const;
     QzGC::GC* gc() const { return QzGC::GC::GetGC(this); }
     bool isDynamic() const;
+    // True while the collector finalizes this object in a sweep: its
+    // referents may be gone already, so destructors must not touch them.
+    bool dyingInSweep() const;
     // Address of a declared slot (a byte offset from the object's start).
     void* slotAddress(uint32_t slot) const;
 

@@ -220,7 +220,8 @@ double Toplevel::parseInt(String* in, int32_t radix) {
 
 double Toplevel::parseFloat(String* in) {
     double v;
-    if (!in || !MathUtils::convertStringToDouble(in, v, false))
+    // The decimal grammar reads blank text as 0; parseFloat finds no number there.
+    if (!in || MathUtils::skipSpaces(in, 0) >= in->length() || !MathUtils::convertStringToDouble(in, v, false))
         return std::nan("");
     return v;
 }
