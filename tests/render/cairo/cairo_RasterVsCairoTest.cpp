@@ -74,10 +74,10 @@ std::vector<uint32_t> texels() {
 // ---------------------------------------------------------------- ours
 
 std::vector<uint32_t> drawOurs(const Fixture& f, bool black) {
+    TestPixels bitmap(5, 6, texels(), SamplerBitmap::kArgb, false); // outlives the canvas's colours
     Canvas cv(kW, kH, 4);
     uint8_t white[3] = {255, 255, 255};
     cv.raster.addBackground(white, 2, nullptr, 0);
-    TestPixels bitmap(5, 6, texels(), SamplerBitmap::kArgb, false);
     RColor* c;
     if (black || f.kind == FillKind::Solid) {
         uint32_t w = black ? 0xFF000000u : f.argb;

@@ -61,8 +61,8 @@ struct Scene {
 };
 
 std::vector<uint32_t> paint(int aa, bool aligned, bool sliver, int* alignedRows = nullptr) {
+    Scene scene; // outlives the canvas's colours, which use its bitmap
     Canvas cv(256, 180, aa);
-    Scene scene;
     scene.add(cv, aligned);
     // A thin slanted shape through every row keeps the general path on.
     if (sliver) cv.add({{{252.2, 0}, {253.1, 0}, {255.3, 180}, {254.4, 180}}}, cv.solid(0, 0, 0, 255));
@@ -98,11 +98,11 @@ TEST(PaintPaths, PixelsDoNotDependOnBandsOrWorkers) {
             for (int workers : {2, 3, 5, 9}) {
                 BackgroundThreadManager pool(workers);
                 for (int assumed : {2, 4, 16}) {
+                    Scene scene;
                     Canvas cv(256, 180, aa);
                     cv.raster.setProcessorCount(assumed);
                     CountingExecutor executor(pool);
                     cv.raster.setBandExecutor(&executor);
-                    Scene scene;
                     scene.add(cv, aligned);
                     cv.raster.paintToSurface();
                     int differing = 0, firstRow = -1;
