@@ -6,6 +6,7 @@
 #include "gc/GCHeap.h"
 #include "gc/GCRoot.h"
 #include "tests/support/AbcBuilder.h"
+#include "tests/support/LoadingCore.h"
 #include "vm/AbcParser.h"
 #include "vm/AvmCore.h"
 #include "vm/BuiltinTraits.h"
@@ -24,14 +25,7 @@ namespace abc = qeltest::abc;
 
 namespace {
 
-class BenchCore final : public AvmCore {
-public:
-    explicit BenchCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv*) override { return nullptr; }
-    int32_t defaultApiVersion() override { return 0; }
-    void handleInterrupt(Toplevel*, int32_t) override {}
-    [[noreturn]] void handleStackOverflow(Toplevel*) override { std::abort(); }
-};
+using BenchCore = qeltest::LoadingCore;
 
 std::vector<uint8_t> largeBlock(int classes) {
     qeltest::AbcBuilder b = qeltest::AbcBuilder::withObjectClass();

@@ -5,6 +5,7 @@
 #include "gc/GCHeap.h"
 #include "gc/GCRoot.h"
 #include "tests/support/AbcBuilder.h"
+#include "tests/support/LoadingCore.h"
 #include "tests/tools/qelc/AbcTestBlocks.h"
 #include "tools/qelc/AbcWriter.h"
 #include "vm/AbcParser.h"
@@ -22,14 +23,7 @@ namespace {
 
 using namespace skarvel;
 
-class FuzzCore final : public AvmCore {
-public:
-    explicit FuzzCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv*) override { return nullptr; }
-    int32_t defaultApiVersion() override { return 0; }
-    void handleInterrupt(Toplevel*, int32_t) override {}
-    [[noreturn]] void handleStackOverflow(Toplevel*) override { std::abort(); }
-};
+using FuzzCore = qeltest::LoadingCore;
 
 const std::vector<std::vector<uint8_t>>& seeds() {
     static const std::vector<std::vector<uint8_t>> s = [] {

@@ -7,6 +7,7 @@
 #include "gc/GCHeap.h"
 #include "gc/GCRoot.h"
 #include "tests/support/AbcBuilder.h"
+#include "tests/support/LoadingCore.h"
 #include "vm/AbcEnv.h"
 #include "vm/AbcParser.h"
 #include "vm/AvmCore.h"
@@ -35,14 +36,7 @@ using namespace skarvel;
 using qeltest::AbcBuilder;
 namespace abc = qeltest::abc;
 
-class LoadCore final : public AvmCore {
-public:
-    explicit LoadCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv*) override { return nullptr; }
-    int32_t defaultApiVersion() override { return 0; }
-    void handleInterrupt(Toplevel*, int32_t) override {}
-    [[noreturn]] void handleStackOverflow(Toplevel*) override { std::abort(); }
-};
+using LoadCore = qeltest::LoadingCore;
 
 class TextSink final : public OutputStream {
 public:
