@@ -72,7 +72,11 @@ void BuiltinTraits::initInstanceTypes(PoolObject* pool) {
         if (*e.slot)
             (*e.slot)->setBuiltinType(e.type);
     }
+    // The parser found Object as the first class without a base; the number
+    // is given here as for the others.
     object_itraits = findType(pool, "Object", false);
+    if (object_itraits)
+        object_itraits->setBuiltinType(BUILTIN_object);
 
     if (xml_itraits)
         xml_itraits->setDynamic(false);

@@ -2,31 +2,18 @@
 
 #include "vm/AvmCore.h"
 #include "vm/CallStackEntry.h"
-#include "vm/Multiname.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
-#include "vm/TraitsBindings.h"
 #include "vm/VTable.h"
 
 namespace skarvel {
 
-namespace {
-// The declared variable `name` of the error types, stored as null.
-void clearErrorSlot(ScriptObject* obj, TraitsBindings* tb, String* name) {
-    if (!tb || !name)
-        return;
-    Binding b = tb->findBinding(name, obj->core()->publicNamespace);
-    if (isVarBinding(b))
-        *static_cast<Atom*>(obj->slotAddress(bindingToSlotId(b))) = nullObjectAtom;
-}
-} // namespace
 
 ErrorObject::ErrorObject(VTable* vt, ScriptObject* d) : ScriptObject(vt, d) {
     AvmCore* c = core();
-    TraitsBindings* tb = traits()->getTraitsBindings();
-    clearErrorSlot(this, tb, c->internConstantStringLatin1("message"));
-    clearErrorSlot(this, tb, c->internConstantStringLatin1("name"));
+    m_slots_ErrorObject.m_message = nullObjectAtom;
+    m_slots_ErrorObject.m_name = nullObjectAtom;
     if (c->debugger)
         trace = c->newStackTrace();
 }

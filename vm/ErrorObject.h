@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vm/ClassClosure.h"
+#include "vm/VmNatives.h"
 
 namespace skarvel {
 
@@ -20,6 +21,10 @@ public:
 
 protected:
     QzGC::GCMember<StackTrace> trace;
+
+public:
+    // The declared slots of Error (_errorID, message, name).
+    ErrorObjectSlots m_slots_ErrorObject;
 };
 
 // The class object of Error.

@@ -19,6 +19,18 @@ public:
     // otherwise a new plain object.
     Atom construct(int32_t argc, Atom* argv) override;
     Atom call(int32_t argc, Atom* argv) override;
+
+    // ---- Natives of the block's Object class (a null name reads "null") ----
+    // Fixed public bindings of the value's type, then an object's own table.
+    bool _hasOwnProperty(Atom value, String* name);
+    bool _propertyIsEnumerable(Atom value, String* name);
+    // ReferenceError 1056 for anything but an object.
+    void _setPropertyIsEnumerable(Atom value, String* name, bool enumerable);
+    bool _isPrototypeOf(Atom prototype, Atom value);
+    String* _toString(Atom value);
+
+private:
+    String* nameOrNull(String* name);
 };
 
 } // namespace skarvel

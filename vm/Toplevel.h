@@ -166,4 +166,20 @@ protected:
     QzGC::GCMember<HeapAtomTable> sharedWrappers_;
 };
 
+// The package functions of the VM block, as their native thunks call them.
+String* escape(MethodEnv* env, String* s);
+String* unescape(MethodEnv* env, String* s);
+String* encodeURI(MethodEnv* env, String* uri);
+String* encodeURIComponent(MethodEnv* env, String* uri);
+String* decodeURI(MethodEnv* env, String* uri);
+String* decodeURIComponent(MethodEnv* env, String* uri);
+bool isNaN(MethodEnv* env, double n);
+bool isFinite(MethodEnv* env, double n);
+double parseInt(MethodEnv* env, String* s, int32_t radix);
+double parseFloat(MethodEnv* env, String* s);
+bool isXMLName(MethodEnv* env, Atom value);
+bool bugzilla(MethodEnv* env, int32_t n);
+void registerClassAlias(MethodEnv* env, String* aliasName, ClassClosure* classObject);
+ClassClosure* getClassByAlias(MethodEnv* env, String* aliasName);
+
 } // namespace skarvel

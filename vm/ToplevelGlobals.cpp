@@ -4,6 +4,7 @@
 #include "vm/AvmCore.h"
 #include "vm/CompatibilityFlags.h"
 #include "vm/MathUtils.h"
+#include "vm/MethodEnv.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/UnicodeUtils.h"
@@ -242,6 +243,27 @@ bool Toplevel::bugzilla(int32_t n) {
     default:
         return false;
     }
+}
+
+// ---- Native entries ----------------------------------------------------------------
+
+String* escape(MethodEnv* env, String* s) { return env->toplevel()->escape(s); }
+String* unescape(MethodEnv* env, String* s) { return env->toplevel()->unescape(s); }
+String* encodeURI(MethodEnv* env, String* uri) { return env->toplevel()->encodeURI(uri); }
+String* encodeURIComponent(MethodEnv* env, String* uri) { return env->toplevel()->encodeURIComponent(uri); }
+String* decodeURI(MethodEnv* env, String* uri) { return env->toplevel()->decodeURI(uri); }
+String* decodeURIComponent(MethodEnv* env, String* uri) { return env->toplevel()->decodeURIComponent(uri); }
+bool isNaN(MethodEnv*, double n) { return Toplevel::isNaN(n); }
+bool isFinite(MethodEnv*, double n) { return Toplevel::isFinite(n); }
+double parseInt(MethodEnv*, String* s, int32_t radix) { return Toplevel::parseInt(s, radix); }
+double parseFloat(MethodEnv*, String* s) { return Toplevel::parseFloat(s); }
+bool isXMLName(MethodEnv* env, Atom value) { return env->toplevel()->isXMLName(value); }
+bool bugzilla(MethodEnv* env, int32_t n) { return env->toplevel()->bugzilla(n); }
+void registerClassAlias(MethodEnv* env, String* aliasName, ClassClosure* classObject) {
+    env->toplevel()->registerClassAlias(aliasName, classObject);
+}
+ClassClosure* getClassByAlias(MethodEnv* env, String* aliasName) {
+    return env->toplevel()->getClassByAlias(aliasName);
 }
 
 } // namespace skarvel

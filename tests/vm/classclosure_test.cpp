@@ -101,7 +101,8 @@ TEST_F(ClassClosureTest, RestrictedBaseFromAnotherBlock) {
     b.addClass("Outside", b.addPublicQName("Dyn"), 0, 0);
     std::vector<uint8_t> more = b.build();
     ScriptBuffer* buf = ScriptBuffer::createCopy(gc, more.data(), uint32_t(more.size()));
-    PoolObject* other = AbcParser::decodeAbc(core, buf, nullptr, domain, nullptr, 0);
+    // The fixture's block is built-in (it has native records): its names are seen from API 24.
+    PoolObject* other = AbcParser::decodeAbc(core, buf, nullptr, domain, nullptr, 24);
     Traits* ct = other->getClassTraits(0);
     ct->getItraits()->resolve(nullptr);
     ct->resolve(nullptr);
@@ -133,6 +134,41 @@ TEST_F(ClassClosureTest, ObjectClassReturnsObjectArguments) {
     EXPECT_TRUE(isObject(oc->call(0, argv)));
 }
 
+TEST_F(ClassClosureTest, ObjectNatives) {
+    toplevel->objectClass = nullptr;
+    auto* oc = makeClassOf<ObjectClass>("Object");
+    ScriptObject* proto = newObject("Dyn", oc->prototypePtr());
+    ScriptObject* o = newObject("Dyn", proto);
+    o->setAtomProperty(strAtom("own"), makeIntAtom(1));
+    proto->setAtomProperty(strAtom("inherited"), makeIntAtom(2));
+    o->setAtomProperty(strAtom("null"), makeIntAtom(3));
+    Atom ns = core->newNamespaceWithApi(str("urn:x"), Namespace::kPublic, 0)->toAtom();
+
+    EXPECT_TRUE(oc->_hasOwnProperty(o->toAtom(), str("own")));
+    EXPECT_FALSE(oc->_hasOwnProperty(o->toAtom(), str("inherited")));
+    EXPECT_TRUE(oc->_hasOwnProperty(o->toAtom(), nullptr)); // the name "null"
+    EXPECT_FALSE(oc->_hasOwnProperty(makeIntAtom(1), str("own")));
+    EXPECT_FALSE(oc->_hasOwnProperty(undefinedAtom, str("own")));
+
+    EXPECT_TRUE(oc->_propertyIsEnumerable(ns, str("uri")));
+    EXPECT_TRUE(oc->_propertyIsEnumerable(ns, str("prefix")));
+    EXPECT_FALSE(oc->_propertyIsEnumerable(ns, str("length")));
+    EXPECT_TRUE(oc->_propertyIsEnumerable(o->toAtom(), str("own")));
+    oc->_setPropertyIsEnumerable(o->toAtom(), str("own"), false);
+    EXPECT_FALSE(oc->_propertyIsEnumerable(o->toAtom(), str("own")));
+    EXPECT_EQ(thrown([&] { oc->_setPropertyIsEnumerable(makeIntAtom(1), str("x"), false); }),
+              err(kReference, 1056));
+
+    EXPECT_TRUE(oc->_isPrototypeOf(proto->toAtom(), o->toAtom()));
+    EXPECT_TRUE(oc->_isPrototypeOf(oc->prototypePtr()->toAtom(), o->toAtom()));
+    EXPECT_FALSE(oc->_isPrototypeOf(o->toAtom(), proto->toAtom()));
+    EXPECT_FALSE(oc->_isPrototypeOf(proto->toAtom(), nullObjectAtom));
+
+    EXPECT_EQ(text(oc->_toString(o->toAtom())), "[object Dyn]");
+    EXPECT_EQ(text(oc->_toString(strAtom("s"))), "[object String]");
+    EXPECT_EQ(text(oc->_toString(undefinedAtom)), "[object void]");
+}
+
 TEST_F(ClassClosureTest, ClassClassCannotConstruct) {
     auto* cc = makeClassOf<ClassClass>("Class");
     EXPECT_EQ(toplevel->classClass.value(), cc);
@@ -150,7 +186,10 @@ TEST_F(ClassClosureTest, ErrorPrototypeIsAnErrorObjectSubclassPrototypesArePlain
     TraitsBindings* tb = itraits("ErrorLike")->getTraitsBindings();
     for (const char* name : {"message", "name"})
         EXPECT_EQ(proto->getSlotAtom(bindingToSlotId(tb->findBindingByName(str(name)))), nullObjectAtom) << name;
-    EXPECT_EQ(static_cast<ErrorObject*>(proto)->getStackTrace(), nullptr); // no debugger
+    auto* eo = static_cast<ErrorObject*>(proto);
+    EXPECT_EQ(eo->m_slots_ErrorObject.m_message, nullObjectAtom); // the native view of the same slots
+    EXPECT_EQ(eo->m_slots_ErrorObject.m_name, nullObjectAtom);
+    EXPECT_EQ(eo->getStackTrace(), nullptr); // no debugger
 
     auto* te = makeClassOf<TypeErrorClass>("ErrorLike");
     EXPECT_NE(te->prototypePtr()->vtable.value(), te->ivtable());

@@ -17,6 +17,7 @@
 #include "vm/CodeContext.h"
 #include "vm/CompatibilityFlags.h"
 #include "vm/Domain.h"
+#include "vm/ErrorObject.h"
 #include "vm/Exception.h"
 #include "vm/NativeTableLoader.h"
 #include "vm/PoolObject.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -144,12 +146,28 @@ protected:
         st.push_back(AbcBuilder::Trait::slot(b.addPublicQName("d"), b.addPublicQName("Number")));
         st.push_back(AbcBuilder::Trait::slot(b.addPublicQName("s"), b.addPublicQName("String")));
         st.push_back(AbcBuilder::Trait::slot(b.addPublicQName("k"), b.addPublicQName("Sealed")));
+        // Laid out as the native ErrorObject, through a native class record.
         uint32_t errorLike = b.addClass("ErrorLike", object, 0, 0);
-        b.instances[errorLike].traits.push_back(AbcBuilder::Trait::slot(b.addPublicQName("message")));
-        b.instances[errorLike].traits.push_back(AbcBuilder::Trait::slot(b.addPublicQName("name")));
+        auto& et = b.instances[errorLike].traits;
+        et.push_back(AbcBuilder::Trait::slot(b.addPublicQName("message")));
+        et.push_back(AbcBuilder::Trait::slot(b.addPublicQName("name")));
+        et.push_back(AbcBuilder::Trait::slot(b.addPublicQName("_errorID"), b.addPublicQName("int")));
         bytes = b.build();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+        const NativeClassInfo classes[] = {
+            {nullptr, int32_t(errorLike), 0, 0, uint16_t(sizeof(ErrorObject)),
+             uint16_t(offsetof(ErrorObject, m_slots_ErrorObject)), 0, 0, 0, 0},
+            {nullptr, -1, 0, 0, 0, 0, 0, 0, 0, 0},
+        };
+#pragma GCC diagnostic pop
+        const NativeMethodInfo methods[] = {{nullptr, nullptr, -1}};
+        NativeTableLoader natives(core, nullptr, bytes.data(), uint32_t(bytes.size()), uint32_t(b.methods.size()),
+                                  uint32_t(b.classes.size()));
+        natives.indexClasses(classes);
+        natives.indexMethods(methods);
         ScriptBuffer* buffer = ScriptBuffer::createCopy(gc, bytes.data(), uint32_t(bytes.size()));
-        pool = AbcParser::decodeAbc(core, buffer, nullptr, domain, nullptr, 0);
+        pool = AbcParser::decodeAbc(core, buffer, nullptr, domain, &natives, 0);
         builtins.initInstanceTypes(pool);
         builtins.initClassTypes(pool);
         if (builtins.object_itraits)
