@@ -110,6 +110,14 @@ private:
         toplevel_->throwVerifyError(id, a1, a2);
     }
     bool verbose() const { return core_->isVerbose(AvmCore::VB_traits); }
+    // Declared slot ids are honoured only when the slots below come from this
+    // pool, so another block's layout cannot be reached into.
+    bool allowsEarlySlotBinding() const {
+        for (TraitsBindings* b = base_; b && b->slotCount() > 0; b = b->base())
+            if (b->owner()->getPool() != pool_)
+                return false;
+        return true;
+    }
 
     Traits* const traits_;
     Toplevel* const toplevel_;
@@ -228,14 +236,7 @@ Traits* TraitsBindingsBuilder::slotType(const TraitRecord& t) {
 }
 
 void TraitsBindingsBuilder::scan(QualifiedNameTable* table) {
-    // Declared slot ids are honoured only when the slots below come from
-    // this pool, so another block's layout cannot be reached into.
-    bool earlySlotBinding = true;
-    for (TraitsBindings* b = base_; b && b->slotCount() > 0; b = b->base())
-        if (b->owner()->getPool() != pool_) {
-            earlySlotBinding = false;
-            break;
-        }
+    const bool earlySlotBinding = allowsEarlySlotBinding();
 
     TraitsIterator it(traits_->traitsPos());
     const uint32_t traitCount = it.count();
@@ -370,12 +371,7 @@ void TraitsBindingsBuilder::layout(TraitsBindings* tb) {
     uint32_t nextNum = numStart;
 
     uint32_t nextSlot = baseSlots_;
-    bool earlySlotBinding = true;
-    for (TraitsBindings* b = base_; b && b->slotCount() > 0; b = b->base())
-        if (b->owner()->getPool() != pool_) {
-            earlySlotBinding = false;
-            break;
-        }
+    const bool earlySlotBinding = allowsEarlySlotBinding();
 
     TraitsIterator it(traits_->traitsPos());
     TraitRecord t;
