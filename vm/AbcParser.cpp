@@ -489,8 +489,9 @@ void AbcParser::parseCpool(int32_t api) {
     n = readCount(pos);
     pool->cpool_mn_offsets.setLength(n);
     const uint8_t* constStart = abcStart + 4;
+    // Index 0 (no namespace, any name) is valid whatever the pool's count.
     auto checkIndex = [&](uint32_t index, uint32_t count) {
-        if (index >= count)
+        if (index && index >= count)
             loadErrorInts(1032, index, count);
     };
     auto checkSet = [&](uint32_t index) {
@@ -600,7 +601,7 @@ void AbcParser::parseMethodInfos() {
         (void)returnType;
         for (uint32_t p = 0; p < paramCount; p++) {
             uint32_t t = readU30(pos);
-            if (t >= mnCount)
+            if (t && t >= mnCount)
                 loadErrorInts(1032, t, mnCount);
         }
         uint32_t nameIndex = readU30(pos);
@@ -721,7 +722,7 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
         case 6: { // const
             readU30(pos);
             uint32_t type = readU30(pos);
-            if (type >= pool->constantMnCount())
+            if (type && type >= pool->constantMnCount())
                 loadErrorInts(1032, type, pool->constantMnCount());
             if (readU30(pos))
                 readU8(pos);
@@ -986,7 +987,7 @@ void AbcParser::parseMethodBodies() {
             readU30(pos);
             readU30(pos);
             uint32_t type = readU30(pos);
-            if (type >= mnCount)
+            if (type && type >= mnCount)
                 loadErrorInts(1032, type, mnCount);
             uint32_t name = readU30(pos);
             if (name && name >= mnCount)

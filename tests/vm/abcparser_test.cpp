@@ -416,6 +416,15 @@ TEST_F(LoadingTest, ConstantsAreDecodedAndStringsInternedOnce) {
     EXPECT_EQ(pool->getLegalDefaultValue(nullptr, 99, abc::kValUtf8, nullptr), undefinedAtom);
 }
 
+TEST_F(LoadingTest, IndexZeroIsValidInEmptyPools) {
+    // Untyped parameters and catch-everything handlers in a block without
+    // multinames at all.
+    AbcBuilder b = AbcBuilder::minimal();
+    b.methods[0].paramTypes = {0};
+    b.bodies[0].handlers.push_back({0, 1, 2, 0, 0});
+    EXPECT_EQ(loadError(b.build()).first, 0);
+}
+
 TEST_F(LoadingTest, PoolsOfCountOneAreEmpty) {
     AbcBuilder b = AbcBuilder::minimal();
     for (auto s : {AbcBuilder::kInts, AbcBuilder::kUints, AbcBuilder::kDoubles, AbcBuilder::kStrings,
