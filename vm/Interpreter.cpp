@@ -19,6 +19,7 @@
 #include "vm/MethodSignature.h"
 #include "vm/Multiname.h"
 #include "vm/Namespace.h"
+#include "vm/OpcodePrinter.h"
 #include "vm/Opcodes.h"
 #include "vm/PoolObject.h"
 #include "vm/PrintWriter.h"
@@ -149,7 +150,17 @@ void showInterpreterState(MethodInfo* info, const uint8_t* codeStart, const uint
             out << " ";
         writeAtom(out, core, stackBase[i]);
     }
-    out << ")\n  " << int32_t(instr - codeStart) << ":" << opcodeInfo[*instr].name << "\n";
+    out << ")\n  " << int32_t(instr - codeStart) << ":";
+    // The code end from the body record: max_stack, local_count, init and
+    // max scope depth, then the code length.
+    const uint8_t* codeEnd = info->pool()->abcEnd();
+    if (const uint8_t* body = info->abcBodyPos()) {
+        PoolObject::skipU30(body, 4);
+        uint32_t codeLength = PoolObject::readU30(body);
+        codeEnd = body + codeLength;
+    }
+    printOpcode(out, instr, codeEnd, AbcOpcode(*instr), instr - codeStart, info->pool());
+    out << "\n";
 }
 
 Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {

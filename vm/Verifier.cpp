@@ -10,6 +10,7 @@
 #include "vm/ExecutionManager.h"
 #include "vm/MethodInfo.h"
 #include "vm/MethodSignature.h"
+#include "vm/OpcodePrinter.h"
 #include "vm/Opcodes.h"
 #include "vm/PoolObject.h"
 #include "vm/ScopeChain.h"
@@ -753,17 +754,8 @@ void Verifier::traceState(const char* label, int32_t offset, const FrameState* s
 
 void Verifier::traceInstruction(const Insn& in) {
     PrintWriter& out = console();
-    out.writeInt(offsetOf(in.pc)).write(":").write(opcodeInfo[in.opcode].name);
-    const OpcodeInfo& oi = opcodeInfo[in.opcode];
-    if (in.opcode >= OP_ifnlt && in.opcode <= OP_lookupswitch) {
-        out.write(" ").writeInt(offsetOf(in.pc) + (in.opcode == OP_lookupswitch ? 0 : 4) + in.imm24);
-    } else if (in.opcode == OP_pushbyte || in.opcode == OP_getscopeobject) {
-        out.write(" ").writeInt(in.imm8);
-    } else if (oi.operandCount >= 1) {
-        out.write(" ").writeUInt(in.imm30);
-        if (oi.operandCount >= 2)
-            out.write(" ").writeUInt(in.imm30b);
-    }
+    out.writeInt(offsetOf(in.pc)).write(":");
+    printOpcode(out, in.pc, codeEnd_, AbcOpcode(in.opcode), offsetOf(in.pc), pool);
     out.write("\n");
 }
 
