@@ -204,6 +204,3 @@ TEST_F(TraitsTest, RuntimeAndCatchTypes) {
 
 } // namespace
 } // namespace traitsTest
-
-// Temporary: until the core defines it, so the VM tests link.
-__attribute__((weak)) bool skarvel::AvmCore::isXMLName(skarvel::Atom) { return false; }
