@@ -160,9 +160,12 @@ Toplevel* AvmCore::initToplevel(CodeContextCreator& codeContextCreator) {
     ScriptObject* global = ::new (mem) ScriptObject(mainVT, objectClass->prototypePtr());
     for (ScopeChain* s : {objectCScope, objectIScope, classCScope, classIScope})
         s->setScopeInit(gc, 0, global->toAtom());
-    for (ScopeChain* s : {objectIScope, classCScope, classIScope})
+    // A class scope's last entry is its own class object: without it the
+    // class initializers' name lookups would meet an undefined scope.
+    for (ScopeChain* s : {objectCScope, objectIScope, classCScope, classIScope})
         s->setScopeInit(gc, 1, objectClass->toAtom());
-    classIScope->setScopeInit(gc, 2, classClass->toAtom());
+    for (ScopeChain* s : {classCScope, classIScope})
+        s->setScopeInit(gc, 2, classClass->toAtom());
 
     auto runClassInits = [&]() {
         if (MethodEnv* init = objectCVT->init())

@@ -57,6 +57,10 @@ public:
     // Writes the URI.
     void print(PrintWriter& out) const;
 
+    // Natives of the script class Namespace: the prefix atom and the URI.
+    uintptr_t get_prefix() const { return prefix_; }
+    String* get_uri() const { return getURI(); }
+
 private:
     uintptr_t prefix_ = kUndefinedAtom;
     uintptr_t uriAndKind_ = 0;

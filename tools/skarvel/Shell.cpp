@@ -5,6 +5,7 @@
 #include "shell/ShellNatives.h"
 #include "vm/AbcEnv.h"
 #include "vm/BuiltinTraits.h"
+#include "vm/CallStackEntry.h"
 #include "vm/ClassClosure.h"
 #include "vm/CodeContext.h"
 #include "vm/Domain.h"

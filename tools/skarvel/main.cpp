@@ -14,7 +14,6 @@
 #include "gc/GC.h"
 #include "gc/GCEnterFrame.h"
 #include "gc/GCHeap.h"
-#include "gc/GCScopedEnter.h"
 #include "tools/qelc/Compiler.h"
 
 #include <atomic>
