@@ -1,6 +1,7 @@
 #include "vm/BuiltinTraits.h"
 
 #include "vm/AvmCore.h"
+#include "vm/DomainMgr.h"
 #include "vm/PoolObject.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
@@ -13,6 +14,12 @@ namespace skarvel {
 namespace {
 // The instance types of the pool's classes, or their class types, by name.
 Traits* findType(PoolObject* pool, const char* name, bool classTypes) {
+    // Instance types are named types of the pool, registered while the
+    // instances are read (before any class record exists).
+    if (!classTypes) {
+        String* s = pool->core->internStringLatin1(name);
+        return DomainMgr(pool->core).findTraitsByName(pool, s);
+    }
     for (uint32_t i = 0, n = pool->classCount(); i < n; i++) {
         Traits* ct = pool->getClassTraits(i);
         Traits* t = classTypes ? ct : (ct ? ct->getItraits() : nullptr);
