@@ -142,10 +142,11 @@ Toplevel* AvmCore::initToplevel(CodeContextCreator& codeContextCreator) {
     ScopeChain* classCScope = scopeFor(classCVT, classCTypes);
     ScopeChain* classIScope = scopeFor(classIVT, classITypes);
     ScopeChain* mainScope = ScopeChain::create(gc, mainVT, abcEnv, scriptScopeTypes(gc, mainTraits), nullptr, dxns);
-    objectCVT->resolveSignatures(objectCScope);
+    // Bases first: a table shares the environments of its base's methods.
     objectIVT->resolveSignatures(objectIScope);
-    classCVT->resolveSignatures(classCScope);
     classIVT->resolveSignatures(classIScope);
+    objectCVT->resolveSignatures(objectCScope);
+    classCVT->resolveSignatures(classCScope);
     mainVT->resolveSignatures(mainScope);
 
     ClassClosure* objectClass = newClassObject<ObjectClass>(objectCVT);

@@ -510,6 +510,9 @@ FunctionObject* MethodEnv::newFunction(MethodInfo* method, const Atom* scopeBase
     AvmCore* c = core();
     QzGC::GC* gc = c->gc;
     ClassClosure* fc = tl->functionClass;
+    // The Function class object is made when its script first runs.
+    if (!fc)
+        fc = tl->getBuiltinClass(kFunctionClassId);
     VTable* fvtable = fc->ivtable();
     // Function prototypes are plain objects.
     VTable* objectIvtable = tl->objectClass->ivtable();

@@ -19,20 +19,26 @@ public dynamic class Object {
     AS3 function hasOwnProperty(V:* = undefined):Boolean { return _hasOwnProperty(this, V); }
     AS3 function propertyIsEnumerable(V:* = undefined):Boolean { return _propertyIsEnumerable(this, V); }
 
-    prototype.hasOwnProperty = function(V:* = undefined):Boolean { return _hasOwnProperty(this, V); };
-    prototype.propertyIsEnumerable = function(V:* = undefined):Boolean { return _propertyIsEnumerable(this, V); };
-    prototype.setPropertyIsEnumerable = function(name:String, enumerable:Boolean):void {
-        _setPropertyIsEnumerable(this, name, enumerable);
-    };
-    prototype.isPrototypeOf = function(V:* = undefined):Boolean { return _isPrototypeOf(this, V); };
-    prototype.toString = prototype.toLocaleString = function():String { return _toString(this); };
-    prototype.valueOf = function():* { return this; };
-    _dontEnumPrototype(prototype);
+    // Run by the script once Function exists: the class initializer runs
+    // while the toplevel is still being built, before functions can be made.
+    internal static function _initPrototype():void {
+        prototype.hasOwnProperty = function(V:* = undefined):Boolean { return _hasOwnProperty(this, V); };
+        prototype.propertyIsEnumerable = function(V:* = undefined):Boolean { return _propertyIsEnumerable(this, V); };
+        prototype.setPropertyIsEnumerable = function(name:String, enumerable:Boolean):void {
+            _setPropertyIsEnumerable(this, name, enumerable);
+        };
+        prototype.isPrototypeOf = function(V:* = undefined):Boolean { return _isPrototypeOf(this, V); };
+        prototype.toString = prototype.toLocaleString = function():String { return _toString(this); };
+        prototype.valueOf = function():* { return this; };
+        _dontEnumPrototype(prototype);
+    }
 }
 
 [native(cls="ClassClass", instance="ClassClosure", methods="auto", construct="override")]
 public dynamic class Class {
     public native function get prototype():*;
 }
+
+Object._initPrototype();
 
 }
