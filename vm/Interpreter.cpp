@@ -239,14 +239,15 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
 
     auto u30 = [&pc]() { return PoolObject::readU30(pc); };
     // The multiname operand, completed from the stack when it has run-time parts.
-    auto multinameOperand = [&](uint32_t index) -> const Multiname* {
-        const Multiname* mn = names->get(index);
+    // `mn` itself, or a copy completed from the stack when it has run-time parts.
+    auto completeName = [&](const Multiname* mn) -> const Multiname* {
         if (!mn->isRtname() && !mn->isRtns())
             return mn;
         scratchName = *mn;
         sp = initMultinameLate(env, scratchName, sp);
         return &scratchName;
     };
+    auto multinameOperand = [&](uint32_t index) { return completeName(names->get(index)); };
     auto branch = [&](int32_t offset) {
         pc += offset;
         if (offset < 0) {
@@ -805,11 +806,7 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                             break;
                         }
                     }
-                    if (mn->isRtname() || mn->isRtns()) {
-                        scratchName = *mn;
-                        sp = initMultinameLate(env, scratchName, sp);
-                        mn = &scratchName;
-                    }
+                    mn = completeName(mn);
                     *sp = toplevel->getProperty(*sp, mn, toplevel->toVTable(*sp));
                     break;
                 }
@@ -831,11 +828,7 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                             break;
                         }
                     }
-                    if (mn->isRtname() || mn->isRtns()) {
-                        scratchName = *mn;
-                        sp = initMultinameLate(env, scratchName, sp);
-                        mn = &scratchName;
-                    }
+                    mn = completeName(mn);
                     Atom obj = *sp--;
                     if (op == OP_setproperty)
                         toplevel->setProperty(obj, mn, value, toplevel->toVTable(obj));
@@ -861,11 +854,7 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                             break;
                         }
                     }
-                    if (mn->isRtname() || mn->isRtns()) {
-                        scratchName = *mn;
-                        sp = initMultinameLate(env, scratchName, sp);
-                        mn = &scratchName;
-                    }
+                    mn = completeName(mn);
                     *sp = env->deleteProperty(*sp, mn);
                     break;
                 }
