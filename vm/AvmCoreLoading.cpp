@@ -124,23 +124,28 @@ Toplevel* AvmCore::initToplevel(CodeContextCreator& codeContextCreator) {
     classCVT->setIvtable(classIVT);
     VTable* mainVT = newVTable(mainTraits, objectIVT, toplevel);
 
-    Traits* objectCTypes[] = {mainTraits, objectC, nullptr};
-    Traits* objectITypes[] = {mainTraits, objectC, objectI, nullptr};
-    Traits* classCTypes[] = {mainTraits, objectC, classC, nullptr};
-    Traits* classITypes[] = {mainTraits, objectC, classC, classI, nullptr};
-    auto scopeFor = [&](VTable* vt, Traits* const* types) {
+    // Each chain lists the enclosing scope types; the last type is the
+    // class's own slot, reserved beyond the chain's size as newclass does.
+    Traits* objectCTypes[] = {mainTraits, objectC};
+    Traits* objectITypes[] = {mainTraits, objectC, objectI};
+    Traits* classCTypes[] = {mainTraits, objectC, classC};
+    Traits* classITypes[] = {mainTraits, objectC, classC, classI};
+    auto scopeFor = [&](VTable* vt, Traits* const* types, int32_t n) {
         Traits* owner = vt->traits();
         const ScopeTypeChain* stc = owner->getDeclaringScope();
         if (!stc) {
-            stc = ScopeTypeChain::create(gc, owner, types);
+            uintptr_t entries[3];
+            for (int32_t i = 0; i + 1 < n; i++)
+                entries[i] = reinterpret_cast<uintptr_t>(types[i]);
+            stc = ScopeTypeChain::create(gc, owner, nullptr, entries, n - 1, nullptr, types[n - 1]);
             owner->setDeclaringScope(stc);
         }
         return ScopeChain::create(gc, vt, abcEnv, stc, nullptr, dxns);
     };
-    ScopeChain* objectCScope = scopeFor(objectCVT, objectCTypes);
-    ScopeChain* objectIScope = scopeFor(objectIVT, objectITypes);
-    ScopeChain* classCScope = scopeFor(classCVT, classCTypes);
-    ScopeChain* classIScope = scopeFor(classIVT, classITypes);
+    ScopeChain* objectCScope = scopeFor(objectCVT, objectCTypes, 2);
+    ScopeChain* objectIScope = scopeFor(objectIVT, objectITypes, 3);
+    ScopeChain* classCScope = scopeFor(classCVT, classCTypes, 3);
+    ScopeChain* classIScope = scopeFor(classIVT, classITypes, 4);
     ScopeChain* mainScope = ScopeChain::create(gc, mainVT, abcEnv, scriptScopeTypes(gc, mainTraits), nullptr, dxns);
     // Bases first: a table shares the environments of its base's methods.
     objectIVT->resolveSignatures(objectIScope);
@@ -161,12 +166,9 @@ Toplevel* AvmCore::initToplevel(CodeContextCreator& codeContextCreator) {
     ScriptObject* global = ::new (mem) ScriptObject(mainVT, objectClass->prototypePtr());
     for (ScopeChain* s : {objectCScope, objectIScope, classCScope, classIScope})
         s->setScopeInit(gc, 0, global->toAtom());
-    // A class scope's last entry is its own class object: without it the
-    // class initializers' name lookups would meet an undefined scope.
-    for (ScopeChain* s : {objectCScope, objectIScope, classCScope, classIScope})
+    for (ScopeChain* s : {objectIScope, classCScope, classIScope})
         s->setScopeInit(gc, 1, objectClass->toAtom());
-    for (ScopeChain* s : {classCScope, classIScope})
-        s->setScopeInit(gc, 2, classClass->toAtom());
+    classIScope->setScopeInit(gc, 2, classClass->toAtom());
 
     auto runClassInits = [&]() {
         if (MethodEnv* init = objectCVT->init())

@@ -125,13 +125,7 @@ Atom callAtom(Toplevel* toplevel, Atom function, int32_t argc, Atom* argv) {
 }
 
 Atom newArrayOf(Toplevel* toplevel, int32_t count, const Atom* values) {
-    ClassClosure* arrayClass = toplevel->getBuiltinClass(kArrayClassId);
-    Atom args[1] = {arrayClass->toAtom()};
-    Atom array = arrayClass->construct(0, args);
-    ScriptObject* obj = AvmCore::atomToScriptObject(array);
-    for (int32_t i = 0; i < count; i++)
-        obj->setUintProperty(uint32_t(i), values[i]);
-    return array;
+    return toplevel->newArray(count, values)->toAtom();
 }
 
 // The general case of the add instruction.

@@ -37,15 +37,8 @@ ScriptObject* newPlainObject(VTable* vtable, ScriptObject* delegate, int32_t cap
     return ::new (mem) ScriptObject(vtable, delegate, capacity);
 }
 
-// A new Array through the Array class (the array type is the built-in
-// library's); elements are stored through the generic index protocol.
 ScriptObject* newArray(Toplevel* toplevel, const Atom* values, int32_t count) {
-    ClassClosure* arrayClass = toplevel->getBuiltinClass(kArrayClassId);
-    Atom argv[1] = {arrayClass->toAtom()};
-    ScriptObject* a = AvmCore::atomToScriptObject(arrayClass->construct(0, argv));
-    for (int32_t i = 0; i < count; i++)
-        a->setUintProperty(uint32_t(i), values[i]);
-    return a;
+    return toplevel->newArray(count, values);
 }
 
 // The public namespace test of delete on XML: a single public namespace or

@@ -1,4 +1,5 @@
 #include "vm/Toplevel.h"
+#include "vm/BuiltinClassIds.h"
 
 #include "gc/GCHeap.h"
 #include "gc/GCWeakRef.h"
@@ -122,6 +123,18 @@ DomainEnv* Toplevel::domainEnv() const { return abcEnv_ ? abcEnv_->domainEnv() :
 AvmCore* Toplevel::core() const { return AvmCore::getCore(this); }
 void Toplevel::setBuiltinClasses(ClassManifest* manifest) { builtinClasses_ = manifest; }
 void Toplevel::setMainEntryPoint(ScriptEnv* env) { mainEntryPoint_ = env; }
+
+ScriptObject* Toplevel::newArray(int32_t count, const Atom* values) {
+    ClassClosure* arrayClass = getBuiltinClass(kArrayClassId);
+    if (newArrayProc)
+        return newArrayProc(this, count, values);
+    // No native maker (a library without the Array natives): construct and fill.
+    Atom argv[1] = {arrayClass->toAtom()};
+    ScriptObject* a = AvmCore::atomToScriptObject(arrayClass->construct(0, argv));
+    for (int32_t i = 0; i < count; i++)
+        a->setUintProperty(uint32_t(i), values[i]);
+    return a;
+}
 
 ClassClosure* Toplevel::getBuiltinClass(int32_t classId) const {
     ClassManifest* m = builtinClasses_.value();

@@ -135,6 +135,13 @@ public:
     void internSharedObject(const void* nativeObject, ScriptObject* wrapper);
     ScriptObject* getSharedObject(const void* nativeObject) const;
 
+    // A dense Array over `count` values, made without running the Array
+    // constructor (which itself takes a rest array). The Array class object
+    // installs its maker when it is created.
+    using NewArrayProc = ScriptObject* (*)(Toplevel* toplevel, int32_t count, const Atom* values);
+    ScriptObject* newArray(int32_t count = 0, const Atom* values = nullptr);
+    NewArrayProc newArrayProc = nullptr;
+
     // ---- Class slots: each class object stores itself when constructed ------
     QzGC::GCMember<ClassClosure> objectClass;
     QzGC::GCMember<ClassClosure> classClass;

@@ -44,9 +44,7 @@ Atom TypeDescriber::strAtom(String* s) { return s ? s->toAtom() : nullStringAtom
 ScriptObject* TypeDescriber::newObject() { return toplevel_->objectClass->newObject(); }
 
 ScriptObject* TypeDescriber::newArray() {
-    Atom argv[1] = {nullObjectAtom};
-    Atom a = toplevel_->getBuiltinClass(kArrayClassId)->construct(0, argv);
-    return AvmCore::atomToScriptObject(a);
+    return toplevel_->newArray();
 }
 
 void TypeDescriber::push(ScriptObject* array, Atom value) { array->setUintProperty(array->getLengthProperty(), value); }

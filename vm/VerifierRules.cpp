@@ -936,9 +936,11 @@ bool Verifier::verifyInstruction(const Insn& in) {
         checkClassIndex(in.imm30);
         checkStack(1, 1);
         Traits* ctraits = pool->getClassTraits(in.imm30);
-        coerceTop(0, bt->class_itraits);
+        // The scope step checks the base's own class type, before it is
+        // widened to Class.
         if (emitPass_)
             ScopeChain::create(toplevel, s, int32_t(op), in.imm30, ctraits);
+        coerceTop(0, bt->class_itraits);
         writer_->writeOp1(s, pc, int32_t(op), in.imm30, ctraits);
         retypeTop(ctraits, true);
         return true;

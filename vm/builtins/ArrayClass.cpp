@@ -15,6 +15,9 @@ namespace skarvel {
 
 ArrayClass::ArrayClass(VTable* cvtable) : ClassClosure(cvtable) {
     createInstanceProc = createInstanceOf<ArrayObject>;
+    toplevel()->newArrayProc = [](Toplevel* tl, int32_t count, const Atom* values) -> ScriptObject* {
+        return newArrayFromAtoms(tl, count, values);
+    };
     // The prototype is itself an empty Array that delegates to Object's prototype.
     ClassClosure* objectClass = toplevel()->objectClass.value();
     VTable* ivt = ivtable();
