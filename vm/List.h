@@ -89,6 +89,10 @@ public:
         data_ = nullptr;
     }
     ListImpl(const ListImpl&) = delete;
+    // Forgets the storage without releasing anything: for an owner finalized
+    // by a sweep, which reclaims the block (collected memory) and may already
+    // have finalized what it refers to.
+    void abandon() { data_ = nullptr; }
     ListImpl& operator=(const ListImpl&) = delete;
 
     // The block exists from construction to destruction.

@@ -32,6 +32,8 @@ ArrayObject::ArrayObject(VTable* ivtable, ScriptObject* delegate, const Atom* va
 }
 
 ArrayObject::~ArrayObject() {
+    if (dyingInSweep())
+        dense_.abandon();
     denseStart_ = 0;
     denseUsed_ = 0;
     length_ = 0;
