@@ -3,9 +3,7 @@
 // compressed size / input size; the gzip run includes process start-up.
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
-#include "vm/AvmCore.h"
-#include "vm/CodeContext.h"
-#include "vm/Toplevel.h"
+#include "tests/support/ToplevelCore.h"
 #include "vm/builtins/ByteArray.h"
 #include "vm/builtins/ByteArrayClass.h"
 #include "vm/builtins/ByteArrayObject.h"
@@ -21,22 +19,6 @@
 using namespace skarvel;
 
 namespace {
-
-class BenchCore final : public AvmCore {
-public:
-    explicit BenchCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv* abcEnv) override { return new (gc) Toplevel(abcEnv); }
-    int32_t defaultApiVersion() override { return apiValue(kApiCount - 1, apiSeries); }
-    void handleInterrupt(Toplevel*, int32_t) override {}
-    [[noreturn]] void handleStackOverflow(Toplevel*) override { std::abort(); }
-};
-
-class Creator : public CodeContextCreator {
-public:
-    CodeContext* create(DomainEnv* domainEnv, const CompatibilityFlags* flags) override {
-        return new (QzGC::GC::GetGC(domainEnv)) CodeContext(domainEnv, flags);
-    }
-};
 
 // Words, numbers and markup, repetitive the way logs and documents are.
 const std::vector<uint8_t>& sampleData() {
@@ -63,7 +45,7 @@ const std::vector<uint8_t>& sampleData() {
 struct Vm {
     QzGC::GC* gc;
     QzGC::GCScopedEnter* enter;
-    BenchCore* core;
+    qeltest::ToplevelCore* core;
     Toplevel* toplevel;
 };
 
@@ -75,10 +57,8 @@ Vm& vm() {
         c.mode = QzGC::GCConfig::kDisabled;
         r.gc = new QzGC::GC(QzGC::GCHeap::getHeap(), c);
         r.enter = new QzGC::GCScopedEnter(r.gc);
-        r.core = new BenchCore(r.gc);
-        r.core->initBuiltinPool(0);
-        Creator creator;
-        r.toplevel = r.core->initToplevel(creator);
+        r.core = new qeltest::ToplevelCore(r.gc);
+        r.toplevel = r.core->start();
         return r;
     }();
     return v;

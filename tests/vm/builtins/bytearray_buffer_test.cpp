@@ -3,8 +3,7 @@
 // by failed codec runs.
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
-#include "vm/AvmCore.h"
-#include "vm/CodeContext.h"
+#include "tests/support/ToplevelCore.h"
 #include "vm/Domain.h"
 #include "vm/ErrorObject.h"
 #include "vm/Exception.h"
@@ -24,22 +23,6 @@ namespace {
 
 using namespace skarvel;
 
-class TestCore final : public AvmCore {
-public:
-    explicit TestCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv* abcEnv) override { return new (gc) Toplevel(abcEnv); }
-    int32_t defaultApiVersion() override { return apiValue(kApiCount - 1, apiSeries); }
-    void handleInterrupt(Toplevel*, int32_t) override {}
-    [[noreturn]] void handleStackOverflow(Toplevel*) override { std::abort(); }
-};
-
-class Creator : public CodeContextCreator {
-public:
-    CodeContext* create(DomainEnv* domainEnv, const CompatibilityFlags* flags) override {
-        return new (QzGC::GC::GetGC(domainEnv)) CodeContext(domainEnv, flags);
-    }
-};
-
 class ByteArrayBuffer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,10 +32,8 @@ protected:
         c.mode = QzGC::GCConfig::kDisabled;
         gc = new QzGC::GC(QzGC::GCHeap::getHeap(), c);
         enter = new QzGC::GCScopedEnter(gc);
-        core = new TestCore(gc);
-        core->initBuiltinPool(0);
-        Creator creator;
-        toplevel = core->initToplevel(creator);
+        core = new qeltest::ToplevelCore(gc);
+        toplevel = core->start();
     }
     void TearDown() override {
         delete core;
@@ -82,7 +63,7 @@ protected:
 
     QzGC::GC* gc = nullptr;
     QzGC::GCScopedEnter* enter = nullptr;
-    TestCore* core = nullptr;
+    qeltest::ToplevelCore* core = nullptr;
     Toplevel* toplevel = nullptr;
 };
 
