@@ -196,6 +196,18 @@ TypedVectorObject<F>::TypedVectorObject(VTable* ivtable, ScriptObject* delegate,
     : VectorBaseObject(ivtable, delegate, cls), list_(QzGC::GC::GetGC(this), 0) {}
 
 template <class F>
+TypedVectorObject<F>::~TypedVectorObject() {
+    // An atom list's block is collected memory: a sweep reclaims it with
+    // this object. Data lists own fixed memory and hold no references.
+    if constexpr (std::is_same_v<F, ObjectVectorFamily>) {
+        if (dyingInSweep())
+            return;
+    }
+    using ListT = typename F::List;
+    list_.~ListT();
+}
+
+template <class F>
 bool TypedVectorObject<F>::gcTrace(QzGC::GC* gc, size_t cursor) {
     VectorBaseObject::gcTrace(gc, cursor);
     list_.gcTraceStorage(gc);

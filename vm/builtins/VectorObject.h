@@ -97,6 +97,7 @@ public:
     using Elem = typename Family::Elem;
 
     TypedVectorObject(VTable* ivtable, ScriptObject* delegate, TypedVectorClass* cls);
+    ~TypedVectorObject() override;
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
     uint64_t bytesUsed() const override;
 
@@ -131,7 +132,11 @@ private:
     void insertConverted(uint32_t at, const Atom* values, uint32_t count);
     Atom emptyResult();
 
-    typename Family::List list_;
+    // In a union so that a sweep can drop an atom list without releasing
+    // its referents, which the same sweep may have finalized already.
+    union {
+        typename Family::List list_;
+    };
 };
 
 class IntVectorObject : public TypedVectorObject<IntVectorFamily> {
