@@ -80,7 +80,7 @@ VectorBaseObject::NameKind VectorBaseObject::classify(Atom name, uint32_t& index
         return NameKind::kNumeric;
     }
     if (isDouble(name)) {
-        d = AvmCore::atomToScriptObject(name) ? 0 : core()->atomToNumber(name);
+        d = core()->atomToNumber(name);
     } else {
         if (!isString(name))
             return NameKind::kOrdinary;
