@@ -61,7 +61,7 @@ void PcreAdapter::init() {
         pcre_config(PCRE_CONFIG_STACKRECURSE, &stackRecurse);
         if (stackRecurse) {
             int frame = -pcre_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
-            gFrameSize = frame > 0 ? size_t(frame) * 2 : 2048;
+            gFrameSize = frame > 0 ? size_t(frame) + size_t(frame) / 2 : 2048;
         }
     });
 }
@@ -79,7 +79,9 @@ real_pcre* PcreAdapter::compile(Toplevel* toplevel, const char* pattern, int32_t
         tGuardTripped = false;
         if (code)
             pcre_free(code);
-        toplevel->core()->reportStackOverflow(toplevel);
+        code = nullptr;
+        if (toplevel)
+            toplevel->core()->reportStackOverflow(toplevel);
     }
     return code;
 }
@@ -89,19 +91,21 @@ int32_t PcreAdapter::exec(Toplevel* toplevel, const real_pcre* code, const char*
     if (!code || start < 0 || start > length)
         return -1;
     pcre_extra extra{};
-    AvmCore* core = toplevel->core();
+    AvmCore* core = toplevel ? toplevel->core() : nullptr;
     if (gFrameSize) {
         // The library recurses on the machine stack: bound its depth by the
-        // room left above the core's limit.
+        // room left above the core's limit (native users without a core
+        // assume a megabyte).
         uintptr_t sp = AvmCore::stackPointer();
-        uintptr_t limit = core->stackLimit;
-        if (limit && sp <= limit)
-            core->reportStackOverflow(toplevel);
-        size_t room = limit ? sp - limit : size_t(1) << 20;
+        uintptr_t limit = core ? core->stackLimit : 0;
+        size_t room = limit ? (sp > limit ? sp - limit : 0) : size_t(1) << 20;
         extra.flags = PCRE_EXTRA_MATCH_LIMIT_RECURSION;
         extra.match_limit_recursion = room / gFrameSize;
-        if (extra.match_limit_recursion == 0)
-            core->reportStackOverflow(toplevel);
+        if (extra.match_limit_recursion == 0) {
+            if (core)
+                core->reportStackOverflow(toplevel);
+            return PCRE_ERROR_RECURSIONLIMIT;
+        }
     }
     int rc;
     {
@@ -109,7 +113,7 @@ int32_t PcreAdapter::exec(Toplevel* toplevel, const real_pcre* code, const char*
         rc = pcre_exec(code, extra.flags ? &extra : nullptr, subject, length, start, PCRE_NO_UTF8_CHECK, ovector,
                        kOvectorSize);
     }
-    if (rc == PCRE_ERROR_RECURSIONLIMIT)
+    if (rc == PCRE_ERROR_RECURSIONLIMIT && core)
         core->reportStackOverflow(toplevel);
     return rc;
 }

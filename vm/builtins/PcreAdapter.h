@@ -40,7 +40,8 @@ public:
     static void init();
 
     // Null when PCRE rejects the pattern (NUL-terminated UTF-8). Raises the
-    // core's stack overflow when compiling ran into the stack limit.
+    // core's stack overflow when compiling ran into the stack limit. A null
+    // toplevel serves native users: limits then only mean no match.
     static real_pcre* compile(Toplevel* toplevel, const char* pattern, int32_t options);
 
     // PCRE's result: a negative number for no match (errors included),
