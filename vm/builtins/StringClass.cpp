@@ -8,6 +8,8 @@
 #include "vm/Traits.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/RegExpClass.h"
+#include "vm/builtins/RegExpObject.h"
 
 #include <algorithm>
 
@@ -29,15 +31,13 @@ Atom StringClass::call(int32_t argc, Atom* argv) { return construct(argc, argv);
 
 namespace {
 
-bool isRegExp(AvmCore* core, Atom a) {
-    ScriptObject* o = AvmCore::atomToScriptObject(a);
-    Traits* re = core->traits ? core->traits->regexp_itraits : nullptr;
-    return o && re && o->traits()->subtypeof(re);
-}
-
-// Regular expressions are not part of this VM build yet.
-[[noreturn]] void regExpUnavailable(Toplevel* toplevel, AvmCore* core, const char* method) {
-    toplevel->throwError(1001, core->newStringLatin1(method));
+// The pattern itself when it is a RegExp, else a new one over its text with
+// no flags.
+RegExpObject* patternRegExp(Toplevel* toplevel, AvmCore* core, Atom pattern) {
+    if (RegExpObject* re = RegExpClass::asRegExp(core, pattern))
+        return re;
+    auto* cls = static_cast<RegExpClass*>(toplevel->getBuiltinClass(kRegExpClassId));
+    return cls->newRegExp(core->string(pattern), core->emptyString());
 }
 
 } // namespace
@@ -57,9 +57,14 @@ String* StringClass::fromCharCode(Atom* rest, int32_t restCount) {
     return s;
 }
 
-ArrayObject* StringClass::_match(String*, Atom) { regExpUnavailable(toplevel(), core(), "String.match"); }
+ArrayObject* StringClass::_match(String* subject, Atom pattern) {
+    Atom result = patternRegExp(toplevel(), core(), pattern)->match(subject);
+    return static_cast<ArrayObject*>(AvmCore::atomToScriptObject(result));
+}
 
-int32_t StringClass::_search(String*, Atom) { regExpUnavailable(toplevel(), core(), "String.search"); }
+int32_t StringClass::_search(String* subject, Atom pattern) {
+    return patternRegExp(toplevel(), core(), pattern)->search(subject);
+}
 
 String* StringClass::_replace(String* subject, Atom pattern, Atom replacement) {
     AvmCore* c = core();
@@ -67,8 +72,8 @@ String* StringClass::_replace(String* subject, Atom pattern, Atom replacement) {
         subject = c->internConstantStringLatin1("null");
     ScriptObject* fn = c->isFunction(replacement) ? AvmCore::atomToScriptObject(replacement) : nullptr;
     String* replText = fn ? nullptr : c->string(replacement);
-    if (isRegExp(c, pattern))
-        regExpUnavailable(toplevel(), c, "String.replace");
+    if (RegExpObject* re = RegExpClass::asRegExp(c, pattern))
+        return fn ? re->replace(subject, fn) : re->replace(subject, replText);
     String* p = c->string(pattern);
     int32_t at = String::indexOfString(subject, p, 0);
     if (at < 0)
@@ -94,8 +99,8 @@ ArrayObject* StringClass::_split(String* subject, Atom delimiter, uint32_t limit
         out->push(subject->toAtom());
         return out;
     }
-    if (isRegExp(c, delimiter))
-        regExpUnavailable(toplevel(), c, "String.split");
+    if (RegExpObject* re = RegExpClass::asRegExp(c, delimiter))
+        return re->split(subject, limit);
     String* d = c->string(delimiter);
     int32_t len = subject->length();
     if (d->length() == 0) {
