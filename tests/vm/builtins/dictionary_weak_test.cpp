@@ -7,6 +7,7 @@
 #include "vm/AtomTables.h"
 #include "vm/BuiltinClassIds.h"
 #include "vm/ClassClosure.h"
+#include "vm/String.h"
 #include "vm/builtins/DictionaryObject.h"
 
 #include <gtest/gtest.h>
