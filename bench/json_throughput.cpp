@@ -6,6 +6,7 @@
 #include "gc/GCRoot.h"
 #include "tests/support/VmBlockCore.h"
 #include "vm/BuiltinClassIds.h"
+#include "vm/AtomTables.h"
 #include "vm/String.h"
 #include "vm/builtins/JSONClass.h"
 
@@ -33,28 +34,27 @@ std::string makeDocument() {
     return s + "]";
 }
 
-struct Env {
+struct Env : qeltest::VmBlockSession {
     Env() {
-        QzGC::GCHeap::init();
-        gc = new QzGC::GC(QzGC::GCHeap::getHeap());
-        enter = new QzGC::GCScopedEnter(gc);
-        core = new qeltest::VmBlockCore(gc);
-        if (!core->start())
+        if (!started)
             std::abort();
         json = static_cast<JSONClass*>(core->toplevel->getBuiltinClass(kJSONClassId));
         text = makeDocument();
-        held = new Atom[2]();
-        root = new QzGC::GCRoot(gc, held, 2 * sizeof(Atom));
-        held[0] = core->newStringLatin1(text.c_str(), int32_t(text.size()))->toAtom();
-        core->guarded([&] { held[1] = json->parseCore(source()); });
+        // A table in a root: its entries count, so the reaper keeps them.
+        held = new HeapAtomTable*[1]();
+        root = new QzGC::GCRoot(gc, held, sizeof(HeapAtomTable*));
+        held[0] = HeapAtomTable::create(gc, 2);
+        held[0]->add(makeIntAtom(0), core->newStringLatin1(text.c_str(), int32_t(text.size()))->toAtom());
+        Atom v = undefinedAtom;
+        if (!core->guarded([&] { v = json->parseCore(source()); }))
+            std::abort();
+        held[0]->add(makeIntAtom(1), v);
     }
-    String* source() const { return static_cast<String*>(atomPtr(held[0])); }
-    QzGC::GC* gc;
-    QzGC::GCScopedEnter* enter;
-    qeltest::VmBlockCore* core;
+    String* source() const { return static_cast<String*>(atomPtr(held[0]->get(makeIntAtom(0)))); }
+    Atom value() const { return held[0]->get(makeIntAtom(1)); }
     JSONClass* json;
     std::string text;
-    Atom* held;
+    HeapAtomTable** held;
     QzGC::GCRoot* root;
 };
 
@@ -79,7 +79,7 @@ void BM_JsonStringify(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         String* out = nullptr;
-        e.core->guarded([&] { out = e.json->stringifySpecializedToString(e.held[1], nullptr, nullptr, e.core->emptyString()); });
+        e.core->guarded([&] { out = e.json->stringifySpecializedToString(e.value(), nullptr, nullptr, e.core->emptyString()); });
         bytes = out ? size_t(out->length()) : 0;
         benchmark::DoNotOptimize(out);
     }

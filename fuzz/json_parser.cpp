@@ -29,21 +29,15 @@ const char* const kSeeds[] = {
     "[[[[[]]]],{\"\\ud83d\\ude00\":\"\\\"\\\\\\/\\b\\f\\r\\t\"},1e400,-0,12345678901234567890]",
 };
 
-struct Session {
+// Made once and kept for the whole run.
+struct Session : qeltest::VmBlockSession {
     Session() {
-        QzGC::GCHeap::init();
-        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), QzGC::GCConfig());
-        enter = new QzGC::GCScopedEnter(gc);
-        core = new qeltest::VmBlockCore(gc);
-        if (!core->start()) {
+        if (!started) {
             std::fprintf(stderr, "json_parser: the VM block did not start\n");
             std::abort();
         }
         json = static_cast<JSONClass*>(core->toplevel->getBuiltinClass(kJSONClassId));
     }
-    QzGC::GC* gc;
-    QzGC::GCScopedEnter* enter;
-    qeltest::VmBlockCore* core;
     JSONClass* json;
 };
 

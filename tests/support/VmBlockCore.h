@@ -3,6 +3,8 @@
 // errors raised while it starts or inside `guarded` are caught there.
 #pragma once
 
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
 #include "vm/AvmCore.h"
 #include "vm/CodeContext.h"
 #include "vm/Exception.h"
@@ -75,6 +77,33 @@ private:
             return new (QzGC::GC::GetGC(domainEnv)) skarvel::CodeContext(domainEnv, flags);
         }
     };
+};
+
+// A heap, a collector entered on this thread and a started core, torn down
+// in the reverse order.
+struct VmBlockSession {
+    VmBlockSession() {
+        QzGC::GCHeapConfig hc;
+        hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
+        QzGC::GCHeap::init(hc);
+        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), QzGC::GCConfig());
+        enter = new QzGC::GCScopedEnter(gc);
+        core = new VmBlockCore(gc);
+        started = core->start();
+    }
+    ~VmBlockSession() {
+        delete core;
+        delete enter;
+        delete gc;
+        QzGC::GCHeap::destroy();
+    }
+    VmBlockSession(const VmBlockSession&) = delete;
+    VmBlockSession& operator=(const VmBlockSession&) = delete;
+
+    QzGC::GC* gc;
+    QzGC::GCScopedEnter* enter;
+    VmBlockCore* core;
+    bool started;
 };
 
 } // namespace qeltest

@@ -26,21 +26,7 @@ __attribute__((noinline)) void clearStack() {
 
 class DictionaryWeakKeys : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QzGC::GCHeapConfig hc;
-        hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-        QzGC::GCHeap::init(hc);
-        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), QzGC::GCConfig());
-        enter = new QzGC::GCScopedEnter(gc);
-        core = new qeltest::VmBlockCore(gc);
-        ASSERT_TRUE(core->start());
-    }
-    void TearDown() override {
-        delete core;
-        delete enter;
-        delete gc;
-        QzGC::GCHeap::destroy();
-    }
+    void SetUp() override { ASSERT_TRUE(session.started); }
 
     DictionaryObject* newDictionary(bool weak) {
         ClassClosure* cls = core->toplevel->getBuiltinClass(kDictionaryClassId);
@@ -72,9 +58,9 @@ protected:
         return n;
     }
 
-    QzGC::GC* gc = nullptr;
-    QzGC::GCScopedEnter* enter = nullptr;
-    qeltest::VmBlockCore* core = nullptr;
+    qeltest::VmBlockSession session;
+    QzGC::GC* gc = session.gc;
+    qeltest::VmBlockCore* core = session.core;
 };
 
 TEST_F(DictionaryWeakKeys, CollectedKeysLeaveTheEnumeration) {
