@@ -56,26 +56,79 @@ void JSONOutput::write(const char* bytes, size_t n) {
     }
 }
 
+void JSONOutput::writeSequence(const char* bytes, size_t n) {
+    if (!tail_ || tail_->used + n > kChunkText)
+        addChunk();
+    std::memcpy(tail_->text + tail_->used, bytes, n);
+    tail_->used += uint32_t(n);
+}
+
+// No UTF-8 sequence is split between chunks (multi-byte text is written with
+// writeSequence), so each chunk decodes on its own, straight into the string.
 String* JSONOutput::toString(Toplevel* toplevel) {
     AvmCore* core = toplevel->core();
-    uint64_t n = length();
-    if (n > uint64_t(INT32_MAX))
-        toplevel->throwError(1000);
-    if (!head_)
-        return core->emptyString();
-    if (head_ == tail_)
-        return core->newStringUTF8(head_->text, int32_t(n));
-    char* joined = static_cast<char*>(QzGC::fixedPoolAlloc(size_t(n)));
-    size_t at = 0;
+    uint64_t units = 0;
+    bool ascii = true, wide = false;
     for (Chunk* c = head_; c; c = c->next) {
-        std::memcpy(joined + at, c->text, c->used);
-        at += c->used;
+        for (uint32_t i = 0; i < c->used; i++) {
+            uint8_t b = uint8_t(c->text[i]);
+            if (b < 0x80) {
+                units++;
+                continue;
+            }
+            ascii = false;
+            if ((b & 0xC0) == 0x80)
+                continue;
+            units += b >= 0xF0 ? 2 : 1;
+            wide = wide || b >= 0xC4;
+        }
     }
-    struct Release {
-        char* p;
-        ~Release() { QzGC::fixedPoolFree(p); }
-    } release{joined};
-    return core->newStringUTF8(joined, int32_t(n));
+    if (units == 0)
+        return core->emptyString();
+    int32_t width = wide ? 1 : 0;
+    if ((units << width) > uint64_t(INT32_MAX))
+        toplevel->throwError(1000);
+    String* s = String::createDynamic(core->gc, nullptr, int32_t(units), width, ascii);
+    void* buffer = const_cast<void*>(s->chars());
+    if (ascii) {
+        auto* out = static_cast<uint8_t*>(buffer);
+        for (Chunk* c = head_; c; c = c->next) {
+            std::memcpy(out, c->text, c->used);
+            out += c->used;
+        }
+        return s;
+    }
+    auto* out8 = static_cast<uint8_t*>(buffer);
+    auto* out16 = static_cast<uint16_t*>(buffer);
+    size_t at = 0;
+    auto emit = [&](uint32_t u) {
+        if (wide)
+            out16[at++] = uint16_t(u);
+        else
+            out8[at++] = uint8_t(u);
+    };
+    for (Chunk* c = head_; c; c = c->next) {
+        const auto* p = reinterpret_cast<const uint8_t*>(c->text);
+        const uint8_t* end = p + c->used;
+        while (p < end) {
+            uint32_t b = *p++;
+            if (b < 0x80) {
+                emit(b);
+            } else if (b < 0xE0) {
+                emit(((b & 0x1F) << 6) | (p[0] & 0x3F));
+                p += 1;
+            } else if (b < 0xF0) {
+                emit(((b & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } else {
+                uint32_t cp = ((b & 0x07) << 18) | ((p[0] & 0x3F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+                p += 3;
+                emit(0xD800 + ((cp - 0x10000) >> 10));
+                emit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            }
+        }
+    }
+    return s;
 }
 
 // ---- Serializer ------------------------------------------------------------------
@@ -216,7 +269,7 @@ void JSONSerializer::writePrefix(Prefix prefix) {
     if (gapLength_) {
         out_.put('\n');
         for (uint32_t i = 0; i < depth_; i++)
-            out_.write(gap_, gapLength_);
+            out_.writeSequence(gap_, gapLength_);
     }
 }
 
@@ -224,7 +277,7 @@ void JSONSerializer::writeClosing(bool wrote, char bracket) {
     if (wrote && gapLength_) {
         out_.put('\n');
         for (uint32_t i = 0; i < depth_; i++)
-            out_.write(gap_, gapLength_);
+            out_.writeSequence(gap_, gapLength_);
     }
     out_.put(bracket);
 }
@@ -293,7 +346,7 @@ void JSONSerializer::writeQuoted(String* s) {
             out_.write(reinterpret_cast<const char*>(p + run), size_t(i - run));
             run = i + 1;
             if (c >= 0x80)
-                out_.write(buf, size_t(encodeUnit(c, buf)));
+                out_.writeSequence(buf, size_t(encodeUnit(c, buf)));
             else
                 escape(c);
         }
@@ -308,14 +361,14 @@ void JSONSerializer::writeQuoted(String* s) {
                 escape(u);
             } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
                 uint32_t c = 0x10000 + ((u - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-                out_.write(buf, size_t(encodeUnit(c, buf)));
+                out_.writeSequence(buf, size_t(encodeUnit(c, buf)));
                 i++;
             } else if (u >= 0xD800 && u <= 0xDFFF) {
                 // UTF-8 has no form for a lone surrogate: escaped, so the
                 // text still parses back to the same string.
                 escape(u);
             } else {
-                out_.write(buf, size_t(encodeUnit(u, buf)));
+                out_.writeSequence(buf, size_t(encodeUnit(u, buf)));
             }
         }
     }

@@ -1,5 +1,5 @@
 // Script values to JSON text. The text is written as UTF-8 into a chain of
-// fixed-size native chunks and becomes a string once, at the end.
+// fixed-size native chunks and is decoded into a string once, at the end.
 #pragma once
 
 #include "vm/Atom.h"
@@ -21,6 +21,8 @@ public:
     JSONOutput& operator=(const JSONOutput&) = delete;
 
     void write(const char* bytes, size_t n);
+    // Bytes kept in one chunk (a UTF-8 sequence, the gap); at most a chunk.
+    void writeSequence(const char* bytes, size_t n);
     void put(char c) {
         if (tail_ && tail_->used < kChunkText)
             tail_->text[tail_->used++] = c;
