@@ -63,6 +63,31 @@ void JSONOutput::writeSequence(const char* bytes, size_t n) {
     tail_->used += uint32_t(n);
 }
 
+template <typename U>
+void JSONOutput::decodeInto(U* out) const {
+    for (const Chunk* c = head_; c; c = c->next) {
+        const auto* p = reinterpret_cast<const uint8_t*>(c->text);
+        const uint8_t* end = p + c->used;
+        while (p < end) {
+            uint32_t b = *p++;
+            if (b < 0x80) {
+                *out++ = U(b);
+            } else if (b < 0xE0) {
+                *out++ = U(((b & 0x1F) << 6) | (p[0] & 0x3F));
+                p += 1;
+            } else if (b < 0xF0) {
+                *out++ = U(((b & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } else {
+                uint32_t cp = ((b & 0x07) << 18) | ((p[0] & 0x3F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+                p += 3;
+                *out++ = U(0xD800 + ((cp - 0x10000) >> 10));
+                *out++ = U(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            }
+        }
+    }
+}
+
 // No UTF-8 sequence is split between chunks (multi-byte text is written with
 // writeSequence), so each chunk decodes on its own, straight into the string.
 String* JSONOutput::toString(Toplevel* toplevel) {
@@ -70,7 +95,15 @@ String* JSONOutput::toString(Toplevel* toplevel) {
     uint64_t units = 0;
     bool ascii = true, wide = false;
     for (Chunk* c = head_; c; c = c->next) {
-        for (uint32_t i = 0; i < c->used; i++) {
+        uint32_t i = 0;
+        // Eight ASCII bytes at a time.
+        for (uint64_t w; i + 8 <= c->used; i += 8) {
+            std::memcpy(&w, c->text + i, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+            units += 8;
+        }
+        for (; i < c->used; i++) {
             uint8_t b = uint8_t(c->text[i]);
             if (b < 0x80) {
                 units++;
@@ -98,36 +131,10 @@ String* JSONOutput::toString(Toplevel* toplevel) {
         }
         return s;
     }
-    auto* out8 = static_cast<uint8_t*>(buffer);
-    auto* out16 = static_cast<uint16_t*>(buffer);
-    size_t at = 0;
-    auto emit = [&](uint32_t u) {
-        if (wide)
-            out16[at++] = uint16_t(u);
-        else
-            out8[at++] = uint8_t(u);
-    };
-    for (Chunk* c = head_; c; c = c->next) {
-        const auto* p = reinterpret_cast<const uint8_t*>(c->text);
-        const uint8_t* end = p + c->used;
-        while (p < end) {
-            uint32_t b = *p++;
-            if (b < 0x80) {
-                emit(b);
-            } else if (b < 0xE0) {
-                emit(((b & 0x1F) << 6) | (p[0] & 0x3F));
-                p += 1;
-            } else if (b < 0xF0) {
-                emit(((b & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F));
-                p += 2;
-            } else {
-                uint32_t cp = ((b & 0x07) << 18) | ((p[0] & 0x3F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-                p += 3;
-                emit(0xD800 + ((cp - 0x10000) >> 10));
-                emit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            }
-        }
-    }
+    if (wide)
+        decodeInto(static_cast<uint16_t*>(buffer));
+    else
+        decodeInto(static_cast<uint8_t*>(buffer));
     return s;
 }
 

@@ -43,6 +43,8 @@ private:
     };
     static_assert(sizeof(Chunk) == kChunkSize);
     void addChunk();
+    template <typename U>
+    void decodeInto(U* out) const;
 
     Chunk* head_ = nullptr;
     Chunk* tail_ = nullptr;
