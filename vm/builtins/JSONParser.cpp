@@ -68,16 +68,6 @@ private:
     uint32_t capacity_ = 128;
 };
 
-int32_t hexValue(uint32_t c) {
-    if (c >= '0' && c <= '9')
-        return int32_t(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return int32_t(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return int32_t(c - 'A' + 10);
-    return -1;
-}
-
 bool isDigit(uint32_t c) { return c >= '0' && c <= '9'; }
 
 } // namespace
@@ -200,8 +190,8 @@ struct JSONParser::Lexer {
                     fail();
                 uint32_t v = 0;
                 for (int32_t i = 0; i < 4; i++) {
-                    int32_t h = hexValue(units[pos + i]);
-                    if (h < 0)
+                    int32_t h = MathUtils::digitValue(units[pos + i]);
+                    if (h < 0 || h > 15)
                         fail();
                     v = (v << 4) | uint32_t(h);
                 }
