@@ -67,13 +67,14 @@ bool MutexState::lock(WorkerState* worker, const std::atomic<int32_t>* interrupt
     if (!initialized_)
         return false;
     lockInSafeRegion(monitor);
-    while (!tryLock()) {
+    if (!tryLock()) {
         Waiter node;
         *tail_ = &node;
         tail_ = &node.next;
-        // Wait for a release; only the head of the queue tries again, so
-        // waiters get the mutex in arrival order.
-        do {
+        // Wait for a release; only the head of the queue tries again, and it
+        // keeps its place until it succeeds, so waiters get the mutex in
+        // arrival order.
+        for (;;) {
             WaitResult r = waitForSignal(worker, this, -1, interrupt);
             if (r.interrupted || interruptedBy(interrupt, AvmCore::kExternalInterrupt)) {
                 // Leave the queue (the node is on this stack) and let the
@@ -84,7 +85,9 @@ bool MutexState::lock(WorkerState* worker, const std::atomic<int32_t>* interrupt
                 endWait(worker, this);
                 return false;
             }
-        } while (head_ != &node);
+            if (head_ == &node && tryLock())
+                break;
+        }
         removeWaiter(&node);
     }
     monitor.unlock();
