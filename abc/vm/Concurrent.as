@@ -52,3 +52,17 @@ public final class Condition {
 }
 
 }
+
+// Atomic access to the domain memory for code shared between workers.
+package avm2.intrinsics.memory {
+
+// Stores `newVal` at the word `addr` when it holds `expectedVal`; returns
+// `expectedVal` on success, else the word read.
+[native("casi32")]
+public native function casi32(addr:int, expectedVal:int, newVal:int):int;
+
+// A full memory barrier.
+[native("mfence")]
+public native function mfence():void;
+
+}
