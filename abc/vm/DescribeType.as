@@ -25,9 +25,9 @@ public native function getQualifiedClassName(value:*):*;
 [native("getQualifiedSuperclassName")]
 public native function getQualifiedSuperclassName(value:*):*;
 
-public function describeType(value:*, flags:uint):* {
+public function describeType(value:*, flags:uint):XML {
     var d:* = describeTypeJSON(value, flags);
-    var x:* = copyOf("type");
+    var x:XML = copyOf("type");
     x.@name = d.name;
     if (d.traits.bases.length) x.@base = d.traits.bases[0];
     x.@isDynamic = d.isDynamic;
@@ -36,7 +36,7 @@ public function describeType(value:*, flags:uint):* {
     describeTraits(x, d.traits);
     var f:* = describeTypeJSON(value, flags | USE_ITRAITS);
     if (f != null) {
-        var factory:* = copyOf("factory");
+        var factory:XML = copyOf("factory");
         factory.@type = f.name;
         describeTraits(factory, f.traits);
         x.appendChild(factory);
@@ -47,7 +47,7 @@ public function describeType(value:*, flags:uint):* {
 // The element templates, made on first use and copied for each element.
 internal var describeTypeTemplates:Object = null;
 
-internal function copyOf(name:String):* {
+internal function copyOf(name:String):XML {
     if (describeTypeTemplates == null) {
         var t:Object = {};
         var names:Array = ["type", "factory", "extendsClass", "implementsInterface", "constructor",
@@ -58,9 +58,9 @@ internal function copyOf(name:String):* {
     return describeTypeTemplates[name].copy();
 }
 
-internal function describeTraits(e:*, t:*):void {
+internal function describeTraits(e:XML, t:*):void {
     var i:int;
-    var item:*;
+    var item:XML;
     var bases:Array = t.bases;
     for (i = 0; bases != null && i < bases.length; i++) {
         item = copyOf("extendsClass");
@@ -112,9 +112,9 @@ internal function describeTraits(e:*, t:*):void {
     describeMetadata(e, t.metadata);
 }
 
-internal function describeParams(e:*, p:Array):void {
+internal function describeParams(e:XML, p:Array):void {
     for (var i:int = 0; i < p.length; i++) {
-        var item:* = copyOf("parameter");
+        var item:XML = copyOf("parameter");
         item.@index = i + 1;
         item.@type = p[i].type;
         item.@optional = p[i].optional;
@@ -122,13 +122,13 @@ internal function describeParams(e:*, p:Array):void {
     }
 }
 
-internal function describeMetadata(e:*, list:Array):void {
+internal function describeMetadata(e:XML, list:Array):void {
     for (var i:int = 0; list != null && i < list.length; i++) {
-        var md:* = copyOf("metadata");
+        var md:XML = copyOf("metadata");
         md.@name = list[i].name;
         var values:Array = list[i].value;
         for (var j:int = 0; j < values.length; j++) {
-            var arg:* = copyOf("arg");
+            var arg:XML = copyOf("arg");
             arg.@key = values[j].key;
             arg.@value = values[j].value;
             md.appendChild(arg);
@@ -137,7 +137,7 @@ internal function describeMetadata(e:*, list:Array):void {
     }
 }
 
-internal function finishItem(item:*, o:*):void {
+internal function finishItem(item:XML, o:*):void {
     if (o.uri != null) item.@uri = o.uri;
     if (o.metadata != null) describeMetadata(item, o.metadata);
 }

@@ -10,6 +10,7 @@
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
 #include "vm/VTable.h"
+#include "vm/builtins/QNameClass.h"
 
 #include <cstring>
 
@@ -63,18 +64,7 @@ Atom ProxyObject::forward2(ProxyClass::Forward f, Atom a, Atom b) {
 }
 
 Atom ProxyObject::nameOf(const Multiname* name) {
-    AvmCore* c = core();
-    ClassClosure* qname = toplevel()->getBuiltinClass(kQNameClassId);
-    Atom ns;
-    if (name->isNsset())
-        ns = c->kEmptyString->toAtom();
-    else if (name->isAnyNamespace())
-        ns = nullObjectAtom;
-    else
-        ns = name->getNamespace()->toAtom();
-    Atom local = name->isAnyName() ? c->internConstantStringLatin1("*")->toAtom() : name->getName()->toAtom();
-    Atom argv[3] = {qname->toAtom(), ns, local};
-    return qname->construct(2, argv);
+    return qnameClassOf(toplevel())->newQName(*name)->toAtom();
 }
 
 Atom ProxyObject::indexName(uint32_t index) { return core()->internUint32(index)->toAtom(); }
@@ -139,8 +129,8 @@ Atom ProxyObject::nextName(int32_t index) { return forward1(ProxyClass::kNextNam
 Atom ProxyObject::nextValue(int32_t index) { return forward1(ProxyClass::kNextValue, core()->intToAtom(index)); }
 
 bool ProxyObject::isAttribute(Atom name) {
-    (void)name;
-    return false;
+    QNameObject* q = asQName(core(), name);
+    return q && q->multiname().isAttr();
 }
 
 } // namespace skarvel
