@@ -1,7 +1,7 @@
 // ABC parse throughput: a large crafted block (thousands of classes with
 // slots, methods and bodies, a big constant pool) parsed into a fresh domain
 // per iteration, reported in bytes per second. Core creation with the VM's
-// own block is measured once the build links its native tables.
+// own block is in vm_core_create.cpp.
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "gc/GCRoot.h"

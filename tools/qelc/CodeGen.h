@@ -22,6 +22,8 @@ struct CodeGenOptions {
     // Class ids of a built-in block: the classes named here go to these
     // indexes, the other ids get reserved classes; empty: source order.
     ClassIdTable classIds;
+    // Debug information: the source file, statement lines and register names.
+    bool debugInfo = false;
 };
 
 class CodeGen {
@@ -102,6 +104,7 @@ private:
         FunctionNode* fn = nullptr;
         abc::CodeBuffer* cb = nullptr;
         std::map<std::string, Local> locals;
+        int lastDebugLine = 0;                         // line of the last debugline emitted
         bool activation = false;
         uint32_t actReg = 0;
         int actScopeIndex = -1;

@@ -304,8 +304,10 @@ void CodeGen::initMemberVars(FnCtx& ctx, Stmt* s) {
 
 void CodeGen::prologue(FnCtx& ctx) {
     CodeBuffer& cb = *ctx.cb;
+    if (options_.debugInfo && ctx.file && ctx.file->src)
+        cb.emit(Op::debugfile, {out_.addString(ctx.file->src->path)});
     switch (ctx.kind) {
-    case CtxKind::Script: case CtxKind::Cinit: case CtxKind::Iinit: case CtxKind::Method: case CtxKind::StaticMethod:
+    case CtxKind::Script: case CtxKind::PackageFunction: case CtxKind::Cinit: case CtxKind::Iinit: case CtxKind::Method: case CtxKind::StaticMethod:
         cb.emit(Op::getlocal0);
         cb.emit(Op::pushscope);
         ctx.scopes.push_back({ScopeEntry::This, 0});
@@ -348,6 +350,9 @@ void CodeGen::prologue(FnCtx& ctx) {
             cb.setLocal(l.reg);
         }
     }
+    if (options_.debugInfo)
+        for (auto& [name, l] : ctx.locals)
+            if (l.reg && !l.slot && !l.isGlobal) cb.emit(Op::debug, {1, out_.addString(name), l.reg, 0});
     // hoisted function declarations
     for (FunctionNode* fn : ctx.hoisted) {
         if (fn->name.empty()) continue;
@@ -438,6 +443,10 @@ void CodeGen::genStmt(FnCtx& ctx, Stmt* s) {
     if (!s || diags_.full()) return;
     CodeBuffer& cb = *ctx.cb;
     if (!cb.reachable()) return;   // dead code after a jump, return or throw
+    if (options_.debugInfo && s->kind != StmtKind::Block && s->loc.line > 0 && s->loc.line != ctx.lastDebugLine) {
+        cb.emit(Op::debugline, {uint32_t(s->loc.line)});
+        ctx.lastDebugLine = s->loc.line;
+    }
     std::vector<std::string> labels;
     if (s->kind != StmtKind::Label) labels.swap(ctx.pendingLabels);
     switch (s->kind) {

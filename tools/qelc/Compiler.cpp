@@ -56,6 +56,7 @@ bool Compiler::compile() {
     CodeGenOptions options;
     options.strictNames = !imports_.empty();
     options.classIds = classIds_;
+    options.debugInfo = debugInfo_;
     try {
         CodeGen gen(sema, model_, diags_, options);
         gen.declare(files);

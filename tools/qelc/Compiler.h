@@ -23,6 +23,8 @@ public:
     void addImport(const std::string& path, const std::vector<uint8_t>& bytes);
     // Places the classes at fixed indexes (see ClassIds.h).
     void setClassIds(ClassIdTable ids) { classIds_ = std::move(ids); }
+    // Emits debugfile, debugline and register names into every body.
+    void setDebugInfo(bool on) { debugInfo_ = on; }
 
     // Returns false when an error was reported.
     bool compile();
@@ -39,6 +41,7 @@ private:
     std::vector<Source> sources_;
     std::vector<abc::AbcFile> imports_;
     ClassIdTable classIds_;
+    bool debugInfo_ = false;
     abc::AbcFile model_;
     std::vector<uint8_t> bytes_;
     Diagnostics diags_;

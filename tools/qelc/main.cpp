@@ -15,7 +15,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "Usage: qelc [-o out.abc] [-import file.abc]... [--swf out.swf [--swf-version N] [--cws]\n"
-                 "            [--document-class Name]] [--class-ids ids.txt] files.as... [ids.txt]\n"
+                 "            [--document-class Name]] [--class-ids ids.txt] [-g] files.as... [ids.txt]\n"
                  "       qelc --dump file.abc|file.swf\n"
                  "A class-id table (lines \"<id> <qualified name>\"; an input ending in .txt is one)\n"
                  "places each named class at its index and fills the other ids with reserved classes.\n");
@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     std::string outPath, swfPath, documentClass, dumpPath, classIdsPath;
     int swfVersion = 30;
     bool cws = false;
+    bool debugInfo = false;
     std::vector<std::string> imports, sources;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
         else if (a == "--document-class") value(documentClass);
         else if (a == "--dump") value(dumpPath);
         else if (a == "--class-ids") value(classIdsPath);
+        else if (a == "-g") debugInfo = true;
         else if (a == "-h" || a == "--help") {
             usage();
             return 0;
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     qelc::Compiler compiler;
+    compiler.setDebugInfo(debugInfo);
     if (!classIdsPath.empty()) {
         std::string text, error;
         qelc::ClassIdTable ids;

@@ -135,6 +135,10 @@ int main(int argc, char** argv) {
         return usage();
 
     QzGC::GCHeapConfig heapConfig;
+    // As the player configures its heap: pages freed by a sweep stay
+    // committed for the next allocations instead of going back after each
+    // collection.
+    heapConfig.returnMemory = false;
     if (options.heapLimitMB)
         heapConfig.heapLimit = options.heapLimitMB * 256; // pages of 4 KiB
     QzGC::GCHeap::init(heapConfig);

@@ -300,3 +300,24 @@ TEST(compile_features, BlocksWrapIntoAMovieWithTheDocumentClass) {
 }
 
 } // namespace
+
+TEST(compile_features, DebugInformationNamesTheFileLinesAndRegisters) {
+    Compiled r;
+    r.c.setDebugInfo(true);
+    r.c.addSource("dbg.as", "function twice(n:int):int {\n    var m:int = n * 2;\n\n    return m;\n}\n");
+    ASSERT_TRUE(r.c.compile()) << r.c.diagnostics().formatAll();
+    std::string code = codeOf(r.abc(), "twice");
+    size_t file = code.find("debugfile \"dbg.as\"");
+    size_t line2 = code.find("debugline 2");
+    size_t line4 = code.find("debugline 4");
+    EXPECT_NE(file, std::string::npos) << code;
+    EXPECT_NE(code.find("debug 1 \"m\""), std::string::npos) << code;
+    ASSERT_NE(line2, std::string::npos) << code;
+    ASSERT_NE(line4, std::string::npos) << code;
+    EXPECT_LT(file, line2);
+    EXPECT_LT(line2, line4);
+    EXPECT_EQ(code.find("debugline 3"), std::string::npos) << code;
+    // Without the switch no debug instruction is emitted.
+    auto plain = compile("function twice(n:int):int { return n * 2; }");
+    EXPECT_EQ(codeOf(plain->abc(), "twice").find("debug"), std::string::npos);
+}
