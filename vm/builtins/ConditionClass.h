@@ -16,7 +16,6 @@ class MutexObject;
 class ConditionClass : public ClassClosure {
 public:
     explicit ConditionClass(VTable* cvtable);
-
 };
 
 class ConditionObject : public ScriptObject {
@@ -37,7 +36,6 @@ public:
     ConditionState* state() const { return state_.get(); }
     // Makes this object the face of `state` (a condition from another worker).
     void adoptState(ConditionState* state);
-
 
 private:
     QzGC::GCMember<MutexObject> mutex_;

@@ -17,20 +17,14 @@ void* ConditionState::operator new(size_t size) { return QzGC::fixedPoolAlloc(si
 
 void ConditionState::operator delete(void* p) { QzGC::fixedPoolFree(p); }
 
-bool ConditionState::notify() {
+bool ConditionState::signal(bool all) {
     if (!mutex_->ownedByCurrentThread())
         return false;
     lockInSafeRegion(monitor);
-    monitor.notify();
-    monitor.unlock();
-    return true;
-}
-
-bool ConditionState::notifyAll() {
-    if (!mutex_->ownedByCurrentThread())
-        return false;
-    lockInSafeRegion(monitor);
-    monitor.notifyAll();
+    if (all)
+        monitor.notifyAll();
+    else
+        monitor.notify();
     monitor.unlock();
     return true;
 }

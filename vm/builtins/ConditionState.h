@@ -21,8 +21,8 @@ public:
     MutexState* mutex() const { return mutex_.get(); }
 
     // False when the calling thread does not own the mutex.
-    bool notify();
-    bool notifyAll();
+    bool notify() { return signal(false); }
+    bool notifyAll() { return signal(true); }
 
     enum class WaitOutcome { kNotOwned, kTimedOut, kWoken };
     // Gives the mutex up, waits (-1 without limit, else milliseconds) and
@@ -32,6 +32,8 @@ public:
     WaitOutcome wait(int32_t milliseconds, WorkerState* worker, const std::atomic<int32_t>* interrupt);
 
 private:
+    bool signal(bool all);
+
     SharedRCPtr<MutexState> mutex_;
 };
 

@@ -14,7 +14,6 @@ class WorkerState;
 class MutexClass : public ClassClosure {
 public:
     explicit MutexClass(VTable* cvtable);
-
 };
 
 class MutexObject : public ScriptObject {
@@ -32,7 +31,6 @@ public:
     MutexState* state() const { return state_.get(); }
     // Makes this object the face of `state` (a mutex from another worker).
     void adoptState(MutexState* state);
-
 
 private:
     SharedRCPtr<MutexState> state_;

@@ -64,7 +64,12 @@ Atom ProxyObject::forward2(ProxyClass::Forward f, Atom a, Atom b) {
 }
 
 Atom ProxyObject::nameOf(const Multiname* name) {
-    return qnameClassOf(toplevel())->newQName(*name)->toAtom();
+    QNameObject* q = qnameClassOf(toplevel())->newQName(*name);
+    // The class's maker drops the attribute flag; a proxy keeps it, so that
+    // isAttribute can tell `p.@a` from `p.a`.
+    if (name->isAttr())
+        q->init(*name);
+    return q->toAtom();
 }
 
 Atom ProxyObject::indexName(uint32_t index) { return core()->internUint32(index)->toAtom(); }

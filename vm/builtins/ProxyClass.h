@@ -29,7 +29,6 @@ public:
 
     Binding binding(Forward f) const { return bindings_[f]; }
 
-
 private:
     Binding bindings_[kForwardCount] = {};
 };
@@ -60,7 +59,6 @@ public:
     // ---- Natives ------------------------------------------------------------
     // Whether `name` is a QName naming an attribute.
     bool isAttribute(Atom name);
-
 
 private:
     // Calls the forwarded method with `argc` arguments in argv[1..argc]
