@@ -455,7 +455,10 @@ Atom e4xChildValue(Toplevel* tl, Atom value) {
 
 XMLObject::XMLObject(VTable* ivtable, ScriptObject* delegate) : ScriptObject(ivtable, delegate) {}
 
-XMLObject::~XMLObject() = default;
+XMLObject::~XMLObject() {
+    if (dyingInSweep())
+        *publicNs_.address() = nullptr;
+}
 
 bool XMLObject::gcTrace(QzGC::GC* gc, size_t cursor) {
     ScriptObject::gcTrace(gc, cursor);
