@@ -57,6 +57,16 @@ bool E4XNodeAux::gcTrace(QzGC::GC* gc, size_t) {
     return false;
 }
 
+bool E4XNameHolder::gcTrace(QzGC::GC* gc, size_t) {
+    name.gcTrace(gc);
+    return false;
+}
+
+bool E4XAtomList::gcTrace(QzGC::GC* gc, size_t) {
+    list.gcTraceStorage(gc);
+    return false;
+}
+
 bool E4XNodeList::gcTrace(QzGC::GC* gc, size_t) {
     list.gcTraceStorage(gc);
     return false;

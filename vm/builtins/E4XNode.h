@@ -30,6 +30,22 @@ public:
 
 class E4XNode;
 
+// Counted references held outside a finalized object: a script object's
+// destructor runs in the sweep and must not release referents that the same
+// sweep may have finalized already, so such fields live in these records.
+class E4XNameHolder : public QzGC::GCTraceableObject {
+public:
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+    TracedMultiname name;
+};
+
+class E4XAtomList : public QzGC::GCTraceableObject {
+public:
+    explicit E4XAtomList(QzGC::GC* gc) : list(gc, 0) {}
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+    AtomList list;
+};
+
 // The attribute or child list of an element.
 class E4XNodeList : public QzGC::GCTraceableObject {
 public:

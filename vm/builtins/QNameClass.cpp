@@ -16,9 +16,20 @@ QNameObject::QNameObject(VTable* ivtable, ScriptObject* delegate) : ScriptObject
 
 QNameObject::~QNameObject() = default;
 
+const Multiname& QNameObject::multiname() const {
+    static const Multiname kNone;
+    return name_ ? name_->name.get() : kNone;
+}
+
+void QNameObject::init(const Multiname& mn) {
+    auto* h = new (gc()) E4XNameHolder();
+    h->name.setMultiname(mn);
+    name_ = h;
+}
+
 bool QNameObject::gcTrace(QzGC::GC* gc, size_t cursor) {
     ScriptObject::gcTrace(gc, cursor);
-    name_.gcTrace(gc);
+    gc->markExact(name_.value());
     return false;
 }
 

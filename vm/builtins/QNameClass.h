@@ -4,6 +4,7 @@
 
 #include "vm/ClassClosure.h"
 #include "vm/Multiname.h"
+#include "vm/builtins/E4XNode.h"
 
 namespace skarvel {
 
@@ -13,8 +14,8 @@ public:
     ~QNameObject() override;
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
 
-    void init(const Multiname& mn) { name_.setMultiname(mn); }
-    const Multiname& multiname() const { return name_.get(); }
+    void init(const Multiname& mn);
+    const Multiname& multiname() const;
 
     // ---- Natives ------------------------------------------------------------
     String* get_localName();
@@ -25,7 +26,7 @@ public:
     int32_t nextNameIndex(int32_t index) override;
 
 private:
-    TracedMultiname name_;
+    QzGC::GCMember<E4XNameHolder> name_;
 };
 
 class QNameClass : public ClassClosure {

@@ -23,46 +23,53 @@ bool isNodeItem(Atom a) { return (a & 7) == kNodeTag && a > 7; }
 } // namespace
 
 XMLListObject::XMLListObject(VTable* ivtable, ScriptObject* delegate)
-    : ScriptObject(ivtable, delegate), items_(QzGC::GC::GetGC(this), 0) {}
+    : ScriptObject(ivtable, delegate) {
+    QzGC::GC* gc = QzGC::GC::GetGC(this);
+    items_ = new (gc) E4XAtomList(gc);
+    targetProperty_ = new (gc) E4XNameHolder();
+}
 
-XMLListObject::~XMLListObject() = default;
+XMLListObject::~XMLListObject() {
+    if (dyingInSweep())
+        *targetObject_.address() = nullptr;
+}
 
 bool XMLListObject::gcTrace(QzGC::GC* gc, size_t cursor) {
     ScriptObject::gcTrace(gc, cursor);
-    items_.gcTraceStorage(gc);
+    gc->markExact(items_.value());
     gc->markExact(targetObject_.value());
-    targetProperty_.gcTrace(gc);
+    gc->markExact(targetProperty_.value());
     return false;
 }
 
 E4XNode* XMLListObject::nodeAt(uint32_t i) const {
-    if (i >= items_.length())
+    if (i >= items_->list.length())
         return nullptr;
-    Atom a = items_.get(i);
+    Atom a = items_->list.get(i);
     if (isNodeItem(a))
         return reinterpret_cast<E4XNode*>(a & ~Atom(7));
     return static_cast<XMLObject*>(atomPtr(a))->getNode();
 }
 
 XMLObject* XMLListObject::itemAt(uint32_t i) {
-    if (i >= items_.length())
+    if (i >= items_->list.length())
         return nullptr;
-    Atom a = items_.get(i);
+    Atom a = items_->list.get(i);
     if (!isNodeItem(a))
         return static_cast<XMLObject*>(atomPtr(a));
     XMLObject* x = xmlClassOf(toplevel())->newXML(reinterpret_cast<E4XNode*>(a & ~Atom(7)));
-    items_.set(i, x->toAtom());
+    items_->list.set(i, x->toAtom());
     return x;
 }
 
 void XMLListObject::appendNode(E4XNode* node) {
-    items_.add(nodeItem(node));
+    items_->list.add(nodeItem(node));
     pendingTarget_ = true;
 }
 
-void XMLListObject::insertNodeAt(uint32_t i, E4XNode* node) { items_.insert(i, nodeItem(node)); }
+void XMLListObject::insertNodeAt(uint32_t i, E4XNode* node) { items_->list.insert(i, nodeItem(node)); }
 
-void XMLListObject::setNodeAt(uint32_t i, E4XNode* node) { items_.set(i, nodeItem(node)); }
+void XMLListObject::setNodeAt(uint32_t i, E4XNode* node) { items_->list.set(i, nodeItem(node)); }
 
 void XMLListObject::append(Atom value) {
     AvmCore* c = core();
@@ -72,14 +79,14 @@ void XMLListObject::append(Atom value) {
             targetObject_ = l->targetObject_.value();
             hasTargetProperty_ = l->hasTargetProperty_;
             if (hasTargetProperty_)
-                targetProperty_.setMultiname(l->targetProperty());
+                targetProperty_->name.setMultiname(l->targetProperty());
         }
         for (uint32_t i = 0; i < l->length(); i++)
-            items_.add(l->items_.get(i));
+            items_->list.add(l->items_->list.get(i));
         return;
     }
     if (XMLObject* x = asXML(c, value)) {
-        items_.add(x->toAtom());
+        items_->list.add(x->toAtom());
         pendingTarget_ = true;
     }
 }
@@ -88,7 +95,7 @@ void XMLListObject::setTarget(ScriptObject* object, const Multiname* property) {
     targetObject_ = object;
     hasTargetProperty_ = property != nullptr;
     if (property)
-        targetProperty_.setMultiname(*property);
+        targetProperty_->name.setMultiname(*property);
     pendingTarget_ = false;
 }
 
@@ -113,7 +120,7 @@ void XMLListObject::settlePendingTarget() {
     if (last->getClass() != E4XNode::kProcessingInstruction) {
         Multiname mn;
         if (last->getQName(mn, c->findPublicNamespace())) {
-            targetProperty_.setMultiname(mn);
+            targetProperty_->name.setMultiname(mn);
             hasTargetProperty_ = true;
         } else {
             hasTargetProperty_ = false;
@@ -128,7 +135,7 @@ ScriptObject* XMLListObject::resolveValue() {
     ScriptObject* target = targetObject_.value();
     if (!target || !hasTargetProperty_)
         return nullptr;
-    const Multiname& prop = targetProperty_.get();
+    const Multiname& prop = targetProperty_->name.get();
     if (prop.isAttr() || prop.isAnyName())
         return nullptr;
     AvmCore* c = core();
@@ -151,7 +158,7 @@ ScriptObject* XMLListObject::resolveValue() {
 
 uint64_t XMLListObject::bytesUsed() const {
     uint64_t n = ScriptObject::bytesUsed();
-    if (const void* b = items_.block())
+    if (const void* b = items_->list.block())
         n += QzGC::GC::Size(b);
     std::vector<const E4XNode*> roots;
     for (uint32_t i = 0; i < length(); i++) {
@@ -176,7 +183,7 @@ XMLListObject* XMLListObject::getMatching(const Multiname& mn) {
             continue;
         XMLListObject* part = itemAt(i)->getMatching(mn);
         for (uint32_t j = 0; j < part->length(); j++)
-            l->items_.add(nodeItem(part->nodeAt(j)));
+            l->items_->list.add(nodeItem(part->nodeAt(j)));
     }
     return l;
 }
@@ -332,7 +339,7 @@ void XMLListObject::setUintProperty(uint32_t i, Atom value) {
     if (i >= length()) {
         if (parent && parent->getClass() != E4XNode::kElement)
             return;
-        const Multiname& prop = targetProperty_.get();
+        const Multiname& prop = targetProperty_->name.get();
         E4XNode* y;
         if (hasTargetProperty_ && prop.isAttr()) {
             if (parent) {
@@ -369,8 +376,8 @@ void XMLListObject::setUintProperty(uint32_t i, Atom value) {
                 Multiname vn;
                 if (vx->getNode()->getQName(vn, vx->publicNs()))
                     y->setQNameFromMultiname(c, &vn);
-            } else if (vl && vl->hasTargetProperty_ && vl->targetProperty_.get().getName()) {
-                y->setQNameFromMultiname(c, &vl->targetProperty_.get());
+            } else if (vl && vl->hasTargetProperty_ && vl->targetProperty_->name.get().getName()) {
+                y->setQNameFromMultiname(c, &vl->targetProperty_->name.get());
             }
         }
         appendNode(y);
@@ -426,9 +433,9 @@ void XMLListObject::setUintProperty(uint32_t i, Atom value) {
                 }
             }
         }
-        items_.removeAt(i);
+        items_->list.removeAt(i);
         for (uint32_t k = 0; k < n; k++)
-            items_.insert(i + k, nodeItem(fresh[k]));
+            items_->list.insert(i + k, nodeItem(fresh[k]));
         return;
     }
     if (vx || (item->getClass() & (E4XNode::kTextOrCDATA | E4XNode::kCommentOrPI))) {
@@ -443,7 +450,7 @@ void XMLListObject::setUintProperty(uint32_t i, Atom value) {
             }
         } else {
             XMLObject* x = asXML(c, xc->toXML(value));
-            items_.set(i, x->toAtom());
+            items_->list.set(i, x->toAtom());
         }
         return;
     }
@@ -468,7 +475,7 @@ bool XMLListObject::delUintProperty(uint32_t i) {
                 p->deleteByIndex(uint32_t(at));
         }
     }
-    items_.removeAt(i);
+    items_->list.removeAt(i);
     return true;
 }
 
@@ -552,7 +559,7 @@ XMLListObject* XMLListObject::gather(F&& perItem) {
         Atom r = perItem(itemAt(i));
         if (XMLListObject* part = asXMLList(core(), r); part && part->length() > 0)
             for (uint32_t j = 0; j < part->length(); j++)
-                l->items_.add(nodeItem(part->nodeAt(j)));
+                l->items_->list.add(nodeItem(part->nodeAt(j)));
     }
     return l;
 }
@@ -595,10 +602,10 @@ bool XMLListObject::contains(Atom value) {
 Atom XMLListObject::copy() {
     settlePendingTarget();
     XMLListObject* l =
-        xmlListClassOf(toplevel())->newList(targetObject_.value(), hasTargetProperty_ ? &targetProperty_.get() : nullptr);
+        xmlListClassOf(toplevel())->newList(targetObject_.value(), hasTargetProperty_ ? &targetProperty_->name.get() : nullptr);
     for (uint32_t i = 0; i < length(); i++) {
         XMLObject* x = itemAt(i);
-        l->items_.add(nodeItem(x->getNode()->deepCopy(core(), toplevel(), x->publicNs())));
+        l->items_->list.add(nodeItem(x->getNode()->deepCopy(core(), toplevel(), x->publicNs())));
     }
     return l->toAtom();
 }

@@ -18,14 +18,14 @@ public:
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
 
     // ---- Items ---------------------------------------------------------------
-    uint32_t length() const { return items_.length(); }
+    uint32_t length() const { return items_->list.length(); }
     E4XNode* nodeAt(uint32_t i) const;
     // The XML object of item i, made on first use and kept.
     XMLObject* itemAt(uint32_t i);
     void appendNode(E4XNode* node);
     // An XML or XMLList value (anything else is ignored).
     void append(Atom value);
-    void removeAt(uint32_t i) { items_.removeAt(i); }
+    void removeAt(uint32_t i) { items_->list.removeAt(i); }
     void insertNodeAt(uint32_t i, E4XNode* node);
     void setNodeAt(uint32_t i, E4XNode* node);
 
@@ -33,7 +33,7 @@ public:
     void setTarget(ScriptObject* object, const Multiname* property);
     ScriptObject* targetObject();
     bool hasTargetProperty() const { return hasTargetProperty_; }
-    const Multiname& targetProperty() const { return targetProperty_.get(); }
+    const Multiname& targetProperty() const { return targetProperty_->name.get(); }
     void settlePendingTarget();
     // ECMA-357 [[ResolveValue]]: an XML or XMLList object, or null.
     ScriptObject* resolveValue();
@@ -90,9 +90,9 @@ private:
     XMLListObject* gather(F&& perItem);
     bool hasSimple();
 
-    AtomList items_;
+    QzGC::GCMember<E4XAtomList> items_;
     QzGC::GCMember<ScriptObject> targetObject_;
-    TracedMultiname targetProperty_;
+    QzGC::GCMember<E4XNameHolder> targetProperty_;
     bool hasTargetProperty_ = false;
     bool pendingTarget_ = false;
 };

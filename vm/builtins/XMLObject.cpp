@@ -129,21 +129,26 @@ private:
             if (prefixOf(o) && sameString(o->getURI(), uri))
                 return o;
         }
-        String* prefix = core_->kEmptyString;
-        if (prefixUsed(d, core_->kEmptyString)) {
-            prefix = nullptr;
-            char p[4] = {'a', 'a', 'a', 0};
-            for (int32_t k = 0; k < 26 * 26 * 26 && !prefix; k++) {
-                p[0] = char('a' + k / 676);
-                p[1] = char('a' + (k / 26) % 26);
-                p[2] = char('a' + k % 26);
-                String* s = core_->internStringLatin1(p, 3);
-                if (!prefixUsed(d, s))
-                    prefix = s;
-            }
-            if (!prefix) // every generated prefix is in use in this output
-                tl_->throwError(1001, core_->newConstantStringLatin1("namespace prefix"));
+        String* prefix = prefixUsed(d, core_->kEmptyString) ? freshPrefix(d) : core_->kEmptyString;
+        return declare(d, prefix, uri);
+    }
+
+    // The first of "aaa" .. "zzz" that no declared namespace uses.
+    String* freshPrefix(RCList<Namespace>& d) {
+        char p[4] = {'a', 'a', 'a', 0};
+        for (int32_t k = 0; k < 26 * 26 * 26; k++) {
+            p[0] = char('a' + k / 676);
+            p[1] = char('a' + (k / 26) % 26);
+            p[2] = char('a' + k % 26);
+            String* s = core_->internStringLatin1(p, 3);
+            if (!prefixUsed(d, s))
+                return s;
         }
+        // Every generated prefix is in use within this one output.
+        tl_->throwError(1001, core_->newConstantStringLatin1("namespace prefix"));
+    }
+
+    Namespace* declare(RCList<Namespace>& d, String* prefix, const String* uri) {
         auto* ns = new (core_->gc) Namespace(Namespace::stringAtom(prefix), core_->internString(const_cast<String*>(uri)),
                                              Namespace::kPublic, core_->currentApiVersion());
         d.add(ns);
@@ -278,22 +283,7 @@ private:
                 return o;
         }
         // Attributes take no default namespace: always a real prefix.
-        String* prefix = nullptr;
-        char p[4] = {'a', 'a', 'a', 0};
-        for (int32_t k = 0; k < 26 * 26 * 26 && !prefix; k++) {
-            p[0] = char('a' + k / 676);
-            p[1] = char('a' + (k / 26) % 26);
-            p[2] = char('a' + k % 26);
-            String* s = core_->internStringLatin1(p, 3);
-            if (!prefixUsed(d, s))
-                prefix = s;
-        }
-        if (!prefix)
-            tl_->throwError(1001, core_->newConstantStringLatin1("namespace prefix"));
-        auto* ns = new (core_->gc) Namespace(Namespace::stringAtom(prefix), core_->internString(const_cast<String*>(uri)),
-                                             Namespace::kPublic, core_->currentApiVersion());
-        d.add(ns);
-        return ns;
+        return declare(d, freshPrefix(d), uri);
     }
 
     void spaces(int32_t n) {
@@ -455,7 +445,10 @@ Atom e4xChildValue(Toplevel* tl, Atom value) {
 
 XMLObject::XMLObject(VTable* ivtable, ScriptObject* delegate) : ScriptObject(ivtable, delegate) {}
 
-XMLObject::~XMLObject() = default;
+XMLObject::~XMLObject() {
+    if (dyingInSweep())
+        *publicNs_.address() = nullptr;
+}
 
 bool XMLObject::gcTrace(QzGC::GC* gc, size_t cursor) {
     ScriptObject::gcTrace(gc, cursor);
