@@ -184,6 +184,8 @@ AvmCore::AvmCore(GC* collector, int32_t series)
 AvmCore::~AvmCore() {
     delete sampler;
     sampler = nullptr;
+    // Collected: the final sweep finalizes it.
+    debugger = nullptr;
     flushCaches();
     delete execMgr;
     execMgr = nullptr;
@@ -235,7 +237,16 @@ void AvmCore::releaseBuiltins() {
 
 // ---- Virtual operations ----------------------------------------------------------
 
-Sampler* AvmCore::createSampler() { return new Sampler(); }
+Sampler* AvmCore::createSampler() { return new Sampler(this); }
+
+void AvmCore::sampleCheck() {
+    if (sampler)
+        sampler->sample();
+    if (sampleHook)
+        sampleHook->sample();
+    if (!sampler && !sampleHook)
+        clearSamplePending();
+}
 
 void AvmCore::presweep() {
     purgeLivePools();

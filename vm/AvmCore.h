@@ -330,10 +330,8 @@ public:
     void setSampleHook(SampleHook* hook);
     void requestSample() { samplePending.store(1, std::memory_order_relaxed); }
     void clearSamplePending() { samplePending.store(0, std::memory_order_relaxed); }
-    void sampleCheck() {
-        if (sampleHook)
-            sampleHook->sample();
-    }
+    // Takes a pending sample: the sampler's, then the embedding's hook.
+    void sampleCheck();
     bool noScriptOnStack();
     int32_t collectStackMethods(MethodInfo** methods, int32_t capacity);
     String* methodName(MethodInfo* info);

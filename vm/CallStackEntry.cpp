@@ -5,19 +5,23 @@
 #include "vm/GCStringBuffer.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodInfo.h"
+#include "vm/MethodSignature.h"
 #include "vm/Sampler.h"
 #include "vm/ScopeChain.h"
 #include "vm/String.h"
+
+#include <exception>
 
 namespace skarvel {
 
 using QzGC::GC;
 
 namespace {
-// A pending sample describes the stack as it was before a change.
+// A pending sample describes the stack as it was before a change. Not while
+// an exception unwinds: the try-frame chain is only repaired by the catch.
 void takePendingSample(AvmCore* core) {
-    if (core->sampler && core->sampler->samplePending())
-        core->sampler->sampleCheck();
+    if (core->samplePending.load(std::memory_order_relaxed) && std::uncaught_exceptions() == 0)
+        core->sampleCheck();
 }
 } // namespace
 
@@ -93,6 +97,10 @@ bool CallStackEntry::exit() {
 void CallStackEntry::enumerateLiveValues(LiveValueVisitor& visitor) {
     if (!method || !frame || !env)
         return;
+    if (MethodSignature* ms = method->peekMethodSignature()) {
+        for (int32_t i = ms->local_count(); i-- > 0;)
+            visitor.visit(frame[i]);
+    }
     if (ScopeChain* scope = env->scope()) {
         for (int32_t i = scope->getSize(); i-- > 0;) {
             Atom a = scope->getScope(i);

@@ -41,6 +41,9 @@ public:
 
 class TestDebugger : public Debugger {
 public:
+    explicit TestDebugger(AvmCore* core) : Debugger(core) {}
+    void enterDebugger() override {}
+    bool stopRequested() override { return false; }
     int32_t exceptionThrown(Exception*, bool willBeCaught) override {
         calls++;
         lastCaught = willBeCaught;

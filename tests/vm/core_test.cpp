@@ -294,7 +294,7 @@ TEST_F(CoreFixture, MessagesWithoutDebuggerCarryOnlyTheId) {
 }
 
 TEST_F(CoreFixture, EveryMessageWithDebuggerFillsItsPlaceholders) {
-    TestDebugger dbg;
+    TestDebugger dbg(core);
     core->debugger = &dbg;
     EXPECT_EQ(narrow(core->formatErrorMessageV(1034, str("x"), str("Number"))),
               "Error #1034: Type Coercion failed: cannot convert x to Number.");
@@ -464,7 +464,7 @@ TEST_F(CoreFixture, CatchPredictionByCatchAction) {
 }
 
 TEST_F(CoreFixture, DebuggerIsToldOnceWhenItKeepsTheReport) {
-    TestDebugger dbg;
+    TestDebugger dbg(core);
     core->debugger = &dbg;
     ExceptionFrame ef;
     ef.beginTry(core);

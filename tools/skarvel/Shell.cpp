@@ -1,5 +1,6 @@
 #include "tools/skarvel/Shell.h"
 
+#include "tools/skarvel/ShellDebugger.h"
 #include "tools/skarvel/ShellNatives.h"
 
 #include "shell/ShellNatives.h"
@@ -152,9 +153,18 @@ void ShellCore::reportUncaught(Exception* e) {
     std::fprintf(stderr, "%s\n", out.c_str());
 }
 
+Debugger* ShellCore::createDebugger(int32_t option) {
+    if (!option)
+        return nullptr;
+    auto* d = new (gc, QzGC::GC::kExact | QzGC::GC::kContainsPointers)
+        ShellDebugger(this, options_.debug ? stdin : nullptr);
+    d->setTraceLevel(options_.astrace);
+    return d;
+}
+
 bool ShellCore::start() {
     bool ok = guarded([&] {
-        initBuiltinPool(options_.debugger ? 1 : 0);
+        initBuiltinPool(options_.debugger || options_.debug || options_.astrace ? 1 : 0);
         ShellCodeContextCreator creator;
         toplevel_ = initToplevel(creator);
         codeContext_ = new (gc) CodeContext(toplevel_->domainEnv(), defaultCompatibility);
@@ -167,9 +177,16 @@ bool ShellCore::start() {
         Atom argv[1] = {env->initGlobal()->toAtom()};
         env->coerceEnter(0, argv);
     });
-    if (!ok)
+    if (!ok) {
         std::fprintf(stderr, "skarvel: the built-in library did not start\n");
-    return ok;
+        return false;
+    }
+    // Traces cover the programs, not the built-in blocks.
+    verboseFlags = options_.verboseFlags;
+    verboseOnly = options_.verboseOnly.empty() ? nullptr : options_.verboseOnly.c_str();
+    if (options_.debug && debugger)
+        static_cast<ShellDebugger*>(debugger)->readStartupCommands();
+    return true;
 }
 
 ScriptEnv* ShellCore::load(const uint8_t* bytes, uint32_t length) {

@@ -15,6 +15,10 @@ struct ShellOptions {
     bool verifyAll = false;
     uint32_t heapLimitMB = 0; // 0: no limit
     double timeoutSeconds = 0; // 0: none
+    bool debug = false;        // the line debugger, commands from stdin
+    int32_t astrace = 0;       // the debugger's trace level
+    uint32_t verboseFlags = 0; // applied once the built-in blocks are loaded
+    std::string verboseOnly;
 };
 
 class ShellCore : public AvmCore {
@@ -26,6 +30,7 @@ public:
     void handleInterrupt(Toplevel* toplevel, int32_t reason) override;
     [[noreturn]] void handleStackOverflow(Toplevel* toplevel) override;
     void setStackBase() override;
+    Debugger* createDebugger(int32_t option) override;
 
     // Starts the core and loads the shell's block; false (with a message on
     // standard error) when that fails.

@@ -15,6 +15,7 @@
 #include "gc/GCEnterFrame.h"
 #include "gc/GCHeap.h"
 #include "tools/qelc/Compiler.h"
+#include "vm/VerboseFlags.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,7 +38,13 @@ int usage() {
                  "  --debugger        report errors with their message texts, as with a debugger\n"
                  "  --verify-all      verify every method of a block when it loads\n"
                  "  --heap-limit MB   the collected heap's hard limit\n"
-                 "  --timeout S       interrupt a script that runs longer than S seconds\n");
+                 "  --timeout S       interrupt a script that runs longer than S seconds\n"
+                 "  --debug           line debugger: commands from standard input (break FILE:LINE|METHOD,\n"
+                 "                    delete FILE:LINE, step, next, finish, continue, frame [N], bt, quit;\n"
+                 "                    commands up to \"run\" are read before the program starts)\n"
+                 "  --astrace N       trace methods (N > 0) and lines (N > 2); 2 and 4 add arguments\n"
+                 "  --verbose LIST    trace categories: parse, verify, interp, traits, execpolicy, builtins\n"
+                 "  --verbose-only R  only for the methods the rules select (N, N-M, -N, %%regex%%, name)\n");
     return 2;
 }
 
@@ -114,6 +121,19 @@ int main(int argc, char** argv) {
             options.debugger = true;
         else if (a == "--verify-all")
             options.verifyAll = true;
+        else if (a == "--debug")
+            options.debug = true;
+        else if (a == "--astrace" && i + 1 < argc)
+            options.astrace = std::atoi(argv[++i]);
+        else if (a == "--verbose" && i + 1 < argc) {
+            std::string unknown;
+            options.verboseFlags = skarvel::parseVerboseFlags(argv[++i], &unknown);
+            if (!unknown.empty()) {
+                std::fprintf(stderr, "skarvel: unknown verbose category %s\n", unknown.c_str());
+                return usage();
+            }
+        } else if (a == "--verbose-only" && i + 1 < argc)
+            options.verboseOnly = argv[++i];
         else if ((a == "--heap-limit" || a == "--timeout") && i + 1 < argc) {
             char* end = nullptr;
             double v = std::strtod(argv[++i], &end);

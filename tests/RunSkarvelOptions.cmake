@@ -1,0 +1,32 @@
+# Runs skarvel on one program with the options of <prog>.args (one per line)
+# and, when present, <prog>.stdin as standard input; compares standard output
+# with <prog>.expected and, when <prog>.trace exists, standard error with it
+# (object addresses, "@" and hex digits, are masked in both).
+#   cmake -DPROGRAM=... -DINPUT=dir/prog.as -P RunSkarvelOptions.cmake
+get_filename_component(dir ${INPUT} DIRECTORY)
+get_filename_component(name ${INPUT} NAME_WE)
+set(args "")
+if(EXISTS ${dir}/${name}.args)
+  file(STRINGS ${dir}/${name}.args args)
+endif()
+set(stdin_opt "")
+if(EXISTS ${dir}/${name}.stdin)
+  set(stdin_opt INPUT_FILE ${dir}/${name}.stdin)
+endif()
+execute_process(COMMAND ${PROGRAM} ${args} ${INPUT} ${stdin_opt}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} ${args} ${INPUT} exited with ${rc}\n${err}\n--- output ---\n${out}")
+endif()
+string(REGEX REPLACE "@[0-9a-f]+" "@" out "${out}")
+string(REGEX REPLACE "@[0-9a-f]+" "@" err "${err}")
+file(READ ${dir}/${name}.expected expected)
+if(NOT out STREQUAL expected)
+  message(FATAL_ERROR "output differs from ${name}.expected\n--- got ---\n${out}\n--- expected ---\n${expected}\n${err}")
+endif()
+if(EXISTS ${dir}/${name}.trace)
+  file(READ ${dir}/${name}.trace trace)
+  if(NOT err STREQUAL trace)
+    message(FATAL_ERROR "trace differs from ${name}.trace\n--- got ---\n${err}\n--- expected ---\n${trace}")
+  endif()
+endif()
