@@ -84,7 +84,7 @@ TEST(ShellVerifyErrors, EachDefectRaisesItsVerifyError) {
     }
 }
 
-TEST(ShellVerifyErrors, DISABLED_MessagesCarryTheirTextWithADebugger) {
+TEST(ShellVerifyErrors, MessagesCarryTheirTextWithADebugger) {
     RunResult r = runShell(scriptWithBody({0x1D, 0x47}).build(), "--debugger");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Error #1018: Scope stack underflow occurred."), std::string::npos) << r.err;

@@ -370,7 +370,7 @@ void Generator::emitMethod(std::ostream& s, const NativeMethod& nm) {
     }
 
     s << "skarvel::Atom thunk_" << id << "(skarvel::MethodEnv* env, int32_t argc, skarvel::Atom* argv) {\n";
-    s << "    (void)env;\n    (void)argc;\n";
+    s << "    (void)env;\n    (void)argc;\n    (void)argv;\n";
     if (!nm.owner.empty()) s << "    " << nm.owner << "* self = reinterpret_cast<" << nm.owner << "*>(argv[0]);\n";
     for (size_t i = 0; i < params; ++i) {
         std::string word = "argv[" + std::to_string(i + 1) + "]";
