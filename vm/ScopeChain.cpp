@@ -213,7 +213,8 @@ void ScopeChain::create(Toplevel* toplevel, const FrameState* state, int32_t opc
         if (!f)
             toplevel->throwVerifyError(1107);
         Traits* fnTraits = core->traits ? core->traits->function_itraits : nullptr;
-        ScopeTypeChain* fscope = extendCurrent(gc, state, fnTraits, fnTraits);
+        // Function is the chain's owner only: a closure's body may push any scope.
+        ScopeTypeChain* fscope = extendCurrent(gc, state, fnTraits, nullptr);
         if (!f->hasDeclarer()) {
             f->makeIntoPrototypeFunction(toplevel, fscope);
         } else {

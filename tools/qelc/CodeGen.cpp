@@ -50,6 +50,10 @@ uint32_t CodeGen::typeName(TypeInfo* t) {
     return qname(t->ns, t->name);
 }
 
+namespace {
+constexpr const char* kAS3NamespaceUri = "http://vexli.com/AS3/2006/builtin";
+}
+
 std::vector<uint32_t> CodeGen::openNamespaces(FnCtx& ctx) {
     size_t key = ctx.file->openNs.size();
     for (FnCtx* c = &ctx; c; c = c->parent) key = key * 31 + c->openNs.size() + 1;
@@ -76,6 +80,10 @@ std::vector<uint32_t> CodeGen::openNamespaces(FnCtx& ctx) {
     for (uint32_t n : ctx.file->wildcardNs) add(n);
     for (auto& [name, n] : ctx.file->singleImports) add(n);
     add(sema_.ns.packageNs("__AS3__.vec"));
+    // The built-in classes' AS3 methods are open in content code, as in the
+    // language's default dialect; the built-in block itself (compiled with
+    // class ids) names them explicitly.
+    if (options_.classIds.empty()) add(sema_.ns.intern({abc::NsKind::Namespace, kAS3NamespaceUri, 0}));
     ctx.nsCache = nss;
     ctx.nsCacheKey = key;
     return nss;

@@ -305,7 +305,7 @@ void CodeGen::initMemberVars(FnCtx& ctx, Stmt* s) {
 void CodeGen::prologue(FnCtx& ctx) {
     CodeBuffer& cb = *ctx.cb;
     switch (ctx.kind) {
-    case CtxKind::Script: case CtxKind::Cinit: case CtxKind::Iinit: case CtxKind::Method: case CtxKind::StaticMethod:
+    case CtxKind::Script: case CtxKind::PackageFunction: case CtxKind::Cinit: case CtxKind::Iinit: case CtxKind::Method: case CtxKind::StaticMethod:
         cb.emit(Op::getlocal0);
         cb.emit(Op::pushscope);
         ctx.scopes.push_back({ScopeEntry::This, 0});

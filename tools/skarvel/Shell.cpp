@@ -4,6 +4,7 @@
 
 #include "shell/ShellNatives.h"
 #include "vm/AbcEnv.h"
+#include "vm/BuiltinClassIds.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/CallStackEntry.h"
 #include "vm/ClassClosure.h"
@@ -71,7 +72,32 @@ void ShellCore::handleInterrupt(Toplevel* toplevel, int32_t reason) {
         toplevel->throwError(1502);
 }
 
-void ShellCore::handleStackOverflow(Toplevel* toplevel) { toplevel->throwError(1023); }
+// The error is built with the limit lowered into the reserve below it, so
+// that constructing it cannot overflow again; the limit is back in place
+// before the error unwinds.
+void ShellCore::handleStackOverflow(Toplevel* toplevel) {
+    if (inStackOverflow_ || !toplevel) {
+        std::fprintf(stderr, "skarvel: stack overflow while reporting a stack overflow\n");
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    inStackOverflow_ = true;
+    uintptr_t limit = minStack;
+    stackLimit = limit - kOverflowReserve;
+    Atom error;
+    try {
+        ClassClosure* errorClass = toplevel->getBuiltinClass(kErrorClassId);
+        Atom argv[3] = {errorClass->toAtom(), formatErrorMessageV(1023)->toAtom(), intToAtom(1023)};
+        error = errorClass->construct(2, argv);
+    } catch (...) {
+        stackLimit = limit;
+        inStackOverflow_ = false;
+        throw;
+    }
+    stackLimit = limit;
+    inStackOverflow_ = false;
+    throwAtom(error);
+}
 
 void ShellCore::setStackBase() {
     pthread_attr_t attr;
@@ -81,7 +107,7 @@ void ShellCore::setStackBase() {
     size_t size = 0;
     if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) {
         // Room below the limit for the native code that reports the overflow.
-        uintptr_t limit = reinterpret_cast<uintptr_t>(low) + 256 * 1024;
+        uintptr_t limit = reinterpret_cast<uintptr_t>(low) + 2 * kOverflowReserve;
         minStack = limit;
         setStackLimit(limit);
     }

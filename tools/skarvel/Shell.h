@@ -36,6 +36,9 @@ public:
     bool runSwf(const std::vector<uint8_t>& swf, const std::string& what);
 
 private:
+    // Stack kept below the limit for reporting an overflow.
+    static constexpr uintptr_t kOverflowReserve = 128 * 1024;
+    bool inStackOverflow_ = false;
     // Runs `work` inside a try frame; reports an uncaught exception.
     template <class F>
     bool guarded(F&& work);

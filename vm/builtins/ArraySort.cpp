@@ -190,14 +190,17 @@ Atom ArraySorter::run() {
         return o_->toAtom();
     perm_.resize(len);
     values_.setLength(len);
-    if (singleField_)
+    // A numeric sort compares converted values but must put the original
+    // elements back, not the numbers they converted to.
+    const bool numeric = kind_ == Kind::kNumeric;
+    const bool keepElements = singleField_ || numeric;
+    if (keepElements)
         elements_.setLength(len);
 
     // Positions [0, defined) are sorted, [defined, undefinedEnd) hold
     // undefined values, [undefinedEnd, len) indices the object lacks.
     std::vector<uint32_t> undefinedIdx, absentIdx;
     uint32_t defined = 0;
-    bool numeric = kind_ == Kind::kNumeric;
     for (uint32_t j = 0; j < len; j++) {
         Atom v = o_->getUintProperty(j);
         if (singleField_) {
@@ -210,6 +213,8 @@ Atom ArraySorter::run() {
             }
         } else if (!isUndefined(v)) {
             values_.set(defined, v);
+            if (keepElements)
+                elements_.set(defined, v);
             perm_[defined++] = j;
             continue;
         }
@@ -219,7 +224,7 @@ Atom ArraySorter::run() {
     for (uint32_t j : undefinedIdx) {
         Atom v = singleField_ ? o_->getUintProperty(j) : undefinedAtom;
         values_.set(p, v);
-        if (singleField_)
+        if (keepElements)
             elements_.set(p, v);
         perm_[p++] = j;
     }
@@ -227,7 +232,7 @@ Atom ArraySorter::run() {
     for (uint32_t j : absentIdx) {
         Atom v = singleField_ ? o_->getUintProperty(j) : undefinedAtom;
         values_.set(p, v);
-        if (singleField_)
+        if (keepElements)
             elements_.set(p, v);
         perm_[p++] = j;
     }
@@ -235,8 +240,8 @@ Atom ArraySorter::run() {
     {
         AtomList byIndex(core_->gc, len);
         byIndex.setLength(len);
-        AtomList elemsByIndex(core_->gc, singleField_ ? len : 0);
-        if (singleField_)
+        AtomList elemsByIndex(core_->gc, keepElements ? len : 0);
+        if (keepElements)
             elemsByIndex.setLength(len);
         for (uint32_t k = 0; k < len; k++) {
             Atom v = values_.get(k);
@@ -248,12 +253,12 @@ Atom ArraySorter::run() {
                 v = core_->doubleToAtom(d);
             }
             byIndex.set(perm_[k], v);
-            if (singleField_)
+            if (keepElements)
                 elemsByIndex.set(perm_[k], elements_.get(k));
         }
         for (uint32_t k = 0; k < len; k++) {
             values_.set(k, byIndex.get(k));
-            if (singleField_)
+            if (keepElements)
                 elements_.set(k, elemsByIndex.get(k));
         }
     }
@@ -274,7 +279,7 @@ Atom ArraySorter::run() {
         return out->toAtom();
     }
     // Write back through a copy so the stores cannot disturb the sources.
-    AtomList& source = singleField_ ? elements_ : values_;
+    AtomList& source = keepElements ? elements_ : values_;
     AtomList sorted(core_->gc, undefinedEnd);
     for (uint32_t k = 0; k < undefinedEnd; k++)
         sorted.add(source.get(perm_[k]));

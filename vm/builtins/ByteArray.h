@@ -109,30 +109,57 @@ protected:
     class Grower;
     friend class Grower;
 
-    // Reallocates to `newCapacity` bytes (kept at least as large as the length).
-    void reallocate(uint32_t newCapacity);
+    // Reallocates to `newCapacity` bytes (kept at least as large as the
+    // length); `zeroFill` false leaves the bytes past the copied ones to the
+    // caller, who fills them.
+    void reallocate(uint32_t newCapacity, bool zeroFill = true);
     void setLengthImpl(uint32_t length, bool fromScriptSetter);
     // Tells every subscriber the current array and length; drops collected ones.
     void notifySubscribers();
-    // Before a compression: when shared, moves to a private copy and returns
-    // the shared buffer (counted), else null.
-    Buffer* unshareForCodec();
-    // After a successful codec run: publishes the private bytes to `shared`.
-    void republish(Buffer* shared);
-    // The pieces of the compression and uncompression paths.
-    void deflateInto(const uint8_t* src, uint32_t srcLength, bool raw);
-    bool lzmaCompressInto(const uint8_t* src, uint32_t srcLength, uint32_t srcCapacity);
-    bool inflateInto(const uint8_t* src, uint32_t srcLength, bool raw);
-    bool lzmaUncompressInto(const uint8_t* src, uint32_t srcLength, uint32_t outLength);
+    WeakRefList<DomainEnv>* subscribers() const {
+        return hasSubscriberList_ ? reinterpret_cast<WeakRefList<DomainEnv>*>(const_cast<unsigned char*>(subscriberStorage_))
+                                  : nullptr;
+    }
     void freeOwnedArray(uint8_t* array, uint32_t capacity);
+    // Frees the current array, inside a grower, unless the grower frees it.
+    void dropArray();
+
+    // What a codec run replaces, kept to put back on failure.
+    struct Saved {
+        uint8_t* array;
+        uint32_t length;
+        uint32_t capacity;
+        uint32_t position;
+        // Counted, so borrowed source bytes stay alive through the run.
+        QzGC::RCPtr<ScriptObject> borrowedFrom;
+    };
+    // Empties the buffer for a codec run, keeping what it held in `saved`.
+    void detachForCodec(Saved& saved);
+    // Frees what a failed codec run made and puts `saved` back.
+    void restoreAfterCodec(const Saved& saved);
+    // Runs `run` on the detached bytes inside a try frame. A script error, or
+    // a non-zero error id returned by `run` (raised as MemoryError 1000 or
+    // IOError 2058), restores them first; a failed compression leaves the
+    // position at the end.
+    template <class Run>
+    void runCodec(bool compressing, Run run);
+    // Each returns 0 or the id of the error to raise.
+    int32_t deflateFrom(const Saved& src, bool raw);
+    int32_t lzmaCompressFrom(const Saved& src);
+    int32_t inflateFrom(const Saved& src, bool raw);
+    int32_t lzmaUncompressFrom(const Saved& src, uint32_t outLength);
 
     Toplevel* toplevel_;
     QzGC::GC* gc_;
-    WeakRefList<DomainEnv>* subscribers_ = nullptr; // made on first use
     QzGC::GCMember<ScriptObject> borrowedFrom_;
     uint32_t position_ = 0;
     Buffer* buffer_;
+    Grower* grower_ = nullptr; // the outermost one running
     bool notShareable_ = true;
+    bool hasSubscriberList_ = false;
+    // The subscriber list, made on first use in place (so its block pointer
+    // lives inside the collected owner and is barriered).
+    alignas(WeakRefList<DomainEnv>) unsigned char subscriberStorage_[sizeof(WeakRefList<DomainEnv>)];
 };
 
 } // namespace skarvel
