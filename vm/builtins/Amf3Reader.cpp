@@ -8,6 +8,7 @@
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
+#include "vm/Utf8String.h"
 #include "vm/VTable.h"
 #include "vm/builtins/Amf3Markers.h"
 #include "vm/builtins/Amf3Traits.h"
@@ -134,9 +135,8 @@ void Amf3Reader::setPropertyGuarded(ScriptObject* object, String* name, Atom val
         Exception* e = core_->exceptionAddr();
         if (e->isUncatchable())
             core_->throwException(e);
-        PrintWriter& console = core_->console();
-        console.write(core_->atomToString(e->atom));
-        console.write("\n");
+        Utf8String text(core_->atomToString(e->atom));
+        core_->console().writeN(text.c_str(), size_t(text.length())).write("\n");
     }
 }
 
