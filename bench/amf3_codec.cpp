@@ -18,14 +18,8 @@ using namespace amftest;
 
 namespace {
 
-struct Env {
+struct Env : AmfSession {
     Env() {
-        QzGC::GCHeap::init();
-        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), QzGC::GCConfig());
-        enter = new QzGC::GCScopedEnter(gc);
-        core = new AmfCore(gc);
-        if (!core->start())
-            std::abort();
         // A counted list under a root keeps the values past any stack frame.
         held = new AtomList(gc, 2);
         root = new QzGC::GCRoot(gc, held, sizeof(AtomList));
@@ -58,9 +52,6 @@ struct Env {
         return w.bytes;
     }
 
-    QzGC::GC* gc;
-    QzGC::GCScopedEnter* enter;
-    AmfCore* core;
     Atom records = 0;
     Atom numbers = 0;
     AtomList* held = nullptr;

@@ -16,14 +16,8 @@ namespace {
 
 using namespace amftest;
 
-struct Session {
+struct Session : AmfSession {
     Session() {
-        QzGC::GCHeap::init();
-        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), QzGC::GCConfig());
-        enter = new QzGC::GCScopedEnter(gc);
-        core = new AmfCore(gc);
-        if (!core->start())
-            std::abort();
         seeds.push_back(makeSeed(false));
         seeds.push_back(makeSeed(true));
     }
@@ -50,9 +44,6 @@ struct Session {
         return w.bytes;
     }
 
-    QzGC::GC* gc;
-    QzGC::GCScopedEnter* enter;
-    AmfCore* core;
     std::vector<std::vector<uint8_t>> seeds;
 };
 

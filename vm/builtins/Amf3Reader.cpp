@@ -286,8 +286,8 @@ Atom Amf3Reader::readObject(uint32_t header) {
     ScriptObject* object = desc->cls->newObject();
     addObject(object);
     if (desc->isExternalizable()) {
-        ObjectInputObject* input = newObjectInput(toplevel_, this);
-        ObjectInputObject::LinkScope link(input);
+        ObjectInputObject* input = newObjectInput(toplevel_);
+        Amf3Link<Amf3Reader>::Scope link(input->link(), this);
         MethodEnv* env = object->vtable->methodAt(bindingToMethodId(desc->externalBinding));
         Atom argv[2] = {object->toAtom(), input->toAtom()};
         env->coerceEnter(1, argv);

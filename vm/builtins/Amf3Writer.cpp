@@ -374,8 +374,8 @@ void Amf3Writer::writeObject(ScriptObject* object) {
     }
 
     if (desc->isExternalizable()) {
-        ObjectOutputObject* output = newObjectOutput(toplevel_, this);
-        ObjectOutputObject::LinkScope link(output);
+        ObjectOutputObject* output = newObjectOutput(toplevel_);
+        Amf3Link<Amf3Writer>::Scope link(output->link(), this);
         MethodEnv* env = object->vtable->methodAt(bindingToMethodId(desc->externalBinding));
         Atom argv[2] = {object->toAtom(), output->toAtom()};
         env->coerceEnter(1, argv);
@@ -391,8 +391,8 @@ void Amf3Writer::writeObject(ScriptObject* object) {
 void Amf3Writer::writeDynamicMembers(ScriptObject* object) {
     auto* encoding = static_cast<ObjectEncodingClass*>(toplevel_->getBuiltinClass(kObjectEncodingClassId));
     if (ScriptObject* custom = encoding ? encoding->dynamicPropertyWriter() : nullptr) {
-        DynamicPropertyOutputObject* output = newDynamicPropertyOutput(toplevel_, this);
-        DynamicPropertyOutputObject::LinkScope link(output);
+        DynamicPropertyOutputObject* output = newDynamicPropertyOutput(toplevel_);
+        Amf3Link<Amf3Writer>::Scope link(output->link(), this);
         Atom fn = toplevel_->getPublicProperty(custom->toAtom(),
                                                core_->internConstantStringLatin1("writeDynamicProperties"));
         ScriptObject* f = AvmCore::atomToScriptObject(fn);

@@ -6,11 +6,11 @@
 
 namespace skarvel {
 
-DynamicPropertyOutputObject::~DynamicPropertyOutputObject() { writer_ = nullptr; }
+DynamicPropertyOutputObject::~DynamicPropertyOutputObject() = default;
 
 void DynamicPropertyOutputObject::writeDynamicProperty(String* name, Atom value) {
-    if (writer_)
-        writer_->writeDynamicProperty(name, value);
+    if (Amf3Writer* w = link_.get())
+        w->writeDynamicProperty(name, value);
 }
 
 DynamicPropertyOutputClass::DynamicPropertyOutputClass(VTable* cvtable) : ClassClosure(cvtable) {
@@ -20,11 +20,9 @@ DynamicPropertyOutputClass::DynamicPropertyOutputClass(VTable* cvtable) : ClassC
 
 DynamicPropertyOutputClass::~DynamicPropertyOutputClass() = default;
 
-DynamicPropertyOutputObject* newDynamicPropertyOutput(Toplevel* toplevel, Amf3Writer* writer) {
-    auto* o = static_cast<DynamicPropertyOutputObject*>(
+DynamicPropertyOutputObject* newDynamicPropertyOutput(Toplevel* toplevel) {
+    return static_cast<DynamicPropertyOutputObject*>(
         toplevel->getBuiltinClass(kDynamicPropertyOutputClassId)->newObject());
-    o->link(writer);
-    return o;
 }
 
 } // namespace skarvel

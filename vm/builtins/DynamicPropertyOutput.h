@@ -6,6 +6,7 @@
 
 #include "vm/ClassClosure.h"
 #include "vm/VmNatives.h"
+#include "vm/builtins/Amf3Link.h"
 
 namespace skarvel {
 
@@ -16,23 +17,13 @@ public:
     DynamicPropertyOutputObject(VTable* ivtable, ScriptObject* delegate) : ScriptObject(ivtable, delegate) {}
     ~DynamicPropertyOutputObject() override;
 
-    void link(Amf3Writer* writer) { writer_ = writer; }
-    class LinkScope {
-    public:
-        explicit LinkScope(DynamicPropertyOutputObject* o) : o_(o) {}
-        ~LinkScope() { o_->writer_ = nullptr; }
-        LinkScope(const LinkScope&) = delete;
-        LinkScope& operator=(const LinkScope&) = delete;
-
-    private:
-        DynamicPropertyOutputObject* o_;
-    };
+    Amf3Link<Amf3Writer>& link() { return link_; }
 
     // ---- Natives ------------------------------------------------------------
     void writeDynamicProperty(String* name, Atom value);
 
 private:
-    Amf3Writer* writer_ = nullptr;
+    Amf3Link<Amf3Writer> link_;
 };
 
 class DynamicPropertyOutputClass : public ClassClosure {
@@ -41,7 +32,7 @@ public:
     ~DynamicPropertyOutputClass() override;
 };
 
-// A new DynamicPropertyOutput linked to `writer`.
-DynamicPropertyOutputObject* newDynamicPropertyOutput(Toplevel* toplevel, Amf3Writer* writer);
+// A new, unlinked DynamicPropertyOutput.
+DynamicPropertyOutputObject* newDynamicPropertyOutput(Toplevel* toplevel);
 
 } // namespace skarvel

@@ -9,12 +9,13 @@
 
 namespace skarvel {
 
-ObjectInputObject::~ObjectInputObject() { reader_ = nullptr; }
+ObjectInputObject::~ObjectInputObject() = default;
 
 Amf3Reader& ObjectInputObject::reader() {
-    if (!reader_)
+    Amf3Reader* r = link_.get();
+    if (!r)
         objectio::throwNotLinked(toplevel());
-    return *reader_;
+    return *r;
 }
 
 void ObjectInputObject::readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length) {
@@ -60,10 +61,8 @@ ObjectInputClass::ObjectInputClass(VTable* cvtable) : ClassClosure(cvtable) {
 
 ObjectInputClass::~ObjectInputClass() = default;
 
-ObjectInputObject* newObjectInput(Toplevel* toplevel, Amf3Reader* reader) {
-    auto* o = static_cast<ObjectInputObject*>(toplevel->getBuiltinClass(kObjectInputClassId)->newObject());
-    o->link(reader);
-    return o;
+ObjectInputObject* newObjectInput(Toplevel* toplevel) {
+    return static_cast<ObjectInputObject*>(toplevel->getBuiltinClass(kObjectInputClassId)->newObject());
 }
 
 } // namespace skarvel

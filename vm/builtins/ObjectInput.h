@@ -7,6 +7,7 @@
 
 #include "vm/ClassClosure.h"
 #include "vm/VmNatives.h"
+#include "vm/builtins/Amf3Link.h"
 
 namespace skarvel {
 
@@ -18,18 +19,7 @@ public:
     ObjectInputObject(VTable* ivtable, ScriptObject* delegate) : ScriptObject(ivtable, delegate) {}
     ~ObjectInputObject() override;
 
-    void link(Amf3Reader* reader) { reader_ = reader; }
-    // Keeps the link for the extent of one readExternal call.
-    class LinkScope {
-    public:
-        explicit LinkScope(ObjectInputObject* o) : o_(o) {}
-        ~LinkScope() { o_->reader_ = nullptr; }
-        LinkScope(const LinkScope&) = delete;
-        LinkScope& operator=(const LinkScope&) = delete;
-
-    private:
-        ObjectInputObject* o_;
-    };
+    Amf3Link<Amf3Reader>& link() { return link_; }
 
     // ---- Natives ------------------------------------------------------------
     void readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length);
@@ -55,7 +45,7 @@ public:
 private:
     Amf3Reader& reader();
 
-    Amf3Reader* reader_ = nullptr;
+    Amf3Link<Amf3Reader> link_;
 };
 
 class ObjectInputClass : public ClassClosure {
@@ -64,7 +54,7 @@ public:
     ~ObjectInputClass() override;
 };
 
-// A new ObjectInput linked to `reader`.
-ObjectInputObject* newObjectInput(Toplevel* toplevel, Amf3Reader* reader);
+// A new, unlinked ObjectInput.
+ObjectInputObject* newObjectInput(Toplevel* toplevel);
 
 } // namespace skarvel

@@ -9,12 +9,13 @@
 
 namespace skarvel {
 
-ObjectOutputObject::~ObjectOutputObject() { writer_ = nullptr; }
+ObjectOutputObject::~ObjectOutputObject() = default;
 
 Amf3Writer& ObjectOutputObject::writer() {
-    if (!writer_)
+    Amf3Writer* w = link_.get();
+    if (!w)
         objectio::throwNotLinked(toplevel());
-    return *writer_;
+    return *w;
 }
 
 void ObjectOutputObject::writeBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length) {
@@ -68,10 +69,8 @@ ObjectOutputClass::ObjectOutputClass(VTable* cvtable) : ClassClosure(cvtable) {
 
 ObjectOutputClass::~ObjectOutputClass() = default;
 
-ObjectOutputObject* newObjectOutput(Toplevel* toplevel, Amf3Writer* writer) {
-    auto* o = static_cast<ObjectOutputObject*>(toplevel->getBuiltinClass(kObjectOutputClassId)->newObject());
-    o->link(writer);
-    return o;
+ObjectOutputObject* newObjectOutput(Toplevel* toplevel) {
+    return static_cast<ObjectOutputObject*>(toplevel->getBuiltinClass(kObjectOutputClassId)->newObject());
 }
 
 namespace objectio {

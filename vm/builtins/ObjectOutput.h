@@ -7,6 +7,7 @@
 
 #include "vm/ClassClosure.h"
 #include "vm/VmNatives.h"
+#include "vm/builtins/Amf3Link.h"
 
 namespace skarvel {
 
@@ -19,18 +20,7 @@ public:
     ObjectOutputObject(VTable* ivtable, ScriptObject* delegate) : ScriptObject(ivtable, delegate) {}
     ~ObjectOutputObject() override;
 
-    void link(Amf3Writer* writer) { writer_ = writer; }
-    // Keeps the link for the extent of one writeExternal call.
-    class LinkScope {
-    public:
-        explicit LinkScope(ObjectOutputObject* o) : o_(o) {}
-        ~LinkScope() { o_->writer_ = nullptr; }
-        LinkScope(const LinkScope&) = delete;
-        LinkScope& operator=(const LinkScope&) = delete;
-
-    private:
-        ObjectOutputObject* o_;
-    };
+    Amf3Link<Amf3Writer>& link() { return link_; }
 
     // ---- Natives ------------------------------------------------------------
     void writeBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length);
@@ -53,7 +43,7 @@ public:
 private:
     Amf3Writer& writer();
 
-    Amf3Writer* writer_ = nullptr;
+    Amf3Link<Amf3Writer> link_;
 };
 
 class ObjectOutputClass : public ClassClosure {
@@ -62,8 +52,8 @@ public:
     ~ObjectOutputClass() override;
 };
 
-// A new ObjectOutput linked to `writer`.
-ObjectOutputObject* newObjectOutput(Toplevel* toplevel, Amf3Writer* writer);
+// A new, unlinked ObjectOutput.
+ObjectOutputObject* newObjectOutput(Toplevel* toplevel);
 
 // The endian and objectEncoding accessors shared by ObjectInput and ObjectOutput.
 namespace objectio {

@@ -16,6 +16,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -85,6 +86,22 @@ public:
     }
 
     Toplevel* toplevel = nullptr;
+};
+
+// A process-wide heap, collector and started core, for programs that run
+// many inputs through one VM (the fuzz target, the benchmark).
+struct AmfSession {
+    AmfSession() {
+        QzGC::GCHeap::init();
+        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), QzGC::GCConfig());
+        enter = new QzGC::GCScopedEnter(gc);
+        core = new AmfCore(gc);
+        if (!core->start())
+            std::abort();
+    }
+    QzGC::GC* gc;
+    QzGC::GCScopedEnter* enter;
+    AmfCore* core;
 };
 
 class VectorWriter final : public Amf3Writer {
