@@ -100,19 +100,6 @@ String* Toplevel::readMultiByte(uint32_t, uint32_t, DataInput*) { return core()-
 void Toplevel::writeMultiByte(uint32_t, String*, DataOutput*) {}
 String* Toplevel::decodeSystemString(const char*) { return nullptr; }
 
-Atom Toplevel::readObject(uint32_t encoding, DataInput*) {
-    // The AMF3 reader is not part of this build yet; the argument check is.
-    if (encoding < 3)
-        throwArgumentError(1508, "objectEncoding");
-    throwError(1001, core()->newConstantStringLatin1("readObject"));
-}
-
-void Toplevel::writeObject(uint32_t encoding, DataOutput*, Atom) {
-    if (encoding < 3)
-        throwArgumentError(1508, "objectEncoding");
-    throwError(1001, core()->newConstantStringLatin1("writeObject"));
-}
-
 void Toplevel::onByteArrayCreated(ScriptObject*) {}
 
 DomainEnv* Toplevel::aliasRegistrationKey() { return domainEnv(); }
