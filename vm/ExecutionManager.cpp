@@ -544,7 +544,8 @@ void ExecutionManager::initSlots(MethodEnv* env, Atom receiver) {
         bool isZero;
         switch (builtinOf(slotType)) {
         case BUILTIN_any:
-            isZero = isUndefined(value);
+            // A fresh slot holds the zero word, which is not undefined.
+            isZero = value == Atom(0);
             break;
         case BUILTIN_boolean:
             isZero = value == falseAtom;

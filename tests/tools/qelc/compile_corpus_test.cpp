@@ -32,14 +32,31 @@ std::vector<fs::path> corpus() {
     return files;
 }
 
+// The built-in blocks the programs are compiled against, as the shell
+// compiles them; they sit in the build tree beside this program's folder.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> builtinBlocks() {
+    std::error_code ec;
+    fs::path build = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> blocks;
+    for (const char* rel : {"abc/vm/vm/builtin.abc", "abc/shell/shell/shell.abc"}) {
+        std::string data;
+        if (qelc::readFile((build / rel).string(), data))
+            blocks.emplace_back(rel, std::vector<uint8_t>(data.begin(), data.end()));
+    }
+    return blocks;
+}
+
 TEST(compile_corpus, CorpusIsPresent) { EXPECT_GE(corpus().size(), 12u); }
 
 TEST(compile_corpus, EveryProgramCompilesAndValidates) {
+    const auto imports = builtinBlocks();
+    ASSERT_EQ(imports.size(), 2u) << "the built-in blocks are not built";
     for (const fs::path& file : corpus()) {
         SCOPED_TRACE(file.string());
         std::string text;
         ASSERT_TRUE(qelc::readFile(file.string(), text));
         qelc::Compiler c;
+        for (const auto& [path, bytes] : imports) c.addImport(path, bytes);
         c.addSource(file.string(), text);
         bool ok = c.compile();
         EXPECT_TRUE(ok) << c.diagnostics().formatAll();

@@ -72,70 +72,72 @@ protected:
 std::vector<uint8_t> VmBlock::bytes_;
 ClassIdTable VmBlock::ids_;
 
-// Every id with its enumerator, and whether its class is written yet.
+// Every id with its enumerator, whether its class is written yet and whether
+// it has a native class record (script-only classes and interfaces do not).
 struct IdCase {
     skarvel::BuiltinClassId id;
     const char* name;
     bool written;
+    bool native;
 };
 const IdCase kIds[] = {
-    {skarvel::kObjectClassId, "Object", true},
-    {skarvel::kClassClassId, "Class", true},
-    {skarvel::kFunctionClassId, "Function", true},
-    {skarvel::kNamespaceClassId, "Namespace", true},
-    {skarvel::kBooleanClassId, "Boolean", true},
-    {skarvel::kNumberClassId, "Number", true},
-    {skarvel::kIntClassId, "int", true},
-    {skarvel::kUIntClassId, "uint", true},
-    {skarvel::kStringClassId, "String", true},
-    {skarvel::kArrayClassId, "Array", true},
-    {skarvel::kVectorClassId, "__AS3__.vec.Vector", false},
-    {skarvel::kObjectVectorClassId, "__AS3__.vec.Vector$object", false},
-    {skarvel::kIntVectorClassId, "__AS3__.vec.Vector$int", false},
-    {skarvel::kUIntVectorClassId, "__AS3__.vec.Vector$uint", false},
-    {skarvel::kDoubleVectorClassId, "__AS3__.vec.Vector$double", false},
-    {skarvel::kMethodClosureClassId, "MethodClosure", true},
-    {skarvel::kMathClassId, "Math", true},
-    {skarvel::kErrorClassId, "Error", true},
-    {skarvel::kDefinitionErrorClassId, "DefinitionError", true},
-    {skarvel::kEvalErrorClassId, "EvalError", true},
-    {skarvel::kRangeErrorClassId, "RangeError", true},
-    {skarvel::kReferenceErrorClassId, "ReferenceError", true},
-    {skarvel::kSecurityErrorClassId, "SecurityError", true},
-    {skarvel::kSyntaxErrorClassId, "SyntaxError", true},
-    {skarvel::kTypeErrorClassId, "TypeError", true},
-    {skarvel::kURIErrorClassId, "URIError", true},
-    {skarvel::kVerifyErrorClassId, "VerifyError", true},
-    {skarvel::kUninitializedErrorClassId, "UninitializedError", true},
-    {skarvel::kArgumentErrorClassId, "ArgumentError", true},
-    {skarvel::kIOErrorClassId, "tevix.errors.IOError", true},
-    {skarvel::kMemoryErrorClassId, "tevix.errors.MemoryError", true},
-    {skarvel::kIllegalOperationErrorClassId, "tevix.errors.IllegalOperationError", true},
-    {skarvel::kEOFErrorClassId, "tevix.errors.EOFError", true},
-    {skarvel::kRegExpClassId, "RegExp", true},
-    {skarvel::kDateClassId, "Date", true},
-    {skarvel::kXMLClassId, "XML", false},
-    {skarvel::kXMLListClassId, "XMLList", false},
-    {skarvel::kQNameClassId, "QName", false},
-    {skarvel::kIDataInputClassId, "tevix.utils.IDataInput", false},
-    {skarvel::kIDataOutputClassId, "tevix.utils.IDataOutput", false},
-    {skarvel::kJSONClassId, "JSON", false},
-    {skarvel::kWalkerClassId, "Walker", false},
-    {skarvel::kProxyClassId, "tevix.utils.Proxy", false},
-    {skarvel::kDictionaryClassId, "tevix.utils.Dictionary", false},
-    {skarvel::kIExternalizableClassId, "tevix.utils.IExternalizable", false},
-    {skarvel::kIDynamicPropertyOutputClassId, "tevix.net.IDynamicPropertyOutput", false},
-    {skarvel::kIDynamicPropertyWriterClassId, "tevix.net.IDynamicPropertyWriter", false},
-    {skarvel::kObjectEncodingClassId, "tevix.net.ObjectEncoding", false},
-    {skarvel::kObjectInputClassId, "tevix.utils.ObjectInput", false},
-    {skarvel::kObjectOutputClassId, "tevix.utils.ObjectOutput", false},
-    {skarvel::kMutexClassId, "tevix.concurrent.Mutex", false},
-    {skarvel::kConditionClassId, "tevix.concurrent.Condition", false},
-    {skarvel::kCompressionAlgorithmClassId, "tevix.utils.CompressionAlgorithm", false},
-    {skarvel::kEndianClassId, "tevix.utils.Endian", false},
-    {skarvel::kByteArrayClassId, "tevix.utils.ByteArray", false},
-    {skarvel::kReserved55ClassId, "", false},
-    {skarvel::kDynamicPropertyOutputClassId, "tevix.net.DynamicPropertyOutput", false},
+    {skarvel::kObjectClassId, "Object", true, true},
+    {skarvel::kClassClassId, "Class", true, true},
+    {skarvel::kFunctionClassId, "Function", true, true},
+    {skarvel::kNamespaceClassId, "Namespace", true, true},
+    {skarvel::kBooleanClassId, "Boolean", true, true},
+    {skarvel::kNumberClassId, "Number", true, true},
+    {skarvel::kIntClassId, "int", true, true},
+    {skarvel::kUIntClassId, "uint", true, true},
+    {skarvel::kStringClassId, "String", true, true},
+    {skarvel::kArrayClassId, "Array", true, true},
+    {skarvel::kVectorClassId, "__AS3__.vec.Vector", true, true},
+    {skarvel::kObjectVectorClassId, "__AS3__.vec.Vector$object", true, true},
+    {skarvel::kIntVectorClassId, "__AS3__.vec.Vector$int", true, true},
+    {skarvel::kUIntVectorClassId, "__AS3__.vec.Vector$uint", true, true},
+    {skarvel::kDoubleVectorClassId, "__AS3__.vec.Vector$double", true, true},
+    {skarvel::kMethodClosureClassId, "MethodClosure", true, true},
+    {skarvel::kMathClassId, "Math", true, true},
+    {skarvel::kErrorClassId, "Error", true, true},
+    {skarvel::kDefinitionErrorClassId, "DefinitionError", true, true},
+    {skarvel::kEvalErrorClassId, "EvalError", true, true},
+    {skarvel::kRangeErrorClassId, "RangeError", true, true},
+    {skarvel::kReferenceErrorClassId, "ReferenceError", true, true},
+    {skarvel::kSecurityErrorClassId, "SecurityError", true, true},
+    {skarvel::kSyntaxErrorClassId, "SyntaxError", true, true},
+    {skarvel::kTypeErrorClassId, "TypeError", true, true},
+    {skarvel::kURIErrorClassId, "URIError", true, true},
+    {skarvel::kVerifyErrorClassId, "VerifyError", true, true},
+    {skarvel::kUninitializedErrorClassId, "UninitializedError", true, true},
+    {skarvel::kArgumentErrorClassId, "ArgumentError", true, true},
+    {skarvel::kIOErrorClassId, "tevix.errors.IOError", true, false},
+    {skarvel::kMemoryErrorClassId, "tevix.errors.MemoryError", true, false},
+    {skarvel::kIllegalOperationErrorClassId, "tevix.errors.IllegalOperationError", true, false},
+    {skarvel::kEOFErrorClassId, "tevix.errors.EOFError", true, false},
+    {skarvel::kRegExpClassId, "RegExp", true, true},
+    {skarvel::kDateClassId, "Date", true, true},
+    {skarvel::kXMLClassId, "XML", true, true},
+    {skarvel::kXMLListClassId, "XMLList", true, true},
+    {skarvel::kQNameClassId, "QName", true, true},
+    {skarvel::kIDataInputClassId, "tevix.utils.IDataInput", true, false},
+    {skarvel::kIDataOutputClassId, "tevix.utils.IDataOutput", true, false},
+    {skarvel::kJSONClassId, "JSON", true, true},
+    {skarvel::kWalkerClassId, "Walker", true, false},
+    {skarvel::kProxyClassId, "tevix.utils.Proxy", true, true},
+    {skarvel::kDictionaryClassId, "tevix.utils.Dictionary", true, true},
+    {skarvel::kIExternalizableClassId, "tevix.utils.IExternalizable", true, false},
+    {skarvel::kIDynamicPropertyOutputClassId, "tevix.net.IDynamicPropertyOutput", true, false},
+    {skarvel::kIDynamicPropertyWriterClassId, "tevix.net.IDynamicPropertyWriter", true, false},
+    {skarvel::kObjectEncodingClassId, "tevix.net.ObjectEncoding", true, true},
+    {skarvel::kObjectInputClassId, "tevix.utils.ObjectInput", true, true},
+    {skarvel::kObjectOutputClassId, "tevix.utils.ObjectOutput", true, true},
+    {skarvel::kMutexClassId, "tevix.concurrent.Mutex", true, true},
+    {skarvel::kConditionClassId, "tevix.concurrent.Condition", true, true},
+    {skarvel::kCompressionAlgorithmClassId, "tevix.utils.CompressionAlgorithm", true, false},
+    {skarvel::kEndianClassId, "tevix.utils.Endian", true, false},
+    {skarvel::kByteArrayClassId, "tevix.utils.ByteArray", true, true},
+    {skarvel::kReserved55ClassId, "", false, false},
+    {skarvel::kDynamicPropertyOutputClassId, "tevix.net.DynamicPropertyOutput", true, true},
 };
 
 TEST_F(VmBlock, ReadsAndValidates) {
@@ -168,8 +170,9 @@ TEST_F(VmBlock, BasesAndInterfacesComeFirst) {
     for (size_t i = 0; i < abc_.instances.size(); ++i) {
         const InstanceInfo& in = abc_.instances[i];
         SCOPED_TRACE(classNameAt(i));
+        // Only Object and interfaces have no base.
         if (i == 0) EXPECT_EQ(in.superName, 0u);
-        else ASSERT_NE(in.superName, 0u);
+        else if (!(in.flags & kClassInterface)) ASSERT_NE(in.superName, 0u);
         std::vector<uint32_t> before = in.interfaces;
         if (in.superName) before.push_back(in.superName);
         for (uint32_t mn : before) {
@@ -204,7 +207,7 @@ TEST_F(VmBlock, NativeTablesGenerate) {
               std::string::npos);
     // a class-table record for each native class written so far
     for (const IdCase& c : kIds) {
-        bool native = c.written && std::string(c.name).find("tevix.") != 0;
+        bool native = c.written && c.native;
         std::string record = "factory_" + std::to_string(int(c.id)) + ", " + std::to_string(int(c.id)) + ",";
         EXPECT_EQ(out.source.find(record) != std::string::npos, native) << c.name;
     }
