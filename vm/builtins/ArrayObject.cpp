@@ -149,7 +149,7 @@ void ArrayObject::setUintProperty(uint32_t index, Atom value) {
             return;
         }
         denseUsed_++;
-        dense_.setLength(uint32_t(off + 1));
+        growDense(uint32_t(off + 1));
         dense_.set(uint32_t(off), value);
         return;
     }
@@ -165,6 +165,15 @@ void ArrayObject::setUintProperty(uint32_t index, Atom value) {
     denseStart_ -= int32_t(k);
     denseUsed_++;
     dense_.set(index - uint32_t(denseStart_), value);
+}
+
+// The list fills new slots with null; in the dense part they must read as
+// holes.
+void ArrayObject::growDense(uint32_t n) {
+    uint32_t old = dense_.length();
+    dense_.setLength(n);
+    for (uint32_t k = old; k < n; k++)
+        dense_.set(k, kHole);
 }
 
 void ArrayObject::denseDelete(uint32_t off) {
@@ -350,7 +359,7 @@ void ArrayObject::setLength(uint32_t n) {
             if (want > 32 && (uint64_t(denseUsed_) * 4 + 4 < want || want >= kMaxDenseIndex))
                 convertToSparse();
             else if (want > count)
-                dense_.setLength(uint32_t(want));
+                growDense(uint32_t(want));
         }
         return;
     }
@@ -407,7 +416,7 @@ uint32_t ArrayObject::push(Atom* rest, int32_t restCount) {
             if (count == 0)
                 start = denseStart_ = 0;
             if (uint64_t(start) + count != length_)
-                dense_.setLength(length_ - start);
+                growDense(length_ - start);
             dense_.ensureCapacity(uint64_t(dense_.length()) + n);
             for (uint32_t i = 0; i < n; i++)
                 dense_.add(rest[i]);

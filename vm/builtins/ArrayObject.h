@@ -94,6 +94,7 @@ protected:
     Atom indexKey(uint32_t index);
 
     AtomList dense_;
+    void growDense(uint32_t n);
     int32_t denseStart_ = 0;
     uint32_t denseUsed_ = 0;
     uint32_t length_ = 0;
