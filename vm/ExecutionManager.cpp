@@ -684,6 +684,11 @@ void ExecutionManager::verifyEarly(Toplevel* toplevel, AbcEnv* abcEnv) {
                 m->clearFlags(MethodInfo::VERIFY_PENDING);
                 continue;
             }
+            // Interface methods have no code to verify.
+            if (!m->isNative() && !m->hasMethodBody()) {
+                m->clearFlags(MethodInfo::VERIFY_PENDING);
+                continue;
+            }
             // A function whose creating code is not verified yet has no scope.
             if (!m->isInitializer() && !m->declaringScope()) {
                 setAside.add(m);
