@@ -9,7 +9,9 @@
 #include "vm/AbcEnv.h"
 #include "vm/AvmCore.h"
 #include "vm/BuiltinTraits.h"
+#include "vm/CallStackEntry.h"
 #include "vm/ClassClosure.h"
+#include "vm/Debugger.h"
 #include "vm/Domain.h"
 #include "vm/Exception.h"
 #include "vm/InterpreterSupport.h"
@@ -150,7 +152,13 @@ void showInterpreterState(MethodInfo* info, const uint8_t* codeStart, const uint
             out << " ";
         writeAtom(out, core, stackBase[i]);
     }
-    out << ")\n  " << int32_t(instr - codeStart) << ":";
+    out << ")\n  ";
+    if (core->debugger && core->callStack && core->callStack->fileName) {
+        out << "[";
+        out.writeString(core->callStack->fileName);
+        out << ":" << core->callStack->lineNumber << "] ";
+    }
+    out << int32_t(instr - codeStart) << ":";
     // The code end from the body record: max_stack, local_count, init and
     // max scope depth, then the code length.
     const uint8_t* codeEnd = info->pool()->abcEnd();
@@ -227,6 +235,17 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     const uint8_t* instr = pc;
     const PrecomputedMultinames* const names = pool->precomputedMultinames();
 
+    // The frame's call-stack entry, only with a debugger: it reads the
+    // current offset through expc. The try below saves a call stack that
+    // already holds the entry.
+    intptr_t expc = 0;
+    Debugger* const debugger = core->debugger;
+    CallStackEntry callStackEntry;
+    if (debugger) {
+        callStackEntry.init(env, frame, nullptr, &expc);
+        env->debugEnter(&callStackEntry);
+    }
+
     ExceptionHandlerTable* const handlers = info->abcExceptions();
     ExceptionFrame ef;
     if (handlers) {
@@ -273,6 +292,7 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
         try {
             for (;;) {
                 instr = pc;
+                expc = intptr_t(instr - codeStart);
                 if (trace)
                     showInterpreterState(info, codeStart, instr, frame, sp, scopeDepth, scopeBase, maxScope);
                 const uint8_t op = *pc++;
@@ -284,10 +304,20 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                 case OP_coerce_a:
                     break;
                 case OP_bkptline:
-                case OP_debugline:
-                case OP_debugfile:
                     (void)u30();
                     break;
+                case OP_debugline: {
+                    int32_t line = int32_t(u30());
+                    if (debugger)
+                        debugger->debugLine(line);
+                    break;
+                }
+                case OP_debugfile: {
+                    uint32_t index = u30();
+                    if (debugger)
+                        debugger->debugFile(pool->getString(index));
+                    break;
+                }
                 case OP_debug:
                     pc++;
                     (void)u30();
@@ -1169,6 +1199,8 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
             ef.beginCatch();
             // Rethrows to the next outer frame when no handler applies.
             ExceptionHandler* h = core->findExceptionHandlerOrRethrow(info, intptr_t(instr - codeStart), e);
+            if (debugger)
+                core->callStack = &callStackEntry;
             for (int32_t i = 0; i < maxScope; i++)
                 scopeBase[i] = nullObjectAtom;
             scopeDepth = 0;
@@ -1183,6 +1215,8 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     }
 
 do_return:
+    if (debugger)
+        env->debugExit(&callStackEntry);
     if (Traits* rt = ms->returnTraits()) {
         if (!atomKindSatisfies(result, rt))
             result = toplevel->coerce(result, rt);

@@ -1,5 +1,7 @@
 #include "vm/MethodEnv.h"
 
+#include "vm/Debugger.h"
+
 #include "vm/AbcEnv.h"
 #include "vm/AtomTables.h"
 #include "vm/AvmCore.h"
@@ -740,7 +742,10 @@ Namespace* MethodEnv::internRtns(Atom value) {
 
 void MethodEnv::debugEnter(CallStackEntry*) {
     AvmCore* c = core();
-    c->sampleCheck();
+    if (Debugger* d = c->debugger)
+        d->debugEnter(this);
+    if (c->samplePending.load(std::memory_order_relaxed))
+        c->sampleCheck();
     int32_t id = method_->methodId();
     if (id < 0)
         return;
@@ -751,11 +756,19 @@ void MethodEnv::debugEnter(CallStackEntry*) {
 
 void MethodEnv::debugExit(CallStackEntry* entry) {
     AvmCore* c = core();
-    c->sampleCheck();
+    if (c->samplePending.load(std::memory_order_relaxed))
+        c->sampleCheck();
     if (entry)
         entry->exit();
-    // Stepping sees the return once the debugger's line hook exists; the
-    // caller's remembered line is then reset and reported again.
+    // The caller's line is reported again with the first-line marker so that
+    // stepping out stops there.
+    Debugger* d = c->debugger;
+    CallStackEntry* caller = c->callStack;
+    if (d && caller && caller->lineNumber > 0) {
+        int32_t line = caller->lineNumber;
+        caller->lineNumber = -1;
+        d->debugLine(line);
+    }
 }
 
 uint64_t MethodEnv::invocationCount() const {

@@ -352,7 +352,7 @@ void CodeGen::prologue(FnCtx& ctx) {
     }
     if (options_.debugInfo)
         for (auto& [name, l] : ctx.locals)
-            if (l.reg && !l.slot && !l.isGlobal) cb.emit(Op::debug, {1, out_.addString(name), l.reg, 0});
+            if (l.reg && !l.slot && !l.isGlobal) cb.emit(Op::debug, {1, out_.addString(name), l.reg - 1, 0});  // registers counted from the first parameter
     // hoisted function declarations
     for (FunctionNode* fn : ctx.hoisted) {
         if (fn->name.empty()) continue;

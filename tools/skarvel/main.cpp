@@ -62,13 +62,14 @@ bool readBytes(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 // Compiles a source file against the built-in blocks.
-bool compileSource(const std::string& path, std::vector<uint8_t>& abc) {
+bool compileSource(const std::string& path, std::vector<uint8_t>& abc, bool debugInfo) {
     std::string text;
     if (!qelc::readFile(path, text)) {
         std::fprintf(stderr, "skarvel: cannot read %s\n", path.c_str());
         return false;
     }
     qelc::Compiler compiler;
+    compiler.setDebugInfo(debugInfo);
     compiler.addImport("builtin.abc", std::vector<uint8_t>(vm_abcData, vm_abcData + vm_abcLength));
     compiler.addImport("shell.abc", std::vector<uint8_t>(shell_abcData, shell_abcData + shell_abcLength));
     compiler.addSource(path, text);
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
                 std::vector<uint8_t> bytes;
                 bool ok;
                 if (endsWith(f, ".as")) {
-                    ok = compileSource(f, bytes) && core->runAbc(bytes, f);
+                    ok = compileSource(f, bytes, options.debug) && core->runAbc(bytes, f);
                 } else if (!readBytes(f, bytes)) {
                     std::fprintf(stderr, "skarvel: cannot read %s\n", f.c_str());
                     ok = false;
