@@ -54,6 +54,13 @@ Session& session() {
 
 } // namespace
 
+// The session (a core with the built-in block) lives for the process; made
+// before the first input so that its memory is not counted as that input's.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    session();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Session& s = session();
     // Byte 0: raw stream (odd) or (offset, value) edits of a seed (even, bit 1
