@@ -3,7 +3,7 @@
 // compressed size / input size; the gzip run includes process start-up.
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
-#include "tests/support/ToplevelCore.h"
+#include "tests/support/VmBlockCore.h"
 #include "vm/builtins/ByteArray.h"
 #include "vm/builtins/ByteArrayClass.h"
 #include "vm/builtins/ByteArrayObject.h"
@@ -45,7 +45,7 @@ const std::vector<uint8_t>& sampleData() {
 struct Vm {
     QzGC::GC* gc;
     QzGC::GCScopedEnter* enter;
-    qeltest::ToplevelCore* core;
+    qeltest::VmBlockCore* core;
     Toplevel* toplevel;
 };
 
@@ -57,8 +57,9 @@ Vm& vm() {
         c.mode = QzGC::GCConfig::kDisabled;
         r.gc = new QzGC::GC(QzGC::GCHeap::getHeap(), c);
         r.enter = new QzGC::GCScopedEnter(r.gc);
-        r.core = new qeltest::ToplevelCore(r.gc);
-        r.toplevel = r.core->start();
+        r.core = new qeltest::VmBlockCore(r.gc);
+        r.core->start();
+        r.toplevel = r.core->toplevel;
         return r;
     }();
     return v;

@@ -4,33 +4,11 @@
 #include "gc/GC.h"
 #include "gc/GCEnterFrame.h"
 #include "gc/GCHeap.h"
-#include "vm/AvmCore.h"
-#include "vm/CodeContext.h"
-#include "vm/Toplevel.h"
+#include "tests/support/VmBlockCore.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
-using namespace skarvel;
-
 namespace {
-
-class BenchCore final : public AvmCore {
-public:
-    explicit BenchCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv* abcEnv) override { return new (gc) Toplevel(abcEnv); }
-    int32_t defaultApiVersion() override { return 0; }
-    void handleInterrupt(Toplevel*, int32_t) override {}
-    [[noreturn]] void handleStackOverflow(Toplevel*) override { std::abort(); }
-};
-
-class Contexts : public CodeContextCreator {
-public:
-    CodeContext* create(DomainEnv* domainEnv, const CompatibilityFlags* flags) override {
-        return new (QzGC::GC::GetGC(domainEnv)) CodeContext(domainEnv, flags);
-    }
-};
 
 void BM_CoreWithBuiltinBlock(benchmark::State& state) {
     static bool heap = [] {
@@ -45,10 +23,10 @@ void BM_CoreWithBuiltinBlock(benchmark::State& state) {
         QzGC::EntryResult r = QzGC::guardedEntry([&] {
             QzGC::GC gc(QzGC::GCHeap::getHeap(), QzGC::GCConfig());
             QzGC::GCScopedEnter enter(&gc);
-            auto* core = new BenchCore(&gc);
-            core->initBuiltinPool(0);
-            Contexts contexts;
-            benchmark::DoNotOptimize(core->initToplevel(contexts));
+            auto* core = new qeltest::VmBlockCore(&gc);
+            if (!core->start())
+                state.SkipWithError("the built-in block did not start");
+            benchmark::DoNotOptimize(core->toplevel);
             pagesInUse = QzGC::GCHeap::getHeap()->getUsedHeapSize();
             delete core;
         });

@@ -95,17 +95,28 @@ void deleteThreadLocalKey(pthread_key_t key) {
     pthread_key_delete(key);
 }
 
-void* currentThreadStackBase() {
+namespace {
+// The current thread's stack as [low, low + size); false when unknown.
+bool currentThreadStack(void*& low, size_t& size) {
     pthread_attr_t attr;
-    void* base = nullptr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        void* addr = nullptr;
-        size_t size = 0;
-        if (pthread_attr_getstack(&attr, &addr, &size) == 0)
-            base = static_cast<char*>(addr) + size;
-        pthread_attr_destroy(&attr);
-    }
-    return base;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return false;
+    bool ok = pthread_attr_getstack(&attr, &low, &size) == 0 && low;
+    pthread_attr_destroy(&attr);
+    return ok;
+}
+} // namespace
+
+void* currentThreadStackBase() {
+    void* low = nullptr;
+    size_t size = 0;
+    return currentThreadStack(low, size) ? static_cast<char*>(low) + size : nullptr;
+}
+
+void* currentThreadStackLow() {
+    void* low = nullptr;
+    size_t size = 0;
+    return currentThreadStack(low, size) ? low : nullptr;
 }
 
 void condWait(pthread_cond_t& cond, pthread_mutex_t& mutex) {

@@ -42,6 +42,8 @@ inline void setThreadLocal(pthread_key_t key, void* value) { pthread_setspecific
 // ---- Stack ------------------------------------------------------------------
 // Highest address (one past the top) of the calling thread's stack.
 void* currentThreadStackBase();
+// The lowest address of the current thread's stack (null when unknown).
+void* currentThreadStackLow();
 
 // ---- Conditions and monitors --------------------------------------------------
 void condWait(pthread_cond_t& cond, pthread_mutex_t& mutex);

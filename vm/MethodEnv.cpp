@@ -39,10 +39,6 @@ ScriptObject* newPlainObject(VTable* vtable, ScriptObject* delegate, int32_t cap
     return ::new (mem) ScriptObject(vtable, delegate, capacity);
 }
 
-ScriptObject* newArray(Toplevel* toplevel, const Atom* values, int32_t count) {
-    return toplevel->newArray(count, values);
-}
-
 // The public namespace test of delete on XML: a single public namespace or
 // a set that contains one.
 bool inPublicNamespace(const Multiname* mn) {
@@ -169,14 +165,14 @@ void MethodEnv::argcError(int32_t argc) {
 ArrayObject* MethodEnv::createRest(Atom* argv, int32_t argc) {
     int32_t paramCount = method_->getMethodSignature()->param_count();
     int32_t n = argc - paramCount;
-    ScriptObject* a = newArray(toplevel(), argv + paramCount + 1, n > 0 ? n : 0);
+    ScriptObject* a = toplevel()->newArray(n > 0 ? n : 0, argv + paramCount + 1);
     return a->asArray();
 }
 
 ArrayObject* MethodEnv::createArguments(Atom* argv, int32_t argc) {
     Toplevel* tl = toplevel();
     AvmCore* c = core();
-    ScriptObject* a = newArray(tl, argv + 1, argc);
+    ScriptObject* a = tl->newArray(argc, argv + 1);
     Atom callee;
     if (method_->isMethodOf()) {
         auto* mcc = static_cast<MethodClosureClass*>(tl->getBuiltinClass(kMethodClosureClassId));
@@ -709,7 +705,7 @@ ArrayObject* MethodEnv::lexicalScopes() {
     int32_t n = scope_->getSize();
     if (n == 0)
         return nullptr;
-    ScriptObject* a = newArray(toplevel(), nullptr, 0);
+    ScriptObject* a = toplevel()->newArray();
     for (int32_t i = 0; i < n; i++)
         a->setUintProperty(uint32_t(i), scope_->getScope(n - 1 - i));
     return a->asArray();

@@ -5,12 +5,12 @@
 
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
+#include "gc/VMPI.h"
 #include "vm/AvmCore.h"
 #include "vm/CodeContext.h"
 #include "vm/Exception.h"
 #include "vm/Toplevel.h"
 
-#include <pthread.h>
 
 namespace qeltest {
 
@@ -27,17 +27,11 @@ public:
     // A limit well above the thread's lowest stack address, so deep nesting
     // ends in the stack-overflow error.
     void setStackBase() override {
-        pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) != 0)
-            return;
-        void* low = nullptr;
-        size_t size = 0;
-        if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) {
+        if (void* low = QzGC::currentThreadStackLow()) {
             uintptr_t limit = reinterpret_cast<uintptr_t>(low) + 256 * 1024;
             minStack = limit;
             setStackLimit(limit);
         }
-        pthread_attr_destroy(&attr);
     }
 
     // Loads the block and makes the toplevel; false when that throws.

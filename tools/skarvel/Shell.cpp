@@ -4,6 +4,7 @@
 #include "tools/skarvel/ShellNatives.h"
 
 #include "shell/ShellNatives.h"
+#include "gc/VMPI.h"
 #include "vm/AbcEnv.h"
 #include "vm/BuiltinClassIds.h"
 #include "vm/BuiltinTraits.h"
@@ -23,7 +24,6 @@
 #include "vm/Traits.h"
 #include "vm/Utf8String.h"
 
-#include <pthread.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -101,18 +101,12 @@ void ShellCore::handleStackOverflow(Toplevel* toplevel) {
 }
 
 void ShellCore::setStackBase() {
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return;
-    void* low = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) {
+    if (void* low = QzGC::currentThreadStackLow()) {
         // Room below the limit for the native code that reports the overflow.
         uintptr_t limit = reinterpret_cast<uintptr_t>(low) + 2 * kOverflowReserve;
         minStack = limit;
         setStackLimit(limit);
     }
-    pthread_attr_destroy(&attr);
 }
 
 template <class F>

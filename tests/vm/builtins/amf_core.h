@@ -5,15 +5,10 @@
 
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
-#include "vm/AvmCore.h"
-#include "vm/CodeContext.h"
-#include "vm/Domain.h"
-#include "vm/Exception.h"
+#include "tests/support/VmBlockCore.h"
 #include "vm/Toplevel.h"
 #include "vm/builtins/Amf3Reader.h"
 #include "vm/builtins/Amf3Writer.h"
-
-#include <pthread.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,57 +21,21 @@ namespace amftest {
 
 using namespace skarvel;
 
-class AmfCore final : public AvmCore {
+class AmfCore final : public qeltest::VmBlockCore {
 public:
-    explicit AmfCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv* abcEnv) override { return new (gc) Toplevel(abcEnv); }
-    int32_t defaultApiVersion() override { return apiValue(kApiCount - 1, apiSeries); }
-    void handleInterrupt(Toplevel*, int32_t) override {}
-    [[noreturn]] void handleStackOverflow(Toplevel* toplevel) override { toplevel->throwError(1023); }
-    void setStackBase() override {
-        pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) != 0)
-            return;
-        void* low = nullptr;
-        size_t size = 0;
-        if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) {
-            uintptr_t limit = reinterpret_cast<uintptr_t>(low) + 256 * 1024;
-            minStack = limit;
-            setStackLimit(limit);
-        }
-        pthread_attr_destroy(&attr);
-    }
+    explicit AmfCore(QzGC::GC* gc) : VmBlockCore(gc) {}
 
-    // Loads the built-in block and makes the toplevel.
-    Toplevel* start() {
-        struct Creator : CodeContextCreator {
-            CodeContext* create(DomainEnv* env, const CompatibilityFlags* flags) override {
-                return new (QzGC::GC::GetGC(env)) CodeContext(env, flags);
-            }
-        } creator;
-        bool ok = guarded([&] {
-            initBuiltinPool(0);
-            toplevel = initToplevel(creator);
-        });
-        return ok ? toplevel : nullptr;
-    }
+    // Loads the built-in block and makes the toplevel; null when that throws.
+    Toplevel* start() { return VmBlockCore::start() ? toplevel : nullptr; }
 
     // Runs `work` in a try frame; false (with the error's id, or -1) when it threw.
     template <class F>
     bool guarded(F&& work, int32_t* errorId = nullptr) {
-        ExceptionFrame ef;
-        ef.beginTry(this);
-        ef.catchAction = ExceptionFrame::kCatchActionIgnore;
-        try {
-            work();
-            ef.endTry();
+        if (VmBlockCore::guarded(std::forward<F>(work)))
             return true;
-        } catch (const ScriptUnwind&) {
-            ef.beginCatch();
-            if (errorId)
-                *errorId = errorIdOf(exceptionAddr()->atom);
-            return false;
-        }
+        if (errorId)
+            *errorId = errorIdOf(lastError);
+        return false;
     }
 
     int32_t errorIdOf(Atom error) {
@@ -84,8 +43,6 @@ public:
         guarded([&] { id = atomToInt32(toplevel->getPublicProperty(error, internConstantStringLatin1("errorID"))); });
         return id;
     }
-
-    Toplevel* toplevel = nullptr;
 };
 
 // A process-wide heap, collector and started core, for programs that run

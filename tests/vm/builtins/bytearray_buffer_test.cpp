@@ -3,7 +3,7 @@
 // by failed codec runs.
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
-#include "tests/support/ToplevelCore.h"
+#include "tests/support/VmBlockCore.h"
 #include "vm/Domain.h"
 #include "vm/ErrorObject.h"
 #include "vm/Exception.h"
@@ -32,8 +32,9 @@ protected:
         c.mode = QzGC::GCConfig::kDisabled;
         gc = new QzGC::GC(QzGC::GCHeap::getHeap(), c);
         enter = new QzGC::GCScopedEnter(gc);
-        core = new qeltest::ToplevelCore(gc);
-        toplevel = core->start();
+        core = new qeltest::VmBlockCore(gc);
+        core->start();
+        toplevel = core->toplevel;
     }
     void TearDown() override {
         delete core;
@@ -63,7 +64,7 @@ protected:
 
     QzGC::GC* gc = nullptr;
     QzGC::GCScopedEnter* enter = nullptr;
-    qeltest::ToplevelCore* core = nullptr;
+    qeltest::VmBlockCore* core = nullptr;
     Toplevel* toplevel = nullptr;
 };
 
