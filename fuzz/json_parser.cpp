@@ -1,7 +1,9 @@
 // JSON.parse on arbitrary text: every input either parses or fails with
 // SyntaxError 1132 (or the stack-overflow error for deep nesting); a value
-// that parses is stringified, and that text must parse and stringify to a
-// text of the same length (member order follows the tables, not the text).
+// that parses is stringified, and that text must parse again. Numbers in the
+// exponential form keep 15 significant digits, so the first text can differ
+// from the second; from the second on the text must be stable (same length:
+// member order follows the tables, not the text).
 // Byte 0 picks the source width (odd: 8-bit units, even: 16-bit
 // pairs) or, with bit 1, edits of a seed document.
 #include "gc/GC.h"
@@ -85,17 +87,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     String* empty = core->emptyString();
     String* once = nullptr;
     String* twice = nullptr;
+    String* thrice = nullptr;
     bool ok = s.core->guarded([&] {
         once = s.json->stringifySpecializedToString(value, nullptr, nullptr, empty);
         Atom again = s.json->parseCore(once);
         twice = s.json->stringifySpecializedToString(again, nullptr, nullptr, empty);
+        again = s.json->parseCore(twice);
+        thrice = s.json->stringifySpecializedToString(again, nullptr, nullptr, empty);
     });
     if (!ok && expectedError(s.core->lastError))
         return 0;
-    if (!ok || !once || !twice || once->length() != twice->length()) {
+    if (!ok || !once || !twice || !thrice || twice->length() != thrice->length()) {
         std::fprintf(stderr, "json_parser: the stringified text does not round-trip\n");
-        if (once && twice) {
-            Utf8String a(once), b(twice);
+        if (twice && thrice) {
+            Utf8String a(twice), b(thrice);
             std::fprintf(stderr, "first:  %s\nsecond: %s\n", a.c_str(), b.c_str());
         }
         std::abort();

@@ -1,12 +1,20 @@
 // Hostile text through the XML tokenizer: every token kind cut at every
 // point, stray references, unbalanced quotes and brackets. Besides memory
 // safety it checks that each token moves the position forward (no hang) and
-// that attribute lists come in name/value pairs.
+// that attribute lists come in name/value pairs. The same text then goes
+// through the XML class: it builds a tree or fails with a parse error (or the
+// stack-overflow error), and a tree's XML text must parse again to the same
+// text.
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "gc/GCRoot.h"
-#include "tests/support/LoadingCore.h"
+#include "tests/support/VmBlockCore.h"
+#include "vm/BuiltinClassIds.h"
+#include "vm/ErrorObject.h"
 #include "vm/String.h"
+#include "vm/Traits.h"
+#include "vm/builtins/XMLClass.h"
+#include "vm/builtins/XMLObject.h"
 #include "vm/builtins/XMLParser16.h"
 
 #include <cstdint>
@@ -52,19 +60,81 @@ void tokenize(AvmCore* core, QzGC::GC* gc, String* s, bool ignoreWhitespace) {
     check(false);
 }
 
+// Made once and kept for the whole run.
+struct Session : qeltest::VmBlockSession {
+    Session() {
+        if (!started) {
+            std::fprintf(stderr, "xml_parser: the VM block did not start\n");
+            std::abort();
+        }
+        xml = static_cast<XMLClass*>(core->toplevel->getBuiltinClass(kXMLClassId));
+    }
+    XMLClass* xml;
+};
+
+Session& session() {
+    static Session* s = new Session();
+    return *s;
+}
+
+int32_t errorId(Atom e) {
+    ScriptObject* o = AvmCore::atomToScriptObject(e);
+    if (!o || !o->traits()->subtypeof(session().core->traits->error_itraits))
+        return -1;
+    return static_cast<ErrorObject*>(o)->m_slots_ErrorObject.m__errorID;
+}
+
+bool expectedError(Atom e) {
+    int32_t id = errorId(e);
+    switch (id) {
+    case 1023: case 1083: case 1084: case 1085: case 1088: case 1090: case 1091: case 1092: case 1093:
+    case 1094: case 1095: case 1096: case 1097: case 1104: case 1117: case 1118:
+        return true;
+    default:
+        return false;
+    }
+}
+
+String* xmlText(Session& s, Atom argument) {
+    Atom argv[2] = {s.xml->toAtom(), argument};
+    Atom made = s.xml->construct(1, argv);
+    XMLObject* x = static_cast<XMLObject*>(AvmCore::atomToScriptObject(made));
+    check(x != nullptr);
+    return x->toXMLString();
+}
+
+void parseAsXML(Session& s, String* text) {
+    String* once = nullptr;
+    if (!s.core->guarded([&] { once = xmlText(s, text->toAtom()); })) {
+        if (!expectedError(s.core->lastError)) {
+            std::fprintf(stderr, "xml_parser: XML() failed with error %d\n", int(errorId(s.core->lastError)));
+            std::abort();
+        }
+        return;
+    }
+    String* twice = nullptr;
+    bool ok = s.core->guarded([&] { twice = xmlText(s, once->toAtom()); });
+    if (!ok && expectedError(s.core->lastError))
+        return;
+    if (!ok)
+        std::fprintf(stderr, "xml_parser: error %d\n", int(errorId(s.core->lastError)));
+    if (!ok || !twice || !String::equals(once, twice)) {
+        std::fprintf(stderr, "xml_parser: the XML text does not parse to itself\n");
+        std::abort();
+    }
+}
+
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    session();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool heap = [] {
-        QzGC::GCHeap::init();
-        return true;
-    }();
-    (void)heap;
-    QzGC::GCConfig config;
-    config.mode = QzGC::GCConfig::kDisabled;
-    QzGC::GC gc(QzGC::GCHeap::getHeap(), config);
-    QzGC::GCScopedEnter enter(&gc);
-    auto* core = new qeltest::LoadingCore(&gc);
+    Session& session = ::session();
+    AvmCore* core = session.core;
+    QzGC::GC& gc = *session.gc;
     // Byte pairs: (piece index or raw unit, flags); bit 0 of the first byte
     // picks UTF-16 units from the raw bytes instead.
     std::vector<uint16_t> units;
@@ -83,12 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    String* s = core->newStringUTF16(units.data(), int32_t(units.size()));
+    String* s = String::createUTF16(core, units.data(), int32_t(units.size()));
     tokenize(core, &gc, s, false);
     tokenize(core, &gc, s, true);
     XMLParser16 p(core, s);
     String* decoded = p.unescape(0, s->length(), false);
     check(decoded->length() <= s->length());
-    delete core;
+    parseAsXML(session, s);
     return 0;
 }

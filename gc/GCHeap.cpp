@@ -84,6 +84,7 @@ bool GCHeap::setUp() {
     if (tail)
         vmRelease(base + kArenaSize, tail);
     arenaBase_ = arenaTop_ = base;
+    vmLeakCheckRoots(base, kArenaSize, true);
 
     frameKeyCreated_ = createThreadLocalKey(frameKey_);
     if (!frameKeyCreated_)
@@ -135,8 +136,10 @@ void GCHeap::tearDown(bool report) {
             i += b->size;
         }
     }
-    if (arenaBase_)
+    if (arenaBase_) {
+        vmLeakCheckRoots(arenaBase_, kArenaSize, false);
         vmRelease(arenaBase_, kArenaSize);
+    }
     arenaBase_ = arenaTop_ = nullptr;
     std::free(arenaHoles_);
     arenaHoles_ = nullptr;

@@ -16,6 +16,18 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_LEAK_CHECKER 1
+#endif
+#ifdef QEL_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace QzGC {
 
 void* vmReserve(void* address, size_t length) {
@@ -42,6 +54,19 @@ bool vmDecommit(void* address, size_t length) {
 
 bool vmRelease(void* address, size_t length) {
     return munmap(address, length) == 0;
+}
+
+void vmLeakCheckRoots(void* address, size_t length, bool add) {
+#ifdef QEL_LEAK_CHECKER
+    if (add)
+        __lsan_register_root_region(address, length);
+    else
+        __lsan_unregister_root_region(address, length);
+#else
+    (void)address;
+    (void)length;
+    (void)add;
+#endif
 }
 
 size_t countPrivateResidentPages() {

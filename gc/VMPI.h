@@ -19,6 +19,10 @@ bool vmCommit(void* address, size_t length);
 bool vmDecommit(void* address, size_t length);
 // Unmap a reservation (or part of one).
 bool vmRelease(void* address, size_t length);
+// The leak checker of sanitizer builds does not look into mapped memory: a
+// region registered here is scanned for pointers (its committed pages only),
+// so memory held by collected objects is not reported as leaked.
+void vmLeakCheckRoots(void* address, size_t length, bool add);
 // Whether pages fresh from vmCommit may hold old data (never on this system).
 inline bool vmNewPagesDirty() { return false; }
 // Private resident pages of the process (in system pages).

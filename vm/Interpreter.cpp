@@ -171,12 +171,22 @@ void showInterpreterState(MethodInfo* info, const uint8_t* codeStart, const uint
     out << "\n";
 }
 
+#ifndef QEL_VM_DIAGNOSTICS
+#define QEL_VM_DIAGNOSTICS 1
+#endif
+// Without the hooks the debugger, the trace and the sampler checks fold away.
+constexpr bool kHooks = QEL_VM_DIAGNOSTICS != 0;
+
+inline bool samplePending(AvmCore* core) {
+    return kHooks && core->samplePending.load(std::memory_order_relaxed);
+}
+
 Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     MethodInfo* const info = env->method();
     AvmCore* const core = info->core();
     Toplevel* const toplevel = env->toplevel();
     PoolObject* const pool = info->pool();
-    const bool trace = core->isVerbose(AvmCore::VB_interp, info);
+    const bool trace = kHooks && core->isVerbose(AvmCore::VB_interp, info);
     if (trace)
         core->console() << "interp " << info->getMethodName() << "\n";
 
@@ -192,7 +202,7 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     Atom* const frame = onScratch ? static_cast<Atom*>(core->gc->stackAllocPush(frameBytes, scratchMark))
                                   : static_cast<Atom*>(alloca(frameBytes));
 
-    if (core->samplePending.load(std::memory_order_relaxed))
+    if (samplePending(core))
         core->sampleCheck();
 
     MethodFrame methodFrame;
@@ -239,7 +249,7 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     // current offset through expc. The try below saves a call stack that
     // already holds the entry.
     intptr_t expc = 0;
-    Debugger* const debugger = core->debugger;
+    Debugger* const debugger = kHooks ? core->debugger : nullptr;
     CallStackEntry callStackEntry;
     if (debugger) {
         callStackEntry.init(env, frame, nullptr, &expc);
@@ -270,7 +280,7 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     auto branch = [&](int32_t offset) {
         pc += offset;
         if (offset < 0) {
-            if (core->samplePending.load(std::memory_order_relaxed))
+            if (samplePending(core))
                 core->sampleCheck();
             if (!info->isBuiltin() && core->interruptRequest.load(std::memory_order_relaxed))
                 core->handleInterruptNow(toplevel, true);
@@ -292,7 +302,8 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
         try {
             for (;;) {
                 instr = pc;
-                expc = intptr_t(instr - codeStart);
+                if (kHooks)
+                    expc = intptr_t(instr - codeStart);
                 if (trace)
                     showInterpreterState(info, codeStart, instr, frame, sp, scopeDepth, scopeBase, maxScope);
                 const uint8_t op = *pc++;
@@ -1225,7 +1236,7 @@ do_return:
         core->console() << "exit " << info->getMethodName() << "\n";
     if (handlers)
         ef.endTry();
-    if (core->samplePending.load(std::memory_order_relaxed))
+    if (samplePending(core))
         core->sampleCheck();
     methodFrame.exit(core);
     if (onScratch)
