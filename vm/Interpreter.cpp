@@ -177,16 +177,31 @@ void showInterpreterState(MethodInfo* info, const uint8_t* codeStart, const uint
 // Without the hooks the debugger, the trace and the sampler checks fold away.
 constexpr bool kHooks = QEL_VM_DIAGNOSTICS != 0;
 
+// A frame is run hooked (call-stack entry, current offset, trace lines, line
+// and file events) when a debugger is attached or the method is traced as it
+// starts; otherwise the unhooked body runs, with none of that per instruction.
+template <bool kHooked>
+Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv);
+
 inline bool samplePending(AvmCore* core) {
     return kHooks && core->samplePending.load(std::memory_order_relaxed);
 }
 
 Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
+    return interpretBody<false>(env, argc, argv);
+}
+
+template <bool kHooked>
+Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
     MethodInfo* const info = env->method();
     AvmCore* const core = info->core();
     Toplevel* const toplevel = env->toplevel();
     PoolObject* const pool = info->pool();
-    const bool trace = kHooks && core->isVerbose(AvmCore::VB_interp, info);
+    if constexpr (kHooks && !kHooked) {
+        if (core->debugger || ((core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info)))
+            return interpretBody<true>(env, argc, argv);
+    }
+    const bool trace = kHooked && core->isVerbose(AvmCore::VB_interp, info);
     if (trace)
         core->console() << "interp " << info->getMethodName() << "\n";
 
@@ -249,7 +264,7 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     // current offset through expc. The try below saves a call stack that
     // already holds the entry.
     intptr_t expc = 0;
-    Debugger* const debugger = kHooks ? core->debugger : nullptr;
+    Debugger* const debugger = kHooked ? core->debugger : nullptr;
     CallStackEntry callStackEntry;
     if (debugger) {
         callStackEntry.init(env, frame, nullptr, &expc);
@@ -302,7 +317,7 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
         try {
             for (;;) {
                 instr = pc;
-                if (kHooks)
+                if (kHooked)
                     expc = intptr_t(instr - codeStart);
                 if (trace)
                     showInterpreterState(info, codeStart, instr, frame, sp, scopeDepth, scopeBase, maxScope);
@@ -319,14 +334,18 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                     break;
                 case OP_debugline: {
                     int32_t line = int32_t(u30());
-                    if (debugger)
-                        debugger->debugLine(line);
+                    if constexpr (kHooked) {
+                        if (debugger)
+                            debugger->debugLine(line);
+                    }
                     break;
                 }
                 case OP_debugfile: {
                     uint32_t index = u30();
-                    if (debugger)
-                        debugger->debugFile(pool->getString(index));
+                    if constexpr (kHooked) {
+                        if (debugger)
+                            debugger->debugFile(pool->getString(index));
+                    }
                     break;
                 }
                 case OP_debug:

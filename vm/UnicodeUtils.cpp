@@ -55,15 +55,16 @@ int32_t UnicodeUtils::Utf16ToUtf8(const uint16_t* units, int32_t unitCount, uint
         } else if (u >= 0xDC00) {
             ok = putReplacement(s); // a low surrogate on its own
         } else {
-            if (i + 1 >= unitCount)
-                return -1;
-            uint32_t next = units[++i];
+            uint32_t next = i + 1 < unitCount ? units[i + 1] : 0;
             if (next >= 0xDC00 && next <= 0xDFFF) {
+                i++;
                 uint32_t c = 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00);
                 ok = s.put(0xF0 | ((c >> 18) & 7)) && s.put(0x80 | ((c >> 12) & 0x3F)) &&
                      s.put(0x80 | ((c >> 6) & 0x3F)) && s.put(0x80 | (c & 0x3F));
             } else {
-                ok = putReplacement(s); // the unit after it goes with it
+                // A high surrogate on its own (also at the end): the unit
+                // after it is kept and converted in its turn.
+                ok = putReplacement(s);
             }
         }
         if (!ok)

@@ -114,8 +114,9 @@ int32_t IndexedUtf8String::toByteOffset(int32_t position) {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(c_str());
     int32_t pos = cachedPos_, off = cachedOffset_;
     while (pos < position && off < length()) {
-        off += sequenceLength(b[off]);
-        pos++;
+        int32_t n = sequenceLength(b[off]);
+        off += n;
+        pos += n >= 4 ? 2 : 1;
     }
     if (off > length())
         off = length();
@@ -134,8 +135,9 @@ int32_t IndexedUtf8String::toCharIndex(int32_t byteOffset) {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(c_str());
     int32_t pos = cachedPos_, off = cachedOffset_;
     while (off < byteOffset && off < length()) {
-        off += sequenceLength(b[off]);
-        pos++;
+        int32_t n = sequenceLength(b[off]);
+        off += n;
+        pos += n >= 4 ? 2 : 1;
     }
     cachedPos_ = pos;
     cachedOffset_ = off;

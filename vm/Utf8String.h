@@ -43,8 +43,9 @@ private:
 class IndexedUtf8String : public Utf8String {
 public:
     explicit IndexedUtf8String(String* s);
-    // Character position to byte offset and back; each UTF-8 sequence is one
-    // position.
+    // Character position (UTF-16 unit) to byte offset and back; a sequence
+    // of four bytes or more is a surrogate pair, two positions. A position
+    // inside a pair maps to the end of its sequence.
     int32_t toByteOffset(int32_t position);
     int32_t toCharIndex(int32_t byteOffset);
 

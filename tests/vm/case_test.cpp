@@ -69,7 +69,7 @@ TEST_F(CaseTest, Utf8CopiesAndTheSevenBitFlag) {
     Utf8String wide(utf16(u"\u4E2D\U0001F600"));
     EXPECT_STREQ(wide.c_str(), "\xE4\xB8\xAD\xF0\x9F\x98\x80");
     Utf8String lone(utf16(u"a\xD800"));
-    EXPECT_EQ(lone.length(), 0) << "a measure that fails counts as nothing";
+    EXPECT_STREQ(lone.c_str(), "a\xEF\xBF\xBD") << "a lone surrogate at the end becomes U+FFFD, the text is kept";
 
     Utf16String w(latin1("h\xE9"));
     EXPECT_EQ(w.length(), 2);
@@ -87,8 +87,10 @@ TEST_F(CaseTest, PositionMappingCopy) {
     EXPECT_EQ(s.toByteOffset(0), 0);
     EXPECT_EQ(s.toByteOffset(10), 10);
     IndexedUtf8String emoji(utf16(u"x\U0001F600y"));
-    EXPECT_EQ(emoji.toByteOffset(2), 5) << "a four-byte sequence is one position";
-    EXPECT_EQ(emoji.toCharIndex(5), 2);
+    EXPECT_EQ(emoji.toByteOffset(3), 5) << "a four-byte sequence is a surrogate pair, two positions";
+    EXPECT_EQ(emoji.toCharIndex(5), 3);
+    EXPECT_EQ(emoji.toByteOffset(2), 5) << "inside the pair: the end of its sequence";
+    EXPECT_EQ(emoji.toCharIndex(1), 1);
     IndexedUtf8String plain(latin1("plain"));
     EXPECT_EQ(plain.toByteOffset(3), 3);
 }

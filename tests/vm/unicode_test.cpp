@@ -37,9 +37,9 @@ const std::vector<uint16_t> kFail16{0xFFFF, 0xFFFF, 0xFFFF};
 TEST(unicode_Utf16ToUtf8, PairsLoneSurrogatesAndMeasuring) {
     EXPECT_EQ(toUtf8({0xD83D, 0xDE00}), (std::vector<uint8_t>{0xF0, 0x9F, 0x98, 0x80}));
     EXPECT_EQ(toUtf8({0xDC00}), (std::vector<uint8_t>{0xEF, 0xBF, 0xBD}));
-    EXPECT_EQ(toUtf8({0xD800, 0x0041}), (std::vector<uint8_t>{0xEF, 0xBF, 0xBD})) << "the A goes with the surrogate";
-    uint16_t lone[] = {0x41, 0xD800};
-    EXPECT_EQ(UnicodeUtils::Utf16ToUtf8(lone, 2, nullptr, 0), -1);
+    EXPECT_EQ(toUtf8({0xD800, 0x0041}), (std::vector<uint8_t>{0xEF, 0xBF, 0xBD, 0x41})) << "the A is kept";
+    EXPECT_EQ(toUtf8({0x41, 0xD800}), (std::vector<uint8_t>{0x41, 0xEF, 0xBF, 0xBD})) << "a high surrogate at the end";
+    EXPECT_EQ(toUtf8({0xD800, 0xD83D, 0xDE00}), (std::vector<uint8_t>{0xEF, 0xBF, 0xBD, 0xF0, 0x9F, 0x98, 0x80}));
     uint16_t mixed[] = {0x0041, 0x00E9, 0x4E2D};
     EXPECT_EQ(UnicodeUtils::Utf16ToUtf8(mixed, 3, nullptr, 0), 6);
     uint8_t small[5];

@@ -9,6 +9,8 @@
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 
+#include <string>
+
 namespace skarvel {
 
 struct RegExpObject::Match {
@@ -23,6 +25,45 @@ struct RegExpObject::Match {
 namespace {
 
 constexpr int32_t kMaxArgs = PcreAdapter::kOvectorSize / 3 + 4;
+
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The pattern as the engine reads it: the script's "\uXXXX" escapes become
+// "\x{XXXX}", which the engine knows (it would read "\u" as the letter u).
+// The source the script sees stays as written. Returns `utf8` itself when
+// there is nothing to change.
+const char* pcrePattern(const char* utf8, std::string& out) {
+    const char* p = utf8;
+    for (; *p; p++) {
+        if (*p == '\\') {
+            if (p[1] == 'u')
+                break;
+            if (p[1])
+                p++;
+        }
+    }
+    if (!*p)
+        return utf8;
+    out.assign(utf8, size_t(p - utf8));
+    for (; *p; p++) {
+        if (*p != '\\' || !p[1]) {
+            out += *p;
+            continue;
+        }
+        if (p[1] == 'u' && isHex(p[2]) && isHex(p[3]) && isHex(p[4]) && isHex(p[5])) {
+            out += "\\x{";
+            out.append(p + 2, 4);
+            out += '}';
+            p += 5;
+            continue;
+        }
+        out += *p++;
+        out += *p;
+    }
+    return out.c_str();
+}
 
 // Reads the flags letters into the fields.
 void applyFlags(String* flags, int32_t from, uint32_t& options, bool& global) {
@@ -93,8 +134,10 @@ void RegExpObject::compile(String* source, String* flags) {
     CompiledRegExp* holder;
     {
         Utf8String pattern(source);
+        std::string translated;
+        const char* text = pcrePattern(pattern.c_str(), translated);
         holder = new (c->gc, QzGC::GC::kExact) CompiledRegExp(
-            PcreAdapter::compile(toplevel(), pattern.c_str(), int32_t(options_)));
+            PcreAdapter::compile(toplevel(), text, int32_t(options_)));
     }
     compiled_ = holder;
     if (!c->regexpCacheDisabled()) {
