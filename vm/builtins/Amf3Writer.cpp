@@ -14,6 +14,7 @@
 #include "vm/builtins/Amf3Traits.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/ByteArrayObject.h"
+#include "vm/builtins/DictionaryObject.h"
 #include "vm/builtins/DynamicPropertyOutput.h"
 #include "vm/builtins/ObjectEncodingClass.h"
 #include "vm/builtins/ObjectOutput.h"
@@ -260,8 +261,8 @@ void Amf3Writer::writeByteArray(ScriptObject* bytes) {
         write(ba.getArray(), n);
 }
 
-// Weak keys are not visible through the generic protocol yet; the entries
-// come from the dictionary's own enumeration.
+// The entries come from the dictionary's own enumeration, which gives the
+// objects of weak keys (collected ones are skipped).
 void Amf3Writer::writeDictionary(ScriptObject* dict) {
     writeByte(amf3::kDictionary);
     if (writeObjectReference(dict))
@@ -272,7 +273,7 @@ void Amf3Writer::writeDictionary(ScriptObject* dict) {
     if (count >= kU29Limit >> 1)
         toplevel_->throwRangeError(2006);
     writeU29(count << 1 | 1);
-    writeByte(0);
+    writeByte(static_cast<DictionaryObject*>(dict)->weakKeys() ? 1 : 0);
     for (int32_t i = dict->nextNameIndex(0); i; i = dict->nextNameIndex(i)) {
         Atom key = dict->nextName(i);
         if (isInteger(key))
