@@ -484,8 +484,12 @@ Atom Toplevel::toAttributeName(Atom value) {
     AvmCore* c = core();
     if (c->isQName(value))
         return value;
-    // A new attribute QName needs the QName class's natives.
-    throwError(1001, c->newConstantStringLatin1("toAttributeName"));
+    // A string, a namespace's URI or another object's string, in no namespace.
+    Atom name = isNamespace(value) ? static_cast<Namespace*>(atomPtr(value))->getURI()->toAtom()
+                                   : c->atomToString(value)->toAtom();
+    ClassClosure* qname = getBuiltinClass(kQNameClassId);
+    Atom argv[3] = {qname->toAtom(), c->kEmptyString->toAtom(), name};
+    return qname->construct(2, argv);
 }
 
 Namespace* Toplevel::getDefaultXMLNamespace() {

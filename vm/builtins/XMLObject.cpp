@@ -812,7 +812,14 @@ Atom XMLObject::nextValue(int32_t index) { return index == 1 ? toAtom() : undefi
 
 int32_t XMLObject::nextNameIndex(int32_t index) { return index == 0 ? 1 : 0; }
 
-void XMLObject::describe(PrintWriter& out) { ScriptObject::describe(out); }
+void XMLObject::describe(PrintWriter& out) {
+    ScriptObject::describe(out);
+    E4XNode* node = getNode();
+    if (!node)
+        return;
+    out.writeChar(' ').writeString(node->nodeKind(toplevel())).writeChar(' ');
+    out.writeString(toXMLString(toplevel(), node, true));
+}
 
 // ---- Methods --------------------------------------------------------------------------------
 
