@@ -203,7 +203,7 @@ AvmCore::~AvmCore() {
         callStack->exit();
     releaseBuiltins();
     clearRegExpCache();
-    QzGC::decrementRefOf(workerState);
+    releaseWorkerState(workerState);
     workerState = nullptr;
     GC::Free(domainEnvs_);
     domainEnvs_ = nullptr;

@@ -23,6 +23,9 @@
 
 namespace skarvel {
 
+class WorkerState;
+void releaseWorkerState(WorkerState* state);
+
 // Capacities of the core's three lookup caches.
 struct CacheSizes {
     static constexpr uint16_t kDefaultBindings = 32;
@@ -395,7 +398,9 @@ public:
     QCache* thirdCache = nullptr;
     // One collected word holding the core, for the execution manager.
     AvmCore** coreCell = nullptr;
-    QzGC::RCObject* workerState = nullptr;
+    // The worker record of the thread running this core (counted; none for a
+    // core without workers). Blocking waits leave when it is being stopped.
+    WorkerState* workerState = nullptr;
     String* booleanStrings[2] = {};
     BuiltinTraits* traits = &builtinTraits_; // inside the core, so the root covers it
     PoolObject* builtinPool = nullptr;

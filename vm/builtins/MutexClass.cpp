@@ -6,10 +6,9 @@
 
 namespace skarvel {
 
-WorkerState* workerStateOf(AvmCore*) {
-    // The core's record is not a shared worker record yet: a core without
-    // workers is never stopped.
-    return nullptr;
+WorkerState* workerStateOf(AvmCore* core) {
+    // None for a core without workers: such a core is never stopped.
+    return core->workerState;
 }
 
 MutexClass::MutexClass(VTable* cvtable) : ClassClosure(cvtable) {

@@ -5,6 +5,11 @@
 
 namespace skarvel {
 
+void releaseWorkerState(WorkerState* state) {
+    if (state)
+        state->release();
+}
+
 namespace {
 // The state numbers of every worker are read and written under this lock.
 QzGC::SpinLock gWorkerLock;

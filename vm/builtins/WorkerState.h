@@ -17,6 +17,10 @@ struct WaitResult {
     bool timedOut = false;
 };
 
+class WorkerState;
+// Drops a core's count on its record (nothing for none).
+void releaseWorkerState(WorkerState* state);
+
 class WorkerState : public SharedRCObject {
 public:
     enum State : int32_t {
