@@ -25,11 +25,13 @@
 #include "vm/Opcodes.h"
 #include "vm/PoolObject.h"
 #include "vm/PrintWriter.h"
+#include "vm/PropertyCache.h"
 #include "vm/ScopeChain.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
+#include "vm/TraitsBindings.h"
 #include "vm/VTable.h"
 
 #include <alloca.h>
@@ -41,6 +43,8 @@ namespace skarvel {
 namespace {
 
 constexpr size_t kMaxMachineStackFrame = 4000;
+
+#define QEL_INLINE __attribute__((always_inline))
 
 PrintWriter& operator<<(PrintWriter& o, const char* s) { return o.write(s); }
 PrintWriter& operator<<(PrintWriter& o, const String* s) { return o.writeString(s); }
@@ -93,6 +97,56 @@ inline Atom lessThan(AvmCore* core, Atom a, Atom b) {
         return booleanToAtom(x < y);
     }
     return core->compare(a, b);
+}
+
+// The virtual table the property instructions use for `a`; throws for
+// null and undefined.
+inline VTable* vtableOf(Toplevel* toplevel, Atom a) {
+    return isObject(a) ? asObj(a)->vtable.value() : toplevel->toVTable(a);
+}
+
+// A slot read through a cached binding, as ScriptObject::getSlotAtom does it.
+inline Atom loadSlot(AvmCore* core, ScriptObject* obj, const PropertyCache::Entry* e) {
+    const char* p = reinterpret_cast<const char*>(obj) + e->slotOffset;
+    switch (e->sst) {
+    case SST_atom:
+        return *reinterpret_cast<const Atom*>(p);
+    case SST_int32:
+        return intToAtom(core->gc, *reinterpret_cast<const int32_t*>(p));
+    case SST_double:
+        return doubleToAtom(core->gc, *reinterpret_cast<const double*>(p));
+    case SST_scriptobject:
+        return pointerToAtom(*reinterpret_cast<void* const*>(p), kObjectType);
+    case SST_string:
+        return pointerToAtom(*reinterpret_cast<void* const*>(p), kStringType);
+    default:
+        return obj->getSlotAtom(bindingToSlotId(e->binding));
+    }
+}
+
+// A slot write through a cached binding: numbers already of the slot's kind
+// are stored directly, anything else converts through the object.
+inline void storeSlot(ScriptObject* obj, const PropertyCache::Entry* e, Atom value) {
+    char* p = reinterpret_cast<char*>(obj) + e->slotOffset;
+    if (e->sst == SST_int32 && isInteger(value)) {
+        *reinterpret_cast<int32_t*>(p) = atomInt(value);
+        return;
+    }
+    if (e->sst == SST_double && isNumber(value)) {
+        *reinterpret_cast<double*>(p) = isInteger(value) ? double(atomInt(value)) : atomDouble(value);
+        return;
+    }
+    obj->coerceAndSetSlotAtom(bindingToSlotId(e->binding), value);
+}
+
+// The byte length of a body's code, from its record: max_stack, local_count,
+// init and max scope depth, then the code length.
+uint32_t codeLengthOf(MethodInfo* info) {
+    const uint8_t* body = info->abcBodyPos();
+    if (!body)
+        return 0;
+    PoolObject::skipU30(body, 4);
+    return PoolObject::readU30(body);
 }
 
 inline bool isTrue(Atom a) {
@@ -159,14 +213,7 @@ void showInterpreterState(MethodInfo* info, const uint8_t* codeStart, const uint
         out << ":" << core->callStack->lineNumber << "] ";
     }
     out << int32_t(instr - codeStart) << ":";
-    // The code end from the body record: max_stack, local_count, init and
-    // max scope depth, then the code length.
-    const uint8_t* codeEnd = info->pool()->abcEnd();
-    if (const uint8_t* body = info->abcBodyPos()) {
-        PoolObject::skipU30(body, 4);
-        uint32_t codeLength = PoolObject::readU30(body);
-        codeEnd = body + codeLength;
-    }
+    const uint8_t* codeEnd = info->abcBodyPos() ? codeStart + codeLengthOf(info) : info->pool()->abcEnd();
     printOpcode(out, instr, codeEnd, AbcOpcode(*instr), instr - codeStart, info->pool());
     out << "\n";
 }
@@ -266,18 +313,30 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     Multiname scratchName;
     Atom result = undefinedAtom;
 
-    auto u30 = [&pc]() { return PoolObject::readU30(pc); };
+    // One-byte operands inline; the decoder works on a copy so that pc can
+    // stay in a register.
+    auto u30 = [&pc]() QEL_INLINE {
+        uint32_t b = *pc;
+        if (b < 0x80) {
+            pc++;
+            return b;
+        }
+        const uint8_t* q = pc;
+        b = PoolObject::readU30(q);
+        pc = q;
+        return b;
+    };
     // The multiname operand, completed from the stack when it has run-time parts.
     // `mn` itself, or a copy completed from the stack when it has run-time parts.
-    auto completeName = [&](const Multiname* mn) -> const Multiname* {
+    auto completeName = [&](const Multiname* mn) QEL_INLINE -> const Multiname* {
         if (!mn->isRtname() && !mn->isRtns())
             return mn;
         scratchName = *mn;
         sp = initMultinameLate(env, scratchName, sp);
         return &scratchName;
     };
-    auto multinameOperand = [&](uint32_t index) { return completeName(names->get(index)); };
-    auto branch = [&](int32_t offset) {
+    auto multinameOperand = [&](uint32_t index) QEL_INLINE { return completeName(names->get(index)); };
+    auto branch = [&](int32_t offset) QEL_INLINE {
         pc += offset;
         if (offset < 0) {
             if (samplePending(core))
@@ -286,10 +345,21 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                 core->handleInterruptNow(toplevel, true);
         }
     };
+    // The binding of a compile-time name in the receiver's type, remembered
+    // per instruction.
+    PropertyCache* cache = nullptr;
+    auto cachedBinding = [&](VTable* vt, const Multiname* mn) QEL_INLINE -> const PropertyCache::Entry* {
+        uint32_t offset = uint32_t(instr - codeStart);
+        if (!cache)
+            cache = info->propertyCache(codeLengthOf(info));
+        if (const PropertyCache::Entry* e = cache->find(offset, vt))
+            return e;
+        return cache->fill(offset, vt, toplevel->getBinding(vt->traits(), mn));
+    };
     // Calls through property access: args are the top argc values, the run-
     // time name parts (if any) and the receiver lie below them. Leaves `sp`
     // at the receiver's slot and returns argv (receiver first).
-    auto callOperands = [&](uint32_t index, int32_t count, const Multiname*& mn) -> Atom* {
+    auto callOperands = [&](uint32_t index, int32_t count, const Multiname*& mn) QEL_INLINE -> Atom* {
         sp -= count;
         Atom* args = sp + 1;
         mn = multinameOperand(index);
@@ -302,7 +372,8 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
         try {
             for (;;) {
                 instr = pc;
-                if (kHooks)
+                // Only the debugger's call-stack entry reads expc.
+                if (debugger)
                     expc = intptr_t(instr - codeStart);
                 if (trace)
                     showInterpreterState(info, codeStart, instr, frame, sp, scopeDepth, scopeBase, maxScope);
@@ -718,7 +789,21 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                 case OP_callpropvoid: {
                     uint32_t index = u30();
                     int32_t count = int32_t(u30());
-                    const Multiname* mn;
+                    const Multiname* mn = names->get(index);
+                    if (op != OP_callproplex && !mn->isRtname() && !mn->isRtns()) {
+                        sp -= count;
+                        Atom receiver = *sp;
+                        VTable* vt = vtableOf(toplevel, receiver);
+                        Binding b = cachedBinding(vt, mn)->binding;
+                        Atom r = isMethodBinding(b)
+                                     ? vt->methodAt(bindingToMethodId(b))->coerceEnter(count, sp)
+                                     : toplevel->callPropertyWithBinding(receiver, mn, count, sp, vt, b);
+                        if (op == OP_callpropvoid)
+                            sp--;
+                        else
+                            *sp = r;
+                        break;
+                    }
                     Atom* args = callOperands(index, count, mn);
                     Atom receiver = args[0];
                     VTable* vt = toplevel->toVTable(receiver);
@@ -833,6 +918,16 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                 }
                 case OP_getproperty: {
                     const Multiname* mn = names->get(u30());
+                    if (!mn->isRtname() && !mn->isRtns()) {
+                        Atom obj = *sp;
+                        VTable* vt = vtableOf(toplevel, obj);
+                        const PropertyCache::Entry* e = cachedBinding(vt, mn);
+                        if (isSlotBinding(e->binding))
+                            *sp = loadSlot(core, asObj(obj), e);
+                        else
+                            *sp = toplevel->getProperty(obj, mn, vt);
+                        break;
+                    }
                     if (mn->isRtname() && !mn->isRtns() && isObject(sp[-1])) {
                         int64_t i = uintIndexOf(sp[0]);
                         ScriptObject* obj = asObj(sp[-1]);
@@ -855,6 +950,16 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                 case OP_initproperty: {
                     const Multiname* mn = names->get(u30());
                     Atom value = *sp--;
+                    if (op == OP_setproperty && !mn->isRtname() && !mn->isRtns()) {
+                        Atom obj = *sp--;
+                        VTable* vt = vtableOf(toplevel, obj);
+                        const PropertyCache::Entry* e = cachedBinding(vt, mn);
+                        if (isVarBinding(e->binding))
+                            storeSlot(asObj(obj), e, value);
+                        else
+                            toplevel->setPropertyWithBinding(obj, mn, value, vt, e->binding);
+                        break;
+                    }
                     if (op == OP_setproperty && mn->isRtname() && !mn->isRtns() && isObject(sp[-1])) {
                         int64_t i = uintIndexOf(sp[0]);
                         ScriptObject* obj = asObj(sp[-1]);
