@@ -37,6 +37,7 @@
 #include <alloca.h>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace skarvel {
 
@@ -297,10 +298,12 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     // already holds the entry.
     intptr_t expc = 0;
     Debugger* const debugger = kHooks ? core->debugger : nullptr;
-    CallStackEntry callStackEntry;
+    // Made only with a debugger: clearing the entry costs a call.
+    std::optional<CallStackEntry> callStackEntry;
     if (debugger) {
-        callStackEntry.init(env, frame, nullptr, &expc);
-        env->debugEnter(&callStackEntry);
+        callStackEntry.emplace();
+        callStackEntry->init(env, frame, nullptr, &expc);
+        env->debugEnter(&*callStackEntry);
     }
 
     ExceptionHandlerTable* const handlers = info->abcExceptions();
@@ -350,8 +353,8 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     PropertyCache* cache = nullptr;
     auto cachedBinding = [&](VTable* vt, const Multiname* mn) QEL_INLINE -> const PropertyCache::Entry* {
         uint32_t offset = uint32_t(instr - codeStart);
-        if (!cache)
-            cache = info->propertyCache(codeLengthOf(info));
+        if (!cache && !(cache = info->propertyCache()))
+            cache = info->makePropertyCache(codeLengthOf(info));
         if (const PropertyCache::Entry* e = cache->find(offset, vt))
             return e;
         return cache->fill(offset, vt, toplevel->getBinding(vt->traits(), mn));
@@ -1316,7 +1319,7 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
             // Rethrows to the next outer frame when no handler applies.
             ExceptionHandler* h = core->findExceptionHandlerOrRethrow(info, intptr_t(instr - codeStart), e);
             if (debugger)
-                core->callStack = &callStackEntry;
+                core->callStack = &*callStackEntry;
             for (int32_t i = 0; i < maxScope; i++)
                 scopeBase[i] = nullObjectAtom;
             scopeDepth = 0;
@@ -1332,7 +1335,7 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
 
 do_return:
     if (debugger)
-        env->debugExit(&callStackEntry);
+        env->debugExit(&*callStackEntry);
     if (Traits* rt = ms->returnTraits()) {
         if (!atomKindSatisfies(result, rt))
             result = toplevel->coerce(result, rt);

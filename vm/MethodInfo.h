@@ -189,15 +189,13 @@ public:
     // The core, through the pool.
     AvmCore* core() const;
 
-    // The interpreter's binding memory for this body, made on first use.
-    PropertyCache* propertyCache(uint32_t codeLength) {
-        return propertyCache_ ? propertyCache_ : makePropertyCache(codeLength);
-    }
+    // The interpreter's binding memory for this body, once made.
+    PropertyCache* propertyCache() const { return propertyCache_; }
+    PropertyCache* makePropertyCache(uint32_t codeLength);
 
 private:
     Toplevel* toplevelForRebuild() const;
     void initEntries(const NativeMethodInfo* nativeEntry);
-    PropertyCache* makePropertyCache(uint32_t codeLength);
 
     GprMethodProc impl_ = nullptr;
     AtomMethodProc invoker_ = nullptr;
