@@ -86,13 +86,17 @@ inline int64_t uintIndexOf(Atom a) {
     return -1;
 }
 
+// The double of an int or double atom.
+inline double numberOf(Atom a) { return isInteger(a) ? double(atomInt(a)) : atomDouble(a); }
+inline bool bothNumbers(Atom a, Atom b) { return isNumber(a) && isNumber(b); }
+
 // compare(a, b) as used by the relational instructions: true, false or
 // undefined (NaN).
 inline Atom lessThan(AvmCore* core, Atom a, Atom b) {
     if (isInteger(a) && isInteger(b))
         return booleanToAtom(intptr_t(a) < intptr_t(b));
-    if (isDouble(a) && isDouble(b)) {
-        double x = atomDouble(a), y = atomDouble(b);
+    if (bothNumbers(a, b)) {
+        double x = numberOf(a), y = numberOf(b);
         if (std::isnan(x) || std::isnan(y))
             return undefinedAtom;
         return booleanToAtom(x < y);
@@ -230,6 +234,10 @@ inline bool samplePending(AvmCore* core) {
 }
 
 Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
+    return interpretMethodWith(env, env->method()->getMethodSignature(), argc, argv);
+}
+
+Atom interpretMethodWith(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom* argv) {
     MethodInfo* const info = env->method();
     AvmCore* const core = info->core();
     Toplevel* const toplevel = env->toplevel();
@@ -240,7 +248,6 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
 
     core->stackCheck(toplevel);
 
-    MethodSignature* const ms = info->getMethodSignature();
     const int32_t localCount = ms->local_count();
     const int32_t maxScope = ms->max_scope();
     const int32_t maxStack = ms->max_stack();
@@ -298,6 +305,8 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     // already holds the entry.
     intptr_t expc = 0;
     Debugger* const debugger = kHooks ? core->debugger : nullptr;
+    // One test per instruction for both per-instruction hooks.
+    const bool watched = debugger || trace;
     // Made only with a debugger: clearing the entry costs a call.
     std::optional<CallStackEntry> callStackEntry;
     if (debugger) {
@@ -375,11 +384,13 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
         try {
             for (;;) {
                 instr = pc;
-                // Only the debugger's call-stack entry reads expc.
-                if (debugger)
-                    expc = intptr_t(instr - codeStart);
-                if (trace)
-                    showInterpreterState(info, codeStart, instr, frame, sp, scopeDepth, scopeBase, maxScope);
+                if (watched) {
+                    // Only the debugger's call-stack entry reads expc.
+                    if (debugger)
+                        expc = intptr_t(instr - codeStart);
+                    if (trace)
+                        showInterpreterState(info, codeStart, instr, frame, sp, scopeDepth, scopeBase, maxScope);
+                }
                 const uint8_t op = *pc++;
                 switch (op) {
                 case OP_bkpt:
@@ -1163,8 +1174,8 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                     if (isInteger(a) && isInteger(b)) {
                         int32_t s = atomInt(a) + atomInt(b); // 29-bit values: no 32-bit overflow
                         *sp = atomIsIntRange(s) ? makeIntAtom(s) : core->allocDouble(double(s));
-                    } else if (isDouble(a) && isDouble(b)) {
-                        *sp = core->doubleToAtom(atomDouble(a) + atomDouble(b));
+                    } else if (bothNumbers(a, b)) {
+                        *sp = core->doubleToAtom(numberOf(a) + numberOf(b));
                     } else {
                         *sp = core->add(a, b);
                     }
@@ -1176,8 +1187,8 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                     if (isInteger(a) && isInteger(b)) {
                         int32_t s = atomInt(a) - atomInt(b);
                         *sp = atomIsIntRange(s) ? makeIntAtom(s) : core->allocDouble(double(s));
-                    } else if (isDouble(a) && isDouble(b)) {
-                        *sp = core->doubleToAtom(atomDouble(a) - atomDouble(b));
+                    } else if (bothNumbers(a, b)) {
+                        *sp = core->doubleToAtom(numberOf(a) - numberOf(b));
                     } else {
                         double x = core->atomToNumber(a);
                         *sp = core->doubleToAtom(x - core->atomToNumber(b));
@@ -1194,6 +1205,10 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                             break;
                         }
                     }
+                    if (bothNumbers(a, b)) {
+                        *sp = core->doubleToAtom(numberOf(a) * numberOf(b));
+                        break;
+                    }
                     double x = core->atomToNumber(a);
                     *sp = core->doubleToAtom(x * core->atomToNumber(b));
                     break;
@@ -1201,6 +1216,10 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
                 case OP_divide: {
                     Atom b = *sp--;
                     Atom a = *sp;
+                    if (bothNumbers(a, b)) {
+                        *sp = core->doubleToAtom(numberOf(a) / numberOf(b));
+                        break;
+                    }
                     double x = core->atomToNumber(a);
                     *sp = core->doubleToAtom(x / core->atomToNumber(b));
                     break;
