@@ -936,10 +936,17 @@ Atom interpretMethodWith(MethodEnv* env, MethodSignature* const ms, int32_t argc
                         Atom obj = *sp;
                         VTable* vt = vtableOf(toplevel, obj);
                         const PropertyCache::Entry* e = cachedBinding(vt, mn);
-                        if (isSlotBinding(e->binding))
+                        Binding b = e->binding;
+                        if (isSlotBinding(b)) {
                             *sp = loadSlot(core, asObj(obj), e);
-                        else
+                        } else if (b == BIND_NONE && isObject(obj)) {
+                            *sp = asObj(obj)->getMultinameProperty(mn);
+                        } else if (hasGetterBinding(b)) {
+                            Atom argv[1] = {obj};
+                            *sp = vt->methodAt(bindingToGetterId(b))->coerceEnter(0, argv);
+                        } else {
                             *sp = toplevel->getProperty(obj, mn, vt);
+                        }
                         break;
                     }
                     if (mn->isRtname() && !mn->isRtns() && isObject(sp[-1])) {
