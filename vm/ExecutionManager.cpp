@@ -412,21 +412,23 @@ Atom ExecutionManager::delegateInvoke(MethodEnv* env, int32_t argc, Atom* args) 
 Atom ExecutionManager::verifyOnlyInvoke(MethodEnv*, int32_t, Atom*) { return undefinedAtom; }
 
 Atom ExecutionManager::invokeInterp(MethodEnv* env, int32_t argc, Atom* argv) {
-    checkArgc(env, signatureOf(env), argc);
-    return interpretMethod(env, argc, argv);
+    MethodSignature* ms = signatureOf(env);
+    checkArgc(env, ms, argc);
+    return interpretMethodWith(env, ms, argc, argv);
 }
 
 Atom ExecutionManager::invokeInterpCoerce(MethodEnv* env, int32_t argc, Atom* argv) {
     MethodSignature* ms = signatureOf(env);
     checkArgc(env, ms, argc);
     coerceArgs(env, ms, argc, argv);
-    return interpretMethod(env, argc, argv);
+    return interpretMethodWith(env, ms, argc, argv);
 }
 
 Atom ExecutionManager::initInvokeInterp(MethodEnv* env, int32_t argc, Atom* argv) {
-    checkArgc(env, signatureOf(env), argc);
+    MethodSignature* ms = signatureOf(env);
+    checkArgc(env, ms, argc);
     initSlots(env, argv[0]);
-    return interpretMethod(env, argc, argv);
+    return interpretMethodWith(env, ms, argc, argv);
 }
 
 Atom ExecutionManager::initInvokeInterpCoerce(MethodEnv* env, int32_t argc, Atom* argv) {
@@ -434,7 +436,7 @@ Atom ExecutionManager::initInvokeInterpCoerce(MethodEnv* env, int32_t argc, Atom
     checkArgc(env, ms, argc);
     initSlots(env, argv[0]);
     coerceArgs(env, ms, argc, argv);
-    return interpretMethod(env, argc, argv);
+    return interpretMethodWith(env, ms, argc, argv);
 }
 
 Atom ExecutionManager::invokeNative(MethodEnv* env, int32_t argc, Atom* argv) { return callNative(env, argc, argv); }

@@ -25,22 +25,27 @@
 #include "vm/Opcodes.h"
 #include "vm/PoolObject.h"
 #include "vm/PrintWriter.h"
+#include "vm/PropertyCache.h"
 #include "vm/ScopeChain.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
+#include "vm/TraitsBindings.h"
 #include "vm/VTable.h"
 
 #include <alloca.h>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace skarvel {
 
 namespace {
 
 constexpr size_t kMaxMachineStackFrame = 4000;
+
+#define QEL_INLINE __attribute__((always_inline))
 
 PrintWriter& operator<<(PrintWriter& o, const char* s) { return o.write(s); }
 PrintWriter& operator<<(PrintWriter& o, const String* s) { return o.writeString(s); }
@@ -81,18 +86,72 @@ inline int64_t uintIndexOf(Atom a) {
     return -1;
 }
 
+// The double of an int or double atom.
+inline double numberOf(Atom a) { return isInteger(a) ? double(atomInt(a)) : atomDouble(a); }
+inline bool bothNumbers(Atom a, Atom b) { return isNumber(a) && isNumber(b); }
+
 // compare(a, b) as used by the relational instructions: true, false or
 // undefined (NaN).
 inline Atom lessThan(AvmCore* core, Atom a, Atom b) {
     if (isInteger(a) && isInteger(b))
         return booleanToAtom(intptr_t(a) < intptr_t(b));
-    if (isDouble(a) && isDouble(b)) {
-        double x = atomDouble(a), y = atomDouble(b);
+    if (bothNumbers(a, b)) {
+        double x = numberOf(a), y = numberOf(b);
         if (std::isnan(x) || std::isnan(y))
             return undefinedAtom;
         return booleanToAtom(x < y);
     }
     return core->compare(a, b);
+}
+
+// The virtual table the property instructions use for `a`; throws for
+// null and undefined.
+inline VTable* vtableOf(Toplevel* toplevel, Atom a) {
+    return isObject(a) ? asObj(a)->vtable.value() : toplevel->toVTable(a);
+}
+
+// A slot read through a cached binding, as ScriptObject::getSlotAtom does it.
+inline Atom loadSlot(AvmCore* core, ScriptObject* obj, const PropertyCache::Entry* e) {
+    const char* p = reinterpret_cast<const char*>(obj) + e->slotOffset;
+    switch (e->sst) {
+    case SST_atom:
+        return *reinterpret_cast<const Atom*>(p);
+    case SST_int32:
+        return intToAtom(core->gc, *reinterpret_cast<const int32_t*>(p));
+    case SST_double:
+        return doubleToAtom(core->gc, *reinterpret_cast<const double*>(p));
+    case SST_scriptobject:
+        return pointerToAtom(*reinterpret_cast<void* const*>(p), kObjectType);
+    case SST_string:
+        return pointerToAtom(*reinterpret_cast<void* const*>(p), kStringType);
+    default:
+        return obj->getSlotAtom(bindingToSlotId(e->binding));
+    }
+}
+
+// A slot write through a cached binding: numbers already of the slot's kind
+// are stored directly, anything else converts through the object.
+inline void storeSlot(ScriptObject* obj, const PropertyCache::Entry* e, Atom value) {
+    char* p = reinterpret_cast<char*>(obj) + e->slotOffset;
+    if (e->sst == SST_int32 && isInteger(value)) {
+        *reinterpret_cast<int32_t*>(p) = atomInt(value);
+        return;
+    }
+    if (e->sst == SST_double && isNumber(value)) {
+        *reinterpret_cast<double*>(p) = isInteger(value) ? double(atomInt(value)) : atomDouble(value);
+        return;
+    }
+    obj->coerceAndSetSlotAtom(bindingToSlotId(e->binding), value);
+}
+
+// The byte length of a body's code, from its record: max_stack, local_count,
+// init and max scope depth, then the code length.
+uint32_t codeLengthOf(MethodInfo* info) {
+    const uint8_t* body = info->abcBodyPos();
+    if (!body)
+        return 0;
+    PoolObject::skipU30(body, 4);
+    return PoolObject::readU30(body);
 }
 
 inline bool isTrue(Atom a) {
@@ -159,14 +218,7 @@ void showInterpreterState(MethodInfo* info, const uint8_t* codeStart, const uint
         out << ":" << core->callStack->lineNumber << "] ";
     }
     out << int32_t(instr - codeStart) << ":";
-    // The code end from the body record: max_stack, local_count, init and
-    // max scope depth, then the code length.
-    const uint8_t* codeEnd = info->pool()->abcEnd();
-    if (const uint8_t* body = info->abcBodyPos()) {
-        PoolObject::skipU30(body, 4);
-        uint32_t codeLength = PoolObject::readU30(body);
-        codeEnd = body + codeLength;
-    }
+    const uint8_t* codeEnd = info->abcBodyPos() ? codeStart + codeLengthOf(info) : info->pool()->abcEnd();
     printOpcode(out, instr, codeEnd, AbcOpcode(*instr), instr - codeStart, info->pool());
     out << "\n";
 }
@@ -181,25 +233,29 @@ constexpr bool kHooks = QEL_VM_DIAGNOSTICS != 0;
 // and file events) when a debugger is attached or the method is traced as it
 // starts; otherwise the unhooked body runs, with none of that per instruction.
 template <bool kHooked>
-Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv);
+Atom interpretBody(MethodEnv* env, MethodSignature* ms, int32_t argc, Atom* argv);
 
 inline bool samplePending(AvmCore* core) {
     return kHooks && core->samplePending.load(std::memory_order_relaxed);
 }
 
 Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
-    return interpretBody<false>(env, argc, argv);
+    return interpretMethodWith(env, env->method()->getMethodSignature(), argc, argv);
+}
+
+Atom interpretMethodWith(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom* argv) {
+    return interpretBody<false>(env, ms, argc, argv);
 }
 
 template <bool kHooked>
-Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
+Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom* argv) {
     MethodInfo* const info = env->method();
     AvmCore* const core = info->core();
     Toplevel* const toplevel = env->toplevel();
     PoolObject* const pool = info->pool();
     if constexpr (kHooks && !kHooked) {
         if (core->debugger || ((core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info)))
-            return interpretBody<true>(env, argc, argv);
+            return interpretBody<true>(env, ms, argc, argv);
     }
     const bool trace = kHooked && core->isVerbose(AvmCore::VB_interp, info);
     if (trace)
@@ -207,7 +263,6 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
 
     core->stackCheck(toplevel);
 
-    MethodSignature* const ms = info->getMethodSignature();
     const int32_t localCount = ms->local_count();
     const int32_t maxScope = ms->max_scope();
     const int32_t maxStack = ms->max_stack();
@@ -265,10 +320,14 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
     // already holds the entry.
     intptr_t expc = 0;
     Debugger* const debugger = kHooked ? core->debugger : nullptr;
-    CallStackEntry callStackEntry;
+    // One test per instruction for both per-instruction hooks.
+    const bool watched = kHooked && (debugger || trace);
+    // Made only with a debugger: clearing the entry costs a call.
+    std::optional<CallStackEntry> callStackEntry;
     if (debugger) {
-        callStackEntry.init(env, frame, nullptr, &expc);
-        env->debugEnter(&callStackEntry);
+        callStackEntry.emplace();
+        callStackEntry->init(env, frame, nullptr, &expc);
+        env->debugEnter(&*callStackEntry);
     }
 
     ExceptionHandlerTable* const handlers = info->abcExceptions();
@@ -281,18 +340,30 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
     Multiname scratchName;
     Atom result = undefinedAtom;
 
-    auto u30 = [&pc]() { return PoolObject::readU30(pc); };
+    // One-byte operands inline; the decoder works on a copy so that pc can
+    // stay in a register.
+    auto u30 = [&pc]() QEL_INLINE {
+        uint32_t b = *pc;
+        if (b < 0x80) {
+            pc++;
+            return b;
+        }
+        const uint8_t* q = pc;
+        b = PoolObject::readU30(q);
+        pc = q;
+        return b;
+    };
     // The multiname operand, completed from the stack when it has run-time parts.
     // `mn` itself, or a copy completed from the stack when it has run-time parts.
-    auto completeName = [&](const Multiname* mn) -> const Multiname* {
+    auto completeName = [&](const Multiname* mn) QEL_INLINE -> const Multiname* {
         if (!mn->isRtname() && !mn->isRtns())
             return mn;
         scratchName = *mn;
         sp = initMultinameLate(env, scratchName, sp);
         return &scratchName;
     };
-    auto multinameOperand = [&](uint32_t index) { return completeName(names->get(index)); };
-    auto branch = [&](int32_t offset) {
+    auto multinameOperand = [&](uint32_t index) QEL_INLINE { return completeName(names->get(index)); };
+    auto branch = [&](int32_t offset) QEL_INLINE {
         pc += offset;
         if (offset < 0) {
             if (samplePending(core))
@@ -301,10 +372,21 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
                 core->handleInterruptNow(toplevel, true);
         }
     };
+    // The binding of a compile-time name in the receiver's type, remembered
+    // per instruction.
+    PropertyCache* cache = nullptr;
+    auto cachedBinding = [&](VTable* vt, const Multiname* mn) QEL_INLINE -> const PropertyCache::Entry* {
+        uint32_t offset = uint32_t(instr - codeStart);
+        if (!cache && !(cache = info->propertyCache()))
+            cache = info->makePropertyCache(codeLengthOf(info));
+        if (const PropertyCache::Entry* e = cache->find(offset, vt))
+            return e;
+        return cache->fill(offset, vt, toplevel->getBinding(vt->traits(), mn));
+    };
     // Calls through property access: args are the top argc values, the run-
     // time name parts (if any) and the receiver lie below them. Leaves `sp`
     // at the receiver's slot and returns argv (receiver first).
-    auto callOperands = [&](uint32_t index, int32_t count, const Multiname*& mn) -> Atom* {
+    auto callOperands = [&](uint32_t index, int32_t count, const Multiname*& mn) QEL_INLINE -> Atom* {
         sp -= count;
         Atom* args = sp + 1;
         mn = multinameOperand(index);
@@ -317,10 +399,13 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
         try {
             for (;;) {
                 instr = pc;
-                if (kHooked)
-                    expc = intptr_t(instr - codeStart);
-                if (trace)
-                    showInterpreterState(info, codeStart, instr, frame, sp, scopeDepth, scopeBase, maxScope);
+                if (watched) {
+                    // Only the debugger's call-stack entry reads expc.
+                    if (debugger)
+                        expc = intptr_t(instr - codeStart);
+                    if (trace)
+                        showInterpreterState(info, codeStart, instr, frame, sp, scopeDepth, scopeBase, maxScope);
+                }
                 const uint8_t op = *pc++;
                 switch (op) {
                 case OP_bkpt:
@@ -737,7 +822,21 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
                 case OP_callpropvoid: {
                     uint32_t index = u30();
                     int32_t count = int32_t(u30());
-                    const Multiname* mn;
+                    const Multiname* mn = names->get(index);
+                    if (op != OP_callproplex && !mn->isRtname() && !mn->isRtns()) {
+                        sp -= count;
+                        Atom receiver = *sp;
+                        VTable* vt = vtableOf(toplevel, receiver);
+                        Binding b = cachedBinding(vt, mn)->binding;
+                        Atom r = isMethodBinding(b)
+                                     ? vt->methodAt(bindingToMethodId(b))->coerceEnter(count, sp)
+                                     : toplevel->callPropertyWithBinding(receiver, mn, count, sp, vt, b);
+                        if (op == OP_callpropvoid)
+                            sp--;
+                        else
+                            *sp = r;
+                        break;
+                    }
                     Atom* args = callOperands(index, count, mn);
                     Atom receiver = args[0];
                     VTable* vt = toplevel->toVTable(receiver);
@@ -852,6 +951,23 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
                 }
                 case OP_getproperty: {
                     const Multiname* mn = names->get(u30());
+                    if (!mn->isRtname() && !mn->isRtns()) {
+                        Atom obj = *sp;
+                        VTable* vt = vtableOf(toplevel, obj);
+                        const PropertyCache::Entry* e = cachedBinding(vt, mn);
+                        Binding b = e->binding;
+                        if (isSlotBinding(b)) {
+                            *sp = loadSlot(core, asObj(obj), e);
+                        } else if (b == BIND_NONE && isObject(obj)) {
+                            *sp = asObj(obj)->getMultinameProperty(mn);
+                        } else if (hasGetterBinding(b)) {
+                            Atom argv[1] = {obj};
+                            *sp = vt->methodAt(bindingToGetterId(b))->coerceEnter(0, argv);
+                        } else {
+                            *sp = toplevel->getProperty(obj, mn, vt);
+                        }
+                        break;
+                    }
                     if (mn->isRtname() && !mn->isRtns() && isObject(sp[-1])) {
                         int64_t i = uintIndexOf(sp[0]);
                         ScriptObject* obj = asObj(sp[-1]);
@@ -874,6 +990,16 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
                 case OP_initproperty: {
                     const Multiname* mn = names->get(u30());
                     Atom value = *sp--;
+                    if (op == OP_setproperty && !mn->isRtname() && !mn->isRtns()) {
+                        Atom obj = *sp--;
+                        VTable* vt = vtableOf(toplevel, obj);
+                        const PropertyCache::Entry* e = cachedBinding(vt, mn);
+                        if (isVarBinding(e->binding))
+                            storeSlot(asObj(obj), e, value);
+                        else
+                            toplevel->setPropertyWithBinding(obj, mn, value, vt, e->binding);
+                        break;
+                    }
                     if (op == OP_setproperty && mn->isRtname() && !mn->isRtns() && isObject(sp[-1])) {
                         int64_t i = uintIndexOf(sp[0]);
                         ScriptObject* obj = asObj(sp[-1]);
@@ -1074,8 +1200,8 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
                     if (isInteger(a) && isInteger(b)) {
                         int32_t s = atomInt(a) + atomInt(b); // 29-bit values: no 32-bit overflow
                         *sp = atomIsIntRange(s) ? makeIntAtom(s) : core->allocDouble(double(s));
-                    } else if (isDouble(a) && isDouble(b)) {
-                        *sp = core->doubleToAtom(atomDouble(a) + atomDouble(b));
+                    } else if (bothNumbers(a, b)) {
+                        *sp = core->doubleToAtom(numberOf(a) + numberOf(b));
                     } else {
                         *sp = core->add(a, b);
                     }
@@ -1087,8 +1213,8 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
                     if (isInteger(a) && isInteger(b)) {
                         int32_t s = atomInt(a) - atomInt(b);
                         *sp = atomIsIntRange(s) ? makeIntAtom(s) : core->allocDouble(double(s));
-                    } else if (isDouble(a) && isDouble(b)) {
-                        *sp = core->doubleToAtom(atomDouble(a) - atomDouble(b));
+                    } else if (bothNumbers(a, b)) {
+                        *sp = core->doubleToAtom(numberOf(a) - numberOf(b));
                     } else {
                         double x = core->atomToNumber(a);
                         *sp = core->doubleToAtom(x - core->atomToNumber(b));
@@ -1105,6 +1231,10 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
                             break;
                         }
                     }
+                    if (bothNumbers(a, b)) {
+                        *sp = core->doubleToAtom(numberOf(a) * numberOf(b));
+                        break;
+                    }
                     double x = core->atomToNumber(a);
                     *sp = core->doubleToAtom(x * core->atomToNumber(b));
                     break;
@@ -1112,6 +1242,10 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
                 case OP_divide: {
                     Atom b = *sp--;
                     Atom a = *sp;
+                    if (bothNumbers(a, b)) {
+                        *sp = core->doubleToAtom(numberOf(a) / numberOf(b));
+                        break;
+                    }
                     double x = core->atomToNumber(a);
                     *sp = core->doubleToAtom(x / core->atomToNumber(b));
                     break;
@@ -1230,7 +1364,7 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
             // Rethrows to the next outer frame when no handler applies.
             ExceptionHandler* h = core->findExceptionHandlerOrRethrow(info, intptr_t(instr - codeStart), e);
             if (debugger)
-                core->callStack = &callStackEntry;
+                core->callStack = &*callStackEntry;
             for (int32_t i = 0; i < maxScope; i++)
                 scopeBase[i] = nullObjectAtom;
             scopeDepth = 0;
@@ -1246,7 +1380,7 @@ Atom interpretBody(MethodEnv* env, int32_t argc, Atom* argv) {
 
 do_return:
     if (debugger)
-        env->debugExit(&callStackEntry);
+        env->debugExit(&*callStackEntry);
     if (Traits* rt = ms->returnTraits()) {
         if (!atomKindSatisfies(result, rt))
             result = toplevel->coerce(result, rt);

@@ -13,6 +13,9 @@ namespace skarvel {
 
 class Multiname;
 
+// interpretMethod for a caller that already holds the method's signature.
+Atom interpretMethodWith(MethodEnv* env, MethodSignature* ms, int32_t argc, Atom* argv);
+
 // Pops the run-time name (and namespace) parts of `name` from the operand
 // stack whose top is `sp`, completing `name` in place; returns the new top.
 Atom* initMultinameLate(MethodEnv* env, Multiname& name, Atom* sp);

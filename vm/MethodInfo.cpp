@@ -1,4 +1,5 @@
 #include "vm/MethodInfo.h"
+#include "vm/PropertyCache.h"
 
 #include "vm/AbcParser.h"
 #include "vm/AvmCore.h"
@@ -100,7 +101,14 @@ bool MethodInfo::gcTrace(QzGC::GC* gc, size_t) {
     if (!isNative())
         gc->markExact(exceptions_.table);
     gc->markExact(name_);
+    gc->markExact(propertyCache_);
     return false;
+}
+
+PropertyCache* MethodInfo::makePropertyCache(uint32_t codeLength) {
+    QzGC::GC* gc = QzGC::GC::GetGC(this);
+    gc->writeBarrier(this, &propertyCache_, PropertyCache::create(gc, codeLength));
+    return propertyCache_;
 }
 
 AvmCore* MethodInfo::core() const { return pool_ ? pool_->core : nullptr; }

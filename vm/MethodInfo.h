@@ -13,6 +13,8 @@
 
 namespace skarvel {
 
+class PropertyCache;
+
 // The entry that takes an atom array: (env, argc, argv) with argv[0] the
 // receiver. Same shape as GprMethodProc, which takes the unboxed buffer.
 using AtomMethodProc = Atom (*)(MethodEnv* env, int32_t argc, Atom* argv);
@@ -187,6 +189,10 @@ public:
     // The core, through the pool.
     AvmCore* core() const;
 
+    // The interpreter's binding memory for this body, once made.
+    PropertyCache* propertyCache() const { return propertyCache_; }
+    PropertyCache* makePropertyCache(uint32_t codeLength);
+
 private:
     Toplevel* toplevelForRebuild() const;
     void initEntries(const NativeMethodInfo* nativeEntry);
@@ -209,6 +215,7 @@ private:
     } exceptions_ = {nullptr};
     int32_t osrThreshold_ = 0;
     String* name_ = nullptr;
+    PropertyCache* propertyCache_ = nullptr;
     uint32_t flags_ = 0;
     uint8_t flags2_ = 0;
 };
