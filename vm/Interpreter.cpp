@@ -144,6 +144,18 @@ inline void storeSlot(ScriptObject* obj, const PropertyCache::Entry* e, Atom val
     obj->coerceAndSetSlotAtom(bindingToSlotId(e->binding), value);
 }
 
+// getproperty through a remembered binding other than a slot. Out of line:
+// the dispatch loop keeps its registers for the frequent handlers.
+[[gnu::noinline]] Atom getUnslotted(Toplevel* toplevel, Atom obj, const Multiname* mn, VTable* vt, Binding b) {
+    if (b == BIND_NONE && isObject(obj))
+        return asObj(obj)->getMultinameProperty(mn);
+    if (hasGetterBinding(b)) {
+        Atom argv[1] = {obj};
+        return vt->methodAt(bindingToGetterId(b))->coerceEnter(0, argv);
+    }
+    return toplevel->getProperty(obj, mn, vt);
+}
+
 // The byte length of a body's code, from its record: max_stack, local_count,
 // init and max scope depth, then the code length.
 uint32_t codeLengthOf(MethodInfo* info) {
@@ -955,17 +967,8 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         Atom obj = *sp;
                         VTable* vt = vtableOf(toplevel, obj);
                         const PropertyCache::Entry* e = cachedBinding(vt, mn);
-                        Binding b = e->binding;
-                        if (isSlotBinding(b)) {
-                            *sp = loadSlot(core, asObj(obj), e);
-                        } else if (b == BIND_NONE && isObject(obj)) {
-                            *sp = asObj(obj)->getMultinameProperty(mn);
-                        } else if (hasGetterBinding(b)) {
-                            Atom argv[1] = {obj};
-                            *sp = vt->methodAt(bindingToGetterId(b))->coerceEnter(0, argv);
-                        } else {
-                            *sp = toplevel->getProperty(obj, mn, vt);
-                        }
+                        *sp = isSlotBinding(e->binding) ? loadSlot(core, asObj(obj), e)
+                                                        : getUnslotted(toplevel, obj, mn, vt, e->binding);
                         break;
                     }
                     if (mn->isRtname() && !mn->isRtns() && isObject(sp[-1])) {
