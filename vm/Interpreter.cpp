@@ -254,7 +254,9 @@ Atom interpretMethodWith(MethodEnv* env, MethodSignature* const ms, int32_t argc
     AvmCore* const core = info->core();
     Toplevel* const toplevel = env->toplevel();
     PoolObject* const pool = info->pool();
-    const bool trace = kHooks && core->isVerbose(AvmCore::VB_interp, info);
+    // The flag test inline; the method filters only when the category is on.
+    const bool trace =
+        kHooks && (core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info);
     if (trace)
         core->console() << "interp " << info->getMethodName() << "\n";
 
