@@ -269,7 +269,9 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         if (core->debugger || ((core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info)))
             return interpretBody<true>(env, ms, argc, argv);
     }
-    const bool trace = kHooked && core->isVerbose(AvmCore::VB_interp, info);
+    // The flag test inline; the method filters only when the category is on.
+    const bool trace =
+        kHooked && (core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info);
     if (trace)
         core->console() << "interp " << info->getMethodName() << "\n";
 
