@@ -10,7 +10,6 @@
 #include "gc/GCHeap.h"
 #include "tests/support/VmBlockCore.h"
 #include "vm/BuiltinClassIds.h"
-#include "vm/ErrorObject.h"
 #include "vm/String.h"
 #include "vm/Traits.h"
 #include "vm/Utf8String.h"
@@ -48,11 +47,8 @@ Session& session() {
     return *s;
 }
 
-bool expectedError(Atom e) {
-    ScriptObject* o = AvmCore::atomToScriptObject(e);
-    if (!o || !o->traits()->subtypeof(session().core->traits->error_itraits))
-        return false;
-    int32_t id = static_cast<ErrorObject*>(o)->m_slots_ErrorObject.m__errorID;
+bool expectedError() {
+    int32_t id = session().core->lastErrorId();
     return id == 1132 || id == 1023;
 }
 
@@ -78,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     String* source = String::createUTF16(core, units.data(), int32_t(units.size()));
     Atom value = undefinedAtom;
     if (!s.core->guarded([&] { value = s.json->parseCore(source); })) {
-        if (!expectedError(s.core->lastError)) {
+        if (!expectedError()) {
             std::fprintf(stderr, "json_parser: parse failed with an unexpected error\n");
             std::abort();
         }
@@ -95,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         again = s.json->parseCore(twice);
         thrice = s.json->stringifySpecializedToString(again, nullptr, nullptr, empty);
     });
-    if (!ok && expectedError(s.core->lastError))
+    if (!ok && expectedError())
         return 0;
     if (!ok || !once || !twice || !thrice || twice->length() != thrice->length()) {
         std::fprintf(stderr, "json_parser: the stringified text does not round-trip\n");

@@ -10,7 +10,6 @@
 #include "gc/GCRoot.h"
 #include "tests/support/VmBlockCore.h"
 #include "vm/BuiltinClassIds.h"
-#include "vm/ErrorObject.h"
 #include "vm/String.h"
 #include "vm/Traits.h"
 #include "vm/builtins/XMLClass.h"
@@ -77,15 +76,8 @@ Session& session() {
     return *s;
 }
 
-int32_t errorId(Atom e) {
-    ScriptObject* o = AvmCore::atomToScriptObject(e);
-    if (!o || !o->traits()->subtypeof(session().core->traits->error_itraits))
-        return -1;
-    return static_cast<ErrorObject*>(o)->m_slots_ErrorObject.m__errorID;
-}
-
-bool expectedError(Atom e) {
-    int32_t id = errorId(e);
+bool expectedError() {
+    int32_t id = session().core->lastErrorId();
     switch (id) {
     case 1023: case 1083: case 1084: case 1085: case 1088: case 1090: case 1091: case 1092: case 1093:
     case 1094: case 1095: case 1096: case 1097: case 1104: case 1117: case 1118:
@@ -106,18 +98,18 @@ String* xmlText(Session& s, Atom argument) {
 void parseAsXML(Session& s, String* text) {
     String* once = nullptr;
     if (!s.core->guarded([&] { once = xmlText(s, text->toAtom()); })) {
-        if (!expectedError(s.core->lastError)) {
-            std::fprintf(stderr, "xml_parser: XML() failed with error %d\n", int(errorId(s.core->lastError)));
+        if (!expectedError()) {
+            std::fprintf(stderr, "xml_parser: XML() failed with error %d\n", int(s.core->lastErrorId()));
             std::abort();
         }
         return;
     }
     String* twice = nullptr;
     bool ok = s.core->guarded([&] { twice = xmlText(s, once->toAtom()); });
-    if (!ok && expectedError(s.core->lastError))
+    if (!ok && expectedError())
         return;
     if (!ok)
-        std::fprintf(stderr, "xml_parser: error %d\n", int(errorId(s.core->lastError)));
+        std::fprintf(stderr, "xml_parser: error %d\n", int(s.core->lastErrorId()));
     if (!ok || !twice || !String::equals(once, twice)) {
         std::fprintf(stderr, "xml_parser: the XML text does not parse to itself\n");
         std::abort();

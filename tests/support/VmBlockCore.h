@@ -8,8 +8,10 @@
 #include "gc/VMPI.h"
 #include "vm/AvmCore.h"
 #include "vm/CodeContext.h"
+#include "vm/ErrorObject.h"
 #include "vm/Exception.h"
 #include "vm/Toplevel.h"
+#include "vm/Traits.h"
 
 
 namespace qeltest {
@@ -59,6 +61,14 @@ public:
             lastError = exceptionAddr()->atom;
             return false;
         }
+    }
+
+    // The id of the Error in `lastError`; -1 when it holds something else.
+    int32_t lastErrorId() {
+        skarvel::ScriptObject* o = atomToScriptObject(lastError);
+        if (!o || !o->traits()->subtypeof(traits->error_itraits))
+            return -1;
+        return static_cast<skarvel::ErrorObject*>(o)->m_slots_ErrorObject.m__errorID;
     }
 
     skarvel::Toplevel* toplevel = nullptr;

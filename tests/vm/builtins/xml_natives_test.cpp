@@ -2,7 +2,6 @@
 // conversion of the toplevel and the one-line description of XML objects.
 #include "tests/support/VmBlockCore.h"
 #include "vm/BuiltinClassIds.h"
-#include "vm/ErrorObject.h"
 #include "vm/Multiname.h"
 #include "vm/PrintWriter.h"
 #include "vm/String.h"
@@ -34,10 +33,6 @@ protected:
         Atom uri = o->get_uri();
         return text(core->atomToString(uri)) + "::" + text(o->get_localName());
     }
-    int32_t errorId() {
-        ScriptObject* e = AvmCore::atomToScriptObject(core->lastError);
-        return e ? static_cast<ErrorObject*>(e)->m_slots_ErrorObject.m__errorID : -1;
-    }
 
     qeltest::VmBlockSession session;
     qeltest::VmBlockCore* core = session.core;
@@ -65,7 +60,7 @@ TEST_F(XMLNatives, ToAttributeName) {
     EXPECT_EQ(nameOf(r), "::[object Object]");
     for (Atom bad : {undefinedAtom, nullObjectAtom, trueAtom, makeIntAtom(3)}) {
         EXPECT_FALSE(core->guarded([&] { tl->toAttributeName(bad); }));
-        EXPECT_EQ(errorId(), 1010);
+        EXPECT_EQ(core->lastErrorId(), 1010);
     }
 }
 
