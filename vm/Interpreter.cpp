@@ -14,6 +14,7 @@
 #include "vm/Debugger.h"
 #include "vm/Domain.h"
 #include "vm/Exception.h"
+#include "vm/FusedCode.h"
 #include "vm/InterpreterSupport.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodFrame.h"
@@ -102,6 +103,277 @@ inline Atom lessThan(AvmCore* core, Atom a, Atom b) {
         return booleanToAtom(x < y);
     }
     return core->compare(a, b);
+}
+
+// Whether a relational or equality branch (`op`) is taken for two int atoms,
+// which order as their values and are never NaN.
+QEL_INLINE inline bool intBranchTaken(uint32_t op, Atom a, Atom b) {
+    intptr_t x = intptr_t(a), y = intptr_t(b);
+    switch (op) {
+    case OP_iflt:
+    case OP_ifnge:
+        return x < y;
+    case OP_ifnlt:
+    case OP_ifge:
+        return x >= y;
+    case OP_ifle:
+    case OP_ifngt:
+        return x <= y;
+    case OP_ifnle:
+    case OP_ifgt:
+        return x > y;
+    case OP_ifeq:
+    case OP_ifstricteq:
+        return x == y;
+    default:
+        return x != y;
+    }
+}
+
+// The same for any two values.
+[[gnu::noinline]] bool branchTakenSlow(AvmCore* core, uint32_t op, Atom a, Atom b) {
+    switch (op) {
+    case OP_iflt:
+        return lessThan(core, a, b) == trueAtom;
+    case OP_ifnlt:
+        return lessThan(core, a, b) != trueAtom;
+    case OP_ifge:
+        return lessThan(core, a, b) == falseAtom;
+    case OP_ifnge:
+        return lessThan(core, a, b) != falseAtom;
+    case OP_ifle:
+        return lessThan(core, b, a) == falseAtom; // right < left
+    case OP_ifnle:
+        return lessThan(core, b, a) != falseAtom;
+    case OP_ifgt:
+        return lessThan(core, b, a) == trueAtom;
+    case OP_ifngt:
+        return lessThan(core, b, a) != trueAtom;
+    default: {
+        bool eq;
+        if (a == b && !isDouble(a))
+            eq = true;
+        else if (op == OP_ifeq || op == OP_ifne)
+            eq = core->equals(a, b) == trueAtom;
+        else
+            eq = core->strictEquals(a, b) == trueAtom;
+        return eq == (op == OP_ifeq || op == OP_ifstricteq);
+    }
+    }
+}
+
+QEL_INLINE inline bool branchTaken(AvmCore* core, uint32_t op, Atom a, Atom b) {
+    return isInteger(a) && isInteger(b) ? intBranchTaken(op, a, b) : branchTakenSlow(core, op, a, b);
+}
+
+// The int-int results of the fused binary instructions; false when the
+// values are not both ints or the result is not an int.
+QEL_INLINE inline bool intBinaryOp(uint32_t op, Atom a, Atom b, Atom& r) {
+    if (!(isInteger(a) && isInteger(b)))
+        return false;
+    int32_t x = atomInt(a), y = atomInt(b);
+    switch (op) {
+    case OP_add:
+        r = makeIntAtom(x + y); // 29-bit values: no 32-bit overflow
+        return atomIsIntRange(x + y);
+    case OP_subtract:
+        r = makeIntAtom(x - y);
+        return atomIsIntRange(x - y);
+    case OP_multiply: {
+        int64_t p = int64_t(x) * int64_t(y);
+        r = makeIntAtom(int32_t(p));
+        return atomIsIntRange(p) && !(p == 0 && (x < 0 || y < 0));
+    }
+    case OP_bitand:
+        r = a & b;
+        return true;
+    case OP_bitor:
+        r = a | b;
+        return true;
+    case OP_bitxor:
+        r = (a ^ b) | kIntptrType;
+        return true;
+    case OP_lessthan:
+        r = booleanToAtom(x < y);
+        return true;
+    case OP_lessequals:
+        r = booleanToAtom(x <= y);
+        return true;
+    case OP_greaterthan:
+        r = booleanToAtom(x > y);
+        return true;
+    case OP_greaterequals:
+        r = booleanToAtom(x >= y);
+        return true;
+    default: // equals, strictequals
+        r = booleanToAtom(x == y);
+        return true;
+    }
+}
+
+QEL_INLINE inline Atom addAtoms(AvmCore* core, Atom a, Atom b) {
+    if (isInteger(a) && isInteger(b)) {
+        int32_t s = atomInt(a) + atomInt(b); // 29-bit values: no 32-bit overflow
+        return atomIsIntRange(s) ? makeIntAtom(s) : core->allocDouble(double(s));
+    }
+    if (bothNumbers(a, b))
+        return core->doubleToAtom(numberOf(a) + numberOf(b));
+    return core->add(a, b);
+}
+
+QEL_INLINE inline Atom subtractAtoms(AvmCore* core, Atom a, Atom b) {
+    if (isInteger(a) && isInteger(b)) {
+        int32_t s = atomInt(a) - atomInt(b);
+        return atomIsIntRange(s) ? makeIntAtom(s) : core->allocDouble(double(s));
+    }
+    if (bothNumbers(a, b))
+        return core->doubleToAtom(numberOf(a) - numberOf(b));
+    double x = core->atomToNumber(a);
+    return core->doubleToAtom(x - core->atomToNumber(b));
+}
+
+QEL_INLINE inline Atom multiplyAtoms(AvmCore* core, Atom a, Atom b) {
+    if (isInteger(a) && isInteger(b)) {
+        int64_t p = int64_t(atomInt(a)) * int64_t(atomInt(b));
+        if (atomIsIntRange(p) && !(p == 0 && (atomInt(a) < 0 || atomInt(b) < 0)))
+            return makeIntAtom(int32_t(p));
+    }
+    if (bothNumbers(a, b))
+        return core->doubleToAtom(numberOf(a) * numberOf(b));
+    double x = core->atomToNumber(a);
+    return core->doubleToAtom(x * core->atomToNumber(b));
+}
+
+QEL_INLINE inline Atom divideAtoms(AvmCore* core, Atom a, Atom b) {
+    if (bothNumbers(a, b))
+        return core->doubleToAtom(numberOf(a) / numberOf(b));
+    double x = core->atomToNumber(a);
+    return core->doubleToAtom(x / core->atomToNumber(b));
+}
+
+// bitand, bitor and bitxor.
+QEL_INLINE inline Atom bitwiseAtoms(AvmCore* core, uint32_t op, Atom a, Atom b) {
+    if (isInteger(a) && isInteger(b)) {
+        if (op == OP_bitand)
+            return a & b;
+        if (op == OP_bitor)
+            return a | b;
+        return (a ^ b) | kIntptrType;
+    }
+    int32_t x = core->atomToInt32(a);
+    int32_t y = core->atomToInt32(b);
+    return core->intToAtom(op == OP_bitand ? (x & y) : op == OP_bitor ? (x | y) : (x ^ y));
+}
+
+// The value-producing comparisons.
+QEL_INLINE inline Atom compareAtoms(AvmCore* core, uint32_t op, Atom a, Atom b) {
+    switch (op) {
+    case OP_lessthan:
+        return booleanToAtom(lessThan(core, a, b) == trueAtom);
+    case OP_greaterequals:
+        return booleanToAtom(lessThan(core, a, b) == falseAtom);
+    case OP_greaterthan:
+        return booleanToAtom(lessThan(core, b, a) == trueAtom);
+    case OP_lessequals:
+        return booleanToAtom(lessThan(core, b, a) == falseAtom);
+    case OP_equals:
+        return (a == b && !isDouble(a)) ? trueAtom : core->equals(a, b);
+    default:
+        return (a == b && !isDouble(a)) ? trueAtom : core->strictEquals(a, b);
+    }
+}
+
+// A fused expression. When every local it reads holds a number, it is
+// worked out in doubles and boxed once: each step of the instructions rounds
+// to a double too, and an int result takes the int form either way.
+// Otherwise it runs step by step on atoms, as the instructions would.
+template <typename T, typename Leaf, typename Apply>
+QEL_INLINE inline bool runExpression(const ExprItem* item, uint32_t count, Leaf leaf, Apply apply, T& result) {
+    T stack[FusedCode::kMaxDepth];
+    T* top = stack - 1;
+    for (const ExprItem* end = item + count; item != end; item++) {
+        if (item->kind == ExprItem::kOp) {
+            T b = *top--;
+            *top = apply(item->op, *top, b);
+        } else if (!leaf(*item, *++top)) {
+            return false;
+        }
+    }
+    result = *top;
+    return true;
+}
+
+QEL_INLINE inline bool numericExpression(const ExprItem* items, uint32_t count, const Atom* regs, double& result) {
+    auto leaf = [regs](const ExprItem& item, double& out) QEL_INLINE {
+        if (item.kind != ExprItem::kLocal) {
+            out = item.value;
+            return true;
+        }
+        Atom a = regs[item.index];
+        if (isInteger(a))
+            out = double(atomInt(a));
+        else if (isDouble(a))
+            out = atomDouble(a);
+        else
+            return false;
+        return true;
+    };
+    auto apply = [](uint8_t op, double a, double b) QEL_INLINE {
+        switch (op) {
+        case OP_add:
+            return a + b;
+        case OP_subtract:
+            return a - b;
+        case OP_multiply:
+            return a * b;
+        default:
+            return a / b;
+        }
+    };
+    return runExpression(items, count, leaf, apply, result);
+}
+
+[[gnu::noinline]] Atom atomExpression(AvmCore* core, PoolObject* pool, const ExprItem* items, uint32_t count,
+                                      const Atom* regs) {
+    auto leaf = [regs, pool](const ExprItem& item, Atom& out) {
+        out = item.kind == ExprItem::kLocal ? regs[item.index]
+              : item.kind == ExprItem::kInt ? makeIntAtom(int32_t(item.value))
+                                            : pool->getDoubleAtom(item.index);
+        return true;
+    };
+    auto apply = [core](uint8_t op, Atom a, Atom b) {
+        switch (op) {
+        case OP_add:
+            return addAtoms(core, a, b);
+        case OP_subtract:
+            return subtractAtoms(core, a, b);
+        case OP_multiply:
+            return multiplyAtoms(core, a, b);
+        default:
+            return divideAtoms(core, a, b);
+        }
+    };
+    Atom result = undefinedAtom;
+    runExpression(items, count, leaf, apply, result);
+    return result;
+}
+
+// The binary instruction `op` of a fused sequence, for any two values.
+[[gnu::noinline]] Atom binaryOp(AvmCore* core, uint32_t op, Atom a, Atom b) {
+    switch (op) {
+    case OP_add:
+        return addAtoms(core, a, b);
+    case OP_subtract:
+        return subtractAtoms(core, a, b);
+    case OP_multiply:
+        return multiplyAtoms(core, a, b);
+    case OP_bitand:
+    case OP_bitor:
+    case OP_bitxor:
+        return bitwiseAtoms(core, op, a, b);
+    default:
+        return compareAtoms(core, op, a, b);
+    }
 }
 
 // The virtual table the property instructions use for `a`; throws for
@@ -247,9 +519,94 @@ constexpr bool kHooks = QEL_VM_DIAGNOSTICS != 0;
 template <bool kHooked>
 Atom interpretBody(MethodEnv* env, MethodSignature* ms, int32_t argc, Atom* argv);
 
+const FusedCode* fusedCodeOf(MethodInfo* info, MethodSignature* ms) {
+    if (const FusedCode* fc = info->fusedCode())
+        return fc;
+    const FusedCode* fc = FusedCode::build(info->core()->gc, info->pool(), ms->abc_code_start(), codeLengthOf(info),
+                                           info->abcExceptions());
+    info->setFusedCode(fc);
+    return fc;
+}
+
 inline bool samplePending(AvmCore* core) {
     return kHooks && core->samplePending.load(std::memory_order_relaxed);
 }
+
+// An instruction's u30 operand; one-byte operands inline. The decoder works
+// on a copy so that pc can stay in a register.
+QEL_INLINE inline uint32_t readOperand(const uint8_t*& pc) {
+    uint32_t b = *pc;
+    if (b < 0x80) {
+        pc++;
+        return b;
+    }
+    const uint8_t* q = pc;
+    b = PoolObject::readU30(q);
+    pc = q;
+    return b;
+}
+
+// `mn` itself, or a copy completed from the stack when it has run-time parts.
+QEL_INLINE inline const Multiname* completeNameOf(MethodEnv* env, std::optional<Multiname>& scratch, Atom*& sp,
+                                                  const Multiname* mn) {
+    if (!mn->isRtname() && !mn->isRtns())
+        return mn;
+    scratch.emplace(*mn);
+    sp = initMultinameLate(env, *scratch, sp);
+    return &*scratch;
+}
+
+// A taken branch; backward ones are where the sampler and interrupts look in.
+QEL_INLINE inline void takeBranch(const uint8_t*& pc, int32_t offset, AvmCore* core, MethodInfo* info,
+                                  Toplevel* toplevel) {
+    pc += offset;
+    if (offset < 0) {
+        if (samplePending(core))
+            core->sampleCheck();
+        if (!info->isBuiltin() && core->interruptRequest.load(std::memory_order_relaxed))
+            core->handleInterruptNow(toplevel, true);
+    }
+}
+
+// The binding of a compile-time name in the receiver's type, remembered per
+// instruction.
+QEL_INLINE inline const PropertyCache::Entry* cachedBindingOf(PropertyCache*& cache, MethodInfo* info,
+                                                              Toplevel* toplevel, uint32_t offset, VTable* vt,
+                                                              const Multiname* mn) {
+    if (!cache && !(cache = info->propertyCache()))
+        cache = info->makePropertyCache(codeLengthOf(info));
+    if (const PropertyCache::Entry* e = cache->find(offset, vt))
+        return e;
+    return cache->fill(offset, vt, toplevel->getBinding(vt->traits(), mn));
+}
+
+// getproperty of a compile-time name through its cache entry.
+QEL_INLINE inline Atom staticProperty(AvmCore* core, Toplevel* toplevel, Atom obj, const Multiname* mn,
+                                      const PropertyCache::Entry* e) {
+    return isSlotBinding(e->binding) ? loadSlot(core, asObj(obj), e)
+                                     : getUnslotted(toplevel, obj, mn, e->vtable, e->binding);
+}
+
+// Calls through property access: args are the top argc values, the run-time
+// name parts (if any) and the receiver lie below them. Leaves `sp` at the
+// receiver's slot and returns argv (receiver first).
+QEL_INLINE inline Atom* callOperandsOf(MethodEnv* env, std::optional<Multiname>& scratch, const PrecomputedMultinames* names,
+                                       Atom*& sp, uint32_t index, int32_t count, const Multiname*& mn) {
+    sp -= count;
+    Atom* args = sp + 1;
+    mn = completeNameOf(env, scratch, sp, names->get(index));
+    if (sp + 1 != args)
+        std::memmove(sp + 1, args, size_t(count) * sizeof(Atom));
+    return sp;
+}
+
+// The unhooked body keeps no call-stack entry.
+struct NoCallStackEntry {
+    CallStackEntry& operator*() { __builtin_unreachable(); }
+    CallStackEntry* operator->() { __builtin_unreachable(); }
+    void emplace() {}
+};
+
 
 Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
     return interpretMethodWith(env, env->method()->getMethodSignature(), argc, argv);
@@ -324,7 +681,16 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
     int32_t scopeDepth = 0;
     Atom* withBase = nullptr;
 
-    const uint8_t* const codeStart = ms->abc_code_start();
+    // The fused working copy, except when every instruction must be seen.
+    const FusedOperands* fusedOps = nullptr;
+    const ExprItem* fusedItems = nullptr;
+    const uint8_t* codeStart = ms->abc_code_start();
+    if constexpr (!kHooked) {
+        const FusedCode* fusedCode = fusedCodeOf(info, ms);
+        fusedOps = fusedCode->operands();
+        fusedItems = fusedCode->items();
+        codeStart = fusedCode->code();
+    }
     const uint8_t* pc = codeStart;
     const uint8_t* instr = pc;
     const PrecomputedMultinames* const names = pool->precomputedMultinames();
@@ -337,7 +703,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
     // One test per instruction for both per-instruction hooks.
     const bool watched = kHooked && (debugger || trace);
     // Made only with a debugger: clearing the entry costs a call.
-    std::optional<CallStackEntry> callStackEntry;
+    std::conditional_t<kHooked, std::optional<CallStackEntry>, NoCallStackEntry> callStackEntry;
     if (debugger) {
         callStackEntry.emplace();
         callStackEntry->init(env, frame, nullptr, &expc);
@@ -345,69 +711,29 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
     }
 
     ExceptionHandlerTable* const handlers = info->abcExceptions();
-    ExceptionFrame ef;
+    // Only a body with handlers catches.
+    std::optional<ExceptionFrame> ef;
     if (handlers) {
-        ef.beginTry(core);
-        ef.catchAction = ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler;
+        ef.emplace();
+        ef->beginTry(core);
+        ef->catchAction = ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler;
     }
 
-    Multiname scratchName;
+    // Names with run-time parts are completed here; made only for them.
+    std::optional<Multiname> scratchName;
     Atom result = undefinedAtom;
 
-    // One-byte operands inline; the decoder works on a copy so that pc can
-    // stay in a register.
-    auto u30 = [&pc]() QEL_INLINE {
-        uint32_t b = *pc;
-        if (b < 0x80) {
-            pc++;
-            return b;
-        }
-        const uint8_t* q = pc;
-        b = PoolObject::readU30(q);
-        pc = q;
-        return b;
-    };
-    // The multiname operand, completed from the stack when it has run-time parts.
-    // `mn` itself, or a copy completed from the stack when it has run-time parts.
-    auto completeName = [&](const Multiname* mn) QEL_INLINE -> const Multiname* {
-        if (!mn->isRtname() && !mn->isRtns())
-            return mn;
-        scratchName = *mn;
-        sp = initMultinameLate(env, scratchName, sp);
-        return &scratchName;
-    };
-    auto multinameOperand = [&](uint32_t index) QEL_INLINE { return completeName(names->get(index)); };
-    auto branch = [&](int32_t offset) QEL_INLINE {
-        pc += offset;
-        if (offset < 0) {
-            if (samplePending(core))
-                core->sampleCheck();
-            if (!info->isBuiltin() && core->interruptRequest.load(std::memory_order_relaxed))
-                core->handleInterruptNow(toplevel, true);
-        }
-    };
-    // The binding of a compile-time name in the receiver's type, remembered
-    // per instruction.
+    // The operand helpers, as macros over the functions above: a lambda
+    // capturing the frame's variables by reference would keep pc and sp in
+    // memory.
     PropertyCache* cache = nullptr;
-    auto cachedBinding = [&](VTable* vt, const Multiname* mn) QEL_INLINE -> const PropertyCache::Entry* {
-        uint32_t offset = uint32_t(instr - codeStart);
-        if (!cache && !(cache = info->propertyCache()))
-            cache = info->makePropertyCache(codeLengthOf(info));
-        if (const PropertyCache::Entry* e = cache->find(offset, vt))
-            return e;
-        return cache->fill(offset, vt, toplevel->getBinding(vt->traits(), mn));
-    };
-    // Calls through property access: args are the top argc values, the run-
-    // time name parts (if any) and the receiver lie below them. Leaves `sp`
-    // at the receiver's slot and returns argv (receiver first).
-    auto callOperands = [&](uint32_t index, int32_t count, const Multiname*& mn) QEL_INLINE -> Atom* {
-        sp -= count;
-        Atom* args = sp + 1;
-        mn = multinameOperand(index);
-        if (sp + 1 != args)
-            std::memmove(sp + 1, args, size_t(count) * sizeof(Atom));
-        return sp;
-    };
+#define u30() readOperand(pc)
+#define completeName(mn) completeNameOf(env, scratchName, sp, (mn))
+#define multinameOperand(index) completeName(names->get(index))
+#define branch(offset) takeBranch(pc, (offset), core, info, toplevel)
+#define cachedBinding(vt, mn) cachedBindingOf(cache, info, toplevel, uint32_t(instr - codeStart), (vt), (mn))
+#define getStaticProperty(mn) (*sp = staticProperty(core, toplevel, *sp, (mn), cachedBinding(vtableOf(toplevel, *sp), (mn))))
+#define callOperands(index, count, mn) callOperandsOf(env, scratchName, names, sp, (index), (count), (mn))
 
     for (;;) {
         try {
@@ -500,44 +826,11 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case OP_ifeq:
                 case OP_ifne:
                 case OP_ifstricteq:
-                case OP_ifstrictne: {
-                    int32_t off = readS24(pc);
-                    pc += 3;
-                    Atom b = *sp--;
-                    Atom a = *sp--;
-                    bool eq;
-                    if (a == b && !isDouble(a))
-                        eq = true;
-                    else if (op == OP_ifeq || op == OP_ifne)
-                        eq = core->equals(a, b) == trueAtom;
-                    else
-                        eq = core->strictEquals(a, b) == trueAtom;
-                    if (eq == (op == OP_ifeq || op == OP_ifstricteq))
-                        branch(off);
-                    break;
-                }
+                case OP_ifstrictne:
                 case OP_iflt:
                 case OP_ifnlt:
                 case OP_ifge:
-                case OP_ifnge: {
-                    int32_t off = readS24(pc);
-                    pc += 3;
-                    Atom b = *sp--;
-                    Atom a = *sp--;
-                    Atom r = lessThan(core, a, b);
-                    bool take;
-                    if (op == OP_iflt)
-                        take = r == trueAtom;
-                    else if (op == OP_ifnlt)
-                        take = r != trueAtom;
-                    else if (op == OP_ifge)
-                        take = r == falseAtom;
-                    else
-                        take = r != falseAtom;
-                    if (take)
-                        branch(off);
-                    break;
-                }
+                case OP_ifnge:
                 case OP_ifle:
                 case OP_ifnle:
                 case OP_ifgt:
@@ -546,17 +839,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     pc += 3;
                     Atom b = *sp--;
                     Atom a = *sp--;
-                    Atom r = lessThan(core, b, a); // right < left
-                    bool take;
-                    if (op == OP_ifle)
-                        take = r == falseAtom;
-                    else if (op == OP_ifnle)
-                        take = r != falseAtom;
-                    else if (op == OP_ifgt)
-                        take = r == trueAtom;
-                    else
-                        take = r != trueAtom;
-                    if (take)
+                    if (branchTaken(core, op, a, b))
                         branch(off);
                     break;
                 }
@@ -966,11 +1249,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case OP_getproperty: {
                     const Multiname* mn = names->get(u30());
                     if (!mn->isRtname() && !mn->isRtns()) {
-                        Atom obj = *sp;
-                        VTable* vt = vtableOf(toplevel, obj);
-                        const PropertyCache::Entry* e = cachedBinding(vt, mn);
-                        *sp = isSlotBinding(e->binding) ? loadSlot(core, asObj(obj), e)
-                                                        : getUnslotted(toplevel, obj, mn, vt, e->binding);
+                        getStaticProperty(mn);
                         break;
                     }
                     if (mn->isRtname() && !mn->isRtns() && isObject(sp[-1])) {
@@ -1201,58 +1480,22 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 }
                 case OP_add: {
                     Atom b = *sp--;
-                    Atom a = *sp;
-                    if (isInteger(a) && isInteger(b)) {
-                        int32_t s = atomInt(a) + atomInt(b); // 29-bit values: no 32-bit overflow
-                        *sp = atomIsIntRange(s) ? makeIntAtom(s) : core->allocDouble(double(s));
-                    } else if (bothNumbers(a, b)) {
-                        *sp = core->doubleToAtom(numberOf(a) + numberOf(b));
-                    } else {
-                        *sp = core->add(a, b);
-                    }
+                    *sp = addAtoms(core, *sp, b);
                     break;
                 }
                 case OP_subtract: {
                     Atom b = *sp--;
-                    Atom a = *sp;
-                    if (isInteger(a) && isInteger(b)) {
-                        int32_t s = atomInt(a) - atomInt(b);
-                        *sp = atomIsIntRange(s) ? makeIntAtom(s) : core->allocDouble(double(s));
-                    } else if (bothNumbers(a, b)) {
-                        *sp = core->doubleToAtom(numberOf(a) - numberOf(b));
-                    } else {
-                        double x = core->atomToNumber(a);
-                        *sp = core->doubleToAtom(x - core->atomToNumber(b));
-                    }
+                    *sp = subtractAtoms(core, *sp, b);
                     break;
                 }
                 case OP_multiply: {
                     Atom b = *sp--;
-                    Atom a = *sp;
-                    if (isInteger(a) && isInteger(b)) {
-                        int64_t p = int64_t(atomInt(a)) * int64_t(atomInt(b));
-                        if (atomIsIntRange(p) && !(p == 0 && (atomInt(a) < 0 || atomInt(b) < 0))) {
-                            *sp = makeIntAtom(int32_t(p));
-                            break;
-                        }
-                    }
-                    if (bothNumbers(a, b)) {
-                        *sp = core->doubleToAtom(numberOf(a) * numberOf(b));
-                        break;
-                    }
-                    double x = core->atomToNumber(a);
-                    *sp = core->doubleToAtom(x * core->atomToNumber(b));
+                    *sp = multiplyAtoms(core, *sp, b);
                     break;
                 }
                 case OP_divide: {
                     Atom b = *sp--;
-                    Atom a = *sp;
-                    if (bothNumbers(a, b)) {
-                        *sp = core->doubleToAtom(numberOf(a) / numberOf(b));
-                        break;
-                    }
-                    double x = core->atomToNumber(a);
-                    *sp = core->doubleToAtom(x / core->atomToNumber(b));
+                    *sp = divideAtoms(core, *sp, b);
                     break;
                 }
                 case OP_modulo: {
@@ -1296,20 +1539,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case OP_bitor:
                 case OP_bitxor: {
                     Atom b = *sp--;
-                    Atom a = *sp;
-                    if (isInteger(a) && isInteger(b)) {
-                        if (op == OP_bitand)
-                            *sp = a & b;
-                        else if (op == OP_bitor)
-                            *sp = a | b;
-                        else
-                            *sp = (a ^ b) | kIntptrType;
-                        break;
-                    }
-                    int32_t x = core->atomToInt32(a);
-                    int32_t y = core->atomToInt32(b);
-                    int32_t r = op == OP_bitand ? (x & y) : op == OP_bitor ? (x | y) : (x ^ y);
-                    *sp = core->intToAtom(r);
+                    *sp = bitwiseAtoms(core, op, *sp, b);
                     break;
                 }
                 case OP_bitnot:
@@ -1321,36 +1551,65 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case OP_not:
                     *sp = booleanToAtom(!isTrue(*sp));
                     break;
-                case OP_equals: {
-                    Atom b = *sp--;
-                    Atom a = *sp;
-                    *sp = (a == b && !isDouble(a)) ? trueAtom : core->equals(a, b);
-                    break;
-                }
-                case OP_strictequals: {
-                    Atom b = *sp--;
-                    Atom a = *sp;
-                    *sp = (a == b && !isDouble(a)) ? trueAtom : core->strictEquals(a, b);
-                    break;
-                }
-                case OP_lessthan: {
-                    Atom b = *sp--;
-                    *sp = booleanToAtom(lessThan(core, *sp, b) == trueAtom);
-                    break;
-                }
-                case OP_greaterequals: {
-                    Atom b = *sp--;
-                    *sp = booleanToAtom(lessThan(core, *sp, b) == falseAtom);
-                    break;
-                }
-                case OP_greaterthan: {
-                    Atom b = *sp--;
-                    *sp = booleanToAtom(lessThan(core, b, *sp) == trueAtom);
-                    break;
-                }
+                case OP_equals:
+                case OP_strictequals:
+                case OP_lessthan:
+                case OP_greaterequals:
+                case OP_greaterthan:
                 case OP_lessequals: {
                     Atom b = *sp--;
-                    *sp = booleanToAtom(lessThan(core, b, *sp) == falseAtom);
+                    *sp = compareAtoms(core, op, *sp, b);
+                    break;
+                }
+
+                // ---- Fused sequences (the working copy only) ----------------------------
+                case FOP_cmpbranch_lk:
+                case FOP_cmpbranch_ll: {
+                    const FusedOperands& f = fusedOps[fusedIndex(pc)];
+                    Atom b = op == FOP_cmpbranch_lk ? f.k : regs[f.b];
+                    pc = codeStart + f.next;
+                    if (branchTaken(core, f.op, regs[f.a], b))
+                        branch(f.target - int32_t(f.next));
+                    break;
+                }
+                case FOP_arith_lk:
+                case FOP_arith_ll: {
+                    const FusedOperands& f = fusedOps[fusedIndex(pc)];
+                    Atom a = regs[f.a];
+                    Atom b = op == FOP_arith_lk ? f.k : regs[f.b];
+                    pc = codeStart + f.next;
+                    Atom r;
+                    if (!intBinaryOp(f.op, a, b, r))
+                        r = binaryOp(core, f.op, a, b);
+                    *++sp = r;
+                    break;
+                }
+                case FOP_arith_k: {
+                    const FusedOperands& f = fusedOps[fusedIndex(pc)];
+                    pc = codeStart + f.next;
+                    Atom r;
+                    if (!intBinaryOp(f.op, *sp, f.k, r))
+                        r = binaryOp(core, f.op, *sp, f.k);
+                    *sp = r;
+                    break;
+                }
+                case FOP_expr: {
+                    const FusedOperands& f = fusedOps[fusedIndex(pc)];
+                    pc = codeStart + f.next;
+                    const ExprItem* items = fusedItems + f.a;
+                    double d;
+                    Atom r = numericExpression(items, f.b, regs, d) ? core->doubleToAtom(d)
+                                                                    : atomExpression(core, pool, items, f.b, regs);
+                    *++sp = r;
+                    break;
+                }
+                case FOP_getlocal_getprop: {
+                    const FusedOperands& f = fusedOps[fusedIndex(pc)];
+                    // The property instruction's own offset: its cache site and its handlers.
+                    instr = codeStart + f.site;
+                    pc = codeStart + f.next;
+                    *++sp = regs[f.a];
+                    getStaticProperty(names->get(f.b));
                     break;
                 }
 
@@ -1365,7 +1624,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
             if (!handlers)
                 throw;
             Exception* e = core->exceptionAddr();
-            ef.beginCatch();
+            ef->beginCatch();
             // Rethrows to the next outer frame when no handler applies.
             ExceptionHandler* h = core->findExceptionHandlerOrRethrow(info, intptr_t(instr - codeStart), e);
             if (debugger)
@@ -1378,8 +1637,8 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
             pc = codeStart + h->target;
             sp = stackBase;
             *sp = e->atom;
-            ef.beginTry(core);
-            ef.catchAction = ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler;
+            ef->beginTry(core);
+            ef->catchAction = ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler;
         }
     }
 
@@ -1393,13 +1652,20 @@ do_return:
     if (trace)
         core->console() << "exit " << info->getMethodName() << "\n";
     if (handlers)
-        ef.endTry();
+        ef->endTry();
     if (samplePending(core))
         core->sampleCheck();
     methodFrame.exit(core);
     if (onScratch)
         core->gc->stackAllocPop(scratchMark);
     return result;
+#undef u30
+#undef completeName
+#undef multinameOperand
+#undef branch
+#undef cachedBinding
+#undef getStaticProperty
+#undef callOperands
 }
 
 } // namespace skarvel

@@ -102,6 +102,7 @@ bool MethodInfo::gcTrace(QzGC::GC* gc, size_t) {
         gc->markExact(exceptions_.table);
     gc->markExact(name_);
     gc->markExact(propertyCache_);
+    gc->markExact(fusedCode_);
     return false;
 }
 
@@ -109,6 +110,10 @@ PropertyCache* MethodInfo::makePropertyCache(uint32_t codeLength) {
     QzGC::GC* gc = QzGC::GC::GetGC(this);
     gc->writeBarrier(this, &propertyCache_, PropertyCache::create(gc, codeLength));
     return propertyCache_;
+}
+
+void MethodInfo::setFusedCode(const FusedCode* code) {
+    QzGC::GC::GetGC(this)->writeBarrier(this, &fusedCode_, code);
 }
 
 AvmCore* MethodInfo::core() const { return pool_ ? pool_->core : nullptr; }

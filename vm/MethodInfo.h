@@ -14,6 +14,7 @@
 namespace skarvel {
 
 class PropertyCache;
+class FusedCode;
 
 // The entry that takes an atom array: (env, argc, argv) with argv[0] the
 // receiver. Same shape as GprMethodProc, which takes the unboxed buffer.
@@ -192,6 +193,9 @@ public:
     // The interpreter's binding memory for this body, once made.
     PropertyCache* propertyCache() const { return propertyCache_; }
     PropertyCache* makePropertyCache(uint32_t codeLength);
+    // The interpreter's working copy of the body, once made.
+    const FusedCode* fusedCode() const { return fusedCode_; }
+    void setFusedCode(const FusedCode* code);
 
 private:
     Toplevel* toplevelForRebuild() const;
@@ -216,6 +220,7 @@ private:
     int32_t osrThreshold_ = 0;
     String* name_ = nullptr;
     PropertyCache* propertyCache_ = nullptr;
+    const FusedCode* fusedCode_ = nullptr;
     uint32_t flags_ = 0;
     uint8_t flags2_ = 0;
 };

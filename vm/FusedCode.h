@@ -1,0 +1,88 @@
+// The interpreter's working copy of a method body. A few common instruction
+// sequences become one instruction: the first byte of the sequence is
+// replaced by a fused opcode followed by the index of its decoded operands in
+// a side table, and the interpreter jumps straight to the end of the
+// sequence. Everything else is the body as written, so offsets (exception
+// ranges, the property cache, traces) mean the same in the copy. Only
+// sequences that no branch or handler enters in the middle are fused.
+// Branches to a `label` are moved past it: the label does nothing.
+#pragma once
+
+#include "vm/Atom.h"
+
+#include <cstdint>
+
+namespace QzGC {
+class GC;
+}
+
+namespace skarvel {
+
+class ExceptionHandlerTable;
+class PoolObject;
+
+// Opcode bytes no body uses; the interpreter alone sees them.
+enum FusedOpcode : uint8_t {
+    // getlocal a; push int k; if<rel>   and   getlocal a; getlocal b; if<rel>
+    FOP_cmpbranch_lk = 0xF6,
+    FOP_cmpbranch_ll = 0xF7,
+    // getlocal a; push int k; <binary op>   and   getlocal a; getlocal b; <binary op>
+    FOP_arith_lk = 0xF8,
+    FOP_arith_ll = 0xF9,
+    // push int k; <binary op>
+    FOP_arith_k = 0xFA,
+    // getlocal a; getproperty name (a compile-time name)
+    FOP_getlocal_getprop = 0xFB,
+    // an arithmetic expression of locals and number constants: + - * /
+    FOP_expr = 0xFC,
+};
+
+// One step of a fused expression, in postfix order.
+struct ExprItem {
+    enum Kind : uint8_t { kLocal, kInt, kDouble, kOp };
+    Kind kind;
+    uint8_t op;     // kOp: add, subtract, multiply or divide
+    uint32_t index; // kLocal: the register; kDouble: the constant's pool index
+    double value;   // kInt, kDouble: the constant
+};
+
+// Decoded operands of one fused sequence.
+struct FusedOperands {
+    Atom k;          // the int constant (an int atom)
+    uint32_t a;      // first local, or the first item of an expression
+    uint32_t b;      // second local, the multiname index, or the item count
+    uint32_t next;   // offset after the sequence
+    int32_t target;  // branch target offset
+    uint32_t site;   // offset of the sequence's last instruction (its property cache site)
+    uint8_t op;      // the sequence's last opcode
+};
+
+// Laid out in one collected, pointer-free block: header, side table,
+// expression items, code.
+class alignas(8) FusedCode {
+public:
+    // The working copy of the `length` bytes at `code`, a body of `pool`.
+    static const FusedCode* build(QzGC::GC* gc, PoolObject* pool, const uint8_t* code, uint32_t length,
+                                  const ExceptionHandlerTable* handlers);
+
+    const FusedOperands* operands() const { return reinterpret_cast<const FusedOperands*>(this + 1); }
+    const ExprItem* items() const { return reinterpret_cast<const ExprItem*>(operands() + count_); }
+    const uint8_t* code() const { return reinterpret_cast<const uint8_t*>(items() + itemCount_); }
+    uint32_t length() const { return length_; }
+
+    // The longest expression and its deepest stack.
+    static constexpr uint32_t kMaxItems = 24;
+    static constexpr uint32_t kMaxDepth = 8;
+
+private:
+    FusedCode(uint32_t count, uint32_t itemCount, uint32_t length)
+        : count_(count), itemCount_(itemCount), length_(length) {}
+    uint32_t count_;
+    uint32_t itemCount_;
+    uint32_t length_;
+};
+
+// Reads the side-table index that follows a fused opcode.
+inline uint32_t fusedIndex(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+
+} // namespace skarvel
