@@ -574,7 +574,7 @@ QEL_INLINE inline const PropertyCache::Entry* cachedBindingOf(PropertyCache*& ca
                                                               Toplevel* toplevel, uint32_t offset, VTable* vt,
                                                               const Multiname* mn) {
     if (!cache && !(cache = info->propertyCache()))
-        cache = info->makePropertyCache(codeLengthOf(info));
+        cache = info->makePropertyCache(info->getMethodSignature()->abc_code_start(), codeLengthOf(info));
     if (const PropertyCache::Entry* e = cache->find(offset, vt))
         return e;
     return cache->fill(offset, vt, toplevel->getBinding(vt->traits(), mn));

@@ -106,9 +106,9 @@ bool MethodInfo::gcTrace(QzGC::GC* gc, size_t) {
     return false;
 }
 
-PropertyCache* MethodInfo::makePropertyCache(uint32_t codeLength) {
+PropertyCache* MethodInfo::makePropertyCache(const uint8_t* code, uint32_t codeLength) {
     QzGC::GC* gc = QzGC::GC::GetGC(this);
-    gc->writeBarrier(this, &propertyCache_, PropertyCache::create(gc, codeLength));
+    gc->writeBarrier(this, &propertyCache_, PropertyCache::create(gc, code, codeLength));
     return propertyCache_;
 }
 

@@ -192,7 +192,7 @@ public:
 
     // The interpreter's binding memory for this body, once made.
     PropertyCache* propertyCache() const { return propertyCache_; }
-    PropertyCache* makePropertyCache(uint32_t codeLength);
+    PropertyCache* makePropertyCache(const uint8_t* code, uint32_t codeLength);
     // The interpreter's working copy of the body, once made.
     const FusedCode* fusedCode() const { return fusedCode_; }
     void setFusedCode(const FusedCode* code);

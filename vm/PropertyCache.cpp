@@ -1,5 +1,8 @@
 #include "vm/PropertyCache.h"
 
+#include "vm/OpcodePrinter.h"
+#include "vm/Opcodes.h"
+
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
 #include "vm/VTable.h"
@@ -9,19 +12,66 @@
 
 namespace skarvel {
 
-PropertyCache* PropertyCache::create(QzGC::GC* gc, uint32_t codeLength) {
-    // About one entry per eight bytes of code, a power of two in [8, 512].
-    uint32_t count = 8;
-    while (count < 512 && count * 8 < codeLength)
-        count *= 2;
-    size_t size = sizeof(PropertyCache) + (count - 1) * sizeof(Entry);
+namespace {
+
+bool isCachedSite(uint8_t op) {
+    switch (op) {
+    case OP_getproperty:
+    case OP_setproperty:
+    case OP_initproperty:
+    case OP_callproperty:
+    case OP_callproplex:
+    case OP_callpropvoid:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Calls `site` with the offset of each property instruction, front to back;
+// the walk stops at bytes that do not decode.
+template <typename F>
+void forEachSite(const uint8_t* code, uint32_t length, F site) {
+    const uint8_t* end = code + length;
+    for (const uint8_t* p = code; p < end;) {
+        uint8_t op = *p;
+        if (!isValidOpcode(op))
+            return;
+        uint32_t imm30, imm30b;
+        int32_t imm24, imm8;
+        const uint8_t* q = p;
+        if (!readInstruction(q, end, imm30, imm24, imm30b, imm8))
+            return;
+        if (op == OP_lookupswitch) {
+            uint64_t tableBytes = (uint64_t(imm30b) + 1) * 3;
+            if (uint64_t(end - q) < tableBytes)
+                return;
+            q += tableBytes;
+        }
+        if (isCachedSite(op))
+            site(uint32_t(p - code));
+        p = q;
+    }
+}
+
+} // namespace
+
+PropertyCache* PropertyCache::create(QzGC::GC* gc, const uint8_t* code, uint32_t codeLength) {
+    uint32_t sites = 0;
+    forEachSite(code, codeLength, [&](uint32_t) { sites++; });
+    uint32_t count = 1 + (sites < 0xFFFF ? sites : 0xFFFF);
+    size_t size = sizeof(PropertyCache) + (count - 1) * sizeof(Entry) + size_t(codeLength) * sizeof(uint16_t);
     void* mem = gc->alloc(size, QzGC::GC::kContainsPointers | QzGC::GC::kExact);
     std::memset(mem, 0, size);
-    return ::new (mem) PropertyCache(count);
+    auto* cache = ::new (mem) PropertyCache(count, codeLength);
+    uint16_t* index = cache->entryIndex();
+    uint32_t next = 0;
+    forEachSite(code, codeLength, [&](uint32_t offset) { index[offset] = uint16_t(1 + next++ % (count - 1)); });
+    return cache;
 }
 
 PropertyCache::Entry* PropertyCache::fill(uint32_t offset, VTable* vtable, Binding binding) {
-    Entry* e = &entries_[offset & mask_];
+    Entry* e = entryAt(offset);
     QzGC::GC::GetGC(this)->writeBarrier(this, &e->vtable, vtable);
     e->site = offset + 1;
     e->binding = binding;
@@ -36,7 +86,7 @@ PropertyCache::Entry* PropertyCache::fill(uint32_t offset, VTable* vtable, Bindi
 }
 
 bool PropertyCache::gcTrace(QzGC::GC* gc, size_t) {
-    for (uint32_t i = 0; i <= mask_; i++)
+    for (uint32_t i = 0; i < count_; i++)
         gc->markExact(entries_[i].vtable);
     return false;
 }

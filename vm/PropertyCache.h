@@ -1,8 +1,8 @@
 // Per-method memory of property bindings: for each getproperty, setproperty
-// and callproperty site with a compile-time name, the receiver's virtual
-// table last seen there and what the name is bound to in its type, so that
-// a repeated access skips the name lookup. Direct-mapped by instruction
-// offset; a collision only costs a lookup. The entries hold their tables
+// and callproperty site, the receiver's virtual table last seen there and
+// what the name is bound to in its type, so that a repeated access skips the
+// name lookup. Every site of the body has its own entry, found through a
+// table from instruction offset to entry. The entries hold their tables
 // strongly, so a cached table cannot be replaced by another at its address.
 #pragma once
 
@@ -25,11 +25,11 @@ public:
         uint32_t sst;        // storage form of that slot
     };
 
-    // Sized for a body of `codeLength` bytes.
-    static PropertyCache* create(QzGC::GC* gc, uint32_t codeLength);
+    // For the body of `codeLength` bytes at `code`.
+    static PropertyCache* create(QzGC::GC* gc, const uint8_t* code, uint32_t codeLength);
 
     Entry* find(uint32_t offset, VTable* vtable) {
-        Entry* e = &entries_[offset & mask_];
+        Entry* e = entryAt(offset);
         return e->site == offset + 1 && e->vtable == vtable ? e : nullptr;
     }
     // Records `binding` of `vtable`'s type for the site at `offset`.
@@ -38,8 +38,13 @@ public:
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
 
 private:
-    explicit PropertyCache(uint32_t count) : mask_(count - 1) {}
-    uint32_t mask_;
+    PropertyCache(uint32_t count, uint32_t length) : count_(count), length_(length) {}
+    // Offsets that are not sites share entry 0, which no site fills. Sites
+    // beyond the table's reach share entries; a shared entry only costs lookups.
+    Entry* entryAt(uint32_t offset) { return &entries_[offset < length_ ? entryIndex()[offset] : 0]; }
+    uint16_t* entryIndex() { return reinterpret_cast<uint16_t*>(entries_ + count_); }
+    uint32_t count_;
+    uint32_t length_;
     Entry entries_[1];
 };
 
