@@ -735,6 +735,86 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
 #define getStaticProperty(mn) (*sp = staticProperty(core, toplevel, *sp, (mn), cachedBinding(vtableOf(toplevel, *sp), (mn))))
 #define callOperands(index, count, mn) callOperandsOf(env, scratchName, names, sp, (index), (count), (mn))
 
+    // Threaded dispatch: every handler ends in its own jump to the next.
+    static const void* const kDispatch[256] = {
+        &&L_default, &&L_OP_bkpt, &&L_OP_nop, &&L_OP_throw,
+        &&L_OP_getsuper, &&L_OP_setsuper, &&L_OP_dxns, &&L_OP_dxnslate,
+        &&L_OP_kill, &&L_OP_label, &&L_default, &&L_default,
+        &&L_OP_ifnlt, &&L_OP_ifnle, &&L_OP_ifngt, &&L_OP_ifnge,
+        &&L_OP_jump, &&L_OP_iftrue, &&L_OP_iffalse, &&L_OP_ifeq,
+        &&L_OP_ifne, &&L_OP_iflt, &&L_OP_ifle, &&L_OP_ifgt,
+        &&L_OP_ifge, &&L_OP_ifstricteq, &&L_OP_ifstrictne, &&L_OP_lookupswitch,
+        &&L_OP_pushwith, &&L_OP_popscope, &&L_OP_nextname, &&L_OP_hasnext,
+        &&L_OP_pushnull, &&L_OP_pushundefined, &&L_default, &&L_OP_nextvalue,
+        &&L_OP_pushbyte, &&L_OP_pushshort, &&L_OP_pushtrue, &&L_OP_pushfalse,
+        &&L_OP_pushnan, &&L_OP_pop, &&L_OP_dup, &&L_OP_swap,
+        &&L_OP_pushstring, &&L_OP_pushint, &&L_OP_pushuint, &&L_OP_pushdouble,
+        &&L_OP_pushscope, &&L_OP_pushnamespace, &&L_OP_hasnext2, &&L_default,
+        &&L_default, &&L_OP_li8, &&L_OP_li16, &&L_OP_li32,
+        &&L_OP_lf32, &&L_OP_lf64, &&L_OP_si8, &&L_OP_si16,
+        &&L_OP_si32, &&L_OP_sf32, &&L_OP_sf64, &&L_default,
+        &&L_OP_newfunction, &&L_OP_call, &&L_OP_construct, &&L_OP_callmethod,
+        &&L_OP_callstatic, &&L_OP_callsuper, &&L_OP_callproperty, &&L_OP_returnvoid,
+        &&L_OP_returnvalue, &&L_OP_constructsuper, &&L_OP_constructprop, &&L_default,
+        &&L_OP_callproplex, &&L_default, &&L_OP_callsupervoid, &&L_OP_callpropvoid,
+        &&L_OP_sxi1, &&L_OP_sxi8, &&L_OP_sxi16, &&L_OP_applytype,
+        &&L_default, &&L_OP_newobject, &&L_OP_newarray, &&L_OP_newactivation,
+        &&L_OP_newclass, &&L_OP_getdescendants, &&L_OP_newcatch, &&L_default,
+        &&L_default, &&L_OP_findpropstrict, &&L_OP_findproperty, &&L_OP_finddef,
+        &&L_OP_getlex, &&L_OP_setproperty, &&L_OP_getlocal, &&L_OP_setlocal,
+        &&L_OP_getglobalscope, &&L_OP_getscopeobject, &&L_OP_getproperty, &&L_OP_getouterscope,
+        &&L_OP_initproperty, &&L_default, &&L_OP_deleteproperty, &&L_default,
+        &&L_OP_getslot, &&L_OP_setslot, &&L_OP_getglobalslot, &&L_OP_setglobalslot,
+        &&L_OP_convert_s, &&L_OP_esc_xelem, &&L_OP_esc_xattr, &&L_OP_convert_i,
+        &&L_OP_convert_u, &&L_OP_convert_d, &&L_OP_convert_b, &&L_OP_convert_o,
+        &&L_OP_checkfilter, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_OP_coerce, &&L_OP_coerce_b, &&L_OP_coerce_a, &&L_OP_coerce_i,
+        &&L_OP_coerce_d, &&L_OP_coerce_s, &&L_OP_astype, &&L_OP_astypelate,
+        &&L_OP_coerce_u, &&L_OP_coerce_o, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_OP_negate, &&L_OP_increment, &&L_OP_inclocal, &&L_OP_decrement,
+        &&L_OP_declocal, &&L_OP_typeof, &&L_OP_not, &&L_OP_bitnot,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_OP_add, &&L_OP_subtract, &&L_OP_multiply, &&L_OP_divide,
+        &&L_OP_modulo, &&L_OP_lshift, &&L_OP_rshift, &&L_OP_urshift,
+        &&L_OP_bitand, &&L_OP_bitor, &&L_OP_bitxor, &&L_OP_equals,
+        &&L_OP_strictequals, &&L_OP_lessthan, &&L_OP_lessequals, &&L_OP_greaterthan,
+        &&L_OP_greaterequals, &&L_OP_instanceof, &&L_OP_istype, &&L_OP_istypelate,
+        &&L_OP_in, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_OP_increment_i, &&L_OP_decrement_i, &&L_OP_inclocal_i, &&L_OP_declocal_i,
+        &&L_OP_negate_i, &&L_OP_add_i, &&L_OP_subtract_i, &&L_OP_multiply_i,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_OP_getlocal0, &&L_OP_getlocal1, &&L_OP_getlocal2, &&L_OP_getlocal3,
+        &&L_OP_setlocal0, &&L_OP_setlocal1, &&L_OP_setlocal2, &&L_OP_setlocal3,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_default, &&L_OP_debug,
+        &&L_OP_debugline, &&L_OP_debugfile, &&L_OP_bkptline, &&L_OP_timestamp,
+        &&L_default, &&L_default, &&L_FOP_cmpbranch_lk, &&L_FOP_cmpbranch_ll,
+        &&L_FOP_arith_lk, &&L_FOP_arith_ll, &&L_FOP_arith_k, &&L_FOP_getlocal_getprop,
+        &&L_FOP_expr, &&L_default, &&L_default, &&L_default,
+    };
+
+    // The unhooked body jumps from handler to handler; the hooked one goes
+    // through the loop's head, where the hooks are.
+    uint8_t op = 0;
+#define DISPATCH()                                                                                              \
+    if constexpr (kHooked)                                                                                      \
+        break;                                                                                                  \
+    else {                                                                                                      \
+        instr = pc;                                                                                             \
+        op = *pc++;                                                                                             \
+        goto* kDispatch[op];                                                                                    \
+    }
+
     for (;;) {
         try {
             for (;;) {
@@ -746,104 +826,136 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     if (trace)
                         showInterpreterState(info, codeStart, instr, frame, sp, scopeDepth, scopeBase, maxScope);
                 }
-                const uint8_t op = *pc++;
+                op = *pc++;
+                goto* kDispatch[op];
                 switch (op) {
                 case OP_bkpt:
+                L_OP_bkpt:
                 case OP_nop:
+                L_OP_nop:
                 case OP_label:
+                L_OP_label:
                 case OP_timestamp:
+                L_OP_timestamp:
                 case OP_coerce_a:
-                    break;
+                L_OP_coerce_a:
+                    DISPATCH();
                 case OP_bkptline:
+                L_OP_bkptline:
                     (void)u30();
-                    break;
-                case OP_debugline: {
+                    DISPATCH();
+                case OP_debugline:
+                L_OP_debugline: {
                     int32_t line = int32_t(u30());
                     if constexpr (kHooked) {
                         if (debugger)
                             debugger->debugLine(line);
                     }
-                    break;
+                    DISPATCH();
                 }
-                case OP_debugfile: {
+                case OP_debugfile:
+                L_OP_debugfile: {
                     uint32_t index = u30();
                     if constexpr (kHooked) {
                         if (debugger)
                             debugger->debugFile(pool->getString(index));
                     }
-                    break;
+                    DISPATCH();
                 }
                 case OP_debug:
+                L_OP_debug:
                     pc++;
                     (void)u30();
                     pc++;
                     (void)u30();
-                    break;
+                    DISPATCH();
                 case OP_throw:
+                L_OP_throw:
                     core->throwAtom(*sp);
-                case OP_getsuper: {
+                case OP_getsuper:
+                L_OP_getsuper: {
                     const Multiname* mn = multinameOperand(u30());
                     Atom obj = *sp;
                     env->nullcheck(obj);
                     *sp = env->getSuper(obj, mn);
-                    break;
+                    DISPATCH();
                 }
-                case OP_setsuper: {
+                case OP_setsuper:
+                L_OP_setsuper: {
                     uint32_t index = u30();
                     Atom value = *sp--;
                     const Multiname* mn = multinameOperand(index);
                     Atom obj = *sp--;
                     env->nullcheck(obj);
                     env->setSuper(obj, mn, value);
-                    break;
+                    DISPATCH();
                 }
                 case OP_dxns:
+                L_OP_dxns:
                     core->setDxns(&methodFrame, pool->getString(u30()));
-                    break;
+                    DISPATCH();
                 case OP_dxnslate:
+                L_OP_dxnslate:
                     core->setDxnsLate(&methodFrame, *sp--);
-                    break;
+                    DISPATCH();
                 case OP_kill:
+                L_OP_kill:
                     regs[u30()] = undefinedAtom;
-                    break;
+                    DISPATCH();
 
                 // ---- Branches ------------------------------------------------
-                case OP_jump: {
+                case OP_jump:
+                L_OP_jump: {
                     int32_t off = readS24(pc);
                     pc += 3;
                     branch(off);
-                    break;
+                    DISPATCH();
                 }
                 case OP_iftrue:
-                case OP_iffalse: {
+                L_OP_iftrue:
+                case OP_iffalse:
+                L_OP_iffalse: {
                     int32_t off = readS24(pc);
                     pc += 3;
                     bool t = isTrue(*sp--);
                     if (t == (op == OP_iftrue))
                         branch(off);
-                    break;
+                    DISPATCH();
                 }
                 case OP_ifeq:
+                L_OP_ifeq:
                 case OP_ifne:
+                L_OP_ifne:
                 case OP_ifstricteq:
+                L_OP_ifstricteq:
                 case OP_ifstrictne:
+                L_OP_ifstrictne:
                 case OP_iflt:
+                L_OP_iflt:
                 case OP_ifnlt:
+                L_OP_ifnlt:
                 case OP_ifge:
+                L_OP_ifge:
                 case OP_ifnge:
+                L_OP_ifnge:
                 case OP_ifle:
+                L_OP_ifle:
                 case OP_ifnle:
+                L_OP_ifnle:
                 case OP_ifgt:
-                case OP_ifngt: {
+                L_OP_ifgt:
+                case OP_ifngt:
+                L_OP_ifngt: {
                     int32_t off = readS24(pc);
                     pc += 3;
                     Atom b = *sp--;
                     Atom a = *sp--;
                     if (branchTaken(core, op, a, b))
                         branch(off);
-                    break;
+                    DISPATCH();
                 }
-                case OP_lookupswitch: {
+                case OP_lookupswitch:
+                L_OP_lookupswitch: {
                     const uint8_t* base = instr;
                     int32_t defaultOffset = readS24(pc);
                     pc += 3;
@@ -854,12 +966,14 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         off = readS24(pc + 3 * index);
                     pc = base;
                     branch(off);
-                    break;
+                    DISPATCH();
                 }
 
                 // ---- Scopes ----------------------------------------------------
                 case OP_pushwith:
-                case OP_pushscope: {
+                L_OP_pushwith:
+                case OP_pushscope:
+                L_OP_pushscope: {
                     Atom v = *sp--;
                     env->nullcheck(v);
                     if (isNull(globalScope) && scopeDepth == 0)
@@ -867,134 +981,174 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     if (op == OP_pushwith && !withBase)
                         withBase = scopeBase + scopeDepth;
                     scopeBase[scopeDepth++] = v;
-                    break;
+                    DISPATCH();
                 }
                 case OP_popscope:
+                L_OP_popscope:
                     scopeBase[--scopeDepth] = nullObjectAtom;
                     if (withBase && withBase >= scopeBase + scopeDepth)
                         withBase = nullptr;
                     if (scopeDepth == 0 && outer->isEmpty())
                         globalScope = nullObjectAtom;
-                    break;
+                    DISPATCH();
                 case OP_getscopeobject:
+                L_OP_getscopeobject:
                     *++sp = scopeBase[*pc++];
-                    break;
+                    DISPATCH();
                 case OP_getouterscope:
+                L_OP_getouterscope:
                     *++sp = outer->getScope(int32_t(u30()));
-                    break;
+                    DISPATCH();
                 case OP_getglobalscope:
+                L_OP_getglobalscope:
                     *++sp = globalScope;
-                    break;
+                    DISPATCH();
                 case OP_getglobalslot:
+                L_OP_getglobalslot:
                     *++sp = asObj(globalScope)->getSlotAtom(u30() - 1);
-                    break;
+                    DISPATCH();
                 case OP_setglobalslot:
+                L_OP_setglobalslot:
                     asObj(globalScope)->coerceAndSetSlotAtom(u30() - 1, *sp--);
-                    break;
+                    DISPATCH();
 
                 // ---- Enumeration -------------------------------------------------
-                case OP_nextname: {
+                case OP_nextname:
+                L_OP_nextname: {
                     Atom index = *sp--;
                     *sp = env->nextName(*sp, indexOf(index, core));
-                    break;
+                    DISPATCH();
                 }
-                case OP_nextvalue: {
+                case OP_nextvalue:
+                L_OP_nextvalue: {
                     Atom index = *sp--;
                     *sp = env->nextValue(*sp, indexOf(index, core));
-                    break;
+                    DISPATCH();
                 }
-                case OP_hasnext: {
+                case OP_hasnext:
+                L_OP_hasnext: {
                     Atom index = *sp--;
                     *sp = core->intToAtom(env->hasNext(*sp, indexOf(index, core)));
-                    break;
+                    DISPATCH();
                 }
-                case OP_hasnext2: {
+                case OP_hasnext2:
+                L_OP_hasnext2: {
                     uint32_t objReg = u30();
                     uint32_t indexReg = u30();
                     int32_t index = indexOf(regs[indexReg], core);
                     bool more = env->hasNext2(regs[objReg], index);
                     regs[indexReg] = core->intToAtom(index);
                     *++sp = booleanToAtom(more);
-                    break;
+                    DISPATCH();
                 }
 
                 // ---- Constants and stack -----------------------------------------
                 case OP_pushnull:
+                L_OP_pushnull:
                     *++sp = nullObjectAtom;
-                    break;
+                    DISPATCH();
                 case OP_pushundefined:
+                L_OP_pushundefined:
                     *++sp = undefinedAtom;
-                    break;
+                    DISPATCH();
                 case OP_pushtrue:
+                L_OP_pushtrue:
                     *++sp = trueAtom;
-                    break;
+                    DISPATCH();
                 case OP_pushfalse:
+                L_OP_pushfalse:
                     *++sp = falseAtom;
-                    break;
+                    DISPATCH();
                 case OP_pushnan:
+                L_OP_pushnan:
                     *++sp = core->kNaN;
-                    break;
+                    DISPATCH();
                 case OP_pushbyte:
+                L_OP_pushbyte:
                     *++sp = makeIntAtom(int8_t(*pc++));
-                    break;
+                    DISPATCH();
                 case OP_pushshort:
+                L_OP_pushshort:
                     *++sp = makeIntAtom(int16_t(uint16_t(u30())));
-                    break;
+                    DISPATCH();
                 case OP_pushint:
+                L_OP_pushint:
                     *++sp = core->intToAtom(pool->cpool_int.get(u30()));
-                    break;
+                    DISPATCH();
                 case OP_pushuint:
+                L_OP_pushuint:
                     *++sp = core->uintToAtom(pool->cpool_uint.get(u30()));
-                    break;
+                    DISPATCH();
                 case OP_pushdouble:
+                L_OP_pushdouble:
                     *++sp = pool->getDoubleAtom(u30());
-                    break;
+                    DISPATCH();
                 case OP_pushstring:
+                L_OP_pushstring:
                     *++sp = strAtom(pool->getConstantString(u30()));
-                    break;
+                    DISPATCH();
                 case OP_pushnamespace:
+                L_OP_pushnamespace:
                     *++sp = pool->getNamespace(u30())->toAtom();
-                    break;
+                    DISPATCH();
                 case OP_pop:
+                L_OP_pop:
                     sp--;
-                    break;
+                    DISPATCH();
                 case OP_dup:
+                L_OP_dup:
                     sp[1] = sp[0];
                     sp++;
-                    break;
-                case OP_swap: {
+                    DISPATCH();
+                case OP_swap:
+                L_OP_swap: {
                     Atom t = sp[0];
                     sp[0] = sp[-1];
                     sp[-1] = t;
-                    break;
+                    DISPATCH();
                 }
 
                 // ---- Registers -----------------------------------------------------
                 case OP_getlocal:
+                L_OP_getlocal:
                     *++sp = regs[u30()];
-                    break;
+                    DISPATCH();
                 case OP_setlocal:
+                L_OP_setlocal:
                     regs[u30()] = *sp--;
-                    break;
+                    DISPATCH();
                 case OP_getlocal0:
+                L_OP_getlocal0:
                 case OP_getlocal1:
+                L_OP_getlocal1:
                 case OP_getlocal2:
+                L_OP_getlocal2:
                 case OP_getlocal3:
+                L_OP_getlocal3:
                     *++sp = regs[op - OP_getlocal0];
-                    break;
+                    DISPATCH();
                 case OP_setlocal0:
+                L_OP_setlocal0:
                 case OP_setlocal1:
+                L_OP_setlocal1:
                 case OP_setlocal2:
+                L_OP_setlocal2:
                 case OP_setlocal3:
+                L_OP_setlocal3:
                     regs[op - OP_setlocal0] = *sp--;
-                    break;
+                    DISPATCH();
 
                 // ---- Domain memory --------------------------------------------------
                 case OP_li8:
+                L_OP_li8:
                 case OP_li16:
+                L_OP_li16:
                 case OP_li32:
+                L_OP_li32:
                 case OP_lf32:
-                case OP_lf64: {
+                L_OP_lf32:
+                case OP_lf64:
+                L_OP_lf64: {
                     static const uint32_t kSize[] = {1, 2, 4, 4, 8};
                     uint32_t n = kSize[op - OP_li8];
                     uint32_t addr = uint32_t(core->atomToInt32(*sp));
@@ -1029,13 +1183,18 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         break;
                     }
                     }
-                    break;
+                    DISPATCH();
                 }
                 case OP_si8:
+                L_OP_si8:
                 case OP_si16:
+                L_OP_si16:
                 case OP_si32:
+                L_OP_si32:
                 case OP_sf32:
-                case OP_sf64: {
+                L_OP_sf32:
+                case OP_sf64:
+                L_OP_sf64: {
                     static const uint32_t kSize[] = {1, 2, 4, 4, 8};
                     uint32_t n = kSize[op - OP_si8];
                     Atom addrAtom = sp[0];
@@ -1062,47 +1221,55 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     } else {
                         std::memcpy(m, &iv, n); // little-endian host
                     }
-                    break;
+                    DISPATCH();
                 }
                 case OP_sxi1:
+                L_OP_sxi1:
                     *sp = makeIntAtom(-(core->atomToInt32(*sp) & 1));
-                    break;
+                    DISPATCH();
                 case OP_sxi8:
+                L_OP_sxi8:
                     *sp = makeIntAtom(int8_t(core->atomToInt32(*sp)));
-                    break;
+                    DISPATCH();
                 case OP_sxi16:
+                L_OP_sxi16:
                     *sp = makeIntAtom(int16_t(core->atomToInt32(*sp)));
-                    break;
+                    DISPATCH();
 
                 // ---- Calls and construction ------------------------------------------
                 case OP_newfunction:
+                L_OP_newfunction:
                     *++sp = objAtom(env->newFunction(pool->getMethodInfo(u30()), scopeBase));
-                    break;
-                case OP_call: {
+                    DISPATCH();
+                case OP_call:
+                L_OP_call: {
                     int32_t count = int32_t(u30());
                     sp -= count + 1;
                     *sp = callAtom(toplevel, sp[0], count, sp + 1);
-                    break;
+                    DISPATCH();
                 }
-                case OP_construct: {
+                case OP_construct:
+                L_OP_construct: {
                     int32_t count = int32_t(u30());
                     sp -= count;
                     ScriptObject* ctor = AvmCore::atomToScriptObject(*sp);
                     if (!ctor)
                         toplevel->throwTypeError(1007);
                     *sp = ctor->construct(count, sp);
-                    break;
+                    DISPATCH();
                 }
-                case OP_callmethod: {
+                case OP_callmethod:
+                L_OP_callmethod: {
                     uint32_t disp = u30();
                     int32_t count = int32_t(u30());
                     sp -= count;
                     env->nullcheck(*sp);
                     MethodEnv* m = toplevel->toVTable(*sp)->methodAt(disp);
                     *sp = m->coerceEnter(count, sp);
-                    break;
+                    DISPATCH();
                 }
-                case OP_callstatic: {
+                case OP_callstatic:
+                L_OP_callstatic: {
                     uint32_t methodId = u30();
                     int32_t count = int32_t(u30());
                     sp -= count;
@@ -1112,11 +1279,14 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     if (!atomKindSatisfies(*sp, cs->paramTraits(0)))
                         *sp = toplevel->coerce(*sp, cs->paramTraits(0));
                     *sp = m->coerceEnter(count, sp);
-                    break;
+                    DISPATCH();
                 }
                 case OP_callproperty:
+                L_OP_callproperty:
                 case OP_callproplex:
-                case OP_callpropvoid: {
+                L_OP_callproplex:
+                case OP_callpropvoid:
+                L_OP_callpropvoid: {
                     uint32_t index = u30();
                     int32_t count = int32_t(u30());
                     const Multiname* mn = names->get(index);
@@ -1145,18 +1315,21 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         sp--;
                     else
                         *sp = r;
-                    break;
+                    DISPATCH();
                 }
-                case OP_constructprop: {
+                case OP_constructprop:
+                L_OP_constructprop: {
                     uint32_t index = u30();
                     int32_t count = int32_t(u30());
                     const Multiname* mn;
                     Atom* args = callOperands(index, count, mn);
                     *sp = constructProperty(toplevel, mn, count, args, toplevel->toVTable(args[0]));
-                    break;
+                    DISPATCH();
                 }
                 case OP_callsuper:
-                case OP_callsupervoid: {
+                L_OP_callsuper:
+                case OP_callsupervoid:
+                L_OP_callsupervoid: {
                     uint32_t index = u30();
                     int32_t count = int32_t(u30());
                     const Multiname* mn;
@@ -1167,48 +1340,56 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         sp--;
                     else
                         *sp = r;
-                    break;
+                    DISPATCH();
                 }
-                case OP_constructsuper: {
+                case OP_constructsuper:
+                L_OP_constructsuper: {
                     int32_t count = int32_t(u30());
                     sp -= count;
                     env->nullcheck(*sp);
                     VTable* base = env->vtable()->base();
                     base->init()->coerceEnter(count, sp);
                     sp--;
-                    break;
+                    DISPATCH();
                 }
-                case OP_applytype: {
+                case OP_applytype:
+                L_OP_applytype: {
                     int32_t count = int32_t(u30());
                     sp -= count;
                     *sp = applyType(env, *sp, count, sp + 1);
-                    break;
+                    DISPATCH();
                 }
                 case OP_returnvoid:
+                L_OP_returnvoid:
                     result = undefinedAtom;
                     goto do_return;
                 case OP_returnvalue:
+                L_OP_returnvalue:
                     result = *sp;
                     goto do_return;
 
                 // ---- Object creation -------------------------------------------------
-                case OP_newobject: {
+                case OP_newobject:
+                L_OP_newobject: {
                     int32_t count = int32_t(u30());
                     ScriptObject* o = env->newObject(sp, count);
                     sp -= 2 * count - 1;
                     *sp = objAtom(o);
-                    break;
+                    DISPATCH();
                 }
-                case OP_newarray: {
+                case OP_newarray:
+                L_OP_newarray: {
                     int32_t count = int32_t(u30());
                     sp -= count - 1;
                     *sp = newArrayOf(toplevel, count, sp);
-                    break;
+                    DISPATCH();
                 }
                 case OP_newactivation:
+                L_OP_newactivation:
                     *++sp = objAtom(env->newActivation());
-                    break;
-                case OP_newclass: {
+                    DISPATCH();
+                case OP_newclass:
+                L_OP_newclass: {
                     uint32_t index = u30();
                     Atom base = *sp;
                     BuiltinTraits* bt = core->traits;
@@ -1217,36 +1398,43 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     ClassClosure* baseClass = isObject(base) ? asObj(base)->asClassClosure() : nullptr;
                     Traits* ctraits = pool->getClassTraits(index);
                     *sp = objAtom(env->newClass(ctraits, baseClass, outer, scopeBase));
-                    break;
+                    DISPATCH();
                 }
-                case OP_newcatch: {
+                case OP_newcatch:
+                L_OP_newcatch: {
                     uint32_t index = u30();
                     *++sp = objAtom(env->newCatch(handlers->exceptions[index].scopeTraits));
-                    break;
+                    DISPATCH();
                 }
-                case OP_getdescendants: {
+                case OP_getdescendants:
+                L_OP_getdescendants: {
                     const Multiname* mn = multinameOperand(u30());
                     *sp = env->getDescendants(*sp, mn);
-                    break;
+                    DISPATCH();
                 }
 
                 // ---- Names and properties ------------------------------------------------
                 case OP_findpropstrict:
-                case OP_findproperty: {
+                L_OP_findpropstrict:
+                case OP_findproperty:
+                L_OP_findproperty: {
                     const Multiname* mn = multinameOperand(u30());
                     *++sp = env->findProperty(outer, scopeBase, scopeDepth, mn, op == OP_findpropstrict, withBase);
-                    break;
+                    DISPATCH();
                 }
                 case OP_finddef:
+                L_OP_finddef:
                     *++sp = objAtom(finddefCached(env, u30()));
-                    break;
-                case OP_getlex: {
+                    DISPATCH();
+                case OP_getlex:
+                L_OP_getlex: {
                     const Multiname* mn = names->get(u30());
                     Atom obj = env->findProperty(outer, scopeBase, scopeDepth, mn, true, withBase);
                     *++sp = toplevel->getProperty(obj, mn, toplevel->toVTable(obj));
-                    break;
+                    DISPATCH();
                 }
-                case OP_getproperty: {
+                case OP_getproperty:
+                L_OP_getproperty: {
                     const Multiname* mn = names->get(u30());
                     if (!mn->isRtname() && !mn->isRtns()) {
                         getStaticProperty(mn);
@@ -1268,10 +1456,12 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     }
                     mn = completeName(mn);
                     *sp = toplevel->getProperty(*sp, mn, toplevel->toVTable(*sp));
-                    break;
+                    DISPATCH();
                 }
                 case OP_setproperty:
-                case OP_initproperty: {
+                L_OP_setproperty:
+                case OP_initproperty:
+                L_OP_initproperty: {
                     const Multiname* mn = names->get(u30());
                     Atom value = *sp--;
                     if (op == OP_setproperty && !mn->isRtname() && !mn->isRtns()) {
@@ -1304,9 +1494,10 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         toplevel->setProperty(obj, mn, value, toplevel->toVTable(obj));
                     else
                         env->initProperty(obj, mn, value, toplevel->toVTable(obj));
-                    break;
+                    DISPATCH();
                 }
-                case OP_deleteproperty: {
+                case OP_deleteproperty:
+                L_OP_deleteproperty: {
                     const Multiname* mn = names->get(u30());
                     if (mn->isRtname() && !mn->isRtns() && isObject(sp[-1])) {
                         ScriptObject* obj = asObj(sp[-1]);
@@ -1326,86 +1517,108 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     }
                     mn = completeName(mn);
                     *sp = env->deleteProperty(*sp, mn);
-                    break;
+                    DISPATCH();
                 }
-                case OP_getslot: {
+                case OP_getslot:
+                L_OP_getslot: {
                     uint32_t slot = u30() - 1;
                     env->nullcheck(*sp);
                     *sp = asObj(*sp)->getSlotAtom(slot);
-                    break;
+                    DISPATCH();
                 }
-                case OP_setslot: {
+                case OP_setslot:
+                L_OP_setslot: {
                     uint32_t slot = u30() - 1;
                     Atom value = sp[0];
                     Atom obj = sp[-1];
                     sp -= 2;
                     env->nullcheck(obj);
                     asObj(obj)->coerceAndSetSlotAtom(slot, value);
-                    break;
+                    DISPATCH();
                 }
 
                 // ---- Conversions ------------------------------------------------------
                 case OP_convert_s:
+                L_OP_convert_s:
                     if (!isString(*sp))
                         *sp = strAtom(core->atomToString(*sp));
-                    break;
+                    DISPATCH();
                 case OP_coerce_s:
+                L_OP_coerce_s:
                     if (isNullOrUndefined(*sp))
                         *sp = nullStringAtom;
                     else if (!isString(*sp))
                         *sp = strAtom(core->atomToString(*sp));
-                    break;
+                    DISPATCH();
                 case OP_esc_xelem:
+                L_OP_esc_xelem:
                     *sp = strAtom(core->escapeElementValue(*sp));
-                    break;
+                    DISPATCH();
                 case OP_esc_xattr:
+                L_OP_esc_xattr:
                     *sp = strAtom(core->escapeAttributeValue(*sp));
-                    break;
+                    DISPATCH();
                 case OP_convert_i:
+                L_OP_convert_i:
                 case OP_coerce_i:
+                L_OP_coerce_i:
                     if (!isInteger(*sp))
                         *sp = core->intToAtom(core->atomToInt32(*sp));
-                    break;
+                    DISPATCH();
                 case OP_convert_u:
+                L_OP_convert_u:
                 case OP_coerce_u:
+                L_OP_coerce_u:
                     if (!isInteger(*sp) || atomInt(*sp) < 0)
                         *sp = core->uintToAtom(core->atomToUint32(*sp));
-                    break;
+                    DISPATCH();
                 case OP_convert_d:
+                L_OP_convert_d:
                 case OP_coerce_d:
+                L_OP_coerce_d:
                     if (!isNumber(*sp))
                         *sp = core->numberAtom(*sp);
-                    break;
+                    DISPATCH();
                 case OP_convert_b:
+                L_OP_convert_b:
                 case OP_coerce_b:
+                L_OP_coerce_b:
                     if (!isBoolean(*sp))
                         *sp = booleanToAtom(isTrue(*sp));
-                    break;
+                    DISPATCH();
                 case OP_convert_o:
+                L_OP_convert_o:
                     env->nullcheck(*sp);
-                    break;
+                    DISPATCH();
                 case OP_coerce_o:
+                L_OP_coerce_o:
                     if (*sp == undefinedAtom)
                         *sp = nullObjectAtom;
-                    break;
+                    DISPATCH();
                 case OP_checkfilter:
+                L_OP_checkfilter:
                     env->checkFilter(*sp);
-                    break;
-                case OP_coerce: {
+                    DISPATCH();
+                case OP_coerce:
+                L_OP_coerce: {
                     Traits* t = pool->resolveTypeName(u30(), toplevel);
                     if (!atomKindSatisfies(*sp, t))
                         *sp = toplevel->coerce(*sp, t);
-                    break;
+                    DISPATCH();
                 }
                 case OP_astype:
-                case OP_istype: {
+                L_OP_astype:
+                case OP_istype:
+                L_OP_istype: {
                     Traits* t = pool->resolveTypeName(u30(), toplevel);
                     bool is = core->isType(*sp, t);
                     *sp = op == OP_istype ? booleanToAtom(is) : (is ? *sp : nullObjectAtom);
-                    break;
+                    DISPATCH();
                 }
                 case OP_astypelate:
-                case OP_istypelate: {
+                L_OP_astypelate:
+                case OP_istypelate:
+                L_OP_istypelate: {
                     Atom cls = *sp--;
                     if (!isObject(cls))
                         toplevel->throwTypeError(cls == undefinedAtom ? 1010 : 1009);
@@ -1414,91 +1627,109 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         toplevel->throwTypeError(1041);
                     bool is = core->isType(*sp, cc->ivtable()->traits());
                     *sp = op == OP_istypelate ? booleanToAtom(is) : (is ? *sp : nullObjectAtom);
-                    break;
+                    DISPATCH();
                 }
                 case OP_typeof:
+                L_OP_typeof:
                     *sp = strAtom(core->typeOf(*sp));
-                    break;
-                case OP_instanceof: {
+                    DISPATCH();
+                case OP_instanceof:
+                L_OP_instanceof: {
                     Atom type = *sp--;
                     *sp = toplevel->instanceOf(*sp, type);
-                    break;
+                    DISPATCH();
                 }
-                case OP_in: {
+                case OP_in:
+                L_OP_in: {
                     Atom obj = *sp--;
                     *sp = booleanToAtom(toplevel->in(*sp, obj));
-                    break;
+                    DISPATCH();
                 }
 
                 // ---- Arithmetic -------------------------------------------------------
-                case OP_negate: {
+                case OP_negate:
+                L_OP_negate: {
                     Atom a = *sp;
                     if (isInteger(a) && atomInt(a) != 0 && atomInt(a) != kIntAtomMin)
                         *sp = makeIntAtom(-atomInt(a));
                     else
                         *sp = core->allocDouble(-core->atomToNumber(a));
-                    break;
+                    DISPATCH();
                 }
                 case OP_negate_i:
+                L_OP_negate_i:
                     *sp = core->intToAtom(int32_t(0u - uint32_t(core->atomToInt32(*sp))));
-                    break;
+                    DISPATCH();
                 case OP_increment:
-                case OP_decrement: {
+                L_OP_increment:
+                case OP_decrement:
+                L_OP_decrement: {
                     Atom a = *sp;
                     int32_t delta = op == OP_increment ? 1 : -1;
                     if (isInteger(a) && ((delta > 0 && atomInt(a) < kIntAtomMax) || (delta < 0 && atomInt(a) > kIntAtomMin)))
                         *sp = makeIntAtom(atomInt(a) + delta);
                     else
                         *sp = core->incrementNumber(a, delta);
-                    break;
+                    DISPATCH();
                 }
                 case OP_inclocal:
-                case OP_declocal: {
+                L_OP_inclocal:
+                case OP_declocal:
+                L_OP_declocal: {
                     Atom& r = regs[u30()];
                     int32_t delta = op == OP_inclocal ? 1 : -1;
                     if (isInteger(r) && ((delta > 0 && atomInt(r) < kIntAtomMax) || (delta < 0 && atomInt(r) > kIntAtomMin)))
                         r = makeIntAtom(atomInt(r) + delta);
                     else
                         r = core->incrementNumber(r, delta);
-                    break;
+                    DISPATCH();
                 }
                 case OP_increment_i:
+                L_OP_increment_i:
                     *sp = core->incrementInt(*sp, 1);
-                    break;
+                    DISPATCH();
                 case OP_decrement_i:
+                L_OP_decrement_i:
                     *sp = core->incrementInt(*sp, -1);
-                    break;
-                case OP_inclocal_i: {
+                    DISPATCH();
+                case OP_inclocal_i:
+                L_OP_inclocal_i: {
                     Atom& r = regs[u30()];
                     r = core->incrementInt(r, 1);
-                    break;
+                    DISPATCH();
                 }
-                case OP_declocal_i: {
+                case OP_declocal_i:
+                L_OP_declocal_i: {
                     Atom& r = regs[u30()];
                     r = core->incrementInt(r, -1);
-                    break;
+                    DISPATCH();
                 }
-                case OP_add: {
+                case OP_add:
+                L_OP_add: {
                     Atom b = *sp--;
                     *sp = addAtoms(core, *sp, b);
-                    break;
+                    DISPATCH();
                 }
-                case OP_subtract: {
+                case OP_subtract:
+                L_OP_subtract: {
                     Atom b = *sp--;
                     *sp = subtractAtoms(core, *sp, b);
-                    break;
+                    DISPATCH();
                 }
-                case OP_multiply: {
+                case OP_multiply:
+                L_OP_multiply: {
                     Atom b = *sp--;
                     *sp = multiplyAtoms(core, *sp, b);
-                    break;
+                    DISPATCH();
                 }
-                case OP_divide: {
+                case OP_divide:
+                L_OP_divide: {
                     Atom b = *sp--;
                     *sp = divideAtoms(core, *sp, b);
-                    break;
+                    DISPATCH();
                 }
-                case OP_modulo: {
+                case OP_modulo:
+                L_OP_modulo: {
                     Atom b = *sp--;
                     Atom a = *sp;
                     if (isInteger(a) && isInteger(b) && atomInt(b) != 0) {
@@ -1508,21 +1739,27 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         double x = core->atomToNumber(a);
                         *sp = core->doubleToAtom(std::fmod(x, core->atomToNumber(b)));
                     }
-                    break;
+                    DISPATCH();
                 }
                 case OP_add_i:
+                L_OP_add_i:
                 case OP_subtract_i:
-                case OP_multiply_i: {
+                L_OP_subtract_i:
+                case OP_multiply_i:
+                L_OP_multiply_i: {
                     Atom b = *sp--;
                     uint32_t x = uint32_t(core->atomToInt32(*sp));
                     uint32_t y = uint32_t(core->atomToInt32(b));
                     uint32_t r = op == OP_add_i ? x + y : op == OP_subtract_i ? x - y : x * y;
                     *sp = core->intToAtom(int32_t(r));
-                    break;
+                    DISPATCH();
                 }
                 case OP_lshift:
+                L_OP_lshift:
                 case OP_rshift:
-                case OP_urshift: {
+                L_OP_rshift:
+                case OP_urshift:
+                L_OP_urshift: {
                     Atom b = *sp--;
                     Atom a = *sp;
                     int32_t x = core->atomToInt32(a);
@@ -1533,47 +1770,62 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         *sp = core->intToAtom(x >> count);
                     else
                         *sp = core->uintToAtom(uint32_t(x) >> count);
-                    break;
+                    DISPATCH();
                 }
                 case OP_bitand:
+                L_OP_bitand:
                 case OP_bitor:
-                case OP_bitxor: {
+                L_OP_bitor:
+                case OP_bitxor:
+                L_OP_bitxor: {
                     Atom b = *sp--;
                     *sp = bitwiseAtoms(core, op, *sp, b);
-                    break;
+                    DISPATCH();
                 }
                 case OP_bitnot:
+                L_OP_bitnot:
                     if (isInteger(*sp))
                         *sp = makeIntAtom(~atomInt(*sp));
                     else
                         *sp = core->intToAtom(~core->atomToInt32(*sp));
-                    break;
+                    DISPATCH();
                 case OP_not:
+                L_OP_not:
                     *sp = booleanToAtom(!isTrue(*sp));
-                    break;
+                    DISPATCH();
                 case OP_equals:
+                L_OP_equals:
                 case OP_strictequals:
+                L_OP_strictequals:
                 case OP_lessthan:
+                L_OP_lessthan:
                 case OP_greaterequals:
+                L_OP_greaterequals:
                 case OP_greaterthan:
-                case OP_lessequals: {
+                L_OP_greaterthan:
+                case OP_lessequals:
+                L_OP_lessequals: {
                     Atom b = *sp--;
                     *sp = compareAtoms(core, op, *sp, b);
-                    break;
+                    DISPATCH();
                 }
 
                 // ---- Fused sequences (the working copy only) ----------------------------
                 case FOP_cmpbranch_lk:
-                case FOP_cmpbranch_ll: {
+                L_FOP_cmpbranch_lk:
+                case FOP_cmpbranch_ll:
+                L_FOP_cmpbranch_ll: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     Atom b = op == FOP_cmpbranch_lk ? f.k : regs[f.b];
                     pc = codeStart + f.next;
                     if (branchTaken(core, f.op, regs[f.a], b))
                         branch(f.target - int32_t(f.next));
-                    break;
+                    DISPATCH();
                 }
                 case FOP_arith_lk:
-                case FOP_arith_ll: {
+                L_FOP_arith_lk:
+                case FOP_arith_ll:
+                L_FOP_arith_ll: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     Atom a = regs[f.a];
                     Atom b = op == FOP_arith_lk ? f.k : regs[f.b];
@@ -1582,18 +1834,20 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     if (!intBinaryOp(f.op, a, b, r))
                         r = binaryOp(core, f.op, a, b);
                     *++sp = r;
-                    break;
+                    DISPATCH();
                 }
-                case FOP_arith_k: {
+                case FOP_arith_k:
+                L_FOP_arith_k: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     pc = codeStart + f.next;
                     Atom r;
                     if (!intBinaryOp(f.op, *sp, f.k, r))
                         r = binaryOp(core, f.op, *sp, f.k);
                     *sp = r;
-                    break;
+                    DISPATCH();
                 }
-                case FOP_expr: {
+                case FOP_expr:
+                L_FOP_expr: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     pc = codeStart + f.next;
                     const ExprItem* items = fusedItems + f.a;
@@ -1601,19 +1855,21 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     Atom r = numericExpression(items, f.b, regs, d) ? core->doubleToAtom(d)
                                                                     : atomExpression(core, pool, items, f.b, regs);
                     *++sp = r;
-                    break;
+                    DISPATCH();
                 }
-                case FOP_getlocal_getprop: {
+                case FOP_getlocal_getprop:
+                L_FOP_getlocal_getprop: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     // The property instruction's own offset: its cache site and its handlers.
                     instr = codeStart + f.site;
                     pc = codeStart + f.next;
                     *++sp = regs[f.a];
                     getStaticProperty(names->get(f.b));
-                    break;
+                    DISPATCH();
                 }
 
                 default:
+                L_default:
                     // Verified code never reaches an opcode without a handler.
                     core->console() << "internal error: opcode " << int32_t(op) << " reached the interpreter in "
                                     << info->getMethodName() << "\n";
@@ -1666,6 +1922,7 @@ do_return:
 #undef cachedBinding
 #undef getStaticProperty
 #undef callOperands
+#undef DISPATCH
 }
 
 } // namespace skarvel
