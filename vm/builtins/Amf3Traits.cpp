@@ -14,7 +14,9 @@
 #include "vm/TraitsMetadata.h"
 #include "vm/VTable.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace skarvel {
 
@@ -138,6 +140,7 @@ void Amf3Traits::collectSealedNames(Traits* traits) {
     AvmCore* core = toplevel->core();
     TraitsMetadata* tm = traits->getTraitsMetadata();
     std::unordered_set<const String*> seen;
+    std::vector<String*> names;
     TraitsBindingsIterator it(traits);
     String* name;
     Namespace* ns;
@@ -153,8 +156,14 @@ void Amf3Traits::collectSealedNames(Traits* traits) {
         else if (bindingKind(b) == BKIND_GETSET)
             keep = !methodIsTransient(tm, bindingToGetterId(b)) && !methodIsTransient(tm, bindingToSetterId(b));
         if (keep)
-            sealedNames.add(name);
+            names.push_back(name);
     }
+    // The binding table's order follows the names' addresses; a stream must
+    // not depend on where strings were allocated.
+    std::stable_sort(names.begin(), names.end(),
+                     [](String* a, String* b) { return String::compare(a, b) > 0; });
+    for (String* n : names)
+        sealedNames.add(n);
 }
 
 } // namespace skarvel
