@@ -78,6 +78,9 @@ int32_t doubleToInt32(double d) {
         return int32_t(d);
     if (!std::isfinite(d))
         return 0;
+    // Below 2^63 the int64 truncation is exact and wraps to the same low 32 bits.
+    if (d > -9223372036854775808.0 && d < 9223372036854775808.0)
+        return int32_t(uint32_t(uint64_t(int64_t(d))));
     double m = std::fmod(std::trunc(d), 4294967296.0);
     if (m < 0)
         m += 4294967296.0;
