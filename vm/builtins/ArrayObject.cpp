@@ -417,7 +417,10 @@ uint32_t ArrayObject::push(Atom* rest, int32_t restCount) {
                 start = denseStart_ = 0;
             if (uint64_t(start) + count != length_)
                 growDense(length_ - start);
-            dense_.ensureCapacity(uint64_t(dense_.length()) + n);
+            // add() grows the list itself; reserving first only pays for
+            // several values.
+            if (n > 1)
+                dense_.ensureCapacity(uint64_t(dense_.length()) + n);
             for (uint32_t i = 0; i < n; i++)
                 dense_.add(rest[i]);
             denseUsed_ += n;
