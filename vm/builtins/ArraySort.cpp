@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace skarvel {
@@ -47,18 +48,16 @@ int32_t compareStrings(const String* a, const String* b) {
     return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
-// A converted sort key with the index its element had.
-struct NumberItem {
-    double key;
-    uint32_t index;
+// A converted sort key with what the result needs of its element: the
+// element itself for the write-back (so it is not looked up at random), or
+// its index for an indexed result. The element stays held in elements_.
+template <class Key>
+struct SortItem {
+    Key key;
+    uintptr_t ref;
 };
-struct StringItem {
-    const String* key;
-    uint32_t index;
-};
-uint32_t itemIndex(const NumberItem& it) { return it.index; }
-uint32_t itemIndex(const StringItem& it) { return it.index; }
-uint32_t itemIndex(uint32_t index) { return index; }
+using NumberItem = SortItem<double>;
+using StringItem = SortItem<const String*>;
 
 class ArraySorter {
 public:
@@ -108,8 +107,17 @@ public:
 private:
     void collect(uint32_t len);
     Atom sortNumbers(uint32_t len);
-    template <class Compare>
-    Atom sortItems(std::vector<NumberItem>& items, uint32_t len, Compare cmp);
+    template <class Item, class Compare>
+    Atom sortItems(Item* items, uint32_t len, Compare cmp);
+    // What an item carries for element index j.
+    uintptr_t itemRef(uint32_t j) const { return indexed() ? j : elements_.get(j); }
+    bool indexed() const { return (options_ & ArrayClass::kReturnIndexedArray) != 0; }
+    template <class Key>
+    uint32_t itemIndex(const SortItem<Key>& it) const { return uint32_t(it.ref); }
+    uint32_t itemIndex(uint32_t index) const { return index; }
+    template <class Key>
+    Atom itemElement(const SortItem<Key>& it) const { return Atom(it.ref); }
+    Atom itemElement(uint32_t index) const { return elements_.get(index); }
     Atom sortStrings(uint32_t len, bool caseless);
     Atom sortByComparator(uint32_t len);
     // The options' unique check, indexed result or write-back over the
@@ -304,22 +312,24 @@ void ArraySorter::collect(uint32_t len) {
     defined_ = defined;
 }
 
-template <class Compare>
-Atom ArraySorter::sortItems(std::vector<NumberItem>& items, uint32_t len, Compare cmp) {
+template <class Item, class Compare>
+Atom ArraySorter::sortItems(Item* items, uint32_t len, Compare cmp) {
     if (defined_ > 1)
-        arrayQuickSort(items.data(), 0, defined_ - 1, cmp);
-    return finish(items.data(), len, cmp);
+        arrayQuickSort(items, 0, defined_ - 1, cmp);
+    return finish(items, len, cmp);
 }
 
 Atom ArraySorter::sortNumbers(uint32_t len) {
     // Converted once each, in position order; the undefined and absent
     // positions convert too, and fail.
-    std::vector<NumberItem> items(len);
+    std::unique_ptr<NumberItem[]> buffer(new NumberItem[len]);
+    NumberItem* items = buffer.get();
     bool finite = true;
     for (uint32_t k = 0; k < len; k++) {
-        double d = toNumberKey(valueAt(perm_[k]));
+        uint32_t j = perm_[k];
+        double d = toNumberKey(valueAt(j));
         finite = finite && std::isfinite(d);
-        items[k] = {d, perm_[k]};
+        items[k] = {d, itemRef(j)};
     }
     // Without NaN and infinities the numeric ordering is the plain one.
     if (finite) {
@@ -344,7 +354,8 @@ Atom ArraySorter::sortStrings(uint32_t len, bool caseless) {
     // Only the unique check compares the positions after the defined ones.
     uint32_t converted = (options_ & ArrayClass::kUniqueSort) ? len : defined_;
     keys_.setLength(converted);
-    std::vector<StringItem> items(len);
+    std::unique_ptr<StringItem[]> buffer(new StringItem[len]);
+    StringItem* items = buffer.get();
     for (uint32_t k = 0; k < len; k++) {
         const String* key = nullptr;
         if (k < converted) {
@@ -354,18 +365,11 @@ Atom ArraySorter::sortStrings(uint32_t len, bool caseless) {
             keys_.set(k, s->toAtom());
             key = s;
         }
-        items[k] = {key, perm_[k]};
+        items[k] = {key, itemRef(perm_[k])};
     }
     auto asc = [](const StringItem& a, const StringItem& b) { return compareStrings(a.key, b.key); };
     auto desc = [](const StringItem& a, const StringItem& b) { return compareStrings(b.key, a.key); };
-    if (descending_) {
-        if (defined_ > 1)
-            arrayQuickSort(items.data(), 0, defined_ - 1, desc);
-        return finish(items.data(), len, desc);
-    }
-    if (defined_ > 1)
-        arrayQuickSort(items.data(), 0, defined_ - 1, asc);
-    return finish(items.data(), len, asc);
+    return descending_ ? sortItems(items, len, desc) : sortItems(items, len, asc);
 }
 
 Atom ArraySorter::sortByComparator(uint32_t len) {
@@ -379,9 +383,7 @@ Atom ArraySorter::sortByComparator(uint32_t len) {
     } else {
         cmp = [this](uint32_t a, uint32_t b) { return compareValues(valueAt(a), valueAt(b)); };
     }
-    if (defined_ > 1)
-        arrayQuickSort(perm_.data(), 0, defined_ - 1, cmp);
-    return finish(perm_.data(), len, cmp);
+    return sortItems(perm_.data(), len, cmp);
 }
 
 template <class Item, class Compare>
@@ -399,7 +401,7 @@ Atom ArraySorter::finish(const Item* items, uint32_t len, Compare cmp) {
     }
     // The elements are held in elements_, so the stores cannot disturb them.
     for (uint32_t k = 0; k < undefinedEnd_; k++)
-        o_->setUintProperty(k, elements_.get(itemIndex(items[k])));
+        o_->setUintProperty(k, itemElement(items[k]));
     for (uint32_t k = undefinedEnd_; k < len; k++)
         o_->delUintProperty(k);
     return o_->toAtom();
