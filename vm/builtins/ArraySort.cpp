@@ -57,7 +57,38 @@ struct SortItem {
     uintptr_t ref;
 };
 using NumberItem = SortItem<double>;
-using StringItem = SortItem<const String*>;
+
+// A string key with its first code units packed, highest first, into a
+// word that orders like the strings do: two different words decide the
+// comparison without reading the strings; equal words leave it to them.
+struct StringItem {
+    uint64_t prefix;
+    const String* key;
+    uintptr_t ref;
+};
+
+// Eight units of an all-Latin-1 sort, else four 16-bit units; units past
+// the end are 0, so a proper prefix packs below the longer string (or
+// equal to it, when the longer one continues with unit 0).
+uint64_t packPrefix(const String* s, bool latin1) {
+    uint64_t p = 0;
+    int32_t n = s->length();
+    if (latin1) {
+        const uint8_t* c = s->chars8();
+        for (int32_t i = 0; i < 8; i++)
+            p = (p << 8) | (i < n ? c[i] : 0u);
+    } else {
+        for (int32_t i = 0; i < 4; i++)
+            p = (p << 16) | (i < n ? String::codeUnitAt(s, i) : 0u);
+    }
+    return p;
+}
+
+int32_t compareItems(const StringItem& a, const StringItem& b) {
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix ? -1 : 1;
+    return compareStrings(a.key, b.key);
+}
 
 class ArraySorter {
 public:
@@ -112,11 +143,11 @@ private:
     // What an item carries for element index j.
     uintptr_t itemRef(uint32_t j) const { return indexed() ? j : elements_.get(j); }
     bool indexed() const { return (options_ & ArrayClass::kReturnIndexedArray) != 0; }
-    template <class Key>
-    uint32_t itemIndex(const SortItem<Key>& it) const { return uint32_t(it.ref); }
+    template <class Item>
+    uint32_t itemIndex(const Item& it) const { return uint32_t(it.ref); }
     uint32_t itemIndex(uint32_t index) const { return index; }
-    template <class Key>
-    Atom itemElement(const SortItem<Key>& it) const { return Atom(it.ref); }
+    template <class Item>
+    Atom itemElement(const Item& it) const { return Atom(it.ref); }
     Atom itemElement(uint32_t index) const { return elements_.get(index); }
     Atom sortStrings(uint32_t len, bool caseless);
     Atom sortByComparator(uint32_t len);
@@ -356,6 +387,7 @@ Atom ArraySorter::sortStrings(uint32_t len, bool caseless) {
     keys_.setLength(converted);
     std::unique_ptr<StringItem[]> buffer(new StringItem[len]);
     StringItem* items = buffer.get();
+    bool latin1 = true;
     for (uint32_t k = 0; k < len; k++) {
         const String* key = nullptr;
         if (k < converted) {
@@ -364,11 +396,14 @@ Atom ArraySorter::sortStrings(uint32_t len, bool caseless) {
                 s = String::toLowerCase(core_, s);
             keys_.set(k, s->toAtom());
             key = s;
+            latin1 = latin1 && s->is8Bit();
         }
-        items[k] = {key, itemRef(perm_[k])};
+        items[k] = {0, key, itemRef(perm_[k])};
     }
-    auto asc = [](const StringItem& a, const StringItem& b) { return compareStrings(a.key, b.key); };
-    auto desc = [](const StringItem& a, const StringItem& b) { return compareStrings(b.key, a.key); };
+    for (uint32_t k = 0; k < converted; k++)
+        items[k].prefix = packPrefix(items[k].key, latin1);
+    auto asc = [](const StringItem& a, const StringItem& b) { return compareItems(a, b); };
+    auto desc = [](const StringItem& a, const StringItem& b) { return compareItems(b, a); };
     return descending_ ? sortItems(items, len, desc) : sortItems(items, len, asc);
 }
 
