@@ -17,6 +17,7 @@ namespace skarvel {
 
 namespace {
 constexpr uint32_t kMaxDenseIndex = 0x80000000u; // indices from 2^31 up are always sparse
+constexpr uint64_t kMaxDenseEntries = 0x7FFFFFF;  // the most a dense list can hold
 } // namespace
 
 ArrayObject::ArrayObject(VTable* ivtable, ScriptObject* delegate)
@@ -417,7 +418,13 @@ uint32_t ArrayObject::push(Atom* rest, int32_t restCount) {
                 start = denseStart_ = 0;
             if (uint64_t(start) + count != length_)
                 growDense(length_ - start);
-            dense_.ensureCapacity(uint64_t(dense_.length()) + n);
+            // Appending one value at a time grows a long list often: asking
+            // for 8/5 of its length (the list adds a quarter) doubles it, so
+            // a million pushes copy the list a few times instead of dozens.
+            uint64_t want = uint64_t(dense_.length()) + n;
+            if (want > dense_.capacity())
+                dense_.ensureCapacity(
+                    std::max<uint64_t>(want, std::min<uint64_t>(uint64_t(dense_.length()) * 8 / 5, kMaxDenseEntries)));
             for (uint32_t i = 0; i < n; i++)
                 dense_.add(rest[i]);
             denseUsed_ += n;

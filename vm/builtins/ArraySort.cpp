@@ -12,7 +12,11 @@
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/ArraySort.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace skarvel {
@@ -24,13 +28,75 @@ struct SortField {
     uint32_t options;
 };
 
+// Sign of a against b by code units (unsigned 16-bit values), a proper
+// prefix first.
+int32_t compareStrings(const String* a, const String* b) {
+    if (a == b)
+        return 0;
+    int32_t la = a->length(), lb = b->length();
+    int32_t m = la < lb ? la : lb;
+    if (a->is8Bit() && b->is8Bit()) {
+        if (int r = std::memcmp(a->chars8(), b->chars8(), size_t(m)))
+            return r;
+    } else {
+        for (int32_t i = 0; i < m; i++) {
+            uint32_t x = String::codeUnitAt(a, i), y = String::codeUnitAt(b, i);
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+    }
+    return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+// A converted sort key with what the result needs of its element: the
+// element itself for the write-back (so it is not looked up at random), or
+// its index for an indexed result. The element stays held in elements_.
+template <class Key>
+struct SortItem {
+    Key key;
+    uintptr_t ref;
+};
+using NumberItem = SortItem<double>;
+
+// A string key with its first code units packed, highest first, into a
+// word that orders like the strings do: two different words decide the
+// comparison without reading the strings; equal words leave it to them.
+struct StringItem {
+    uint64_t prefix;
+    const String* key;
+    uintptr_t ref;
+};
+
+// Eight units of an all-Latin-1 sort, else four 16-bit units; units past
+// the end are 0, so a proper prefix packs below the longer string (or
+// equal to it, when the longer one continues with unit 0).
+uint64_t packPrefix(const String* s, bool latin1) {
+    uint64_t p = 0;
+    int32_t n = s->length();
+    if (latin1) {
+        const uint8_t* c = s->chars8();
+        for (int32_t i = 0; i < 8; i++)
+            p = (p << 8) | (i < n ? c[i] : 0u);
+    } else {
+        for (int32_t i = 0; i < 4; i++)
+            p = (p << 16) | (i < n ? String::codeUnitAt(s, i) : 0u);
+    }
+    return p;
+}
+
+int32_t compareItems(const StringItem& a, const StringItem& b) {
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix ? -1 : 1;
+    return compareStrings(a.key, b.key);
+}
+
 class ArraySorter {
 public:
     enum class Kind { kString, kCaseInsensitive, kNumeric, kScript, kFields };
 
     ArraySorter(ArrayClass* cls, ScriptObject* o, uint32_t options)
         : cls_(cls), core_(cls->core()), toplevel_(cls->toplevel()), o_(o), options_(options),
-          values_(core_->gc, 0), elements_(core_->gc, 0), fieldNames_(core_->gc, 0) {
+          values_(core_->gc, 0), elements_(core_->gc, 0), keys_(core_->gc, 0), fieldNames_(core_->gc, 0) {
         const CompatibilityFlags* f = core_->currentCompatibilityFlags();
         scriptSign_ = f && f->has(CompatibilityFlags::kSortComparatorResults);
     }
@@ -60,22 +126,57 @@ public:
             useOptions(fields_[0].options);
         } else {
             kind_ = Kind::kFields;
-            descending_ = (options_ & ArrayClass::kDescending) != 0;
+            // The global DESCENDING only orders objects against non-objects;
+            // each field's own flag orders that field.
+            descending_ = false;
+            fieldsDescending_ = (options_ & ArrayClass::kDescending) != 0;
         }
     }
 
     Atom run();
 
 private:
-    int32_t compareValues(Atom a, Atom b) { return descending_ ? compareRaw(b, a) : compareRaw(a, b); }
-    int32_t compareRaw(Atom a, Atom b);
-    int32_t compareAt(uint32_t i, uint32_t j) { return compareValues(values_.get(perm_[i]), values_.get(perm_[j])); }
+    void collect(uint32_t len);
+    Atom sortNumbers(uint32_t len);
+    template <class Item, class Compare>
+    Atom sortItems(Item* items, uint32_t len, Compare cmp);
+    // What an item carries for element index j.
+    uintptr_t itemRef(uint32_t j) const { return indexed() ? j : elements_.get(j); }
+    bool indexed() const { return (options_ & ArrayClass::kReturnIndexedArray) != 0; }
+    template <class Item>
+    uint32_t itemIndex(const Item& it) const { return uint32_t(it.ref); }
+    uint32_t itemIndex(uint32_t index) const { return index; }
+    template <class Item>
+    Atom itemElement(const Item& it) const { return Atom(it.ref); }
+    Atom itemElement(uint32_t index) const { return elements_.get(index); }
+    Atom sortStrings(uint32_t len, bool caseless);
+    Atom sortByComparator(uint32_t len);
+    // The options' unique check, indexed result or write-back over the
+    // sorted items; cmp orders two items (DESCENDING applied).
+    template <class Item, class Compare>
+    Atom finish(const Item* items, uint32_t len, Compare cmp);
+    // Whether any comparison will be made: a sort of two or more defined
+    // values, or a unique check over two or more positions.
+    bool compares(uint32_t len) const {
+        return defined_ > 1 || ((options_ & ArrayClass::kUniqueSort) && len > 1);
+    }
 
-    int32_t stringCompare(Atom a, Atom b, bool caseless);
-    int32_t numericCompare(Atom a, Atom b, bool intShortcut);
+    Atom valueAt(uint32_t index) const { return (singleField_ ? values_ : elements_).get(index); }
+    int32_t compareValues(Atom a, Atom b) { return descending_ ? scriptCompare(b, a) : scriptCompare(a, b); }
+    double toNumberKey(Atom v);
+
     int32_t scriptCompare(Atom a, Atom b);
-    int32_t fieldCompare(Atom a, Atom b);
+    int32_t fieldCompare(uint32_t a, uint32_t b);
     bool hasField(ScriptObject* o, String* name);
+    // One field of one element, converted by the field's options; the first
+    // cachedFields_ fields are read and converted once per element.
+    struct FieldKey {
+        bool undefined;
+        double number;
+        String* text;
+    };
+    FieldKey fieldKey(uint32_t index, uint32_t field);
+    FieldKey convertField(Atom v, const SortField& f);
 
     ArrayClass* cls_;
     AvmCore* core_;
@@ -84,38 +185,33 @@ private:
     uint32_t options_;
     Kind kind_ = Kind::kString;
     bool descending_ = false;
+    bool fieldsDescending_ = false;
     bool singleField_ = false;
     bool scriptSign_ = false;
     ScriptObject* fn_ = nullptr;
     std::vector<SortField> fields_;
+    // perm_[k] is the index of the element at position k: the defined
+    // values in [0, defined_), then the undefined ones up to undefinedEnd_,
+    // then the indices the object lacks.
     std::vector<uint32_t> perm_;
+    uint32_t defined_ = 0;
+    uint32_t undefinedEnd_ = 0;
+    // By element index: the elements, and for a single-field sortOn the
+    // field values that are compared in their place.
     AtomList values_;
     AtomList elements_;
+    // Converted string keys, keeping the strings the sort items point to.
+    AtomList keys_;
     AtomList fieldNames_;
+    uint32_t cachedFields_ = 0;
 };
 
+// An unread slot of the field cache: no converted key is the null object.
+constexpr Atom kUnread = nullObjectAtom;
+// Fields cached per element: ties beyond them are rare enough to re-read.
+constexpr uint32_t kMaxCachedFields = 4;
+
 int32_t sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
-
-int32_t ArraySorter::stringCompare(Atom a, Atom b, bool caseless) {
-    String* sa = core_->string(a);
-    String* sb = core_->string(b);
-    if (caseless) {
-        sa = String::toLowerCase(core_, sa);
-        sb = String::toLowerCase(core_, sb);
-    }
-    // compare(x, y) is y minus x.
-    return String::compare(sb, sa, 0, 0);
-}
-
-int32_t ArraySorter::numericCompare(Atom a, Atom b, bool intShortcut) {
-    if (intShortcut && isInteger(a) && isInteger(b)) {
-        // Only the sign is used, and the tagged and untagged differences
-        // (the two forms the compatibility switch chooses) agree on it.
-        int64_t d = int64_t(atomInt(a)) - int64_t(atomInt(b));
-        return d < 0 ? -1 : (d > 0 ? 1 : 0);
-    }
-    return arrayNumericCompare(core_->number(a), core_->number(b));
-}
 
 int32_t ArraySorter::scriptCompare(Atom a, Atom b) {
     Atom argv[3] = {o_->toAtom(), a, b};
@@ -135,16 +231,48 @@ bool ArraySorter::hasField(ScriptObject* o, String* name) {
     return toplevel_->getBinding(o->traits(), &mn) != BIND_NONE || o->hasAtomProperty(name->toAtom());
 }
 
-int32_t ArraySorter::fieldCompare(Atom a, Atom b) {
+ArraySorter::FieldKey ArraySorter::convertField(Atom v, const SortField& f) {
+    if (isUndefined(v))
+        return {true, 0, nullptr};
+    if (f.options & ArrayClass::kNumeric)
+        return {false, core_->number(v), nullptr};
+    String* text = core_->string(v);
+    if (f.options & ArrayClass::kCaseInsensitive)
+        text = String::toLowerCase(core_, text);
+    return {false, 0, text};
+}
+
+ArraySorter::FieldKey ArraySorter::fieldKey(uint32_t index, uint32_t field) {
+    const SortField& f = fields_[field];
+    if (field >= cachedFields_)
+        return convertField(toplevel_->getPublicProperty(elements_.get(index), f.name), f);
+    uint32_t slot = index * cachedFields_ + field;
+    Atom cached = keys_.get(slot);
+    if (cached == kUnread) {
+        FieldKey k = convertField(toplevel_->getPublicProperty(elements_.get(index), f.name), f);
+        cached = k.undefined ? undefinedAtom : (k.text ? k.text->toAtom() : core_->doubleToAtom(k.number));
+        keys_.set(slot, cached);
+        return k;
+    }
+    if (isUndefined(cached))
+        return {true, 0, nullptr};
+    if (isString(cached))
+        return {false, 0, static_cast<String*>(atomPtr(cached))};
+    return {false, isInteger(cached) ? double(atomInt(cached)) : atomDouble(cached), nullptr};
+}
+
+int32_t ArraySorter::fieldCompare(uint32_t ia, uint32_t ib) {
+    Atom a = elements_.get(ia), b = elements_.get(ib);
     if (isObject(a) && isObject(b)) {
-        for (const SortField& f : fields_) {
-            Atom va = toplevel_->getPublicProperty(a, f.name);
-            Atom vb = toplevel_->getPublicProperty(b, f.name);
+        for (uint32_t k = 0; k < fields_.size(); k++) {
+            const SortField& f = fields_[k];
+            FieldKey ca = fieldKey(ia, k);
+            FieldKey cb = fieldKey(ib, k);
             int32_t r;
-            if (isUndefined(va) || isUndefined(vb)) {
-                if (isUndefined(va) && !isUndefined(vb)) {
+            if (ca.undefined || cb.undefined) {
+                if (ca.undefined && !cb.undefined) {
                     r = 1;
-                } else if (!isUndefined(va)) {
+                } else if (!ca.undefined) {
                     r = -1;
                 } else {
                     bool ea = hasField(AvmCore::atomToScriptObject(a), f.name);
@@ -152,142 +280,185 @@ int32_t ArraySorter::fieldCompare(Atom a, Atom b) {
                     r = ea == eb ? 0 : (ea ? -1 : 1);
                 }
             } else if (f.options & ArrayClass::kNumeric) {
-                r = numericCompare(va, vb, false);
+                r = arrayNumericCompare(ca.number, cb.number);
             } else {
-                r = stringCompare(va, vb, (f.options & ArrayClass::kCaseInsensitive) != 0);
+                r = compareStrings(ca.text, cb.text);
             }
             if (r != 0)
                 return (f.options & ArrayClass::kDescending) ? -r : r;
         }
         return 0;
     }
+    int32_t r = 0;
     if (isObject(b))
-        return 1;
-    if (isObject(a))
-        return -1;
-    return 0;
+        r = 1;
+    else if (isObject(a))
+        r = -1;
+    return fieldsDescending_ ? -r : r;
 }
 
-int32_t ArraySorter::compareRaw(Atom a, Atom b) {
-    switch (kind_) {
-    case Kind::kString:
-        return stringCompare(a, b, false);
-    case Kind::kCaseInsensitive:
-        return stringCompare(a, b, true);
-    case Kind::kNumeric:
-        return numericCompare(a, b, true);
-    case Kind::kScript:
-        return scriptCompare(a, b);
-    case Kind::kFields:
-        return fieldCompare(a, b);
-    }
-    return 0;
+// A numeric sort's key; a value that is not already a number and converts
+// to NaN cannot be ordered.
+double ArraySorter::toNumberKey(Atom v) {
+    if (isInteger(v))
+        return double(atomInt(v));
+    if (isDouble(v))
+        return atomDouble(v);
+    double d = core_->number(v);
+    if (std::isnan(d))
+        toplevel_->throwTypeError(1034, core_->atomToErrorString(v), core_->internConstantStringLatin1("Number"));
+    return d;
 }
 
-Atom ArraySorter::run() {
-    uint32_t len = o_->getLengthProperty();
-    if (len == 0 || len >= 0x10000000u)
-        return o_->toAtom();
+void ArraySorter::collect(uint32_t len) {
     perm_.resize(len);
-    values_.setLength(len);
-    // A numeric sort compares converted values but must put the original
-    // elements back, not the numbers they converted to.
-    const bool numeric = kind_ == Kind::kNumeric;
-    const bool keepElements = singleField_ || numeric;
-    if (keepElements)
-        elements_.setLength(len);
-
-    // Positions [0, defined) are sorted, [defined, undefinedEnd) hold
-    // undefined values, [undefinedEnd, len) indices the object lacks.
+    elements_.setLength(len);
+    if (singleField_)
+        values_.setLength(len);
     std::vector<uint32_t> undefinedIdx, absentIdx;
     uint32_t defined = 0;
     for (uint32_t j = 0; j < len; j++) {
         Atom v = o_->getUintProperty(j);
+        elements_.set(j, v);
         if (singleField_) {
             if (isObject(v)) {
-                Atom fv = toplevel_->getPublicProperty(v, fields_[0].name);
-                values_.set(defined, fv);
-                elements_.set(defined, v);
+                values_.set(j, toplevel_->getPublicProperty(v, fields_[0].name));
                 perm_[defined++] = j;
                 continue;
             }
+            // Non-objects go to the end and compare as themselves.
+            values_.set(j, v);
         } else if (!isUndefined(v)) {
-            values_.set(defined, v);
-            if (keepElements)
-                elements_.set(defined, v);
             perm_[defined++] = j;
             continue;
         }
         (o_->hasUintProperty(j) ? undefinedIdx : absentIdx).push_back(j);
     }
     uint32_t p = defined;
-    for (uint32_t j : undefinedIdx) {
-        Atom v = singleField_ ? o_->getUintProperty(j) : undefinedAtom;
-        values_.set(p, v);
-        if (keepElements)
-            elements_.set(p, v);
+    for (uint32_t j : undefinedIdx)
         perm_[p++] = j;
-    }
-    uint32_t undefinedEnd = p;
-    for (uint32_t j : absentIdx) {
-        Atom v = singleField_ ? o_->getUintProperty(j) : undefinedAtom;
-        values_.set(p, v);
-        if (keepElements)
-            elements_.set(p, v);
+    undefinedEnd_ = p;
+    for (uint32_t j : absentIdx)
         perm_[p++] = j;
-    }
-    // Values are addressed by their original index from here on.
-    {
-        AtomList byIndex(core_->gc, len);
-        byIndex.setLength(len);
-        AtomList elemsByIndex(core_->gc, keepElements ? len : 0);
-        if (keepElements)
-            elemsByIndex.setLength(len);
-        for (uint32_t k = 0; k < len; k++) {
-            Atom v = values_.get(k);
-            if (numeric && !isNumber(v)) {
-                double d = core_->number(v);
-                if (std::isnan(d))
-                    toplevel_->throwTypeError(1034, core_->atomToErrorString(v),
-                                              core_->internConstantStringLatin1("Number"));
-                v = core_->doubleToAtom(d);
-            }
-            byIndex.set(perm_[k], v);
-            if (keepElements)
-                elemsByIndex.set(perm_[k], elements_.get(k));
-        }
-        for (uint32_t k = 0; k < len; k++) {
-            values_.set(k, byIndex.get(k));
-            if (keepElements)
-                elements_.set(k, elemsByIndex.get(k));
-        }
-    }
+    defined_ = defined;
+}
 
-    if (defined > 1)
-        arrayQuickSort(perm_.data(), 0, defined - 1,
-                       [this](uint32_t a, uint32_t b) { return compareValues(values_.get(a), values_.get(b)); });
+template <class Item, class Compare>
+Atom ArraySorter::sortItems(Item* items, uint32_t len, Compare cmp) {
+    if (defined_ > 1)
+        arrayQuickSort(items, 0, defined_ - 1, cmp);
+    return finish(items, len, cmp);
+}
 
+Atom ArraySorter::sortNumbers(uint32_t len) {
+    // Converted once each, in position order; the undefined and absent
+    // positions convert too, and fail.
+    std::unique_ptr<NumberItem[]> buffer(new NumberItem[len]);
+    NumberItem* items = buffer.get();
+    bool finite = true;
+    for (uint32_t k = 0; k < len; k++) {
+        uint32_t j = perm_[k];
+        double d = toNumberKey(valueAt(j));
+        finite = finite && std::isfinite(d);
+        items[k] = {d, itemRef(j)};
+    }
+    // Without NaN and infinities the numeric ordering is the plain one.
+    if (finite) {
+        if (descending_)
+            return sortItems(items, len, [](const NumberItem& a, const NumberItem& b) {
+                return b.key < a.key ? -1 : (b.key > a.key ? 1 : 0);
+            });
+        return sortItems(items, len, [](const NumberItem& a, const NumberItem& b) {
+            return a.key < b.key ? -1 : (a.key > b.key ? 1 : 0);
+        });
+    }
+    if (descending_)
+        return sortItems(items, len,
+                         [](const NumberItem& a, const NumberItem& b) { return arrayNumericCompare(b.key, a.key); });
+    return sortItems(items, len,
+                     [](const NumberItem& a, const NumberItem& b) { return arrayNumericCompare(a.key, b.key); });
+}
+
+Atom ArraySorter::sortStrings(uint32_t len, bool caseless) {
+    if (!compares(len))
+        return finish(perm_.data(), len, [](uint32_t, uint32_t) { return 1; });
+    // Only the unique check compares the positions after the defined ones.
+    uint32_t converted = (options_ & ArrayClass::kUniqueSort) ? len : defined_;
+    keys_.setLength(converted);
+    std::unique_ptr<StringItem[]> buffer(new StringItem[len]);
+    StringItem* items = buffer.get();
+    bool latin1 = true;
+    for (uint32_t k = 0; k < len; k++) {
+        const String* key = nullptr;
+        if (k < converted) {
+            String* s = core_->string(valueAt(perm_[k]));
+            if (caseless)
+                s = String::toLowerCase(core_, s);
+            keys_.set(k, s->toAtom());
+            key = s;
+            latin1 = latin1 && s->is8Bit();
+        }
+        items[k] = {0, key, itemRef(perm_[k])};
+    }
+    for (uint32_t k = 0; k < converted; k++)
+        items[k].prefix = packPrefix(items[k].key, latin1);
+    auto asc = [](const StringItem& a, const StringItem& b) { return compareItems(a, b); };
+    auto desc = [](const StringItem& a, const StringItem& b) { return compareItems(b, a); };
+    return descending_ ? sortItems(items, len, desc) : sortItems(items, len, asc);
+}
+
+Atom ArraySorter::sortByComparator(uint32_t len) {
+    std::function<int32_t(uint32_t, uint32_t)> cmp;
+    if (kind_ == Kind::kFields) {
+        cachedFields_ = std::min(uint32_t(fields_.size()), kMaxCachedFields);
+        if (uint64_t(len) * cachedFields_ > listdetail::kMaxLength)
+            cachedFields_ = 0;
+        keys_.setLength(len * cachedFields_);
+        cmp = [this](uint32_t a, uint32_t b) { return fieldCompare(a, b); };
+    } else {
+        cmp = [this](uint32_t a, uint32_t b) { return compareValues(valueAt(a), valueAt(b)); };
+    }
+    return sortItems(perm_.data(), len, cmp);
+}
+
+template <class Item, class Compare>
+Atom ArraySorter::finish(const Item* items, uint32_t len, Compare cmp) {
     if (options_ & ArrayClass::kUniqueSort) {
         for (uint32_t k = 0; k + 1 < len; k++)
-            if (compareAt(k, k + 1) == 0)
+            if (cmp(items[k], items[k + 1]) == 0)
                 return zeroIntAtom;
     }
     if (options_ & ArrayClass::kReturnIndexedArray) {
         ArrayObject* out = cls_->newArray(len);
         for (uint32_t k = 0; k < len; k++)
-            out->setUintProperty(k, core_->uintToAtom(perm_[k]));
+            out->setUintProperty(k, core_->uintToAtom(itemIndex(items[k])));
         return out->toAtom();
     }
-    // Write back through a copy so the stores cannot disturb the sources.
-    AtomList& source = keepElements ? elements_ : values_;
-    AtomList sorted(core_->gc, undefinedEnd);
-    for (uint32_t k = 0; k < undefinedEnd; k++)
-        sorted.add(source.get(perm_[k]));
-    for (uint32_t k = 0; k < undefinedEnd; k++)
-        o_->setUintProperty(k, sorted.get(k));
-    for (uint32_t k = undefinedEnd; k < len; k++)
+    // The elements are held in elements_, so the stores cannot disturb them.
+    for (uint32_t k = 0; k < undefinedEnd_; k++)
+        o_->setUintProperty(k, itemElement(items[k]));
+    for (uint32_t k = undefinedEnd_; k < len; k++)
         o_->delUintProperty(k);
     return o_->toAtom();
+}
+
+Atom ArraySorter::run() {
+    uint32_t len = o_->getLengthProperty();
+    if (len == 0 || len >= 0x10000000u)
+        return o_->toAtom();
+    collect(len);
+    switch (kind_) {
+    case Kind::kNumeric:
+        return sortNumbers(len);
+    case Kind::kString:
+        return sortStrings(len, false);
+    case Kind::kCaseInsensitive:
+        return sortStrings(len, true);
+    case Kind::kScript:
+    case Kind::kFields:
+        break;
+    }
+    return sortByComparator(len);
 }
 
 } // namespace

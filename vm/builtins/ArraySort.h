@@ -1,5 +1,5 @@
 // The pieces of Array's sort that need no objects: the numeric ordering and
-// the explicit-stack quicksort over a permutation of positions.
+// the explicit-stack quicksort.
 #pragma once
 
 #include <cmath>
@@ -23,20 +23,22 @@ inline int32_t arrayNumericCompare(double a, double b) {
     return std::isnan(a) ? 0 : -1;
 }
 
-// Sorts perm[lo..hi] (not stable) by cmp(perm[x], perm[y]), negative /
+// Sorts items[lo..hi] (not stable) by cmp(items[x], items[y]), negative /
 // zero / positive: ranges of up to three by compare-and-swap, larger ones
 // partitioned around the middle element. The larger part of each partition
 // is deferred on a stack of 33 ranges and the smaller one sorted next, so
-// the stack cannot overflow.
-template <class Compare>
-void arrayQuickSort(uint32_t* perm, uint32_t lo, uint32_t hi, Compare cmp) {
+// the stack cannot overflow. The items are positions into the values, or
+// the values' keys carried with their positions: the same comparisons in
+// the same order give the same (unstable) result either way.
+template <class T, class Compare>
+void arrayQuickSort(T* items, uint32_t lo, uint32_t hi, Compare cmp) {
     struct Range {
         uint32_t lo, hi;
     };
     Range stack[33];
     int32_t sp = 0;
-    auto at = [&](uint32_t i, uint32_t j) { return cmp(perm[i], perm[j]); };
-    auto swap = [&](uint32_t i, uint32_t j) { std::swap(perm[i], perm[j]); };
+    auto at = [&](uint32_t i, uint32_t j) { return cmp(items[i], items[j]); };
+    auto swap = [&](uint32_t i, uint32_t j) { std::swap(items[i], items[j]); };
     for (;;) {
         uint32_t size = hi - lo + 1;
         if (size <= 3) {
@@ -52,11 +54,13 @@ void arrayQuickSort(uint32_t* perm, uint32_t lo, uint32_t hi, Compare cmp) {
             // Both scans stop at elements equal to the pivot, so runs of equal
             // values split evenly instead of being peeled off one short run
             // at a time (which made arrays of few distinct values quadratic).
+            // The pivot stays at lo until the partition ends.
+            const T pivot = items[lo];
             uint32_t i = lo + 1, j = hi;
             for (;;) {
-                while (i <= hi && at(i, lo) < 0)
+                while (i <= hi && cmp(items[i], pivot) < 0)
                     i++;
-                while (j > lo && at(j, lo) > 0)
+                while (j > lo && cmp(items[j], pivot) > 0)
                     j--;
                 if (j <= i)
                     break;

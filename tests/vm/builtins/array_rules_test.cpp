@@ -1,5 +1,5 @@
 // The object-free rules of Array: the density rule, slice bounds, the
-// numeric ordering and the permutation quicksort.
+// numeric ordering and the quicksort.
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/ArraySort.h"
@@ -105,6 +105,35 @@ TEST(ArrayRules, QuickSortLargeAndAdversarialInputs) {
         // Far from quadratic on each shape (5000^2 would be 25 million).
         EXPECT_LT(comparisons, 400000u) << "shape " << shape;
         shape++;
+    }
+}
+
+// Sorting keys carried with their positions must leave the positions in the
+// same order as sorting the positions themselves: the sort is not stable,
+// and which of two equal elements comes first is visible to script.
+TEST(ArrayRules, QuickSortOfKeyedItemsMatchesThePermutationSort) {
+    struct Item {
+        double key;
+        uint32_t index;
+    };
+    std::mt19937 rng(11);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double pool[] = {0.0, -0.0, 1.0, 2.5, -3.0, inf, -inf, kNaN};
+    for (uint32_t n : {2u, 3u, 4u, 17u, 100u, 3000u}) {
+        std::vector<double> keys(n);
+        for (double& k : keys)
+            k = pool[rng() % 8];
+        std::vector<uint32_t> perm(n);
+        std::iota(perm.begin(), perm.end(), 0u);
+        arrayQuickSort(perm.data(), 0, n - 1,
+                       [&](uint32_t a, uint32_t b) { return arrayNumericCompare(keys[a], keys[b]); });
+        std::vector<Item> items(n);
+        for (uint32_t i = 0; i < n; i++)
+            items[i] = {keys[i], i};
+        arrayQuickSort(items.data(), 0, n - 1,
+                       [](const Item& a, const Item& b) { return arrayNumericCompare(a.key, b.key); });
+        for (uint32_t i = 0; i < n; i++)
+            ASSERT_EQ(items[i].index, perm[i]) << "n " << n << " at " << i;
     }
 }
 
