@@ -91,7 +91,10 @@ public:
 
     ExceptionFrame() = default;
     // A frame left linked (a return that skipped endTry) is unlinked here.
-    ~ExceptionFrame() { endTry(); }
+    ~ExceptionFrame() {
+        if (core)
+            endTry();
+    }
     ExceptionFrame(const ExceptionFrame&) = delete;
     ExceptionFrame& operator=(const ExceptionFrame&) = delete;
 

@@ -10,9 +10,11 @@
 namespace skarvel {
 
 PropertyCache* PropertyCache::create(QzGC::GC* gc, uint32_t codeLength) {
-    // About one entry per eight bytes of code, a power of two in [8, 512].
+    // One entry per two bytes of code (a power of two in [8, 512]): the
+    // sites of a loop sit a few bytes apart, and a shared entry between two
+    // of them misses on every turn.
     uint32_t count = 8;
-    while (count < 512 && count * 8 < codeLength)
+    while (count < 512 && count * 2 < codeLength)
         count *= 2;
     size_t size = sizeof(PropertyCache) + (count - 1) * sizeof(Entry);
     void* mem = gc->alloc(size, QzGC::GC::kContainsPointers | QzGC::GC::kExact);
@@ -21,7 +23,7 @@ PropertyCache* PropertyCache::create(QzGC::GC* gc, uint32_t codeLength) {
 }
 
 PropertyCache::Entry* PropertyCache::fill(uint32_t offset, VTable* vtable, Binding binding) {
-    Entry* e = &entries_[offset & mask_];
+    Entry* e = &entries_[indexOf(offset) & mask_];
     QzGC::GC::GetGC(this)->writeBarrier(this, &e->vtable, vtable);
     e->site = offset + 1;
     e->binding = binding;

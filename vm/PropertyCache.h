@@ -28,8 +28,13 @@ public:
     // Sized for a body of `codeLength` bytes.
     static PropertyCache* create(QzGC::GC* gc, uint32_t codeLength);
 
+    // Every site takes at least two bytes (opcode and name index), so half
+    // the offset tells sites apart: no two sites of a body share an entry
+    // unless the body is longer than twice the entry count.
+    static uint32_t indexOf(uint32_t offset) { return offset >> 1; }
+
     Entry* find(uint32_t offset, VTable* vtable) {
-        Entry* e = &entries_[offset & mask_];
+        Entry* e = &entries_[indexOf(offset) & mask_];
         return e->site == offset + 1 && e->vtable == vtable ? e : nullptr;
     }
     // Records `binding` of `vtable`'s type for the site at `offset`.

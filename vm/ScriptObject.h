@@ -67,7 +67,9 @@ public:
     // ---- Non-virtual operations ---------------------------------------------
     // The dynamic table: the inline one, or for separate-table traits the
     // table object reached through a pointer; made with capacity 2 on first use.
-    InlineHashtable* getTable();
+    InlineHashtable* getTable() { return getTable(2); }
+    // The same, made with `capacity` entries when it does not exist yet.
+    InlineHashtable* getTable(uint32_t capacity);
     // The table when one exists already (reads never create one); null otherwise.
     InlineHashtable* findTable() const;
 
