@@ -83,8 +83,6 @@ bool ScriptObject::gcTrace(QzGC::GC* gc, size_t) {
 
 // ---- Accessors ----------------------------------------------------------------
 
-Traits* ScriptObject::traits() const { return vtable->traits(); }
-Toplevel* ScriptObject::toplevel() const { return vtable->toplevel(); }
 AvmCore* ScriptObject::core() const { return AvmCore::getCore(this); }
 bool ScriptObject::isDynamic() const { return traits()->isDynamic(); }
 
@@ -229,10 +227,8 @@ bool ScriptObject::getOwnAtomProperty(Atom name, Atom* out) {
     if (!t)
         return false;
     Atom key = tableKey(name);
-    if (!t->contains(key))
-        return false;
-    Atom v = t->get(key);
-    if (v == 0)
+    Atom v;
+    if (!t->getIfPresent(key, &v) || v == 0)
         return false;
     *out = v;
     return true;

@@ -10,6 +10,7 @@
 #include "gc/GCMember.h"
 #include "vm/Atom.h"
 #include "vm/ScriptableBase.h"
+#include "vm/VTable.h"
 #include "vm/VmForward.h"
 
 #include <cstddef>
@@ -86,8 +87,8 @@ public:
     // ---- Accessors ---------------------------------------------------------
     ScriptObject* getDelegate() const { return delegate.value(); }
     void setDelegate(ScriptObject* d) { delegate = d; }
-    Traits* traits() const;
-    Toplevel* toplevel() const;
+    Traits* traits() const { return vtable->traits(); }
+    Toplevel* toplevel() const { return vtable->toplevel(); }
     AvmCore* core() const;
     QzGC::GC* gc() const { return QzGC::GC::GetGC(this); }
     bool isDynamic() const;
