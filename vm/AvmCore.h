@@ -252,7 +252,13 @@ public:
     String* typeOf(Atom a);
     // Abstract (==), strict (===) equality and a < b, each as a boolean or
     // (compare only) undefined atom.
-    Atom abstractEquals(Atom a, Atom b);
+    // Two int atoms compare as words; everything else takes the full rule.
+    Atom abstractEquals(Atom a, Atom b) {
+        if ((a & b & kAtomTagMask) == kIntptrType && atomKind(a) == kIntptrType && atomKind(b) == kIntptrType)
+            return booleanToAtom(a == b);
+        return abstractEqualsSlow(a, b);
+    }
+    Atom abstractEqualsSlow(Atom a, Atom b);
     Atom equals(Atom a, Atom b) { return abstractEquals(a, b); }
     Atom strictEquals(Atom a, Atom b);
     Atom stricteq(Atom a, Atom b) { return strictEquals(a, b); }

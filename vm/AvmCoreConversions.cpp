@@ -208,7 +208,7 @@ bool AvmCore::isType(Atom a, Traits* t) {
 
 // ---- Equality and comparison ----------------------------------------------------------
 
-Atom AvmCore::abstractEquals(Atom a, Atom b) {
+Atom AvmCore::abstractEqualsSlow(Atom a, Atom b) {
     if (e4x) {
         if (ScriptObject* list = isXMLList(a))
             return booleanToAtom(e4x->xmlListEquals(list, b));

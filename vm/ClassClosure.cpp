@@ -100,18 +100,33 @@ void ClassClosure::createDefaultPrototype() {
 }
 
 Atom ClassClosure::get_prototype() const {
-    ScriptObject* p = prototype.value();
+    ScriptObject* p = prototypePtr();
     return p ? p->toAtom() : undefinedAtom;
 }
 
 void ClassClosure::setPrototypePtr(ScriptObject* p) {
+    prototypeDeferred_ = false;
     prototype = p;
     if (!p)
         ivtable()->setCreateInstanceProc(createInstanceLazy);
 }
 
+ScriptObject* ClassClosure::makeDeferredPrototype() {
+    prototypeDeferred_ = false;
+    ClassClosure* oc = toplevel()->objectClass.value();
+    if (!oc)
+        return nullptr;
+    VTable* ivt = oc->ivtable();
+    ScriptObject* proto = ::new (allocScriptObject(ivt, sizeof(ScriptObject))) ScriptObject(ivt, oc->prototypePtr());
+    Atom name = core()->kconstructor->toAtom();
+    proto->setAtomProperty(name, toAtom());
+    proto->setAtomPropertyIsEnumerable(name, false);
+    setPrototypePtr(proto);
+    return proto;
+}
+
 void ClassClosure::initPrototypeConstructor() {
-    ScriptObject* p = prototype.value();
+    ScriptObject* p = prototypePtr();
     if (!p)
         return;
     Atom name = core()->kconstructor->toAtom();

@@ -44,7 +44,17 @@ public:
     }
 
     void createDefaultPrototype();
-    ScriptObject* prototypePtr() const { return prototype.value(); }
+    ScriptObject* prototypePtr() const {
+        ScriptObject* p = prototype.value();
+        if (!p && prototypeDeferred_) [[unlikely]]
+            p = const_cast<ClassClosure*>(this)->makeDeferredPrototype();
+        return p;
+    }
+    // The own prototype (a plain object whose non-enumerable "constructor"
+    // is this object) is made on first use. Most functions made by
+    // newfunction are never constructed with, and the object and its table
+    // are the larger part of making one.
+    void deferPrototype() { prototypeDeferred_ = true; }
     Atom get_prototype() const;
     // None reinstalls the lazy procedure in the instance table.
     void setPrototypePtr(ScriptObject* p);
@@ -74,6 +84,10 @@ public:
 
 protected:
     QzGC::GCMember<ScriptObject> prototype;
+
+private:
+    ScriptObject* makeDeferredPrototype();
+    bool prototypeDeferred_ = false;
 };
 
 } // namespace skarvel

@@ -411,32 +411,65 @@ Atom ExecutionManager::delegateInvoke(MethodEnv* env, int32_t argc, Atom* args) 
 
 Atom ExecutionManager::verifyOnlyInvoke(MethodEnv*, int32_t, Atom*) { return undefinedAtom; }
 
+// The interpreter invokers run on every call of a bytecode method. They are
+// installed after verification, so the signature is resolved already. The
+// common call (signature held, count right, arguments of their declared
+// kinds) saves no registers: every other case tail-calls the full path.
+namespace {
+
+// The signature without the weak reference's pre-sweep rule, or null.
+inline MethodSignature* heldSignature(MethodInfo* m) {
+    MethodSignature* ms = m->getMethodSignatureIfCheap();
+    return ms;
+}
+
+inline bool argsFit(MethodSignature* ms, int32_t argc, const Atom* argv) {
+    int32_t n = argc < ms->param_count() ? argc : ms->param_count();
+    for (int32_t i = 1; i <= n; i++) {
+        Atom a = argv[i];
+        if (ms->argFitsByKind(i, a))
+            continue;
+        if (!ms->argTakesExactInstance(i) || !isObject(a) ||
+            static_cast<ScriptObject*>(atomPtr(a))->vtable->traits() != ms->paramTraits(i))
+            return false;
+    }
+    return true;
+}
+
+template <bool kInit, bool kCoerce>
+[[gnu::noinline]] Atom invokeInterpFull(MethodEnv* env, int32_t argc, Atom* argv) {
+    MethodSignature* ms = env->method()->getMethodSignature();
+    if (!ms->argcOk(argc))
+        env->argcError(argc);
+    if constexpr (kInit)
+        ExecutionManager::initSlots(env, argv[0]);
+    if constexpr (kCoerce)
+        ExecutionManager::coerceArgs(env->core(), env->toplevel(), ms, argc, argv);
+    return interpretMethodWith(env, ms, argc, argv);
+}
+
+} // namespace
+
 Atom ExecutionManager::invokeInterp(MethodEnv* env, int32_t argc, Atom* argv) {
-    MethodSignature* ms = signatureOf(env);
-    checkArgc(env, ms, argc);
+    MethodSignature* ms = heldSignature(env->method());
+    if (!ms || !ms->argcOk(argc)) [[unlikely]]
+        return invokeInterpFull<false, false>(env, argc, argv);
     return interpretMethodWith(env, ms, argc, argv);
 }
 
 Atom ExecutionManager::invokeInterpCoerce(MethodEnv* env, int32_t argc, Atom* argv) {
-    MethodSignature* ms = signatureOf(env);
-    checkArgc(env, ms, argc);
-    coerceArgs(env, ms, argc, argv);
+    MethodSignature* ms = heldSignature(env->method());
+    if (!ms || !ms->argcOk(argc) || !argsFit(ms, argc, argv)) [[unlikely]]
+        return invokeInterpFull<false, true>(env, argc, argv);
     return interpretMethodWith(env, ms, argc, argv);
 }
 
 Atom ExecutionManager::initInvokeInterp(MethodEnv* env, int32_t argc, Atom* argv) {
-    MethodSignature* ms = signatureOf(env);
-    checkArgc(env, ms, argc);
-    initSlots(env, argv[0]);
-    return interpretMethodWith(env, ms, argc, argv);
+    return invokeInterpFull<true, false>(env, argc, argv);
 }
 
 Atom ExecutionManager::initInvokeInterpCoerce(MethodEnv* env, int32_t argc, Atom* argv) {
-    MethodSignature* ms = signatureOf(env);
-    checkArgc(env, ms, argc);
-    initSlots(env, argv[0]);
-    coerceArgs(env, ms, argc, argv);
-    return interpretMethodWith(env, ms, argc, argv);
+    return invokeInterpFull<true, true>(env, argc, argv);
 }
 
 Atom ExecutionManager::invokeNative(MethodEnv* env, int32_t argc, Atom* argv) { return callNative(env, argc, argv); }
@@ -465,40 +498,39 @@ void ExecutionManager::coerceArgs(MethodEnv* env, MethodSignature* ms, int32_t a
     coerceArgs(env->core(), env->toplevel(), ms, argc, argv);
 }
 
+namespace {
+
+// One argument that the kind test did not pass.
+Atom coerceArg(AvmCore* core, Toplevel* toplevel, Traits* t, Atom a) {
+    if (!t)
+        return a;
+    switch (t->getBuiltinType()) {
+    case BUILTIN_boolean:
+        return isBoolean(a) ? a : AvmCore::booleanAtom(a);
+    case BUILTIN_int:
+        return isInteger(a) ? a : core->intToAtom(core->atomToInt32(a));
+    case BUILTIN_number:
+        return isNumber(a) ? a : core->numberAtom(a);
+    case BUILTIN_object:
+        return isUndefined(a) ? nullObjectAtom : a;
+    case BUILTIN_uint:
+        return isInteger(a) && atomInt(a) >= 0 ? a : core->uintToAtom(core->atomToUint32(a));
+    default:
+        // An instance of exactly the declared class is the common case.
+        if (isObject(a) && AvmCore::atomToScriptObject(a)->traits() == t)
+            return a;
+        return atomKindSatisfies(a, t) ? a : toplevel->coerce(a, t);
+    }
+}
+
+} // namespace
+
 void ExecutionManager::coerceArgs(AvmCore* core, Toplevel* toplevel, MethodSignature* ms, int32_t argc, Atom* argv) {
     int32_t n = argc < ms->param_count() ? argc : ms->param_count();
     for (int32_t i = 1; i <= n; i++) {
-        Traits* t = ms->paramTraits(i);
-        if (!t)
-            continue;
         Atom a = argv[i];
-        uint8_t bt = t->getBuiltinType();
-        switch (bt) {
-        case BUILTIN_boolean:
-            if (!isBoolean(a))
-                argv[i] = AvmCore::booleanAtom(a);
-            break;
-        case BUILTIN_int:
-            if (!isInteger(a))
-                argv[i] = core->intToAtom(core->atomToInt32(a));
-            break;
-        case BUILTIN_number:
-            if (!isNumber(a))
-                argv[i] = core->numberAtom(a);
-            break;
-        case BUILTIN_object:
-            if (isUndefined(a))
-                argv[i] = nullObjectAtom;
-            break;
-        case BUILTIN_uint:
-            if (!(isInteger(a) && atomInt(a) >= 0))
-                argv[i] = core->uintToAtom(core->atomToUint32(a));
-            break;
-        default:
-            if (!atomKindSatisfies(a, t))
-                argv[i] = toplevel->coerce(a, t);
-            break;
-        }
+        if (!ms->argFitsByKind(i, a)) [[unlikely]]
+            argv[i] = coerceArg(core, toplevel, ms->paramTraits(i), a);
     }
 }
 

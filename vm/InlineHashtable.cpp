@@ -141,6 +141,17 @@ Atom InlineHashtable::get(Atom key) const {
     return (a[i] & keyMask()) == (key & keyMask()) ? a[i + 1] : undefinedAtom;
 }
 
+bool InlineHashtable::getIfPresent(Atom key, Atom* value) const {
+    int32_t i = acceptsKey(key) ? find(key) : -1;
+    if (i < 0)
+        return false;
+    const Atom* a = atoms();
+    if ((a[i] & keyMask()) != (key & keyMask()))
+        return false;
+    *value = a[i + 1];
+    return true;
+}
+
 bool InlineHashtable::contains(Atom key) const {
     int32_t i = acceptsKey(key) ? find(key) : -1;
     return i >= 0 && (atoms()[i] & keyMask()) == (key & keyMask());

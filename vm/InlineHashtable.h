@@ -61,6 +61,8 @@ public:
     // Reads a non-enumerable key as well: hiding a property from enumeration
     // must not hide it from reads.
     Atom get(Atom key) const;
+    // contains and get in one probe: false when the key is absent.
+    bool getIfPresent(Atom key, Atom* value) const;
     Atom remove(Atom key);
     bool contains(Atom key) const;
     bool propertyIsEnumerable(Atom key) const;

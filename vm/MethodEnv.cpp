@@ -522,11 +522,7 @@ FunctionObject* MethodEnv::newFunction(MethodInfo* method, const Atom* scopeBase
     void* mem = ClassClosure::allocScriptObject(fvtable, sizeof(FunctionObject));
     FunctionObject* fn = ::new (mem) FunctionObject(fvtable, fenv);
     fn->setDelegate(fc->prototypePtr());
-    ScriptObject* proto = newPlainObject(objectIvtable, tl->objectClass->prototypePtr());
-    Atom ctor = c->kconstructor->toAtom();
-    proto->setAtomProperty(ctor, fn->toAtom());
-    proto->setAtomPropertyIsEnumerable(ctor, false);
-    fn->setPrototypePtr(proto);
+    fn->deferPrototype();
     fenv->setFunctionObject(fn);
     return fn;
 }

@@ -3,6 +3,7 @@
 // environment or a code context, and may carry its own default XML namespace.
 #pragma once
 
+#include "vm/AvmCore.h"
 #include "vm/VmForward.h"
 
 #include <cstdint>
@@ -18,9 +19,10 @@ public:
     MethodFrame& operator=(const MethodFrame&) = delete;
 
     // Push onto the core's chain; exit pops this frame (it must be the head).
-    void enter(AvmCore* core, MethodEnv* env);
-    void enter(AvmCore* core, CodeContext* cc);
-    void exit(AvmCore* core);
+    // Inline: every interpreted call does both.
+    void enter(AvmCore* core, MethodEnv* env) { link(core, reinterpret_cast<uintptr_t>(env)); }
+    void enter(AvmCore* core, CodeContext* cc) { link(core, reinterpret_cast<uintptr_t>(cc) | kIsCodeContext); }
+    void exit(AvmCore* core) { core->currentMethodFrame = next; }
 
     // A word below 4 marks an empty frame.
     bool isEmpty() const { return envOrCodeContext < 4; }
@@ -41,6 +43,14 @@ public:
     MethodFrame* next = nullptr;
     uintptr_t envOrCodeContext = 0;
     Namespace* dxns = nullptr;
+
+private:
+    void link(AvmCore* core, uintptr_t word) {
+        envOrCodeContext = word;
+        dxns = nullptr;
+        next = core->currentMethodFrame;
+        core->currentMethodFrame = this;
+    }
 };
 
 // The frame a native method's twin pushes for the duration of the call.

@@ -53,7 +53,8 @@ const ScopeTypeChain* untagScope(uintptr_t word) {
 
 MethodInfo::MethodInfo(int32_t methodId, PoolObject* pool, const uint8_t* abcInfoPos, uint8_t abcFlags,
                        const NativeMethodInfo* nativeEntry)
-    : pool_(pool), abcInfoPos_(abcInfoPos), methodId_(methodId), flags_(abcFlags) {
+    : pool_(pool), core_(pool ? pool->core : nullptr), abcInfoPos_(abcInfoPos), methodId_(methodId),
+      flags_(abcFlags) {
     if (flags_ & NATIVE)
         flags_ = (flags_ | NATIVE_MARK_1 | NATIVE_MARK_2) & ~uint32_t(HAS_METHOD_BODY);
     else
@@ -62,8 +63,8 @@ MethodInfo::MethodInfo(int32_t methodId, PoolObject* pool, const uint8_t* abcInf
 }
 
 MethodInfo::MethodInfo(Traits* declaringTraits)
-    : declarer_(reinterpret_cast<uintptr_t>(declaringTraits)), pool_(declaringTraits->getPool()), methodId_(-1),
-      flags_(HAS_METHOD_BODY | RESOLVED) {
+    : declarer_(reinterpret_cast<uintptr_t>(declaringTraits)), pool_(declaringTraits->getPool()),
+      core_(pool_ ? pool_->core : nullptr), methodId_(-1), flags_(HAS_METHOD_BODY | RESOLVED) {
     initEntries(nullptr);
 }
 
@@ -82,6 +83,7 @@ MethodInfo::~MethodInfo() {
     msref_ = nullptr;
     declarer_ = activation_ = 0;
     pool_ = nullptr;
+    core_ = nullptr;
 }
 
 MethodInfo* MethodInfo::create(QzGC::GC* gc, int32_t methodId, PoolObject* pool, const uint8_t* abcInfoPos,
@@ -116,8 +118,6 @@ void MethodInfo::setFusedCode(const FusedCode* code) {
     QzGC::GC::GetGC(this)->writeBarrier(this, &fusedCode_, code);
 }
 
-AvmCore* MethodInfo::core() const { return pool_ ? pool_->core : nullptr; }
-
 void MethodInfo::setNativeImpl(GprMethodProc handler, GprMethodProc twin) {
     abcBodyPos_.nativeHandler = reinterpret_cast<void*>(handler);
     exceptions_.nativeTwin = reinterpret_cast<void*>(twin);
@@ -149,7 +149,7 @@ MethodSignature* MethodInfo::peekMethodSignature() const {
     return msref_ ? static_cast<MethodSignature*>(msref_->get()) : nullptr;
 }
 
-MethodSignature* MethodInfo::getMethodSignature() {
+MethodSignature* MethodInfo::getMethodSignatureSlow() {
     if (MethodSignature* ms = peekMethodSignature())
         return ms;
     // The types were resolved once already, so the domain's caches answer

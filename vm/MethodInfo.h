@@ -100,7 +100,18 @@ public:
     // manager (which installs the verify-on-first-call stubs).
     void resolveSignature(Toplevel* toplevel);
     // The signature, rebuilt when the collector took the weakly held one.
-    MethodSignature* getMethodSignature();
+    // Inline: every call reads it. While the collector runs its pre-sweep
+    // hooks the out-of-line read applies the weak reference's marking rule.
+    MethodSignature* getMethodSignature() {
+        if (MethodSignature* ms = getMethodSignatureIfCheap()) [[likely]]
+            return ms;
+        return getMethodSignatureSlow();
+    }
+    // The held signature when reading it needs no more than a load, else null.
+    MethodSignature* getMethodSignatureIfCheap() const {
+        void* ms = msref_ ? msref_->peek() : nullptr;
+        return ms && !QzGC::GC::GetGC(msref_)->presweeping() ? static_cast<MethodSignature*>(ms) : nullptr;
+    }
     MethodSignature* buildMethodSignature(Toplevel* toplevel);
     // The signature if it is still held (no rebuilding), or null.
     MethodSignature* peekMethodSignature() const;
@@ -187,8 +198,8 @@ public:
     // two 4-byte words (8 bytes), the others one word.
     void unboxLocal(Atom atom, int32_t kind, void* dst) const;
 
-    // The core, through the pool.
-    AvmCore* core() const;
+    // The core of the pool, kept here for the call path.
+    AvmCore* core() const { return core_; }
 
     // The interpreter's binding memory for this body, once made.
     PropertyCache* propertyCache() const { return propertyCache_; }
@@ -198,6 +209,7 @@ public:
     void setFusedCode(const FusedCode* code);
 
 private:
+    MethodSignature* getMethodSignatureSlow();
     Toplevel* toplevelForRebuild() const;
     void initEntries(const NativeMethodInfo* nativeEntry);
 
@@ -207,6 +219,7 @@ private:
     uintptr_t declarer_ = 0;   // Traits*, or ScopeTypeChain* | 1
     uintptr_t activation_ = 0; // Traits*, or ScopeTypeChain* | 1
     PoolObject* pool_ = nullptr;
+    AvmCore* core_ = nullptr;
     const uint8_t* abcInfoPos_ = nullptr;
     int32_t methodId_ = -1;
     union {

@@ -37,9 +37,15 @@ public:
     Traits* paramTraits(int32_t i) const { return types()[i]; }
     // Default value of optional parameter i (0-based, of optional_count).
     Atom getDefaultValue(int32_t i) const { return defaults()[i]; }
-    bool argcOk(int32_t argc) const {
-        return argc >= requiredParamCount() && (argc <= paramCount_ || allowExtraArgs());
-    }
+    bool argcOk(int32_t argc) const { return uint32_t(argc - minArgc_) <= argcSpan_; }
+    // Whether argument i (1-based) passes its declared type unchanged by its
+    // atom tag alone. False means "look closer", not "must convert": null
+    // atoms and objects of a class type always take the full test.
+    bool argFitsByKind(int32_t i, Atom a) const { return a >= 4 && ((kinds()[i] >> (a & kAtomTagMask)) & 1) != 0; }
+    // Bit 0 of a parameter's kinds (no atom has tag 0): the type is a class
+    // whose exact instances pass unchanged.
+    static constexpr uint8_t kExactInstance = 1;
+    bool argTakesExactInstance(int32_t i) const { return (kinds()[i] & kExactInstance) != 0; }
 
     // Filled by MethodInfo::buildMethodSignature; stores go through barriers
     // because a signature may be rebuilt while marking.
@@ -48,12 +54,18 @@ public:
     void setDefaultValue(int32_t i, Atom value);
     void setFrame(const uint8_t* codeStart, int32_t maxStack, int32_t localCount, int32_t maxScope);
     void setNative(bool on) { isNative_ = on ? 1 : 0; }
-    void setAllowExtraArgs(bool on) { allowExtraArgs_ = on ? 1 : 0; }
+    void setAllowExtraArgs(bool on) {
+        allowExtraArgs_ = on ? 1 : 0;
+        argcSpan_ = on ? uint32_t(INT32_MAX) - uint32_t(minArgc_) : uint32_t(optionalCount_);
+    }
 
 private:
     MethodSignature(int32_t paramCount, int32_t optionalCount);
     Traits** types() const { return reinterpret_cast<Traits**>(const_cast<MethodSignature*>(this) + 1); }
     Atom* defaults() const { return reinterpret_cast<Atom*>(types() + paramCount_ + 1); }
+    // One byte per parameter (the receiver first): bit k set when a non-null
+    // atom of tag k satisfies the parameter's type as it is.
+    uint8_t* kinds() const { return reinterpret_cast<uint8_t*>(defaults() + optionalCount_); }
 
     Traits* returnTraits_ = nullptr;
     const uint8_t* codeStart_ = nullptr;
@@ -64,6 +76,9 @@ private:
     int32_t localCount_ = 0;
     int32_t maxScope_ = 0;
     int32_t frameSize_ = 0;
+    // argcOk in one unsigned compare: argc - minArgc_ within [0, argcSpan_].
+    int32_t minArgc_;
+    uint32_t argcSpan_;
     uint8_t isNative_ = 0;
     uint8_t allowExtraArgs_ = 0;
 };

@@ -159,32 +159,6 @@ bool PoolObject::gcTrace(QzGC::GC* gc, size_t) {
 
 void PoolObject::setDomain(Domain* d) { _domain = d; }
 
-uint32_t PoolObject::readU30(const uint8_t*& p) {
-    uint32_t result = p[0];
-    if (!(result & 0x80)) {
-        p++;
-        return result;
-    }
-    result = (result & 0x7F) | (uint32_t(p[1]) << 7);
-    if (!(result & 0x4000)) {
-        p += 2;
-        return result;
-    }
-    result = (result & 0x3FFF) | (uint32_t(p[2]) << 14);
-    if (!(result & 0x200000)) {
-        p += 3;
-        return result;
-    }
-    result = (result & 0x1FFFFF) | (uint32_t(p[3]) << 21);
-    if (!(result & 0x10000000)) {
-        p += 4;
-        return result;
-    }
-    result = (result & 0x0FFFFFFF) | (uint32_t(p[4]) << 28);
-    p += 5;
-    return result;
-}
-
 void PoolObject::skipU30(const uint8_t*& p, int count) {
     for (int i = 0; i < count; i++) {
         // At most five bytes per value.
@@ -306,7 +280,7 @@ bool PoolObject::parseMultinameChecked(uint32_t index, Multiname& m, Toplevel* t
     return true;
 }
 
-const PrecomputedMultinames* PoolObject::precomputedMultinames() {
+const PrecomputedMultinames* PoolObject::makePrecomputedMultinames() {
     if (!_precompNames)
         _precompNames = PrecomputedMultinames::create(core->gc, this);
     return _precompNames;

@@ -89,7 +89,12 @@ public:
     // Index check (1032) and plain-QName check (1033), thrown only with a
     // toplevel; false on failure without one.
     bool parseMultinameChecked(uint32_t index, Multiname& m, Toplevel* toplevel) const;
-    const PrecomputedMultinames* precomputedMultinames();
+    // Made on first use (inline: the interpreter asks on every call).
+    const PrecomputedMultinames* precomputedMultinames() {
+        if (PrecomputedMultinames* p = _precompNames.value()) [[likely]]
+            return p;
+        return makePrecomputedMultinames();
+    }
     const Multiname* precomputedMultiname(uint32_t index) { return precomputedMultinames()->get(index); }
 
     // ---- Types and values -------------------------------------------------
@@ -127,7 +132,33 @@ public:
     void dynamicizeStrings();
 
     // Unchecked decoding of validated bytes.
-    static uint32_t readU30(const uint8_t*& p);
+    // Inline: the interpreter decodes its longer operands with it.
+    static uint32_t readU30(const uint8_t*& p) {
+        uint32_t result = p[0];
+        if (!(result & 0x80)) {
+            p++;
+            return result;
+        }
+        result = (result & 0x7F) | (uint32_t(p[1]) << 7);
+        if (!(result & 0x4000)) {
+            p += 2;
+            return result;
+        }
+        result = (result & 0x3FFF) | (uint32_t(p[2]) << 14);
+        if (!(result & 0x200000)) {
+            p += 3;
+            return result;
+        }
+        result = (result & 0x1FFFFF) | (uint32_t(p[3]) << 21);
+        if (!(result & 0x10000000)) {
+            p += 4;
+            return result;
+        }
+        result = (result & 0x0FFFFFFF) | (uint32_t(p[4]) << 28);
+        p += 5;
+        return result;
+    }
+
     static void skipU30(const uint8_t*& p, int count = 1);
 
     int32_t getAPI() const { return api; }
@@ -182,6 +213,7 @@ private:
     friend class PrecomputedMultinames;
 
     Traits* resolveTypeNameImpl(uint32_t index, Toplevel* toplevel, bool allowVoid, int depth);
+    const PrecomputedMultinames* makePrecomputedMultinames();
     Atom intAtom(uint32_t index);
     Atom uintAtom(uint32_t index);
 

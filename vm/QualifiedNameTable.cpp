@@ -98,6 +98,20 @@ uintptr_t QualifiedNameTable::get(const String* name, const Namespace* ns) const
     return 0;
 }
 
+bool QualifiedNameTable::containsName(const String* name) const {
+    if (!storage_ || !name)
+        return false;
+    const Entry* e = entries();
+    uint32_t mask = capacity_ - 1;
+    uint32_t i = startIndex(name, mask);
+    for (uint32_t step = 7; e[i].name; step++) {
+        if (e[i].name == name)
+            return true;
+        i = (i + step) & mask;
+    }
+    return false;
+}
+
 const QualifiedNameTable::Entry* QualifiedNameTable::getMulti(const String* name, const NamespaceSet* set) const {
     if (!storage_ || !name || !set)
         return &kNotFound;

@@ -38,6 +38,8 @@ public:
 
     // The value bound to (name, ns), or 0.
     uintptr_t get(const String* name, const Namespace* ns) const;
+    // Whether any entry has this name, in any namespace (one probe chain).
+    bool containsName(const String* name) const;
     // The entry binding `name` in one of the set's namespaces, notFound()
     // (all zero) or ambiguous() (value all ones).
     const Entry* getMulti(const String* name, const NamespaceSet* set) const;

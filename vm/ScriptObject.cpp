@@ -20,6 +20,11 @@ namespace {
 // Index texts above this go through their interned string, not an int key.
 constexpr uint32_t kMaxIntKey = 0x0FFFFFFF;
 
+// A table of two entries grows on its first key (1 x 5 + 5 >= 2 x 4 atoms),
+// and one key rehashed lands where it would be put: a table made for an
+// insertion starts at the four entries that key would give it.
+constexpr uint32_t kFirstKeyCapacity = 4;
+
 String* atomString(Atom a) { return static_cast<String*>(atomPtr(a)); }
 } // namespace
 
@@ -30,8 +35,12 @@ ScriptObject::ScriptObject(VTable* vt, ScriptObject* d) {
 
 ScriptObject::ScriptObject(VTable* vt, ScriptObject* d, int32_t capacity) : ScriptObject(vt, d) {
     Traits* t = vt->traits();
+    // Made for the keys that follow at once: below four entries the first
+    // of them would grow it to four.
     if (capacity > 0 && t->isDynamic() && !t->hasHashtablePointer())
-        static_cast<InlineHashtable*>(tableAddress())->initialize(gc(), uint32_t(capacity), this, true);
+        static_cast<InlineHashtable*>(tableAddress())
+            ->initialize(gc(), capacity < int32_t(kFirstKeyCapacity) ? kFirstKeyCapacity : uint32_t(capacity), this,
+                         true);
 }
 
 ScriptObject::~ScriptObject() {
@@ -74,8 +83,6 @@ bool ScriptObject::gcTrace(QzGC::GC* gc, size_t) {
 
 // ---- Accessors ----------------------------------------------------------------
 
-Traits* ScriptObject::traits() const { return vtable->traits(); }
-Toplevel* ScriptObject::toplevel() const { return vtable->toplevel(); }
 AvmCore* ScriptObject::core() const { return AvmCore::getCore(this); }
 bool ScriptObject::isDynamic() const { return traits()->isDynamic(); }
 
@@ -100,17 +107,17 @@ InlineHashtable* ScriptObject::findTable() const {
     return ht->isInitialized() ? ht : nullptr;
 }
 
-InlineHashtable* ScriptObject::getTable() {
+InlineHashtable* ScriptObject::getTable(uint32_t capacity) {
     Traits* t = traits();
     if (t->hasHashtablePointer()) {
         HeapAtomTable** slot = static_cast<HeapAtomTable**>(tableAddress());
         if (!*slot)
-            gc()->writeBarrier(this, slot, HeapAtomTable::create(gc(), 2));
+            gc()->writeBarrier(this, slot, HeapAtomTable::create(gc(), capacity));
         return &(*slot)->table();
     }
     InlineHashtable* ht = static_cast<InlineHashtable*>(tableAddress());
     if (!ht->isInitialized())
-        ht->initialize(gc(), 2, this, true);
+        ht->initialize(gc(), capacity, this, true);
     return ht;
 }
 
@@ -220,10 +227,8 @@ bool ScriptObject::getOwnAtomProperty(Atom name, Atom* out) {
     if (!t)
         return false;
     Atom key = tableKey(name);
-    if (!t->contains(key))
-        return false;
-    Atom v = t->get(key);
-    if (v == 0)
+    Atom v;
+    if (!t->getIfPresent(key, &v) || v == 0)
         return false;
     *out = v;
     return true;
@@ -256,7 +261,7 @@ Atom ScriptObject::getAtomProperty(Atom name) {
 void ScriptObject::setAtomProperty(Atom name, Atom value) {
     if (!isDynamic())
         toplevel()->throwReferenceError(1056, core()->atomToString(name), traits());
-    getTable()->add(tableKey(name), value, toplevel());
+    getTable(kFirstKeyCapacity)->add(tableKey(name), value, toplevel());
 }
 
 bool ScriptObject::deleteAtomProperty(Atom name) {
@@ -334,7 +339,7 @@ void ScriptObject::setUintProperty(uint32_t index, Atom value) {
     }
     if (!isDynamic())
         toplevel()->throwReferenceError(1056, core()->internUint32(index), traits());
-    getTable()->add(makeIntAtom(int32_t(index)), value, toplevel());
+    getTable(kFirstKeyCapacity)->add(makeIntAtom(int32_t(index)), value, toplevel());
 }
 
 bool ScriptObject::delUintProperty(uint32_t index) {

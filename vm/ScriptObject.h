@@ -10,6 +10,7 @@
 #include "gc/GCMember.h"
 #include "vm/Atom.h"
 #include "vm/ScriptableBase.h"
+#include "vm/VTable.h"
 #include "vm/VmForward.h"
 
 #include <cstddef>
@@ -67,7 +68,9 @@ public:
     // ---- Non-virtual operations ---------------------------------------------
     // The dynamic table: the inline one, or for separate-table traits the
     // table object reached through a pointer; made with capacity 2 on first use.
-    InlineHashtable* getTable();
+    InlineHashtable* getTable() { return getTable(2); }
+    // The same, made with `capacity` entries when it does not exist yet.
+    InlineHashtable* getTable(uint32_t capacity);
     // The table when one exists already (reads never create one); null otherwise.
     InlineHashtable* findTable() const;
 
@@ -84,8 +87,8 @@ public:
     // ---- Accessors ---------------------------------------------------------
     ScriptObject* getDelegate() const { return delegate.value(); }
     void setDelegate(ScriptObject* d) { delegate = d; }
-    Traits* traits() const;
-    Toplevel* toplevel() const;
+    Traits* traits() const { return vtable->traits(); }
+    Toplevel* toplevel() const { return vtable->toplevel(); }
     AvmCore* core() const;
     QzGC::GC* gc() const { return QzGC::GC::GetGC(this); }
     bool isDynamic() const;

@@ -231,8 +231,12 @@ uint32_t Toplevel::getBinding(Traits* traits, const Multiname* mn) {
         Namespace* ns = mn->getNamespace();
         return ns ? tb->findBinding(mn->getName(), ns) : BIND_NONE;
     }
-    Binding found = BIND_NONE;
+    // Scope searches mostly ask types that lack the name: one probe per
+    // level instead of one per namespace of the set.
     uint32_t n = mn->namespaceCount();
+    if (n > 1 && !tb->hasName(mn->getName()))
+        return BIND_NONE;
+    Binding found = BIND_NONE;
     for (uint32_t i = 0; i < n; i++) {
         Namespace* ns = mn->getNamespace(i);
         if (!ns)

@@ -345,7 +345,7 @@ const uint8_t* Traits::traitsPos() const {
 
 TraitsBindings* Traits::peekTraitsBindings() const { return static_cast<TraitsBindings*>(m_tbref->get()); }
 
-TraitsBindings* Traits::getTraitsBindings() {
+TraitsBindings* Traits::getTraitsBindingsSlow() {
     if (auto* tb = static_cast<TraitsBindings*>(m_tbref->get()))
         return tb;
     return TraitsBindings::build(this, nullptr, isResolved());

@@ -121,7 +121,15 @@ public:
     const uint8_t* traitsPos() const;
     const uint8_t* getTraitsPos() const { return m_traitsPos; }
 
-    TraitsBindings* getTraitsBindings();
+    // Inline: every name lookup asks. While the collector runs its
+    // pre-sweep hooks the out-of-line read applies the weak reference's rule.
+    TraitsBindings* getTraitsBindings() {
+        void* tb = m_tbref->peek();
+        if (tb && !QzGC::GC::GetGC(m_tbref)->presweeping()) [[likely]]
+            return static_cast<TraitsBindings*>(tb);
+        return getTraitsBindingsSlow();
+    }
+    TraitsBindings* getTraitsBindingsSlow();
     TraitsMetadata* getTraitsMetadata();
     // Only the weak references (Part of the bindings' own build).
     void setTraitsBindingsRef(TraitsBindings* tb);

@@ -548,6 +548,13 @@ Binding TraitsBindings::findBinding(String* name, Namespace* ns) const {
     return BIND_NONE;
 }
 
+bool TraitsBindings::hasName(const String* name) const {
+    for (const TraitsBindings* b = this; b; b = b->base_)
+        if (b->bindings_->containsName(name))
+            return true;
+    return false;
+}
+
 Binding TraitsBindings::findBindingByName(String* name) const {
     for (const TraitsBindings* b = this; b; b = b->base_) {
         Namespace* ns;

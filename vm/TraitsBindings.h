@@ -36,6 +36,8 @@ public:
 
     // The first non-zero binding along this table and its bases'.
     Binding findBinding(String* name, Namespace* ns) const;
+    // Whether this type or a base binds the name in any namespace.
+    bool hasName(const String* name) const;
     // The first entry with that name in any namespace, along the chain.
     Binding findBindingByName(String* name) const;
     // A plain qualified multiname: the binding and the type that introduced
