@@ -580,6 +580,25 @@ QEL_INLINE inline const PropertyCache::Entry* cachedBindingOf(PropertyCache*& ca
     return cache->fill(offset, vt, toplevel->getBinding(vt->traits(), mn));
 }
 
+// The scope object a name search starts at, when the search stops there as
+// soon as the name is a trait of the object's type (no `with` scope, not
+// the global object, which also has dynamic properties); 0 otherwise.
+QEL_INLINE inline Atom firstScopeSearched(const ScopeChain* outer, const Atom* scopeBase, int32_t scopeDepth,
+                                          const Atom* withBase) {
+    if (withBase)
+        return 0;
+    Atom a = 0;
+    if (scopeDepth >= 2) {
+        a = scopeBase[scopeDepth - 1];
+    } else if (scopeDepth == 0) {
+        int32_t n = outer->getSize();
+        if (n < 2 || outer->scopeTraits()->getScopeIsWithAt(n - 1))
+            return 0;
+        a = outer->getScope(n - 1);
+    }
+    return isObject(a) ? a : 0;
+}
+
 // getproperty of a compile-time name through its cache entry.
 QEL_INLINE inline Atom staticProperty(AvmCore* core, Toplevel* toplevel, Atom obj, const Multiname* mn,
                                       const PropertyCache::Entry* e) {
@@ -1418,7 +1437,15 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 L_OP_findpropstrict:
                 case OP_findproperty:
                 L_OP_findproperty: {
-                    const Multiname* mn = multinameOperand(u30());
+                    const Multiname* mn = names->get(u30());
+                    if (!mn->isRtname() && !mn->isRtns()) {
+                        Atom first = firstScopeSearched(outer, scopeBase, scopeDepth, withBase);
+                        if (first && cachedBinding(asObj(first)->vtable.value(), mn)->binding != BIND_NONE) {
+                            *++sp = first;
+                            DISPATCH();
+                        }
+                    }
+                    mn = completeName(mn);
                     *++sp = env->findProperty(outer, scopeBase, scopeDepth, mn, op == OP_findpropstrict, withBase);
                     DISPATCH();
                 }
@@ -1429,6 +1456,14 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case OP_getlex:
                 L_OP_getlex: {
                     const Multiname* mn = names->get(u30());
+                    Atom first = firstScopeSearched(outer, scopeBase, scopeDepth, withBase);
+                    if (first) {
+                        const PropertyCache::Entry* e = cachedBinding(asObj(first)->vtable.value(), mn);
+                        if (e->binding != BIND_NONE) {
+                            *++sp = staticProperty(core, toplevel, first, mn, e);
+                            DISPATCH();
+                        }
+                    }
                     Atom obj = env->findProperty(outer, scopeBase, scopeDepth, mn, true, withBase);
                     *++sp = toplevel->getProperty(obj, mn, toplevel->toVTable(obj));
                     DISPATCH();
