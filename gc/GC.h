@@ -82,6 +82,18 @@ public:
     // Zeroed memory, or null (only with kCanFail).
     void* alloc(size_t size, int flags = 0);
     void* allocExtra(size_t size, size_t extra, int flags = 0);
+    // A boxed number: an 8-byte pointer-free object holding `value`. The fast
+    // path bumps through the current run of its size class; budget and bytes
+    // in use were charged for the whole run when it was opened.
+    void* allocDouble(double value) {
+        char* p = doubleRun_.cursor;
+        if (p != doubleRun_.end) [[likely]] {
+            doubleRun_.cursor = p + sizeof(double);
+            __builtin_memcpy(p, &value, sizeof value);
+            return p;
+        }
+        return allocDoubleSlow(value);
+    }
     void free(void* ptr);
     static void Free(void* ptr) {
         if (ptr)
@@ -135,6 +147,11 @@ public:
     // ---- Collection ------------------------------------------------------------------
     void Collect(bool scanStack = true, int reportType = GCPolicyManager::kEndFinalizeAndSweep);
     void CollectionWork();
+    // The allocation budget went negative: collection work, unless charges
+    // made ahead for a bump run cover it.
+    void budgetExhausted();
+    // Returns the items of the bump runs to their blocks.
+    void flushRuns();
     void collectIfImminent(double threshold);
     void startIncrementalMark();
     void incrementalMark();
@@ -188,8 +205,12 @@ public:
     GCPointerMap& weakRefMap() { return weakRefs_; }
     GCSizeClassAlloc* sizeClassAlloc(Family f, int cls) const { return allocs_[f][cls]; }
     GCLargeObjectAlloc* largeAlloc() const { return largeAlloc_; }
-    void setHooks(GCHooks* hooks) { hooks_ = hooks ? hooks : &noHooks_; }
+    void setHooks(GCHooks* hooks) {
+        flushRuns();
+        hooks_ = hooks ? hooks : &noHooks_;
+    }
     GCHooks* hooks() const { return hooks_; }
+    bool hasHooks() const { return hooks_ != &noHooks_; }
     void* core() const { return core_; }
     void setCore(void* core) { core_ = core; }
     uint64_t creationTicks() const { return creationTicks_; }
@@ -244,6 +265,8 @@ private:
     friend class GCLargeObjectAlloc;
 
     void* allocLarge(size_t size, int flags);
+    void* allocDoubleSlow(double value);
+    void refundRuns();
     void setPageMap(void* start, size_t pages, uint8_t firstKind);
     void clearPageMap(void* start, size_t pages);
     uint8_t* pageMapEntryFor(uintptr_t a, bool create);
@@ -274,6 +297,8 @@ private:
 
     struct StackSegment;
 
+    GCAllocRun doubleRun_;
+    GCSizeClassAlloc* doubleAlloc_ = nullptr;
     GCHeap* heap_;
     GCConfig config_;
     bool disabled_;

@@ -118,9 +118,12 @@ void GCSizeClassAlloc::freeBlockToHeap(GCBlock* b) {
     gc_->freeBlock(b, 1);
 }
 
-GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
+GCBlock* GCSizeClassAlloc::createBlock(bool canFail, bool forRun) {
     uint8_t* bits = bitsInline_ ? nullptr : gc_->allocBits(classIndex_, numBitsBytes_);
-    void* page = gc_->allocBlock(1, kGCSmallPage, true, canFail);
+    // Items of one word are fully written (a free link or the run's value), so
+    // their pages need no zeroing; every header field is set below.
+    bool zero = itemSize_ > sizeof(void*) || bitsInline_;
+    void* page = gc_->allocBlock(1, kGCSmallPage, zero, canFail);
     if (!page) {
         if (bits)
             gc_->freeBits(bits, classIndex_);
@@ -141,14 +144,24 @@ GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
     b->firstItem = static_cast<char*>(page) + kGCPageSize - size_t(itemSize_) * itemsPerBlock_;
     b->needsSweep = false;
     b->sweepParity = (gc_->sweeping() && sweptThisSweep) ? gc_->sweepParity() : uint8_t(gc_->sweepParity() ^ 1);
-    char* item = b->firstItem;
-    for (uint32_t i = 0; i + 1 < itemsPerBlock_; i++, item += itemSize_)
-        *reinterpret_cast<void**>(item) = item + itemSize_;
-    *reinterpret_cast<void**>(item) = nullptr;
-    b->firstFree = b->firstItem;
-    b->numFree = int16_t(itemsPerBlock_);
-    std::memset(b->bits, kFreeItem, numBitsBytes_);
-    pushHasFree(b);
+    b->pad = 0;
+    if (forRun) {
+        // Every item goes to the run: none is linked, all are marked allocated.
+        size_t firstMark = (reinterpret_cast<uintptr_t>(b->firstItem) & kGCPageMask) >> bitsShift_;
+        std::memset(b->bits, kFreeItem, firstMark);
+        std::memset(b->bits + firstMark, 0, numBitsBytes_ - firstMark);
+        b->firstFree = nullptr;
+        b->numFree = 0;
+    } else {
+        char* item = b->firstItem;
+        for (uint32_t i = 0; i + 1 < itemsPerBlock_; i++, item += itemSize_)
+            *reinterpret_cast<void**>(item) = item + itemSize_;
+        *reinterpret_cast<void**>(item) = nullptr;
+        b->firstFree = b->firstItem;
+        b->numFree = int16_t(itemsPerBlock_);
+        std::memset(b->bits, kFreeItem, numBitsBytes_);
+        pushHasFree(b);
+    }
     if (lastBlock_) {
         lastBlock_->next = b;
         b->prev = lastBlock_;
@@ -162,11 +175,11 @@ GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
 
 // ---- Allocation and explicit free -----------------------------------------------------------
 
-void* GCSizeClassAlloc::alloc(int flags) {
+void* GCSizeClassAlloc::allocGeneric(int flags) {
     GCPolicyManager& policy = gc_->policy();
     policy.minorRemaining -= itemSize_;
     if (policy.minorRemaining < 0)
-        gc_->CollectionWork();
+        gc_->budgetExhausted();
     void* item = quickList_;
     if (item) {
         quickList_ = *static_cast<void**>(item);
@@ -232,6 +245,120 @@ void* GCSizeClassAlloc::allocSlow(int flags) {
     return item;
 }
 
+// ---- The bump run ------------------------------------------------------------------------
+//
+// The run replaces, for the 8-byte pointer-free class, the per-object charge
+// of the budget and the quick-list pop: a fresh block's items are charged all
+// at once (as many as the budget allows without going negative, so collection
+// work starts at the same allocation as with per-object charging) and then
+// handed out by bumping a pointer. Blocks with free items left by sweeping or
+// explicit frees are used up through the general path first.
+
+bool GCSizeClassAlloc::runAllowed() const {
+    // While sweeping or greedy, items are taken one at a time; hooks see every
+    // allocation.
+    return !gc_->sweeping() && !gc_->greedy() && !gc_->hasHooks() && !gc_->heap()->allocationHooks();
+}
+
+bool GCSizeClassAlloc::startRun(bool canFail) {
+    GCBlock* b = createBlock(canFail, true);
+    if (!b)
+        return false;
+    run_->block = b;
+    run_->cursor = run_->end = b->firstItem;
+    run_->limit = reinterpret_cast<char*>(b) + kGCPageSize;
+    return true;
+}
+
+bool GCSizeClassAlloc::chargeRun() {
+    int64_t budget = gc_->policy().minorRemaining;
+    if (budget < int64_t(itemSize_))
+        return false;
+    size_t n = size_t(run_->limit - run_->end) / itemSize_;
+    size_t affordable = size_t(budget) / itemSize_;
+    if (n > affordable)
+        n = affordable;
+    gc_->policy().minorRemaining -= int64_t(n * itemSize_);
+    itemsInUse_ += n;
+    run_->end += n * itemSize_;
+    return n > 0;
+}
+
+void GCSizeClassAlloc::refundRun() {
+    size_t n = runCharged();
+    gc_->policy().minorRemaining += int64_t(n * itemSize_);
+    itemsInUse_ -= n;
+    run_->end = run_->cursor;
+}
+
+void GCSizeClassAlloc::flushRun() {
+    if (!run_ || !run_->block)
+        return;
+    refundRun();
+    GCBlock* b = run_->block;
+    char* first = run_->cursor;
+    char* limit = run_->limit;
+    *run_ = GCAllocRun();
+    if (first == limit)
+        return;
+    // Link the untouched items in address order, ahead of any freed ones.
+    void* next = b->firstFree;
+    int n = 0;
+    for (char* item = limit - itemSize_; item >= first; item -= itemSize_, n++) {
+        *reinterpret_cast<void**>(item) = next;
+        next = item;
+        markOf(b, item) = kFreeItem;
+    }
+    bool wasListed = b->numFree != 0 || b->needsSweep;
+    b->firstFree = next;
+    b->numFree = int16_t(b->numFree + n);
+    if (b->needsSweep)
+        return;
+    if (b->numFree == int16_t(itemsPerBlock_)) {
+        if (wasListed)
+            removeHasFree(b);
+        freeBlockToHeap(b);
+    } else if (!wasListed) {
+        pushHasFree(b);
+    }
+}
+
+void* GCSizeClassAlloc::allocFromRun(int flags) {
+    GCAllocRun& r = *run_;
+    if (r.cursor == r.end) {
+        if (!runAllowed()) {
+            flushRun();
+            return allocGeneric(flags);
+        }
+        if (r.cursor == r.limit) {
+            r = GCAllocRun();
+            if (quickList_ || hasFree_ || needsSweep_ || !startRun((flags & GC::kCanFail) != 0))
+                return allocGeneric(flags);
+        }
+        if (!chargeRun()) {
+            // The budget is nearly used up: charge this item alone, as the
+            // general path would, and take it once collection work has run.
+            GCPolicyManager& policy = gc_->policy();
+            policy.minorRemaining -= itemSize_;
+            if (policy.minorRemaining < 0)
+                gc_->budgetExhausted();
+            if (r.cursor == r.limit || r.cursor != r.end) {
+                // The work swept the run away, or charged it anew.
+                policy.minorRemaining += itemSize_;
+                return r.cursor != r.end ? allocFromRun(flags) : allocGeneric(flags);
+            }
+            itemsInUse_++;
+            r.end += itemSize_;
+        }
+    }
+    void* item = r.cursor;
+    r.cursor += itemSize_;
+    *static_cast<void**>(item) = nullptr;
+    if (uint8_t m = uint8_t(flags & (kFinalizable | kExactlyTraced)))
+        markOf(r.block, item) = m;
+    return item;
+}
+
 void GCSizeClassAlloc::freeIntoBlock(GCBlock* b, void* item) {
     *static_cast<void**>(item) = b->firstFree;
     b->firstFree = item;
@@ -286,6 +413,7 @@ void GCSizeClassAlloc::free(void* item) {
 }
 
 void GCSizeClassAlloc::coalesceQuickList() {
+    flushRun();
     void* item = quickList_;
     quickList_ = nullptr;
     while (item) {
@@ -315,6 +443,26 @@ size_t GCSizeClassAlloc::quickListLength() const {
 }
 
 // ---- Sweeping ---------------------------------------------------------------------------
+
+namespace {
+// Whether any mark byte says marked (bit 0 without bit 1), eight at a time:
+// bytes that belong to no item hold the free value and never match.
+bool anyMarked(const uint8_t* bits, size_t n) {
+    constexpr uint64_t kLow = 0x0101010101010101ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bits + i, sizeof w);
+        if (w & ~(w >> 1) & kLow)
+            return true;
+    }
+    for (; i < n; i++) {
+        if ((bits[i] & kFreeItem) == kMarked)
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 void GCSizeClassAlloc::clearBlockMarks(GCBlock* b) {
     char* item = b->firstItem;
@@ -357,19 +505,14 @@ void GCSizeClassAlloc::sweep() {
                     anyDead = true;
             }
         } else {
-            char* item = b->firstItem;
-            for (uint32_t i = 0; i < itemsPerBlock_ && !anyLive; i++, item += itemSize_) {
-                uint8_t m = markOf(b, item);
-                if ((m & kFreeItem) != kFreeItem && (m & kMarked))
-                    anyLive = true;
-            }
+            anyLive = anyMarked(b->bits, numBitsBytes_);
             anyDead = true;
         }
         bool onHasFree = hasFree_ == b || b->prevFree != nullptr;
         if (!anyLive) {
             if (onHasFree)
                 removeHasFree(b);
-            if (!finalized_) {
+            if (!finalized_ && gc_->heap()->allocationHooks()) {
                 // Dead items still count as handed out until now.
                 char* item = b->firstItem;
                 for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
@@ -409,7 +552,9 @@ void GCSizeClassAlloc::sweepBlockLazily(GCBlock* b) {
         if (!finalized_)
             gc_->heap()->freeHook(item, itemSize_);
         m = kFreeItem;
-        std::memset(item, 0, itemSize_);
+        // The first word is the free link.
+        if (itemSize_ > sizeof(void*))
+            std::memset(item + sizeof(void*), 0, itemSize_ - sizeof(void*));
         *reinterpret_cast<void**>(item) = b->firstFree;
         b->firstFree = item;
         b->numFree++;

@@ -186,6 +186,8 @@ void GC::Collect(bool scanStack, int reportType) {
 void GC::CollectionWork() {
     if (disabled_)
         return;
+    // The policy reads the budget: it must not include charges made ahead.
+    refundRuns();
     if (!incremental_) {
         Collect(true, GCPolicyManager::kEndFinalizeAndSweep);
         return;
@@ -207,6 +209,7 @@ void GC::collectIfImminent(double threshold) {
         threshold = 0.25;
     if (threshold > 1.0)
         threshold = 1.0;
+    refundRuns();
     if (policy_.usedShareOfCycle() > threshold)
         Collect(true, GCPolicyManager::kEndFinalizeAndSweepNoShrink);
 }
