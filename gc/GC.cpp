@@ -37,6 +37,17 @@ constexpr SizeClassIndexTable kSizeClassIndexTable{};
 int GC::sizeClassIndex(size_t size) { return size == 0 ? 0 : kSizeClassIndexTable.v[(size - 1) >> 3]; }
 
 std::atomic<int> GC::anyMarking_{0};
+std::atomic<int> GC::anyPresweep_{0};
+
+void GC::setPresweep(bool on) {
+    if (presweep_ == on)
+        return;
+    presweep_ = on;
+    if (on)
+        anyPresweep_.fetch_add(1, std::memory_order_relaxed);
+    else
+        anyPresweep_.fetch_sub(1, std::memory_order_relaxed);
+}
 
 namespace {
 thread_local GC* t_currentGC = nullptr;
@@ -193,19 +204,14 @@ void* GC::allocDoubleSlow(double value) {
     return p;
 }
 
-void GC::refundRuns() {
-    if (doubleRun_.cursor != doubleRun_.end)
-        doubleAlloc_->refundRun();
-}
-
 void GC::flushRuns() {
     if (doubleAlloc_)
         doubleAlloc_->flushRun();
 }
 
 void GC::budgetExhausted() {
-    if (doubleRun_.cursor != doubleRun_.end) {
-        doubleAlloc_->refundRun();
+    if (doubleRun_.head) {
+        doubleAlloc_->flushRun();
         if (policy_.minorRemaining >= 0)
             return;
     }
@@ -643,7 +649,7 @@ void GC::resetAfterAbort() {
         }
         largeAlloc_->sweepRunning = false;
         sweeping_ = false;
-        presweep_ = false;
+        setPresweep(false);
         setMarking(false);
     }
     markStackOverflow_ = false;

@@ -83,12 +83,12 @@ public:
     void* alloc(size_t size, int flags = 0);
     void* allocExtra(size_t size, size_t extra, int flags = 0);
     // A boxed number: an 8-byte pointer-free object holding `value`. The fast
-    // path bumps through the current run of its size class; budget and bytes
-    // in use were charged for the whole run when it was opened.
+    // path pops the run of its size class, whose items were charged to the
+    // budget and the bytes in use when the run was filled.
     void* allocDouble(double value) {
-        char* p = doubleRun_.cursor;
-        if (p != doubleRun_.end) [[likely]] {
-            doubleRun_.cursor = p + sizeof(double);
+        void* p = doubleRun_.head;
+        if (p) [[likely]] {
+            doubleRun_.head = *static_cast<void**>(p);
             __builtin_memcpy(p, &value, sizeof value);
             return p;
         }
@@ -148,9 +148,9 @@ public:
     void Collect(bool scanStack = true, int reportType = GCPolicyManager::kEndFinalizeAndSweep);
     void CollectionWork();
     // The allocation budget went negative: collection work, unless charges
-    // made ahead for a bump run cover it.
+    // made ahead for the run cover it.
     void budgetExhausted();
-    // Returns the items of the bump runs to their blocks.
+    // Returns the items of the runs to their blocks.
     void flushRuns();
     void collectIfImminent(double threshold);
     void startIncrementalMark();
@@ -164,6 +164,8 @@ public:
     bool sweeping() const { return sweeping_; }
     bool destroying() const { return destroying_; }
     bool presweeping() const { return presweep_; }
+    // Whether any collector runs its pre-sweep notifications (weak-reference reads check it inline).
+    static bool anyPresweeping() { return anyPresweep_.load(std::memory_order_relaxed) != 0; }
     bool collecting() const { return markerActive_ > 0; }
     bool disabled() const { return disabled_; }
     bool greedy() const { return greedy_; }
@@ -266,7 +268,6 @@ private:
 
     void* allocLarge(size_t size, int flags);
     void* allocDoubleSlow(double value);
-    void refundRuns();
     void setPageMap(void* start, size_t pages, uint8_t firstKind);
     void clearPageMap(void* start, size_t pages);
     uint8_t* pageMapEntryFor(uintptr_t a, bool create);
@@ -292,6 +293,7 @@ private:
     void finalSweep();
     void freeCollectedBlocks(size_t& pagesReturned);
     void setMarking(bool on);
+    void setPresweep(bool on);
     void forEachAllocator(void (*fn)(GCSizeClassAlloc*, void*), void* arg);
     void coalesceAllQuickLists();
 
@@ -370,6 +372,7 @@ private:
     int overflowRecoveries_ = 0;
 
     static std::atomic<int> anyMarking_;
+    static std::atomic<int> anyPresweep_;
 };
 
 // Enters a collector for the lifetime of the scope (takes its lock and makes it

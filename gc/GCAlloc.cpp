@@ -118,10 +118,10 @@ void GCSizeClassAlloc::freeBlockToHeap(GCBlock* b) {
     gc_->freeBlock(b, 1);
 }
 
-GCBlock* GCSizeClassAlloc::createBlock(bool canFail, bool forRun) {
+GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
     uint8_t* bits = bitsInline_ ? nullptr : gc_->allocBits(classIndex_, numBitsBytes_);
-    // Items of one word are fully written (a free link or the run's value), so
-    // their pages need no zeroing; every header field is set below.
+    // Items of one word are fully written by their free links, so their pages
+    // need no zeroing; every header field is set below.
     bool zero = itemSize_ > sizeof(void*) || bitsInline_;
     void* page = gc_->allocBlock(1, kGCSmallPage, zero, canFail);
     if (!page) {
@@ -145,23 +145,24 @@ GCBlock* GCSizeClassAlloc::createBlock(bool canFail, bool forRun) {
     b->needsSweep = false;
     b->sweepParity = (gc_->sweeping() && sweptThisSweep) ? gc_->sweepParity() : uint8_t(gc_->sweepParity() ^ 1);
     b->pad = 0;
-    if (forRun) {
-        // Every item goes to the run: none is linked, all are marked allocated.
-        size_t firstMark = (reinterpret_cast<uintptr_t>(b->firstItem) & kGCPageMask) >> bitsShift_;
-        std::memset(b->bits, kFreeItem, firstMark);
-        std::memset(b->bits + firstMark, 0, numBitsBytes_ - firstMark);
-        b->firstFree = nullptr;
-        b->numFree = 0;
-    } else {
-        char* item = b->firstItem;
-        for (uint32_t i = 0; i + 1 < itemsPerBlock_; i++, item += itemSize_)
-            *reinterpret_cast<void**>(item) = item + itemSize_;
-        *reinterpret_cast<void**>(item) = nullptr;
-        b->firstFree = b->firstItem;
-        b->numFree = int16_t(itemsPerBlock_);
-        std::memset(b->bits, kFreeItem, numBitsBytes_);
-        pushHasFree(b);
+    // Link every item to the next, four per step (this pass touches the page
+    // once; the 8-byte class makes one block per 506 boxed numbers).
+    char* item = b->firstItem;
+    char* lastItem = b->firstItem + size_t(itemsPerBlock_ - 1) * itemSize_;
+    size_t step = itemSize_;
+    for (; item + 4 * step <= lastItem; item += 4 * step) {
+        *reinterpret_cast<void**>(item) = item + step;
+        *reinterpret_cast<void**>(item + step) = item + 2 * step;
+        *reinterpret_cast<void**>(item + 2 * step) = item + 3 * step;
+        *reinterpret_cast<void**>(item + 3 * step) = item + 4 * step;
     }
+    for (; item < lastItem; item += step)
+        *reinterpret_cast<void**>(item) = item + step;
+    *reinterpret_cast<void**>(lastItem) = nullptr;
+    b->firstFree = b->firstItem;
+    b->numFree = int16_t(itemsPerBlock_);
+    std::memset(b->bits, kFreeItem, numBitsBytes_);
+    pushHasFree(b);
     if (lastBlock_) {
         lastBlock_->next = b;
         b->prev = lastBlock_;
@@ -245,14 +246,14 @@ void* GCSizeClassAlloc::allocSlow(int flags) {
     return item;
 }
 
-// ---- The bump run ------------------------------------------------------------------------
+// ---- The run ---------------------------------------------------------------------------
 //
 // The run replaces, for the 8-byte pointer-free class, the per-object charge
-// of the budget and the quick-list pop: a fresh block's items are charged all
-// at once (as many as the budget allows without going negative, so collection
-// work starts at the same allocation as with per-object charging) and then
-// handed out by bumping a pointer. Blocks with free items left by sweeping or
-// explicit frees are used up through the general path first.
+// of the budget and the per-object mark store: items are taken from a block's
+// free list in one go, charged together (no more than the budget allows
+// without going negative, so collection work starts at the same allocation as
+// with per-object charging) and marked allocated, and are then popped by the
+// inline path without any counting.
 
 bool GCSizeClassAlloc::runAllowed() const {
     // While sweeping or greedy, items are taken one at a time; hooks see every
@@ -260,102 +261,110 @@ bool GCSizeClassAlloc::runAllowed() const {
     return !gc_->sweeping() && !gc_->greedy() && !gc_->hasHooks() && !gc_->heap()->allocationHooks();
 }
 
-bool GCSizeClassAlloc::startRun(bool canFail) {
-    GCBlock* b = createBlock(canFail, true);
-    if (!b)
-        return false;
-    run_->block = b;
-    run_->cursor = run_->end = b->firstItem;
-    run_->limit = reinterpret_cast<char*>(b) + kGCPageSize;
+size_t GCSizeClassAlloc::runCharged() const {
+    size_t n = 0;
+    if (run_) {
+        for (void* p = run_->head; p; p = *static_cast<void**>(p))
+            n++;
+    }
+    return n;
+}
+
+bool GCSizeClassAlloc::refillRun() {
+    int64_t budget = gc_->policy().minorRemaining;
+    size_t affordable = budget > 0 ? size_t(budget) / itemSize_ : 0;
+    if (affordable == 0)
+        return false; // collection work is due: the general path charges per object
+    void* head;
+    void* last = nullptr;
+    size_t n = 0;
+    if (quickList_) {
+        // Freed items first, as the general path would.
+        head = quickList_;
+        void* p = head;
+        for (; p && n < affordable; n++) {
+            markByteOf(p) = 0;
+            last = p;
+            p = *static_cast<void**>(p);
+        }
+        quickList_ = p;
+        quickBudget_ += int64_t(n);
+    } else {
+        GCBlock* b;
+        for (;;) {
+            b = hasFree_;
+            if (b)
+                break;
+            if (needsSweep_) {
+                sweepBlockLazily(needsSweep_);
+                continue;
+            }
+            b = createBlock(true);
+            if (!b)
+                return false; // the general path fails or aborts as the flags say
+            break;
+        }
+        head = b->firstFree;
+        void* p = head;
+        if (b->numFree == int16_t(itemsPerBlock_) && affordable >= itemsPerBlock_) {
+            // A whole empty block: its list is taken as it is.
+            n = itemsPerBlock_;
+            p = nullptr;
+            size_t firstMark = (reinterpret_cast<uintptr_t>(b->firstItem) & kGCPageMask) >> bitsShift_;
+            std::memset(b->bits + firstMark, 0, numBitsBytes_ - firstMark);
+        } else {
+            for (; p && n < affordable; n++) {
+                markOf(b, p) = 0;
+                last = p;
+                p = *static_cast<void**>(p);
+            }
+        }
+        b->firstFree = p;
+        b->numFree = int16_t(b->numFree - int(n));
+        if (b->numFree == 0)
+            removeHasFree(b);
+    }
+    if (last)
+        *static_cast<void**>(last) = nullptr;
+    gc_->policy().minorRemaining -= int64_t(n * itemSize_);
+    itemsInUse_ += n;
+    run_->head = head;
     return true;
 }
 
-bool GCSizeClassAlloc::chargeRun() {
-    int64_t budget = gc_->policy().minorRemaining;
-    if (budget < int64_t(itemSize_))
-        return false;
-    size_t n = size_t(run_->limit - run_->end) / itemSize_;
-    size_t affordable = size_t(budget) / itemSize_;
-    if (n > affordable)
-        n = affordable;
-    gc_->policy().minorRemaining -= int64_t(n * itemSize_);
-    itemsInUse_ += n;
-    run_->end += n * itemSize_;
-    return n > 0;
-}
-
-void GCSizeClassAlloc::refundRun() {
-    size_t n = runCharged();
+void GCSizeClassAlloc::flushRun() {
+    if (!run_)
+        return;
+    void* item = run_->head;
+    run_->head = nullptr;
+    size_t n = 0;
+    while (item) {
+        void* next = *static_cast<void**>(item);
+        GCBlock* b = static_cast<GCBlock*>(blockHeaderOf(item));
+        markOf(b, item) = kFreeItem;
+        freeIntoBlock(b, item);
+        if (b->numFree == int16_t(itemsPerBlock_) && !b->needsSweep) {
+            removeHasFree(b);
+            freeBlockToHeap(b);
+        }
+        item = next;
+        n++;
+    }
     gc_->policy().minorRemaining += int64_t(n * itemSize_);
     itemsInUse_ -= n;
-    run_->end = run_->cursor;
-}
-
-void GCSizeClassAlloc::flushRun() {
-    if (!run_ || !run_->block)
-        return;
-    refundRun();
-    GCBlock* b = run_->block;
-    char* first = run_->cursor;
-    char* limit = run_->limit;
-    *run_ = GCAllocRun();
-    if (first == limit)
-        return;
-    // Link the untouched items in address order, ahead of any freed ones.
-    void* next = b->firstFree;
-    int n = 0;
-    for (char* item = limit - itemSize_; item >= first; item -= itemSize_, n++) {
-        *reinterpret_cast<void**>(item) = next;
-        next = item;
-        markOf(b, item) = kFreeItem;
-    }
-    bool wasListed = b->numFree != 0 || b->needsSweep;
-    b->firstFree = next;
-    b->numFree = int16_t(b->numFree + n);
-    if (b->needsSweep)
-        return;
-    if (b->numFree == int16_t(itemsPerBlock_)) {
-        if (wasListed)
-            removeHasFree(b);
-        freeBlockToHeap(b);
-    } else if (!wasListed) {
-        pushHasFree(b);
-    }
 }
 
 void* GCSizeClassAlloc::allocFromRun(int flags) {
-    GCAllocRun& r = *run_;
-    if (r.cursor == r.end) {
-        if (!runAllowed()) {
-            flushRun();
+    void* item = run_->head;
+    if (!item) {
+        if (!runAllowed() || !refillRun())
             return allocGeneric(flags);
-        }
-        if (r.cursor == r.limit) {
-            r = GCAllocRun();
-            if (quickList_ || hasFree_ || needsSweep_ || !startRun((flags & GC::kCanFail) != 0))
-                return allocGeneric(flags);
-        }
-        if (!chargeRun()) {
-            // The budget is nearly used up: charge this item alone, as the
-            // general path would, and take it once collection work has run.
-            GCPolicyManager& policy = gc_->policy();
-            policy.minorRemaining -= itemSize_;
-            if (policy.minorRemaining < 0)
-                gc_->budgetExhausted();
-            if (r.cursor == r.limit || r.cursor != r.end) {
-                // The work swept the run away, or charged it anew.
-                policy.minorRemaining += itemSize_;
-                return r.cursor != r.end ? allocFromRun(flags) : allocGeneric(flags);
-            }
-            itemsInUse_++;
-            r.end += itemSize_;
-        }
+        item = run_->head;
     }
-    void* item = r.cursor;
-    r.cursor += itemSize_;
+    run_->head = *static_cast<void**>(item);
     *static_cast<void**>(item) = nullptr;
     if (uint8_t m = uint8_t(flags & (kFinalizable | kExactlyTraced)))
-        markOf(r.block, item) = m;
+        markByteOf(item) = m;
     return item;
 }
 
@@ -540,29 +549,40 @@ void GCSizeClassAlloc::sweep() {
 void GCSizeClassAlloc::sweepBlockLazily(GCBlock* b) {
     if (b->needsSweep)
         removeNeedsSweep(b);
+    bool hooks = !finalized_ && gc_->heap()->allocationHooks();
+    void* firstFree = b->firstFree;
+    int numFree = b->numFree;
+    // Locals: the mark-byte stores may alias anything, members would be
+    // reloaded on every item.
+    const size_t size = itemSize_;
+    const uint32_t count = itemsPerBlock_;
+    const uint32_t shift = bitsShift_;
+    uint8_t* const bits = b->bits;
     char* item = b->firstItem;
-    for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
-        uint8_t& m = markOf(b, item);
-        if ((m & kFreeItem) == kFreeItem)
-            continue;
+    size_t offset = reinterpret_cast<uintptr_t>(item) & kGCPageMask;
+    for (uint32_t i = 0; i < count; i++, item += size, offset += size) {
+        uint8_t& m = bits[offset >> shift];
         if (m & kFreeItem) {
-            m &= uint8_t(~kFreeItem);
+            if ((m & kFreeItem) != kFreeItem)
+                m &= uint8_t(~kFreeItem); // lives
             continue;
         }
-        if (!finalized_)
-            gc_->heap()->freeHook(item, itemSize_);
+        if (hooks)
+            gc_->heap()->freeHook(item, size);
         m = kFreeItem;
         // The first word is the free link.
-        if (itemSize_ > sizeof(void*))
-            std::memset(item + sizeof(void*), 0, itemSize_ - sizeof(void*));
-        *reinterpret_cast<void**>(item) = b->firstFree;
-        b->firstFree = item;
-        b->numFree++;
-        itemsInUse_--;
+        if (size > sizeof(void*))
+            std::memset(item + sizeof(void*), 0, size - sizeof(void*));
+        *reinterpret_cast<void**>(item) = firstFree;
+        firstFree = item;
+        numFree++;
     }
-    if (b->numFree == int16_t(itemsPerBlock_))
+    itemsInUse_ -= size_t(numFree - b->numFree);
+    b->firstFree = firstFree;
+    b->numFree = int16_t(numFree);
+    if (numFree == int(itemsPerBlock_))
         freeBlockToHeap(b);
-    else if (b->numFree > 0)
+    else if (numFree > 0)
         pushHasFree(b);
 }
 

@@ -21,12 +21,11 @@ public:
     void* alloc(int flags) { return run_ ? allocFromRun(flags) : allocGeneric(flags); }
     virtual void free(void* item);
 
-    // The bump run of the 8-byte pointer-free class (GC::allocDouble). Only that
+    // The run of the 8-byte pointer-free class (GC::allocDouble). Only that
     // allocator has one; the run lives in the collector for the inline path.
     void setRun(GCAllocRun* run) { run_ = run; }
-    // Gives back the budget and bytes charged for items not yet handed out.
-    void refundRun();
-    // Returns the run's items to its block (before sweeps and hook changes).
+    // Returns the run's items to their blocks and gives back their charges
+    // (before the policy looks at the budget, sweeps and hook changes).
     void flushRun();
 
     // Index of the item containing an address of `b` (at or above firstItem).
@@ -68,10 +67,9 @@ private:
     void* allocSlow(int flags);
     void* allocFromRun(int flags);
     bool runAllowed() const;
-    bool startRun(bool canFail);
-    bool chargeRun();
-    size_t runCharged() const { return run_ ? size_t(run_->end - run_->cursor) / itemSize_ : 0; }
-    GCBlock* createBlock(bool canFail, bool forRun = false);
+    bool refillRun();
+    size_t runCharged() const;
+    GCBlock* createBlock(bool canFail);
     void freeBlockToHeap(GCBlock* b);
     void unlinkBlock(GCBlock* b);
     void pushHasFree(GCBlock* b);

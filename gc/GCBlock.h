@@ -66,16 +66,12 @@ struct GCLargeBlock : GCBlockHeader {
 
 enum : uint8_t { kScannedInPieces = 0x01 };
 
-// A bump run: the untouched items of a fresh block of the 8-byte pointer-free
-// class (boxed numbers), handed out in address order by an inline fast path.
-// Items in [cursor, end) are already charged to the allocation budget and to
-// the bytes in use, so the fast path counts nothing; items in [end, limit) are
-// reserved but not yet charged. Every item of the run has mark byte 0.
+// The run: free items of the 8-byte pointer-free class (boxed numbers), linked
+// through their first word and popped by an inline fast path. They are already
+// charged to the allocation budget and the bytes in use and marked allocated,
+// so the fast path counts nothing.
 struct GCAllocRun {
-    char* cursor = nullptr;
-    char* end = nullptr;
-    char* limit = nullptr;
-    GCBlock* block = nullptr;
+    void* head = nullptr;
 };
 
 constexpr size_t kBlockHeaderSize = sizeof(GCBlock);

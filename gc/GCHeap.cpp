@@ -963,8 +963,8 @@ void GCHeap::setAllocationHooks(HookFn onAlloc, HookFn onFree, void* ctx) {
     freeHookFn_ = onFree;
     hookCtx_ = ctx;
     allocationHooks_.store(onAlloc && onFree);
-    // Bump runs skip the hooks: the calling thread's collector stops using its
-    // run now; a run elsewhere ends at its next refill.
+    // Runs skip the hooks: the calling thread's collector stops using its run
+    // now; a run elsewhere ends when it is used up.
     if (GC* gc = GC::GetCurrent())
         gc->flushRuns();
 }
