@@ -44,7 +44,22 @@ void BM_GCAllocSmall(benchmark::State& state) {
     state.counters["collections"] = double(gc->sweeps());
     delete gc;
 }
-BENCHMARK(BM_GCAllocSmall)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_GCAllocSmall)->Arg(8)->Arg(16)->Arg(64)->Arg(256);
+
+// Boxing numbers that die at once, as untyped arithmetic does: the inline run
+// plus the collections that the garbage drives (the counter says how many).
+void BM_GCAllocDouble(benchmark::State& state) {
+    GC* gc = new GC(heap(), GCConfig());
+    double v = 0.5;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gc->allocDouble(v));
+        v += 1.0;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["collections"] = double(gc->sweeps());
+    delete gc;
+}
+BENCHMARK(BM_GCAllocDouble);
 
 void BM_MallocSmall(benchmark::State& state) {
     size_t size = size_t(state.range(0));

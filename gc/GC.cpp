@@ -37,6 +37,17 @@ constexpr SizeClassIndexTable kSizeClassIndexTable{};
 int GC::sizeClassIndex(size_t size) { return size == 0 ? 0 : kSizeClassIndexTable.v[(size - 1) >> 3]; }
 
 std::atomic<int> GC::anyMarking_{0};
+std::atomic<int> GC::anyPresweep_{0};
+
+void GC::setPresweep(bool on) {
+    if (presweep_ == on)
+        return;
+    presweep_ = on;
+    if (on)
+        anyPresweep_.fetch_add(1, std::memory_order_relaxed);
+    else
+        anyPresweep_.fetch_sub(1, std::memory_order_relaxed);
+}
 
 namespace {
 thread_local GC* t_currentGC = nullptr;
@@ -85,6 +96,8 @@ GC::GC(GCHeap* heap, const GCConfig& config)
         allocs_[kFamilyOpaque][cls] = new GCSizeClassAlloc(this, sz, cls, false, false, false);
         allocs_[kFamilyOpaqueFinalized][cls] = new GCSizeClassAlloc(this, sz, cls, false, false, true);
     }
+    doubleAlloc_ = allocs_[kFamilyOpaque][0];
+    doubleAlloc_->setRun(&doubleRun_);
     largeAlloc_ = new GCLargeObjectAlloc(this);
     stackSegment_ = nullptr;
     GCStackAllocFrame first;
@@ -173,19 +186,36 @@ void* GC::alloc(size_t size, int flags) {
     if (flags & kRCObject)
         flags |= kFinalize | kContainsPointers;
     if (size <= kLargestSmallAlloc) {
-        int cls = sizeClassIndex(size);
-        Family f;
-        if (flags & kRCObject)
-            f = kFamilyRC;
-        else if (flags & kContainsPointers)
-            f = (flags & kFinalize) ? kFamilyPointersFinalized : kFamilyPointers;
-        else
-            f = (flags & kFinalize) ? kFamilyOpaqueFinalized : kFamilyOpaque;
-        return allocs_[f][cls]->alloc(flags);
+        // Family by flags & 0x0E (pointers, finalizer, reference counted).
+        static constexpr Family kFamilyOfFlags[8] = {
+            kFamilyOpaque, kFamilyPointers, kFamilyOpaqueFinalized, kFamilyPointersFinalized,
+            kFamilyRC,     kFamilyRC,       kFamilyRC,              kFamilyRC,
+        };
+        return allocs_[kFamilyOfFlags[(flags >> 1) & 7]][sizeClassIndex(size)]->alloc(flags);
     }
     if (size < 0xFFFFFFF9u)
         return largeAlloc_->alloc(size, flags);
     heap_->abortObjectTooLarge();
+}
+
+void* GC::allocDoubleSlow(double value) {
+    void* p = alloc(sizeof(double), 0);
+    std::memcpy(p, &value, sizeof value);
+    return p;
+}
+
+void GC::flushRuns() {
+    if (doubleAlloc_)
+        doubleAlloc_->flushRun();
+}
+
+void GC::budgetExhausted() {
+    if (doubleRun_.head) {
+        doubleAlloc_->flushRun();
+        if (policy_.minorRemaining >= 0)
+            return;
+    }
+    CollectionWork();
 }
 
 void* GC::allocExtra(size_t size, size_t extra, int flags) {
@@ -256,7 +286,7 @@ void GC::reportExternalAlloc(size_t bytes, int kind) {
     policy_.signalExternalAllocation(bytes);
     policy_.minorRemaining -= int64_t(bytes);
     if (policy_.minorRemaining < 0)
-        CollectionWork();
+        budgetExhausted();
 }
 
 void GC::reportExternalFree(size_t bytes, int kind) {
@@ -619,7 +649,7 @@ void GC::resetAfterAbort() {
         }
         largeAlloc_->sweepRunning = false;
         sweeping_ = false;
-        presweep_ = false;
+        setPresweep(false);
         setMarking(false);
     }
     markStackOverflow_ = false;

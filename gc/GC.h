@@ -82,6 +82,18 @@ public:
     // Zeroed memory, or null (only with kCanFail).
     void* alloc(size_t size, int flags = 0);
     void* allocExtra(size_t size, size_t extra, int flags = 0);
+    // A boxed number: an 8-byte pointer-free object holding `value`. The fast
+    // path pops the run of its size class, whose items were charged to the
+    // budget and the bytes in use when the run was filled.
+    void* allocDouble(double value) {
+        void* p = doubleRun_.head;
+        if (p) [[likely]] {
+            doubleRun_.head = *static_cast<void**>(p);
+            __builtin_memcpy(p, &value, sizeof value);
+            return p;
+        }
+        return allocDoubleSlow(value);
+    }
     void free(void* ptr);
     static void Free(void* ptr) {
         if (ptr)
@@ -135,6 +147,11 @@ public:
     // ---- Collection ------------------------------------------------------------------
     void Collect(bool scanStack = true, int reportType = GCPolicyManager::kEndFinalizeAndSweep);
     void CollectionWork();
+    // The allocation budget went negative: collection work, unless charges
+    // made ahead for the run cover it.
+    void budgetExhausted();
+    // Returns the items of the runs to their blocks.
+    void flushRuns();
     void collectIfImminent(double threshold);
     void startIncrementalMark();
     void incrementalMark();
@@ -147,6 +164,8 @@ public:
     bool sweeping() const { return sweeping_; }
     bool destroying() const { return destroying_; }
     bool presweeping() const { return presweep_; }
+    // Whether any collector runs its pre-sweep notifications (weak-reference reads check it inline).
+    static bool anyPresweeping() { return anyPresweep_.load(std::memory_order_relaxed) != 0; }
     bool collecting() const { return markerActive_ > 0; }
     bool disabled() const { return disabled_; }
     bool greedy() const { return greedy_; }
@@ -188,8 +207,12 @@ public:
     GCPointerMap& weakRefMap() { return weakRefs_; }
     GCSizeClassAlloc* sizeClassAlloc(Family f, int cls) const { return allocs_[f][cls]; }
     GCLargeObjectAlloc* largeAlloc() const { return largeAlloc_; }
-    void setHooks(GCHooks* hooks) { hooks_ = hooks ? hooks : &noHooks_; }
+    void setHooks(GCHooks* hooks) {
+        flushRuns();
+        hooks_ = hooks ? hooks : &noHooks_;
+    }
     GCHooks* hooks() const { return hooks_; }
+    bool hasHooks() const { return hooks_ != &noHooks_; }
     void* core() const { return core_; }
     void setCore(void* core) { core_ = core; }
     uint64_t creationTicks() const { return creationTicks_; }
@@ -244,6 +267,7 @@ private:
     friend class GCLargeObjectAlloc;
 
     void* allocLarge(size_t size, int flags);
+    void* allocDoubleSlow(double value);
     void setPageMap(void* start, size_t pages, uint8_t firstKind);
     void clearPageMap(void* start, size_t pages);
     uint8_t* pageMapEntryFor(uintptr_t a, bool create);
@@ -269,11 +293,14 @@ private:
     void finalSweep();
     void freeCollectedBlocks(size_t& pagesReturned);
     void setMarking(bool on);
+    void setPresweep(bool on);
     void forEachAllocator(void (*fn)(GCSizeClassAlloc*, void*), void* arg);
     void coalesceAllQuickLists();
 
     struct StackSegment;
 
+    GCAllocRun doubleRun_;
+    GCSizeClassAlloc* doubleAlloc_ = nullptr;
     GCHeap* heap_;
     GCConfig config_;
     bool disabled_;
@@ -345,6 +372,7 @@ private:
     int overflowRecoveries_ = 0;
 
     static std::atomic<int> anyMarking_;
+    static std::atomic<int> anyPresweep_;
 };
 
 // Enters a collector for the lifetime of the scope (takes its lock and makes it

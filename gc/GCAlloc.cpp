@@ -120,7 +120,10 @@ void GCSizeClassAlloc::freeBlockToHeap(GCBlock* b) {
 
 GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
     uint8_t* bits = bitsInline_ ? nullptr : gc_->allocBits(classIndex_, numBitsBytes_);
-    void* page = gc_->allocBlock(1, kGCSmallPage, true, canFail);
+    // Items of one word are fully written by their free links, so their pages
+    // need no zeroing; every header field is set below.
+    bool zero = itemSize_ > sizeof(void*) || bitsInline_;
+    void* page = gc_->allocBlock(1, kGCSmallPage, zero, canFail);
     if (!page) {
         if (bits)
             gc_->freeBits(bits, classIndex_);
@@ -141,10 +144,21 @@ GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
     b->firstItem = static_cast<char*>(page) + kGCPageSize - size_t(itemSize_) * itemsPerBlock_;
     b->needsSweep = false;
     b->sweepParity = (gc_->sweeping() && sweptThisSweep) ? gc_->sweepParity() : uint8_t(gc_->sweepParity() ^ 1);
+    b->pad = 0;
+    // Link every item to the next, four per step (this pass touches the page
+    // once; the 8-byte class makes one block per 506 boxed numbers).
     char* item = b->firstItem;
-    for (uint32_t i = 0; i + 1 < itemsPerBlock_; i++, item += itemSize_)
-        *reinterpret_cast<void**>(item) = item + itemSize_;
-    *reinterpret_cast<void**>(item) = nullptr;
+    char* lastItem = b->firstItem + size_t(itemsPerBlock_ - 1) * itemSize_;
+    size_t step = itemSize_;
+    for (; item + 4 * step <= lastItem; item += 4 * step) {
+        *reinterpret_cast<void**>(item) = item + step;
+        *reinterpret_cast<void**>(item + step) = item + 2 * step;
+        *reinterpret_cast<void**>(item + 2 * step) = item + 3 * step;
+        *reinterpret_cast<void**>(item + 3 * step) = item + 4 * step;
+    }
+    for (; item < lastItem; item += step)
+        *reinterpret_cast<void**>(item) = item + step;
+    *reinterpret_cast<void**>(lastItem) = nullptr;
     b->firstFree = b->firstItem;
     b->numFree = int16_t(itemsPerBlock_);
     std::memset(b->bits, kFreeItem, numBitsBytes_);
@@ -162,11 +176,11 @@ GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
 
 // ---- Allocation and explicit free -----------------------------------------------------------
 
-void* GCSizeClassAlloc::alloc(int flags) {
+void* GCSizeClassAlloc::allocGeneric(int flags) {
     GCPolicyManager& policy = gc_->policy();
     policy.minorRemaining -= itemSize_;
     if (policy.minorRemaining < 0)
-        gc_->CollectionWork();
+        gc_->budgetExhausted();
     void* item = quickList_;
     if (item) {
         quickList_ = *static_cast<void**>(item);
@@ -232,6 +246,128 @@ void* GCSizeClassAlloc::allocSlow(int flags) {
     return item;
 }
 
+// ---- The run ---------------------------------------------------------------------------
+//
+// The run replaces, for the 8-byte pointer-free class, the per-object charge
+// of the budget and the per-object mark store: items are taken from a block's
+// free list in one go, charged together (no more than the budget allows
+// without going negative, so collection work starts at the same allocation as
+// with per-object charging) and marked allocated, and are then popped by the
+// inline path without any counting.
+
+bool GCSizeClassAlloc::runAllowed() const {
+    // While sweeping or greedy, items are taken one at a time; hooks see every
+    // allocation.
+    return !gc_->sweeping() && !gc_->greedy() && !gc_->hasHooks() && !gc_->heap()->allocationHooks();
+}
+
+size_t GCSizeClassAlloc::runCharged() const {
+    size_t n = 0;
+    if (run_) {
+        for (void* p = run_->head; p; p = *static_cast<void**>(p))
+            n++;
+    }
+    return n;
+}
+
+bool GCSizeClassAlloc::refillRun() {
+    int64_t budget = gc_->policy().minorRemaining;
+    size_t affordable = budget > 0 ? size_t(budget) / itemSize_ : 0;
+    if (affordable == 0)
+        return false; // collection work is due: the general path charges per object
+    void* head;
+    void* last = nullptr;
+    size_t n = 0;
+    if (quickList_) {
+        // Freed items first, as the general path would.
+        head = quickList_;
+        void* p = head;
+        for (; p && n < affordable; n++) {
+            markByteOf(p) = 0;
+            last = p;
+            p = *static_cast<void**>(p);
+        }
+        quickList_ = p;
+        quickBudget_ += int64_t(n);
+    } else {
+        GCBlock* b;
+        for (;;) {
+            b = hasFree_;
+            if (b)
+                break;
+            if (needsSweep_) {
+                sweepBlockLazily(needsSweep_);
+                continue;
+            }
+            b = createBlock(true);
+            if (!b)
+                return false; // the general path fails or aborts as the flags say
+            break;
+        }
+        head = b->firstFree;
+        void* p = head;
+        if (b->numFree == int16_t(itemsPerBlock_) && affordable >= itemsPerBlock_) {
+            // A whole empty block: its list is taken as it is.
+            n = itemsPerBlock_;
+            p = nullptr;
+            size_t firstMark = (reinterpret_cast<uintptr_t>(b->firstItem) & kGCPageMask) >> bitsShift_;
+            std::memset(b->bits + firstMark, 0, numBitsBytes_ - firstMark);
+        } else {
+            for (; p && n < affordable; n++) {
+                markOf(b, p) = 0;
+                last = p;
+                p = *static_cast<void**>(p);
+            }
+        }
+        b->firstFree = p;
+        b->numFree = int16_t(b->numFree - int(n));
+        if (b->numFree == 0)
+            removeHasFree(b);
+    }
+    if (last)
+        *static_cast<void**>(last) = nullptr;
+    gc_->policy().minorRemaining -= int64_t(n * itemSize_);
+    itemsInUse_ += n;
+    run_->head = head;
+    return true;
+}
+
+void GCSizeClassAlloc::flushRun() {
+    if (!run_)
+        return;
+    void* item = run_->head;
+    run_->head = nullptr;
+    size_t n = 0;
+    while (item) {
+        void* next = *static_cast<void**>(item);
+        GCBlock* b = static_cast<GCBlock*>(blockHeaderOf(item));
+        markOf(b, item) = kFreeItem;
+        freeIntoBlock(b, item);
+        if (b->numFree == int16_t(itemsPerBlock_) && !b->needsSweep) {
+            removeHasFree(b);
+            freeBlockToHeap(b);
+        }
+        item = next;
+        n++;
+    }
+    gc_->policy().minorRemaining += int64_t(n * itemSize_);
+    itemsInUse_ -= n;
+}
+
+void* GCSizeClassAlloc::allocFromRun(int flags) {
+    void* item = run_->head;
+    if (!item) {
+        if (!runAllowed() || !refillRun())
+            return allocGeneric(flags);
+        item = run_->head;
+    }
+    run_->head = *static_cast<void**>(item);
+    *static_cast<void**>(item) = nullptr;
+    if (uint8_t m = uint8_t(flags & (kFinalizable | kExactlyTraced)))
+        markByteOf(item) = m;
+    return item;
+}
+
 void GCSizeClassAlloc::freeIntoBlock(GCBlock* b, void* item) {
     *static_cast<void**>(item) = b->firstFree;
     b->firstFree = item;
@@ -286,6 +422,7 @@ void GCSizeClassAlloc::free(void* item) {
 }
 
 void GCSizeClassAlloc::coalesceQuickList() {
+    flushRun();
     void* item = quickList_;
     quickList_ = nullptr;
     while (item) {
@@ -315,6 +452,26 @@ size_t GCSizeClassAlloc::quickListLength() const {
 }
 
 // ---- Sweeping ---------------------------------------------------------------------------
+
+namespace {
+// Whether any mark byte says marked (bit 0 without bit 1), eight at a time:
+// bytes that belong to no item hold the free value and never match.
+bool anyMarked(const uint8_t* bits, size_t n) {
+    constexpr uint64_t kLow = 0x0101010101010101ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bits + i, sizeof w);
+        if (w & ~(w >> 1) & kLow)
+            return true;
+    }
+    for (; i < n; i++) {
+        if ((bits[i] & kFreeItem) == kMarked)
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 void GCSizeClassAlloc::clearBlockMarks(GCBlock* b) {
     char* item = b->firstItem;
@@ -357,19 +514,14 @@ void GCSizeClassAlloc::sweep() {
                     anyDead = true;
             }
         } else {
-            char* item = b->firstItem;
-            for (uint32_t i = 0; i < itemsPerBlock_ && !anyLive; i++, item += itemSize_) {
-                uint8_t m = markOf(b, item);
-                if ((m & kFreeItem) != kFreeItem && (m & kMarked))
-                    anyLive = true;
-            }
+            anyLive = anyMarked(b->bits, numBitsBytes_);
             anyDead = true;
         }
         bool onHasFree = hasFree_ == b || b->prevFree != nullptr;
         if (!anyLive) {
             if (onHasFree)
                 removeHasFree(b);
-            if (!finalized_) {
+            if (!finalized_ && gc_->heap()->allocationHooks()) {
                 // Dead items still count as handed out until now.
                 char* item = b->firstItem;
                 for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
@@ -397,27 +549,40 @@ void GCSizeClassAlloc::sweep() {
 void GCSizeClassAlloc::sweepBlockLazily(GCBlock* b) {
     if (b->needsSweep)
         removeNeedsSweep(b);
+    bool hooks = !finalized_ && gc_->heap()->allocationHooks();
+    void* firstFree = b->firstFree;
+    int numFree = b->numFree;
+    // Locals: the mark-byte stores may alias anything, members would be
+    // reloaded on every item.
+    const size_t size = itemSize_;
+    const uint32_t count = itemsPerBlock_;
+    const uint32_t shift = bitsShift_;
+    uint8_t* const bits = b->bits;
     char* item = b->firstItem;
-    for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
-        uint8_t& m = markOf(b, item);
-        if ((m & kFreeItem) == kFreeItem)
-            continue;
+    size_t offset = reinterpret_cast<uintptr_t>(item) & kGCPageMask;
+    for (uint32_t i = 0; i < count; i++, item += size, offset += size) {
+        uint8_t& m = bits[offset >> shift];
         if (m & kFreeItem) {
-            m &= uint8_t(~kFreeItem);
+            if ((m & kFreeItem) != kFreeItem)
+                m &= uint8_t(~kFreeItem); // lives
             continue;
         }
-        if (!finalized_)
-            gc_->heap()->freeHook(item, itemSize_);
+        if (hooks)
+            gc_->heap()->freeHook(item, size);
         m = kFreeItem;
-        std::memset(item, 0, itemSize_);
-        *reinterpret_cast<void**>(item) = b->firstFree;
-        b->firstFree = item;
-        b->numFree++;
-        itemsInUse_--;
+        // The first word is the free link.
+        if (size > sizeof(void*))
+            std::memset(item + sizeof(void*), 0, size - sizeof(void*));
+        *reinterpret_cast<void**>(item) = firstFree;
+        firstFree = item;
+        numFree++;
     }
-    if (b->numFree == int16_t(itemsPerBlock_))
+    itemsInUse_ -= size_t(numFree - b->numFree);
+    b->firstFree = firstFree;
+    b->numFree = int16_t(numFree);
+    if (numFree == int(itemsPerBlock_))
         freeBlockToHeap(b);
-    else if (b->numFree > 0)
+    else if (numFree > 0)
         pushHasFree(b);
 }
 

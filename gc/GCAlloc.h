@@ -18,8 +18,15 @@ public:
     GCSizeClassAlloc(const GCSizeClassAlloc&) = delete;
     GCSizeClassAlloc& operator=(const GCSizeClassAlloc&) = delete;
 
-    void* alloc(int flags);
+    void* alloc(int flags) { return run_ ? allocFromRun(flags) : allocGeneric(flags); }
     virtual void free(void* item);
+
+    // The run of the 8-byte pointer-free class (GC::allocDouble). Only that
+    // allocator has one; the run lives in the collector for the inline path.
+    void setRun(GCAllocRun* run) { run_ = run; }
+    // Returns the run's items to their blocks and gives back their charges
+    // (before the policy looks at the budget, sweeps and hook changes).
+    void flushRun();
 
     // Index of the item containing an address of `b` (at or above firstItem).
     uint32_t itemIndex(const GCBlock* b, uintptr_t address) const {
@@ -47,8 +54,8 @@ public:
     bool finalized() const { return finalized_; }
     bool rcObject() const { return rcObject_; }
     size_t numBlocks() const { return numBlocks_; }
-    size_t bytesInUse() const { return size_t(itemsInUse_) * itemSize_; }
-    size_t itemsInUse() const { return itemsInUse_; }
+    size_t bytesInUse() const { return itemsInUse() * itemSize_; }
+    size_t itemsInUse() const { return itemsInUse_ - runCharged(); }
     size_t totalBytes() const { return numBlocks_ * itemsPerBlock_ * size_t(itemSize_); }
     size_t quickListLength() const;
     bool hasNeedsSweep() const { return needsSweep_ != nullptr; }
@@ -56,7 +63,12 @@ public:
     bool sweptThisSweep = false;
 
 private:
+    void* allocGeneric(int flags);
     void* allocSlow(int flags);
+    void* allocFromRun(int flags);
+    bool runAllowed() const;
+    bool refillRun();
+    size_t runCharged() const;
     GCBlock* createBlock(bool canFail);
     void freeBlockToHeap(GCBlock* b);
     void unlinkBlock(GCBlock* b);
@@ -94,6 +106,7 @@ private:
     int64_t quickBudget_ = 0;
     int64_t quickBudgetObtained_ = 0;
     size_t itemsInUse_ = 0;
+    GCAllocRun* run_ = nullptr;
 
     friend class GC;
 };

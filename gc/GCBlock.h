@@ -66,6 +66,14 @@ struct GCLargeBlock : GCBlockHeader {
 
 enum : uint8_t { kScannedInPieces = 0x01 };
 
+// The run: free items of the 8-byte pointer-free class (boxed numbers), linked
+// through their first word and popped by an inline fast path. They are already
+// charged to the allocation budget and the bytes in use and marked allocated,
+// so the fast path counts nothing.
+struct GCAllocRun {
+    void* head = nullptr;
+};
+
 constexpr size_t kBlockHeaderSize = sizeof(GCBlock);
 constexpr size_t kLargeHeaderSize = sizeof(GCLargeBlock);
 static_assert(kBlockHeaderSize % 8 == 0, "items stay word aligned");

@@ -1,5 +1,6 @@
 #include "gc/GCHeap.h"
 
+#include "gc/GC.h"
 #include "gc/GCEnterFrame.h"
 #include "gc/GCHeapInternal.h"
 #include "gc/PerformanceCounter.h"
@@ -962,6 +963,10 @@ void GCHeap::setAllocationHooks(HookFn onAlloc, HookFn onFree, void* ctx) {
     freeHookFn_ = onFree;
     hookCtx_ = ctx;
     allocationHooks_.store(onAlloc && onFree);
+    // Runs skip the hooks: the calling thread's collector stops using its run
+    // now; a run elsewhere ends when it is used up.
+    if (GC* gc = GC::GetCurrent())
+        gc->flushRuns();
 }
 
 // ---- Decommitting --------------------------------------------------------------------

@@ -38,7 +38,7 @@ void* GCLargeObjectAlloc::alloc(size_t size, int flags) {
     GCPolicyManager& policy = gc_->policy();
     policy.minorRemaining -= int64_t(usable);
     if (policy.minorRemaining < 0)
-        gc_->CollectionWork();
+        gc_->budgetExhausted();
     bool zero = (flags & (GC::kZero | GC::kContainsPointers)) != 0;
     void* mem = gc_->allocBlock(pages, kGCLargeFirst, zero, (flags & GC::kCanFail) != 0);
     if (!mem)

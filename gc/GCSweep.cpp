@@ -37,7 +37,7 @@ void GC::clearWeakRef(const void* object, bool allowShrink) {
     markByteOf(object) &= uint8_t(~kHasWeakRef);
 }
 
-void* GCWeakRef::get() {
+void* GCWeakRef::getDuringPresweep() {
     if (referent_) {
         GC* gc = GC::GetGC(this);
         if (gc->presweeping() && !GC::IsMarked(referent_))
@@ -67,13 +67,13 @@ void GC::sweep(int reportType) {
     sweeps_++;
     sweepStartPages_ = heap_->getUsedHeapSize();
 
-    presweep_ = true;
+    setPresweep(true);
     for (GCObserver* o = observers_; o;) {
         GCObserver* next = o->next_;
         o->beforeSweep();
         o = next;
     }
-    presweep_ = false;
+    setPresweep(false);
     drainMarkStack();
     while (markStackOverflow_) {
         markStackOverflow_ = false;
@@ -186,6 +186,8 @@ void GC::Collect(bool scanStack, int reportType) {
 void GC::CollectionWork() {
     if (disabled_)
         return;
+    // The policy reads the budget: it must not include charges made ahead.
+    flushRuns();
     if (!incremental_) {
         Collect(true, GCPolicyManager::kEndFinalizeAndSweep);
         return;
@@ -207,6 +209,7 @@ void GC::collectIfImminent(double threshold) {
         threshold = 0.25;
     if (threshold > 1.0)
         threshold = 1.0;
+    flushRuns();
     if (policy_.usedShareOfCycle() > threshold)
         Collect(true, GCPolicyManager::kEndFinalizeAndSweepNoShrink);
 }

@@ -12,13 +12,18 @@ class GCWeakRef : public GCObject {
 public:
     // The referent, or null once it was collected. Read while observers run
     // their pre-sweep hooks, an unmarked referent is kept for this collection.
-    void* get();
+    void* get() {
+        if (GC::anyPresweeping()) [[unlikely]]
+            return getDuringPresweep();
+        return referent_;
+    }
     // The raw value without the pre-sweep rule.
     void* peek() const { return referent_; }
     bool isNull() const { return referent_ == nullptr; }
 
 private:
     friend class GC;
+    void* getDuringPresweep();
     explicit GCWeakRef(const void* referent) : referent_(const_cast<void*>(referent)) {}
     void* referent_;
 };

@@ -74,9 +74,7 @@ inline double atomDouble(Atom a) {
 
 // A new collected 8-byte block holding `value`, as a double atom.
 inline Atom allocDoubleAtom(QzGC::GC* gc, double value) {
-    void* p = gc->alloc(sizeof(double), 0);
-    std::memcpy(p, &value, sizeof value);
-    return pointerToAtom(p, kDoubleType);
+    return pointerToAtom(gc->allocDouble(value), kDoubleType);
 }
 
 // Boxing: the integer kind when the value fits, else a heap double. A value
