@@ -15,14 +15,7 @@ namespace skarvel {
 
 namespace {
 
-struct Insn {
-    uint32_t offset;
-    uint32_t length;
-    uint8_t op;
-    uint32_t imm30;
-    int32_t imm24;
-    int32_t imm8;
-};
+using Insn = DecodedInstruction;
 
 bool isRelationalBranch(uint8_t op) {
     switch (op) {
@@ -130,48 +123,27 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
     std::vector<Insn> insns;
     std::vector<uint8_t> target(size_t(length) + 1, 0);
     std::vector<uint8_t> copy(code, code + length);
-    const uint8_t* end = code + length;
-    for (const uint8_t* p = code; p < end;) {
-        Insn in{};
-        in.offset = uint32_t(p - code);
-        in.op = *p;
-        if (!isValidOpcode(in.op))
-            break;
-        uint32_t imm30b;
-        const uint8_t* q = p;
-        if (!readInstruction(q, end, in.imm30, in.imm24, imm30b, in.imm8))
-            break;
+    auto mark = [&](int64_t t) {
+        if (t >= 0 && t <= int64_t(length))
+            target[size_t(t)] = 1;
+    };
+    forEachInstruction(code, length, [&](const Insn& in) {
         if (in.op == OP_lookupswitch) {
             // The default offset, then count + 1 case offsets, all from the instruction's start.
-            uint64_t cases = uint64_t(imm30b) + 1;
-            if (uint64_t(end - q) < cases * 3)
-                break;
-            auto mark = [&](int32_t off) {
-                int64_t t = int64_t(in.offset) + off;
-                if (t >= 0 && t <= int64_t(length))
-                    target[size_t(t)] = 1;
-            };
-            mark(in.imm24);
-            for (uint64_t i = 0; i < cases; i++) {
-                const uint8_t* c = q + 3 * i;
-                mark(int32_t(uint32_t(c[0]) | (uint32_t(c[1]) << 8) | (uint32_t(int32_t(int8_t(c[2]))) << 16)));
-            }
-            q += cases * 3;
+            const uint8_t* table = code + in.offset + in.length - (uint64_t(in.imm30b) + 1) * 3;
+            mark(int64_t(in.offset) + in.imm24);
+            for (uint64_t i = 0; i <= in.imm30b; i++)
+                mark(int64_t(in.offset) + readS24(table + 3 * i));
         } else if (in.op >= OP_ifnlt && in.op <= OP_ifstrictne) {
-            int64_t t = int64_t(q - code) + in.imm24;
-            if (t >= 0 && t <= int64_t(length))
-                target[size_t(t)] = 1;
+            mark(int64_t(in.offset) + in.length + in.imm24);
         }
-        in.length = uint32_t(q - p);
         insns.push_back(in);
-        p = q;
-    }
+    });
     if (handlers) {
         for (int32_t i = 0; i < handlers->exception_count; i++) {
             const ExceptionHandler& h = handlers->exceptions[i];
             for (int32_t t : {h.target, h.from, h.to})
-                if (t >= 0 && uint32_t(t) <= length)
-                    target[size_t(t)] = 1;
+                mark(t);
         }
     }
 
@@ -210,9 +182,7 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
         o.site = z.offset;
         if (z.op >= OP_ifnlt && z.op <= OP_ifstrictne) {
             // The offset as it stands in the copy: it may have moved past a label.
-            const uint8_t* s = &copy[z.offset + 1];
-            o.target = int32_t(next) +
-                       int32_t(uint32_t(s[0]) | (uint32_t(s[1]) << 8) | (uint32_t(int32_t(int8_t(s[2]))) << 16));
+            o.target = int32_t(next) + readS24(&copy[z.offset + 1]);
         }
         copy[a.offset] = fop;
         copy[a.offset + 1] = uint8_t(ops.size());
@@ -316,7 +286,7 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
     size_t opsBytes = ops.size() * sizeof(FusedOperands);
     size_t itemBytes = items.size() * sizeof(ExprItem);
     void* mem = gc->alloc(sizeof(FusedCode) + opsBytes + itemBytes + length + 1, QzGC::GC::kZero);
-    auto* fc = ::new (mem) FusedCode(uint32_t(ops.size()), uint32_t(items.size()), length);
+    auto* fc = ::new (mem) FusedCode(uint32_t(ops.size()), uint32_t(items.size()));
     if (opsBytes)
         std::memcpy(static_cast<void*>(const_cast<FusedOperands*>(fc->operands())), ops.data(), opsBytes);
     if (itemBytes)

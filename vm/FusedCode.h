@@ -68,18 +68,15 @@ public:
     const FusedOperands* operands() const { return reinterpret_cast<const FusedOperands*>(this + 1); }
     const ExprItem* items() const { return reinterpret_cast<const ExprItem*>(operands() + count_); }
     const uint8_t* code() const { return reinterpret_cast<const uint8_t*>(items() + itemCount_); }
-    uint32_t length() const { return length_; }
 
     // The longest expression and its deepest stack.
     static constexpr uint32_t kMaxItems = 24;
     static constexpr uint32_t kMaxDepth = 8;
 
 private:
-    FusedCode(uint32_t count, uint32_t itemCount, uint32_t length)
-        : count_(count), itemCount_(itemCount), length_(length) {}
+    FusedCode(uint32_t count, uint32_t itemCount) : count_(count), itemCount_(itemCount) {}
     uint32_t count_;
     uint32_t itemCount_;
-    uint32_t length_;
 };
 
 // Reads the side-table index that follows a fused opcode.

@@ -56,10 +56,6 @@ inline ScriptObject* asObj(Atom a) { return static_cast<ScriptObject*>(atomPtr(a
 inline Atom objAtom(const void* p) { return pointerToAtom(p, kObjectType); }
 inline Atom strAtom(const String* s) { return s ? pointerToAtom(s, kStringType) : nullStringAtom; }
 
-inline int32_t readS24(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(int32_t(int8_t(p[2]))) << 16));
-}
-
 // The integer of an index operand: int atoms, or a double truncated toward
 // zero with saturation.
 inline int32_t indexOf(Atom a, AvmCore* core) {
@@ -333,31 +329,6 @@ QEL_INLINE inline bool numericExpression(const ExprItem* items, uint32_t count, 
     return runExpression(items, count, leaf, apply, result);
 }
 
-[[gnu::noinline]] Atom atomExpression(AvmCore* core, PoolObject* pool, const ExprItem* items, uint32_t count,
-                                      const Atom* regs) {
-    auto leaf = [regs, pool](const ExprItem& item, Atom& out) {
-        out = item.kind == ExprItem::kLocal ? regs[item.index]
-              : item.kind == ExprItem::kInt ? makeIntAtom(int32_t(item.value))
-                                            : pool->getDoubleAtom(item.index);
-        return true;
-    };
-    auto apply = [core](uint8_t op, Atom a, Atom b) {
-        switch (op) {
-        case OP_add:
-            return addAtoms(core, a, b);
-        case OP_subtract:
-            return subtractAtoms(core, a, b);
-        case OP_multiply:
-            return multiplyAtoms(core, a, b);
-        default:
-            return divideAtoms(core, a, b);
-        }
-    };
-    Atom result = undefinedAtom;
-    runExpression(items, count, leaf, apply, result);
-    return result;
-}
-
 // The binary instruction `op` of a fused sequence, for any two values.
 [[gnu::noinline]] Atom binaryOp(AvmCore* core, uint32_t op, Atom a, Atom b) {
     switch (op) {
@@ -367,6 +338,8 @@ QEL_INLINE inline bool numericExpression(const ExprItem* items, uint32_t count, 
         return subtractAtoms(core, a, b);
     case OP_multiply:
         return multiplyAtoms(core, a, b);
+    case OP_divide:
+        return divideAtoms(core, a, b);
     case OP_bitand:
     case OP_bitor:
     case OP_bitxor:
@@ -375,6 +348,21 @@ QEL_INLINE inline bool numericExpression(const ExprItem* items, uint32_t count, 
         return compareAtoms(core, op, a, b);
     }
 }
+
+[[gnu::noinline]] Atom atomExpression(AvmCore* core, PoolObject* pool, const ExprItem* items, uint32_t count,
+                                      const Atom* regs) {
+    auto leaf = [regs, pool](const ExprItem& item, Atom& out) {
+        out = item.kind == ExprItem::kLocal ? regs[item.index]
+              : item.kind == ExprItem::kInt ? makeIntAtom(int32_t(item.value))
+                                            : pool->getDoubleAtom(item.index);
+        return true;
+    };
+    auto apply = [core](uint8_t op, Atom a, Atom b) { return binaryOp(core, op, a, b); };
+    Atom result = undefinedAtom;
+    runExpression(items, count, leaf, apply, result);
+    return result;
+}
+
 
 // The virtual table the property instructions use for `a`; throws for
 // null and undefined.

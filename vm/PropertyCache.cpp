@@ -31,37 +31,11 @@ bool isCachedSite(uint8_t op) {
     }
 }
 
-// Calls `site` with the offset of each property instruction, front to back;
-// the walk stops at bytes that do not decode.
-template <typename F>
-void forEachSite(const uint8_t* code, uint32_t length, F site) {
-    const uint8_t* end = code + length;
-    for (const uint8_t* p = code; p < end;) {
-        uint8_t op = *p;
-        if (!isValidOpcode(op))
-            return;
-        uint32_t imm30, imm30b;
-        int32_t imm24, imm8;
-        const uint8_t* q = p;
-        if (!readInstruction(q, end, imm30, imm24, imm30b, imm8))
-            return;
-        if (op == OP_lookupswitch) {
-            uint64_t tableBytes = (uint64_t(imm30b) + 1) * 3;
-            if (uint64_t(end - q) < tableBytes)
-                return;
-            q += tableBytes;
-        }
-        if (isCachedSite(op))
-            site(uint32_t(p - code));
-        p = q;
-    }
-}
-
 } // namespace
 
 PropertyCache* PropertyCache::create(QzGC::GC* gc, const uint8_t* code, uint32_t codeLength) {
     uint32_t sites = 0;
-    forEachSite(code, codeLength, [&](uint32_t) { sites++; });
+    forEachInstruction(code, codeLength, [&](const DecodedInstruction& in) { sites += isCachedSite(in.op); });
     uint32_t count = 1 + (sites < 0xFFFF ? sites : 0xFFFF);
     size_t size = sizeof(PropertyCache) + (count - 1) * sizeof(Entry) + size_t(codeLength) * sizeof(uint16_t);
     void* mem = gc->alloc(size, QzGC::GC::kContainsPointers | QzGC::GC::kExact);
@@ -69,7 +43,10 @@ PropertyCache* PropertyCache::create(QzGC::GC* gc, const uint8_t* code, uint32_t
     auto* cache = ::new (mem) PropertyCache(count, codeLength);
     uint16_t* index = cache->entryIndex();
     uint32_t next = 0;
-    forEachSite(code, codeLength, [&](uint32_t offset) { index[offset] = uint16_t(1 + next++ % (count - 1)); });
+    forEachInstruction(code, codeLength, [&](const DecodedInstruction& in) {
+        if (isCachedSite(in.op))
+            index[in.offset] = uint16_t(1 + next++ % (count - 1));
+    });
     return cache;
 }
 
