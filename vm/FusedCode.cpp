@@ -37,6 +37,30 @@ bool isRelationalBranch(uint8_t op) {
     }
 }
 
+// For a relational branch on two ints: bit 0, 1, 2 set when it is taken
+// for less, equal and greater.
+uint8_t intOutcomes(uint8_t op) {
+    switch (op) {
+    case OP_iflt:
+    case OP_ifnge:
+        return 0b001;
+    case OP_ifnlt:
+    case OP_ifge:
+        return 0b110;
+    case OP_ifle:
+    case OP_ifngt:
+        return 0b011;
+    case OP_ifnle:
+    case OP_ifgt:
+        return 0b100;
+    case OP_ifeq:
+    case OP_ifstricteq:
+        return 0b010;
+    default: // ifne, ifstrictne
+        return 0b101;
+    }
+}
+
 bool isFusableArith(uint8_t op) {
     switch (op) {
     case OP_add:
@@ -151,6 +175,45 @@ ExprStep stepOf(uint8_t op) {
     }
 }
 
+bool isLeaf(const ExprItem& item) { return item.kind <= ExprItem::kDouble; }
+
+// The steps in doubles of the expression `in`, onto `out`: an arithmetic
+// operation takes its leaves with it, and an end step follows.
+void foldSteps(const std::vector<ExprItem>& in, std::vector<ExprItem>& out) {
+    auto arith = [](const ExprItem& item) { return item.kind == ExprItem::kOp && item.step <= kStepDivide; };
+    for (size_t i = 0; i < in.size();) {
+        const ExprItem& x = in[i];
+        if (isLeaf(x) && i + 2 < in.size() && isLeaf(in[i + 1]) && arith(in[i + 2]) &&
+            !(x.kind != ExprItem::kLocal && in[i + 1].kind != ExprItem::kLocal)) {
+            const ExprItem& y = in[i + 1];
+            ExprItem s = x;
+            uint32_t which = uint32_t(in[i + 2].step - kStepAdd);
+            if (x.kind == ExprItem::kLocal && y.kind == ExprItem::kLocal) {
+                s.step = ExprStep(kStepArithLocalLocal + which);
+                s.index2 = y.index;
+            } else if (x.kind == ExprItem::kLocal) {
+                s.step = ExprStep(kStepArithLocalConstant + which);
+                s.value = y.value;
+            } else {
+                s.step = ExprStep(kStepArithConstantLocal + which);
+                s.index = y.index;
+            }
+            out.push_back(s);
+            i += 3;
+        } else if (isLeaf(x) && i > 0 && i + 1 < in.size() && arith(in[i + 1])) {
+            ExprItem s = x;
+            uint32_t which = uint32_t(in[i + 1].step - kStepAdd);
+            s.step = ExprStep((x.kind == ExprItem::kLocal ? kStepArithLocal : kStepArithConstant) + which);
+            out.push_back(s);
+            i += 2;
+        } else {
+            out.push_back(x);
+            i++;
+        }
+    }
+    out.push_back({ExprItem::kOp, 0, kStepEnd, 0, 0, 0});
+}
+
 bool setLocalOf(const Insn& in, uint32_t& r) {
     if (in.op >= OP_setlocal0 && in.op <= OP_setlocal3) {
         r = uint32_t(in.op - OP_setlocal0);
@@ -168,15 +231,15 @@ bool exprLeaf(const Insn& in, PoolObject* pool, ExprItem& item) {
     uint32_t r;
     Atom k;
     if (localOf(in, r)) {
-        item = {ExprItem::kLocal, 0, kStepLocal, r, 0};
+        item = {ExprItem::kLocal, 0, kStepLocal, r, 0, 0};
         return true;
     }
     if (intConstantOf(in, pool, k)) {
-        item = {ExprItem::kInt, 0, kStepConstant, 0, double(atomInt(k))};
+        item = {ExprItem::kInt, 0, kStepConstant, 0, double(atomInt(k)), 0};
         return true;
     }
     if (in.op == OP_pushdouble && in.imm30 < pool->cpool_double.length()) {
-        item = {ExprItem::kDouble, 0, kStepConstant, in.imm30, atomDouble(pool->getDoubleAtom(in.imm30))};
+        item = {ExprItem::kDouble, 0, kStepConstant, in.imm30, atomDouble(pool->getDoubleAtom(in.imm30)), 0};
         return true;
     }
     return false;
@@ -256,6 +319,8 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
         o.next = next;
         o.opcode = z.op;
         o.site = z.offset;
+        if (isRelationalBranch(z.op))
+            o.outcomes = intOutcomes(z.op);
         if (z.op >= OP_ifnlt && z.op <= OP_ifstrictne) {
             // The offset as it stands in the copy: it may have moved past a label.
             o.target = int32_t(next) + readS24(&copy[z.offset + 1]);
@@ -289,9 +354,9 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
                 // Int bitwise steps box nothing: they do not make an expression worth fusing.
                 ops += !isBitwiseOp(insns[j].op);
                 number |= insns[j].op == OP_divide;
-                item = {ExprItem::kOp, insns[j].op, stepOf(insns[j].op), 0, 0};
+                item = {ExprItem::kOp, insns[j].op, stepOf(insns[j].op), 0, 0, 0};
             } else if (isExprConversion(insns[j].op) && depth >= 1 && leaves >= 2) {
-                item = {ExprItem::kUnary, insns[j].op, stepOf(insns[j].op), 0, 0};
+                item = {ExprItem::kUnary, insns[j].op, stepOf(insns[j].op), 0, 0, 0};
             } else {
                 break;
             }
@@ -320,7 +385,8 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
             }
             if (fuse(i, count, fop, f)) {
                 items.insert(items.end(), expr.begin(), expr.end());
-                items.push_back({ExprItem::kOp, 0, kStepEnd, 0, 0});
+                ops.back().steps = uint32_t(items.size());
+                foldSteps(expr, items);
                 i += count - 1;
                 continue;
             }

@@ -65,7 +65,15 @@ enum ExprStep : uint8_t {
     kStepToInt,
     kStepToUint,
     kStepToNumber,
-    kStepEnd, // follows the last item of every expression
+    // An arithmetic step (add, subtract, multiply, divide, in that order)
+    // folded with its leaves: the top of the stack with a local or a
+    // constant, or a new value from two leaves.
+    kStepArithLocal,
+    kStepArithConstant = kStepArithLocal + 4,
+    kStepArithLocalLocal = kStepArithConstant + 4,
+    kStepArithLocalConstant = kStepArithLocalLocal + 4,
+    kStepArithConstantLocal = kStepArithLocalConstant + 4,
+    kStepEnd = kStepArithConstantLocal + 4, // follows the last step of every expression
 };
 
 // One step of a fused expression, in postfix order.
@@ -76,6 +84,7 @@ struct ExprItem {
     ExprStep step;
     uint32_t index; // kLocal: the register; kDouble: the constant's pool index
     double value;   // kInt, kDouble: the constant
+    uint32_t index2; // a folded step's second local
 };
 
 // Decoded operands of one fused sequence.
@@ -83,6 +92,7 @@ struct FusedOperands {
     Atom k;          // the int constant (an int atom)
     uint32_t a;      // first local, or the first item of an expression
     uint32_t b;      // second local, the multiname index, or the item count
+    uint32_t steps;  // an expression: the first of its steps in doubles
     uint32_t next;   // offset after the sequence
     int32_t target;  // branch target offset
     uint32_t site;   // offset of the sequence's last instruction (its property cache site)
@@ -91,6 +101,7 @@ struct FusedOperands {
     uint8_t opcode;  // the sequence's last opcode; a loop: its test's branch
     uint8_t form;    // 1 when `k` is the second operand, not local `b`
     uint8_t step;    // a loop with a counter: inclocal_i or declocal_i
+    uint8_t outcomes; // a test on two ints: bit 0, 1, 2 set when it branches for less, equal, greater
 };
 
 // Laid out in one collected, pointer-free block: header, side table,

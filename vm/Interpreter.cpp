@@ -332,16 +332,32 @@ QEL_INLINE inline bool runExpression(const ExprItem* item, uint32_t count, Leaf 
     return true;
 }
 
-// Each item jumps straight to the next one's step; the end item stops.
+// Each step jumps straight to the next one; the end step stops. A local
+// that holds no number stops it too, and the expression is then worked out
+// on atoms.
 [[gnu::noinline]] bool numericExpression(const ExprItem* item, const Atom* regs, double& result) {
+#define ARITH_LABELS(form) &&add##form, &&subtract##form, &&multiply##form, &&divide##form
     static const void* const kSteps[] = {
-        &&local, &&constant, &&add, &&subtract, &&multiply, &&divide, &&bitAnd, &&bitOr, &&bitXor,
-        &&leftShift, &&rightShift, &&unsignedRightShift, &&toInt, &&toUint, &&toNumber, &&end,
+        &&local, &&constant, ARITH_LABELS(), &&bitAnd, &&bitOr, &&bitXor,
+        &&leftShift, &&rightShift, &&unsignedRightShift, &&toInt, &&toUint, &&toNumber,
+        ARITH_LABELS(Local), ARITH_LABELS(Constant), ARITH_LABELS(LocalLocal), ARITH_LABELS(LocalConstant),
+        ARITH_LABELS(ConstantLocal), &&end,
     };
+#undef ARITH_LABELS
     static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == kStepEnd + 1);
     double stack[FusedCode::kMaxDepth];
     double* top = stack - 1;
 #define NEXT_STEP() goto* kSteps[(++item)->step]
+#define LOAD_LOCAL(index, out)                                                                                  \
+    {                                                                                                           \
+        Atom local_ = regs[index];                                                                              \
+        if (isInteger(local_))                                                                                  \
+            out = double(atomInt(local_));                                                                      \
+        else if (isDouble(local_))                                                                              \
+            out = atomDouble(local_);                                                                           \
+        else                                                                                                    \
+            return false;                                                                                       \
+    }
 #define BINARY_STEP(expr)                                                                                       \
     {                                                                                                           \
         double b = *top--;                                                                                      \
@@ -349,28 +365,55 @@ QEL_INLINE inline bool runExpression(const ExprItem* item, uint32_t count, Leaf 
         *top = (expr);                                                                                          \
         NEXT_STEP();                                                                                            \
     }
+    // The four arithmetic steps of one form: `left` and `right` are read
+    // first, then `store` takes the result.
+#define ARITH_STEPS(form, left, right, store)                                                                   \
+    add##form : {                                                                                               \
+        double a, b;                                                                                            \
+        left;                                                                                                   \
+        right;                                                                                                  \
+        store(a + b);                                                                                           \
+        NEXT_STEP();                                                                                            \
+    }                                                                                                           \
+    subtract##form : {                                                                                          \
+        double a, b;                                                                                            \
+        left;                                                                                                   \
+        right;                                                                                                  \
+        store(a - b);                                                                                           \
+        NEXT_STEP();                                                                                            \
+    }                                                                                                           \
+    multiply##form : {                                                                                          \
+        double a, b;                                                                                            \
+        left;                                                                                                   \
+        right;                                                                                                  \
+        store(a * b);                                                                                           \
+        NEXT_STEP();                                                                                            \
+    }                                                                                                           \
+    divide##form : {                                                                                            \
+        double a, b;                                                                                            \
+        left;                                                                                                   \
+        right;                                                                                                  \
+        store(a / b);                                                                                           \
+        NEXT_STEP();                                                                                            \
+    }
+#define ON_TOP(v) *top = (v)
+#define PUSHED(v) *++top = (v)
     goto* kSteps[item->step];
 local : {
-    Atom a = regs[item->index];
-    if (isInteger(a))
-        *++top = double(atomInt(a));
-    else if (isDouble(a))
-        *++top = atomDouble(a);
-    else
-        return false;
+    double v = 0;
+    LOAD_LOCAL(item->index, v);
+    *++top = v;
     NEXT_STEP();
 }
 constant:
     *++top = item->value;
     NEXT_STEP();
-add:
-    BINARY_STEP(a + b);
-subtract:
-    BINARY_STEP(a - b);
-multiply:
-    BINARY_STEP(a * b);
-divide:
-    BINARY_STEP(a / b);
+    ARITH_STEPS(, b = *top--, a = *top, ON_TOP)
+    ARITH_STEPS(Local, a = *top, LOAD_LOCAL(item->index, b), ON_TOP)
+    ARITH_STEPS(Constant, a = *top, b = item->value, ON_TOP)
+    ARITH_STEPS(LocalLocal, LOAD_LOCAL(item->index, a), LOAD_LOCAL(item->index2, b), PUSHED)
+    ARITH_STEPS(LocalConstant, LOAD_LOCAL(item->index, a), b = item->value, PUSHED)
+    ARITH_STEPS(ConstantLocal, a = item->value, LOAD_LOCAL(item->index, b), PUSHED)
 bitAnd:
     BINARY_STEP(double(toInt32(a) & toInt32(b)));
 bitOr:
@@ -394,7 +437,11 @@ toNumber: // a number already
 end:
     result = *top;
     return true;
+#undef PUSHED
+#undef ON_TOP
+#undef ARITH_STEPS
 #undef BINARY_STEP
+#undef LOAD_LOCAL
 #undef NEXT_STEP
 }
 
@@ -439,8 +486,15 @@ end:
 
 
 // A fused comparison of a local with a constant or another local: whether its branch is taken.
+// Two int atoms compare as their values do.
 QEL_INLINE inline bool fusedTest(AvmCore* core, const FusedOperands& f, const Atom* regs) {
-    return branchTaken(core, f.opcode, regs[f.a], f.form ? f.k : regs[f.b]);
+    Atom a = regs[f.a];
+    Atom b = f.form ? f.k : regs[f.b];
+    if (isInteger(a) && isInteger(b)) {
+        intptr_t x = intptr_t(a), y = intptr_t(b);
+        return (f.outcomes >> ((x > y) - (x < y) + 1)) & 1;
+    }
+    return branchTakenSlow(core, f.opcode, a, b);
 }
 
 // A fused operation on a local and a constant or another local.
@@ -1959,7 +2013,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     pc = codeStart + f.next;
                     const ExprItem* items = fusedItems + f.a;
                     double d;
-                    Atom r = numericExpression(items, regs, d) ? core->doubleToAtom(d)
+                    Atom r = numericExpression(fusedItems + f.steps, regs, d) ? core->doubleToAtom(d)
                                                                     : atomExpression(core, pool, items, f.b, regs);
                     if (op == FOP_expr)
                         *++sp = r;
