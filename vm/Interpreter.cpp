@@ -304,11 +304,6 @@ QEL_INLINE inline Atom convertAtom(AvmCore* core, uint32_t op, Atom a) {
     }
 }
 
-// ToInt32 of a double, with the common in-range case inline.
-QEL_INLINE inline int32_t toInt32(double d) {
-    return d > -2147483649.0 && d < 2147483648.0 ? int32_t(d) : AvmCore::doubleToInt32(d);
-}
-
 // A fused expression. When every local it reads holds a number, it is
 // worked out in doubles and boxed once: each step of the instructions rounds
 // to a double too, and an int result takes the int form either way.
@@ -415,22 +410,22 @@ constant:
     ARITH_STEPS(LocalConstant, LOAD_LOCAL(item->index, a), b = item->value, PUSHED)
     ARITH_STEPS(ConstantLocal, a = item->value, LOAD_LOCAL(item->index, b), PUSHED)
 bitAnd:
-    BINARY_STEP(double(toInt32(a) & toInt32(b)));
+    BINARY_STEP(double(doubleToInt32(a) & doubleToInt32(b)));
 bitOr:
-    BINARY_STEP(double(toInt32(a) | toInt32(b)));
+    BINARY_STEP(double(doubleToInt32(a) | doubleToInt32(b)));
 bitXor:
-    BINARY_STEP(double(toInt32(a) ^ toInt32(b)));
+    BINARY_STEP(double(doubleToInt32(a) ^ doubleToInt32(b)));
 leftShift:
-    BINARY_STEP(double(int32_t(uint32_t(toInt32(a)) << (uint32_t(toInt32(b)) & 31))));
+    BINARY_STEP(double(int32_t(uint32_t(doubleToInt32(a)) << (uint32_t(doubleToInt32(b)) & 31))));
 rightShift:
-    BINARY_STEP(double(toInt32(a) >> (uint32_t(toInt32(b)) & 31)));
+    BINARY_STEP(double(doubleToInt32(a) >> (uint32_t(doubleToInt32(b)) & 31)));
 unsignedRightShift:
-    BINARY_STEP(double(uint32_t(toInt32(a)) >> (uint32_t(toInt32(b)) & 31)));
+    BINARY_STEP(double(uint32_t(doubleToInt32(a)) >> (uint32_t(doubleToInt32(b)) & 31)));
 toInt:
-    *top = double(toInt32(*top));
+    *top = double(doubleToInt32(*top));
     NEXT_STEP();
 toUint:
-    *top = double(uint32_t(toInt32(*top)));
+    *top = double(uint32_t(doubleToInt32(*top)));
     NEXT_STEP();
 toNumber: // a number already
     NEXT_STEP();
