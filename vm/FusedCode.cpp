@@ -438,6 +438,11 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
         }
         if (n >= 2 && intConstantOf(insns[i], pool, k) && isFusableArith(insns[i + 1].op)) {
             f.k = k;
+            if (storedAt(i + 2, f.c) && fuse(i, 3, FOP_arith_k_set, f)) {
+                ops.back().opcode = insns[i + 1].op;
+                i += 2;
+                continue;
+            }
             if (fuse(i, 2, FOP_arith_k, f)) {
                 i += 1;
                 continue;

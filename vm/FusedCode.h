@@ -29,8 +29,9 @@ enum FusedOpcode : uint8_t {
     // getlocal a; push int k; <binary op>   and   getlocal a; getlocal b; <binary op>
     FOP_arith_lk = 0xF8,
     FOP_arith_ll = 0xF9,
-    // push int k; <binary op>
+    // push int k; <binary op>; and the same stored into a local
     FOP_arith_k = 0xFA,
+    FOP_arith_k_set = 0xEC,
     // getlocal a; getproperty name (a compile-time name)
     FOP_getlocal_getprop = 0xFB,
     // an arithmetic expression of locals and number constants: + - * / and

@@ -941,7 +941,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
         &&L_FOP_loop, &&L_FOP_loop_inc, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_OP_debug,
+        &&L_FOP_arith_k_set, &&L_default, &&L_default, &&L_OP_debug,
         &&L_OP_debugline, &&L_OP_debugfile, &&L_OP_bkptline, &&L_OP_timestamp,
         &&L_default, &&L_default, &&L_FOP_cmpbranch_lk, &&L_FOP_cmpbranch_ll,
         &&L_FOP_arith_lk, &&L_FOP_arith_ll, &&L_FOP_arith_k, &&L_FOP_getlocal_getprop,
@@ -1991,13 +1991,20 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     DISPATCH();
                 }
                 case FOP_arith_k:
-                L_FOP_arith_k: {
+                L_FOP_arith_k:
+                case FOP_arith_k_set:
+                L_FOP_arith_k_set: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     pc = codeStart + f.next;
                     Atom r;
                     if (!intBinaryOp(f.opcode, *sp, f.k, r))
                         r = binaryOp(core, f.opcode, *sp, f.k);
-                    *sp = r;
+                    if (op == FOP_arith_k) {
+                        *sp = r;
+                    } else {
+                        regs[f.c] = r;
+                        sp--;
+                    }
                     DISPATCH();
                 }
                 case FOP_expr:
