@@ -466,9 +466,9 @@ end:
 
 [[gnu::noinline]] Atom atomExpression(AvmCore* core, PoolObject* pool, const ExprItem* items, uint32_t count,
                                       const Atom* regs) {
-    auto leaf = [regs, pool](const ExprItem& item, Atom& out) {
+    auto leaf = [core, regs, pool](const ExprItem& item, Atom& out) {
         out = item.kind == ExprItem::kLocal ? regs[item.index]
-              : item.kind == ExprItem::kInt ? makeIntAtom(int32_t(item.value))
+              : item.kind == ExprItem::kInt ? core->doubleToAtom(item.value)
                                             : pool->getDoubleAtom(item.index);
         return true;
     };
