@@ -1263,26 +1263,21 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 L_OP_setlocal:
                     regs[u30()] = *sp--;
                     DISPATCH();
-                case OP_getlocal0:
-                L_OP_getlocal0:
-                case OP_getlocal1:
-                L_OP_getlocal1:
-                case OP_getlocal2:
-                L_OP_getlocal2:
-                case OP_getlocal3:
-                L_OP_getlocal3:
-                    *++sp = regs[op - OP_getlocal0];
-                    DISPATCH();
-                case OP_setlocal0:
-                L_OP_setlocal0:
-                case OP_setlocal1:
-                L_OP_setlocal1:
-                case OP_setlocal2:
-                L_OP_setlocal2:
-                case OP_setlocal3:
-                L_OP_setlocal3:
-                    regs[op - OP_setlocal0] = *sp--;
-                    DISPATCH();
+                // One handler per register: no index to read.
+#define LOCAL_ACCESS(n)                                                                                         \
+    case OP_getlocal##n:                                                                                        \
+    L_OP_getlocal##n:                                                                                           \
+        *++sp = regs[n];                                                                                        \
+        DISPATCH();                                                                                             \
+    case OP_setlocal##n:                                                                                        \
+    L_OP_setlocal##n:                                                                                           \
+        regs[n] = *sp--;                                                                                        \
+        DISPATCH();
+                    LOCAL_ACCESS(0)
+                    LOCAL_ACCESS(1)
+                    LOCAL_ACCESS(2)
+                    LOCAL_ACCESS(3)
+#undef LOCAL_ACCESS
 
                 // ---- Domain memory --------------------------------------------------
                 case OP_li8:
