@@ -488,6 +488,38 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
             i++;
     }
 
+    // The common operations get an opcode of their own.
+    for (const Insn& in : insns) {
+        uint8_t& fop = copy[in.offset];
+        int form;
+        if (fop == FOP_arith_lk || fop == FOP_arith_ll)
+            form = FOP_add_l;
+        else if (fop == FOP_arith_lk_set || fop == FOP_arith_ll_set)
+            form = FOP_add_l_set;
+        else if (fop == FOP_arith_k)
+            form = FOP_add_k;
+        else if (fop == FOP_arith_k_set)
+            form = FOP_add_k_set;
+        else
+            continue;
+        switch (ops[fusedIndex(&fop + 1)].opcode) {
+        case OP_add:
+            fop = uint8_t(form);
+            break;
+        case OP_subtract:
+            fop = uint8_t(form + 1);
+            break;
+        case OP_multiply:
+            fop = uint8_t(form + 2);
+            break;
+        case OP_bitand:
+            fop = uint8_t(form + 3);
+            break;
+        default:
+            break;
+        }
+    }
+
     size_t opsBytes = ops.size() * sizeof(FusedOperands);
     size_t itemBytes = items.size() * sizeof(ExprItem);
     void* mem = gc->alloc(sizeof(FusedCode) + opsBytes + itemBytes + length + 1, QzGC::GC::kZero);

@@ -492,6 +492,13 @@ QEL_INLINE inline bool fusedTest(AvmCore* core, const FusedOperands& f, const At
     return branchTakenSlow(core, f.opcode, a, b);
 }
 
+// Binary operation `op` on two values, two ints inline.
+template <uint32_t op>
+QEL_INLINE inline Atom operationOn(AvmCore* core, Atom a, Atom b) {
+    Atom r;
+    return intBinaryOp(op, a, b, r) ? r : binaryOp(core, op, a, b);
+}
+
 // A fused operation on a local and a constant or another local.
 QEL_INLINE inline Atom fusedArith(AvmCore* core, const FusedOperands& f, const Atom* regs) {
     Atom a = regs[f.a];
@@ -927,13 +934,13 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         &&L_OP_bitand, &&L_OP_bitor, &&L_OP_bitxor, &&L_OP_equals,
         &&L_OP_strictequals, &&L_OP_lessthan, &&L_OP_lessequals, &&L_OP_greaterthan,
         &&L_OP_greaterequals, &&L_OP_instanceof, &&L_OP_istype, &&L_OP_istypelate,
-        &&L_OP_in, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_OP_in, &&L_default, &&L_FOP_add_l, &&L_FOP_subtract_l,
+        &&L_FOP_multiply_l, &&L_FOP_bitand_l, &&L_FOP_add_l_set, &&L_FOP_subtract_l_set,
+        &&L_FOP_multiply_l_set, &&L_FOP_bitand_l_set, &&L_default, &&L_default,
         &&L_OP_increment_i, &&L_OP_decrement_i, &&L_OP_inclocal_i, &&L_OP_declocal_i,
         &&L_OP_negate_i, &&L_OP_add_i, &&L_OP_subtract_i, &&L_OP_multiply_i,
-        &&L_default, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_FOP_add_k, &&L_FOP_subtract_k, &&L_FOP_multiply_k, &&L_FOP_bitand_k,
+        &&L_FOP_add_k_set, &&L_FOP_subtract_k_set, &&L_FOP_multiply_k_set, &&L_FOP_bitand_k_set,
         &&L_OP_getlocal0, &&L_OP_getlocal1, &&L_OP_getlocal2, &&L_OP_getlocal3,
         &&L_OP_setlocal0, &&L_OP_setlocal1, &&L_OP_setlocal2, &&L_OP_setlocal3,
         &&L_default, &&L_default, &&L_default, &&L_default,
@@ -1985,6 +1992,41 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     regs[f.c] = fusedArith(core, f, regs);
                     DISPATCH();
                 }
+                // One handler per operation and form: the operation is known.
+#define FUSED_ARITH(name, opcode)                                                                              \
+    case FOP_##name##_l:                                                                                        \
+    L_FOP_##name##_l : {                                                                                        \
+        const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
+        pc = codeStart + f.next;                                                                                \
+        *++sp = operationOn<opcode>(core, regs[f.a], f.form ? f.k : regs[f.b]);                                 \
+        DISPATCH();                                                                                             \
+    }                                                                                                           \
+    case FOP_##name##_l_set:                                                                                    \
+    L_FOP_##name##_l_set : {                                                                                    \
+        const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
+        pc = codeStart + f.next;                                                                                \
+        regs[f.c] = operationOn<opcode>(core, regs[f.a], f.form ? f.k : regs[f.b]);                             \
+        DISPATCH();                                                                                             \
+    }                                                                                                           \
+    case FOP_##name##_k:                                                                                        \
+    L_FOP_##name##_k : {                                                                                        \
+        const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
+        pc = codeStart + f.next;                                                                                \
+        *sp = operationOn<opcode>(core, *sp, f.k);                                                              \
+        DISPATCH();                                                                                             \
+    }                                                                                                           \
+    case FOP_##name##_k_set:                                                                                    \
+    L_FOP_##name##_k_set : {                                                                                    \
+        const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
+        pc = codeStart + f.next;                                                                                \
+        regs[f.c] = operationOn<opcode>(core, *sp--, f.k);                                                      \
+        DISPATCH();                                                                                             \
+    }
+                    FUSED_ARITH(add, OP_add)
+                    FUSED_ARITH(subtract, OP_subtract)
+                    FUSED_ARITH(multiply, OP_multiply)
+                    FUSED_ARITH(bitand, OP_bitand)
+#undef FUSED_ARITH
                 case FOP_arith_k:
                 L_FOP_arith_k:
                 case FOP_arith_k_set:
