@@ -34,8 +34,8 @@ enum FusedOpcode : uint8_t {
     FOP_arith_k_set = 0xEC,
     // getlocal a; getproperty name (a compile-time name)
     FOP_getlocal_getprop = 0xFB,
-    // an arithmetic expression of locals and number constants: + - * / and
-    // the bitwise operations, with number conversions between
+    // an expression of locals and number constants: + - * /, the bitwise
+    // operations and the number conversions
     FOP_expr = 0xFC,
     // the same, stored into a local
     FOP_expr_set = 0xFD,
