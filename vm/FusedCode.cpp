@@ -314,6 +314,10 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
 
     std::vector<FusedOperands> ops;
     std::vector<ExprItem> items;
+    // The offsets where fused sequences start, and the instructions inside
+    // them, whose first bytes may now be index bytes.
+    std::vector<uint32_t> starts;
+    std::vector<uint8_t> inside(size_t(length) + 1, 0);
     auto fuse = [&](size_t first, size_t count, uint8_t fop, const FusedOperands& f) {
         const Insn& a = insns[first];
         const Insn& z = insns[first + count - 1];
@@ -337,6 +341,9 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
         copy[a.offset + 1] = uint8_t(ops.size());
         copy[a.offset + 2] = uint8_t(ops.size() >> 8);
         ops.push_back(o);
+        starts.push_back(a.offset);
+        for (size_t i = first + 1; i < first + count; i++)
+            inside[insns[i].offset] = 1;
         return true;
     };
 
@@ -475,7 +482,7 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
         if (!counted && in.op != OP_jump)
             continue;
         const Insn& jump = counted ? insns[i + 1] : in;
-        if (copy[in.offset] != in.op || copy[jump.offset] != OP_jump)
+        if (inside[in.offset] || inside[jump.offset] || copy[in.offset] != in.op || copy[jump.offset] != OP_jump)
             continue;
         int64_t t = int64_t(jump.offset) + jump.length + readS24(&copy[jump.offset + 1]);
         if (t < 0 || t >= int64_t(jump.offset) || (copy[t] != FOP_cmpbranch_lk && copy[t] != FOP_cmpbranch_ll))
@@ -497,8 +504,8 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
     }
 
     // The common operations get an opcode of their own.
-    for (const Insn& in : insns) {
-        uint8_t& fop = copy[in.offset];
+    for (uint32_t start : starts) {
+        uint8_t& fop = copy[start];
         int form;
         if (fop == FOP_arith_lk || fop == FOP_arith_ll)
             form = FOP_add_l;
