@@ -1,0 +1,205 @@
+#include "vm/BoundSites.h"
+
+#include "gc/GC.h"
+#include "vm/AvmCore.h"
+#include "vm/BuiltinTraits.h"
+#include "vm/FrameState.h"
+#include "vm/FusedCode.h"
+#include "vm/MethodInfo.h"
+#include "vm/Multiname.h"
+#include "vm/Opcodes.h"
+#include "vm/PoolObject.h"
+#include "vm/Traits.h"
+#include "vm/TraitsBindings.h"
+
+#include <cstring>
+#include <new>
+
+namespace skarvel {
+
+BoundSites* BoundSites::create(QzGC::GC* gc, const std::vector<BoundSite>& sites, uint32_t codeLength) {
+    size_t siteBytes = sites.size() * sizeof(BoundSite);
+    void* mem = gc->alloc(sizeof(BoundSites) + siteBytes + size_t(codeLength) * sizeof(uint16_t), QzGC::GC::kZero);
+    auto* b = ::new (mem) BoundSites(uint32_t(sites.size()), codeLength);
+    if (siteBytes)
+        std::memcpy(static_cast<void*>(b->sites()), sites.data(), siteBytes);
+    uint16_t* index = b->index();
+    for (uint32_t i = 0; i < codeLength; i++)
+        index[i] = kNone;
+    for (size_t i = 0; i < sites.size(); i++)
+        if (sites[i].site < codeLength)
+            index[sites[i].site] = uint16_t(i);
+    return b;
+}
+
+// ---- collecting ------------------------------------------------------------------------------
+
+BoundSitesWriter::BoundSitesWriter(MethodInfo* method, CodeWriter* next) : CodeWriter(next), method_(method) {}
+
+void BoundSitesWriter::writePrologue(FrameState* state, const uint8_t* codeStart, Verifier* verifier) {
+    codeStart_ = codeStart;
+    sites_.clear();
+    CodeWriter::writePrologue(state, codeStart, verifier);
+}
+
+void BoundSitesWriter::writeInstructionStart(FrameState* state, const uint8_t* pc) {
+    coerced_ = -1;
+    CodeWriter::writeInstructionStart(state, pc);
+}
+
+void BoundSitesWriter::writeCoerce(FrameState* state, uint32_t index, Traits* type) {
+    // Called before the verifier gives the value its new type.
+    Traits* from = state->value(int32_t(index)).traits;
+    coerced_ = index;
+    coerceChanges_ = type && from != type;
+    CodeWriter::writeCoerce(state, index, type);
+}
+
+// Whether the property instruction at `pc` names a compile-time name; `next`
+// is set after its name operand.
+bool BoundSitesWriter::staticName(const uint8_t* pc, const uint8_t*& next) const {
+    next = pc + 1;
+    uint32_t index = PoolObject::readU30(next);
+    const PrecomputedMultinames* names = method_->pool()->precomputedMultinames();
+    if (!names || index == 0 || index >= names->count())
+        return false;
+    const Multiname* mn = names->get(index);
+    return !mn->isRtname() && !mn->isRtns();
+}
+
+void BoundSitesWriter::add(BoundSite site, const uint8_t* pc, const uint8_t* next) {
+    if (sites_.size() >= BoundSites::kNone)
+        return;
+    site.op = *pc;
+    site.site = uint32_t(pc - codeStart_);
+    site.next = uint32_t(next - codeStart_);
+    sites_.push_back(site);
+}
+
+namespace {
+
+// The place of slot `slot` in objects of type `t` (and of its subclasses).
+bool slotPlace(Traits* t, uint32_t slot, BoundSite& site) {
+    if (!t || t->isInterface())
+        return false;
+    TraitsBindings* tb = t->getTraitsBindings();
+    if (!tb || !tb->isFull() || slot >= tb->slotCount() || !tb->getSlot(slot).isDefined())
+        return false;
+    site.id = slot;
+    site.place = tb->getSlotOffset(slot);
+    site.sst = uint8_t(tb->getSlotSST(slot));
+    return true;
+}
+
+} // namespace
+
+void BoundSitesWriter::writeOp1(FrameState* state, const uint8_t* pc, int32_t opcode, uint32_t operand, Traits* type) {
+    const uint8_t* next;
+    if (codeStart_ && operand > 0) {
+        BoundSite site{};
+        if (opcode == OP_getslot && *pc == OP_getproperty && staticName(pc, next)) {
+            site.kind = BoundSite::kGetSlot;
+            if (slotPlace(state->value(state->sp()).traits, operand - 1, site))
+                add(site, pc, next);
+        } else if (opcode == OP_setslot && (*pc == OP_setproperty || *pc == OP_initproperty) && staticName(pc, next)) {
+            site.kind = BoundSite::kSetSlot;
+            site.exact = coerced_ == state->sp() && !coerceChanges_;
+            if (slotPlace(state->value(state->sp() - 1).traits, operand - 1, site))
+                add(site, pc, next);
+        }
+    }
+    CodeWriter::writeOp1(state, pc, opcode, operand, type);
+}
+
+void BoundSitesWriter::writeMethodCall(FrameState* state, const uint8_t* pc, int32_t opcode, MethodInfo* method,
+                                       uint32_t dispId, uint32_t argc, Traits* type) {
+    const uint8_t* next;
+    if (codeStart_ && (opcode == OP_callproperty || opcode == OP_callpropvoid) && *pc == opcode &&
+        staticName(pc, next)) {
+        Traits* t = state->value(state->sp() - int32_t(argc)).traits;
+        // Math calls may be bound to a typed variant under another name; the
+        // interpreter calls the one the name stands for.
+        BuiltinTraits* bt = method_->pool()->core->traits;
+        if (t && !t->isInterface() && !(bt && t == bt->math_ctraits)) {
+            PoolObject::readU30(next); // the argument count
+            BoundSite site{};
+            site.kind = BoundSite::kCall;
+            site.id = dispId;
+            site.argc = argc;
+            add(site, pc, next);
+        }
+    }
+    CodeWriter::writeMethodCall(state, pc, opcode, method, dispId, argc, type);
+}
+
+void BoundSitesWriter::attach() {
+    if (sites_.empty() || !codeStart_)
+        return;
+    uint32_t length = 0;
+    for (const BoundSite& s : sites_)
+        length = s.next > length ? s.next : length;
+    QzGC::GC* gc = method_->pool()->core->gc;
+    method_->setBoundSites(BoundSites::create(gc, sites_, length));
+}
+
+// ---- rewriting the working copy --------------------------------------------------------------
+
+namespace {
+
+bool localOf(const DecodedInstruction& in, uint32_t& r) {
+    if (in.op >= OP_getlocal0 && in.op <= OP_getlocal3) {
+        r = uint32_t(in.op - OP_getlocal0);
+        return true;
+    }
+    if (in.op == OP_getlocal) {
+        r = in.imm30;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
+                       const std::vector<DecodedInstruction>& insns, const std::vector<uint8_t>& target) {
+    if (!sites)
+        return;
+    // Fused sequences: an instruction whose first byte changed starts one
+    // (fused opcodes are no instruction's) and holds its side-table index in
+    // the next two bytes; a sequence's later instructions are never run.
+    enum : uint8_t { kFree, kIndexByte, kStart };
+    std::vector<uint8_t> taken(size_t(insns.empty() ? 0 : insns.back().offset + insns.back().length) + 3, kFree);
+    for (const DecodedInstruction& in : insns) {
+        if (taken[in.offset] || copy[in.offset] == code[in.offset])
+            continue;
+        taken[in.offset] = kStart;
+        taken[in.offset + 1] = taken[in.offset + 2] = kIndexByte;
+    }
+    for (size_t i = 0; i < insns.size(); i++) {
+        const DecodedInstruction& in = insns[i];
+        BoundSite* s = sites->find(in.offset);
+        if (!s || s->site != in.offset || s->op != in.op || s->next != in.offset + in.length)
+            continue;
+        if (s->kind == BoundSite::kGetSlot && i > 0 && !target[in.offset]) {
+            // getlocal; getproperty: as one, in place of the fused pair if there is one.
+            const DecodedInstruction& prev = insns[i - 1];
+            uint32_t r;
+            bool pairFused = taken[prev.offset] == kStart && copy[prev.offset] == FOP_getlocal_getprop;
+            bool free = taken[prev.offset] == kFree && taken[in.offset] == kFree;
+            if (localOf(prev, r) && (pairFused || free)) {
+                std::memcpy(copy + prev.offset, code + prev.offset, s->next - prev.offset);
+                copy[prev.offset] = FOP_getlocal_getslot;
+                s->local = r;
+                sites->alias(prev.offset, in.offset);
+                continue;
+            }
+        }
+        if (taken[in.offset])
+            continue;
+        copy[in.offset] = s->kind == BoundSite::kGetSlot   ? FOP_getslot
+                          : s->kind == BoundSite::kSetSlot ? FOP_setslot
+                                                           : FOP_callmethod;
+    }
+}
+
+} // namespace skarvel

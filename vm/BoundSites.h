@@ -1,0 +1,107 @@
+// Property sites the verifier bound statically: a getproperty or setproperty
+// of a slot of the receiver's declared type, and a callproperty or
+// callpropvoid of a method of it. The slot's place in the object and the
+// method's dispatch id are the same in every subclass, so the interpreter's
+// working copy reaches them without the property cache. A receiver that is
+// not an object (null, undefined, a primitive) takes the instruction's own
+// path, with its errors.
+#pragma once
+
+#include "vm/CodeWriter.h"
+#include "vm/OpcodePrinter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace QzGC {
+class GC;
+}
+
+namespace skarvel {
+
+// Opcode bytes of the working copy for bound sites; no body uses them. The
+// bytes after the opcode stay as written: the generic path reads them.
+enum BoundOpcode : uint8_t {
+    FOP_getslot = 0xE0,
+    FOP_getlocal_getslot = 0xE1, // getlocal a; getproperty of a slot
+    FOP_setslot = 0xE2,
+    FOP_callmethod = 0xE3,
+};
+
+struct BoundSite {
+    enum Kind : uint8_t { kGetSlot, kSetSlot, kCall };
+    Kind kind;
+    uint8_t op;     // the instruction's own opcode
+    uint8_t sst;    // slot storage form
+    uint8_t exact;  // slot store: the value already has the slot's type
+    uint32_t id;    // slot index or dispatch id
+    uint32_t place; // byte offset of the slot in the object
+    uint32_t argc;
+    uint32_t site;  // offset of the property instruction
+    uint32_t next;  // offset after it
+    uint32_t local; // FOP_getlocal_getslot: the register
+};
+
+// One collected, pointer-free block: header, sites, then an index from code
+// offset to site.
+class alignas(8) BoundSites {
+public:
+    static constexpr uint16_t kNone = 0xFFFF;
+
+    static BoundSites* create(QzGC::GC* gc, const std::vector<BoundSite>& sites, uint32_t codeLength);
+
+    BoundSite& at(uint32_t offset) { return sites()[index()[offset]]; }
+    const BoundSite& at(uint32_t offset) const { return sites()[index()[offset]]; }
+    // The site at `offset`, if one was recorded there.
+    BoundSite* find(uint32_t offset) {
+        return offset < length_ && index()[offset] != kNone ? &sites()[index()[offset]] : nullptr;
+    }
+    // Lets the site at `site` also be found at `offset`.
+    void alias(uint32_t offset, uint32_t site) { index()[offset] = index()[site]; }
+
+private:
+    BoundSites(uint32_t count, uint32_t length) : count_(count), length_(length) {}
+    BoundSite* sites() { return reinterpret_cast<BoundSite*>(this + 1); }
+    const BoundSite* sites() const { return reinterpret_cast<const BoundSite*>(this + 1); }
+    uint16_t* index() { return reinterpret_cast<uint16_t*>(sites() + count_); }
+    const uint16_t* index() const { return reinterpret_cast<const uint16_t*>(sites() + count_); }
+    uint32_t count_;
+    uint32_t length_;
+};
+
+// Collects the bound sites of one method while it is verified.
+class BoundSitesWriter final : public CodeWriter {
+public:
+    BoundSitesWriter(MethodInfo* method, CodeWriter* next);
+
+    void writePrologue(FrameState* state, const uint8_t* codeStart, Verifier* verifier) override;
+    void writeInstructionStart(FrameState* state, const uint8_t* pc) override;
+    void writeCoerce(FrameState* state, uint32_t index, Traits* type) override;
+    void writeOp1(FrameState* state, const uint8_t* pc, int32_t opcode, uint32_t operand, Traits* type) override;
+    void writeMethodCall(FrameState* state, const uint8_t* pc, int32_t opcode, MethodInfo* method, uint32_t dispId,
+                         uint32_t argc, Traits* type) override;
+
+    // After a successful verification: puts the sites on the method.
+    void attach();
+
+private:
+    bool staticName(const uint8_t* pc, const uint8_t*& next) const;
+    void add(BoundSite site, const uint8_t* pc, const uint8_t* next);
+
+    MethodInfo* method_;
+    const uint8_t* codeStart_ = nullptr;
+    std::vector<BoundSite> sites_;
+    // The last coercion seen in the current instruction.
+    int64_t coerced_ = -1;
+    bool coerceChanges_ = false;
+};
+
+// Rewrites the recorded sites in the working copy `copy` of `code`, whose
+// instructions are `insns`; `target` marks offsets branches or handlers
+// enter. Sites another fused sequence starts at are left alone, and a
+// getlocal with the property fetch after it replaces a fused getlocal and
+// getproperty.
+void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
+                       const std::vector<DecodedInstruction>& insns, const std::vector<uint8_t>& target);
+
+} // namespace skarvel
