@@ -18,17 +18,14 @@
 namespace skarvel {
 
 BoundSites* BoundSites::create(QzGC::GC* gc, const std::vector<BoundSite>& sites, uint32_t codeLength) {
-    size_t siteBytes = sites.size() * sizeof(BoundSite);
-    void* mem = gc->alloc(sizeof(BoundSites) + siteBytes + size_t(codeLength) * sizeof(uint16_t), QzGC::GC::kZero);
-    auto* b = ::new (mem) BoundSites(uint32_t(sites.size()), codeLength);
-    if (siteBytes)
-        std::memcpy(static_cast<void*>(b->sites()), sites.data(), siteBytes);
-    uint16_t* index = b->index();
-    for (uint32_t i = 0; i < codeLength; i++)
-        index[i] = kNone;
+    size_t first = sizeof(BoundSites) + (size_t(codeLength) * sizeof(uint32_t) + 7) / 8 * 8;
+    void* mem = gc->alloc(first + sites.size() * sizeof(BoundSite), QzGC::GC::kZero);
+    auto* b = ::new (mem) BoundSites(codeLength);
+    if (!sites.empty())
+        std::memcpy(static_cast<char*>(mem) + first, sites.data(), sites.size() * sizeof(BoundSite));
     for (size_t i = 0; i < sites.size(); i++)
         if (sites[i].site < codeLength)
-            index[sites[i].site] = uint16_t(i);
+            b->index()[sites[i].site] = uint32_t(first + i * sizeof(BoundSite));
     return b;
 }
 
@@ -68,8 +65,6 @@ bool BoundSitesWriter::staticName(const uint8_t* pc, const uint8_t*& next) const
 }
 
 void BoundSitesWriter::add(BoundSite site, const uint8_t* pc, const uint8_t* next) {
-    if (sites_.size() >= BoundSites::kNone)
-        return;
     site.op = *pc;
     site.site = uint32_t(pc - codeStart_);
     site.next = uint32_t(next - codeStart_);

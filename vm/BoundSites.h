@@ -42,31 +42,31 @@ struct BoundSite {
     uint32_t local; // FOP_getlocal_getslot: the register
 };
 
-// One collected, pointer-free block: header, sites, then an index from code
-// offset to site.
+// One collected, pointer-free block: header, an index from code offset to
+// the byte offset of its site in the block, then the sites.
 class alignas(8) BoundSites {
 public:
-    static constexpr uint16_t kNone = 0xFFFF;
-
     static BoundSites* create(QzGC::GC* gc, const std::vector<BoundSite>& sites, uint32_t codeLength);
 
-    BoundSite& at(uint32_t offset) { return sites()[index()[offset]]; }
-    const BoundSite& at(uint32_t offset) const { return sites()[index()[offset]]; }
+    // The site at `offset`, known to be one.
+    const BoundSite& at(uint32_t offset) const {
+        return *reinterpret_cast<const BoundSite*>(reinterpret_cast<const char*>(this) + index()[offset]);
+    }
     // The site at `offset`, if one was recorded there.
     BoundSite* find(uint32_t offset) {
-        return offset < length_ && index()[offset] != kNone ? &sites()[index()[offset]] : nullptr;
+        return offset < length_ && index()[offset]
+                   ? reinterpret_cast<BoundSite*>(reinterpret_cast<char*>(this) + index()[offset])
+                   : nullptr;
     }
     // Lets the site at `site` also be found at `offset`.
     void alias(uint32_t offset, uint32_t site) { index()[offset] = index()[site]; }
 
 private:
-    BoundSites(uint32_t count, uint32_t length) : count_(count), length_(length) {}
-    BoundSite* sites() { return reinterpret_cast<BoundSite*>(this + 1); }
-    const BoundSite* sites() const { return reinterpret_cast<const BoundSite*>(this + 1); }
-    uint16_t* index() { return reinterpret_cast<uint16_t*>(sites() + count_); }
-    const uint16_t* index() const { return reinterpret_cast<const uint16_t*>(sites() + count_); }
-    uint32_t count_;
+    explicit BoundSites(uint32_t length) : length_(length) {}
+    uint32_t* index() { return reinterpret_cast<uint32_t*>(this + 1); }
+    const uint32_t* index() const { return reinterpret_cast<const uint32_t*>(this + 1); }
     uint32_t length_;
+    uint32_t unused_ = 0;
 };
 
 // Collects the bound sites of one method while it is verified.
