@@ -65,7 +65,7 @@ bool BoundSitesWriter::staticName(const uint8_t* pc, const uint8_t*& next) const
 }
 
 void BoundSitesWriter::add(BoundSite site, const uint8_t* pc, const uint8_t* next) {
-    site.op = *pc;
+    site.opcode = *pc;
     site.site = uint32_t(pc - codeStart_);
     site.next = uint32_t(next - codeStart_);
     sites_.push_back(site);
@@ -173,7 +173,7 @@ void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
     for (size_t i = 0; i < insns.size(); i++) {
         const DecodedInstruction& in = insns[i];
         BoundSite* s = sites->find(in.offset);
-        if (!s || s->site != in.offset || s->op != in.op || s->next != in.offset + in.length)
+        if (!s || s->site != in.offset || s->opcode != in.op || s->next != in.offset + in.length)
             continue;
         if (s->kind == BoundSite::kGetSlot && i > 0 && !target[in.offset]) {
             // getlocal; getproperty: as one, in place of the fused pair if there is one.

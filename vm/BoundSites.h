@@ -31,7 +31,7 @@ enum BoundOpcode : uint8_t {
 struct BoundSite {
     enum Kind : uint8_t { kGetSlot, kSetSlot, kCall };
     Kind kind;
-    uint8_t op;     // the instruction's own opcode
+    uint8_t opcode; // the instruction's own opcode
     uint8_t sst;    // slot storage form
     uint8_t exact;  // slot store: the value already has the slot's type
     uint32_t id;    // slot index or dispatch id
@@ -95,6 +95,12 @@ private:
     int64_t coerced_ = -1;
     bool coerceChanges_ = false;
 };
+
+// Puts the instruction's own opcode back at the bound site `at` of a working
+// copy: a receiver the binding does not cover has been seen there, and the
+// generic path reads the opcode from the instruction. The copy is the
+// method's own, pointer-free block.
+inline void unbindSite(const uint8_t* at, const BoundSite& site) { *const_cast<uint8_t*>(at) = site.opcode; }
 
 // Rewrites the recorded sites in the working copy `copy` of `code`, whose
 // instructions are `insns`; `target` marks offsets branches or handlers

@@ -38,6 +38,30 @@ bool isRelationalBranch(uint8_t op) {
     }
 }
 
+// For a relational branch on two ints: bit 0, 1, 2 set when it is taken
+// for less, equal and greater.
+uint8_t intOutcomes(uint8_t op) {
+    switch (op) {
+    case OP_iflt:
+    case OP_ifnge:
+        return 0b001;
+    case OP_ifnlt:
+    case OP_ifge:
+        return 0b110;
+    case OP_ifle:
+    case OP_ifngt:
+        return 0b011;
+    case OP_ifnle:
+    case OP_ifgt:
+        return 0b100;
+    case OP_ifeq:
+    case OP_ifstricteq:
+        return 0b010;
+    default: // ifne, ifstrictne
+        return 0b101;
+    }
+}
+
 bool isFusableArith(uint8_t op) {
     switch (op) {
     case OP_add:
@@ -86,22 +110,137 @@ bool intConstantOf(const Insn& in, PoolObject* pool, Atom& k) {
     return true;
 }
 
-bool isExprOp(uint8_t op) { return op == OP_add || op == OP_subtract || op == OP_multiply || op == OP_divide; }
+bool isBitwiseOp(uint8_t op) {
+    switch (op) {
+    case OP_bitand:
+    case OP_bitor:
+    case OP_bitxor:
+    case OP_lshift:
+    case OP_rshift:
+    case OP_urshift:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isExprOp(uint8_t op) {
+    return op == OP_add || op == OP_subtract || op == OP_multiply || op == OP_divide || isBitwiseOp(op);
+}
+
+// The number conversions an expression may apply to its last value.
+bool isExprConversion(uint8_t op) {
+    switch (op) {
+    case OP_convert_i:
+    case OP_convert_u:
+    case OP_convert_d:
+    case OP_coerce_i:
+    case OP_coerce_u:
+    case OP_coerce_d:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ExprStep stepOf(uint8_t op) {
+    switch (op) {
+    case OP_add:
+        return kStepAdd;
+    case OP_subtract:
+        return kStepSubtract;
+    case OP_multiply:
+        return kStepMultiply;
+    case OP_divide:
+        return kStepDivide;
+    case OP_bitand:
+        return kStepBitAnd;
+    case OP_bitor:
+        return kStepBitOr;
+    case OP_bitxor:
+        return kStepBitXor;
+    case OP_lshift:
+        return kStepLeftShift;
+    case OP_rshift:
+        return kStepRightShift;
+    case OP_urshift:
+        return kStepUnsignedRightShift;
+    case OP_convert_i:
+    case OP_coerce_i:
+        return kStepToInt;
+    case OP_convert_u:
+    case OP_coerce_u:
+        return kStepToUint;
+    default: // convert_d, coerce_d
+        return kStepToNumber;
+    }
+}
+
+bool isLeaf(const ExprItem& item) { return item.kind <= ExprItem::kDouble; }
+
+// The steps in doubles of the expression `in`, onto `out`: an arithmetic
+// operation takes its leaves with it, and an end step follows.
+void foldSteps(const std::vector<ExprItem>& in, std::vector<ExprItem>& out) {
+    auto arith = [](const ExprItem& item) { return item.kind == ExprItem::kOp && item.step <= kStepDivide; };
+    for (size_t i = 0; i < in.size();) {
+        const ExprItem& x = in[i];
+        if (isLeaf(x) && i + 2 < in.size() && isLeaf(in[i + 1]) && arith(in[i + 2]) &&
+            !(x.kind != ExprItem::kLocal && in[i + 1].kind != ExprItem::kLocal)) {
+            const ExprItem& y = in[i + 1];
+            ExprItem s = x;
+            uint32_t which = uint32_t(in[i + 2].step - kStepAdd);
+            if (x.kind == ExprItem::kLocal && y.kind == ExprItem::kLocal) {
+                s.step = ExprStep(kStepArithLocalLocal + which);
+                s.index2 = y.index;
+            } else if (x.kind == ExprItem::kLocal) {
+                s.step = ExprStep(kStepArithLocalConstant + which);
+                s.value = y.value;
+            } else {
+                s.step = ExprStep(kStepArithConstantLocal + which);
+                s.index = y.index;
+            }
+            out.push_back(s);
+            i += 3;
+        } else if (isLeaf(x) && i > 0 && i + 1 < in.size() && arith(in[i + 1])) {
+            ExprItem s = x;
+            uint32_t which = uint32_t(in[i + 1].step - kStepAdd);
+            s.step = ExprStep((x.kind == ExprItem::kLocal ? kStepArithLocal : kStepArithConstant) + which);
+            out.push_back(s);
+            i += 2;
+        } else {
+            out.push_back(x);
+            i++;
+        }
+    }
+    out.push_back({ExprItem::kOp, 0, kStepEnd, 0, 0, 0});
+}
+
+bool setLocalOf(const Insn& in, uint32_t& r) {
+    if (in.op >= OP_setlocal0 && in.op <= OP_setlocal3) {
+        r = uint32_t(in.op - OP_setlocal0);
+        return true;
+    }
+    if (in.op == OP_setlocal) {
+        r = in.imm30;
+        return true;
+    }
+    return false;
+}
 
 // The expression leaf `in` stands for, if it is one.
 bool exprLeaf(const Insn& in, PoolObject* pool, ExprItem& item) {
     uint32_t r;
     Atom k;
     if (localOf(in, r)) {
-        item = {ExprItem::kLocal, 0, r, 0};
+        item = {ExprItem::kLocal, 0, kStepLocal, r, 0, 0};
         return true;
     }
     if (intConstantOf(in, pool, k)) {
-        item = {ExprItem::kInt, 0, 0, double(atomInt(k))};
+        item = {ExprItem::kInt, 0, kStepConstant, 0, double(atomInt(k)), 0};
         return true;
     }
     if (in.op == OP_pushdouble && in.imm30 < pool->cpool_double.length()) {
-        item = {ExprItem::kDouble, 0, in.imm30, atomDouble(pool->getDoubleAtom(in.imm30))};
+        item = {ExprItem::kDouble, 0, kStepConstant, in.imm30, atomDouble(pool->getDoubleAtom(in.imm30)), 0};
         return true;
     }
     return false;
@@ -179,8 +318,10 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
                 return false;
         FusedOperands o = f;
         o.next = next;
-        o.op = z.op;
+        o.opcode = z.op;
         o.site = z.offset;
+        if (isRelationalBranch(z.op))
+            o.outcomes = intOutcomes(z.op);
         if (z.op >= OP_ifnlt && z.op <= OP_ifstrictne) {
             // The offset as it stands in the copy: it may have moved past a label.
             o.target = int32_t(next) + readS24(&copy[z.offset + 1]);
@@ -211,14 +352,17 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
                 number |= item.kind == ExprItem::kDouble;
             } else if (isExprOp(insns[j].op) && depth >= 2) {
                 depth--;
-                ops++;
+                // Int bitwise steps box nothing: they do not make an expression worth fusing.
+                ops += !isBitwiseOp(insns[j].op);
                 number |= insns[j].op == OP_divide;
-                item = {ExprItem::kOp, insns[j].op, 0, 0};
+                item = {ExprItem::kOp, insns[j].op, stepOf(insns[j].op), 0, 0, 0};
+            } else if (isExprConversion(insns[j].op) && depth >= 1 && leaves >= 2) {
+                item = {ExprItem::kUnary, insns[j].op, stepOf(insns[j].op), 0, 0, 0};
             } else {
                 break;
             }
             out.push_back(item);
-            if (depth == 1 && item.kind == ExprItem::kOp && leaves >= 3 && (number || ops >= 3)) {
+            if (depth == 1 && item.kind >= ExprItem::kOp && leaves >= 3 && (number || ops >= 3)) {
                 best = j - first + 1;
                 bestItems = out.size();
             }
@@ -227,14 +371,23 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
         return best;
     };
     std::vector<ExprItem> expr;
+    // Whether instruction `j` stores the value into a local, and which.
+    auto storedAt = [&](size_t j, uint32_t& r) { return j < insns.size() && setLocalOf(insns[j], r); };
 
     for (size_t i = 0; i < insns.size(); i++) {
         if (size_t count = expression(i, expr)) {
             FusedOperands f{};
             f.a = uint32_t(items.size());
             f.b = uint32_t(expr.size());
-            if (fuse(i, count, FOP_expr, f)) {
+            uint8_t fop = FOP_expr;
+            if (i + count < insns.size() && setLocalOf(insns[i + count], f.c)) {
+                fop = FOP_expr_set;
+                count++;
+            }
+            if (fuse(i, count, fop, f)) {
                 items.insert(items.end(), expr.begin(), expr.end());
+                ops.back().steps = uint32_t(items.size());
+                foldSteps(expr, items);
                 i += count - 1;
                 continue;
             }
@@ -247,22 +400,31 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
             const Insn& second = insns[i + 1];
             const Insn& third = insns[i + 2];
             f.a = ra;
-            bool done = false;
+            size_t used = 0;
+            // The operation, stored into a local when the next instruction does that.
+            auto arith = [&](uint8_t fop, uint8_t fopSet) {
+                if (storedAt(i + 3, f.c) && fuse(i, 4, fopSet, f)) {
+                    ops.back().opcode = third.op;
+                    return size_t(4);
+                }
+                return fuse(i, 3, fop, f) ? size_t(3) : size_t(0);
+            };
             if (intConstantOf(second, pool, k)) {
                 f.k = k;
+                f.form = 1;
                 if (isRelationalBranch(third.op))
-                    done = fuse(i, 3, FOP_cmpbranch_lk, f);
+                    used = fuse(i, 3, FOP_cmpbranch_lk, f) ? 3 : 0;
                 else if (isFusableArith(third.op))
-                    done = fuse(i, 3, FOP_arith_lk, f);
+                    used = arith(FOP_arith_lk, FOP_arith_lk_set);
             } else if (localOf(second, rb)) {
                 f.b = rb;
                 if (isRelationalBranch(third.op))
-                    done = fuse(i, 3, FOP_cmpbranch_ll, f);
+                    used = fuse(i, 3, FOP_cmpbranch_ll, f) ? 3 : 0;
                 else if (isFusableArith(third.op))
-                    done = fuse(i, 3, FOP_arith_ll, f);
+                    used = arith(FOP_arith_ll, FOP_arith_ll_set);
             }
-            if (done) {
-                i += 2;
+            if (used) {
+                i += used - 1;
                 continue;
             }
         }
@@ -282,6 +444,35 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
                 continue;
             }
         }
+    }
+
+    // A loop's jump back to its fused test, with the counter step before it.
+    for (size_t i = 0; i < insns.size(); i++) {
+        const Insn& in = insns[i];
+        bool counted = (in.op == OP_inclocal_i || in.op == OP_declocal_i) && i + 1 < insns.size() &&
+                       insns[i + 1].op == OP_jump;
+        if (!counted && in.op != OP_jump)
+            continue;
+        const Insn& jump = counted ? insns[i + 1] : in;
+        if (copy[in.offset] != in.op || copy[jump.offset] != OP_jump)
+            continue;
+        int64_t t = int64_t(jump.offset) + jump.length + readS24(&copy[jump.offset + 1]);
+        if (t < 0 || t >= int64_t(jump.offset) || (copy[t] != FOP_cmpbranch_lk && copy[t] != FOP_cmpbranch_ll))
+            continue;
+        FusedOperands test = ops[fusedIndex(&copy[t + 1])];
+        FusedOperands f = test;
+        f.c = counted ? in.imm30 : 0;
+        if (!fuse(i, counted ? 2 : 1, counted ? FOP_loop_inc : FOP_loop, f))
+            continue;
+        FusedOperands& loop = ops.back();
+        loop.opcode = test.opcode;
+        loop.next = test.next;
+        loop.target = test.target;
+        loop.site = test.site;
+        loop.head = uint32_t(t);
+        loop.step = in.op;
+        if (counted)
+            i++;
     }
 
     rewriteBoundSites(bound, code, copy.data(), insns, target);

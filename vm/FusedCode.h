@@ -34,17 +34,58 @@ enum FusedOpcode : uint8_t {
     FOP_arith_k = 0xFA,
     // getlocal a; getproperty name (a compile-time name)
     FOP_getlocal_getprop = 0xFB,
-    // an arithmetic expression of locals and number constants: + - * /
+    // an arithmetic expression of locals and number constants: + - * / and
+    // the bitwise operations, with number conversions between
     FOP_expr = 0xFC,
+    // the same, stored into a local
+    FOP_expr_set = 0xFD,
+    // FOP_arith_lk and FOP_arith_ll stored into a local
+    FOP_arith_lk_set = 0xE6,
+    FOP_arith_ll_set = 0xE7,
+    // A loop's jump back to its test (a FOP_cmpbranch_lk or _ll), and the
+    // same after an int increment or decrement of a local: the test is
+    // worked out here and the jump goes straight to where it leads.
+    FOP_loop = 0xE8,
+    FOP_loop_inc = 0xE9,
+};
+
+// What one item of an expression does when it is worked out in doubles.
+enum ExprStep : uint8_t {
+    kStepLocal,
+    kStepConstant,
+    kStepAdd,
+    kStepSubtract,
+    kStepMultiply,
+    kStepDivide,
+    kStepBitAnd,
+    kStepBitOr,
+    kStepBitXor,
+    kStepLeftShift,
+    kStepRightShift,
+    kStepUnsignedRightShift,
+    kStepToInt,
+    kStepToUint,
+    kStepToNumber,
+    // An arithmetic step (add, subtract, multiply, divide, in that order)
+    // folded with its leaves: the top of the stack with a local or a
+    // constant, or a new value from two leaves.
+    kStepArithLocal,
+    kStepArithConstant = kStepArithLocal + 4,
+    kStepArithLocalLocal = kStepArithConstant + 4,
+    kStepArithLocalConstant = kStepArithLocalLocal + 4,
+    kStepArithConstantLocal = kStepArithLocalConstant + 4,
+    kStepEnd = kStepArithConstantLocal + 4, // follows the last step of every expression
 };
 
 // One step of a fused expression, in postfix order.
 struct ExprItem {
-    enum Kind : uint8_t { kLocal, kInt, kDouble, kOp };
+    enum Kind : uint8_t { kLocal, kInt, kDouble, kOp, kUnary };
     Kind kind;
-    uint8_t op;     // kOp: add, subtract, multiply or divide
+    uint8_t op;     // kOp: a binary operation; kUnary: a number conversion
+    ExprStep step;
     uint32_t index; // kLocal: the register; kDouble: the constant's pool index
     double value;   // kInt, kDouble: the constant
+    uint32_t index2; // a folded step's second local
 };
 
 // Decoded operands of one fused sequence.
@@ -52,10 +93,16 @@ struct FusedOperands {
     Atom k;          // the int constant (an int atom)
     uint32_t a;      // first local, or the first item of an expression
     uint32_t b;      // second local, the multiname index, or the item count
+    uint32_t steps;  // an expression: the first of its steps in doubles
     uint32_t next;   // offset after the sequence
     int32_t target;  // branch target offset
     uint32_t site;   // offset of the sequence's last instruction (its property cache site)
-    uint8_t op;      // the sequence's last opcode
+    uint32_t c;      // the local stored into, or the loop's counter
+    uint32_t head;   // a loop: the offset of its test
+    uint8_t opcode;  // the sequence's last opcode; a loop: its test's branch
+    uint8_t form;    // 1 when `k` is the second operand, not local `b`
+    uint8_t step;    // a loop with a counter: inclocal_i or declocal_i
+    uint8_t outcomes; // a test on two ints: bit 0, 1, 2 set when it branches for less, equal, greater
 };
 
 // Laid out in one collected, pointer-free block: header, side table,

@@ -280,18 +280,51 @@ QEL_INLINE inline Atom compareAtoms(AvmCore* core, uint32_t op, Atom a, Atom b) 
     }
 }
 
+// The shift instructions.
+QEL_INLINE inline Atom shiftAtoms(AvmCore* core, uint32_t op, Atom a, Atom b) {
+    int32_t x = core->atomToInt32(a);
+    uint32_t count = uint32_t(core->atomToInt32(b)) & 31;
+    if (op == OP_lshift)
+        return core->intToAtom(int32_t(uint32_t(x) << count));
+    if (op == OP_rshift)
+        return core->intToAtom(x >> count);
+    return core->uintToAtom(uint32_t(x) >> count);
+}
+
+// The number conversions: convert_i, convert_u, convert_d and their coerce forms.
+QEL_INLINE inline Atom convertAtom(AvmCore* core, uint32_t op, Atom a) {
+    switch (op) {
+    case OP_convert_i:
+    case OP_coerce_i:
+        return isInteger(a) ? a : core->intToAtom(core->atomToInt32(a));
+    case OP_convert_u:
+    case OP_coerce_u:
+        return isInteger(a) && atomInt(a) >= 0 ? a : core->uintToAtom(core->atomToUint32(a));
+    default:
+        return isNumber(a) ? a : core->numberAtom(a);
+    }
+}
+
+// ToInt32 of a double, with the common in-range case inline.
+QEL_INLINE inline int32_t toInt32(double d) {
+    return d > -2147483649.0 && d < 2147483648.0 ? int32_t(d) : AvmCore::doubleToInt32(d);
+}
+
 // A fused expression. When every local it reads holds a number, it is
 // worked out in doubles and boxed once: each step of the instructions rounds
 // to a double too, and an int result takes the int form either way.
 // Otherwise it runs step by step on atoms, as the instructions would.
-template <typename T, typename Leaf, typename Apply>
-QEL_INLINE inline bool runExpression(const ExprItem* item, uint32_t count, Leaf leaf, Apply apply, T& result) {
+template <typename T, typename Leaf, typename Apply, typename Convert>
+QEL_INLINE inline bool runExpression(const ExprItem* item, uint32_t count, Leaf leaf, Apply apply, Convert convert,
+                                     T& result) {
     T stack[FusedCode::kMaxDepth];
     T* top = stack - 1;
     for (const ExprItem* end = item + count; item != end; item++) {
         if (item->kind == ExprItem::kOp) {
             T b = *top--;
             *top = apply(item->op, *top, b);
+        } else if (item->kind == ExprItem::kUnary) {
+            *top = convert(item->op, *top);
         } else if (!leaf(*item, *++top)) {
             return false;
         }
@@ -300,34 +333,117 @@ QEL_INLINE inline bool runExpression(const ExprItem* item, uint32_t count, Leaf 
     return true;
 }
 
-QEL_INLINE inline bool numericExpression(const ExprItem* items, uint32_t count, const Atom* regs, double& result) {
-    auto leaf = [regs](const ExprItem& item, double& out) QEL_INLINE {
-        if (item.kind != ExprItem::kLocal) {
-            out = item.value;
-            return true;
-        }
-        Atom a = regs[item.index];
-        if (isInteger(a))
-            out = double(atomInt(a));
-        else if (isDouble(a))
-            out = atomDouble(a);
-        else
-            return false;
-        return true;
+// Each step jumps straight to the next one; the end step stops. A local
+// that holds no number stops it too, and the expression is then worked out
+// on atoms.
+[[gnu::noinline]] bool numericExpression(const ExprItem* item, const Atom* regs, double& result) {
+#define ARITH_LABELS(form) &&add##form, &&subtract##form, &&multiply##form, &&divide##form
+    static const void* const kSteps[] = {
+        &&local, &&constant, ARITH_LABELS(), &&bitAnd, &&bitOr, &&bitXor,
+        &&leftShift, &&rightShift, &&unsignedRightShift, &&toInt, &&toUint, &&toNumber,
+        ARITH_LABELS(Local), ARITH_LABELS(Constant), ARITH_LABELS(LocalLocal), ARITH_LABELS(LocalConstant),
+        ARITH_LABELS(ConstantLocal), &&end,
     };
-    auto apply = [](uint8_t op, double a, double b) QEL_INLINE {
-        switch (op) {
-        case OP_add:
-            return a + b;
-        case OP_subtract:
-            return a - b;
-        case OP_multiply:
-            return a * b;
-        default:
-            return a / b;
-        }
-    };
-    return runExpression(items, count, leaf, apply, result);
+#undef ARITH_LABELS
+    static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == kStepEnd + 1);
+    double stack[FusedCode::kMaxDepth];
+    double* top = stack - 1;
+#define NEXT_STEP() goto* kSteps[(++item)->step]
+#define LOAD_LOCAL(index, out)                                                                                  \
+    {                                                                                                           \
+        Atom local_ = regs[index];                                                                              \
+        if (isInteger(local_))                                                                                  \
+            out = double(atomInt(local_));                                                                      \
+        else if (isDouble(local_))                                                                              \
+            out = atomDouble(local_);                                                                           \
+        else                                                                                                    \
+            return false;                                                                                       \
+    }
+#define BINARY_STEP(expr)                                                                                       \
+    {                                                                                                           \
+        double b = *top--;                                                                                      \
+        double a = *top;                                                                                        \
+        *top = (expr);                                                                                          \
+        NEXT_STEP();                                                                                            \
+    }
+    // The four arithmetic steps of one form: `left` and `right` are read
+    // first, then `store` takes the result.
+#define ARITH_STEPS(form, left, right, store)                                                                   \
+    add##form : {                                                                                               \
+        double a, b;                                                                                            \
+        left;                                                                                                   \
+        right;                                                                                                  \
+        store(a + b);                                                                                           \
+        NEXT_STEP();                                                                                            \
+    }                                                                                                           \
+    subtract##form : {                                                                                          \
+        double a, b;                                                                                            \
+        left;                                                                                                   \
+        right;                                                                                                  \
+        store(a - b);                                                                                           \
+        NEXT_STEP();                                                                                            \
+    }                                                                                                           \
+    multiply##form : {                                                                                          \
+        double a, b;                                                                                            \
+        left;                                                                                                   \
+        right;                                                                                                  \
+        store(a * b);                                                                                           \
+        NEXT_STEP();                                                                                            \
+    }                                                                                                           \
+    divide##form : {                                                                                            \
+        double a, b;                                                                                            \
+        left;                                                                                                   \
+        right;                                                                                                  \
+        store(a / b);                                                                                           \
+        NEXT_STEP();                                                                                            \
+    }
+#define ON_TOP(v) *top = (v)
+#define PUSHED(v) *++top = (v)
+    goto* kSteps[item->step];
+local : {
+    double v = 0;
+    LOAD_LOCAL(item->index, v);
+    *++top = v;
+    NEXT_STEP();
+}
+constant:
+    *++top = item->value;
+    NEXT_STEP();
+    ARITH_STEPS(, b = *top--, a = *top, ON_TOP)
+    ARITH_STEPS(Local, a = *top, LOAD_LOCAL(item->index, b), ON_TOP)
+    ARITH_STEPS(Constant, a = *top, b = item->value, ON_TOP)
+    ARITH_STEPS(LocalLocal, LOAD_LOCAL(item->index, a), LOAD_LOCAL(item->index2, b), PUSHED)
+    ARITH_STEPS(LocalConstant, LOAD_LOCAL(item->index, a), b = item->value, PUSHED)
+    ARITH_STEPS(ConstantLocal, a = item->value, LOAD_LOCAL(item->index, b), PUSHED)
+bitAnd:
+    BINARY_STEP(double(toInt32(a) & toInt32(b)));
+bitOr:
+    BINARY_STEP(double(toInt32(a) | toInt32(b)));
+bitXor:
+    BINARY_STEP(double(toInt32(a) ^ toInt32(b)));
+leftShift:
+    BINARY_STEP(double(int32_t(uint32_t(toInt32(a)) << (uint32_t(toInt32(b)) & 31))));
+rightShift:
+    BINARY_STEP(double(toInt32(a) >> (uint32_t(toInt32(b)) & 31)));
+unsignedRightShift:
+    BINARY_STEP(double(uint32_t(toInt32(a)) >> (uint32_t(toInt32(b)) & 31)));
+toInt:
+    *top = double(toInt32(*top));
+    NEXT_STEP();
+toUint:
+    *top = double(uint32_t(toInt32(*top)));
+    NEXT_STEP();
+toNumber: // a number already
+    NEXT_STEP();
+end:
+    result = *top;
+    return true;
+#undef PUSHED
+#undef ON_TOP
+#undef ARITH_STEPS
+#undef BINARY_STEP
+#undef LOAD_LOCAL
+#undef NEXT_STEP
 }
 
 // The binary instruction `op` of a fused sequence, for any two values.
@@ -345,6 +461,10 @@ QEL_INLINE inline bool numericExpression(const ExprItem* items, uint32_t count, 
     case OP_bitor:
     case OP_bitxor:
         return bitwiseAtoms(core, op, a, b);
+    case OP_lshift:
+    case OP_rshift:
+    case OP_urshift:
+        return shiftAtoms(core, op, a, b);
     default:
         return compareAtoms(core, op, a, b);
     }
@@ -359,11 +479,34 @@ QEL_INLINE inline bool numericExpression(const ExprItem* items, uint32_t count, 
         return true;
     };
     auto apply = [core](uint8_t op, Atom a, Atom b) { return binaryOp(core, op, a, b); };
+    auto convert = [core](uint8_t op, Atom a) { return convertAtom(core, op, a); };
     Atom result = undefinedAtom;
-    runExpression(items, count, leaf, apply, result);
+    runExpression(items, count, leaf, apply, convert, result);
     return result;
 }
 
+
+// A fused comparison of a local with a constant or another local: whether its branch is taken.
+// Two int atoms compare as their values do.
+QEL_INLINE inline bool fusedTest(AvmCore* core, const FusedOperands& f, const Atom* regs) {
+    Atom a = regs[f.a];
+    Atom b = f.form ? f.k : regs[f.b];
+    if (isInteger(a) && isInteger(b)) {
+        intptr_t x = intptr_t(a), y = intptr_t(b);
+        return (f.outcomes >> ((x > y) - (x < y) + 1)) & 1;
+    }
+    return branchTakenSlow(core, f.opcode, a, b);
+}
+
+// A fused operation on a local and a constant or another local.
+QEL_INLINE inline Atom fusedArith(AvmCore* core, const FusedOperands& f, const Atom* regs) {
+    Atom a = regs[f.a];
+    Atom b = f.form ? f.k : regs[f.b];
+    Atom r;
+    if (!intBinaryOp(f.opcode, a, b, r))
+        r = binaryOp(core, f.opcode, a, b);
+    return r;
+}
 
 // The virtual table the property instructions use for `a`; throws for
 // null and undefined.
@@ -824,25 +967,26 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_FOP_getslot, &&L_FOP_getlocal_getslot, &&L_FOP_setslot, &&L_FOP_callmethod,
-        &&L_default, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_default, &&L_default, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
+        &&L_FOP_loop, &&L_FOP_loop_inc, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_OP_debug,
         &&L_OP_debugline, &&L_OP_debugfile, &&L_OP_bkptline, &&L_OP_timestamp,
         &&L_default, &&L_default, &&L_FOP_cmpbranch_lk, &&L_FOP_cmpbranch_ll,
         &&L_FOP_arith_lk, &&L_FOP_arith_ll, &&L_FOP_arith_k, &&L_FOP_getlocal_getprop,
-        &&L_FOP_expr, &&L_default, &&L_default, &&L_default,
+        &&L_FOP_expr, &&L_FOP_expr_set, &&L_default, &&L_default,
     };
 
     // The unhooked body jumps from handler to handler; the hooked one goes
     // through the loop's head, where the hooks are.
-    uint8_t op = 0;
+    // The opcode is read back from the instruction: a variable of its own
+    // would be kept in memory too and stored at every dispatch.
+#define op (*instr)
 #define DISPATCH()                                                                                              \
     if constexpr (kHooked)                                                                                      \
         break;                                                                                                  \
     else {                                                                                                      \
-        instr = pc;                                                                                             \
-        op = *pc++;                                                                                             \
-        goto* kDispatch[op];                                                                                    \
+        instr = pc++;                                                                                           \
+        goto* kDispatch[*instr];                                                                                \
     }
 
     for (;;) {
@@ -856,7 +1000,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     if (trace)
                         showInterpreterState(info, codeStart, instr, frame, sp, scopeDepth, scopeBase, maxScope);
                 }
-                op = *pc++;
+                pc++;
                 goto* kDispatch[op];
                 switch (op) {
                 case OP_bkpt:
@@ -1608,22 +1752,19 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 L_OP_convert_i:
                 case OP_coerce_i:
                 L_OP_coerce_i:
-                    if (!isInteger(*sp))
-                        *sp = core->intToAtom(core->atomToInt32(*sp));
+                    *sp = convertAtom(core, OP_convert_i, *sp);
                     DISPATCH();
                 case OP_convert_u:
                 L_OP_convert_u:
                 case OP_coerce_u:
                 L_OP_coerce_u:
-                    if (!isInteger(*sp) || atomInt(*sp) < 0)
-                        *sp = core->uintToAtom(core->atomToUint32(*sp));
+                    *sp = convertAtom(core, OP_convert_u, *sp);
                     DISPATCH();
                 case OP_convert_d:
                 L_OP_convert_d:
                 case OP_coerce_d:
                 L_OP_coerce_d:
-                    if (!isNumber(*sp))
-                        *sp = core->numberAtom(*sp);
+                    *sp = convertAtom(core, OP_convert_d, *sp);
                     DISPATCH();
                 case OP_convert_b:
                 L_OP_convert_b:
@@ -1807,15 +1948,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case OP_urshift:
                 L_OP_urshift: {
                     Atom b = *sp--;
-                    Atom a = *sp;
-                    int32_t x = core->atomToInt32(a);
-                    uint32_t count = uint32_t(core->atomToInt32(b)) & 31;
-                    if (op == OP_lshift)
-                        *sp = core->intToAtom(int32_t(uint32_t(x) << count));
-                    else if (op == OP_rshift)
-                        *sp = core->intToAtom(x >> count);
-                    else
-                        *sp = core->uintToAtom(uint32_t(x) >> count);
+                    *sp = shiftAtoms(core, op, *sp, b);
                     DISPATCH();
                 }
                 case OP_bitand:
@@ -1862,9 +1995,8 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case FOP_cmpbranch_ll:
                 L_FOP_cmpbranch_ll: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
-                    Atom b = op == FOP_cmpbranch_lk ? f.k : regs[f.b];
                     pc = codeStart + f.next;
-                    if (branchTaken(core, f.op, regs[f.a], b))
+                    if (fusedTest(core, f, regs))
                         branch(f.target - int32_t(f.next));
                     DISPATCH();
                 }
@@ -1873,13 +2005,17 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case FOP_arith_ll:
                 L_FOP_arith_ll: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
-                    Atom a = regs[f.a];
-                    Atom b = op == FOP_arith_lk ? f.k : regs[f.b];
                     pc = codeStart + f.next;
-                    Atom r;
-                    if (!intBinaryOp(f.op, a, b, r))
-                        r = binaryOp(core, f.op, a, b);
-                    *++sp = r;
+                    *++sp = fusedArith(core, f, regs);
+                    DISPATCH();
+                }
+                case FOP_arith_lk_set:
+                L_FOP_arith_lk_set:
+                case FOP_arith_ll_set:
+                L_FOP_arith_ll_set: {
+                    const FusedOperands& f = fusedOps[fusedIndex(pc)];
+                    pc = codeStart + f.next;
+                    regs[f.c] = fusedArith(core, f, regs);
                     DISPATCH();
                 }
                 case FOP_arith_k:
@@ -1887,20 +2023,41 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     pc = codeStart + f.next;
                     Atom r;
-                    if (!intBinaryOp(f.op, *sp, f.k, r))
-                        r = binaryOp(core, f.op, *sp, f.k);
+                    if (!intBinaryOp(f.opcode, *sp, f.k, r))
+                        r = binaryOp(core, f.opcode, *sp, f.k);
                     *sp = r;
                     DISPATCH();
                 }
                 case FOP_expr:
-                L_FOP_expr: {
+                L_FOP_expr:
+                case FOP_expr_set:
+                L_FOP_expr_set: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     pc = codeStart + f.next;
                     const ExprItem* items = fusedItems + f.a;
                     double d;
-                    Atom r = numericExpression(items, f.b, regs, d) ? core->doubleToAtom(d)
+                    Atom r = numericExpression(fusedItems + f.steps, regs, d) ? core->doubleToAtom(d)
                                                                     : atomExpression(core, pool, items, f.b, regs);
-                    *++sp = r;
+                    if (op == FOP_expr)
+                        *++sp = r;
+                    else
+                        regs[f.c] = r;
+                    DISPATCH();
+                }
+                case FOP_loop_inc:
+                L_FOP_loop_inc:
+                case FOP_loop:
+                L_FOP_loop: {
+                    const FusedOperands& f = fusedOps[fusedIndex(pc)];
+                    if (op == FOP_loop_inc)
+                        regs[f.c] = core->incrementInt(regs[f.c], f.step == OP_inclocal_i ? 1 : -1);
+                    // The jump back, then the loop's test at its own offset.
+                    if (samplePending(core))
+                        core->sampleCheck();
+                    if (!info->isBuiltin() && core->interruptRequest.load(std::memory_order_relaxed))
+                        core->handleInterruptNow(toplevel, true);
+                    instr = codeStart + f.head;
+                    pc = codeStart + (fusedTest(core, f, regs) ? uint32_t(f.target) : f.next);
                     DISPATCH();
                 }
                 case FOP_getlocal_getprop:
@@ -1921,8 +2078,8 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 L_FOP_getslot: {
                     const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
                     if (!isObject(*sp)) {
-                        op = s.op;
-                        goto* kDispatch[op];
+                        unbindSite(instr, s);
+                        goto* kDispatch[s.opcode];
                     }
                     *sp = loadSlotAt(core, asObj(*sp), s.place, s.sst, s.id);
                     pc = codeStart + s.next;
@@ -1934,10 +2091,10 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     Atom a = regs[s.local];
                     *++sp = a;
                     if (!isObject(a)) {
+                        // The property instruction is unchanged after the getlocal.
                         instr = codeStart + s.site;
                         pc = instr + 1;
-                        op = s.op;
-                        goto* kDispatch[op];
+                        goto* kDispatch[s.opcode];
                     }
                     *sp = loadSlotAt(core, asObj(a), s.place, s.sst, s.id);
                     pc = codeStart + s.next;
@@ -1947,8 +2104,8 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 L_FOP_setslot: {
                     const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
                     if (!isObject(sp[-1])) {
-                        op = s.op;
-                        goto* kDispatch[op];
+                        unbindSite(instr, s);
+                        goto* kDispatch[s.opcode];
                     }
                     storeSlotAt(asObj(sp[-1]), s.place, s.sst, s.id, sp[0], s.exact);
                     sp -= 2;
@@ -1960,10 +2117,10 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
                     Atom* args = sp - s.argc;
                     if (!isObject(*args)) {
-                        op = s.op;
-                        goto* kDispatch[op];
+                        unbindSite(instr, s);
+                        goto* kDispatch[s.opcode];
                     }
-                    const bool isVoid = s.op == OP_callpropvoid;
+                    const bool isVoid = s.opcode == OP_callpropvoid;
                     pc = codeStart + s.next;
                     Atom r = asObj(*args)->vtable.value()->methodAt(s.id)->coerceEnter(int32_t(s.argc), args);
                     sp = args;
@@ -2029,6 +2186,7 @@ do_return:
 #undef getStaticProperty
 #undef callOperands
 #undef DISPATCH
+#undef op
 }
 
 } // namespace skarvel
