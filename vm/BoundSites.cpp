@@ -109,16 +109,18 @@ void BoundSitesWriter::writeOp1(FrameState* state, const uint8_t* pc, int32_t op
 void BoundSitesWriter::writeMethodCall(FrameState* state, const uint8_t* pc, int32_t opcode, MethodInfo* method,
                                        uint32_t dispId, uint32_t argc, Traits* type) {
     const uint8_t* next;
-    if (codeStart_ && (opcode == OP_callproperty || opcode == OP_callpropvoid) && *pc == opcode &&
-        staticName(pc, next)) {
+    bool call = opcode == OP_callproperty || opcode == OP_callpropvoid;
+    bool accessor = (opcode == OP_getproperty && argc == 0) || (opcode == OP_setproperty && argc == 1);
+    if (codeStart_ && (call || accessor) && *pc == opcode && staticName(pc, next)) {
         Traits* t = state->value(state->sp() - int32_t(argc)).traits;
         // Math calls may be bound to a typed variant under another name; the
         // interpreter calls the one the name stands for.
         BuiltinTraits* bt = method_->pool()->core->traits;
         if (t && !t->isInterface() && !(bt && t == bt->math_ctraits)) {
-            PoolObject::readU30(next); // the argument count
+            if (call)
+                PoolObject::readU30(next); // the argument count
             BoundSite site{};
-            site.kind = BoundSite::kCall;
+            site.kind = call ? BoundSite::kCall : opcode == OP_getproperty ? BoundSite::kGetter : BoundSite::kSetter;
             site.id = dispId;
             site.argc = argc;
             add(site, pc, next);
@@ -175,6 +177,15 @@ void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
         BoundSite* s = sites->find(in.offset);
         if (!s || s->site != in.offset || s->opcode != in.op || s->next != in.offset + in.length)
             continue;
+        if (s->kind == BoundSite::kGetter && i > 0 && taken[insns[i - 1].offset] == kStart &&
+            copy[insns[i - 1].offset] == FOP_getlocal_getprop) {
+            // A call costs more than a dispatch: the fused pair becomes the
+            // getlocal and this site again.
+            const DecodedInstruction& prev = insns[i - 1];
+            std::memcpy(copy + prev.offset, code + prev.offset, s->next - prev.offset);
+            for (uint32_t b = prev.offset; b < prev.offset + 3; b++)
+                taken[b] = kFree;
+        }
         if (s->kind == BoundSite::kGetSlot && i > 0 && !target[in.offset]) {
             // getlocal; getproperty: as one, in place of the fused pair if there is one.
             const DecodedInstruction& prev = insns[i - 1];
@@ -191,9 +202,8 @@ void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
         }
         if (taken[in.offset])
             continue;
-        copy[in.offset] = s->kind == BoundSite::kGetSlot   ? FOP_getslot
-                          : s->kind == BoundSite::kSetSlot ? FOP_setslot
-                                                           : FOP_callmethod;
+        static constexpr uint8_t kOpcodes[] = {FOP_getslot, FOP_setslot, FOP_callmethod, FOP_getter, FOP_setter};
+        copy[in.offset] = kOpcodes[s->kind];
     }
 }
 

@@ -26,15 +26,17 @@ enum BoundOpcode : uint8_t {
     FOP_getlocal_getslot = 0xE1, // getlocal a; getproperty of a slot
     FOP_setslot = 0xE2,
     FOP_callmethod = 0xE3,
+    FOP_getter = 0xE4, // getproperty of a getter
+    FOP_setter = 0xE5, // setproperty of a setter
 };
 
 struct BoundSite {
-    enum Kind : uint8_t { kGetSlot, kSetSlot, kCall };
+    enum Kind : uint8_t { kGetSlot, kSetSlot, kCall, kGetter, kSetter };
     Kind kind;
     uint8_t opcode; // the instruction's own opcode
     uint8_t sst;    // slot storage form
     uint8_t exact;  // slot store: the value already has the slot's type
-    uint32_t id;    // slot index or dispatch id
+    uint32_t id;    // slot index, or the dispatch id of a method or accessor
     uint32_t place; // byte offset of the slot in the object
     uint32_t argc;
     uint32_t site;  // offset of the property instruction

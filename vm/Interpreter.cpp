@@ -967,7 +967,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_FOP_getslot, &&L_FOP_getlocal_getslot, &&L_FOP_setslot, &&L_FOP_callmethod,
-        &&L_default, &&L_default, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
+        &&L_FOP_getter, &&L_FOP_setter, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
         &&L_FOP_loop, &&L_FOP_loop_inc, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_OP_debug,
         &&L_OP_debugline, &&L_OP_debugfile, &&L_OP_bkptline, &&L_OP_timestamp,
@@ -2128,6 +2128,31 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         sp--;
                     else
                         *sp = r;
+                    DISPATCH();
+                }
+
+                case FOP_getter:
+                L_FOP_getter: {
+                    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
+                    if (!isObject(*sp)) {
+                        unbindSite(instr, s);
+                        goto* kDispatch[s.opcode];
+                    }
+                    pc = codeStart + s.next;
+                    *sp = asObj(*sp)->vtable.value()->methodAt(s.id)->coerceEnter(0, sp);
+                    DISPATCH();
+                }
+                case FOP_setter:
+                L_FOP_setter: {
+                    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
+                    if (!isObject(sp[-1])) {
+                        unbindSite(instr, s);
+                        goto* kDispatch[s.opcode];
+                    }
+                    pc = codeStart + s.next;
+                    Atom* args = sp - 1;
+                    asObj(*args)->vtable.value()->methodAt(s.id)->coerceEnter(1, args);
+                    sp -= 2;
                     DISPATCH();
                 }
 
