@@ -98,7 +98,7 @@ void BoundSitesWriter::writeOp1(FrameState* state, const uint8_t* pc, int32_t op
                 add(site, pc, next);
         } else if (opcode == OP_setslot && (*pc == OP_setproperty || *pc == OP_initproperty) && staticName(pc, next)) {
             site.kind = BoundSite::kSetSlot;
-            site.exact = coerced_ == state->sp() && !coerceChanges_;
+            site.flags = coerced_ == state->sp() && !coerceChanges_ ? BoundSite::kExact : 0;
             if (slotPlace(state->value(state->sp() - 1).traits, operand - 1, site))
                 add(site, pc, next);
         }
@@ -120,7 +120,8 @@ void BoundSitesWriter::writeMethodCall(FrameState* state, const uint8_t* pc, int
             if (call)
                 PoolObject::readU30(next); // the argument count
             BoundSite site{};
-            site.kind = call ? BoundSite::kCall : opcode == OP_getproperty ? BoundSite::kGetter : BoundSite::kSetter;
+            site.kind = BoundSite::kCall;
+            site.flags = opcode == OP_callpropvoid || opcode == OP_setproperty ? BoundSite::kNoResult : 0;
             site.id = dispId;
             site.argc = argc;
             add(site, pc, next);
@@ -140,22 +141,6 @@ void BoundSitesWriter::attach() {
 }
 
 // ---- rewriting the working copy --------------------------------------------------------------
-
-namespace {
-
-bool localOf(const DecodedInstruction& in, uint32_t& r) {
-    if (in.op >= OP_getlocal0 && in.op <= OP_getlocal3) {
-        r = uint32_t(in.op - OP_getlocal0);
-        return true;
-    }
-    if (in.op == OP_getlocal) {
-        r = in.imm30;
-        return true;
-    }
-    return false;
-}
-
-} // namespace
 
 void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
                        const std::vector<DecodedInstruction>& insns, const std::vector<uint8_t>& target) {
@@ -177,8 +162,8 @@ void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
         BoundSite* s = sites->find(in.offset);
         if (!s || s->site != in.offset || s->opcode != in.op || s->next != in.offset + in.length)
             continue;
-        if (s->kind == BoundSite::kGetter && i > 0 && taken[insns[i - 1].offset] == kStart &&
-            copy[insns[i - 1].offset] == FOP_getlocal_getprop) {
+        bool getter = s->kind == BoundSite::kCall && s->opcode == OP_getproperty;
+        if (getter && i > 0 && taken[insns[i - 1].offset] == kStart && copy[insns[i - 1].offset] == FOP_getlocal_getprop) {
             // A call costs more than a dispatch: the fused pair becomes the
             // getlocal and this site again.
             const DecodedInstruction& prev = insns[i - 1];
@@ -189,20 +174,20 @@ void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
         if (s->kind == BoundSite::kGetSlot && i > 0 && !target[in.offset]) {
             // getlocal; getproperty: as one, in place of the fused pair if there is one.
             const DecodedInstruction& prev = insns[i - 1];
-            uint32_t r;
+            bool getlocal = prev.op == OP_getlocal || (prev.op >= OP_getlocal0 && prev.op <= OP_getlocal3);
             bool pairFused = taken[prev.offset] == kStart && copy[prev.offset] == FOP_getlocal_getprop;
             bool free = taken[prev.offset] == kFree && taken[in.offset] == kFree;
-            if (localOf(prev, r) && (pairFused || free)) {
+            if (getlocal && (pairFused || free)) {
                 std::memcpy(copy + prev.offset, code + prev.offset, s->next - prev.offset);
                 copy[prev.offset] = FOP_getlocal_getslot;
-                s->local = r;
+                s->local = prev.op == OP_getlocal ? prev.imm30 : uint32_t(prev.op - OP_getlocal0);
                 sites->alias(prev.offset, in.offset);
                 continue;
             }
         }
         if (taken[in.offset])
             continue;
-        static constexpr uint8_t kOpcodes[] = {FOP_getslot, FOP_setslot, FOP_callmethod, FOP_getter, FOP_setter};
+        static constexpr uint8_t kOpcodes[] = {FOP_getslot, FOP_setslot, FOP_callmethod};
         copy[in.offset] = kOpcodes[s->kind];
     }
 }

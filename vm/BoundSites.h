@@ -25,17 +25,19 @@ enum BoundOpcode : uint8_t {
     FOP_getslot = 0xE0,
     FOP_getlocal_getslot = 0xE1, // getlocal a; getproperty of a slot
     FOP_setslot = 0xE2,
-    FOP_callmethod = 0xE3,
-    FOP_getter = 0xE4, // getproperty of a getter
-    FOP_setter = 0xE5, // setproperty of a setter
+    FOP_callmethod = 0xE3, // also a getter's getproperty and a setter's setproperty
 };
 
 struct BoundSite {
-    enum Kind : uint8_t { kGetSlot, kSetSlot, kCall, kGetter, kSetter };
+    enum Kind : uint8_t { kGetSlot, kSetSlot, kCall };
+    enum Flags : uint8_t {
+        kExact = 1,    // slot store: the value already has the slot's type
+        kNoResult = 2, // call: callpropvoid or a setter
+    };
     Kind kind;
     uint8_t opcode; // the instruction's own opcode
     uint8_t sst;    // slot storage form
-    uint8_t exact;  // slot store: the value already has the slot's type
+    uint8_t flags;
     uint32_t id;    // slot index, or the dispatch id of a method or accessor
     uint32_t place; // byte offset of the slot in the object
     uint32_t argc;

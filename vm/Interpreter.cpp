@@ -967,7 +967,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_FOP_getslot, &&L_FOP_getlocal_getslot, &&L_FOP_setslot, &&L_FOP_callmethod,
-        &&L_FOP_getter, &&L_FOP_setter, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
+        &&L_default, &&L_default, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
         &&L_FOP_loop, &&L_FOP_loop_inc, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_OP_debug,
         &&L_OP_debugline, &&L_OP_debugfile, &&L_OP_bkptline, &&L_OP_timestamp,
@@ -2073,14 +2073,16 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
 
                 // Sites the verifier bound to a slot or method of the
                 // receiver's declared type; other receivers take the
-                // instruction's own path.
+                // instruction's own path, which from then on runs there.
+#define boundSite(s, depth)                                                                                     \
+    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));                                  \
+    if (!isObject(sp[-int32_t(depth)])) {                                                                      \
+        unbindSite(instr, s);                                                                                   \
+        goto* kDispatch[s.opcode];                                                                              \
+    }
                 case FOP_getslot:
                 L_FOP_getslot: {
-                    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
-                    if (!isObject(*sp)) {
-                        unbindSite(instr, s);
-                        goto* kDispatch[s.opcode];
-                    }
+                    boundSite(s, 0);
                     *sp = loadSlotAt(core, asObj(*sp), s.place, s.sst, s.id);
                     pc = codeStart + s.next;
                     DISPATCH();
@@ -2102,59 +2104,28 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 }
                 case FOP_setslot:
                 L_FOP_setslot: {
-                    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
-                    if (!isObject(sp[-1])) {
-                        unbindSite(instr, s);
-                        goto* kDispatch[s.opcode];
-                    }
-                    storeSlotAt(asObj(sp[-1]), s.place, s.sst, s.id, sp[0], s.exact);
+                    boundSite(s, 1);
+                    storeSlotAt(asObj(sp[-1]), s.place, s.sst, s.id, sp[0], s.flags & BoundSite::kExact);
                     sp -= 2;
                     pc = codeStart + s.next;
                     DISPATCH();
                 }
+                // Methods, getters (no arguments) and setters (one, no result).
                 case FOP_callmethod:
                 L_FOP_callmethod: {
-                    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
+                    boundSite(s, s.argc);
                     Atom* args = sp - s.argc;
-                    if (!isObject(*args)) {
-                        unbindSite(instr, s);
-                        goto* kDispatch[s.opcode];
-                    }
-                    const bool isVoid = s.opcode == OP_callpropvoid;
+                    const bool noResult = s.flags & BoundSite::kNoResult;
                     pc = codeStart + s.next;
                     Atom r = asObj(*args)->vtable.value()->methodAt(s.id)->coerceEnter(int32_t(s.argc), args);
                     sp = args;
-                    if (isVoid)
+                    if (noResult)
                         sp--;
                     else
                         *sp = r;
                     DISPATCH();
                 }
-
-                case FOP_getter:
-                L_FOP_getter: {
-                    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
-                    if (!isObject(*sp)) {
-                        unbindSite(instr, s);
-                        goto* kDispatch[s.opcode];
-                    }
-                    pc = codeStart + s.next;
-                    *sp = asObj(*sp)->vtable.value()->methodAt(s.id)->coerceEnter(0, sp);
-                    DISPATCH();
-                }
-                case FOP_setter:
-                L_FOP_setter: {
-                    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
-                    if (!isObject(sp[-1])) {
-                        unbindSite(instr, s);
-                        goto* kDispatch[s.opcode];
-                    }
-                    pc = codeStart + s.next;
-                    Atom* args = sp - 1;
-                    asObj(*args)->vtable.value()->methodAt(s.id)->coerceEnter(1, args);
-                    sp -= 2;
-                    DISPATCH();
-                }
+#undef boundSite
 
                 default:
                 L_default:
