@@ -163,7 +163,8 @@ void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
         if (!s || s->site != in.offset || s->opcode != in.op || s->next != in.offset + in.length)
             continue;
         bool getter = s->kind == BoundSite::kCall && s->opcode == OP_getproperty;
-        if (getter && i > 0 && taken[insns[i - 1].offset] == kStart && copy[insns[i - 1].offset] == FOP_getlocal_getprop) {
+        uint32_t before = i > 0 ? insns[i - 1].offset : 0;
+        if (getter && i > 0 && taken[before] == kStart && copy[before] == FOP_getlocal_getprop) {
             // A call costs more than a dispatch: the fused pair becomes the
             // getlocal and this site again.
             const DecodedInstruction& prev = insns[i - 1];
