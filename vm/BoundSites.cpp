@@ -9,6 +9,7 @@
 #include "vm/Multiname.h"
 #include "vm/Opcodes.h"
 #include "vm/PoolObject.h"
+#include "vm/ScriptObject.h"
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
 
@@ -27,6 +28,11 @@ BoundSites* BoundSites::create(QzGC::GC* gc, const std::vector<BoundSite>& sites
         if (sites[i].site < codeLength)
             b->index()[sites[i].site] = uint32_t(first + i * sizeof(BoundSite));
     return b;
+}
+
+bool placeMatches(ScriptObject* obj, const BoundSite& site) {
+    TraitsBindings* tb = obj->traits()->getTraitsBindings();
+    return site.id < tb->slotCount() && tb->getSlotOffset(site.id) == site.place && tb->getSlotSST(site.id) == site.sst;
 }
 
 // ---- collecting ------------------------------------------------------------------------------

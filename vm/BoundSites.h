@@ -10,6 +10,7 @@
 #include "vm/CodeWriter.h"
 #include "vm/OpcodePrinter.h"
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -99,6 +100,14 @@ private:
     int64_t coerced_ = -1;
     bool coerceChanges_ = false;
 };
+
+// Whether slot `site` is where `obj`'s own layout has it.
+bool placeMatches(ScriptObject* obj, const BoundSite& site);
+// Debug builds check every bound slot access against the receiver's layout.
+inline ScriptObject* checkedPlace(ScriptObject* obj, [[maybe_unused]] const BoundSite& site) {
+    assert(placeMatches(obj, site));
+    return obj;
+}
 
 // Puts the instruction's own opcode back at the bound site `at` of a working
 // copy: a receiver the binding does not cover has been seen there, and the

@@ -2083,7 +2083,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case FOP_getslot:
                 L_FOP_getslot: {
                     boundSite(s, 0);
-                    *sp = loadSlotAt(core, asObj(*sp), s.place, s.sst, s.id);
+                    *sp = loadSlotAt(core, checkedPlace(asObj(*sp), s), s.place, s.sst, s.id);
                     pc = codeStart + s.next;
                     DISPATCH();
                 }
@@ -2098,14 +2098,15 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         pc = instr + 1;
                         goto* kDispatch[s.opcode];
                     }
-                    *sp = loadSlotAt(core, asObj(a), s.place, s.sst, s.id);
+                    *sp = loadSlotAt(core, checkedPlace(asObj(a), s), s.place, s.sst, s.id);
                     pc = codeStart + s.next;
                     DISPATCH();
                 }
                 case FOP_setslot:
                 L_FOP_setslot: {
                     boundSite(s, 1);
-                    storeSlotAt(asObj(sp[-1]), s.place, s.sst, s.id, sp[0], s.flags & BoundSite::kExact);
+                    ScriptObject* obj = checkedPlace(asObj(sp[-1]), s);
+                    storeSlotAt(obj, s.place, s.sst, s.id, sp[0], s.flags & BoundSite::kExact);
                     sp -= 2;
                     pc = codeStart + s.next;
                     DISPATCH();
