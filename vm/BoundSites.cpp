@@ -148,6 +148,15 @@ void BoundSitesWriter::attach() {
 
 // ---- rewriting the working copy --------------------------------------------------------------
 
+namespace {
+
+bool isGetlocal(uint8_t op) { return op == OP_getlocal || (op >= OP_getlocal0 && op <= OP_getlocal3); }
+uint32_t localOf(const DecodedInstruction& in) {
+    return in.op == OP_getlocal ? in.imm30 : uint32_t(in.op - OP_getlocal0);
+}
+
+} // namespace
+
 void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
                        const std::vector<DecodedInstruction>& insns, const std::vector<uint8_t>& target) {
     if (!sites)
@@ -178,16 +187,29 @@ void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
             for (uint32_t b = prev.offset; b < prev.offset + 3; b++)
                 taken[b] = kFree;
         }
+        if (s->kind == BoundSite::kGetSlot && i > 1 && !target[in.offset] && !target[insns[i - 1].offset] &&
+            insns[i - 1].op == OP_dup && isGetlocal(insns[i - 2].op)) {
+            // getlocal; dup; getproperty: the receiver of a compound assignment.
+            const DecodedInstruction& first = insns[i - 2];
+            bool free = true;
+            for (uint32_t b = first.offset; b < in.offset + 1; b++)
+                free = free && taken[b] == kFree;
+            if (free) {
+                copy[first.offset] = FOP_getlocal_dup_getslot;
+                s->local = localOf(first);
+                sites->alias(first.offset, in.offset);
+                continue;
+            }
+        }
         if (s->kind == BoundSite::kGetSlot && i > 0 && !target[in.offset]) {
             // getlocal; getproperty: as one, in place of the fused pair if there is one.
             const DecodedInstruction& prev = insns[i - 1];
-            bool getlocal = prev.op == OP_getlocal || (prev.op >= OP_getlocal0 && prev.op <= OP_getlocal3);
             bool pairFused = taken[prev.offset] == kStart && copy[prev.offset] == FOP_getlocal_getprop;
             bool free = taken[prev.offset] == kFree && taken[in.offset] == kFree;
-            if (getlocal && (pairFused || free)) {
+            if (isGetlocal(prev.op) && (pairFused || free)) {
                 std::memcpy(copy + prev.offset, code + prev.offset, s->next - prev.offset);
                 copy[prev.offset] = FOP_getlocal_getslot;
-                s->local = prev.op == OP_getlocal ? prev.imm30 : uint32_t(prev.op - OP_getlocal0);
+                s->local = localOf(prev);
                 sites->alias(prev.offset, in.offset);
                 continue;
             }

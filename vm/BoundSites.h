@@ -27,6 +27,7 @@ enum BoundOpcode : uint8_t {
     FOP_getlocal_getslot = 0xE1, // getlocal a; getproperty of a slot
     FOP_setslot = 0xE2,
     FOP_callmethod = 0xE3, // also a getter's getproperty and a setter's setproperty
+    FOP_getlocal_dup_getslot = 0xE4, // getlocal a; dup; getproperty of a slot
 };
 
 struct BoundSite {
@@ -44,7 +45,7 @@ struct BoundSite {
     uint32_t argc;
     uint32_t site;  // offset of the property instruction
     uint32_t next;  // offset after it
-    uint32_t local; // FOP_getlocal_getslot: the register
+    uint32_t local; // FOP_getlocal_getslot, FOP_getlocal_dup_getslot: the register
 };
 
 // One collected, pointer-free block: header, an index from code offset to

@@ -516,7 +516,7 @@ inline VTable* vtableOf(Toplevel* toplevel, Atom a) {
 
 // A read of slot `slot`, at byte `place` in `obj` in storage form `sst`, as
 // ScriptObject::getSlotAtom does it.
-inline Atom loadSlotAt(AvmCore* core, ScriptObject* obj, uint32_t place, uint32_t sst, uint32_t slot) {
+QEL_INLINE inline Atom loadSlotAt(AvmCore* core, ScriptObject* obj, uint32_t place, uint32_t sst, uint32_t slot) {
     const char* p = reinterpret_cast<const char*>(obj) + place;
     switch (sst) {
     case SST_atom:
@@ -541,7 +541,7 @@ inline Atom loadSlot(AvmCore* core, ScriptObject* obj, const PropertyCache::Entr
 // A slot write: numbers already of the slot's kind are stored directly, and
 // so are references when `exact` (the value is known to have the slot's
 // type); anything else converts through the object.
-inline void storeSlotAt(ScriptObject* obj, uint32_t place, uint32_t sst, uint32_t slot, Atom value,
+QEL_INLINE inline void storeSlotAt(ScriptObject* obj, uint32_t place, uint32_t sst, uint32_t slot, Atom value,
                         bool exact = false) {
     char* p = reinterpret_cast<char*>(obj) + place;
     if (sst == SST_int32 && isInteger(value)) {
@@ -967,7 +967,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_FOP_getslot, &&L_FOP_getlocal_getslot, &&L_FOP_setslot, &&L_FOP_callmethod,
-        &&L_default, &&L_default, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
+        &&L_FOP_getlocal_dup_getslot, &&L_default, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
         &&L_FOP_loop, &&L_FOP_loop_inc, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_OP_debug,
         &&L_OP_debugline, &&L_OP_debugfile, &&L_OP_bkptline, &&L_OP_timestamp,
@@ -2094,6 +2094,22 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     *++sp = a;
                     if (!isObject(a)) {
                         // The property instruction is unchanged after the getlocal.
+                        instr = codeStart + s.site;
+                        pc = instr + 1;
+                        goto* kDispatch[s.opcode];
+                    }
+                    *sp = loadSlotAt(core, checkedPlace(asObj(a), s), s.place, s.sst, s.id);
+                    pc = codeStart + s.next;
+                    DISPATCH();
+                }
+                case FOP_getlocal_dup_getslot:
+                L_FOP_getlocal_dup_getslot: {
+                    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
+                    Atom a = regs[s.local];
+                    sp += 2;
+                    sp[-1] = a;
+                    sp[0] = a;
+                    if (!isObject(a)) {
                         instr = codeStart + s.site;
                         pc = instr + 1;
                         goto* kDispatch[s.opcode];
