@@ -2103,21 +2103,10 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     DISPATCH();
                 }
                 case FOP_getlocal_dup_getslot:
-                L_FOP_getlocal_dup_getslot: {
-                    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
-                    Atom a = regs[s.local];
-                    sp += 2;
-                    sp[-1] = a;
-                    sp[0] = a;
-                    if (!isObject(a)) {
-                        instr = codeStart + s.site;
-                        pc = instr + 1;
-                        goto* kDispatch[s.opcode];
-                    }
-                    *sp = loadSlotAt(core, checkedPlace(asObj(a), s), s.place, s.sst, s.id);
-                    pc = codeStart + s.next;
-                    DISPATCH();
-                }
+                L_FOP_getlocal_dup_getslot:
+                    // The receiver once here and once more as the pair.
+                    *++sp = regs[info->boundSites()->at(uint32_t(instr - codeStart)).local];
+                    goto L_FOP_getlocal_getslot;
                 case FOP_setslot:
                 L_FOP_setslot: {
                     boundSite(s, 1);
