@@ -72,10 +72,7 @@ bool atomToBoolean(Atom a) {
     }
 }
 
-int32_t doubleToInt32(double d) {
-    // Values strictly inside the int32 range convert directly.
-    if (d > -2147483649.0 && d < 2147483648.0)
-        return int32_t(d);
+int32_t doubleToInt32Slow(double d) {
     if (!std::isfinite(d))
         return 0;
     // Below 2^63 the int64 truncation is exact and wraps to the same low 32 bits.

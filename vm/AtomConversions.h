@@ -28,7 +28,11 @@ inline Atom booleanAtom(Atom a) { return booleanToAtom(atomToBoolean(a)); }
 
 // ToInt32 and ToUint32 with an explicit modulo-2^32 wrap (the conversion of
 // an out-of-range double to an integer is undefined in C++).
-int32_t doubleToInt32(double d);
+// ToInt32 of a double; values strictly inside the int32 range convert inline.
+int32_t doubleToInt32Slow(double d);
+inline int32_t doubleToInt32(double d) {
+    return d > -2147483649.0 && d < 2147483648.0 ? int32_t(d) : doubleToInt32Slow(d);
+}
 inline uint32_t doubleToUint32(double d) { return uint32_t(doubleToInt32(d)); }
 int32_t atomToInt32(Atom a);
 inline uint32_t atomToUint32(Atom a) { return uint32_t(atomToInt32(a)); }

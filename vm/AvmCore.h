@@ -10,6 +10,7 @@
 #include "gc/GCObserver.h"
 #include "gc/GCRoot.h"
 #include "vm/Atom.h"
+#include "vm/AtomConversions.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/InternTables.h"
 #include "vm/Namespace.h"
@@ -236,17 +237,28 @@ public:
     // ---- Conversions (every atom kind) ----------------------------------------
     String* atomToString(Atom a);
     String* string(Atom a) { return atomToString(a); }
-    double atomToNumber(Atom a);
+    double atomToNumber(Atom a) {
+        if (isInteger(a))
+            return atomInt(a);
+        if (isDouble(a))
+            return atomDouble(a);
+        return atomToNumberSlow(a);
+    }
+    double atomToNumberSlow(Atom a);
     double number(Atom a) { return atomToNumber(a); }
     Atom numberAtom(Atom a);
     static bool atomToBoolean(Atom a);
     static bool boolean(Atom a) { return atomToBoolean(a); }
     static Atom booleanAtom(Atom a) { return booleanToAtom(atomToBoolean(a)); }
-    int32_t atomToInt32(Atom a) { return (isInteger(a) || isBoolean(a)) ? atomInt(a) : doubleToInt32(atomToNumber(a)); }
+    int32_t atomToInt32(Atom a) {
+        if (isInteger(a) || isBoolean(a))
+            return atomInt(a);
+        return skarvel::doubleToInt32(atomToNumber(a));
+    }
     int32_t integer(Atom a) { return atomToInt32(a); }
     uint32_t atomToUint32(Atom a) { return uint32_t(atomToInt32(a)); }
     uint32_t toUInt32(Atom a) { return atomToUint32(a); }
-    static int32_t doubleToInt32(double d);
+    static int32_t doubleToInt32(double d) { return skarvel::doubleToInt32(d); }
     // ToPrimitive: an object's defaultValue (no hint: number), else the atom.
     Atom primitive(Atom a);
     String* typeOf(Atom a);

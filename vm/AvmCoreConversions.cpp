@@ -35,7 +35,6 @@ bool stringEquals(Atom a, Atom b) { return a == b || String::equals(asString(a),
 
 } // namespace
 
-int32_t AvmCore::doubleToInt32(double d) { return skarvel::doubleToInt32(d); }
 
 Atom AvmCore::defaultValueOf(Atom object) { return asObject(object)->defaultValue(); }
 
@@ -79,7 +78,7 @@ String* AvmCore::internAtom(Atom a) {
     }
 }
 
-double AvmCore::atomToNumber(Atom a) {
+double AvmCore::atomToNumberSlow(Atom a) {
     for (;;) {
         if (isObject(a)) {
             a = defaultValueOf(a);

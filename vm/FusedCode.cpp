@@ -94,19 +94,27 @@ bool localOf(const Insn& in, uint32_t& r) {
     return false;
 }
 
-bool intConstantOf(const Insn& in, PoolObject* pool, Atom& k) {
-    int32_t v;
+// The value an int or uint constant instruction pushes.
+bool integerValueOf(const Insn& in, PoolObject* pool, int64_t& v) {
     if (in.op == OP_pushbyte)
         v = int8_t(uint8_t(in.imm8));
     else if (in.op == OP_pushshort)
         v = int16_t(uint16_t(in.imm30));
     else if (in.op == OP_pushint && in.imm30 < pool->cpool_int.length())
         v = pool->cpool_int.get(in.imm30);
+    else if (in.op == OP_pushuint && in.imm30 < pool->cpool_uint.length())
+        v = pool->cpool_uint.get(in.imm30);
     else
         return false;
-    if (!atomIsIntRange(v))
+    return true;
+}
+
+// An int constant that is an int atom.
+bool intConstantOf(const Insn& in, PoolObject* pool, Atom& k) {
+    int64_t v;
+    if (!integerValueOf(in, pool, v) || !atomIsIntRange(v))
         return false;
-    k = makeIntAtom(v);
+    k = makeIntAtom(int32_t(v));
     return true;
 }
 
@@ -230,13 +238,13 @@ bool setLocalOf(const Insn& in, uint32_t& r) {
 // The expression leaf `in` stands for, if it is one.
 bool exprLeaf(const Insn& in, PoolObject* pool, ExprItem& item) {
     uint32_t r;
-    Atom k;
     if (localOf(in, r)) {
         item = {ExprItem::kLocal, 0, kStepLocal, r, 0, 0};
         return true;
     }
-    if (intConstantOf(in, pool, k)) {
-        item = {ExprItem::kInt, 0, kStepConstant, 0, double(atomInt(k)), 0};
+    int64_t v;
+    if (integerValueOf(in, pool, v)) {
+        item = {ExprItem::kInt, 0, kStepConstant, 0, double(v), 0};
         return true;
     }
     if (in.op == OP_pushdouble && in.imm30 < pool->cpool_double.length()) {
@@ -340,7 +348,7 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
         out.clear();
         size_t best = 0, bestItems = 0;
         uint32_t depth = 0, leaves = 0, ops = 0;
-        bool number = false; // a double constant or a division: not int arithmetic
+        bool number = false; // a double constant, a wide int one or a division: not int arithmetic
         for (size_t j = first; j < insns.size() && out.size() < FusedCode::kMaxItems; j++) {
             if (j > first && target[insns[j].offset])
                 break;
@@ -349,7 +357,8 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
                 if (++depth > FusedCode::kMaxDepth)
                     break;
                 leaves++;
-                number |= item.kind == ExprItem::kDouble;
+                // An int constant beyond the int atoms makes wide values too.
+                number |= item.kind == ExprItem::kDouble || !atomIsIntRange(int64_t(item.value));
             } else if (isExprOp(insns[j].op) && depth >= 2) {
                 depth--;
                 // Int bitwise steps box nothing: they do not make an expression worth fusing.
@@ -439,6 +448,11 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
         }
         if (n >= 2 && intConstantOf(insns[i], pool, k) && isFusableArith(insns[i + 1].op)) {
             f.k = k;
+            if (storedAt(i + 2, f.c) && fuse(i, 3, FOP_arith_k_set, f)) {
+                ops.back().opcode = insns[i + 1].op;
+                i += 2;
+                continue;
+            }
             if (fuse(i, 2, FOP_arith_k, f)) {
                 i += 1;
                 continue;
@@ -473,6 +487,38 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
         loop.step = in.op;
         if (counted)
             i++;
+    }
+
+    // The common operations get an opcode of their own.
+    for (const Insn& in : insns) {
+        uint8_t& fop = copy[in.offset];
+        int form;
+        if (fop == FOP_arith_lk || fop == FOP_arith_ll)
+            form = FOP_add_l;
+        else if (fop == FOP_arith_lk_set || fop == FOP_arith_ll_set)
+            form = FOP_add_l_set;
+        else if (fop == FOP_arith_k)
+            form = FOP_add_k;
+        else if (fop == FOP_arith_k_set)
+            form = FOP_add_k_set;
+        else
+            continue;
+        switch (ops[fusedIndex(&fop + 1)].opcode) {
+        case OP_add:
+            fop = uint8_t(form);
+            break;
+        case OP_subtract:
+            fop = uint8_t(form + 1);
+            break;
+        case OP_multiply:
+            fop = uint8_t(form + 2);
+            break;
+        case OP_bitand:
+            fop = uint8_t(form + 3);
+            break;
+        default:
+            break;
+        }
     }
 
     rewriteBoundSites(bound, code, copy.data(), insns, target);

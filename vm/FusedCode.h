@@ -30,12 +30,13 @@ enum FusedOpcode : uint8_t {
     // getlocal a; push int k; <binary op>   and   getlocal a; getlocal b; <binary op>
     FOP_arith_lk = 0xF8,
     FOP_arith_ll = 0xF9,
-    // push int k; <binary op>
+    // push int k; <binary op>; and the same stored into a local
     FOP_arith_k = 0xFA,
+    FOP_arith_k_set = 0xEC,
     // getlocal a; getproperty name (a compile-time name)
     FOP_getlocal_getprop = 0xFB,
-    // an arithmetic expression of locals and number constants: + - * / and
-    // the bitwise operations, with number conversions between
+    // an expression of locals and number constants: + - * /, the bitwise
+    // operations and the number conversions
     FOP_expr = 0xFC,
     // the same, stored into a local
     FOP_expr_set = 0xFD,
@@ -47,6 +48,25 @@ enum FusedOpcode : uint8_t {
     // worked out here and the jump goes straight to where it leads.
     FOP_loop = 0xE8,
     FOP_loop_inc = 0xE9,
+    // The fused operations above for add, subtract, multiply and bitand,
+    // one opcode per operation: a local and a local or a constant, pushed or
+    // stored; the stack's top and a constant, left there or stored.
+    FOP_add_l = 0xB6,
+    FOP_subtract_l,
+    FOP_multiply_l,
+    FOP_bitand_l,
+    FOP_add_l_set,
+    FOP_subtract_l_set,
+    FOP_multiply_l_set,
+    FOP_bitand_l_set,
+    FOP_add_k = 0xC8,
+    FOP_subtract_k,
+    FOP_multiply_k,
+    FOP_bitand_k,
+    FOP_add_k_set,
+    FOP_subtract_k_set,
+    FOP_multiply_k_set,
+    FOP_bitand_k_set,
 };
 
 // What one item of an expression does when it is worked out in doubles.

@@ -305,11 +305,6 @@ QEL_INLINE inline Atom convertAtom(AvmCore* core, uint32_t op, Atom a) {
     }
 }
 
-// ToInt32 of a double, with the common in-range case inline.
-QEL_INLINE inline int32_t toInt32(double d) {
-    return d > -2147483649.0 && d < 2147483648.0 ? int32_t(d) : AvmCore::doubleToInt32(d);
-}
-
 // A fused expression. When every local it reads holds a number, it is
 // worked out in doubles and boxed once: each step of the instructions rounds
 // to a double too, and an int result takes the int form either way.
@@ -416,22 +411,22 @@ constant:
     ARITH_STEPS(LocalConstant, LOAD_LOCAL(item->index, a), b = item->value, PUSHED)
     ARITH_STEPS(ConstantLocal, a = item->value, LOAD_LOCAL(item->index, b), PUSHED)
 bitAnd:
-    BINARY_STEP(double(toInt32(a) & toInt32(b)));
+    BINARY_STEP(double(doubleToInt32(a) & doubleToInt32(b)));
 bitOr:
-    BINARY_STEP(double(toInt32(a) | toInt32(b)));
+    BINARY_STEP(double(doubleToInt32(a) | doubleToInt32(b)));
 bitXor:
-    BINARY_STEP(double(toInt32(a) ^ toInt32(b)));
+    BINARY_STEP(double(doubleToInt32(a) ^ doubleToInt32(b)));
 leftShift:
-    BINARY_STEP(double(int32_t(uint32_t(toInt32(a)) << (uint32_t(toInt32(b)) & 31))));
+    BINARY_STEP(double(int32_t(uint32_t(doubleToInt32(a)) << (uint32_t(doubleToInt32(b)) & 31))));
 rightShift:
-    BINARY_STEP(double(toInt32(a) >> (uint32_t(toInt32(b)) & 31)));
+    BINARY_STEP(double(doubleToInt32(a) >> (uint32_t(doubleToInt32(b)) & 31)));
 unsignedRightShift:
-    BINARY_STEP(double(uint32_t(toInt32(a)) >> (uint32_t(toInt32(b)) & 31)));
+    BINARY_STEP(double(uint32_t(doubleToInt32(a)) >> (uint32_t(doubleToInt32(b)) & 31)));
 toInt:
-    *top = double(toInt32(*top));
+    *top = double(doubleToInt32(*top));
     NEXT_STEP();
 toUint:
-    *top = double(uint32_t(toInt32(*top)));
+    *top = double(uint32_t(doubleToInt32(*top)));
     NEXT_STEP();
 toNumber: // a number already
     NEXT_STEP();
@@ -472,9 +467,9 @@ end:
 
 [[gnu::noinline]] Atom atomExpression(AvmCore* core, PoolObject* pool, const ExprItem* items, uint32_t count,
                                       const Atom* regs) {
-    auto leaf = [regs, pool](const ExprItem& item, Atom& out) {
+    auto leaf = [core, regs, pool](const ExprItem& item, Atom& out) {
         out = item.kind == ExprItem::kLocal ? regs[item.index]
-              : item.kind == ExprItem::kInt ? makeIntAtom(int32_t(item.value))
+              : item.kind == ExprItem::kInt ? core->doubleToAtom(item.value)
                                             : pool->getDoubleAtom(item.index);
         return true;
     };
@@ -496,6 +491,13 @@ QEL_INLINE inline bool fusedTest(AvmCore* core, const FusedOperands& f, const At
         return (f.outcomes >> ((x > y) - (x < y) + 1)) & 1;
     }
     return branchTakenSlow(core, f.opcode, a, b);
+}
+
+// Binary operation `op` on two values, two ints inline.
+template <uint32_t op>
+QEL_INLINE inline Atom operationOn(AvmCore* core, Atom a, Atom b) {
+    Atom r;
+    return intBinaryOp(op, a, b, r) ? r : binaryOp(core, op, a, b);
 }
 
 // A fused operation on a local and a constant or another local.
@@ -955,13 +957,13 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         &&L_OP_bitand, &&L_OP_bitor, &&L_OP_bitxor, &&L_OP_equals,
         &&L_OP_strictequals, &&L_OP_lessthan, &&L_OP_lessequals, &&L_OP_greaterthan,
         &&L_OP_greaterequals, &&L_OP_instanceof, &&L_OP_istype, &&L_OP_istypelate,
-        &&L_OP_in, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_OP_in, &&L_default, &&L_FOP_add_l, &&L_FOP_subtract_l,
+        &&L_FOP_multiply_l, &&L_FOP_bitand_l, &&L_FOP_add_l_set, &&L_FOP_subtract_l_set,
+        &&L_FOP_multiply_l_set, &&L_FOP_bitand_l_set, &&L_default, &&L_default,
         &&L_OP_increment_i, &&L_OP_decrement_i, &&L_OP_inclocal_i, &&L_OP_declocal_i,
         &&L_OP_negate_i, &&L_OP_add_i, &&L_OP_subtract_i, &&L_OP_multiply_i,
-        &&L_default, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
+        &&L_FOP_add_k, &&L_FOP_subtract_k, &&L_FOP_multiply_k, &&L_FOP_bitand_k,
+        &&L_FOP_add_k_set, &&L_FOP_subtract_k_set, &&L_FOP_multiply_k_set, &&L_FOP_bitand_k_set,
         &&L_OP_getlocal0, &&L_OP_getlocal1, &&L_OP_getlocal2, &&L_OP_getlocal3,
         &&L_OP_setlocal0, &&L_OP_setlocal1, &&L_OP_setlocal2, &&L_OP_setlocal3,
         &&L_default, &&L_default, &&L_default, &&L_default,
@@ -969,7 +971,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         &&L_FOP_getslot, &&L_FOP_getlocal_getslot, &&L_FOP_setslot, &&L_FOP_callmethod,
         &&L_FOP_getlocal_dup_getslot, &&L_default, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
         &&L_FOP_loop, &&L_FOP_loop_inc, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_OP_debug,
+        &&L_FOP_arith_k_set, &&L_default, &&L_default, &&L_OP_debug,
         &&L_OP_debugline, &&L_OP_debugfile, &&L_OP_bkptline, &&L_OP_timestamp,
         &&L_default, &&L_default, &&L_FOP_cmpbranch_lk, &&L_FOP_cmpbranch_ll,
         &&L_FOP_arith_lk, &&L_FOP_arith_ll, &&L_FOP_arith_k, &&L_FOP_getlocal_getprop,
@@ -1291,26 +1293,21 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 L_OP_setlocal:
                     regs[u30()] = *sp--;
                     DISPATCH();
-                case OP_getlocal0:
-                L_OP_getlocal0:
-                case OP_getlocal1:
-                L_OP_getlocal1:
-                case OP_getlocal2:
-                L_OP_getlocal2:
-                case OP_getlocal3:
-                L_OP_getlocal3:
-                    *++sp = regs[op - OP_getlocal0];
-                    DISPATCH();
-                case OP_setlocal0:
-                L_OP_setlocal0:
-                case OP_setlocal1:
-                L_OP_setlocal1:
-                case OP_setlocal2:
-                L_OP_setlocal2:
-                case OP_setlocal3:
-                L_OP_setlocal3:
-                    regs[op - OP_setlocal0] = *sp--;
-                    DISPATCH();
+                // One handler per register: no index to read.
+#define LOCAL_ACCESS(n)                                                                                         \
+    case OP_getlocal##n:                                                                                        \
+    L_OP_getlocal##n:                                                                                           \
+        *++sp = regs[n];                                                                                        \
+        DISPATCH();                                                                                             \
+    case OP_setlocal##n:                                                                                        \
+    L_OP_setlocal##n:                                                                                           \
+        regs[n] = *sp--;                                                                                        \
+        DISPATCH();
+                    LOCAL_ACCESS(0)
+                    LOCAL_ACCESS(1)
+                    LOCAL_ACCESS(2)
+                    LOCAL_ACCESS(3)
+#undef LOCAL_ACCESS
 
                 // ---- Domain memory --------------------------------------------------
                 case OP_li8:
@@ -2018,14 +2015,56 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     regs[f.c] = fusedArith(core, f, regs);
                     DISPATCH();
                 }
+                // One handler per operation and form: the operation is known.
+#define FUSED_ARITH(name, opcode)                                                                              \
+    case FOP_##name##_l:                                                                                        \
+    L_FOP_##name##_l : {                                                                                        \
+        const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
+        pc = codeStart + f.next;                                                                                \
+        *++sp = operationOn<opcode>(core, regs[f.a], f.form ? f.k : regs[f.b]);                                 \
+        DISPATCH();                                                                                             \
+    }                                                                                                           \
+    case FOP_##name##_l_set:                                                                                    \
+    L_FOP_##name##_l_set : {                                                                                    \
+        const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
+        pc = codeStart + f.next;                                                                                \
+        regs[f.c] = operationOn<opcode>(core, regs[f.a], f.form ? f.k : regs[f.b]);                             \
+        DISPATCH();                                                                                             \
+    }                                                                                                           \
+    case FOP_##name##_k:                                                                                        \
+    L_FOP_##name##_k : {                                                                                        \
+        const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
+        pc = codeStart + f.next;                                                                                \
+        *sp = operationOn<opcode>(core, *sp, f.k);                                                              \
+        DISPATCH();                                                                                             \
+    }                                                                                                           \
+    case FOP_##name##_k_set:                                                                                    \
+    L_FOP_##name##_k_set : {                                                                                    \
+        const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
+        pc = codeStart + f.next;                                                                                \
+        regs[f.c] = operationOn<opcode>(core, *sp--, f.k);                                                      \
+        DISPATCH();                                                                                             \
+    }
+                    FUSED_ARITH(add, OP_add)
+                    FUSED_ARITH(subtract, OP_subtract)
+                    FUSED_ARITH(multiply, OP_multiply)
+                    FUSED_ARITH(bitand, OP_bitand)
+#undef FUSED_ARITH
                 case FOP_arith_k:
-                L_FOP_arith_k: {
+                L_FOP_arith_k:
+                case FOP_arith_k_set:
+                L_FOP_arith_k_set: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     pc = codeStart + f.next;
                     Atom r;
                     if (!intBinaryOp(f.opcode, *sp, f.k, r))
                         r = binaryOp(core, f.opcode, *sp, f.k);
-                    *sp = r;
+                    if (op == FOP_arith_k) {
+                        *sp = r;
+                    } else {
+                        regs[f.c] = r;
+                        sp--;
+                    }
                     DISPATCH();
                 }
                 case FOP_expr:

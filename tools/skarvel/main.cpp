@@ -168,6 +168,8 @@ int main(int argc, char** argv) {
         QzGC::GC gc(QzGC::GCHeap::getHeap(), QzGC::GCConfig());
         QzGC::GCScopedEnter enter(&gc);
         auto* core = new skarvel::ShellCore(&gc, options);
+        // The player's collection threshold: a cycle allocates at least 768 pages.
+        gc.policy().setLowerLimitCollectionThreshold(768);
         if (!core->start()) {
             status = 1;
         } else {
