@@ -137,7 +137,8 @@ void BoundSitesWriter::writeMethodCall(FrameState* state, const uint8_t* pc, int
 }
 
 void BoundSitesWriter::attach() {
-    if (sites_.empty() || !codeStart_)
+    // A working copy made already was rewritten with the sites it has.
+    if (sites_.empty() || !codeStart_ || method_->fusedCode())
         return;
     uint32_t length = 0;
     for (const BoundSite& s : sites_)
