@@ -1,6 +1,7 @@
 // Property sites the verifier bound statically: a getproperty or setproperty
-// of a slot of the receiver's declared type, and a callproperty or
-// callpropvoid of a method of it. The slot's place in the object and the
+// of a slot of the receiver's declared type, a callproperty or callpropvoid
+// of a method of it, and a getproperty or setproperty of an accessor of it.
+// The slot's place in the object and the
 // method's dispatch id are the same in every subclass, so the interpreter's
 // working copy reaches them without the property cache. A receiver that is
 // not an object (null, undefined, a primitive) takes the instruction's own
