@@ -446,6 +446,14 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
                 continue;
             }
         }
+        if (n >= 2 && intConstantOf(insns[i], pool, k) && isRelationalBranch(insns[i + 1].op)) {
+            f.k = k;
+            f.form = 1;
+            if (fuse(i, 2, FOP_cmpbranch_k, f)) {
+                i += 1;
+                continue;
+            }
+        }
         if (n >= 2 && intConstantOf(insns[i], pool, k) && isFusableArith(insns[i + 1].op)) {
             f.k = k;
             if (storedAt(i + 2, f.c) && fuse(i, 3, FOP_arith_k_set, f)) {

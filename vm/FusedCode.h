@@ -27,6 +27,8 @@ enum FusedOpcode : uint8_t {
     // getlocal a; push int k; if<rel>   and   getlocal a; getlocal b; if<rel>
     FOP_cmpbranch_lk = 0xF6,
     FOP_cmpbranch_ll = 0xF7,
+    // push int k; if<rel>: the stack's top against a constant
+    FOP_cmpbranch_k = 0xEA,
     // getlocal a; push int k; <binary op>   and   getlocal a; getlocal b; <binary op>
     FOP_arith_lk = 0xF8,
     FOP_arith_ll = 0xF9,

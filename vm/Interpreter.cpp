@@ -483,14 +483,16 @@ end:
 
 // A fused comparison of a local with a constant or another local: whether its branch is taken.
 // Two int atoms compare as their values do.
-QEL_INLINE inline bool fusedTest(AvmCore* core, const FusedOperands& f, const Atom* regs) {
-    Atom a = regs[f.a];
-    Atom b = f.form ? f.k : regs[f.b];
+QEL_INLINE inline bool fusedTestOf(AvmCore* core, const FusedOperands& f, Atom a, Atom b) {
     if (isInteger(a) && isInteger(b)) {
         intptr_t x = intptr_t(a), y = intptr_t(b);
         return (f.outcomes >> ((x > y) - (x < y) + 1)) & 1;
     }
     return branchTakenSlow(core, f.opcode, a, b);
+}
+
+QEL_INLINE inline bool fusedTest(AvmCore* core, const FusedOperands& f, const Atom* regs) {
+    return fusedTestOf(core, f, regs[f.a], f.form ? f.k : regs[f.b]);
 }
 
 // Binary operation `op` on two values, two ints inline.
@@ -970,7 +972,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_FOP_getslot, &&L_FOP_getlocal_getslot, &&L_FOP_setslot, &&L_FOP_callmethod,
         &&L_FOP_getlocal_dup_getslot, &&L_default, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
-        &&L_FOP_loop, &&L_FOP_loop_inc, &&L_default, &&L_default,
+        &&L_FOP_loop, &&L_FOP_loop_inc, &&L_FOP_cmpbranch_k, &&L_default,
         &&L_FOP_arith_k_set, &&L_default, &&L_default, &&L_OP_debug,
         &&L_OP_debugline, &&L_OP_debugfile, &&L_OP_bkptline, &&L_OP_timestamp,
         &&L_default, &&L_default, &&L_FOP_cmpbranch_lk, &&L_FOP_cmpbranch_ll,
@@ -1994,6 +1996,15 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     pc = codeStart + f.next;
                     if (fusedTest(core, f, regs))
+                        branch(f.target - int32_t(f.next));
+                    DISPATCH();
+                }
+                case FOP_cmpbranch_k:
+                L_FOP_cmpbranch_k: {
+                    const FusedOperands& f = fusedOps[fusedIndex(pc)];
+                    pc = codeStart + f.next;
+                    Atom a = *sp--;
+                    if (fusedTestOf(core, f, a, f.k))
                         branch(f.target - int32_t(f.next));
                     DISPATCH();
                 }
