@@ -3,6 +3,7 @@
 #include "gc/GCHeap.h"
 #include "vm/AbcEnv.h"
 #include "vm/AvmCore.h"
+#include "vm/BoundSites.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/CallStackEntry.h"
 #include "vm/CodeWriter.h"
@@ -344,7 +345,8 @@ void ExecutionManager::verifyMethod(MethodInfo* m, Toplevel* toplevel, AbcEnv* a
 void ExecutionManager::verifyInterpreted(MethodInfo* m, MethodSignature* ms, Toplevel* toplevel, AbcEnv* abcEnv) {
     NullWriter nullWriter;
     VerifyallWriter verifyallWriter(this, m->pool(), &nullWriter);
-    CodeWriter* chain = verifyAll_ ? static_cast<CodeWriter*>(&verifyallWriter) : &nullWriter;
+    BoundSitesWriter boundSitesWriter(m, verifyAll_ ? static_cast<CodeWriter*>(&verifyallWriter) : &nullWriter);
+    CodeWriter* chain = &boundSitesWriter;
     {
         Verifier verifier(m, ms, toplevel, abcEnv);
         ExceptionFrame ef;
@@ -353,6 +355,7 @@ void ExecutionManager::verifyInterpreted(MethodInfo* m, MethodSignature* ms, Top
         try {
             verifier.verify(chain);
             ef.endTry();
+            boundSitesWriter.attach();
         } catch (const ScriptUnwind&) {
             ef.beginCatch();
             Exception* e = core_->exceptionAddr();

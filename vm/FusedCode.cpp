@@ -1,6 +1,7 @@
 #include "vm/FusedCode.h"
 
 #include "gc/GC.h"
+#include "vm/BoundSites.h"
 #include "vm/Exception.h"
 #include "vm/Multiname.h"
 #include "vm/OpcodePrinter.h"
@@ -264,7 +265,7 @@ bool staticName(PoolObject* pool, uint32_t index) {
 } // namespace
 
 const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t* code, uint32_t length,
-                                  const ExceptionHandlerTable* handlers) {
+                                  const ExceptionHandlerTable* handlers, BoundSites* bound) {
     // Decode the body front to back; dead bytes that do not decode end the
     // walk, and nothing after them is changed.
     std::vector<Insn> insns;
@@ -534,6 +535,8 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
             break;
         }
     }
+
+    rewriteBoundSites(bound, code, copy.data(), insns, target);
 
     size_t opsBytes = ops.size() * sizeof(FusedOperands);
     size_t itemBytes = items.size() * sizeof(ExprItem);

@@ -18,6 +18,7 @@ class GC;
 
 namespace skarvel {
 
+class BoundSites;
 class ExceptionHandlerTable;
 class PoolObject;
 
@@ -130,9 +131,10 @@ struct FusedOperands {
 // expression items, code.
 class alignas(8) FusedCode {
 public:
-    // The working copy of the `length` bytes at `code`, a body of `pool`.
+    // The working copy of the `length` bytes at `code`, a body of `pool`,
+    // with the sites in `bound` rewritten.
     static const FusedCode* build(QzGC::GC* gc, PoolObject* pool, const uint8_t* code, uint32_t length,
-                                  const ExceptionHandlerTable* handlers);
+                                  const ExceptionHandlerTable* handlers, BoundSites* bound = nullptr);
 
     const FusedOperands* operands() const { return reinterpret_cast<const FusedOperands*>(this + 1); }
     const ExprItem* items() const { return reinterpret_cast<const ExprItem*>(operands() + count_); }

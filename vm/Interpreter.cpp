@@ -8,6 +8,7 @@
 
 #include "vm/AbcEnv.h"
 #include "vm/AvmCore.h"
+#include "vm/BoundSites.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/CallStackEntry.h"
 #include "vm/ClassClosure.h"
@@ -517,10 +518,11 @@ inline VTable* vtableOf(Toplevel* toplevel, Atom a) {
     return isObject(a) ? asObj(a)->vtable.value() : toplevel->toVTable(a);
 }
 
-// A slot read through a cached binding, as ScriptObject::getSlotAtom does it.
-inline Atom loadSlot(AvmCore* core, ScriptObject* obj, const PropertyCache::Entry* e) {
-    const char* p = reinterpret_cast<const char*>(obj) + e->slotOffset;
-    switch (e->sst) {
+// A read of slot `slot`, at byte `place` in `obj` in storage form `sst`, as
+// ScriptObject::getSlotAtom does it.
+QEL_INLINE inline Atom loadSlotAt(AvmCore* core, ScriptObject* obj, uint32_t place, uint32_t sst, uint32_t slot) {
+    const char* p = reinterpret_cast<const char*>(obj) + place;
+    switch (sst) {
     case SST_atom:
         return *reinterpret_cast<const Atom*>(p);
     case SST_int32:
@@ -532,23 +534,44 @@ inline Atom loadSlot(AvmCore* core, ScriptObject* obj, const PropertyCache::Entr
     case SST_string:
         return pointerToAtom(*reinterpret_cast<void* const*>(p), kStringType);
     default:
-        return obj->getSlotAtom(bindingToSlotId(e->binding));
+        return obj->getSlotAtom(slot);
     }
 }
 
-// A slot write through a cached binding: numbers already of the slot's kind
-// are stored directly, anything else converts through the object.
-inline void storeSlot(ScriptObject* obj, const PropertyCache::Entry* e, Atom value) {
-    char* p = reinterpret_cast<char*>(obj) + e->slotOffset;
-    if (e->sst == SST_int32 && isInteger(value)) {
+inline Atom loadSlot(AvmCore* core, ScriptObject* obj, const PropertyCache::Entry* e) {
+    return loadSlotAt(core, obj, e->slotOffset, e->sst, bindingToSlotId(e->binding));
+}
+
+// A slot write: numbers already of the slot's kind are stored directly, and
+// so are references when `exact` (the value is known to have the slot's
+// type); anything else converts through the object.
+QEL_INLINE inline void storeSlotAt(ScriptObject* obj, uint32_t place, uint32_t sst, uint32_t slot, Atom value,
+                        bool exact = false) {
+    char* p = reinterpret_cast<char*>(obj) + place;
+    if (sst == SST_int32 && isInteger(value)) {
         *reinterpret_cast<int32_t*>(p) = atomInt(value);
         return;
     }
-    if (e->sst == SST_double && isNumber(value)) {
+    if (sst == SST_double && isNumber(value)) {
         *reinterpret_cast<double*>(p) = isInteger(value) ? double(atomInt(value)) : atomDouble(value);
         return;
     }
-    obj->coerceAndSetSlotAtom(bindingToSlotId(e->binding), value);
+    if (exact) {
+        if (sst == SST_atom) {
+            atomWriteBarrier(obj->gc(), obj, reinterpret_cast<Atom*>(p), value);
+            return;
+        }
+        if ((sst == SST_scriptobject && atomKind(value) == kObjectType) ||
+            (sst == SST_string && atomKind(value) == kStringType)) {
+            obj->gc()->writeBarrierRC(obj, p, atomPtr(value));
+            return;
+        }
+    }
+    obj->coerceAndSetSlotAtom(slot, value);
+}
+
+inline void storeSlot(ScriptObject* obj, const PropertyCache::Entry* e, Atom value) {
+    storeSlotAt(obj, e->slotOffset, e->sst, bindingToSlotId(e->binding), value);
 }
 
 // getproperty through a remembered binding other than a slot. Out of line:
@@ -658,7 +681,7 @@ const FusedCode* fusedCodeOf(MethodInfo* info, MethodSignature* ms) {
     if (const FusedCode* fc = info->fusedCode())
         return fc;
     const FusedCode* fc = FusedCode::build(info->core()->gc, info->pool(), ms->abc_code_start(), codeLengthOf(info),
-                                           info->abcExceptions());
+                                           info->abcExceptions(), info->boundSites());
     info->setFusedCode(fc);
     return fc;
 }
@@ -947,8 +970,8 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         &&L_OP_setlocal0, &&L_OP_setlocal1, &&L_OP_setlocal2, &&L_OP_setlocal3,
         &&L_default, &&L_default, &&L_default, &&L_default,
         &&L_default, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_default, &&L_default,
-        &&L_default, &&L_default, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
+        &&L_FOP_getslot, &&L_FOP_getlocal_getslot, &&L_FOP_setslot, &&L_FOP_callmethod,
+        &&L_FOP_getlocal_dup_getslot, &&L_default, &&L_FOP_arith_lk_set, &&L_FOP_arith_ll_set,
         &&L_FOP_loop, &&L_FOP_loop_inc, &&L_FOP_cmpbranch_k, &&L_default,
         &&L_FOP_arith_k_set, &&L_default, &&L_default, &&L_OP_debug,
         &&L_OP_debugline, &&L_OP_debugfile, &&L_OP_bkptline, &&L_OP_timestamp,
@@ -2097,6 +2120,68 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     getStaticProperty(names->get(f.b));
                     DISPATCH();
                 }
+
+                // Sites the verifier bound to a slot or method of the
+                // receiver's declared type; other receivers take the
+                // instruction's own path, which from then on runs there.
+#define boundSite(s, depth)                                                                                     \
+    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));                                  \
+    if (!isObject(sp[-int32_t(depth)])) {                                                                      \
+        unbindSite(instr, s);                                                                                   \
+        goto* kDispatch[s.opcode];                                                                              \
+    }
+                case FOP_getslot:
+                L_FOP_getslot: {
+                    boundSite(s, 0);
+                    *sp = loadSlotAt(core, checkedPlace(asObj(*sp), s), s.place, s.sst, s.id);
+                    pc = codeStart + s.next;
+                    DISPATCH();
+                }
+                case FOP_getlocal_getslot:
+                L_FOP_getlocal_getslot: {
+                    const BoundSite& s = info->boundSites()->at(uint32_t(instr - codeStart));
+                    Atom a = regs[s.local];
+                    *++sp = a;
+                    if (!isObject(a)) {
+                        // The property instruction is unchanged after the getlocal.
+                        instr = codeStart + s.site;
+                        pc = instr + 1;
+                        goto* kDispatch[s.opcode];
+                    }
+                    *sp = loadSlotAt(core, checkedPlace(asObj(a), s), s.place, s.sst, s.id);
+                    pc = codeStart + s.next;
+                    DISPATCH();
+                }
+                case FOP_getlocal_dup_getslot:
+                L_FOP_getlocal_dup_getslot:
+                    // The receiver once here and once more as the pair.
+                    *++sp = regs[info->boundSites()->at(uint32_t(instr - codeStart)).local];
+                    goto L_FOP_getlocal_getslot;
+                case FOP_setslot:
+                L_FOP_setslot: {
+                    boundSite(s, 1);
+                    ScriptObject* obj = checkedPlace(asObj(sp[-1]), s);
+                    storeSlotAt(obj, s.place, s.sst, s.id, sp[0], s.flags & BoundSite::kExact);
+                    sp -= 2;
+                    pc = codeStart + s.next;
+                    DISPATCH();
+                }
+                // Methods, getters (no arguments) and setters (one, no result).
+                case FOP_callmethod:
+                L_FOP_callmethod: {
+                    boundSite(s, s.argc);
+                    Atom* args = sp - s.argc;
+                    const bool noResult = s.flags & BoundSite::kNoResult;
+                    pc = codeStart + s.next;
+                    Atom r = asObj(*args)->vtable.value()->methodAt(s.id)->coerceEnter(int32_t(s.argc), args);
+                    sp = args;
+                    if (noResult)
+                        sp--;
+                    else
+                        *sp = r;
+                    DISPATCH();
+                }
+#undef boundSite
 
                 default:
                 L_default:

@@ -105,6 +105,7 @@ bool MethodInfo::gcTrace(QzGC::GC* gc, size_t) {
     gc->markExact(name_);
     gc->markExact(propertyCache_);
     gc->markExact(fusedCode_);
+    gc->markExact(boundSites_);
     return false;
 }
 
@@ -116,6 +117,10 @@ PropertyCache* MethodInfo::makePropertyCache(const uint8_t* code, uint32_t codeL
 
 void MethodInfo::setFusedCode(const FusedCode* code) {
     QzGC::GC::GetGC(this)->writeBarrier(this, &fusedCode_, code);
+}
+
+void MethodInfo::setBoundSites(BoundSites* sites) {
+    QzGC::GC::GetGC(this)->writeBarrier(this, &boundSites_, sites);
 }
 
 void MethodInfo::setNativeImpl(GprMethodProc handler, GprMethodProc twin) {
