@@ -423,19 +423,6 @@ inline MethodSignature* heldSignature(MethodInfo* m) {
     return ms;
 }
 
-inline bool argsFit(MethodSignature* ms, int32_t argc, const Atom* argv) {
-    int32_t n = argc < ms->param_count() ? argc : ms->param_count();
-    for (int32_t i = 1; i <= n; i++) {
-        Atom a = argv[i];
-        if (ms->argFitsByKind(i, a))
-            continue;
-        if (!ms->argTakesExactInstance(i) || !isObject(a) ||
-            static_cast<ScriptObject*>(atomPtr(a))->vtable->traits() != ms->paramTraits(i))
-            return false;
-    }
-    return true;
-}
-
 template <bool kInit, bool kCoerce>
 [[gnu::noinline]] Atom invokeInterpFull(MethodEnv* env, int32_t argc, Atom* argv) {
     MethodSignature* ms = env->method()->getMethodSignature();
@@ -459,7 +446,7 @@ Atom ExecutionManager::invokeInterp(MethodEnv* env, int32_t argc, Atom* argv) {
 
 Atom ExecutionManager::invokeInterpCoerce(MethodEnv* env, int32_t argc, Atom* argv) {
     MethodSignature* ms = heldSignature(env->method());
-    if (!ms || !ms->argcOk(argc) || !argsFit(ms, argc, argv)) [[unlikely]]
+    if (!ms || !ms->argcOk(argc) || !ms->argsFit(argc, argv)) [[unlikely]]
         return invokeInterpFull<false, true>(env, argc, argv);
     return interpretMethodWith(env, ms, argc, argv);
 }

@@ -234,6 +234,7 @@ MethodSignature* MethodInfo::buildMethodSignature(Toplevel* toplevel) {
     }
     ms->setNative(isNative());
     ms->setAllowExtraArgs((flags_ & (NEED_ARGUMENTS | NEED_REST | IGNORE_REST)) != 0);
+    ms->setPlainEntry((flags_ & (HAS_OPTIONAL | NEED_ARGUMENTS | NEED_REST)) == 0);
     gc->writeBarrier(this, &msref_, gc->getWeakRef(ms));
     return ms;
 }
