@@ -4,6 +4,7 @@
 #include "vm/AvmCore.h"
 #include "vm/BuiltinClassIds.h"
 #include "vm/ExecutionManager.h"
+#include "vm/MethodEntry.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodSignature.h"
 #include "vm/ObjectClass.h"
@@ -37,7 +38,10 @@ Atom FunctionObject::get_coerced_receiver(Atom receiver) {
         return g ? g->toAtom() : receiver;
     }
     Traits* type = env->method()->getMethodSignature()->paramTraits(0);
-    if (type && !core()->isType(receiver, type))
+    // A function's receiver is typed Object: every object passes.
+    if (!type || (isObject(receiver) && type->getBuiltinType() == BUILTIN_object))
+        return receiver;
+    if (!core()->isType(receiver, type))
         return toplevel()->coerce(receiver, type);
     return receiver;
 }
@@ -45,7 +49,7 @@ Atom FunctionObject::get_coerced_receiver(Atom receiver) {
 Atom FunctionObject::defaultCallInvoker(FunctionObject* self, int32_t argc, Atom* argv) {
     argv[0] = self->get_coerced_receiver(argv[0]);
     MethodEnv* env = self->get_callEnv();
-    return env ? env->coerceEnter(argc, argv) : undefinedAtom;
+    return env ? enterMethod(env, argc, argv) : undefinedAtom;
 }
 
 Atom FunctionObject::call(int32_t argc, Atom* argv) { return callInvoker_(this, argc, argv); }
@@ -60,7 +64,7 @@ Atom FunctionObject::construct(int32_t argc, Atom* argv) {
     obj->setDelegate(proto);
     Atom instance = obj->toAtom();
     argv[0] = instance;
-    Atom result = get_callEnv()->coerceEnter(argc, argv);
+    Atom result = enterMethod(get_callEnv(), argc, argv);
     return atomKind(result) == kObjectType ? result : instance;
 }
 

@@ -3,6 +3,7 @@
 #include "gc/GCWeakRef.h"
 #include "vm/AtomTables.h"
 #include "vm/AvmCore.h"
+#include "vm/MethodEntry.h"
 #include "vm/MethodEnv.h"
 #include "vm/PrintWriter.h"
 #include "vm/StringOutputStream.h"
@@ -45,7 +46,7 @@ Atom MethodClosure::call(int32_t argc, Atom* argv) {
     if (!env)
         return undefinedAtom; // a weak closure whose method has gone
     argv[0] = get_coerced_receiver(argv[0]);
-    return env->coerceEnter(argc, argv);
+    return enterMethod(env, argc, argv);
 }
 
 Atom MethodClosure::construct(int32_t, Atom*) {
