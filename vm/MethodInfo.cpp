@@ -105,6 +105,7 @@ bool MethodInfo::gcTrace(QzGC::GC* gc, size_t) {
     gc->markExact(name_);
     gc->markExact(propertyCache_);
     gc->markExact(fusedCode_);
+    gc->markExact(slotDefaults_);
     return false;
 }
 
@@ -116,6 +117,10 @@ PropertyCache* MethodInfo::makePropertyCache(const uint8_t* code, uint32_t codeL
 
 void MethodInfo::setFusedCode(const FusedCode* code) {
     QzGC::GC::GetGC(this)->writeBarrier(this, &fusedCode_, code);
+}
+
+void MethodInfo::setSlotDefaults(const SlotDefaults* defaults) {
+    QzGC::GC::GetGC(this)->writeBarrier(this, &slotDefaults_, defaults);
 }
 
 void MethodInfo::setNativeImpl(GprMethodProc handler, GprMethodProc twin) {

@@ -15,6 +15,7 @@ namespace skarvel {
 
 class PropertyCache;
 class FusedCode;
+class SlotDefaults;
 
 // The entry that takes an atom array: (env, argc, argv) with argv[0] the
 // receiver. Same shape as GprMethodProc, which takes the unboxed buffer.
@@ -207,6 +208,9 @@ public:
     // The interpreter's working copy of the body, once made.
     const FusedCode* fusedCode() const { return fusedCode_; }
     void setFusedCode(const FusedCode* code);
+    // An initializer's slot defaults, once read from its type.
+    const SlotDefaults* slotDefaults() const { return slotDefaults_; }
+    void setSlotDefaults(const SlotDefaults* defaults);
 
 private:
     MethodSignature* getMethodSignatureSlow();
@@ -234,6 +238,7 @@ private:
     String* name_ = nullptr;
     PropertyCache* propertyCache_ = nullptr;
     const FusedCode* fusedCode_ = nullptr;
+    const SlotDefaults* slotDefaults_ = nullptr;
     uint32_t flags_ = 0;
     uint8_t flags2_ = 0;
 };
