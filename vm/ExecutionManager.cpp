@@ -9,6 +9,7 @@
 #include "vm/Exception.h"
 #include "vm/Interpreter.h"
 #include "vm/InterpreterSupport.h"
+#include "vm/MethodEntry.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodInfo.h"
 #include "vm/MethodSignature.h"
@@ -575,7 +576,7 @@ Atom ExecutionManager::call(MethodEnv* env, Atom thisArg, int32_t argc, Atom* ar
     ensureEntries(env);
     if (argc <= 0) {
         Atom self[1] = {thisArg};
-        return m->invoker()(env, 0, self);
+        return enterMethod(env, 0, self);
     }
     WordBuffer buffer(core_->gc, (size_t(argc) + 1) * sizeof(Atom));
     Atom* atoms = buffer.words();
@@ -583,7 +584,7 @@ Atom ExecutionManager::call(MethodEnv* env, Atom thisArg, int32_t argc, Atom* ar
     std::memcpy(atoms + 1, argv, size_t(argc) * sizeof(Atom));
     if (m->isNative())
         return callNative(env, argc, atoms);
-    return m->invoker()(env, argc, atoms);
+    return enterMethod(env, argc, atoms);
 }
 
 Atom ExecutionManager::apply(MethodEnv* env, Atom thisArg, ScriptObject* array) {

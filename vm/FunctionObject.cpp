@@ -37,11 +37,12 @@ Atom FunctionObject::get_coerced_receiver(Atom receiver) {
         ScriptObject* g = toplevel()->global();
         return g ? g->toAtom() : receiver;
     }
-    Traits* type = env->method()->getMethodSignature()->paramTraits(0);
-    // A function's receiver is typed Object: every object passes.
-    if (!type || (isObject(receiver) && type->getBuiltinType() == BUILTIN_object))
+    // A function that is no method of a type takes an Object receiver:
+    // every object passes.
+    if (isObject(receiver) && !env->method()->isMethodOf())
         return receiver;
-    if (!core()->isType(receiver, type))
+    Traits* type = env->method()->getMethodSignature()->paramTraits(0);
+    if (type && !core()->isType(receiver, type))
         return toplevel()->coerce(receiver, type);
     return receiver;
 }
