@@ -676,11 +676,15 @@ ScriptObject* MethodEnv::newActivation() {
         return nullptr;
     VTable* vt = getActivationVTable();
     AvmCore* c = core();
-    CallStackEntry fake;
-    if (c->sampler)
+    ScriptObject* o;
+    // The sampler names the allocation; without it no entry is made.
+    if (c->sampler) [[unlikely]] {
+        CallStackEntry fake;
         fake.initFake(c, c->internConstantStringLatin1("[activation-object]"));
-    ScriptObject* o = newPlainObject(vt, nullptr);
-    fake.exit();
+        o = newPlainObject(vt, nullptr);
+    } else {
+        o = newPlainObject(vt, nullptr);
+    }
     if (MethodEnv* init = vt->init())
         init->coerceEnter(o->toAtom());
     return o;
