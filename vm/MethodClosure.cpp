@@ -23,7 +23,14 @@ MethodClosure::MethodClosure(VTable* vtable, ScriptObject* delegate) : FunctionO
     setDelegate(delegate);
 }
 
-MethodClosure::~MethodClosure() { releaseAtomSlot(&savedThis_); }
+MethodClosure::~MethodClosure() {
+    // The receiver may have been finalized earlier in the same sweep: its
+    // count is not touched then.
+    if (dyingInSweep())
+        savedThis_ = 0;
+    else
+        releaseAtomSlot(&savedThis_);
+}
 
 bool MethodClosure::gcTrace(QzGC::GC* gc, size_t cursor) {
     bool more = FunctionObject::gcTrace(gc, cursor);
