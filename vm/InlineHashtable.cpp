@@ -141,15 +141,28 @@ Atom InlineHashtable::get(Atom key) const {
     return (a[i] & keyMask()) == (key & keyMask()) ? a[i + 1] : undefinedAtom;
 }
 
+// find and the key test in one probe loop: every dynamic property read
+// comes here.
 bool InlineHashtable::getIfPresent(Atom key, Atom* value) const {
-    int32_t i = acceptsKey(key) ? find(key) : -1;
-    if (i < 0)
+    const uint32_t cap = capacity();
+    if (cap == 0 || !acceptsKey(key))
         return false;
     const Atom* a = atoms();
-    if ((a[i] & keyMask()) != (key & keyMask()))
-        return false;
-    *value = a[i + 1];
-    return true;
+    const Atom mask = keyMask();
+    const Atom k = key & mask;
+    const uint32_t last = cap - 2;
+    uint32_t slot = uint32_t(((k >> 3) * 2) & last);
+    for (uint32_t n = 0; n < cap; n++) {
+        Atom w = a[slot];
+        if ((w & mask) == k) {
+            *value = a[slot + 1];
+            return true;
+        }
+        if (w == 0)
+            return false;
+        slot = (slot + 16 + 2 * n) & last;
+    }
+    return false;
 }
 
 bool InlineHashtable::contains(Atom key) const {
