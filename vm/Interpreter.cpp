@@ -693,8 +693,9 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
 
     // Registers: receiver, parameters, then rest/arguments and locals.
     Atom* const regs = frame;
-    if (ms->plainEntry() && argc == ms->param_count()) [[likely]] {
-        for (int32_t i = 0; i <= argc; i++)
+    if (argc == ms->plainArgc()) [[likely]] {
+        regs[0] = argv[0];
+        for (int32_t i = 1; i <= argc; i++)
             regs[i] = argv[i];
         for (int32_t i = argc + 1; i < localCount; i++)
             regs[i] = undefinedAtom;
@@ -704,7 +705,10 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
 
     Atom* const scopeBase = regs + localCount;
     Atom* const stackBase = scopeBase + maxScope;
-    for (int32_t i = 0; i < maxScope; i++)
+    // The first word is a scope, or the operand stack's first word (the
+    // frame's spare word when that is empty): clearing it needs no test.
+    scopeBase[0] = nullObjectAtom;
+    for (int32_t i = 1; i < maxScope; i++)
         scopeBase[i] = nullObjectAtom;
     const ScopeChain* const outer = env->scope();
     const Atom initialGlobal = outer->isEmpty() ? nullObjectAtom : outer->getScope(0);

@@ -63,8 +63,10 @@ public:
     size_t frameBytes() const { return frameBytes_; }
     // No optional parameters, rest array or arguments object: entry copies
     // the arguments and fills the other registers with undefined.
-    bool plainEntry() const { return plainEntry_ != 0; }
-    void setPlainEntry(bool on) { plainEntry_ = on ? 1 : 0; }
+    bool plainEntry() const { return plainArgc_ >= 0; }
+    void setPlainEntry(bool on) { plainArgc_ = on ? paramCount_ : -1; }
+    // The argument count of a plain entry with every parameter given, else -1.
+    int32_t plainArgc() const { return plainArgc_; }
     // Whether a returned value passes the declared return type unchanged by
     // its atom tag alone (any value for "*"). False means "look closer".
     bool returnFitsByKind(Atom a) const {
@@ -103,12 +105,12 @@ private:
     int32_t maxScope_ = 0;
     int32_t frameSize_ = 0;
     size_t frameBytes_ = 0;
+    int32_t plainArgc_ = -1;
     // argcOk in one unsigned compare: argc - minArgc_ within [0, argcSpan_].
     int32_t minArgc_;
     uint32_t argcSpan_;
     uint8_t isNative_ = 0;
     uint8_t allowExtraArgs_ = 0;
-    uint8_t plainEntry_ = 0;
     uint8_t returnKinds_ = 0xFF;
 };
 
