@@ -10,6 +10,7 @@
 #include "vm/Exception.h"
 #include "vm/Interpreter.h"
 #include "vm/InterpreterSupport.h"
+#include "vm/MethodEntry.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodInfo.h"
 #include "vm/MethodSignature.h"
@@ -17,6 +18,7 @@
 #include "vm/Opcodes.h"
 #include "vm/PoolObject.h"
 #include "vm/ScriptObject.h"
+#include "vm/SlotDefaults.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
@@ -426,19 +428,6 @@ inline MethodSignature* heldSignature(MethodInfo* m) {
     return ms;
 }
 
-inline bool argsFit(MethodSignature* ms, int32_t argc, const Atom* argv) {
-    int32_t n = argc < ms->param_count() ? argc : ms->param_count();
-    for (int32_t i = 1; i <= n; i++) {
-        Atom a = argv[i];
-        if (ms->argFitsByKind(i, a))
-            continue;
-        if (!ms->argTakesExactInstance(i) || !isObject(a) ||
-            static_cast<ScriptObject*>(atomPtr(a))->vtable->traits() != ms->paramTraits(i))
-            return false;
-    }
-    return true;
-}
-
 template <bool kInit, bool kCoerce>
 [[gnu::noinline]] Atom invokeInterpFull(MethodEnv* env, int32_t argc, Atom* argv) {
     MethodSignature* ms = env->method()->getMethodSignature();
@@ -462,7 +451,7 @@ Atom ExecutionManager::invokeInterp(MethodEnv* env, int32_t argc, Atom* argv) {
 
 Atom ExecutionManager::invokeInterpCoerce(MethodEnv* env, int32_t argc, Atom* argv) {
     MethodSignature* ms = heldSignature(env->method());
-    if (!ms || !ms->argcOk(argc) || !argsFit(ms, argc, argv)) [[unlikely]]
+    if (!ms || !ms->argcOk(argc) || !ms->argsFit(argc, argv)) [[unlikely]]
         return invokeInterpFull<false, true>(env, argc, argv);
     return interpretMethodWith(env, ms, argc, argv);
 }
@@ -539,68 +528,19 @@ void ExecutionManager::coerceArgs(AvmCore* core, Toplevel* toplevel, MethodSigna
 
 void ExecutionManager::initSlots(MethodEnv* env, Atom receiver) {
     MethodInfo* m = env->method();
-    Traits* t = m->declaringTraits();
     ScriptObject* obj = AvmCore::atomToScriptObject(receiver);
-    if (!t || !obj)
+    if (!obj)
         return;
-    const uint8_t* p = t->traitsPos();
-    TraitsBindings* tb = t->getTraitsBindings();
-    if (!p || !tb)
-        return;
-    PoolObject* pool = t->getPool();
-    Toplevel* toplevel = env->toplevel();
-    uint32_t count = PoolObject::readU30(p);
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t nameIndex = PoolObject::readU30(p);
-        uint8_t kind = *p++;
-        uint32_t tag = kind & 0x0F;
-        uint32_t valueIndex = 0, valueKind = 0;
-        bool isSlot = tag == 0 || tag == 6;
-        if (isSlot) {
-            PoolObject::skipU30(p, 2); // slot id, type name
-            valueIndex = PoolObject::readU30(p);
-            if (valueIndex)
-                valueKind = *p++;
-        } else {
-            PoolObject::skipU30(p, 2); // slot or dispatch id, class/function/method index
-        }
-        if (kind & 0x40) {
-            uint32_t metadataCount = PoolObject::readU30(p);
-            PoolObject::skipU30(p, int(metadataCount));
-        }
-        if (!isSlot)
-            continue;
-        Multiname qn;
-        pool->parseMultiname(qn, nameIndex);
-        Binding b = tb->findBinding(qn.getName(), qn.getNamespace());
-        if (!isSlotBinding(b))
-            continue;
-        uint32_t slot = bindingToSlotId(b);
-        Traits* slotType = tb->getSlotTraits(slot);
-        Atom value = pool->getLegalDefaultValue(toplevel, valueIndex, valueKind, slotType);
-        bool isZero;
-        switch (builtinOf(slotType)) {
-        case BUILTIN_any:
-            // A fresh slot holds the zero word, which is not undefined.
-            isZero = value == Atom(0);
-            break;
-        case BUILTIN_boolean:
-            isZero = value == falseAtom;
-            break;
-        case BUILTIN_int:
-        case BUILTIN_uint:
-            isZero = value == zeroIntAtom;
-            break;
-        case BUILTIN_number:
-            isZero = value == zeroIntAtom || (isDouble(value) && atomDouble(value) == 0 && !std::signbit(atomDouble(value)));
-            break;
-        default:
-            isZero = isNullOrUndefined(value);
-            break;
-        }
-        if (!isZero)
-            obj->coerceAndSetSlotAtom(slot, value);
+    const SlotDefaults* defaults = m->slotDefaults();
+    if (!defaults) {
+        Traits* t = m->declaringTraits();
+        SlotDefaults* built = t ? SlotDefaults::build(env->toplevel(), t) : nullptr;
+        if (!built)
+            return;
+        m->setSlotDefaults(built);
+        defaults = built;
     }
+    defaults->apply(obj);
 }
 
 size_t ExecutionManager::nativeArgBytes(MethodSignature* ms, int32_t argc) {
@@ -639,7 +579,7 @@ Atom ExecutionManager::call(MethodEnv* env, Atom thisArg, int32_t argc, Atom* ar
     ensureEntries(env);
     if (argc <= 0) {
         Atom self[1] = {thisArg};
-        return m->invoker()(env, 0, self);
+        return enterMethod(env, 0, self);
     }
     WordBuffer buffer(core_->gc, (size_t(argc) + 1) * sizeof(Atom));
     Atom* atoms = buffer.words();
@@ -647,7 +587,7 @@ Atom ExecutionManager::call(MethodEnv* env, Atom thisArg, int32_t argc, Atom* ar
     std::memcpy(atoms + 1, argv, size_t(argc) * sizeof(Atom));
     if (m->isNative())
         return callNative(env, argc, atoms);
-    return m->invoker()(env, argc, atoms);
+    return enterMethod(env, argc, atoms);
 }
 
 Atom ExecutionManager::apply(MethodEnv* env, Atom thisArg, ScriptObject* array) {

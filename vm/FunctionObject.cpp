@@ -4,6 +4,7 @@
 #include "vm/AvmCore.h"
 #include "vm/BuiltinClassIds.h"
 #include "vm/ExecutionManager.h"
+#include "vm/MethodEntry.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodSignature.h"
 #include "vm/ObjectClass.h"
@@ -36,6 +37,10 @@ Atom FunctionObject::get_coerced_receiver(Atom receiver) {
         ScriptObject* g = toplevel()->global();
         return g ? g->toAtom() : receiver;
     }
+    // A function that is no method of a type takes an Object receiver:
+    // every object passes.
+    if (isObject(receiver) && !env->method()->isMethodOf())
+        return receiver;
     Traits* type = env->method()->getMethodSignature()->paramTraits(0);
     if (type && !core()->isType(receiver, type))
         return toplevel()->coerce(receiver, type);
@@ -45,7 +50,7 @@ Atom FunctionObject::get_coerced_receiver(Atom receiver) {
 Atom FunctionObject::defaultCallInvoker(FunctionObject* self, int32_t argc, Atom* argv) {
     argv[0] = self->get_coerced_receiver(argv[0]);
     MethodEnv* env = self->get_callEnv();
-    return env ? env->coerceEnter(argc, argv) : undefinedAtom;
+    return env ? enterMethod(env, argc, argv) : undefinedAtom;
 }
 
 Atom FunctionObject::call(int32_t argc, Atom* argv) { return callInvoker_(this, argc, argv); }
@@ -60,7 +65,7 @@ Atom FunctionObject::construct(int32_t argc, Atom* argv) {
     obj->setDelegate(proto);
     Atom instance = obj->toAtom();
     argv[0] = instance;
-    Atom result = get_callEnv()->coerceEnter(argc, argv);
+    Atom result = enterMethod(get_callEnv(), argc, argv);
     return atomKind(result) == kObjectType ? result : instance;
 }
 

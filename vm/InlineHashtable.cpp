@@ -89,13 +89,11 @@ bool InlineHashtable::acceptsKey(Atom key) const {
     return !dontEnumSupport() || atomKind(key) == kStringType || atomKind(key) == kIntptrType;
 }
 
-int32_t InlineHashtable::find(Atom key) const {
-    uint32_t cap = capacity();
-    if (cap == 0)
-        return -1;
-    const Atom* a = atoms();
-    Atom mask = keyMask();
-    Atom k = key & mask;
+namespace {
+
+// The slot of `k` (a key under `mask`) or of the empty slot where it would
+// go among the `cap` atoms at `a`; -1 when neither exists.
+[[gnu::always_inline]] inline int32_t probe(const Atom* a, uint32_t cap, Atom mask, Atom k) {
     uint32_t last = cap - 2;
     uint32_t slot = uint32_t(((k >> 3) * 2) & last);
     // The offsets k(k+15)/2 (in entries) repeat with period 2 x entries and
@@ -109,10 +107,24 @@ int32_t InlineHashtable::find(Atom key) const {
     return -1;
 }
 
+} // namespace
+
+int32_t InlineHashtable::find(Atom key) const {
+    uint32_t cap = capacity();
+    if (cap == 0)
+        return -1;
+    Atom mask = keyMask();
+    return probe(atoms(), cap, mask, key & mask);
+}
+
 bool InlineHashtable::put(Atom key, Atom value) {
     if (!acceptsKey(key))
         return false;
-    int32_t i = find(key);
+    const uint32_t cap = capacity();
+    if (cap == 0)
+        return false;
+    const Atom mask = keyMask();
+    int32_t i = probe(atoms(), cap, mask, key & mask);
     if (i < 0)
         return false;
     AtomStorage* s = storage();
@@ -141,15 +153,28 @@ Atom InlineHashtable::get(Atom key) const {
     return (a[i] & keyMask()) == (key & keyMask()) ? a[i + 1] : undefinedAtom;
 }
 
+// Every dynamic property read comes here: probe's loop with the key test
+// folded in, so that a miss stops at the empty slot without a second test.
 bool InlineHashtable::getIfPresent(Atom key, Atom* value) const {
-    int32_t i = acceptsKey(key) ? find(key) : -1;
-    if (i < 0)
+    const uint32_t cap = capacity();
+    if (cap == 0 || !acceptsKey(key))
         return false;
     const Atom* a = atoms();
-    if ((a[i] & keyMask()) != (key & keyMask()))
-        return false;
-    *value = a[i + 1];
-    return true;
+    const Atom mask = keyMask();
+    const Atom k = key & mask;
+    const uint32_t last = cap - 2;
+    uint32_t slot = uint32_t(((k >> 3) * 2) & last);
+    for (uint32_t n = 0; n < cap; n++) {
+        Atom w = a[slot];
+        if ((w & mask) == k) {
+            *value = a[slot + 1];
+            return true;
+        }
+        if (w == 0)
+            return false;
+        slot = (slot + 16 + 2 * n) & last;
+    }
+    return false;
 }
 
 bool InlineHashtable::contains(Atom key) const {

@@ -19,6 +19,7 @@
 #include "vm/InterpreterSupport.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodFrame.h"
+#include "vm/MethodEntry.h"
 #include "vm/MethodInfo.h"
 #include "vm/MethodSignature.h"
 #include "vm/Multiname.h"
@@ -785,49 +786,12 @@ struct NoCallStackEntry {
 };
 
 
-Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
-    return interpretMethodWith(env, env->method()->getMethodSignature(), argc, argv);
-}
-
-Atom interpretMethodWith(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom* argv) {
-    return interpretBody<false>(env, ms, argc, argv);
-}
-
-template <bool kHooked>
-Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom* argv) {
-    MethodInfo* const info = env->method();
-    AvmCore* const core = info->core();
-    Toplevel* const toplevel = env->toplevel();
-    PoolObject* const pool = info->pool();
-    if constexpr (kHooks && !kHooked) {
-        if (core->debugger || ((core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info)))
-            return interpretBody<true>(env, ms, argc, argv);
-    }
-    // The flag test inline; the method filters only when the category is on.
-    const bool trace =
-        kHooked && (core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info);
-    if (trace)
-        core->console() << "interp " << info->getMethodName() << "\n";
-
-    core->stackCheck(toplevel);
-
+// The registers of an entry with optional parameters, a rest array or an
+// arguments object, or a count other than the declared one. Every register
+// holds an atom before the rest or arguments array is allocated.
+[[gnu::noinline]] static void enterRegisters(MethodEnv* env, MethodSignature* ms, Atom* regs, int32_t argc, Atom* argv) {
+    MethodInfo* info = env->method();
     const int32_t localCount = ms->local_count();
-    const int32_t maxScope = ms->max_scope();
-    const int32_t maxStack = ms->max_stack();
-    const size_t frameBytes = size_t(localCount + maxScope + maxStack + 1) * sizeof(Atom);
-    QzGC::GCStackAllocFrame scratchMark{};
-    const bool onScratch = frameBytes > kMaxMachineStackFrame;
-    Atom* const frame = onScratch ? static_cast<Atom*>(core->gc->stackAllocPush(frameBytes, scratchMark))
-                                  : static_cast<Atom*>(alloca(frameBytes));
-
-    if (samplePending(core))
-        core->sampleCheck();
-
-    MethodFrame methodFrame;
-    methodFrame.enter(core, env);
-
-    // Registers: receiver, parameters, then rest/arguments and locals.
-    Atom* const regs = frame;
     const int32_t paramCount = ms->param_count();
     const int32_t given = argc < paramCount ? argc : paramCount;
     for (int32_t i = 0; i <= given; i++)
@@ -846,10 +810,75 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         else if (info->needArguments())
             regs[paramCount + 1] = objAtom(env->createArguments(argv, argc));
     }
+}
+
+// A returned value that its kind alone did not let through.
+[[gnu::noinline]] static Atom coerceResult(Toplevel* toplevel, MethodSignature* ms, Atom result) {
+    Traits* rt = ms->returnTraits();
+    if (!rt || atomKindSatisfies(result, rt) ||
+        (isObject(result) && static_cast<ScriptObject*>(atomPtr(result))->vtable->traits() == rt))
+        return result;
+    return toplevel->coerce(result, rt);
+}
+
+Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
+    return interpretMethodWith(env, env->method()->getMethodSignature(), argc, argv);
+}
+
+Atom interpretMethodWith(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom* argv) {
+    return interpretBody<false>(env, ms, argc, argv);
+}
+
+template <bool kHooked>
+Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom* argv) {
+    MethodInfo* const info = env->method();
+    AvmCore* const core = info->core();
+    if constexpr (kHooks && !kHooked) {
+        if (core->debugger || ((core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info)))
+            return interpretBody<true>(env, ms, argc, argv);
+    }
+    Toplevel* const toplevel = env->toplevel();
+    PoolObject* const pool = info->pool();
+    // The flag test inline; the method filters only when the category is on.
+    const bool trace =
+        kHooked && (core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info);
+    if (trace)
+        core->console() << "interp " << info->getMethodName() << "\n";
+
+    core->stackCheck(toplevel);
+
+    const int32_t localCount = ms->local_count();
+    const int32_t maxScope = ms->max_scope();
+    const size_t frameBytes = ms->frameBytes();
+    QzGC::GCStackAllocFrame scratchMark{};
+    const bool onScratch = frameBytes > kMaxMachineStackFrame;
+    Atom* const frame = onScratch ? static_cast<Atom*>(core->gc->stackAllocPush(frameBytes, scratchMark))
+                                  : static_cast<Atom*>(alloca(frameBytes));
+
+    if (samplePending(core))
+        core->sampleCheck();
+
+    MethodFrame methodFrame;
+    methodFrame.enter(core, env);
+
+    // Registers: receiver, parameters, then rest/arguments and locals.
+    Atom* const regs = frame;
+    if (argc == ms->plainArgc()) [[likely]] {
+        regs[0] = argv[0];
+        for (int32_t i = 1; i <= argc; i++)
+            regs[i] = argv[i];
+        for (int32_t i = argc + 1; i < localCount; i++)
+            regs[i] = undefinedAtom;
+    } else {
+        enterRegisters(env, ms, regs, argc, argv);
+    }
 
     Atom* const scopeBase = regs + localCount;
     Atom* const stackBase = scopeBase + maxScope;
-    for (int32_t i = 0; i < maxScope; i++)
+    // The first word is a scope, or the operand stack's first word (the
+    // frame's spare word when that is empty): clearing it needs no test.
+    scopeBase[0] = nullObjectAtom;
+    for (int32_t i = 1; i < maxScope; i++)
         scopeBase[i] = nullObjectAtom;
     const ScopeChain* const outer = env->scope();
     const Atom initialGlobal = outer->isEmpty() ? nullObjectAtom : outer->getScope(0);
@@ -1438,7 +1467,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     sp -= count;
                     env->nullcheck(*sp);
                     MethodEnv* m = toplevel->toVTable(*sp)->methodAt(disp);
-                    *sp = m->coerceEnter(count, sp);
+                    *sp = enterMethod(m, count, sp);
                     DISPATCH();
                 }
                 case OP_callstatic:
@@ -1451,7 +1480,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     MethodSignature* cs = m->method()->getMethodSignature();
                     if (!atomKindSatisfies(*sp, cs->paramTraits(0)))
                         *sp = toplevel->coerce(*sp, cs->paramTraits(0));
-                    *sp = m->coerceEnter(count, sp);
+                    *sp = enterMethod(m, count, sp);
                     DISPATCH();
                 }
                 case OP_callproperty:
@@ -1469,7 +1498,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                         VTable* vt = vtableOf(toplevel, receiver);
                         Binding b = cachedBinding(vt, mn)->binding;
                         Atom r = isMethodBinding(b)
-                                     ? vt->methodAt(bindingToMethodId(b))->coerceEnter(count, sp)
+                                     ? enterMethod(vt->methodAt(bindingToMethodId(b)), count, sp)
                                      : toplevel->callPropertyWithBinding(receiver, mn, count, sp, vt, b);
                         if (op == OP_callpropvoid)
                             sp--;
@@ -2173,7 +2202,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     Atom* args = sp - s.argc;
                     const bool noResult = s.flags & BoundSite::kNoResult;
                     pc = codeStart + s.next;
-                    Atom r = asObj(*args)->vtable.value()->methodAt(s.id)->coerceEnter(int32_t(s.argc), args);
+                    Atom r = enterMethod(asObj(*args)->vtable.value()->methodAt(s.id), int32_t(s.argc), args);
                     sp = args;
                     if (noResult)
                         sp--;
@@ -2216,10 +2245,8 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
 do_return:
     if (debugger)
         env->debugExit(&*callStackEntry);
-    if (Traits* rt = ms->returnTraits()) {
-        if (!atomKindSatisfies(result, rt))
-            result = toplevel->coerce(result, rt);
-    }
+    if (!ms->returnFitsByKind(result)) [[unlikely]]
+        result = coerceResult(toplevel, ms, result);
     if (trace)
         core->console() << "exit " << info->getMethodName() << "\n";
     if (handlers)

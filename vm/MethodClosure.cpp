@@ -3,6 +3,7 @@
 #include "gc/GCWeakRef.h"
 #include "vm/AtomTables.h"
 #include "vm/AvmCore.h"
+#include "vm/MethodEntry.h"
 #include "vm/MethodEnv.h"
 #include "vm/PrintWriter.h"
 #include "vm/StringOutputStream.h"
@@ -22,7 +23,14 @@ MethodClosure::MethodClosure(VTable* vtable, ScriptObject* delegate) : FunctionO
     setDelegate(delegate);
 }
 
-MethodClosure::~MethodClosure() { releaseAtomSlot(&savedThis_); }
+MethodClosure::~MethodClosure() {
+    // The receiver may have been finalized earlier in the same sweep: its
+    // count is not touched then.
+    if (dyingInSweep())
+        savedThis_ = 0;
+    else
+        releaseAtomSlot(&savedThis_);
+}
 
 bool MethodClosure::gcTrace(QzGC::GC* gc, size_t cursor) {
     bool more = FunctionObject::gcTrace(gc, cursor);
@@ -45,7 +53,7 @@ Atom MethodClosure::call(int32_t argc, Atom* argv) {
     if (!env)
         return undefinedAtom; // a weak closure whose method has gone
     argv[0] = get_coerced_receiver(argv[0]);
-    return env->coerceEnter(argc, argv);
+    return enterMethod(env, argc, argv);
 }
 
 Atom MethodClosure::construct(int32_t, Atom*) {

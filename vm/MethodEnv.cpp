@@ -13,6 +13,7 @@
 #include "vm/DomainMgr.h"
 #include "vm/ExecutionManager.h"
 #include "vm/FunctionObject.h"
+#include "vm/InlineHashtable.h"
 #include "vm/MethodClosure.h"
 #include "vm/MethodSignature.h"
 #include "vm/Multiname.h"
@@ -485,13 +486,18 @@ ScriptObject* MethodEnv::newObject(Atom* sp, int32_t count) {
     AvmCore* c = core();
     ClassClosure* oc = tl->objectClass;
     ScriptObject* o = newPlainObject(oc->ivtable(), oc->prototypePtr(), count);
+    if (count <= 0)
+        return o;
+    // A plain Object is dynamic and its table is made for the pairs: they go
+    // straight into it.
+    InlineHashtable* table = o->getTable(uint32_t(count));
     // Top pair first: a repeated name ends with its first value in source order.
     for (int32_t k = 0; k < count; k++) {
         Atom name = sp[-2 * k - 1];
         Atom value = sp[-2 * k];
         if (!isString(name))
             tl->throwTypeError(1009);
-        o->setAtomProperty(c->internStringAtom(name)->toAtom(), value);
+        table->add(ScriptObject::tableKey(c->internStringAtom(name)->toAtom()), value, tl);
     }
     return o;
 }
@@ -676,11 +682,15 @@ ScriptObject* MethodEnv::newActivation() {
         return nullptr;
     VTable* vt = getActivationVTable();
     AvmCore* c = core();
-    CallStackEntry fake;
-    if (c->sampler)
+    ScriptObject* o;
+    // The sampler names the allocation; without it no entry is made.
+    if (c->sampler) [[unlikely]] {
+        CallStackEntry fake;
         fake.initFake(c, c->internConstantStringLatin1("[activation-object]"));
-    ScriptObject* o = newPlainObject(vt, nullptr);
-    fake.exit();
+        o = newPlainObject(vt, nullptr);
+    } else {
+        o = newPlainObject(vt, nullptr);
+    }
     if (MethodEnv* init = vt->init())
         init->coerceEnter(o->toAtom());
     return o;

@@ -106,6 +106,7 @@ bool MethodInfo::gcTrace(QzGC::GC* gc, size_t) {
     gc->markExact(propertyCache_);
     gc->markExact(fusedCode_);
     gc->markExact(boundSites_);
+    gc->markExact(slotDefaults_);
     return false;
 }
 
@@ -121,6 +122,10 @@ void MethodInfo::setFusedCode(const FusedCode* code) {
 
 void MethodInfo::setBoundSites(BoundSites* sites) {
     QzGC::GC::GetGC(this)->writeBarrier(this, &boundSites_, sites);
+}
+
+void MethodInfo::setSlotDefaults(const SlotDefaults* defaults) {
+    QzGC::GC::GetGC(this)->writeBarrier(this, &slotDefaults_, defaults);
 }
 
 void MethodInfo::setNativeImpl(GprMethodProc handler, GprMethodProc twin) {
@@ -239,6 +244,7 @@ MethodSignature* MethodInfo::buildMethodSignature(Toplevel* toplevel) {
     }
     ms->setNative(isNative());
     ms->setAllowExtraArgs((flags_ & (NEED_ARGUMENTS | NEED_REST | IGNORE_REST)) != 0);
+    ms->setPlainEntry((flags_ & (HAS_OPTIONAL | NEED_ARGUMENTS | NEED_REST)) == 0);
     gc->writeBarrier(this, &msref_, gc->getWeakRef(ms));
     return ms;
 }

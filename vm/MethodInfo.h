@@ -16,6 +16,7 @@ namespace skarvel {
 class PropertyCache;
 class FusedCode;
 class BoundSites;
+class SlotDefaults;
 
 // The entry that takes an atom array: (env, argc, argv) with argv[0] the
 // receiver. Same shape as GprMethodProc, which takes the unboxed buffer.
@@ -211,6 +212,9 @@ public:
     // The property sites the verifier bound statically, if any.
     BoundSites* boundSites() const { return boundSites_; }
     void setBoundSites(BoundSites* sites);
+    // An initializer's slot defaults, once read from its type.
+    const SlotDefaults* slotDefaults() const { return slotDefaults_; }
+    void setSlotDefaults(const SlotDefaults* defaults);
 
 private:
     MethodSignature* getMethodSignatureSlow();
@@ -239,6 +243,7 @@ private:
     PropertyCache* propertyCache_ = nullptr;
     const FusedCode* fusedCode_ = nullptr;
     BoundSites* boundSites_ = nullptr;
+    const SlotDefaults* slotDefaults_ = nullptr;
     uint32_t flags_ = 0;
     uint8_t flags2_ = 0;
 };

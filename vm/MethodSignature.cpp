@@ -1,13 +1,17 @@
 #include "vm/MethodSignature.h"
 
 #include "gc/GC.h"
+#include "vm/ScriptObject.h"
 #include "vm/Traits.h"
+#include "vm/VTable.h"
 
 namespace skarvel {
 
 MethodSignature::MethodSignature(int32_t paramCount, int32_t optionalCount)
     : paramCount_(paramCount), optionalCount_(optionalCount), restOffset_(int32_t(sizeof(Atom)) * (paramCount + 1)),
-      minArgc_(paramCount - optionalCount), argcSpan_(uint32_t(optionalCount)) {}
+      minArgc_(paramCount - optionalCount), argcSpan_(uint32_t(optionalCount)) {
+    kinds_ = kinds();
+}
 
 MethodSignature* MethodSignature::create(QzGC::GC* gc, int32_t paramCount, int32_t optionalCount) {
     size_t extra = sizeof(Traits*) * size_t(paramCount + 1) + sizeof(Atom) * size_t(optionalCount) +
@@ -30,8 +34,6 @@ bool MethodSignature::gcTrace(QzGC::GC* gc, size_t) {
         gc->markAtom(defaults()[i]);
     return false;
 }
-
-void MethodSignature::setReturnTraits(Traits* t) { QzGC::GC::GetGC(this)->writeBarrier(this, &returnTraits_, t); }
 
 namespace {
 
@@ -68,6 +70,16 @@ uint8_t kindsPassing(const Traits* t) {
 
 } // namespace
 
+void MethodSignature::setReturnTraits(Traits* t) {
+    QzGC::GC::GetGC(this)->writeBarrier(this, &returnTraits_, t);
+    returnKinds_ = kindsPassing(t);
+}
+
+bool MethodSignature::argIsExactInstance(int32_t i, Atom a) const {
+    return argTakesExactInstance(i) && isObject(a) &&
+           static_cast<ScriptObject*>(atomPtr(a))->vtable->traits() == paramTraits(i);
+}
+
 void MethodSignature::setParamTraits(int32_t i, Traits* t) {
     QzGC::GC::GetGC(this)->writeBarrier(this, &types()[i], t);
     kinds()[i] = kindsPassing(t);
@@ -85,6 +97,7 @@ void MethodSignature::setFrame(const uint8_t* codeStart, int32_t maxStack, int32
     // The sum rounded up to an even number of words.
     int64_t sum = int64_t(maxStack) + localCount + maxScope + 1;
     frameSize_ = int32_t(sum & ~int64_t(1));
+    frameBytes_ = size_t(sum) * sizeof(Atom);
 }
 
 } // namespace skarvel

@@ -41,11 +41,37 @@ public:
     // Whether argument i (1-based) passes its declared type unchanged by its
     // atom tag alone. False means "look closer", not "must convert": null
     // atoms and objects of a class type always take the full test.
-    bool argFitsByKind(int32_t i, Atom a) const { return a >= 4 && ((kinds()[i] >> (a & kAtomTagMask)) & 1) != 0; }
+    bool argFitsByKind(int32_t i, Atom a) const { return a >= 4 && ((kinds_[i] >> (a & kAtomTagMask)) & 1) != 0; }
     // Bit 0 of a parameter's kinds (no atom has tag 0): the type is a class
     // whose exact instances pass unchanged.
     static constexpr uint8_t kExactInstance = 1;
-    bool argTakesExactInstance(int32_t i) const { return (kinds()[i] & kExactInstance) != 0; }
+    bool argTakesExactInstance(int32_t i) const { return (kinds_[i] & kExactInstance) != 0; }
+    // Whether arguments 1..min(argc, param_count) all pass their declared
+    // types unchanged (by kind, or as exact instances of a class type).
+    [[gnu::always_inline]] bool argsFit(int32_t argc, const Atom* argv) const {
+        const int32_t n = argc < paramCount_ ? argc : paramCount_;
+        for (int32_t i = 1; i <= n; i++)
+            if (!argFitsByKind(i, argv[i])) [[unlikely]]
+                if (!argIsExactInstance(i, argv[i]))
+                    return false;
+        return true;
+    }
+    bool argIsExactInstance(int32_t i, Atom a) const;
+
+    // ---- Entry and return, precomputed for the interpreter -----------------------
+    // Bytes of the interpreter frame: registers, scopes, operand stack and one spare word.
+    size_t frameBytes() const { return frameBytes_; }
+    // No optional parameters, rest array or arguments object: entry copies
+    // the arguments and fills the other registers with undefined.
+    bool plainEntry() const { return plainArgc_ >= 0; }
+    void setPlainEntry(bool on) { plainArgc_ = on ? paramCount_ : -1; }
+    // The argument count of a plain entry with every parameter given, else -1.
+    int32_t plainArgc() const { return plainArgc_; }
+    // Whether a returned value passes the declared return type unchanged by
+    // its atom tag alone (any value for "*"). False means "look closer".
+    bool returnFitsByKind(Atom a) const {
+        return ((returnKinds_ >> (a & kAtomTagMask)) & 1) != 0 && (a >= 4 || returnKinds_ == 0xFF);
+    }
 
     // Filled by MethodInfo::buildMethodSignature; stores go through barriers
     // because a signature may be rebuilt while marking.
@@ -67,6 +93,8 @@ private:
     // atom of tag k satisfies the parameter's type as it is.
     uint8_t* kinds() const { return reinterpret_cast<uint8_t*>(defaults() + optionalCount_); }
 
+    // kinds(), kept for the per-argument test of every call.
+    uint8_t* kinds_;
     Traits* returnTraits_ = nullptr;
     const uint8_t* codeStart_ = nullptr;
     int32_t paramCount_;
@@ -76,11 +104,14 @@ private:
     int32_t localCount_ = 0;
     int32_t maxScope_ = 0;
     int32_t frameSize_ = 0;
+    size_t frameBytes_ = 0;
+    int32_t plainArgc_ = -1;
     // argcOk in one unsigned compare: argc - minArgc_ within [0, argcSpan_].
     int32_t minArgc_;
     uint32_t argcSpan_;
     uint8_t isNative_ = 0;
     uint8_t allowExtraArgs_ = 0;
+    uint8_t returnKinds_ = 0xFF;
 };
 
 } // namespace skarvel
