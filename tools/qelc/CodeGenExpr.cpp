@@ -350,7 +350,13 @@ void CodeGen::finishStore(FnCtx& ctx, const Ref& r) {
     case Ref::SuperProp: cb.emit(Op::setsuper, {r.mn}); break;
     case Ref::Constant: cb.emit(Op::pop); break;
     case Ref::None: cb.emit(Op::pop); break;
-    default: cb.emit(Op::setproperty, {r.mn}); break;
+    default:
+        // A constructor sets its class's constants: only initproperty may write them.
+        if (r.kind == Ref::ThisProp && r.member && r.member->kind == MemberKind::Const)
+            cb.emit(Op::initproperty, {r.mn});
+        else
+            cb.emit(Op::setproperty, {r.mn});
+        break;
     }
 }
 
