@@ -149,15 +149,6 @@ void BoundSitesWriter::attach() {
 
 // ---- rewriting the working copy --------------------------------------------------------------
 
-namespace {
-
-bool isGetlocal(uint8_t op) { return op == OP_getlocal || (op >= OP_getlocal0 && op <= OP_getlocal3); }
-uint32_t localOf(const DecodedInstruction& in) {
-    return in.op == OP_getlocal ? in.imm30 : uint32_t(in.op - OP_getlocal0);
-}
-
-} // namespace
-
 void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
                        const std::vector<DecodedInstruction>& insns, const std::vector<uint8_t>& target) {
     if (!sites)
@@ -175,6 +166,7 @@ void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
     }
     for (size_t i = 0; i < insns.size(); i++) {
         const DecodedInstruction& in = insns[i];
+        uint32_t local;
         BoundSite* s = sites->find(in.offset);
         if (!s || s->site != in.offset || s->opcode != in.op || s->next != in.offset + in.length)
             continue;
@@ -189,7 +181,7 @@ void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
                 taken[b] = kFree;
         }
         if (s->kind == BoundSite::kGetSlot && i > 1 && !target[in.offset] && !target[insns[i - 1].offset] &&
-            insns[i - 1].op == OP_dup && isGetlocal(insns[i - 2].op)) {
+            insns[i - 1].op == OP_dup && localOf(insns[i - 2], local)) {
             // getlocal; dup; getproperty: the receiver of a compound assignment.
             const DecodedInstruction& first = insns[i - 2];
             bool free = true;
@@ -197,7 +189,7 @@ void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
                 free = free && taken[b] == kFree;
             if (free) {
                 copy[first.offset] = FOP_getlocal_dup_getslot;
-                s->local = localOf(first);
+                s->local = local;
                 sites->alias(first.offset, in.offset);
                 continue;
             }
@@ -207,10 +199,10 @@ void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
             const DecodedInstruction& prev = insns[i - 1];
             bool pairFused = taken[prev.offset] == kStart && copy[prev.offset] == FOP_getlocal_getprop;
             bool free = taken[prev.offset] == kFree && taken[in.offset] == kFree;
-            if (isGetlocal(prev.op) && (pairFused || free)) {
+            if (localOf(prev, local) && (pairFused || free)) {
                 std::memcpy(copy + prev.offset, code + prev.offset, s->next - prev.offset);
                 copy[prev.offset] = FOP_getlocal_getslot;
-                s->local = localOf(prev);
+                s->local = local;
                 sites->alias(prev.offset, in.offset);
                 continue;
             }

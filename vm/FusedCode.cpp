@@ -82,18 +82,6 @@ bool isFusableArith(uint8_t op) {
     }
 }
 
-bool localOf(const Insn& in, uint32_t& r) {
-    if (in.op >= OP_getlocal0 && in.op <= OP_getlocal3) {
-        r = uint32_t(in.op - OP_getlocal0);
-        return true;
-    }
-    if (in.op == OP_getlocal) {
-        r = in.imm30;
-        return true;
-    }
-    return false;
-}
-
 // The value an int or uint constant instruction pushes.
 bool integerValueOf(const Insn& in, PoolObject* pool, int64_t& v) {
     if (in.op == OP_pushbyte)

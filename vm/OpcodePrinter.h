@@ -36,6 +36,19 @@ struct DecodedInstruction {
     int32_t imm8;
 };
 
+// Whether `in` is a getlocal, and of which register.
+inline bool localOf(const DecodedInstruction& in, uint32_t& r) {
+    if (in.op >= OP_getlocal0 && in.op <= OP_getlocal3) {
+        r = uint32_t(in.op - OP_getlocal0);
+        return true;
+    }
+    if (in.op == OP_getlocal) {
+        r = in.imm30;
+        return true;
+    }
+    return false;
+}
+
 // Calls `f` with each instruction of the `length` bytes at `code`, front to
 // back; the walk stops at bytes that do not decode (dead code may hold any).
 template <typename F>
