@@ -528,6 +528,14 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
 
     size_t opsBytes = ops.size() * sizeof(FusedOperands);
     size_t itemBytes = items.size() * sizeof(ExprItem);
+    // An expression finds its items from the side table's start.
+    for (uint32_t start : starts) {
+        if (copy[start] != FOP_expr && copy[start] != FOP_expr_set)
+            continue;
+        FusedOperands& f = ops[fusedIndex(&copy[start + 1])];
+        f.a = uint32_t(opsBytes + f.a * sizeof(ExprItem));
+        f.steps = uint32_t(opsBytes + f.steps * sizeof(ExprItem));
+    }
     void* mem = gc->alloc(sizeof(FusedCode) + opsBytes + itemBytes + length + 1, QzGC::GC::kZero);
     auto* fc = ::new (mem) FusedCode(uint32_t(ops.size()), uint32_t(items.size()));
     if (opsBytes)

@@ -113,9 +113,9 @@ struct ExprItem {
 // Decoded operands of one fused sequence.
 struct FusedOperands {
     Atom k;          // the int constant (an int atom)
-    uint32_t a;      // first local, or the first item of an expression
+    uint32_t a;      // first local; an expression: its first item, in bytes from the table's start
     uint32_t b;      // second local, the multiname index, or the item count
-    uint32_t steps;  // an expression: the first of its steps in doubles
+    uint32_t steps;  // an expression: the first of its steps in doubles, in bytes from the table's start
     uint32_t next;   // offset after the sequence
     int32_t target;  // branch target offset
     uint32_t site;   // offset of the sequence's last instruction (its property cache site)
@@ -149,6 +149,11 @@ private:
     uint32_t count_;
     uint32_t itemCount_;
 };
+
+// An expression's items at `offset` bytes from the side table's start.
+inline const ExprItem* fusedItemsAt(const FusedOperands* table, uint32_t offset) {
+    return reinterpret_cast<const ExprItem*>(reinterpret_cast<const char*>(table) + offset);
+}
 
 // Reads the side-table index that follows a fused opcode.
 inline uint32_t fusedIndex(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }

@@ -874,27 +874,27 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
     }
 
     Atom* const scopeBase = regs + localCount;
-    Atom* const stackBase = scopeBase + maxScope;
     // The first word is a scope, or the operand stack's first word (the
     // frame's spare word when that is empty): clearing it needs no test.
     scopeBase[0] = nullObjectAtom;
     for (int32_t i = 1; i < maxScope; i++)
         scopeBase[i] = nullObjectAtom;
     const ScopeChain* const outer = env->scope();
-    const Atom initialGlobal = outer->isEmpty() ? nullObjectAtom : outer->getScope(0);
+    // The global scope a body starts with; a handler starts with it again.
+#define initialGlobal (outer->isEmpty() ? nullObjectAtom : outer->getScope(0))
     Atom globalScope = initialGlobal;
+    // The operand stack starts after the scopes.
+#define stackBase (scopeBase + maxScope)
     Atom* sp = stackBase - 1;
     int32_t scopeDepth = 0;
     Atom* withBase = nullptr;
 
     // The fused working copy, except when every instruction must be seen.
     const FusedOperands* fusedOps = nullptr;
-    const ExprItem* fusedItems = nullptr;
     const uint8_t* codeStart = ms->abc_code_start();
     if constexpr (!kHooked) {
         const FusedCode* fusedCode = fusedCodeOf(info, ms);
         fusedOps = fusedCode->operands();
-        fusedItems = fusedCode->items();
         codeStart = fusedCode->code();
     }
     const uint8_t* pc = codeStart;
@@ -2113,9 +2113,9 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 L_FOP_expr_set: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     pc = codeStart + f.next;
-                    const ExprItem* items = fusedItems + f.a;
+                    const ExprItem* items = fusedItemsAt(fusedOps, f.a);
                     double d;
-                    Atom r = numericExpression(fusedItems + f.steps, regs, d) ? core->doubleToAtom(d)
+                    Atom r = numericExpression(fusedItemsAt(fusedOps, f.steps), regs, d) ? core->doubleToAtom(d)
                                                                     : atomExpression(core, pool, items, f.b, regs);
                     if (op == FOP_expr)
                         *++sp = r;
@@ -2266,6 +2266,8 @@ do_return:
 #undef callOperands
 #undef DISPATCH
 #undef op
+#undef stackBase
+#undef initialGlobal
 }
 
 } // namespace skarvel
