@@ -916,10 +916,9 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         env->debugEnter(&*callStackEntry);
     }
 
-    ExceptionHandlerTable* const handlers = info->abcExceptions();
-    // Only a body with handlers catches.
+    // Only a body with handlers catches: `ef` is made for it alone.
     std::optional<ExceptionFrame> ef;
-    if (handlers) {
+    if (info->abcExceptions()) {
         ef.emplace();
         ef->beginTry(core);
         ef->catchAction = ExceptionFrame::kCatchActionSearchForActionScriptExceptionHandler;
@@ -1605,7 +1604,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case OP_newcatch:
                 L_OP_newcatch: {
                     uint32_t index = u30();
-                    *++sp = objAtom(env->newCatch(handlers->exceptions[index].scopeTraits));
+                    *++sp = objAtom(env->newCatch(info->abcExceptions()->exceptions[index].scopeTraits));
                     DISPATCH();
                 }
                 case OP_getdescendants:
@@ -2221,7 +2220,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 }
             }
         } catch (const ScriptUnwind&) {
-            if (!handlers)
+            if (!ef)
                 throw;
             Exception* e = core->exceptionAddr();
             ef->beginCatch();
@@ -2249,7 +2248,7 @@ do_return:
         result = coerceResult(toplevel, ms, result);
     if (trace)
         core->console() << "exit " << info->getMethodName() << "\n";
-    if (handlers)
+    if (ef)
         ef->endTry();
     if (samplePending(core))
         core->sampleCheck();
