@@ -150,19 +150,17 @@ void BoundSitesWriter::attach() {
 // ---- rewriting the working copy --------------------------------------------------------------
 
 void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
-                       const std::vector<DecodedInstruction>& insns, const std::vector<uint8_t>& target) {
+                       const std::vector<DecodedInstruction>& insns, const std::vector<uint8_t>& target,
+                       const std::vector<uint32_t>& fusedStarts) {
     if (!sites)
         return;
-    // Fused sequences: an instruction whose first byte changed starts one
-    // (fused opcodes are no instruction's) and holds its side-table index in
-    // the next two bytes; a sequence's later instructions are never run.
+    // A fused sequence holds its side-table index in the two bytes after its
+    // start; its later instructions are never run.
     enum : uint8_t { kFree, kIndexByte, kStart };
     std::vector<uint8_t> taken(size_t(insns.empty() ? 0 : insns.back().offset + insns.back().length) + 3, kFree);
-    for (const DecodedInstruction& in : insns) {
-        if (taken[in.offset] || copy[in.offset] == code[in.offset])
-            continue;
-        taken[in.offset] = kStart;
-        taken[in.offset + 1] = taken[in.offset + 2] = kIndexByte;
+    for (uint32_t start : fusedStarts) {
+        taken[start] = kStart;
+        taken[start + 1] = taken[start + 2] = kIndexByte;
     }
     for (size_t i = 0; i < insns.size(); i++) {
         const DecodedInstruction& in = insns[i];

@@ -119,10 +119,12 @@ inline void unbindSite(const uint8_t* at, const BoundSite& site) { *const_cast<u
 
 // Rewrites the recorded sites in the working copy `copy` of `code`, whose
 // instructions are `insns`; `target` marks offsets branches or handlers
-// enter. Sites another fused sequence starts at are left alone, and a
+// enter, and `fusedStarts` the offsets where fused sequences begin. Sites
+// another fused sequence starts at are left alone, and a
 // getlocal with the property fetch after it replaces a fused getlocal and
 // getproperty.
 void rewriteBoundSites(BoundSites* sites, const uint8_t* code, uint8_t* copy,
-                       const std::vector<DecodedInstruction>& insns, const std::vector<uint8_t>& target);
+                       const std::vector<DecodedInstruction>& insns, const std::vector<uint8_t>& target,
+                       const std::vector<uint32_t>& fusedStarts);
 
 } // namespace skarvel

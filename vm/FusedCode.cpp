@@ -524,7 +524,7 @@ const FusedCode* FusedCode::build(QzGC::GC* gc, PoolObject* pool, const uint8_t*
         }
     }
 
-    rewriteBoundSites(bound, code, copy.data(), insns, target);
+    rewriteBoundSites(bound, code, copy.data(), insns, target, starts);
 
     size_t opsBytes = ops.size() * sizeof(FusedOperands);
     size_t itemBytes = items.size() * sizeof(ExprItem);

@@ -496,21 +496,16 @@ QEL_INLINE inline bool fusedTest(AvmCore* core, const FusedOperands& f, const At
     return fusedTestOf(core, f, regs[f.a], f.form ? f.k : regs[f.b]);
 }
 
-// Binary operation `op` on two values, two ints inline.
-template <uint32_t op>
-QEL_INLINE inline Atom operationOn(AvmCore* core, Atom a, Atom b) {
+// Binary operation `op` on two values, two ints inline. Always inlined, so
+// a constant `op` leaves only its own case.
+QEL_INLINE inline Atom operationOn(AvmCore* core, uint32_t op, Atom a, Atom b) {
     Atom r;
     return intBinaryOp(op, a, b, r) ? r : binaryOp(core, op, a, b);
 }
 
 // A fused operation on a local and a constant or another local.
 QEL_INLINE inline Atom fusedArith(AvmCore* core, const FusedOperands& f, const Atom* regs) {
-    Atom a = regs[f.a];
-    Atom b = f.form ? f.k : regs[f.b];
-    Atom r;
-    if (!intBinaryOp(f.opcode, a, b, r))
-        r = binaryOp(core, f.opcode, a, b);
-    return r;
+    return operationOn(core, f.opcode, regs[f.a], f.form ? f.k : regs[f.b]);
 }
 
 // The virtual table the property instructions use for `a`; throws for
@@ -2060,28 +2055,28 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
     L_FOP_##name##_l : {                                                                                        \
         const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
         pc = codeStart + f.next;                                                                                \
-        *++sp = operationOn<opcode>(core, regs[f.a], f.form ? f.k : regs[f.b]);                                 \
+        *++sp = operationOn(core, opcode, regs[f.a], f.form ? f.k : regs[f.b]);                                 \
         DISPATCH();                                                                                             \
     }                                                                                                           \
     case FOP_##name##_l_set:                                                                                    \
     L_FOP_##name##_l_set : {                                                                                    \
         const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
         pc = codeStart + f.next;                                                                                \
-        regs[f.c] = operationOn<opcode>(core, regs[f.a], f.form ? f.k : regs[f.b]);                             \
+        regs[f.c] = operationOn(core, opcode, regs[f.a], f.form ? f.k : regs[f.b]);                             \
         DISPATCH();                                                                                             \
     }                                                                                                           \
     case FOP_##name##_k:                                                                                        \
     L_FOP_##name##_k : {                                                                                        \
         const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
         pc = codeStart + f.next;                                                                                \
-        *sp = operationOn<opcode>(core, *sp, f.k);                                                              \
+        *sp = operationOn(core, opcode, *sp, f.k);                                                              \
         DISPATCH();                                                                                             \
     }                                                                                                           \
     case FOP_##name##_k_set:                                                                                    \
     L_FOP_##name##_k_set : {                                                                                    \
         const FusedOperands& f = fusedOps[fusedIndex(pc)];                                                      \
         pc = codeStart + f.next;                                                                                \
-        regs[f.c] = operationOn<opcode>(core, *sp--, f.k);                                                      \
+        regs[f.c] = operationOn(core, opcode, *sp--, f.k);                                                      \
         DISPATCH();                                                                                             \
     }
                     FUSED_ARITH(add, OP_add)
@@ -2095,9 +2090,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 L_FOP_arith_k_set: {
                     const FusedOperands& f = fusedOps[fusedIndex(pc)];
                     pc = codeStart + f.next;
-                    Atom r;
-                    if (!intBinaryOp(f.opcode, *sp, f.k, r))
-                        r = binaryOp(core, f.opcode, *sp, f.k);
+                    Atom r = operationOn(core, f.opcode, *sp, f.k);
                     if (op == FOP_arith_k) {
                         *sp = r;
                     } else {
