@@ -35,6 +35,7 @@
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
+#include "vm/TypedCode.h"
 #include "vm/TraitsBindings.h"
 #include "vm/VTable.h"
 
@@ -344,6 +345,10 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
     if constexpr (kHooks && !kHooked) {
         if (core->debugger || ((core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info)))
             return interpretBody<true>(env, ms, argc, argv);
+    }
+    if constexpr (!kHooked) {
+        if (const TypedCode* tc = info->typedCode())
+            return runTypedFromAtoms(env, tc, argc, argv);
     }
     Toplevel* const toplevel = env->toplevel();
     PoolObject* const pool = info->pool();
