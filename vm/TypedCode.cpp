@@ -26,6 +26,8 @@ namespace {
 // the collector's scratch stack.
 constexpr size_t kMaxTypedFrameBytes = 4000;
 constexpr uint32_t kNone = UINT32_MAX;
+// Parameters beyond these are not passed in registers unconverted.
+constexpr uint32_t kMaxKeyedParams = 16;
 
 Rep repOf(Traits* t) {
     if (!t)
@@ -189,10 +191,6 @@ private:
         const Multiname* mn = pool_->precomputedMultinames()->get(index);
         return !mn->isRtname() && !mn->isRtns();
     }
-    uint32_t pointer(const void* p) {
-        pointers_.push_back(reinterpret_cast<uintptr_t>(p));
-        return uint32_t(pointers_.size() - 1);
-    }
 
     MethodInfo* m_;
     MethodSignature* ms_;
@@ -213,14 +211,17 @@ private:
     std::vector<TypedCall> calls_;
     std::vector<TypedArgFact> facts_;
     std::vector<TypedSlotSite> slots_;
-    std::vector<uintptr_t> pointers_;
     std::vector<Rep> localRep_;
     std::vector<Operand> vs_;
     std::vector<uint32_t> indexAt_;
     std::vector<std::pair<uint32_t, uint32_t>> fixups_;
     std::vector<uint8_t> target_;
+    // Targets whose top value is a number conversion's operand: it arrives
+    // as a double (see run).
+    std::vector<uint8_t> numberMerge_;
     uint32_t lastWriter_ = kNone;
     bool failed_ = false;
+    bool thisStable_ = true; // no store into local 0
 };
 
 void Translator::convertInto(uint32_t dst, Rep to, Operand v, bool full) {
@@ -287,8 +288,17 @@ void Translator::flush(uint32_t targetOffset) {
         failed_ = true;
         return;
     }
-    for (size_t k = 0; k < vs_.size(); k++)
+    for (size_t k = 0; k < vs_.size(); k++) {
+        if (k + 1 == vs_.size() && numberMerge_[targetOffset]) {
+            Operand v = vs_[k];
+            if (v.rep != Rep::kDouble) {
+                convertInto(slotReg(k), Rep::kDouble, v, true);
+                vs_[k] = {slotReg(k), Rep::kDouble};
+            }
+            continue;
+        }
         materialize(k, repOf(stackType(t, int32_t(k))));
+    }
     lastWriter_ = kNone;
 }
 
@@ -296,6 +306,8 @@ void Translator::resetTo(const TypedCodeWriter::Types& t) {
     vs_.clear();
     for (int32_t k = 0; k < t.depth; k++)
         vs_.push_back({slotReg(size_t(k)), repOf(stackType(t, k))});
+    if (t.depth > 0 && numberMerge_[offset_])
+        vs_.back().rep = Rep::kDouble;
     lastWriter_ = kNone;
 }
 
@@ -597,6 +609,15 @@ bool Translator::call(const DecodedInstruction& in) {
             materialize(k);
         for (size_t k = base; k < vs_.size(); k++)
             facts_.push_back({stackType(*cur_, int32_t(k)), vs_[k].rep});
+        MethodInfo* callee = cur_->callee;
+        MethodSignature* cms = callee ? callee->getMethodSignature() : nullptr;
+        c.direct = cms && cms->param_count() == int32_t(argc) && argc <= kMaxKeyedParams &&
+                   vs_[base].rep == Rep::kAtom;
+        for (uint32_t i = 1; c.direct && i <= argc; i++)
+            c.direct = stackType(*cur_, int32_t(base + i)) == cms->paramTraits(int32_t(i));
+        c.repKey = 0;
+        for (uint32_t i = 1; c.direct && i <= argc; i++)
+            c.repKey |= uint32_t(vs_[base + i].rep) << (2 * (i - 1));
     } else {
         c.id = in.imm30;
         boxAll(base);
@@ -869,11 +890,9 @@ bool Translator::translate(const DecodedInstruction& in) {
         emitResult(v.rep == Rep::kAtom ? kT_a2b : v.rep == Rep::kDouble ? kT_d2b : kT_i2b, Rep::kAtom, v.reg);
         return true;
     }
-    case OP_coerce_a: {
-        size_t k = depth - 1;
-        vs_.push_back(as(pop(), Rep::kAtom, k, false));
+    case OP_coerce_a:
+        // Any form holds a value of any type: boxed only where an atom is read.
         return true;
-    }
     case OP_coerce:
     case OP_astype:
     case OP_istype: {
@@ -942,7 +961,8 @@ bool Translator::translate(const DecodedInstruction& in) {
         Operand v = as(pop(), Rep::kAtom, depth - 1, false);
         uint32_t reg = scopeBase_ + uint32_t(cur_->scopeDepth);
         beforeWrite(reg);
-        emit(kT_pushscope, reg, v.reg);
+        // The receiver is never null or undefined once the body runs.
+        emit(v.reg == 0 && thisStable_ ? kT_mov : kT_pushscope, reg, v.reg);
         return true;
     }
     case OP_popscope:
@@ -1104,6 +1124,32 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     if (bad || decoded != length_ || insns.empty())
         return nullptr;
 
+    // A join whose top value goes straight into convert_i, convert_u or
+    // convert_d, entered by fall-through and forward jumps only (a value of
+    // the `?:` operator, typically): the value is converted to a double on
+    // each way in. ToInt32 and ToUint32 of ToNumber(v) are those of v, and
+    // the conversion runs where it would, just before the join.
+    numberMerge_.assign(length_ + 1, 0);
+    for (const DecodedInstruction& in : insns) {
+        uint8_t op = in.op;
+        if (target_[in.offset] && at(in.offset).depth > 0 &&
+            repOf(stackType(at(in.offset), at(in.offset).depth - 1)) == Rep::kAtom &&
+            (op == OP_convert_i || op == OP_coerce_i || op == OP_convert_u || op == OP_coerce_u ||
+             op == OP_convert_d || op == OP_coerce_d))
+            numberMerge_[in.offset] = 1;
+    }
+    for (const DecodedInstruction& in : insns) {
+        if (!(in.op >= OP_ifnlt && in.op <= OP_ifstrictne) && in.op != OP_jump)
+            continue;
+        uint32_t t = uint32_t(int32_t(in.offset + in.length) + in.imm24);
+        if (t <= length_ && (in.op != OP_jump || t <= in.offset))
+            numberMerge_[t] = 0;
+    }
+
+    for (const DecodedInstruction& in : insns)
+        if (in.op == OP_setlocal0 || ((in.op == OP_setlocal || in.op == OP_kill) && in.imm30 == 0))
+            thisStable_ = false;
+
     // A local's form: the number type every read of it sees.
     localRep_.assign(L_, Rep::kAtom);
     std::vector<uint8_t> readKinds(L_, 0); // bit per form seen; 0x80: another type
@@ -1199,46 +1245,58 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
 
     // The block.
     const int32_t paramCount = ms_->param_count();
-    size_t bytes = sizeof(TypedCode) + out_.size() * sizeof(TypedInstr) + frameRegisters * sizeof(TypedSlot) +
-                   calls_.size() * sizeof(TypedCall) + facts_.size() * sizeof(TypedArgFact) +
-                   slots_.size() * sizeof(TypedSlotSite) + (pointers_.size() + size_t(paramCount) + 1) * sizeof(uintptr_t) +
-                   L_;
-    void* mem = gc->alloc(bytes, QzGC::GC::kZero);
+    size_t at = sizeof(TypedCode) + out_.size() * sizeof(TypedInstr);
+    auto place = [&at](size_t bytes) {
+        size_t here = at;
+        at += (bytes + 7) / 8 * 8;
+        return uint32_t(here);
+    };
+    uint32_t imageAt = place(frameRegisters * sizeof(TypedSlot));
+    uint32_t callsAt = place(calls_.size() * sizeof(TypedCall));
+    uint32_t factsAt = place(facts_.size() * sizeof(TypedArgFact));
+    uint32_t slotsAt = place(slots_.size() * sizeof(TypedSlotSite));
+    uint32_t paramsAt = place((size_t(paramCount) + 1) * sizeof(TypedArgFact));
+    uint32_t repsAt = place(L_);
+    char* mem = static_cast<char*>(gc->alloc(at, QzGC::GC::kZero));
     auto* tc = ::new (mem) TypedCode();
     tc->count = uint32_t(out_.size());
     tc->registers = uint32_t(frameRegisters);
-    tc->callCount = uint32_t(calls_.size());
-    tc->factCount = uint32_t(facts_.size());
-    tc->slotCount = uint32_t(slots_.size());
-    tc->pointerCount = uint32_t(pointers_.size());
     tc->localCount = int32_t(L_);
     tc->paramCount = paramCount;
     tc->stackBase = stackBase_;
     tc->scopeBase = scopeBase_;
     tc->constBase = constBase_;
     tc->returnRep = repOf(ms_->returnTraits());
+    tc->paramRepKey = paramCount <= int32_t(kMaxKeyedParams) ? 0 : UINT32_MAX;
+    for (int32_t i = 1; i <= paramCount && i <= int32_t(kMaxKeyedParams); i++)
+        tc->paramRepKey |= uint32_t(i < int32_t(L_) ? localRep_[size_t(i)] : Rep::kAtom) << (2 * (i - 1));
+    tc->imageAt = imageAt;
+    tc->callsAt = callsAt;
+    tc->factsAt = factsAt;
+    tc->slotsAt = slotsAt;
+    tc->paramsAt = paramsAt;
+    tc->repsAt = repsAt;
     const void* const* handlers = typedHandlers();
+    auto* code = reinterpret_cast<TypedInstr*>(tc + 1);
     for (size_t i = 0; i < out_.size(); i++) {
         out_[i].h = handlers[ops_[i]];
-        tc->code()[i] = out_[i];
+        code[i] = out_[i];
     }
-    auto* image = const_cast<TypedSlot*>(tc->image());
+    auto* image = reinterpret_cast<TypedSlot*>(mem + imageAt);
     for (uint32_t n = 0; n < L_; n++)
         image[n].a = localRep_[n] == Rep::kAtom ? undefinedAtom : 0;
     for (size_t i = 0; i < consts_.size(); i++)
         image[constBase_ + i] = consts_[i];
     if (!calls_.empty())
-        std::memcpy(const_cast<TypedCall*>(tc->calls()), calls_.data(), calls_.size() * sizeof(TypedCall));
+        std::memcpy(mem + callsAt, calls_.data(), calls_.size() * sizeof(TypedCall));
     if (!facts_.empty())
-        std::memcpy(const_cast<TypedArgFact*>(tc->facts()), facts_.data(), facts_.size() * sizeof(TypedArgFact));
+        std::memcpy(mem + factsAt, facts_.data(), facts_.size() * sizeof(TypedArgFact));
     if (!slots_.empty())
-        std::memcpy(const_cast<TypedSlotSite*>(tc->slots()), slots_.data(), slots_.size() * sizeof(TypedSlotSite));
-    auto* ptrs = const_cast<uintptr_t*>(tc->pointers());
-    for (size_t i = 0; i < pointers_.size(); i++)
-        ptrs[i] = pointers_[i];
+        std::memcpy(mem + slotsAt, slots_.data(), slots_.size() * sizeof(TypedSlotSite));
+    auto* params = reinterpret_cast<TypedArgFact*>(mem + paramsAt);
     for (int32_t i = 0; i <= paramCount; i++)
-        ptrs[pointers_.size() + size_t(i)] = reinterpret_cast<uintptr_t>(ms_->paramTraits(i));
-    std::memcpy(const_cast<Rep*>(tc->localReps()), localRep_.data(), L_);
+        params[i] = {ms_->paramTraits(i), i < int32_t(L_) ? localRep_[size_t(i)] : Rep::kAtom};
+    std::memcpy(mem + repsAt, localRep_.data(), L_);
     return tc;
 }
 
@@ -1248,7 +1306,8 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
 
 TypedCodeWriter::TypedCodeWriter(MethodInfo* method, CodeWriter* next)
     : CodeWriter(next), method_(method),
-      enabled_(!method->core()->debugger && !method->abcExceptions() && !method->needActivation() &&
+      enabled_(!method->core()->debugger && !(method->core()->verboseFlags & AvmCore::VB_interp) &&
+               !method->abcExceptions() && !method->needActivation() &&
                !method->needArguments() && !method->needRest() && !method->setsDxns()) {}
 
 void TypedCodeWriter::writePrologue(FrameState* state, const uint8_t* codeStart, Verifier* verifier) {
@@ -1288,6 +1347,13 @@ void TypedCodeWriter::writeOpcodeVerified(FrameState* state, const uint8_t* pc, 
             pool_.push_back(state->stackValue(i).traits);
     }
     CodeWriter::writeOpcodeVerified(state, pc, opcode);
+}
+
+void TypedCodeWriter::writeMethodCall(FrameState* state, const uint8_t* pc, int32_t opcode, MethodInfo* method,
+                                      uint32_t dispId, uint32_t argc, Traits* type) {
+    if (enabled_)
+        types_[size_t(pc - codeStart_)].callee = method;
+    CodeWriter::writeMethodCall(state, pc, opcode, method, dispId, argc, type);
 }
 
 void TypedCodeWriter::attach() {

@@ -89,9 +89,14 @@ struct TypedCall {
     uint32_t offset; // the original instruction's offset
     uint32_t dst;
     uint32_t facts;  // index of the first argument fact (receiver excluded)
+    uint32_t repKey; // the arguments' forms, two bits each (see TypedCode::repKey)
     Rep dstRep;
     bool noResult;
     uint8_t opcode;
+    // The arguments' verified types are the callee's declared ones (an
+    // override declares the same), so a typed callee whose parameter forms
+    // match takes the registers unconverted.
+    bool direct;
 };
 
 // What a caller knows of one argument: its verified type and its form.
@@ -116,25 +121,33 @@ struct TypedSlotSite {
 class alignas(8) TypedCode {
 public:
     const TypedInstr* code() const { return reinterpret_cast<const TypedInstr*>(this + 1); }
-    TypedInstr* code() { return reinterpret_cast<TypedInstr*>(this + 1); }
-    const TypedSlot* image() const { return reinterpret_cast<const TypedSlot*>(code() + count); }
-    const TypedCall* calls() const { return reinterpret_cast<const TypedCall*>(image() + registers); }
-    const TypedArgFact* facts() const { return reinterpret_cast<const TypedArgFact*>(calls() + callCount); }
-    const TypedSlotSite* slots() const { return reinterpret_cast<const TypedSlotSite*>(facts() + factCount); }
-    const uintptr_t* pointers() const { return reinterpret_cast<const uintptr_t*>(slots() + slotCount); }
-    // Per local: its form; then per parameter (receiver first): its type.
-    const Rep* localReps() const { return reinterpret_cast<const Rep*>(pointers() + pointerCount + paramCount + 1); }
-    Traits* paramTraits(int32_t i) const { return reinterpret_cast<Traits*>(pointers()[pointerCount + i]); }
+    const TypedSlot* image() const { return at<TypedSlot>(imageAt); }
+    const TypedCall* calls() const { return at<TypedCall>(callsAt); }
+    const TypedArgFact* facts() const { return at<TypedArgFact>(factsAt); }
+    const TypedSlotSite* slots() const { return at<TypedSlotSite>(slotsAt); }
+    // The receiver and each declared parameter: its type and the form of
+    // its local.
+    const TypedArgFact* params() const { return at<TypedArgFact>(paramsAt); }
+    const Rep* localReps() const { return at<Rep>(repsAt); }
 
-    uint32_t count = 0;        // instructions
-    uint32_t registers = 0;    // frame registers; the image holds every one
-    uint32_t callCount = 0, factCount = 0, slotCount = 0, pointerCount = 0;
+    uint32_t count = 0;     // instructions
+    uint32_t registers = 0; // frame registers; the image holds every one
     int32_t localCount = 0;
     int32_t paramCount = 0;
-    uint32_t stackBase = 0;    // first stack register
-    uint32_t scopeBase = 0;    // first scope register
-    uint32_t constBase = 0;    // first constant register
+    uint32_t stackBase = 0; // first stack register
+    uint32_t scopeBase = 0; // first scope register
+    uint32_t constBase = 0; // first constant register
     Rep returnRep = Rep::kAtom;
+    // The forms of parameters 1..n, two bits each.
+    uint32_t paramRepKey = 0;
+    // Byte offsets of the parts from the block's start.
+    uint32_t imageAt = 0, callsAt = 0, factsAt = 0, slotsAt = 0, paramsAt = 0, repsAt = 0;
+
+private:
+    template <typename T>
+    const T* at(uint32_t offset) const {
+        return reinterpret_cast<const T*>(reinterpret_cast<const char*>(this) + offset);
+    }
 };
 
 // Records the verifier's types at every instruction of one body, then makes
@@ -146,6 +159,8 @@ public:
     void writePrologue(FrameState* state, const uint8_t* codeStart, Verifier* verifier) override;
     void writeInstructionStart(FrameState* state, const uint8_t* pc) override;
     void writeOpcodeVerified(FrameState* state, const uint8_t* pc, int32_t opcode) override;
+    void writeMethodCall(FrameState* state, const uint8_t* pc, int32_t opcode, MethodInfo* method, uint32_t dispId,
+                         uint32_t argc, Traits* type) override;
 
     // After a successful verification, once the bound sites are attached:
     // puts the typed form on the method when the body has one.
@@ -159,6 +174,7 @@ public:
         int32_t postDepth = 0; // and after
         uint32_t pre = 0;      // index of locals then stack types before
         uint32_t post = 0;     // index of the stack types after
+        MethodInfo* callee = nullptr; // an early-bound call's method
     };
 
 private:

@@ -51,6 +51,11 @@ inline Atom toAtom(AvmCore* core, TypedSlot s, Rep rep) {
     }
 }
 
+// A value from one form to another.
+[[gnu::noinline]] TypedSlot converted(AvmCore* core, TypedSlot v, Rep from, Rep to) {
+    return to == Rep::kAtom ? TypedSlot{toAtom(core, v, from)} : fromAtom(toAtom(core, v, from), to);
+}
+
 inline bool truthOf(double d) { return d != 0 && !std::isnan(d); }
 
 // The global scope a body sees: the outer chain's first, or the body's own
@@ -124,20 +129,14 @@ inline Atom globalOf(const ScopeChain* outer, const TypedSlot* scopes, bool ownF
 
 TypedSlot runTyped(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv, const TypedSlot* args);
 
-// A typed callee whose declared parameters are exactly the caller's verified
-// argument types, in the same forms, with the count it declares, entered by
-// its plain invoker: it takes the caller's registers as they are.
-inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCall& c, const TypedArgFact* facts) {
-    if (int32_t(c.argc) != callee->paramCount)
+// A typed callee that takes a caller's registers as they are: the site's
+// arguments have the declared types, in the forms of the callee's
+// parameter locals, and the callee is entered by its plain invoker.
+inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCall& c) {
+    if (!c.direct || callee->paramRepKey != c.repKey)
         return false;
     AtomMethodProc invoker = m->invoker();
-    if (invoker != &ExecutionManager::invokeInterp && invoker != &ExecutionManager::invokeInterpCoerce)
-        return false;
-    const Rep* reps = callee->localReps();
-    for (uint32_t i = 1; i <= c.argc; i++)
-        if (facts[i].traits != callee->paramTraits(int32_t(i)) || facts[i].rep != reps[i])
-            return false;
-    return true;
+    return invoker == &ExecutionManager::invokeInterp || invoker == &ExecutionManager::invokeInterpCoerce;
 }
 
 // callproperty and callpropvoid of a compile-time name, on atoms.
@@ -190,7 +189,7 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
         MethodEnv* m = asObj(receiver)->vtable.value()->methodAt(c.id);
         MethodInfo* mi = m->method();
         const TypedCode* callee = mi->typedCode();
-        if (callee && takesDirectly(callee, mi, c, facts) && !core->debugger) {
+        if (callee && takesDirectly(callee, mi, c)) {
             args[0].a = receiver;
             result = runTyped(m, callee, int32_t(c.argc), nullptr, args);
             resultRep = callee->returnRep;
@@ -217,8 +216,7 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     if (c.noResult)
         return;
     if (resultRep != c.dstRep)
-        result = c.dstRep == Rep::kAtom ? TypedSlot{toAtom(core, result, resultRep)}
-                                        : fromAtom(toAtom(core, result, resultRep), c.dstRep);
+        result = converted(core, result, resultRep, c.dstRep);
     R[c.dst] = result;
 }
 
@@ -296,7 +294,34 @@ inline bool interruptPending(AvmCore* core) {
             R[i] = fromAtom(regs[i], reps[i]);
 }
 
-TypedSlot runTyped(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv, const TypedSlot* args) {
+// Copies n registers; most counts are small.
+[[gnu::always_inline]] inline void copyRegisters(TypedSlot* to, const TypedSlot* from, uint32_t n) {
+    switch (n) {
+    case 0:
+        return;
+    case 1:
+        to[0] = from[0];
+        return;
+    case 2:
+        to[0] = from[0];
+        to[1] = from[1];
+        return;
+    case 3:
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        return;
+    default:
+        for (uint32_t i = 0; i < n; i++)
+            to[i] = from[i];
+    }
+}
+
+// The register copies stay loops: a library call costs more than the few
+// words they move.
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] TypedSlot runTyped(MethodEnv* env, const TypedCode* tc,
+                                                                         int32_t argc, Atom* argv,
+                                                                         const TypedSlot* args) {
 #define QEL_TYPED_LABEL(name) &&L_##name,
     static const void* const kHandlers[] = {QEL_TYPED_OPS(QEL_TYPED_LABEL)};
 #undef QEL_TYPED_LABEL
@@ -312,10 +337,8 @@ TypedSlot runTyped(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv
     const TypedSlot* image = tc->image();
     const int32_t localCount = tc->localCount;
     if (args) {
-        for (int32_t i = 0; i <= argc; i++)
-            R[i] = args[i];
-        for (int32_t i = argc + 1; i < localCount; i++)
-            R[i] = image[i];
+        copyRegisters(R, args, uint32_t(argc) + 1);
+        copyRegisters(R + argc + 1, image + argc + 1, uint32_t(localCount - argc - 1));
     } else if (argc == tc->paramCount && !env->method()->hasOptional()) {
         const Rep* reps = tc->localReps();
         R[0].a = argv[0];
@@ -326,7 +349,7 @@ TypedSlot runTyped(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv
     } else {
         enterFromAtoms(env, tc, R, argc, argv);
     }
-    std::memcpy(R + tc->constBase, image + tc->constBase, (tc->registers - tc->constBase) * sizeof(TypedSlot));
+    copyRegisters(R + tc->constBase, image + tc->constBase, tc->registers - tc->constBase);
 
     if (samplePending(core))
         core->sampleCheck();
@@ -686,9 +709,28 @@ L_getglobalslot:
 L_setglobalslot:
     asObj(globalOf(env->scope(), &A, true))->coerceAndSetSlotAtom(ip->t, B.a);
     NEXT();
-L_call_b:
-    callBound(env, tc, tc->calls()[ip->t], R);
+L_call_b: {
+    // The frequent case inline: a typed callee that takes the registers.
+    const TypedCall& c = tc->calls()[ip->t];
+    const TypedArgFact* facts = tc->facts() + c.facts;
+    Atom receiver = R[c.base].a;
+    if (facts[0].rep == Rep::kAtom && isObject(receiver)) [[likely]] {
+        MethodEnv* m = asObj(receiver)->vtable.value()->methodAt(c.id);
+        MethodInfo* mi = m->method();
+        const TypedCode* callee = mi->typedCode();
+        if (callee && takesDirectly(callee, mi, c)) [[likely]] {
+            TypedSlot r = runTyped(m, callee, int32_t(c.argc), nullptr, R + c.base);
+            if (!c.noResult) {
+                if (callee->returnRep != c.dstRep) [[unlikely]]
+                    r = converted(core, r, callee->returnRep, c.dstRep);
+                R[c.dst] = r;
+            }
+            NEXT();
+        }
+    }
+    callBound(env, tc, c, R);
     NEXT();
+}
 L_callprop: {
     const TypedCall& c = tc->calls()[ip->t];
     Atom r = callProperty(env, c, reinterpret_cast<Atom*>(R + c.base));
