@@ -1239,6 +1239,36 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         out_[i].s = out_[t].t;
     }
 
+    // An int counter's step before its loop test: one instruction, which
+    // goes on at the test's successors. And ToInt32 of a double into a
+    // stack register that a bitand then reads: worked out by the bitand.
+    for (size_t i = 1; i < out_.size(); i++) {
+        TypedInstr& prev = out_[i - 1];
+        const TypedInstr& in = out_[i];
+        if ((ops_[i - 1] == kT_inci || ops_[i - 1] == kT_deci) && prev.a == prev.b && in.a == prev.a) {
+            bool inc = ops_[i - 1] == kT_inci;
+            TypedOp fused = !inc                     ? (ops_[i] == kT_loop_gt_ii ? kT_dec_loop_gt
+                                                        : ops_[i] == kT_loop_ge_ii ? kT_dec_loop_ge
+                                                                                   : kT_mov)
+                            : ops_[i] == kT_loop_lt_ii ? kT_inc_loop_lt
+                            : ops_[i] == kT_loop_le_ii ? kT_inc_loop_le
+                            : ops_[i] == kT_loop_ne_ii ? kT_inc_loop_ne
+                                                       : kT_mov;
+            if (fused != kT_mov) {
+                ops_[i - 1] = fused;
+                prev = in;
+            }
+            continue;
+        }
+        if (ops_[i - 1] == kT_d2i && ops_[i] == kT_bitand && in.b == prev.a && in.c != prev.a &&
+            prev.a >= stackBase_ && prev.a < scopeBase_) {
+            ops_[i - 1] = kT_bitand_d;
+            uint16_t from = prev.b;
+            prev = in;
+            prev.b = from;
+        }
+    }
+
     size_t frameRegisters = constBase_ + consts_.size();
     if (frameRegisters * sizeof(TypedSlot) > kMaxTypedFrameBytes || frameRegisters > 0xFFFF)
         return nullptr;

@@ -621,6 +621,24 @@ L_interrupt:
     LOOP(loop_ne_ii, A.i != B.i)
 #undef LOOP
 
+    // The same after an int counter's step.
+#define STEP_LOOP(name, step, cond)                                                                             \
+    L_##name : A.i = int32_t(A.u step 1u);                                                                      \
+    if (interruptPending(core)) [[unlikely]]                                                                    \
+        checkInterrupt(env);                                                                                    \
+    JUMP((cond) ? ip->t : ip->s);
+    STEP_LOOP(inc_loop_lt, +, A.i < B.i)
+    STEP_LOOP(inc_loop_le, +, A.i <= B.i)
+    STEP_LOOP(inc_loop_ne, +, A.i != B.i)
+    STEP_LOOP(dec_loop_gt, -, A.i > B.i)
+    STEP_LOOP(dec_loop_ge, -, A.i >= B.i)
+#undef STEP_LOOP
+L_bitand_d:
+    // ToInt32 of the double and the bitand after it.
+    A.i = doubleToInt32(B.d) & C.i;
+    ip++;
+    NEXT();
+
 L_ret_raw:
     result = A;
     goto done;
