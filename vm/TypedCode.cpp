@@ -14,6 +14,7 @@
 #include "vm/PoolObject.h"
 #include "vm/PrintWriter.h"
 #include "vm/Traits.h"
+#include "vm/TraitsBindings.h"
 
 #include <cstring>
 #include <new>
@@ -532,12 +533,12 @@ bool Translator::property(const DecodedInstruction& in) {
     switch (op) {
     case OP_getproperty: {
         size_t k = depth - 1;
-        materialize(k, Rep::kAtom);
-        vs_.resize(k);
         Rep want = resultRep(int32_t(k));
         if (site && site->kind == BoundSite::kGetSlot) {
+            // The receiver is read where it is.
+            Operand obj = as(pop(), Rep::kAtom, k, false);
             TypedSlotSite s{};
-            s.obj = slotReg(k);
+            s.obj = obj.reg;
             s.place = site->place;
             s.sst = site->sst;
             s.slot = site->id;
@@ -545,9 +546,19 @@ bool Translator::property(const DecodedInstruction& in) {
             s.nameIndex = index;
             s.rep = want;
             slots_.push_back(s);
-            emitResult(kT_getslot_b, want, slotReg(k), 0, 0, uint32_t(slots_.size() - 1));
+            // The slot read inline for its storage form, when that is the value's.
+            TypedOp t = s.sst == SST_int32 && want == Rep::kInt        ? kT_getslot_int
+                        : s.sst == SST_double && want == Rep::kDouble  ? kT_getslot_double
+                        : s.sst == SST_atom && want == Rep::kAtom      ? kT_getslot_atom
+                                                                       : kT_getslot_b;
+            if (t == kT_getslot_b)
+                emitResult(t, want, slotReg(k), 0, 0, uint32_t(slots_.size() - 1));
+            else
+                emitResult(t, want, obj.reg, 0, 0, s.place, uint32_t(slots_.size() - 1));
             return true;
         }
+        materialize(k, Rep::kAtom);
+        vs_.resize(k);
         emitResult(kT_getprop, Rep::kAtom, slotReg(k), 0, 0, index, in.offset);
         if (want != Rep::kAtom)
             vs_.push_back(as(pop(), want, k, false));
@@ -556,24 +567,31 @@ bool Translator::property(const DecodedInstruction& in) {
     case OP_setproperty:
     case OP_initproperty: {
         size_t k = depth - 2;
-        materialize(k, Rep::kAtom);
-        if (op == OP_setproperty && site && site->kind == BoundSite::kSetSlot) {
-            materialize(k + 1);
+        if (op == OP_setproperty && site && site->kind == BoundSite::kSetSlot && vs_[k].rep == Rep::kAtom) {
+            Operand value = vs_[k + 1];
+            Operand obj = as(vs_[k], Rep::kAtom, k, false);
             TypedSlotSite s{};
-            s.obj = slotReg(k);
-            s.value = slotReg(k + 1);
+            s.obj = obj.reg;
+            s.value = value.reg;
             s.place = site->place;
             s.sst = site->sst;
             s.slot = site->id;
             s.offset = in.offset;
             s.nameIndex = index;
-            s.rep = vs_[k + 1].rep;
+            s.rep = value.rep;
             s.exact = (site->flags & BoundSite::kExact) != 0;
             slots_.push_back(s);
             vs_.resize(k);
-            emit(kT_setslot_b, 0, 0, 0, 0, uint32_t(slots_.size() - 1));
+            TypedOp t = s.sst == SST_int32 && s.rep == Rep::kInt       ? kT_setslot_int
+                        : s.sst == SST_double && s.rep == Rep::kDouble ? kT_setslot_double
+                                                                       : kT_setslot_b;
+            if (t == kT_setslot_b)
+                emit(t, 0, 0, 0, 0, uint32_t(slots_.size() - 1));
+            else
+                emit(t, obj.reg, value.reg, 0, 0, s.place, uint32_t(slots_.size() - 1));
             return true;
         }
+        materialize(k, Rep::kAtom);
         materialize(k + 1, Rep::kAtom);
         vs_.resize(k);
         emit(op == OP_setproperty ? kT_setprop : kT_initprop, slotReg(k), slotReg(k + 1), 0, 0, index, in.offset);

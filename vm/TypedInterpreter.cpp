@@ -721,6 +721,35 @@ L_setslot_b: {
     setBoundSlot(env, s, obj, R[s.value]);
     NEXT();
 }
+    // Bound slots of an object receiver, read or written in their storage
+    // form: b (or a) is the receiver, t the slot's place, s the site.
+#define GET_SLOT(name, field, type)                                                                             \
+    L_##name : {                                                                                                \
+        Atom obj = B.a;                                                                                         \
+        if (isObject(obj)) [[likely]] {                                                                         \
+            A.field = *reinterpret_cast<const type*>(static_cast<const char*>(atomPtr(obj)) + ip->t);           \
+            NEXT();                                                                                             \
+        }                                                                                                       \
+        A = getBoundSlot(env, tc->slots()[ip->s], obj);                                                         \
+        NEXT();                                                                                                 \
+    }
+    GET_SLOT(getslot_int, i, int32_t)
+    GET_SLOT(getslot_double, d, double)
+    GET_SLOT(getslot_atom, a, Atom)
+#undef GET_SLOT
+#define SET_SLOT(name, field, type)                                                                             \
+    L_##name : {                                                                                                \
+        Atom obj = A.a;                                                                                         \
+        if (isObject(obj)) [[likely]] {                                                                         \
+            *reinterpret_cast<type*>(static_cast<char*>(atomPtr(obj)) + ip->t) = B.field;                       \
+            NEXT();                                                                                             \
+        }                                                                                                       \
+        setBoundSlot(env, tc->slots()[ip->s], obj, B);                                                          \
+        NEXT();                                                                                                 \
+    }
+    SET_SLOT(setslot_int, i, int32_t)
+    SET_SLOT(setslot_double, d, double)
+#undef SET_SLOT
 L_getglobalslot:
     A.a = asObj(globalOf(env->scope(), &B, true))->getSlotAtom(ip->t);
     NEXT();
