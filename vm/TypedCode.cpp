@@ -1287,6 +1287,41 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         }
     }
 
+    // ToInt32 of an int product plus or minus an int, as in hashes and
+    // random number generators: while the double results are exact
+    // integers, the int64 ones are the same, with a shorter dependency
+    // chain. The fused instruction still stores the doubles the three
+    // instructions it stands for store.
+    for (size_t i = 0; i + 2 < out_.size(); i++) {
+        if (ops_[i] != kT_mul_ii)
+            continue;
+        const TypedInstr& mul = out_[i];
+        const TypedInstr& add = out_[i + 1];
+        const TypedInstr& last = out_[i + 2];
+        TypedOp a = ops_[i + 1];
+        uint32_t form;
+        uint16_t x;
+        if ((a == kT_add_id || a == kT_sub_id) && add.c == mul.a && add.b != mul.a) {
+            form = a == kT_add_id ? 0 : 2; // x + p, x - p
+            x = add.b;
+        } else if ((a == kT_add_di || a == kT_sub_di) && add.b == mul.a && add.c != mul.a) {
+            form = a == kT_add_di ? 1 : 3; // p + x, p - x
+            x = add.c;
+        } else {
+            continue;
+        }
+        bool isAnd = ops_[i + 2] == kT_bitand_d;
+        if (!(isAnd || ops_[i + 2] == kT_d2i) || last.b != add.a || (isAnd && last.c == add.a))
+            continue;
+        TypedInstr f = mul;
+        f.a = last.a;
+        f.x = x;
+        f.t = (uint32_t(mul.a) << 16) | add.a;
+        f.s = (isAnd ? last.c : 0u) | (form << 16) | (isAnd ? 1u << 20 : 0u);
+        out_[i] = f;
+        ops_[i] = kT_madd;
+    }
+
     size_t frameRegisters = constBase_ + consts_.size();
     if (frameRegisters * sizeof(TypedSlot) > kMaxTypedFrameBytes || frameRegisters > 0xFFFF)
         return nullptr;

@@ -639,6 +639,34 @@ L_bitand_d:
     ip++;
     NEXT();
 
+L_madd: {
+    // mul_ii, add or subtract with an int, then ToInt32 (and a bitand):
+    // a is the result, b * c the product, x the int; t holds the two
+    // temporaries, s the bitand's operand, the form and the bitand flag.
+    const int32_t p1 = B.i, p2 = C.i, xv = R[ip->x].i;
+    const uint32_t form = (ip->s >> 16) & 3;
+    const double product = double(p1) * double(p2);
+    const double sum = form == 0 ? double(xv) + product
+                       : form == 1 ? product + double(xv)
+                       : form == 2 ? double(xv) - product
+                                   : product - double(xv);
+    R[ip->t >> 16].d = product;
+    R[ip->t & 0xFFFF].d = sum;
+    constexpr int64_t kExact = int64_t(1) << 53;
+    const int64_t p = int64_t(p1) * int64_t(p2);
+    const int64_t s = form == 0 ? xv + p : form == 1 ? p + xv : form == 2 ? xv - p : p - xv;
+    int32_t r = p >= -kExact && p <= kExact && s >= -kExact && s <= kExact ? int32_t(uint32_t(uint64_t(s)))
+                                                                          : doubleToInt32(sum);
+    if (ip->s & (1u << 20)) {
+        A.i = r & R[ip->s & 0xFFFF].i;
+        ip += 3;
+    } else {
+        A.i = r;
+        ip += 2;
+    }
+    NEXT();
+}
+
 L_ret_raw:
     result = A;
     goto done;
