@@ -291,11 +291,12 @@ void Translator::flush(uint32_t targetOffset) {
     }
     for (size_t k = 0; k < vs_.size(); k++) {
         if (k + 1 == vs_.size() && numberMerge_[targetOffset]) {
-            Operand v = vs_[k];
-            if (v.rep != Rep::kDouble) {
-                convertInto(slotReg(k), Rep::kDouble, v, true);
-                vs_[k] = {slotReg(k), Rep::kDouble};
-            }
+            Rep to = Rep(numberMerge_[targetOffset] - 1);
+            if (to == Rep::kInt)
+                toInt(OP_convert_i);
+            else
+                vs_[k] = as(vs_[k], to, k, true);
+            materialize(k, to);
             continue;
         }
         materialize(k, repOf(stackType(t, int32_t(k))));
@@ -308,7 +309,7 @@ void Translator::resetTo(const TypedCodeWriter::Types& t) {
     for (int32_t k = 0; k < t.depth; k++)
         vs_.push_back({slotReg(size_t(k)), repOf(stackType(t, k))});
     if (t.depth > 0 && numberMerge_[offset_])
-        vs_.back().rep = Rep::kDouble;
+        vs_.back().rep = Rep(numberMerge_[offset_] - 1);
     lastWriter_ = kNone;
 }
 
@@ -1144,17 +1145,21 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
 
     // A join whose top value goes straight into convert_i, convert_u or
     // convert_d, entered by fall-through and forward jumps only (a value of
-    // the `?:` operator, typically): the value is converted to a double on
-    // each way in. ToInt32 and ToUint32 of ToNumber(v) are those of v, and
-    // the conversion runs where it would, just before the join.
+    // the `?:` operator, typically): the value is converted on each way in,
+    // and arrives as an int, uint or double. The conversion runs where it
+    // would, just before the join.
     numberMerge_.assign(length_ + 1, 0);
     for (const DecodedInstruction& in : insns) {
         uint8_t op = in.op;
         if (target_[in.offset] && at(in.offset).depth > 0 &&
             repOf(stackType(at(in.offset), at(in.offset).depth - 1)) == Rep::kAtom &&
             (op == OP_convert_i || op == OP_coerce_i || op == OP_convert_u || op == OP_coerce_u ||
-             op == OP_convert_d || op == OP_coerce_d))
-            numberMerge_[in.offset] = 1;
+             op == OP_convert_d || op == OP_coerce_d)) {
+            Rep to = op == OP_convert_i || op == OP_coerce_i   ? Rep::kInt
+                     : op == OP_convert_u || op == OP_coerce_u ? Rep::kUint
+                                                               : Rep::kDouble;
+            numberMerge_[in.offset] = uint8_t(uint8_t(to) + 1);
+        }
     }
     for (const DecodedInstruction& in : insns) {
         if (!(in.op >= OP_ifnlt && in.op <= OP_ifstrictne) && in.op != OP_jump)
@@ -1255,6 +1260,17 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         out_[i].b = out_[t].b;
         out_[i].t = t + 1;
         out_[i].s = out_[t].t;
+    }
+
+    // A jump to a return returns.
+    for (size_t i = 0; i < out_.size(); i++) {
+        if (ops_[i] != kT_jump)
+            continue;
+        uint32_t t = out_[i].t;
+        if (ops_[t] == kT_ret_raw || ops_[t] == kT_ret_atom) {
+            ops_[i] = ops_[t];
+            out_[i] = out_[t];
+        }
     }
 
     // An int counter's step before its loop test: one instruction, which
