@@ -1458,14 +1458,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                 case OP_modulo:
                 L_OP_modulo: {
                     Atom b = *sp--;
-                    Atom a = *sp;
-                    if (isInteger(a) && isInteger(b) && atomInt(b) != 0) {
-                        int32_t r = atomInt(a) % atomInt(b);
-                        *sp = makeIntAtom(r);
-                    } else {
-                        double x = core->atomToNumber(a);
-                        *sp = core->doubleToAtom(std::fmod(x, core->atomToNumber(b)));
-                    }
+                    *sp = moduloAtoms(core, *sp, b);
                     DISPATCH();
                 }
                 case OP_add_i:

@@ -779,6 +779,10 @@ bool Translator::translate(const DecodedInstruction& in) {
         if (resultRep(int32_t(k)) == Rep::kDouble && numeric(vs_[k].rep) && numeric(vs_[k + 1].rep)) {
             Operand b = vs_[k + 1], a = vs_[k];
             vs_.resize(k);
+            if (a.rep == Rep::kInt && b.rep == Rep::kInt) {
+                emitResult(kT_mod_ii, Rep::kDouble, a.reg, b.reg);
+                return true;
+            }
             a = as(a, Rep::kDouble, k, false);
             b = as(b, Rep::kDouble, k + 1, false);
             emitResult(kT_mod_dd, Rep::kDouble, a.reg, b.reg);

@@ -44,7 +44,7 @@ static_assert(sizeof(TypedSlot) == 8);
     X(i2d) X(u2d) X(d2i) X(d2u) X(box_i) X(box_u) X(box_d) X(a2i) X(a2u) X(a2d) X(unbox_i) X(unbox_d)          \
     X(a2b) X(i2b) X(d2b)                                                                                        \
     X(add_dd) X(add_id) X(add_di) X(add_ii) X(sub_dd) X(sub_id) X(sub_di) X(sub_ii)                            \
-    X(mul_dd) X(mul_id) X(mul_di) X(mul_ii) X(div_dd) X(div_id) X(div_di) X(div_ii) X(mod_dd)                  \
+    X(mul_dd) X(mul_id) X(mul_di) X(mul_ii) X(div_dd) X(div_id) X(div_di) X(div_ii) X(mod_dd) X(mod_ii)                  \
     X(addi) X(subi) X(muli) X(muli_exact)                                                                       \
     X(bitand) X(bitor) X(bitxor) X(shl) X(shr) X(ushr) X(bitnot)                                               \
     X(neg_i) X(neg_d) X(negi) X(inc_i) X(inc_d) X(dec_i) X(dec_d) X(inci) X(deci)                              \

@@ -14,6 +14,7 @@
 #include <alloca.h>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace skarvel {
 
@@ -105,9 +106,7 @@ inline Atom globalOf(const ScopeChain* outer, const TypedSlot* scopes, bool ownF
     Toplevel* toplevel = env->toplevel();
     switch (op) {
     case OP_modulo:
-        if (isInteger(a) && isInteger(b) && atomInt(b) != 0)
-            return makeIntAtom(atomInt(a) % atomInt(b));
-        return core->doubleToAtom(std::fmod(core->atomToNumber(a), core->atomToNumber(b)));
+        return moduloAtoms(core, a, b);
     case OP_in:
         return booleanToAtom(toplevel->in(a, b));
     case OP_instanceof:
@@ -443,6 +442,20 @@ L_d2b:
 L_mod_dd:
     A.d = std::fmod(B.d, C.d);
     NEXT();
+L_mod_ii: {
+    // The remainder has the dividend's sign: a zero of a negative dividend
+    // is -0. By 0 it is NaN; by -1 it is a zero (INT_MIN % -1 overflows in C).
+    const int32_t x = B.i, y = C.i;
+    if (y == 0) [[unlikely]]
+        A.d = std::numeric_limits<double>::quiet_NaN();
+    else if (y == -1) [[unlikely]]
+        A.d = x < 0 ? -0.0 : 0.0;
+    else {
+        const int32_t r = x % y;
+        A.d = r == 0 && x < 0 ? -0.0 : double(r);
+    }
+    NEXT();
+}
 L_addi:
     A.i = int32_t(B.u + C.u);
     NEXT();
