@@ -27,6 +27,8 @@ namespace {
 // the collector's scratch stack.
 constexpr size_t kMaxTypedFrameBytes = 4000;
 constexpr uint32_t kNone = UINT32_MAX;
+// Bound on the types recorded for one body (code bytes times frame size).
+constexpr uint64_t kMaxRecordedTypes = uint64_t(1) << 20;
 // Parameters beyond these are not passed in registers unconverted.
 constexpr uint32_t kMaxKeyedParams = 16;
 
@@ -1417,6 +1419,17 @@ void TypedCodeWriter::writePrologue(FrameState* state, const uint8_t* codeStart,
     codeStart_ = codeStart;
     types_.clear();
     pool_.clear();
+    // The types kept grow with the code's length times the frame's size:
+    // large frames stay with the interpreter, and so do bodies whose record
+    // would pass a few megabytes.
+    uint32_t length = 0;
+    if (const uint8_t* body = method_->abcBodyPos()) {
+        PoolObject::skipU30(body, 4);
+        length = PoolObject::readU30(body);
+    }
+    if (uint64_t(state->frameSize) * sizeof(TypedSlot) > kMaxTypedFrameBytes ||
+        uint64_t(length) * uint64_t(state->frameSize) > kMaxRecordedTypes)
+        enabled_ = false;
     CodeWriter::writePrologue(state, codeStart, verifier);
 }
 
