@@ -13,6 +13,8 @@
 #include "vm/Opcodes.h"
 #include "vm/PoolObject.h"
 #include "vm/PrintWriter.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
 
@@ -537,6 +539,16 @@ bool Translator::property(const DecodedInstruction& in) {
     case OP_getproperty: {
         size_t k = depth - 1;
         Rep want = resultRep(int32_t(k));
+        // A String's public length (String is final and has no other),
+        // kept as an int whatever type the verifier gives it.
+        const Multiname* mn = pool_->precomputedMultinames()->get(index);
+        AvmCore* core = m_->core();
+        if (!site && core->traits && stackType(*cur_, int32_t(k)) == core->traits->string_itraits &&
+            mn->getName() == core->klength && ScriptObject::isPublicName(mn)) {
+            Operand str = as(pop(), Rep::kAtom, k, false);
+            emitResult(kT_string_length, Rep::kInt, str.reg, 0, 0, index, in.offset);
+            return true;
+        }
         if (site && site->kind == BoundSite::kGetSlot) {
             // The receiver is read where it is.
             Operand obj = as(pop(), Rep::kAtom, k, false);

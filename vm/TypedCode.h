@@ -58,7 +58,7 @@ static_assert(sizeof(TypedSlot) == 8);
     X(ret_raw) X(ret_atom) X(throw_a)                                                                           \
     X(pushscope) X(getglobalscope) X(getouterscope)                                                             \
     X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double)    \
-    X(getglobalslot) X(setglobalslot)                                                                           \
+    X(getglobalslot) X(setglobalslot) X(string_length)                                                                           \
     X(call_b) X(callprop) X(constructprop) X(constructsuper) X(call) X(construct) X(newobject) X(newarray)     \
     X(coerce) X(istype) X(astype)
 

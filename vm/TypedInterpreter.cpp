@@ -791,6 +791,14 @@ L_setslot_b: {
     SET_SLOT(setslot_int, i, int32_t)
     SET_SLOT(setslot_double, d, double)
 #undef SET_SLOT
+L_string_length: {
+    Atom str = B.a;
+    if (isString(str) && !isNull(str)) [[likely]]
+        A.i = static_cast<String*>(atomPtr(str))->length();
+    else
+        A = fromAtom(getPropertyOf(env, str, ip->t, ip->s), Rep::kInt);
+    NEXT();
+}
 L_getglobalslot:
     A.a = asObj(globalOf(env->scope(), &B, true))->getSlotAtom(ip->t);
     NEXT();
