@@ -532,6 +532,18 @@ bool Translator::property(const DecodedInstruction& in) {
     BoundSite* site = bound_ ? bound_->find(in.offset) : nullptr;
     if (site && site->site != in.offset)
         site = nullptr;
+    if (op == OP_getproperty) {
+        // A String's public length (String is final and has no other),
+        // kept as an int whatever type the verifier gives it.
+        const Multiname* mn = pool_->precomputedMultinames()->get(index);
+        AvmCore* core = m_->core();
+        if (core->traits && stackType(*cur_, int32_t(vs_.size() - 1)) == core->traits->string_itraits &&
+            mn->getName() == core->klength && ScriptObject::isPublicName(mn)) {
+            Operand str = as(pop(), Rep::kAtom, vs_.size(), false);
+            emitResult(kT_string_length, Rep::kInt, str.reg, 0, 0, index, in.offset);
+            return true;
+        }
+    }
     if (site && site->kind == BoundSite::kCall)
         return call(in);
     size_t depth = vs_.size();
@@ -539,16 +551,6 @@ bool Translator::property(const DecodedInstruction& in) {
     case OP_getproperty: {
         size_t k = depth - 1;
         Rep want = resultRep(int32_t(k));
-        // A String's public length (String is final and has no other),
-        // kept as an int whatever type the verifier gives it.
-        const Multiname* mn = pool_->precomputedMultinames()->get(index);
-        AvmCore* core = m_->core();
-        if (!site && core->traits && stackType(*cur_, int32_t(k)) == core->traits->string_itraits &&
-            mn->getName() == core->klength && ScriptObject::isPublicName(mn)) {
-            Operand str = as(pop(), Rep::kAtom, k, false);
-            emitResult(kT_string_length, Rep::kInt, str.reg, 0, 0, index, in.offset);
-            return true;
-        }
         if (site && site->kind == BoundSite::kGetSlot) {
             // The receiver is read where it is.
             Operand obj = as(pop(), Rep::kAtom, k, false);
