@@ -849,9 +849,9 @@ L_setglobalslot:
 L_call_b: {
     // The frequent case inline: a typed callee that takes the registers.
     const TypedCall& c = tc->calls()[ip->t];
-    const TypedArgFact* facts = tc->facts() + c.facts;
     Atom receiver = R[c.base].a;
-    if (facts[0].rep == Rep::kAtom && isObject(receiver)) [[likely]] {
+    // A direct site's receiver is an atom.
+    if (c.direct && isObject(receiver)) [[likely]] {
         MethodEnv* m = asObj(receiver)->vtable.value()->methodAt(c.id);
         MethodInfo* mi = m->method();
         const TypedCode* callee = mi->typedCode();
