@@ -167,7 +167,7 @@ private:
         s.a = a;
         return {constant(s, Rep::kAtom), Rep::kAtom};
     }
-    bool isConstant(uint32_t reg) const { return reg >= constBase_; }
+    bool isConstant(uint32_t reg) const { return reg >= constBase_ && reg - constBase_ < consts_.size(); }
     const TypedSlot& constantValue(uint32_t reg) const { return consts_[reg - constBase_]; }
 
     // The conversion of a value from one form to another into `dst`. `full`
@@ -1248,36 +1248,62 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
             localRep_[n] = Rep::kDouble;
     }
 
-    indexAt_.assign(length_ + 1, kNone);
+    // The constants follow the locals, so that an entry copies both from
+    // the image at once: a first pass counts them.
     bool live = false;
-    for (const DecodedInstruction& in : insns) {
-        cur_ = &at(in.offset);
-        offset_ = in.offset;
-        if (target_[in.offset] || !live) {
-            if (live)
-                flush(in.offset);
-            resetTo(*cur_);
+    auto emitAll = [&] {
+        out_.clear();
+        ops_.clear();
+        consts_.clear();
+        constReps_.clear();
+        calls_.clear();
+        facts_.clear();
+        slots_.clear();
+        fixups_.clear();
+        vs_.clear();
+        lastWriter_ = kNone;
+        failed_ = false;
+        live = false;
+        indexAt_.assign(length_ + 1, kNone);
+        for (const DecodedInstruction& in : insns) {
+            cur_ = &at(in.offset);
+            offset_ = in.offset;
+            if (target_[in.offset] || !live) {
+                if (live)
+                    flush(in.offset);
+                resetTo(*cur_);
+            }
+            if (int32_t(vs_.size()) != cur_->depth) {
+                failed_ = true;
+                break;
+            }
+            indexAt_[in.offset] = uint32_t(out_.size());
+            live = true;
+            if (!translate(in) || failed_) {
+                failed_ = true;
+                break;
+            }
+            switch (in.op) {
+            case OP_jump:
+            case OP_returnvalue:
+            case OP_returnvoid:
+            case OP_throw:
+                live = false;
+                break;
+            default:
+                break;
+            }
         }
-        if (int32_t(vs_.size()) != cur_->depth) {
+    };
+    emitAll();
+    const uint32_t constCount = uint32_t(consts_.size());
+    constBase_ = L_;
+    stackBase_ = L_ + constCount;
+    scopeBase_ = stackBase_ + uint32_t(ms_->max_stack());
+    if (!failed_) {
+        emitAll();
+        if (consts_.size() != constCount)
             failed_ = true;
-            break;
-        }
-        indexAt_[in.offset] = uint32_t(out_.size());
-        live = true;
-        if (!translate(in) || failed_) {
-            failed_ = true;
-            break;
-        }
-        switch (in.op) {
-        case OP_jump:
-        case OP_returnvalue:
-        case OP_returnvoid:
-        case OP_throw:
-            live = false;
-            break;
-        default:
-            break;
-        }
     }
     // A body must not run off its end.
     if (failed_ || live)
@@ -1319,6 +1345,17 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         if (ops_[t] == kT_ret_raw || ops_[t] == kT_ret_atom) {
             ops_[i] = ops_[t];
             out_[i] = out_[t];
+        }
+    }
+
+    // A move into the register a return reads returns the moved value.
+    for (size_t i = 0; i + 1 < out_.size(); i++) {
+        if (ops_[i] == kT_mov && (ops_[i + 1] == kT_ret_raw || ops_[i + 1] == kT_ret_atom) &&
+            out_[i + 1].a == out_[i].a && out_[i].a >= stackBase_) {
+            uint16_t from = out_[i].b;
+            ops_[i] = ops_[i + 1];
+            out_[i] = out_[i + 1];
+            out_[i].a = from;
         }
     }
 
@@ -1407,7 +1444,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         ops_[i] = kT_madd;
     }
 
-    size_t frameRegisters = constBase_ + consts_.size();
+    size_t frameRegisters = scopeBase_ + uint32_t(ms_->max_scope());
     if (frameRegisters * sizeof(TypedSlot) > kMaxTypedFrameBytes || frameRegisters > 0xFFFF)
         return nullptr;
 
@@ -1433,7 +1470,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     tc->paramCount = paramCount;
     tc->stackBase = stackBase_;
     tc->scopeBase = scopeBase_;
-    tc->constBase = constBase_;
+    tc->initCount = L_ + constCount;
     tc->returnRep = repOf(ms_->returnTraits());
     tc->paramRepKey = paramCount <= int32_t(kMaxKeyedParams) ? 0 : UINT32_MAX;
     for (int32_t i = 1; i <= paramCount && i <= int32_t(kMaxKeyedParams); i++)

@@ -1,8 +1,8 @@
 // The typed form of a verified method body: a register code in which the
 // values the verifier proved to be int, uint or Number are kept unboxed.
 //
-// Registers are the body's locals, then one per operand-stack position,
-// then the scope entries, then the constants. A local keeps one form for
+// Registers are the body's locals, then the constants, then one per
+// operand-stack position, then the scope entries. A local keeps one form for
 // the whole body: unboxed when every read of it sees the same number type,
 // an atom otherwise. A stack position's form follows the verifier's type of
 // the value there. Operands are register numbers, so a getlocal or a push
@@ -137,7 +137,7 @@ public:
     int32_t paramCount = 0;
     uint32_t stackBase = 0; // first stack register
     uint32_t scopeBase = 0; // first scope register
-    uint32_t constBase = 0; // first constant register
+    uint32_t initCount = 0; // the locals and then the constants the image sets
     Rep returnRep = Rep::kAtom;
     // The forms of parameters 1..n, two bits each.
     uint32_t paramRepKey = 0;

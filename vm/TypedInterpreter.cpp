@@ -335,20 +335,20 @@ inline bool interruptPending(AvmCore* core) {
     TypedSlot* const R = static_cast<TypedSlot*>(alloca(tc->registers * sizeof(TypedSlot)));
     const TypedSlot* image = tc->image();
     const int32_t localCount = tc->localCount;
+    // The locals after the parameters and the constants, from the image.
     if (args) {
         copyRegisters(R, args, uint32_t(argc) + 1);
-        copyRegisters(R + argc + 1, image + argc + 1, uint32_t(localCount - argc - 1));
+        copyRegisters(R + argc + 1, image + argc + 1, tc->initCount - uint32_t(argc) - 1);
     } else if (argc == tc->paramCount && !env->method()->hasOptional()) {
         const Rep* reps = tc->localReps();
         R[0].a = argv[0];
         for (int32_t i = 1; i <= argc; i++)
             R[i] = fromAtom(argv[i], reps[i]);
-        for (int32_t i = argc + 1; i < localCount; i++)
-            R[i] = image[i];
+        copyRegisters(R + argc + 1, image + argc + 1, tc->initCount - uint32_t(argc) - 1);
     } else {
         enterFromAtoms(env, tc, R, argc, argv);
+        copyRegisters(R + localCount, image + localCount, tc->initCount - uint32_t(localCount));
     }
-    copyRegisters(R + tc->constBase, image + tc->constBase, tc->registers - tc->constBase);
 
     if (samplePending(core))
         core->sampleCheck();
