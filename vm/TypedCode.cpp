@@ -1462,7 +1462,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     uint32_t slotsAt = place(slots_.size() * sizeof(TypedSlotSite));
     uint32_t paramsAt = place((size_t(paramCount) + 1) * sizeof(TypedArgFact));
     uint32_t repsAt = place(L_);
-    char* mem = static_cast<char*>(gc->alloc(at, QzGC::GC::kZero));
+    char* mem = static_cast<char*>(gc->alloc(at, QzGC::GC::kZero | QzGC::GC::kContainsPointers));
     auto* tc = ::new (mem) TypedCode();
     tc->count = uint32_t(out_.size());
     tc->registers = uint32_t(frameRegisters);

@@ -80,6 +80,8 @@ struct TypedInstr {
 };
 static_assert(sizeof(TypedInstr) == 24);
 
+class TypedCode;
+
 // A call whose arguments lie in registers base .. base + argc (the receiver
 // first), each in the form its fact gives.
 struct TypedCall {
@@ -98,6 +100,12 @@ struct TypedCall {
     // override declares the same), so a typed callee whose parameter forms
     // match takes the registers unconverted.
     bool direct;
+    // The last receiver type whose method took the registers, with that
+    // method's environment and typed form (the block is scanned, so they
+    // stay alive while remembered here).
+    VTable* cachedVTable;
+    MethodEnv* cachedEnv;
+    const TypedCode* cachedCallee;
 };
 
 // What a caller knows of one argument: its verified type and its form.
@@ -116,9 +124,9 @@ struct TypedSlotSite {
     bool exact;          // a stored value already has the slot's type
 };
 
-// One collected, pointer-free block. Everything it points to (traits, names,
-// the pool's strings and doubles) belongs to the method's pool, which
-// outlives the method.
+// One collected block, scanned conservatively: it holds the pool's strings
+// and doubles as constants and the call sites' remembered callees. The
+// traits and names it points to belong to the method's pool.
 class alignas(8) TypedCode {
 public:
     const TypedInstr* code() const { return reinterpret_cast<const TypedInstr*>(this + 1); }

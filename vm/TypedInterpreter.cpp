@@ -138,6 +138,17 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     return invoker == &ExecutionManager::invokeInterp || invoker == &ExecutionManager::invokeInterpCoerce;
 }
 
+// Remembers the receiver type of a call site whose method took the
+// registers.
+[[gnu::noinline]] void rememberCallee(const TypedCode* tc, const TypedCall& c, VTable* vt, MethodEnv* m,
+                                      const TypedCode* callee) {
+    QzGC::GC* gc = QzGC::GC::GetGC(tc);
+    auto& site = const_cast<TypedCall&>(c);
+    gc->writeBarrier(tc, &site.cachedEnv, m);
+    gc->writeBarrier(tc, &site.cachedCallee, callee);
+    gc->writeBarrier(tc, &site.cachedVTable, vt);
+}
+
 // callproperty and callpropvoid of a compile-time name, on atoms.
 [[gnu::noinline]] Atom callProperty(MethodEnv* env, const TypedCall& c, Atom* args) {
     Toplevel* toplevel = env->toplevel();
@@ -852,10 +863,19 @@ L_call_b: {
     Atom receiver = R[c.base].a;
     // A direct site's receiver is an atom.
     if (c.direct && isObject(receiver)) [[likely]] {
-        MethodEnv* m = asObj(receiver)->vtable.value()->methodAt(c.id);
-        MethodInfo* mi = m->method();
-        const TypedCode* callee = mi->typedCode();
-        if (callee && takesDirectly(callee, mi, c)) [[likely]] {
+        VTable* vt = asObj(receiver)->vtable.value();
+        MethodEnv* m = c.cachedEnv;
+        const TypedCode* callee = c.cachedCallee;
+        if (vt != c.cachedVTable) [[unlikely]] {
+            m = vt->methodAt(c.id);
+            MethodInfo* mi = m->method();
+            callee = mi->typedCode();
+            if (callee && takesDirectly(callee, mi, c))
+                rememberCallee(tc, c, vt, m, callee);
+            else
+                callee = nullptr;
+        }
+        if (callee) [[likely]] {
             TypedSlot r = runTyped(m, callee, int32_t(c.argc), nullptr, R + c.base);
             if (!c.noResult) {
                 if (callee->returnRep != c.dstRep) [[unlikely]]
