@@ -377,6 +377,9 @@ public:
     uintptr_t stackLimit = 0;
     uintptr_t minStack = 0;
     std::atomic<int32_t> interruptRequest{0};
+    // Counts the definitions added to domains, so that name searches that
+    // remember where a name was found know when to look again.
+    uint32_t definitionEpoch = 0;
     int32_t deferredInterrupt = 0;
     MethodFrame* currentMethodFrame = nullptr;
     std::atomic<int32_t> samplePending{0};

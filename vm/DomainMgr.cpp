@@ -118,12 +118,14 @@ Traits* DomainMgr::findTraitsByName(PoolObject* pool, const String* name) {
 }
 
 void DomainMgr::addNamedTraits(PoolObject* pool, String* name, Namespace* ns, Traits* traits) {
+    core_->definitionEpoch++;
     Domain* domain = pool->domain();
     if (domain && !findInDomain(domain, kTraits, name, ns, false))
         domain->addNamedTrait(name, ns, traits);
 }
 
 void DomainMgr::addNamedInstanceTraits(PoolObject* pool, String* name, Namespace* ns, Traits* traits) {
+    core_->definitionEpoch++;
     if (!findInPool<kTraits>(pool, name, ns, false))
         pool->privateNamedTraits->add(name, ns, reinterpret_cast<uintptr_t>(traits));
 }
@@ -143,6 +145,7 @@ MethodInfo* DomainMgr::findScriptInDomainByMultiname(Domain* domain, const Multi
 }
 
 void DomainMgr::addNamedScript(PoolObject* pool, String* name, Namespace* ns, MethodInfo* script) {
+    core_->definitionEpoch++;
     if (ns && ns->getKind() != Namespace::kPrivate) {
         Domain* domain = pool->domain();
         if (domain && !findInDomain(domain, kScripts, name, ns, false))
@@ -155,6 +158,7 @@ void DomainMgr::addNamedScript(PoolObject* pool, String* name, Namespace* ns, Me
 // ---- Script environments -----------------------------------------------------------------------
 
 void DomainMgr::addNamedScriptEnvs(AbcEnv* abcEnv, ScriptEnv* const* envs, uint32_t count) {
+    core_->definitionEpoch++;
     PoolObject* pool = abcEnv->pool();
     std::unordered_set<const MethodInfo*> named;
     auto gather = [&](const QualifiedNameTable* t) {

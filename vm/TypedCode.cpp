@@ -256,6 +256,7 @@ private:
     uint32_t lastWriter_ = kNone;
     bool failed_ = false;
     bool thisStable_ = true; // no store into local 0
+    uint32_t nameCaches_ = 0;
 };
 
 void Translator::convertInto(uint32_t dst, Rep to, Operand v, bool full) {
@@ -1053,8 +1054,14 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_getlex:
         if (!staticName(in.imm30))
             return false;
+    {
+        // Searches from at most the body's first scope remember where they end.
+        uint32_t cache = kNoNameCache;
+        if (cur_->scopeDepth <= 1 && nameCaches_ < kNoNameCache)
+            cache = nameCaches_++;
         emitResult(op == OP_getlex ? kT_getlex : kT_findprop, Rep::kAtom, scopeBase_, uint32_t(cur_->scopeDepth),
-                   op == OP_findpropstrict ? 1 : 0, in.imm30, in.offset);
+                   (op == OP_findpropstrict ? 1 : 0) | (cache << 1), in.imm30, in.offset);
+    }
         if (op == OP_getlex && resultRep(int32_t(depth)) != Rep::kAtom)
             vs_.push_back(as(pop(), resultRep(int32_t(depth)), depth, false));
         return true;
@@ -1261,6 +1268,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         slots_.clear();
         fixups_.clear();
         vs_.clear();
+        nameCaches_ = 0;
         lastWriter_ = kNone;
         failed_ = false;
         live = false;
@@ -1460,6 +1468,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     uint32_t callsAt = place(calls_.size() * sizeof(TypedCall));
     uint32_t factsAt = place(facts_.size() * sizeof(TypedArgFact));
     uint32_t slotsAt = place(slots_.size() * sizeof(TypedSlotSite));
+    uint32_t namesAt = place(nameCaches_ * sizeof(TypedNameCache));
     uint32_t paramsAt = place((size_t(paramCount) + 1) * sizeof(TypedArgFact));
     uint32_t repsAt = place(L_);
     char* mem = static_cast<char*>(gc->alloc(at, QzGC::GC::kZero | QzGC::GC::kContainsPointers));
@@ -1479,6 +1488,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     tc->callsAt = callsAt;
     tc->factsAt = factsAt;
     tc->slotsAt = slotsAt;
+    tc->namesAt = namesAt;
     tc->paramsAt = paramsAt;
     tc->repsAt = repsAt;
     const void* const* handlers = typedHandlers();

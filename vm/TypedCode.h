@@ -114,6 +114,17 @@ struct TypedArgFact {
     Rep rep;
 };
 
+// Where a name search of a typed body last ended, with what that result
+// depends on: the outer scope chain, the type of the body's own first
+// scope, and the domains' definitions.
+struct TypedNameCache {
+    const ScopeChain* outer;
+    VTable* scope0;
+    Atom object;
+    uint32_t epoch;
+};
+constexpr uint32_t kNoNameCache = 0x7FFF;
+
 // A slot site the verifier bound: the slot's place and storage form.
 struct TypedSlotSite {
     uint32_t obj, value; // registers
@@ -134,6 +145,7 @@ public:
     const TypedCall* calls() const { return at<TypedCall>(callsAt); }
     const TypedArgFact* facts() const { return at<TypedArgFact>(factsAt); }
     const TypedSlotSite* slots() const { return at<TypedSlotSite>(slotsAt); }
+    const TypedNameCache* names() const { return at<TypedNameCache>(namesAt); }
     // The receiver and each declared parameter: its type and the form of
     // its local.
     const TypedArgFact* params() const { return at<TypedArgFact>(paramsAt); }
@@ -150,7 +162,7 @@ public:
     // The forms of parameters 1..n, two bits each.
     uint32_t paramRepKey = 0;
     // Byte offsets of the parts from the block's start.
-    uint32_t imageAt = 0, callsAt = 0, factsAt = 0, slotsAt = 0, paramsAt = 0, repsAt = 0;
+    uint32_t imageAt = 0, callsAt = 0, factsAt = 0, slotsAt = 0, namesAt = 0, paramsAt = 0, repsAt = 0;
 
 private:
     template <typename T>

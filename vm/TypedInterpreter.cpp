@@ -6,6 +6,8 @@
 
 #include "vm/AtomConversions.h"
 #include "vm/ClassClosure.h"
+#include "vm/Domain.h"
+#include "vm/DomainMgr.h"
 #include "vm/ExecutionManager.h"
 #include "vm/InterpreterOps.h"
 #include "vm/MethodEntry.h"
@@ -248,11 +250,32 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     storeSlotAt(asObj(obj), s.place, s.sst, s.slot, v, s.exact);
 }
 
-// findpropstrict, findproperty and getlex of a compile-time name.
-[[gnu::noinline]] Atom findName(MethodEnv* env, const TypedSlot* scopes, int32_t depth, uint32_t nameIndex,
-                                uint32_t offset, int mode) {
+// Whether a search's result stays where it was found while the outer chain,
+// the first scope's type and the domains' definitions stay: found through
+// a type's traits, or as the script that defines the name. A dynamic
+// property, or a `with` scope on the way, can change.
+bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname* mn, Atom obj) {
+    const ScopeTypeChain* stc = outer->scopeTraits();
+    for (int32_t j = 0; j < outer->getSize(); j++)
+        if (stc->getScopeIsWithAt(j))
+            return false;
+    Toplevel* toplevel = env->toplevel();
+    if (toplevel->getBinding(toplevel->toTraits(obj), mn) != BIND_NONE)
+        return true;
+    if (mn->isAnyName() || mn->isAnyNamespace())
+        return false;
+    DomainMgr mgr(env->core());
+    ScriptEnv* se = mgr.findScriptEnvByMultiname(env->method()->pool(), env->domainEnv(), *mn);
+    return se && se != ambiguousValue<ScriptEnv>() && se->global() && se->global()->toAtom() == obj;
+}
+
+// findpropstrict, findproperty and getlex (mode 2) of a compile-time name;
+// `site` is the site's remembered result, or kNoNameCache.
+[[gnu::noinline]] Atom findName(MethodEnv* env, const TypedCode* tc, const TypedSlot* scopes, int32_t depth,
+                                uint32_t nameIndex, uint32_t offset, int mode, uint32_t site) {
     Toplevel* toplevel = env->toplevel();
     MethodInfo* info = env->method();
+    AvmCore* core = env->core();
     const Multiname* mn = info->pool()->precomputedMultinames()->get(nameIndex);
     PropertyCache* cache = nullptr;
     const ScopeChain* outer = env->scope();
@@ -261,10 +284,30 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     if (first) {
         const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, asObj(first)->vtable.value(), mn);
         if (e->binding != BIND_NONE)
-            return mode == 2 ? staticProperty(env->core(), toplevel, first, mn, e) : first;
+            return mode == 2 ? staticProperty(core, toplevel, first, mn, e) : first;
     }
-    Atom obj = env->findProperty(outer, scopeBase, depth, mn, mode != 0, nullptr);
-    return mode == 2 ? toplevel->getProperty(obj, mn, toplevel->toVTable(obj)) : obj;
+    Atom obj = 0;
+    VTable* scope0 = depth > 0 ? vtableOf(toplevel, scopeBase[0]) : nullptr;
+    auto& remembered = const_cast<TypedNameCache&>(tc->names()[site == kNoNameCache ? 0 : site]);
+    if (site != kNoNameCache && remembered.object && remembered.outer == outer && remembered.scope0 == scope0 &&
+        remembered.epoch == core->definitionEpoch) {
+        obj = remembered.object;
+    } else {
+        obj = env->findProperty(outer, scopeBase, depth, mn, mode != 0, nullptr);
+        if (site != kNoNameCache && isObject(obj) && searchResultStays(env, outer, mn, obj)) {
+            QzGC::GC* gc = QzGC::GC::GetGC(tc);
+            gc->writeBarrier(tc, &remembered.outer, outer);
+            gc->writeBarrier(tc, &remembered.scope0, scope0);
+            atomWriteBarrier(gc, tc, &remembered.object, obj);
+            remembered.epoch = core->definitionEpoch;
+        }
+    }
+    if (mode != 2)
+        return obj;
+    // The site's cache entry already serves the first scope's type.
+    if (first)
+        return toplevel->getProperty(obj, mn, toplevel->toVTable(obj));
+    return staticProperty(core, toplevel, obj, mn, cachedBindingOf(cache, info, toplevel, offset, vtableOf(toplevel, obj), mn));
 }
 
 [[gnu::noinline]] Atom coerceTo(MethodEnv* env, uint32_t op, uint32_t typeIndex, Atom v) {
@@ -752,10 +795,10 @@ L_getouterscope:
     A.a = env->scope()->getScope(int32_t(ip->t));
     NEXT();
 L_findprop:
-    A.a = findName(env, &B, ip->c, ip->t, ip->s, ip->x);
+    A.a = findName(env, tc, &B, ip->c, ip->t, ip->s, ip->x & 1, ip->x >> 1);
     NEXT();
 L_getlex:
-    A.a = findName(env, &B, ip->c, ip->t, ip->s, 2);
+    A.a = findName(env, tc, &B, ip->c, ip->t, ip->s, 2, ip->x >> 1);
     NEXT();
 L_getprop:
     A.a = getPropertyOf(env, B.a, ip->t, ip->s);
