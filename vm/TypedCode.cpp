@@ -64,35 +64,6 @@ struct DoubleOps {
     TypedOp dd, id, di, ii;
 };
 
-// A step of a chain of double operations (see Translator::run): the first
-// step in any operand forms, the others with the running value on one side.
-constexpr uint16_t kNoStep = 0xFF;
-enum ChainStep : uint16_t {
-    kFirstDD = 0, kFirstID = 4, kFirstDI = 8, kFirstII = 12, // + add, sub, mul, div
-    kRunLeft = 16,  // running value op R[c]
-    kRunRight = 20, // R[b] op running value
-};
-
-uint16_t chainStep(TypedOp op, const TypedInstr* prev, const TypedInstr& in) {
-    int arith = -1, form = -1;
-    const TypedOp bases[4] = {kT_add_dd, kT_sub_dd, kT_mul_dd, kT_div_dd};
-    for (int k = 0; k < 4; k++)
-        for (int f = 0; f < 4; f++)
-            if (op == TypedOp(bases[k] + f))
-                arith = k, form = f;
-    if (arith < 0)
-        return kNoStep;
-    if (!prev)
-        return uint16_t(form * 4 + arith); // dd, id, di, ii order as the ops
-    if (form != 0)
-        return kNoStep;
-    if (in.b == prev->a && in.c != prev->a)
-        return uint16_t(kRunLeft + arith);
-    if (in.c == prev->a && in.b != prev->a)
-        return uint16_t(kRunRight + arith);
-    return kNoStep;
-}
-
 class Translator {
 public:
     Translator(MethodInfo* m, MethodSignature* ms, const uint8_t* code, uint32_t length,
@@ -1395,26 +1366,6 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
             prev = in;
             prev.b = from;
         }
-    }
-
-    // Runs of double operations each of which reads the one before: one
-    // instruction works them out with the running value in a register. The
-    // instructions stay in place as the steps (a branch may enter them), and
-    // every step still stores its result.
-    for (size_t i = 0; i + 1 < out_.size(); i++) {
-        size_t n = 0;
-        for (size_t j = i; j < out_.size() && n < 8; j++, n++) {
-            uint16_t kind = chainStep(ops_[j], j == i ? nullptr : &out_[j - 1], out_[j]);
-            if (kind == kNoStep)
-                break;
-        }
-        if (n < 2)
-            continue;
-        for (size_t j = i; j < i + n; j++)
-            out_[j].x = chainStep(ops_[j], j == i ? nullptr : &out_[j - 1], out_[j]);
-        out_[i].x = uint16_t(out_[i].x | (n << 8));
-        ops_[i] = kT_dchain;
-        i += n - 1;
     }
 
     // ToInt32 of an int product plus or minus an int, as in hashes and

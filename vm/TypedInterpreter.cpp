@@ -734,47 +734,6 @@ L_madd: {
     NEXT();
 }
 
-L_dchain: {
-    // Double operations each reading the one before; x of the first holds
-    // the count (high byte) and each step's x its form (see ChainStep).
-    const TypedInstr* q = ip;
-    const uint32_t n = q->x >> 8;
-    double acc;
-#define FIRST(base, l, r)                                                                                       \
-    case base:                                                                                                  \
-        acc = (l) + (r);                                                                                        \
-        break;                                                                                                  \
-    case base + 1:                                                                                              \
-        acc = (l) - (r);                                                                                        \
-        break;                                                                                                  \
-    case base + 2:                                                                                              \
-        acc = (l) * (r);                                                                                        \
-        break;                                                                                                  \
-    case base + 3:                                                                                              \
-        acc = (l) / (r);                                                                                        \
-        break;
-    switch (q->x & 0xFF) {
-        FIRST(0, R[q->b].d, R[q->c].d)
-        FIRST(4, double(R[q->b].i), R[q->c].d)
-        FIRST(8, R[q->b].d, double(R[q->c].i))
-    default:
-        FIRST(12, double(R[q->b].i), double(R[q->c].i))
-    }
-    R[q->a].d = acc;
-    for (uint32_t k = 1; k < n; k++) {
-        q++;
-        switch (q->x) {
-            FIRST(16, acc, R[q->c].d)
-        default:
-            FIRST(20, R[q->b].d, acc)
-        }
-        R[q->a].d = acc;
-    }
-#undef FIRST
-    ip = q;
-    NEXT();
-}
-
 L_ret_raw:
     result = A;
     goto done;
