@@ -246,20 +246,19 @@ TEST(TypedOpcodes, ConstantsExtensionsTypeTestsAndKill) {
     p.function("sx", {"int"}, "*", {kGetlocal1, kSxi1, kGetlocal1, kSxi8, kAdd, kGetlocal1, kSxi16, kAdd, kReturnvalue});
     p.function("sx8", {"int"}, "*", {kGetlocal1, kSxi8, kReturnvalue});
     p.function("sx16", {"int"}, "*", {kGetlocal1, kSxi16, kReturnvalue});
-    // getlex needs the global scope on the scope stack.
-    std::vector<uint8_t> isInt = {kGetlocal0, abc::OP_pushscope, kGetlocal1};
-    std::vector<uint8_t> lexInt = p.op(kGetlex, p.type("int"));
-    isInt.insert(isInt.end(), lexInt.begin(), lexInt.end());
-    isInt.push_back(kIstypelate);
-    isInt.push_back(kReturnvalue);
-    p.function("isIntN", {"Number"}, "*", isInt);
-    p.function("isIntU", {"uint"}, "*", isInt);
-    std::vector<uint8_t> asUint = {kGetlocal0, abc::OP_pushscope, kGetlocal1};
-    std::vector<uint8_t> lexUint = p.op(kGetlex, p.type("uint"));
-    asUint.insert(asUint.end(), lexUint.begin(), lexUint.end());
-    asUint.push_back(kAstypelate);
-    asUint.push_back(kReturnvalue);
-    p.function("asUintI", {"int"}, "*", asUint);
+    // register 1 tested against a class looked up by name (getlex needs the
+    // global scope on the scope stack).
+    auto lateTest = [&p](const std::string& cls, uint8_t test) {
+        std::vector<uint8_t> c = {kGetlocal0, abc::OP_pushscope, kGetlocal1};
+        std::vector<uint8_t> lex = p.op(kGetlex, p.type(cls));
+        c.insert(c.end(), lex.begin(), lex.end());
+        c.push_back(test);
+        c.push_back(kReturnvalue);
+        return c;
+    };
+    p.function("isIntN", {"Number"}, "*", lateTest("int", kIstypelate));
+    p.function("isIntU", {"uint"}, "*", lateTest("int", kIstypelate));
+    p.function("asUintI", {"int"}, "*", lateTest("uint", kAstypelate));
     p.function("typeofN", {"Number"}, "*", {kGetlocal1, kTypeof, kReturnvalue});
     p.function("killed", {"int"}, "*", {kKill, 1, kGetlocal1, kTypeof, kReturnvalue});
     // A local beyond the parameters that is never written reads as
