@@ -4,6 +4,7 @@
 #include "vm/AbcEnv.h"
 #include "vm/AvmCore.h"
 #include "vm/BoundSites.h"
+#include "vm/TypedCode.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/CallStackEntry.h"
 #include "vm/CodeWriter.h"
@@ -348,7 +349,8 @@ void ExecutionManager::verifyInterpreted(MethodInfo* m, MethodSignature* ms, Top
     NullWriter nullWriter;
     VerifyallWriter verifyallWriter(this, m->pool(), &nullWriter);
     BoundSitesWriter boundSitesWriter(m, verifyAll_ ? static_cast<CodeWriter*>(&verifyallWriter) : &nullWriter);
-    CodeWriter* chain = &boundSitesWriter;
+    TypedCodeWriter typedCodeWriter(m, &boundSitesWriter);
+    CodeWriter* chain = &typedCodeWriter;
     {
         Verifier verifier(m, ms, toplevel, abcEnv);
         ExceptionFrame ef;
@@ -358,6 +360,7 @@ void ExecutionManager::verifyInterpreted(MethodInfo* m, MethodSignature* ms, Top
             verifier.verify(chain);
             ef.endTry();
             boundSitesWriter.attach();
+            typedCodeWriter.attach();
         } catch (const ScriptUnwind&) {
             ef.beginCatch();
             Exception* e = core_->exceptionAddr();

@@ -105,6 +105,7 @@ bool MethodInfo::gcTrace(QzGC::GC* gc, size_t) {
     gc->markExact(name_);
     gc->markExact(propertyCache_);
     gc->markExact(fusedCode_);
+    gc->markExact(typedCode_);
     gc->markExact(boundSites_);
     gc->markExact(slotDefaults_);
     return false;
@@ -118,6 +119,10 @@ PropertyCache* MethodInfo::makePropertyCache(const uint8_t* code, uint32_t codeL
 
 void MethodInfo::setFusedCode(const FusedCode* code) {
     QzGC::GC::GetGC(this)->writeBarrier(this, &fusedCode_, code);
+}
+
+void MethodInfo::setTypedCode(const TypedCode* code) {
+    QzGC::GC::GetGC(this)->writeBarrier(this, &typedCode_, code);
 }
 
 void MethodInfo::setBoundSites(BoundSites* sites) {

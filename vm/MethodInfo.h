@@ -15,6 +15,7 @@ namespace skarvel {
 
 class PropertyCache;
 class FusedCode;
+class TypedCode;
 class BoundSites;
 class SlotDefaults;
 
@@ -209,6 +210,9 @@ public:
     // The interpreter's working copy of the body, once made.
     const FusedCode* fusedCode() const { return fusedCode_; }
     void setFusedCode(const FusedCode* code);
+    // The typed form of the body, when it has one.
+    const TypedCode* typedCode() const { return typedCode_; }
+    void setTypedCode(const TypedCode* code);
     // The property sites the verifier bound statically, if any.
     BoundSites* boundSites() const { return boundSites_; }
     void setBoundSites(BoundSites* sites);
@@ -242,6 +246,7 @@ private:
     String* name_ = nullptr;
     PropertyCache* propertyCache_ = nullptr;
     const FusedCode* fusedCode_ = nullptr;
+    const TypedCode* typedCode_ = nullptr;
     BoundSites* boundSites_ = nullptr;
     const SlotDefaults* slotDefaults_ = nullptr;
     uint32_t flags_ = 0;

@@ -1,0 +1,1507 @@
+#include "vm/TypedCode.h"
+
+#include "gc/GC.h"
+#include "vm/AtomConversions.h"
+#include "vm/AvmCore.h"
+#include "vm/BoundSites.h"
+#include "vm/BuiltinTraits.h"
+#include "vm/FrameState.h"
+#include "vm/MethodInfo.h"
+#include "vm/MethodSignature.h"
+#include "vm/Multiname.h"
+#include "vm/OpcodePrinter.h"
+#include "vm/Opcodes.h"
+#include "vm/PoolObject.h"
+#include "vm/PrintWriter.h"
+#include "vm/Traits.h"
+#include "vm/TraitsBindings.h"
+
+#include <cstring>
+#include <new>
+
+namespace skarvel {
+
+namespace {
+
+// Frames larger than this stay with the interpreter, which moves them to
+// the collector's scratch stack.
+constexpr size_t kMaxTypedFrameBytes = 4000;
+constexpr uint32_t kNone = UINT32_MAX;
+// Parameters beyond these are not passed in registers unconverted.
+constexpr uint32_t kMaxKeyedParams = 16;
+
+Rep repOf(Traits* t) {
+    if (!t)
+        return Rep::kAtom;
+    switch (t->getBuiltinType()) {
+    case BUILTIN_int:
+        return Rep::kInt;
+    case BUILTIN_uint:
+        return Rep::kUint;
+    case BUILTIN_number:
+        return Rep::kDouble;
+    default:
+        return Rep::kAtom;
+    }
+}
+
+bool numeric(Rep r) { return r != Rep::kAtom; }
+
+// A value on the translator's operand stack: the register that holds it
+// (a local, a constant or its own stack register) and its form.
+struct Operand {
+    uint32_t reg;
+    Rep rep;
+};
+
+// The binary operations with a form for each pair of double and int
+// operands (double result).
+struct DoubleOps {
+    TypedOp dd, id, di, ii;
+};
+
+class Translator {
+public:
+    Translator(MethodInfo* m, MethodSignature* ms, const uint8_t* code, uint32_t length,
+               const std::vector<TypedCodeWriter::Types>& types, const std::vector<Traits*>& tpool)
+        : m_(m), ms_(ms), pool_(m->pool()), code_(code), length_(length), types_(types), tpool_(tpool),
+          bound_(m->boundSites()) {}
+
+    const TypedCode* run(QzGC::GC* gc);
+
+private:
+    // ---- the verifier's types ----
+    const TypedCodeWriter::Types& at(uint32_t offset) const { return types_[offset]; }
+    Traits* localType(const TypedCodeWriter::Types& t, uint32_t i) const { return tpool_[t.pre + i]; }
+    Traits* stackType(const TypedCodeWriter::Types& t, int32_t k) const { return tpool_[t.pre + L_ + uint32_t(k)]; }
+    Traits* postType(const TypedCodeWriter::Types& t, int32_t k) const { return tpool_[t.post + uint32_t(k)]; }
+    // The form of the value an instruction leaves at stack position k.
+    Rep resultRep(int32_t k) const { return repOf(postType(*cur_, k)); }
+
+    // ---- emitting ----
+    uint32_t emit(TypedOp op, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t x = 0, uint32_t t = 0,
+                  uint32_t s = 0) {
+        if (a > 0xFFFF || b > 0xFFFF || c > 0xFFFF || x > 0xFFFF)
+            failed_ = true;
+        TypedInstr in{};
+        in.a = uint16_t(a);
+        in.b = uint16_t(b);
+        in.c = uint16_t(c);
+        in.x = uint16_t(x);
+        in.t = t;
+        in.s = s;
+        out_.push_back(in);
+        ops_.push_back(op);
+        lastWriter_ = kNone;
+        return uint32_t(out_.size() - 1);
+    }
+    // An instruction whose result is the new top of the stack.
+    void emitResult(TypedOp op, Rep rep, uint32_t b = 0, uint32_t c = 0, uint32_t x = 0, uint32_t t = 0,
+                    uint32_t s = 0) {
+        uint32_t dst = slotReg(vs_.size());
+        lastWriter_ = emit(op, dst, b, c, x, t, s);
+        vs_.push_back({dst, rep});
+        lastWriter_ = uint32_t(out_.size() - 1);
+    }
+    void branchTo(uint32_t index, uint32_t target) { fixups_.push_back({index, target}); }
+
+    uint32_t slotReg(size_t depth) const { return stackBase_ + uint32_t(depth); }
+    uint32_t constant(TypedSlot v, Rep rep) {
+        for (size_t i = 0; i < consts_.size(); i++)
+            if (consts_[i].bits == v.bits && constReps_[i] == rep)
+                return constBase_ + uint32_t(i);
+        consts_.push_back(v);
+        constReps_.push_back(rep);
+        return constBase_ + uint32_t(consts_.size() - 1);
+    }
+    Operand intConstant(int32_t v) {
+        TypedSlot s{};
+        s.i = v;
+        return {constant(s, Rep::kInt), Rep::kInt};
+    }
+    Operand uintConstant(uint32_t v) {
+        TypedSlot s{};
+        s.u = v;
+        return {constant(s, Rep::kUint), Rep::kUint};
+    }
+    Operand doubleConstant(double v) {
+        TypedSlot s{};
+        s.d = v;
+        return {constant(s, Rep::kDouble), Rep::kDouble};
+    }
+    Operand atomConstant(Atom a) {
+        TypedSlot s{};
+        s.a = a;
+        return {constant(s, Rep::kAtom), Rep::kAtom};
+    }
+    bool isConstant(uint32_t reg) const { return reg >= constBase_; }
+    const TypedSlot& constantValue(uint32_t reg) const { return consts_[reg - constBase_]; }
+
+    // The conversion of a value from one form to another into `dst`. `full`
+    // conversions of atoms are the language's (valueOf runs); the others
+    // read a number atom and give 0 for anything else, for values the
+    // verifier proved to be numbers or that no read will see.
+    void convertInto(uint32_t dst, Rep to, Operand v, bool full);
+    // The value in form `to`: a constant converted here, or a conversion
+    // into the stack register of position `depth`.
+    Operand as(Operand v, Rep to, size_t depth, bool full);
+    // Moves stack entry k into its own register, in form `want`.
+    void materialize(size_t k, Rep want);
+    void materialize(size_t k) { materialize(k, vs_[k].rep); }
+    // Before register `reg` is written: entries reading it get their own.
+    void beforeWrite(uint32_t reg) {
+        for (size_t k = 0; k < vs_.size(); k++)
+            if (vs_[k].reg == reg)
+                materialize(k);
+    }
+    // Every entry in its own register, in the form the target expects.
+    void flush(uint32_t targetOffset);
+    void resetTo(const TypedCodeWriter::Types& t);
+    Operand pop() {
+        Operand v = vs_.back();
+        vs_.pop_back();
+        return v;
+    }
+    // Whether the top entry is the result of the last instruction and no
+    // other entry reads its register.
+    bool topIsFresh() const {
+        if (lastWriter_ != out_.size() - 1 || vs_.empty() || out_[lastWriter_].a != vs_.back().reg)
+            return false;
+        for (size_t k = 0; k + 1 < vs_.size(); k++)
+            if (vs_[k].reg == vs_.back().reg)
+                return false;
+        return true;
+    }
+
+    // ---- instructions ----
+    bool translate(const DecodedInstruction& in);
+    void setLocal(uint32_t n);
+    void doubleBinary(const DoubleOps& ops, uint8_t opcode);
+    void intBinary(TypedOp op, Rep resultForm);
+    void genericBinary(uint8_t opcode);
+    void genericUnary(uint8_t opcode);
+    void toInt(uint8_t opcode);
+    void compareBranch(uint8_t opcode, uint32_t target);
+    void boxAll(size_t from);
+    void ret();
+    bool property(const DecodedInstruction& in);
+    bool call(const DecodedInstruction& in);
+    bool staticName(uint32_t index) const {
+        if (index == 0 || index >= pool_->constantMnCount())
+            return false;
+        const Multiname* mn = pool_->precomputedMultinames()->get(index);
+        return !mn->isRtname() && !mn->isRtns();
+    }
+
+    MethodInfo* m_;
+    MethodSignature* ms_;
+    PoolObject* pool_;
+    const uint8_t* code_;
+    uint32_t length_;
+    const std::vector<TypedCodeWriter::Types>& types_;
+    const std::vector<Traits*>& tpool_;
+    BoundSites* bound_;
+    const TypedCodeWriter::Types* cur_ = nullptr;
+    uint32_t offset_ = 0;
+
+    uint32_t L_ = 0, stackBase_ = 0, scopeBase_ = 0, constBase_ = 0;
+    std::vector<TypedInstr> out_;
+    std::vector<TypedOp> ops_;
+    std::vector<TypedSlot> consts_;
+    std::vector<Rep> constReps_;
+    std::vector<TypedCall> calls_;
+    std::vector<TypedArgFact> facts_;
+    std::vector<TypedSlotSite> slots_;
+    std::vector<Rep> localRep_;
+    std::vector<Operand> vs_;
+    std::vector<uint32_t> indexAt_;
+    std::vector<std::pair<uint32_t, uint32_t>> fixups_;
+    std::vector<uint8_t> target_;
+    // Targets whose top value is a number conversion's operand: it arrives
+    // as a double (see run).
+    std::vector<uint8_t> numberMerge_;
+    uint32_t lastWriter_ = kNone;
+    bool failed_ = false;
+    bool thisStable_ = true; // no store into local 0
+};
+
+void Translator::convertInto(uint32_t dst, Rep to, Operand v, bool full) {
+    if (v.rep == to || (numeric(v.rep) && numeric(to) && v.rep != Rep::kDouble && to != Rep::kDouble)) {
+        // int and uint share their bits
+        if (dst != v.reg)
+            emit(kT_mov, dst, v.reg);
+        return;
+    }
+    TypedOp op = kT_mov;
+    switch (v.rep) {
+    case Rep::kInt:
+        op = to == Rep::kDouble ? kT_i2d : kT_box_i;
+        break;
+    case Rep::kUint:
+        op = to == Rep::kDouble ? kT_u2d : kT_box_u;
+        break;
+    case Rep::kDouble:
+        op = to == Rep::kInt ? kT_d2i : to == Rep::kUint ? kT_d2u : kT_box_d;
+        break;
+    case Rep::kAtom:
+        op = to == Rep::kDouble ? (full ? kT_a2d : kT_unbox_d)
+             : to == Rep::kInt  ? (full ? kT_a2i : kT_unbox_i)
+                                : (full ? kT_a2u : kT_unbox_i);
+        break;
+    }
+    emit(op, dst, v.reg);
+}
+
+Operand Translator::as(Operand v, Rep to, size_t depth, bool full) {
+    if (v.rep == to)
+        return v;
+    if (isConstant(v.reg)) {
+        const TypedSlot& c = constantValue(v.reg);
+        if (v.rep == Rep::kInt && to == Rep::kDouble)
+            return doubleConstant(double(c.i));
+        if (v.rep == Rep::kUint && to == Rep::kDouble)
+            return doubleConstant(double(c.u));
+        if (v.rep == Rep::kInt && to == Rep::kUint)
+            return uintConstant(c.u);
+        if (v.rep == Rep::kUint && to == Rep::kInt)
+            return intConstant(c.i);
+        if (v.rep == Rep::kInt && to == Rep::kAtom && atomIsIntRange(c.i))
+            return atomConstant(makeIntAtom(c.i));
+        if (v.rep == Rep::kUint && to == Rep::kAtom && c.u <= uint32_t(kIntAtomMax))
+            return atomConstant(makeIntAtom(int32_t(c.u)));
+    }
+    uint32_t dst = slotReg(depth);
+    convertInto(dst, to, v, full);
+    return {dst, to};
+}
+
+void Translator::materialize(size_t k, Rep want) {
+    Operand v = vs_[k];
+    if (v.reg == slotReg(k) && v.rep == want)
+        return;
+    convertInto(slotReg(k), want, v, false);
+    vs_[k] = {slotReg(k), want};
+}
+
+void Translator::flush(uint32_t targetOffset) {
+    const TypedCodeWriter::Types& t = at(targetOffset);
+    if (!t.seen || t.depth != int32_t(vs_.size())) {
+        failed_ = true;
+        return;
+    }
+    for (size_t k = 0; k < vs_.size(); k++) {
+        if (k + 1 == vs_.size() && numberMerge_[targetOffset]) {
+            Rep to = Rep(numberMerge_[targetOffset] - 1);
+            if (to == Rep::kInt)
+                toInt(OP_convert_i);
+            else
+                vs_[k] = as(vs_[k], to, k, true);
+            materialize(k, to);
+            continue;
+        }
+        materialize(k, repOf(stackType(t, int32_t(k))));
+    }
+    lastWriter_ = kNone;
+}
+
+void Translator::resetTo(const TypedCodeWriter::Types& t) {
+    vs_.clear();
+    for (int32_t k = 0; k < t.depth; k++)
+        vs_.push_back({slotReg(size_t(k)), repOf(stackType(t, k))});
+    if (t.depth > 0 && numberMerge_[offset_])
+        vs_.back().rep = Rep(numberMerge_[offset_] - 1);
+    lastWriter_ = kNone;
+}
+
+void Translator::setLocal(uint32_t n) {
+    Rep rep = localRep_[n];
+    Operand v = vs_.back();
+    // The previous instruction writes the local directly.
+    if (topIsFresh() && v.rep == rep) {
+        bool readBelow = false;
+        for (size_t k = 0; k + 1 < vs_.size(); k++)
+            readBelow |= vs_[k].reg == n;
+        if (!readBelow) {
+            out_[lastWriter_].a = uint16_t(n);
+            vs_.pop_back();
+            lastWriter_ = kNone;
+            return;
+        }
+    }
+    vs_.pop_back();
+    beforeWrite(n);
+    convertInto(n, rep, v, false);
+}
+
+void Translator::doubleBinary(const DoubleOps& ops, uint8_t opcode) {
+    size_t k = vs_.size() - 2;
+    Rep result = resultRep(int32_t(k));
+    Operand b = vs_[k + 1], a = vs_[k];
+    if (result != Rep::kDouble || !numeric(a.rep) || !numeric(b.rep)) {
+        genericBinary(opcode);
+        return;
+    }
+    vs_.resize(k);
+    if (a.rep == Rep::kUint)
+        a = as(a, Rep::kDouble, k, false);
+    if (b.rep == Rep::kUint)
+        b = as(b, Rep::kDouble, k + 1, false);
+    TypedOp op = a.rep == Rep::kDouble ? (b.rep == Rep::kDouble ? ops.dd : ops.di)
+                                       : (b.rep == Rep::kDouble ? ops.id : ops.ii);
+    emitResult(op, Rep::kDouble, a.reg, b.reg);
+}
+
+void Translator::intBinary(TypedOp op, Rep resultForm) {
+    size_t k = vs_.size() - 2;
+    Operand b = vs_[k + 1], a = vs_[k];
+    vs_.resize(k);
+    // Left before right: each conversion may run a valueOf.
+    a = as(a, Rep::kInt, k, true);
+    b = as(b, Rep::kInt, k + 1, true);
+    emitResult(op, resultForm, a.reg, b.reg);
+    Rep want = resultRep(int32_t(k));
+    if (want != resultForm) {
+        Operand r = pop();
+        Operand c = as(r, want, k, false);
+        vs_.push_back(c);
+    }
+}
+
+void Translator::boxAll(size_t from) {
+    for (size_t k = from; k < vs_.size(); k++)
+        materialize(k, Rep::kAtom);
+}
+
+void Translator::genericBinary(uint8_t opcode) {
+    size_t k = vs_.size() - 2;
+    boxAll(k);
+    vs_.resize(k);
+    emitResult(opcode == OP_modulo ? kT_modulo : kT_binary, Rep::kAtom, slotReg(k), slotReg(k + 1), opcode);
+    Rep want = resultRep(int32_t(k));
+    if (want != Rep::kAtom) {
+        Operand r = pop();
+        vs_.push_back(as(r, want, k, false));
+    }
+}
+
+void Translator::genericUnary(uint8_t opcode) {
+    size_t k = vs_.size() - 1;
+    boxAll(k);
+    vs_.resize(k);
+    emitResult(kT_unary, Rep::kAtom, slotReg(k), 0, opcode);
+    Rep want = resultRep(int32_t(k));
+    if (want != Rep::kAtom) {
+        Operand r = pop();
+        vs_.push_back(as(r, want, k, false));
+    }
+}
+
+// convert_i and coerce_i.
+void Translator::toInt(uint8_t) {
+    size_t k = vs_.size() - 1;
+    Operand v = vs_.back();
+    if (v.rep == Rep::kInt)
+        return;
+    if (v.rep == Rep::kUint) {
+        vs_.back().rep = Rep::kInt;
+        return;
+    }
+    // ToInt32 of a double sum, difference or product of two ints is the
+    // wrapping int operation (a product only while it is exact).
+    if (topIsFresh()) {
+        TypedOp& last = ops_[lastWriter_];
+        TypedOp wrapped = last == kT_add_ii ? kT_addi : last == kT_sub_ii ? kT_subi : last == kT_mul_ii ? kT_muli_exact
+                                                                                                        : kT_mov;
+        if (wrapped != kT_mov) {
+            last = wrapped;
+            vs_.back().rep = Rep::kInt;
+            lastWriter_ = uint32_t(out_.size() - 1);
+            return;
+        }
+    }
+    vs_.pop_back();
+    vs_.push_back(as(v, Rep::kInt, k, true));
+}
+
+void Translator::compareBranch(uint8_t opcode, uint32_t target) {
+    size_t k = vs_.size() - 2;
+    Operand b = vs_[k + 1], a = vs_[k];
+    bool ints = a.rep == Rep::kInt && b.rep == Rep::kInt;
+    bool numbers = numeric(a.rep) && numeric(b.rep);
+    if (!numbers) {
+        boxAll(k);
+        a = vs_[k];
+        b = vs_[k + 1];
+    }
+    vs_.resize(k);
+    if (numbers && !ints) {
+        a = as(a, Rep::kDouble, k, false);
+        b = as(b, Rep::kDouble, k + 1, false);
+    }
+    flush(target);
+    if (target < offset_)
+        emit(kT_interrupt);
+    TypedOp op = kT_ifcmp;
+    if (ints) {
+        switch (opcode) {
+        case OP_iflt:
+        case OP_ifnge:
+            op = kT_iflt_ii;
+            break;
+        case OP_ifle:
+        case OP_ifngt:
+            op = kT_ifle_ii;
+            break;
+        case OP_ifgt:
+        case OP_ifnle:
+            op = kT_ifgt_ii;
+            break;
+        case OP_ifge:
+        case OP_ifnlt:
+            op = kT_ifge_ii;
+            break;
+        case OP_ifeq:
+        case OP_ifstricteq:
+            op = kT_ifeq_ii;
+            break;
+        default:
+            op = kT_ifne_ii;
+            break;
+        }
+    } else if (numbers) {
+        switch (opcode) {
+        case OP_iflt:
+            op = kT_iflt_dd;
+            break;
+        case OP_ifle:
+            op = kT_ifle_dd;
+            break;
+        case OP_ifgt:
+            op = kT_ifgt_dd;
+            break;
+        case OP_ifge:
+            op = kT_ifge_dd;
+            break;
+        case OP_ifnlt:
+            op = kT_ifnlt_dd;
+            break;
+        case OP_ifnle:
+            op = kT_ifnle_dd;
+            break;
+        case OP_ifngt:
+            op = kT_ifngt_dd;
+            break;
+        case OP_ifnge:
+            op = kT_ifnge_dd;
+            break;
+        case OP_ifeq:
+        case OP_ifstricteq:
+            op = kT_ifeq_dd;
+            break;
+        default:
+            op = kT_ifne_dd;
+            break;
+        }
+    }
+    branchTo(emit(op, a.reg, b.reg, 0, opcode, target), target);
+}
+
+void Translator::ret() {
+    Operand v = pop();
+    Traits* rt = ms_->returnTraits();
+    Rep want = repOf(rt);
+    if (want == Rep::kAtom) {
+        v = as(v, Rep::kAtom, vs_.size(), false);
+        emit(kT_ret_atom, v.reg);
+        return;
+    }
+    // A number type: the declared type's conversion.
+    v = as(v, want, vs_.size(), true);
+    emit(kT_ret_raw, v.reg);
+}
+
+bool Translator::property(const DecodedInstruction& in) {
+    const uint8_t op = in.op;
+    const uint32_t index = in.imm30;
+    if (!staticName(index))
+        return false;
+    BoundSite* site = bound_ ? bound_->find(in.offset) : nullptr;
+    if (site && site->site != in.offset)
+        site = nullptr;
+    if (site && site->kind == BoundSite::kCall)
+        return call(in);
+    size_t depth = vs_.size();
+    switch (op) {
+    case OP_getproperty: {
+        size_t k = depth - 1;
+        Rep want = resultRep(int32_t(k));
+        if (site && site->kind == BoundSite::kGetSlot) {
+            // The receiver is read where it is.
+            Operand obj = as(pop(), Rep::kAtom, k, false);
+            TypedSlotSite s{};
+            s.obj = obj.reg;
+            s.place = site->place;
+            s.sst = site->sst;
+            s.slot = site->id;
+            s.offset = in.offset;
+            s.nameIndex = index;
+            s.rep = want;
+            slots_.push_back(s);
+            // The slot read inline for its storage form, when that is the value's.
+            TypedOp t = s.sst == SST_int32 && want == Rep::kInt        ? kT_getslot_int
+                        : s.sst == SST_double && want == Rep::kDouble  ? kT_getslot_double
+                        : s.sst == SST_atom && want == Rep::kAtom      ? kT_getslot_atom
+                                                                       : kT_getslot_b;
+            if (t == kT_getslot_b)
+                emitResult(t, want, slotReg(k), 0, 0, uint32_t(slots_.size() - 1));
+            else
+                emitResult(t, want, obj.reg, 0, 0, s.place, uint32_t(slots_.size() - 1));
+            return true;
+        }
+        materialize(k, Rep::kAtom);
+        vs_.resize(k);
+        emitResult(kT_getprop, Rep::kAtom, slotReg(k), 0, 0, index, in.offset);
+        if (want != Rep::kAtom)
+            vs_.push_back(as(pop(), want, k, false));
+        return true;
+    }
+    case OP_setproperty:
+    case OP_initproperty: {
+        size_t k = depth - 2;
+        if (op == OP_setproperty && site && site->kind == BoundSite::kSetSlot && vs_[k].rep == Rep::kAtom) {
+            Operand value = vs_[k + 1];
+            Operand obj = as(vs_[k], Rep::kAtom, k, false);
+            TypedSlotSite s{};
+            s.obj = obj.reg;
+            s.value = value.reg;
+            s.place = site->place;
+            s.sst = site->sst;
+            s.slot = site->id;
+            s.offset = in.offset;
+            s.nameIndex = index;
+            s.rep = value.rep;
+            s.exact = (site->flags & BoundSite::kExact) != 0;
+            slots_.push_back(s);
+            vs_.resize(k);
+            TypedOp t = s.sst == SST_int32 && s.rep == Rep::kInt       ? kT_setslot_int
+                        : s.sst == SST_double && s.rep == Rep::kDouble ? kT_setslot_double
+                                                                       : kT_setslot_b;
+            if (t == kT_setslot_b)
+                emit(t, 0, 0, 0, 0, uint32_t(slots_.size() - 1));
+            else
+                emit(t, obj.reg, value.reg, 0, 0, s.place, uint32_t(slots_.size() - 1));
+            return true;
+        }
+        materialize(k, Rep::kAtom);
+        materialize(k + 1, Rep::kAtom);
+        vs_.resize(k);
+        emit(op == OP_setproperty ? kT_setprop : kT_initprop, slotReg(k), slotReg(k + 1), 0, 0, index, in.offset);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool Translator::call(const DecodedInstruction& in) {
+    const uint8_t op = in.op;
+    BoundSite* site = bound_ ? bound_->find(in.offset) : nullptr;
+    if (site && (site->site != in.offset || site->kind != BoundSite::kCall))
+        site = nullptr;
+    uint32_t argc = op == OP_getproperty ? 0 : op == OP_setproperty ? 1 : in.imm30b;
+    if (vs_.size() < argc + 1)
+        return false;
+    size_t base = vs_.size() - argc - 1;
+    TypedCall c{};
+    c.base = slotReg(base);
+    c.argc = argc;
+    c.offset = in.offset;
+    c.name = in.imm30;
+    c.opcode = op;
+    c.dst = c.base;
+    c.facts = uint32_t(facts_.size());
+    c.noResult = op == OP_callpropvoid || op == OP_setproperty;
+    c.dstRep = c.noResult ? Rep::kAtom : resultRep(int32_t(base));
+    if (site) {
+        c.id = site->id;
+        for (size_t k = base; k < vs_.size(); k++)
+            materialize(k);
+        for (size_t k = base; k < vs_.size(); k++)
+            facts_.push_back({stackType(*cur_, int32_t(k)), vs_[k].rep});
+        MethodInfo* callee = cur_->callee;
+        MethodSignature* cms = callee ? callee->getMethodSignature() : nullptr;
+        c.direct = cms && cms->param_count() == int32_t(argc) && argc <= kMaxKeyedParams &&
+                   vs_[base].rep == Rep::kAtom;
+        for (uint32_t i = 1; c.direct && i <= argc; i++)
+            c.direct = stackType(*cur_, int32_t(base + i)) == cms->paramTraits(int32_t(i));
+        c.repKey = 0;
+        for (uint32_t i = 1; c.direct && i <= argc; i++)
+            c.repKey |= uint32_t(vs_[base + i].rep) << (2 * (i - 1));
+    } else {
+        c.id = in.imm30;
+        boxAll(base);
+        c.dstRep = Rep::kAtom;
+    }
+    calls_.push_back(c);
+    vs_.resize(base);
+    TypedOp top = site ? kT_call_b : op == OP_constructprop ? kT_constructprop : kT_callprop;
+    uint32_t i = emit(top, 0, 0, 0, 0, uint32_t(calls_.size() - 1));
+    if (!c.noResult) {
+        vs_.push_back({c.dst, c.dstRep});
+        lastWriter_ = i;
+        Rep want = resultRep(int32_t(base));
+        if (want != c.dstRep)
+            vs_.push_back(as(pop(), want, base, false));
+    }
+    return true;
+}
+
+bool Translator::translate(const DecodedInstruction& in) {
+    const uint8_t op = in.op;
+    const size_t depth = vs_.size();
+    uint32_t r = 0;
+    if (localOf(in, r)) {
+        vs_.push_back({r, localRep_[r]});
+        return true;
+    }
+    switch (op) {
+    case OP_setlocal0:
+    case OP_setlocal1:
+    case OP_setlocal2:
+    case OP_setlocal3:
+        setLocal(op - OP_setlocal0);
+        return true;
+    case OP_setlocal:
+        setLocal(in.imm30);
+        return true;
+    case OP_kill:
+        beforeWrite(in.imm30);
+        if (localRep_[in.imm30] == Rep::kAtom)
+            emit(kT_mov, in.imm30, atomConstant(undefinedAtom).reg);
+        return true;
+    case OP_inclocal_i:
+    case OP_declocal_i:
+    case OP_inclocal:
+    case OP_declocal: {
+        uint32_t n = in.imm30;
+        bool inc = op == OP_inclocal_i || op == OP_inclocal;
+        bool isInt = op == OP_inclocal_i || op == OP_declocal_i;
+        beforeWrite(n);
+        Rep rep = localRep_[n];
+        if (rep == Rep::kInt && isInt)
+            emit(inc ? kT_inci : kT_deci, n, n);
+        else if (rep == Rep::kDouble && !isInt)
+            emit(inc ? kT_inc_d : kT_dec_d, n, n);
+        else if (rep == Rep::kAtom)
+            emit(kT_unary, n, n, 0, op);
+        // Otherwise the new value has a type no read of the local sees.
+        return true;
+    }
+    case OP_pushbyte:
+        vs_.push_back(intConstant(int8_t(in.imm8)));
+        return true;
+    case OP_pushshort:
+        vs_.push_back(intConstant(int16_t(uint16_t(in.imm30))));
+        return true;
+    case OP_pushint:
+        if (in.imm30 == 0 || in.imm30 >= pool_->cpool_int.length())
+            return false;
+        vs_.push_back(intConstant(pool_->cpool_int.get(in.imm30)));
+        return true;
+    case OP_pushuint:
+        if (in.imm30 == 0 || in.imm30 >= pool_->cpool_uint.length())
+            return false;
+        vs_.push_back(uintConstant(pool_->cpool_uint.get(in.imm30)));
+        return true;
+    case OP_pushdouble:
+        if (in.imm30 == 0 || in.imm30 >= pool_->cpool_double.length())
+            return false;
+        vs_.push_back(doubleConstant(*pool_->cpool_double.get(in.imm30)));
+        return true;
+    case OP_pushnan:
+        vs_.push_back(doubleConstant(std::numeric_limits<double>::quiet_NaN()));
+        return true;
+    case OP_pushtrue:
+        vs_.push_back(atomConstant(trueAtom));
+        return true;
+    case OP_pushfalse:
+        vs_.push_back(atomConstant(falseAtom));
+        return true;
+    case OP_pushnull:
+        vs_.push_back(atomConstant(nullObjectAtom));
+        return true;
+    case OP_pushundefined:
+        vs_.push_back(atomConstant(undefinedAtom));
+        return true;
+    case OP_pushstring: {
+        String* s = pool_->getString(in.imm30);
+        if (!s)
+            return false;
+        vs_.push_back(atomConstant(pointerToAtom(s, kStringType)));
+        return true;
+    }
+    case OP_pop:
+        vs_.pop_back();
+        return true;
+    case OP_dup:
+        vs_.push_back(vs_.back());
+        return true;
+    case OP_swap:
+        materialize(depth - 2);
+        materialize(depth - 1);
+        emit(kT_swap, slotReg(depth - 2), slotReg(depth - 1));
+        std::swap(vs_[depth - 2].rep, vs_[depth - 1].rep);
+        return true;
+    case OP_nop:
+    case OP_label:
+    case OP_debug:
+    case OP_debugline:
+    case OP_debugfile:
+    case OP_bkptline:
+    case OP_timestamp:
+        return true;
+
+    // ---- arithmetic ----
+    case OP_add:
+        doubleBinary({kT_add_dd, kT_add_id, kT_add_di, kT_add_ii}, op);
+        return true;
+    case OP_subtract:
+        doubleBinary({kT_sub_dd, kT_sub_id, kT_sub_di, kT_sub_ii}, op);
+        return true;
+    case OP_multiply:
+        doubleBinary({kT_mul_dd, kT_mul_id, kT_mul_di, kT_mul_ii}, op);
+        return true;
+    case OP_divide:
+        doubleBinary({kT_div_dd, kT_div_id, kT_div_di, kT_div_ii}, op);
+        return true;
+    case OP_modulo: {
+        size_t k = depth - 2;
+        if (resultRep(int32_t(k)) == Rep::kDouble && numeric(vs_[k].rep) && numeric(vs_[k + 1].rep)) {
+            Operand b = vs_[k + 1], a = vs_[k];
+            vs_.resize(k);
+            a = as(a, Rep::kDouble, k, false);
+            b = as(b, Rep::kDouble, k + 1, false);
+            emitResult(kT_mod_dd, Rep::kDouble, a.reg, b.reg);
+        } else {
+            genericBinary(op);
+        }
+        return true;
+    }
+    case OP_add_i:
+        intBinary(kT_addi, Rep::kInt);
+        return true;
+    case OP_subtract_i:
+        intBinary(kT_subi, Rep::kInt);
+        return true;
+    case OP_multiply_i:
+        intBinary(kT_muli, Rep::kInt);
+        return true;
+    case OP_bitand:
+        intBinary(kT_bitand, Rep::kInt);
+        return true;
+    case OP_bitor:
+        intBinary(kT_bitor, Rep::kInt);
+        return true;
+    case OP_bitxor:
+        intBinary(kT_bitxor, Rep::kInt);
+        return true;
+    case OP_lshift:
+        intBinary(kT_shl, Rep::kInt);
+        return true;
+    case OP_rshift:
+        intBinary(kT_shr, Rep::kInt);
+        return true;
+    case OP_urshift:
+        intBinary(kT_ushr, Rep::kUint);
+        return true;
+    case OP_bitnot:
+    case OP_negate_i:
+    case OP_increment_i:
+    case OP_decrement_i: {
+        size_t k = depth - 1;
+        Operand v = as(pop(), Rep::kInt, k, true);
+        TypedOp t = op == OP_bitnot ? kT_bitnot : op == OP_negate_i ? kT_negi : op == OP_increment_i ? kT_inc_i : kT_dec_i;
+        if (op == OP_increment_i || op == OP_decrement_i) {
+            // int results: the wrapping forms
+            emitResult(op == OP_increment_i ? kT_inci : kT_deci, Rep::kInt, v.reg);
+        } else {
+            emitResult(t, Rep::kInt, v.reg);
+        }
+        return true;
+    }
+    case OP_negate:
+    case OP_increment:
+    case OP_decrement: {
+        size_t k = depth - 1;
+        Operand v = vs_.back();
+        if (!numeric(v.rep) || resultRep(int32_t(k)) != Rep::kDouble) {
+            genericUnary(op);
+            return true;
+        }
+        vs_.pop_back();
+        if (v.rep == Rep::kUint)
+            v = as(v, Rep::kDouble, k, false);
+        bool d = v.rep == Rep::kDouble;
+        TypedOp t = op == OP_negate ? (d ? kT_neg_d : kT_neg_i)
+                    : op == OP_increment ? (d ? kT_inc_d : kT_inc_i)
+                                         : (d ? kT_dec_d : kT_dec_i);
+        emitResult(t, Rep::kDouble, v.reg);
+        return true;
+    }
+    case OP_not: {
+        Operand v = pop();
+        emitResult(v.rep == Rep::kAtom ? kT_not_a : v.rep == Rep::kDouble ? kT_not_d : kT_not_i, Rep::kAtom, v.reg);
+        if (v.rep == Rep::kUint)
+            ops_[lastWriter_] = kT_not_i;
+        return true;
+    }
+    case OP_lessthan:
+    case OP_lessequals:
+    case OP_greaterthan:
+    case OP_greaterequals:
+    case OP_equals:
+    case OP_strictequals: {
+        size_t k = depth - 2;
+        Operand b = vs_[k + 1], a = vs_[k];
+        if (a.rep == Rep::kInt && b.rep == Rep::kInt) {
+            vs_.resize(k);
+            emitResult(kT_cmp_ii, Rep::kAtom, a.reg, b.reg, op);
+        } else if (numeric(a.rep) && numeric(b.rep)) {
+            vs_.resize(k);
+            a = as(a, Rep::kDouble, k, false);
+            b = as(b, Rep::kDouble, k + 1, false);
+            emitResult(kT_cmp_dd, Rep::kAtom, a.reg, b.reg, op);
+        } else {
+            genericBinary(op);
+        }
+        return true;
+    }
+    case OP_typeof:
+    case OP_convert_s:
+    case OP_coerce_s:
+    case OP_convert_o:
+        genericUnary(op);
+        return true;
+    case OP_in:
+    case OP_instanceof:
+    case OP_istypelate:
+    case OP_astypelate:
+        genericBinary(op);
+        return true;
+
+    // ---- conversions ----
+    case OP_convert_i:
+    case OP_coerce_i:
+        toInt(op);
+        return true;
+    case OP_convert_u:
+    case OP_coerce_u:
+    case OP_convert_d:
+    case OP_coerce_d: {
+        Rep to = op == OP_convert_d || op == OP_coerce_d ? Rep::kDouble : Rep::kUint;
+        size_t k = depth - 1;
+        vs_.push_back(as(pop(), to, k, true));
+        return true;
+    }
+    case OP_convert_b:
+    case OP_coerce_b: {
+        Operand v = pop();
+        emitResult(v.rep == Rep::kAtom ? kT_a2b : v.rep == Rep::kDouble ? kT_d2b : kT_i2b, Rep::kAtom, v.reg);
+        return true;
+    }
+    case OP_coerce_a:
+        // Any form holds a value of any type: boxed only where an atom is read.
+        return true;
+    case OP_coerce:
+    case OP_astype:
+    case OP_istype: {
+        size_t k = depth - 1;
+        Operand v = as(pop(), Rep::kAtom, k, false);
+        emitResult(op == OP_coerce ? kT_coerce : op == OP_astype ? kT_astype : kT_istype, Rep::kAtom, v.reg, 0, 0,
+                   in.imm30);
+        Rep want = resultRep(int32_t(k));
+        if (want != Rep::kAtom)
+            vs_.push_back(as(pop(), want, k, false));
+        return true;
+    }
+
+    // ---- branches ----
+    case OP_jump: {
+        uint32_t target = uint32_t(int32_t(in.offset + in.length) + in.imm24);
+        flush(target);
+        branchTo(emit(target < in.offset ? kT_jump_back : kT_jump, 0, 0, 0, 0, target), target);
+        return true;
+    }
+    case OP_iftrue:
+    case OP_iffalse: {
+        uint32_t target = uint32_t(int32_t(in.offset + in.length) + in.imm24);
+        Operand v = pop();
+        if (v.rep == Rep::kUint)
+            v.rep = Rep::kInt;
+        flush(target);
+        if (target < in.offset)
+            emit(kT_interrupt);
+        bool t = op == OP_iftrue;
+        TypedOp bop = v.rep == Rep::kAtom ? (t ? kT_iftrue_a : kT_iffalse_a)
+                      : v.rep == Rep::kInt ? (t ? kT_iftrue_i : kT_iffalse_i)
+                                           : (t ? kT_iftrue_d : kT_iffalse_d);
+        branchTo(emit(bop, v.reg, 0, 0, 0, target), target);
+        return true;
+    }
+    case OP_ifeq:
+    case OP_ifne:
+    case OP_iflt:
+    case OP_ifle:
+    case OP_ifgt:
+    case OP_ifge:
+    case OP_ifnlt:
+    case OP_ifnle:
+    case OP_ifngt:
+    case OP_ifnge:
+    case OP_ifstricteq:
+    case OP_ifstrictne:
+        compareBranch(op, uint32_t(int32_t(in.offset + in.length) + in.imm24));
+        return true;
+    case OP_returnvalue:
+        ret();
+        return true;
+    case OP_returnvoid:
+        vs_.push_back(atomConstant(undefinedAtom));
+        ret();
+        return true;
+    case OP_throw: {
+        Operand v = as(pop(), Rep::kAtom, depth - 1, false);
+        emit(kT_throw_a, v.reg);
+        return true;
+    }
+
+    // ---- scopes ----
+    case OP_pushscope: {
+        Operand v = as(pop(), Rep::kAtom, depth - 1, false);
+        uint32_t reg = scopeBase_ + uint32_t(cur_->scopeDepth);
+        beforeWrite(reg);
+        // The receiver is never null or undefined once the body runs.
+        emit(v.reg == 0 && thisStable_ ? kT_mov : kT_pushscope, reg, v.reg);
+        return true;
+    }
+    case OP_popscope:
+        return true;
+    case OP_getscopeobject:
+        if (int32_t(in.imm8) >= cur_->scopeDepth)
+            return false;
+        vs_.push_back({scopeBase_ + uint32_t(in.imm8), Rep::kAtom});
+        return true;
+    case OP_getglobalscope:
+        emitResult(kT_getglobalscope, Rep::kAtom, scopeBase_, 0, cur_->scopeDepth > 0 ? 1 : 0);
+        return true;
+    case OP_getouterscope:
+        emitResult(kT_getouterscope, Rep::kAtom, 0, 0, 0, in.imm30);
+        return true;
+
+    // ---- names and properties ----
+    case OP_findpropstrict:
+    case OP_findproperty:
+    case OP_getlex:
+        if (!staticName(in.imm30))
+            return false;
+        emitResult(op == OP_getlex ? kT_getlex : kT_findprop, Rep::kAtom, scopeBase_, uint32_t(cur_->scopeDepth),
+                   op == OP_findpropstrict ? 1 : 0, in.imm30, in.offset);
+        if (op == OP_getlex && resultRep(int32_t(depth)) != Rep::kAtom)
+            vs_.push_back(as(pop(), resultRep(int32_t(depth)), depth, false));
+        return true;
+    case OP_getproperty:
+    case OP_setproperty:
+    case OP_initproperty:
+        return property(in);
+    case OP_getslot:
+    case OP_setslot: {
+        if (in.imm30 == 0)
+            return false;
+        if (op == OP_getslot) {
+            size_t k = depth - 1;
+            Operand o = as(pop(), Rep::kAtom, k, false);
+            emitResult(kT_getslot, Rep::kAtom, o.reg, 0, 0, in.imm30 - 1);
+            Rep want = resultRep(int32_t(k));
+            if (want != Rep::kAtom)
+                vs_.push_back(as(pop(), want, k, false));
+        } else {
+            boxAll(depth - 2);
+            vs_.resize(depth - 2);
+            emit(kT_setslot, slotReg(depth - 2), slotReg(depth - 1), 0, 0, in.imm30 - 1);
+        }
+        return true;
+    }
+    case OP_getglobalslot:
+        if (in.imm30 == 0 || cur_->scopeDepth == 0)
+            return false;
+        emitResult(kT_getglobalslot, Rep::kAtom, scopeBase_, 0, 0, in.imm30 - 1);
+        if (resultRep(int32_t(depth)) != Rep::kAtom)
+            vs_.push_back(as(pop(), resultRep(int32_t(depth)), depth, false));
+        return true;
+    case OP_setglobalslot:
+        if (in.imm30 == 0 || cur_->scopeDepth == 0)
+            return false;
+        boxAll(depth - 1);
+        vs_.resize(depth - 1);
+        emit(kT_setglobalslot, scopeBase_, slotReg(depth - 1), 0, 0, in.imm30 - 1);
+        return true;
+    case OP_callproperty:
+    case OP_callpropvoid:
+    case OP_constructprop:
+        if (!staticName(in.imm30))
+            return false;
+        return call(in);
+    case OP_constructsuper:
+    case OP_call:
+    case OP_construct: {
+        uint32_t argc = in.imm30;
+        size_t extra = op == OP_call ? 2 : 1;
+        if (depth < argc + extra)
+            return false;
+        size_t base = depth - argc - extra;
+        boxAll(base);
+        vs_.resize(base);
+        TypedOp t = op == OP_call ? kT_call : op == OP_construct ? kT_construct : kT_constructsuper;
+        if (op == OP_constructsuper)
+            emit(t, slotReg(base), 0, 0, 0, argc);
+        else
+            emitResult(t, Rep::kAtom, slotReg(base), 0, 0, argc);
+        if (op != OP_constructsuper && resultRep(int32_t(base)) != Rep::kAtom)
+            vs_.push_back(as(pop(), resultRep(int32_t(base)), base, false));
+        return true;
+    }
+    case OP_newobject:
+    case OP_newarray: {
+        uint32_t count = op == OP_newobject ? 2 * in.imm30 : in.imm30;
+        if (depth < count)
+            return false;
+        size_t base = depth - count;
+        boxAll(base);
+        vs_.resize(base);
+        emitResult(op == OP_newobject ? kT_newobject : kT_newarray, Rep::kAtom, slotReg(base), 0, 0, in.imm30);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+const TypedCode* Translator::run(QzGC::GC* gc) {
+    L_ = uint32_t(ms_->local_count());
+    stackBase_ = L_;
+    scopeBase_ = stackBase_ + uint32_t(ms_->max_stack());
+    constBase_ = scopeBase_ + uint32_t(ms_->max_scope());
+
+    std::vector<DecodedInstruction> insns;
+    target_.assign(length_ + 1, 0);
+    bool bad = false;
+    uint32_t decoded = 0;
+    forEachInstruction(code_, length_, [&](const DecodedInstruction& in) {
+        decoded = in.offset + in.length;
+        if (in.offset >= types_.size() || !types_[in.offset].seen)
+            return;
+        insns.push_back(in);
+        int32_t next = int32_t(in.offset + in.length);
+        switch (in.op) {
+        case OP_jump:
+        case OP_iftrue:
+        case OP_iffalse:
+        case OP_ifeq:
+        case OP_ifne:
+        case OP_iflt:
+        case OP_ifle:
+        case OP_ifgt:
+        case OP_ifge:
+        case OP_ifnlt:
+        case OP_ifnle:
+        case OP_ifngt:
+        case OP_ifnge:
+        case OP_ifstricteq:
+        case OP_ifstrictne: {
+            int64_t t = int64_t(next) + in.imm24;
+            if (t < 0 || t >= int64_t(length_))
+                bad = true;
+            else
+                target_[size_t(t)] = 1;
+            break;
+        }
+        case OP_lookupswitch:
+        case OP_pushwith:
+        case OP_newactivation:
+        case OP_newcatch:
+        case OP_newfunction:
+        case OP_newclass:
+        case OP_hasnext2:
+        case OP_dxns:
+        case OP_dxnslate:
+            bad = true;
+            break;
+        default:
+            break;
+        }
+    });
+    if (bad || decoded != length_ || insns.empty())
+        return nullptr;
+
+    // A join whose top value goes straight into convert_i, convert_u or
+    // convert_d, entered by fall-through and forward jumps only (a value of
+    // the `?:` operator, typically): the value is converted on each way in,
+    // and arrives as an int, uint or double. The conversion runs where it
+    // would, just before the join.
+    numberMerge_.assign(length_ + 1, 0);
+    for (const DecodedInstruction& in : insns) {
+        uint8_t op = in.op;
+        if (target_[in.offset] && at(in.offset).depth > 0 &&
+            repOf(stackType(at(in.offset), at(in.offset).depth - 1)) == Rep::kAtom &&
+            (op == OP_convert_i || op == OP_coerce_i || op == OP_convert_u || op == OP_coerce_u ||
+             op == OP_convert_d || op == OP_coerce_d)) {
+            Rep to = op == OP_convert_i || op == OP_coerce_i   ? Rep::kInt
+                     : op == OP_convert_u || op == OP_coerce_u ? Rep::kUint
+                                                               : Rep::kDouble;
+            numberMerge_[in.offset] = uint8_t(uint8_t(to) + 1);
+        }
+    }
+    for (const DecodedInstruction& in : insns) {
+        if (!(in.op >= OP_ifnlt && in.op <= OP_ifstrictne) && in.op != OP_jump)
+            continue;
+        uint32_t t = uint32_t(int32_t(in.offset + in.length) + in.imm24);
+        if (t <= length_ && (in.op != OP_jump || t <= in.offset))
+            numberMerge_[t] = 0;
+    }
+
+    for (const DecodedInstruction& in : insns)
+        if (in.op == OP_setlocal0 || ((in.op == OP_setlocal || in.op == OP_kill) && in.imm30 == 0))
+            thisStable_ = false;
+
+    // A local's form: the number type every read of it sees.
+    localRep_.assign(L_, Rep::kAtom);
+    std::vector<uint8_t> readKinds(L_, 0); // bit per form seen; 0x80: another type
+    for (const DecodedInstruction& in : insns) {
+        uint32_t n = 0;
+        bool reads = localOf(in, n);
+        if (!reads && (in.op == OP_inclocal || in.op == OP_declocal || in.op == OP_inclocal_i ||
+                       in.op == OP_declocal_i)) {
+            n = in.imm30;
+            reads = true;
+        }
+        if (!reads || n >= L_)
+            continue;
+        Rep r = repOf(localType(at(in.offset), n));
+        readKinds[n] |= r == Rep::kAtom ? 0x80 : uint8_t(1u << uint8_t(r));
+    }
+    for (uint32_t n = 1; n < L_; n++) {
+        uint8_t k = readKinds[n];
+        if (k == (1u << uint8_t(Rep::kInt)))
+            localRep_[n] = Rep::kInt;
+        else if (k == (1u << uint8_t(Rep::kUint)))
+            localRep_[n] = Rep::kUint;
+        else if (k == (1u << uint8_t(Rep::kDouble)))
+            localRep_[n] = Rep::kDouble;
+    }
+
+    indexAt_.assign(length_ + 1, kNone);
+    bool live = false;
+    for (const DecodedInstruction& in : insns) {
+        cur_ = &at(in.offset);
+        offset_ = in.offset;
+        if (target_[in.offset] || !live) {
+            if (live)
+                flush(in.offset);
+            resetTo(*cur_);
+        }
+        if (int32_t(vs_.size()) != cur_->depth) {
+            failed_ = true;
+            break;
+        }
+        indexAt_[in.offset] = uint32_t(out_.size());
+        live = true;
+        if (!translate(in) || failed_) {
+            failed_ = true;
+            break;
+        }
+        switch (in.op) {
+        case OP_jump:
+        case OP_returnvalue:
+        case OP_returnvoid:
+        case OP_throw:
+            live = false;
+            break;
+        default:
+            break;
+        }
+    }
+    // A body must not run off its end.
+    if (failed_ || live)
+        return nullptr;
+    for (auto& [index, target] : fixups_) {
+        if (indexAt_[target] == kNone || !target_[target])
+            return nullptr;
+        out_[index].t = indexAt_[target];
+    }
+
+    // A loop's jump back to an int test: the test is worked out there.
+    for (size_t i = 0; i < out_.size(); i++) {
+        if (ops_[i] != kT_jump_back)
+            continue;
+        uint32_t t = out_[i].t;
+        TypedOp test = ops_[t];
+        TypedOp loop = test == kT_iflt_ii   ? kT_loop_ge_ii
+                       : test == kT_ifle_ii ? kT_loop_gt_ii
+                       : test == kT_ifgt_ii ? kT_loop_le_ii
+                       : test == kT_ifge_ii ? kT_loop_lt_ii
+                       : test == kT_ifeq_ii ? kT_loop_ne_ii
+                                            : kT_jump_back;
+        if (loop == kT_jump_back)
+            continue;
+        // Stays in the loop (goes on after the test) when the test is not
+        // taken; leaves for the test's target when it is.
+        ops_[i] = loop;
+        out_[i].a = out_[t].a;
+        out_[i].b = out_[t].b;
+        out_[i].t = t + 1;
+        out_[i].s = out_[t].t;
+    }
+
+    // A jump to a return returns.
+    for (size_t i = 0; i < out_.size(); i++) {
+        if (ops_[i] != kT_jump)
+            continue;
+        uint32_t t = out_[i].t;
+        if (ops_[t] == kT_ret_raw || ops_[t] == kT_ret_atom) {
+            ops_[i] = ops_[t];
+            out_[i] = out_[t];
+        }
+    }
+
+    // An int counter's step before its loop test: one instruction, which
+    // goes on at the test's successors. And ToInt32 of a double into a
+    // stack register that a bitand then reads: worked out by the bitand.
+    for (size_t i = 1; i < out_.size(); i++) {
+        TypedInstr& prev = out_[i - 1];
+        const TypedInstr& in = out_[i];
+        if ((ops_[i - 1] == kT_inci || ops_[i - 1] == kT_deci) && prev.a == prev.b && in.a == prev.a) {
+            bool inc = ops_[i - 1] == kT_inci;
+            TypedOp fused = !inc                     ? (ops_[i] == kT_loop_gt_ii ? kT_dec_loop_gt
+                                                        : ops_[i] == kT_loop_ge_ii ? kT_dec_loop_ge
+                                                                                   : kT_mov)
+                            : ops_[i] == kT_loop_lt_ii ? kT_inc_loop_lt
+                            : ops_[i] == kT_loop_le_ii ? kT_inc_loop_le
+                            : ops_[i] == kT_loop_ne_ii ? kT_inc_loop_ne
+                                                       : kT_mov;
+            if (fused != kT_mov) {
+                ops_[i - 1] = fused;
+                prev = in;
+            }
+            continue;
+        }
+        if (ops_[i - 1] == kT_d2i && ops_[i] == kT_bitand && in.b == prev.a && in.c != prev.a &&
+            prev.a >= stackBase_ && prev.a < scopeBase_) {
+            ops_[i - 1] = kT_bitand_d;
+            uint16_t from = prev.b;
+            prev = in;
+            prev.b = from;
+        }
+    }
+
+    // ToInt32 of an int product plus or minus an int, as in hashes and
+    // random number generators: while the double results are exact
+    // integers, the int64 ones are the same, with a shorter dependency
+    // chain. The fused instruction still stores the doubles the three
+    // instructions it stands for store.
+    for (size_t i = 0; i + 2 < out_.size(); i++) {
+        if (ops_[i] != kT_mul_ii)
+            continue;
+        const TypedInstr& mul = out_[i];
+        const TypedInstr& add = out_[i + 1];
+        const TypedInstr& last = out_[i + 2];
+        TypedOp a = ops_[i + 1];
+        uint32_t form;
+        uint16_t x;
+        if ((a == kT_add_id || a == kT_sub_id) && add.c == mul.a && add.b != mul.a) {
+            form = a == kT_add_id ? 0 : 2; // x + p, x - p
+            x = add.b;
+        } else if ((a == kT_add_di || a == kT_sub_di) && add.b == mul.a && add.c != mul.a) {
+            form = a == kT_add_di ? 1 : 3; // p + x, p - x
+            x = add.c;
+        } else {
+            continue;
+        }
+        bool isAnd = ops_[i + 2] == kT_bitand_d;
+        if (!(isAnd || ops_[i + 2] == kT_d2i) || last.b != add.a || (isAnd && last.c == add.a))
+            continue;
+        TypedInstr f = mul;
+        f.a = last.a;
+        f.x = x;
+        f.t = (uint32_t(mul.a) << 16) | add.a;
+        f.s = (isAnd ? last.c : 0u) | (form << 16) | (isAnd ? 1u << 20 : 0u);
+        out_[i] = f;
+        ops_[i] = kT_madd;
+    }
+
+    size_t frameRegisters = constBase_ + consts_.size();
+    if (frameRegisters * sizeof(TypedSlot) > kMaxTypedFrameBytes || frameRegisters > 0xFFFF)
+        return nullptr;
+
+    // The block.
+    const int32_t paramCount = ms_->param_count();
+    size_t at = sizeof(TypedCode) + out_.size() * sizeof(TypedInstr);
+    auto place = [&at](size_t bytes) {
+        size_t here = at;
+        at += (bytes + 7) / 8 * 8;
+        return uint32_t(here);
+    };
+    uint32_t imageAt = place(frameRegisters * sizeof(TypedSlot));
+    uint32_t callsAt = place(calls_.size() * sizeof(TypedCall));
+    uint32_t factsAt = place(facts_.size() * sizeof(TypedArgFact));
+    uint32_t slotsAt = place(slots_.size() * sizeof(TypedSlotSite));
+    uint32_t paramsAt = place((size_t(paramCount) + 1) * sizeof(TypedArgFact));
+    uint32_t repsAt = place(L_);
+    char* mem = static_cast<char*>(gc->alloc(at, QzGC::GC::kZero));
+    auto* tc = ::new (mem) TypedCode();
+    tc->count = uint32_t(out_.size());
+    tc->registers = uint32_t(frameRegisters);
+    tc->localCount = int32_t(L_);
+    tc->paramCount = paramCount;
+    tc->stackBase = stackBase_;
+    tc->scopeBase = scopeBase_;
+    tc->constBase = constBase_;
+    tc->returnRep = repOf(ms_->returnTraits());
+    tc->paramRepKey = paramCount <= int32_t(kMaxKeyedParams) ? 0 : UINT32_MAX;
+    for (int32_t i = 1; i <= paramCount && i <= int32_t(kMaxKeyedParams); i++)
+        tc->paramRepKey |= uint32_t(i < int32_t(L_) ? localRep_[size_t(i)] : Rep::kAtom) << (2 * (i - 1));
+    tc->imageAt = imageAt;
+    tc->callsAt = callsAt;
+    tc->factsAt = factsAt;
+    tc->slotsAt = slotsAt;
+    tc->paramsAt = paramsAt;
+    tc->repsAt = repsAt;
+    const void* const* handlers = typedHandlers();
+    auto* code = reinterpret_cast<TypedInstr*>(tc + 1);
+    for (size_t i = 0; i < out_.size(); i++) {
+        out_[i].h = handlers[ops_[i]];
+        code[i] = out_[i];
+    }
+    auto* image = reinterpret_cast<TypedSlot*>(mem + imageAt);
+    for (uint32_t n = 0; n < L_; n++)
+        image[n].a = localRep_[n] == Rep::kAtom ? undefinedAtom : 0;
+    for (size_t i = 0; i < consts_.size(); i++)
+        image[constBase_ + i] = consts_[i];
+    if (!calls_.empty())
+        std::memcpy(mem + callsAt, calls_.data(), calls_.size() * sizeof(TypedCall));
+    if (!facts_.empty())
+        std::memcpy(mem + factsAt, facts_.data(), facts_.size() * sizeof(TypedArgFact));
+    if (!slots_.empty())
+        std::memcpy(mem + slotsAt, slots_.data(), slots_.size() * sizeof(TypedSlotSite));
+    auto* params = reinterpret_cast<TypedArgFact*>(mem + paramsAt);
+    for (int32_t i = 0; i <= paramCount; i++)
+        params[i] = {ms_->paramTraits(i), i < int32_t(L_) ? localRep_[size_t(i)] : Rep::kAtom};
+    std::memcpy(mem + repsAt, localRep_.data(), L_);
+    return tc;
+}
+
+} // namespace
+
+// ---- the writer ------------------------------------------------------------------------------
+
+TypedCodeWriter::TypedCodeWriter(MethodInfo* method, CodeWriter* next)
+    : CodeWriter(next), method_(method),
+      enabled_(!method->core()->debugger && !(method->core()->verboseFlags & AvmCore::VB_interp) &&
+               !method->abcExceptions() && !method->needActivation() &&
+               !method->needArguments() && !method->needRest() && !method->setsDxns()) {}
+
+void TypedCodeWriter::writePrologue(FrameState* state, const uint8_t* codeStart, Verifier* verifier) {
+    codeStart_ = codeStart;
+    types_.clear();
+    pool_.clear();
+    CodeWriter::writePrologue(state, codeStart, verifier);
+}
+
+void TypedCodeWriter::writeInstructionStart(FrameState* state, const uint8_t* pc) {
+    if (enabled_) {
+        size_t offset = size_t(pc - codeStart_);
+        if (types_.size() <= offset)
+            types_.resize(offset + 1);
+        Types& t = types_[offset];
+        t.seen = true;
+        t.scopeDepth = state->scopeDepth;
+        t.depth = state->stackDepth;
+        t.pre = uint32_t(pool_.size());
+        for (int32_t i = 0; i < state->scopeBase; i++)
+            pool_.push_back(state->value(i).traits);
+        for (int32_t i = 0; i < state->stackDepth; i++)
+            pool_.push_back(state->stackValue(i).traits);
+        // Withs and scope changes are not followed.
+        if (state->withBase >= 0)
+            enabled_ = false;
+    }
+    CodeWriter::writeInstructionStart(state, pc);
+}
+
+void TypedCodeWriter::writeOpcodeVerified(FrameState* state, const uint8_t* pc, int32_t opcode) {
+    if (enabled_) {
+        Types& t = types_[size_t(pc - codeStart_)];
+        t.postDepth = state->stackDepth;
+        t.post = uint32_t(pool_.size());
+        for (int32_t i = 0; i < state->stackDepth; i++)
+            pool_.push_back(state->stackValue(i).traits);
+    }
+    CodeWriter::writeOpcodeVerified(state, pc, opcode);
+}
+
+void TypedCodeWriter::writeMethodCall(FrameState* state, const uint8_t* pc, int32_t opcode, MethodInfo* method,
+                                      uint32_t dispId, uint32_t argc, Traits* type) {
+    if (enabled_)
+        types_[size_t(pc - codeStart_)].callee = method;
+    CodeWriter::writeMethodCall(state, pc, opcode, method, dispId, argc, type);
+}
+
+void TypedCodeWriter::attach() {
+    // The exception table is read during verification.
+    if (!enabled_ || !codeStart_ || method_->abcExceptions())
+        return;
+    MethodSignature* ms = method_->getMethodSignature();
+    const uint8_t* body = method_->abcBodyPos();
+    if (!ms || !body)
+        return;
+    PoolObject::skipU30(body, 4);
+    uint32_t length = PoolObject::readU30(body);
+    if (types_.size() < length)
+        types_.resize(length);
+    Translator tr(method_, ms, codeStart_, length, types_, pool_);
+    const TypedCode* tc = tr.run(method_->core()->gc);
+    if (!tc)
+        return;
+    method_->setTypedCode(tc);
+    AvmCore* core = method_->core();
+    if (core->isVerbose(AvmCore::VB_execpolicy, method_))
+        printTypedCode(core->console(), method_, tc);
+}
+
+void printTypedCode(PrintWriter& out, MethodInfo* method, const TypedCode* tc) {
+    static const char* const kNames[] = {
+#define QEL_TYPED_NAME(name) #name,
+        QEL_TYPED_OPS(QEL_TYPED_NAME)
+#undef QEL_TYPED_NAME
+    };
+    static const char* const kRepNames[] = {"atom", "int", "uint", "double"};
+    const void* const* handlers = typedHandlers();
+    out.write("execpolicy typed ");
+    method->print(out);
+    out.write(" locals ");
+    for (int32_t i = 0; i < tc->localCount; i++)
+        out.write(i ? " " : "").write(kRepNames[int(tc->localReps()[i])]);
+    out.write("\n");
+    for (uint32_t i = 0; i < tc->count; i++) {
+        const TypedInstr& in = tc->code()[i];
+        uint32_t op = 0;
+        while (op < kTypedOpCount && handlers[op] != in.h)
+            op++;
+        out.write("  ").writeInt(int32_t(i)).write(" ").write(op < kTypedOpCount ? kNames[op] : "?");
+        const uint32_t fields[] = {in.a, in.b, in.c, in.x, in.t, in.s};
+        for (uint32_t f : fields)
+            out.write(" ").writeInt(int32_t(f));
+        out.write("\n");
+    }
+}
+
+} // namespace skarvel

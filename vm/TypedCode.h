@@ -1,0 +1,201 @@
+// The typed form of a verified method body: a register code in which the
+// values the verifier proved to be int, uint or Number are kept unboxed.
+//
+// Registers are the body's locals, then one per operand-stack position,
+// then the scope entries, then the constants. A local keeps one form for
+// the whole body: unboxed when every read of it sees the same number type,
+// an atom otherwise. A stack position's form follows the verifier's type of
+// the value there. Operands are register numbers, so a getlocal or a push
+// of a constant emits nothing: the instruction that uses the value reads the
+// local or the constant directly.
+//
+// Only bodies without handlers, activations, `arguments`, rest, `with` and
+// default-namespace changes are translated, and only when every reachable
+// instruction has a typed form; anything else runs in the interpreter.
+// The typed body runs only unhooked (no debugger, no instruction trace).
+#pragma once
+
+#include "vm/Atom.h"
+#include "vm/CodeWriter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace QzGC {
+class GC;
+}
+
+namespace skarvel {
+
+// How a register holds its value.
+enum class Rep : uint8_t { kAtom, kInt, kUint, kDouble };
+
+union TypedSlot {
+    Atom a;
+    int32_t i;
+    uint32_t u;
+    double d;
+    uint64_t bits;
+};
+static_assert(sizeof(TypedSlot) == 8);
+
+#define QEL_TYPED_OPS(X)                                                                                        \
+    X(mov) X(swap)                                                                                              \
+    X(i2d) X(u2d) X(d2i) X(d2u) X(box_i) X(box_u) X(box_d) X(a2i) X(a2u) X(a2d) X(unbox_i) X(unbox_d)          \
+    X(a2b) X(i2b) X(d2b)                                                                                        \
+    X(add_dd) X(add_id) X(add_di) X(add_ii) X(sub_dd) X(sub_id) X(sub_di) X(sub_ii)                            \
+    X(mul_dd) X(mul_id) X(mul_di) X(mul_ii) X(div_dd) X(div_id) X(div_di) X(div_ii) X(mod_dd)                  \
+    X(addi) X(subi) X(muli) X(muli_exact)                                                                       \
+    X(bitand) X(bitor) X(bitxor) X(shl) X(shr) X(ushr) X(bitnot)                                               \
+    X(neg_i) X(neg_d) X(negi) X(inc_i) X(inc_d) X(dec_i) X(dec_d) X(inci) X(deci)                              \
+    X(not_a) X(not_i) X(not_d) X(cmp_ii) X(cmp_dd) X(binary) X(modulo) X(unary)                                \
+    X(jump) X(jump_back) X(interrupt)                                                                           \
+    X(iflt_ii) X(ifle_ii) X(ifgt_ii) X(ifge_ii) X(ifeq_ii) X(ifne_ii)                                          \
+    X(iflt_dd) X(ifle_dd) X(ifgt_dd) X(ifge_dd) X(ifnlt_dd) X(ifnle_dd) X(ifngt_dd) X(ifnge_dd)                \
+    X(ifeq_dd) X(ifne_dd) X(ifcmp) X(iftrue_a) X(iffalse_a) X(iftrue_i) X(iffalse_i) X(iftrue_d) X(iffalse_d)  \
+    X(loop_lt_ii) X(loop_le_ii) X(loop_gt_ii) X(loop_ge_ii) X(loop_ne_ii)                                      \
+    X(inc_loop_lt) X(inc_loop_le) X(inc_loop_ne) X(dec_loop_gt) X(dec_loop_ge) X(bitand_d) X(madd)                    \
+    X(ret_raw) X(ret_atom) X(throw_a)                                                                           \
+    X(pushscope) X(getglobalscope) X(getouterscope)                                                             \
+    X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double)    \
+    X(getglobalslot) X(setglobalslot)                                                                           \
+    X(call_b) X(callprop) X(constructprop) X(constructsuper) X(call) X(construct) X(newobject) X(newarray)     \
+    X(coerce) X(istype) X(astype)
+
+enum TypedOp : uint16_t {
+#define QEL_TYPED_ENUM(name) kT_##name,
+    QEL_TYPED_OPS(QEL_TYPED_ENUM)
+#undef QEL_TYPED_ENUM
+        kTypedOpCount
+};
+
+// One instruction. `h` is the handler's address; a, b, c are registers (or
+// small operands), x a small operand (an opcode, a form), t a branch target
+// (an instruction index) or a side-table index, s a second target or the
+// original instruction's offset (the property cache's site).
+struct TypedInstr {
+    const void* h;
+    uint16_t a, b, c, x;
+    uint32_t t, s;
+};
+static_assert(sizeof(TypedInstr) == 24);
+
+// A call whose arguments lie in registers base .. base + argc (the receiver
+// first), each in the form its fact gives.
+struct TypedCall {
+    uint32_t base;
+    uint32_t argc;
+    uint32_t id;     // bound calls: the dispatch id; others: the name's index
+    uint32_t name;   // the name's index
+    uint32_t offset; // the original instruction's offset
+    uint32_t dst;
+    uint32_t facts;  // index of the first argument fact (receiver excluded)
+    uint32_t repKey; // the arguments' forms, two bits each (see TypedCode::repKey)
+    Rep dstRep;
+    bool noResult;
+    uint8_t opcode;
+    // The arguments' verified types are the callee's declared ones (an
+    // override declares the same), so a typed callee whose parameter forms
+    // match takes the registers unconverted.
+    bool direct;
+};
+
+// What a caller knows of one argument: its verified type and its form.
+struct TypedArgFact {
+    Traits* traits;
+    Rep rep;
+};
+
+// A slot site the verifier bound: the slot's place and storage form.
+struct TypedSlotSite {
+    uint32_t obj, value; // registers
+    uint32_t place, sst, slot;
+    uint32_t offset;     // the original instruction's offset
+    uint32_t nameIndex;
+    Rep rep;             // the value's form
+    bool exact;          // a stored value already has the slot's type
+};
+
+// One collected, pointer-free block. Everything it points to (traits, names,
+// the pool's strings and doubles) belongs to the method's pool, which
+// outlives the method.
+class alignas(8) TypedCode {
+public:
+    const TypedInstr* code() const { return reinterpret_cast<const TypedInstr*>(this + 1); }
+    const TypedSlot* image() const { return at<TypedSlot>(imageAt); }
+    const TypedCall* calls() const { return at<TypedCall>(callsAt); }
+    const TypedArgFact* facts() const { return at<TypedArgFact>(factsAt); }
+    const TypedSlotSite* slots() const { return at<TypedSlotSite>(slotsAt); }
+    // The receiver and each declared parameter: its type and the form of
+    // its local.
+    const TypedArgFact* params() const { return at<TypedArgFact>(paramsAt); }
+    const Rep* localReps() const { return at<Rep>(repsAt); }
+
+    uint32_t count = 0;     // instructions
+    uint32_t registers = 0; // frame registers; the image holds every one
+    int32_t localCount = 0;
+    int32_t paramCount = 0;
+    uint32_t stackBase = 0; // first stack register
+    uint32_t scopeBase = 0; // first scope register
+    uint32_t constBase = 0; // first constant register
+    Rep returnRep = Rep::kAtom;
+    // The forms of parameters 1..n, two bits each.
+    uint32_t paramRepKey = 0;
+    // Byte offsets of the parts from the block's start.
+    uint32_t imageAt = 0, callsAt = 0, factsAt = 0, slotsAt = 0, paramsAt = 0, repsAt = 0;
+
+private:
+    template <typename T>
+    const T* at(uint32_t offset) const {
+        return reinterpret_cast<const T*>(reinterpret_cast<const char*>(this) + offset);
+    }
+};
+
+// Records the verifier's types at every instruction of one body, then makes
+// its typed form.
+class TypedCodeWriter final : public CodeWriter {
+public:
+    TypedCodeWriter(MethodInfo* method, CodeWriter* next);
+
+    void writePrologue(FrameState* state, const uint8_t* codeStart, Verifier* verifier) override;
+    void writeInstructionStart(FrameState* state, const uint8_t* pc) override;
+    void writeOpcodeVerified(FrameState* state, const uint8_t* pc, int32_t opcode) override;
+    void writeMethodCall(FrameState* state, const uint8_t* pc, int32_t opcode, MethodInfo* method, uint32_t dispId,
+                         uint32_t argc, Traits* type) override;
+
+    // After a successful verification, once the bound sites are attached:
+    // puts the typed form on the method when the body has one.
+    void attach();
+
+    // The verifier's view of one instruction.
+    struct Types {
+        bool seen = false;
+        int32_t scopeDepth = 0;
+        int32_t depth = 0;     // stack depth before
+        int32_t postDepth = 0; // and after
+        uint32_t pre = 0;      // index of locals then stack types before
+        uint32_t post = 0;     // index of the stack types after
+        MethodInfo* callee = nullptr; // an early-bound call's method
+    };
+
+private:
+    MethodInfo* method_;
+    bool enabled_;
+    const uint8_t* codeStart_ = nullptr;
+    std::vector<Types> types_; // by code offset
+    std::vector<Traits*> pool_;
+};
+
+// The listing of a typed body, for the execution-policy trace. Handlers
+// that share code print under the first of their names.
+void printTypedCode(PrintWriter& out, MethodInfo* method, const TypedCode* tc);
+
+// The typed body's handler table, for the translator.
+const void* const* typedHandlers();
+
+// Runs the typed form of `env`'s method: from atoms (as the interpreter is
+// entered), or from a typed caller's registers, each already in the form
+// of the callee's parameter local.
+Atom runTypedFromAtoms(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv);
+
+} // namespace skarvel

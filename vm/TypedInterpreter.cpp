@@ -1,0 +1,882 @@
+// The typed body: runs the register code of vm/TypedCode.h. The frame is one
+// block of 8-byte registers on the machine stack, which the collector scans
+// conservatively, so unboxed numbers in it only ever keep garbage alive.
+// Handlers jump straight to the next instruction's handler.
+#include "vm/TypedCode.h"
+
+#include "vm/AtomConversions.h"
+#include "vm/ClassClosure.h"
+#include "vm/ExecutionManager.h"
+#include "vm/InterpreterOps.h"
+#include "vm/MethodEntry.h"
+#include "vm/MethodFrame.h"
+
+#include <alloca.h>
+#include <cmath>
+#include <cstring>
+
+namespace skarvel {
+
+namespace {
+
+// A number atom's value in form `rep`, or the atom itself; anything else
+// reads as 0 (a value no read of its register sees).
+inline TypedSlot fromAtom(Atom a, Rep rep) {
+    TypedSlot s{};
+    switch (rep) {
+    case Rep::kAtom:
+        s.a = a;
+        break;
+    case Rep::kInt:
+    case Rep::kUint:
+        s.i = isInteger(a) ? atomInt(a) : isDouble(a) ? doubleToInt32(atomDouble(a)) : 0;
+        break;
+    case Rep::kDouble:
+        s.d = isInteger(a) ? double(atomInt(a)) : isDouble(a) ? atomDouble(a) : 0.0;
+        break;
+    }
+    return s;
+}
+
+inline Atom toAtom(AvmCore* core, TypedSlot s, Rep rep) {
+    switch (rep) {
+    case Rep::kAtom:
+        return s.a;
+    case Rep::kInt:
+        return core->intToAtom(s.i);
+    case Rep::kUint:
+        return core->uintToAtom(s.u);
+    default:
+        return core->doubleToAtom(s.d);
+    }
+}
+
+// A value from one form to another.
+[[gnu::noinline]] TypedSlot converted(AvmCore* core, TypedSlot v, Rep from, Rep to) {
+    return to == Rep::kAtom ? TypedSlot{toAtom(core, v, from)} : fromAtom(toAtom(core, v, from), to);
+}
+
+inline bool truthOf(double d) { return d != 0 && !std::isnan(d); }
+
+// The global scope a body sees: the outer chain's first, or the body's own
+// first scope when the chain is empty.
+inline Atom globalOf(const ScopeChain* outer, const TypedSlot* scopes, bool ownFirst) {
+    if (!outer->isEmpty())
+        return outer->getScope(0);
+    return ownFirst ? scopes[0].a : nullObjectAtom;
+}
+
+// The generic unary operations, on atoms.
+[[gnu::noinline]] Atom unaryOp(MethodEnv* env, uint32_t op, Atom a) {
+    AvmCore* core = env->core();
+    switch (op) {
+    case OP_typeof:
+        return strAtom(core->typeOf(a));
+    case OP_convert_s:
+        return isString(a) ? a : strAtom(core->atomToString(a));
+    case OP_coerce_s:
+        return isNullOrUndefined(a) ? nullStringAtom : isString(a) ? a : strAtom(core->atomToString(a));
+    case OP_convert_o:
+        env->nullcheck(a);
+        return a;
+    case OP_negate:
+        if (isInteger(a) && atomInt(a) != 0 && atomInt(a) != kIntAtomMin)
+            return makeIntAtom(-atomInt(a));
+        return core->allocDouble(-core->atomToNumber(a));
+    case OP_increment:
+    case OP_decrement:
+    case OP_inclocal:
+    case OP_declocal: {
+        int32_t delta = op == OP_increment || op == OP_inclocal ? 1 : -1;
+        if (isInteger(a) && ((delta > 0 && atomInt(a) < kIntAtomMax) || (delta < 0 && atomInt(a) > kIntAtomMin)))
+            return makeIntAtom(atomInt(a) + delta);
+        return core->incrementNumber(a, delta);
+    }
+    case OP_inclocal_i:
+        return core->incrementInt(a, 1);
+    default: // declocal_i
+        return core->incrementInt(a, -1);
+    }
+}
+
+// The generic binary operations, on atoms.
+[[gnu::noinline]] Atom binaryOpOf(MethodEnv* env, uint32_t op, Atom a, Atom b) {
+    AvmCore* core = env->core();
+    Toplevel* toplevel = env->toplevel();
+    switch (op) {
+    case OP_modulo:
+        if (isInteger(a) && isInteger(b) && atomInt(b) != 0)
+            return makeIntAtom(atomInt(a) % atomInt(b));
+        return core->doubleToAtom(std::fmod(core->atomToNumber(a), core->atomToNumber(b)));
+    case OP_in:
+        return booleanToAtom(toplevel->in(a, b));
+    case OP_instanceof:
+        return toplevel->instanceOf(a, b);
+    case OP_istypelate:
+    case OP_astypelate: {
+        if (!isObject(b))
+            toplevel->throwTypeError(b == undefinedAtom ? 1010 : 1009);
+        ClassClosure* cc = asObj(b)->asClassClosure();
+        if (!cc)
+            toplevel->throwTypeError(1041);
+        bool is = core->isType(a, cc->ivtable()->traits());
+        return op == OP_istypelate ? booleanToAtom(is) : (is ? a : nullObjectAtom);
+    }
+    default:
+        return binaryOp(core, op, a, b);
+    }
+}
+
+TypedSlot runTyped(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv, const TypedSlot* args);
+
+// A typed callee that takes a caller's registers as they are: the site's
+// arguments have the declared types, in the forms of the callee's
+// parameter locals, and the callee is entered by its plain invoker.
+inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCall& c) {
+    if (!c.direct || callee->paramRepKey != c.repKey)
+        return false;
+    AtomMethodProc invoker = m->invoker();
+    return invoker == &ExecutionManager::invokeInterp || invoker == &ExecutionManager::invokeInterpCoerce;
+}
+
+// callproperty and callpropvoid of a compile-time name, on atoms.
+[[gnu::noinline]] Atom callProperty(MethodEnv* env, const TypedCall& c, Atom* args) {
+    Toplevel* toplevel = env->toplevel();
+    MethodInfo* info = env->method();
+    const Multiname* mn = info->pool()->precomputedMultinames()->get(c.id);
+    PropertyCache* cache = nullptr;
+    Atom receiver = args[0];
+    VTable* vt = vtableOf(toplevel, receiver);
+    Binding b = cachedBindingOf(cache, info, toplevel, c.offset, vt, mn)->binding;
+    return isMethodBinding(b) ? enterMethod(vt->methodAt(bindingToMethodId(b)), int32_t(c.argc), args)
+                              : toplevel->callPropertyWithBinding(receiver, mn, int32_t(c.argc), args, vt, b);
+}
+
+// getproperty of a compile-time name.
+[[gnu::noinline]] Atom getPropertyOf(MethodEnv* env, Atom obj, uint32_t nameIndex, uint32_t offset) {
+    Toplevel* toplevel = env->toplevel();
+    MethodInfo* info = env->method();
+    const Multiname* mn = info->pool()->precomputedMultinames()->get(nameIndex);
+    PropertyCache* cache = nullptr;
+    return staticProperty(env->core(), toplevel, obj, mn,
+                          cachedBindingOf(cache, info, toplevel, offset, vtableOf(toplevel, obj), mn));
+}
+
+// setproperty of a compile-time name.
+[[gnu::noinline]] void setPropertyOf(MethodEnv* env, Atom obj, Atom value, uint32_t nameIndex, uint32_t offset) {
+    Toplevel* toplevel = env->toplevel();
+    MethodInfo* info = env->method();
+    const Multiname* mn = info->pool()->precomputedMultinames()->get(nameIndex);
+    PropertyCache* cache = nullptr;
+    VTable* vt = vtableOf(toplevel, obj);
+    const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, vt, mn);
+    if (isVarBinding(e->binding))
+        storeSlot(asObj(obj), e, value);
+    else
+        toplevel->setPropertyWithBinding(obj, mn, value, vt, e->binding);
+}
+
+// A bound call: the receiver's method by dispatch id, straight into its
+// typed body when it takes the caller's registers; otherwise on atoms.
+[[gnu::noinline]] void callBound(MethodEnv* env, const TypedCode* tc, const TypedCall& c, TypedSlot* R) {
+    AvmCore* core = env->core();
+    const TypedArgFact* facts = tc->facts() + c.facts;
+    TypedSlot* args = R + c.base;
+    Atom receiver = toAtom(core, args[0], facts[0].rep);
+    TypedSlot result{};
+    Rep resultRep = Rep::kAtom;
+    if (isObject(receiver)) {
+        MethodEnv* m = asObj(receiver)->vtable.value()->methodAt(c.id);
+        MethodInfo* mi = m->method();
+        const TypedCode* callee = mi->typedCode();
+        if (callee && takesDirectly(callee, mi, c)) {
+            args[0].a = receiver;
+            result = runTyped(m, callee, int32_t(c.argc), nullptr, args);
+            resultRep = callee->returnRep;
+        } else {
+            for (uint32_t i = 0; i <= c.argc; i++)
+                args[i].a = toAtom(core, args[i], facts[i].rep);
+            result.a = enterMethod(m, int32_t(c.argc), reinterpret_cast<Atom*>(args));
+        }
+    } else {
+        for (uint32_t i = 0; i <= c.argc; i++)
+            args[i].a = toAtom(core, args[i], facts[i].rep);
+        Atom* argv = reinterpret_cast<Atom*>(args);
+        const uint8_t op = c.opcode;
+        if (op == OP_getproperty) {
+            result.a = getPropertyOf(env, argv[0], c.name, c.offset);
+        } else if (op == OP_setproperty) {
+            setPropertyOf(env, argv[0], argv[1], c.name, c.offset);
+        } else {
+            TypedCall byName = c;
+            byName.id = c.name;
+            result.a = callProperty(env, byName, argv);
+        }
+    }
+    if (c.noResult)
+        return;
+    if (resultRep != c.dstRep)
+        result = converted(core, result, resultRep, c.dstRep);
+    R[c.dst] = result;
+}
+
+// A read of a bound slot.
+[[gnu::noinline]] TypedSlot getBoundSlot(MethodEnv* env, const TypedSlotSite& s, Atom obj) {
+    AvmCore* core = env->core();
+    if (!isObject(obj))
+        return fromAtom(getPropertyOf(env, obj, s.nameIndex, s.offset), s.rep);
+    return fromAtom(loadSlotAt(core, asObj(obj), s.place, s.sst, s.slot), s.rep);
+}
+
+// A write of a bound slot.
+[[gnu::noinline]] void setBoundSlot(MethodEnv* env, const TypedSlotSite& s, Atom obj, TypedSlot value) {
+    Atom v = toAtom(env->core(), value, s.rep);
+    if (!isObject(obj)) {
+        setPropertyOf(env, obj, v, s.nameIndex, s.offset);
+        return;
+    }
+    storeSlotAt(asObj(obj), s.place, s.sst, s.slot, v, s.exact);
+}
+
+// findpropstrict, findproperty and getlex of a compile-time name.
+[[gnu::noinline]] Atom findName(MethodEnv* env, const TypedSlot* scopes, int32_t depth, uint32_t nameIndex,
+                                uint32_t offset, int mode) {
+    Toplevel* toplevel = env->toplevel();
+    MethodInfo* info = env->method();
+    const Multiname* mn = info->pool()->precomputedMultinames()->get(nameIndex);
+    PropertyCache* cache = nullptr;
+    const ScopeChain* outer = env->scope();
+    const Atom* scopeBase = reinterpret_cast<const Atom*>(scopes);
+    Atom first = firstScopeSearched(outer, scopeBase, depth, nullptr);
+    if (first) {
+        const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, asObj(first)->vtable.value(), mn);
+        if (e->binding != BIND_NONE)
+            return mode == 2 ? staticProperty(env->core(), toplevel, first, mn, e) : first;
+    }
+    Atom obj = env->findProperty(outer, scopeBase, depth, mn, mode != 0, nullptr);
+    return mode == 2 ? toplevel->getProperty(obj, mn, toplevel->toVTable(obj)) : obj;
+}
+
+[[gnu::noinline]] Atom coerceTo(MethodEnv* env, uint32_t op, uint32_t typeIndex, Atom v) {
+    Toplevel* toplevel = env->toplevel();
+    Traits* t = env->method()->pool()->resolveTypeName(typeIndex, toplevel);
+    if (op == kT_coerce)
+        return atomKindSatisfies(v, t) ? v : toplevel->coerce(v, t);
+    bool is = env->core()->isType(v, t);
+    return op == kT_istype ? booleanToAtom(is) : (is ? v : nullObjectAtom);
+}
+
+[[gnu::noinline]] Atom returnAtom(MethodEnv* env, Atom result) {
+    MethodSignature* ms = env->method()->getMethodSignature();
+    return ms->returnFitsByKind(result) ? result : coerceResult(env->toplevel(), ms, result);
+}
+
+[[gnu::noinline]] void checkInterrupt(MethodEnv* env) {
+    AvmCore* core = env->core();
+    if (samplePending(core))
+        core->sampleCheck();
+    if (!env->method()->isBuiltin() && core->interruptRequest.load(std::memory_order_relaxed))
+        core->handleInterruptNow(env->toplevel(), true);
+}
+
+inline bool interruptPending(AvmCore* core) {
+    return samplePending(core) || core->interruptRequest.load(std::memory_order_relaxed);
+}
+
+// Registers of an entry from atoms with optional parameters or another count.
+[[gnu::noinline]] void enterFromAtoms(MethodEnv* env, const TypedCode* tc, TypedSlot* R, int32_t argc, Atom* argv) {
+    MethodSignature* ms = env->method()->getMethodSignature();
+    Atom* regs = reinterpret_cast<Atom*>(R);
+    enterRegisters(env, ms, regs, argc, argv);
+    const Rep* reps = tc->localReps();
+    for (int32_t i = 1; i < tc->localCount; i++)
+        if (reps[i] != Rep::kAtom)
+            R[i] = fromAtom(regs[i], reps[i]);
+}
+
+// Copies n registers; most counts are small.
+[[gnu::always_inline]] inline void copyRegisters(TypedSlot* to, const TypedSlot* from, uint32_t n) {
+    switch (n) {
+    case 0:
+        return;
+    case 1:
+        to[0] = from[0];
+        return;
+    case 2:
+        to[0] = from[0];
+        to[1] = from[1];
+        return;
+    case 3:
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        return;
+    default:
+        for (uint32_t i = 0; i < n; i++)
+            to[i] = from[i];
+    }
+}
+
+// The register copies stay loops: a library call costs more than the few
+// words they move.
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] TypedSlot runTyped(MethodEnv* env, const TypedCode* tc,
+                                                                         int32_t argc, Atom* argv,
+                                                                         const TypedSlot* args) {
+#define QEL_TYPED_LABEL(name) &&L_##name,
+    static const void* const kHandlers[] = {QEL_TYPED_OPS(QEL_TYPED_LABEL)};
+#undef QEL_TYPED_LABEL
+    if (!env) {
+        TypedSlot t{};
+        t.bits = reinterpret_cast<uintptr_t>(kHandlers);
+        return t;
+    }
+    AvmCore* const core = env->core();
+    Toplevel* const toplevel = env->toplevel();
+    core->stackCheck(toplevel);
+    TypedSlot* const R = static_cast<TypedSlot*>(alloca(tc->registers * sizeof(TypedSlot)));
+    const TypedSlot* image = tc->image();
+    const int32_t localCount = tc->localCount;
+    if (args) {
+        copyRegisters(R, args, uint32_t(argc) + 1);
+        copyRegisters(R + argc + 1, image + argc + 1, uint32_t(localCount - argc - 1));
+    } else if (argc == tc->paramCount && !env->method()->hasOptional()) {
+        const Rep* reps = tc->localReps();
+        R[0].a = argv[0];
+        for (int32_t i = 1; i <= argc; i++)
+            R[i] = fromAtom(argv[i], reps[i]);
+        for (int32_t i = argc + 1; i < localCount; i++)
+            R[i] = image[i];
+    } else {
+        enterFromAtoms(env, tc, R, argc, argv);
+    }
+    copyRegisters(R + tc->constBase, image + tc->constBase, tc->registers - tc->constBase);
+
+    if (samplePending(core))
+        core->sampleCheck();
+    MethodFrame methodFrame;
+    methodFrame.enter(core, env);
+
+    const TypedInstr* const code = tc->code();
+    const TypedInstr* ip = code;
+    TypedSlot result;
+
+#define NEXT() goto*(++ip)->h
+#define JUMP(index)                                                                                             \
+    do {                                                                                                        \
+        ip = code + (index);                                                                                    \
+        goto* ip->h;                                                                                            \
+    } while (0)
+#define A R[ip->a]
+#define B R[ip->b]
+#define C R[ip->c]
+    goto* ip->h;
+
+L_mov:
+    A = B;
+    NEXT();
+L_swap: {
+    TypedSlot t = A;
+    A = B;
+    B = t;
+    NEXT();
+}
+L_i2d:
+    A.d = double(B.i);
+    NEXT();
+L_u2d:
+    A.d = double(B.u);
+    NEXT();
+L_d2i:
+    A.i = doubleToInt32(B.d);
+    NEXT();
+L_d2u:
+    A.u = doubleToUint32(B.d);
+    NEXT();
+L_box_i:
+    A.a = core->intToAtom(B.i);
+    NEXT();
+L_box_u:
+    A.a = core->uintToAtom(B.u);
+    NEXT();
+L_box_d:
+    A.a = core->doubleToAtom(B.d);
+    NEXT();
+L_a2i:
+    A.i = core->atomToInt32(B.a);
+    NEXT();
+L_a2u:
+    A.u = core->atomToUint32(B.a);
+    NEXT();
+L_a2d:
+    A.d = core->atomToNumber(B.a);
+    NEXT();
+L_unbox_i:
+    A = fromAtom(B.a, Rep::kInt);
+    NEXT();
+L_unbox_d:
+    A = fromAtom(B.a, Rep::kDouble);
+    NEXT();
+L_a2b:
+    A.a = isBoolean(B.a) ? B.a : booleanToAtom(isTrue(B.a));
+    NEXT();
+L_i2b:
+    A.a = booleanToAtom(B.i != 0);
+    NEXT();
+L_d2b:
+    A.a = booleanToAtom(truthOf(B.d));
+    NEXT();
+
+#define DOUBLE_OP(name, expr)                                                                                   \
+    L_##name##_dd : A.d = B.d expr C.d;                                                                         \
+    NEXT();                                                                                                     \
+    L_##name##_id : A.d = double(B.i) expr C.d;                                                                 \
+    NEXT();                                                                                                     \
+    L_##name##_di : A.d = B.d expr double(C.i);                                                                 \
+    NEXT();                                                                                                     \
+    L_##name##_ii : A.d = double(B.i) expr double(C.i);                                                         \
+    NEXT();
+    DOUBLE_OP(add, +)
+    DOUBLE_OP(sub, -)
+    DOUBLE_OP(mul, *)
+    DOUBLE_OP(div, /)
+#undef DOUBLE_OP
+L_mod_dd:
+    A.d = std::fmod(B.d, C.d);
+    NEXT();
+L_addi:
+    A.i = int32_t(B.u + C.u);
+    NEXT();
+L_subi:
+    A.i = int32_t(B.u - C.u);
+    NEXT();
+L_muli:
+    A.i = int32_t(B.u * C.u);
+    NEXT();
+L_muli_exact: {
+    // ToInt32 of the double product: the wrapped product while it is exact.
+    int64_t p = int64_t(B.i) * int64_t(C.i);
+    A.i = (p <= (int64_t(1) << 53) && p >= -(int64_t(1) << 53)) ? int32_t(uint32_t(uint64_t(p)))
+                                                                   : doubleToInt32(double(B.i) * double(C.i));
+    NEXT();
+}
+L_bitand:
+    A.i = B.i & C.i;
+    NEXT();
+L_bitor:
+    A.i = B.i | C.i;
+    NEXT();
+L_bitxor:
+    A.i = B.i ^ C.i;
+    NEXT();
+L_shl:
+    A.i = int32_t(B.u << (C.u & 31));
+    NEXT();
+L_shr:
+    A.i = B.i >> (C.u & 31);
+    NEXT();
+L_ushr:
+    A.u = B.u >> (C.u & 31);
+    NEXT();
+L_bitnot:
+    A.i = ~B.i;
+    NEXT();
+L_neg_i:
+    A.d = -double(B.i);
+    NEXT();
+L_neg_d:
+    A.d = -B.d;
+    NEXT();
+L_negi:
+    A.i = int32_t(0u - B.u);
+    NEXT();
+L_inc_i:
+    A.d = double(B.i) + 1;
+    NEXT();
+L_inc_d:
+    A.d = B.d + 1;
+    NEXT();
+L_dec_i:
+    A.d = double(B.i) - 1;
+    NEXT();
+L_dec_d:
+    A.d = B.d - 1;
+    NEXT();
+L_inci:
+    A.i = int32_t(B.u + 1);
+    NEXT();
+L_deci:
+    A.i = int32_t(B.u - 1);
+    NEXT();
+L_not_a:
+    A.a = booleanToAtom(!isTrue(B.a));
+    NEXT();
+L_not_i:
+    A.a = booleanToAtom(B.i == 0);
+    NEXT();
+L_not_d:
+    A.a = booleanToAtom(!truthOf(B.d));
+    NEXT();
+L_cmp_ii: {
+    int32_t x = B.i, y = C.i;
+    bool r;
+    switch (ip->x) {
+    case OP_lessthan:
+        r = x < y;
+        break;
+    case OP_lessequals:
+        r = x <= y;
+        break;
+    case OP_greaterthan:
+        r = x > y;
+        break;
+    case OP_greaterequals:
+        r = x >= y;
+        break;
+    default:
+        r = x == y;
+        break;
+    }
+    A.a = booleanToAtom(r);
+    NEXT();
+}
+L_cmp_dd: {
+    double x = B.d, y = C.d;
+    bool r;
+    switch (ip->x) {
+    case OP_lessthan:
+        r = x < y;
+        break;
+    case OP_lessequals:
+        r = x <= y;
+        break;
+    case OP_greaterthan:
+        r = x > y;
+        break;
+    case OP_greaterequals:
+        r = x >= y;
+        break;
+    default:
+        r = x == y;
+        break;
+    }
+    A.a = booleanToAtom(r);
+    NEXT();
+}
+L_binary:
+L_modulo:
+    A.a = binaryOpOf(env, ip->x, B.a, C.a);
+    NEXT();
+L_unary:
+    A.a = unaryOp(env, ip->x, B.a);
+    NEXT();
+
+L_jump:
+    JUMP(ip->t);
+L_jump_back:
+    if (interruptPending(core)) [[unlikely]]
+        checkInterrupt(env);
+    JUMP(ip->t);
+L_interrupt:
+    if (interruptPending(core)) [[unlikely]]
+        checkInterrupt(env);
+    NEXT();
+
+#define BRANCH(name, cond)                                                                                      \
+    L_##name : if (cond) JUMP(ip->t);                                                                           \
+    NEXT();
+    BRANCH(iflt_ii, A.i < B.i)
+    BRANCH(ifle_ii, A.i <= B.i)
+    BRANCH(ifgt_ii, A.i > B.i)
+    BRANCH(ifge_ii, A.i >= B.i)
+    BRANCH(ifeq_ii, A.i == B.i)
+    BRANCH(ifne_ii, A.i != B.i)
+    BRANCH(iflt_dd, A.d < B.d)
+    BRANCH(ifle_dd, A.d <= B.d)
+    BRANCH(ifgt_dd, A.d > B.d)
+    BRANCH(ifge_dd, A.d >= B.d)
+    BRANCH(ifnlt_dd, !(A.d < B.d))
+    BRANCH(ifnle_dd, !(A.d <= B.d))
+    BRANCH(ifngt_dd, !(A.d > B.d))
+    BRANCH(ifnge_dd, !(A.d >= B.d))
+    BRANCH(ifeq_dd, A.d == B.d)
+    BRANCH(ifne_dd, A.d != B.d)
+    BRANCH(ifcmp, branchTaken(core, ip->x, A.a, B.a))
+    BRANCH(iftrue_a, isTrue(A.a))
+    BRANCH(iffalse_a, !isTrue(A.a))
+    BRANCH(iftrue_i, A.i != 0)
+    BRANCH(iffalse_i, A.i == 0)
+    BRANCH(iftrue_d, truthOf(A.d))
+    BRANCH(iffalse_d, !truthOf(A.d))
+#undef BRANCH
+
+    // A loop's jump back with its int test: t when the condition holds,
+    // s otherwise.
+#define LOOP(name, cond)                                                                                        \
+    L_##name : if (interruptPending(core)) [[unlikely]] checkInterrupt(env);                                    \
+    JUMP((cond) ? ip->t : ip->s);
+    LOOP(loop_lt_ii, A.i < B.i)
+    LOOP(loop_le_ii, A.i <= B.i)
+    LOOP(loop_gt_ii, A.i > B.i)
+    LOOP(loop_ge_ii, A.i >= B.i)
+    LOOP(loop_ne_ii, A.i != B.i)
+#undef LOOP
+
+    // The same after an int counter's step.
+#define STEP_LOOP(name, step, cond)                                                                             \
+    L_##name : A.i = int32_t(A.u step 1u);                                                                      \
+    if (interruptPending(core)) [[unlikely]]                                                                    \
+        checkInterrupt(env);                                                                                    \
+    JUMP((cond) ? ip->t : ip->s);
+    STEP_LOOP(inc_loop_lt, +, A.i < B.i)
+    STEP_LOOP(inc_loop_le, +, A.i <= B.i)
+    STEP_LOOP(inc_loop_ne, +, A.i != B.i)
+    STEP_LOOP(dec_loop_gt, -, A.i > B.i)
+    STEP_LOOP(dec_loop_ge, -, A.i >= B.i)
+#undef STEP_LOOP
+L_bitand_d:
+    // ToInt32 of the double and the bitand after it.
+    A.i = doubleToInt32(B.d) & C.i;
+    ip++;
+    NEXT();
+
+L_madd: {
+    // mul_ii, add or subtract with an int, then ToInt32 (and a bitand):
+    // a is the result, b * c the product, x the int; t holds the two
+    // temporaries, s the bitand's operand, the form and the bitand flag.
+    const int32_t p1 = B.i, p2 = C.i, xv = R[ip->x].i;
+    const uint32_t form = (ip->s >> 16) & 3;
+    const double product = double(p1) * double(p2);
+    const double sum = form == 0 ? double(xv) + product
+                       : form == 1 ? product + double(xv)
+                       : form == 2 ? double(xv) - product
+                                   : product - double(xv);
+    R[ip->t >> 16].d = product;
+    R[ip->t & 0xFFFF].d = sum;
+    constexpr int64_t kExact = int64_t(1) << 53;
+    const int64_t p = int64_t(p1) * int64_t(p2);
+    const int64_t s = form == 0 ? xv + p : form == 1 ? p + xv : form == 2 ? xv - p : p - xv;
+    int32_t r = p >= -kExact && p <= kExact && s >= -kExact && s <= kExact ? int32_t(uint32_t(uint64_t(s)))
+                                                                          : doubleToInt32(sum);
+    if (ip->s & (1u << 20)) {
+        A.i = r & R[ip->s & 0xFFFF].i;
+        ip += 3;
+    } else {
+        A.i = r;
+        ip += 2;
+    }
+    NEXT();
+}
+
+L_ret_raw:
+    result = A;
+    goto done;
+L_ret_atom:
+    result.a = returnAtom(env, A.a);
+    goto done;
+L_throw_a:
+    core->throwAtom(A.a);
+
+L_pushscope:
+    env->nullcheck(B.a);
+    A = B;
+    NEXT();
+L_getglobalscope:
+    A.a = globalOf(env->scope(), &B, ip->x != 0);
+    NEXT();
+L_getouterscope:
+    A.a = env->scope()->getScope(int32_t(ip->t));
+    NEXT();
+L_findprop:
+    A.a = findName(env, &B, ip->c, ip->t, ip->s, ip->x);
+    NEXT();
+L_getlex:
+    A.a = findName(env, &B, ip->c, ip->t, ip->s, 2);
+    NEXT();
+L_getprop:
+    A.a = getPropertyOf(env, B.a, ip->t, ip->s);
+    NEXT();
+L_setprop:
+    setPropertyOf(env, A.a, B.a, ip->t, ip->s);
+    NEXT();
+L_initprop: {
+    const Multiname* mn = env->method()->pool()->precomputedMultinames()->get(ip->t);
+    env->initProperty(A.a, mn, B.a, toplevel->toVTable(A.a));
+    NEXT();
+}
+L_getslot:
+    env->nullcheck(B.a);
+    A.a = asObj(B.a)->getSlotAtom(ip->t);
+    NEXT();
+L_setslot:
+    env->nullcheck(A.a);
+    asObj(A.a)->coerceAndSetSlotAtom(ip->t, B.a);
+    NEXT();
+L_getslot_b: {
+    const TypedSlotSite& s = tc->slots()[ip->t];
+    Atom obj = R[s.obj].a;
+    if (isObject(obj)) [[likely]] {
+        const char* p = reinterpret_cast<const char*>(atomPtr(obj)) + s.place;
+        if (s.sst == SST_int32 && s.rep == Rep::kInt) {
+            A.i = *reinterpret_cast<const int32_t*>(p);
+            NEXT();
+        }
+        if (s.sst == SST_double && s.rep == Rep::kDouble) {
+            A.d = *reinterpret_cast<const double*>(p);
+            NEXT();
+        }
+        if (s.sst == SST_atom && s.rep == Rep::kAtom) {
+            A.a = *reinterpret_cast<const Atom*>(p);
+            NEXT();
+        }
+    }
+    A = getBoundSlot(env, s, obj);
+    NEXT();
+}
+L_setslot_b: {
+    const TypedSlotSite& s = tc->slots()[ip->t];
+    Atom obj = R[s.obj].a;
+    if (isObject(obj)) [[likely]] {
+        char* p = reinterpret_cast<char*>(atomPtr(obj)) + s.place;
+        if (s.sst == SST_int32 && s.rep == Rep::kInt) {
+            *reinterpret_cast<int32_t*>(p) = R[s.value].i;
+            NEXT();
+        }
+        if (s.sst == SST_double && s.rep == Rep::kDouble) {
+            *reinterpret_cast<double*>(p) = R[s.value].d;
+            NEXT();
+        }
+    }
+    setBoundSlot(env, s, obj, R[s.value]);
+    NEXT();
+}
+    // Bound slots of an object receiver, read or written in their storage
+    // form: b (or a) is the receiver, t the slot's place, s the site.
+#define GET_SLOT(name, field, type)                                                                             \
+    L_##name : {                                                                                                \
+        Atom obj = B.a;                                                                                         \
+        if (isObject(obj)) [[likely]] {                                                                         \
+            A.field = *reinterpret_cast<const type*>(static_cast<const char*>(atomPtr(obj)) + ip->t);           \
+            NEXT();                                                                                             \
+        }                                                                                                       \
+        A = getBoundSlot(env, tc->slots()[ip->s], obj);                                                         \
+        NEXT();                                                                                                 \
+    }
+    GET_SLOT(getslot_int, i, int32_t)
+    GET_SLOT(getslot_double, d, double)
+    GET_SLOT(getslot_atom, a, Atom)
+#undef GET_SLOT
+#define SET_SLOT(name, field, type)                                                                             \
+    L_##name : {                                                                                                \
+        Atom obj = A.a;                                                                                         \
+        if (isObject(obj)) [[likely]] {                                                                         \
+            *reinterpret_cast<type*>(static_cast<char*>(atomPtr(obj)) + ip->t) = B.field;                       \
+            NEXT();                                                                                             \
+        }                                                                                                       \
+        setBoundSlot(env, tc->slots()[ip->s], obj, B);                                                          \
+        NEXT();                                                                                                 \
+    }
+    SET_SLOT(setslot_int, i, int32_t)
+    SET_SLOT(setslot_double, d, double)
+#undef SET_SLOT
+L_getglobalslot:
+    A.a = asObj(globalOf(env->scope(), &B, true))->getSlotAtom(ip->t);
+    NEXT();
+L_setglobalslot:
+    asObj(globalOf(env->scope(), &A, true))->coerceAndSetSlotAtom(ip->t, B.a);
+    NEXT();
+L_call_b: {
+    // The frequent case inline: a typed callee that takes the registers.
+    const TypedCall& c = tc->calls()[ip->t];
+    const TypedArgFact* facts = tc->facts() + c.facts;
+    Atom receiver = R[c.base].a;
+    if (facts[0].rep == Rep::kAtom && isObject(receiver)) [[likely]] {
+        MethodEnv* m = asObj(receiver)->vtable.value()->methodAt(c.id);
+        MethodInfo* mi = m->method();
+        const TypedCode* callee = mi->typedCode();
+        if (callee && takesDirectly(callee, mi, c)) [[likely]] {
+            TypedSlot r = runTyped(m, callee, int32_t(c.argc), nullptr, R + c.base);
+            if (!c.noResult) {
+                if (callee->returnRep != c.dstRep) [[unlikely]]
+                    r = converted(core, r, callee->returnRep, c.dstRep);
+                R[c.dst] = r;
+            }
+            NEXT();
+        }
+    }
+    callBound(env, tc, c, R);
+    NEXT();
+}
+L_callprop: {
+    const TypedCall& c = tc->calls()[ip->t];
+    Atom r = callProperty(env, c, reinterpret_cast<Atom*>(R + c.base));
+    if (!c.noResult)
+        R[c.dst].a = r;
+    NEXT();
+}
+L_constructprop: {
+    const TypedCall& c = tc->calls()[ip->t];
+    Atom* argv = reinterpret_cast<Atom*>(R + c.base);
+    const Multiname* mn = env->method()->pool()->precomputedMultinames()->get(c.id);
+    R[c.dst].a = constructProperty(toplevel, mn, int32_t(c.argc), argv, toplevel->toVTable(argv[0]));
+    NEXT();
+}
+L_constructsuper: {
+    Atom* argv = reinterpret_cast<Atom*>(&A);
+    env->nullcheck(argv[0]);
+    env->vtable()->base()->init()->coerceEnter(int32_t(ip->t), argv);
+    NEXT();
+}
+L_call: {
+    Atom* argv = reinterpret_cast<Atom*>(&B);
+    A.a = callAtom(toplevel, argv[0], int32_t(ip->t), argv + 1);
+    NEXT();
+}
+L_construct: {
+    Atom* argv = reinterpret_cast<Atom*>(&B);
+    ScriptObject* ctor = AvmCore::atomToScriptObject(argv[0]);
+    if (!ctor)
+        toplevel->throwTypeError(1007);
+    A.a = ctor->construct(int32_t(ip->t), argv);
+    NEXT();
+}
+L_newobject: {
+    Atom* argv = reinterpret_cast<Atom*>(&B);
+    A.a = objAtom(env->newObject(argv + 2 * ip->t - 1, int32_t(ip->t)));
+    NEXT();
+}
+L_newarray:
+    A.a = newArrayOf(toplevel, int32_t(ip->t), reinterpret_cast<Atom*>(&B));
+    NEXT();
+L_coerce:
+    A.a = coerceTo(env, kT_coerce, ip->t, B.a);
+    NEXT();
+L_istype:
+    A.a = coerceTo(env, kT_istype, ip->t, B.a);
+    NEXT();
+L_astype:
+    A.a = coerceTo(env, kT_astype, ip->t, B.a);
+    NEXT();
+done:
+    if (samplePending(core))
+        core->sampleCheck();
+    methodFrame.exit(core);
+    return result;
+#undef NEXT
+#undef JUMP
+#undef A
+#undef B
+#undef C
+}
+
+} // namespace
+
+const void* const* typedHandlers() {
+    return reinterpret_cast<const void* const*>(runTyped(nullptr, nullptr, 0, nullptr, nullptr).bits);
+}
+
+Atom runTypedFromAtoms(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv) {
+    TypedSlot r = runTyped(env, tc, argc, argv, nullptr);
+    return toAtom(env->core(), r, tc->returnRep);
+}
+
+} // namespace skarvel
