@@ -1368,6 +1368,42 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         }
     }
 
+    // Two double operations, the second reading the first's result from a
+    // stack register: one instruction, which keeps the result in a register
+    // on the way and still stores it.
+    for (size_t i = 0; i + 1 < out_.size(); i++) {
+        const TypedOp bases[4] = {kT_add_dd, kT_sub_dd, kT_mul_dd, kT_div_dd};
+        int first = -1, second = -1;
+        for (int k = 0; k < 4; k++) {
+            if (ops_[i] == bases[k])
+                first = k;
+            if (ops_[i + 1] == bases[k])
+                second = k;
+        }
+        const TypedInstr& p = out_[i];
+        const TypedInstr& q = out_[i + 1];
+        if (first < 0 || second < 0 || p.a < stackBase_ || p.a >= scopeBase_)
+            continue;
+        int side;
+        uint16_t other;
+        if (q.b == p.a && q.c != p.a) {
+            side = 0;
+            other = q.c;
+        } else if (q.c == p.a && q.b != p.a) {
+            side = 1;
+            other = q.b;
+        } else {
+            continue;
+        }
+        TypedInstr f = p;
+        f.a = q.a;
+        f.x = other;
+        f.t = p.a;
+        out_[i] = f;
+        ops_[i] = TypedOp(kT_pair_add_add_l + (first * 4 + second) * 2 + side);
+        i++;
+    }
+
     // ToInt32 of an int product plus or minus an int, as in hashes and
     // random number generators: while the double results are exact
     // integers, the int64 ones are the same, with a shorter dependency

@@ -39,6 +39,17 @@ union TypedSlot {
 };
 static_assert(sizeof(TypedSlot) == 8);
 
+// Two double operations, the second reading the first's result on its
+// left (l) or right (r).
+#define QEL_TYPED_PAIR_OPS(X)                                                                                       \
+    X(pair_add_add_l) X(pair_add_add_r) X(pair_add_sub_l) X(pair_add_sub_r) X(pair_add_mul_l)                       \
+    X(pair_add_mul_r) X(pair_add_div_l) X(pair_add_div_r) X(pair_sub_add_l) X(pair_sub_add_r)                       \
+    X(pair_sub_sub_l) X(pair_sub_sub_r) X(pair_sub_mul_l) X(pair_sub_mul_r) X(pair_sub_div_l)                       \
+    X(pair_sub_div_r) X(pair_mul_add_l) X(pair_mul_add_r) X(pair_mul_sub_l) X(pair_mul_sub_r)                       \
+    X(pair_mul_mul_l) X(pair_mul_mul_r) X(pair_mul_div_l) X(pair_mul_div_r) X(pair_div_add_l)                       \
+    X(pair_div_add_r) X(pair_div_sub_l) X(pair_div_sub_r) X(pair_div_mul_l) X(pair_div_mul_r)                       \
+    X(pair_div_div_l) X(pair_div_div_r)
+
 #define QEL_TYPED_OPS(X)                                                                                        \
     X(mov) X(swap)                                                                                              \
     X(i2d) X(u2d) X(d2i) X(d2u) X(box_i) X(box_u) X(box_d) X(a2i) X(a2u) X(a2d) X(unbox_i) X(unbox_d)          \
@@ -60,7 +71,8 @@ static_assert(sizeof(TypedSlot) == 8);
     X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double)    \
     X(getglobalslot) X(setglobalslot) X(string_length)                                                                           \
     X(call_b) X(callprop) X(constructprop) X(constructsuper) X(call) X(construct) X(newobject) X(newarray)     \
-    X(coerce) X(istype) X(astype)
+    X(coerce) X(istype) X(astype)                                                                               \
+    QEL_TYPED_PAIR_OPS(X)
 
 enum TypedOp : uint16_t {
 #define QEL_TYPED_ENUM(name) kT_##name,

@@ -734,6 +734,40 @@ L_madd: {
     NEXT();
 }
 
+    // Two double operations: b op c into t (stored too), then with x.
+#define PAIR(name, op1, op2)                                                                                    \
+    L_pair_##name##_l : {                                                                                       \
+        const double t = B.d op1 C.d;                                                                           \
+        R[ip->t].d = t;                                                                                         \
+        A.d = t op2 R[ip->x].d;                                                                                 \
+        ip++;                                                                                                   \
+        NEXT();                                                                                                 \
+    }                                                                                                           \
+    L_pair_##name##_r : {                                                                                       \
+        const double t = B.d op1 C.d;                                                                           \
+        R[ip->t].d = t;                                                                                         \
+        A.d = R[ip->x].d op2 t;                                                                                 \
+        ip++;                                                                                                   \
+        NEXT();                                                                                                 \
+    }
+    PAIR(add_add, +, +)
+    PAIR(add_sub, +, -)
+    PAIR(add_mul, +, *)
+    PAIR(add_div, +, /)
+    PAIR(sub_add, -, +)
+    PAIR(sub_sub, -, -)
+    PAIR(sub_mul, -, *)
+    PAIR(sub_div, -, /)
+    PAIR(mul_add, *, +)
+    PAIR(mul_sub, *, -)
+    PAIR(mul_mul, *, *)
+    PAIR(mul_div, *, /)
+    PAIR(div_add, /, +)
+    PAIR(div_sub, /, -)
+    PAIR(div_mul, /, *)
+    PAIR(div_div, /, /)
+#undef PAIR
+
 L_ret_raw:
     result = A;
     goto done;
