@@ -18,7 +18,6 @@ namespace skarvel {
 
 namespace {
 // Index texts above this go through their interned string, not an int key.
-constexpr uint32_t kMaxIntKey = 0x0FFFFFFF;
 
 // A table of two entries grows on its first key (1 x 5 + 5 >= 2 x 4 atoms),
 // and one key rehashed lands where it would be put: a table made for an

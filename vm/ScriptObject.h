@@ -20,6 +20,10 @@ namespace skarvel {
 
 class ScriptObject : public ScriptableBase {
 public:
+    // Index keys up to this one are int atoms in the table; larger ones are
+    // keyed by their interned strings.
+    static constexpr uint32_t kMaxIntKey = 0x0FFFFFFF;
+
     ScriptObject(VTable* vtable, ScriptObject* delegate);
     // With dynamic traits and a capacity above 0 the inline table is made at once.
     ScriptObject(VTable* vtable, ScriptObject* delegate, int32_t capacity);

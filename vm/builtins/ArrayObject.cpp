@@ -101,7 +101,35 @@ Atom ArrayObject::getUintProperty(uint32_t index) {
                 return v;
         }
     }
-    return ScriptObject::getUintProperty(index);
+    return tableGet(index);
+}
+
+Atom ArrayObject::tableGet(uint32_t index) {
+    if (index <= kMaxIntKey)
+        return ScriptObject::getUintProperty(index);
+    String* text = nullptr;
+    if (!core()->findInternedIndexString(index, text))
+        return undefinedAtom;
+    return ScriptObject::getAtomProperty(text->toAtom());
+}
+
+void ArrayObject::tableSet(uint32_t index, Atom value) {
+    if (index <= kMaxIntKey)
+        ScriptObject::setUintProperty(index, value);
+    else
+        ScriptObject::setAtomProperty(core()->internUint32(index)->toAtom(), value);
+}
+
+bool ArrayObject::tableDelete(uint32_t index) {
+    if (index <= kMaxIntKey)
+        return ScriptObject::delUintProperty(index);
+    return ScriptObject::deleteAtomProperty(core()->internUint32(index)->toAtom());
+}
+
+bool ArrayObject::tableHas(uint32_t index) {
+    if (index <= kMaxIntKey)
+        return ScriptObject::hasUintProperty(index);
+    return ScriptObject::hasAtomProperty(core()->internUint32(index)->toAtom());
 }
 
 void ArrayObject::sparseStore(uint32_t index, Atom value) {
@@ -111,7 +139,7 @@ void ArrayObject::sparseStore(uint32_t index, Atom value) {
         length_ = index + 1;
     if (denseStart_ >= 0)
         convertToSparse();
-    ScriptObject::setUintProperty(index, value);
+    tableSet(index, value);
 }
 
 void ArrayObject::setUintProperty(uint32_t index, Atom value) {
@@ -199,7 +227,7 @@ bool ArrayObject::delUintProperty(uint32_t index) {
             return true;
         }
     }
-    return ScriptObject::delUintProperty(index);
+    return tableDelete(index);
 }
 
 bool ArrayObject::hasUintProperty(uint32_t index) {
@@ -208,7 +236,7 @@ bool ArrayObject::hasUintProperty(uint32_t index) {
         if (off < dense_.length())
             return dense_.get(off) != kHole;
     }
-    return ScriptObject::hasUintProperty(index);
+    return tableHas(index);
 }
 
 void ArrayObject::convertToSparse() {
@@ -221,7 +249,7 @@ void ArrayObject::convertToSparse() {
     for (uint32_t i = 0; i < n; i++) {
         Atom v = dense_.get(i);
         if (v != kHole)
-            ScriptObject::setUintProperty(start + i, v);
+            tableSet(start + i, v);
     }
     dense_.clear();
     denseUsed_ = 0;

@@ -90,6 +90,13 @@ protected:
     bool indexName(Atom name, uint32_t& out) const;
     bool isLengthName(Atom name) const;
     void sparseStore(uint32_t index, Atom value);
+    // The table's own entries for an index. Indices past the int keys are
+    // keyed by their strings and reached here through the table directly:
+    // the atom entry points would bring them back to the index ones.
+    Atom tableGet(uint32_t index);
+    void tableSet(uint32_t index, Atom value);
+    bool tableDelete(uint32_t index);
+    bool tableHas(uint32_t index);
     void denseDelete(uint32_t off);
     Atom indexKey(uint32_t index);
 
