@@ -54,6 +54,11 @@ String* AvmCore::atomToString(Atom a) {
         return kundefined;
     case kBooleanType:
         return booleanStrings[atomBoolean(a) ? 1 : 0];
+    case kIntptrType:
+        // A digit is its held one-character string.
+        if (uint32_t(atomInt(a)) < 10)
+            return cachedChars['0' + atomInt(a)];
+        return skarvel::atomToString(this, a);
     default:
         return skarvel::atomToString(this, a);
     }
