@@ -1373,10 +1373,11 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     // on the way and still stores it.
     for (size_t i = 0; i + 1 < out_.size(); i++) {
         const TypedOp bases[4] = {kT_add_dd, kT_sub_dd, kT_mul_dd, kT_div_dd};
-        int first = -1, second = -1;
+        int first = -1, form = 0, second = -1;
         for (int k = 0; k < 4; k++) {
-            if (ops_[i] == bases[k])
-                first = k;
+            for (int f = 0; f < 4; f++)
+                if (ops_[i] == TypedOp(bases[k] + f))
+                    first = k, form = f;
             if (ops_[i + 1] == bases[k])
                 second = k;
         }
@@ -1400,7 +1401,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         f.x = other;
         f.t = p.a;
         out_[i] = f;
-        ops_[i] = TypedOp(kT_pair_add_add_l + (first * 4 + second) * 2 + side);
+        ops_[i] = TypedOp(kT_pair_dd_add_add_l + ((form * 4 + first) * 4 + second) * 2 + side);
         i++;
     }
 

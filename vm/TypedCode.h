@@ -40,15 +40,34 @@ union TypedSlot {
 static_assert(sizeof(TypedSlot) == 8);
 
 // Two double operations, the second reading the first's result on its
-// left (l) or right (r).
+// left (l) or right (r); the first in any of its operand forms.
 #define QEL_TYPED_PAIR_OPS(X)                                                                                       \
-    X(pair_add_add_l) X(pair_add_add_r) X(pair_add_sub_l) X(pair_add_sub_r) X(pair_add_mul_l)                       \
-    X(pair_add_mul_r) X(pair_add_div_l) X(pair_add_div_r) X(pair_sub_add_l) X(pair_sub_add_r)                       \
-    X(pair_sub_sub_l) X(pair_sub_sub_r) X(pair_sub_mul_l) X(pair_sub_mul_r) X(pair_sub_div_l)                       \
-    X(pair_sub_div_r) X(pair_mul_add_l) X(pair_mul_add_r) X(pair_mul_sub_l) X(pair_mul_sub_r)                       \
-    X(pair_mul_mul_l) X(pair_mul_mul_r) X(pair_mul_div_l) X(pair_mul_div_r) X(pair_div_add_l)                       \
-    X(pair_div_add_r) X(pair_div_sub_l) X(pair_div_sub_r) X(pair_div_mul_l) X(pair_div_mul_r)                       \
-    X(pair_div_div_l) X(pair_div_div_r)
+    X(pair_dd_add_add_l) X(pair_dd_add_add_r) X(pair_dd_add_sub_l) X(pair_dd_add_sub_r) X(pair_dd_add_mul_l)        \
+    X(pair_dd_add_mul_r) X(pair_dd_add_div_l) X(pair_dd_add_div_r) X(pair_dd_sub_add_l) X(pair_dd_sub_add_r)        \
+    X(pair_dd_sub_sub_l) X(pair_dd_sub_sub_r) X(pair_dd_sub_mul_l) X(pair_dd_sub_mul_r) X(pair_dd_sub_div_l)        \
+    X(pair_dd_sub_div_r) X(pair_dd_mul_add_l) X(pair_dd_mul_add_r) X(pair_dd_mul_sub_l) X(pair_dd_mul_sub_r)        \
+    X(pair_dd_mul_mul_l) X(pair_dd_mul_mul_r) X(pair_dd_mul_div_l) X(pair_dd_mul_div_r) X(pair_dd_div_add_l)        \
+    X(pair_dd_div_add_r) X(pair_dd_div_sub_l) X(pair_dd_div_sub_r) X(pair_dd_div_mul_l) X(pair_dd_div_mul_r)        \
+    X(pair_dd_div_div_l) X(pair_dd_div_div_r) X(pair_id_add_add_l) X(pair_id_add_add_r) X(pair_id_add_sub_l)        \
+    X(pair_id_add_sub_r) X(pair_id_add_mul_l) X(pair_id_add_mul_r) X(pair_id_add_div_l) X(pair_id_add_div_r)        \
+    X(pair_id_sub_add_l) X(pair_id_sub_add_r) X(pair_id_sub_sub_l) X(pair_id_sub_sub_r) X(pair_id_sub_mul_l)        \
+    X(pair_id_sub_mul_r) X(pair_id_sub_div_l) X(pair_id_sub_div_r) X(pair_id_mul_add_l) X(pair_id_mul_add_r)        \
+    X(pair_id_mul_sub_l) X(pair_id_mul_sub_r) X(pair_id_mul_mul_l) X(pair_id_mul_mul_r) X(pair_id_mul_div_l)        \
+    X(pair_id_mul_div_r) X(pair_id_div_add_l) X(pair_id_div_add_r) X(pair_id_div_sub_l) X(pair_id_div_sub_r)        \
+    X(pair_id_div_mul_l) X(pair_id_div_mul_r) X(pair_id_div_div_l) X(pair_id_div_div_r) X(pair_di_add_add_l)        \
+    X(pair_di_add_add_r) X(pair_di_add_sub_l) X(pair_di_add_sub_r) X(pair_di_add_mul_l) X(pair_di_add_mul_r)        \
+    X(pair_di_add_div_l) X(pair_di_add_div_r) X(pair_di_sub_add_l) X(pair_di_sub_add_r) X(pair_di_sub_sub_l)        \
+    X(pair_di_sub_sub_r) X(pair_di_sub_mul_l) X(pair_di_sub_mul_r) X(pair_di_sub_div_l) X(pair_di_sub_div_r)        \
+    X(pair_di_mul_add_l) X(pair_di_mul_add_r) X(pair_di_mul_sub_l) X(pair_di_mul_sub_r) X(pair_di_mul_mul_l)        \
+    X(pair_di_mul_mul_r) X(pair_di_mul_div_l) X(pair_di_mul_div_r) X(pair_di_div_add_l) X(pair_di_div_add_r)        \
+    X(pair_di_div_sub_l) X(pair_di_div_sub_r) X(pair_di_div_mul_l) X(pair_di_div_mul_r) X(pair_di_div_div_l)        \
+    X(pair_di_div_div_r) X(pair_ii_add_add_l) X(pair_ii_add_add_r) X(pair_ii_add_sub_l) X(pair_ii_add_sub_r)        \
+    X(pair_ii_add_mul_l) X(pair_ii_add_mul_r) X(pair_ii_add_div_l) X(pair_ii_add_div_r) X(pair_ii_sub_add_l)        \
+    X(pair_ii_sub_add_r) X(pair_ii_sub_sub_l) X(pair_ii_sub_sub_r) X(pair_ii_sub_mul_l) X(pair_ii_sub_mul_r)        \
+    X(pair_ii_sub_div_l) X(pair_ii_sub_div_r) X(pair_ii_mul_add_l) X(pair_ii_mul_add_r) X(pair_ii_mul_sub_l)        \
+    X(pair_ii_mul_sub_r) X(pair_ii_mul_mul_l) X(pair_ii_mul_mul_r) X(pair_ii_mul_div_l) X(pair_ii_mul_div_r)        \
+    X(pair_ii_div_add_l) X(pair_ii_div_add_r) X(pair_ii_div_sub_l) X(pair_ii_div_sub_r) X(pair_ii_div_mul_l)        \
+    X(pair_ii_div_mul_r) X(pair_ii_div_div_l) X(pair_ii_div_div_r)
 
 #define QEL_TYPED_OPS(X)                                                                                        \
     X(mov) X(swap)                                                                                              \

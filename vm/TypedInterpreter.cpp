@@ -735,38 +735,87 @@ L_madd: {
 }
 
     // Two double operations: b op c into t (stored too), then with x.
-#define PAIR(name, op1, op2)                                                                                    \
+#define PAIR(name, l, op1, r, op2)                                                                              \
     L_pair_##name##_l : {                                                                                       \
-        const double t = B.d op1 C.d;                                                                           \
+        const double t = (l)op1(r);                                                                             \
         R[ip->t].d = t;                                                                                         \
         A.d = t op2 R[ip->x].d;                                                                                 \
         ip++;                                                                                                   \
         NEXT();                                                                                                 \
     }                                                                                                           \
     L_pair_##name##_r : {                                                                                       \
-        const double t = B.d op1 C.d;                                                                           \
+        const double t = (l)op1(r);                                                                             \
         R[ip->t].d = t;                                                                                         \
         A.d = R[ip->x].d op2 t;                                                                                 \
         ip++;                                                                                                   \
         NEXT();                                                                                                 \
     }
-    PAIR(add_add, +, +)
-    PAIR(add_sub, +, -)
-    PAIR(add_mul, +, *)
-    PAIR(add_div, +, /)
-    PAIR(sub_add, -, +)
-    PAIR(sub_sub, -, -)
-    PAIR(sub_mul, -, *)
-    PAIR(sub_div, -, /)
-    PAIR(mul_add, *, +)
-    PAIR(mul_sub, *, -)
-    PAIR(mul_mul, *, *)
-    PAIR(mul_div, *, /)
-    PAIR(div_add, /, +)
-    PAIR(div_sub, /, -)
-    PAIR(div_mul, /, *)
-    PAIR(div_div, /, /)
+    PAIR(dd_add_add, B.d, +, C.d, +)
+    PAIR(dd_add_sub, B.d, +, C.d, -)
+    PAIR(dd_add_mul, B.d, +, C.d, *)
+    PAIR(dd_add_div, B.d, +, C.d, /)
+    PAIR(dd_sub_add, B.d, -, C.d, +)
+    PAIR(dd_sub_sub, B.d, -, C.d, -)
+    PAIR(dd_sub_mul, B.d, -, C.d, *)
+    PAIR(dd_sub_div, B.d, -, C.d, /)
+    PAIR(dd_mul_add, B.d, *, C.d, +)
+    PAIR(dd_mul_sub, B.d, *, C.d, -)
+    PAIR(dd_mul_mul, B.d, *, C.d, *)
+    PAIR(dd_mul_div, B.d, *, C.d, /)
+    PAIR(dd_div_add, B.d, /, C.d, +)
+    PAIR(dd_div_sub, B.d, /, C.d, -)
+    PAIR(dd_div_mul, B.d, /, C.d, *)
+    PAIR(dd_div_div, B.d, /, C.d, /)
+    PAIR(id_add_add, double(B.i), +, C.d, +)
+    PAIR(id_add_sub, double(B.i), +, C.d, -)
+    PAIR(id_add_mul, double(B.i), +, C.d, *)
+    PAIR(id_add_div, double(B.i), +, C.d, /)
+    PAIR(id_sub_add, double(B.i), -, C.d, +)
+    PAIR(id_sub_sub, double(B.i), -, C.d, -)
+    PAIR(id_sub_mul, double(B.i), -, C.d, *)
+    PAIR(id_sub_div, double(B.i), -, C.d, /)
+    PAIR(id_mul_add, double(B.i), *, C.d, +)
+    PAIR(id_mul_sub, double(B.i), *, C.d, -)
+    PAIR(id_mul_mul, double(B.i), *, C.d, *)
+    PAIR(id_mul_div, double(B.i), *, C.d, /)
+    PAIR(id_div_add, double(B.i), /, C.d, +)
+    PAIR(id_div_sub, double(B.i), /, C.d, -)
+    PAIR(id_div_mul, double(B.i), /, C.d, *)
+    PAIR(id_div_div, double(B.i), /, C.d, /)
+    PAIR(di_add_add, B.d, +, double(C.i), +)
+    PAIR(di_add_sub, B.d, +, double(C.i), -)
+    PAIR(di_add_mul, B.d, +, double(C.i), *)
+    PAIR(di_add_div, B.d, +, double(C.i), /)
+    PAIR(di_sub_add, B.d, -, double(C.i), +)
+    PAIR(di_sub_sub, B.d, -, double(C.i), -)
+    PAIR(di_sub_mul, B.d, -, double(C.i), *)
+    PAIR(di_sub_div, B.d, -, double(C.i), /)
+    PAIR(di_mul_add, B.d, *, double(C.i), +)
+    PAIR(di_mul_sub, B.d, *, double(C.i), -)
+    PAIR(di_mul_mul, B.d, *, double(C.i), *)
+    PAIR(di_mul_div, B.d, *, double(C.i), /)
+    PAIR(di_div_add, B.d, /, double(C.i), +)
+    PAIR(di_div_sub, B.d, /, double(C.i), -)
+    PAIR(di_div_mul, B.d, /, double(C.i), *)
+    PAIR(di_div_div, B.d, /, double(C.i), /)
+    PAIR(ii_add_add, double(B.i), +, double(C.i), +)
+    PAIR(ii_add_sub, double(B.i), +, double(C.i), -)
+    PAIR(ii_add_mul, double(B.i), +, double(C.i), *)
+    PAIR(ii_add_div, double(B.i), +, double(C.i), /)
+    PAIR(ii_sub_add, double(B.i), -, double(C.i), +)
+    PAIR(ii_sub_sub, double(B.i), -, double(C.i), -)
+    PAIR(ii_sub_mul, double(B.i), -, double(C.i), *)
+    PAIR(ii_sub_div, double(B.i), -, double(C.i), /)
+    PAIR(ii_mul_add, double(B.i), *, double(C.i), +)
+    PAIR(ii_mul_sub, double(B.i), *, double(C.i), -)
+    PAIR(ii_mul_mul, double(B.i), *, double(C.i), *)
+    PAIR(ii_mul_div, double(B.i), *, double(C.i), /)
+    PAIR(ii_div_add, double(B.i), /, double(C.i), +)
+    PAIR(ii_div_sub, double(B.i), /, double(C.i), -)
+    PAIR(ii_div_mul, double(B.i), /, double(C.i), *)
+    PAIR(ii_div_div, double(B.i), /, double(C.i), /)
 #undef PAIR
+
 
 L_ret_raw:
     result = A;
