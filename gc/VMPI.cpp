@@ -42,7 +42,15 @@ void* vmReserve(void* address, size_t length) {
 }
 
 bool vmCommit(void* address, size_t length) {
-    return mprotect(address, length, PROT_READ | PROT_WRITE) == 0;
+    if (mprotect(address, length, PROT_READ | PROT_WRITE) != 0)
+        return false;
+#ifdef MADV_POPULATE_WRITE
+    // The heap commits what it is about to hand out: faulting the pages in
+    // with one call is far cheaper than one trap per page. Older kernels
+    // refuse the advice, and then the pages come in on first touch.
+    madvise(address, length, MADV_POPULATE_WRITE);
+#endif
+    return true;
 }
 
 bool vmDecommit(void* address, size_t length) {
