@@ -150,6 +150,24 @@ QEL_INLINE inline bool branchTaken(AvmCore* core, uint32_t op, Atom a, Atom b) {
     return isInteger(a) && isInteger(b) ? intBranchTaken(op, a, b) : branchTakenSlow(core, op, a, b);
 }
 
+// A value-producing comparison of two numbers of one kind; any other
+// instruction is an equality test.
+template <typename T>
+[[gnu::always_inline]] inline bool compareNumbers(uint32_t op, T x, T y) {
+    switch (op) {
+    case OP_lessthan:
+        return x < y;
+    case OP_lessequals:
+        return x <= y;
+    case OP_greaterthan:
+        return x > y;
+    case OP_greaterequals:
+        return x >= y;
+    default: // equals, strictequals
+        return x == y;
+    }
+}
+
 // The int-int results of the fused binary instructions; false when the
 // values are not both ints or the result is not an int.
 QEL_INLINE inline bool intBinaryOp(uint32_t op, Atom a, Atom b, Atom& r) {
@@ -177,20 +195,8 @@ QEL_INLINE inline bool intBinaryOp(uint32_t op, Atom a, Atom b, Atom& r) {
     case OP_bitxor:
         r = (a ^ b) | kIntptrType;
         return true;
-    case OP_lessthan:
-        r = booleanToAtom(x < y);
-        return true;
-    case OP_lessequals:
-        r = booleanToAtom(x <= y);
-        return true;
-    case OP_greaterthan:
-        r = booleanToAtom(x > y);
-        return true;
-    case OP_greaterequals:
-        r = booleanToAtom(x >= y);
-        return true;
-    default: // equals, strictequals
-        r = booleanToAtom(x == y);
+    default: // the comparisons
+        r = booleanToAtom(compareNumbers(op, x, y));
         return true;
     }
 }

@@ -841,13 +841,9 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_decrement_i: {
         size_t k = depth - 1;
         Operand v = as(pop(), Rep::kInt, k, true);
-        TypedOp t = op == OP_bitnot ? kT_bitnot : op == OP_negate_i ? kT_negi : op == OP_increment_i ? kT_inc_i : kT_dec_i;
-        if (op == OP_increment_i || op == OP_decrement_i) {
-            // int results: the wrapping forms
-            emitResult(op == OP_increment_i ? kT_inci : kT_deci, Rep::kInt, v.reg);
-        } else {
-            emitResult(t, Rep::kInt, v.reg);
-        }
+        // int results: increment and decrement take their wrapping forms
+        TypedOp t = op == OP_bitnot ? kT_bitnot : op == OP_negate_i ? kT_negi : op == OP_increment_i ? kT_inci : kT_deci;
+        emitResult(t, Rep::kInt, v.reg);
         return true;
     }
     case OP_negate:

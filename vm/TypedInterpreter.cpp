@@ -583,52 +583,12 @@ L_not_i:
 L_not_d:
     A.a = booleanToAtom(!truthOf(B.d));
     NEXT();
-L_cmp_ii: {
-    int32_t x = B.i, y = C.i;
-    bool r;
-    switch (ip->x) {
-    case OP_lessthan:
-        r = x < y;
-        break;
-    case OP_lessequals:
-        r = x <= y;
-        break;
-    case OP_greaterthan:
-        r = x > y;
-        break;
-    case OP_greaterequals:
-        r = x >= y;
-        break;
-    default:
-        r = x == y;
-        break;
-    }
-    A.a = booleanToAtom(r);
+L_cmp_ii:
+    A.a = booleanToAtom(compareNumbers(ip->x, B.i, C.i));
     NEXT();
-}
-L_cmp_dd: {
-    double x = B.d, y = C.d;
-    bool r;
-    switch (ip->x) {
-    case OP_lessthan:
-        r = x < y;
-        break;
-    case OP_lessequals:
-        r = x <= y;
-        break;
-    case OP_greaterthan:
-        r = x > y;
-        break;
-    case OP_greaterequals:
-        r = x >= y;
-        break;
-    default:
-        r = x == y;
-        break;
-    }
-    A.a = booleanToAtom(r);
+L_cmp_dd:
+    A.a = booleanToAtom(compareNumbers(ip->x, B.d, C.d));
     NEXT();
-}
 L_binary:
 L_modulo:
     A.a = binaryOpOf(env, ip->x, B.a, C.a);
