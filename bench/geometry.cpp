@@ -2,7 +2,7 @@
 // both arithmetic forms, fixed-point trigonometry and curve bounds.
 #include <benchmark/benchmark.h>
 
-#include "player/NumericHelpers.h"
+#include "player/kit/NumericHelpers.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Curve.h"
 #include "render/raster/Matrix.h"

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "player/HashTable.h"
-#include "player/TextConversion.h"
+#include "player/kit/HashTable.h"
+#include "player/kit/TextConversion.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "gc/GCHeap.h"
-#include "player/CpuWorkerPool.h"
+#include "player/kit/CpuWorkerPool.h"
 #include "render/raster/PoolBandExecutor.h"
 #include "render/raster/RRasterizer.h"
 

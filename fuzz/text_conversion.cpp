@@ -15,13 +15,13 @@
 #include "gc/GCHeap.h"
 #include "gc/SystemAlloc.h"
 #include "platform/ios/CodePages.h"
-#include "player/CStringLibrary.h"
-#include "player/CharsetTable.h"
-#include "player/NumberToString.h"
-#include "player/StringRep16.h"
-#include "player/TevixString.h"
-#include "player/TevixString16.h"
-#include "player/TextConversion.h"
+#include "player/kit/CStringLibrary.h"
+#include "player/kit/CharsetTable.h"
+#include "player/kit/NumberToString.h"
+#include "player/kit/StringRep16.h"
+#include "player/kit/TevixString.h"
+#include "player/kit/TevixString16.h"
+#include "player/kit/TextConversion.h"
 
 using namespace coreplayer;
 

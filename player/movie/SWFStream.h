@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "player/SharedSwfData.h"
+#include "player/kit/SharedSwfData.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
 #include "render/raster/Matrix.h"

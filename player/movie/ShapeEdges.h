@@ -13,15 +13,6 @@ namespace coreplayer {
 
 class REdgeAllocator;
 
-// Receives the strokes of a shape (the line stroker implements it).
-class ShapeStrokeSink {
-public:
-    virtual ~ShapeStrokeSink() = default;
-    virtual void beginStroke(const LineStyleEntry& style) = 0;
-    virtual void addCurve(const SCURVE& curve) = 0;
-    virtual void endStroke() = 0;
-};
-
 // The edges and colours of one object's drawing. The colours (linked through
 // shapeNext) and edges belong to the drawing's owner; release() frees them.
 struct ShapeDrawing {

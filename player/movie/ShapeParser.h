@@ -12,6 +12,7 @@
 #include "render/raster/Curve.h"
 #include "render/raster/Matrix.h"
 #include "render/raster/RColor.h"
+#include "render/raster/ShapeStroke.h"
 
 namespace coreplayer {
 
@@ -31,13 +32,6 @@ public:
     // True once the player has aborted (e.g. out of memory).
     virtual bool aborted() const { return false; }
     virtual void markContentInvalid() = 0;
-};
-
-struct LineStyleEntry {
-    RColor* colour = nullptr;
-    uint16_t width = 0;      // device units after scaling
-    uint16_t miterLimit = 0; // 8.8, at least 1.0
-    uint16_t flags = 0;      // LINESTYLE2 flags
 };
 
 class ShapeParser {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "player/GradientRecord.h"
+#include "player/kit/GradientRecord.h"
 
 namespace coreplayer {
 

@@ -6,7 +6,7 @@
 // float paths interpolate the float ramp and add an ordered dither.
 #include <cstdint>
 
-#include "player/GradientRecord.h"
+#include "player/kit/GradientRecord.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/RColor.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "player/NumericHelpers.h"
+#include "player/kit/NumericHelpers.h"
 #include "render/raster/CurveEdgeBuilder.h"
 #include "render/raster/RColor.h"
 

@@ -6,8 +6,8 @@
 // hinted or thin lines are snapped to the pixel grid.
 #include <cstdint>
 
-#include "player/movie/ShapeEdges.h"
 #include "render/raster/Curve.h"
+#include "render/raster/ShapeStroke.h"
 
 namespace coreplayer {
 

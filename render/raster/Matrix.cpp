@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "player/NumericHelpers.h"
+#include "player/kit/NumericHelpers.h"
 
 namespace coreplayer {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Runs the paint driver's row bands on the CPU worker pool.
-#include "player/CpuWorkerPool.h"
+#include "player/kit/CpuWorkerPool.h"
 #include "render/raster/RRasterizer.h"
 
 namespace coreplayer {

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "player/GradRampHashTable.h"
+#include "player/kit/GradRampHashTable.h"
 #include "render/raster/BitmapFillProcs.h"
 #include "render/raster/GradientFill.h"
 #include "render/raster/RRasterizer.h"

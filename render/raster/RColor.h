@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "player/GradientRecord.h"
+#include "player/kit/GradientRecord.h"
 #include "render/raster/BitmapSampler.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"

@@ -8,7 +8,7 @@
 #include "CountingExecutor.h"
 #include "RasterTestCanvas.h"
 #include "gc/GCHeap.h"
-#include "player/CpuWorkerPool.h"
+#include "player/kit/CpuWorkerPool.h"
 #include "render/raster/LayerStack.h"
 
 using namespace coreplayer;

@@ -5,7 +5,7 @@
 #include "CountingExecutor.h"
 #include "RasterTestCanvas.h"
 #include "gc/GCHeap.h"
-#include "player/CpuWorkerPool.h"
+#include "player/kit/CpuWorkerPool.h"
 #include "render/raster/CurveEdgeBuilder.h"
 #include "render/raster/LineStroker.h"
 #include "render/raster/PoolBandExecutor.h"

@@ -13,9 +13,11 @@
 namespace qelc {
 namespace {
 
+// Tests run from the source folder; __FILE__ may be relative to the build
+// folder (ccache's base directory), so only its tail below the source is used.
 std::string here() {
     std::string f = __FILE__;
-    return f.substr(0, f.find_last_of('/') + 1);
+    return f.substr(f.rfind("tests/tools/qelc/"), std::string::npos).substr(0, 17);
 }
 
 std::string readText(const std::string& path) {

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "gc/GCHeap.h"
+#include "player/kit/CpuWorkerPool.h"
+
+using namespace coreplayer;
+
+namespace {
+
+// One band of a deterministic computation: each row's value depends only on the row.
+struct BandTask final : WorkerTask {
+    std::vector<uint64_t>* rows = nullptr;
+    int first = 0, last = 0;
+    std::thread::id ranOn{};
+    void run() override {
+        ranOn = std::this_thread::get_id();
+        for (int y = first; y < last; ++y) {
+            uint64_t v = uint64_t(y) * 0x9E3779B97F4A7C15ull;
+            for (int i = 0; i < 200; ++i) v = v * 6364136223846793005ull + 1442695040888963407ull;
+            (*rows)[y] = v;
+        }
+    }
+};
+
+// Splits the rows over every worker that can be claimed plus the caller.
+std::vector<uint64_t> runBands(BackgroundThreadManager& pool, int rowsCount, int wanted,
+                               std::set<std::thread::id>* threads = nullptr) {
+    std::vector<uint64_t> rows(rowsCount, 0);
+    WorkerThread* workers[BackgroundThreadManager::kMaxWorkers];
+    int claimed = pool.acquire(wanted, workers, true);
+    int bands = claimed + 1;
+    std::vector<BandTask> tasks(bands);
+    for (int i = 0; i < bands; ++i) {
+        tasks[i].rows = &rows;
+        tasks[i].first = rowsCount * i / bands;
+        tasks[i].last = rowsCount * (i + 1) / bands;
+    }
+    for (int i = 0; i < claimed; ++i) workers[i]->post(WorkerThread::kPaintBand, &tasks[i + 1]);
+    tasks[0].run();
+    for (int i = 0; i < claimed; ++i) workers[i]->wait();
+    if (threads)
+        for (auto& t : tasks) threads->insert(t.ranOn);
+    return rows;
+}
+
+// Worker threads run inside the collector's entry frames, so a heap must exist.
+class CpuWorkerPool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QzGC::GCHeap::initGlobalLock();
+        if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    }
+};
+
+} // namespace
+
+TEST_F(CpuWorkerPool, WorkerCountFollowsTheProcessors) {
+    struct Case {
+        int processors, workers;
+        bool disabled;
+    };
+    for (Case c : {Case{1, 0, true}, Case{2, 2, false}, Case{4, 4, false}, Case{20, 16, false}}) {
+        BackgroundThreadManager pool(c.processors);
+        EXPECT_EQ(pool.workerCount(), c.workers) << c.processors;
+        EXPECT_EQ(pool.disabled(), c.disabled) << c.processors;
+    }
+    BackgroundThreadManager single(1);
+    WorkerThread* out[16];
+    EXPECT_EQ(single.acquire(4, out, true), 0);
+}
+
+TEST_F(CpuWorkerPool, AcquireKeepsTheLastWorkerBackAndNeverClaimsTwice) {
+    BackgroundThreadManager two(2);
+    WorkerThread* out[16];
+    EXPECT_EQ(two.acquire(5, nullptr, false), 1); // only counts
+    EXPECT_EQ(two.acquire(5, out, false), 1);
+    EXPECT_EQ(two.acquire(5, out + 1, false), 0); // the one before is claimed
+    EXPECT_EQ(two.acquire(5, out + 1, true), 1);  // the last one, asked for
+    EXPECT_NE(out[0], out[1]);
+    EXPECT_EQ(two.acquire(5, nullptr, true), 0);
+    out[0]->post(WorkerThread::kPaintBand, nullptr);
+    out[1]->post(5, nullptr); // unknown types still complete
+    out[0]->wait();
+    out[1]->wait();
+    EXPECT_EQ(two.acquire(5, nullptr, true), 2);
+}
+
+TEST_F(CpuWorkerPool, TasksRunOnEveryWorkerWithTheSameResultForAnyCount) {
+    const int rowsCount = 997;
+    BackgroundThreadManager reference(1);
+    std::vector<uint64_t> expected = runBands(reference, rowsCount, 0);
+    for (int processors : {2, 3, 5, 8, 16}) {
+        BackgroundThreadManager pool(processors);
+        for (int round = 0; round < 5; ++round) {
+            std::set<std::thread::id> threads;
+            EXPECT_EQ(runBands(pool, rowsCount, 16, &threads), expected) << processors;
+            EXPECT_EQ(threads.size(), size_t(processors) + 1) << processors; // every worker and the caller
+        }
+    }
+}
+
+TEST_F(CpuWorkerPool, ConcurrentCallersShareThePool) {
+    BackgroundThreadManager pool(8);
+    BackgroundThreadManager reference(1);
+    std::vector<uint64_t> expected = runBands(reference, 300, 0);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 4; ++c)
+        callers.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                if (runBands(pool, 300, 3) != expected) ++mismatches;
+        });
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(pool.acquire(16, nullptr, true), 8);
+}
