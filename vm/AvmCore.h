@@ -292,7 +292,8 @@ public:
     bool isFunction(Atom a);
     String* escapeElementValue(Atom a);
     String* escapeAttributeValue(Atom a);
-    Atom incrementNumber(Atom numberAtom, int32_t delta);
+    // `a` + `delta` after the number conversion of any value.
+    Atom incrementNumber(Atom a, int32_t delta);
     Atom incrementInt(Atom a, int32_t delta) { return intToAtom(int32_t(uint32_t(atomToInt32(a)) + uint32_t(delta))); }
 
     // ---- Errors and throwing ---------------------------------------------------

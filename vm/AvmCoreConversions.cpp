@@ -411,7 +411,9 @@ Atom AvmCore::incrementNumber(Atom a, int32_t delta) {
         int64_t sum = int64_t(atomInt(a)) + delta;
         return atomIsIntRange(sum) ? makeIntAtom(int32_t(sum)) : allocDoubleAtom(gc, double(sum));
     }
-    return doubleToAtom(atomDouble(a) + delta);
+    // Other compilers apply increment and decrement to any value: the rule
+    // converts it to a number first.
+    return doubleToAtom((isDouble(a) ? atomDouble(a) : atomToNumber(a)) + delta);
 }
 
 } // namespace skarvel

@@ -679,7 +679,9 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     int32_t defaultOffset = readS24(pc);
                     pc += 3;
                     uint32_t caseCount = u30();
-                    uint32_t index = uint32_t(indexOf(*sp--, core));
+                    // The verifier coerces an index of any other type to int.
+                    Atom ia = *sp--;
+                    uint32_t index = uint32_t(isInteger(ia) ? atomInt(ia) : core->atomToInt32(ia));
                     int32_t off = defaultOffset;
                     if (index <= caseCount)
                         off = readS24(pc + 3 * index);

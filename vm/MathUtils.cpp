@@ -368,6 +368,10 @@ int32_t MathUtils::formatDouble(char* out, double value, int32_t mode, int32_t c
                 putFixed(o, d, nd, e, e >= 0 ? (nd > e + 1 ? nd - e - 1 : 0) : nd + (-e - 1));
             } else {
                 int32_t shown = count > 0 && nd > count ? count : nd;
+                // The cut can leave zeros at the end of the mantissa: the
+                // shortest form drops them.
+                while (shown > 1 && d[shown - 1] == '0')
+                    shown--;
                 putExp(o, d, nd, shown, e);
             }
             break;

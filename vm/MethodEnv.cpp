@@ -58,6 +58,17 @@ ScriptObject* scriptGlobal(ScriptEnv* se) {
     return g;
 }
 
+// Stores a new class in the slot of its name in the script's global object
+// while that slot is still empty.
+void publishClassSlot(ScriptObject* global, Traits* itraits, ClassClosure* cc) {
+    Binding b = global->traits()->getTraitsBindings()->findBinding(itraits->name(), itraits->ns());
+    if (!isSlotBinding(b))
+        return;
+    uint32_t slot = bindingToSlotId(b);
+    if (isNullOrUndefined(global->getSlotAtom(slot)))
+        global->coerceAndSetSlotAtom(slot, cc->toAtom());
+}
+
 } // namespace
 
 // The two lazily made members when both exist.
@@ -587,10 +598,17 @@ ClassClosure* MethodEnv::newClass(Traits* classTraits, ClassClosure* base, const
         iscope->setScope(gc, iscope->getSize() - 1, cc->toAtom());
     cc->setDelegate(tl->classClass->prototypePtr());
 
-    if (MethodEnv* cinit = cvt->init())
+    if (MethodEnv* cinit = cvt->init()) {
+        // Static members that are instances of their own class (enums,
+        // singletons) name the class while its initializer runs: the
+        // script's slot holds it from now, before newclass returns.
+        if (cscope->getSize() > 0 && isObject(cscope->getScope(0)))
+            publishClassSlot(static_cast<ScriptObject*>(atomPtr(cscope->getScope(0))), itraits, cc);
         cinit->coerceEnter(cc->toAtom());
+    }
     return cc;
 }
+
 
 VTable* MethodEnv::activationVTable() const {
     uintptr_t w = activationOrMCTable_;

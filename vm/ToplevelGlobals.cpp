@@ -255,8 +255,11 @@ String* decodeURI(MethodEnv* env, String* uri) { return env->toplevel()->decodeU
 String* decodeURIComponent(MethodEnv* env, String* uri) { return env->toplevel()->decodeURIComponent(uri); }
 bool isNaN(MethodEnv*, double n) { return Toplevel::isNaN(n); }
 bool isFinite(MethodEnv*, double n) { return Toplevel::isFinite(n); }
-double parseInt(MethodEnv*, String* s, int32_t radix) { return Toplevel::parseInt(s, radix); }
-double parseFloat(MethodEnv*, String* s) { return Toplevel::parseFloat(s); }
+// A null string argument reads as "null", as in the other global functions.
+double parseInt(MethodEnv* env, String* s, int32_t radix) {
+    return Toplevel::parseInt(s ? s : env->core()->knull, radix);
+}
+double parseFloat(MethodEnv* env, String* s) { return Toplevel::parseFloat(s ? s : env->core()->knull); }
 bool isXMLName(MethodEnv* env, Atom value) { return env->toplevel()->isXMLName(value); }
 bool bugzilla(MethodEnv* env, int32_t n) { return env->toplevel()->bugzilla(n); }
 void registerClassAlias(MethodEnv* env, String* aliasName, ClassClosure* classObject) {

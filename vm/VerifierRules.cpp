@@ -593,7 +593,9 @@ bool Verifier::verifyInstruction(const Insn& in) {
         return false;
     case OP_lookupswitch: {
         checkStack(1, 0);
-        checkTypeExactly(bt->int_itraits, 0);
+        // Other compilers switch on untyped values: the index becomes an int.
+        if (s->peek(0).traits != bt->int_itraits)
+            coerceTop(0, bt->int_itraits);
         writer_->writeOp1(s, pc, int32_t(op), in.imm30, nullptr);
         s->pop();
         checkTarget(pc, pc + in.imm24);

@@ -96,6 +96,10 @@ public final class String {
         return String(this).AS3::toUpperCase();
     };
     Object._dontEnumPrototype(prototype);
+
+    // ECMAScript code reaches the class function with the public namespace alone.
+    String.public::fromCharCode = AS3::fromCharCode;
+    Object(String).setPropertyIsEnumerable("fromCharCode", false);
 }
 
 }

@@ -60,6 +60,7 @@ public:
     std::vector<uint8_t> i(int32_t v) { return op(kPushint, b_.addInt(v)); }
     std::vector<uint8_t> u(uint32_t v) { return op(kPushuint, b_.addUint(v)); }
     std::vector<uint8_t> d(double v) { return op(kPushdouble, b_.addDouble(v)); }
+    std::vector<uint8_t> s(const std::string& v) { return op(abc::OP_pushstring, b_.addString(v)); }
 
     // print(name(args...)).
     void call(const std::string& name, std::vector<std::vector<uint8_t>> args) {
@@ -72,7 +73,7 @@ public:
     }
 
     // Runs the block; standard output and error together, and the exit status.
-    std::string run(int* status) {
+    std::string run(int* status, const std::string& flags = "") {
         init_.push_back(abc::OP_returnvoid);
         b_.bodies[0].code = init_;
         b_.bodies[0].maxStack = 8;
@@ -82,7 +83,7 @@ public:
         EXPECT_GE(fd, 0);
         EXPECT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
         close(fd);
-        std::string cmd = std::string(SKARVEL_PATH) + " " + path + " 2>&1";
+        std::string cmd = std::string(SKARVEL_PATH) + " " + flags + " " + path + " 2>&1";
         std::string out;
         FILE* p = popen(cmd.c_str(), "r");
         char buf[512];
@@ -118,9 +119,9 @@ private:
     std::vector<uint8_t> init_;
 };
 
-std::string runChecked(Program& p) {
+std::string runChecked(Program& p, const std::string& flags = "") {
     int status = -1;
-    std::string out = p.run(&status);
+    std::string out = p.run(&status, flags);
     EXPECT_EQ(status, 0) << out;
     return out;
 }
@@ -287,6 +288,38 @@ TEST(TypedOpcodes, ConstantsExtensionsTypeTestsAndKill) {
                              "1\n253\n-32768\n32765\n-4\n9097\n-128\n-32768\n"
                              "true\nfalse\ntrue\nfalse\ntrue\nfalse\ntrue\n"
                              "null\n7\nnumber\nundefined\nundefined\nnumber1073741824\n");
+}
+
+// Untyped operands, as other compilers leave them: increments and register
+// increments convert any value to a number first, and lookupswitch takes an
+// index of any type, coerced to int. Both execution forms give the same.
+TEST(UntypedOperands, IncrementsAndSwitchesConvertTheirOperand) {
+    const uint8_t kPushnull = 0x20, kPushundefined = 0x21, kPushtrue = 0x26;
+    for (const char* flags : {"", "--debugger"}) {
+        Program p;
+        p.function("inc", {"*"}, "*", {kGetlocal1, kIncrement, kReturnvalue});
+        p.function("dec", {"*"}, "*", {kGetlocal1, kDecrement, kReturnvalue});
+        p.function("incl", {"*"}, "*", {kInclocal, 1, kGetlocal1, kReturnvalue});
+        p.function("decl", {"*"}, "*", {kDeclocal, 1, kGetlocal1, kReturnvalue});
+        // getlocal1; lookupswitch default:+23 cases 3: +14 +17 +20.
+        p.function("sw", {"*"}, "int",
+                   {kGetlocal1, kLookupswitch, 23, 0, 0, 2, 14, 0, 0, 17, 0, 0, 20, 0, 0, kPushbyte, 10, kReturnvalue,
+                    kPushbyte, 11, kReturnvalue, kPushbyte, 12, kReturnvalue, kPushbyte, 0xFF, kReturnvalue});
+        std::vector<std::vector<uint8_t>> values = {{kPushnull},   {kPushundefined}, {kPushtrue}, p.s("5"),
+                                                    p.s("x"),      p.d(2.5),         p.i(268435455)};
+        for (const char* f : {"inc", "dec", "incl", "decl"})
+            for (const auto& v : values)
+                p.call(f, {v});
+        for (const auto& v : {std::vector<uint8_t>{kPushnull}, std::vector<uint8_t>{kPushtrue}, p.s("2"), p.s("x"),
+                              p.d(1.9), p.d(4294967298.0), p.i(-1)})
+            p.call("sw", {v});
+        EXPECT_EQ(runChecked(p, flags), "1\nNaN\n2\n6\nNaN\n3.5\n268435456\n"
+                                        "-1\nNaN\n0\n4\nNaN\n1.5\n268435454\n"
+                                        "1\nNaN\n2\n6\nNaN\n3.5\n268435456\n"
+                                        "-1\nNaN\n0\n4\nNaN\n1.5\n268435454\n"
+                                        "10\n11\n12\n10\n11\n12\n-1\n")
+            << flags;
+    }
 }
 
 } // namespace

@@ -192,6 +192,10 @@ TEST_F(NumberTest, ShortestForm) {
         {5e-324, "4.94065645841246e-324"},
         {1.7976931348623157e308, "1.79769313486231e+308"},
         {4294967296.5, "4294967296.5"},
+        // The 15-digit cut leaves no zeros at the end of the mantissa.
+        {0.1 / 10 / 10 / 10 / 10 / 10 / 10 / 10, "1e-8"},
+        {2.2250738585072014e-308, "2.2250738585072e-308"},
+        {1.0000000000000002e30, "1e+30"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fmt(c.v), c.text);

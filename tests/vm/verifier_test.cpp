@@ -126,7 +126,6 @@ TEST_F(VerifierTest, DefectsAreRefusedWithTheirIds) {
         {"bad local write", {OP_pushnull, OP_setlocal, 3, OP_returnvoid}, 1025, {}},
         {"bad kill", {OP_kill, 2, OP_returnvoid}, 1025, {}},
         {"bad inclocal", {OP_inclocal_i, 9, OP_returnvoid}, 1025, {}},
-        {"switch on a non-int", {OP_pushnull, OP_lookupswitch, S24(0), 0, S24(0)}, 1058, {}},
         {"switch table past the end", {OP_pushbyte, 0, OP_lookupswitch, S24(0), 5, S24(0)}, 1012, {}},
         {"hasnext2 with one register", {OP_hasnext2, 1, 1, OP_pop, OP_returnvoid}, 1124, {}},
         {"hasnext2 index not int", {OP_hasnext2, 1, 2, OP_pop, OP_returnvoid}, 1058, threeLocals},
@@ -176,6 +175,8 @@ TEST_F(VerifierTest, WellFormedBodiesPass) {
         {"loop back to a label", {OP_label, OP_jump, S24(-5)}, 0, shape},
         {"conditional join", {OP_pushtrue, OP_iffalse, S24(3), OP_pushbyte, 1, OP_pop, OP_returnvoid}, 0, shape},
         {"switch on an int", {OP_pushbyte, 1, OP_lookupswitch, S24(9), 0, S24(9), OP_returnvoid, OP_returnvoid}, 0, shape},
+        // Other compilers switch on untyped values; the index is coerced to int.
+        {"switch on a non-int", {OP_pushnull, OP_lookupswitch, S24(9), 0, S24(9), OP_returnvoid, OP_returnvoid}, 0, shape},
         {"arithmetic", {OP_pushbyte, 2, OP_pushbyte, 3, OP_add_i, OP_convert_d, OP_negate, OP_pop, OP_returnvoid}, 0, shape},
         {"swap and dup", {OP_pushtrue, OP_pushnull, OP_swap, OP_dup, OP_pop, OP_pop, OP_pop, OP_returnvoid}, 0, shape},
         {"kill then read", {OP_kill, 1, OP_getlocal1, OP_pop, OP_returnvoid}, 0, shape},

@@ -646,7 +646,30 @@ TypeInfo* CodeGen::genExpr(FnCtx& ctx, Expr* e, bool discard) {
         t = sema_.builtin(Builtin::Object);
         break;
     case ExprKind::Function:
-        cb.emit(Op::newfunction, {closure(ctx, e->fn)});
+        if (e->fn->name.empty()) {
+            cb.emit(Op::newfunction, {closure(ctx, e->fn)});
+        } else {
+            // A named function expression sees its own name: the closure is
+            // made under a scope object whose one property holds it.
+            FnCtx named;
+            named.parent = &ctx;
+            named.file = ctx.file;
+            named.pkg = ctx.pkg;
+            named.cls = ctx.cls;
+            Local self;
+            self.slot = 1;
+            self.type = sema_.builtin(Builtin::Function);
+            named.locals[e->fn->name] = self;
+            uint32_t depth = uint32_t(ctx.scopes.size());
+            cb.emit(Op::newobject, {0});
+            cb.emit(Op::pushwith); // a plain object's properties are found in with scopes only
+            cb.emit(Op::newfunction, {closure(named, e->fn)});
+            cb.emit(Op::dup);
+            cb.emit(Op::getscopeobject, {depth});
+            cb.emit(Op::swap);
+            cb.emit(Op::setproperty, {qname(activationNs(), e->fn->name)});
+            cb.emit(Op::popscope);
+        }
         t = sema_.builtin(Builtin::Function);
         break;
     case ExprKind::RegExp: {

@@ -385,8 +385,13 @@ void SemaModel::importBlock(const abc::AbcFile& abc) {
             case TraitKind::Class:
                 continue;   // registered from the instance records
             }
-            if (into) into->emplace(name, m);
-            else defs.add(m);
+            if (into) {
+                into->emplace(name, m);
+            } else {
+                defs.add(m);
+                // a package that holds only functions or variables is a package too
+                if (ns.get(nsId).kind == NsKind::PackageNamespace) defs.addPackage(ns.get(nsId).uri);
+            }
         }
     };
     // Pass 2: bases, interfaces and members.

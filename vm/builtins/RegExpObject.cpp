@@ -298,9 +298,11 @@ void RegExpObject::expandReplacement(PrintWriter& out, const char* repl, int32_t
             int32_t used = 1;
             if (i + 2 < replLength && isDigit(repl[i + 2])) {
                 int32_t two = group * 10 + (repl[i + 2] - '0');
-                if (two >= 10 && two <= highest) {
+                // "$01" names group 1 and leaves the "1" as text: the second
+                // digit is consumed only from 10 on.
+                if (two <= highest) {
                     group = two;
-                    used = 2;
+                    used = two >= 10 ? 2 : 1;
                 }
             }
             if (group >= 1 && group <= highest) {
