@@ -1,6 +1,7 @@
 // Collection policy, collector modes and the statistics lines.
 #include "collector_fixture.h"
 
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -63,11 +64,19 @@ TEST_F(PolicyTest, NonIncrementalModeRunsOneFullCollectionPerBudget) {
 }
 
 TEST_F(PolicyTest, BusyCycleRaisesTheLoadFactorUpToTheCeiling) {
+    // A cycle counts as busy when its collector time exceeds this share of
+    // its wall time. A loaded machine can stretch the wall time between the
+    // phases of a cycle at will, so the smallest share makes any measured
+    // collector time busy and the outcome independent of timing.
+    GCHeap::destroy();
+    GCHeapConfig hc = collectorHeapConfig();
+    hc.gcWorkFraction = std::numeric_limits<double>::min();
+    startHeap(hc);
     GCConfig c;
     c.mode = GCConfig::kNonIncremental; // the external report may itself collect
     startCollector(c);
     gc->reportExternalAlloc(12u << 20); // 12 MB live: second band, factor 2.0
-    gc->Collect(false);                 // all of the cycle is collector time
+    gc->Collect(false);
     EXPECT_DOUBLE_EQ(gc->policy().L, 1.15 * 2.0);
     gc->reportExternalAlloc(300u << 20);
     gc->Collect(false);
