@@ -23,6 +23,7 @@
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
 #include "vm/Utf8String.h"
+#include "vm/builtins/MultiByteText.h"
 
 #include <zlib.h>
 
@@ -57,6 +58,20 @@ std::string utf8(String* s) {
 
 uint32_t u32le(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 
+// The shell's toplevel converts multi-byte text through the platform's code
+// pages, as the player's does.
+class ShellToplevel final : public Toplevel {
+public:
+    explicit ShellToplevel(AbcEnv* abcEnv) : Toplevel(abcEnv) {}
+    uint32_t codePageForCharSet(String* charSet) override { return codePageForCharSetName(charSet); }
+    String* readMultiByte(uint32_t codePage, uint32_t length, DataInput* input) override {
+        return readCodePageText(core(), codePage, length, input);
+    }
+    void writeMultiByte(uint32_t codePage, String* value, DataOutput* output) override {
+        writeCodePageText(codePage, value, output);
+    }
+};
+
 } // namespace
 
 ShellCore::ShellCore(QzGC::GC* gc, const ShellOptions& options) : AvmCore(gc, 0), options_(options) {
@@ -64,7 +79,7 @@ ShellCore::ShellCore(QzGC::GC* gc, const ShellOptions& options) : AvmCore(gc, 0)
     verifyAll = options.verifyAll;
 }
 
-Toplevel* ShellCore::createToplevel(AbcEnv* abcEnv) { return new (gc) Toplevel(abcEnv); }
+Toplevel* ShellCore::createToplevel(AbcEnv* abcEnv) { return new (gc) ShellToplevel(abcEnv); }
 
 int32_t ShellCore::defaultApiVersion() { return apiValue(kApiCount - 1, apiSeries); }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ios/CharsetNames.h"
 #include "player/kit/HashTable.h"
+
+#include <cctype>
+#include <string>
 
 using coreplayer::CharsetTable;
 
@@ -25,6 +29,22 @@ TEST(CharsetTable, NameForCodePageFollowsIterationOrder) {
     EXPECT_STREQ(CharsetTable::nameForCodePage(65001), "unicode-1-1-utf-8");
     EXPECT_EQ(CharsetTable::nameForCodePage(12345), nullptr);
     EXPECT_EQ(CharsetTable::table()->count(), 458);
+}
+
+// The VM looks names up in the platform's rows without the player's table:
+// both answer alike for every name, in any case.
+TEST(CharsetTable, PlatformLookupAgreesWithTheTable) {
+    size_t count = 0;
+    const CharsetName* rows = charsetNames(&count);
+    ASSERT_GT(count, 0u);
+    for (size_t i = 0; i < count; i++) {
+        std::string upper(rows[i].name);
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(codePageForCharsetName(upper.c_str()), CharsetTable::codePageForName(rows[i].name)) << upper;
+    }
+    EXPECT_EQ(codePageForCharsetName("no-such-charset"), -1);
+    EXPECT_EQ(codePageForCharsetName(nullptr), -1);
+    EXPECT_EQ(codePageForCharsetName("utf-16x"), -1);
 }
 
 TEST(CharsetTable, RebuiltAfterDestroy) {
