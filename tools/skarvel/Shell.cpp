@@ -27,6 +27,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -310,13 +311,22 @@ bool ShellCore::runSwf(const std::vector<uint8_t>& swf, const std::string& what)
         std::fprintf(stderr, "skarvel: %s: truncated movie\n", what.c_str());
         return false;
     }
-    return guarded([&] {
+    // The movie's code runs with the compatibility flags of its SWF version,
+    // as in the player: group 0 below version 10, then one group a version
+    // up to group 8 from version 17.
+    int32_t version = swf[3];
+    int32_t group = version < 10 ? 0 : std::min(version - 9, 8);
+    CodeContext* shellContext = codeContext_;
+    bool ok = guarded([&] {
+        codeContext_ = new (gc) CodeContext(toplevel_->domainEnv(), newCompatibilityFlags(group));
         ScriptEnv* last = nullptr;
         for (auto& [bytes, len] : blocks)
             last = load(bytes, len);
         if (!documentClass.empty() && last)
             construct(documentClass, last);
     });
+    codeContext_ = shellContext;
+    return ok;
 }
 
 } // namespace skarvel

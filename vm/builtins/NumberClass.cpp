@@ -2,7 +2,9 @@
 
 #include "vm/AvmCore.h"
 #include "vm/BuiltinClassIds.h"
+#include "vm/CompatibilityFlags.h"
 #include "vm/MathUtils.h"
+#include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/builtins/MathClass.h"
 
@@ -49,7 +51,13 @@ String* NumberClass::_convert(double n, int32_t precision, int32_t mode) {
     const int32_t upper = mode == MathUtils::kPrecision ? 21 : 20;
     if (precision < lower || precision > upper)
         toplevel()->throwRangeError(1002, c->intToString(precision), c->intToString(lower), c->intToString(upper));
-    return MathUtils::convertDoubleToString(c, n, mode, precision);
+    // Whether toFixed(0) of a fraction keeps its point depends on the
+    // content's version.
+    const CompatibilityFlags* flags = c->currentCompatibilityFlags();
+    char text[MathUtils::kDtoaBufferSize];
+    int32_t length = MathUtils::formatDouble(text, n, mode, precision,
+                                             flags && flags->has(CompatibilityFlags::kFixedDecimalFormat));
+    return String::createLatin1(c, text, length);
 }
 
 double NumberClass::abs(double x) { return MathClass::mathAbs(x); }
