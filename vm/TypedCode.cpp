@@ -166,6 +166,24 @@ private:
         vs_.pop_back();
         return v;
     }
+    // A popped operand that reads the register of an entry still on the
+    // stack (a dup) gets its own, position p's, before the entries below
+    // are converted in place.
+    Operand own(Operand v, size_t p) {
+        if (v.reg >= stackBase_ && v.reg < slotReg(p)) {
+            emit(kT_mov, slotReg(p), v.reg);
+            v.reg = slotReg(p);
+        }
+        return v;
+    }
+    // Two popped operands at positions k and k + 1: the right one leaves
+    // the left one's register, which the left one's conversion writes.
+    void separate(Operand& a, Operand& b, size_t k) {
+        if (b.reg == slotReg(k) && a.reg == slotReg(k)) {
+            emit(kT_mov, slotReg(k + 1), b.reg);
+            b.reg = slotReg(k + 1);
+        }
+    }
     // Whether the top entry is the result of the last instruction and no
     // other entry reads its register.
     bool topIsFresh() const {
@@ -284,6 +302,17 @@ void Translator::materialize(size_t k, Rep want) {
     Operand v = vs_[k];
     if (v.reg == slotReg(k) && v.rep == want)
         return;
+    // Entries above that read this register (a dup) move to their own
+    // first, in their own form: the register is about to change.
+    for (size_t j = 0; j < vs_.size(); j++) {
+        if (j == k || vs_[j].reg != slotReg(k))
+            continue;
+        if (j < k) {
+            failed_ = true;
+            return;
+        }
+        materialize(j);
+    }
     convertInto(slotReg(k), want, v, false);
     vs_[k] = {slotReg(k), want};
 }
@@ -342,6 +371,7 @@ void Translator::doubleBinary(const DoubleOps& ops, uint8_t opcode) {
     size_t k = vs_.size() - 2;
     Rep result = resultRep(int32_t(k));
     Operand b = vs_[k + 1], a = vs_[k];
+    separate(a, b, k);
     if (result != Rep::kDouble || !numeric(a.rep) || !numeric(b.rep)) {
         genericBinary(opcode);
         return;
@@ -359,6 +389,7 @@ void Translator::doubleBinary(const DoubleOps& ops, uint8_t opcode) {
 void Translator::intBinary(TypedOp op, Rep resultForm) {
     size_t k = vs_.size() - 2;
     Operand b = vs_[k + 1], a = vs_[k];
+    separate(a, b, k);
     vs_.resize(k);
     // Left before right: each conversion may run a valueOf.
     a = as(a, Rep::kInt, k, true);
@@ -431,6 +462,7 @@ void Translator::toInt(uint8_t) {
 void Translator::compareBranch(uint8_t opcode, uint32_t target) {
     size_t k = vs_.size() - 2;
     Operand b = vs_[k + 1], a = vs_[k];
+    separate(a, b, k);
     bool ints = a.rep == Rep::kInt && b.rep == Rep::kInt;
     bool numbers = numeric(a.rep) && numeric(b.rep);
     if (!numbers) {
@@ -443,6 +475,8 @@ void Translator::compareBranch(uint8_t opcode, uint32_t target) {
         a = as(a, Rep::kDouble, k, false);
         b = as(b, Rep::kDouble, k + 1, false);
     }
+    b = own(b, k + 1);
+    a = own(a, k);
     flush(target);
     if (target < offset_)
         emit(kT_interrupt);
@@ -795,6 +829,7 @@ bool Translator::translate(const DecodedInstruction& in) {
         size_t k = depth - 2;
         if (resultRep(int32_t(k)) == Rep::kDouble && numeric(vs_[k].rep) && numeric(vs_[k + 1].rep)) {
             Operand b = vs_[k + 1], a = vs_[k];
+            separate(a, b, k);
             vs_.resize(k);
             if (a.rep == Rep::kInt && b.rep == Rep::kInt) {
                 emitResult(kT_mod_ii, Rep::kDouble, a.reg, b.reg);
@@ -880,6 +915,7 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_strictequals: {
         size_t k = depth - 2;
         Operand b = vs_[k + 1], a = vs_[k];
+        separate(a, b, k);
         if (a.rep == Rep::kInt && b.rep == Rep::kInt) {
             vs_.resize(k);
             emitResult(kT_cmp_ii, Rep::kAtom, a.reg, b.reg, op);
@@ -952,7 +988,7 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_iftrue:
     case OP_iffalse: {
         uint32_t target = uint32_t(int32_t(in.offset + in.length) + in.imm24);
-        Operand v = pop();
+        Operand v = own(pop(), depth - 1);
         if (v.rep == Rep::kUint)
             v.rep = Rep::kInt;
         flush(target);
@@ -1505,7 +1541,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
 
 TypedCodeWriter::TypedCodeWriter(MethodInfo* method, CodeWriter* next)
     : CodeWriter(next), method_(method),
-      enabled_(!method->core()->debugger && !(method->core()->verboseFlags & AvmCore::VB_interp) &&
+      enabled_(method->core()->typedBodies && !method->core()->debugger && !(method->core()->verboseFlags & AvmCore::VB_interp) &&
                !method->abcExceptions() && !method->needActivation() &&
                !method->needArguments() && !method->needRest() && !method->setsDxns()) {}
 

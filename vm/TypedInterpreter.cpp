@@ -294,7 +294,13 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
         obj = remembered.object;
     } else {
         obj = env->findProperty(outer, scopeBase, depth, mn, mode != 0, nullptr);
-        if (site != kNoNameCache && isObject(obj) && searchResultStays(env, outer, mn, obj)) {
+        // The body's own scope entries change from call to call (the
+        // receiver), and a dynamic one may gain the name later: a result
+        // is remembered only when found past them, and only past sealed ones.
+        bool remember = site != kNoNameCache && isObject(obj);
+        for (int32_t i = 0; remember && i < depth; i++)
+            remember = scopeBase[i] != obj && !(isObject(scopeBase[i]) && asObj(scopeBase[i])->traits()->isDynamic());
+        if (remember && searchResultStays(env, outer, mn, obj)) {
             QzGC::GC* gc = QzGC::GC::GetGC(tc);
             gc->writeBarrier(tc, &remembered.outer, outer);
             gc->writeBarrier(tc, &remembered.scope0, scope0);

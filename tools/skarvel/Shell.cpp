@@ -62,6 +62,7 @@ uint32_t u32le(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8)
 ShellCore::ShellCore(QzGC::GC* gc, const ShellOptions& options) : AvmCore(gc, 0), options_(options) {
     setConsoleStream(&stderrStream);
     verifyAll = options.verifyAll;
+    typedBodies = options.typedBodies;
 }
 
 Toplevel* ShellCore::createToplevel(AbcEnv* abcEnv) { return new (gc) Toplevel(abcEnv); }
