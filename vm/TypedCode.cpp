@@ -208,6 +208,14 @@ private:
     void ret();
     bool property(const DecodedInstruction& in);
     bool call(const DecodedInstruction& in);
+    bool lateProperty(const DecodedInstruction& in);
+    // A name whose local part alone comes from the stack.
+    bool lateName(uint32_t index) const {
+        if (index == 0 || index >= pool_->constantMnCount())
+            return false;
+        const Multiname* mn = pool_->precomputedMultinames()->get(index);
+        return mn->isRtname() && !mn->isRtns();
+    }
     bool staticName(uint32_t index) const {
         if (index == 0 || index >= pool_->constantMnCount())
             return false;
@@ -562,6 +570,8 @@ void Translator::ret() {
 bool Translator::property(const DecodedInstruction& in) {
     const uint8_t op = in.op;
     const uint32_t index = in.imm30;
+    if (lateName(index))
+        return lateProperty(in);
     if (!staticName(index))
         return false;
     BoundSite* site = bound_ ? bound_->find(in.offset) : nullptr;
@@ -652,6 +662,35 @@ bool Translator::property(const DecodedInstruction& in) {
     default:
         return false;
     }
+}
+
+// getproperty and setproperty of a name from the stack (obj[name]): the
+// interpreter's index and hashtable paths, then the completed name. An int
+// name stays unboxed for the index path.
+bool Translator::lateProperty(const DecodedInstruction& in) {
+    const bool get = in.op == OP_getproperty;
+    if (!get && in.op != OP_setproperty)
+        return false;
+    size_t k = vs_.size() - (get ? 2 : 3);
+    if (vs_.size() < (get ? 2u : 3u))
+        return false;
+    Operand name = vs_[k + 1];
+    if (name.rep != Rep::kInt)
+        name = as(name, Rep::kAtom, k + 1, false);
+    Operand obj = as(vs_[k], Rep::kAtom, k, false);
+    uint32_t form = name.rep == Rep::kInt ? 1 : 0;
+    if (get) {
+        Rep want = resultRep(int32_t(k));
+        vs_.resize(k);
+        emitResult(form ? kT_getprop_rt_i : kT_getprop_rt, Rep::kAtom, obj.reg, name.reg, 0, in.imm30, in.offset);
+        if (want != Rep::kAtom)
+            vs_.push_back(as(pop(), want, k, false));
+        return true;
+    }
+    Operand value = as(vs_[k + 2], Rep::kAtom, k + 2, false);
+    vs_.resize(k);
+    emit(form ? kT_setprop_rt_i : kT_setprop_rt, obj.reg, name.reg, value.reg, 0, in.imm30, in.offset);
+    return true;
 }
 
 bool Translator::call(const DecodedInstruction& in) {

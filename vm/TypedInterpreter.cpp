@@ -174,6 +174,44 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
                           cachedBindingOf(cache, info, toplevel, offset, vtableOf(toplevel, obj), mn));
 }
 
+// getproperty and setproperty of a name from the stack, as the interpreter
+// does them.
+[[gnu::noinline]] Atom getLateProperty(MethodEnv* env, Atom obj, Atom name, uint32_t nameIndex) {
+    if (isObject(obj)) {
+        ScriptObject* o = asObj(obj);
+        int64_t i = uintIndexOf(name);
+        if (i >= 0)
+            return o->getUintProperty(uint32_t(i));
+        if (isObject(name) && o->traits()->hasHashtablePointer())
+            return o->getAtomProperty(name);
+    }
+    Toplevel* toplevel = env->toplevel();
+    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
+    Atom operand = name;
+    initMultinameLate(env, mn, &operand);
+    return toplevel->getProperty(obj, &mn, toplevel->toVTable(obj));
+}
+
+[[gnu::noinline]] void setLateProperty(MethodEnv* env, Atom obj, Atom name, Atom value, uint32_t nameIndex) {
+    if (isObject(obj)) {
+        ScriptObject* o = asObj(obj);
+        int64_t i = uintIndexOf(name);
+        if (i >= 0) {
+            o->setUintProperty(uint32_t(i), value);
+            return;
+        }
+        if (isObject(name) && o->traits()->hasHashtablePointer()) {
+            o->setAtomProperty(name, value);
+            return;
+        }
+    }
+    Toplevel* toplevel = env->toplevel();
+    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
+    Atom operand = name;
+    initMultinameLate(env, mn, &operand);
+    toplevel->setProperty(obj, &mn, value, toplevel->toVTable(obj));
+}
+
 // setproperty of a compile-time name.
 [[gnu::noinline]] void setPropertyOf(MethodEnv* env, Atom obj, Atom value, uint32_t nameIndex, uint32_t offset) {
     Toplevel* toplevel = env->toplevel();
@@ -813,6 +851,24 @@ L_getprop:
     NEXT();
 L_setprop:
     setPropertyOf(env, A.a, B.a, ip->t, ip->s);
+    NEXT();
+L_getprop_rt:
+    A.a = getLateProperty(env, B.a, C.a, ip->t);
+    NEXT();
+L_getprop_rt_i:
+    if (isObject(B.a) && C.i >= 0)
+        A.a = asObj(B.a)->getUintProperty(uint32_t(C.i));
+    else
+        A.a = getLateProperty(env, B.a, toAtom(core, C, Rep::kInt), ip->t);
+    NEXT();
+L_setprop_rt:
+    setLateProperty(env, A.a, B.a, C.a, ip->t);
+    NEXT();
+L_setprop_rt_i:
+    if (isObject(A.a) && B.i >= 0)
+        asObj(A.a)->setUintProperty(uint32_t(B.i), C.a);
+    else
+        setLateProperty(env, A.a, toAtom(core, B, Rep::kInt), C.a, ip->t);
     NEXT();
 L_initprop: {
     const Multiname* mn = env->method()->pool()->precomputedMultinames()->get(ip->t);
