@@ -1009,8 +1009,16 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_istype: {
         size_t k = depth - 1;
         Operand v = as(pop(), Rep::kAtom, k, false);
-        emitResult(op == OP_coerce ? kT_coerce : op == OP_astype ? kT_astype : kT_istype, Rep::kAtom, v.reg, 0, 0,
-                   in.imm30);
+        // The type the verifier resolved, kept beside the code: no search
+        // of the name on each run.
+        if (Traits* type = op == OP_istype ? nullptr : cur_->operandType) {
+            facts_.push_back({type, Rep::kAtom});
+            emitResult(op == OP_coerce ? kT_coerce_t : kT_astype_t, Rep::kAtom, v.reg, 0, 0,
+                       uint32_t(facts_.size() - 1));
+        } else {
+            emitResult(op == OP_coerce ? kT_coerce : op == OP_astype ? kT_astype : kT_istype, Rep::kAtom, v.reg, 0, 0,
+                       in.imm30);
+        }
         Rep want = resultRep(int32_t(k));
         if (want != Rep::kAtom)
             vs_.push_back(as(pop(), want, k, false));
@@ -1639,6 +1647,12 @@ void TypedCodeWriter::writeMethodCall(FrameState* state, const uint8_t* pc, int3
     if (enabled_)
         types_[size_t(pc - codeStart_)].callee = method;
     CodeWriter::writeMethodCall(state, pc, opcode, method, dispId, argc, type);
+}
+
+void TypedCodeWriter::writeOp1(FrameState* state, const uint8_t* pc, int32_t opcode, uint32_t operand, Traits* type) {
+    if (enabled_ && (opcode == OP_coerce || opcode == OP_astype))
+        types_[size_t(pc - codeStart_)].operandType = type;
+    CodeWriter::writeOp1(state, pc, opcode, operand, type);
 }
 
 void TypedCodeWriter::attach() {

@@ -17,6 +17,7 @@
 
 #include "vm/Atom.h"
 #include "vm/CodeWriter.h"
+#include "vm/PropertyCache.h"
 
 #include <cstdint>
 #include <vector>
@@ -90,7 +91,7 @@ static_assert(sizeof(TypedSlot) == 8);
     X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getprop_rt) X(getprop_rt_i) X(setprop_rt) X(setprop_rt_i) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double)    \
     X(getglobalslot) X(setglobalslot) X(string_length)                                                                           \
     X(call_b) X(callprop) X(constructprop) X(constructsuper) X(call) X(construct) X(newobject) X(newarray)     \
-    X(coerce) X(istype) X(astype)                                                                               \
+    X(coerce) X(istype) X(astype) X(coerce_t) X(astype_t)                                                                               \
     QEL_TYPED_PAIR_OPS(X)
 
 enum TypedOp : uint16_t {
@@ -153,6 +154,8 @@ struct TypedNameCache {
     VTable* scope0;
     Atom object;
     uint32_t epoch;
+    // getlex: the name's binding on the object's type, for reading it.
+    PropertyCache::Entry property;
 };
 constexpr uint32_t kNoNameCache = 0x7FFF;
 
@@ -213,6 +216,7 @@ public:
     void writeOpcodeVerified(FrameState* state, const uint8_t* pc, int32_t opcode) override;
     void writeMethodCall(FrameState* state, const uint8_t* pc, int32_t opcode, MethodInfo* method, uint32_t dispId,
                          uint32_t argc, Traits* type) override;
+    void writeOp1(FrameState* state, const uint8_t* pc, int32_t opcode, uint32_t operand, Traits* type) override;
 
     // After a successful verification, once the bound sites are attached:
     // puts the typed form on the method when the body has one.
@@ -227,6 +231,7 @@ public:
         uint32_t pre = 0;      // index of locals then stack types before
         uint32_t post = 0;     // index of the stack types after
         MethodInfo* callee = nullptr; // an early-bound call's method
+        Traits* operandType = nullptr; // coerce and astype: the resolved type
     };
 
 private:

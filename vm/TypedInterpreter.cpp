@@ -212,6 +212,21 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     toplevel->setProperty(obj, &mn, value, toplevel->toVTable(obj));
 }
 
+// initproperty of a compile-time name: a var slot through the property
+// cache, anything else (a const, a setter) as the interpreter does it.
+[[gnu::noinline]] void initPropertyOf(MethodEnv* env, Atom obj, Atom value, uint32_t nameIndex, uint32_t offset) {
+    Toplevel* toplevel = env->toplevel();
+    MethodInfo* info = env->method();
+    const Multiname* mn = info->pool()->precomputedMultinames()->get(nameIndex);
+    PropertyCache* cache = nullptr;
+    VTable* vt = vtableOf(toplevel, obj);
+    const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, vt, mn);
+    if (isVarBinding(e->binding) && isObject(obj))
+        storeSlot(asObj(obj), e, value);
+    else
+        env->initProperty(obj, mn, value, vt);
+}
+
 // setproperty of a compile-time name.
 [[gnu::noinline]] void setPropertyOf(MethodEnv* env, Atom obj, Atom value, uint32_t nameIndex, uint32_t offset) {
     Toplevel* toplevel = env->toplevel();
@@ -333,11 +348,11 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
     } else {
         obj = env->findProperty(outer, scopeBase, depth, mn, mode != 0, nullptr);
         // The body's own scope entries change from call to call (the
-        // receiver), and a dynamic one may gain the name later: a result
-        // is remembered only when found past them, and only past sealed ones.
+        // receiver): a result is remembered only when found past them. The
+        // search reads their bindings alone, which their types fix.
         bool remember = site != kNoNameCache && isObject(obj);
         for (int32_t i = 0; remember && i < depth; i++)
-            remember = scopeBase[i] != obj && !(isObject(scopeBase[i]) && asObj(scopeBase[i])->traits()->isDynamic());
+            remember = scopeBase[i] != obj;
         if (remember && searchResultStays(env, outer, mn, obj)) {
             QzGC::GC* gc = QzGC::GC::GetGC(tc);
             gc->writeBarrier(tc, &remembered.outer, outer);
@@ -348,6 +363,17 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
     }
     if (mode != 2)
         return obj;
+    if (site != kNoNameCache && obj == remembered.object) {
+        // The remembered object's property through the site's own entry.
+        PropertyCache::Entry& e = remembered.property;
+        VTable* vt = vtableOf(toplevel, obj);
+        if (e.site == 0 || e.vtable != vt) {
+            QzGC::GC::GetGC(tc)->writeBarrier(tc, &e.vtable, vt);
+            e.site = 1;
+            PropertyCache::describe(&e, vt, toplevel->getBinding(vt->traits(), mn));
+        }
+        return staticProperty(core, toplevel, obj, mn, &e);
+    }
     // The site's cache entry already serves the first scope's type.
     if (first)
         return toplevel->getProperty(obj, mn, toplevel->toVTable(obj));
@@ -870,11 +896,9 @@ L_setprop_rt_i:
     else
         setLateProperty(env, A.a, toAtom(core, B, Rep::kInt), C.a, ip->t);
     NEXT();
-L_initprop: {
-    const Multiname* mn = env->method()->pool()->precomputedMultinames()->get(ip->t);
-    env->initProperty(A.a, mn, B.a, toplevel->toVTable(A.a));
+L_initprop:
+    initPropertyOf(env, A.a, B.a, ip->t, ip->s);
     NEXT();
-}
 L_getslot:
     env->nullcheck(B.a);
     A.a = asObj(B.a)->getSlotAtom(ip->t);
@@ -1044,6 +1068,14 @@ L_istype:
     NEXT();
 L_astype:
     A.a = coerceTo(env, kT_astype, ip->t, B.a);
+    NEXT();
+L_coerce_t: {
+    Traits* t = tc->facts()[ip->t].traits;
+    A.a = atomKindSatisfies(B.a, t) ? B.a : toplevel->coerce(B.a, t);
+    NEXT();
+}
+L_astype_t:
+    A.a = core->isType(B.a, tc->facts()[ip->t].traits) ? B.a : nullObjectAtom;
     NEXT();
 done:
     if (samplePending(core))
