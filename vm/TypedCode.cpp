@@ -51,6 +51,19 @@ Rep repOf(Traits* t) {
 
 bool numeric(Rep r) { return r != Rep::kAtom; }
 
+// A lookupswitch's targets: the cases in order, then the default.
+std::vector<uint32_t> switchTargets(const uint8_t* code, const DecodedInstruction& in) {
+    const uint8_t* p = code + in.offset + 1;
+    int32_t defaultOffset = readS24(p);
+    p += 3;
+    uint32_t caseCount = PoolObject::readU30(p);
+    std::vector<uint32_t> targets;
+    for (uint32_t i = 0; i <= caseCount; i++, p += 3)
+        targets.push_back(uint32_t(int64_t(in.offset) + readS24(p)));
+    targets.push_back(uint32_t(int64_t(in.offset) + defaultOffset));
+    return targets;
+}
+
 // A value on the translator's operand stack: the register that holds it
 // (a local, a constant or its own stack register) and its form.
 struct Operand {
@@ -1062,6 +1075,32 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_ifstrictne:
         compareBranch(op, uint32_t(int32_t(in.offset + in.length) + in.imm24));
         return true;
+    case OP_lookupswitch: {
+        // The index as the interpreter reads it: an int as it is, any other
+        // value through its int conversion. Then one jump per case and the
+        // default's last; every target takes the stack in one form.
+        Operand v = own(pop(), depth - 1);
+        if (v.rep != Rep::kInt)
+            v = as(v, Rep::kAtom, depth - 1, false);
+        std::vector<uint32_t> targets = switchTargets(code_, in);
+        bool back = false;
+        size_t before = out_.size();
+        for (size_t i = 0; i < targets.size(); i++) {
+            flush(targets[i]);
+            if (i == 0)
+                before = out_.size();
+            else if (out_.size() != before)
+                failed_ = true;
+            back |= targets[i] < in.offset;
+        }
+        if (back)
+            emit(kT_interrupt);
+        emit(v.rep == Rep::kInt ? kT_lookupswitch_i : kT_lookupswitch_a, v.reg, 0, 0, 0,
+             uint32_t(targets.size() - 2));
+        for (uint32_t t : targets)
+            branchTo(emit(kT_jump, 0, 0, 0, 0, t), t);
+        return true;
+    }
     case OP_returnvalue:
         ret();
         return true;
@@ -1231,7 +1270,19 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
                 target_[size_t(t)] = 1;
             break;
         }
-        case OP_lookupswitch:
+        case OP_lookupswitch: {
+            // Every target within the body (the verifier checked them).
+            if (in.offset + in.length > length_)
+                bad = true;
+            else
+                for (uint32_t t : switchTargets(code_, in)) {
+                    if (t >= length_)
+                        bad = true;
+                    else
+                        target_[t] = 1;
+                }
+            break;
+        }
         case OP_pushwith:
         case OP_newactivation:
         case OP_newcatch:
@@ -1268,6 +1319,11 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         }
     }
     for (const DecodedInstruction& in : insns) {
+        if (in.op == OP_lookupswitch) {
+            for (uint32_t t : switchTargets(code_, in))
+                numberMerge_[t] = 0;
+            continue;
+        }
         if (!(in.op >= OP_ifnlt && in.op <= OP_ifstrictne) && in.op != OP_jump)
             continue;
         uint32_t t = uint32_t(int32_t(in.offset + in.length) + in.imm24);
@@ -1343,6 +1399,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
             }
             switch (in.op) {
             case OP_jump:
+            case OP_lookupswitch:
             case OP_returnvalue:
             case OP_returnvoid:
             case OP_throw:

@@ -212,9 +212,11 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     toplevel->setProperty(obj, &mn, value, toplevel->toVTable(obj));
 }
 
-// initproperty of a compile-time name: a var slot through the property
-// cache, anything else (a const, a setter) as the interpreter does it.
-[[gnu::noinline]] void initPropertyOf(MethodEnv* env, Atom obj, Atom value, uint32_t nameIndex, uint32_t offset) {
+// setproperty (and initproperty, `init`) of a compile-time name: a var
+// slot through the property cache, anything else (a const, a setter) as
+// the interpreter does it.
+[[gnu::noinline]] void setPropertyOf(MethodEnv* env, Atom obj, Atom value, uint32_t nameIndex, uint32_t offset,
+                                     bool init = false) {
     Toplevel* toplevel = env->toplevel();
     MethodInfo* info = env->method();
     const Multiname* mn = info->pool()->precomputedMultinames()->get(nameIndex);
@@ -223,20 +225,8 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, vt, mn);
     if (isVarBinding(e->binding) && isObject(obj))
         storeSlot(asObj(obj), e, value);
-    else
+    else if (init)
         env->initProperty(obj, mn, value, vt);
-}
-
-// setproperty of a compile-time name.
-[[gnu::noinline]] void setPropertyOf(MethodEnv* env, Atom obj, Atom value, uint32_t nameIndex, uint32_t offset) {
-    Toplevel* toplevel = env->toplevel();
-    MethodInfo* info = env->method();
-    const Multiname* mn = info->pool()->precomputedMultinames()->get(nameIndex);
-    PropertyCache* cache = nullptr;
-    VTable* vt = vtableOf(toplevel, obj);
-    const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, vt, mn);
-    if (isVarBinding(e->binding))
-        storeSlot(asObj(obj), e, value);
     else
         toplevel->setPropertyWithBinding(obj, mn, value, vt, e->binding);
 }
@@ -669,6 +659,15 @@ L_unary:
 
 L_jump:
     JUMP(ip->t);
+L_lookupswitch_i:
+    // The case's jump, or the default's after the last case's.
+    ip += 1 + (uint32_t(A.i) <= ip->t ? uint32_t(A.i) : ip->t + 1);
+    goto* ip->h;
+L_lookupswitch_a: {
+    uint32_t index = uint32_t(indexOf(A.a, core));
+    ip += 1 + (index <= ip->t ? index : ip->t + 1);
+    goto* ip->h;
+}
 L_jump_back:
     if (interruptPending(core)) [[unlikely]]
         checkInterrupt(env);
@@ -897,7 +896,7 @@ L_setprop_rt_i:
         setLateProperty(env, A.a, toAtom(core, B, Rep::kInt), C.a, ip->t);
     NEXT();
 L_initprop:
-    initPropertyOf(env, A.a, B.a, ip->t, ip->s);
+    setPropertyOf(env, A.a, B.a, ip->t, ip->s, true);
     NEXT();
 L_getslot:
     env->nullcheck(B.a);
