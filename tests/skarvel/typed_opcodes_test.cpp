@@ -72,7 +72,7 @@ public:
     }
 
     // Runs the block; standard output and error together, and the exit status.
-    std::string run(int* status) {
+    std::string run(int* status, const std::string& options = "") {
         init_.push_back(abc::OP_returnvoid);
         b_.bodies[0].code = init_;
         b_.bodies[0].maxStack = 8;
@@ -82,7 +82,7 @@ public:
         EXPECT_GE(fd, 0);
         EXPECT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
         close(fd);
-        std::string cmd = std::string(SKARVEL_PATH) + " " + path + " 2>&1";
+        std::string cmd = std::string(SKARVEL_PATH) + " " + options + " " + path + " 2>&1";
         std::string out;
         FILE* p = popen(cmd.c_str(), "r");
         char buf[512];
@@ -287,6 +287,29 @@ TEST(TypedOpcodes, ConstantsExtensionsTypeTestsAndKill) {
                              "1\n253\n-32768\n32765\n-4\n9097\n-128\n-32768\n"
                              "true\nfalse\ntrue\nfalse\ntrue\nfalse\ntrue\n"
                              "null\n7\nnumber\nundefined\nundefined\nnumber1073741824\n");
+}
+
+// --exec chooses the form a verified body runs in: the typed one by
+// default, the interpreter with `interp`; any other form is refused.
+TEST(TypedOpcodes, ExecOptionChoosesTheForm) {
+    struct Case {
+        const char* options;
+        bool typed;
+        int status;
+    };
+    for (const Case& c : {Case{"", true, 0}, Case{"--exec typed", true, 0}, Case{"--exec interp", false, 0},
+                          Case{"--exec fast", false, 2}}) {
+        Program p;
+        p.function("add", {"int", "int"}, "int", {kGetlocal1, kGetlocal2, kAddI, kReturnvalue}, 0, 2);
+        p.call("add", {p.i(2), p.i(40)});
+        int status = -1;
+        std::string out = p.run(&status, std::string(c.options) + " --verbose execpolicy");
+        EXPECT_EQ(status, c.status) << c.options << "\n" << out;
+        EXPECT_EQ(out.find("execpolicy typed") != std::string::npos, c.typed) << c.options << "\n" << out;
+        if (c.status == 0) {
+            EXPECT_NE(out.find("42\n"), std::string::npos) << c.options << "\n" << out;
+        }
+    }
 }
 
 } // namespace
