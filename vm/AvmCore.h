@@ -403,6 +403,9 @@ public:
     int32_t osrThreshold = 0;
     bool osrEnabled = true;
     bool verifyAll = false;
+    // Verified bodies may run in their typed form; off, every body is
+    // interpreted.
+    bool typedBodies = true;
     bool verifyOnly = false;
     bool traceEmitPassOnly = false;
     int32_t settingsWord0 = 0;

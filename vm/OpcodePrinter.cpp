@@ -97,6 +97,8 @@ bool readInstruction(const uint8_t*& pc, const uint8_t* end, uint32_t& imm30, in
     return true;
 }
 
+bool readCaseCount(const uint8_t*& pc, const uint8_t* end, uint32_t& count) { return readU30(pc, end, count); }
+
 void printMultinameIndex(PrintWriter& out, uint32_t index, PoolObject* pool) {
     if (pool && index >= 1 && index < pool->constantMnCount()) {
         Multiname m;

@@ -18,6 +18,9 @@ class PrintWriter;
 // instruction is cut off, `pc` then is `end`.
 bool readInstruction(const uint8_t*& pc, const uint8_t* end, uint32_t& imm30, int32_t& imm24, uint32_t& imm30b,
                      int32_t& imm8);
+// The case count of a lookupswitch, read at `pc` (just past its default
+// offset); false when cut off by `end`.
+bool readCaseCount(const uint8_t*& pc, const uint8_t* end, uint32_t& count);
 
 // The signed 24-bit branch offset at `p`.
 inline int32_t readS24(const uint8_t* p) {
@@ -64,6 +67,8 @@ void forEachInstruction(const uint8_t* code, uint32_t length, F f) {
         if (!readInstruction(q, end, in.imm30, in.imm24, in.imm30b, in.imm8))
             return;
         if (in.op == OP_lookupswitch) {
+            if (!readCaseCount(q, end, in.imm30b))
+                return;
             uint64_t tableBytes = (uint64_t(in.imm30b) + 1) * 3;
             if (uint64_t(end - q) < tableBytes)
                 return;

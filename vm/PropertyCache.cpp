@@ -54,6 +54,11 @@ PropertyCache::Entry* PropertyCache::fill(uint32_t offset, VTable* vtable, Bindi
     Entry* e = entryAt(offset);
     QzGC::GC::GetGC(this)->writeBarrier(this, &e->vtable, vtable);
     e->site = offset + 1;
+    describe(e, vtable, binding);
+    return e;
+}
+
+void PropertyCache::describe(Entry* e, VTable* vtable, Binding binding) {
     e->binding = binding;
     e->slotOffset = 0;
     e->sst = 0;
@@ -62,7 +67,6 @@ PropertyCache::Entry* PropertyCache::fill(uint32_t offset, VTable* vtable, Bindi
         e->slotOffset = tb->getSlotOffset(bindingToSlotId(binding));
         e->sst = tb->getSlotSST(bindingToSlotId(binding));
     }
-    return e;
 }
 
 bool PropertyCache::gcTrace(QzGC::GC* gc, size_t) {

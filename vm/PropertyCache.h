@@ -35,6 +35,8 @@ public:
     }
     // Records `binding` of `vtable`'s type for the site at `offset`.
     Entry* fill(uint32_t offset, VTable* vtable, Binding binding);
+    // An entry's binding and, for a slot, its place in `vtable`'s objects.
+    static void describe(Entry* e, VTable* vtable, Binding binding);
 
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
 

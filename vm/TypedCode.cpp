@@ -51,6 +51,19 @@ Rep repOf(Traits* t) {
 
 bool numeric(Rep r) { return r != Rep::kAtom; }
 
+// A lookupswitch's targets: the cases in order, then the default.
+std::vector<uint32_t> switchTargets(const uint8_t* code, const DecodedInstruction& in) {
+    const uint8_t* p = code + in.offset + 1;
+    int32_t defaultOffset = readS24(p);
+    p += 3;
+    uint32_t caseCount = PoolObject::readU30(p);
+    std::vector<uint32_t> targets;
+    for (uint32_t i = 0; i <= caseCount; i++, p += 3)
+        targets.push_back(uint32_t(int64_t(in.offset) + readS24(p)));
+    targets.push_back(uint32_t(int64_t(in.offset) + defaultOffset));
+    return targets;
+}
+
 // A value on the translator's operand stack: the register that holds it
 // (a local, a constant or its own stack register) and its form.
 struct Operand {
@@ -166,6 +179,24 @@ private:
         vs_.pop_back();
         return v;
     }
+    // A popped operand that reads the register of an entry still on the
+    // stack (a dup) gets its own, position p's, before the entries below
+    // are converted in place.
+    Operand own(Operand v, size_t p) {
+        if (v.reg >= stackBase_ && v.reg < slotReg(p)) {
+            emit(kT_mov, slotReg(p), v.reg);
+            v.reg = slotReg(p);
+        }
+        return v;
+    }
+    // Two popped operands at positions k and k + 1: the right one leaves
+    // the left one's register, which the left one's conversion writes.
+    void separate(Operand& a, Operand& b, size_t k) {
+        if (b.reg == slotReg(k) && a.reg == slotReg(k)) {
+            emit(kT_mov, slotReg(k + 1), b.reg);
+            b.reg = slotReg(k + 1);
+        }
+    }
     // Whether the top entry is the result of the last instruction and no
     // other entry reads its register.
     bool topIsFresh() const {
@@ -190,6 +221,14 @@ private:
     void ret();
     bool property(const DecodedInstruction& in);
     bool call(const DecodedInstruction& in);
+    bool lateProperty(const DecodedInstruction& in);
+    // A name whose local part alone comes from the stack.
+    bool lateName(uint32_t index) const {
+        if (index == 0 || index >= pool_->constantMnCount())
+            return false;
+        const Multiname* mn = pool_->precomputedMultinames()->get(index);
+        return mn->isRtname() && !mn->isRtns();
+    }
     bool staticName(uint32_t index) const {
         if (index == 0 || index >= pool_->constantMnCount())
             return false;
@@ -284,6 +323,17 @@ void Translator::materialize(size_t k, Rep want) {
     Operand v = vs_[k];
     if (v.reg == slotReg(k) && v.rep == want)
         return;
+    // Entries above that read this register (a dup) move to their own
+    // first, in their own form: the register is about to change.
+    for (size_t j = 0; j < vs_.size(); j++) {
+        if (j == k || vs_[j].reg != slotReg(k))
+            continue;
+        if (j < k) {
+            failed_ = true;
+            return;
+        }
+        materialize(j);
+    }
     convertInto(slotReg(k), want, v, false);
     vs_[k] = {slotReg(k), want};
 }
@@ -342,6 +392,7 @@ void Translator::doubleBinary(const DoubleOps& ops, uint8_t opcode) {
     size_t k = vs_.size() - 2;
     Rep result = resultRep(int32_t(k));
     Operand b = vs_[k + 1], a = vs_[k];
+    separate(a, b, k);
     if (result != Rep::kDouble || !numeric(a.rep) || !numeric(b.rep)) {
         genericBinary(opcode);
         return;
@@ -359,6 +410,7 @@ void Translator::doubleBinary(const DoubleOps& ops, uint8_t opcode) {
 void Translator::intBinary(TypedOp op, Rep resultForm) {
     size_t k = vs_.size() - 2;
     Operand b = vs_[k + 1], a = vs_[k];
+    separate(a, b, k);
     vs_.resize(k);
     // Left before right: each conversion may run a valueOf.
     a = as(a, Rep::kInt, k, true);
@@ -431,6 +483,7 @@ void Translator::toInt(uint8_t) {
 void Translator::compareBranch(uint8_t opcode, uint32_t target) {
     size_t k = vs_.size() - 2;
     Operand b = vs_[k + 1], a = vs_[k];
+    separate(a, b, k);
     bool ints = a.rep == Rep::kInt && b.rep == Rep::kInt;
     bool numbers = numeric(a.rep) && numeric(b.rep);
     if (!numbers) {
@@ -443,6 +496,8 @@ void Translator::compareBranch(uint8_t opcode, uint32_t target) {
         a = as(a, Rep::kDouble, k, false);
         b = as(b, Rep::kDouble, k + 1, false);
     }
+    b = own(b, k + 1);
+    a = own(a, k);
     flush(target);
     if (target < offset_)
         emit(kT_interrupt);
@@ -528,6 +583,8 @@ void Translator::ret() {
 bool Translator::property(const DecodedInstruction& in) {
     const uint8_t op = in.op;
     const uint32_t index = in.imm30;
+    if (lateName(index))
+        return lateProperty(in);
     if (!staticName(index))
         return false;
     BoundSite* site = bound_ ? bound_->find(in.offset) : nullptr;
@@ -618,6 +675,35 @@ bool Translator::property(const DecodedInstruction& in) {
     default:
         return false;
     }
+}
+
+// getproperty and setproperty of a name from the stack (obj[name]): the
+// interpreter's index and hashtable paths, then the completed name. An int
+// name stays unboxed for the index path.
+bool Translator::lateProperty(const DecodedInstruction& in) {
+    const bool get = in.op == OP_getproperty;
+    if (!get && in.op != OP_setproperty)
+        return false;
+    size_t k = vs_.size() - (get ? 2 : 3);
+    if (vs_.size() < (get ? 2u : 3u))
+        return false;
+    Operand name = vs_[k + 1];
+    if (name.rep != Rep::kInt)
+        name = as(name, Rep::kAtom, k + 1, false);
+    Operand obj = as(vs_[k], Rep::kAtom, k, false);
+    uint32_t form = name.rep == Rep::kInt ? 1 : 0;
+    if (get) {
+        Rep want = resultRep(int32_t(k));
+        vs_.resize(k);
+        emitResult(form ? kT_getprop_rt_i : kT_getprop_rt, Rep::kAtom, obj.reg, name.reg, 0, in.imm30, in.offset);
+        if (want != Rep::kAtom)
+            vs_.push_back(as(pop(), want, k, false));
+        return true;
+    }
+    Operand value = as(vs_[k + 2], Rep::kAtom, k + 2, false);
+    vs_.resize(k);
+    emit(form ? kT_setprop_rt_i : kT_setprop_rt, obj.reg, name.reg, value.reg, 0, in.imm30, in.offset);
+    return true;
 }
 
 bool Translator::call(const DecodedInstruction& in) {
@@ -795,6 +881,7 @@ bool Translator::translate(const DecodedInstruction& in) {
         size_t k = depth - 2;
         if (resultRep(int32_t(k)) == Rep::kDouble && numeric(vs_[k].rep) && numeric(vs_[k + 1].rep)) {
             Operand b = vs_[k + 1], a = vs_[k];
+            separate(a, b, k);
             vs_.resize(k);
             if (a.rep == Rep::kInt && b.rep == Rep::kInt) {
                 emitResult(kT_mod_ii, Rep::kDouble, a.reg, b.reg);
@@ -880,6 +967,7 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_strictequals: {
         size_t k = depth - 2;
         Operand b = vs_[k + 1], a = vs_[k];
+        separate(a, b, k);
         if (a.rep == Rep::kInt && b.rep == Rep::kInt) {
             vs_.resize(k);
             emitResult(kT_cmp_ii, Rep::kAtom, a.reg, b.reg, op);
@@ -934,8 +1022,16 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_istype: {
         size_t k = depth - 1;
         Operand v = as(pop(), Rep::kAtom, k, false);
-        emitResult(op == OP_coerce ? kT_coerce : op == OP_astype ? kT_astype : kT_istype, Rep::kAtom, v.reg, 0, 0,
-                   in.imm30);
+        // The type the verifier resolved, kept beside the code: no search
+        // of the name on each run.
+        if (Traits* type = op == OP_istype ? nullptr : cur_->operandType) {
+            facts_.push_back({type, Rep::kAtom});
+            emitResult(op == OP_coerce ? kT_coerce_t : kT_astype_t, Rep::kAtom, v.reg, 0, 0,
+                       uint32_t(facts_.size() - 1));
+        } else {
+            emitResult(op == OP_coerce ? kT_coerce : op == OP_astype ? kT_astype : kT_istype, Rep::kAtom, v.reg, 0, 0,
+                       in.imm30);
+        }
         Rep want = resultRep(int32_t(k));
         if (want != Rep::kAtom)
             vs_.push_back(as(pop(), want, k, false));
@@ -952,7 +1048,7 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_iftrue:
     case OP_iffalse: {
         uint32_t target = uint32_t(int32_t(in.offset + in.length) + in.imm24);
-        Operand v = pop();
+        Operand v = own(pop(), depth - 1);
         if (v.rep == Rep::kUint)
             v.rep = Rep::kInt;
         flush(target);
@@ -979,6 +1075,32 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_ifstrictne:
         compareBranch(op, uint32_t(int32_t(in.offset + in.length) + in.imm24));
         return true;
+    case OP_lookupswitch: {
+        // The index as the interpreter reads it: an int as it is, any other
+        // value through its int conversion. Then one jump per case and the
+        // default's last; every target takes the stack in one form.
+        Operand v = own(pop(), depth - 1);
+        if (v.rep != Rep::kInt)
+            v = as(v, Rep::kAtom, depth - 1, false);
+        std::vector<uint32_t> targets = switchTargets(code_, in);
+        bool back = false;
+        size_t before = out_.size();
+        for (size_t i = 0; i < targets.size(); i++) {
+            flush(targets[i]);
+            if (i == 0)
+                before = out_.size();
+            else if (out_.size() != before)
+                failed_ = true;
+            back |= targets[i] < in.offset;
+        }
+        if (back)
+            emit(kT_interrupt);
+        emit(v.rep == Rep::kInt ? kT_lookupswitch_i : kT_lookupswitch_a, v.reg, 0, 0, 0,
+             uint32_t(targets.size() - 2));
+        for (uint32_t t : targets)
+            branchTo(emit(kT_jump, 0, 0, 0, 0, t), t);
+        return true;
+    }
     case OP_returnvalue:
         ret();
         return true;
@@ -1148,7 +1270,19 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
                 target_[size_t(t)] = 1;
             break;
         }
-        case OP_lookupswitch:
+        case OP_lookupswitch: {
+            // Every target within the body (the verifier checked them).
+            if (in.offset + in.length > length_)
+                bad = true;
+            else
+                for (uint32_t t : switchTargets(code_, in)) {
+                    if (t >= length_)
+                        bad = true;
+                    else
+                        target_[t] = 1;
+                }
+            break;
+        }
         case OP_pushwith:
         case OP_newactivation:
         case OP_newcatch:
@@ -1185,6 +1319,11 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         }
     }
     for (const DecodedInstruction& in : insns) {
+        if (in.op == OP_lookupswitch) {
+            for (uint32_t t : switchTargets(code_, in))
+                numberMerge_[t] = 0;
+            continue;
+        }
         if (!(in.op >= OP_ifnlt && in.op <= OP_ifstrictne) && in.op != OP_jump)
             continue;
         uint32_t t = uint32_t(int32_t(in.offset + in.length) + in.imm24);
@@ -1260,6 +1399,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
             }
             switch (in.op) {
             case OP_jump:
+            case OP_lookupswitch:
             case OP_returnvalue:
             case OP_returnvoid:
             case OP_throw:
@@ -1505,7 +1645,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
 
 TypedCodeWriter::TypedCodeWriter(MethodInfo* method, CodeWriter* next)
     : CodeWriter(next), method_(method),
-      enabled_(!method->core()->debugger && !(method->core()->verboseFlags & AvmCore::VB_interp) &&
+      enabled_(method->core()->typedBodies && !method->core()->debugger && !(method->core()->verboseFlags & AvmCore::VB_interp) &&
                !method->abcExceptions() && !method->needActivation() &&
                !method->needArguments() && !method->needRest() && !method->setsDxns()) {}
 
@@ -1564,6 +1704,12 @@ void TypedCodeWriter::writeMethodCall(FrameState* state, const uint8_t* pc, int3
     if (enabled_)
         types_[size_t(pc - codeStart_)].callee = method;
     CodeWriter::writeMethodCall(state, pc, opcode, method, dispId, argc, type);
+}
+
+void TypedCodeWriter::writeOp1(FrameState* state, const uint8_t* pc, int32_t opcode, uint32_t operand, Traits* type) {
+    if (enabled_ && (opcode == OP_coerce || opcode == OP_astype))
+        types_[size_t(pc - codeStart_)].operandType = type;
+    CodeWriter::writeOp1(state, pc, opcode, operand, type);
 }
 
 void TypedCodeWriter::attach() {

@@ -17,6 +17,7 @@
 
 #include "vm/Atom.h"
 #include "vm/CodeWriter.h"
+#include "vm/PropertyCache.h"
 
 #include <cstdint>
 #include <vector>
@@ -79,7 +80,7 @@ static_assert(sizeof(TypedSlot) == 8);
     X(bitand) X(bitor) X(bitxor) X(shl) X(shr) X(ushr) X(bitnot)                                               \
     X(neg_i) X(neg_d) X(negi) X(inc_i) X(inc_d) X(dec_i) X(dec_d) X(inci) X(deci)                              \
     X(not_a) X(not_i) X(not_d) X(cmp_ii) X(cmp_dd) X(binary) X(modulo) X(unary)                                \
-    X(jump) X(jump_back) X(interrupt)                                                                           \
+    X(jump) X(jump_back) X(interrupt) X(lookupswitch_i) X(lookupswitch_a)                                                                           \
     X(iflt_ii) X(ifle_ii) X(ifgt_ii) X(ifge_ii) X(ifeq_ii) X(ifne_ii)                                          \
     X(iflt_dd) X(ifle_dd) X(ifgt_dd) X(ifge_dd) X(ifnlt_dd) X(ifnle_dd) X(ifngt_dd) X(ifnge_dd)                \
     X(ifeq_dd) X(ifne_dd) X(ifcmp) X(iftrue_a) X(iffalse_a) X(iftrue_i) X(iffalse_i) X(iftrue_d) X(iffalse_d)  \
@@ -87,10 +88,10 @@ static_assert(sizeof(TypedSlot) == 8);
     X(inc_loop_lt) X(inc_loop_le) X(inc_loop_ne) X(dec_loop_gt) X(dec_loop_ge) X(bitand_d) X(madd)                    \
     X(ret_raw) X(ret_atom) X(throw_a)                                                                           \
     X(pushscope) X(getglobalscope) X(getouterscope)                                                             \
-    X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double)    \
+    X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getprop_rt) X(getprop_rt_i) X(setprop_rt) X(setprop_rt_i) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double)    \
     X(getglobalslot) X(setglobalslot) X(string_length)                                                                           \
     X(call_b) X(callprop) X(constructprop) X(constructsuper) X(call) X(construct) X(newobject) X(newarray)     \
-    X(coerce) X(istype) X(astype)                                                                               \
+    X(coerce) X(istype) X(astype) X(coerce_t) X(astype_t)                                                                               \
     QEL_TYPED_PAIR_OPS(X)
 
 enum TypedOp : uint16_t {
@@ -153,6 +154,8 @@ struct TypedNameCache {
     VTable* scope0;
     Atom object;
     uint32_t epoch;
+    // getlex: the name's binding on the object's type, for reading it.
+    PropertyCache::Entry property;
 };
 constexpr uint32_t kNoNameCache = 0x7FFF;
 
@@ -213,6 +216,7 @@ public:
     void writeOpcodeVerified(FrameState* state, const uint8_t* pc, int32_t opcode) override;
     void writeMethodCall(FrameState* state, const uint8_t* pc, int32_t opcode, MethodInfo* method, uint32_t dispId,
                          uint32_t argc, Traits* type) override;
+    void writeOp1(FrameState* state, const uint8_t* pc, int32_t opcode, uint32_t operand, Traits* type) override;
 
     // After a successful verification, once the bound sites are attached:
     // puts the typed form on the method when the body has one.
@@ -227,6 +231,7 @@ public:
         uint32_t pre = 0;      // index of locals then stack types before
         uint32_t post = 0;     // index of the stack types after
         MethodInfo* callee = nullptr; // an early-bound call's method
+        Traits* operandType = nullptr; // coerce and astype: the resolved type
     };
 
 private:

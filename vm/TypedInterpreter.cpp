@@ -174,16 +174,59 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
                           cachedBindingOf(cache, info, toplevel, offset, vtableOf(toplevel, obj), mn));
 }
 
-// setproperty of a compile-time name.
-[[gnu::noinline]] void setPropertyOf(MethodEnv* env, Atom obj, Atom value, uint32_t nameIndex, uint32_t offset) {
+// getproperty and setproperty of a name from the stack, as the interpreter
+// does them.
+[[gnu::noinline]] Atom getLateProperty(MethodEnv* env, Atom obj, Atom name, uint32_t nameIndex) {
+    if (isObject(obj)) {
+        ScriptObject* o = asObj(obj);
+        int64_t i = uintIndexOf(name);
+        if (i >= 0)
+            return o->getUintProperty(uint32_t(i));
+        if (isObject(name) && o->traits()->hasHashtablePointer())
+            return o->getAtomProperty(name);
+    }
+    Toplevel* toplevel = env->toplevel();
+    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
+    Atom operand = name;
+    initMultinameLate(env, mn, &operand);
+    return toplevel->getProperty(obj, &mn, toplevel->toVTable(obj));
+}
+
+[[gnu::noinline]] void setLateProperty(MethodEnv* env, Atom obj, Atom name, Atom value, uint32_t nameIndex) {
+    if (isObject(obj)) {
+        ScriptObject* o = asObj(obj);
+        int64_t i = uintIndexOf(name);
+        if (i >= 0) {
+            o->setUintProperty(uint32_t(i), value);
+            return;
+        }
+        if (isObject(name) && o->traits()->hasHashtablePointer()) {
+            o->setAtomProperty(name, value);
+            return;
+        }
+    }
+    Toplevel* toplevel = env->toplevel();
+    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
+    Atom operand = name;
+    initMultinameLate(env, mn, &operand);
+    toplevel->setProperty(obj, &mn, value, toplevel->toVTable(obj));
+}
+
+// setproperty (and initproperty, `init`) of a compile-time name: a var
+// slot through the property cache, anything else (a const, a setter) as
+// the interpreter does it.
+[[gnu::noinline]] void setPropertyOf(MethodEnv* env, Atom obj, Atom value, uint32_t nameIndex, uint32_t offset,
+                                     bool init = false) {
     Toplevel* toplevel = env->toplevel();
     MethodInfo* info = env->method();
     const Multiname* mn = info->pool()->precomputedMultinames()->get(nameIndex);
     PropertyCache* cache = nullptr;
     VTable* vt = vtableOf(toplevel, obj);
     const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, vt, mn);
-    if (isVarBinding(e->binding))
+    if (isVarBinding(e->binding) && isObject(obj))
         storeSlot(asObj(obj), e, value);
+    else if (init)
+        env->initProperty(obj, mn, value, vt);
     else
         toplevel->setPropertyWithBinding(obj, mn, value, vt, e->binding);
 }
@@ -294,7 +337,13 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
         obj = remembered.object;
     } else {
         obj = env->findProperty(outer, scopeBase, depth, mn, mode != 0, nullptr);
-        if (site != kNoNameCache && isObject(obj) && searchResultStays(env, outer, mn, obj)) {
+        // The body's own scope entries change from call to call (the
+        // receiver): a result is remembered only when found past them. The
+        // search reads their bindings alone, which their types fix.
+        bool remember = site != kNoNameCache && isObject(obj);
+        for (int32_t i = 0; remember && i < depth; i++)
+            remember = scopeBase[i] != obj;
+        if (remember && searchResultStays(env, outer, mn, obj)) {
             QzGC::GC* gc = QzGC::GC::GetGC(tc);
             gc->writeBarrier(tc, &remembered.outer, outer);
             gc->writeBarrier(tc, &remembered.scope0, scope0);
@@ -304,6 +353,17 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
     }
     if (mode != 2)
         return obj;
+    if (site != kNoNameCache && obj == remembered.object) {
+        // The remembered object's property through the site's own entry.
+        PropertyCache::Entry& e = remembered.property;
+        VTable* vt = vtableOf(toplevel, obj);
+        if (e.site == 0 || e.vtable != vt) {
+            QzGC::GC::GetGC(tc)->writeBarrier(tc, &e.vtable, vt);
+            e.site = 1;
+            PropertyCache::describe(&e, vt, toplevel->getBinding(vt->traits(), mn));
+        }
+        return staticProperty(core, toplevel, obj, mn, &e);
+    }
     // The site's cache entry already serves the first scope's type.
     if (first)
         return toplevel->getProperty(obj, mn, toplevel->toVTable(obj));
@@ -599,6 +659,15 @@ L_unary:
 
 L_jump:
     JUMP(ip->t);
+L_lookupswitch_i:
+    // The case's jump, or the default's after the last case's.
+    ip += 1 + (uint32_t(A.i) <= ip->t ? uint32_t(A.i) : ip->t + 1);
+    goto* ip->h;
+L_lookupswitch_a: {
+    uint32_t index = uint32_t(indexOf(A.a, core));
+    ip += 1 + (index <= ip->t ? index : ip->t + 1);
+    goto* ip->h;
+}
 L_jump_back:
     if (interruptPending(core)) [[unlikely]]
         checkInterrupt(env);
@@ -808,11 +877,27 @@ L_getprop:
 L_setprop:
     setPropertyOf(env, A.a, B.a, ip->t, ip->s);
     NEXT();
-L_initprop: {
-    const Multiname* mn = env->method()->pool()->precomputedMultinames()->get(ip->t);
-    env->initProperty(A.a, mn, B.a, toplevel->toVTable(A.a));
+L_getprop_rt:
+    A.a = getLateProperty(env, B.a, C.a, ip->t);
     NEXT();
-}
+L_getprop_rt_i:
+    if (isObject(B.a) && C.i >= 0)
+        A.a = asObj(B.a)->getUintProperty(uint32_t(C.i));
+    else
+        A.a = getLateProperty(env, B.a, toAtom(core, C, Rep::kInt), ip->t);
+    NEXT();
+L_setprop_rt:
+    setLateProperty(env, A.a, B.a, C.a, ip->t);
+    NEXT();
+L_setprop_rt_i:
+    if (isObject(A.a) && B.i >= 0)
+        asObj(A.a)->setUintProperty(uint32_t(B.i), C.a);
+    else
+        setLateProperty(env, A.a, toAtom(core, B, Rep::kInt), C.a, ip->t);
+    NEXT();
+L_initprop:
+    setPropertyOf(env, A.a, B.a, ip->t, ip->s, true);
+    NEXT();
 L_getslot:
     env->nullcheck(B.a);
     A.a = asObj(B.a)->getSlotAtom(ip->t);
@@ -982,6 +1067,14 @@ L_istype:
     NEXT();
 L_astype:
     A.a = coerceTo(env, kT_astype, ip->t, B.a);
+    NEXT();
+L_coerce_t: {
+    Traits* t = tc->facts()[ip->t].traits;
+    A.a = atomKindSatisfies(B.a, t) ? B.a : toplevel->coerce(B.a, t);
+    NEXT();
+}
+L_astype_t:
+    A.a = core->isType(B.a, tc->facts()[ip->t].traits) ? B.a : nullObjectAtom;
     NEXT();
 done:
     if (samplePending(core))

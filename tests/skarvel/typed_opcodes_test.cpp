@@ -322,4 +322,27 @@ TEST(UntypedOperands, IncrementsAndSwitchesConvertTheirOperand) {
     }
 }
 
+// --exec chooses the form a verified body runs in: the typed one by
+// default, the interpreter with `interp`; any other form is refused.
+TEST(TypedOpcodes, ExecOptionChoosesTheForm) {
+    struct Case {
+        const char* options;
+        bool typed;
+        int status;
+    };
+    for (const Case& c : {Case{"", true, 0}, Case{"--exec typed", true, 0}, Case{"--exec interp", false, 0},
+                          Case{"--exec fast", false, 2}}) {
+        Program p;
+        p.function("add", {"int", "int"}, "int", {kGetlocal1, kGetlocal2, kAddI, kReturnvalue}, 0, 2);
+        p.call("add", {p.i(2), p.i(40)});
+        int status = -1;
+        std::string out = p.run(&status, std::string(c.options) + " --verbose execpolicy");
+        EXPECT_EQ(status, c.status) << c.options << "\n" << out;
+        EXPECT_EQ(out.find("execpolicy typed") != std::string::npos, c.typed) << c.options << "\n" << out;
+        if (c.status == 0) {
+            EXPECT_NE(out.find("42\n"), std::string::npos) << c.options << "\n" << out;
+        }
+    }
+}
+
 } // namespace

@@ -245,6 +245,29 @@ TEST_F(OpcodePrinterTest, DecoderReturnsEachOperand) {
     EXPECT_EQ(pc, end);
 }
 
+// The walk over a body steps over a lookupswitch whole (default, count and
+// case table), whatever the count, and goes on with what follows it.
+TEST_F(OpcodePrinterTest, WalkStepsOverLookupswitchTables) {
+    for (uint32_t count : {0u, 1u, 3u, 200u}) {
+        Bytes code = cat({{OP_getlocal0, OP_lookupswitch}, s24(0), u30(count)});
+        for (uint32_t i = 0; i <= count; i++) {
+            Bytes c = s24(int32_t(i));
+            code.insert(code.end(), c.begin(), c.end());
+        }
+        uint32_t after = uint32_t(code.size());
+        code.push_back(OP_pushnull);
+        code.push_back(OP_returnvalue);
+        std::vector<DecodedInstruction> seen;
+        forEachInstruction(code.data(), uint32_t(code.size()), [&](const DecodedInstruction& in) { seen.push_back(in); });
+        ASSERT_EQ(seen.size(), 4u) << count;
+        EXPECT_EQ(seen[1].op, OP_lookupswitch);
+        EXPECT_EQ(seen[1].imm30b, count);
+        EXPECT_EQ(seen[1].offset + seen[1].length, after) << count;
+        EXPECT_EQ(seen[2].offset, after);
+        EXPECT_EQ(seen[3].op, OP_returnvalue);
+    }
+}
+
 TEST_F(OpcodePrinterTest, WithoutAPoolReferencesPrintAsInvalid) {
     TextSink sink;
     PrintWriter out(&sink);

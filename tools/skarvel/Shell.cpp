@@ -78,6 +78,7 @@ public:
 ShellCore::ShellCore(QzGC::GC* gc, const ShellOptions& options) : AvmCore(gc, 0), options_(options) {
     setConsoleStream(&stderrStream);
     verifyAll = options.verifyAll;
+    typedBodies = options.typedBodies;
 }
 
 Toplevel* ShellCore::createToplevel(AbcEnv* abcEnv) { return new (gc) ShellToplevel(abcEnv); }

@@ -13,6 +13,7 @@ namespace skarvel {
 struct ShellOptions {
     bool debugger = false;
     bool verifyAll = false;
+    bool typedBodies = true;   // --exec typed (the default) or interp
     uint32_t heapLimitMB = 0; // 0: no limit
     double timeoutSeconds = 0; // 0: none
     bool debug = false;        // the line debugger, commands from stdin

@@ -37,6 +37,7 @@ int usage() {
                  "Usage: skarvel [options] file.abc|file.swf|file.as ...\n"
                  "  --debugger        report errors with their message texts, as with a debugger\n"
                  "  --verify-all      verify every method of a block when it loads\n"
+                 "  --exec FORM       how verified bodies run: typed (the default) or interp\n"
                  "  --heap-limit MB   the collected heap's hard limit\n"
                  "  --timeout S       interrupt a script that runs longer than S seconds\n"
                  "  --debug           line debugger: commands from standard input (break FILE:LINE|METHOD,\n"
@@ -122,7 +123,12 @@ int main(int argc, char** argv) {
             options.debugger = true;
         else if (a == "--verify-all")
             options.verifyAll = true;
-        else if (a == "--debug")
+        else if (a == "--exec" && i + 1 < argc) {
+            std::string form = argv[++i];
+            if (form != "typed" && form != "interp")
+                return usage();
+            options.typedBodies = form == "typed";
+        } else if (a == "--debug")
             options.debug = true;
         else if (a == "--astrace" && i + 1 < argc)
             options.astrace = std::atoi(argv[++i]);
