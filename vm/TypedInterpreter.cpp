@@ -664,7 +664,8 @@ L_lookupswitch_i:
     ip += 1 + (uint32_t(A.i) <= ip->t ? uint32_t(A.i) : ip->t + 1);
     goto* ip->h;
 L_lookupswitch_a: {
-    uint32_t index = uint32_t(indexOf(A.a, core));
+    // The int conversion of the interpreter's rule (wrapping, not saturating).
+    uint32_t index = uint32_t(isInteger(A.a) ? atomInt(A.a) : core->atomToInt32(A.a));
     ip += 1 + (index <= ip->t ? index : ip->t + 1);
     goto* ip->h;
 }
