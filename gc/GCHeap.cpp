@@ -582,14 +582,16 @@ bool GCHeap::expandHeap(size_t askPages) {
         }
     };
     size_t tablePages = tablePagesFor(ask);
-    if (getTotalHeapSize() + ask + tablePages > config_.heapLimit && ask > askPages) {
+    // The teardown after an abort may grow past the limit (see tryAlloc).
+    const bool limited = getStatus() != kMemAbort;
+    if (limited && getTotalHeapSize() + ask + tablePages > config_.heapLimit && ask > askPages) {
         // Rounding up must not be what crosses the limit.
         ask = askPages;
         tablePages = tablePagesFor(ask);
     }
     size_t total = ask + tablePages;
     // The first region is sized to fit by setUp.
-    if (getTotalHeapSize() + total > config_.heapLimit && blocks_)
+    if (limited && getTotalHeapSize() + total > config_.heapLimit && blocks_)
         return false;
 
     size_t bytes = total * kPage;
@@ -726,7 +728,10 @@ void* GCHeap::tryAlloc(size_t pages, int flags, size_t alignment, bool& zero) {
         return b->baseAddr;
     }
     size_t after = getTotalHeapSize() + pages;
-    if (!(flags & kExpand) || exceedsHardLimit(after))
+    // After the abort only the teardown allocates (the final sweep, the
+    // destructors on the way to the enter frame): it may pass the limit, since
+    // failing there again could only end the process.
+    if (!(flags & kExpand) || (exceedsHardLimit(after) && getStatus() != kMemAbort))
         return nullptr;
     // A may-fail request is refused before it grows the heap past a limit.
     if ((flags & kCanFail) && (exceedsSoftLimit(after) || getStatus() == kMemSoftLimit))

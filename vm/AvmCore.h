@@ -325,6 +325,16 @@ public:
     // ---- Interrupts and stack limits --------------------------------------------
     void requestInterrupt(int32_t reason) { interruptRequest.store(reason, std::memory_order_relaxed); }
     void checkInterrupt(MethodEnv* env);
+    // The check at backward branches and method entries: a request is handled
+    // now, in built-in code deferred, except a time-out, which is never
+    // deferred (a built-in loop may run as long as a length content chose).
+    void checkInterruptIn(MethodInfo* method, Toplevel* toplevel);
+    // The check inside natives whose work grows with a length or count that
+    // content chooses: a pending time-out ends them with its error.
+    void checkNativeInterrupt(Toplevel* toplevel) {
+        if (interruptRequest.load(std::memory_order_relaxed)) [[unlikely]]
+            checkInterruptIn(nullptr, toplevel);
+    }
     void handleInterruptNow(Toplevel* toplevel, bool now);
     void setStackLimit(uintptr_t limit);
     [[noreturn]] void reportStackOverflow(Toplevel* toplevel);

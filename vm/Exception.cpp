@@ -21,7 +21,13 @@ Exception::Exception(AvmCore* core, Atom value) {
 }
 
 Exception::~Exception() {
-    releaseAtomSlot(&atom);
+    // In a sweep (the final one too) the thrown value may already be
+    // finalized and its memory gone: its count is no longer ours to touch.
+    GC* gc = GC::GetGC(this);
+    if (gc->sweeping() || gc->destroying())
+        atom = 0;
+    else
+        releaseAtomSlot(&atom);
     stackTrace = nullptr;
 }
 

@@ -57,6 +57,14 @@ void AvmCore::checkInterrupt(MethodEnv* env) {
     handleInterruptNow(env ? env->toplevel() : nullptr, !builtin);
 }
 
+void AvmCore::checkInterruptIn(MethodInfo* method, Toplevel* toplevel) {
+    int32_t reason = interruptRequest.load(std::memory_order_relaxed);
+    if (reason == 0)
+        return;
+    bool builtin = method && method->isBuiltin();
+    handleInterruptNow(toplevel, !builtin || reason == kScriptTimeout);
+}
+
 void AvmCore::handleInterruptNow(Toplevel* toplevel, bool now) {
     int32_t reason = interruptRequest.exchange(0, std::memory_order_relaxed);
     if (reason == kDropInterrupt)

@@ -19,7 +19,16 @@ FunctionObject::FunctionObject(VTable* cvtable, MethodEnv* env) : ClassClosure(c
     QzGC::GC::GetGC(this)->writeBarrier(this, &callEnv_, env);
 }
 
-FunctionObject::~FunctionObject() { callEnv_ = nullptr; }
+FunctionObject::~FunctionObject() {
+    // Reaped by its count while the environment lives on: the environment's
+    // uncounted back pointer must not outlive us. In a sweep the environment
+    // is either dying too or marked (and then so are we).
+    if (!dyingInSweep()) {
+        if (MethodEnv* env = callEnv_; env && env->getFunctionObject() == this)
+            static_cast<FunctionEnv*>(env)->forgetFunctionObject();
+    }
+    callEnv_ = nullptr;
+}
 
 bool FunctionObject::gcTrace(QzGC::GC* gc, size_t cursor) {
     bool more = ClassClosure::gcTrace(gc, cursor);

@@ -359,6 +359,10 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
         core->console() << "interp " << info->getMethodName() << "\n";
 
     core->stackCheck(toplevel);
+    // Calls are checked as well as backward branches: recursion without a
+    // loop must still see the time-out.
+    if (core->interruptRequest.load(std::memory_order_relaxed)) [[unlikely]]
+        core->checkInterruptIn(info, toplevel);
 
     const int32_t localCount = ms->local_count();
     const int32_t maxScope = ms->max_scope();
@@ -1638,8 +1642,8 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     // The jump back, then the loop's test at its own offset.
                     if (samplePending(core))
                         core->sampleCheck();
-                    if (!info->isBuiltin() && core->interruptRequest.load(std::memory_order_relaxed))
-                        core->handleInterruptNow(toplevel, true);
+                    if (core->interruptRequest.load(std::memory_order_relaxed))
+                        core->checkInterruptIn(info, toplevel);
                     instr = codeStart + f.head;
                     pc = codeStart + (fusedTest(core, f, regs) ? uint32_t(f.target) : f.next);
                     DISPATCH();

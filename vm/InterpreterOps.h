@@ -462,8 +462,8 @@ QEL_INLINE inline void takeBranch(const uint8_t*& pc, int32_t offset, AvmCore* c
     if (offset < 0) {
         if (samplePending(core))
             core->sampleCheck();
-        if (!info->isBuiltin() && core->interruptRequest.load(std::memory_order_relaxed))
-            core->handleInterruptNow(toplevel, true);
+        if (core->interruptRequest.load(std::memory_order_relaxed))
+            core->checkInterruptIn(info, toplevel);
     }
 }
 

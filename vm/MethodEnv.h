@@ -134,6 +134,7 @@ public:
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
     FunctionObject* getFunctionObject() const override { return closure_; }
     void setFunctionObject(FunctionObject* fn);
+    void forgetFunctionObject() { closure_ = nullptr; }
 
 private:
     FunctionObject* closure_ = nullptr;

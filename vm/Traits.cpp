@@ -441,10 +441,19 @@ void Traits::computeTotalSize(TraitsBindings* tb) {
     }
 }
 
-// One bit per 8-byte word of the slot area above the instance size.
+// One bit per 8-byte word of the slot area. The area starts at the instance
+// size, or at the first reference slot when a native class declares slots
+// inside its C++ object (Error's message and name): those must be traced too.
 void Traits::buildSlotDestroyInfo(TraitsBindings* tb) {
+    uint32_t start = m_sizeofInstance;
+    for (uint32_t i = 0; i < tb->slotCount(); i++) {
+        const TraitsBindings::SlotInfo& s = tb->getSlot(i);
+        if (s.isDefined() && isReferenceStorage(s.sst()) && s.offset() < start && s.offset() >= 2 * sizeof(void*))
+            start = s.offset() & ~7u;
+    }
+    m_slotAreaStart = uint16_t(start);
     uint32_t areaEnd = m_hashTableOffset ? m_hashTableOffset : m_totalSize;
-    uint32_t words = areaEnd > m_sizeofInstance ? (areaEnd - m_sizeofInstance + 7) / 8 : 0;
+    uint32_t words = areaEnd > start ? (areaEnd - start + 7) / 8 : 0;
     uint32_t bits = words + 2;
     uint64_t inPlace = 1;
     uint64_t* array = nullptr;
@@ -454,9 +463,9 @@ void Traits::buildSlotDestroyInfo(TraitsBindings* tb) {
     bool any = false;
     for (uint32_t i = 0; i < tb->slotCount(); i++) {
         const TraitsBindings::SlotInfo& s = tb->getSlot(i);
-        if (!s.isDefined() || !isReferenceStorage(s.sst()) || s.offset() < m_sizeofInstance)
+        if (!s.isDefined() || !isReferenceStorage(s.sst()) || s.offset() < start)
             continue;
-        uint32_t word = (s.offset() - m_sizeofInstance) / 8;
+        uint32_t word = (s.offset() - start) / 8;
         if (word >= words)
             continue;
         uint32_t bit = word + 2;
@@ -558,11 +567,14 @@ void Traits::destroyInstance(ScriptObject* obj) const {
     char* p = reinterpret_cast<char*>(obj);
     if (testSlotBitAny()) {
         uint32_t areaEnd = m_hashTableOffset ? m_hashTableOffset : m_totalSize;
-        uint32_t words = (areaEnd - m_sizeofInstance) / 8;
-        for (uint32_t i = 0; i < words; i++) {
+        uint32_t words = (areaEnd - m_slotAreaStart) / 8;
+        // Slots inside a native C++ object are stored without counts by
+        // their constructors: only the words above the instance are released.
+        uint32_t first = (m_sizeofInstance - m_slotAreaStart) / 8;
+        for (uint32_t i = first; i < words; i++) {
             if (!testSlotBit(i))
                 continue;
-            uintptr_t v = *reinterpret_cast<uintptr_t*>(p + m_sizeofInstance + 8 * i);
+            uintptr_t v = *reinterpret_cast<uintptr_t*>(p + m_slotAreaStart + 8 * i);
             // Raw string, namespace and object pointers, and their atoms.
             if ((v & 7) <= kNamespaceType)
                 QzGC::decrementRefOf(reinterpret_cast<void*>(v & ~uintptr_t(7)));
@@ -598,11 +610,11 @@ void Traits::traceSlots(GC* gc, ScriptObject* obj) const {
         return;
     const char* p = reinterpret_cast<const char*>(obj);
     uint32_t areaEnd = m_hashTableOffset ? m_hashTableOffset : m_totalSize;
-    uint32_t words = (areaEnd - m_sizeofInstance) / 8;
+    uint32_t words = (areaEnd - m_slotAreaStart) / 8;
     for (uint32_t i = 0; i < words; i++) {
         if (!testSlotBit(i))
             continue;
-        uintptr_t v = *reinterpret_cast<const uintptr_t*>(p + m_sizeofInstance + 8 * i);
+        uintptr_t v = *reinterpret_cast<const uintptr_t*>(p + m_slotAreaStart + 8 * i);
         if ((v & 7) == 0)
             gc->markExact(reinterpret_cast<const void*>(v));
         else if (v != undefinedAtom)

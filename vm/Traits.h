@@ -274,6 +274,9 @@ private:
     QzGC::GCMember<String> m_className;
     uint16_t m_sizeofInstance;
     uint16_t m_offsetofSlots;
+    // Where the traced slot words begin: the instance size, or lower when a
+    // native class keeps declared reference slots inside its C++ object.
+    uint16_t m_slotAreaStart = 0;
     uint32_t m_hashTableOffset = 0;
     uint32_t m_totalSize = 0;
     uint8_t builtinType = BUILTIN_none;

@@ -388,8 +388,8 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
     AvmCore* core = env->core();
     if (samplePending(core))
         core->sampleCheck();
-    if (!env->method()->isBuiltin() && core->interruptRequest.load(std::memory_order_relaxed))
-        core->handleInterruptNow(env->toplevel(), true);
+    if (core->interruptRequest.load(std::memory_order_relaxed))
+        core->checkInterruptIn(env->method(), env->toplevel());
 }
 
 inline bool interruptPending(AvmCore* core) {
@@ -446,6 +446,9 @@ inline bool interruptPending(AvmCore* core) {
     AvmCore* const core = env->core();
     Toplevel* const toplevel = env->toplevel();
     core->stackCheck(toplevel);
+    // Calls see the time-out too (recursion without loops).
+    if (core->interruptRequest.load(std::memory_order_relaxed)) [[unlikely]]
+        core->checkInterruptIn(env->method(), toplevel);
     TypedSlot* const R = static_cast<TypedSlot*>(alloca(tc->registers * sizeof(TypedSlot)));
     const TypedSlot* image = tc->image();
     const int32_t localCount = tc->localCount;

@@ -19,6 +19,8 @@
 #include "vm/Utf8String.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace skarvel {
@@ -137,10 +139,40 @@ String* Verifier::typeName(Traits* t) {
 
 String* Verifier::methodName(MethodInfo* m) { return core->methodToString(m); }
 
+// The text of a failed verification's trace: kept in memory up to a bound
+// and written to the console at once (a method with many locals writes
+// megabytes in tiny pieces otherwise).
+class Verifier::TraceBuffer : public OutputStream {
+public:
+    static constexpr size_t kLimit = 256 * 1024;
+    void write(const char* s) override { write(s, std::strlen(s)); }
+    void write(const void* bytes, size_t count) override {
+        size_t room = kLimit - text.size();
+        if (count > room) {
+            count = room;
+            cut = true;
+        }
+        text.append(static_cast<const char*>(bytes), count);
+    }
+    std::string text;
+    bool cut = false;
+};
+
+bool Verifier::traceCut() {
+    if (!traceBuffer_ || !traceBuffer_->cut)
+        return false;
+    verbose_ = false;
+    return true;
+}
+
 void Verifier::verifyFailed(int32_t errorId, String* a1, String* a2, String* a3) {
     if (!secondTry_ && !verbose_) {
         // Run again with tracing on, so the console shows how the state got here.
         Verifier again(info, ms, toplevel, abcEnv, true);
+        TraceBuffer buffer;
+        PrintWriter writer(&buffer);
+        again.traceBuffer_ = &buffer;
+        again.traceWriter_ = &writer;
         NullWriter nullWriter;
         ExceptionFrame ef;
         ef.beginTry(core);
@@ -152,6 +184,10 @@ void Verifier::verifyFailed(int32_t errorId, String* a1, String* a2, String* a3)
         } catch (const AbcLoadError&) {
             ef.endTry();
         }
+        PrintWriter& out = core->console();
+        out.writeN(buffer.text.data(), buffer.text.size());
+        if (buffer.cut)
+            out.write("\n... (trace cut at ").writeUInt(uint32_t(TraceBuffer::kLimit)).write(" bytes)\n");
     }
     if (!toplevel) {
         // No toplevel to throw through (as when loading the built-in blocks).
@@ -678,7 +714,7 @@ Traits* Verifier::resolveTypeName(uint32_t index) {
 
 // ---- tracing ---------------------------------------------------------------------------------
 
-PrintWriter& Verifier::console() { return core->console(); }
+PrintWriter& Verifier::console() { return traceWriter_ ? *traceWriter_ : core->console(); }
 
 void Verifier::printTypeName(PrintWriter& out, Traits* t) const {
     if (!t) {
@@ -711,6 +747,8 @@ void Verifier::printType(PrintWriter& out, const FrameValue& v) const {
 }
 
 void Verifier::traceState(const char* label, int32_t offset, const FrameState* s) {
+    if (traceCut())
+        return;
     PrintWriter& out = console();
     char text[64];
     int n;
@@ -723,6 +761,8 @@ void Verifier::traceState(const char* label, int32_t offset, const FrameState* s
         out.writeChar(' ');
     out.write("[");
     for (int32_t i = 0; i < localCount_; i++) {
+        if (traceCut())
+            return;
         if (i)
             out.write(" ");
         printType(out, s->value(i));
@@ -753,6 +793,8 @@ void Verifier::traceState(const char* label, int32_t offset, const FrameState* s
 }
 
 void Verifier::traceInstruction(const Insn& in) {
+    if (traceCut())
+        return;
     PrintWriter& out = console();
     out.writeInt(offsetOf(in.pc)).write(":");
     printOpcode(out, in.pc, codeEnd_, AbcOpcode(in.opcode), offsetOf(in.pc), pool);

@@ -118,8 +118,13 @@ private:
     String* methodName(MethodInfo* m);
     String* intString(int32_t v);
 
-    // Tracing (only when verbose is on for this method).
+    // Tracing (only when verbose is on for this method). The trace of a failed
+    // verification goes to a bounded buffer instead of the console.
+    class TraceBuffer;
     PrintWriter& console();
+    bool traceCut();
+    TraceBuffer* traceBuffer_ = nullptr;
+    PrintWriter* traceWriter_ = nullptr;
     void traceState(const char* label, int32_t offset, const FrameState* state);
     void traceInstruction(const Insn& in);
     void traceOuterScope();

@@ -150,6 +150,11 @@ BitmapFillProcs& BitmapFillProcs::standard() {
     return procs;
 }
 
+namespace {
+// |v| without the overflow of std::abs at INT32_MIN (degenerate matrices).
+int64_t magnitude(int32_t v) { return v < 0 ? -int64_t(v) : int64_t(v); }
+} // namespace
+
 bool BitmapFillProcs::build(RColor* c) {
     RBitmapFill* f = c->bitmapFill();
     RRasterizer* owner = c->owner;
@@ -169,7 +174,7 @@ bool BitmapFillProcs::build(RColor* c) {
     const double a = m.a, bb = m.b, cc = m.c, d = m.d;
     const bool modern = owner->swfVersion >= 8;
     const bool wantSmooth = (f->fillType & 2) == 0 && (owner->qualityFlags & 1);
-    const bool exact = std::abs(std::abs(m.a) - 0x10000) <= 15 && m.b == 0 && m.c == 0;
+    const bool exact = std::abs(magnitude(m.a) - 0x10000) <= 15 && m.b == 0 && m.c == 0;
     const bool fractional = (m.tx & 0xffff) != 0 || (m.ty & 0xffff) != 0;
     s->smooth = wantSmooth && (!exact || (modern && fractional));
     if (modern) {
@@ -183,7 +188,7 @@ bool BitmapFillProcs::build(RColor* c) {
             s->dv0 += nearestInt(std::sqrt(bb * bb + d * d) / 2);
         }
         // Shrunk bitmaps average their whole footprint at the highest quality.
-        bool shrinks = std::max(std::abs(m.a), std::abs(m.c)) > 0x10000 || std::max(std::abs(m.b), std::abs(m.d)) > 0x10000;
+        bool shrinks = std::max(magnitude(m.a), magnitude(m.c)) > 0x10000 || std::max(magnitude(m.b), magnitude(m.d)) > 0x10000;
         if ((owner->qualityFlags & 4) && s->smooth && shrinks) {
             s->useBox = true;
             s->box = BoxFilterSpan{b, s->clipped, c->blendMode, m.a, m.b, m.c, m.d};

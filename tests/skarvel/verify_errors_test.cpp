@@ -116,4 +116,18 @@ TEST(ShellVerifyErrors, ABlockWithoutScriptsHasNoEntryPoint) {
     EXPECT_NE(r.err.find("Error #1047"), std::string::npos) << r.err;
 }
 
+TEST(ShellVerifyErrors, TheTraceOfAHugeFrameIsBounded) {
+    // 65,536 locals and a few thousand instructions before the defect: the
+    // trace of the failed method is cut, written at once, and the error
+    // still follows it.
+    std::vector<uint8_t> code = {0xD0, 0x30};
+    code.insert(code.end(), 3000, 0x02); // nop
+    code.insert(code.end(), {0x29, 0x47}); // pop on an empty stack
+    RunResult r = runShell(scriptWithBody(code, 2, 65536, 1).build());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("VerifyError: Error #1024"), std::string::npos) << r.err.substr(0, 2000);
+    EXPECT_NE(r.err.find("... (trace cut at"), std::string::npos);
+    EXPECT_LT(r.err.size(), size_t(512 * 1024));
+}
+
 } // namespace

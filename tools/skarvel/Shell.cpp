@@ -86,8 +86,17 @@ Toplevel* ShellCore::createToplevel(AbcEnv* abcEnv) { return new (gc) ShellTople
 int32_t ShellCore::defaultApiVersion() { return apiValue(kApiCount - 1, apiSeries); }
 
 void ShellCore::handleInterrupt(Toplevel* toplevel, int32_t reason) {
-    if (reason == kScriptTimeout)
+    if (reason != kScriptTimeout || !toplevel)
+        return;
+    if (timeouts_++ == 0)
         toplevel->throwError(1502);
+    // The script went on after its first time-out (a catch took it): this
+    // one no handler may catch, so the run ends.
+    ClassClosure* errorClass = toplevel->getBuiltinClass(kErrorClassId);
+    Atom argv[3] = {errorClass->toAtom(), formatErrorMessageV(1503)->toAtom(), intToAtom(1503)};
+    Exception* e = new (gc) Exception(this, errorClass->construct(2, argv));
+    e->setUncatchable();
+    throwException(e);
 }
 
 // The error is built with the limit lowered into the reserve below it, so
@@ -143,16 +152,25 @@ bool ShellCore::guarded(F&& work) {
 }
 
 void ShellCore::reportUncaught(Exception* e) {
-    String* text = nullptr;
-    // The error's own text and, with a debugger, its stack trace.
-    if (ScriptObject* obj = atomToScriptObject(e->atom)) {
-        if (traits && traits->error_itraits && isType(e->atom, traits->error_itraits))
-            text = static_cast<ErrorObject*>(obj)->getStackTrace();
+    // Making the text runs script (toString), which may throw in turn: that
+    // error is reported instead, and one whose own text throws again ends
+    // the report with a fixed line.
+    if (reportDepth_ >= 2) {
+        std::fprintf(stderr, "skarvel: uncaught exception (its text could not be made)\n");
+        return;
     }
+    String* text = nullptr;
+    reportDepth_++;
     bool ok = guarded([&] {
+        // The error's own text and, with a debugger, its stack trace.
+        if (ScriptObject* obj = atomToScriptObject(e->atom)) {
+            if (traits && traits->error_itraits && isType(e->atom, traits->error_itraits))
+                text = static_cast<ErrorObject*>(obj)->getStackTrace();
+        }
         if (!text)
             text = atomToString(e->atom);
     });
+    reportDepth_--;
     if (!ok)
         return;
     std::string out = utf8(text);

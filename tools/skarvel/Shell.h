@@ -45,6 +45,10 @@ private:
     // Stack kept below the limit for reporting an overflow.
     static constexpr uintptr_t kOverflowReserve = 128 * 1024;
     bool inStackOverflow_ = false;
+    // Time-outs seen: the first is catchable, every later one is not.
+    int32_t timeouts_ = 0;
+    // Nesting of uncaught-error reports (an error's text may throw).
+    int32_t reportDepth_ = 0;
     // Runs `work` inside a try frame; reports an uncaught exception.
     template <class F>
     bool guarded(F&& work);

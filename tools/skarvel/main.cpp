@@ -82,7 +82,8 @@ bool compileSource(const std::string& path, std::vector<uint8_t>& abc, bool debu
     return true;
 }
 
-// Asks the core for an interrupt when the run takes longer than its limit.
+// Asks the core for an interrupt each time the run takes another period of
+// its limit: the first time-out is catchable, the next one ends the run.
 class Watchdog {
 public:
     Watchdog(skarvel::AvmCore* core, double seconds) {
@@ -90,7 +91,7 @@ public:
             return;
         thread_ = std::thread([this, core, seconds] {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!done_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stop_; }))
+            while (!done_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stop_; }))
                 core->requestInterrupt(skarvel::AvmCore::kScriptTimeout);
         });
     }
@@ -179,19 +180,18 @@ int main(int argc, char** argv) {
         if (!core->start()) {
             status = 1;
         } else {
-            Watchdog watchdog(core, options.timeoutSeconds);
             for (const std::string& f : files) {
                 std::vector<uint8_t> bytes;
                 bool ok;
-                if (endsWith(f, ".as")) {
-                    ok = compileSource(f, bytes, options.debug) && core->runAbc(bytes, f);
-                } else if (!readBytes(f, bytes)) {
+                if (endsWith(f, ".as") && !compileSource(f, bytes, options.debug)) {
+                    ok = false;
+                } else if (!endsWith(f, ".as") && !readBytes(f, bytes)) {
                     std::fprintf(stderr, "skarvel: cannot read %s\n", f.c_str());
                     ok = false;
-                } else if (endsWith(f, ".swf")) {
-                    ok = core->runSwf(bytes, f);
                 } else {
-                    ok = core->runAbc(bytes, f);
+                    // The limit counts the script's run, not its compilation.
+                    Watchdog watchdog(core, options.timeoutSeconds);
+                    ok = endsWith(f, ".swf") ? core->runSwf(bytes, f) : core->runAbc(bytes, f);
                 }
                 if (!ok) {
                     status = 1;

@@ -112,7 +112,9 @@ Atom ArrayClass::_reverse(Atom o) {
         return o;
     }
     uint32_t len = so->getLengthProperty();
+    AvmCore* c = core();
     for (uint32_t i = 0; len > 1 && i < len - 1 - i; i++) {
+        c->checkNativeInterrupt(toplevel());
         uint32_t j = len - 1 - i;
         Atom x = so->getUintProperty(i);
         Atom y = so->getUintProperty(j);
@@ -147,8 +149,12 @@ void ArrayClass::appendArray(ArrayObject* target, ArrayObject* src) {
         target->convertToSparse();
     }
     uint32_t n = src->getLengthProperty();
-    for (uint32_t i = 0; i < n; i++)
+    AvmCore* c = target->core();
+    Toplevel* tl = target->toplevel();
+    for (uint32_t i = 0; i < n; i++) {
+        c->checkNativeInterrupt(tl);
         target->push(src->getUintProperty(i));
+    }
 }
 
 ArrayObject* ArrayClass::_concat(Atom o, ArrayObject* args) {
@@ -195,8 +201,11 @@ Atom ArrayClass::_shift(Atom o) {
     Atom r = undefinedAtom;
     if (len != 0) {
         r = so->getUintProperty(0);
-        for (uint32_t i = 1; i < len; i++)
+        AvmCore* c = core();
+        for (uint32_t i = 1; i < len; i++) {
+            c->checkNativeInterrupt(toplevel());
             moveElement(so, i, i - 1);
+        }
         so->delUintProperty(len - 1);
         len--;
     }
@@ -212,8 +221,11 @@ ArrayObject* ArrayClass::_slice(Atom o, double a, double b) {
     uint32_t start = clampIndex(a, len), end = clampIndex(b, len);
     uint32_t n = end > start ? end - start : 0;
     ArrayObject* out = newArray(std::min<uint32_t>(n, 0x7FFFFFF));
-    for (uint32_t i = 0; i < n; i++)
+    AvmCore* c = core();
+    for (uint32_t i = 0; i < n; i++) {
+        c->checkNativeInterrupt(toplevel());
         out->setUintProperty(i, so->getUintProperty(start + i));
+    }
     return out;
 }
 
@@ -274,18 +286,27 @@ ArrayObject* ArrayClass::_splice(Atom o, ArrayObject* args) {
                 return r;
     }
     ArrayObject* out = newArray(std::min<uint32_t>(deleteCount, 0x7FFFFFF));
-    for (uint32_t j = 0; j < deleteCount; j++)
+    Toplevel* tl = toplevel();
+    for (uint32_t j = 0; j < deleteCount; j++) {
+        c->checkNativeInterrupt(tl);
         out->setUintProperty(j, so->getUintProperty(start + j));
+    }
     if (insertCount < deleteCount) {
         uint32_t diff = deleteCount - insertCount;
-        for (uint32_t k = start + deleteCount; k < len; k++)
+        for (uint32_t k = start + deleteCount; k < len; k++) {
+            c->checkNativeInterrupt(tl);
             moveElement(so, k, k - diff);
-        for (uint32_t k = len; k > len - diff; k--)
+        }
+        for (uint32_t k = len; k > len - diff; k--) {
+            c->checkNativeInterrupt(tl);
             so->delUintProperty(k - 1);
+        }
     } else if (insertCount > deleteCount) {
         uint32_t diff = insertCount - deleteCount;
-        for (uint32_t k = len; k > start + deleteCount; k--)
+        for (uint32_t k = len; k > start + deleteCount; k--) {
+            c->checkNativeInterrupt(tl);
             moveElement(so, k - 1, k - 1 + diff);
+        }
     }
     for (uint32_t j = 0; j < insertCount; j++)
         so->setUintProperty(start + j, args->getUintProperty(2 + j));
@@ -300,9 +321,11 @@ int32_t ArrayClass::_indexOf(Atom o, Atom x, int32_t fromIndex) {
     AvmCore* c = core();
     uint32_t len = so->getLengthProperty();
     int64_t i = fromIndex < 0 ? std::max<int64_t>(int64_t(fromIndex) + len, 0) : std::min<int64_t>(fromIndex, len);
-    for (; i < int64_t(len); i++)
+    for (; i < int64_t(len); i++) {
+        c->checkNativeInterrupt(toplevel());
         if (c->strictEquals(so->getUintProperty(uint32_t(i)), x) == trueAtom)
             return int32_t(i);
+    }
     return -1;
 }
 
@@ -315,9 +338,11 @@ int32_t ArrayClass::_lastIndexOf(Atom o, Atom x, int32_t fromIndex) {
     int64_t n = fromIndex < 0 ? std::max<int64_t>(int64_t(fromIndex) + len, 0) : std::min<int64_t>(fromIndex, len);
     if (n == int64_t(len))
         n = int64_t(len) - 1;
-    for (; n >= 0; n--)
+    for (; n >= 0; n--) {
+        c->checkNativeInterrupt(toplevel());
         if (c->strictEquals(so->getUintProperty(uint32_t(n)), x) == trueAtom)
             return int32_t(n);
+    }
     return -1;
 }
 
@@ -336,6 +361,7 @@ Atom ArrayClass::iterate(IterKind kind, Atom o, FunctionObject* callback, Atom t
     AvmCore* c = core();
     uint32_t len = so->getLengthProperty();
     for (uint32_t i = 0; i < len; i++) {
+        c->checkNativeInterrupt(toplevel());
         Atom element = so->getUintProperty(i);
         Atom argv[4] = {thisObject, element, c->uintToAtom(i), o};
         Atom r = cb->call(3, argv);

@@ -488,8 +488,12 @@ uint32_t ArrayObject::unshift(Atom* rest, int32_t restCount) {
         return length_;
     }
     uint32_t old = length_;
-    for (uint32_t i = old; i > 0; i--)
+    AvmCore* c = core();
+    Toplevel* tl = toplevel();
+    for (uint32_t i = old; i > 0; i--) {
+        c->checkNativeInterrupt(tl);
         setUintProperty(i - 1 + n, getUintProperty(i - 1));
+    }
     for (uint32_t i = 0; i < n; i++)
         setUintProperty(i, rest[i]);
     setLength(uint32_t(uint64_t(old) + n));

@@ -6,6 +6,7 @@
 #include "vm/builtins/XMLListObject.h"
 #include "vm/builtins/XMLObject.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace skarvel {
@@ -198,7 +199,60 @@ String* E4XNode::nodeKind(Toplevel* toplevel) const {
     }
 }
 
-Namespace* E4XNode::findNamespaceForPrefix(AvmCore* core, Toplevel* toplevel, String*& qname, bool isAttribute) {
+namespace {
+
+// A declaration's key: its prefix, "" for an empty or undefined one (both
+// answer the empty prefix).
+std::u16string prefixKey(const String* prefix) {
+    std::u16string key;
+    if (!prefix)
+        return key;
+    key.reserve(size_t(prefix->length()));
+    for (int32_t i = 0; i < prefix->length(); i++)
+        key.push_back(char16_t(String::codeUnitAt(prefix, i)));
+    return key;
+}
+
+} // namespace
+
+void E4XPrefixScope::enter(const E4XNode* element) {
+    std::vector<std::u16string> keys;
+    if (E4XNamespaceList* decls = element->getNamespaces()) {
+        for (uint32_t i = 0, c = decls->list.length(); i < c; i++) {
+            Namespace* ns = decls->list.get(i);
+            String* p = prefixOf(ns);
+            if (!prefixUndefined(ns) && !p)
+                continue; // answers no prefix
+            std::u16string key = prefixKey(prefixUndefined(ns) ? nullptr : p);
+            // The first declaration of a prefix in an element wins.
+            if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                continue;
+            byPrefix_[key].push_back(ns);
+            keys.push_back(std::move(key));
+        }
+    }
+    entered_.push_back(std::move(keys));
+}
+
+void E4XPrefixScope::leave() {
+    if (entered_.empty())
+        return;
+    for (const std::u16string& key : entered_.back()) {
+        auto it = byPrefix_.find(key);
+        it->second.pop_back();
+        if (it->second.empty())
+            byPrefix_.erase(it);
+    }
+    entered_.pop_back();
+}
+
+Namespace* E4XPrefixScope::find(const String* prefix) const {
+    auto it = byPrefix_.find(prefixKey(prefix));
+    return it == byPrefix_.end() ? nullptr : it->second.back();
+}
+
+Namespace* E4XNode::findNamespaceForPrefix(AvmCore* core, Toplevel* toplevel, String*& qname, bool isAttribute,
+                                           const E4XPrefixScope* scope) {
     int32_t colon = String::indexOfCharCode(qname, ':');
     String* prefix = core->kEmptyString;
     if (colon == 0)
@@ -209,7 +263,11 @@ Namespace* E4XNode::findNamespaceForPrefix(AvmCore* core, Toplevel* toplevel, St
     }
     if (isAttribute && prefix->length() == 0)
         return nullptr;
-    for (const E4XNode* n = this; n; n = n->getParent()) {
+    if (scope) {
+        if (Namespace* ns = scope->find(prefix))
+            return ns;
+    }
+    for (const E4XNode* n = scope ? nullptr : this; n; n = n->getParent()) {
         E4XNamespaceList* decls = n->getNamespaces();
         if (!decls)
             continue;
@@ -250,7 +308,8 @@ void E4XNode::collectInScopeNamespaces(AvmCore*, RCList<Namespace>& out) const {
     }
 }
 
-void E4XNode::setAttributesFromTag(AvmCore* core, Toplevel* toplevel, const AtomList& attrs, Namespace* publicNs) {
+void E4XNode::setAttributesFromTag(AvmCore* core, Toplevel* toplevel, const AtomList& attrs, Namespace* publicNs,
+                                   E4XPrefixScope* scope) {
     uint32_t n = attrs.length() / 2;
     uint32_t plain = 0;
     for (uint32_t i = 0; i < n; i++) {
@@ -269,6 +328,8 @@ void E4XNode::setAttributesFromTag(AvmCore* core, Toplevel* toplevel, const Atom
         if (ns)
             addInScopeNamespace(core, ns);
     }
+    if (scope)
+        scope->enter(this);
     if (plain == 0)
         return;
     auto* self = static_cast<ElementE4XNode*>(this);
@@ -280,7 +341,7 @@ void E4XNode::setAttributesFromTag(AvmCore* core, Toplevel* toplevel, const Atom
         String* value = static_cast<String*>(atomPtr(attrs.get(2 * i + 1)));
         E4XNode* attr = newE4XValueNode(core, this, kAttribute, value);
         String* local = name;
-        Namespace* ns = findNamespaceForPrefix(core, toplevel, local, true);
+        Namespace* ns = findNamespaceForPrefix(core, toplevel, local, true, scope);
         attr->setQName(core, local, ns ? ns : publicNs);
         Multiname mn;
         attr->getQName(mn, publicNs);

@@ -12,11 +12,32 @@
 #include "vm/Namespace.h"
 #include "vm/String.h"
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace skarvel {
 
 class AvmCore;
+class E4XNode;
 class ScriptObject;
 class Toplevel;
+
+// The namespace declarations in scope while a text is parsed, by prefix: a
+// lookup costs the same at any nesting depth (walking the parents made deep
+// documents quadratic). The declared namespaces stay alive in the tree.
+class E4XPrefixScope {
+public:
+    // The element's own declarations become the innermost ones.
+    void enter(const E4XNode* element);
+    void leave();
+    // What a walk up from the innermost element would find, or null.
+    Namespace* find(const String* prefix) const;
+
+private:
+    std::unordered_map<std::u16string, std::vector<Namespace*>> byPrefix_;
+    std::vector<std::vector<std::u16string>> entered_;
+};
 
 // A node's namespaced name and notification function, made the first time
 // a node needs more than a public local name.
@@ -130,10 +151,14 @@ public:
     String* nodeKind(Toplevel* toplevel) const;
     // Splits `qname` at its first colon and resolves the prefix against the
     // declarations in scope; `qname` becomes the local name.
-    Namespace* findNamespaceForPrefix(AvmCore* core, Toplevel* toplevel, String*& qname, bool isAttribute);
+    // While parsing, `scope` holds the declarations in scope instead of the parents.
+    Namespace* findNamespaceForPrefix(AvmCore* core, Toplevel* toplevel, String*& qname, bool isAttribute,
+                                      const E4XPrefixScope* scope = nullptr);
     void collectInScopeNamespaces(AvmCore* core, RCList<Namespace>& out) const;
-    // Declarations and attribute nodes from a parsed start tag's name/value pairs.
-    void setAttributesFromTag(AvmCore* core, Toplevel* toplevel, const AtomList& attrs, Namespace* publicNs);
+    // Declarations and attribute nodes from a parsed start tag's name/value
+    // pairs; with a scope, the element's declarations enter it.
+    void setAttributesFromTag(AvmCore* core, Toplevel* toplevel, const AtomList& attrs, Namespace* publicNs,
+                              E4XPrefixScope* scope = nullptr);
     void deleteByIndex(uint32_t i);
     int32_t findNamespaceIndex(AvmCore* core, Namespace* ns) const;
     void dispose();

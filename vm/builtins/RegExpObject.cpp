@@ -255,6 +255,7 @@ Atom RegExpObject::match(String* subject) {
     int32_t p = 0;
     Match m;
     for (;;) {
+        core()->checkNativeInterrupt(toplevel());
         bool hit = matchAt(text, text.toByteOffset(p), m);
         lastIndex_ = hit ? text.toCharIndex(m.end()) : 0;
         if (!hit || lastIndex_ == p)
@@ -331,6 +332,7 @@ String* RegExpObject::replaceMatches(String* subject, bool beforeEndOnly, Expand
     int32_t p = 0;
     Match m;
     while (beforeEndOnly ? p < length : p <= length) {
+        core()->checkNativeInterrupt(toplevel());
         if (!matchAt(text, p, m) || m.count == 0)
             break;
         out.writeN(bytes + p, size_t(m.start() - p));
@@ -399,6 +401,7 @@ ArrayObject* RegExpObject::split(String* subject, uint32_t limit) {
     int32_t p = 0;
     Match m;
     while (matchAt(text, p, m)) {
+        core()->checkNativeInterrupt(toplevel());
         int32_t matchStart = m.start(), matchEnd = m.end();
         int32_t pieceEnd = matchStart;
         if (matchStart == matchEnd) {

@@ -105,14 +105,17 @@ ArrayObject* StringClass::_split(String* subject, Atom delimiter, uint32_t limit
     int32_t len = subject->length();
     if (d->length() == 0) {
         uint32_t n = std::min(uint32_t(len), limit);
-        for (uint32_t i = 0; i < n; i++)
+        for (uint32_t i = 0; i < n; i++) {
+            c->checkNativeInterrupt(toplevel());
             out->push(String::substrRange(c, subject, int32_t(i), 1)->toAtom());
+        }
         return out;
     }
     const bool unlimited = limit == 0xFFFFFFFFu;
     int32_t b = 0;
     uint32_t count = 0;
     while (b <= len && (unlimited || count < limit)) {
+        c->checkNativeInterrupt(toplevel());
         int32_t at = String::indexOfString(subject, d, b);
         int32_t end = at < 0 ? len : at;
         out->push(String::substringRange(c, subject, b, end)->toAtom());

@@ -407,6 +407,7 @@ TypedVectorObject<F>* TypedVectorObject<F>::_map(FunctionObject* callback, Atom 
         return out;
     AvmCore* c = core();
     for (uint32_t i = 0; i < len; i++) {
+        c->checkNativeInterrupt(toplevel());
         Atom argv[4] = {thisObject, getUintProperty(i), c->uintToAtom(i), toAtom()};
         Atom r = cb->call(3, argv);
         out->storeAt(i, r);
@@ -423,6 +424,7 @@ TypedVectorObject<F>* TypedVectorObject<F>::_filter(FunctionObject* callback, At
     AvmCore* c = core();
     uint32_t len = list_.length();
     for (uint32_t i = 0; i < len; i++) {
+        c->checkNativeInterrupt(toplevel());
         Atom element = getUintProperty(i);
         Atom argv[4] = {thisObject, element, c->uintToAtom(i), toAtom()};
         if (cb->call(3, argv) == trueAtom)
@@ -437,8 +439,11 @@ void TypedVectorObject<F>::fillFrom(ScriptObject* source, uint32_t n) {
     if (uint64_t(start) + n > kMaxVectorLength)
         throwIndexRange(double(uint64_t(start) + n));
     list_.setLength(start + n);
-    for (uint32_t k = 0; k < n; k++)
+    AvmCore* c = core();
+    for (uint32_t k = 0; k < n; k++) {
+        c->checkNativeInterrupt(toplevel());
         list_.set(start + k, convert(source->getUintProperty(k)));
+    }
 }
 
 template class TypedVectorObject<IntVectorFamily>;

@@ -194,6 +194,8 @@ ElementE4XNode* XMLClass::parseToWrapper(String* text, Namespace* dxns) {
         wrapper->setQName(c, c->kparent, dxns);
     }
     E4XNode* current = wrapper;
+    E4XPrefixScope scope;
+    scope.enter(wrapper);
     XMLParserToken token(c->gc);
     int32_t r;
     while ((r = parser.getNext(token)) == XMLParser16::kOk) {
@@ -215,6 +217,7 @@ ElementE4XNode* XMLClass::parseToWrapper(String* text, Namespace* dxns) {
                     if (current == wrapper)
                         tl->throwTypeError(1088);
                     current = current->getParent();
+                    scope.leave();
                     break;
                 }
                 if (current == wrapper || current->getParent() == wrapper)
@@ -224,11 +227,13 @@ ElementE4XNode* XMLClass::parseToWrapper(String* text, Namespace* dxns) {
             }
             ElementE4XNode* e = newE4XElement(c, nullptr);
             current->appendChild(e);
-            e->setAttributesFromTag(c, tl, token.attributes, publicNs);
-            Namespace* ns = e->findNamespaceForPrefix(c, tl, name, false);
+            e->setAttributesFromTag(c, tl, token.attributes, publicNs, &scope);
+            Namespace* ns = e->findNamespaceForPrefix(c, tl, name, false, &scope);
             e->setQName(c, name, ns ? ns : publicNs);
             if (!token.empty)
                 current = e;
+            else
+                scope.leave();
             break;
         }
         case XMLParserToken::kText: {

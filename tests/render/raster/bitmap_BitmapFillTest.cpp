@@ -131,3 +131,32 @@ TEST(BitmapFill, BitmapWithoutPixelsDrawsNothing) {
     cv.raster.paintToSurface();
     EXPECT_EQ(cv.at(5, 5), 0x11223344u);
 }
+
+TEST(BitmapFill, DegenerateMatricesBuildTheirSampler) {
+    // Elements at the int32 extremes (a hostile movie's fill matrix): the
+    // sampler set-up must not overflow taking their magnitudes.
+    const std::vector<uint32_t> pic = picture();
+    const MATRIX cases[] = {
+        {INT32_MIN, 0, 0, INT32_MIN, 0, 0, 2},
+        {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, 0, 0, 2},
+        {0, INT32_MIN, INT32_MAX, 0, 0x7FFF, 0x7FFF, 2},
+    };
+    for (int type : {0x40, 0x42}) {
+        for (const MATRIX& m : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", a " << m.a << ", b " << m.b);
+            TestPixels bitmap(kW, kH, pic, SamplerBitmap::kArgb, false);
+            Canvas cv(8, 8, 4);
+            cv.raster.qualityFlags = 7;
+            RColor* c = cv.newColour();
+            c->setKind(RColor::kBitmap);
+            c->bitmapFill()->bitmap = &bitmap;
+            c->bitmapFill()->fillType = int16_t(type);
+            ColorTransform::setIdentity(c->bitmapFill()->colorTransform);
+            c->bitmapFill()->deviceToBitmap = m;
+            c->buildCache();
+            EXPECT_EQ(c->kind, RColor::kBitmap);
+            c->freeCache();
+            EXPECT_EQ(bitmap.locks, 0);
+        }
+    }
+}
