@@ -13,6 +13,7 @@
 // clang-format on
 
 #include "render/bitmap/JpegBitmap.h"
+#include "tests/support/JpegWriter.h"
 
 using namespace coreplayer;
 
@@ -21,39 +22,12 @@ namespace {
 constexpr int kSide = 512;
 
 std::vector<uint8_t> makeImage(bool progressive) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = kSide;
-    c.image_height = kSide;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 85, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(kSide * 3);
-    uint32_t noise = 1;
-    while (c.next_scanline < c.image_height) {
-        int y = int(c.next_scanline);
-        for (int x = 0; x < kSide; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            row[3 * x] = uint8_t(128 + 100 * std::sin(x * 0.03) + (noise >> 29));
-            row[3 * x + 1] = uint8_t(128 + 100 * std::cos(y * 0.02) + ((noise >> 26) & 7));
-            row[3 * x + 2] = uint8_t((x + y) & 255);
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> v(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return v;
+    return qeltest::writeJpeg(kSide, kSide, 3, progressive, 85, [](int x, int y, int c) {
+        uint32_t noise = uint32_t(x * 1103515245u + y * 12345u) >> 27;
+        return c == 0 ? int(128 + 100 * std::sin(x * 0.03)) + int(noise)
+               : c == 1 ? int(128 + 100 * std::cos(y * 0.02)) + int(noise & 7)
+                        : (x + y) & 255;
+    });
 }
 
 void BM_JpegBitmapDecode(benchmark::State& state) {

@@ -9,43 +9,17 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
 
 #include "render/bitmap/JpegBitmap.h"
+#include "tests/support/JpegWriter.h"
 
 using namespace coreplayer;
 
 namespace {
 
 std::vector<uint8_t> makeImage(bool progressive, bool grey) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = 19;
-    c.image_height = 13;
-    c.input_components = grey ? 1 : 3;
-    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 60, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(19 * 3);
-    while (c.next_scanline < c.image_height) {
-        for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i * 13 + c.next_scanline * 29);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> v(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return v;
+    return qeltest::writeJpeg(19, 13, grey ? 1 : 3, progressive, 60,
+                              [](int x, int y, int c) { return (x * 3 + c) * 13 + y * 29; });
 }
 
 void check(bool ok) {
