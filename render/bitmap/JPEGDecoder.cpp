@@ -169,8 +169,8 @@ bool JPEGDecoder::readInfo() {
     return true;
 }
 
-bool JPEGDecoder::decode(JpegPixels& out, int reduction) {
-    out = JpegPixels();
+bool JPEGDecoder::decode(ImagePixels& out, int reduction) {
+    out = ImagePixels();
     State& s = *s_;
     if (!readInfo()) return false;
     jpeg_decompress_struct& c = s.cinfo;

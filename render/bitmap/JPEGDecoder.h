@@ -9,12 +9,9 @@
 #include <memory>
 #include <vector>
 
-namespace coreplayer {
+#include "render/bitmap/ImagePixels.h"
 
-struct JpegPixels {
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> argb; // width * height words, rows top down
-};
+namespace coreplayer {
 
 class JPEGDecoder {
 public:
@@ -39,7 +36,7 @@ public:
     int32_t height() const { return height_; }
     // Decodes the image at 1/reduction size (1, 2, 4 or 8; rounded up).
     // out is left empty on failure.
-    bool decode(JpegPixels& out, int reduction = 1);
+    bool decode(ImagePixels& out, int reduction = 1);
     void close();
 
     // The last failure: kTooLarge, kOutOfMemory or a negative libjpeg code.

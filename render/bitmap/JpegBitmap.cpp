@@ -55,7 +55,7 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
                                                     : failure("corrupt JPEG data", code);
         return nullptr;
     }
-    JpegPixels& image = out->image_;
+    ImagePixels& image = out->image_;
     if (alpha && alphaLength > 0) {
         // One alpha byte per pixel; a plane that ends early leaves the rest
         // opaque. Colours are premultiplied as the samplers expect.

@@ -36,7 +36,7 @@ public:
 
 private:
     SamplerBitmap bitmap_;
-    JpegPixels image_;
+    ImagePixels image_;
     bool alpha_ = false;
 };
 

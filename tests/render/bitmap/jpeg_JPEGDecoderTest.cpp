@@ -15,6 +15,7 @@
 
 #include "render/bitmap/JPEGDecoder.h"
 #include "render/bitmap/JpegBitmap.h"
+#include "tests/render/bitmap/PilReference.h"
 #include "tests/support/SwfWriter.h"
 #include "tools/swfrender/MovieBitmaps.h"
 #include "tools/swfrender/ShapeRender.h"
@@ -57,35 +58,15 @@ for n in (2, 4, 8):
     open('%s/reduced%d.raw' % (d, n), 'wb').write(('%d %d\n' % r.size).encode() + r.tobytes())
 )PY";
 
-Bytes readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-// Debian's interpreter, where the python3-pil package installs PIL.
-constexpr const char* kPython = "/usr/bin/python3";
+using qeltest::readFile;
 
 // The files PIL wrote, made once for the whole run; empty with a reason in
 // pilProblem when they could not be made.
 std::string pilProblem;
 const std::string& pilDir() {
     static std::string dir = [] {
-        if (std::system((std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1").c_str()) != 0) {
-            pilProblem = std::string("these tests compare against PIL, which ") + kPython +
-                         " cannot import: install the Debian package python3-pil (scripts/install-deps does)";
-            return std::string();
-        }
-        char tmpl[] = "/tmp/qel-jpeg-XXXXXX";
-        if (!mkdtemp(tmpl)) {
-            pilProblem = "cannot make a temporary folder";
-            return std::string();
-        }
-        std::string d = tmpl;
-        std::ofstream(d + "/make.py") << kScript;
-        if (std::system((std::string(kPython) + " " + d + "/make.py " + d).c_str()) != 0) {
-            pilProblem = "the PIL script that writes the test images failed";
-            return std::string();
-        }
+        std::string d = qeltest::pilScratch(pilProblem);
+        if (d.empty() || !qeltest::runPil(d, kScript, pilProblem)) return std::string();
         return d;
     }();
     return dir;
@@ -96,7 +77,7 @@ const std::string& pilDir() {
 Bytes pilFile(const std::string& name) { return readFile(pilDir() + "/" + name); }
 
 // Largest channel difference between our pixels and PIL's RGB bytes.
-int maxDifference(const JpegPixels& ours, const Bytes& rgb) {
+int maxDifference(const ImagePixels& ours, const Bytes& rgb) {
     int worst = 0;
     for (size_t i = 0; i < ours.argb.size() && 3 * i + 2 < rgb.size(); ++i)
         for (int c = 0; c < 3; ++c) {
@@ -106,7 +87,7 @@ int maxDifference(const JpegPixels& ours, const Bytes& rgb) {
     return worst;
 }
 
-bool decodeBytes(const Bytes& jpeg, JpegPixels& out, int reduction = 1, bool plain = false, int* error = nullptr) {
+bool decodeBytes(const Bytes& jpeg, ImagePixels& out, int reduction = 1, bool plain = false, int* error = nullptr) {
     JPEGDecoder d;
     d.usePlainPath(plain);
     bool ok = d.open(jpeg.data(), jpeg.size()) && d.decode(out, reduction);
@@ -121,7 +102,7 @@ TEST(JPEGDecoder, DecodesAsPilDoes) {
     for (const char* name : {"baseline444", "baseline420", "progressive", "grey"}) {
         SCOPED_TRACE(name);
         Bytes jpeg = pilFile(std::string(name) + ".jpg"), rgb = pilFile(std::string(name) + ".raw");
-        JpegPixels fast, plain;
+        ImagePixels fast, plain;
         ASSERT_TRUE(decodeBytes(jpeg, fast));
         ASSERT_TRUE(decodeBytes(jpeg, plain, 1, true));
         EXPECT_EQ(fast.width, 37);
@@ -136,7 +117,7 @@ TEST(JPEGDecoder, DecodesAsPilDoes) {
 TEST(JPEGDecoder, CmykInvertedSamplesBecomeRgb) {
     REQUIRE_PIL();
     Bytes jpeg = pilFile("cmyk.jpg"), cmyk = pilFile("cmyk.raw");
-    JpegPixels out;
+    ImagePixels out;
     ASSERT_TRUE(decodeBytes(jpeg, out));
     ASSERT_EQ(cmyk.size(), out.argb.size() * 4);
     // PIL reports ink amounts; the file (and libjpeg) hold them inverted.
@@ -161,7 +142,7 @@ TEST(JPEGDecoder, ReducedSizesMatchPilDraft) {
         size_t nl = std::string(raw.begin(), raw.end()).find('\n');
         int w = 0, h = 0;
         ASSERT_EQ(std::sscanf(reinterpret_cast<const char*>(raw.data()), "%d %d", &w, &h), 2);
-        JpegPixels out;
+        ImagePixels out;
         ASSERT_TRUE(decodeBytes(jpeg, out, n));
         EXPECT_EQ(out.width, (100 + n - 1) / n); // 1/8 of 100 is 13
         EXPECT_EQ(out.width, w);
@@ -175,7 +156,7 @@ TEST(JPEGDecoder, TruncatedStreamEndsWithSuppliedMarker) {
     for (const char* name : {"baseline444", "progressive"}) {
         SCOPED_TRACE(name);
         Bytes jpeg = pilFile(std::string(name) + ".jpg"), rgb = pilFile(std::string(name) + ".raw");
-        JpegPixels full, cut;
+        ImagePixels full, cut;
         ASSERT_TRUE(decodeBytes(jpeg, full));
         Bytes half(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 3 / 4));
         ASSERT_TRUE(decodeBytes(half, cut));
@@ -222,7 +203,7 @@ TEST(JPEGDecoder, BadAndLyingStreamsFailWithTheirCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        JpegPixels out;
+        ImagePixels out;
         int error = 0;
         bool ok = decodeBytes(c.data, out, 1, false, &error);
         EXPECT_EQ(ok, c.ok);
@@ -248,7 +229,7 @@ TEST(JPEGDecoder, EndOfImageSkipsFollowingAppSegments) {
     const uint8_t tail[] = {0xFF, 0xE2, 0x00, 0x40, 'x'}; // its length runs past the data: stays
     data.insert(data.end(), tail, tail + sizeof tail);
     JPEGDecoder d;
-    JpegPixels out;
+    ImagePixels out;
     ASSERT_TRUE(d.open(data.data(), data.size()));
     ASSERT_TRUE(d.decode(out));
     EXPECT_EQ(d.position(), jpeg.size() + sizeof app);
