@@ -1,50 +1,10 @@
 #include "render/bitmap/LosslessBitmap.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
+#include "render/bitmap/Inflater.h"
+
 namespace coreplayer {
-
-namespace {
-
-// Inflates exactly out.size() bytes when the stream holds them; a stream
-// that ends early leaves the rest as it is. False on corrupt data.
-class Inflater {
-public:
-    Inflater(const uint8_t* data, size_t length) {
-        z_.next_in = const_cast<Bytef*>(data);
-        z_.avail_in = static_cast<uInt>(length);
-        ok_ = inflateInit(&z_) == Z_OK;
-    }
-    ~Inflater() {
-        if (ok_) inflateEnd(&z_);
-    }
-    bool read(uint8_t* out, size_t n) {
-        if (!ok_) return false;
-        while (n > 0 && !ended_) {
-            uInt chunk = static_cast<uInt>(n > (1u << 30) ? (1u << 30) : n);
-            z_.next_out = out;
-            z_.avail_out = chunk;
-            int rc = inflate(&z_, Z_NO_FLUSH);
-            size_t got = chunk - z_.avail_out;
-            out += got;
-            n -= got;
-            if (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && z_.avail_in == 0))
-                ended_ = true; // data ran out: the rest stays as it is
-            else if (rc != Z_OK)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    z_stream z_{};
-    bool ok_ = false;
-    bool ended_ = false;
-};
-
-} // namespace
 
 std::unique_ptr<LosslessBitmap> LosslessBitmap::decode(int tagCode, const uint8_t* body, size_t length,
                                                        std::string& error) {
@@ -77,7 +37,7 @@ std::unique_ptr<LosslessBitmap> LosslessBitmap::decode(int tagCode, const uint8_
         error = "lossless bitmap too large";
         return nullptr;
     }
-    Inflater z(body + at, length - at);
+    BitmapInflater z(body + at, length - at);
     if (mapped) {
         int entries = body[5] + 1;
         size_t entryBytes = tagCode == 36 ? 4 : 3;

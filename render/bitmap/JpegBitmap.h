@@ -1,0 +1,43 @@
+#pragma once
+// Bitmap characters of the JPEG bitmap tags, decoded into the premultiplied
+// ARGB pixels bitmap fills sample: DefineBits (6, its tables in the movie's
+// JPEGTables tag 8), DefineBitsJPEG2 (21, tables and image in one stream),
+// DefineBitsJPEG3 (35) and DefineBitsJPEG4 (90), which add a zlib-compressed
+// alpha plane of one byte per pixel.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/bitmap/JPEGDecoder.h"
+#include "render/raster/BitmapSampler.h"
+#include "render/raster/RColor.h"
+
+namespace coreplayer {
+
+class JpegBitmap : public RFillBitmap {
+public:
+    static constexpr int kDefineBits = 6, kJpegTables = 8, kDefineBitsJpeg2 = 21, kDefineBitsJpeg3 = 35,
+                         kDefineBitsJpeg4 = 90;
+
+    // body: the tag body after the character id; tables: the body of the
+    // movie's JPEGTables tag (used by DefineBits only; may be empty). Null
+    // with a message when the data is not a decodable JPEG or too large.
+    static std::unique_ptr<JpegBitmap> decode(int tagCode, const uint8_t* body, size_t length, const uint8_t* tables,
+                                              size_t tablesLength, std::string& error,
+                                              size_t maxPixelBytes = size_t(256) << 20);
+
+    bool hasAlpha() const override { return alpha_; }
+    bool canSupplyPixels() const override { return bitmap_.pixels != nullptr; }
+    const SamplerBitmap* lockPixels() override { return bitmap_.pixels ? &bitmap_ : nullptr; }
+    const SamplerBitmap& pixels() const { return bitmap_; }
+    uint32_t pixel(int x, int y) const { return image_.argb[size_t(y) * size_t(image_.width) + size_t(x)]; }
+
+private:
+    SamplerBitmap bitmap_;
+    ImagePixels image_;
+    bool alpha_ = false;
+};
+
+} // namespace coreplayer

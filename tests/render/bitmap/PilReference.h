@@ -1,0 +1,48 @@
+#pragma once
+// PIL (Debian's python3-pil) as the independent decoder image codec tests
+// compare against: runs a python script with a scratch folder.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace qeltest {
+
+// Debian's interpreter, where the python3-pil package installs PIL.
+constexpr const char* kPython = "/usr/bin/python3";
+
+inline std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+// A new scratch folder, or empty with the reason in problem when PIL is
+// missing.
+inline std::string pilScratch(std::string& problem) {
+    if (std::system((std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1").c_str()) != 0) {
+        problem = std::string("these tests compare against PIL, which ") + kPython +
+                  " cannot import: install the Debian package python3-pil (scripts/install-deps does)";
+        return {};
+    }
+    char tmpl[] = "/tmp/qel-pil-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        problem = "cannot make a temporary folder";
+        return {};
+    }
+    return tmpl;
+}
+
+// Runs script with the folder as its argument; false with a reason.
+inline bool runPil(const std::string& dir, const char* script, std::string& problem) {
+    std::ofstream(dir + "/script.py") << script;
+    if (std::system((std::string(kPython) + " " + dir + "/script.py " + dir).c_str()) != 0) {
+        problem = "the PIL script of these tests failed";
+        return false;
+    }
+    return true;
+}
+
+} // namespace qeltest

@@ -1,0 +1,389 @@
+// JPEG decoding checked against an independent decoder (python3 with PIL) on
+// files PIL writes: baseline with and without chroma subsampling,
+// progressive, greyscale and CMYK, reduced sizes, truncated and lying
+// streams; then the JPEG bitmap tags of a movie, and swfrender drawing a
+// shape filled with one.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "render/bitmap/JPEGDecoder.h"
+#include "render/bitmap/JpegBitmap.h"
+#include "tests/render/bitmap/PilReference.h"
+#include "tests/support/SwfWriter.h"
+#include "tools/swfrender/MovieBitmaps.h"
+#include "tools/swfrender/ShapeRender.h"
+
+using namespace coreplayer;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Writes NAME.jpg and NAME.raw (PIL's own decode: RGB, or CMYK for the CMYK
+// file, as PIL reports it) for each case, and reduced.raw: PIL's 1/8 draft
+// of big.jpg.
+const char* kScript = R"PY(
+import sys
+from PIL import Image
+d = sys.argv[1]
+def gradient(w, h):
+    im = Image.new('RGB', (w, h))
+    im.putdata([((x * 255) // w, (y * 255) // h, ((x * y) * 7 + (x ^ y) * 40) % 256) for y in range(h) for x in range(w)])
+    return im
+im = gradient(37, 29)
+cases = {
+    'baseline444': (im, dict(quality=90, subsampling=0)),
+    'baseline420': (im, dict(quality=75, subsampling=2)),
+    'progressive': (im, dict(quality=85, progressive=True)),
+    'grey': (im.convert('L'), dict(quality=90)),
+    'cmyk': (im.convert('CMYK'), dict(quality=95)),
+    'big': (gradient(100, 100), dict(quality=90)),
+}
+for name, (image, opts) in cases.items():
+    image.save('%s/%s.jpg' % (d, name), 'JPEG', **opts)
+    back = Image.open('%s/%s.jpg' % (d, name))
+    back = back if back.mode == 'CMYK' else back.convert('RGB')
+    open('%s/%s.raw' % (d, name), 'wb').write(back.tobytes())
+for n in (2, 4, 8):
+    r = Image.open('%s/big.jpg' % d)
+    r.draft('RGB', (100 // n, 100 // n))
+    r = r.convert('RGB')
+    open('%s/reduced%d.raw' % (d, n), 'wb').write(('%d %d\n' % r.size).encode() + r.tobytes())
+)PY";
+
+using qeltest::readFile;
+
+// The files PIL wrote, made once for the whole run; empty with a reason in
+// pilProblem when they could not be made.
+std::string pilProblem;
+const std::string& pilDir() {
+    static std::string dir = [] {
+        std::string d = qeltest::pilScratch(pilProblem);
+        if (d.empty() || !qeltest::runPil(d, kScript, pilProblem)) return std::string();
+        return d;
+    }();
+    return dir;
+}
+
+#define REQUIRE_PIL() ASSERT_FALSE(pilDir().empty()) << pilProblem
+
+Bytes pilFile(const std::string& name) { return readFile(pilDir() + "/" + name); }
+
+// Largest channel difference between our pixels and PIL's RGB bytes.
+int maxDifference(const ImagePixels& ours, const Bytes& rgb) {
+    int worst = 0;
+    for (size_t i = 0; i < ours.argb.size() && 3 * i + 2 < rgb.size(); ++i)
+        for (int c = 0; c < 3; ++c) {
+            int mine = int(ours.argb[i] >> (16 - 8 * c) & 0xFF);
+            worst = std::max(worst, std::abs(mine - int(rgb[3 * i + c])));
+        }
+    return worst;
+}
+
+bool decodeBytes(const Bytes& jpeg, ImagePixels& out, int reduction = 1, bool plain = false, int* error = nullptr) {
+    JPEGDecoder d;
+    d.usePlainPath(plain);
+    bool ok = d.open(jpeg.data(), jpeg.size()) && d.decode(out, reduction);
+    if (error) *error = d.error();
+    return ok;
+}
+
+} // namespace
+
+TEST(JPEGDecoder, DecodesAsPilDoes) {
+    REQUIRE_PIL();
+    for (const char* name : {"baseline444", "baseline420", "progressive", "grey"}) {
+        SCOPED_TRACE(name);
+        Bytes jpeg = pilFile(std::string(name) + ".jpg"), rgb = pilFile(std::string(name) + ".raw");
+        ImagePixels fast, plain;
+        ASSERT_TRUE(decodeBytes(jpeg, fast));
+        ASSERT_TRUE(decodeBytes(jpeg, plain, 1, true));
+        EXPECT_EQ(fast.width, 37);
+        EXPECT_EQ(fast.height, 29);
+        ASSERT_EQ(rgb.size(), size_t(37 * 29 * 3));
+        EXPECT_LE(maxDifference(fast, rgb), 1);
+        EXPECT_EQ(fast.argb, plain.argb); // the packed fast path and the plain rows agree
+        for (uint32_t p : fast.argb) ASSERT_EQ(p >> 24, 0xFFu);
+    }
+}
+
+TEST(JPEGDecoder, CmykInvertedSamplesBecomeRgb) {
+    REQUIRE_PIL();
+    Bytes jpeg = pilFile("cmyk.jpg"), cmyk = pilFile("cmyk.raw");
+    ImagePixels out;
+    ASSERT_TRUE(decodeBytes(jpeg, out));
+    ASSERT_EQ(cmyk.size(), out.argb.size() * 4);
+    // PIL reports ink amounts; the file (and libjpeg) hold them inverted.
+    int worst = 0;
+    for (size_t i = 0; i < out.argb.size(); ++i) {
+        uint32_t K = 255 - cmyk[4 * i + 3];
+        for (int c = 0; c < 3; ++c) {
+            uint32_t v = 255 - cmyk[4 * i + c];
+            int expected = int((v * K + v * K / 256 + 1) >> 8 & 0xFF);
+            worst = std::max(worst, std::abs(int(out.argb[i] >> (16 - 8 * c) & 0xFF) - expected));
+        }
+    }
+    EXPECT_LE(worst, 1);
+}
+
+TEST(JPEGDecoder, ReducedSizesMatchPilDraft) {
+    REQUIRE_PIL();
+    Bytes jpeg = pilFile("big.jpg");
+    for (int n : {2, 4, 8}) {
+        SCOPED_TRACE(n);
+        Bytes raw = pilFile("reduced" + std::to_string(n) + ".raw");
+        size_t nl = std::string(raw.begin(), raw.end()).find('\n');
+        int w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(reinterpret_cast<const char*>(raw.data()), "%d %d", &w, &h), 2);
+        ImagePixels out;
+        ASSERT_TRUE(decodeBytes(jpeg, out, n));
+        EXPECT_EQ(out.width, (100 + n - 1) / n); // 1/8 of 100 is 13
+        EXPECT_EQ(out.width, w);
+        EXPECT_EQ(out.height, h);
+        EXPECT_LE(maxDifference(out, Bytes(raw.begin() + long(nl) + 1, raw.end())), 1);
+    }
+}
+
+TEST(JPEGDecoder, TruncatedStreamEndsWithSuppliedMarker) {
+    REQUIRE_PIL();
+    for (const char* name : {"baseline444", "progressive"}) {
+        SCOPED_TRACE(name);
+        Bytes jpeg = pilFile(std::string(name) + ".jpg"), rgb = pilFile(std::string(name) + ".raw");
+        ImagePixels full, cut;
+        ASSERT_TRUE(decodeBytes(jpeg, full));
+        Bytes half(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 3 / 4));
+        ASSERT_TRUE(decodeBytes(half, cut));
+        EXPECT_EQ(cut.width, 37);
+        EXPECT_EQ(cut.height, 29);
+        ASSERT_EQ(cut.argb.size(), full.argb.size());
+    }
+}
+
+// Offset of the SOF0/SOF2 height field of a JPEG file.
+size_t frameSizeAt(const Bytes& j) {
+    for (size_t i = 2; i + 9 < j.size();) {
+        if (j[i] != 0xFF) return 0;
+        uint8_t m = j[i + 1];
+        if (m == 0xC0 || m == 0xC2) return i + 5;
+        i += 2 + (size_t(j[i + 2]) << 8 | j[i + 3]);
+    }
+    return 0;
+}
+
+TEST(JPEGDecoder, BadAndLyingStreamsFailWithTheirCodes) {
+    REQUIRE_PIL();
+    Bytes good = pilFile("baseline420.jpg");
+    size_t at = frameSizeAt(good);
+    ASSERT_NE(at, 0u);
+    auto sized = [&](int w, int h) {
+        Bytes b = good;
+        b[at] = uint8_t(h >> 8), b[at + 1] = uint8_t(h), b[at + 2] = uint8_t(w >> 8), b[at + 3] = uint8_t(w);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes data;
+        bool ok;
+        int code; // expected error when not ok; < 0: any libjpeg code
+    } cases[] = {
+        {"empty", {}, false, -1},
+        {"not a JPEG", {'P', 'N', 'G', 0, 1, 2, 3, 4}, false, -1},
+        {"start marker only", {0xFF, 0xD8}, false, -1},
+        {"tables only, no image", {0xFF, 0xD8, 0xFF, 0xD9}, false, -1},
+        {"65501 wide", sized(65501, 8), false, JPEGDecoder::kTooLarge},
+        {"65500 wide", sized(65500, 8), true, 0},
+        {"60000 square, few bytes", sized(60000, 60000), false, JPEGDecoder::kOutOfMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImagePixels out;
+        int error = 0;
+        bool ok = decodeBytes(c.data, out, 1, false, &error);
+        EXPECT_EQ(ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(out.width, 65500);
+            EXPECT_EQ(out.height, 8);
+        } else {
+            EXPECT_TRUE(out.argb.empty());
+            if (c.code < 0)
+                EXPECT_LT(error, 0);
+            else
+                EXPECT_EQ(error, c.code);
+        }
+    }
+}
+
+TEST(JPEGDecoder, EndOfImageSkipsFollowingAppSegments) {
+    REQUIRE_PIL();
+    Bytes jpeg = pilFile("grey.jpg");
+    Bytes data = jpeg;
+    const uint8_t app[] = {0xFF, 0xE1, 0x00, 0x05, 'a', 'b', 'c', 0xFF, 0xEE, 0x00, 0x02};
+    data.insert(data.end(), app, app + sizeof app);
+    const uint8_t tail[] = {0xFF, 0xE2, 0x00, 0x40, 'x'}; // its length runs past the data: stays
+    data.insert(data.end(), tail, tail + sizeof tail);
+    JPEGDecoder d;
+    ImagePixels out;
+    ASSERT_TRUE(d.open(data.data(), data.size()));
+    ASSERT_TRUE(d.decode(out));
+    EXPECT_EQ(d.position(), jpeg.size() + sizeof app);
+}
+
+// ---- The bitmap tags ----
+
+namespace {
+
+// Splits a JPEG file into a tables-only stream (its DQT and DHT segments)
+// and the image without them, as DefineBits and JPEGTables hold them.
+void splitTables(const Bytes& j, Bytes& tables, Bytes& image) {
+    tables = {0xFF, 0xD8};
+    image = {0xFF, 0xD8};
+    size_t i = 2;
+    while (i + 4 <= j.size() && j[i] == 0xFF && j[i + 1] != 0xDA) {
+        size_t n = 2 + (size_t(j[i + 2]) << 8 | j[i + 3]);
+        Bytes& to = (j[i + 1] == 0xDB || j[i + 1] == 0xC4) ? tables : image;
+        to.insert(to.end(), j.begin() + long(i), j.begin() + long(i + n));
+        i += n;
+    }
+    image.insert(image.end(), j.begin() + long(i), j.end());
+    tables.insert(tables.end(), {0xFF, 0xD9});
+}
+
+Bytes deflated(const Bytes& raw) {
+    uLongf n = compressBound(uLong(raw.size()));
+    Bytes z(n);
+    compress(z.data(), &n, raw.data(), uLong(raw.size()));
+    z.resize(n);
+    return z;
+}
+
+// Tag body after the id of DefineBitsJPEG3 (deblock < 0) or JPEG4.
+Bytes withAlpha(const Bytes& jpeg, const Bytes& alpha, int deblock) {
+    uint32_t n = uint32_t(jpeg.size());
+    Bytes b = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    if (deblock >= 0) b.insert(b.end(), {uint8_t(deblock), uint8_t(deblock >> 8)});
+    b.insert(b.end(), jpeg.begin(), jpeg.end());
+    Bytes z = deflated(alpha);
+    b.insert(b.end(), z.begin(), z.end());
+    return b;
+}
+
+Bytes withId(uint16_t id, const Bytes& body) {
+    Bytes b = {uint8_t(id), uint8_t(id >> 8)};
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+} // namespace
+
+TEST(JpegBitmap, EveryJpegTagOfAMovieDecodes) {
+    REQUIRE_PIL();
+    Bytes jpeg = pilFile("baseline444.jpg"), rgb = pilFile("baseline444.raw");
+    Bytes tables, image;
+    splitTables(jpeg, tables, image);
+    Bytes alpha(37 * 29);
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(i * 7);
+    Bytes prefixed = {0xFF, 0xD9, 0xFF, 0xD8};
+    prefixed.insert(prefixed.end(), jpeg.begin() + 2, jpeg.end());
+
+    qeltest::SwfMovie m(10);
+    m.tag(JpegBitmap::kJpegTables, tables);
+    m.tag(JpegBitmap::kDefineBits, withId(1, image));
+    m.tag(JpegBitmap::kDefineBitsJpeg2, withId(2, jpeg));
+    m.tag(JpegBitmap::kDefineBitsJpeg2, withId(3, prefixed));
+    m.tag(JpegBitmap::kDefineBitsJpeg3, withId(4, withAlpha(jpeg, alpha, -1)));
+    m.tag(JpegBitmap::kDefineBitsJpeg4, withId(5, withAlpha(jpeg, alpha, 256)));
+    m.tag(JpegBitmap::kDefineBitsJpeg3, withId(6, withAlpha(jpeg, Bytes(10, 0), -1))); // short plane
+    m.showFrame();
+    Bytes swf = m.build();
+    swfrender::MovieBitmaps bitmaps(swf);
+
+    for (uint16_t id = 1; id <= 6; ++id) {
+        SCOPED_TRACE(id);
+        auto* b = dynamic_cast<JpegBitmap*>(bitmaps.find(id));
+        ASSERT_NE(b, nullptr);
+        const SamplerBitmap& s = b->pixels();
+        ASSERT_EQ(s.width, 37);
+        ASSERT_EQ(s.height, 29);
+        EXPECT_EQ(s.format, SamplerBitmap::kArgb);
+        EXPECT_EQ(b->hasAlpha(), id >= 4);
+        int worst = 0;
+        for (int i = 0; i < 37 * 29; ++i) {
+            uint32_t p = b->pixel(i % 37, i / 37);
+            uint32_t a = id == 4 || id == 5 ? alpha[size_t(i)] : id == 6 && i >= 10 ? 255 : id == 6 ? 0 : 255;
+            ASSERT_EQ(p >> 24, a) << i;
+            for (int c = 0; c < 3; ++c) {
+                int expected = int((rgb[size_t(3 * i + c)] * a + 127) / 255);
+                worst = std::max(worst, std::abs(int(p >> (16 - 8 * c) & 0xFF) - expected));
+            }
+        }
+        EXPECT_LE(worst, 1);
+    }
+    EXPECT_TRUE(bitmaps.warnings.empty());
+}
+
+TEST(JpegBitmap, MalformedTagsFailWithAMessage) {
+    REQUIRE_PIL();
+    Bytes jpeg = pilFile("grey.jpg");
+    Bytes lying = withAlpha(jpeg, {1, 2, 3}, -1);
+    lying[3] = 0x7F; // alpha offset far past the tag
+    struct Case {
+        int tag;
+        Bytes body;
+    } cases[] = {
+        {JpegBitmap::kDefineBitsJpeg3, {1, 0}},
+        {JpegBitmap::kDefineBitsJpeg3, lying},
+        {JpegBitmap::kDefineBitsJpeg4, {0, 0, 0, 0, 0}},
+        {JpegBitmap::kDefineBitsJpeg2, {0x89, 'P', 'N', 'G'}},
+        {JpegBitmap::kDefineBits, Bytes(jpeg.begin(), jpeg.begin() + 20)},
+        {20, jpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        std::string error;
+        EXPECT_EQ(JpegBitmap::decode(c.tag, c.body.data(), c.body.size(), nullptr, 0, error), nullptr);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(JpegBitmap, SwfrenderDrawsAJpegFill) {
+    REQUIRE_PIL();
+    Bytes jpeg = pilFile("baseline444.jpg");
+    std::string error;
+    auto decoded = JpegBitmap::decode(JpegBitmap::kDefineBitsJpeg2, jpeg.data(), jpeg.size(), nullptr, 0, error);
+    ASSERT_NE(decoded, nullptr) << error;
+
+    // A 148 x 116 pixel rectangle at the origin filled with bitmap 3, each
+    // texel 4 pixels square, not smoothed.
+    qeltest::ShapeWriter shape(3);
+    int fill = shape.addFill(qeltest::FillStyle::bitmap(3, qeltest::Matrix::scale(80 << 16, 80 << 16, 0, 0), 0x43));
+    shape.startRecords();
+    shape.styleChange().moveTo(0, 0).fill1(fill).end();
+    shape.lineTo(37 * 80, 0).lineTo(0, 29 * 80).lineTo(-37 * 80, 0).lineTo(0, -29 * 80).endShape();
+    qeltest::SwfMovie m(10);
+    m.tag(JpegBitmap::kDefineBitsJpeg2, withId(3, jpeg));
+    const int32_t bounds[4] = {0, 37 * 80, 0, 29 * 80};
+    m.tag(qeltest::tags::kDefineShape3, qeltest::defineShapeBody(7, bounds, shape));
+    m.showFrame();
+    Bytes swf = m.build();
+    swfrender::MovieBitmaps bitmaps(swf);
+    swfrender::RenderedShape out;
+    ASSERT_TRUE(swfrender::renderShape(swf, 7, 1.0, 4, 0xFFFFFF, out, error,
+                                       [&](uint16_t id) { return bitmaps.find(id); }))
+        << error;
+    EXPECT_TRUE(bitmaps.warnings.empty());
+    ASSERT_GE(out.width, 37 * 4);
+    ASSERT_GE(out.height, 29 * 4);
+    int differing = 0;
+    for (int ty = 0; ty < 29; ++ty)
+        for (int tx = 0; tx < 37; ++tx)
+            differing += (out.pixels[size_t(ty * 4 + 2) * size_t(out.width) + size_t(tx * 4 + 2)] & 0xFFFFFF) !=
+                         (decoded->pixel(tx, ty) & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+}
