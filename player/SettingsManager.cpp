@@ -1,0 +1,7 @@
+#include "player/SettingsManager.h"
+
+namespace coreplayer {
+
+SettingsManager::SettingsManager(std::string directory) : directory_(std::move(directory)) {}
+
+} // namespace coreplayer
