@@ -27,7 +27,7 @@ struct ButtonTracker {
 
     bool tracks(const SObject* parentNode, const CharacterDef* def, int32_t d, uint16_t r) const
     {
-        return object && parent == parentNode && character == def && depth == static_cast<int16_t>(d) && ratio == r;
+        return parent && parent == parentNode && character == def && depth == static_cast<int16_t>(d) && ratio == r;
     }
     void track(SObject* o);
     void clear();
