@@ -84,6 +84,8 @@ public:
     bool rewinding = false;
     bool rewindTextPending = false;
     int32_t backgroundPriority = 0;
+    // Stage scale of the layout (1.0 unless the stage is scaled for the device).
+    float stageScaleFactor = 1.0f;
 
 private:
     struct RewindFrame {

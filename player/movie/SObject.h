@@ -23,6 +23,7 @@ struct REdge;
 struct RColor;
 struct GraphicsCommands;
 struct Scale9Mapping;
+struct DrawTransformState;
 
 // The float matrix and flag word of a cacheAsBitmapMatrix (bit 0 of flags:
 // do not register with the display list).
@@ -233,6 +234,27 @@ public:
     // Exchanges the objects at depth a of A and depth b of B (or moves the
     // one at a to b); returns B.
     static SObject* exchangeDepths(SObject* A, int32_t a, SObject* B, int32_t b);
+
+    // ---- transforms and bounds ---------------------------------------------
+    // The anti-aliasing factor of the object's list (2 on none).
+    int32_t antialiasFactor() const;
+    bool useFloatMatrices() const;
+    // Identity, then the ancestors' chain to device space; false without a
+    // parent or when the chain is broken.
+    bool getParentTransform(DrawTransformState& out, bool stageScale) const;
+    // Builds this object's local-to-device transform into t (whose matrix
+    // enters as the part below this object).
+    bool appendAncestorTransform(DrawTransformState& t, bool stageScale) const;
+    // Local twips to device twips (device units times 20 over the factor).
+    void getConcatenatedMatrix(MATRIX& out, bool toStage, bool stageScale = false) const;
+    void getConcatenatedColorTransform(ColorTransform& out) const;
+    // Bounds of the object and its subtree under parentMatrix (identity: the
+    // object's own space).
+    void getTreeBounds(const MATRIX& parentMatrix, SRECT& out, bool identity, bool strokeOff, bool parentSpace) const;
+    // Parent space (toRoot false) or device space (toRoot true).
+    void getTransformedBounds(SRECT& out, bool toRoot, bool strokeOff) const;
+    // Bounds in whole device pixels.
+    void getPixelBounds(SRECT& out, bool stageScale = false) const;
 
 private:
     SObjectAuxiliaryData& writableAux();
