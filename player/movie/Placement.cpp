@@ -1,8 +1,8 @@
 #include "player/movie/Placement.h"
 
-#include <cstring>
 #include <string>
 
+#include "player/movie/DisplayGeometry.h"
 #include "player/movie/DisplayHost.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/PlaceRecord.h"
@@ -387,9 +387,7 @@ bool Placement::addChildAt(SObject* p, SObject* newParent, int32_t index)
 
 bool Placement::transformsEqual(const SObject* a, const SObject* b)
 {
-    if (std::memcmp(&a->matrix, &b->matrix, sizeof(MATRIX)) != 0)
-        return false;
-    return sameColorTransform(a->aux().colorTransform, b->aux().colorTransform);
+    return coreplayer::transformsEqual(a->matrix, b->matrix, a->aux().colorTransform, b->aux().colorTransform);
 }
 
 } // namespace coreplayer
