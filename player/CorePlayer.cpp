@@ -7,6 +7,7 @@
 #include "player/SwfHeaderMovie.h"
 #include "player/URLRequestQueue.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,7 @@ void CorePlayer::construct() {
         heap->addStatusListener(this);
         heapListener_ = true;
     }
-    settings_ = std::make_unique<SettingsManager>(config_.dataDirectory);
+    settings_ = std::make_unique<SettingsManager>(this);
     frameHoldLimit_ = 256;
     shutDown_ = false;
     contentInvalid_ = false;
@@ -134,6 +135,8 @@ static bool filePathFromUrl(const std::string& url, std::string& path) {
     return !path.empty();
 }
 
+// The canonical URL of a local path: absolute, with bytes outside the
+// unreserved set and '/' percent-encoded.
 static std::string absoluteFileUrl(const std::string& path) {
     std::string abs = path;
     if (abs.empty() || abs[0] != '/') {
@@ -141,7 +144,18 @@ static std::string absoluteFileUrl(const std::string& path) {
         if (getcwd(buf, sizeof buf))
             abs = std::string(buf) + "/" + path;
     }
-    return "file://" + abs;
+    std::string url = "file://";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : abs) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += char(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
 }
 
 LoadResult CorePlayer::loadRootMovie(const std::string& pathOrUrl) {
@@ -153,7 +167,7 @@ LoadResult CorePlayer::loadRootMovie(const std::string& pathOrUrl) {
             result.error = "Cannot load movie: not a local file URL: " + pathOrUrl;
             return result;
         }
-        url = pathOrUrl;
+        url = absoluteFileUrl(path);
     } else if (pathOrUrl.find("://") != std::string::npos) {
         result.error = "Cannot load movie: only local files can be loaded as the root movie: " + pathOrUrl;
         return result;
@@ -213,6 +227,7 @@ LoadResult CorePlayer::loadRootMovieBytes(std::vector<uint8_t> bytes, const std:
             unloadRootContent();
         rootMovie_ = std::move(movie);
         rootUrl_ = url;
+        baseUrl_.resolve(url);
         contentInvalid_ = false;
         quitSent_ = false;
         playbackReady_ = true;
@@ -279,5 +294,18 @@ void CorePlayer::navigateToUrl(const std::string& url, const std::string& window
 void CorePlayer::wakeMainThread(bool) { wakeRequests_.fetch_add(1, std::memory_order_relaxed); }
 
 void CorePlayer::logLine(const std::string& line) { logLines_.push_back(line); }
+
+void CorePlayer::logPlayerStatus(int kind) {
+    if (kind != 1 && kind != 2)
+        return;
+    if (config_.dataDirectory.empty())
+        return;
+    std::string line = stats_->statusLine(*this, tickTime_);
+    std::string path = config_.dataDirectory + "/playerstats.txt";
+    if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
+        std::fputs(line.c_str(), f);
+        std::fclose(f);
+    }
+}
 
 } // namespace coreplayer

@@ -10,6 +10,7 @@
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"
 #include "player/RunningAverage.h"
+#include "player/UrlAccess.h"
 #include "player/movie/MovieHost.h"
 
 #include "gc/GC.h"
@@ -34,6 +35,7 @@ class PlayerMovie;
 class SettingsManager;
 class URLRequestQueue;
 struct FrameStatistics;
+struct URLRequest;
 
 // What the host hands a new player.
 struct PlayerSettings {
@@ -53,6 +55,12 @@ struct PlayerSettings {
     int adaptRateMax = 100;
     // Makes the root movie from its bytes; null: the header reader (SwfHeaderMovie).
     PlayerMovieFactory movieFactory = nullptr;
+    // "OverrideUserInvokedActions": every context counts as trusted.
+    bool overrideUserInvokedActions = false;
+    // The application's base path ("." : relative URLs resolve against the root movie).
+    std::string appBasePath = ".";
+    // Resolve every URL against the root movie even when a context is given.
+    bool resolveAgainstRootSwf = false;
     // "ScriptStuckTimeout" in seconds; 0 keeps the player's default.
     int scriptStuckTimeout = 0;
 };
@@ -145,6 +153,40 @@ public:
     void shutdown();
     bool isShutDown() const { return shutDown_; }
 
+    // ---- URLs, access and navigation -------------------------------------------------
+    // Resolves a URL text against the requester's URL, or the player's base
+    // when there is no requester (or every URL resolves against the root).
+    UrlResolution resolveUrl(const std::string& url, const UrlRequester* requester) const;
+    const UrlResolution& baseUrl() const { return baseUrl_; }
+    bool isTrustedContext(const UrlRequester* requester) const;
+    // 0 "all", 1 "internal", 2 "none".
+    int allowNetworking() const { return allowNetworking_; }
+    void setAllowNetworking(int mode) { allowNetworking_ = mode >= 0 && mode <= 2 ? mode : 2; }
+    // 0 unset, 1 "always", 2 "never", 3 "sameDomain".
+    int allowScriptAccess() const { return allowScriptAccess_; }
+    void setAllowScriptAccess(int mode) { allowScriptAccess_ = mode >= 0 && mode <= 3 ? mode : 2; }
+    const char* allowNetworkingName() const;
+    const char* allowScriptAccessName() const;
+    void setUserEvent(bool on) { userEvent_ = on; }
+    bool inUserEvent() const { return userEvent_; }
+    // Security and loading warnings meant for a connected debugger.
+    void reportDebuggerWarning(const std::string& url, const std::string& contextUrl, int id);
+    const std::vector<std::string>& debuggerWarnings() const { return warnings_; }
+    // Queues a request for the next frame phase; false when refused at queueing.
+    bool queueUrlRequest(std::unique_ptr<URLRequest> request);
+    // Where a request goes: dropped, a recorded browser navigation, or a load.
+    void routeUrlRequest(URLRequest& request);
+    bool canScriptHostPage(const UrlRequester* requester, bool forSelfWindow);
+    bool isNavigationSchemeAllowed(const std::string& url, const UrlRequester* requester, bool inUserEvent) const;
+    std::string uniqueWindowName(const std::string& windowName);
+    // The movie a target path or level names (only the root exists for now).
+    PlayerMovie* findTargetMovie(const std::string& target) const;
+    // The SWF version that governs script behaviour (the root movie's).
+    int contentSwfVersion() const;
+    // Loads asked of the player that the loader has not started (level and
+    // target loads wait for the movie loader's URL streams).
+    const std::vector<std::string>& pendingLoads() const { return pendingLoads_; }
+
     // ---- Services ------------------------------------------------------------------
     MessageQueue& messages() { return *messageQueue_; }
     URLRequestQueue& urlRequests() { return *urlRequests_; }
@@ -169,6 +211,12 @@ public:
     // otherwise). The host's player subclass forwards it to its run loop.
     virtual void wakeMainThread(bool frameTimerRunning);
     int wakeRequests() const { return wakeRequests_; }
+    // Kind 1 (and 2, the periodic one) writes the status line to
+    // "playerstats.txt" in the data folder.
+    virtual void logPlayerStatus(int kind);
+    const FrameStatistics& statistics() const { return *stats_; }
+    FrameStatistics& statistics() { return *stats_; }
+    int tickTime() const { return tickTime_; }
     // A log line of the player (ends in "\r\n").
     virtual void logLine(const std::string& line);
     const std::vector<std::string>& hostCommands() const { return hostCommands_; }
@@ -184,6 +232,7 @@ public:
     void memoryStatusChange(QzGC::MemoryStatus oldStatus, QzGC::MemoryStatus newStatus) override;
 
 protected:
+    bool purgePending() const { return purgeRequested_; }
     // Frame-cycle pieces (CorePlayerFrame.cpp).
     bool enterFrameWork();
     bool networkPump(int tickKind);
@@ -243,6 +292,12 @@ private:
 
     std::vector<std::string> hostCommands_, navigations_, logLines_;
     std::atomic<int> wakeRequests_{0};
+    std::vector<std::string> warnings_, pendingLoads_;
+    std::vector<std::pair<std::string, std::string>> windowNames_;
+    uint32_t windowNameSeed_ = 0x9E3779B9u;
+    UrlResolution baseUrl_;
+    int allowNetworking_ = 0, allowScriptAccess_ = 0;
+    bool userEvent_ = false, trustedCall_ = false;
 
     friend class MessageQueue;
     friend struct FrameStatistics;

@@ -36,8 +36,7 @@ void CorePlayer::tickBody(int tickKind, bool /*markEnter*/) {
     if (!renderSuppressed_)
         renderStep();
     if (due) {
-        if (config_.statistics)
-            stats_->update(*this);
+        stats_->updateQuality(*this, tickTime_, framesDue_);
         dispatchThrottleEvents();
     }
 }
@@ -161,6 +160,8 @@ void CorePlayer::renderStep() {
         renderTimeAvg_.add(int32_t(currentTimeMs() - renderStartTime_), kSampleLimit);
     }
     workTimeAvg_.add(int32_t(renderStartTime_ - tickTime_), kSampleLimit);
+    if (config_.statistics)
+        stats_->update(*this, tickTime_, renderStartTime_);
 }
 
 void CorePlayer::renderAll() {

@@ -92,7 +92,9 @@ bool MessageQueue::deliver(double budgetMs) {
             // The flag must be cleared even when the entry is refused or aborts.
             bool done = player->enter([&] { m->deliver(target); });
             if (!done) {
-                // An abort: the message being delivered is left alone.
+                // Refused or aborted: the loop stops. The message is freed
+                // all the same (nothing else owns it any more).
+                m->destroy();
                 lock_.lock();
                 delivering_ = false;
                 lock_.unlock();

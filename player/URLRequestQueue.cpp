@@ -4,14 +4,57 @@
 
 namespace coreplayer {
 
-void URLRequestQueue::add(URLRequest request) { queue_.push_back(std::move(request)); }
+URLRequestQueue::~URLRequestQueue() = default;
+
+bool URLRequestQueue::queue(std::unique_ptr<URLRequest> request) {
+    if (!request)
+        return false;
+    if (request->url.size() > kMaxUrlLength)
+        return false;
+    int version = player_->contentSwfVersion();
+    if (request->loader && (version > 7 || request->flags == 2048 || request->flags == 4096 || request->flags == 16384)) {
+        for (auto& q : queue_)
+            if (q->loader == request->loader) {
+                q = std::move(request);
+                return true;
+            }
+    }
+    // A target that names no loaded movie (no levels beyond the root yet).
+    if (request->hasTarget && !player_->findTargetMovie(request->target) &&
+        (version > 8 || request->flags == 64)) {
+        for (auto& q : queue_)
+            if (q->hasTarget && q->target == request->target) {
+                q = std::move(request);
+                return true;
+            }
+    }
+    queue_.push_back(std::move(request));
+    return true;
+}
+
+void URLRequestQueue::refuse(const URLRequest& r) {
+    if (r.onRefused)
+        r.onRefused(r);
+}
 
 void URLRequestQueue::process(bool discard) {
-    while (!queue_.empty()) {
-        URLRequest r = std::move(queue_.front());
-        queue_.pop_front();
-        if (!discard)
-            player_->navigateToUrl(r.url, r.window);
+    if (!discard && player_->contentInvalid())
+        discard = true;
+    std::vector<std::unique_ptr<URLRequest>> list;
+    list.swap(queue_);
+    for (auto& r : list) {
+        if (discard || r->url.empty())
+            continue;
+        // "asfunction:" links call into AVM1 content, which this player does not run.
+        if (startsWithNoCase(r->url, "asfunction:"))
+            continue;
+        int kind = (r->loader || r->hasTarget) ? ((r->flags & URLRequest::kContentKinds) ? 1 : 2)
+                                               : ((r->flags & URLRequest::kSendMask) ? 0 : 5);
+        if (checkUrlAccess(r->url, &r->requester, *player_, kind, false) != kAccessAllowed) {
+            refuse(*r);
+            continue;
+        }
+        player_->routeUrlRequest(*r);
     }
 }
 
