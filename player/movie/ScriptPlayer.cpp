@@ -56,6 +56,10 @@ void ScriptPlayer::releaseBuffer() {
     bufferMapped_ = false;
 }
 
+bool ScriptPlayer::allBytesPresent() const {
+    return fileLength_ >= 0 && bytesInBuffer_ >= fileLength_ && (!decompressor_ || decompressor_->finished());
+}
+
 bool ScriptPlayer::hasError(MovieError e) const {
     for (const MovieDiagnostic& d : diagnostics_)
         if (d.error == e) return true;
@@ -136,6 +140,8 @@ void ScriptPlayer::streamEnded() {
         // Too short to classify while it arrived: the whole data decides.
         classifySniffData();
     }
+    if (contentKind_ == kUnknown && bytesReceived_ > 0)
+        report(MovieError::UnknownContent, "the data is neither a movie nor an image", false);
 }
 
 void ScriptPlayer::loadCompleted(bool ok) {
@@ -150,7 +156,7 @@ void ScriptPlayer::loadCompleted(bool ok) {
         if (!started_ && !(flags_ & kLoadEventDone)) dispatchClipEvent(kEventLoad);
         complete_ = true;
     }
-    if (host_) host_->loadCompleted(this, ok && status_ == kStatusOk);
+    if (host_) host_->loadCompleted(this, ok && status_ == kStatusOk && contentKind_ == kSwf);
 }
 
 bool ScriptPlayer::allocateBuffer() {
@@ -298,7 +304,7 @@ void ScriptPlayer::countFrames() {
     SWFStream r;
     r.attachAt(reader_, scanPosition_, bytesInBuffer_);
     const bool whole = allBytesPresent();
-    int32_t shown = framesInFile_ < 0 ? 0 : framesInFile_;
+    int32_t& shown = framesScanned_;
     for (;;) {
         r.setPosition(scanPosition_);
         int32_t tagLength = 0;
@@ -327,10 +333,7 @@ void ScriptPlayer::countFrames() {
             break;
         }
     }
-    if (!whole) {
-        framesInFile_ = -1;
-        return;
-    }
+    if (!whole) return;
     framesLoaded_ = kAllFramesLoaded;
     if (framesInFile_ >= 0 && framesInFile_ != frameCount_ && !hasError(MovieError::FrameCountMismatch)) {
         report(MovieError::FrameCountMismatch,
@@ -380,7 +383,7 @@ CharacterDef* ScriptPlayer::findCharacter(uint16_t id) {
 
 CharacterDef* ScriptPlayer::createCharacter(uint16_t id, int32_t tagPosition) {
     if (CharacterDef* existing = findOwnCharacter(id)) {
-        if (tagPosition < 0 || existing->tagPosition != tagPosition)
+        if (existing->tagPosition != tagPosition && duplicateTags_.insert(tagPosition).second)
             report(MovieError::DuplicateCharacter, "character id " + std::to_string(id) + " is defined twice", false);
         return nullptr;
     }

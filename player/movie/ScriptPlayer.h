@@ -36,6 +36,7 @@ enum class MovieError {
     MissingExport,      // an imported name the exporter does not export
     BadTagData,         // a handler read past its tag
     AbortedByPlayer,
+    UnknownContent,     // neither a movie nor an image or sound this player reads
 };
 
 struct MovieDiagnostic {
@@ -85,7 +86,8 @@ public:
     int64_t bytesReceived() const { return bytesReceived_; }
     int32_t bytesTotal() const { return bytesTotal_; }
     bool headerRead() const { return movieHeaderRead_; }
-    bool allBytesPresent() const { return fileLength_ >= 0 && bytesInBuffer_ >= fileLength_; }
+    // The whole file is here (a compressed body has also reached its end).
+    bool allBytesPresent() const;
     int32_t framesLoaded() const { return framesLoaded_; }
     int32_t framesInFile() const { return framesInFile_; }
     const SRECT& frameRect() const { return frameRect_; }
@@ -170,6 +172,7 @@ private:
     bool headerDone_ = false;
     int32_t framesLoaded_ = -1;
     int32_t framesInFile_ = -1;
+    int32_t framesScanned_ = 0; // ShowFrame tags counted so far
     int32_t scanPosition_ = 0;
     SRECT frameRect_{0, 1440, 0, 1440};
     double frameRate_ = 0;
@@ -193,6 +196,7 @@ private:
     const uint8_t* jpegTables_ = nullptr;
     int32_t jpegTablesLength_ = 0;
     std::vector<MovieDiagnostic> diagnostics_;
+    std::set<int32_t> duplicateTags_; // second definitions already reported
 
     // Dictionary: 128 chains by the id's low 7 bits, the 129th for released records.
     CharacterDef* dictionary_[129] = {};

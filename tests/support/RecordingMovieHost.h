@@ -1,0 +1,113 @@
+#pragma once
+// A movie host that records what the movie library asks of the player as
+// text lines, and hands out placeholder objects (never dereferenced by the
+// movie library), for the loading and timeline tests.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "player/movie/CharacterDef.h"
+#include "player/movie/MovieHost.h"
+#include "player/movie/PlaceRecord.h"
+#include "player/movie/ScriptPlayer.h"
+
+namespace qeltest {
+
+class RecordingMovieHost : public coreplayer::MovieHost, public coreplayer::MovieScriptHost {
+public:
+    std::vector<std::string> log;
+    // The display list as depth -> character id, per parent token.
+    std::map<int, std::map<int32_t, int>> children;
+    int invalidCount = 0;
+    bool recordScripts = true;
+    std::map<int, coreplayer::ScriptPlayer*> levels;
+    std::map<std::string, int> levelsByUrl;
+    std::vector<std::string> importRequests;
+
+    coreplayer::SObject* token(int n) { return reinterpret_cast<coreplayer::SObject*>(static_cast<uintptr_t>(n) * 16); }
+    static int tokenNumber(coreplayer::SObject* o) { return static_cast<int>(reinterpret_cast<uintptr_t>(o) / 16); }
+
+    void setContentInvalid() override { ++invalidCount; }
+    coreplayer::SObject* placeObject(coreplayer::SObject* parent, const coreplayer::PlaceRecord& r) override {
+        std::ostringstream s;
+        s << "place p" << tokenNumber(parent) << " d" << r.depth << " c" << (r.character ? r.character->id : -1);
+        if (r.flags & coreplayer::PlaceRecord::kHasName && r.name) s << " n=" << r.name;
+        if (r.flags & coreplayer::PlaceRecord::kHasRatio) s << " r" << r.ratio;
+        if (r.flags & coreplayer::PlaceRecord::kHasClipDepth) s << " clip" << r.clipDepth;
+        if (r.matrix.tx || r.matrix.ty) s << " at" << r.matrix.tx << "," << r.matrix.ty;
+        log.push_back(s.str());
+        children[tokenNumber(parent)][r.depth] = r.character ? r.character->id : -1;
+        return token(++objects_);
+    }
+    coreplayer::SObject* modifyObject(coreplayer::SObject* parent, const coreplayer::PlaceRecord& r) override {
+        std::ostringstream s;
+        s << "move p" << tokenNumber(parent) << " d" << r.depth;
+        if (r.character) s << " c" << r.character->id;
+        if (r.matrix.tx || r.matrix.ty) s << " at" << r.matrix.tx << "," << r.matrix.ty;
+        log.push_back(s.str());
+        if (r.character) children[tokenNumber(parent)][r.depth] = r.character->id;
+        return nullptr;
+    }
+    void removeObject(coreplayer::SObject* parent, int32_t depth) override {
+        log.push_back("remove p" + std::to_string(tokenNumber(parent)) + " d" + std::to_string(depth));
+        children[tokenNumber(parent)].erase(depth);
+    }
+    coreplayer::MovieScriptHost* scriptHost() override { return this; }
+    void queueActions(int list, coreplayer::ScriptThread*, const uint8_t*, int32_t length, int32_t) override {
+        log.push_back("actions l" + std::to_string(list) + " n" + std::to_string(length));
+    }
+    void runClipActions(coreplayer::ScriptThread*, uint32_t eventBit) override {
+        log.push_back("clip 0x" + hex(eventBit));
+    }
+    void setBackgroundColor(uint32_t argb, int) override { log.push_back("background 0x" + hex(argb)); }
+    void beginRewind(coreplayer::SObject*) override { log.push_back("rewind"); }
+    void endRewind(coreplayer::SObject*) override { log.push_back("rewound"); }
+    int importLevel(coreplayer::ScriptPlayer*, const char* url, bool mayLoad) override {
+        auto it = levelsByUrl.find(url);
+        if (it != levelsByUrl.end()) return it->second;
+        if (mayLoad) importRequests.push_back(url);
+        return -1;
+    }
+    coreplayer::ScriptPlayer* findLevel(int level) override {
+        auto it = levels.find(level);
+        return it == levels.end() ? nullptr : it->second;
+    }
+    void loadProgress(coreplayer::ScriptPlayer*, int64_t loaded, int64_t total) override {
+        progress.push_back({loaded, total});
+    }
+    void loadCompleted(coreplayer::ScriptPlayer*, bool ok) override { log.push_back(ok ? "complete" : "failed"); }
+
+    // Script side.
+    void loadAbcBlock(coreplayer::ScriptPlayer*, const uint8_t*, size_t length, uint32_t flags, const char* name) override {
+        if (recordScripts) log.push_back("abc " + std::string(name) + " f" + std::to_string(flags) + " n" + std::to_string(length));
+    }
+    void bindSymbolClass(coreplayer::ScriptPlayer*, uint16_t id, const char* className) override {
+        if (recordScripts) log.push_back("symbol " + std::to_string(id) + " " + className);
+    }
+    void movieFrameReady(coreplayer::ScriptPlayer*, int frame) override {
+        if (recordScripts) log.push_back("frame " + std::to_string(frame));
+    }
+
+    std::vector<std::pair<int64_t, int64_t>> progress;
+
+    // Log lines that start with a prefix.
+    std::vector<std::string> linesWith(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& l : log)
+            if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
+        return out;
+    }
+
+private:
+    static std::string hex(uint32_t v) {
+        std::ostringstream s;
+        s << std::hex << v;
+        return s.str();
+    }
+    int objects_ = 0;
+};
+
+} // namespace qeltest
