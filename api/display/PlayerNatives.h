@@ -1,0 +1,32 @@
+// Natives of the player's built-in block: the package functions its script
+// classes call. Each runs on a PlayerAvmCore.
+#pragma once
+
+#include "vm/Atom.h"
+#include "vm/VmForward.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+struct PlayerBlockTables;
+// The generated tables of the player's block, for PlayerAvmSettings::block.
+const PlayerBlockTables& playerBlockTables();
+} // namespace coreplayer
+
+// trace(...args): the arguments' string forms joined by a space, one
+// console line.
+void player_trace(skarvel::MethodEnv* env, skarvel::Atom* rest, int32_t restCount);
+// getTimer(): milliseconds since the player started, on its clock.
+int32_t player_getTimer(skarvel::MethodEnv* env);
+// The player's clock in milliseconds (timers schedule on it).
+double player_now(skarvel::MethodEnv* env);
+// getDefinitionByName(name): ReferenceError 1065 when nothing has the name.
+skarvel::Atom player_getDefinitionByName(skarvel::MethodEnv* env, skarvel::String* name);
+// A definition by name, undefined when missing and !mustExist.
+skarvel::Atom player_domainLookup(skarvel::MethodEnv* env, skarvel::String* name, bool mustExist);
+// Device facts of Capabilities and the sandbox type, by key.
+skarvel::Atom player_deviceValue(skarvel::MethodEnv* env, skarvel::String* key);
+// 0 heap bytes in use, 1 free heap bytes, 2 private memory of the process.
+double player_memoryValue(skarvel::MethodEnv* env, int32_t kind);
+// An error that escaped a listener or timer, handed to the player.
+void player_reportUncaught(skarvel::MethodEnv* env, skarvel::Atom error, skarvel::Atom target);
