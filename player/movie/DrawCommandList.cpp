@@ -1,0 +1,330 @@
+#include "player/movie/DrawCommandList.h"
+
+#include <cmath>
+#include <memory>
+
+#include "player/movie/Scale9Mapping.h"
+#include "render/raster/CubicCurve.h"
+#include "render/raster/CurveEdgeBuilder.h"
+#include "render/raster/GraphicsCommands.h"
+#include "render/raster/LineStroker.h"
+#include "render/raster/RColor.h"
+#include "render/raster/REdgeAllocator.h"
+
+namespace coreplayer {
+
+void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& object, int32_t aaFactor)
+{
+    // P: gradient square (twips) to device pixels, in double.
+    auto el = [](const MATRIX& m, double v[6]) {
+        v[0] = MATRIX::getA(m), v[1] = MATRIX::getB(m), v[2] = MATRIX::getC(m), v[3] = MATRIX::getD(m);
+        v[4] = m.tx, v[5] = m.ty;
+    };
+    double f[6], o[6];
+    el(fill, f);
+    el(object, o);
+    double s = 1.0 / aaFactor;
+    double a = (f[0] * o[0] + f[1] * o[2]) * s, b = (f[0] * o[1] + f[1] * o[3]) * s;
+    double c = (f[2] * o[0] + f[3] * o[2]) * s, d = (f[2] * o[1] + f[3] * o[3]) * s;
+    double tx = (f[4] * o[0] + f[5] * o[2] + o[4]) * s, ty = (f[4] * o[1] + f[5] * o[3] + o[5]) * s;
+    double det = a * d - b * c;
+    if (det == 0 || !std::isfinite(det)) {
+        // A degenerate gradient still gets an invertible matrix: a flat axis
+        // becomes one unit wide.
+        if (d == 0 && b == 0)
+            d = 1e-6;
+        if (a == 0 && c == 0)
+            a = 1e-6;
+        det = a * d - b * c;
+        if (det == 0) {
+            MATRIX::setIdentity(out, false);
+            out.mode = 2;
+            return;
+        }
+    }
+    double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    double itx = -(ia * tx + ic * ty) * 256, ity = -(ib * tx + id * ty) * 256;
+    out = MATRIX{roundToInt32(ia * 65536), roundToInt32(ib * 65536), roundToInt32(ic * 65536), roundToInt32(id * 65536),
+                 roundToInt32(itx), roundToInt32(ity), 2};
+}
+
+namespace {
+
+class CommandWalk {
+public:
+    CommandWalk(GraphicsCommands& commands, ShapeDrawing& out, const CommandListOptions& o, int32_t* counter)
+        : cmds_(commands), out_(out), o_(o), counter_(counter ? counter : &ownCounter_),
+          fill_(o.allocator, o.version, &out.edges), strokeOut_(o.allocator, o.version, &out.edges)
+    {
+        fill_.fillRule = 1;
+        startObj_ = curObj_ = SPOINT{0, 0};
+        cur_ = map(curObj_);
+    }
+
+    void run()
+    {
+        const uint32_t* r = cmds_.firstRecord();
+        for (uint32_t i = 0; i < cmds_.recordCount && r; ++i, r = GraphicsCommands::nextRecord(r))
+            record(r);
+        if (closeOpenPath())
+            cmds_.implicitlyClosed = 1;
+        endStroke();
+    }
+
+private:
+    SPOINT map(const SPOINT& p) const
+    {
+        SPOINT q;
+        if (o_.scale9)
+            scale9MapPoint(*o_.scale9, p, q);
+        else
+            MATRIX::transformPoint(o_.matrix, p, q);
+        return q;
+    }
+
+    RColor* newColour()
+    {
+        auto* c = new RColor(o_.raster);
+        c->order = (*counter_)++;
+        c->shapeNext = out_.colours;
+        out_.colours = c;
+        return c;
+    }
+
+    void prepare(RColor* c)
+    {
+        if (o_.clipLayer)
+            c->setKind(RColor::kClip);
+        if (!o_.edgesOnly && !o_.scale9)
+            c->buildCache();
+    }
+
+    // Adds one segment (object space) to the fill and the stroke.
+    void segment(const SPOINT* control, const SPOINT& anchor, bool movePen)
+    {
+        SCURVE dev;
+        SPOINT a = map(anchor);
+        if (control)
+            SCURVE::set(dev, cur_, map(*control), a);
+        else
+            SCURVE::setLine(dev, cur_, a);
+        if (lineActive_ && lineColour_) {
+            if (!strokeBegun_) {
+                stroker_->begin(lineWidth_, lineColour_);
+                strokeBegun_ = true;
+            }
+            stroker_->addCurve(dev);
+        }
+        if (fillColour_) {
+            fill_.addCurve(dev);
+            pathHasSegments_ = true;
+        }
+        if (movePen) {
+            cur_ = a;
+            curObj_ = anchor;
+        }
+    }
+
+    // Closes an open fill path with a line back to its start; true when one was closed.
+    bool closeOpenPath()
+    {
+        if (!fillColour_ || !pathHasSegments_)
+            return false;
+        if (curObj_.x != startObj_.x || curObj_.y != startObj_.y) {
+            // The closing line belongs to the fill alone.
+            bool line = lineActive_;
+            lineActive_ = false;
+            segment(nullptr, startObj_, true);
+            lineActive_ = line;
+        }
+        pathHasSegments_ = false;
+        return true;
+    }
+
+    void endStroke()
+    {
+        if (strokeBegun_) {
+            stroker_->end();
+            strokeBegun_ = false;
+        }
+    }
+
+    void cubic(const uint32_t* r)
+    {
+        FloatMatrix dm;
+        matrixToFloat(dm, o_.matrix);
+        QuadList list;
+        QuadList::reset(list, dm);
+        CubicCurve c{{float(curObj_.x), float(curObj_.y)},
+                     {float(GraphicsCommands::recordInt32(r, 4)), float(GraphicsCommands::recordInt32(r, 8))},
+                     {float(GraphicsCommands::recordInt32(r, 12)), float(GraphicsCommands::recordInt32(r, 16))},
+                     {float(GraphicsCommands::recordInt32(r, 20)), float(GraphicsCommands::recordInt32(r, 24))}};
+        cubicToQuadratics(c, 0, o_.aaFactor, list);
+        for (int i = 0; i + 1 < list.count; i += 2) {
+            SPOINT ctrl{roundToInt32(list.points[i].x), roundToInt32(list.points[i].y)};
+            SPOINT end{roundToInt32(list.points[i + 1].x), roundToInt32(list.points[i + 1].y)};
+            if (i + 2 >= list.count)
+                end = SPOINT{GraphicsCommands::recordInt32(r, 20), GraphicsCommands::recordInt32(r, 24)};
+            segment(&ctrl, end, true);
+        }
+    }
+
+    void lineStyle(const uint32_t* r)
+    {
+        endStroke();
+        lineActive_ = false;
+        lineColour_ = nullptr;
+        if (GraphicsCommands::recordByte(r, 2))
+            return;
+        uint16_t flags = GraphicsCommands::recordUInt16(r, 6) & ~uint16_t(0x8);
+        int32_t w = GraphicsCommands::recordUInt16(r, 8);
+        int32_t miter = GraphicsCommands::recordUInt16(r, 4);
+        lineWidth_ = strokeWidth(w, flags);
+        uint32_t rgb = static_cast<uint32_t>(GraphicsCommands::recordInt32(r, 12));
+        int alpha = (GraphicsCommands::recordInt16(r, 10) / 100) & 255;
+        lineColour_ = newColour();
+        lineColour_->setSolid(o_.colorTransform, int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255), alpha);
+        prepare(lineColour_);
+        stroker_ = std::make_unique<LineStroker>(&strokeOut_, o_.aaFactor, static_cast<int16_t>(flags),
+                                                 static_cast<int16_t>(miter ? miter : 768));
+        lineActive_ = true;
+    }
+
+    // Device width of a line style.
+    int32_t strokeWidth(int32_t w, uint16_t flags) const
+    {
+        if (o_.scale9)
+            return scale9MapLength(*o_.scale9, w);
+        if (flags & 6) {
+            SPOINT v;
+            MATRIX::deltaTransformPoint(o_.matrix, SPOINT{w, w}, v);
+            int c = (flags >> 1) & 3;
+            int32_t out = c == 1 ? std::abs(v.x) : c == 2 ? std::abs(v.y) : w * o_.aaFactor / 20;
+            return out <= 0 ? 1 : out;
+        }
+        return MATRIX::transformDistance(o_.matrix, w);
+    }
+
+    void beginFill(const uint32_t* r)
+    {
+        closeOpenPath();
+        fillColour_ = nullptr;
+        uint8_t kind = GraphicsCommands::recordKind(r);
+        RColor* c = newColour();
+        if (kind == GraphicsCommands::kBeginFill) {
+            uint32_t rgb = static_cast<uint32_t>(GraphicsCommands::recordInt32(r, 8));
+            int alpha = (GraphicsCommands::recordInt16(r, 6) / 100) & 255;
+            c->setSolid(o_.colorTransform, int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255), alpha);
+        } else {
+            gradient(c, r);
+        }
+        prepare(c);
+        fillColour_ = c;
+        fill_.fill0 = c;
+        fill_.fill1 = nullptr;
+        startObj_ = curObj_;
+    }
+
+    void gradient(RColor* c, const uint32_t* r)
+    {
+        uint32_t gflags = static_cast<uint32_t>(GraphicsCommands::recordInt32(r, 16));
+        int type = GraphicsCommands::recordInt16(r, 6);
+        c->setKind(RColor::kGradient);
+        RGradientFill* g = c->gradientFill();
+        g->gradient = cmds_.gradientRecord(r);
+        if (o_.colorTransform && o_.colorTransform->flags)
+            ColorTransform::applyToGradient(*o_.colorTransform, g->gradient);
+        int spread = (gflags & 0x800) ? 4 : (gflags & 0x1000) ? 8 : 0;
+        int32_t focal9 = static_cast<int32_t>(gflags & 0x1ff);
+        if (focal9 & 0x100)
+            focal9 -= 0x200;
+        g->focalPoint = static_cast<int16_t>(focal9 * 256 / 255);
+        g->flags = static_cast<uint8_t>(spread | ((gflags & 0x200) ? 1 : 0));
+        g->type = type == 1 ? 0x10 : ((focal9 || spread) ? 0x13 : 0x12);
+        g->matrix = cmds_.gradientMatrix(r);
+        setGradientDeviceMatrix(g->deviceToGradient, g->matrix, o_.matrix, o_.aaFactor);
+        bool opaque = true;
+        for (int i = 0; i < g->gradient.stopCount; ++i)
+            opaque = opaque && (g->gradient.stopColours[i] >> 24) == 255;
+        c->blendMode = opaque ? 0 : 1;
+    }
+
+    void record(const uint32_t* r)
+    {
+        switch (GraphicsCommands::recordKind(r)) {
+        case GraphicsCommands::kMoveTo:
+            closeOpenPath();
+            endStroke();
+            if (!GraphicsCommands::recordByte(r, 2)) {
+                curObj_ = startObj_ = SPOINT{GraphicsCommands::recordInt32(r, 4), GraphicsCommands::recordInt32(r, 8)};
+                cur_ = map(curObj_);
+            }
+            break;
+        case GraphicsCommands::kLineTo:
+            segment(nullptr, SPOINT{GraphicsCommands::recordInt32(r, 4), GraphicsCommands::recordInt32(r, 8)},
+                    GraphicsCommands::recordByte(r, 3) != 0);
+            break;
+        case GraphicsCommands::kCurveTo: {
+            SPOINT ctrl{GraphicsCommands::recordInt32(r, 4), GraphicsCommands::recordInt32(r, 8)};
+            segment(&ctrl, SPOINT{GraphicsCommands::recordInt32(r, 12), GraphicsCommands::recordInt32(r, 16)}, true);
+            break;
+        }
+        case GraphicsCommands::kCubicTo:
+            cubic(r);
+            break;
+        case GraphicsCommands::kLineStyle:
+            lineStyle(r);
+            break;
+        case GraphicsCommands::kEndFill:
+            closeOpenPath();
+            fillColour_ = nullptr;
+            break;
+        case GraphicsCommands::kBeginFill:
+            beginFill(r);
+            break;
+        case GraphicsCommands::kGradientFill:
+            // A gradient line style is drawn with the line's solid colour here.
+            if (!GraphicsCommands::recordByte(r, 5))
+                beginFill(r);
+            break;
+        case GraphicsCommands::kBitmapFill:
+        case GraphicsCommands::kShaderFill:
+            // Bitmap and shader fills need the bitmap layer; the path is
+            // closed and drawn without a fill.
+            if (!GraphicsCommands::recordByte(r, 5)) {
+                closeOpenPath();
+                fillColour_ = nullptr;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    GraphicsCommands& cmds_;
+    ShapeDrawing& out_;
+    const CommandListOptions& o_;
+    int32_t ownCounter_ = 0;
+    int32_t* counter_;
+    CurveEdgeBuilder fill_;
+    CurveEdgeBuilder strokeOut_;
+    std::unique_ptr<LineStroker> stroker_;
+    SPOINT cur_{0, 0}, curObj_{0, 0}, startObj_{0, 0};
+    RColor* fillColour_ = nullptr;
+    RColor* lineColour_ = nullptr;
+    bool pathHasSegments_ = false;
+    bool lineActive_ = false;
+    bool strokeBegun_ = false;
+    int32_t lineWidth_ = 0;
+};
+
+} // namespace
+
+void drawCommandList(GraphicsCommands& commands, ShapeDrawing& out, const CommandListOptions& options, int32_t* counter)
+{
+    commands.implicitlyClosed = 0;
+    CommandWalk walk(commands, out, options, counter);
+    walk.run();
+}
+
+} // namespace coreplayer
