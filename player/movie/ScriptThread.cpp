@@ -141,6 +141,9 @@ int ScriptThread::seekFrame(int32_t frame, bool jump) {
         clearFlags(kSeeking);
         if (result == 0) result = runTagsToFrame(frame);
     }
+    // The seek's own target is what resumes once the data is there, not the
+    // frame before it that the seeking pass stopped in.
+    if (result == 1 && (flags_ & kDataMissing)) pendingFrame_ = frame;
     return result;
 }
 

@@ -3,6 +3,7 @@
 // text lines, and hands out placeholder objects (never dereferenced by the
 // movie library), for the loading and timeline tests.
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -40,6 +41,7 @@ public:
         if (r.matrix.tx || r.matrix.ty) s << " at" << r.matrix.tx << "," << r.matrix.ty;
         log.push_back(s.str());
         children[tokenNumber(parent)][r.depth] = r.character ? r.character->id : -1;
+        if (rewinding_) replayed_.push_back(r.depth);
         return token(++objects_);
     }
     coreplayer::SObject* modifyObject(coreplayer::SObject* parent, const coreplayer::PlaceRecord& r) override {
@@ -63,8 +65,22 @@ public:
         log.push_back("clip 0x" + hex(eventBit));
     }
     void setBackgroundColor(uint32_t argb, int) override { log.push_back("background 0x" + hex(argb)); }
-    void beginRewind(coreplayer::SObject*) override { log.push_back("rewind"); }
-    void endRewind(coreplayer::SObject*) override { log.push_back("rewound"); }
+    // Like a display list: what a replay does not place again goes.
+    void beginRewind(coreplayer::SObject*) override {
+        log.push_back("rewind");
+        rewinding_ = true;
+        replayed_.clear();
+    }
+    void endRewind(coreplayer::SObject* root) override {
+        log.push_back("rewound");
+        rewinding_ = false;
+        auto& list = children[tokenNumber(root)];
+        for (auto it = list.begin(); it != list.end();) {
+            bool kept = false;
+            for (int32_t d : replayed_) kept |= d == it->first;
+            it = kept ? std::next(it) : list.erase(it);
+        }
+    }
     int importLevel(coreplayer::ScriptPlayer*, const char* url, bool mayLoad) override {
         auto it = levelsByUrl.find(url);
         if (it != levelsByUrl.end()) return it->second;
@@ -108,6 +124,8 @@ private:
         return s.str();
     }
     int objects_ = 0;
+    bool rewinding_ = false;
+    std::vector<int32_t> replayed_;
 };
 
 } // namespace qeltest
