@@ -1,0 +1,66 @@
+#include "platform/qel/app/CTPlayer.h"
+
+#include "platform/host/HostRunLoop.h"
+#include "platform/host/HostServices.h"
+#include "platform/host/LogOutput.h"
+#include "player/MessageQueue.h"
+
+namespace qelapp {
+
+namespace {
+// Time the main thread gives queued messages per wake-up.
+constexpr double kMessageBudgetMs = 50;
+} // namespace
+
+CTPlayer::CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunLoop& runLoop, qelhost::HostEventLog& events)
+    : CorePlayer(settings), runLoop_(runLoop), events_(events) {}
+
+int CTPlayer::startFrameTimer(int intervalMs, int) {
+    frameTimerOn_ = true;
+    events_.add("frame timer " + std::to_string(intervalMs) + " ms");
+    return 1;
+}
+
+void CTPlayer::stopFrameTimer() {
+    if (frameTimerOn_) events_.add("frame timer stopped");
+    frameTimerOn_ = false;
+}
+
+void CTPlayer::hostCommand(const std::string& command) {
+    CorePlayer::hostCommand(command);
+    events_.add("host command " + command);
+}
+
+void CTPlayer::navigateToUrl(const std::string& url, const std::string& window) {
+    // Opening URLs is recorded, never done: a headless host has no browser.
+    CorePlayer::navigateToUrl(url, window);
+    events_.add("open url " + url + (window.empty() ? "" : " in " + window));
+    qelhost::consolePrint("qel: content asked to open %s\n", url.c_str());
+}
+
+void CTPlayer::wakeMainThread(bool frameTimerRunning) {
+    CorePlayer::wakeMainThread(frameTimerRunning);
+    // Queued messages are delivered on the next turn of the main run loop.
+    runLoop_.post([this] { enter([this] { messages().deliverIfIdle(kMessageBudgetMs); }); });
+}
+
+void CTPlayer::logLine(const std::string& line) {
+    CorePlayer::logLine(line);
+    qelhost::traceLogLine(0, line.c_str());
+}
+
+void CTPlayer::deliverInput(const qelhost::InputEvent& event) {
+    events_.add("input " + event.describe());
+}
+
+void CTPlayer::setPlayerActive(bool active, bool notify) {
+    if (playerActive_ == active) return;
+    playerActive_ = active;
+    if (notify) events_.add(active ? "player active" : "player inactive");
+}
+
+void CTPlayer::traceLine(const std::string& text) {
+    if (traceSink_) traceSink_(text);
+}
+
+} // namespace qelapp

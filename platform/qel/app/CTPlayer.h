@@ -1,0 +1,60 @@
+// The platform player: the core player with the host's answers to its
+// platform operations (frame timer, host commands, URLs, log lines, waking
+// the main thread) and the entries through which host input reaches it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/host/InputScript.h"
+#include "player/CorePlayer.h"
+
+namespace qelhost {
+class HostRunLoop;
+class HostEventLog;
+} // namespace qelhost
+
+namespace qelapp {
+
+class CTPlayer : public coreplayer::CorePlayer {
+public:
+    CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunLoop& runLoop, qelhost::HostEventLog& events);
+
+    // Heap-allocated players are destroyed by the host, not by themselves.
+    void destroy() override {}
+
+    int startFrameTimer(int intervalMs, int tolerance) override;
+    void stopFrameTimer() override;
+    void hostCommand(const std::string& command) override;
+    void navigateToUrl(const std::string& url, const std::string& window) override;
+    void wakeMainThread(bool frameTimerRunning) override;
+    void logLine(const std::string& line) override;
+
+    // Input from the window or the input script. The core's view takes
+    // pointer, touch, key and gesture records once it has its input entries;
+    // until then the host's event log is where they arrive, in order.
+    void deliverInput(const qelhost::InputEvent& event);
+
+    // The application-active flag and the active state of Part of the shell.
+    void setPlayerActive(bool active, bool notify);
+    bool applicationActive() const { return applicationActive_; }
+    void setApplicationActive(bool a) { applicationActive_ = a; }
+    bool executeInBackground() const { return executeInBackground_; }
+    void setExecuteInBackground(bool on) { executeInBackground_ = on; }
+
+    // One line of the content's trace output.
+    using TraceSink = std::function<void(const std::string&)>;
+    void setTraceSink(TraceSink sink) { traceSink_ = std::move(sink); }
+    void traceLine(const std::string& text);
+
+private:
+    qelhost::HostRunLoop& runLoop_;
+    qelhost::HostEventLog& events_;
+    TraceSink traceSink_;
+    bool applicationActive_ = false;
+    bool playerActive_ = false;
+    bool executeInBackground_ = false;
+    bool frameTimerOn_ = false;
+};
+
+} // namespace qelapp
