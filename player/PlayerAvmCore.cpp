@@ -437,6 +437,8 @@ void PlayerAvmCore::reportUncaughtError(Atom error) {
                     text = atomToString(error);
             });
             std::string out = text ? utf8(text) : std::string("Error");
+            while (!out.empty() && out.back() == '\n')
+                out.pop_back();
             size_t from = 0;
             while (true) {
                 size_t nl = out.find('\n', from);

@@ -52,12 +52,12 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 
     public function addChildAt(child:DisplayObject, index:int):DisplayObject {
-        if (child == null) Error.throwError(TypeError, 2007, "child");
-        if (child === this) Error.throwError(ArgumentError, 2024);
+        if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
+        if (child === this) PlayerGlue.throwError(ArgumentError, 2024);
         for (var p:DisplayObjectContainer = m_parent; p != null; p = p.m_parent)
-            if (p === child) Error.throwError(ArgumentError, 2150);
+            if (p === child) PlayerGlue.throwError(ArgumentError, 2150);
         if (child.m_parent != null) child.m_parent.removeChild(child);
-        if (index < 0 || index > m_children.length) Error.throwError(RangeError, 2006);
+        if (index < 0 || index > m_children.length) PlayerGlue.throwError(RangeError, 2006);
         m_children.splice(index, 0, child);
         child.m_parent = this;
         return child;
@@ -65,14 +65,14 @@ public class DisplayObjectContainer extends InteractiveObject {
 
     public function removeChild(child:DisplayObject):DisplayObject {
         var at:int = m_children.indexOf(child);
-        if (at < 0) Error.throwError(ArgumentError, 2025);
+        if (at < 0) PlayerGlue.throwError(ArgumentError, 2025);
         m_children.splice(at, 1);
         child.m_parent = null;
         return child;
     }
 
     public function getChildAt(index:int):DisplayObject {
-        if (index < 0 || index >= m_children.length) Error.throwError(RangeError, 2006);
+        if (index < 0 || index >= m_children.length) PlayerGlue.throwError(RangeError, 2006);
         return m_children[index];
     }
 

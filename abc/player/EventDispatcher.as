@@ -55,8 +55,8 @@ public class EventDispatcher implements IEventDispatcher {
     player_internal function flowParent():EventDispatcher { return null; }
 
     public function addEventListener(type:String, listener:Function, useCapture:Boolean = false, priority:int = 0, useWeakReference:Boolean = false):void {
-        if (type == null) Error.throwError(TypeError, 2007, "type");
-        if (listener == null) Error.throwError(TypeError, 2007, "listener");
+        if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
+        if (listener == null) PlayerGlue.throwError(TypeError, 2007, "listener");
         var table:Object = useCapture ? m_capture : m_bubble;
         if (table == null) {
             table = {};
@@ -93,8 +93,8 @@ public class EventDispatcher implements IEventDispatcher {
     }
 
     public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
-        if (type == null) Error.throwError(TypeError, 2007, "type");
-        if (listener == null) Error.throwError(TypeError, 2007, "listener");
+        if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
+        if (listener == null) PlayerGlue.throwError(TypeError, 2007, "listener");
         var table:Object = useCapture ? m_capture : m_bubble;
         if (table == null) return;
         var list:Array = table[type];
@@ -130,7 +130,7 @@ public class EventDispatcher implements IEventDispatcher {
     }
 
     public function dispatchEvent(event:Event):Boolean {
-        if (event == null) Error.throwError(TypeError, 2007, "event");
+        if (event == null) PlayerGlue.throwError(TypeError, 2007, "event");
         // An event already sent goes on as a copy.
         if (event.m_target != null) event = event.clone();
         var target:Object = m_target != null ? m_target : this;

@@ -15,7 +15,16 @@ use namespace player_internal;
 [native("player_reportUncaught")]
 internal native function reportUncaught(error:*, target:Object):void;
 
+// Throws a new error of the class with the text of the error id, the
+// details in place of "%1" to "%3".
+[native("player_throwError")]
+internal native function throwPlayerError(errorClass:*, id:int, details:*):void;
+
 public final class PlayerGlue {
+    player_internal static function throwError(errorClass:Class, id:int, ...details):void {
+        throwPlayerError(errorClass, id, details);
+    }
+
     player_internal static function uncaught(error:*, target:Object):void {
         reportUncaught(error, target);
     }

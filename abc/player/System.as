@@ -3,6 +3,10 @@
 package tevix.system {
 
 import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+
+use namespace player_internal;
 
 [native("player_domainLookup")]
 internal native function domainLookup(name:String, mustExist:Boolean):*;
@@ -31,12 +35,12 @@ public final class ApplicationDomain {
     public function get parentDomain():ApplicationDomain { return m_parent; }
 
     public function getDefinition(name:String):Object {
-        if (name == null) Error.throwError(TypeError, 2007, "name");
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
         return domainLookup(name, true);
     }
 
     public function hasDefinition(name:String):Boolean {
-        if (name == null) Error.throwError(TypeError, 2007, "name");
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
         return domainLookup(name, false) !== undefined;
     }
 
@@ -107,12 +111,12 @@ public final class System {
     public static function get ime():IME { return null; }
     public static function pause():void {}
     public static function resume():void {}
-    public static function exit(code:uint):void { Error.throwError(SecurityError, 2018); }
+    public static function exit(code:uint):void { PlayerGlue.throwError(SecurityError, 2018); }
     public static function gc():void {}
     public static function pauseForGCIfCollectionImminent(imminence:Number = 0.75):void {}
     public static function disposeXML(node:XML):void {}
     public static function setClipboard(text:String):void {
-        if (text == null) Error.throwError(TypeError, 2007, "text");
+        if (text == null) PlayerGlue.throwError(TypeError, 2007, "text");
     }
 }
 
@@ -125,13 +129,13 @@ public final class Security {
     private static var s_exactSettings:Boolean = true;
 
     public static function allowDomain(...domains):void {
-        if (domains.length == 0) Error.throwError(ArgumentError, 2001, String(domains.length), "1");
+        if (domains.length == 0) PlayerGlue.throwError(ArgumentError, 2001, String(domains.length), "1");
     }
     public static function allowInsecureDomain(...domains):void {
-        if (domains.length == 0) Error.throwError(ArgumentError, 2001, String(domains.length), "1");
+        if (domains.length == 0) PlayerGlue.throwError(ArgumentError, 2001, String(domains.length), "1");
     }
     public static function loadPolicyFile(url:String):void {
-        if (url == null) Error.throwError(TypeError, 2007, "url");
+        if (url == null) PlayerGlue.throwError(TypeError, 2007, "url");
     }
     public static function get sandboxType():String { return deviceValue("sandboxType"); }
     public static function get pageDomain():String { return null; }
@@ -145,7 +149,7 @@ public final class SecurityDomain {
     private static var s_constructing:Boolean = false;
 
     public function SecurityDomain() {
-        if (!s_constructing) Error.throwError(ArgumentError, 2012, "SecurityDomain");
+        if (!s_constructing) PlayerGlue.throwError(ArgumentError, 2012, "SecurityDomain");
     }
 
     public static function get currentDomain():SecurityDomain {

@@ -24,14 +24,14 @@ public class Timer extends EventDispatcher {
     player_internal var m_serial:Number = 0;
 
     public function Timer(delay:Number, repeatCount:int = 0) {
-        if (!(delay >= 0) || !isFinite(delay)) Error.throwError(RangeError, 2066);
+        if (!(delay >= 0) || !isFinite(delay)) PlayerGlue.throwError(RangeError, 2066);
         m_delay = delay;
         m_repeatCount = repeatCount;
     }
 
     public function get delay():Number { return m_delay; }
     public function set delay(value:Number):void {
-        if (!(value >= 0) || !isFinite(value)) Error.throwError(RangeError, 2066);
+        if (!(value >= 0) || !isFinite(value)) PlayerGlue.throwError(RangeError, 2066);
         m_delay = value;
         if (m_running) {
             stop();

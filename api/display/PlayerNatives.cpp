@@ -4,10 +4,12 @@
 #include "player/PlayerNatives.h"
 
 #include "gc/GCHeap.h"
+#include "vm/ClassClosure.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
+#include "vm/Traits.h"
 #include "vm/Utf8String.h"
 
 #include <string>
@@ -171,3 +173,20 @@ double player_memoryValue(MethodEnv*, int32_t kind) {
 }
 
 void player_reportUncaught(MethodEnv* env, Atom error, Atom) { playerCore(env)->reportUncaughtError(error); }
+
+void player_throwError(MethodEnv* env, Atom errorClass, int32_t id, Atom details) {
+    AvmCore* core = env->core();
+    Toplevel* toplevel = env->toplevel();
+    ScriptObject* cls = AvmCore::atomToScriptObject(errorClass);
+    if (!cls || !cls->traits()->getItraits())
+        toplevel->throwTypeError(1034);
+    String* text[3] = {nullptr, nullptr, nullptr};
+    if (ScriptObject* list = AvmCore::atomToScriptObject(details)) {
+        for (uint32_t i = 0; i < 3; i++) {
+            Atom a = list->getUintProperty(i);
+            if (!isUndefined(a))
+                text[i] = core->atomToString(a);
+        }
+    }
+    core->throwErrorV(static_cast<ClassClosure*>(cls), id, text[0], text[1], text[2]);
+}

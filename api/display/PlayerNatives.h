@@ -30,3 +30,6 @@ skarvel::Atom player_deviceValue(skarvel::MethodEnv* env, skarvel::String* key);
 double player_memoryValue(skarvel::MethodEnv* env, int32_t kind);
 // An error that escaped a listener or timer, handed to the player.
 void player_reportUncaught(skarvel::MethodEnv* env, skarvel::Atom error, skarvel::Atom target);
+// Throws the error class with the text of `id` and up to three details
+// (an Array) in place of its placeholders.
+void player_throwError(skarvel::MethodEnv* env, skarvel::Atom errorClass, int32_t id, skarvel::Atom details);

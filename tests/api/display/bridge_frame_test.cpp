@@ -7,7 +7,7 @@ namespace {
 using FrameOrderTest = BridgeFixture;
 
 TEST_F(FrameOrderTest, ConstructorFrameScriptsAndBroadcastsRunInFrameOrder) {
-    startCore([](coreplayer::PlayerAvmSettings& s) { s.debugger = getenv("BRIDGE_DEBUG") != nullptr; });
+    startCore();
     loadMovie("FrameOrder");
     frames(4);
     EXPECT_EQ(joined(),
