@@ -108,11 +108,9 @@ private:
             SCURVE::set(dev, cur_, map(*control), a);
         else
             SCURVE::setLine(dev, cur_, a);
-        if (lineActive_ && lineColour_) {
-            if (!strokeBegun_) {
-                stroker_->begin(lineWidth_, lineColour_);
-                strokeBegun_ = true;
-            }
+        if (lineActive_) {
+            if (!strokeBegun_)
+                beginStroke();
             stroker_->addCurve(dev);
         }
         if (fillColour_) {
@@ -139,6 +137,20 @@ private:
         }
         pathHasSegments_ = false;
         return true;
+    }
+
+    // Each stroke gets its own copy of the line colour, numbered when the
+    // stroke begins, so that it lies above the fill it outlines.
+    void beginStroke()
+    {
+        RColor* c = newColour();
+        c->setSolid(o_.colorTransform, int(lineRgb_ >> 16 & 255), int(lineRgb_ >> 8 & 255), int(lineRgb_ & 255),
+                    lineAlpha_);
+        prepare(c);
+        stroker_ = std::make_unique<LineStroker>(&strokeOut_, o_.aaFactor, static_cast<int16_t>(lineFlags_),
+                                                 static_cast<int16_t>(lineMiter_ ? lineMiter_ : 768));
+        stroker_->begin(lineWidth_, c);
+        strokeBegun_ = true;
     }
 
     void endStroke()
@@ -173,20 +185,13 @@ private:
     {
         endStroke();
         lineActive_ = false;
-        lineColour_ = nullptr;
         if (GraphicsCommands::recordByte(r, 2))
             return;
-        uint16_t flags = GraphicsCommands::recordUInt16(r, 6) & ~uint16_t(0x8);
-        int32_t w = GraphicsCommands::recordUInt16(r, 8);
-        int32_t miter = GraphicsCommands::recordUInt16(r, 4);
-        lineWidth_ = strokeWidth(w, flags);
-        uint32_t rgb = static_cast<uint32_t>(GraphicsCommands::recordInt32(r, 12));
-        int alpha = (GraphicsCommands::recordInt16(r, 10) / 100) & 255;
-        lineColour_ = newColour();
-        lineColour_->setSolid(o_.colorTransform, int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255), alpha);
-        prepare(lineColour_);
-        stroker_ = std::make_unique<LineStroker>(&strokeOut_, o_.aaFactor, static_cast<int16_t>(flags),
-                                                 static_cast<int16_t>(miter ? miter : 768));
+        lineFlags_ = GraphicsCommands::recordUInt16(r, 6) & ~uint16_t(0x8);
+        lineMiter_ = GraphicsCommands::recordUInt16(r, 4);
+        lineWidth_ = strokeWidth(GraphicsCommands::recordUInt16(r, 8), lineFlags_);
+        lineRgb_ = static_cast<uint32_t>(GraphicsCommands::recordInt32(r, 12));
+        lineAlpha_ = (GraphicsCommands::recordInt16(r, 10) / 100) & 255;
         lineActive_ = true;
     }
 
@@ -311,7 +316,10 @@ private:
     std::unique_ptr<LineStroker> stroker_;
     SPOINT cur_{0, 0}, curObj_{0, 0}, startObj_{0, 0};
     RColor* fillColour_ = nullptr;
-    RColor* lineColour_ = nullptr;
+    uint32_t lineRgb_ = 0;
+    int lineAlpha_ = 255;
+    uint16_t lineFlags_ = 0;
+    int32_t lineMiter_ = 0;
     bool pathHasSegments_ = false;
     bool lineActive_ = false;
     bool strokeBegun_ = false;
