@@ -17,8 +17,37 @@
 
 namespace qeltest {
 
+// Records the sound requests of timelines.
+class RecordingSoundMixer : public coreplayer::MovieSoundMixer {
+public:
+    std::vector<std::string>* log = nullptr;
+    bool refuse = false;
+    bool startEventSound(coreplayer::ScriptThread*, coreplayer::CharacterDef* sound, const coreplayer::SoundInfo& info,
+                         int) override {
+        log->push_back("sound event " + std::to_string(sound->id) + " loops" + std::to_string(info.loopCount));
+        return !refuse;
+    }
+    bool startStreamSound(coreplayer::ScriptThread*, const coreplayer::StreamSoundStart& s) override {
+        log->push_back("stream start fmt" + std::to_string(s.streamFormat) + " at" + std::to_string(s.startSample));
+        return !refuse;
+    }
+    void pushStreamBlock(coreplayer::ScriptThread*, const coreplayer::StreamSoundBlock& b) override {
+        log->push_back("stream block n" + std::to_string(b.length) + " s" + std::to_string(b.sampleCount) +
+                       (b.restart ? " restart" : ""));
+    }
+    void stopStreamSound(coreplayer::ScriptThread*) override { log->push_back("stream stop"); }
+    void stopChannelsOfSound(coreplayer::CharacterDef* sound) override {
+        log->push_back("sound stop " + std::to_string(sound->id));
+    }
+};
+
 class RecordingMovieHost : public coreplayer::MovieHost, public coreplayer::MovieScriptHost {
 public:
+    RecordingMovieHost() { mixer.log = &log; }
+    RecordingSoundMixer mixer;
+    bool withMixer = true;
+    // Class name -> character id, for class-named placements and sounds.
+    std::map<std::string, uint16_t> classes;
     std::vector<std::string> log;
     // The display list as depth -> character id, per parent token.
     std::map<int, std::map<int32_t, int>> children;
@@ -58,6 +87,18 @@ public:
         children[tokenNumber(parent)].erase(depth);
     }
     coreplayer::MovieScriptHost* scriptHost() override { return this; }
+    coreplayer::MovieSoundMixer* soundMixer() override { return withMixer ? &mixer : nullptr; }
+    void setScriptLimits(int recursion, int timeoutMs) override {
+        log.push_back("limits r" + std::to_string(recursion) + " t" + std::to_string(timeoutMs));
+    }
+    void setTabIndex(coreplayer::SObject* parent, int32_t depth, int32_t index) override {
+        log.push_back("tab p" + std::to_string(tokenNumber(parent)) + " d" + std::to_string(depth) + " i" +
+                      std::to_string(index));
+    }
+    coreplayer::CharacterDef* characterForClass(coreplayer::ScriptPlayer* movie, const char* name) override {
+        auto it = classes.find(name);
+        return it == classes.end() ? nullptr : movie->findCharacter(it->second);
+    }
     void queueActions(int list, coreplayer::ScriptThread*, const uint8_t*, int32_t length, int32_t) override {
         log.push_back("actions l" + std::to_string(list) + " n" + std::to_string(length));
     }
