@@ -1,5 +1,6 @@
 #include "platform/qel/app/HostMain.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -217,13 +218,19 @@ int runHost(const qelhost::HostOptions& options) {
         coreplayer::PlayerMovie* movie = player.rootMovie();
         int32_t stageW = std::max(1, std::min(movie ? movie->stageWidth() : 0, 8192));
         int32_t stageH = std::max(1, std::min(movie ? movie->stageHeight() : 0, 8192));
-        uint32_t background = 0xFFFFFF;
-        if (auto bytes = qelhost::CTFileManager::readWholeFile(app.contentPath())) {
-            bytes->resize(bytes->size() - 2);
-            background = movieBackgroundColor(*bytes);
-        }
+        // The stage's pixels are made only for a run that shows or writes them.
         StagePicture stage;
-        stage.fill(stageW, stageH, background);
+        bool needsPixels = options.window || !options.pngFile.empty() || options.pngEvery > 0 ||
+                           std::any_of(input.events.begin(), input.events.end(),
+                                       [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Picture; });
+        if (needsPixels) {
+            uint32_t background = 0xFFFFFF;
+            if (auto bytes = qelhost::CTFileManager::readWholeFile(app.contentPath())) {
+                bytes->resize(bytes->size() - 2);
+                background = movieBackgroundColor(*bytes);
+            }
+            stage.fill(stageW, stageH, background);
+        }
 
         bool windowed = options.window && !options.headless;
         HostWindow window;

@@ -1,28 +1,89 @@
 #include "platform/qel/app/HostWindow.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include "platform/qel/app/StagePicture.h"
 
 namespace qelapp {
 
+namespace {
+
+// SDL is opened only when a window is asked for: linking it would load its
+// dozens of libraries (audio, display servers) into every headless run.
+struct Sdl {
+    bool ok = false;
+    std::string error;
+#define QEL_SDL_FN(name) decltype(&::name) name = nullptr;
+    QEL_SDL_FN(SDL_InitSubSystem)
+    QEL_SDL_FN(SDL_QuitSubSystem)
+    QEL_SDL_FN(SDL_GetError)
+    QEL_SDL_FN(SDL_CreateWindow)
+    QEL_SDL_FN(SDL_DestroyWindow)
+    QEL_SDL_FN(SDL_GetCurrentVideoDriver)
+    QEL_SDL_FN(SDL_GetWindowSurface)
+    QEL_SDL_FN(SDL_CreateRGBSurfaceWithFormatFrom)
+    QEL_SDL_FN(SDL_UpperBlitScaled)
+    QEL_SDL_FN(SDL_FreeSurface)
+    QEL_SDL_FN(SDL_UpdateWindowSurface)
+    QEL_SDL_FN(SDL_PollEvent)
+#undef QEL_SDL_FN
+};
+
+Sdl& sdl() {
+    static Sdl s = [] {
+        Sdl t;
+        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            t.error = std::string("cannot load SDL2: ") + dlerror();
+            return t;
+        }
+        bool all = true;
+#define QEL_SDL_LOAD(name) all = (t.name = reinterpret_cast<decltype(t.name)>(dlsym(lib, #name))) != nullptr && all;
+        QEL_SDL_LOAD(SDL_InitSubSystem)
+        QEL_SDL_LOAD(SDL_QuitSubSystem)
+        QEL_SDL_LOAD(SDL_GetError)
+        QEL_SDL_LOAD(SDL_CreateWindow)
+        QEL_SDL_LOAD(SDL_DestroyWindow)
+        QEL_SDL_LOAD(SDL_GetCurrentVideoDriver)
+        QEL_SDL_LOAD(SDL_GetWindowSurface)
+        QEL_SDL_LOAD(SDL_CreateRGBSurfaceWithFormatFrom)
+        QEL_SDL_LOAD(SDL_UpperBlitScaled)
+        QEL_SDL_LOAD(SDL_FreeSurface)
+        QEL_SDL_LOAD(SDL_UpdateWindowSurface)
+        QEL_SDL_LOAD(SDL_PollEvent)
+#undef QEL_SDL_LOAD
+        t.ok = all;
+        if (!all) t.error = "SDL2 lacks a function the window needs";
+        return t;
+    }();
+    return s;
+}
+
+} // namespace
+
 HostWindow::HostWindow() = default;
 
 HostWindow::~HostWindow() {
-    if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
-    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (window_) sdl().SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+    if (sdlStarted_) sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool HostWindow::open(const std::string& title, int32_t width, int32_t height, std::string& error) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+    if (!sdl().ok) {
+        error = sdl().error;
+        return false;
+    }
+    if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + sdl().SDL_GetError();
         return false;
     }
     sdlStarted_ = true;
-    SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    SDL_Window* w = sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
     if (!w) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = std::string("cannot open a window: ") + sdl().SDL_GetError();
         return false;
     }
     window_ = w;
@@ -30,28 +91,28 @@ bool HostWindow::open(const std::string& title, int32_t width, int32_t height, s
 }
 
 std::string HostWindow::driverName() const {
-    const char* d = SDL_GetCurrentVideoDriver();
+    const char* d = sdl().SDL_GetCurrentVideoDriver();
     return d ? d : "";
 }
 
 void HostWindow::present(const StagePicture& stage) {
     SDL_Window* w = static_cast<SDL_Window*>(window_);
     if (!w || stage.width <= 0) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(w);
+    SDL_Surface* surface = sdl().SDL_GetWindowSurface(w);
     if (!surface) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(stage.pixels.data()), stage.width, stage.height,
+    SDL_Surface* source = sdl().SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(stage.pixels.data()), stage.width, stage.height,
                                                              32, stage.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (source) {
-        SDL_BlitScaled(source, nullptr, surface, nullptr);
-        SDL_FreeSurface(source);
+        sdl().SDL_UpperBlitScaled(source, nullptr, surface, nullptr);
+        sdl().SDL_FreeSurface(source);
     }
-    SDL_UpdateWindowSurface(w);
+    sdl().SDL_UpdateWindowSurface(w);
 }
 
 bool HostWindow::pump(double timeMs, const std::function<void(const qelhost::InputEvent&)>& input) {
     if (!window_) return false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl().SDL_PollEvent(&e)) {
         qelhost::InputEvent ev;
         ev.timeMs = timeMs;
         switch (e.type) {

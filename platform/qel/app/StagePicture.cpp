@@ -50,7 +50,7 @@ private:
 };
 
 // Enough of the body to reach the first frame's tags; the tag is near the start.
-constexpr size_t kScanBytes = 1u << 20;
+constexpr size_t kScanBytes = 64u << 10;
 
 } // namespace
 
