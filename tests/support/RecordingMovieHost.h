@@ -102,6 +102,8 @@ public:
     void queueActions(int list, coreplayer::ScriptThread*, const uint8_t*, int32_t length, int32_t) override {
         log.push_back("actions l" + std::to_string(list) + " n" + std::to_string(length));
     }
+    void holdActions(coreplayer::ScriptThread*) override { log.push_back("hold actions"); }
+    void releaseHeldActions(coreplayer::ScriptThread*) override { log.push_back("release actions"); }
     void runClipActions(coreplayer::ScriptThread*, uint32_t eventBit) override {
         log.push_back("clip 0x" + hex(eventBit));
     }
@@ -125,8 +127,12 @@ public:
     int importLevel(coreplayer::ScriptPlayer*, const char* url, bool mayLoad) override {
         auto it = levelsByUrl.find(url);
         if (it != levelsByUrl.end()) return it->second;
-        if (mayLoad) importRequests.push_back(url);
-        return -1;
+        if (!mayLoad) return -1;
+        // A new internal level loads the source; the test supplies its movie.
+        importRequests.push_back(url);
+        int level = 1000 + static_cast<int>(importRequests.size());
+        levelsByUrl[url] = level;
+        return level;
     }
     coreplayer::ScriptPlayer* findLevel(int level) override {
         auto it = levels.find(level);
