@@ -251,6 +251,10 @@ public:
     // Bounds of the object and its subtree under parentMatrix (identity: the
     // object's own space).
     void getTreeBounds(const MATRIX& parentMatrix, SRECT& out, bool identity, bool strokeOff, bool parentSpace) const;
+    // The matrix from parent space to device space that device bounds use;
+    // the same for all siblings, so a pass over many children computes it
+    // once and hands it to getTreeBounds.
+    void getParentToRootMatrix(MATRIX& out) const;
     // Parent space (toRoot false) or device space (toRoot true).
     void getTransformedBounds(SRECT& out, bool toRoot, bool strokeOff) const;
     // Bounds in whole device pixels.

@@ -92,22 +92,28 @@ void SObject::getTreeBounds(const MATRIX& parentMatrix, SRECT& out, bool identit
     }
 }
 
+void SObject::getParentToRootMatrix(MATRIX& M) const
+{
+    MATRIX::setIdentity(M, useFloatMatrices());
+    for (const SObject* a = parent; a; a = a->parent) {
+        if (displayList && a == displayList->getRoot()) {
+            MATRIX view = displayList->viewMatrix();
+            MATRIX::concat(M, view, M);
+            break;
+        }
+        MATRIX am = a->matrix;
+        MATRIX::concat(M, am, M);
+    }
+}
+
 void SObject::getTransformedBounds(SRECT& out, bool toRoot, bool strokeOff) const
 {
     MATRIX M;
-    MATRIX::setIdentity(M, useFloatMatrices());
+    if (toRoot)
+        getParentToRootMatrix(M);
+    else
+        MATRIX::setIdentity(M, useFloatMatrices());
     SRECT::setEmpty(out);
-    if (toRoot) {
-        for (const SObject* a = parent; a; a = a->parent) {
-            if (displayList && a == displayList->getRoot()) {
-                MATRIX view = displayList->viewMatrix();
-                MATRIX::concat(M, view, M);
-                break;
-            }
-            MATRIX am = a->matrix;
-            MATRIX::concat(M, am, M);
-        }
-    }
     getTreeBounds(M, out, false, strokeOff, toRoot);
 }
 

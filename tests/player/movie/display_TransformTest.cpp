@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "player/movie/DrawTransformState.h"
 #include "tests/player/movie/display_TestHost.h"
@@ -104,6 +105,17 @@ TEST(DisplayTransforms, NestedMatricesMatchADoubleComposition)
             }
         SRECT dev;
         t.chain.front()->getTransformedBounds(dev, true, false);
+        // The shared parent matrix gives exactly the same device bounds (the
+        // per-frame pass computes it once for all siblings).
+        for (SObject* o : t.chain) {
+            SRECT viaWalk, viaShared;
+            o->getTransformedBounds(viaWalk, true, false);
+            MATRIX shared;
+            o->getParentToRootMatrix(shared);
+            SRECT::setEmpty(viaShared);
+            o->getTreeBounds(shared, viaShared, false, false, true);
+            EXPECT_EQ(std::memcmp(&viaWalk, &viaShared, sizeof(SRECT)), 0);
+        }
         double btol = 2.0 * (t.chain.size() + 1);
         EXPECT_NEAR(dev.xmin, minx, btol);
         EXPECT_NEAR(dev.xmax, maxx, btol);
