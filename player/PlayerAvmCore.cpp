@@ -25,6 +25,7 @@
 #include "vm/Traits.h"
 #include "vm/Utf8String.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -267,27 +268,26 @@ void PlayerAvmCore::throwPlayerError(const char* errorClass, int32_t id, bool un
     throwException(e);
 }
 
+namespace {
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 void PlayerAvmCore::handleInterrupt(Toplevel*, int32_t reason) {
     if (reason != kScriptTimeout)
         return;
-    bool second;
-    {
-        std::lock_guard<std::mutex> lock(timeoutLock_);
-        second = timeoutReported_;
-        timeoutReported_ = true;
-        if (!second) {
-            // The script gets as long again before it is ended.
-            deadline_ = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(settings_.scriptTimeoutSeconds));
-            armed_ = true;
-        } else {
-            armed_ = false;
-        }
-    }
-    timeoutWake_.notify_all();
-    if (!second)
+    bool second = timeoutReported_.exchange(true);
+    if (!second) {
+        // The script gets as long again before it is ended.
+        deadlineNs_.store(steadyNs() + int64_t(settings_.scriptTimeoutSeconds * 1e9));
+        armed_.store(true);
         throwPlayerError("tevix.errors.ScriptTimeoutError", 1502, false);
+    }
+    armed_.store(false);
     scriptTerminated_ = true;
     throwPlayerError("tevix.errors.ScriptTimeoutError", 1503, true);
 }
@@ -322,7 +322,10 @@ void PlayerAvmCore::handleStackOverflow(Toplevel* toplevel) {
 }
 
 void PlayerAvmCore::setStackBase() {
-    if (void* low = QzGC::currentThreadStackLow()) {
+    // Asked at every outermost entry; reading the bounds costs a walk of the
+    // process's mappings, so each thread reads them once.
+    thread_local void* stackLow = QzGC::currentThreadStackLow();
+    if (void* low = stackLow) {
         uintptr_t limit = reinterpret_cast<uintptr_t>(low) + 2 * kOverflowReserve;
         minStack = limit;
         setStackLimit(limit);
@@ -360,37 +363,29 @@ void PlayerAvmCore::armTimeout() {
     scriptTerminated_ = false;
     if (settings_.scriptTimeoutSeconds <= 0)
         return;
-    {
-        std::lock_guard<std::mutex> lock(timeoutLock_);
-        timeoutReported_ = false;
-        armed_ = true;
-        deadline_ = std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                        std::chrono::duration<double>(settings_.scriptTimeoutSeconds));
-    }
-    timeoutWake_.notify_all();
+    timeoutReported_.store(false);
+    deadlineNs_.store(steadyNs() + int64_t(settings_.scriptTimeoutSeconds * 1e9));
+    armed_.store(true);
 }
 
 void PlayerAvmCore::disarmTimeout() {
     if (settings_.scriptTimeoutSeconds <= 0)
         return;
-    std::lock_guard<std::mutex> lock(timeoutLock_);
-    armed_ = false;
+    armed_.store(false);
     // A request the script no longer saw is dropped.
     int32_t expected = kScriptTimeout;
     interruptRequest.compare_exchange_strong(expected, 0);
 }
 
 void PlayerAvmCore::watchdogLoop() {
+    // Looks eight times per period, so a time-out is seen within an eighth
+    // of it (at most every 250 ms).
+    auto poll = std::chrono::duration<double>(std::min(settings_.scriptTimeoutSeconds / 8, 0.25));
     std::unique_lock<std::mutex> lock(timeoutLock_);
     while (!watchdogStop_) {
-        if (!armed_) {
-            timeoutWake_.wait(lock);
-            continue;
-        }
-        if (timeoutWake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
-            std::chrono::steady_clock::now() >= deadline_) {
-            armed_ = false;
+        timeoutWake_.wait_for(lock, poll);
+        if (armed_.load() && steadyNs() >= deadlineNs_.load()) {
+            armed_.store(false);
             requestInterrupt(kScriptTimeout);
         }
     }
@@ -496,6 +491,19 @@ Atom PlayerAvmCore::callGlue(const char* method, int32_t argc, Atom* args) {
         playerToplevel_->throwTypeError(1006, internStringUTF8(method));
     std::vector<Atom> argv(size_t(argc) + 1);
     argv[0] = cls;
+    for (int32_t i = 0; i < argc; i++)
+        argv[size_t(i) + 1] = args[i];
+    return f->call(argc, argv.data());
+}
+
+Atom PlayerAvmCore::callPublicMethod(ScriptObject* receiver, const char* name, int32_t argc, Atom* args) {
+    Atom self = receiver->toAtom();
+    Atom fn = playerToplevel_->getPublicProperty(self, internStringUTF8(name));
+    ScriptObject* f = atomToScriptObject(fn);
+    if (!f)
+        playerToplevel_->throwTypeError(1006, internStringUTF8(name));
+    std::vector<Atom> argv(size_t(argc) + 1);
+    argv[0] = self;
     for (int32_t i = 0; i < argc; i++)
         argv[size_t(i) + 1] = args[i];
     return f->call(argc, argv.data());

@@ -12,6 +12,7 @@
 #include "vm/CompatibilityFlags.h"
 #include "vm/PrintWriter.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -116,6 +117,10 @@ public:
     // or "a.b::C"); undefined when missing and !mustExist, else
     // ReferenceError 1065.
     skarvel::Atom lookupDefinition(skarvel::String* name, bool mustExist);
+    // A public method of an object, called from native code (inside a
+    // guarded entry).
+    skarvel::Atom callPublicMethod(skarvel::ScriptObject* receiver, const char* name, int32_t argc,
+                                   skarvel::Atom* args);
     // An error that escaped a listener, timer or frame script: offered as an
     // UncaughtErrorEvent, then written to the console unless prevented.
     void reportUncaughtError(skarvel::Atom error);
@@ -193,14 +198,16 @@ private:
     int32_t reportDepth_ = 0;
     int32_t guardDepth_ = 0;
 
-    // The watchdog: armed by the outermost guarded entry.
+    // The watchdog: armed by the outermost guarded entry with two atomic
+    // stores, so that an entry costs no wake-up of the thread; the thread
+    // looks at the deadline a few times per time-out period.
     std::mutex timeoutLock_;
     std::condition_variable timeoutWake_;
     std::thread watchdog_;
     bool watchdogStop_ = false;
-    bool armed_ = false;
-    bool timeoutReported_ = false;
-    std::chrono::steady_clock::time_point deadline_;
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> timeoutReported_{false};
+    std::atomic<int64_t> deadlineNs_{0}; // steady clock
 
     static constexpr uintptr_t kOverflowReserve = 128 * 1024;
 };
