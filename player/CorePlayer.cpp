@@ -4,8 +4,11 @@
 #include "player/FrameStatistics.h"
 #include "player/MessageQueue.h"
 #include "player/SettingsManager.h"
-#include "player/SwfHeaderMovie.h"
+#include "player/PlayerDisplayHost.h"
+#include "player/RootMovie.h"
 #include "player/URLRequestQueue.h"
+
+#include "player/movie/DisplayList.h"
 
 #include <cctype>
 #include <cerrno>
@@ -39,6 +42,7 @@ void CorePlayer::construct() {
         heapListener_ = true;
     }
     settings_ = std::make_unique<SettingsManager>(this);
+    createDisplayList();
     frameHoldLimit_ = 256;
     shutDown_ = false;
     contentInvalid_ = false;
@@ -216,15 +220,19 @@ LoadResult CorePlayer::loadRootMovieBytes(std::vector<uint8_t> bytes, const std:
         return result;
     }
     bool entered = enter([&] {
+        // The old content goes first: the new movie places its first frame
+        // while it loads.
+        if (rootMovie_)
+            unloadRootContent();
         std::string error;
-        PlayerMovieFactory factory = config_.movieFactory ? config_.movieFactory : &SwfHeaderMovie::create;
+        PlayerMovieFactory factory = config_.movieFactory ? config_.movieFactory : &RootMovie::create;
         std::unique_ptr<PlayerMovie> movie = factory(*this, std::move(bytes), url, error);
         if (!movie) {
+            // What a failed load placed shows characters of a movie that is gone.
+            clearDisplayList();
             result.error = error.empty() ? "not a SWF movie" : error;
             return;
         }
-        if (rootMovie_)
-            unloadRootContent();
         rootMovie_ = std::move(movie);
         rootUrl_ = url;
         baseUrl_.resolve(url);
@@ -264,6 +272,8 @@ void CorePlayer::quitCheck() {
 void CorePlayer::unloadRootContent() {
     // Queued requests of the old content do not outlive it.
     urlRequests_->process(true);
+    // The objects go before the movie whose characters they show.
+    clearDisplayList();
     if (rootMovie_)
         rootMovie_->reset();
     rootMovie_.reset();
@@ -281,6 +291,8 @@ void CorePlayer::shutdown() {
     ASyncManager::shared().sweep(this);
     unloadRootContent();
     settings_.reset();
+    mainDisplayList_.reset();
+    displayHost_.reset();
 }
 
 // ---- Host operations -------------------------------------------------------------------------

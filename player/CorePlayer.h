@@ -30,7 +30,9 @@ class GC;
 namespace coreplayer {
 
 class CorePlayer;
+class DisplayList;
 class MessageQueue;
+class PlayerDisplayHost;
 class PlayerMovie;
 class SettingsManager;
 class URLRequestQueue;
@@ -53,7 +55,7 @@ struct PlayerSettings {
     int adaptRateMinRender = 500;
     int adaptRateTrigger = 200;
     int adaptRateMax = 100;
-    // Makes the root movie from its bytes; null: the header reader (SwfHeaderMovie).
+    // Makes the root movie from its bytes; null: the movie library's loader (RootMovie).
     PlayerMovieFactory movieFactory = nullptr;
     // "OverrideUserInvokedActions": every context counts as trusted.
     bool overrideUserInvokedActions = false;
@@ -223,7 +225,17 @@ public:
     const std::vector<std::string>& navigations() const { return navigations_; }
     const std::vector<std::string>& logLines() const { return logLines_; }
 
-    // ---- MovieHost -------------------------------------------------------------------
+    // ---- Display list and MovieHost ----------------------------------------------------
+    DisplayList* mainDisplayList() const { return mainDisplayList_.get(); }
+    // Children of the main display list's root.
+    int displayedObjects() const;
+    SObject* placeObject(SObject* parent, const PlaceRecord& record) override;
+    SObject* modifyObject(SObject* parent, const PlaceRecord& record) override;
+    void removeObject(SObject* parent, int32_t depth) override;
+    void setBackgroundColor(uint32_t argb, int priority) override;
+    void beginRewind(SObject* root) override;
+    void endRewind(SObject* root) override;
+    bool isAborting() const override { return aborted_; }
     MovieScriptHost* scriptHost() override { return scriptHost_; }
     // The script side (the bridge sets it; none until then).
     void setScriptHost(MovieScriptHost* host) { scriptHost_ = host; }
@@ -244,6 +256,8 @@ protected:
 
 private:
     void construct();
+    void createDisplayList();
+    void clearDisplayList();
     void tickBody(int tickKind, bool markEnter);
 
     PlayerSettings config_;
@@ -252,6 +266,8 @@ private:
     bool ownsGc_ = false;
     MovieScriptHost* scriptHost_ = nullptr;
 
+    std::unique_ptr<PlayerDisplayHost> displayHost_;
+    std::unique_ptr<DisplayList> mainDisplayList_;
     std::unique_ptr<PlayerMovie> rootMovie_;
     std::string rootUrl_;
 

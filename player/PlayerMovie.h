@@ -1,8 +1,7 @@
 #pragma once
 // The root movie as the player core sees it: its header facts and a timeline
-// that advances one frame at a time. The movie library's ScriptPlayer stands
-// behind it once it loads movies; until then SwfHeaderMovie reads the header
-// and counts frames (no tag runs, nothing is placed).
+// that advances one frame at a time. RootMovie puts the movie library's
+// ScriptPlayer behind it; a host may supply another (tests, synthetic content).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 namespace coreplayer {
 
 class CorePlayer;
+class ScriptPlayer;
 
 class PlayerMovie {
 public:
@@ -31,6 +31,8 @@ public:
     virtual int stageHeight() const = 0;
     // Drops the content (root unload).
     virtual void reset() = 0;
+    // The movie library's movie behind it, when there is one.
+    virtual ScriptPlayer* scriptPlayer() { return nullptr; }
 };
 
 // Makes the root movie from the bytes of a file; answers null with `error`

@@ -4,6 +4,8 @@
 
 #include "player/FrameStatistics.h"
 
+#include "tests/player/movie/movie_TestMovies.h"
+
 using namespace coreplayer;
 using namespace qelplayertest;
 
@@ -196,6 +198,36 @@ TEST_F(FrameCycle, WithoutAdaptRateEveryDueTickRenders) {
     EXPECT_EQ(player.frameSkipInterval(), 0);
     EXPECT_EQ(player.renders(), 100); // every tick renders, due or not
     EXPECT_EQ(player.framesSkipped(), 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace qeltest;
+
+class FramePlacement : public PlayerFixture {};
+
+TEST_F(FramePlacement, TheRootTimelinePlacesItsFramesOnTheMainDisplayList) {
+    SwfMovie m(10, 11000, 8000, 24 << 8);
+    m.tag(tags::kDefineShape3, squareShape(1, 0xFFFF0000));
+    for (int i = 0; i < 3; i++) {
+        m.tag(tags::kPlaceObject2, placeAt(uint16_t(1 + i), 1, 100 * i));
+        m.showFrame();
+    }
+    CorePlayer player(settings());
+    LoadResult r = player.loadRootMovie(writeFile("placed.swf", m.build()));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(player.displayedObjects(), 1); // the first frame is on stage at load
+    std::vector<int> counts;
+    for (int i = 1; i <= 4; i++) {
+        runUntil(player, i * 1000.0 / 24 + 1, 1.0);
+        counts.push_back(player.displayedObjects());
+    }
+    // Frames 1 and 2 add one object each; the loop back to frame 0 rebuilds it.
+    EXPECT_EQ(counts, (std::vector<int>{2, 3, 1, 2}));
+    player.unloadRootContent();
+    EXPECT_EQ(player.displayedObjects(), 0);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // the unload of failed content through the quit check.
 #include "player_fixture.h"
 
-#include "player/SwfHeaderMovie.h"
 #include "player/URLRequestQueue.h"
 
 #include <sys/stat.h>
@@ -64,9 +63,9 @@ TEST_F(Loading, BadInputGivesAClearErrorAndNoContent) {
         {dir + "/missing.swf", "No such file or directory"},
         {empty, "the file is empty"},
         {text, "not a SWF movie"},
-        {shortFile, "not a SWF movie"},
-        {badZlib, "corrupt compressed movie data"},
-        {truncated, "truncated movie header"},
+        {shortFile, "the stream ended after 3 of the 8 header bytes"},
+        {badZlib, "the zlib body of the movie is corrupt"},
+        {truncated, "the movie ended after 9 of the 30 bytes its header announces"},
         {dir, "is a directory"},
         {"http://example.com/a.swf", "only local files"},
         {"file://otherhost/a.swf", "not a local file URL"},
@@ -89,21 +88,20 @@ TEST_F(Loading, BadInputGivesAClearErrorAndNoContent) {
     chmod(unreadable.c_str(), 0644);
 }
 
-TEST_F(Loading, HeaderReaderReadsTheStageRectangleOfAnyFieldWidth) {
+TEST_F(Loading, TheStageRectangleOfAnyFieldWidthGivesTheStageSize) {
     struct Case {
         int32_t w, h;
     } cases[] = {{20, 20}, {11000, 8000}, {0x7FFFFFF, 16}, {1, 1}};
     for (const Case& c : cases) {
         qeltest::SwfMovie m(10, c.w, c.h, 0x1880);
         m.showFrame();
-        std::vector<uint8_t> bytes = m.build();
-        SwfHeader h;
-        std::string error;
-        ASSERT_TRUE(readSwfHeader(bytes, h, error)) << error;
-        EXPECT_EQ(h.xmax, c.w);
-        EXPECT_EQ(h.ymax, c.h);
-        EXPECT_EQ(h.frameRate88, 0x1880);
-        EXPECT_EQ(h.frameCount, 1);
+        CorePlayer player(settings());
+        LoadResult r = player.loadRootMovie(writeFile("rect.swf", m.build()));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(player.rootMovie()->stageWidth(), c.w / 20);
+        EXPECT_EQ(player.rootMovie()->stageHeight(), c.h / 20);
+        EXPECT_DOUBLE_EQ(player.rootMovie()->frameRate(), 24.5);
+        EXPECT_EQ(player.rootMovie()->frameCount(), 1);
     }
 }
 
