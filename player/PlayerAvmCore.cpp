@@ -581,6 +581,12 @@ void PlayerAvmCore::broadcast(int32_t constantIndex) {
     });
 }
 
+void PlayerAvmCore::frame(int rootFrame) {
+    if (rootFrame > 1)
+        broadcastEnterFrame();
+    executeQueuedActions(rootFrame);
+}
+
 void PlayerAvmCore::broadcastEnterFrame() { broadcast(kConstEnterFrame); }
 void PlayerAvmCore::broadcastRender() { broadcast(kConstRender); }
 void PlayerAvmCore::broadcastActivate(bool active) { broadcast(active ? kConstActivate : kConstDeactivate); }

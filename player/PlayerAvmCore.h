@@ -138,6 +138,10 @@ public:
     const std::string& documentClassName() const { return documentClass_; }
 
     // ---- Frame phases --------------------------------------------------------------
+    // The script side of one frame once the root timeline has reached
+    // `rootFrame` (one-based): enterFrame from the second frame on, then
+    // the queued actions.
+    void frame(int rootFrame);
     // enterFrame to every display object that listens.
     void broadcastEnterFrame();
     // The queued actions of a frame: constructions, frameConstructed, the

@@ -148,10 +148,7 @@ protected:
     // One frame: enterFrame (from the second on), the queued actions with
     // the root's frame scripts, then the clock moves on and timers run.
     void frame() {
-        frameNumber++;
-        if (frameNumber > 1)
-            core->broadcastEnterFrame();
-        core->executeQueuedActions(frameNumber);
+        core->frame(++frameNumber);
         host.now += frameMs;
         core->runTimers();
     }
