@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gc/GCHeap.h"
+#include "platform/host/Extensions.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/LogOutput.h"
@@ -72,6 +73,12 @@ bool CTAppController::enterAVM(std::string& error) {
                     " is above the maximum " + std::to_string(maxVersion) + " the application allows";
             ok = false;
             return;
+        }
+        // The extensions the bundle carries for this platform; their
+        // library movies load once the runtime's extension loader exists.
+        if (const auto& ids = descriptor_.extensions()) {
+            for (const qelhost::ExtensionInfo& e : qelhost::chooseExtensionPlatforms(launch_.bundleDir, *ids))
+                events_.add("extension " + e.extensionId + " " + e.platformName + " " + e.nativeLibName);
         }
         events_.add("root content " + rootUrl_ + " (SWF " + std::to_string(version) + ", namespace API " +
                     std::to_string(qelhost::apiVersionForNamespace(descriptor_.namespaceURI())) + ")");

@@ -59,6 +59,20 @@ void CTPlayer::setPlayerActive(bool active, bool notify) {
     if (notify) events_.add(active ? "player active" : "player inactive");
 }
 
+std::optional<std::string> CTPlayer::askDebuggerHost() {
+    qelhost::DebuggerDialogs dialogs([this](const std::string& line) { events_.add(line); });
+    return dialogs.getIPAddress(debuggerAnswer_);
+}
+
+int CTPlayer::listenForDebugger(const std::string& host, int port) {
+    qelhost::DebuggerDialogs dialogs([this](const std::string& line) { events_.add(line); });
+    inListenDialog_ = true;
+    // "cancel" presses Cancel at once; any other answer waits for a client.
+    int fd = dialogs.acceptConnectionOrTimeOut(host, port, debuggerAnswer_ == "cancel" ? 0 : -1);
+    inListenDialog_ = false;
+    return fd;
+}
+
 void CTPlayer::traceLine(const std::string& text) {
     if (traceSink_) traceSink_(text);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/host/DebuggerDialogs.h"
 #include "platform/host/InputScript.h"
 #include "player/CorePlayer.h"
 
@@ -42,6 +43,14 @@ public:
     bool executeInBackground() const { return executeInBackground_; }
     void setExecuteInBackground(bool on) { executeInBackground_ = on; }
 
+    // What the player debugger asks of the platform when no client is
+    // reachable: a host to connect to (nothing: cancelled), or a connection
+    // accepted in listen mode (-1: none). Answered by the host's setting.
+    void setDebuggerAnswer(std::string answer) { debuggerAnswer_ = std::move(answer); }
+    std::optional<std::string> askDebuggerHost();
+    int listenForDebugger(const std::string& host, int port);
+    bool inListenDialog() const { return inListenDialog_; }
+
     // One line of the content's trace output.
     using TraceSink = std::function<void(const std::string&)>;
     void setTraceSink(TraceSink sink) { traceSink_ = std::move(sink); }
@@ -51,6 +60,8 @@ private:
     qelhost::HostRunLoop& runLoop_;
     qelhost::HostEventLog& events_;
     TraceSink traceSink_;
+    std::string debuggerAnswer_ = "cancel";
+    bool inListenDialog_ = false;
     bool applicationActive_ = false;
     bool playerActive_ = false;
     bool executeInBackground_ = false;

@@ -195,6 +195,7 @@ int runHost(const qelhost::HostOptions& options) {
         launch.backgroundModes = backgroundModes;
         if (!app.applicationDidFinishLaunching(launch, playerSettings, error)) return fail(error);
         CTPlayer& player = *app.player();
+        player.setDebuggerAnswer(options.debuggerAnswer);
         bool trace = options.trace;
         player.setTraceSink([trace, &config](const std::string& line) {
             if (trace) {
