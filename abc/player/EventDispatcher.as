@@ -15,27 +15,48 @@ public interface IEventDispatcher {
     function willTrigger(type:String):Boolean;
 }
 
-// One registration: the function itself, or a weak-keyed dictionary that
-// holds it without keeping it alive.
+// A bound method's weak form (it holds its receiver weakly), or null for
+// any other function.
+[native("player_weakListener")]
+internal native function weakListener(f:Function):Function;
+
+// False once a weak bound method's receiver was collected.
+[native("player_listenerAlive")]
+internal native function listenerAlive(f:Function):Boolean;
+
+// The same function, or bound methods of one method and one receiver.
+[native("player_sameListener")]
+internal native function sameListener(a:Function, b:Function):Boolean;
+
+// One registration: the function itself; for a weak one, a bound method's
+// weak form or a weak-keyed dictionary that holds the function without
+// keeping it alive.
 internal final class ListenerRecord {
     public var strong:Function;
     public var weak:Dictionary;
+    public var weakMethod:Boolean = false;
     public var priority:int;
     public var removed:Boolean = false;
 
     public function ListenerRecord(listener:Function, priority:int, useWeakReference:Boolean) {
         this.priority = priority;
-        if (useWeakReference) {
+        if (!useWeakReference) {
+            strong = listener;
+            return;
+        }
+        var w:Function = weakListener(listener);
+        if (w != null) {
+            strong = w;
+            weakMethod = true;
+        } else {
             weak = new Dictionary(true);
             weak[listener] = true;
-        } else {
-            strong = listener;
         }
     }
 
     // The function, or null once a weakly held one was collected.
     public function live():Function {
-        if (strong != null) return strong;
+        if (strong != null) return weakMethod && !listenerAlive(strong) ? null : strong;
         for (var k:* in weak) return k as Function;
         return null;
     }
@@ -67,20 +88,19 @@ public class EventDispatcher implements IEventDispatcher {
             list = [];
             table[type] = list;
         }
-        var at:int = list.length;
         for (var i:int = list.length - 1; i >= 0; i--) {
             var r:ListenerRecord = list[i];
             var f:Function = r.live();
             if (f == null) {
+                // A collected listener's record goes.
                 list.splice(i, 1);
-                at = at > i ? at - 1 : at;
                 continue;
             }
             // A function is registered once per type and phase group; a
             // repeated registration keeps the first priority.
-            if (f === listener) return;
+            if (sameListener(f, listener)) return;
         }
-        at = list.length;
+        var at:int = list.length;
         for (var j:int = 0; j < list.length; j++) {
             if (ListenerRecord(list[j]).priority < priority) {
                 at = j;
@@ -101,7 +121,8 @@ public class EventDispatcher implements IEventDispatcher {
         if (list == null) return;
         for (var i:int = 0; i < list.length; i++) {
             var r:ListenerRecord = list[i];
-            if (r.live() === listener) {
+            var f:Function = r.live();
+            if (f != null && sameListener(f, listener)) {
                 r.removed = true;
                 list.splice(i, 1);
                 if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(-1);

@@ -5,6 +5,7 @@
 
 #include "gc/GCHeap.h"
 #include "vm/ClassClosure.h"
+#include "vm/MethodClosure.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
@@ -189,4 +190,28 @@ void player_throwError(MethodEnv* env, Atom errorClass, int32_t id, Atom details
         }
     }
     core->throwErrorV(static_cast<ClassClosure*>(cls), id, text[0], text[1], text[2]);
+}
+
+namespace {
+
+MethodClosure* boundMethod(ScriptObject* f) { return f ? f->asMethodClosure() : nullptr; }
+
+} // namespace
+
+ScriptObject* player_weakListener(MethodEnv*, ScriptObject* f) {
+    MethodClosure* mc = boundMethod(f);
+    return mc ? mc->weaken() : nullptr;
+}
+
+bool player_listenerAlive(MethodEnv*, ScriptObject* f) {
+    MethodClosure* mc = boundMethod(f);
+    return !mc || mc->isValid();
+}
+
+bool player_sameListener(MethodEnv*, ScriptObject* a, ScriptObject* b) {
+    if (a == b)
+        return true;
+    MethodClosure* x = boundMethod(a);
+    MethodClosure* y = boundMethod(b);
+    return x && y && x->equals(y);
 }

@@ -33,3 +33,8 @@ void player_reportUncaught(skarvel::MethodEnv* env, skarvel::Atom error, skarvel
 // Throws the error class with the text of `id` and up to three details
 // (an Array) in place of its placeholders.
 void player_throwError(skarvel::MethodEnv* env, skarvel::Atom errorClass, int32_t id, skarvel::Atom details);
+// Weak listeners: a bound method's weak form (else null), whether it still
+// has its receiver, and whether two listeners stand for one function.
+skarvel::ScriptObject* player_weakListener(skarvel::MethodEnv* env, skarvel::ScriptObject* f);
+bool player_listenerAlive(skarvel::MethodEnv* env, skarvel::ScriptObject* f);
+bool player_sameListener(skarvel::MethodEnv* env, skarvel::ScriptObject* a, skarvel::ScriptObject* b);

@@ -8,6 +8,9 @@ namespace coreplayer {
 ScriptBridge::ScriptBridge(CorePlayer& player, PlayerAvmSettings settings) : player_(player) {
     settings.block = &playerBlockTables();
     settings.host = &player;
+    // A player without a collector (no heap) runs no script.
+    if (!player.gc())
+        return;
     core_ = std::make_unique<PlayerAvmCore>(player.gc(), settings);
     started_ = core_->start();
     if (started_)
@@ -15,8 +18,18 @@ ScriptBridge::ScriptBridge(CorePlayer& player, PlayerAvmSettings settings) : pla
 }
 
 ScriptBridge::~ScriptBridge() {
-    if (player_.scriptHost() == core_.get())
+    if (core_ && player_.scriptHost() == core_.get())
         player_.setScriptHost(nullptr);
+}
+
+void ScriptBridge::frame(int rootFrame) {
+    if (started_)
+        core_->frame(rootFrame);
+}
+
+void ScriptBridge::runTimers() {
+    if (started_)
+        core_->runTimers();
 }
 
 } // namespace coreplayer

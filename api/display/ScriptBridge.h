@@ -22,11 +22,13 @@ public:
     ScriptBridge(const ScriptBridge&) = delete;
     ScriptBridge& operator=(const ScriptBridge&) = delete;
 
-    // False when the blocks did not load (the player then has no script host).
+    // False when the blocks did not load or the player has no collector
+    // (the player then has no script host, and the calls below do nothing).
     bool started() const { return started_; }
+    // Only when started.
     PlayerAvmCore& core() { return *core_; }
-    void frame(int rootFrame) { core_->frame(rootFrame); }
-    void runTimers() { core_->runTimers(); }
+    void frame(int rootFrame);
+    void runTimers();
 
 private:
     CorePlayer& player_;

@@ -61,9 +61,9 @@ TEST_F(EventFlowTest, WeakListenersGoOnceCollectedStrongOnesStay) {
     gc->Collect();
     frames(1);
     ASSERT_EQ(lines.size(), 3u) << joined();
-    EXPECT_EQ(lines[2], "weak 0 strong 1");
+    EXPECT_EQ(lines[2], "weak 0 strong 1 method 1 orphan 0");
     for (auto& l : lines)
-        EXPECT_NE(l.find("strong 1"), std::string::npos) << l;
+        EXPECT_NE(l.find("strong 1 method 1"), std::string::npos) << l;
 }
 
 using UncaughtTest = BridgeFixture;
@@ -76,6 +76,8 @@ TEST_F(UncaughtTest, ListenerErrorGoesToUncaughtErrorEventThenConsole) {
     loadMovie("Uncaught");
     frames(4);
     EXPECT_EQ(joined(),
+              "heard in a timer cancelable true bubbles true\n"
+              "Error: in a timer\n"
               "heard first cancelable true bubbles true\n"
               "Error: first\n"
               "next listener 1\n"
