@@ -370,10 +370,15 @@ bool ScriptPlayer::getFrameSize(int32_t* width, int32_t* height) const {
 
 CharacterDef* ScriptPlayer::nextInChain(CharacterDef* c) { return c->next; }
 
-CharacterDef* ScriptPlayer::findOwnCharacter(uint16_t id) {
+CharacterDef* ScriptPlayer::findInChains(uint16_t id) const {
     for (CharacterDef* c = dictionary_[id & 127]; c; c = c->next)
         if (c->id == id) return c;
     return nullptr;
+}
+
+CharacterDef* ScriptPlayer::findOwnCharacter(uint16_t id) {
+    if (index_) return index_[id];
+    return findInChains(id);
 }
 
 CharacterDef* ScriptPlayer::findCharacter(uint16_t id) {
@@ -392,6 +397,15 @@ CharacterDef* ScriptPlayer::createCharacter(uint16_t id, int32_t tagPosition) {
     c->tagPosition = tagPosition;
     c->next = dictionary_[id & 127];
     dictionary_[id & 127] = c;
+    if (index_) {
+        index_[id] = c;
+    } else if (++characterCount_ > kIndexThreshold) {
+        index_.reset(new (std::nothrow) CharacterDef*[65536]());
+        if (index_)
+            for (int chain = 0; chain < 128; ++chain)
+                for (CharacterDef* r = dictionary_[chain]; r; r = r->next)
+                    if (!index_[r->id]) index_[r->id] = r;
+    }
     return c;
 }
 
@@ -407,6 +421,7 @@ void ScriptPlayer::releaseCharacter(uint16_t id, bool free) {
     CharacterDef* c = *link;
     if (!c) return;
     *link = c->next;
+    if (index_) index_[id] = nullptr;
     if (c->kind == kCharSound && host_ && host_->soundMixer()) host_->soundMixer()->stopChannelsOfSound(c);
     if (free) {
         delete c;
@@ -421,6 +436,8 @@ void ScriptPlayer::releaseCharacter(uint16_t id, bool free) {
 
 void ScriptPlayer::clearDefinitions() {
     if (!isAS3_) {
+        index_.reset();
+        characterCount_ = 0;
         for (CharacterDef*& head : dictionary_) {
             while (head) {
                 CharacterDef* next = head->next;

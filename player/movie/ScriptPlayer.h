@@ -121,6 +121,8 @@ public:
     CharacterDef* findCharacter(uint16_t id);
     // The record at an id without following aliases.
     CharacterDef* findOwnCharacter(uint16_t id);
+    // The same through the hash chains alone (the index is a fast path of it).
+    CharacterDef* findInChains(uint16_t id) const;
     void releaseCharacter(uint16_t id, bool free);
     // A record owned by the movie outside the dictionary (bitmap shapes, roots of clips).
     CharacterDef* createPrivateCharacter(uint16_t id, int32_t kind, uint16_t tag);
@@ -201,6 +203,11 @@ private:
     // Dictionary: 128 chains by the id's low 7 bits, the 129th for released records.
     CharacterDef* dictionary_[129] = {};
     std::vector<CharacterDef*> privateCharacters_;
+    // Past this many records an id-indexed table answers lookups: a long
+    // chain walk per definition made large movies quadratic.
+    static constexpr int32_t kIndexThreshold = 256;
+    int32_t characterCount_ = 0;
+    std::unique_ptr<CharacterDef*[]> index_;
     std::map<std::string, CharacterDef*> exports_; // keys folded to lower case
     std::set<ScriptPlayer*> importedFrom_;
     std::map<std::string, CharacterDef*> fonts_, fonts4_;
