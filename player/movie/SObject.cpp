@@ -6,12 +6,15 @@
 #include "player/movie/DisplayHost.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/RasterTarget.h"
+#include "player/movie/SObjectGraphics.h"
+#include "render/raster/GraphicsCommands.h"
 
 namespace coreplayer {
 
 SObjectAuxiliaryData::~SObjectAuxiliaryData()
 {
     delete cacheAsBitmapMatrix;
+    delete graphics;
     if (cacheSurface)
         cacheSurface->release();
 }
@@ -65,6 +68,12 @@ SObject::~SObject()
 
 void SObject::getCharacterBounds(bool withStrokes, SRECT& out) const
 {
+    const GraphicsCommands* g = aux().graphics;
+    if (g && (characterKind == kShape || characterKind == kSprite || characterKind == kLoadedMovie ||
+              characterKind == kTimelineRoot || characterKind == kNoCharacter)) {
+        out = (withStrokes || getSWFVersion() < 8) ? g->bounds : g->edgeBounds;
+        return;
+    }
     if (characterKind == kNoCharacter)
         return;
     if (withStrokes || (thread && swfVersion < 8))
@@ -135,13 +144,34 @@ SObjectAuxiliaryData& SObject::writableAux()
 QEL_AUX_SETTER(setChildMarker, SObject*, childMarker)
 QEL_AUX_SETTER(setMaskPartner, SObject*, maskPartner)
 QEL_AUX_SETTER(setDropTargetPath, char*, dropTargetPath)
-QEL_AUX_SETTER(setGraphics, GraphicsCommands*, graphics)
 QEL_AUX_SETTER(setLastVideoFrame, uint16_t, lastVideoFrame)
 QEL_AUX_SETTER(setClipDepth, uint16_t, clipDepth)
 QEL_AUX_SETTER(setBlendMode, uint8_t, blendMode)
 QEL_AUX_SETTER(setRatio, uint16_t, ratio)
 QEL_AUX_SETTER(setTabIndex, int32_t, tabIndex)
 #undef QEL_AUX_SETTER
+
+void SObject::setGraphics(GraphicsCommands* g)
+{
+    if (aux().graphics == g)
+        return;
+    SObjectAuxiliaryData& a = writableAux();
+    delete a.graphics;
+    a.graphics = g;
+}
+
+GraphicsCommands* SObject::getGraphics()
+{
+    if (!aux().graphics)
+        setGraphics(new GraphicsCommands());
+    return aux().graphics;
+}
+
+void SObjectGraphicsOwner::graphicsChanged()
+{
+    object->markChanged(SObject::kChangeGeneral);
+    object->freeRenderData();
+}
 
 void SObject::setCacheSurface(RasterTarget* s)
 {

@@ -21,7 +21,7 @@ class SObject;
 class ScriptThread;
 struct REdge;
 struct RColor;
-struct GraphicsCommands;
+class GraphicsCommands;
 struct Scale9Mapping;
 struct DrawTransformState;
 
@@ -190,7 +190,10 @@ public:
     void setDropTargetPath(char* text);
     void setCacheSurface(RasterTarget* s);
     void setCacheAsBitmapMatrix(const MATRIX* m);
+    // The object takes ownership; the old list is deleted.
     void setGraphics(GraphicsCommands* g);
+    // The object's command list, made on first use.
+    GraphicsCommands* getGraphics();
     void setLastVideoFrame(uint16_t n);
     void setClipDepth(uint16_t d);
     void setBlendMode(uint8_t m);

@@ -6,6 +6,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/SObject.h"
+#include "render/raster/GraphicsCommands.h"
 
 namespace coreplayer {
 
@@ -124,6 +125,8 @@ void SObject::getPixelBounds(SRECT& out, bool stageScale) const
     t.prependMatrix(matrix);
     SRECT R;
     SRECT::setEmpty(R);
+    if (const GraphicsCommands* g = aux().graphics)
+        R = g->bounds;
     for (const SObject* c = firstChild; c; c = c->nextSibling) {
         SRECT cb;
         c->getTransformedBounds(cb, false, false);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "player/movie/DrawTransformState.h"
+#include "player/movie/SObjectGraphics.h"
 #include "tests/player/movie/display_TestHost.h"
 
 using namespace coreplayer;
@@ -244,6 +245,49 @@ TEST(DisplayTransforms, CharacterBoundsFollowStrokesAndTheMovieVersion)
         EXPECT_EQ(r.xmax, c.expectedXmax) << c.version << c.strokes << c.hasThread;
         o.thread = nullptr;
         o.character = nullptr;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DisplayTransforms, DrawingCommandsGiveTheBoundsOfTheirObject)
+{
+    struct Case {
+        int32_t version;
+        bool strokes;
+        SRECT expected;
+    } cases[] = {
+        {8, false, {0, 2000, 0, 1000}}, {8, true, {-20, 2020, -20, 1020}}, {7, false, {-40, 2040, -40, 1040}},
+    };
+    for (const Case& c : cases) {
+        DisplayTestHost host;
+        DisplayList list(&host, 4);
+        SObject* o = Placement::placeObject(list, list.getRoot(), placeAt(host.define(SObject::kSprite, c.version), 1));
+        o->thread = reinterpret_cast<ScriptThread*>(o); // a timeline of the movie's version
+        o->swfVersion = c.version;
+        GraphicsCommands* g = o->getGraphics();
+        SObjectGraphicsOwner owner(o);
+        o->flags &= ~SObject::kChanged;
+        g->lineStyle(&owner, 2, 0, 100, false, 0, 0);
+        g->moveTo(&owner, 0, 0);
+        g->lineTo(&owner, 2000, 0);
+        g->lineTo(&owner, 2000, 1000);
+        EXPECT_TRUE(o->has(SObject::kChanged)) << "appending marks the owner";
+        SRECT r;
+        o->getCharacterBounds(c.strokes, r);
+        EXPECT_EQ(r.xmin, c.expected.xmin) << c.version << c.strokes;
+        EXPECT_EQ(r.xmax, c.expected.xmax) << c.version << c.strokes;
+        EXPECT_EQ(r.ymax, c.expected.ymax) << c.version << c.strokes;
+        if (c.version == 8 && c.strokes) {
+            // Pixel bounds: the stroked drawing at factor 4, identity view.
+            SRECT px;
+            o->getPixelBounds(px);
+            EXPECT_EQ(px.xmin, -20 / 4);
+            EXPECT_EQ(px.xmax, -5 + (3 + 2040) / 4);
+        }
+        o->thread = nullptr;
     }
 }
 
