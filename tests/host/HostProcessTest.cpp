@@ -112,6 +112,28 @@ TEST_F(HostProcess, BareMovieAndBundleRunAlike) {
     EXPECT_EQ(packed.err, "");
 }
 
+TEST_F(HostProcess, AScriptMovieTracesAloneOnStandardOutput) {
+    // The sample application: its document class traces, its timer ticks on
+    // the player's clock.
+    fs::copy_file(SAMPLE_HELLO_SWF, dir.file("hello.swf"));
+    dir.write("application.xml", descriptor("hello.swf"));
+    ASSERT_EQ(runProgram(kQelpack, {"application.xml", "Hello.bundle"}, dir.path()).status, 0);
+    const std::string expected = "hello from the sample\ntick 1\ntick 2\ntick 3\n";
+    for (const std::string& target : {std::string("hello.swf"), dir.file("Hello.bundle"), std::string("hello.swf")}) {
+        ProcessResult r = qel({"--trace", "--frames", "20", "--log-dir", "logs", target});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected) << target;
+    }
+    // Without --trace nothing reaches standard output.
+    ProcessResult quiet = qel({"--frames", "20", "--log-dir", "logs", "hello.swf"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "");
+    // Timers run on the player's clock: the document class starts its timer in
+    // the first frame (42 ms at 24 fps), so the first tick comes in the fourth.
+    ProcessResult shortRun = qel({"--trace", "--frames", "4", "--log-dir", "logs", "hello.swf"});
+    EXPECT_EQ(shortRun.out, "hello from the sample\ntick 1\n");
+}
+
 TEST_F(HostProcess, VirtualClockRepeatsExactly) {
     std::string script = dir.write("in.txt", "0 mouse down 5 5\n40 mouse up 5 5\n100 picture shot.png\n");
     std::vector<std::string> outputs;
@@ -166,8 +188,9 @@ TEST_F(HostProcess, InputReachesThePlayerInOrder) {
 
 TEST_F(HostProcess, LifeCycleEventsInOrder) {
     std::string app = bundle("App.bundle");
-    std::string script = dir.write("in.txt", "10 lifecycle background\n20 lifecycle foreground\n30 lifecycle terminate\n");
-    // At 30 fps the events from 10 to 30 ms all come before the second frame.
+    std::string script = dir.write("in.txt", "50 lifecycle background\n100 lifecycle foreground\n150 lifecycle terminate\n");
+    // At 30 fps the ticks come at 34, 67, 100, 134 and 167 ms: the end at
+    // 150 ms comes before the fifth.
     ProcessResult r = qel({"--frames", "100", "--input", script, "--log-dir", "logs", app});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> got =
@@ -177,7 +200,7 @@ TEST_F(HostProcess, LifeCycleEventsInOrder) {
         "event resize", "event status primary", "event invoke standard []", "player active",
         "resign active", "player inactive", "player offscreen", "enter background", "event suspend", "player paused",
         "enter foreground", "become active", "player onscreen", "player resumed", "player active", "event invoke",
-        "frames 1", "event exiting", "exit 0",
+        "frames 4", "event exiting", "exit 0",
     };
     EXPECT_EQ(got, expected);
 }

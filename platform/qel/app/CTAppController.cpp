@@ -38,6 +38,10 @@ bool CTAppController::applicationDidFinishLaunching(const LaunchSettings& launch
         error = "the player could not be created";
         return false;
     }
+    if (!player_->attachScript(descriptor_.debugMode())) {
+        error = "the script blocks of the player could not be loaded";
+        return false;
+    }
     events_.add("launch " + descriptor_.appID() + " " + descriptor_.version());
     return true;
 }

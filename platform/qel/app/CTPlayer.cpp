@@ -1,9 +1,11 @@
 #include "platform/qel/app/CTPlayer.h"
 
+#include "api/display/ScriptBridge.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/LogOutput.h"
 #include "player/MessageQueue.h"
+#include "player/PlayerMovie.h"
 
 namespace qelapp {
 
@@ -14,6 +16,33 @@ constexpr double kMessageBudgetMs = 50;
 
 CTPlayer::CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunLoop& runLoop, qelhost::HostEventLog& events)
     : CorePlayer(settings), runLoop_(runLoop), events_(events) {}
+
+CTPlayer::~CTPlayer() {
+    // The script side goes first, inside the player's gate (it lives on the
+    // player's collector).
+    if (bridge_) {
+        if (!enter([this] { bridge_.reset(); })) bridge_.release(); // the heap is gone: nothing left to free it into
+    }
+}
+
+bool CTPlayer::attachScript(bool debugger) {
+    bool ok = false;
+    enter([&] {
+        coreplayer::PlayerAvmSettings settings;
+        settings.consoleLine = [this](const std::string& line) { traceLine(line); };
+        settings.debugger = debugger;
+        bridge_ = std::make_unique<coreplayer::ScriptBridge>(*this, settings);
+        ok = bridge_->started();
+        if (!ok) bridge_.reset();
+    });
+    return ok;
+}
+
+void CTPlayer::frameHook() {
+    if (!bridge_ || !rootMovie()) return;
+    bridge_->frame(rootMovie()->currentFrame() + 1);
+    bridge_->runTimers();
+}
 
 int CTPlayer::startFrameTimer(int intervalMs, int) {
     frameTimerOn_ = true;

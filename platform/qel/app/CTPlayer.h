@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/host/DebuggerDialogs.h"
@@ -15,11 +16,23 @@ class HostRunLoop;
 class HostEventLog;
 } // namespace qelhost
 
+namespace coreplayer {
+class ScriptBridge;
+} // namespace coreplayer
+
 namespace qelapp {
 
 class CTPlayer : public coreplayer::CorePlayer {
 public:
     CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunLoop& runLoop, qelhost::HostEventLog& events);
+    ~CTPlayer() override;
+
+    // Gives the player its script side (the console goes to the trace
+    // sink); false when the script blocks cannot load.
+    bool attachScript(bool debugger);
+    // The script side of a frame once the root timeline has advanced, then
+    // the timers due.
+    void frameHook() override;
 
     // Heap-allocated players are destroyed by the host, not by themselves.
     void destroy() override {}
@@ -60,6 +73,7 @@ private:
     qelhost::HostRunLoop& runLoop_;
     qelhost::HostEventLog& events_;
     TraceSink traceSink_;
+    std::unique_ptr<coreplayer::ScriptBridge> bridge_;
     std::string debuggerAnswer_ = "cancel";
     bool inListenDialog_ = false;
     bool applicationActive_ = false;

@@ -29,6 +29,7 @@
 #include "platform/qel/app/StagePicture.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"
+#include "player/movie/DisplayList.h"
 
 namespace qelapp {
 
@@ -224,14 +225,14 @@ int runHost(const qelhost::HostOptions& options) {
         bool needsPixels = options.window || !options.pngFile.empty() || options.pngEvery > 0 ||
                            std::any_of(input.events.begin(), input.events.end(),
                                        [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Picture; });
-        if (needsPixels) {
-            uint32_t background = 0xFFFFFF;
-            if (auto bytes = qelhost::CTFileManager::readWholeFile(app.contentPath())) {
-                bytes->resize(bytes->size() - 2);
-                background = movieBackgroundColor(*bytes);
-            }
-            stage.fill(stageW, stageH, background);
-        }
+        // Until the render pipeline draws the display list, the stage is the
+        // background colour its movie set.
+        auto paintStage = [&] {
+            if (!needsPixels) return;
+            coreplayer::DisplayList* list = player.mainDisplayList();
+            stage.fill(stageW, stageH, list ? list->backgroundColor() & 0xFFFFFF : 0xFFFFFF);
+        };
+        paintStage();
 
         bool windowed = options.window && !options.headless;
         HostWindow window;
@@ -252,6 +253,7 @@ int runHost(const qelhost::HostOptions& options) {
         bool ended = false;
 
         auto writePicture = [&](const std::string& path) {
+            paintStage();
             if (!stage.writePng(path)) qelhost::consolePrint("qel: cannot write %s\n", path.c_str());
             else events.add("picture " + path);
         };
@@ -291,8 +293,26 @@ int runHost(const qelhost::HostOptions& options) {
             app.applicationWillTerminate();
             return fail("cannot make the picture folder " + options.pngDir);
         }
+        // The start tick sets the player's frame timing; each display tick
+        // after it moves the clock to the player's next frame time (on the
+        // virtual clock at once, on the real clock by waiting), so every tick
+        // of a playing movie plays one frame.
+        player.enter([&] { player.doPlay(1); });
+        auto nextTickMs = [&] {
+            double now = clock.nowMs();
+            double due = std::ceil(player.nextFrameTime());
+            return due > now ? due : now + interval;
+        };
         int64_t frame = 0;
         while (!ended && frame < frameLimit) {
+            double tickAt = nextTickMs();
+            if (tickAt > endMs) break;
+            if (isVirtual) {
+                virtualClock.setMs(tickAt);
+            } else {
+                double wait = tickAt - clock.nowMs();
+                if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(wait * 1000)));
+            }
             double now = clock.nowMs() - startMs;
             while (nextInput < input.events.size() && input.events[nextInput].timeMs <= now && !ended)
                 handle(input.events[nextInput++]);
@@ -306,15 +326,10 @@ int runHost(const qelhost::HostOptions& options) {
             player.enter([&] { player.doPlay(1); });
             ++frame;
             if (options.pngEvery > 0 && frame % options.pngEvery == 0) writePicture(framePictureName(options.pngDir, frame));
-            if (windowed) window.present(stage);
-            if (isVirtual) {
-                virtualClock.advance(interval);
-            } else {
-                double due = startMs + static_cast<double>(frame) * interval;
-                double wait = due - clock.nowMs();
-                if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(wait * 1000)));
+            if (windowed) {
+                paintStage();
+                window.present(stage);
             }
-            if (clock.nowMs() >= endMs) break;
         }
         events.add("frames " + std::to_string(frame));
         if (!options.pngFile.empty()) writePicture(options.pngFile);

@@ -1,5 +1,4 @@
 // The stage as a picture: opaque pixels of the stage size, written as PNG.
-// Until the render pipeline draws into it, the stage is its background colour.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +14,5 @@ struct StagePicture {
     void fill(int32_t w, int32_t h, uint32_t rgb);
     bool writePng(const std::string& path) const;
 };
-
-// The colour of the movie's first SetBackgroundColor tag (0xRRGGBB), white
-// when it has none or its body cannot be read.
-uint32_t movieBackgroundColor(const std::vector<uint8_t>& swf);
 
 } // namespace qelapp
