@@ -60,8 +60,9 @@ CorePlayer::~CorePlayer() {
         shutdown();
     messageQueue_.reset();
     if (ownsGc_) {
-        // The collector goes with its heap when an abort tore the heap down.
-        if (QzGC::GCHeap::getHeap())
+        // The collector goes with its heap when an abort tore the heap down,
+        // and stays (leaks) when a caller still works inside it.
+        if (QzGC::GCHeap::getHeap() && QzGC::GC::GetCurrent() != gc_)
             delete gc_;
         gc_ = nullptr;
         ownsGc_ = false;
@@ -84,9 +85,12 @@ void CorePlayer::abortPlayer() {
     QzGC::GCEnterFrame frame;
     QzGC::GCHeap::globalLock().unlock();
     frame.run([&] {
-        // The collector is left alone once its heap has gone.
-        QzGC::GCScopedEnter collector(QzGC::GCHeap::getHeap() ? gc_ : nullptr);
-        aborted_ = true;
+        {
+            // The collector is left alone once its heap has gone.
+            QzGC::GCScopedEnter collector(QzGC::GCHeap::getHeap() ? gc_ : nullptr);
+            aborted_ = true;
+        }
+        // Outside the collector: the teardown deletes the collector it owns.
         destroy();
     });
 }

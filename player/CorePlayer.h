@@ -10,6 +10,7 @@
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"
 #include "player/RunningAverage.h"
+#include "player/TelemetrySpan.h"
 #include "player/UrlAccess.h"
 #include "player/movie/MovieHost.h"
 
@@ -63,6 +64,8 @@ struct PlayerSettings {
     std::string appBasePath = ".";
     // Resolve every URL against the root movie even when a context is given.
     bool resolveAgainstRootSwf = false;
+    // The telemetry connection (null: none; spans then write nothing).
+    TelemetryConnection* telemetry = nullptr;
     // "ScriptStuckTimeout" in seconds; 0 keeps the player's default.
     int scriptStuckTimeout = 0;
 };
@@ -195,6 +198,8 @@ public:
     SettingsManager* settings() { return settings_.get(); }
     const PlayerSettings& config() const { return config_; }
     QzGC::GC* gc() const { return gc_; }
+    TelemetryConnection* telemetry() const { return config_.telemetry; }
+    bool telemetryActive() const { return config_.telemetry && config_.telemetry->isConnected(); }
 
     // ---- Platform operations (the host's player subclass answers these) --------
     // Starts the host frame timer; 1 when it runs.

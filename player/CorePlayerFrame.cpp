@@ -18,9 +18,14 @@ void CorePlayer::doPlay(int tickKind, bool markEnter) {
     enter([&] { tickBody(tickKind, markEnter); });
 }
 
-void CorePlayer::tickBody(int tickKind, bool /*markEnter*/) {
+void CorePlayer::tickBody(int tickKind, bool markEnter) {
     if (shutDown_)
         return;
+    TelemetryConnection* tlm = config_.telemetry;
+    { TelemetrySpan doplay(tlm, ".tlm.doplay"); }
+    if (markEnter && telemetryActive())
+        tlm->writeMetric(".enter", 0);
+    TelemetrySpan exit(tlm, ".exit");
     doPlayDepth_++;
     struct DepthGuard {
         int& depth;
@@ -77,6 +82,8 @@ bool CorePlayer::networkPump(int tickKind) {
 }
 
 void CorePlayer::framePhases() {
+    if (telemetryActive() && rootMovie_)
+        config_.telemetry->writeMetric(".swf.frame", rootMovie_->currentFrame());
     reviewAdaptiveLimit();
     lastFrameTime_ = tickTime_;
     computeNextFrameTime();
@@ -85,9 +92,13 @@ void CorePlayer::framePhases() {
         framesSkipped_ += framesDue_ - 1;
     while (framesDue_ > 0) {
         framesDue_--;
-        if (rootMovie_)
-            rootMovie_->advanceFrame();
+        {
+            TelemetrySpan tags(config_.telemetry, ".swftags");
+            if (rootMovie_)
+                rootMovie_->advanceFrame();
+        }
         frameHook();
+        { TelemetrySpan actions(config_.telemetry, ".player.actions"); }
         if (contentInvalid_ || !rootMovie_)
             break;
     }
@@ -195,6 +206,17 @@ void CorePlayer::startPlayback() {
     framesDue_ = 1;
     computeNextFrameTime();
     framesDue_ = 0;
+    if (telemetryActive() && rootMovie_) {
+        TelemetryConnection* t = config_.telemetry;
+        std::string name = rootMovieName();
+        t->writeMetric(".swf.start", 0);
+        t->writeMetricText(".swf.name", name.c_str());
+        t->writeMetric(".swf.rate", nearest(frameInterval() * 1000));
+        t->writeMetric(".swf.vm", rootMovie_->isAs3() ? 3 : 2);
+        t->writeMetric(".swf.width", rootMovie_->stageWidth());
+        t->writeMetric(".swf.height", rootMovie_->stageHeight());
+        t->writeMetric(".swf.playerversion", rootMovie_->swfVersion());
+    }
 }
 
 void CorePlayer::setFrameHold(uint16_t count) {
@@ -209,6 +231,8 @@ void CorePlayer::setFrameHold(uint16_t count) {
 int CorePlayer::startFrameClock(int intervalMs) {
     if (intervalMs < 1)
         intervalMs = 1;
+    if (telemetryActive())
+        config_.telemetry->writeMetric(".starttimer", intervalMs);
     frameTimerRate_ = intervalMs;
     nextFrameTime_ = frameDueTime_ = 0;
     int answer = 1;
