@@ -9,6 +9,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/Placement.h"
 #include "player/movie/SObject.h"
+#include "player/movie/StageDisplay.h"
 #include "tests/player/movie/movie_TestMovies.h"
 
 using namespace qeltest;
@@ -16,63 +17,19 @@ using namespace coreplayer;
 
 namespace {
 
-// The player's part: placements go to the display list, characters are
-// described from the dictionary, sprites get their own timelines.
-class StageHost : public MovieHost, public DisplayHost {
+// The player's part: placements, removals and rewinds go to the stage.
+class StageHost : public MovieHost {
 public:
-    // Before the list: the list's nodes drop their timelines as they go.
-    std::vector<std::unique_ptr<ScriptThread>> timelines;
-    DisplayList list{this, 2};
+    StageDisplay stage{this, 2};
+    DisplayList& list = stage.list();
+    bool contentInvalid = false;
 
-    SObject* placeObject(SObject* parent, const PlaceRecord& r) override
-    {
-        return Placement::placeObject(list, parent, r);
-    }
-    SObject* modifyObject(SObject* parent, const PlaceRecord& r) override
-    {
-        return Placement::modifyObject(list, parent, r);
-    }
-    void removeObject(SObject* parent, int32_t depth) override
-    {
-        Placement::removeObjectAtDepth(list, parent, depth, nullptr);
-    }
-    void beginRewind(SObject* root) override { list.beginRewind(root); }
-    void endRewind(SObject*) override { list.endRewind(); }
-    void setContentInvalid() override { DisplayHost::setContentInvalid(); }
-
-    bool describeCharacter(const CharacterDef* def, CharacterFacts& out) override
-    {
-        out.kind = def->kind;
-        out.swfVersion = def->player ? def->player->getSWFVersion() : 17;
-        out.scriptMovie = def->player && def->player->isAS3();
-        out.shapeBounds = def->bounds;
-        out.edgeBounds = def->edgeBounds;
-        out.ownedByObject = (def->flags & 1) != 0;
-        return true;
-    }
-    ScriptThread* createTimeline(SObject* object, const PlaceRecord& r) override
-    {
-        if (r.character->kind != kCharSprite)
-            return nullptr;
-        auto t = std::make_unique<ScriptThread>(this, r.character->player);
-        t->bindSprite(r.character, object);
-        ScriptThread* raw = t.get();
-        timelines.push_back(std::move(t));
-        return raw;
-    }
-    void runClipInit(SObject* o) override
-    {
-        // A new sprite runs its first frame.
-        if (o->thread && o->characterKind == SObject::kSprite)
-            o->thread->seekFrame(0, true);
-    }
-    void objectDestroyed(SObject* o) override
-    {
-        for (auto& t : timelines) {
-            if (t && t->rootObject() == o)
-                t.reset();
-        }
-    }
+    SObject* placeObject(SObject* parent, const PlaceRecord& r) override { return stage.placeObject(parent, r); }
+    SObject* modifyObject(SObject* parent, const PlaceRecord& r) override { return stage.modifyObject(parent, r); }
+    void removeObject(SObject* parent, int32_t depth) override { stage.removeObject(parent, depth); }
+    void beginRewind(SObject* root) override { stage.beginRewind(root); }
+    void endRewind(SObject*) override { stage.endRewind(); }
+    void setContentInvalid() override { contentInvalid = true; }
 };
 
 // depth:character-id:tx of the children of a node, in chain order.
@@ -164,6 +121,7 @@ TEST(DisplayTimelineTags, PlaceModifyReplaceAndRemoveByDepthAcrossFrames)
         }
     }
     EXPECT_FALSE(p.host.contentInvalid);
+    EXPECT_FALSE(p.host.stage.contentInvalid);
 }
 
 TEST(DisplayTimelineTags, BackwardSeekRebuildsChildren)
@@ -195,6 +153,7 @@ TEST(DisplayTimelineTags, BackwardSeekRebuildsChildren)
     EXPECT_NE(p.root->childAtDepth(5), atFive) << "depth 5 was removed at frame 3 and placed again";
     EXPECT_NE(p.root->childAtDepth(1), moved);
     EXPECT_EQ(p.root->childAtDepth(16384), dynamic) << "dynamic depths survive";
+    EXPECT_EQ(p.host.stage.timelineCount(), 1u) << "one sprite, one timeline";
 
     // Seeking back from frame 1 to 0: the same sprite stays with its child,
     // the shape at depth 1 differs in position and is replaced.

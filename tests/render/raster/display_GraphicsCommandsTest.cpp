@@ -143,6 +143,11 @@ TEST(GraphicsCommands, BufferGrowsByHalvesAndClearKeepsIt)
     for (int i = 0; i < 140; ++i)
         g.endFill(nullptr);
     EXPECT_EQ(g.capacityWords(), 630u);
+    // Kinds outside the table write nothing.
+    uint32_t before = g.recordCount;
+    EXPECT_FALSE(g.append(nullptr, 14));
+    EXPECT_FALSE(g.append(nullptr, -1));
+    EXPECT_EQ(g.recordCount, before);
     Owner owner;
     g.clear(&owner);
     EXPECT_EQ(g.recordCount, 0u);
