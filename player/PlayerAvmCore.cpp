@@ -447,6 +447,23 @@ void PlayerAvmCore::reportUncaughtError(Atom error) {
     reportDepth_--;
 }
 
+void PlayerAvmCore::reportUnheardEvent(Atom event, String* type, String* text) {
+    if (reportDepth_ > 0)
+        return;
+    reportDepth_++;
+    std::string line = utf8(formatErrorMessageV(2044, type)) + " text=" + utf8(text);
+    bool write = true;
+    if (glueClass_) {
+        quietly(this, [&] {
+            Atom argv[1] = {event};
+            write = callGlue("dispatchUncaught", 1, argv) == trueAtom;
+        });
+    }
+    if (write)
+        writeConsoleLine(line);
+    reportDepth_--;
+}
+
 // ---- Definitions -----------------------------------------------------------------------------------------
 
 Atom PlayerAvmCore::lookupDefinition(String* name, bool mustExist) {

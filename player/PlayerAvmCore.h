@@ -125,6 +125,11 @@ public:
     // UncaughtErrorEvent, then written to the console unless prevented.
     void reportUncaughtError(skarvel::Atom error);
 
+    // An error event that found no listener: offered to the movie's
+    // uncaught-error listeners, then "Error #2044" (with a debugger
+    // "Unhandled <type>:.") and " text=<text>" on the console.
+    void reportUnheardEvent(skarvel::Atom event, skarvel::String* type, skarvel::String* text);
+
     // ---- Script of movies ----------------------------------------------------------
     void loadAbcBlock(ScriptPlayer* movie, const uint8_t* data, size_t length, uint32_t flags,
                       const char* name) override;
@@ -191,7 +196,6 @@ private:
     skarvel::ScriptObject* documentObject_ = nullptr;
     skarvel::ClassClosure* glueClass_ = nullptr;
     skarvel::Namespace* internalNs_ = nullptr;
-    skarvel::String** constants_ = nullptr; // kPlayerConstantCount, on the collected heap
 
     std::vector<QueuedBlock> queuedBlocks_;
     std::string documentClass_;

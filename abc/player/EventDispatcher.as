@@ -24,6 +24,11 @@ internal native function weakListener(f:Function):Function;
 [native("player_listenerAlive")]
 internal native function listenerAlive(f:Function):Boolean;
 
+// "Error #2044" for an error event that found no listener, offered to the
+// movie's uncaught-error listeners first.
+[native("player_reportUnheard")]
+internal native function reportUnheard(event:*, type:String, text:String):void;
+
 // The same function, or bound methods of one method and one receiver.
 [native("player_sameListener")]
 internal native function sameListener(a:Function, b:Function):Boolean;
@@ -163,6 +168,15 @@ public class EventDispatcher implements IEventDispatcher {
         for (var p:EventDispatcher = flowParent(); p != null; p = p.flowParent())
             path.push(p);
         var i:int;
+        // An error event nobody on the path listens for is reported.
+        var heard:Boolean = hasEventListener(event.type);
+        for (i = 0; i < path.length && !heard; i++)
+            heard = EventDispatcher(path[i]).hasEventListener(event.type);
+        if (!heard) {
+            var error:ErrorEvent = event as ErrorEvent;
+            if (error != null && error.text != null) reportUnheard(error, error.type, error.text);
+            return true;
+        }
         event.m_phase = EventPhase.CAPTURING_PHASE;
         for (i = path.length - 1; i >= 0; i--) {
             event.m_currentTarget = path[i];

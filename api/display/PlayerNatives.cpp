@@ -215,3 +215,7 @@ bool player_sameListener(MethodEnv*, ScriptObject* a, ScriptObject* b) {
     MethodClosure* y = boundMethod(b);
     return x && y && x->equals(y);
 }
+
+void player_reportUnheard(MethodEnv* env, Atom event, String* type, String* text) {
+    playerCore(env)->reportUnheardEvent(event, type, text);
+}

@@ -89,3 +89,40 @@ TEST_F(UncaughtTest, ListenerErrorGoesToUncaughtErrorEventThenConsole) {
 
 } // namespace
 } // namespace bridgeTest
+
+namespace bridgeTest {
+namespace {
+
+using UnheardTest = BridgeFixture;
+
+TEST_F(UnheardTest, ErrorEventsNobodyHearsAreOfferedThenReported) {
+    struct Case {
+        bool debugger;
+        const char* report;
+    } cases[] = {
+        {false, "Error #2044"},
+        {true, "Error #2044: Unhandled ioError:."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.debugger);
+        TearDown();
+        SetUp();
+        core = nullptr;
+        lines.clear();
+        frameNumber = 0;
+        startCore([&](coreplayer::PlayerAvmSettings& s) { s.debugger = c.debugger; });
+        loadMovie("Unheard");
+        frames(1);
+        std::string report = c.report;
+        std::string errorReport = c.debugger ? "Error #2044: Unhandled error:." : "Error #2044";
+        EXPECT_EQ(joined(), report + " text=no file\n"
+                                     "true\n"
+                                     "parent hears 1\n"
+                                     "offered let through\n" +
+                                errorReport + " text=let through\n"
+                                              "offered prevent\n");
+    }
+}
+
+} // namespace
+} // namespace bridgeTest
