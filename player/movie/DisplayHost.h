@@ -19,6 +19,7 @@ struct CharacterFacts {
     bool ownedByObject = false; // bit 0 of the tag-flag byte
     int32_t swfVersion = 17;    // of the character's movie
     bool scriptMovie = false;   // the movie's code is AS3
+    uint8_t strokeFlags = 0;    // DefineShape4: bit 0 scaling strokes, bit 1 non-scaling strokes
     SRECT shapeBounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     SRECT edgeBounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     SRECT scalingGrid{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};

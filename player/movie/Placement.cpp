@@ -118,6 +118,7 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
     o->swfVersion = facts.swfVersion;
     o->shapeBounds = facts.shapeBounds;
     o->edgeBounds = facts.edgeBounds;
+    o->strokeFlags = facts.strokeFlags;
     o->setCharacter(r.character, facts.kind);
     o->setMatrix(r.matrix);
     o->depth = r.depth;
@@ -219,6 +220,7 @@ SObject* Placement::modifyObject(DisplayList& list, SObject* parent, const Place
                 o->setCharacter(r.character, facts.kind);
                 o->shapeBounds = facts.shapeBounds;
                 o->edgeBounds = facts.edgeBounds;
+                o->strokeFlags = facts.strokeFlags;
                 o->setFlag(SObject::kOwnsCharacter, facts.ownedByObject);
             }
         }

@@ -82,6 +82,22 @@ void SObject::getCharacterBounds(bool withStrokes, SRECT& out) const
         out = edgeBounds;
 }
 
+const std::vector<SObject*>& SObject::rebuildChildList()
+{
+    if (!scriptChildren)
+        scriptChildren = std::make_unique<std::vector<SObject*>>();
+    if (has(kChildListStale) || scriptChildCount != static_cast<int32_t>(scriptChildren->size())) {
+        scriptChildren->clear();
+        // Native overlays and stage video planes are not marked yet: every
+        // child is listed.
+        for (SObject* c = firstChild; c; c = c->nextSibling)
+            scriptChildren->push_back(c);
+        scriptChildCount = static_cast<int32_t>(scriptChildren->size());
+        flags &= ~kChildListStale;
+    }
+    return *scriptChildren;
+}
+
 void SObject::setCharacter(CharacterDef* def, int32_t kind)
 {
     character = def;

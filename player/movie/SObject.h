@@ -6,7 +6,9 @@
 // Ownership: a parent owns its children (destroyChildren deletes them); the
 // display list owns its root. Nodes are used on the player thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
@@ -134,6 +136,8 @@ public:
     // Reported to the collector once nodes are collected; kept in slot order.
     virtual void getCharacterBounds(bool withStrokes, SRECT& out) const;
     virtual void getExtraBounds(SRECT& /*out*/) const {}
+    // Device bounds of the character under a matrix, strokes included.
+    virtual void boundsUnderMatrix(const MATRIX& m, SRECT& out) const;
 
     // ---- tree --------------------------------------------------------------
     int32_t characterKind = kNoCharacter;
@@ -145,6 +149,8 @@ public:
     CharacterDef* character = nullptr;
     int32_t depth = 0;
     uint32_t flags = 0;
+    // The children script sees (rebuilt when childListStale is set).
+    std::unique_ptr<std::vector<SObject*>> scriptChildren;
     int32_t scriptChildCount = 0;
     MATRIX matrix{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
     REdge* edges = nullptr;
@@ -166,6 +172,8 @@ public:
     // Character facts the placement resolved (the movie's SWF version, the
     // character's bounds); the node never reads CharacterDef itself.
     int32_t swfVersion = 17;
+    // Stroke flags of a DefineShape4 shape (bit 0 scaling, bit 1 non-scaling).
+    uint8_t strokeFlags = 0;
     SRECT shapeBounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     SRECT edgeBounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
 
@@ -210,6 +218,8 @@ public:
     uint32_t markChanged(uint32_t changeBits);
     void propagateChildChanged();
     void invalidateChildList() { flags |= kChildListStale; scriptChildCount = 0; }
+    // The script-visible child list, rebuilt from the chain when stale.
+    const std::vector<SObject*>& rebuildChildList();
     // Makes m the mask of this object (or none).
     void setMask(SObject* m);
 

@@ -1,6 +1,9 @@
 // Where a display object is: its transforms to device space and its bounds in
 // parent, device and pixel space.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "player/movie/DisplayHost.h"
 #include "player/movie/DisplayList.h"
@@ -148,6 +151,78 @@ void SObject::getPixelBounds(SRECT& out, bool stageScale) const
         std::swap(out.xmin, out.xmax);
     if (h < 1)
         std::swap(out.ymin, out.ymax);
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+namespace {
+
+bool hasLinearScale(const MATRIX& m)
+{
+    if (m.isFloat()) {
+        const float eps = 1.0f / 4096;
+        return std::fabs(m.fa() - 1) > eps || std::fabs(m.fd() - 1) > eps || std::fabs(m.fb()) > eps ||
+               std::fabs(m.fc()) > eps;
+    }
+    return absU32(m.a - MATRIX::kFixedOne) > 16 || absU32(m.d - MATRIX::kFixedOne) > 16 || absU32(m.b) > 16 ||
+           absU32(m.c) > 16;
+}
+
+// The first rectangle under the matrix, grown by the transformed half width
+// of the widest stroke (the overhang of the first rectangle over the second).
+void strokedBounds(const SObject& o, const SRECT& first, const SRECT& second, const MATRIX& m, SRECT& out, int strokeMode)
+{
+    MATRIX::transformRect(m, first, out);
+    if (SRECT::isEmpty(out) || SRECT::isEmpty(second))
+        return;
+    int32_t over = std::max({second.xmin - first.xmin, first.xmax - second.xmax, second.ymin - first.ymin,
+                             first.ymax - second.ymax, 0});
+    if ((m.b != 0 || m.c != 0) && (m.a != 0 || m.d != 0))
+        over = over * 142 / 100;
+    bool gridded = !SRECT::isEmpty(o.aux().scale9Grid) ||
+                   ((o.characterKind == SObject::kShape || o.characterKind == SObject::kMorphShape) && o.parent &&
+                    !SRECT::isEmpty(o.parent->aux().scale9Grid));
+    int mode = gridded ? 2 : (strokeMode & 3);
+    int32_t len = 2 * over;
+    int32_t unscaled = o.displayList ? over * o.displayList->getAntialiasFactor() / 20 : 0;
+    SPOINT v;
+    MATRIX::deltaTransformPoint(m, SPOINT{len, len}, v);
+    int32_t larger = (std::max(std::abs(v.x), std::abs(v.y)) + 1) / 2;
+    int32_t scaled = (MATRIX::transformDistance(m, len) + 1) / 2;
+    int32_t r = mode == 2 ? std::max(larger, unscaled) : mode == 3 ? std::max({unscaled, scaled, larger}) : scaled;
+    out = SRECT{out.xmin - r, out.xmax + r, out.ymin - r, out.ymax + r};
+    if (o.swfVersion >= 9) {
+        int32_t f = o.antialiasFactor();
+        out.xmax += (f + 1) / 2;
+        out.ymax += (f + 1) / 2;
+    }
+}
+
+} // namespace
+
+void SObject::boundsUnderMatrix(const MATRIX& m, SRECT& out) const
+{
+    SRECT::setEmpty(out);
+    if (characterKind == kNoCharacter)
+        return;
+    if (thread && swfVersion < 8) {
+        SRECT b;
+        SRECT::setEmpty(b);
+        getCharacterBounds(false, b);
+        MATRIX::transformRect(m, b, out);
+    } else if (characterKind == kShape || characterKind == kMorphShape) {
+        strokedBounds(*this, shapeBounds, edgeBounds, m, out, strokeFlags);
+    } else if (std::memcmp(&shapeBounds, &edgeBounds, sizeof(SRECT)) == 0 || !hasLinearScale(m)) {
+        MATRIX::transformRect(m, edgeBounds, out);
+    } else {
+        strokedBounds(*this, shapeBounds, edgeBounds, m, out, aux().graphics ? 0 : 255);
+    }
+    if (characterKind == kEditText && !SRECT::isEmpty(out)) {
+        int32_t f = antialiasFactor();
+        out = SRECT{out.xmin - f, out.xmax + f, out.ymin - f, out.ymax + f};
+    }
 }
 
 } // namespace coreplayer

@@ -43,6 +43,8 @@ bool StageDisplay::describeCharacter(const CharacterDef* def, CharacterFacts& ou
     out.shapeBounds = def->bounds;
     out.edgeBounds = def->edgeBounds;
     out.ownedByObject = (def->flags & 1) != 0;
+    if (def->kind == kCharShape && def->tag == 83)
+        out.strokeFlags = def->kindData.shape.flags & 3;
     return true;
 }
 

@@ -292,3 +292,74 @@ TEST(DisplayTransforms, DrawingCommandsGiveTheBoundsOfTheirObject)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DisplayTransforms, BoundsUnderAMatrixGrowByTheTransformedStroke)
+{
+    // A shape whose strokes overhang its edges by 20 twips on every side.
+    const SRECT shape{-20, 1020, -20, 520}, edges{0, 1000, 0, 500};
+    struct Case {
+        int32_t version;
+        double scale;
+        uint8_t strokeFlags;
+        bool onTimeline;
+        int32_t expectedXmin, expectedXmax;
+    } cases[] = {
+        // Old timelines: the edge-less rule, no growth.
+        {7, 2, 0, true, -40, 2040},
+        // From SWF 8: the stroked box grown by the scaled half width (20 x 2).
+        {8, 2, 1, true, -80, 2080},
+        // SWF 9 adds half a pixel of the factor (4) on the right.
+        {9, 2, 1, true, -80, 2082},
+        // Non-scaling strokes share the rule of modes 0 and 1 here.
+        {8, 1, 2, true, -40, 1040},
+        {8, 1, 0, false, -40, 1040},
+    };
+    for (const Case& c : cases) {
+        DisplayTestHost host;
+        DisplayList list(&host, 4);
+        SObject* o = Placement::placeObject(list, list.getRoot(), placeAt(host.define(SObject::kShape, c.version, shape), 1));
+        o->edgeBounds = edges;
+        o->strokeFlags = c.strokeFlags;
+        o->thread = c.onTimeline ? reinterpret_cast<ScriptThread*>(o) : nullptr;
+        MATRIX m;
+        MATRIX::setIdentity(m, false);
+        MATRIX::setValues(m, c.scale, 0, 0, c.scale, 0, 0);
+        SRECT r;
+        o->boundsUnderMatrix(m, r);
+        EXPECT_EQ(r.xmin, c.expectedXmin) << c.version << " " << c.scale;
+        EXPECT_EQ(r.xmax, c.expectedXmax) << c.version << " " << c.scale;
+        o->thread = nullptr;
+    }
+    // Other characters with an identity linear part: edge bounds, no growth.
+    DisplayTestHost host;
+    DisplayList list(&host, 4);
+    SObject* t = Placement::placeObject(list, list.getRoot(), placeAt(host.define(SObject::kStaticText, 10, shape), 1));
+    t->edgeBounds = edges;
+    MATRIX id;
+    MATRIX::setTranslation(100, 0, id, false);
+    SRECT r;
+    t->boundsUnderMatrix(id, r);
+    EXPECT_EQ(r.xmin, 100);
+    EXPECT_EQ(r.xmax, 1100);
+}
+
+TEST(DisplayTransforms, ScriptChildListFollowsTheChain)
+{
+    DisplayTestHost host;
+    DisplayList list(&host);
+    CharacterDef* shape = host.define(SObject::kShape);
+    SObject* p = list.getRoot();
+    EXPECT_TRUE(p->rebuildChildList().empty());
+    SObject* a = Placement::placeObject(list, p, placeAt(shape, 2));
+    SObject* b = Placement::placeObject(list, p, placeAt(shape, 1));
+    EXPECT_TRUE(p->has(SObject::kChildListStale));
+    EXPECT_EQ(p->rebuildChildList(), (std::vector<SObject*>{b, a}));
+    EXPECT_EQ(p->scriptChildCount, 2);
+    EXPECT_FALSE(p->has(SObject::kChildListStale));
+    Placement::removeObjectAtDepth(list, p, 1, nullptr);
+    EXPECT_EQ(p->rebuildChildList(), std::vector<SObject*>{a});
+}
+
+} // namespace
