@@ -28,12 +28,7 @@ TEST_F(BadInputTest, BadBlocksAndSymbolsAreReportedAndThePlayerGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        core = nullptr;
-        lines.clear();
-        frameNumber = 0;
-        host.invalid = 0;
+        restart();
         startCore();
         MovieTags tags = parseMovie(readMovie(c.movie));
         ASSERT_FALSE(tags.blocks.empty());

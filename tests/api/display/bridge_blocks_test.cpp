@@ -23,11 +23,7 @@ TEST_F(BlocksTest, LazyBlocksRunWhenFirstNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        core = nullptr;
-        lines.clear();
-        frameNumber = 0;
+        restart();
         startCore();
         MovieTags tags = parseMovie(readMovie("LazyInit"));
         for (auto& b : tags.blocks)

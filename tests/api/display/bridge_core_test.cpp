@@ -74,9 +74,7 @@ TEST_F(PlayerCoreTest, MessagesComeFromThePlayersTableFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        TearDown();
-        SetUp();
-        core = nullptr;
+        restart();
         startCore([&](coreplayer::PlayerAvmSettings& s) { s.debugger = c.debugger; });
         EXPECT_EQ(narrow(core->errorMessage(c.id)), c.expected);
     }

@@ -105,11 +105,7 @@ TEST_F(UnheardTest, ErrorEventsNobodyHearsAreOfferedThenReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.debugger);
-        TearDown();
-        SetUp();
-        core = nullptr;
-        lines.clear();
-        frameNumber = 0;
+        restart();
         startCore([&](coreplayer::PlayerAvmSettings& s) { s.debugger = c.debugger; });
         loadMovie("Unheard");
         frames(1);

@@ -116,6 +116,17 @@ protected:
         QzGC::GCHeap::destroy();
     }
 
+    // A fresh collector and no core, for the next case of a table.
+    void restart() {
+        TearDown();
+        SetUp();
+        core = nullptr;
+        settings = coreplayer::PlayerAvmSettings();
+        lines.clear();
+        frameNumber = 0;
+        host = VirtualHost();
+    }
+
     // Starts the core; `adjust` may change the settings first.
     template <class F>
     void startCore(F&& adjust) {

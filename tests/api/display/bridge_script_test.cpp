@@ -89,11 +89,7 @@ TEST_F(ScriptTest, ErrorTextsCarryTheirDetails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.debugger ? "debugger" : "release");
-        TearDown();
-        SetUp();
-        core = nullptr;
-        lines.clear();
-        frameNumber = 0;
+        restart();
         startCore([&](coreplayer::PlayerAvmSettings& s) { s.debugger = c.debugger; });
         loadMovie("ErrorTexts");
         frames(1);
