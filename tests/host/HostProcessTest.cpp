@@ -134,6 +134,26 @@ TEST_F(HostProcess, AScriptMovieTracesAloneOnStandardOutput) {
     EXPECT_EQ(shortRun.out, "hello from the sample\ntick 1\n");
 }
 
+TEST_F(HostProcess, ContentSeesTheDeviceProfile) {
+    fs::copy_file(std::string(HOST_MOVIES) + "/HostDevice.swf", dir.file("device.swf"));
+    dir.write("small.txt", "screenWidth = 400\nscreenHeight = 300\nscale = 1.5\ndpi = 132\nlanguages = fr-CA, en\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* expected;
+    } cases[] = {
+        {{}, "2048x1536 dpi 264 language "},
+        {{"--device", "phone"}, "750x1334 dpi 326 language "},
+        {{"--device", "small.txt"}, "600x450 dpi 132 language fr"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        for (const char* a : {"--trace", "--frames", "2", "--log-dir", "logs", "device.swf"}) args.push_back(a);
+        ProcessResult r = qel(args, {"LANG=C", "LANGUAGE="});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(c.expected, 0), 0u) << r.out;
+    }
+}
+
 TEST_F(HostProcess, VirtualClockRepeatsExactly) {
     std::string script = dir.write("in.txt", "0 mouse down 5 5\n40 mouse up 5 5\n100 picture shot.png\n");
     std::vector<std::string> outputs;

@@ -38,7 +38,7 @@ bool CTAppController::applicationDidFinishLaunching(const LaunchSettings& launch
         error = "the player could not be created";
         return false;
     }
-    if (!player_->attachScript(descriptor_.debugMode())) {
+    if (!player_->attachScript(descriptor_.debugMode(), launch.device)) {
         error = "the script blocks of the player could not be loaded";
         return false;
     }

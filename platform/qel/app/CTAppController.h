@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/AppDescriptor.h"
+#include "platform/host/DeviceProfile.h"
 #include "player/CorePlayer.h"
 
 namespace qelhost {
@@ -27,6 +28,7 @@ struct LaunchSettings {
     std::string documentsDir;  // the application's Documents folder
     std::vector<std::string> args;
     std::vector<std::string> backgroundModes; // "UIBackgroundModes"
+    qelhost::DeviceProfile device;
 };
 
 class CTAppController {

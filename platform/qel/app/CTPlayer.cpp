@@ -25,12 +25,21 @@ CTPlayer::~CTPlayer() {
     }
 }
 
-bool CTPlayer::attachScript(bool debugger) {
+bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device) {
     bool ok = false;
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };
         settings.debugger = debugger;
+        settings.device.screenWidth = device.screenWidthPixels();
+        settings.device.screenHeight = device.screenHeightPixels();
+        settings.device.screenDPI = device.dpi;
+        settings.device.languages.clear();
+        for (const std::string& language : device.languages)
+            settings.device.languages += (settings.device.languages.empty() ? "" : ";") + language;
+        settings.device.systemName = device.systemName;
+        settings.device.systemVersion = device.systemVersion;
+        settings.device.model = device.model;
         bridge_ = std::make_unique<coreplayer::ScriptBridge>(*this, settings);
         ok = bridge_->started();
         if (!ok) bridge_.reset();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host/DebuggerDialogs.h"
+#include "platform/host/DeviceProfile.h"
 #include "platform/host/InputScript.h"
 #include "player/CorePlayer.h"
 
@@ -29,7 +30,8 @@ public:
 
     // Gives the player its script side (the console goes to the trace
     // sink); false when the script blocks cannot load.
-    bool attachScript(bool debugger);
+    // Content sees the device of the profile through Capabilities.
+    bool attachScript(bool debugger, const qelhost::DeviceProfile& device);
     // The script side of a frame once the root timeline has advanced, then
     // the timers due.
     void frameHook() override;

@@ -194,6 +194,7 @@ int runHost(const qelhost::HostOptions& options) {
             launch.args.insert(launch.args.end(), options.contentArgs.begin(), options.contentArgs.end());
         }
         launch.backgroundModes = backgroundModes;
+        launch.device = *device;
         if (!app.applicationDidFinishLaunching(launch, playerSettings, error)) return fail(error);
         CTPlayer& player = *app.player();
         player.setDebuggerAnswer(options.debuggerAnswer);

@@ -29,6 +29,7 @@ struct Sdl {
     QEL_SDL_FN(SDL_FreeSurface)
     QEL_SDL_FN(SDL_UpdateWindowSurface)
     QEL_SDL_FN(SDL_PollEvent)
+    QEL_SDL_FN(SDL_GetWindowSize)
 #undef QEL_SDL_FN
 };
 
@@ -54,6 +55,7 @@ Sdl& sdl() {
         QEL_SDL_LOAD(SDL_FreeSurface)
         QEL_SDL_LOAD(SDL_UpdateWindowSurface)
         QEL_SDL_LOAD(SDL_PollEvent)
+        QEL_SDL_LOAD(SDL_GetWindowSize)
 #undef QEL_SDL_LOAD
         t.ok = all;
         if (!all) t.error = "SDL2 lacks a function the window needs";
@@ -134,6 +136,21 @@ bool HostWindow::pump(double timeMs, const std::function<void(const qelhost::Inp
             ev.x = e.motion.x;
             ev.y = e.motion.y;
             break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Finger positions come normalised to the window.
+            int w = 0, h = 0;
+            sdl().SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &w, &h);
+            ev.kind = qelhost::InputKind::Touch;
+            ev.phase = e.type == SDL_FINGERDOWN ? qelhost::InputPhase::Down
+                       : e.type == SDL_FINGERUP ? qelhost::InputPhase::Up
+                                                : qelhost::InputPhase::Move;
+            ev.id = static_cast<int32_t>(e.tfinger.fingerId & 0x3FFFFFFF);
+            ev.x = e.tfinger.x * w;
+            ev.y = e.tfinger.y * h;
+            break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat) continue;
