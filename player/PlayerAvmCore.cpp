@@ -545,8 +545,11 @@ void PlayerAvmCore::bindSymbolClass(ScriptPlayer*, uint16_t id, const char* clas
 
 void PlayerAvmCore::movieFrameReady(ScriptPlayer*, int) {
     runQueuedScripts();
-    if (!documentClass_.empty() && !documentObject_)
+    // One attempt: a constructor that threw is not run again next frame.
+    if (!documentClass_.empty() && !documentTried_) {
+        documentTried_ = true;
         documentPending_ = true;
+    }
 }
 
 void PlayerAvmCore::runQueuedScripts() {

@@ -200,6 +200,7 @@ private:
     std::vector<QueuedBlock> queuedBlocks_;
     std::string documentClass_;
     bool documentPending_ = false;
+    bool documentTried_ = false;
     bool verifyErrorSeen_ = false;
     bool scriptTerminated_ = false;
     bool inStackOverflow_ = false;

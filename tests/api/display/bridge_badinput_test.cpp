@@ -44,10 +44,14 @@ TEST_F(BadInputTest, BadBlocksAndSymbolsAreReportedAndThePlayerGoesOn) {
     }
 }
 
+// The loader reports every frame it reaches; the constructor runs once.
 TEST_F(BadInputTest, AThrowingConstructorIsReportedOnce) {
     startCore();
     loadMovie("Throws");
-    frames(3);
+    for (int i = 2; i <= 3; i++) {
+        frame();
+        core->movieFrameReady(nullptr, i);
+    }
     EXPECT_EQ(joined(), "constructing\nArgumentError: constructor failed\n");
 }
 
