@@ -10,6 +10,7 @@
 #include "player/movie/MovieDecompressor.h"
 #include "player/movie/MovieHost.h"
 #include "player/movie/MovieSignatures.h"
+#include "player/movie/SyntheticMovie.h"
 
 namespace coreplayer {
 
@@ -112,7 +113,7 @@ void ScriptPlayer::classifySniffData() {
         framesArrived();
         return;
     }
-    const int v = version_ ? version_ : getSWFVersion();
+    const int v = version_ ? version_ : contextVersion_;
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xD8)
         contentKind_ = kJpeg;
     else if (v >= 8 && isPNGSignature(p, n))
@@ -142,12 +143,29 @@ void ScriptPlayer::streamEnded() {
     }
     if (contentKind_ == kUnknown && bytesReceived_ > 0)
         report(MovieError::UnknownContent, "the data is neither a movie nor an image", false);
+    if (contentKind_ == kJpeg || contentKind_ == kPng || contentKind_ == kGif) {
+        // A whole image becomes a one-frame movie that shows it.
+        const SyntheticImage type = contentKind_ == kJpeg  ? SyntheticImage::Jpeg
+                                    : contentKind_ == kPng ? SyntheticImage::Png
+                                                           : SyntheticImage::Gif;
+        std::vector<uint8_t> image;
+        image.swap(sniff_);
+        std::vector<uint8_t> movie = buildSyntheticImageMovie(type, image.data(), static_cast<int32_t>(image.size()),
+                                                              contextVersion_, forLoader_, deblocking_);
+        if (movie.empty()) {
+            report(MovieError::UnknownContent, "the image's header cannot be read", false);
+        } else {
+            parseHeaderAndStart(movie.data(), static_cast<int32_t>(movie.size()));
+            framesArrived();
+        }
+    }
 }
 
 void ScriptPlayer::loadCompleted(bool ok) {
     if (!streamDone_) streamEnded();
     decompressor_.reset();
-    if (ok && status_ == kStatusOk && contentKind_ == kSwf) {
+    const bool isMovie = contentKind_ == kSwf || (movieHeaderRead_ && contentKind_ != kUnknown);
+    if (ok && status_ == kStatusOk && isMovie) {
         if (levelMovie_) {
             runTagsToFrame(INT32_MAX);
         } else if (started_) {
@@ -156,7 +174,7 @@ void ScriptPlayer::loadCompleted(bool ok) {
         if (!started_ && !(flags_ & kLoadEventDone)) dispatchClipEvent(kEventLoad);
         complete_ = true;
     }
-    if (host_) host_->loadCompleted(this, ok && status_ == kStatusOk && contentKind_ == kSwf);
+    if (host_) host_->loadCompleted(this, ok && status_ == kStatusOk && isMovie);
 }
 
 bool ScriptPlayer::allocateBuffer() {

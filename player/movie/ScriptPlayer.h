@@ -106,6 +106,13 @@ public:
     void setUrl(const std::string& url) { url_ = url; }
     const std::string& url() const { return url_; }
     void setSoundsDisabled(bool on) { soundsDisabled_ = on; }
+    // An image load: the SWF version of the content that asked for it, and
+    // whether a script Loader asked (its deblocking filter value).
+    void setImageContext(int contentVersion, bool forLoader, double deblocking = 0) {
+        contextVersion_ = contentVersion;
+        forLoader_ = forLoader;
+        deblocking_ = deblocking;
+    }
     bool soundsDisabled() const { return soundsDisabled_; }
 
     // Errors and warnings met so far (the first fatal one stops the load).
@@ -190,6 +197,9 @@ private:
     bool levelMovie_ = false;
     bool soundsDisabled_ = false;
     bool streamDone_ = false;
+    int contextVersion_ = 17;
+    bool forLoader_ = false;
+    double deblocking_ = 0;
     uint8_t* buffer_ = nullptr;
     size_t bufferSize_ = 0;
     bool bufferMapped_ = false;
