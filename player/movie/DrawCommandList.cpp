@@ -163,22 +163,135 @@ private:
 
     void cubic(const uint32_t* r)
     {
+        cubicTo(FloatPoint{float(GraphicsCommands::recordInt32(r, 4)), float(GraphicsCommands::recordInt32(r, 8))},
+                FloatPoint{float(GraphicsCommands::recordInt32(r, 12)), float(GraphicsCommands::recordInt32(r, 16))},
+                SPOINT{GraphicsCommands::recordInt32(r, 20), GraphicsCommands::recordInt32(r, 24)});
+    }
+
+    // A cubic from the pen as quadratics, their error measured in device space.
+    void cubicTo(const FloatPoint& c1, const FloatPoint& c2, const SPOINT& end)
+    {
         FloatMatrix dm;
         matrixToFloat(dm, o_.matrix);
         QuadList list;
         QuadList::reset(list, dm);
-        CubicCurve c{{float(curObj_.x), float(curObj_.y)},
-                     {float(GraphicsCommands::recordInt32(r, 4)), float(GraphicsCommands::recordInt32(r, 8))},
-                     {float(GraphicsCommands::recordInt32(r, 12)), float(GraphicsCommands::recordInt32(r, 16))},
-                     {float(GraphicsCommands::recordInt32(r, 20)), float(GraphicsCommands::recordInt32(r, 24))}};
+        CubicCurve c{{float(curObj_.x), float(curObj_.y)}, c1, c2, {float(end.x), float(end.y)}};
         cubicToQuadratics(c, 0, o_.aaFactor, list);
         for (int i = 0; i + 1 < list.count; i += 2) {
             SPOINT ctrl{roundToInt32(list.points[i].x), roundToInt32(list.points[i].y)};
-            SPOINT end{roundToInt32(list.points[i + 1].x), roundToInt32(list.points[i + 1].y)};
+            SPOINT to{roundToInt32(list.points[i + 1].x), roundToInt32(list.points[i + 1].y)};
             if (i + 2 >= list.count)
-                end = SPOINT{GraphicsCommands::recordInt32(r, 20), GraphicsCommands::recordInt32(r, 24)};
-            segment(&ctrl, end, true);
+                to = end;
+            segment(&ctrl, to, true);
         }
+    }
+
+    void moveTo(const SPOINT& p)
+    {
+        closeOpenPath();
+        endStroke();
+        curObj_ = startObj_ = p;
+        cur_ = map(curObj_);
+    }
+
+    void pathBatch(const uint32_t* r)
+    {
+        const GraphicsPathData* d = cmds_.pathStore();
+        if (!d)
+            return;
+        PathRange range = GraphicsCommands::pathRange(r);
+        fill_.fillRule = GraphicsCommands::recordInt32(r, 20) == 2 ? 2 : 1;
+        int32_t at = range.firstData;
+        auto pt = [&](const float* p) { return SPOINT{roundToInt32(p[0]), roundToInt32(p[1])}; };
+        for (int32_t i = range.firstCommand; i < range.endCommand && i < int32_t(d->commands.size()); ++i) {
+            int32_t code = d->commands[i];
+            if (code < 0 || code > 6)
+                break;
+            if (code == GraphicsPathData::kCubicTo && o_.version < 13)
+                continue;
+            int pairs = GraphicsPathData::kPairs[code];
+            if (at + 2 * pairs > range.endData || at + 2 * pairs > int32_t(d->data.size()))
+                break;
+            const float* p = d->data.data() + at;
+            at += 2 * pairs;
+            if (code == GraphicsPathData::kMoveTo && i == range.endCommand - 1) {
+                // The batch's closing move ends the last contour; the pen
+                // stays at the path's end.
+                closeOpenPath();
+                endStroke();
+                break;
+            }
+            switch (code) {
+            case GraphicsPathData::kMoveTo: moveTo(pt(p)); break;
+            case GraphicsPathData::kWideMoveTo: moveTo(pt(p + 2)); break;
+            case GraphicsPathData::kLineTo: segment(nullptr, pt(p), true); break;
+            case GraphicsPathData::kWideLineTo: segment(nullptr, pt(p + 2), true); break;
+            case GraphicsPathData::kCurveTo: {
+                SPOINT ctrl = pt(p);
+                segment(&ctrl, pt(p + 2), true);
+                break;
+            }
+            case GraphicsPathData::kCubicTo:
+                cubicTo(FloatPoint{p[0], p[1]}, FloatPoint{p[2], p[3]}, pt(p + 4));
+                break;
+            default:
+                break;
+            }
+        }
+        closeOpenPath();
+        fill_.fillRule = 1;
+    }
+
+    // Each triangle gets its own copy of a solid fill, so overlapping
+    // triangles do not cancel.
+    void triangles(const uint32_t* r)
+    {
+        const GraphicsPathData* d = cmds_.pathStore();
+        if (!d || (!fillColour_ && !lineActive_))
+            return;
+        TriangleRange range = GraphicsCommands::triangleRange(r);
+        const int32_t n = (range.endVertex - range.firstVertex) / 2;
+        const bool indexed = range.endIndex > range.firstIndex;
+        const int32_t count = indexed ? (range.endIndex - range.firstIndex) / 3 : n / 3;
+        RColor* fill = fillColour_;
+        for (int32_t k = 0; k < count; ++k) {
+            SPOINT dev[3];
+            for (int j = 0; j < 3; ++j) {
+                int32_t idx = indexed ? d->commands[range.firstIndex + 3 * k + j] : 3 * k + j;
+                if (idx < 0 || idx >= n) {
+                    fill_.fill0 = fill;
+                    return;
+                }
+                const float* p = d->data.data() + range.firstVertex + 2 * idx;
+                dev[j] = map(SPOINT{roundToInt32(p[0]), roundToInt32(p[1])});
+            }
+            if (range.culling != 0) {
+                double cross = double(dev[1].x - dev[0].x) * (dev[2].y - dev[1].y) -
+                               double(dev[1].y - dev[0].y) * (dev[2].x - dev[1].x);
+                if (!(range.culling * cross < 0))
+                    continue;
+            }
+            if (fill && fill->kind == RColor::kSolid) {
+                RColor* c = newColour();
+                c->colour = fill->colour;
+                c->blendMode = fill->blendMode;
+                prepare(c);
+                fill_.fill0 = c;
+            }
+            for (int j = 0; j < 3; ++j) {
+                SCURVE side;
+                SCURVE::setLine(side, dev[j], dev[(j + 1) % 3]);
+                if (fill)
+                    fill_.addCurve(side);
+                if (lineActive_) {
+                    if (!strokeBegun_)
+                        beginStroke();
+                    stroker_->addCurve(side);
+                }
+            }
+            endStroke();
+        }
+        fill_.fill0 = fill;
     }
 
     void lineStyle(const uint32_t* r)
@@ -258,11 +371,11 @@ private:
     {
         switch (GraphicsCommands::recordKind(r)) {
         case GraphicsCommands::kMoveTo:
-            closeOpenPath();
-            endStroke();
-            if (!GraphicsCommands::recordByte(r, 2)) {
-                curObj_ = startObj_ = SPOINT{GraphicsCommands::recordInt32(r, 4), GraphicsCommands::recordInt32(r, 8)};
-                cur_ = map(curObj_);
+            if (GraphicsCommands::recordByte(r, 2)) {
+                closeOpenPath();
+                endStroke();
+            } else {
+                moveTo(SPOINT{GraphicsCommands::recordInt32(r, 4), GraphicsCommands::recordInt32(r, 8)});
             }
             break;
         case GraphicsCommands::kLineTo:
@@ -276,6 +389,12 @@ private:
         }
         case GraphicsCommands::kCubicTo:
             cubic(r);
+            break;
+        case GraphicsCommands::kPathBatch:
+            pathBatch(r);
+            break;
+        case GraphicsCommands::kTriangleBatch:
+            triangles(r);
             break;
         case GraphicsCommands::kLineStyle:
             lineStyle(r);

@@ -38,6 +38,8 @@ void GraphicsCommands::notify(GraphicsOwner* owner)
 
 void GraphicsCommands::clear(GraphicsOwner* owner)
 {
+    if (pathStore_)
+        pathStore_->clear();
     matrices_.clear();
     gradients_.clear();
     recordCount = 0;
@@ -189,6 +191,31 @@ bool GraphicsCommands::append(GraphicsOwner* owner, int kind, int32_t a1, int32_
         put16(r, 10, static_cast<uint16_t>(a3));
         r[3] = static_cast<uint32_t>(a2);
         break;
+    case kPathBatch: {
+        PathRange range{a1, a2, a3, a4};
+        SRECT fill, stroke;
+        if (pathStore_)
+            pathBounds(*pathStore_, range, version, lineWidth, miterLimit, fill, stroke, pen);
+        else
+            SRECT::setEmpty(fill), SRECT::setEmpty(stroke);
+        rectUnion(edgeBounds, edgeBounds, fill);
+        rectUnion(bounds, bounds, stroke);
+        const int32_t v[6] = {a1, a2, a3, a4, a5, a6};
+        for (int i = 0; i < 6; ++i)
+            r[1 + i] = static_cast<uint32_t>(v[i]);
+        break;
+    }
+    case kTriangleBatch: {
+        std::memcpy(r + 1, pendingTriangles_ + 1, 7 * 4);
+        SRECT fill, stroke;
+        if (pathStore_)
+            trianglesBounds(*pathStore_, triangleRange(r), lineWidth, miterLimit, fill, stroke);
+        else
+            SRECT::setEmpty(fill), SRECT::setEmpty(stroke);
+        rectUnion(edgeBounds, edgeBounds, fill);
+        rectUnion(bounds, bounds, stroke);
+        break;
+    }
     case kBitmapFill:
     case kShaderFill:
         put8(r, 4, 1);
@@ -259,9 +286,72 @@ bool GraphicsCommands::beginGradientFill(GraphicsOwner* owner, int type, int cou
                   int32_t(gradientFlags), forLine);
 }
 
+PathRange GraphicsCommands::pathRange(const uint32_t* r)
+{
+    return PathRange{int32_t(r[1]), int32_t(r[2]), int32_t(r[3]), int32_t(r[4])};
+}
+
+TriangleRange GraphicsCommands::triangleRange(const uint32_t* r)
+{
+    float culling;
+    std::memcpy(&culling, r + 7, 4);
+    return TriangleRange{int32_t(r[1]), int32_t(r[2]), int32_t(r[3]), int32_t(r[4]), int32_t(r[5]), int32_t(r[6]), culling};
+}
+
+void GraphicsCommands::drawPath(GraphicsOwner* owner, const int32_t* commands, int32_t n, const double* data, int32_t m,
+                                int winding)
+{
+    if (n < 1 || m < 2 || !commands || !data)
+        return;
+    if (!pathStore_)
+        pathStore_ = std::make_unique<GraphicsPathData>();
+    GraphicsPathData& d = *pathStore_;
+    const int32_t c0 = int32_t(d.commands.size()), d0 = int32_t(d.data.size());
+    d.commands.insert(d.commands.end(), commands, commands + n);
+    d.commands.push_back(GraphicsPathData::kMoveTo); // closes the last contour
+    for (int32_t i = 0; i < m; ++i)
+        d.data.push_back(static_cast<float>(data[i] * 20));
+    d.data.push_back(0);
+    d.data.push_back(0);
+    bool continues = last_ && recordCount && recordKind(last_) == kPathBatch && int32_t(last_[5]) == winding;
+    if (!continues)
+        append(owner, kMoveTo, 0, 0, 1);
+    append(owner, kPathBatch, c0, int32_t(d.commands.size()), d0, int32_t(d.data.size()), winding, continues ? 1 : 0);
+    if (gpuCacheValid & 1)
+        gpuCacheValid = 0;
+}
+
+void GraphicsCommands::drawTriangles(GraphicsOwner* owner, const double* vertices, int32_t nv, const int32_t* indices,
+                                     int32_t ni, const double* uvt, int32_t nuvt, float culling)
+{
+    if (!vertices || nv < 2)
+        return;
+    if (!pathStore_)
+        pathStore_ = std::make_unique<GraphicsPathData>();
+    GraphicsPathData& d = *pathStore_;
+    const int32_t v0 = int32_t(d.data.size()), i0 = int32_t(d.commands.size()), u0 = int32_t(d.uvt.size());
+    for (int32_t i = 0; i < nv; ++i)
+        d.data.push_back(static_cast<float>(vertices[i] * 20));
+    if (indices)
+        d.commands.insert(d.commands.end(), indices, indices + std::max(ni, 0));
+    if (uvt)
+        for (int32_t i = 0; i < nuvt; ++i)
+            d.uvt.push_back(static_cast<float>(uvt[i]));
+    const int32_t words[7] = {v0, int32_t(d.data.size()), i0, int32_t(d.commands.size()), u0, int32_t(d.uvt.size()), 0};
+    for (int i = 0; i < 6; ++i)
+        pendingTriangles_[1 + i] = static_cast<uint32_t>(words[i]);
+    std::memcpy(pendingTriangles_ + 7, &culling, 4);
+    append(owner, kMoveTo, 0, 0, 1);
+    append(owner, kTriangleBatch);
+    if (gpuCacheValid & 1)
+        gpuCacheValid = 0;
+}
+
 std::unique_ptr<GraphicsCommands> GraphicsCommands::clone(GraphicsOwner* owner) const
 {
     auto copy = std::make_unique<GraphicsCommands>();
+    if (pathStore_)
+        copy->pathStore_ = std::make_unique<GraphicsPathData>(*pathStore_);
     const uint32_t* r = firstRecord();
     for (uint32_t i = 0; i < recordCount; ++i, r = nextRecord(r)) {
         uint8_t kind = recordKind(r);
@@ -292,9 +382,17 @@ std::unique_ptr<GraphicsCommands> GraphicsCommands::clone(GraphicsOwner* owner) 
             copy->append(owner, kind, recordUInt16(r, 8), int32_t(r[3]), recordInt16(r, 10), recordByte(r, 2),
                          recordUInt16(r, 6), recordUInt16(r, 4));
             break;
+        case kPathBatch:
+            copy->append(owner, kind, int32_t(r[1]), int32_t(r[2]), int32_t(r[3]), int32_t(r[4]), int32_t(r[5]),
+                         int32_t(r[6]));
+            break;
+        case kTriangleBatch:
+            std::memcpy(copy->pendingTriangles_, r, 8 * 4);
+            copy->append(owner, kind);
+            break;
         default:
-            // Bitmap, shader and batch records need their heap parts; they are
-            // not made by this list yet.
+            // Bitmap and shader records need the bitmap layer's references;
+            // this list makes none yet.
             copy->append(owner, kind);
             break;
         }

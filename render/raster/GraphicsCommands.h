@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "player/kit/GradientRecord.h"
+#include "render/raster/GraphicsPathData.h"
 #include "render/raster/Geometry.h"
 #include "render/raster/Matrix.h"
 
@@ -69,6 +70,18 @@ public:
     bool beginGradientFill(GraphicsOwner* owner, int type, int count, const uint32_t* colours, const float* alphas,
                            const uint32_t* ratios, const MATRIX& matrix, bool rejected, uint32_t gradientFlags,
                            bool forLine);
+    // A path batch: commands with their x/y pairs in pixels (stored x 20);
+    // winding 1 even-odd, 2 non-zero. Nothing for fewer than one command or
+    // two values.
+    void drawPath(GraphicsOwner* owner, const int32_t* commands, int32_t n, const double* data, int32_t m, int winding);
+    // A triangle batch: vertex x/y pairs in pixels, optional indices and
+    // texture coordinates, culling -1, 0 or 1.
+    void drawTriangles(GraphicsOwner* owner, const double* vertices, int32_t nv, const int32_t* indices, int32_t ni,
+                       const double* uvt, int32_t nuvt, float culling);
+    const GraphicsPathData* pathStore() const { return pathStore_.get(); }
+    static PathRange pathRange(const uint32_t* r);
+    static TriangleRange triangleRange(const uint32_t* r);
+
     // A deep copy for a new owner (line styles re-appended directly).
     std::unique_ptr<GraphicsCommands> clone(GraphicsOwner* owner) const;
 
@@ -107,6 +120,8 @@ private:
     uint32_t* buffer_ = nullptr;
     uint32_t* last_ = nullptr;
     uint32_t capacity_ = 0; // words
+    std::unique_ptr<GraphicsPathData> pathStore_;
+    uint32_t pendingTriangles_[8] = {};
     std::vector<MATRIX> matrices_;
     std::vector<GradientRecord> gradients_;
 };

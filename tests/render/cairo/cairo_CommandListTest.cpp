@@ -38,6 +38,12 @@ struct Drawing {
     bool closeFill = true;
     int delta = 3;
     double tolerance = 0.01;
+    // As one path batch with this winding (1 even-odd, 2 non-zero) instead
+    // of single commands; 0: single commands.
+    int pathWinding = 0;
+    // Triangles (three points each) drawn as one triangle batch.
+    std::vector<Pt> triangles{};
+    int version = 13;
 };
 
 const uint32_t kStopColours[2] = {0xff0000, 0x0000ff};
@@ -60,7 +66,25 @@ std::vector<uint32_t> drawOurs(const Drawing& d, bool black)
         MATRIX::setValues(m, 120 * 20 / 32768.0, 0, 0, 120 * 20 / 32768.0, tw(80), tw(60));
         g.beginGradientFill(nullptr, 1, 2, kStopColours, kStopAlphas, kStopRatios, m, false, 0, false);
     }
+    if (d.pathWinding) {
+        std::vector<int32_t> cmds;
+        std::vector<double> data;
+        for (const Step& s : d.steps) {
+            static const int kCode[] = {1, 2, 3, 6}, kValues[] = {2, 2, 4, 6};
+            cmds.push_back(kCode[s.op]);
+            data.insert(data.end(), s.p, s.p + kValues[s.op]);
+        }
+        g.drawPath(nullptr, cmds.data(), int32_t(cmds.size()), data.data(), int32_t(data.size()), d.pathWinding);
+    }
+    if (!d.triangles.empty()) {
+        std::vector<double> v;
+        for (const Pt& p : d.triangles)
+            v.push_back(p.x), v.push_back(p.y);
+        g.drawTriangles(nullptr, v.data(), int32_t(v.size()), nullptr, 0, nullptr, 0, 0);
+    }
     for (const Step& s : d.steps) {
+        if (d.pathWinding)
+            break;
         switch (s.op) {
         case Step::Move: g.moveTo(nullptr, tw(s.p[0]), tw(s.p[1])); break;
         case Step::Line: g.lineTo(nullptr, tw(s.p[0]), tw(s.p[1])); break;
@@ -83,7 +107,7 @@ std::vector<uint32_t> drawOurs(const Drawing& d, bool black)
     MATRIX::setIdentity(o.matrix, false);
     MATRIX::setValues(o.matrix, kAA / 20.0, 0, 0, kAA / 20.0, 0, 0);
     o.aaFactor = kAA;
-    o.version = 10;
+    o.version = d.version;
     ShapeDrawing out;
     drawCommandList(g, out, o);
     EXPECT_EQ(g.implicitlyClosed != 0, d.fill != Drawing::None && !d.closeFill) << d.name;
@@ -141,9 +165,20 @@ std::vector<uint32_t> drawCairo(const Drawing& d, bool black)
             cairo_pattern_set_matrix(pattern, &corner);
             cairo_set_source(cr, pattern);
         }
-        path(true);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_fill(cr);
+        if (d.triangles.empty()) {
+            path(true);
+            cairo_set_fill_rule(cr, d.pathWinding == 2 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(cr);
+        } else {
+            // Each triangle on its own: overlaps stay filled.
+            for (size_t t = 0; t + 2 < d.triangles.size(); t += 3) {
+                cairo_new_path(cr);
+                for (int k = 0; k < 3; ++k)
+                    cairo_line_to(cr, d.triangles[t + k].x, d.triangles[t + k].y);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+            }
+        }
         if (pattern)
             cairo_pattern_destroy(pattern);
     }
@@ -264,6 +299,31 @@ TEST(CommandListVsCairo, LineStyles)
     // Widths whose device width is even: the stroker offsets each side by
     // half the width in whole device units.
     for (const Drawing& d : {polyline, cubicLine, both})
+        compare(d);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CommandListVsCairo, PathAndTriangleBatches)
+{
+    std::vector<Step> star;
+    for (int i = 0; i <= 5; ++i) {
+        double a = -M_PI / 2 + i * 4 * M_PI / 5;
+        star.push_back({i == 0 ? Step::Move : Step::Line, {80 + 52 * std::cos(a), 60 + 52 * std::sin(a)}});
+    }
+    Drawing evenOdd{"star path, even-odd", star};
+    evenOdd.pathWinding = 1;
+    Drawing nonZero{"star path, non-zero", star};
+    nonZero.pathWinding = 2;
+    Drawing curves{"path with quadratic and cubic curves",
+                   {{Step::Move, {20, 60}}, {Step::Quad, {80, -20, 140, 60}}, {Step::Cubic, {120, 140, 40, 140, 20, 60}}}};
+    curves.pathWinding = 2;
+    Drawing tris{"overlapping triangles", {}};
+    tris.triangles = {{10, 10}, {120, 20}, {30, 100}, {50, 30}, {150, 60}, {70, 110}};
+    tris.closeFill = true;
+    for (const Drawing& d : {evenOdd, nonZero, curves, tris})
         compare(d);
 }
 

@@ -193,3 +193,69 @@ TEST(GraphicsCommands, GradientsRejectBadStopsAndClonesCopyEverything)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GraphicsCommands, PathAndTriangleBatchesKeepRangesAndBounds)
+{
+    Owner owner;
+    GraphicsCommands g;
+    g.lineStyle(&owner, 1, 0, 100, false, 0, 0); // 20 twips: inflation 10
+    const int32_t cmds[] = {1, 2, 3, 2};
+    const double data[] = {0, 0, 10, 0, 20, 10, 10, 20, 0, 20};
+    g.drawPath(&owner, cmds, 4, data, 10, 2);
+    g.drawPath(&owner, cmds, 2, data, 4, 2); // continues: no move record
+    g.drawPath(&owner, cmds, 2, data, 4, 1); // another winding: a move first
+    const uint8_t kinds[] = {6, 2, 10, 10, 2, 10};
+    ASSERT_EQ(g.recordCount, 6u);
+    const uint32_t* r = g.firstRecord();
+    for (uint8_t k : kinds) {
+        EXPECT_EQ(GraphicsCommands::recordKind(r), k);
+        if (k == 2) {
+            EXPECT_EQ(GraphicsCommands::recordByte(r, 2), 1) << "the batch's move is internal";
+        }
+        r = GraphicsCommands::nextRecord(r);
+    }
+    r = GraphicsCommands::nextRecord(GraphicsCommands::nextRecord(g.firstRecord()));
+    PathRange first = GraphicsCommands::pathRange(r);
+    EXPECT_EQ(first.endCommand - first.firstCommand, 5) << "the closing move is added";
+    EXPECT_EQ(first.endData - first.firstData, 12);
+    EXPECT_EQ(GraphicsCommands::recordInt32(r, 24), 0);
+    EXPECT_EQ(GraphicsCommands::recordInt32(GraphicsCommands::nextRecord(r), 24), 1);
+    ASSERT_NE(g.pathStore(), nullptr);
+    EXPECT_FLOAT_EQ(g.pathStore()->data[2], 200.0f) << "stored in twips";
+    // The curve (200,0)-(400,200)-(200,400) reaches x = 300 at most.
+    expectRect(g.edgeBounds, 0, 300, 0, 400, "path fill");
+    expectRect(g.bounds, -10, 310, -10, 410, "path stroke");
+    EXPECT_EQ(g.pen.x, 200) << "the pen ends where the path ends";
+
+    // Bad data: a command past its data, nothing drawn for too few values.
+    GraphicsCommands b;
+    const int32_t lone[] = {2};
+    b.drawPath(nullptr, lone, 1, data, 1, 1);
+    EXPECT_EQ(b.recordCount, 0u);
+    const int32_t many[] = {1, 3, 3, 3};
+    b.drawPath(nullptr, many, 4, data, 4, 1);
+    // The first curve takes the closing move's two zeros as its end; the
+    // second finds no pairs left and ends the walk.
+    expectRect(b.edgeBounds, 0, 100, 0, 0, "stops at the missing pairs");
+
+    GraphicsCommands t;
+    const double v[] = {0, 0, 10, 0, 0, 10, 30, 30};
+    const int32_t idx[] = {0, 1, 2, 1, 3, 2};
+    t.drawTriangles(nullptr, v, 8, idx, 6, nullptr, 0, 0);
+    ASSERT_EQ(t.recordCount, 2u);
+    const uint32_t* tr = GraphicsCommands::nextRecord(t.firstRecord());
+    EXPECT_EQ(GraphicsCommands::recordKind(tr), 11);
+    EXPECT_EQ(GraphicsCommands::recordSize(tr), 8);
+    TriangleRange range = GraphicsCommands::triangleRange(tr);
+    EXPECT_EQ(range.endVertex - range.firstVertex, 8);
+    EXPECT_EQ(range.endIndex - range.firstIndex, 6);
+    expectRect(t.edgeBounds, 0, 600, 0, 600, "triangles");
+    auto copy = t.clone(nullptr);
+    EXPECT_EQ(GraphicsCommands::triangleRange(GraphicsCommands::nextRecord(copy->firstRecord())).endIndex, range.endIndex);
+    ASSERT_NE(copy->pathStore(), nullptr);
+    EXPECT_EQ(copy->pathStore()->commands, t.pathStore()->commands);
+}
+
+} // namespace
