@@ -192,6 +192,20 @@ public:
     // target loads wait for the movie loader's URL streams).
     const std::vector<std::string>& pendingLoads() const { return pendingLoads_; }
 
+    // ---- Script limits and small policies ------------------------------------------
+    virtual int defaultScriptTimeout() const { return 15000; }
+    int scriptTimeout();
+    // Below 1: the default; capped at 60000; a positive "ScriptStuckTimeout" wins.
+    void setScriptTimeout(int ms);
+    // Whether content of the root movie's version may make a bitmap this size.
+    virtual bool validateBitmapSize(int width, int height) const;
+    virtual int bitmapSizeLimit() const;
+    // Nested; the first stops the frame clock, the last starts it again.
+    void enterModalDialog();
+    void leaveModalDialog();
+    int modalDialogDepth() const { return modalDepth_; }
+    static bool parseBooleanOption(const std::string& text);
+
     // ---- Services ------------------------------------------------------------------
     MessageQueue& messages() { return *messageQueue_; }
     URLRequestQueue& urlRequests() { return *urlRequests_; }
@@ -313,6 +327,7 @@ private:
 
     std::vector<std::string> hostCommands_, navigations_, logLines_;
     std::atomic<int> wakeRequests_{0};
+    int scriptTimeout_ = 0, modalDepth_ = 0;
     std::vector<std::string> warnings_, pendingLoads_;
     std::vector<std::pair<std::string, std::string>> windowNames_;
     uint32_t windowNameSeed_ = 0x9E3779B9u;

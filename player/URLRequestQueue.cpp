@@ -1,10 +1,32 @@
 #include "player/URLRequestQueue.h"
 
 #include "player/CorePlayer.h"
+#include "player/UrlDomains.h"
 
 namespace coreplayer {
 
 URLRequestQueue::~URLRequestQueue() = default;
+
+// The value of a header in "Name: value" lines (CRLF or LF separated).
+static bool headerValue(const std::string& headers, const char* name, std::string& value) {
+    size_t start = 0;
+    while (start < headers.size()) {
+        size_t end = headers.find('\n', start);
+        std::string line = headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t colon = line.find(':');
+        if (colon != std::string::npos && colon == std::char_traits<char>::length(name) && startsWithNoCase(line, name)) {
+            size_t v = line.find_first_not_of(" \t", colon + 1);
+            value = v == std::string::npos ? "" : line.substr(v);
+            return true;
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
 
 bool URLRequestQueue::queue(std::unique_ptr<URLRequest> request) {
     if (!request)
@@ -51,6 +73,14 @@ void URLRequestQueue::process(bool discard) {
         int kind = (r->loader || r->hasTarget) ? ((r->flags & URLRequest::kContentKinds) ? 1 : 2)
                                                : ((r->flags & URLRequest::kSendMask) ? 0 : 5);
         if (checkUrlAccess(r->url, &r->requester, *player_, kind, false) != kAccessAllowed) {
+            refuse(*r);
+            continue;
+        }
+        // A posted multipart body that is not a plain form needs a trusted request.
+        std::string contentType;
+        if (!r->postData.empty() && headerValue(r->headers, "Content-Type", contentType) &&
+            checkMultipartBody(contentType, r->postData.data(), r->postData.size()) != 0 && !r->trusted) {
+            player_->reportDebuggerWarning(r->url, r->requester.url.url(), 0);
             refuse(*r);
             continue;
         }
