@@ -611,6 +611,15 @@ void PlayerAvmCore::broadcastEnterFrame() { broadcast(kConstEnterFrame); }
 void PlayerAvmCore::broadcastRender() { broadcast(kConstRender); }
 void PlayerAvmCore::broadcastActivate(bool active) { broadcast(active ? kConstActivate : kConstDeactivate); }
 
+void PlayerAvmCore::broadcastThrottle(const char* state, double targetFrameRate) {
+    if (!glueClass_)
+        return;
+    guarded([&] {
+        Atom argv[2] = {internStringUTF8(state)->toAtom(), doubleToAtom(targetFrameRate)};
+        callGlue("broadcastThrottle", 2, argv);
+    });
+}
+
 void PlayerAvmCore::executeQueuedActions(int rootFrame) {
     if (!started() || verifyErrorSeen_)
         return;

@@ -154,6 +154,9 @@ public:
     void executeQueuedActions(int rootFrame);
     void broadcastRender();
     void broadcastActivate(bool active);
+    // "throttle" with the state ("throttle", "pause" or "resume") and the
+    // frame rate the player now runs at.
+    void broadcastThrottle(const char* state, double targetFrameRate);
     // Timers due on the player's clock.
     void runTimers();
     // The earliest due time of a running timer (player ms), +inf when none.

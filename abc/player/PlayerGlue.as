@@ -85,6 +85,17 @@ public final class PlayerGlue {
     // Sends a fresh event of the type to every registered dispatcher, at
     // target, without event flow. Called by the player once per frame phase.
     player_internal static function broadcast(type:String):void {
+        broadcastCopies(new Event(type));
+    }
+
+    // The throttle event with the player's new state and frame rate.
+    player_internal static function broadcastThrottle(state:String, targetFrameRate:Number):void {
+        broadcastCopies(new ThrottleEvent("throttle", false, false, state, targetFrameRate));
+    }
+
+    // Each listening dispatcher gets its own copy of the event.
+    private static function broadcastCopies(model:Event):void {
+        var type:String = model.type;
         var list:Array = lists[type];
         if (list == null || list.length == 0) return;
         var snapshot:Array = list.concat();
@@ -95,7 +106,7 @@ public final class PlayerGlue {
                 if (at >= 0) list.splice(at, 1);
                 continue;
             }
-            var e:Event = new Event(type);
+            var e:Event = model.clone();
             e.m_target = d;
             e.m_currentTarget = d;
             d.callListeners(e, false);

@@ -38,14 +38,16 @@ TEST_F(BlocksTest, LazyBlocksRunWhenFirstNamed) {
     }
 }
 
-TEST_F(BlocksTest, ActivationAndRenderBroadcasts) {
+TEST_F(BlocksTest, ActivationRenderAndThrottleBroadcasts) {
     startCore();
     loadMovie("LazyInit");
     frames(1);
     core->broadcastActivate(false);
     core->broadcastActivate(true);
     core->broadcastRender();
-    EXPECT_EQ(joined(), "script ran\nctor\ndeactivate\nactivate true\nrender 2\n");
+    core->broadcastThrottle("throttle", 2.5);
+    core->broadcastThrottle("resume", 60);
+    EXPECT_EQ(joined(), "script ran\nctor\ndeactivate\nactivate true\nrender 2\nthrottle throttle 2.5 true\nthrottle resume 60 true\n");
 }
 
 } // namespace
