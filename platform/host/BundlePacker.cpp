@@ -58,7 +58,7 @@ void addBool(InfoPlist& info, const char* key, const std::string& value) {
 PackResult failure(std::string message) { return {false, std::move(message)}; }
 
 PackResult writeBundle(const InfoPlist& info, const std::string& descriptorText, const std::string& moviePath,
-                       const std::string& contentPath, const std::string& bundleDir) {
+                       const std::string& contentPath, const std::string& bundleDir, bool linkMovie = false) {
     std::error_code ec;
     if (!fs::is_regular_file(moviePath, ec)) return failure("movie not found: " + moviePath);
     fs::path bundle(bundleDir);
@@ -69,6 +69,11 @@ PackResult writeBundle(const InfoPlist& info, const std::string& descriptorText,
     fs::path target = bundle / contentPath;
     fs::create_directories(target.parent_path(), ec);
     if (fs::exists(target, ec) && fs::equivalent(target, moviePath, ec)) return {true, {}};
+    if (linkMovie) {
+        fs::remove(target, ec);
+        fs::create_symlink(fs::absolute(moviePath, ec), target, ec);
+        if (!ec) return {true, {}};
+    }
     fs::copy_file(moviePath, target, fs::copy_options::overwrite_existing, ec);
     if (ec) return failure("cannot copy " + moviePath + " into the bundle: " + ec.message());
     return {true, {}};
@@ -154,7 +159,7 @@ PackResult packBundle(const std::string& descriptorFile, const std::string& movi
     return writeBundle(info, text, (fs::path(movieFolder) / content).string(), content, bundleDir);
 }
 
-PackResult packBareMovie(const std::string& moviePath, const std::string& bundleDir) {
+PackResult packBareMovie(const std::string& moviePath, const std::string& bundleDir, bool linkMovie) {
     std::string name = fs::path(moviePath).filename().string();
     std::string stem = fs::path(moviePath).stem().string();
     std::string descriptor = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application xmlns=\"") +
@@ -164,7 +169,7 @@ PackResult packBareMovie(const std::string& moviePath, const std::string& bundle
     InfoPlist info;
     std::string content, error;
     if (!infoForDescriptor(descriptor, info, content, error)) return failure(error);
-    return writeBundle(info, descriptor, moviePath, content, bundleDir);
+    return writeBundle(info, descriptor, moviePath, content, bundleDir, linkMovie);
 }
 
 } // namespace qelhost

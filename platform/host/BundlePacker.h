@@ -26,7 +26,9 @@ bool infoForDescriptor(const std::string& descriptorXml, InfoPlist& info, std::s
 // descriptor's own folder).
 PackResult packBundle(const std::string& descriptorFile, const std::string& movieFolder, const std::string& bundleDir);
 
-// A bare movie packed with default settings into bundleDir.
-PackResult packBareMovie(const std::string& moviePath, const std::string& bundleDir);
+// A bare movie packed with default settings into bundleDir. linkMovie: the
+// bundle refers to the movie by a symbolic link instead of a copy (for a
+// bundle that lives only as long as one run).
+PackResult packBareMovie(const std::string& moviePath, const std::string& bundleDir, bool linkMovie = false);
 
 } // namespace qelhost

@@ -206,6 +206,29 @@ TEST_F(HostProcess, InputReachesThePlayerInOrder) {
     EXPECT_EQ(got, expected);
 }
 
+TEST_F(HostProcess, RunLengths) {
+    // The movie runs at 30 fps: ticks at 34, 67, 100, 134 ... ms.
+    struct Case {
+        std::vector<std::string> args;
+        const char* frames;
+    } cases[] = {
+        {{}, "frames 1"},
+        {{"--frames", "5"}, "frames 5"},
+        {{"--seconds", "0.1"}, "frames 3"},
+        {{"--seconds", "0.1", "--frames", "2"}, "frames 2"},
+        {{"--clock", "real", "--frames", "3"}, "frames 3"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        for (const char* a : {"--log-dir", "logs", "movie.swf"}) args.push_back(a);
+        ProcessResult r = qel(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> got = linesWith(slurp(dir.file("logs/hostevents.txt")), {"frames "});
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], c.frames) << (c.args.empty() ? "" : c.args[0]);
+    }
+}
+
 TEST_F(HostProcess, LifeCycleEventsInOrder) {
     std::string app = bundle("App.bundle");
     std::string script = dir.write("in.txt", "50 lifecycle background\n100 lifecycle foreground\n150 lifecycle terminate\n");
@@ -237,8 +260,12 @@ TEST_F(HostProcess, ExitsOnSuspendOnlyResigns) {
 }
 
 TEST_F(HostProcess, WindowUnderTheOffscreenDriver) {
+    // The libraries SDL loads for its video drivers keep allocations past
+    // exit that are not ours: the sanitizer's leak check is off for this run.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
     ProcessResult r = qel({"--window", "--frames", "3", "--log-dir", "logs", "--png", "w.png", "movie.swf"},
-                          {"SDL_VIDEODRIVER=offscreen"});
+                          {"SDL_VIDEODRIVER=offscreen", asanOptions});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string events = slurp(dir.file("logs/hostevents.txt"));
     EXPECT_NE(events.find("window 200x100 offscreen"), std::string::npos) << events;

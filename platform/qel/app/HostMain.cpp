@@ -120,7 +120,7 @@ int runHost(const qelhost::HostOptions& options) {
         char* made = mkdtemp(buf.data());
         if (!made) return fail(std::string("cannot make a temporary bundle: ") + std::strerror(errno));
         temp.dir = made;
-        qelhost::PackResult packed = qelhost::packBareMovie(fs::absolute(target, ec).string(), temp.dir);
+        qelhost::PackResult packed = qelhost::packBareMovie(fs::absolute(target, ec).string(), temp.dir, true);
         if (!packed.ok) return fail(packed.error);
         bundleDir = temp.dir;
     }

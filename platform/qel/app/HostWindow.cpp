@@ -18,7 +18,6 @@ struct Sdl {
     std::string error;
 #define QEL_SDL_FN(name) decltype(&::name) name = nullptr;
     QEL_SDL_FN(SDL_InitSubSystem)
-    QEL_SDL_FN(SDL_QuitSubSystem)
     QEL_SDL_FN(SDL_GetError)
     QEL_SDL_FN(SDL_CreateWindow)
     QEL_SDL_FN(SDL_DestroyWindow)
@@ -30,6 +29,7 @@ struct Sdl {
     QEL_SDL_FN(SDL_UpdateWindowSurface)
     QEL_SDL_FN(SDL_PollEvent)
     QEL_SDL_FN(SDL_GetWindowSize)
+    QEL_SDL_FN(SDL_Quit)
 #undef QEL_SDL_FN
 };
 
@@ -44,7 +44,6 @@ Sdl& sdl() {
         bool all = true;
 #define QEL_SDL_LOAD(name) all = (t.name = reinterpret_cast<decltype(t.name)>(dlsym(lib, #name))) != nullptr && all;
         QEL_SDL_LOAD(SDL_InitSubSystem)
-        QEL_SDL_LOAD(SDL_QuitSubSystem)
         QEL_SDL_LOAD(SDL_GetError)
         QEL_SDL_LOAD(SDL_CreateWindow)
         QEL_SDL_LOAD(SDL_DestroyWindow)
@@ -56,6 +55,7 @@ Sdl& sdl() {
         QEL_SDL_LOAD(SDL_UpdateWindowSurface)
         QEL_SDL_LOAD(SDL_PollEvent)
         QEL_SDL_LOAD(SDL_GetWindowSize)
+        QEL_SDL_LOAD(SDL_Quit)
 #undef QEL_SDL_LOAD
         t.ok = all;
         if (!all) t.error = "SDL2 lacks a function the window needs";
@@ -70,7 +70,8 @@ HostWindow::HostWindow() = default;
 
 HostWindow::~HostWindow() {
     if (window_) sdl().SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
-    if (sdlStarted_) sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // All of SDL goes, its hints and driver state included.
+    if (sdlStarted_) sdl().SDL_Quit();
 }
 
 bool HostWindow::open(const std::string& title, int32_t width, int32_t height, std::string& error) {

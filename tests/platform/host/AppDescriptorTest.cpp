@@ -218,6 +218,13 @@ TEST(BundlePacker, WritesTheBundleFolder) {
     ASSERT_TRUE(bareInfo);
     EXPECT_EQ(bareInfo->find("CTInitialWindowContent")->text, "hello.swf");
     EXPECT_TRUE(std::filesystem::exists(dir.file("bare/META-INF/QEL/application.xml")));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("bare/hello.swf")));
+
+    PackResult linked = packBareMovie(dir.file("hello.swf"), dir.file("linked"), true);
+    ASSERT_TRUE(linked.ok) << linked.error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("linked/hello.swf")));
+    EXPECT_EQ(test::readAll(dir.file("linked/hello.swf")), "FWS\x0a....");
+    EXPECT_FALSE(packBareMovie(dir.file("none.swf"), dir.file("none"), true).ok);
 }
 
 } // namespace
