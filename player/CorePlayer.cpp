@@ -4,11 +4,11 @@
 #include "player/FrameStatistics.h"
 #include "player/MessageQueue.h"
 #include "player/SettingsManager.h"
-#include "player/PlayerDisplayHost.h"
 #include "player/RootMovie.h"
 #include "player/URLRequestQueue.h"
 
 #include "player/movie/DisplayList.h"
+#include "player/movie/StageDisplay.h"
 
 #include <cctype>
 #include <cerrno>
@@ -295,8 +295,7 @@ void CorePlayer::shutdown() {
     ASyncManager::shared().sweep(this);
     unloadRootContent();
     settings_.reset();
-    mainDisplayList_.reset();
-    displayHost_.reset();
+    stage_.reset();
 }
 
 // ---- Host operations -------------------------------------------------------------------------

@@ -33,7 +33,8 @@ namespace coreplayer {
 class CorePlayer;
 class DisplayList;
 class MessageQueue;
-class PlayerDisplayHost;
+class ScriptThread;
+class StageDisplay;
 class PlayerMovie;
 class SettingsManager;
 class URLRequestQueue;
@@ -245,7 +246,7 @@ public:
     const std::vector<std::string>& logLines() const { return logLines_; }
 
     // ---- Display list and MovieHost ----------------------------------------------------
-    DisplayList* mainDisplayList() const { return mainDisplayList_.get(); }
+    DisplayList* mainDisplayList() const;
     // Children of the main display list's root.
     int displayedObjects() const;
     SObject* placeObject(SObject* parent, const PlaceRecord& record) override;
@@ -255,6 +256,10 @@ public:
     void beginRewind(SObject* root) override;
     void endRewind(SObject* root) override;
     bool isAborting() const override { return aborted_; }
+    // Every timeline of the player (the root movie's and those of sprites).
+    void registerTimeline(ScriptThread* timeline) override;
+    void unregisterTimeline(ScriptThread* timeline) override;
+    size_t timelineCount() const { return timelines_.size(); }
     MovieScriptHost* scriptHost() override { return scriptHost_; }
     // The script side (the bridge sets it; none until then).
     void setScriptHost(MovieScriptHost* host) { scriptHost_ = host; }
@@ -277,6 +282,7 @@ private:
     void construct();
     void createDisplayList();
     void clearDisplayList();
+    void advanceTimelines();
     void tickBody(int tickKind, bool markEnter);
 
     PlayerSettings config_;
@@ -285,8 +291,9 @@ private:
     bool ownsGc_ = false;
     MovieScriptHost* scriptHost_ = nullptr;
 
-    std::unique_ptr<PlayerDisplayHost> displayHost_;
-    std::unique_ptr<DisplayList> mainDisplayList_;
+    std::vector<ScriptThread*> timelines_;
+    bool walkingTimelines_ = false;
+    std::unique_ptr<StageDisplay> stage_;
     std::unique_ptr<PlayerMovie> rootMovie_;
     std::string rootUrl_;
 

@@ -1,88 +1,94 @@
-// The player's main display list and the placements the movie library asks
-// for: tag handlers place, modify and remove objects through the MovieHost
-// operations, which forward to the display list's placement.
+// The player's stage and the placements the movie library asks for: tag
+// handlers place, modify and remove objects through the MovieHost operations,
+// which forward to the stage display; every timeline registers here so that
+// the frame phases can advance them all.
 #include "player/CorePlayer.h"
-#include "player/PlayerDisplayHost.h"
 
-#include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
-#include "player/movie/Placement.h"
 #include "player/movie/SObject.h"
-#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "player/movie/StageDisplay.h"
+
+#include <algorithm>
 
 namespace coreplayer {
 
-bool PlayerDisplayHost::describeCharacter(const CharacterDef* def, CharacterFacts& out) {
-    if (!def)
-        return false;
-    out.kind = def->kind;
-    out.ownedByObject = (def->flags & 1) != 0;
-    if (def->player) {
-        out.swfVersion = def->player->getSWFVersion();
-        out.scriptMovie = def->player->isAS3();
-    }
-    out.shapeBounds = def->bounds;
-    out.edgeBounds = def->edgeBounds;
-    return true;
-}
+void CorePlayer::createDisplayList() { stage_ = std::make_unique<StageDisplay>(this); }
 
-void PlayerDisplayHost::setContentInvalid() {
-    DisplayHost::setContentInvalid();
-    player_.setContentInvalid();
-}
-
-void CorePlayer::createDisplayList() {
-    displayHost_ = std::make_unique<PlayerDisplayHost>(*this);
-    mainDisplayList_ = std::make_unique<DisplayList>(displayHost_.get());
-}
+DisplayList* CorePlayer::mainDisplayList() const { return stage_ ? &stage_->list() : nullptr; }
 
 void CorePlayer::clearDisplayList() {
-    if (mainDisplayList_) {
-        mainDisplayList_->resetMouseState();
-        mainDisplayList_->getRoot()->destroyChildren();
-        mainDisplayList_->invalidateAll();
+    if (DisplayList* list = mainDisplayList()) {
+        list->resetMouseState();
+        list->getRoot()->destroyChildren();
+        list->invalidateAll();
     }
 }
 
 SObject* CorePlayer::placeObject(SObject* parent, const PlaceRecord& record) {
-    if (!mainDisplayList_)
+    if (!stage_)
         return nullptr;
-    return Placement::placeObject(*mainDisplayList_, parent ? parent : mainDisplayList_->getRoot(), record);
+    return stage_->placeObject(parent ? parent : stage_->list().getRoot(), record);
 }
 
 SObject* CorePlayer::modifyObject(SObject* parent, const PlaceRecord& record) {
-    if (!mainDisplayList_)
+    if (!stage_)
         return nullptr;
-    return Placement::modifyObject(*mainDisplayList_, parent ? parent : mainDisplayList_->getRoot(), record);
+    return stage_->modifyObject(parent ? parent : stage_->list().getRoot(), record);
 }
 
 void CorePlayer::removeObject(SObject* parent, int32_t depth) {
-    if (mainDisplayList_)
-        Placement::removeObjectAtDepth(*mainDisplayList_, parent ? parent : mainDisplayList_->getRoot(), depth,
-                                       nullptr);
+    if (stage_)
+        stage_->removeObject(parent ? parent : stage_->list().getRoot(), depth);
 }
 
 void CorePlayer::setBackgroundColor(uint32_t argb, int priority) {
-    if (mainDisplayList_)
-        mainDisplayList_->setBackgroundColor(argb, priority);
+    if (stage_)
+        stage_->list().setBackgroundColor(argb, priority);
 }
 
 void CorePlayer::beginRewind(SObject* root) {
-    if (mainDisplayList_)
-        mainDisplayList_->beginRewind(root ? root : mainDisplayList_->getRoot());
+    if (stage_)
+        stage_->beginRewind(root ? root : stage_->list().getRoot());
 }
 
 void CorePlayer::endRewind(SObject*) {
-    if (mainDisplayList_)
-        mainDisplayList_->endRewind();
+    if (stage_)
+        stage_->endRewind();
 }
 
 int CorePlayer::displayedObjects() const {
     int n = 0;
-    if (mainDisplayList_)
-        for (SObject* c = mainDisplayList_->getRoot()->firstChild; c; c = c->nextSibling)
+    if (DisplayList* list = mainDisplayList())
+        for (SObject* c = list->getRoot()->firstChild; c; c = c->nextSibling)
             n++;
     return n;
+}
+
+void CorePlayer::registerTimeline(ScriptThread* timeline) { timelines_.push_back(timeline); }
+
+void CorePlayer::unregisterTimeline(ScriptThread* timeline) {
+    auto it = std::find(timelines_.begin(), timelines_.end(), timeline);
+    if (it == timelines_.end())
+        return;
+    // During the walk the slot is only cleared, so the walk's index stays right.
+    if (walkingTimelines_)
+        *it = nullptr;
+    else
+        timelines_.erase(it);
+}
+
+void CorePlayer::advanceTimelines() {
+    walkingTimelines_ = true;
+    // Newest first; timelines made during the walk wait for the next frame.
+    for (size_t i = timelines_.size(); i-- > 0;) {
+        if (ScriptThread* t = timelines_[i])
+            t->advanceFrame();
+        if (contentInvalid_)
+            break;
+    }
+    walkingTimelines_ = false;
+    timelines_.erase(std::remove(timelines_.begin(), timelines_.end(), nullptr), timelines_.end());
 }
 
 } // namespace coreplayer

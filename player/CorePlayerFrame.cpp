@@ -5,6 +5,8 @@
 #include "player/MessageQueue.h"
 #include "player/URLRequestQueue.h"
 
+#include "player/movie/StageDisplay.h"
+
 #include <cmath>
 
 namespace coreplayer {
@@ -69,6 +71,9 @@ bool CorePlayer::enterFrameWork() {
 }
 
 bool CorePlayer::networkPump(int tickKind) {
+    // The display list reports failed content through its own host.
+    if (stage_ && stage_->contentInvalid)
+        contentInvalid_ = true;
     if (contentInvalid_) {
         quitCheck();
         return false;
@@ -94,8 +99,10 @@ void CorePlayer::framePhases() {
         framesDue_--;
         {
             TelemetrySpan tags(config_.telemetry, ".swftags");
-            if (rootMovie_)
+            // A root movie outside the movie library advances on its own.
+            if (rootMovie_ && !rootMovie_->scriptPlayer())
                 rootMovie_->advanceFrame();
+            advanceTimelines();
         }
         frameHook();
         { TelemetrySpan actions(config_.telemetry, ".player.actions"); }

@@ -6,6 +6,10 @@
 
 #include "tests/player/movie/movie_TestMovies.h"
 
+#include "player/movie/DisplayList.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ScriptThread.h"
+
 using namespace coreplayer;
 using namespace qelplayertest;
 
@@ -228,6 +232,39 @@ TEST_F(FramePlacement, TheRootTimelinePlacesItsFramesOnTheMainDisplayList) {
     EXPECT_EQ(counts, (std::vector<int>{2, 3, 1, 2}));
     player.unloadRootContent();
     EXPECT_EQ(player.displayedObjects(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FramePlacement, SpriteTimelinesAdvanceWithTheRoot) {
+    std::vector<uint8_t> spriteTags;
+    for (int i = 0; i < 4; i++) {
+        std::vector<uint8_t> show = qeltest::tag(tags::kShowFrame, {});
+        spriteTags.insert(spriteTags.end(), show.begin(), show.end());
+    }
+    SwfMovie m(10, 11000, 8000, 24 << 8);
+    m.tag(movietags::kDefineSprite, defineSpriteBody(2, 4, spriteTags));
+    m.tag(tags::kPlaceObject2, placeAt(1, 2));
+    for (int i = 0; i < 10; i++)
+        m.showFrame();
+    CorePlayer player(settings());
+    LoadResult r = player.loadRootMovie(writeFile("sprite.swf", m.build()));
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(player.displayedObjects(), 1);
+    SObject* clip = player.mainDisplayList()->getRoot()->firstChild;
+    ASSERT_NE(clip->thread, nullptr);
+    EXPECT_EQ(player.timelineCount(), 2u); // the root's and the sprite's
+    std::vector<int> frames;
+    for (int i = 1; i <= 6; i++) {
+        runUntil(player, i * 1000.0 / 24 + 1, 1.0);
+        frames.push_back(clip->thread->currentFrame());
+    }
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 0, 1, 2}));
+    EXPECT_EQ(player.rootMovie()->currentFrame(), 6);
+    player.unloadRootContent();
+    EXPECT_EQ(player.timelineCount(), 0u);
 }
 
 } // namespace
