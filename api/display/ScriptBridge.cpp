@@ -8,6 +8,9 @@ namespace coreplayer {
 ScriptBridge::ScriptBridge(CorePlayer& player, PlayerAvmSettings settings) : player_(player) {
     settings.block = &playerBlockTables();
     settings.host = &player;
+    // The player's "ScriptStuckTimeout" setting, when it has one.
+    if (player.config().scriptStuckTimeout > 0)
+        settings.scriptTimeoutSeconds = player.config().scriptStuckTimeout;
     // A player without a collector (no heap) runs no script.
     if (!player.gc())
         return;

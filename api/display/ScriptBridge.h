@@ -15,7 +15,8 @@ class CorePlayer;
 
 class ScriptBridge {
 public:
-    // `settings.block`, `settings.host` are filled in; the rest is kept.
+    // `settings.block`, `settings.host` are filled in, and the time-out from
+    // the player's script-stuck setting when that is set; the rest is kept.
     explicit ScriptBridge(CorePlayer& player, PlayerAvmSettings settings = PlayerAvmSettings());
     // Unhooks itself from the player before the core goes.
     ~ScriptBridge();

@@ -15,6 +15,7 @@ TEST(ScriptBridgeTest, RunsTheMovieOnThePlayersClockAsItsScriptHost) {
     coreplayer::VirtualClock clock(5000);
     coreplayer::PlayerSettings ps;
     ps.clock = &clock;
+    ps.scriptStuckTimeout = 7;
     auto* player = new coreplayer::CorePlayer(ps);
     std::vector<std::string> lines;
     {
@@ -25,6 +26,7 @@ TEST(ScriptBridgeTest, RunsTheMovieOnThePlayersClockAsItsScriptHost) {
         ASSERT_TRUE(bridge.started());
         coreplayer::MovieScriptHost* host = player->scriptHost();
         ASSERT_EQ(host, &bridge.core());
+        EXPECT_EQ(bridge.core().settings().scriptTimeoutSeconds, 7);
         MovieTags tags = parseMovie(readMovie("Timers"));
         for (auto& b : tags.blocks)
             host->loadAbcBlock(nullptr, b.bytes.data(), b.bytes.size(), b.flags, b.name.c_str());
