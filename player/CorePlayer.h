@@ -122,6 +122,10 @@ public:
     void startPlayback();
     bool startFrameTimerIfReady();
     void renderAll();
+    // The event-driven frame step of input handlers: the clip event goes to
+    // every timeline; when a timeline answers with a wanted bit, a tick runs
+    // at once. Answers whether any timeline took the event.
+    bool eventFrameStep(uint32_t clipEvent, int wanted);
     // Frame interval of the root movie in ms (0 without a movie).
     double frameInterval() const;
     int framesPlayed() const { return framesPlayed_; }

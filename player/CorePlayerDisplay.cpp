@@ -91,4 +91,17 @@ void CorePlayer::advanceTimelines() {
     timelines_.erase(std::remove(timelines_.begin(), timelines_.end(), nullptr), timelines_.end());
 }
 
+bool CorePlayer::eventFrameStep(uint32_t clipEvent, int wanted) {
+    int result = 0;
+    walkingTimelines_ = true;
+    for (size_t i = timelines_.size(); i-- > 0;)
+        if (ScriptThread* t = timelines_[i])
+            result |= t->dispatchClipEvent(clipEvent);
+    walkingTimelines_ = false;
+    timelines_.erase(std::remove(timelines_.begin(), timelines_.end(), nullptr), timelines_.end());
+    if ((result & wanted) == 1)
+        doPlay(1, false);
+    return (result & 1) != 0;
+}
+
 } // namespace coreplayer

@@ -268,3 +268,32 @@ TEST_F(FramePlacement, SpriteTimelinesAdvanceWithTheRoot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FramePlacement, ClipEventsReachEveryTimelineAndMayRunATick) {
+    SwfMovie m(6, 11000, 8000, 24 << 8);
+    m.tag(movietags::kDefineSprite, defineSpriteBody(2, 1, qeltest::tag(tags::kShowFrame, {})));
+    m.tag(tags::kPlaceObject2, placeAt(1, 2));
+    for (int i = 0; i < 10; i++)
+        m.showFrame();
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("events.swf", m.build())).ok);
+    struct Case {
+        uint32_t event;
+        int wanted;
+        bool taken;
+        int ticks; // renders the step caused
+    } cases[] = {
+        {0x8, 1, true, 1},      // mouse move: taken, a tick runs
+        {0x8, 0, true, 0},      // taken, but nothing wanted
+        {0x400000, 1, false, 0}, // not an event
+    };
+    for (const Case& c : cases) {
+        int before = player.renders();
+        EXPECT_EQ(player.eventFrameStep(c.event, c.wanted), c.taken) << std::hex << c.event;
+        EXPECT_EQ(player.renders() - before, c.ticks) << std::hex << c.event;
+    }
+}
+
+} // namespace
