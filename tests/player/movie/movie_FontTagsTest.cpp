@@ -80,7 +80,8 @@ TEST(MovieFontTags, AlignZonesAndFontInfo) {
     full.u16(1).u8(0x80);
     for (int i = 0; i < 3; ++i) full.u8(2).u32(7).u32(8).u8(3);
     RecordingMovieHost host2;
-    ScriptPlayer* m2 = load(host2, holder, 10, {{75, font(1, "Z", 0, 3, false)}, {73, full.take()}});
+    std::unique_ptr<ScriptPlayer> holder2;
+    ScriptPlayer* m2 = load(host2, holder2, 10, {{75, font(1, "Z", 0, 3, false)}, {73, full.take()}});
     CharacterDef* f2 = m2->findCharacter(1);
     EXPECT_EQ(f2->kindData.font.csmHint, 2);
     ASSERT_EQ(f2->kindData.font.tables->alignZones.size(), 3u);
@@ -90,7 +91,8 @@ TEST(MovieFontTags, AlignZonesAndFontInfo) {
     ByteWriter info;
     info.u16(5).u8(4).bytes(std::vector<uint8_t>{'M', 'o', 'n', 'o'}).u8(0x10 | 0x04 | 0x02).u8('A');
     RecordingMovieHost host3;
-    ScriptPlayer* m3 = load(host3, holder, 10, {{10, ByteWriter().u16(5).u16(2).u8(0).take()}, {13, info.take()}});
+    std::unique_ptr<ScriptPlayer> holder3;
+    ScriptPlayer* m3 = load(host3, holder3, 10, {{10, ByteWriter().u16(5).u16(2).u8(0).take()}, {13, info.take()}});
     EXPECT_EQ(m3->findCharacter(5)->kindData.font.language, 2);
     EXPECT_EQ(m3->findEmbeddedFont("Mono", 0x03, false, false)->id, 5);
 }
