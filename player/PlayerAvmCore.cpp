@@ -587,6 +587,12 @@ void PlayerAvmCore::constructDocument() {
         }
         Atom argv[1] = {cls};
         documentObject_ = atomToScriptObject(obj->construct(0, argv));
+        // Under the stage once built: "added" and "addedToStage" reach it
+        // then, so content that waits for the stage starts either way.
+        if (documentObject_ && glueClass_) {
+            Atom root[1] = {documentObject_->toAtom()};
+            callGlue("attachRoot", 1, root);
+        }
     });
 }
 

@@ -5,6 +5,7 @@
 // ones script added.
 package tevix.display {
 
+import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.UncaughtErrorEvents;
@@ -29,8 +30,14 @@ public class DisplayObject extends EventDispatcher {
     public function get loaderInfo():LoaderInfo { return PlayerGlue.rootInfo(); }
     public function get root():DisplayObject {
         var d:DisplayObject = this;
-        while (d.m_parent != null) d = d.m_parent;
+        while (d.m_parent != null && !(d.m_parent is Stage)) d = d.m_parent;
         return d;
+    }
+    // The stage when the object hangs under it, else null.
+    public function get stage():Stage {
+        var d:DisplayObject = this;
+        while (d.m_parent != null) d = d.m_parent;
+        return d as Stage;
     }
 
     override player_internal function flowParent():EventDispatcher { return m_parent; }
@@ -48,27 +55,51 @@ public class DisplayObjectContainer extends InteractiveObject {
     public function get numChildren():int { return m_children.length; }
 
     public function addChild(child:DisplayObject):DisplayObject {
-        return addChildAt(child, m_children.length);
+        if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
+        return addChildAt(child, child.m_parent === this ? m_children.length - 1 : m_children.length);
     }
 
+    // Everything is checked before anything moves, so a failed call leaves
+    // both the old and the new parent as they were.
     public function addChildAt(child:DisplayObject, index:int):DisplayObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
         if (child === this) PlayerGlue.throwError(ArgumentError, 2024);
         for (var p:DisplayObjectContainer = m_parent; p != null; p = p.m_parent)
             if (p === child) PlayerGlue.throwError(ArgumentError, 2150);
+        var last:int = child.m_parent === this ? m_children.length - 1 : m_children.length;
+        if (index < 0 || index > last) PlayerGlue.throwError(RangeError, 2006);
+        if (child.m_parent === this) {
+            // A move within the list: no events.
+            m_children.splice(m_children.indexOf(child), 1);
+            m_children.splice(index, 0, child);
+            return child;
+        }
         if (child.m_parent != null) child.m_parent.removeChild(child);
-        if (index < 0 || index > m_children.length) PlayerGlue.throwError(RangeError, 2006);
+        // A listener of the removal may have changed this list.
+        if (index > m_children.length) index = m_children.length;
         m_children.splice(index, 0, child);
         child.m_parent = this;
+        child.dispatchEvent(new Event(Event.ADDED, true));
+        if (child.m_parent === this && stage != null) PlayerGlue.stageSubtree(child, Event.ADDED_TO_STAGE);
         return child;
     }
 
     public function removeChild(child:DisplayObject):DisplayObject {
+        if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
+        if (child.m_parent !== this) PlayerGlue.throwError(ArgumentError, 2025);
+        // The events go out while the child still hangs here.
+        child.dispatchEvent(new Event(Event.REMOVED, true));
+        if (stage != null) PlayerGlue.stageSubtree(child, Event.REMOVED_FROM_STAGE);
         var at:int = m_children.indexOf(child);
-        if (at < 0) PlayerGlue.throwError(ArgumentError, 2025);
-        m_children.splice(at, 1);
-        child.m_parent = null;
+        if (at >= 0) {
+            m_children.splice(at, 1);
+            child.m_parent = null;
+        }
         return child;
+    }
+
+    public function removeChildAt(index:int):DisplayObject {
+        return removeChild(getChildAt(index));
     }
 
     public function getChildAt(index:int):DisplayObject {
@@ -76,11 +107,46 @@ public class DisplayObjectContainer extends InteractiveObject {
         return m_children[index];
     }
 
+    // The first child with the name, or null.
+    public function getChildByName(name:String):DisplayObject {
+        for (var i:int = 0; i < m_children.length; i++)
+            if (DisplayObject(m_children[i]).name == name) return m_children[i];
+        return null;
+    }
+
+    public function getChildIndex(child:DisplayObject):int {
+        if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
+        var at:int = m_children.indexOf(child);
+        if (at < 0) PlayerGlue.throwError(ArgumentError, 2025);
+        return at;
+    }
+
+    public function setChildIndex(child:DisplayObject, index:int):void {
+        var at:int = getChildIndex(child);
+        if (index < 0 || index >= m_children.length) PlayerGlue.throwError(RangeError, 2006);
+        m_children.splice(at, 1);
+        m_children.splice(index, 0, child);
+    }
+
+    public function swapChildren(child1:DisplayObject, child2:DisplayObject):void {
+        swapChildrenAt(getChildIndex(child1), getChildIndex(child2));
+    }
+
+    public function swapChildrenAt(index1:int, index2:int):void {
+        var a:DisplayObject = getChildAt(index1);
+        var b:DisplayObject = getChildAt(index2);
+        m_children[index1] = b;
+        m_children[index2] = a;
+    }
+
     public function contains(child:DisplayObject):Boolean {
         for (var d:DisplayObject = child; d != null; d = d.m_parent)
             if (d === this) return true;
         return false;
     }
+
+    // A copy: listeners may change the list while a caller walks it.
+    player_internal function childList():Array { return m_children.concat(); }
 }
 
 public class Sprite extends DisplayObjectContainer {

@@ -4,8 +4,10 @@
 package tevix.events {
 
 import tevix.display.DisplayObject;
+import tevix.display.DisplayObjectContainer;
 import tevix.display.LoaderInfo;
 import tevix.display.MovieClip;
+import tevix.display.Stage;
 import tevix.utils.Timer;
 
 use namespace player_internal;
@@ -50,6 +52,29 @@ public final class PlayerGlue {
         if (uncaughtListeners <= 0 || rootLoaderInfo == null) return true;
         var event:UncaughtErrorEvent = new UncaughtErrorEvent("uncaughtError", true, true, error);
         return rootLoaderInfo.uncaughtErrorEvents.dispatchEvent(event);
+    }
+
+    // The one stage; the root movie's document object hangs under it.
+    player_internal static var theStage:Stage = null;
+
+    player_internal static function stage():Stage {
+        if (theStage == null) theStage = new Stage();
+        return theStage;
+    }
+
+    // Called by the player once the document object is built.
+    player_internal static function attachRoot(root:DisplayObject):void {
+        if (root != null && root.parent == null) stage().addChild(root);
+    }
+
+    // addedToStage or removedFromStage to an object and then to each of its
+    // descendants, parents before children, not bubbling.
+    player_internal static function stageSubtree(d:DisplayObject, type:String):void {
+        d.dispatchEvent(new Event(type));
+        var c:DisplayObjectContainer = d as DisplayObjectContainer;
+        if (c == null) return;
+        var kids:Array = c.childList();
+        for (var i:int = 0; i < kids.length; i++) stageSubtree(kids[i], type);
     }
 
     // The timeline of a clip reached a one-based frame: its script runs.
