@@ -121,7 +121,8 @@ public:
     // The first frame timing of the content (called once the movie is ready).
     void startPlayback();
     bool startFrameTimerIfReady();
-    void renderAll();
+    // Renders every display list (the views draw here once they exist).
+    virtual void renderAll();
     // The event-driven frame step of input handlers: the clip event goes to
     // every timeline; when a timeline answers with a wanted bit, a tick runs
     // at once. Answers whether any timeline took the event.
