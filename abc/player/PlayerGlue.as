@@ -68,13 +68,20 @@ public final class PlayerGlue {
     }
 
     // addedToStage or removedFromStage to an object and then to each of its
-    // descendants, parents before children, not bubbling.
+    // descendants, parents before children, not bubbling. The children are
+    // the ones the object had before its listeners ran: a child a listener
+    // adds hears of the stage through its own addChild, and one a listener
+    // takes away (or takes off the stage) hears nothing more from here.
     player_internal static function stageSubtree(d:DisplayObject, type:String):void {
-        d.dispatchEvent(new Event(type));
         var c:DisplayObjectContainer = d as DisplayObjectContainer;
-        if (c == null) return;
-        var kids:Array = c.childList();
-        for (var i:int = 0; i < kids.length; i++) stageSubtree(kids[i], type);
+        var kids:Array = c != null ? c.childList() : null;
+        d.dispatchEvent(new Event(type));
+        if (kids == null) return;
+        // Either way the subtree still hangs under the stage while it hears.
+        for (var i:int = 0; i < kids.length; i++) {
+            var kid:DisplayObject = kids[i];
+            if (kid.parent === c && kid.stage != null) stageSubtree(kid, type);
+        }
     }
 
     // The timeline of a clip reached a one-based frame: its script runs.
