@@ -3,6 +3,7 @@
 #include "player/PlayerConstants.h"
 #include "player/PlayerErrors.h"
 #include "player/PlayerToplevel.h"
+#include "player/movie/ScriptPlayer.h"
 
 #include "gc/VMPI.h"
 #include "vm/AbcEnv.h"
@@ -552,6 +553,16 @@ void PlayerAvmCore::movieFrameReady(ScriptPlayer*, int) {
     }
 }
 
+ScriptThread* PlayerAvmCore::timelineOf(Atom clip) {
+    ScriptObject* obj = atomToScriptObject(clip);
+    if (!obj || !settings_.host)
+        return nullptr;
+    bool isDocument = documentObject_ ? obj == documentObject_ : constructingTraits_ && obj->traits() == constructingTraits_;
+    if (!isDocument)
+        return nullptr;
+    return settings_.host->findLevel(0);
+}
+
 void PlayerAvmCore::runQueuedScripts() {
     if (!started())
         return;
@@ -586,6 +597,11 @@ void PlayerAvmCore::constructDocument() {
             playerToplevel_->throwTypeError(2023, internStringUTF8(documentClass_.c_str()));
         }
         Atom argv[1] = {cls};
+        constructingTraits_ = closure->ivtable()->traits();
+        struct Clear {
+            Traits*& t;
+            ~Clear() { t = nullptr; }
+        } clear{constructingTraits_};
         documentObject_ = atomToScriptObject(obj->construct(0, argv));
         // Under the stage once built: "added" and "addedToStage" reach it
         // then, so content that waits for the stage starts either way.

@@ -140,6 +140,11 @@ public:
     void runQueuedScripts();
     // The document object once constructed, else null.
     skarvel::ScriptObject* documentObject() const { return documentObject_; }
+    // The timeline behind a script clip: the root movie's (level 0, asked of
+    // the host at each use so that an unloaded movie is never reached) for
+    // the document object (and an instance of the document class while the
+    // document is being built); null for any other object for now.
+    ScriptThread* timelineOf(skarvel::Atom clip);
     const std::string& documentClassName() const { return documentClass_; }
 
     // ---- Frame phases --------------------------------------------------------------
@@ -197,6 +202,9 @@ private:
     skarvel::CodeContext* playerContext_ = nullptr;
     skarvel::CodeContext* movieContext_ = nullptr;
     skarvel::ScriptObject* documentObject_ = nullptr;
+    // The document class's instance traits while its constructor runs, so
+    // that the constructor already reaches the root timeline.
+    skarvel::Traits* constructingTraits_ = nullptr;
     skarvel::ClassClosure* glueClass_ = nullptr;
     skarvel::Namespace* internalNs_ = nullptr;
 

@@ -153,13 +153,60 @@ public class Sprite extends DisplayObjectContainer {
     public function Sprite() {}
 }
 
+// The clip's timeline, by operation (see player_clipTimeline); -1 when the
+// clip has none.
+[native("player_clipTimeline")]
+internal native function clipTimeline(clip:*, op:int, frame:int, label:String):int;
+[native("player_clipLabel")]
+internal native function clipLabel(clip:*):String;
+
 public class MovieClip extends Sprite {
     private var m_frameScripts:Array = [];
     player_internal var m_currentFrame:int = 1;
 
     public function MovieClip() {}
 
-    public function get currentFrame():int { return m_currentFrame; }
+    public function get currentFrame():int {
+        var f:int = clipTimeline(this, 0, 0, null);
+        return f >= 0 ? f : m_currentFrame;
+    }
+    public function get totalFrames():int {
+        var n:int = clipTimeline(this, 1, 0, null);
+        return n >= 0 ? n : 1;
+    }
+    public function get framesLoaded():int { return totalFrames; }
+    public function get currentLabel():String { return clipLabel(this); }
+
+    public function play():void { clipTimeline(this, 2, 0, null); }
+    public function stop():void { clipTimeline(this, 3, 0, null); }
+    public function gotoAndPlay(frame:Object, scene:String = null):void { go(frame, scene, 5); }
+    public function gotoAndStop(frame:Object, scene:String = null):void { go(frame, scene, 4); }
+    public function nextFrame():void {
+        if (currentFrame < totalFrames) go(currentFrame + 1, null, 4);
+        else stop();
+    }
+    public function prevFrame():void {
+        if (currentFrame > 1) go(currentFrame - 1, null, 4);
+        else stop();
+    }
+
+    // A label is looked up first (ArgumentError 2109 when missing); a
+    // number is clamped to the timeline. The new frame's script runs
+    // before the call returns.
+    private function go(frame:Object, scene:String, op:int):void {
+        var target:int;
+        if (frame is String) {
+            target = clipTimeline(this, 6, 0, String(frame));
+            if (target == 0) PlayerGlue.throwError(ArgumentError, 2109, frame, scene == null ? "null" : scene);
+            if (target < 0) return;
+        } else {
+            target = int(frame);
+        }
+        var before:int = currentFrame;
+        var now:int = clipTimeline(this, op, target, null);
+        if (now < 0) return;
+        if (now != before) PlayerGlue.runFrameScript(this, now);
+    }
 
     // Pairs of (zero-based frame, function); a null function clears the frame.
     public function addFrameScript(...pairs):void {

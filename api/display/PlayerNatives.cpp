@@ -2,6 +2,7 @@
 
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerNatives.h"
+#include "player/movie/ScriptThread.h"
 
 #include "gc/GCHeap.h"
 #include "vm/ClassClosure.h"
@@ -218,4 +219,50 @@ bool player_sameListener(MethodEnv*, ScriptObject* a, ScriptObject* b) {
 
 void player_reportUnheard(MethodEnv* env, Atom event, String* type, String* text) {
     playerCore(env)->reportUnheardEvent(event, type, text);
+}
+
+int32_t player_clipTimeline(MethodEnv* env, Atom clip, int32_t op, int32_t frame, String* label) {
+    coreplayer::ScriptThread* t = playerCore(env)->timelineOf(clip);
+    if (!t)
+        return -1;
+    // The timeline counts frames from zero.
+    switch (op) {
+    case 0:
+        return t->currentFrame() + 1;
+    case 1:
+        return t->frameCount();
+    case 2:
+        t->play();
+        return 0;
+    case 3:
+        t->stop();
+        return 0;
+    case 4:
+    case 5: {
+        int32_t last = t->frameCount() > 0 ? t->frameCount() : 1;
+        t->gotoFrame((frame < 1 ? 1 : frame > last ? last : frame) - 1);
+        if (op == 5)
+            t->play();
+        return t->currentFrame() + 1;
+    }
+    case 6: {
+        if (!label)
+            return 0;
+        skarvel::Utf8String name(label);
+        return t->findLabeledFrame(name.c_str(), 0, true) + 1;
+    }
+    default:
+        return -1;
+    }
+}
+
+String* player_clipLabel(MethodEnv* env, Atom clip) {
+    coreplayer::ScriptThread* t = playerCore(env)->timelineOf(clip);
+    if (!t)
+        return nullptr;
+    // The nearest label at or before the current frame.
+    for (int32_t f = t->currentFrame(); f >= 0; f--)
+        if (const char* l = t->getFrameLabel(f))
+            return env->core()->internStringUTF8(l);
+    return nullptr;
 }

@@ -41,3 +41,11 @@ bool player_sameListener(skarvel::MethodEnv* env, skarvel::ScriptObject* a, skar
 // An error event that no listener heard: offered as an uncaught error, then
 // reported as error 2044 with its type and text.
 void player_reportUnheard(skarvel::MethodEnv* env, skarvel::Atom event, skarvel::String* type, skarvel::String* text);
+// The timeline behind a movie clip, by operation (frames one-based): 0 the
+// current frame, 1 the frame count, 2 play, 3 stop, 4 go to `frame` and
+// stop, 5 go to `frame` and play, 6 the frame of `label` (0 when none).
+// -1 when the clip has no timeline.
+int32_t player_clipTimeline(skarvel::MethodEnv* env, skarvel::Atom clip, int32_t op, int32_t frame,
+                            skarvel::String* label);
+// The label of the clip's current frame; null when none or no timeline.
+skarvel::String* player_clipLabel(skarvel::MethodEnv* env, skarvel::Atom clip);
