@@ -229,8 +229,66 @@ public class MovieClip extends Sprite {
     }
 }
 
+[native("player_stageFact")]
+internal native function stageFact(what:int):Number;
+
+// The stage: the root movie's frame rate and nominal size, the scale mode
+// and the alignment (its flag word: low 4 bits the scale mode, bit 4 left,
+// bit 5 right, bit 6 top, bit 7 bottom).
 public class Stage extends DisplayObjectContainer {
+    private static const SCALE_MODES:Array = ["showAll", "noBorder", "exactFit", "noScale"];
+    private var m_flags:int = 0;
+
     public function Stage() {}
+
+    public function get frameRate():Number {
+        var rate:Number = stageFact(0);
+        return rate >= 0 ? rate : 0;
+    }
+
+    // Content from version 10 on sees the movie's nominal size; 0 without one.
+    public function get stageWidth():int { return nominal(1); }
+    public function get stageHeight():int { return nominal(2); }
+
+    private function nominal(what:int):int {
+        var v:Number = stageFact(what);
+        return v > 0 ? int(v) : 0;
+    }
+
+    public function get scaleMode():String {
+        var code:int = m_flags & 15;
+        if (code >= SCALE_MODES.length) PlayerGlue.throwError(ArgumentError, 2008, "scaleMode");
+        return SCALE_MODES[code];
+    }
+    public function set scaleMode(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "scaleMode");
+        var code:int = SCALE_MODES.indexOf(value);
+        if (code < 0) PlayerGlue.throwError(ArgumentError, 2008, "scaleMode");
+        m_flags = (m_flags & ~15) | code;
+    }
+
+    public function get align():String {
+        var out:String = "";
+        if (m_flags & 64) out += "T";
+        if (m_flags & 128) out += "B";
+        if (m_flags & 16) out += "L";
+        if (m_flags & 32) out += "R";
+        return out;
+    }
+    // Letters in any case and order; others are ignored.
+    public function set align(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "align");
+        var bits:int = 0;
+        for (var i:int = 0; i < value.length; i++) {
+            var unit:int = value.AS3::charCodeAt(i);
+            if (unit >= 0x61) unit -= 0x20;
+            if (unit == 0x4C) bits |= 16;
+            else if (unit == 0x54) bits |= 64;
+            else if (unit == 0x52) bits |= 32;
+            else if (unit == 0x42) bits |= 128;
+        }
+        m_flags = (m_flags & 15) | bits;
+    }
 }
 
 }

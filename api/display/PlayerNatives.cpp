@@ -2,6 +2,7 @@
 
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerNatives.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
 #include "gc/GCHeap.h"
@@ -265,4 +266,17 @@ String* player_clipLabel(MethodEnv* env, Atom clip) {
         if (const char* l = t->getFrameLabel(f))
             return env->core()->internStringUTF8(l);
     return nullptr;
+}
+
+double player_stageFact(MethodEnv* env, int32_t what) {
+    const coreplayer::PlayerAvmSettings& settings = playerCore(env)->settings();
+    coreplayer::ScriptPlayer* root = settings.host ? settings.host->findLevel(0) : nullptr;
+    if (!root)
+        return -1;
+    if (what == 0)
+        return root->frameRate();
+    int32_t width = 0, height = 0;
+    if (!root->getFrameSize(&width, &height))
+        return -1;
+    return what == 1 ? width : height;
 }

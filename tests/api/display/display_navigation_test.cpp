@@ -84,5 +84,42 @@ TEST_F(NavigationTest, ClipWithoutTimelineStaysPut) {
               "gotoAndPlay three from 5 -> 1 null\n");
 }
 
+TEST_F(NavigationTest, StageReportsTheRootMovieAndKeepsScaleModeAndAlignment) {
+    struct Case {
+        bool withMovie;
+        const char* size;
+    } cases[] = {
+        {true, "size 550x400 rate 24\n"},
+        {false, "size 0x0 rate 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withMovie);
+        restart();
+        qeltest::RecordingMovieHost movieHost;
+        coreplayer::ScriptPlayer movie(&movieHost);
+        qeltest::feed(movie, fiveFrames(), 0);
+        startOver(c.withMovie ? &movie : nullptr);
+        loadMovie("StageFacts");
+        core->frame(1);
+        EXPECT_EQ(joined(), std::string(c.size) +
+                                "defaults showAll []\n"
+                                "scaleMode noScale\n"
+                                "scaleMode exactFit\n"
+                                "scaleMode noBorder\n"
+                                "scaleMode showAll\n"
+                                "scaleMode null: 2007 TypeError\n"
+                                "scaleMode NOSCALE: 2008 ArgumentError\n"
+                                "kept noScale\n"
+                                "align tl -> [TL] noScale\n"
+                                "align BR -> [BR] noScale\n"
+                                "align rbx -> [BR] noScale\n"
+                                "align LT? -> [TL] noScale\n"
+                                "align  -> [] noScale\n"
+                                "align TBLR -> [TBLR] noScale\n"
+                                "align null: 2007 TypeError\n");
+        timelineHost.root = nullptr;
+    }
+}
+
 } // namespace
 } // namespace bridgeTest
