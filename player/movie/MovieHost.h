@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "player/movie/MovieSoundMixer.h"
+
 namespace coreplayer {
 
+struct CharacterDef;
 struct PlaceRecord;
 class SObject;
 class ScriptPlayer;
@@ -27,6 +30,11 @@ public:
     virtual void movieFrameReady(ScriptPlayer* /*movie*/, int /*frame*/) {}
     // The script side of a timeline-placed object (AS3 content).
     virtual void constructTimelineObject(SObject* /*object*/) {}
+    // A sprite timeline (not a movie's own) reached the end of a frame.
+    virtual void timelineFrameReady(ScriptThread* /*timeline*/, int /*frame*/) {}
+    // The display character of a class named by PlaceObject3 or StartSound2;
+    // null when the class is unknown or has none.
+    virtual CharacterDef* characterForClass(ScriptPlayer* /*movie*/, const char* /*className*/) { return nullptr; }
 };
 
 class MovieHost {
@@ -40,6 +48,48 @@ public:
     virtual MovieScriptHost* scriptHost() { return nullptr; }
     // Player time in milliseconds (the player's clock, virtual or real).
     virtual double currentTimeMs() const { return 0; }
+
+    // Timelines register at construction and leave at destruction, so that the
+    // player can drop their queued actions and sound.
+    virtual void registerTimeline(ScriptThread* /*timeline*/) {}
+    virtual void unregisterTimeline(ScriptThread* /*timeline*/) {}
+    // Action blocks of a timeline: list 0 init actions (DoInitAction), 2 DoAction.
+    virtual void queueActions(int /*list*/, ScriptThread* /*target*/, const uint8_t* /*data*/, int32_t /*length*/,
+                              int32_t /*filePosition*/) {}
+    // Moves every queued action of the timeline into its held lists (an import
+    // is pending) and back again once the import is resolved.
+    virtual void holdActions(ScriptThread* /*timeline*/) {}
+    virtual void releaseHeldActions(ScriptThread* /*timeline*/) {}
+    // The clip actions of a timeline's object for one clip event bit.
+    virtual void runClipActions(ScriptThread* /*timeline*/, uint32_t /*eventBit*/) {}
+    // SetBackgroundColor: opaque ARGB, taken when priority >= the current one.
+    virtual void setBackgroundColor(uint32_t /*argb*/, int /*priority*/) {}
+    // A backward seek replays a timeline: objects the replay does not place
+    // again are removed at its end.
+    virtual void beginRewind(SObject* /*root*/) {}
+    virtual void endRewind(SObject* /*root*/) {}
+    // SetTabIndex: the parent's child at the depth gets the tab index.
+    virtual void setTabIndex(SObject* /*parent*/, int32_t /*depth*/, int32_t /*index*/) {}
+    // ScriptLimits.
+    virtual void setScriptLimits(int /*maxRecursion*/, int /*timeoutMs*/) {}
+    // The player's abort flag: every tag then stops the timeline.
+    virtual bool isAborting() const { return false; }
+    // Number of the next generated root name ("root1", "root2", ...).
+    virtual int nextRootNumber() { return ++rootNumber_; }
+    // Import sources: the level of a loaded movie with that URL, else (with
+    // mayLoad) a new internal level loading it; -1 when there is none.
+    virtual int importLevel(ScriptPlayer* /*importer*/, const char* /*url*/, bool /*mayLoad*/) { return -1; }
+    virtual ScriptPlayer* findLevel(int /*level*/) { return nullptr; }
+    // Loading events of a movie: progress counts the bytes delivered.
+    virtual void loadProgress(ScriptPlayer* /*movie*/, int64_t /*loaded*/, int64_t /*total*/) {}
+    virtual void loadCompleted(ScriptPlayer* /*movie*/, bool /*ok*/) {}
+    // The movie's first frame ran (its timeline started).
+    virtual void movieStarted(ScriptPlayer* /*movie*/) {}
+    // The timeline sound mixer (event and stream sounds); null: no sound.
+    virtual MovieSoundMixer* soundMixer() { return nullptr; }
+
+protected:
+    int rootNumber_ = 0;
 };
 
 } // namespace coreplayer

@@ -1,0 +1,295 @@
+// The script side of display objects as far as events need it: the parent
+// chain the event flow climbs, the frame scripts of movie clips, and the
+// loader info that carries uncaught-error events. The native display list
+// binds to these classes; until an object is bound, its children are the
+// ones script added.
+package tevix.display {
+
+import tevix.events.Event;
+import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.UncaughtErrorEvents;
+import tevix.events.player_internal;
+
+use namespace player_internal;
+
+public class LoaderInfo extends EventDispatcher {
+    private var m_uncaught:UncaughtErrorEvents = new UncaughtErrorEvents();
+    public function get uncaughtErrorEvents():UncaughtErrorEvents { return m_uncaught; }
+}
+
+public class DisplayObject extends EventDispatcher {
+    player_internal var m_parent:DisplayObjectContainer = null;
+    private var m_name:String = null;
+
+    public function DisplayObject() {}
+
+    public function get parent():DisplayObjectContainer { return m_parent; }
+    public function get name():String { return m_name; }
+    public function set name(value:String):void { m_name = value; }
+    public function get loaderInfo():LoaderInfo { return PlayerGlue.rootInfo(); }
+    public function get root():DisplayObject {
+        var d:DisplayObject = this;
+        while (d.m_parent != null && !(d.m_parent is Stage)) d = d.m_parent;
+        return d;
+    }
+    // The stage when the object hangs under it, else null.
+    public function get stage():Stage {
+        var d:DisplayObject = this;
+        while (d.m_parent != null) d = d.m_parent;
+        return d as Stage;
+    }
+
+    override player_internal function flowParent():EventDispatcher { return m_parent; }
+}
+
+public class InteractiveObject extends DisplayObject {
+    public function InteractiveObject() {}
+}
+
+public class DisplayObjectContainer extends InteractiveObject {
+    private var m_children:Array = [];
+
+    public function DisplayObjectContainer() {}
+
+    public function get numChildren():int { return m_children.length; }
+
+    public function addChild(child:DisplayObject):DisplayObject {
+        if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
+        return addChildAt(child, child.m_parent === this ? m_children.length - 1 : m_children.length);
+    }
+
+    // Everything is checked before anything moves, so a failed call leaves
+    // both the old and the new parent as they were.
+    public function addChildAt(child:DisplayObject, index:int):DisplayObject {
+        if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
+        if (child === this) PlayerGlue.throwError(ArgumentError, 2024);
+        for (var p:DisplayObjectContainer = m_parent; p != null; p = p.m_parent)
+            if (p === child) PlayerGlue.throwError(ArgumentError, 2150);
+        var last:int = child.m_parent === this ? m_children.length - 1 : m_children.length;
+        if (index < 0 || index > last) PlayerGlue.throwError(RangeError, 2006);
+        if (child.m_parent === this) {
+            // A move within the list: no events.
+            m_children.splice(m_children.indexOf(child), 1);
+            m_children.splice(index, 0, child);
+            return child;
+        }
+        if (child.m_parent != null) child.m_parent.removeChild(child);
+        // A listener of the removal may have changed this list.
+        if (index > m_children.length) index = m_children.length;
+        m_children.splice(index, 0, child);
+        child.m_parent = this;
+        child.dispatchEvent(new Event(Event.ADDED, true));
+        if (child.m_parent === this && stage != null) PlayerGlue.stageSubtree(child, Event.ADDED_TO_STAGE);
+        return child;
+    }
+
+    public function removeChild(child:DisplayObject):DisplayObject {
+        if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
+        if (child.m_parent !== this) PlayerGlue.throwError(ArgumentError, 2025);
+        // The events go out while the child still hangs here.
+        child.dispatchEvent(new Event(Event.REMOVED, true));
+        if (stage != null) PlayerGlue.stageSubtree(child, Event.REMOVED_FROM_STAGE);
+        var at:int = m_children.indexOf(child);
+        if (at >= 0) {
+            m_children.splice(at, 1);
+            child.m_parent = null;
+        }
+        return child;
+    }
+
+    public function removeChildAt(index:int):DisplayObject {
+        return removeChild(getChildAt(index));
+    }
+
+    public function getChildAt(index:int):DisplayObject {
+        if (index < 0 || index >= m_children.length) PlayerGlue.throwError(RangeError, 2006);
+        return m_children[index];
+    }
+
+    // The first child with the name, or null.
+    public function getChildByName(name:String):DisplayObject {
+        for (var i:int = 0; i < m_children.length; i++)
+            if (DisplayObject(m_children[i]).name == name) return m_children[i];
+        return null;
+    }
+
+    public function getChildIndex(child:DisplayObject):int {
+        if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
+        var at:int = m_children.indexOf(child);
+        if (at < 0) PlayerGlue.throwError(ArgumentError, 2025);
+        return at;
+    }
+
+    public function setChildIndex(child:DisplayObject, index:int):void {
+        var at:int = getChildIndex(child);
+        if (index < 0 || index >= m_children.length) PlayerGlue.throwError(RangeError, 2006);
+        m_children.splice(at, 1);
+        m_children.splice(index, 0, child);
+    }
+
+    public function swapChildren(child1:DisplayObject, child2:DisplayObject):void {
+        swapChildrenAt(getChildIndex(child1), getChildIndex(child2));
+    }
+
+    public function swapChildrenAt(index1:int, index2:int):void {
+        var a:DisplayObject = getChildAt(index1);
+        var b:DisplayObject = getChildAt(index2);
+        m_children[index1] = b;
+        m_children[index2] = a;
+    }
+
+    public function contains(child:DisplayObject):Boolean {
+        for (var d:DisplayObject = child; d != null; d = d.m_parent)
+            if (d === this) return true;
+        return false;
+    }
+
+    // A copy: listeners may change the list while a caller walks it.
+    player_internal function childList():Array { return m_children.concat(); }
+}
+
+public class Sprite extends DisplayObjectContainer {
+    public function Sprite() {}
+}
+
+// The clip's timeline, by operation (see player_clipTimeline); -1 when the
+// clip has none.
+[native("player_clipTimeline")]
+internal native function clipTimeline(clip:*, op:int, frame:int, label:String):int;
+[native("player_clipLabel")]
+internal native function clipLabel(clip:*):String;
+
+public class MovieClip extends Sprite {
+    private var m_frameScripts:Array = [];
+    player_internal var m_currentFrame:int = 1;
+
+    public function MovieClip() {}
+
+    public function get currentFrame():int {
+        var f:int = clipTimeline(this, 0, 0, null);
+        return f >= 0 ? f : m_currentFrame;
+    }
+    public function get totalFrames():int {
+        var n:int = clipTimeline(this, 1, 0, null);
+        return n >= 0 ? n : 1;
+    }
+    public function get framesLoaded():int { return totalFrames; }
+    public function get currentLabel():String { return clipLabel(this); }
+
+    public function play():void { clipTimeline(this, 2, 0, null); }
+    public function stop():void { clipTimeline(this, 3, 0, null); }
+    public function gotoAndPlay(frame:Object, scene:String = null):void { go(frame, scene, 5); }
+    public function gotoAndStop(frame:Object, scene:String = null):void { go(frame, scene, 4); }
+    public function nextFrame():void {
+        if (currentFrame < totalFrames) go(currentFrame + 1, null, 4);
+        else stop();
+    }
+    public function prevFrame():void {
+        if (currentFrame > 1) go(currentFrame - 1, null, 4);
+        else stop();
+    }
+
+    // A label is looked up first (ArgumentError 2109 when missing); a
+    // number is clamped to the timeline. The new frame's script runs
+    // before the call returns.
+    private function go(frame:Object, scene:String, op:int):void {
+        var target:int;
+        if (frame is String) {
+            target = clipTimeline(this, 6, 0, String(frame));
+            if (target == 0) PlayerGlue.throwError(ArgumentError, 2109, frame, scene == null ? "null" : scene);
+            if (target < 0) return;
+        } else {
+            target = int(frame);
+        }
+        var before:int = currentFrame;
+        var now:int = clipTimeline(this, op, target, null);
+        if (now < 0) return;
+        if (now != before) PlayerGlue.runFrameScript(this, now);
+    }
+
+    // Pairs of (zero-based frame, function); a null function clears the frame.
+    public function addFrameScript(...pairs):void {
+        for (var i:int = 0; i + 1 < pairs.length; i += 2) {
+            var frame:int = int(pairs[i]);
+            if (frame < 0) continue;
+            m_frameScripts[frame] = pairs[i + 1] as Function;
+        }
+    }
+
+    player_internal function hasFrameScript(frame:int):Boolean {
+        return m_frameScripts[frame - 1] is Function;
+    }
+
+    // Runs the script of a one-based frame, with the clip as receiver.
+    player_internal function runFrameScript(frame:int):void {
+        m_currentFrame = frame;
+        var f:Function = m_frameScripts[frame - 1] as Function;
+        if (f != null) f.call(this);
+    }
+}
+
+[native("player_stageFact")]
+internal native function stageFact(what:int):Number;
+
+// The stage: the root movie's frame rate and nominal size, the scale mode
+// and the alignment (its flag word: low 4 bits the scale mode, bit 4 left,
+// bit 5 right, bit 6 top, bit 7 bottom).
+public class Stage extends DisplayObjectContainer {
+    private static const SCALE_MODES:Array = ["showAll", "noBorder", "exactFit", "noScale"];
+    private var m_flags:int = 0;
+
+    public function Stage() {}
+
+    public function get frameRate():Number {
+        var rate:Number = stageFact(0);
+        return rate >= 0 ? rate : 0;
+    }
+
+    // Content from version 10 on sees the movie's nominal size; 0 without one.
+    public function get stageWidth():int { return nominal(1); }
+    public function get stageHeight():int { return nominal(2); }
+
+    private function nominal(what:int):int {
+        var v:Number = stageFact(what);
+        return v > 0 ? int(v) : 0;
+    }
+
+    public function get scaleMode():String {
+        var code:int = m_flags & 15;
+        if (code >= SCALE_MODES.length) PlayerGlue.throwError(ArgumentError, 2008, "scaleMode");
+        return SCALE_MODES[code];
+    }
+    public function set scaleMode(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "scaleMode");
+        var code:int = SCALE_MODES.indexOf(value);
+        if (code < 0) PlayerGlue.throwError(ArgumentError, 2008, "scaleMode");
+        m_flags = (m_flags & ~15) | code;
+    }
+
+    public function get align():String {
+        var out:String = "";
+        if (m_flags & 64) out += "T";
+        if (m_flags & 128) out += "B";
+        if (m_flags & 16) out += "L";
+        if (m_flags & 32) out += "R";
+        return out;
+    }
+    // Letters in any case and order; others are ignored.
+    public function set align(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "align");
+        var bits:int = 0;
+        for (var i:int = 0; i < value.length; i++) {
+            var unit:int = value.AS3::charCodeAt(i);
+            if (unit >= 0x61) unit -= 0x20;
+            if (unit == 0x4C) bits |= 16;
+            else if (unit == 0x54) bits |= 64;
+            else if (unit == 0x52) bits |= 32;
+            else if (unit == 0x42) bits |= 128;
+        }
+        m_flags = (m_flags & 15) | bits;
+    }
+}
+
+}
+

@@ -1,0 +1,171 @@
+// Domains, the device's capabilities, memory and the sandbox of the
+// running code.
+package tevix.system {
+
+import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+
+use namespace player_internal;
+
+[native("player_domainLookup")]
+internal native function domainLookup(name:String, mustExist:Boolean):*;
+
+[native("player_deviceValue")]
+internal native function deviceValue(key:String):*;
+
+[native("player_memoryValue")]
+internal native function memoryValue(kind:int):Number;
+
+public final class ApplicationDomain {
+    private static var s_current:ApplicationDomain = null;
+    private var m_parent:ApplicationDomain;
+
+    public function ApplicationDomain(parentDomain:ApplicationDomain = null) {
+        m_parent = parentDomain;
+    }
+
+    // One domain stands for the running code's domain until loaders make
+    // child domains of their own.
+    public static function get currentDomain():ApplicationDomain {
+        if (s_current == null) s_current = new ApplicationDomain(null);
+        return s_current;
+    }
+
+    public function get parentDomain():ApplicationDomain { return m_parent; }
+
+    public function getDefinition(name:String):Object {
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        return domainLookup(name, true);
+    }
+
+    public function hasDefinition(name:String):Boolean {
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        return domainLookup(name, false) !== undefined;
+    }
+
+    public static const MIN_DOMAIN_MEMORY_LENGTH:uint = 1024;
+}
+
+public final class Capabilities {
+    public static function get isEmbeddedInLorvane():Boolean { return false; }
+    public static function get hasEmbeddedVideo():Boolean { return true; }
+    public static function get hasAudio():Boolean { return true; }
+    public static function get avHardwareDisable():Boolean { return false; }
+    public static function get hasAccessibility():Boolean { return false; }
+    public static function get hasAudioEncoder():Boolean { return true; }
+    public static function get hasMP3():Boolean { return true; }
+    public static function get hasPrinting():Boolean { return false; }
+    public static function get hasScreenBroadcast():Boolean { return false; }
+    public static function get hasScreenPlayback():Boolean { return false; }
+    public static function get hasStreamingAudio():Boolean { return true; }
+    public static function get hasStreamingVideo():Boolean { return true; }
+    public static function get hasVideoEncoder():Boolean { return true; }
+    public static function get isDebugger():Boolean { return deviceValue("isDebugger"); }
+    public static function get localFileReadDisable():Boolean { return false; }
+    public static function get language():String { return deviceValue("language"); }
+    public static function get languages():Array { return deviceValue("languages"); }
+    public static function get manufacturer():String { return deviceValue("manufacturer"); }
+    public static function get os():String { return deviceValue("os"); }
+    public static function get cpuArchitecture():String { return "ARM"; }
+    public static function get supports32BitProcesses():Boolean { return true; }
+    public static function get supports64BitProcesses():Boolean { return false; }
+    public static function get playerType():String { return "Desktop"; }
+    public static function get version():String { return "IOS 11,4,402,265"; }
+    public static function get screenColor():String { return "color"; }
+    public static function get pixelAspectRatio():Number { return 1; }
+    public static function get screenDPI():Number { return deviceValue("screenDPI"); }
+    public static function get screenResolutionX():Number { return deviceValue("screenResolutionX"); }
+    public static function get screenResolutionY():Number { return deviceValue("screenResolutionY"); }
+    public static function get touchscreenType():String { return "finger"; }
+    public static function get hasIME():Boolean { return false; }
+    public static function get hasTLS():Boolean { return true; }
+    public static function get maxLevelIDC():String { return "5.1"; }
+    public static function get serverString():String { return deviceValue("serverString"); }
+    public static function get _internal():uint { return 0; }
+    public static function hasMultiChannelAudio(type:String):Boolean { return false; }
+}
+
+public final class IME extends EventDispatcher {
+    public static function get enabled():Boolean { return false; }
+    public static function set enabled(value:Boolean):void {}
+    public static function get conversionMode():String { return null; }
+    public static function set conversionMode(value:String):void {}
+    public static function get isSupported():Boolean { return false; }
+    public static function setCompositionString(composition:String):void {}
+    public static function doConversion():void {}
+    public static function compositionSelectionChanged(start:int, end:int):void {}
+    public static function compositionAbandoned():void {}
+}
+
+public final class System {
+    private static var s_useCodePage:Boolean = false;
+    public static function get totalMemoryNumber():Number { return memoryValue(0); }
+    public static function get totalMemory():uint { return uint(memoryValue(0)); }
+    public static function get freeMemory():Number { return memoryValue(1); }
+    public static function get privateMemory():Number { return memoryValue(2); }
+    public static function get processCPUUsage():Number { return 0; }
+    public static function get useCodePage():Boolean { return s_useCodePage; }
+    public static function set useCodePage(value:Boolean):void { s_useCodePage = value; }
+    public static function get vmVersion():String { return "2.1 sec whirrow"; }
+    public static function get ime():IME { return null; }
+    public static function pause():void {}
+    public static function resume():void {}
+    public static function exit(code:uint):void { PlayerGlue.throwError(SecurityError, 2018); }
+    public static function gc():void {}
+    public static function pauseForGCIfCollectionImminent(imminence:Number = 0.75):void {}
+    public static function disposeXML(node:XML):void {}
+    public static function setClipboard(text:String):void {
+        if (text == null) PlayerGlue.throwError(TypeError, 2007, "text");
+    }
+}
+
+public final class Security {
+    public static const REMOTE:String = "remote";
+    public static const LOCAL_WITH_FILE:String = "localWithFile";
+    public static const LOCAL_WITH_NETWORK:String = "localWithNetwork";
+    public static const LOCAL_TRUSTED:String = "localTrusted";
+    public static const APPLICATION:String = "application";
+    private static var s_exactSettings:Boolean = true;
+
+    public static function allowDomain(...domains):void {
+        if (domains.length == 0) PlayerGlue.throwError(ArgumentError, 2001, String(domains.length), "1");
+    }
+    public static function allowInsecureDomain(...domains):void {
+        if (domains.length == 0) PlayerGlue.throwError(ArgumentError, 2001, String(domains.length), "1");
+    }
+    public static function loadPolicyFile(url:String):void {
+        if (url == null) PlayerGlue.throwError(TypeError, 2007, "url");
+    }
+    public static function get sandboxType():String { return deviceValue("sandboxType"); }
+    public static function get pageDomain():String { return null; }
+    public static function get exactSettings():Boolean { return s_exactSettings; }
+    public static function get disableAVM1Loading():Boolean { return false; }
+    public static function showSettings(panel:String = "default"):void {}
+}
+
+public final class SecurityDomain {
+    private static var s_current:SecurityDomain = null;
+    private static var s_constructing:Boolean = false;
+
+    public function SecurityDomain() {
+        if (!s_constructing) PlayerGlue.throwError(ArgumentError, 2012, "SecurityDomain");
+    }
+
+    public static function get currentDomain():SecurityDomain {
+        if (s_current == null) {
+            s_constructing = true;
+            try {
+                s_current = new SecurityDomain();
+            } finally {
+                s_constructing = false;
+            }
+        }
+        return s_current;
+    }
+
+    public function get domainID():String { return null; }
+}
+
+}
+

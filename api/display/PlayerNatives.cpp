@@ -1,0 +1,282 @@
+#include "api/display/PlayerNatives.h"
+
+#include "player/PlayerAvmCore.h"
+#include "player/PlayerNatives.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+
+#include "gc/GCHeap.h"
+#include "vm/ClassClosure.h"
+#include "vm/MethodClosure.h"
+#include "vm/MethodEnv.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Traits.h"
+#include "vm/Utf8String.h"
+
+#include <string>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+const PlayerBlockTables& playerBlockTables() {
+    static const PlayerBlockTables tables = [] {
+        PlayerBlockTables t;
+        t.uriList = player_uriList;
+        t.abcData = player_abcData;
+        t.abcLength = player_abcLength;
+        t.methodCount = player_methodCount;
+        t.classCount = player_classCount;
+        t.classTable = player_classTable;
+        t.methodTable = player_methodTable;
+        return t;
+    }();
+    return tables;
+}
+
+} // namespace coreplayer
+
+namespace {
+
+coreplayer::PlayerAvmCore* playerCore(MethodEnv* env) { return static_cast<coreplayer::PlayerAvmCore*>(env->core()); }
+
+std::string utf8(String* s) {
+    if (!s)
+        return "null";
+    Utf8String u(s);
+    return std::string(u.c_str(), size_t(u.length()));
+}
+
+// The first preferred language as content sees it: the listed languages
+// stay, the two Chinese scripts become their regions, anything else "xu".
+std::string contentLanguage(const std::string& languages) {
+    std::string first = languages.substr(0, languages.find(';'));
+    for (char& c : first)
+        if (c == '_')
+            c = '-';
+    if (first.empty())
+        first = "en";
+    if (first.rfind("zh-Hant", 0) == 0)
+        return "zh-TW";
+    if (first.rfind("zh-Hans", 0) == 0)
+        return "zh-CN";
+    std::string lang = first.substr(0, first.find('-'));
+    static const char* const kKept[] = {"en", "ja", "fr", "de", "ko", "es", "it", "pt", "ru",
+                                        "sv", "pl", "hu", "cs", "tr", "fi", "da", "no", "nl"};
+    for (const char* k : kKept)
+        if (lang == k)
+            return lang;
+    return "xu";
+}
+
+} // namespace
+
+void player_trace(MethodEnv* env, Atom* rest, int32_t restCount) {
+    AvmCore* core = env->core();
+    std::string line;
+    for (int32_t i = 0; i < restCount; i++) {
+        if (i)
+            line += ' ';
+        line += utf8(core->atomToString(rest[i]));
+    }
+    playerCore(env)->writeConsoleLine(line);
+}
+
+int32_t player_getTimer(MethodEnv* env) { return playerCore(env)->timerMs(); }
+
+double player_now(MethodEnv* env) { return playerCore(env)->nowMs(); }
+
+Atom player_getDefinitionByName(MethodEnv* env, String* name) {
+    if (!name)
+        env->toplevel()->throwNullArgumentError("name");
+    return playerCore(env)->lookupDefinition(name, true);
+}
+
+Atom player_domainLookup(MethodEnv* env, String* name, bool mustExist) {
+    if (!name)
+        env->toplevel()->throwNullArgumentError("name");
+    return playerCore(env)->lookupDefinition(name, mustExist);
+}
+
+Atom player_deviceValue(MethodEnv* env, String* key) {
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    const coreplayer::PlayerAvmSettings& s = core->settings();
+    const coreplayer::DeviceProfile& d = s.device;
+    std::string k = utf8(key);
+    auto str = [&](const std::string& v) { return core->internStringUTF8(v.c_str())->toAtom(); };
+    if (k == "isDebugger")
+        return s.debugger ? trueAtom : falseAtom;
+    if (k == "language")
+        return str(contentLanguage(d.languages));
+    if (k == "languages") {
+        ScriptObject* array = env->toplevel()->newArray();
+        std::string rest = d.languages.empty() ? "en" : d.languages;
+        int32_t index = 0;
+        size_t from = 0;
+        while (from <= rest.size()) {
+            size_t semi = rest.find(';', from);
+            std::string part = rest.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+            if (!part.empty())
+                array->setUintProperty(uint32_t(index++), str(part));
+            if (semi == std::string::npos)
+                break;
+            from = semi + 1;
+        }
+        return array->toAtom();
+    }
+    if (k == "manufacturer")
+        return str(s.swfVersion >= 9 ? "Vexli iOS" : "Tarvonelle iOS");
+    if (k == "os") {
+        std::string os;
+        for (const std::string* part : {&d.systemName, &d.systemVersion, &d.model}) {
+            if (part->empty())
+                continue;
+            if (!os.empty())
+                os += ' ';
+            os += *part;
+        }
+        return str(os);
+    }
+    if (k == "screenDPI")
+        return core->doubleToAtom(d.screenDPI);
+    if (k == "screenResolutionX")
+        return core->doubleToAtom(double(d.screenWidth));
+    if (k == "screenResolutionY")
+        return core->doubleToAtom(double(d.screenHeight));
+    if (k == "sandboxType")
+        return str("application");
+    if (k == "serverString") {
+        // Flags in the order of the capabilities they stand for.
+        std::string v = "A=t&SA=t&SV=t&EV=t&MP3=t&AE=t&VE=t&ACC=f&PR=f&SP=f&SB=f&DEB=";
+        v += s.debugger ? "t" : "f";
+        v += "&V=IOS%2011%2C4%2C402%2C265&PT=Desktop&AVD=f&LFD=f&WD=t&TLS=t&ML=5.1&DP=0";
+        v += "&M=" + std::string(s.swfVersion >= 9 ? "Vexli%20iOS" : "Tarvonelle%20iOS");
+        v += "&R=" + std::to_string(d.screenWidth) + "x" + std::to_string(d.screenHeight);
+        v += "&COL=color&AR=1.0&OS=" + d.systemName + "&ARCH=ARM&L=" + contentLanguage(d.languages);
+        v += "&IME=f&PR32=t&PR64=f&LS=" + d.languages;
+        return str(v);
+    }
+    return undefinedAtom;
+}
+
+double player_memoryValue(MethodEnv*, int32_t kind) {
+    QzGC::GCHeap* heap = QzGC::GCHeap::getHeap();
+    if (!heap)
+        return 0;
+    switch (kind) {
+    case 0:
+        return double(heap->getUsedHeapSize()) * 4096.0;
+    case 1:
+        return double(heap->getFreeHeapSize()) * 4096.0;
+    default:
+        return double(heap->getTotalHeapSize()) * 4096.0;
+    }
+}
+
+void player_reportUncaught(MethodEnv* env, Atom error, Atom) { playerCore(env)->reportUncaughtError(error); }
+
+void player_throwError(MethodEnv* env, Atom errorClass, int32_t id, Atom details) {
+    AvmCore* core = env->core();
+    Toplevel* toplevel = env->toplevel();
+    ScriptObject* cls = AvmCore::atomToScriptObject(errorClass);
+    if (!cls || !cls->traits()->getItraits())
+        toplevel->throwTypeError(1034);
+    String* text[3] = {nullptr, nullptr, nullptr};
+    if (ScriptObject* list = AvmCore::atomToScriptObject(details)) {
+        for (uint32_t i = 0; i < 3; i++) {
+            Atom a = list->getUintProperty(i);
+            if (!isUndefined(a))
+                text[i] = core->atomToString(a);
+        }
+    }
+    core->throwErrorV(static_cast<ClassClosure*>(cls), id, text[0], text[1], text[2]);
+}
+
+namespace {
+
+MethodClosure* boundMethod(ScriptObject* f) { return f ? f->asMethodClosure() : nullptr; }
+
+} // namespace
+
+ScriptObject* player_weakListener(MethodEnv*, ScriptObject* f) {
+    MethodClosure* mc = boundMethod(f);
+    return mc ? mc->weaken() : nullptr;
+}
+
+bool player_listenerAlive(MethodEnv*, ScriptObject* f) {
+    MethodClosure* mc = boundMethod(f);
+    return !mc || mc->isValid();
+}
+
+bool player_sameListener(MethodEnv*, ScriptObject* a, ScriptObject* b) {
+    if (a == b)
+        return true;
+    MethodClosure* x = boundMethod(a);
+    MethodClosure* y = boundMethod(b);
+    return x && y && x->equals(y);
+}
+
+void player_reportUnheard(MethodEnv* env, Atom event, String* type, String* text) {
+    playerCore(env)->reportUnheardEvent(event, type, text);
+}
+
+int32_t player_clipTimeline(MethodEnv* env, Atom clip, int32_t op, int32_t frame, String* label) {
+    coreplayer::ScriptThread* t = playerCore(env)->timelineOf(clip);
+    if (!t)
+        return -1;
+    // The timeline counts frames from zero.
+    switch (op) {
+    case 0:
+        return t->currentFrame() + 1;
+    case 1:
+        return t->frameCount();
+    case 2:
+        t->play();
+        return 0;
+    case 3:
+        t->stop();
+        return 0;
+    case 4:
+    case 5: {
+        int32_t last = t->frameCount() > 0 ? t->frameCount() : 1;
+        t->gotoFrame((frame < 1 ? 1 : frame > last ? last : frame) - 1);
+        if (op == 5)
+            t->play();
+        return t->currentFrame() + 1;
+    }
+    case 6: {
+        if (!label)
+            return 0;
+        skarvel::Utf8String name(label);
+        return t->findLabeledFrame(name.c_str(), 0, true) + 1;
+    }
+    default:
+        return -1;
+    }
+}
+
+String* player_clipLabel(MethodEnv* env, Atom clip) {
+    coreplayer::ScriptThread* t = playerCore(env)->timelineOf(clip);
+    if (!t)
+        return nullptr;
+    // The nearest label at or before the current frame.
+    for (int32_t f = t->currentFrame(); f >= 0; f--)
+        if (const char* l = t->getFrameLabel(f))
+            return env->core()->internStringUTF8(l);
+    return nullptr;
+}
+
+double player_stageFact(MethodEnv* env, int32_t what) {
+    const coreplayer::PlayerAvmSettings& settings = playerCore(env)->settings();
+    coreplayer::ScriptPlayer* root = settings.host ? settings.host->findLevel(0) : nullptr;
+    if (!root)
+        return -1;
+    if (what == 0)
+        return root->frameRate();
+    int32_t width = 0, height = 0;
+    if (!root->getFrameSize(&width, &height))
+        return -1;
+    return what == 1 ? width : height;
+}

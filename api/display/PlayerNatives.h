@@ -1,0 +1,54 @@
+// Natives of the player's built-in block: the package functions its script
+// classes call. Each runs on a PlayerAvmCore.
+#pragma once
+
+#include "vm/Atom.h"
+#include "vm/VmForward.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+struct PlayerBlockTables;
+// The generated tables of the player's block, for PlayerAvmSettings::block.
+const PlayerBlockTables& playerBlockTables();
+} // namespace coreplayer
+
+// trace(...args): the arguments' string forms joined by a space, one
+// console line.
+void player_trace(skarvel::MethodEnv* env, skarvel::Atom* rest, int32_t restCount);
+// getTimer(): milliseconds since the player started, on its clock.
+int32_t player_getTimer(skarvel::MethodEnv* env);
+// The player's clock in milliseconds (timers schedule on it).
+double player_now(skarvel::MethodEnv* env);
+// getDefinitionByName(name): ReferenceError 1065 when nothing has the name.
+skarvel::Atom player_getDefinitionByName(skarvel::MethodEnv* env, skarvel::String* name);
+// A definition by name, undefined when missing and !mustExist.
+skarvel::Atom player_domainLookup(skarvel::MethodEnv* env, skarvel::String* name, bool mustExist);
+// Device facts of Capabilities and the sandbox type, by key.
+skarvel::Atom player_deviceValue(skarvel::MethodEnv* env, skarvel::String* key);
+// 0 heap bytes in use, 1 free heap bytes, 2 private memory of the process.
+double player_memoryValue(skarvel::MethodEnv* env, int32_t kind);
+// An error that escaped a listener or timer, handed to the player.
+void player_reportUncaught(skarvel::MethodEnv* env, skarvel::Atom error, skarvel::Atom target);
+// Throws the error class with the text of `id` and up to three details
+// (an Array) in place of its placeholders.
+void player_throwError(skarvel::MethodEnv* env, skarvel::Atom errorClass, int32_t id, skarvel::Atom details);
+// Weak listeners: a bound method's weak form (else null), whether it still
+// has its receiver, and whether two listeners stand for one function.
+skarvel::ScriptObject* player_weakListener(skarvel::MethodEnv* env, skarvel::ScriptObject* f);
+bool player_listenerAlive(skarvel::MethodEnv* env, skarvel::ScriptObject* f);
+bool player_sameListener(skarvel::MethodEnv* env, skarvel::ScriptObject* a, skarvel::ScriptObject* b);
+// An error event that no listener heard: offered as an uncaught error, then
+// reported as error 2044 with its type and text.
+void player_reportUnheard(skarvel::MethodEnv* env, skarvel::Atom event, skarvel::String* type, skarvel::String* text);
+// The timeline behind a movie clip, by operation (frames one-based): 0 the
+// current frame, 1 the frame count, 2 play, 3 stop, 4 go to `frame` and
+// stop, 5 go to `frame` and play, 6 the frame of `label` (0 when none).
+// -1 when the clip has no timeline.
+int32_t player_clipTimeline(skarvel::MethodEnv* env, skarvel::Atom clip, int32_t op, int32_t frame,
+                            skarvel::String* label);
+// The label of the clip's current frame; null when none or no timeline.
+skarvel::String* player_clipLabel(skarvel::MethodEnv* env, skarvel::Atom clip);
+// Facts of the root movie the stage reports: 0 its frame rate, 1 its width,
+// 2 its height in pixels; -1 when there is no root movie yet.
+double player_stageFact(skarvel::MethodEnv* env, int32_t what);

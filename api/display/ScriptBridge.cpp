@@ -1,0 +1,38 @@
+#include "api/display/ScriptBridge.h"
+
+#include "api/display/PlayerNatives.h"
+#include "player/CorePlayer.h"
+
+namespace coreplayer {
+
+ScriptBridge::ScriptBridge(CorePlayer& player, PlayerAvmSettings settings) : player_(player) {
+    settings.block = &playerBlockTables();
+    settings.host = &player;
+    // The player's "ScriptStuckTimeout" setting, when it has one.
+    if (player.config().scriptStuckTimeout > 0)
+        settings.scriptTimeoutSeconds = player.config().scriptStuckTimeout;
+    // A player without a collector (no heap) runs no script.
+    if (!player.gc())
+        return;
+    core_ = std::make_unique<PlayerAvmCore>(player.gc(), settings);
+    started_ = core_->start();
+    if (started_)
+        player_.setScriptHost(core_.get());
+}
+
+ScriptBridge::~ScriptBridge() {
+    if (core_ && player_.scriptHost() == core_.get())
+        player_.setScriptHost(nullptr);
+}
+
+void ScriptBridge::frame(int rootFrame) {
+    if (started_)
+        core_->frame(rootFrame);
+}
+
+void ScriptBridge::runTimers() {
+    if (started_)
+        core_->runTimers();
+}
+
+} // namespace coreplayer

@@ -1,0 +1,156 @@
+#include "platform/host/HostOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qelhost {
+
+const char* hostUsageText() {
+    return "Usage: qel [options] (bundle-dir | movie.swf) [-- content arguments]\n"
+           "\n"
+           "Runs an application bundle (a folder with META-INF/QEL/application.xml and\n"
+           "Info.plist, made by qelpack) or a bare SWF movie (packed on the fly with\n"
+           "default settings). Without a display, or without --window, it runs headless.\n"
+           "\n"
+           "Options:\n"
+           "  --version             print the runtime and player versions and exit\n"
+           "  --help                print this text and exit\n"
+           "  --clock virtual|real  virtual (default): frames follow each other as fast as\n"
+           "                        they are computed and timers run on virtual time, so a\n"
+           "                        run repeats exactly; real: frames follow the wall clock\n"
+           "  --frames N            stop after N frames\n"
+           "  --seconds S           stop after S seconds on the player's clock\n"
+           "                        (without --frames or --seconds: 1 frame headless, until\n"
+           "                        the window closes with --window)\n"
+           "  --png FILE            write the stage after the last frame as a PNG (opaque,\n"
+           "                        over the movie's background colour)\n"
+           "  --png-every K DIR     write every K-th frame as DIR/frame-NNNNN.png\n"
+           "  --input SCRIPT        feed timed input: lines of '<ms> <command> <args>':\n"
+           "                          mouse down|move|up X Y      touch down|move|up ID X Y\n"
+           "                          key down|up CODE            gesture NAME [A [B]]\n"
+           "                          rotate ORIENTATION          lifecycle EVENT\n"
+           "                          paste TEXT                  alert BUTTON\n"
+           "                          picture FILE (write the stage now)\n"
+           "                        gestures: twoFingerTap swipe zoom rotate pan pressAndTap;\n"
+           "                        orientations: default rotatedLeft rotatedRight upsideDown;\n"
+           "                        events: activate deactivate background foreground\n"
+           "                        memoryWarning terminate; '#' starts a comment\n"
+           "  --trace               the content's trace lines on standard output, one per\n"
+           "                        trace call and nothing else (host messages go to\n"
+           "                        standard error)\n"
+           "  --device PROFILE      device facts: 'tablet' (default: 1024x768 points at\n"
+           "                        scale 2, 264 dpi), 'phone', or a file of 'key = value'\n"
+           "                        lines (screenWidth screenHeight scale dpi touchscreenType\n"
+           "                        maxTouchPoints orientation languages model systemName\n"
+           "                        systemVersion)\n"
+           "  --log-dir DIR         the Logs folder (category logs, trace file, the host's\n"
+           "                        event log hostevents.txt); default: the application's\n"
+           "                        Documents/Logs under $XDG_DATA_HOME/qel/<app id>\n"
+           "  --window              show the stage in a window (SDL2)\n"
+           "  --headless            never open a window\n"
+           "  --alert-answer N      the button that answers alerts the input does not (0)\n"
+           "  --debugger-answer A   the answer to the debugger connection prompts: 'cancel'\n"
+           "                        (default) or the host to connect to\n"
+           "\n"
+           "Exit status: 0 when the run ends as asked, 1 for bad arguments or content that\n"
+           "could not start, else the exit code the content set.\n";
+}
+
+namespace {
+
+bool parseCount(const std::string& v, int64_t& out, int64_t minimum) {
+    if (v.empty()) return false;
+    char* end = nullptr;
+    long long n = std::strtoll(v.c_str(), &end, 10);
+    if (*end || n < minimum) return false;
+    out = n;
+    return true;
+}
+
+} // namespace
+
+std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args, std::string& error) {
+    HostOptions o;
+    auto fail = [&](const std::string& what) -> std::optional<HostOptions> {
+        error = what;
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) return nullptr;
+            (void)what;
+            return &args[++i];
+        };
+        if (a == "--") {
+            o.contentArgs.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        }
+        if (a == "--version") o.showVersion = true;
+        else if (a == "--help" || a == "-h") o.showHelp = true;
+        else if (a == "--trace") o.trace = true;
+        else if (a == "--window") o.window = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--clock") {
+            const std::string* v = value("mode");
+            if (!v || (*v != "virtual" && *v != "real")) return fail("--clock takes 'virtual' or 'real'");
+            o.clock = *v == "real" ? ClockMode::Real : ClockMode::Virtual;
+            o.clockGiven = true;
+        } else if (a == "--frames") {
+            const std::string* v = value("N");
+            int64_t n;
+            if (!v || !parseCount(*v, n, 1)) return fail("--frames takes a whole number of at least 1");
+            o.frames = n;
+        } else if (a == "--seconds") {
+            const std::string* v = value("S");
+            char* end = nullptr;
+            double s = v ? std::strtod(v->c_str(), &end) : 0;
+            if (!v || v->empty() || *end || !std::isfinite(s) || s <= 0) return fail("--seconds takes a number above 0");
+            o.seconds = s;
+        } else if (a == "--png") {
+            const std::string* v = value("FILE");
+            if (!v || v->empty()) return fail("--png takes a file name");
+            o.pngFile = *v;
+        } else if (a == "--png-every") {
+            const std::string* k = value("K");
+            int64_t n;
+            if (!k || !parseCount(*k, n, 1) || n > (1 << 30)) return fail("--png-every takes a whole number K of at least 1 and a folder");
+            const std::string* d = value("DIR");
+            if (!d || d->empty()) return fail("--png-every takes a whole number K of at least 1 and a folder");
+            o.pngEvery = static_cast<int32_t>(n);
+            o.pngDir = *d;
+        } else if (a == "--input") {
+            const std::string* v = value("SCRIPT");
+            if (!v || v->empty()) return fail("--input takes a script file");
+            o.inputScript = *v;
+        } else if (a == "--device") {
+            const std::string* v = value("PROFILE");
+            if (!v || v->empty()) return fail("--device takes a profile name or file");
+            o.device = *v;
+        } else if (a == "--log-dir") {
+            const std::string* v = value("DIR");
+            if (!v || v->empty()) return fail("--log-dir takes a folder");
+            o.logDir = *v;
+        } else if (a == "--alert-answer") {
+            const std::string* v = value("N");
+            int64_t n;
+            if (!v || !parseCount(*v, n, 0) || n > 15) return fail("--alert-answer takes a button index from 0 to 15");
+            o.alertAnswer = static_cast<int32_t>(n);
+        } else if (a == "--debugger-answer") {
+            const std::string* v = value("A");
+            if (!v || v->empty()) return fail("--debugger-answer takes 'cancel' or a host name");
+            o.debuggerAnswer = *v;
+        } else if (!a.empty() && a[0] == '-') {
+            return fail("unknown option '" + a + "'");
+        } else if (o.target.empty()) {
+            o.target = a;
+        } else {
+            return fail("more than one bundle or movie given ('" + o.target + "' and '" + a + "')");
+        }
+    }
+    if (o.window && o.headless) return fail("--window and --headless exclude each other");
+    if (!o.showVersion && !o.showHelp && o.target.empty()) return fail("no bundle or movie given");
+    return o;
+}
+
+} // namespace qelhost

@@ -1,0 +1,41 @@
+// The host program's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qelhost {
+
+enum class ClockMode { Virtual, Real };
+
+struct HostOptions {
+    bool showVersion = false;
+    bool showHelp = false;
+    std::string target; // bundle folder or movie file
+    std::vector<std::string> contentArgs; // after "--": handed to content
+    ClockMode clock = ClockMode::Virtual;
+    bool clockGiven = false;
+    std::optional<int64_t> frames;
+    std::optional<double> seconds;
+    std::string pngFile;
+    int32_t pngEvery = 0;
+    std::string pngDir;
+    std::string inputScript;
+    bool trace = false;
+    std::string device; // profile name or file
+    std::string logDir;
+    bool window = false;
+    bool headless = false;
+    int32_t alertAnswer = 0;      // button chosen for alerts the script does not answer
+    std::string debuggerAnswer = "cancel"; // the debugger prompts: "cancel", or a host to connect to
+};
+
+// The text of --help: every option with its meaning.
+const char* hostUsageText();
+
+// Nothing and a message for an unknown option or a bad value.
+std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args, std::string& error);
+
+} // namespace qelhost

@@ -1,0 +1,36 @@
+// The application object's main run loop and its main-thread message port:
+// work posted from any thread runs on the main thread, in posting order, on
+// the next turn of the loop.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace qelhost {
+
+class HostRunLoop {
+public:
+    using Task = std::function<void()>;
+
+    // Any thread. Work posted after stop() is dropped.
+    void post(Task task);
+    // Runs the tasks queued before this turn began (tasks they post wait for
+    // the next turn); returns how many ran. Main thread only.
+    size_t runTurn();
+    // Waits up to timeoutMs for posted work (0: do not wait).
+    bool waitForWork(int timeoutMs);
+    void stop();
+    bool stopped() const;
+    size_t pending() const;
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<Task> tasks_;
+    bool stopped_ = false;
+};
+
+} // namespace qelhost

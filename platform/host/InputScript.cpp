@@ -1,0 +1,188 @@
+#include "platform/host/InputScript.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace qelhost {
+
+namespace {
+
+const char* const kGestures[] = {"twoFingerTap", "swipe", "zoom", "rotate", "pan", "pressAndTap"};
+const char* const kOrientations[] = {"default", "rotatedLeft", "rotatedRight", "upsideDown"};
+const char* const kLifecycle[] = {"activate", "deactivate", "background", "foreground", "memoryWarning", "terminate"};
+
+template <size_t N>
+bool inList(const char* const (&list)[N], const std::string& name) {
+    for (const char* n : list)
+        if (name == n) return true;
+    return false;
+}
+
+template <size_t N>
+std::string listText(const char* const (&list)[N]) {
+    std::string out;
+    for (const char* n : list) out += (out.empty() ? "" : ", ") + std::string(n);
+    return out;
+}
+
+bool number(const std::string& word, double& out) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(word.c_str(), &end);
+    return *end == '\0' && std::isfinite(out);
+}
+
+bool integer(const std::string& word, int32_t& out, int32_t minimum, int32_t maximum) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    long n = std::strtol(word.c_str(), &end, 10);
+    if (*end || n < minimum || n > maximum) return false;
+    out = static_cast<int32_t>(n);
+    return true;
+}
+
+std::string formatNumber(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+const char* phaseName(InputPhase p) {
+    switch (p) {
+    case InputPhase::Down: return "down";
+    case InputPhase::Move: return "move";
+    case InputPhase::Up: return "up";
+    default: return "";
+    }
+}
+
+} // namespace
+
+bool isGestureName(const std::string& n) { return inList(kGestures, n); }
+bool isOrientationName(const std::string& n) { return inList(kOrientations, n); }
+bool isLifecycleName(const std::string& n) { return inList(kLifecycle, n); }
+
+std::string InputEvent::describe() const {
+    std::string t = formatNumber(timeMs) + " ";
+    switch (kind) {
+    case InputKind::Mouse: return t + "mouse " + phaseName(phase) + " " + formatNumber(x) + " " + formatNumber(y);
+    case InputKind::Touch:
+        return t + "touch " + phaseName(phase) + " " + std::to_string(id) + " " + formatNumber(x) + " " + formatNumber(y);
+    case InputKind::Key: return t + "key " + phaseName(phase) + " " + std::to_string(id);
+    case InputKind::Gesture: return t + "gesture " + name + " " + formatNumber(x) + " " + formatNumber(y);
+    case InputKind::Rotate: return t + "rotate " + name;
+    case InputKind::Lifecycle: return t + "lifecycle " + name;
+    case InputKind::Paste: return t + "paste " + text;
+    case InputKind::Alert: return t + "alert " + std::to_string(id);
+    case InputKind::Picture: return t + "picture " + text;
+    }
+    return t;
+}
+
+std::optional<InputScript> InputScript::parse(const std::string& text, std::string& error) {
+    InputScript script;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    double lastTime = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) {
+            if (word[0] == '#') break;
+            w.push_back(word);
+        }
+        if (w.empty()) continue;
+        auto fail = [&](const std::string& what) -> std::optional<InputScript> {
+            error = "line " + std::to_string(lineNo) + ": " + what;
+            return std::nullopt;
+        };
+        InputEvent e;
+        e.line = lineNo;
+        if (!number(w[0], e.timeMs) || e.timeMs < 0) return fail("a time in milliseconds was expected, not '" + w[0] + "'");
+        if (e.timeMs < lastTime) return fail("time " + w[0] + " is earlier than the line before");
+        lastTime = e.timeMs;
+        if (w.size() < 2) return fail("a command was expected after the time");
+        const std::string& cmd = w[1];
+        size_t argc = w.size() - 2;
+        auto arg = [&](size_t i) -> const std::string& { return w[2 + i]; };
+        auto phase = [&](const std::string& p) {
+            return p == "down" ? InputPhase::Down : p == "move" ? InputPhase::Move : p == "up" ? InputPhase::Up : InputPhase::None;
+        };
+        if (cmd == "mouse" || cmd == "touch") {
+            bool touch = cmd == "touch";
+            size_t want = touch ? 4 : 3;
+            if (argc != want)
+                return fail(cmd + (touch ? " takes down|move|up, a point id, x and y" : " takes down|move|up, x and y"));
+            e.kind = touch ? InputKind::Touch : InputKind::Mouse;
+            e.phase = phase(arg(0));
+            if (e.phase == InputPhase::None) return fail("'" + arg(0) + "' is not down, move or up");
+            size_t at = 1;
+            if (touch && !integer(arg(at++), e.id, 0, 1 << 30)) return fail("bad touch point id '" + arg(1) + "'");
+            if (!number(arg(at), e.x) || !number(arg(at + 1), e.y)) return fail("bad point '" + arg(at) + " " + arg(at + 1) + "'");
+        } else if (cmd == "key") {
+            if (argc != 2) return fail("key takes down|up and a key code");
+            e.kind = InputKind::Key;
+            e.phase = phase(arg(0));
+            if (e.phase != InputPhase::Down && e.phase != InputPhase::Up) return fail("'" + arg(0) + "' is not down or up");
+            if (arg(1).size() == 1 && !std::isdigit(static_cast<unsigned char>(arg(1)[0])))
+                e.id = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(arg(1)[0])));
+            else if (!integer(arg(1), e.id, 0, 0xFFFF)) return fail("bad key code '" + arg(1) + "'");
+        } else if (cmd == "gesture") {
+            if (argc < 1 || argc > 3) return fail("gesture takes a name and up to two numbers");
+            e.kind = InputKind::Gesture;
+            e.name = arg(0);
+            if (!isGestureName(e.name)) return fail("unknown gesture '" + e.name + "' (" + listText(kGestures) + ")");
+            if (argc > 1 && !number(arg(1), e.x)) return fail("bad number '" + arg(1) + "'");
+            if (argc > 2 && !number(arg(2), e.y)) return fail("bad number '" + arg(2) + "'");
+        } else if (cmd == "rotate") {
+            if (argc != 1 || !isOrientationName(arg(0)))
+                return fail("rotate takes one orientation (" + listText(kOrientations) + ")");
+            e.kind = InputKind::Rotate;
+            e.name = arg(0);
+        } else if (cmd == "lifecycle") {
+            if (argc != 1 || !isLifecycleName(arg(0)))
+                return fail("lifecycle takes one event (" + listText(kLifecycle) + ")");
+            e.kind = InputKind::Lifecycle;
+            e.name = arg(0);
+        } else if (cmd == "paste") {
+            e.kind = InputKind::Paste;
+            size_t at = line.find("paste");
+            std::string rest = line.substr(at + 5);
+            size_t a = rest.find_first_not_of(" \t");
+            e.text = a == std::string::npos ? std::string() : rest.substr(a);
+        } else if (cmd == "alert") {
+            if (argc != 1 || !integer(arg(0), e.id, 0, 15)) return fail("alert takes the index of the button that answers");
+            e.kind = InputKind::Alert;
+        } else if (cmd == "picture") {
+            if (argc != 1) return fail("picture takes one file name");
+            e.kind = InputKind::Picture;
+            e.text = arg(0);
+        } else {
+            return fail("unknown command '" + cmd + "'");
+        }
+        script.events.push_back(std::move(e));
+    }
+    return script;
+}
+
+std::optional<InputScript> InputScript::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read input script " + path;
+        return std::nullopt;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    auto script = parse(s.str(), error);
+    if (!script) error = "input script " + path + " " + error;
+    return script;
+}
+
+} // namespace qelhost

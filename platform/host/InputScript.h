@@ -1,0 +1,55 @@
+// Timed input for a run without a window: one event a line,
+//   <time-ms> <command> <arguments>
+// with "#" comments and blank lines. Times count from the start of the run
+// on the player's clock and never go back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qelhost {
+
+enum class InputKind {
+    Mouse,     // phase x y
+    Touch,     // phase id x y
+    Key,       // phase code
+    Gesture,   // name [a b]
+    Rotate,    // orientation
+    Lifecycle, // name
+    Paste,     // text
+    Alert,     // button index
+    Picture,   // file
+};
+
+enum class InputPhase { None, Down, Move, Up };
+
+struct InputEvent {
+    double timeMs = 0;
+    int line = 0;
+    InputKind kind = InputKind::Mouse;
+    InputPhase phase = InputPhase::None;
+    int32_t id = 0;       // touch point id, key code, alert button
+    double x = 0, y = 0;  // stage point, or the gesture's two numbers
+    std::string name;     // gesture, orientation, life-cycle event
+    std::string text;     // paste text, picture file
+
+    // The line as the host's event log writes it.
+    std::string describe() const;
+};
+
+struct InputScript {
+    std::vector<InputEvent> events;
+
+    // Nothing and "line N: ..." in error for a line that cannot be read.
+    static std::optional<InputScript> parse(const std::string& text, std::string& error);
+    static std::optional<InputScript> load(const std::string& path, std::string& error);
+};
+
+// Names the script accepts.
+bool isGestureName(const std::string& name);
+bool isOrientationName(const std::string& name);
+bool isLifecycleName(const std::string& name);
+
+} // namespace qelhost

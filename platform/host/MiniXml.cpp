@@ -1,0 +1,215 @@
+#include "platform/host/MiniXml.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/Utf8.h"
+
+namespace qelhost {
+
+const XmlElement* XmlElement::child(const std::string& local) const {
+    for (const auto& c : children)
+        if (c->localName() == local) return c.get();
+    return nullptr;
+}
+
+const std::string* XmlElement::attribute(const std::string& n) const {
+    for (const auto& a : attributes)
+        if (a.first == n) return &a.second;
+    return nullptr;
+}
+
+std::string XmlElement::localName() const {
+    size_t colon = name.find(':');
+    return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+namespace {
+
+// Deep nesting is refused rather than followed without bound.
+constexpr int kMaxDepth = 64;
+
+class Parser {
+public:
+    explicit Parser(const std::string& t) : s_(t) {}
+
+    XmlParseResult run() {
+        XmlParseResult result;
+        if (s_.size() >= 3 && std::memcmp(s_.data(), "\xEF\xBB\xBF", 3) == 0) i_ = 3;
+        skipMisc();
+        if (!fail_ && i_ < s_.size() && s_[i_] == '<') result.root = element(0);
+        else if (!fail_) error("no root element");
+        if (!fail_) {
+            skipMisc();
+            if (!fail_ && i_ < s_.size()) error("content after the root element");
+        }
+        if (fail_) {
+            result.root.reset();
+            result.error = error_;
+        }
+        return result;
+    }
+
+private:
+    void error(const std::string& what) {
+        if (fail_) return;
+        fail_ = true;
+        int line = 1;
+        for (size_t k = 0; k < i_ && k < s_.size(); ++k)
+            if (s_[k] == '\n') ++line;
+        error_ = "line " + std::to_string(line) + ": " + what;
+    }
+
+    bool startsWith(const char* w) const { return s_.compare(i_, std::strlen(w), w) == 0; }
+
+    void skipSpace() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
+    }
+
+    bool skipPast(const char* terminator) {
+        size_t at = s_.find(terminator, i_);
+        if (at == std::string::npos) {
+            error(std::string("missing '") + terminator + "'");
+            return false;
+        }
+        i_ = at + std::strlen(terminator);
+        return true;
+    }
+
+    // Declarations, processing instructions, comments and blanks between elements.
+    void skipMisc() {
+        for (;;) {
+            skipSpace();
+            if (startsWith("<?")) { if (!skipPast("?>")) return; }
+            else if (startsWith("<!--")) { if (!skipPast("-->")) return; }
+            else if (startsWith("<!DOCTYPE")) {
+                if (s_.find('[', i_) < s_.find('>', i_)) { error("document type declarations are not read"); return; }
+                if (!skipPast(">")) return;
+            } else return;
+        }
+    }
+
+    static bool nameChar(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
+    }
+
+    std::string name() {
+        size_t start = i_;
+        while (i_ < s_.size() && nameChar(s_[i_])) ++i_;
+        if (start == i_) error("a name was expected");
+        return s_.substr(start, i_ - start);
+    }
+
+    // Reads text up to one of the stop characters, resolving entities.
+    std::string text(char stop) {
+        std::string out;
+        while (i_ < s_.size() && s_[i_] != stop) {
+            char c = s_[i_];
+            if (stop != '<' && c == '<') { error("'<' inside an attribute value"); return out; }
+            if (c != '&') { out += c; ++i_; continue; }
+            size_t semi = s_.find(';', i_);
+            if (semi == std::string::npos || semi - i_ > 10) { error("unterminated entity"); return out; }
+            std::string ent = s_.substr(i_ + 1, semi - i_ - 1);
+            i_ = semi + 1;
+            if (ent == "lt") out += '<';
+            else if (ent == "gt") out += '>';
+            else if (ent == "amp") out += '&';
+            else if (ent == "quot") out += '"';
+            else if (ent == "apos") out += '\'';
+            else if (ent.size() > 1 && ent[0] == '#') {
+                char* end = nullptr;
+                unsigned long cp = ent[1] == 'x' ? std::strtoul(ent.c_str() + 2, &end, 16) : std::strtoul(ent.c_str() + 1, &end, 10);
+                if (!end || *end || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) { error("bad character reference"); return out; }
+                appendUtf8(out, static_cast<uint32_t>(cp));
+            } else {
+                error("unknown entity '&" + ent + ";'");
+                return out;
+            }
+        }
+        return out;
+    }
+
+    std::unique_ptr<XmlElement> element(int depth) {
+        if (depth >= kMaxDepth) { error("elements nested too deeply"); return nullptr; }
+        ++i_; // '<'
+        auto e = std::make_unique<XmlElement>();
+        e->name = name();
+        if (fail_) return nullptr;
+        for (;;) {
+            skipSpace();
+            if (i_ >= s_.size()) { error("unterminated start tag <" + e->name + ">"); return nullptr; }
+            if (startsWith("/>")) { i_ += 2; return e; }
+            if (s_[i_] == '>') { ++i_; break; }
+            std::string attr = name();
+            if (fail_) return nullptr;
+            skipSpace();
+            if (i_ >= s_.size() || s_[i_] != '=') { error("'=' expected after attribute " + attr); return nullptr; }
+            ++i_;
+            skipSpace();
+            if (i_ >= s_.size() || (s_[i_] != '"' && s_[i_] != '\'')) { error("quoted value expected for " + attr); return nullptr; }
+            char quote = s_[i_++];
+            std::string value = text(quote);
+            if (fail_) return nullptr;
+            if (i_ >= s_.size()) { error("unterminated attribute value"); return nullptr; }
+            ++i_;
+            e->attributes.emplace_back(attr, value);
+        }
+        for (;;) {
+            if (i_ >= s_.size()) { error("element <" + e->name + "> is not closed"); return nullptr; }
+            if (startsWith("</")) {
+                i_ += 2;
+                std::string closing = name();
+                if (fail_) return nullptr;
+                if (closing != e->name) { error("</" + closing + "> closes <" + e->name + ">"); return nullptr; }
+                skipSpace();
+                if (i_ >= s_.size() || s_[i_] != '>') { error("'>' expected"); return nullptr; }
+                ++i_;
+                return e;
+            }
+            if (startsWith("<!--")) { if (!skipPast("-->")) return nullptr; continue; }
+            if (startsWith("<![CDATA[")) {
+                i_ += 9;
+                size_t end = s_.find("]]>", i_);
+                if (end == std::string::npos) { error("unterminated CDATA section"); return nullptr; }
+                e->text += s_.substr(i_, end - i_);
+                i_ = end + 3;
+                continue;
+            }
+            if (startsWith("<?")) { if (!skipPast("?>")) return nullptr; continue; }
+            if (s_[i_] == '<') {
+                auto c = element(depth + 1);
+                if (!c) return nullptr;
+                e->children.push_back(std::move(c));
+                continue;
+            }
+            e->text += text('<');
+            if (fail_) return nullptr;
+        }
+    }
+
+    const std::string& s_;
+    size_t i_ = 0;
+    bool fail_ = false;
+    std::string error_;
+};
+
+} // namespace
+
+XmlParseResult parseXml(const std::string& text) { return Parser(text).run(); }
+
+std::string xmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace qelhost

@@ -1,0 +1,34 @@
+// A small XML reader for the host's own files (the application descriptor
+// and the bundle's Info.plist): elements, attributes, text, CDATA, comments
+// and the predefined and numeric entities. No DTDs, no external entities.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qelhost {
+
+struct XmlElement {
+    std::string name; // with its prefix, if any
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<std::unique_ptr<XmlElement>> children;
+    std::string text; // the character data directly inside, concatenated
+
+    const XmlElement* child(const std::string& localName) const;
+    const std::string* attribute(const std::string& name) const;
+    // The name without its prefix.
+    std::string localName() const;
+};
+
+struct XmlParseResult {
+    std::unique_ptr<XmlElement> root;
+    std::string error; // "line N: ..." when root is null
+};
+
+XmlParseResult parseXml(const std::string& text);
+
+std::string xmlEscape(const std::string& text);
+
+} // namespace qelhost

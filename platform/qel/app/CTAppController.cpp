@@ -1,0 +1,247 @@
+#include "platform/qel/app/CTAppController.h"
+
+#include <cstdio>
+
+#include "gc/GCHeap.h"
+#include "platform/host/Extensions.h"
+#include "platform/host/HostRunLoop.h"
+#include "platform/host/HostServices.h"
+#include "platform/host/LogOutput.h"
+#include "platform/qel/app/CTPlayer.h"
+#include "player/PlayerMovie.h"
+
+namespace qelapp {
+
+namespace {
+constexpr uint32_t kLifeEvents = 2; // "playerlifeevents.txt"
+} // namespace
+
+CTAppController::CTAppController(qelhost::CTAppDescriptor& descriptor, qelhost::HostRunLoop& runLoop,
+                                 qelhost::HostEventLog& events)
+    : descriptor_(descriptor), runLoop_(runLoop), events_(events) {}
+
+CTAppController::~CTAppController() = default;
+
+bool CTAppController::applicationDidFinishLaunching(const LaunchSettings& launch, const coreplayer::PlayerSettings& settings,
+                                                    std::string& error) {
+    launch_ = launch;
+    const std::string& content = descriptor_.initialWindowContent();
+    if (content.rfind("http://", 0) == 0 || content.rfind("https://", 0) == 0) {
+        error = "remote initial content is not supported by this host: " + content;
+        return false;
+    }
+    contentPath_ = launch.bundleDir + "/" + content;
+    size_t slash = content.find_last_of('/');
+    rootUrl_ = "app:/" + (slash == std::string::npos ? content : content.substr(slash + 1));
+    player_ = std::make_unique<CTPlayer>(settings, runLoop_, events_);
+    if (player_->isAborted()) {
+        error = "the player could not be created";
+        return false;
+    }
+    if (!player_->attachScript(descriptor_.debugMode(), launch.device)) {
+        error = "the script blocks of the player could not be loaded";
+        return false;
+    }
+    events_.add("launch " + descriptor_.appID() + " " + descriptor_.version());
+    return true;
+}
+
+std::vector<std::string> CTAppController::invokeArguments() const {
+    if (descriptor_.urlToOpen()) return {*descriptor_.urlToOpen()};
+    const auto& args = descriptor_.args();
+    for (size_t i = 0; i < args.size(); ++i)
+        if (args[i] == "--") return std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end());
+    return {};
+}
+
+bool CTAppController::enterAVM(std::string& error) {
+    // The argument list: "-RegisterForSystemEvents" in second place is the
+    // system's, not the content's.
+    std::vector<std::string> args = launch_.args;
+    if (args.size() > 1 && args[1] == "-RegisterForSystemEvents") args.erase(args.begin() + 1);
+    descriptor_.setArgs(args);
+    haveEnteredAvm_ = true;
+    bool ok = true;
+    player_->enter([&] {
+        coreplayer::LoadResult r = player_->loadRootMovie(contentPath_);
+        if (!r) {
+            error = r.error;
+            ok = false;
+            return;
+        }
+        // A root movie newer than the descriptor allows does not start.
+        int version = player_->rootMovie()->swfVersion();
+        int maxVersion = descriptor_.maxSWFMajorVersion();
+        if (version > maxVersion) {
+            error = "Error #3311: the root content's SWF version " + std::to_string(version) +
+                    " is above the maximum " + std::to_string(maxVersion) + " the application allows";
+            ok = false;
+            return;
+        }
+        // The extensions the bundle carries for this platform; their
+        // library movies load once the runtime's extension loader exists.
+        if (const auto& ids = descriptor_.extensions()) {
+            for (const qelhost::ExtensionInfo& e : qelhost::chooseExtensionPlatforms(launch_.bundleDir, *ids))
+                events_.add("extension " + e.extensionId + " " + e.platformName + " " + e.nativeLibName);
+        }
+        events_.add("root content " + rootUrl_ + " (SWF " + std::to_string(version) + ", namespace API " +
+                    std::to_string(qelhost::apiVersionForNamespace(descriptor_.namespaceURI())) + ")");
+        player_->startPlayback();
+    });
+    if (!ok) return false;
+    dispatchStartupEvents();
+    player_->setApplicationActive(true);
+    player_->setPlayerActive(true, true);
+    return true;
+}
+
+void CTAppController::dispatchStartupEvents() {
+    events_.add("event resize");
+    events_.add("event status primary");
+    std::string list;
+    for (const auto& a : invokeArguments()) list += (list.empty() ? "" : ",") + a;
+    events_.add("event invoke standard [" + list + "]");
+}
+
+void CTAppController::lifeLog(const char* format) {
+    std::string name = player_ ? player_->rootMovieName() : std::string("Unknown");
+    qelhost::traceLogf(kLifeEvents, format, name.c_str());
+}
+
+void CTAppController::applicationWillResignActive() {
+    if (inResignation_ || !player_) return;
+    inResignation_ = true;
+    events_.add("resign active");
+    player_->enter([&] {
+        player_->setPlayerActive(false, true);
+        onOffscreen();
+        player_->setApplicationActive(false);
+    });
+}
+
+void CTAppController::applicationDidBecomeActive() {
+    if (!inResignation_ || !player_) return;
+    inResignation_ = false;
+    events_.add("become active");
+    player_->enter([&] {
+        player_->setApplicationActive(true);
+        onOnscreen();
+        backgroundTask_ = false;
+        if (playerWasPaused_) {
+            player_->resume();
+            events_.add("player resumed");
+            playerWasPaused_ = false;
+        }
+        player_->setPlayerActive(true, true);
+        events_.add("event invoke");
+    });
+}
+
+void CTAppController::applicationDidEnterBackground() {
+    if (!player_) return;
+    applicationWillResignActive();
+    events_.add("enter background");
+    player_->enter([&] {
+        if (descriptor_.exitsOnSuspend()) return;
+        // No sound or location source keeps a player running here.
+        if (player_->executeInBackground()) {
+            backgroundTask_ = true;
+            events_.add("background task begun");
+            return;
+        }
+        events_.add("event suspend");
+        playerWasPaused_ = true;
+        if (!player_->isPaused()) {
+            player_->pause();
+            events_.add("player paused");
+        }
+    });
+    // The core's background notification follows the shell's own steps.
+    if (!descriptor_.exitsOnSuspend()) player_->enter([&] { onBackground(); });
+}
+
+void CTAppController::applicationWillEnterForeground() {
+    if (!player_) return;
+    events_.add("enter foreground");
+    player_->enter([&] { onForeground(); });
+    applicationDidBecomeActive();
+}
+
+void CTAppController::applicationDidReceiveMemoryWarning() {
+    qelhost::consolePrint("Application received a memory warning from the system.\n");
+    events_.add("memory warning");
+    if (!player_) return;
+    player_->enter([] {
+        if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap()) heap->freeMemory(-1);
+    });
+}
+
+int CTAppController::applicationWillTerminate() {
+    if (terminationStarted_) return exitCode_;
+    terminationStarted_ = true;
+    if (!autoExited_) {
+        autoExited_ = true;
+        inSystemInitiatedExitSequence_ = true;
+        if (player_) {
+            bool entered = player_->enter([&] {
+                if (haveEnteredAvm_) events_.add("event exiting");
+            });
+            if (!entered) return exitCode_;
+        }
+    }
+    if (player_) {
+        player_->stopFrameClock();
+        player_->shutdown();
+    }
+    events_.add("exit " + std::to_string(exitCode_));
+    return exitCode_;
+}
+
+void CTAppController::onBackground() {
+    if (inBackground_) return;
+    lifeLog("Player in background [%s]\r\n");
+    inBackground_ = true;
+    evaluatePausing();
+}
+
+void CTAppController::onForeground() {
+    if (!inBackground_) return;
+    lifeLog("Player in foreground [%s]\r\n");
+    inBackground_ = false;
+    evaluateResuming();
+}
+
+void CTAppController::onOffscreen() {
+    if (offscreen_) return;
+    lifeLog("Player offscreen [%s]\r\n");
+    offscreen_ = true;
+    player_->throttle();
+    events_.add("player offscreen");
+}
+
+void CTAppController::onOnscreen() {
+    if (!offscreen_) return;
+    lifeLog("Player back onscreen [%s]\r\n");
+    offscreen_ = false;
+    player_->unthrottle();
+    events_.add("player onscreen");
+}
+
+void CTAppController::evaluatePausing() {
+    if ((forcedPause_ || inBackground_) && !player_->isPaused()) {
+        lifeLog("Player paused [%s]\r\n");
+        player_->pause();
+        events_.add("player paused");
+    }
+}
+
+void CTAppController::evaluateResuming() {
+    if (forcedPause_ || inBackground_) return;
+    if (player_->isPaused() && !playerWasPaused_) {
+        lifeLog("Player resumed [%s]\r\n");
+        player_->resume();
+        events_.add("player resumed");
+    }
+}
+
+} // namespace qelapp

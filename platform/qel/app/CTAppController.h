@@ -1,0 +1,98 @@
+// The application delegate: launch (descriptor, runtime start, entry into
+// the script world on the next run-loop turn) and the life cycle (resign,
+// activate, background, foreground, memory warning, termination with the
+// exit code), each step logged to the host's event log in the order it runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/AppDescriptor.h"
+#include "platform/host/DeviceProfile.h"
+#include "player/CorePlayer.h"
+
+namespace qelhost {
+class HostRunLoop;
+class HostEventLog;
+class InfoPlist;
+} // namespace qelhost
+
+namespace qelapp {
+
+class CTPlayer;
+
+struct LaunchSettings {
+    std::string bundleDir;     // the bundle folder (resources, configuration)
+    std::string documentsDir;  // the application's Documents folder
+    std::vector<std::string> args;
+    std::vector<std::string> backgroundModes; // "UIBackgroundModes"
+    qelhost::DeviceProfile device;
+};
+
+class CTAppController {
+public:
+    CTAppController(qelhost::CTAppDescriptor& descriptor, qelhost::HostRunLoop& runLoop, qelhost::HostEventLog& events);
+    ~CTAppController();
+
+    // Creates the platform player and schedules the entry into the script
+    // world. False with a message when the player cannot be made.
+    bool applicationDidFinishLaunching(const LaunchSettings& launch, const coreplayer::PlayerSettings& player,
+                                       std::string& error);
+    // Loads and starts the root content. False with a message (the content
+    // could not start): a missing or broken movie, or a root movie newer than
+    // the descriptor allows (error 3311).
+    bool enterAVM(std::string& error);
+    bool haveEnteredAvm() const { return haveEnteredAvm_; }
+
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationDidReceiveMemoryWarning();
+    // Runs the termination once; answers the exit code.
+    int applicationWillTerminate();
+    bool terminated() const { return terminationStarted_; }
+
+    void setExitCode(int32_t code) { exitCode_ = code; }
+    int32_t exitCode() const { return exitCode_; }
+    bool inResignation() const { return inResignation_; }
+
+    CTPlayer* player() const { return player_.get(); }
+    // The arguments the "invoke" event carries at start-up.
+    std::vector<std::string> invokeArguments() const;
+    const std::string& contentPath() const { return contentPath_; }
+    const std::string& rootUrl() const { return rootUrl_; }
+
+private:
+    // The observer of the core's life-cycle notifications.
+    void onBackground();
+    void onForeground();
+    void onOffscreen();
+    void onOnscreen();
+    void evaluatePausing();
+    void evaluateResuming();
+    void lifeLog(const char* format);
+    void dispatchStartupEvents();
+
+    qelhost::CTAppDescriptor& descriptor_;
+    qelhost::HostRunLoop& runLoop_;
+    qelhost::HostEventLog& events_;
+    LaunchSettings launch_;
+    std::unique_ptr<CTPlayer> player_;
+    std::string contentPath_, rootUrl_;
+
+    bool haveEnteredAvm_ = false;
+    bool inResignation_ = false;
+    bool playerWasPaused_ = false;
+    bool backgroundTask_ = false;
+    bool autoExited_ = false;
+    bool inSystemInitiatedExitSequence_ = false;
+    bool terminationStarted_ = false;
+    int32_t exitCode_ = 0;
+    // The core's life-cycle bits.
+    bool offscreen_ = false, inBackground_ = false, forcedPause_ = false;
+};
+
+} // namespace qelapp

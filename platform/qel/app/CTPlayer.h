@@ -1,0 +1,87 @@
+// The platform player: the core player with the host's answers to its
+// platform operations (frame timer, host commands, URLs, log lines, waking
+// the main thread) and the entries through which host input reaches it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/host/DebuggerDialogs.h"
+#include "platform/host/DeviceProfile.h"
+#include "platform/host/InputScript.h"
+#include "player/CorePlayer.h"
+
+namespace qelhost {
+class HostRunLoop;
+class HostEventLog;
+} // namespace qelhost
+
+namespace coreplayer {
+class ScriptBridge;
+} // namespace coreplayer
+
+namespace qelapp {
+
+class CTPlayer : public coreplayer::CorePlayer {
+public:
+    CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunLoop& runLoop, qelhost::HostEventLog& events);
+    ~CTPlayer() override;
+
+    // Gives the player its script side (the console goes to the trace
+    // sink); false when the script blocks cannot load.
+    // Content sees the device of the profile through Capabilities.
+    bool attachScript(bool debugger, const qelhost::DeviceProfile& device);
+    // The script side of a frame once the root timeline has advanced, then
+    // the timers due.
+    void frameHook() override;
+
+    // Heap-allocated players are destroyed by the host, not by themselves.
+    void destroy() override {}
+
+    int startFrameTimer(int intervalMs, int tolerance) override;
+    void stopFrameTimer() override;
+    void hostCommand(const std::string& command) override;
+    void navigateToUrl(const std::string& url, const std::string& window) override;
+    void wakeMainThread(bool frameTimerRunning) override;
+    void logLine(const std::string& line) override;
+
+    // Input from the window or the input script. The core's view takes
+    // pointer, touch, key and gesture records once it has its input entries;
+    // until then the host's event log is where they arrive, in order.
+    void deliverInput(const qelhost::InputEvent& event);
+
+    // The application-active flag and the active state of Part of the shell.
+    void setPlayerActive(bool active, bool notify);
+    bool applicationActive() const { return applicationActive_; }
+    void setApplicationActive(bool a) { applicationActive_ = a; }
+    bool executeInBackground() const { return executeInBackground_; }
+    void setExecuteInBackground(bool on) { executeInBackground_ = on; }
+
+    // What the player debugger asks of the platform when no client is
+    // reachable: a host to connect to (nothing: cancelled), or a connection
+    // accepted in listen mode (-1: none). Answered by the host's setting.
+    void setDebuggerAnswer(std::string answer) { debuggerAnswer_ = std::move(answer); }
+    std::optional<std::string> askDebuggerHost();
+    int listenForDebugger(const std::string& host, int port);
+    bool inListenDialog() const { return inListenDialog_; }
+
+    // One line of the content's trace output.
+    using TraceSink = std::function<void(const std::string&)>;
+    void setTraceSink(TraceSink sink) { traceSink_ = std::move(sink); }
+    void traceLine(const std::string& text);
+
+private:
+    qelhost::HostRunLoop& runLoop_;
+    qelhost::HostEventLog& events_;
+    TraceSink traceSink_;
+    std::unique_ptr<coreplayer::ScriptBridge> bridge_;
+    std::string debuggerAnswer_ = "cancel";
+    bool inListenDialog_ = false;
+    bool applicationActive_ = false;
+    bool playerActive_ = false;
+    bool executeInBackground_ = false;
+    bool frameTimerOn_ = false;
+};
+
+} // namespace qelapp

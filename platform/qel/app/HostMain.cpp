@@ -1,0 +1,346 @@
+#include "platform/qel/app/HostMain.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "gc/GCHeap.h"
+#include "gc/GCHeapConfig.h"
+#include "platform/host/AppDescriptor.h"
+#include "platform/host/BundlePacker.h"
+#include "platform/host/ConfigFile.h"
+#include "platform/host/DeviceProfile.h"
+#include "platform/host/HostFiles.h"
+#include "platform/host/HostRunLoop.h"
+#include "platform/host/HostServices.h"
+#include "platform/host/InputScript.h"
+#include "platform/host/LogOutput.h"
+#include "platform/ios/PlatformTrace.h"
+#include "platform/qel/app/CTAppController.h"
+#include "platform/qel/app/CTPlayer.h"
+#include "platform/qel/app/HostWindow.h"
+#include "platform/qel/app/StagePicture.h"
+#include "player/PlayerClock.h"
+#include "player/PlayerMovie.h"
+#include "player/movie/DisplayList.h"
+
+namespace qelapp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int fail(const std::string& message) {
+    qelhost::consolePrint("qel: %s\n", message.c_str());
+    return 1;
+}
+
+// A bare movie runs from a bundle packed into a temporary folder, removed
+// when the run ends.
+struct TempBundle {
+    std::string dir;
+    ~TempBundle() {
+        if (!dir.empty()) {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    }
+};
+
+std::string defaultDocumentsFolder(const std::string& appID) {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
+    else base = "/tmp";
+    // The id names a folder: keep it to one path component.
+    std::string safe;
+    for (char c : appID) safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') ? c : '_';
+    if (safe.empty() || safe == "." || safe == "..") safe = "app";
+    return base + "/qel/" + safe + "/Documents";
+}
+
+void lifeTraceSink(uint32_t category, const char* line) { qelhost::traceLogLine(category, line); }
+
+// The heap the players live in, from the settings of the configuration.
+bool startHeap(const qelhost::ConfigSettings& config) {
+    QzGC::GCHeap::initGlobalLock();
+    QzGC::GCHeapConfig heapConfig;
+    heapConfig.initialSize = 256;
+    heapConfig.returnMemory = false;
+    if (config.HeapSoftLimitBlocks) heapConfig.heapSoftLimit = config.HeapSoftLimitBlocks;
+    if (config.HeapHardLimitBlocks) heapConfig.heapLimit = config.HeapHardLimitBlocks;
+    heapConfig.gcstats = config.gcStats;
+    QzGC::GCHeap::init(heapConfig);
+    return QzGC::GCHeap::getHeap() != nullptr;
+}
+
+std::string framePictureName(const std::string& dir, int64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(frame));
+    return dir + "/" + name;
+}
+
+} // namespace
+
+int runHost(const qelhost::HostOptions& options) {
+    // Device and input first: a bad profile or script never starts content.
+    std::string error;
+    auto device = qelhost::DeviceProfile::load(options.device, error);
+    if (!device) return fail(error);
+    qelhost::InputScript input;
+    if (!options.inputScript.empty()) {
+        auto script = qelhost::InputScript::load(options.inputScript, error);
+        if (!script) return fail(error);
+        input = std::move(*script);
+    }
+
+    // The bundle, or a bare movie packed on the fly.
+    std::error_code ec;
+    fs::path target(options.target);
+    if (!fs::exists(target, ec)) return fail("cannot open " + options.target + ": " + std::strerror(ENOENT));
+    TempBundle temp;
+    std::string bundleDir;
+    if (fs::is_directory(target, ec)) {
+        bundleDir = fs::absolute(target, ec).lexically_normal().string();
+        if (!bundleDir.empty() && bundleDir.back() == '/') bundleDir.pop_back();
+    } else {
+        std::ifstream probe(options.target, std::ios::binary);
+        if (!probe) return fail("cannot read " + options.target + ": " + std::strerror(errno));
+        const char* tmpdir = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/qel-bundle-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        char* made = mkdtemp(buf.data());
+        if (!made) return fail(std::string("cannot make a temporary bundle: ") + std::strerror(errno));
+        temp.dir = made;
+        qelhost::PackResult packed = qelhost::packBareMovie(fs::absolute(target, ec).string(), temp.dir, true);
+        if (!packed.ok) return fail(packed.error);
+        bundleDir = temp.dir;
+    }
+    std::string infoPath = bundleDir + "/" + qelhost::kInfoPlistName;
+    std::string infoText;
+    if (!qelhost::readTextFileAsUTF8(infoPath, infoText))
+        return fail("not an application bundle: " + infoPath + " cannot be read (make one with qelpack)");
+    auto info = qelhost::InfoPlist::parse(infoText, error);
+    if (!info) return fail(infoPath + ": " + error);
+    if (const qelhost::PlistValue* ns = info->find("CTNamespaceURI");
+        ns && ns->stringValue().rfind(qelhost::kNamespacePrefix, 0) != 0)
+        return fail(infoPath + ": CTNamespaceURI '" + ns->stringValue() + "' is not an application descriptor namespace");
+    std::vector<std::string> backgroundModes;
+    if (const qelhost::PlistValue* modes = info->find("UIBackgroundModes")) backgroundModes = modes->items;
+    qelhost::CTAppDescriptor descriptor(std::move(*info), fs::path(bundleDir).filename().string(), "QEL", device->model);
+
+    // Process settings: configuration files from the bundle folder, then the logs.
+    std::string documents = defaultDocumentsFolder(descriptor.appID());
+    qelhost::CTFileManager files(documents);
+    if (!options.logDir.empty()) {
+        if (!qelhost::CTFileManager::makeFolders(options.logDir)) return fail("cannot make the log folder " + options.logDir);
+        files.setLogsFolder(fs::absolute(options.logDir, ec).string());
+    }
+    qelhost::ConfigSettings config;
+    config.debuggerMode = descriptor.debugMode();
+    qelhost::readConfigFiles(config, files, bundleDir);
+    qelhost::setLogCategoryMask(config.logCategoryMask);
+    qelhost::setLogFileManager(&files);
+    setPlatformTraceSink(lifeTraceSink);
+
+    qelhost::HostEventLog events;
+    std::string logs;
+    if (files.logsFolder(logs)) events.open(logs + "/hostevents.txt");
+    events.add("device " + device->name + " " + std::to_string(device->screenWidthPixels()) + "x" +
+               std::to_string(device->screenHeightPixels()) + " " + device->model);
+
+    qelhost::HostAlerts alerts;
+    alerts.setDefaultAnswer(options.alertAnswer);
+    alerts.setLogger([&](const std::string& line) {
+        events.add(line);
+        qelhost::consolePrint("qel: %s\n", line.c_str());
+    });
+
+    if (!startHeap(config)) return fail("cannot reserve the heap");
+
+    // The display clock: virtual time moves one frame interval per tick.
+    coreplayer::VirtualClock virtualClock;
+    coreplayer::MonotonicClock realClock;
+    bool isVirtual = options.clock == qelhost::ClockMode::Virtual;
+    coreplayer::PlayerClock& clock = isVirtual ? static_cast<coreplayer::PlayerClock&>(virtualClock) : realClock;
+
+    coreplayer::PlayerSettings playerSettings;
+    playerSettings.clock = &clock;
+    playerSettings.dataDirectory = documents;
+    playerSettings.adaptRateEnable = config.AdaptRateEnable;
+    playerSettings.adaptRateMinRender = config.AdaptRateMinRender;
+    playerSettings.adaptRateTrigger = config.AdaptRateTrigger;
+    playerSettings.adaptRateMax = config.AdaptRateMax;
+    playerSettings.scriptStuckTimeout = config.ScriptStuckTimeoutMs / 1000;
+
+    qelhost::HostRunLoop runLoop;
+    int status = 0;
+    {
+        CTAppController app(descriptor, runLoop, events);
+        LaunchSettings launch;
+        launch.bundleDir = bundleDir;
+        launch.documentsDir = documents;
+        launch.args.push_back("qel");
+        if (!options.contentArgs.empty()) {
+            launch.args.push_back("--");
+            launch.args.insert(launch.args.end(), options.contentArgs.begin(), options.contentArgs.end());
+        }
+        launch.backgroundModes = backgroundModes;
+        launch.device = *device;
+        if (!app.applicationDidFinishLaunching(launch, playerSettings, error)) return fail(error);
+        CTPlayer& player = *app.player();
+        player.setDebuggerAnswer(options.debuggerAnswer);
+        bool trace = options.trace;
+        player.setTraceSink([trace, &config](const std::string& line) {
+            if (trace) {
+                std::fputs(line.c_str(), stdout);
+                std::fputc('\n', stdout);
+                std::fflush(stdout);
+            } else if (config.ErrorReportingEnable || config.TraceOutputFileEnable) {
+                qelhost::consolePrint("%s\n", line.c_str());
+            }
+        });
+
+        // The script world is entered on the next turn of the run loop.
+        bool started = false;
+        runLoop.post([&] { started = app.enterAVM(error); });
+        runLoop.runTurn();
+        if (!started) {
+            app.applicationWillTerminate();
+            return fail(error.empty() ? "the content could not start" : error);
+        }
+
+        coreplayer::PlayerMovie* movie = player.rootMovie();
+        int32_t stageW = std::max(1, std::min(movie ? movie->stageWidth() : 0, 8192));
+        int32_t stageH = std::max(1, std::min(movie ? movie->stageHeight() : 0, 8192));
+        // The stage's pixels are made only for a run that shows or writes them.
+        StagePicture stage;
+        bool needsPixels = options.window || !options.pngFile.empty() || options.pngEvery > 0 ||
+                           std::any_of(input.events.begin(), input.events.end(),
+                                       [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Picture; });
+        // Until the render pipeline draws the display list, the stage is the
+        // background colour its movie set.
+        auto paintStage = [&] {
+            if (!needsPixels) return;
+            coreplayer::DisplayList* list = player.mainDisplayList();
+            stage.fill(stageW, stageH, list ? list->backgroundColor() & 0xFFFFFF : 0xFFFFFF);
+        };
+        paintStage();
+
+        bool windowed = options.window && !options.headless;
+        HostWindow window;
+        if (windowed) {
+            if (!window.open(descriptor.initialWindowTitle(), stageW, stageH, error)) {
+                app.applicationWillTerminate();
+                return fail(error);
+            }
+            events.add("window " + std::to_string(stageW) + "x" + std::to_string(stageH) + " " + window.driverName());
+        }
+
+        double interval = player.frameInterval();
+        if (!(interval > 0) || !std::isfinite(interval)) interval = 1000.0 / 60;
+        int64_t frameLimit = options.frames ? *options.frames : (options.seconds || windowed ? INT64_MAX : 1);
+        double startMs = clock.nowMs();
+        double endMs = options.seconds ? startMs + *options.seconds * 1000 : INFINITY;
+        size_t nextInput = 0;
+        bool ended = false;
+
+        auto writePicture = [&](const std::string& path) {
+            paintStage();
+            if (!stage.writePng(path)) qelhost::consolePrint("qel: cannot write %s\n", path.c_str());
+            else events.add("picture " + path);
+        };
+        auto handle = [&](const qelhost::InputEvent& e) {
+            switch (e.kind) {
+            case qelhost::InputKind::Lifecycle:
+                events.add("input " + e.describe());
+                if (e.name == "background") app.applicationDidEnterBackground();
+                else if (e.name == "foreground") app.applicationWillEnterForeground();
+                else if (e.name == "deactivate") app.applicationWillResignActive();
+                else if (e.name == "activate") app.applicationDidBecomeActive();
+                else if (e.name == "memoryWarning") app.applicationDidReceiveMemoryWarning();
+                else if (e.name == "terminate") ended = true;
+                break;
+            case qelhost::InputKind::Paste:
+                qelhost::HostPasteboard::general().setValue("public.utf8-plain-text", e.text);
+                events.add("input " + e.describe());
+                break;
+            case qelhost::InputKind::Alert:
+                alerts.queueAnswer(e.id);
+                events.add("input " + e.describe());
+                break;
+            case qelhost::InputKind::Picture:
+                events.add("input " + e.describe());
+                writePicture(e.text);
+                break;
+            case qelhost::InputKind::Rotate:
+                device->orientation = e.name;
+                events.add("input " + e.describe());
+                break;
+            default:
+                player.deliverInput(e);
+            }
+        };
+
+        if (options.pngEvery > 0 && !qelhost::CTFileManager::makeFolders(options.pngDir)) {
+            app.applicationWillTerminate();
+            return fail("cannot make the picture folder " + options.pngDir);
+        }
+        // The start tick sets the player's frame timing; each display tick
+        // after it moves the clock to the player's next frame time (on the
+        // virtual clock at once, on the real clock by waiting), so every tick
+        // of a playing movie plays one frame.
+        player.enter([&] { player.doPlay(1); });
+        auto nextTickMs = [&] {
+            double now = clock.nowMs();
+            double due = std::ceil(player.nextFrameTime());
+            return due > now ? due : now + interval;
+        };
+        int64_t frame = 0;
+        while (!ended && frame < frameLimit) {
+            double tickAt = nextTickMs();
+            if (tickAt > endMs) break;
+            if (isVirtual) {
+                virtualClock.setMs(tickAt);
+            } else {
+                double wait = tickAt - clock.nowMs();
+                if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(wait * 1000)));
+            }
+            double now = clock.nowMs() - startMs;
+            while (nextInput < input.events.size() && input.events[nextInput].timeMs <= now && !ended)
+                handle(input.events[nextInput++]);
+            if (ended) break;
+            if (windowed && !window.pump(now, handle)) {
+                events.add("window closed");
+                break;
+            }
+            // Work posted to the main thread runs before the frame.
+            runLoop.runTurn();
+            player.enter([&] { player.doPlay(1); });
+            ++frame;
+            if (options.pngEvery > 0 && frame % options.pngEvery == 0) writePicture(framePictureName(options.pngDir, frame));
+            if (windowed) {
+                paintStage();
+                window.present(stage);
+            }
+        }
+        events.add("frames " + std::to_string(frame));
+        if (!options.pngFile.empty()) writePicture(options.pngFile);
+        status = app.applicationWillTerminate();
+        qelhost::writeLeakReport(files, config.EnableLeakFile, -1);
+    }
+    setPlatformTraceSink(nullptr);
+    qelhost::setLogFileManager(nullptr);
+    std::fflush(stdout);
+    return status;
+}
+
+} // namespace qelapp

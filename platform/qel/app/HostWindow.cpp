@@ -1,0 +1,170 @@
+#include "platform/qel/app/HostWindow.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "platform/qel/app/StagePicture.h"
+
+namespace qelapp {
+
+namespace {
+
+// SDL is opened only when a window is asked for: linking it would load its
+// dozens of libraries (audio, display servers) into every headless run.
+struct Sdl {
+    bool ok = false;
+    std::string error;
+#define QEL_SDL_FN(name) decltype(&::name) name = nullptr;
+    QEL_SDL_FN(SDL_InitSubSystem)
+    QEL_SDL_FN(SDL_GetError)
+    QEL_SDL_FN(SDL_CreateWindow)
+    QEL_SDL_FN(SDL_DestroyWindow)
+    QEL_SDL_FN(SDL_GetCurrentVideoDriver)
+    QEL_SDL_FN(SDL_GetWindowSurface)
+    QEL_SDL_FN(SDL_CreateRGBSurfaceWithFormatFrom)
+    QEL_SDL_FN(SDL_UpperBlitScaled)
+    QEL_SDL_FN(SDL_FreeSurface)
+    QEL_SDL_FN(SDL_UpdateWindowSurface)
+    QEL_SDL_FN(SDL_PollEvent)
+    QEL_SDL_FN(SDL_GetWindowSize)
+    QEL_SDL_FN(SDL_Quit)
+#undef QEL_SDL_FN
+};
+
+Sdl& sdl() {
+    static Sdl s = [] {
+        Sdl t;
+        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            t.error = std::string("cannot load SDL2: ") + dlerror();
+            return t;
+        }
+        bool all = true;
+#define QEL_SDL_LOAD(name) all = (t.name = reinterpret_cast<decltype(t.name)>(dlsym(lib, #name))) != nullptr && all;
+        QEL_SDL_LOAD(SDL_InitSubSystem)
+        QEL_SDL_LOAD(SDL_GetError)
+        QEL_SDL_LOAD(SDL_CreateWindow)
+        QEL_SDL_LOAD(SDL_DestroyWindow)
+        QEL_SDL_LOAD(SDL_GetCurrentVideoDriver)
+        QEL_SDL_LOAD(SDL_GetWindowSurface)
+        QEL_SDL_LOAD(SDL_CreateRGBSurfaceWithFormatFrom)
+        QEL_SDL_LOAD(SDL_UpperBlitScaled)
+        QEL_SDL_LOAD(SDL_FreeSurface)
+        QEL_SDL_LOAD(SDL_UpdateWindowSurface)
+        QEL_SDL_LOAD(SDL_PollEvent)
+        QEL_SDL_LOAD(SDL_GetWindowSize)
+        QEL_SDL_LOAD(SDL_Quit)
+#undef QEL_SDL_LOAD
+        t.ok = all;
+        if (!all) t.error = "SDL2 lacks a function the window needs";
+        return t;
+    }();
+    return s;
+}
+
+} // namespace
+
+HostWindow::HostWindow() = default;
+
+HostWindow::~HostWindow() {
+    if (window_) sdl().SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
+    // All of SDL goes, its hints and driver state included.
+    if (sdlStarted_) sdl().SDL_Quit();
+}
+
+bool HostWindow::open(const std::string& title, int32_t width, int32_t height, std::string& error) {
+    if (!sdl().ok) {
+        error = sdl().error;
+        return false;
+    }
+    if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + sdl().SDL_GetError();
+        return false;
+    }
+    sdlStarted_ = true;
+    SDL_Window* w = sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    if (!w) {
+        error = std::string("cannot open a window: ") + sdl().SDL_GetError();
+        return false;
+    }
+    window_ = w;
+    return true;
+}
+
+std::string HostWindow::driverName() const {
+    const char* d = sdl().SDL_GetCurrentVideoDriver();
+    return d ? d : "";
+}
+
+void HostWindow::present(const StagePicture& stage) {
+    SDL_Window* w = static_cast<SDL_Window*>(window_);
+    if (!w || stage.width <= 0) return;
+    SDL_Surface* surface = sdl().SDL_GetWindowSurface(w);
+    if (!surface) return;
+    SDL_Surface* source = sdl().SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(stage.pixels.data()), stage.width, stage.height,
+                                                             32, stage.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (source) {
+        sdl().SDL_UpperBlitScaled(source, nullptr, surface, nullptr);
+        sdl().SDL_FreeSurface(source);
+    }
+    sdl().SDL_UpdateWindowSurface(w);
+}
+
+bool HostWindow::pump(double timeMs, const std::function<void(const qelhost::InputEvent&)>& input) {
+    if (!window_) return false;
+    SDL_Event e;
+    while (sdl().SDL_PollEvent(&e)) {
+        qelhost::InputEvent ev;
+        ev.timeMs = timeMs;
+        switch (e.type) {
+        case SDL_QUIT:
+            return false;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+            continue;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            ev.kind = qelhost::InputKind::Mouse;
+            ev.phase = e.type == SDL_MOUSEBUTTONDOWN ? qelhost::InputPhase::Down : qelhost::InputPhase::Up;
+            ev.x = e.button.x;
+            ev.y = e.button.y;
+            break;
+        case SDL_MOUSEMOTION:
+            ev.kind = qelhost::InputKind::Mouse;
+            ev.phase = qelhost::InputPhase::Move;
+            ev.x = e.motion.x;
+            ev.y = e.motion.y;
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Finger positions come normalised to the window.
+            int w = 0, h = 0;
+            sdl().SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &w, &h);
+            ev.kind = qelhost::InputKind::Touch;
+            ev.phase = e.type == SDL_FINGERDOWN ? qelhost::InputPhase::Down
+                       : e.type == SDL_FINGERUP ? qelhost::InputPhase::Up
+                                                : qelhost::InputPhase::Move;
+            ev.id = static_cast<int32_t>(e.tfinger.fingerId & 0x3FFFFFFF);
+            ev.x = e.tfinger.x * w;
+            ev.y = e.tfinger.y * h;
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.repeat) continue;
+            ev.kind = qelhost::InputKind::Key;
+            ev.phase = e.type == SDL_KEYDOWN ? qelhost::InputPhase::Down : qelhost::InputPhase::Up;
+            ev.id = static_cast<int32_t>(e.key.keysym.sym & 0xFFFF);
+            break;
+        default:
+            continue;
+        }
+        input(ev);
+    }
+    return true;
+}
+
+} // namespace qelapp

@@ -1,0 +1,35 @@
+// The platform window on Linux: an SDL2 window showing the stage, whose
+// mouse, touch and key input becomes input events and whose close ends the run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/host/InputScript.h"
+
+namespace qelapp {
+
+struct StagePicture;
+
+class HostWindow {
+public:
+    HostWindow();
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    // False and a message when no video driver can open a window.
+    bool open(const std::string& title, int32_t width, int32_t height, std::string& error);
+    void present(const StagePicture& stage);
+    // Delivers pending window input at `timeMs`; false once the window was closed.
+    bool pump(double timeMs, const std::function<void(const qelhost::InputEvent&)>& input);
+    bool isOpen() const { return window_ != nullptr; }
+    std::string driverName() const;
+
+private:
+    void* window_ = nullptr;
+    bool sdlStarted_ = false;
+};
+
+} // namespace qelapp

@@ -1,0 +1,18 @@
+// The stage as a picture: opaque pixels of the stage size, written as PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qelapp {
+
+struct StagePicture {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels; // 0xAARRGGBB, alpha 0xFF
+
+    void fill(int32_t w, int32_t h, uint32_t rgb);
+    bool writePng(const std::string& path) const;
+};
+
+} // namespace qelapp

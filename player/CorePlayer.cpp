@@ -1,0 +1,326 @@
+#include "player/CorePlayer.h"
+
+#include "player/ASyncManager.h"
+#include "player/FrameStatistics.h"
+#include "player/MessageQueue.h"
+#include "player/SettingsManager.h"
+#include "player/RootMovie.h"
+#include "player/URLRequestQueue.h"
+
+#include "player/movie/DisplayList.h"
+#include "player/movie/StageDisplay.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace coreplayer {
+
+CorePlayer::CorePlayer(const PlayerSettings& settings) : config_(settings) {
+    clock_ = settings.clock ? settings.clock : &MonotonicClock::shared();
+    gc_ = settings.gc;
+    messageQueue_ = std::make_unique<MessageQueue>(this);
+    urlRequests_ = std::make_unique<URLRequestQueue>(this);
+    stats_ = std::make_unique<FrameStatistics>();
+    if (!gc_) {
+        if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap()) {
+            gc_ = new QzGC::GC(heap);
+            ownsGc_ = true;
+        }
+    }
+    // The rest is built inside the gate; a refused entry leaves only the above.
+    enter([&] { construct(); });
+}
+
+void CorePlayer::construct() {
+    if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap()) {
+        heap->addStatusListener(this);
+        heapListener_ = true;
+    }
+    settings_ = std::make_unique<SettingsManager>(this);
+    createDisplayList();
+    frameHoldLimit_ = 256;
+    shutDown_ = false;
+    contentInvalid_ = false;
+    creationTime_ = currentTimeMs();
+}
+
+CorePlayer::~CorePlayer() {
+    doPlayDepth_ = 0;
+    if (heapListener_) {
+        if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap())
+            heap->removeStatusListener(this);
+        heapListener_ = false;
+    }
+    if (!shutDown_)
+        shutdown();
+    messageQueue_.reset();
+    if (ownsGc_) {
+        // The collector goes with its heap when an abort tore the heap down,
+        // and stays (leaks) when a caller still works inside it.
+        if (QzGC::GCHeap::getHeap() && QzGC::GC::GetCurrent() != gc_)
+            delete gc_;
+        gc_ = nullptr;
+        ownsGc_ = false;
+    }
+}
+
+bool CorePlayer::shouldAbort() const {
+    if (aborted_)
+        return false;
+    QzGC::GCHeap* heap = QzGC::GCHeap::getHeap();
+    // A heap torn down after an abort under this player counts as aborted.
+    if ((!heap && sawHeapAbort_) ||
+        (heap && heap->getStatus() == QzGC::kMemAbort && !QzGC::GCHeap::currentEnterFrame()))
+        return true;
+    return abortRequested_;
+}
+
+void CorePlayer::abortPlayer() {
+    QzGC::GCHeap::globalLock().lock();
+    QzGC::GCEnterFrame frame;
+    QzGC::GCHeap::globalLock().unlock();
+    frame.run([&] {
+        {
+            // The collector is left alone once its heap has gone.
+            QzGC::GCScopedEnter collector(QzGC::GCHeap::getHeap() ? gc_ : nullptr);
+            aborted_ = true;
+        }
+        // Outside the collector: the teardown deletes the collector it owns.
+        destroy();
+    });
+}
+
+void CorePlayer::memoryStatusChange(QzGC::MemoryStatus, QzGC::MemoryStatus newStatus) {
+    if (newStatus == QzGC::kMemFreeRequest) {
+        if (frameTimerRunning_ && !paused_)
+            purgeRequested_ = true;
+    } else if (newStatus == QzGC::kMemAbort) {
+        sawHeapAbort_ = true;
+        contentInvalid_ = true;
+        onAbort();
+    }
+}
+
+// ---- Loading -------------------------------------------------------------------------------
+
+// "file:" URLs name local paths: "file:///a/b" and "file:/a/b"; percent escapes decoded.
+static bool filePathFromUrl(const std::string& url, std::string& path) {
+    if (url.compare(0, 5, "file:") != 0)
+        return false;
+    std::string rest = url.substr(5);
+    if (rest.compare(0, 2, "//") == 0) {
+        rest = rest.substr(2);
+        size_t slash = rest.find('/');
+        std::string host = slash == std::string::npos ? rest : rest.substr(0, slash);
+        if (!host.empty() && host != "localhost")
+            return false;
+        rest = slash == std::string::npos ? "/" : rest.substr(slash);
+    }
+    path.clear();
+    for (size_t i = 0; i < rest.size(); i++) {
+        char c = rest[i];
+        auto hex = [](char h) -> int {
+            if (h >= '0' && h <= '9') return h - '0';
+            if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+            if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+            return -1;
+        };
+        if (c == '%' && i + 2 < rest.size() + 0 && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
+            char d = char(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
+            if (d == '\0')
+                return false; // an embedded NUL would cut the path short
+            path += d;
+            i += 2;
+        } else {
+            path += c;
+        }
+    }
+    return !path.empty();
+}
+
+// The canonical URL of a local path: absolute, with bytes outside the
+// unreserved set and '/' percent-encoded.
+static std::string absoluteFileUrl(const std::string& path) {
+    std::string abs = path;
+    if (abs.empty() || abs[0] != '/') {
+        char buf[4096];
+        if (getcwd(buf, sizeof buf))
+            abs = std::string(buf) + "/" + path;
+    }
+    std::string url = "file://";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : abs) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += char(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
+}
+
+LoadResult CorePlayer::loadRootMovie(const std::string& pathOrUrl) {
+    LoadResult result;
+    std::string path = pathOrUrl;
+    std::string url;
+    if (pathOrUrl.compare(0, 5, "file:") == 0) {
+        if (!filePathFromUrl(pathOrUrl, path)) {
+            result.error = "Cannot load movie: not a local file URL: " + pathOrUrl;
+            return result;
+        }
+        url = absoluteFileUrl(path);
+    } else if (pathOrUrl.find("://") != std::string::npos) {
+        result.error = "Cannot load movie: only local files can be loaded as the root movie: " + pathOrUrl;
+        return result;
+    } else {
+        url = absoluteFileUrl(path);
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        result.error = "Cannot load movie " + path + ": " + std::strerror(errno);
+        return result;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        result.error = "Cannot load movie " + path + ": is a directory";
+        return result;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        result.error = "Cannot load movie " + path + ": " + std::strerror(errno);
+        return result;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.insert(bytes.end(), buf, buf + n);
+    bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError) {
+        result.error = "Cannot load movie " + path + ": read error";
+        return result;
+    }
+    result = loadRootMovieBytes(std::move(bytes), url);
+    if (!result.ok)
+        result.error = "Cannot load movie " + path + ": " + result.error;
+    return result;
+}
+
+LoadResult CorePlayer::loadRootMovieBytes(std::vector<uint8_t> bytes, const std::string& url) {
+    LoadResult result;
+    if (shutDown_ || aborted_) {
+        result.error = "the player is shut down";
+        return result;
+    }
+    if (bytes.empty()) {
+        result.error = "the file is empty";
+        return result;
+    }
+    bool entered = enter([&] {
+        // The old content goes first: the new movie places its first frame
+        // while it loads.
+        if (rootMovie_)
+            unloadRootContent();
+        std::string error;
+        PlayerMovieFactory factory = config_.movieFactory ? config_.movieFactory : &RootMovie::create;
+        std::unique_ptr<PlayerMovie> movie = factory(*this, std::move(bytes), url, error);
+        if (!movie) {
+            // What a failed load placed shows characters of a movie that is gone.
+            clearDisplayList();
+            result.error = error.empty() ? "not a SWF movie" : error;
+            return;
+        }
+        rootMovie_ = std::move(movie);
+        rootUrl_ = url;
+        baseUrl_.resolve(url);
+        contentInvalid_ = false;
+        quitSent_ = false;
+        playbackReady_ = true;
+        result.ok = true;
+    });
+    if (!entered && result.error.empty())
+        result.error = "the player cannot be entered (out of memory)";
+    if (result.ok)
+        startPlayback();
+    return result;
+}
+
+std::string CorePlayer::rootMovieName() const {
+    size_t slash = rootUrl_.rfind('/');
+    if (rootUrl_.empty() || slash == std::string::npos)
+        return "Unknown";
+    return rootUrl_.substr(slash + 1);
+}
+
+double CorePlayer::frameInterval() const { return rootMovie_ ? rootMovie_->frameInterval() : 0; }
+
+// ---- Content errors, quit, unload, shutdown --------------------------------------------------
+
+void CorePlayer::setContentInvalid() { contentInvalid_ = true; }
+
+void CorePlayer::quitCheck() {
+    if (contentInvalid_ && !quitSent_) {
+        quitSent_ = true;
+        hostCommand("SVCommand:quit");
+        unloadRootContent();
+    }
+}
+
+void CorePlayer::unloadRootContent() {
+    // Queued requests of the old content do not outlive it.
+    urlRequests_->process(true);
+    // The objects go before the movie whose characters they show.
+    clearDisplayList();
+    if (rootMovie_)
+        rootMovie_->reset();
+    rootMovie_.reset();
+    playbackReady_ = false;
+    stopFrameClock();
+    frameTimerRunning_ = false;
+}
+
+void CorePlayer::shutdown() {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    ASyncManager::shared().closeAllFor(this);
+    urlRequests_->process(true);
+    ASyncManager::shared().sweep(this);
+    unloadRootContent();
+    settings_.reset();
+    stage_.reset();
+}
+
+// ---- Host operations -------------------------------------------------------------------------
+
+void CorePlayer::hostCommand(const std::string& command) { hostCommands_.push_back(command); }
+
+void CorePlayer::navigateToUrl(const std::string& url, const std::string& window) {
+    navigations_.push_back(window.empty() ? url : url + " [" + window + "]");
+}
+
+void CorePlayer::wakeMainThread(bool) { wakeRequests_.fetch_add(1, std::memory_order_relaxed); }
+
+void CorePlayer::logLine(const std::string& line) { logLines_.push_back(line); }
+
+void CorePlayer::logPlayerStatus(int kind) {
+    if (kind != 1 && kind != 2)
+        return;
+    if (config_.dataDirectory.empty())
+        return;
+    std::string line = stats_->statusLine(*this, tickTime_);
+    std::string path = config_.dataDirectory + "/playerstats.txt";
+    if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
+        std::fputs(line.c_str(), f);
+        std::fclose(f);
+    }
+}
+
+} // namespace coreplayer

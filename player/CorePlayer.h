@@ -1,0 +1,376 @@
+#pragma once
+// The player instance: one running content with its collector, root movie,
+// queues, settings and frame cycle. Every entry from the host passes the
+// guarded entry (enter()); the frame cycle runs on the host's main thread
+// through doPlay().
+//
+// Construction takes a PlayerSettings record (the clock, the collector, the
+// settings folder, the frame-cycle configuration). The host then loads the
+// root movie (loadRootMovie) and ticks doPlay() from its frame timer.
+#include "player/PlayerClock.h"
+#include "player/PlayerMovie.h"
+#include "player/RunningAverage.h"
+#include "player/TelemetrySpan.h"
+#include "player/UrlAccess.h"
+#include "player/movie/MovieHost.h"
+
+#include "gc/GC.h"
+#include "gc/GCEnterFrame.h"
+#include "gc/GCHeap.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QzGC {
+class GC;
+}
+
+namespace coreplayer {
+
+class CorePlayer;
+class DisplayList;
+class MessageQueue;
+class ScriptThread;
+class StageDisplay;
+class PlayerMovie;
+class SettingsManager;
+class URLRequestQueue;
+struct FrameStatistics;
+struct URLRequest;
+
+// What the host hands a new player.
+struct PlayerSettings {
+    // Null: the host's monotonic clock. The player does not own it.
+    PlayerClock* clock = nullptr;
+    // The player's collector; null makes one over the process heap, owned by
+    // the player (the heap must exist: without it every entry is refused).
+    QzGC::GC* gc = nullptr;
+    // Folder of the settings store and the status line; empty: none is written.
+    std::string dataDirectory;
+    // The frame statistics switch of the globals (status line, quality switch).
+    bool statistics = false;
+    // The adaptive render limit (configuration keys "AdaptRate...").
+    bool adaptRateEnable = false;
+    int adaptRateMinRender = 500;
+    int adaptRateTrigger = 200;
+    int adaptRateMax = 100;
+    // Makes the root movie from its bytes; null: the movie library's loader (RootMovie).
+    PlayerMovieFactory movieFactory = nullptr;
+    // "OverrideUserInvokedActions": every context counts as trusted.
+    bool overrideUserInvokedActions = false;
+    // The application's base path ("." : relative URLs resolve against the root movie).
+    std::string appBasePath = ".";
+    // Resolve every URL against the root movie even when a context is given.
+    bool resolveAgainstRootSwf = false;
+    // The telemetry connection (null: none; spans then write nothing).
+    TelemetryConnection* telemetry = nullptr;
+    // "ScriptStuckTimeout" in seconds; 0 keeps the player's default.
+    int scriptStuckTimeout = 0;
+};
+
+// The outcome of loading a root movie.
+struct LoadResult {
+    bool ok = false;
+    std::string error; // a clear message when !ok
+    explicit operator bool() const { return ok; }
+};
+
+
+class CorePlayer : public MovieHost, public QzGC::HeapStatusListener {
+public:
+    explicit CorePlayer(const PlayerSettings& settings = PlayerSettings());
+    // Teardown: runs shutdown() when it has not run.
+    ~CorePlayer() override;
+    CorePlayer(const CorePlayer&) = delete;
+    CorePlayer& operator=(const CorePlayer&) = delete;
+
+    // ---- Guarded entry ---------------------------------------------------------
+    // Runs `work` inside the player's gate: refused when the heap is gone or has
+    // aborted; an out-of-memory abort under `work` unwinds to here. When the
+    // player must be dropped (the heap aborted under it), the player is
+    // destroyed (delete this) and false returned; `work` then did not run.
+    template <typename F>
+    bool enter(F&& work);
+    bool shouldAbort() const;
+    // Destroys the player through destroy(); `aborted` is set first so a
+    // nested entry during the teardown does not abort twice.
+    void abortPlayer();
+    // Deletes the instance (heap-allocated players only).
+    virtual void destroy() { delete this; }
+    virtual void onAbort() {}
+    bool isAborted() const { return aborted_; }
+
+    // ---- Loading --------------------------------------------------------------
+    // A root movie from a file path or a "file:" URL. Errors: missing or
+    // unreadable file, empty file, not a SWF; the player then has no content.
+    LoadResult loadRootMovie(const std::string& pathOrUrl);
+    // A root movie from bytes already read; `url` names it (may be empty).
+    LoadResult loadRootMovieBytes(std::vector<uint8_t> bytes, const std::string& url);
+    PlayerMovie* rootMovie() const { return rootMovie_.get(); }
+    const std::string& rootUrl() const { return rootUrl_; }
+    // The last path component of the root URL, "Unknown" when there is none.
+    std::string rootMovieName() const;
+
+    // ---- Frame cycle ------------------------------------------------------------
+    // One tick. tickKind 1: a frame plays only when its time has come; any
+    // other kind plays one whenever playing is allowed.
+    void doPlay(int tickKind = 1, bool markEnter = false);
+    // The first frame timing of the content (called once the movie is ready).
+    void startPlayback();
+    bool startFrameTimerIfReady();
+    // Renders every display list (the views draw here once they exist).
+    virtual void renderAll();
+    // The event-driven frame step of input handlers: the clip event goes to
+    // every timeline; when a timeline answers with a wanted bit, a tick runs
+    // at once. Answers whether any timeline took the event.
+    bool eventFrameStep(uint32_t clipEvent, int wanted);
+    // Frame interval of the root movie in ms (0 without a movie).
+    double frameInterval() const;
+    int framesPlayed() const { return framesPlayed_; }
+    int framesSkipped() const { return framesSkipped_; }
+    double nextFrameTime() const { return nextFrameTime_; }
+    bool playbackReady() const { return playbackReady_; }
+    bool frameTimerRunning() const { return frameTimerRunning_; }
+    int doPlayDepth() const { return doPlayDepth_; }
+    void setFrameHold(uint16_t count);
+    int frameSkipInterval() const { return frameSkipInterval_; }
+    int renders() const { return renders_; }
+    uint16_t frameHoldCount() const { return frameHoldCount_; }
+
+    // ---- Clock --------------------------------------------------------------------
+    PlayerClock& clock() const { return *clock_; }
+    double currentTimeMs() const override { return clock_->nowMs(); }
+
+    // ---- Pause, resume, throttle, frame clock ------------------------------------
+    void pause();
+    void resume();
+    bool isPaused() const { return paused_; }
+    void throttle();
+    void unthrottle();
+    bool isThrottled() const { return throttled_; }
+    int startFrameClock(int intervalMs);
+    void stopFrameClock();
+    int frameTimerRate() const { return frameTimerRate_; }
+
+    // ---- Content errors, quit, shutdown ------------------------------------------
+    void setContentInvalid() override;
+    bool contentInvalid() const { return contentInvalid_; }
+    // Tells the host "SVCommand:quit" once and unloads the root content.
+    void quitCheck();
+    void unloadRootContent();
+    void shutdown();
+    bool isShutDown() const { return shutDown_; }
+
+    // ---- URLs, access and navigation -------------------------------------------------
+    // Resolves a URL text against the requester's URL, or the player's base
+    // when there is no requester (or every URL resolves against the root).
+    UrlResolution resolveUrl(const std::string& url, const UrlRequester* requester) const;
+    const UrlResolution& baseUrl() const { return baseUrl_; }
+    bool isTrustedContext(const UrlRequester* requester) const;
+    // 0 "all", 1 "internal", 2 "none".
+    int allowNetworking() const { return allowNetworking_; }
+    void setAllowNetworking(int mode) { allowNetworking_ = mode >= 0 && mode <= 2 ? mode : 2; }
+    // 0 unset, 1 "always", 2 "never", 3 "sameDomain".
+    int allowScriptAccess() const { return allowScriptAccess_; }
+    void setAllowScriptAccess(int mode) { allowScriptAccess_ = mode >= 0 && mode <= 3 ? mode : 2; }
+    const char* allowNetworkingName() const;
+    const char* allowScriptAccessName() const;
+    void setUserEvent(bool on) { userEvent_ = on; }
+    bool inUserEvent() const { return userEvent_; }
+    // Security and loading warnings meant for a connected debugger.
+    void reportDebuggerWarning(const std::string& url, const std::string& contextUrl, int id);
+    const std::vector<std::string>& debuggerWarnings() const { return warnings_; }
+    // Queues a request for the next frame phase; false when refused at queueing.
+    bool queueUrlRequest(std::unique_ptr<URLRequest> request);
+    // Where a request goes: dropped, a recorded browser navigation, or a load.
+    void routeUrlRequest(URLRequest& request);
+    bool canScriptHostPage(const UrlRequester* requester, bool forSelfWindow);
+    bool isNavigationSchemeAllowed(const std::string& url, const UrlRequester* requester, bool inUserEvent) const;
+    std::string uniqueWindowName(const std::string& windowName);
+    // The movie a target path or level names (only the root exists for now).
+    PlayerMovie* findTargetMovie(const std::string& target) const;
+    // The SWF version that governs script behaviour (the root movie's).
+    int contentSwfVersion() const;
+    // Loads asked of the player that the loader has not started (level and
+    // target loads wait for the movie loader's URL streams).
+    const std::vector<std::string>& pendingLoads() const { return pendingLoads_; }
+
+    // ---- Script limits and small policies ------------------------------------------
+    virtual int defaultScriptTimeout() const { return 15000; }
+    int scriptTimeout();
+    // Below 1: the default; capped at 60000; a positive "ScriptStuckTimeout" wins.
+    void setScriptTimeout(int ms);
+    // Whether content of the root movie's version may make a bitmap this size.
+    virtual bool validateBitmapSize(int width, int height) const;
+    virtual int bitmapSizeLimit() const;
+    // Nested; the first stops the frame clock, the last starts it again.
+    void enterModalDialog();
+    void leaveModalDialog();
+    int modalDialogDepth() const { return modalDepth_; }
+    static bool parseBooleanOption(const std::string& text);
+
+    // ---- Services ------------------------------------------------------------------
+    MessageQueue& messages() { return *messageQueue_; }
+    URLRequestQueue& urlRequests() { return *urlRequests_; }
+    SettingsManager* settings() { return settings_.get(); }
+    const PlayerSettings& config() const { return config_; }
+    QzGC::GC* gc() const { return gc_; }
+    TelemetryConnection* telemetry() const { return config_.telemetry; }
+    bool telemetryActive() const { return config_.telemetry && config_.telemetry->isConnected(); }
+
+    // ---- Platform operations (the host's player subclass answers these) --------
+    // Starts the host frame timer; 1 when it runs.
+    virtual int startFrameTimer(int /*intervalMs*/, int /*tolerance*/) { return 1; }
+    virtual void stopFrameTimer() {}
+    // A command to the host ("SVCommand:quit" and the other "SVCommand:" texts).
+    virtual void hostCommand(const std::string& command);
+    // A navigation: recorded and reported on this host, never opened.
+    virtual void navigateToUrl(const std::string& url, const std::string& window);
+    // Called between frame phases (script hook of the platform).
+    virtual void frameHook() {}
+    // Whether a tick may run at all (the platform's own gate).
+    virtual bool tickAllowed() { return true; }
+    // Wakes the main thread to deliver queued messages (the application
+    // delegate while the frame timer runs, a one-shot main-thread service
+    // otherwise). The host's player subclass forwards it to its run loop.
+    virtual void wakeMainThread(bool frameTimerRunning);
+    int wakeRequests() const { return wakeRequests_; }
+    // Kind 1 (and 2, the periodic one) writes the status line to
+    // "playerstats.txt" in the data folder.
+    virtual void logPlayerStatus(int kind);
+    const FrameStatistics& statistics() const { return *stats_; }
+    FrameStatistics& statistics() { return *stats_; }
+    int tickTime() const { return tickTime_; }
+    // A log line of the player (ends in "\r\n").
+    virtual void logLine(const std::string& line);
+    const std::vector<std::string>& hostCommands() const { return hostCommands_; }
+    const std::vector<std::string>& navigations() const { return navigations_; }
+    const std::vector<std::string>& logLines() const { return logLines_; }
+
+    // ---- Display list and MovieHost ----------------------------------------------------
+    DisplayList* mainDisplayList() const;
+    // Children of the main display list's root.
+    int displayedObjects() const;
+    SObject* placeObject(SObject* parent, const PlaceRecord& record) override;
+    SObject* modifyObject(SObject* parent, const PlaceRecord& record) override;
+    void removeObject(SObject* parent, int32_t depth) override;
+    void setBackgroundColor(uint32_t argb, int priority) override;
+    void beginRewind(SObject* root) override;
+    void endRewind(SObject* root) override;
+    bool isAborting() const override { return aborted_; }
+    // Every timeline of the player (the root movie's and those of sprites).
+    void registerTimeline(ScriptThread* timeline) override;
+    void unregisterTimeline(ScriptThread* timeline) override;
+    size_t timelineCount() const { return timelines_.size(); }
+    MovieScriptHost* scriptHost() override { return scriptHost_; }
+    // The script side (the bridge sets it; none until then).
+    void setScriptHost(MovieScriptHost* host) { scriptHost_ = host; }
+
+    // ---- Memory status ---------------------------------------------------------------
+    void memoryStatusChange(QzGC::MemoryStatus oldStatus, QzGC::MemoryStatus newStatus) override;
+
+protected:
+    bool purgePending() const { return purgeRequested_; }
+    // Frame-cycle pieces (CorePlayerFrame.cpp).
+    bool enterFrameWork();
+    bool networkPump(int tickKind);
+    void framePhases();
+    void renderStep();
+    void computeNextFrameTime();
+    void reviewAdaptiveLimit();
+    void dispatchThrottleEvents();
+
+private:
+    void construct();
+    void createDisplayList();
+    void clearDisplayList();
+    void advanceTimelines();
+    void tickBody(int tickKind, bool markEnter);
+
+    PlayerSettings config_;
+    PlayerClock* clock_ = nullptr;
+    QzGC::GC* gc_ = nullptr;
+    bool ownsGc_ = false;
+    MovieScriptHost* scriptHost_ = nullptr;
+
+    std::vector<ScriptThread*> timelines_;
+    bool walkingTimelines_ = false;
+    std::unique_ptr<StageDisplay> stage_;
+    std::unique_ptr<PlayerMovie> rootMovie_;
+    std::string rootUrl_;
+
+    std::unique_ptr<MessageQueue> messageQueue_;
+    std::unique_ptr<URLRequestQueue> urlRequests_;
+    std::unique_ptr<SettingsManager> settings_;
+    std::unique_ptr<FrameStatistics> stats_;
+
+    // Frame timing.
+    double nextFrameTime_ = 0, frameDueTime_ = 0;
+    int tickTime_ = 0, framesDue_ = 0;
+    int lastFrameTime_ = 0, lastRenderTime_ = 0;
+    int16_t frameSkipLevel_ = 8;
+    int frameSkipInterval_ = 0, nextSkipReview_ = 0;
+    int frameTimerRate_ = 0;
+    int frameTimerStarts_ = 0;
+    bool playbackReady_ = false, frameTimerRunning_ = false;
+    int framesPlayed_ = 0, framesSkipped_ = 0, renders_ = 0;
+    int doPlayDepth_ = 0;
+    uint16_t frameHoldCount_ = 0, frameHoldLimit_ = 256;
+    bool frameHoldOverflow_ = false;
+    int eventSuppressCount_ = 0, dispatchSuppressCount_ = 0;
+    bool enterFrameSuppressed_ = false, renderSuppressed_ = false;
+    int throttleState_ = 0, throttleRequest_ = 0;
+    double throttleRate_ = 4;
+    double creationTime_ = 0;
+    RunningAverage frameIntervalAvg_, workTimeAvg_, renderTimeAvg_;
+    double renderStartTime_ = 0;
+
+    // State flags.
+    bool paused_ = false, throttled_ = false;
+    bool contentInvalid_ = false, contentErrorReported_ = false;
+    bool quitSent_ = false;
+    bool shutDown_ = false, aborted_ = false, abortRequested_ = false;
+    bool purgeRequested_ = false;
+    bool heapListener_ = false;
+    bool sawHeapAbort_ = false;
+
+    std::vector<std::string> hostCommands_, navigations_, logLines_;
+    std::atomic<int> wakeRequests_{0};
+    int scriptTimeout_ = 0, modalDepth_ = 0;
+    std::vector<std::string> warnings_, pendingLoads_;
+    std::vector<std::pair<std::string, std::string>> windowNames_;
+    uint32_t windowNameSeed_ = 0x9E3779B9u;
+    UrlResolution baseUrl_;
+    int allowNetworking_ = 0, allowScriptAccess_ = 0;
+    bool userEvent_ = false, trustedCall_ = false;
+
+    friend class MessageQueue;
+    friend struct FrameStatistics;
+};
+
+// ---- The guarded entry -----------------------------------------------------------
+
+// Marks where per-entry work of the platform belongs; its steps do nothing.
+class PlayerEntryScope {
+public:
+    explicit PlayerEntryScope(CorePlayer*) {}
+};
+
+template <typename F>
+bool CorePlayer::enter(F&& work) {
+    if (shouldAbort()) {
+        abortPlayer();
+        return false;
+    }
+    QzGC::EntryResult r = QzGC::guardedEntry([&] {
+        QzGC::GCScopedEnter collector(gc_);
+        PlayerEntryScope scope(this);
+        work();
+    });
+    return r == QzGC::EntryResult::kDone;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,107 @@
+// The player's stage and the placements the movie library asks for: tag
+// handlers place, modify and remove objects through the MovieHost operations,
+// which forward to the stage display; every timeline registers here so that
+// the frame phases can advance them all.
+#include "player/CorePlayer.h"
+
+#include "player/movie/DisplayList.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ScriptThread.h"
+#include "player/movie/StageDisplay.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+void CorePlayer::createDisplayList() { stage_ = std::make_unique<StageDisplay>(this); }
+
+DisplayList* CorePlayer::mainDisplayList() const { return stage_ ? &stage_->list() : nullptr; }
+
+void CorePlayer::clearDisplayList() {
+    if (DisplayList* list = mainDisplayList()) {
+        list->resetMouseState();
+        list->getRoot()->destroyChildren();
+        list->invalidateAll();
+    }
+}
+
+SObject* CorePlayer::placeObject(SObject* parent, const PlaceRecord& record) {
+    if (!stage_)
+        return nullptr;
+    return stage_->placeObject(parent ? parent : stage_->list().getRoot(), record);
+}
+
+SObject* CorePlayer::modifyObject(SObject* parent, const PlaceRecord& record) {
+    if (!stage_)
+        return nullptr;
+    return stage_->modifyObject(parent ? parent : stage_->list().getRoot(), record);
+}
+
+void CorePlayer::removeObject(SObject* parent, int32_t depth) {
+    if (stage_)
+        stage_->removeObject(parent ? parent : stage_->list().getRoot(), depth);
+}
+
+void CorePlayer::setBackgroundColor(uint32_t argb, int priority) {
+    if (stage_)
+        stage_->list().setBackgroundColor(argb, priority);
+}
+
+void CorePlayer::beginRewind(SObject* root) {
+    if (stage_)
+        stage_->beginRewind(root ? root : stage_->list().getRoot());
+}
+
+void CorePlayer::endRewind(SObject*) {
+    if (stage_)
+        stage_->endRewind();
+}
+
+int CorePlayer::displayedObjects() const {
+    int n = 0;
+    if (DisplayList* list = mainDisplayList())
+        for (SObject* c = list->getRoot()->firstChild; c; c = c->nextSibling)
+            n++;
+    return n;
+}
+
+void CorePlayer::registerTimeline(ScriptThread* timeline) { timelines_.push_back(timeline); }
+
+void CorePlayer::unregisterTimeline(ScriptThread* timeline) {
+    auto it = std::find(timelines_.begin(), timelines_.end(), timeline);
+    if (it == timelines_.end())
+        return;
+    // During the walk the slot is only cleared, so the walk's index stays right.
+    if (walkingTimelines_)
+        *it = nullptr;
+    else
+        timelines_.erase(it);
+}
+
+void CorePlayer::advanceTimelines() {
+    walkingTimelines_ = true;
+    // Newest first; timelines made during the walk wait for the next frame.
+    for (size_t i = timelines_.size(); i-- > 0;) {
+        if (ScriptThread* t = timelines_[i])
+            t->advanceFrame();
+        if (contentInvalid_)
+            break;
+    }
+    walkingTimelines_ = false;
+    timelines_.erase(std::remove(timelines_.begin(), timelines_.end(), nullptr), timelines_.end());
+}
+
+bool CorePlayer::eventFrameStep(uint32_t clipEvent, int wanted) {
+    int result = 0;
+    walkingTimelines_ = true;
+    for (size_t i = timelines_.size(); i-- > 0;)
+        if (ScriptThread* t = timelines_[i])
+            result |= t->dispatchClipEvent(clipEvent);
+    walkingTimelines_ = false;
+    timelines_.erase(std::remove(timelines_.begin(), timelines_.end(), nullptr), timelines_.end());
+    if ((result & wanted) == 1)
+        doPlay(1, false);
+    return (result & 1) != 0;
+}
+
+} // namespace coreplayer

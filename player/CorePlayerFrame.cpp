@@ -1,0 +1,298 @@
+// The frame cycle: what one tick of the frame timer does to a player.
+#include "player/ASyncManager.h"
+#include "player/CorePlayer.h"
+#include "player/FrameStatistics.h"
+#include "player/MessageQueue.h"
+#include "player/URLRequestQueue.h"
+
+#include "player/movie/StageDisplay.h"
+
+#include <cmath>
+
+namespace coreplayer {
+
+static constexpr double kMinFrameInterval = 16.666666666666668;
+static constexpr int32_t kSampleLimit = 30000;
+
+static int nearest(double v) { return int(std::lround(v)); }
+
+void CorePlayer::doPlay(int tickKind, bool markEnter) {
+    enter([&] { tickBody(tickKind, markEnter); });
+}
+
+void CorePlayer::tickBody(int tickKind, bool markEnter) {
+    if (shutDown_)
+        return;
+    TelemetryConnection* tlm = config_.telemetry;
+    { TelemetrySpan doplay(tlm, ".tlm.doplay"); }
+    if (markEnter && telemetryActive())
+        tlm->writeMetric(".enter", 0);
+    TelemetrySpan exit(tlm, ".exit");
+    doPlayDepth_++;
+    struct DepthGuard {
+        int& depth;
+        ~DepthGuard() { depth--; }
+    } depthGuard{doPlayDepth_};
+    if (!tickAllowed())
+        return;
+    if (!enterFrameWork())
+        return;
+    bool due = networkPump(tickKind);
+    if (due)
+        framePhases();
+    if (!renderSuppressed_)
+        renderStep();
+    if (due) {
+        stats_->updateQuality(*this, tickTime_, framesDue_);
+        dispatchThrottleEvents();
+    }
+}
+
+bool CorePlayer::enterFrameWork() {
+    if (dispatchSuppressCount_ > 0 || paused_ || eventSuppressCount_ > 0 || enterFrameSuppressed_)
+        return false;
+    double interval = frameInterval();
+    messageQueue_->deliver(double(int(interval * 0.33)));
+    if (aborted_)
+        return false;
+    ASyncManager::shared().sweep(this);
+    if (!playbackReady_)
+        return false;
+    if (frameHoldCount_ != 0) {
+        if (!paused_)
+            networkPump(1);
+        return false;
+    }
+    if (purgeRequested_) {
+        purgeRequested_ = false;
+        return true;
+    }
+    return true;
+}
+
+bool CorePlayer::networkPump(int tickKind) {
+    // The display list reports failed content through its own host.
+    if (stage_ && stage_->contentInvalid)
+        contentInvalid_ = true;
+    if (contentInvalid_) {
+        quitCheck();
+        return false;
+    }
+    tickTime_ = int(currentTimeMs());
+    framesDue_ = paused_ ? 0 : 1;
+    // No stream sound paces the frames until the mixer exists.
+    if (tickKind == 1 && tickTime_ < nearest(frameDueTime_))
+        return false;
+    return true;
+}
+
+void CorePlayer::framePhases() {
+    if (telemetryActive() && rootMovie_)
+        config_.telemetry->writeMetric(".swf.frame", rootMovie_->currentFrame());
+    reviewAdaptiveLimit();
+    lastFrameTime_ = tickTime_;
+    computeNextFrameTime();
+    framesPlayed_ += framesDue_;
+    if (framesDue_ >= 2)
+        framesSkipped_ += framesDue_ - 1;
+    while (framesDue_ > 0) {
+        framesDue_--;
+        {
+            TelemetrySpan tags(config_.telemetry, ".swftags");
+            // A root movie outside the movie library advances on its own.
+            if (rootMovie_ && !rootMovie_->scriptPlayer())
+                rootMovie_->advanceFrame();
+            advanceTimelines();
+        }
+        frameHook();
+        { TelemetrySpan actions(config_.telemetry, ".player.actions"); }
+        if (contentInvalid_ || !rootMovie_)
+            break;
+    }
+    urlRequests_->process();
+}
+
+void CorePlayer::computeNextFrameTime() {
+    double d = frameInterval();
+    if (d < kMinFrameInterval)
+        d = kMinFrameInterval;
+    nextFrameTime_ += framesDue_ * d;
+    if (tickTime_ > nextFrameTime_ + 2 * d || tickTime_ < nextFrameTime_ - 2 * d) {
+        double r = std::fmod(nextFrameTime_ - tickTime_, d);
+        nextFrameTime_ = tickTime_ + (r >= 0 ? r : r + d);
+    }
+    frameDueTime_ = nextFrameTime_;
+}
+
+void CorePlayer::reviewAdaptiveLimit() {
+    if (!config_.adaptRateEnable) {
+        frameSkipInterval_ = 0;
+        return;
+    }
+    frameIntervalAvg_.add(tickTime_ - lastFrameTime_, kSampleLimit);
+    if (framesDue_ >= 2) {
+        frameSkipInterval_ = 0;
+        frameSkipLevel_ = 8;
+        return;
+    }
+    if (tickTime_ <= nextSkipReview_)
+        return;
+    nextSkipReview_ = tickTime_ + 500;
+    int32_t A = frameIntervalAvg_.sum;
+    int32_t F = std::max(nearest(frameInterval()), config_.adaptRateMax);
+    if (frameSkipInterval_ == 0 && uint32_t(A) / 8 <= uint32_t(config_.adaptRateTrigger))
+        return;
+    int32_t W = std::max(workTimeAvg_.sum & ~7, 8);
+    int32_t R = renderTimeAvg_.sum;
+    int32_t r = R / 8;
+    int32_t X = R & ~7;
+    const int32_t start = X;
+    int n = 8;
+    int32_t T = W + X;
+    for (;;) {
+        T = W + X;
+        if (T / n >= config_.adaptRateMinRender)
+            break;
+        if (n == 1)
+            break;
+        if ((W - r + X) / 8 < F)
+            break;
+        X -= r;
+        n--;
+    }
+    if (X < start && (A & ~7) - T > (A & ~7) / 4)
+        frameSkipInterval_ = T / n;
+    else if (n > frameSkipLevel_)
+        frameSkipInterval_ = n == 8 ? 0 : T / n;
+    frameSkipLevel_ = int16_t(n);
+}
+
+void CorePlayer::renderStep() {
+    double t = currentTimeMs();
+    renderStartTime_ = t;
+    if (t - lastRenderTime_ < frameSkipInterval_) {
+        framesSkipped_++;
+    } else {
+        lastRenderTime_ = int(t);
+        renderAll();
+        renderTimeAvg_.add(int32_t(currentTimeMs() - renderStartTime_), kSampleLimit);
+    }
+    workTimeAvg_.add(int32_t(renderStartTime_ - tickTime_), kSampleLimit);
+    if (config_.statistics)
+        stats_->update(*this, tickTime_, renderStartTime_);
+}
+
+void CorePlayer::renderAll() {
+    // The display lists and their views draw here once they exist.
+    renders_++;
+}
+
+void CorePlayer::dispatchThrottleEvents() {
+    if (throttleRequest_ == 2)
+        throttleState_ = 2;
+    else if (throttleRequest_ == 1)
+        throttleState_ = 1;
+}
+
+bool CorePlayer::startFrameTimerIfReady() {
+    if (!playbackReady_)
+        return false;
+    return startFrameClock(std::max(1, nearest(frameInterval()))) == 1;
+}
+
+void CorePlayer::startPlayback() {
+    if (frameTimerRunning_ || !startFrameTimerIfReady())
+        return;
+    frameTimerRunning_ = true;
+    tickTime_ = int(currentTimeMs());
+    nextFrameTime_ = frameDueTime_ = tickTime_;
+    lastFrameTime_ = tickTime_;
+    nextSkipReview_ = lastFrameTime_ + 500;
+    frameSkipLevel_ = 8;
+    frameSkipInterval_ = 0;
+    framesDue_ = 1;
+    computeNextFrameTime();
+    framesDue_ = 0;
+    if (telemetryActive() && rootMovie_) {
+        TelemetryConnection* t = config_.telemetry;
+        std::string name = rootMovieName();
+        t->writeMetric(".swf.start", 0);
+        t->writeMetricText(".swf.name", name.c_str());
+        t->writeMetric(".swf.rate", nearest(frameInterval() * 1000));
+        t->writeMetric(".swf.vm", rootMovie_->isAs3() ? 3 : 2);
+        t->writeMetric(".swf.width", rootMovie_->stageWidth());
+        t->writeMetric(".swf.height", rootMovie_->stageHeight());
+        t->writeMetric(".swf.playerversion", rootMovie_->swfVersion());
+    }
+}
+
+void CorePlayer::setFrameHold(uint16_t count) {
+    if (count < frameHoldLimit_)
+        frameHoldCount_ = count;
+    else
+        frameHoldOverflow_ = true;
+}
+
+// ---- Frame clock, pause, resume, throttle ----------------------------------------------------
+
+int CorePlayer::startFrameClock(int intervalMs) {
+    if (intervalMs < 1)
+        intervalMs = 1;
+    if (telemetryActive())
+        config_.telemetry->writeMetric(".starttimer", intervalMs);
+    frameTimerRate_ = intervalMs;
+    nextFrameTime_ = frameDueTime_ = 0;
+    int answer = 1;
+    if (frameTimerStarts_ <= 0) {
+        if (startFrameTimer(intervalMs, 400) == 1)
+            frameTimerStarts_++;
+        else
+            answer = 0;
+    }
+    nextFrameTime_ = frameDueTime_ = currentTimeMs();
+    return answer;
+}
+
+void CorePlayer::stopFrameClock() {
+    if (frameTimerStarts_ > 0) {
+        stopFrameTimer();
+        frameTimerStarts_--;
+    }
+}
+
+void CorePlayer::pause() {
+    purgeRequested_ = false;
+    stopFrameClock();
+    logLine("Player paused [" + rootMovieName() + "]\r\n");
+    paused_ = true;
+}
+
+void CorePlayer::resume() {
+    if (!paused_)
+        return;
+    paused_ = false;
+    if (playbackReady_)
+        startFrameClock(std::max(1, nearest(frameInterval())));
+    logLine("Player resumed [" + rootMovieName() + "]\r\n");
+}
+
+void CorePlayer::throttle() {
+    if (throttled_)
+        return;
+    throttled_ = true;
+    throttleRequest_ = 1;
+    throttleRate_ = 4;
+    stopFrameTimer();
+    startFrameTimer(250, 400);
+}
+
+void CorePlayer::unthrottle() {
+    if (!throttled_)
+        return;
+    throttled_ = false;
+    throttleRequest_ = 2;
+    stopFrameTimer();
+    startFrameTimer(frameTimerRate_, 400);
+}
+
+} // namespace coreplayer

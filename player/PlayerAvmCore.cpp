@@ -1,0 +1,679 @@
+#include "player/PlayerAvmCore.h"
+
+#include "player/PlayerConstants.h"
+#include "player/PlayerErrors.h"
+#include "player/PlayerToplevel.h"
+#include "player/movie/ScriptPlayer.h"
+
+#include "gc/VMPI.h"
+#include "vm/AbcEnv.h"
+#include "vm/BuiltinClassIds.h"
+#include "vm/BuiltinTraits.h"
+#include "vm/ClassClosure.h"
+#include "vm/CodeContext.h"
+#include "vm/Debugger.h"
+#include "vm/Domain.h"
+#include "vm/DomainMgr.h"
+#include "vm/ErrorObject.h"
+#include "vm/Exception.h"
+#include "vm/MethodEnv.h"
+#include "vm/Multiname.h"
+#include "vm/NativeTableLoader.h"
+#include "vm/ScriptBuffer.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Traits.h"
+#include "vm/Utf8String.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace coreplayer {
+
+using namespace skarvel;
+
+namespace {
+
+// The URI of the namespace the player block keeps its glue in.
+constexpr const char* kInternalUri = "http://www.vexli.com/vumbre/player";
+
+std::string utf8(String* s) {
+    if (!s)
+        return "null";
+    Utf8String u(s);
+    return std::string(u.c_str(), size_t(u.length()));
+}
+
+// The VM's console output: characters are gathered and each finished line
+// goes to the core's console line sink.
+class PlayerConsoleStream : public OutputStream {
+public:
+    explicit PlayerConsoleStream(PlayerAvmCore* core) : core_(core) {}
+    void write(const char* text) override {
+        if (text)
+            write(text, std::strlen(text));
+    }
+    void write(const void* bytes, size_t count) override {
+        const char* p = static_cast<const char*>(bytes);
+        for (size_t i = 0; i < count; i++) {
+            if (p[i] == '\n') {
+                core_->writeConsoleLine(line_);
+                line_.clear();
+            } else {
+                line_ += p[i];
+            }
+        }
+    }
+
+private:
+    PlayerAvmCore* core_;
+    std::string line_;
+};
+
+class PlayerCodeContextCreator : public CodeContextCreator {
+public:
+    CodeContext* create(DomainEnv* domainEnv, const CompatibilityFlags* flags) override {
+        return new (QzGC::GC::GetGC(domainEnv)) CodeContext(domainEnv, flags);
+    }
+};
+
+// A debugging player without a debugger client: errors carry their texts
+// and stack traces; nothing ever stops.
+class PlayerDebugger : public Debugger {
+public:
+    explicit PlayerDebugger(AvmCore* core) : Debugger(core) {}
+    void enterDebugger() override {}
+    int32_t exceptionThrown(Exception*, bool) override { return 0; }
+    bool stopRequested() override { return false; }
+};
+
+// Runs script work whose errors are dropped (reports about reports).
+template <class F>
+bool quietly(AvmCore* core, F&& work) {
+    ExceptionFrame ef;
+    ef.beginTry(core);
+    ef.catchAction = ExceptionFrame::kCatchActionIgnore;
+    try {
+        work();
+        ef.endTry();
+        return true;
+    } catch (const ScriptUnwind&) {
+        ef.beginCatch();
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- Compatibility switches ---------------------------------------------------------
+
+int32_t PlayerCompatibilityFlags::groupForSwfVersion(int v) {
+    if (v < 10)
+        return 0;
+    if (v >= 17)
+        return 8;
+    return v - 9;
+}
+
+PlayerCompatibilityFlags::PlayerCompatibilityFlags(int32_t group) : CompatibilityFlags(group) {
+    if (group >= 2)
+        playerWord |= 0x0000003F;
+    if (group >= 3)
+        playerWord |= 0x0000007F;
+    if (group >= 4)
+        playerWord |= 0x0007FF80;
+    if (group >= 5)
+        playerWord |= 0x07FFFF80;
+    if (group >= 6) {
+        playerWord |= 0xF8000000u;
+        playerByte |= 0x01;
+    }
+    if (group >= 7)
+        playerByte |= 0x1F;
+    if (group >= 8)
+        playerByte |= 0xE0;
+}
+
+// ---- Construction ------------------------------------------------------------------------
+
+PlayerAvmCore::PlayerAvmCore(QzGC::GC* gc, const PlayerAvmSettings& settings)
+    : AvmCore(gc, 0), settings_(settings) {
+    consoleStream_ = std::make_unique<PlayerConsoleStream>(this);
+    setConsoleStream(consoleStream_.get());
+    startMs_ = settings_.host ? settings_.host->currentTimeMs() : 0;
+    if (settings_.scriptTimeoutSeconds > 0)
+        watchdog_ = std::thread([this] { watchdogLoop(); });
+}
+
+PlayerAvmCore::~PlayerAvmCore() {
+    {
+        std::lock_guard<std::mutex> lock(timeoutLock_);
+        watchdogStop_ = true;
+    }
+    timeoutWake_.notify_all();
+    if (watchdog_.joinable())
+        watchdog_.join();
+}
+
+Toplevel* PlayerAvmCore::createToplevel(AbcEnv* abcEnv) { return new (gc) PlayerToplevel(abcEnv); }
+
+int32_t PlayerAvmCore::defaultApiVersion() { return apiValue(kApiCount - 1, apiSeries); }
+
+CompatibilityFlags* PlayerAvmCore::newCompatibilityFlags(int32_t level) {
+    return new (gc) PlayerCompatibilityFlags(level);
+}
+
+Debugger* PlayerAvmCore::createDebugger(int32_t option) {
+    if (!option)
+        return nullptr;
+    return new (gc, QzGC::GC::kExact | QzGC::GC::kContainsPointers) PlayerDebugger(this);
+}
+
+bool PlayerAvmCore::start() {
+    bool ok = guarded([&] {
+        initBuiltinPool(settings_.debugger ? 1 : 0);
+        PlayerCodeContextCreator creator;
+        Toplevel* toplevel = initToplevel(creator);
+        builtinContext_ = new (gc) CodeContext(toplevel->domainEnv(), defaultCompatibility);
+        // The player's block in a child domain of the built-in one, the
+        // movie's code in a child of that.
+        Domain* playerDomain = Domain::newDomain(this, builtinDomain);
+        DomainEnv* playerEnv = DomainEnv::newDomainEnv(this, playerDomain, toplevel->domainEnv());
+        playerContext_ = new (gc) CodeContext(playerEnv, defaultCompatibility);
+        if (const PlayerBlockTables* b = settings_.block) {
+            NativeTableLoader loader(this, b->uriList, b->abcData, b->abcLength, b->methodCount, b->classCount);
+            loader.indexClasses(b->classTable);
+            loader.indexMethods(b->methodTable);
+            ScriptBuffer* code = ScriptBuffer::createReadOnly(gc, b->abcData, b->abcLength);
+            ScriptEnv* env = handleActionBlock(code, toplevel, &loader, playerContext_, defaultApiVersion());
+            Atom argv[1] = {env->initGlobal()->toAtom()};
+            env->coerceEnter(0, argv);
+        }
+        Domain* movieDomain = Domain::newDomain(this, playerDomain);
+        DomainEnv* movieEnv = DomainEnv::newDomainEnv(this, movieDomain, playerEnv);
+        auto* movieFlags =
+            new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::groupForSwfVersion(settings_.swfVersion));
+        movieContext_ = new (gc) CodeContext(movieEnv, movieFlags);
+        playerToplevel_ = static_cast<PlayerToplevel*>(toplevel);
+        for (int32_t i = 0; i < kPlayerConstantCount; i++)
+            internConstantStringLatin1(kPlayerConstantTexts[i]);
+        internalNs_ = internNamespace(newNamespaceForURI(internConstantStringLatin1(kInternalUri), Namespace::kPublic));
+        if (settings_.block)
+            glueClass_ = findClass("tevix.events.PlayerGlue");
+    });
+    if (!ok) {
+        playerToplevel_ = nullptr;
+        writeConsoleLine("The player's built-in library did not start.");
+    }
+    return ok;
+}
+
+// ---- Console, clock, constants -------------------------------------------------------------
+
+void PlayerAvmCore::writeConsoleLine(const std::string& line) {
+    if (settings_.consoleLine) {
+        settings_.consoleLine(line);
+    } else {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+}
+
+double PlayerAvmCore::nowMs() const { return settings_.host ? settings_.host->currentTimeMs() : 0; }
+
+int32_t PlayerAvmCore::timerMs() const {
+    double t = nowMs() - startMs_;
+    if (!(t >= 0))
+        return 0;
+    return t >= 2147483647.0 ? 2147483647 : int32_t(t);
+}
+
+String* PlayerAvmCore::constant(int32_t index) const {
+    if (index < 0 || index >= kPlayerConstantCount)
+        index = 0;
+    return const_cast<PlayerAvmCore*>(this)->internConstantStringLatin1(kPlayerConstantTexts[index]);
+}
+
+// ---- Errors ---------------------------------------------------------------------------------------
+
+String* PlayerAvmCore::errorMessage(int32_t id) {
+    if (debugger) {
+        if (const char* text = PlayerErrors::text(id)) {
+            std::string m = "Error #" + std::to_string(id) + ": " + text;
+            return internStringUTF8(m.c_str());
+        }
+    }
+    return AvmCore::errorMessage(id);
+}
+
+ClassClosure* PlayerAvmCore::findClass(const char* qualifiedName) {
+    Atom v = lookupDefinition(internStringUTF8(qualifiedName), false);
+    ScriptObject* obj = atomToScriptObject(v);
+    if (!obj || !obj->traits() || !obj->traits()->getItraits())
+        return nullptr;
+    return static_cast<ClassClosure*>(obj);
+}
+
+void PlayerAvmCore::throwPlayerError(const char* errorClass, int32_t id, bool uncatchable) {
+    ClassClosure* cls = findClass(errorClass);
+    if (!cls)
+        cls = playerToplevel_->getBuiltinClass(kErrorClassId);
+    Atom argv[3] = {cls->toAtom(), formatErrorMessageV(id)->toAtom(), intToAtom(id)};
+    Atom error = cls->construct(2, argv);
+    auto* e = new (gc) Exception(this, error);
+    if (uncatchable)
+        e->setUncatchable();
+    throwException(e);
+}
+
+namespace {
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void PlayerAvmCore::handleInterrupt(Toplevel*, int32_t reason) {
+    if (reason != kScriptTimeout)
+        return;
+    bool second = timeoutReported_.exchange(true);
+    if (!second) {
+        // The script gets as long again before it is ended.
+        deadlineNs_.store(steadyNs() + int64_t(settings_.scriptTimeoutSeconds * 1e9));
+        armed_.store(true);
+        throwPlayerError("tevix.errors.ScriptTimeoutError", 1502, false);
+    }
+    armed_.store(false);
+    scriptTerminated_ = true;
+    throwPlayerError("tevix.errors.ScriptTimeoutError", 1503, true);
+}
+
+// The error is built with the limit lowered into the reserve below it, so
+// that constructing it cannot overflow again; the limit is back in place
+// before the error unwinds.
+void PlayerAvmCore::handleStackOverflow(Toplevel* toplevel) {
+    if (inStackOverflow_ || !toplevel) {
+        writeConsoleLine("Stack overflow while reporting a stack overflow.");
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    inStackOverflow_ = true;
+    uintptr_t limit = minStack;
+    stackLimit = limit - kOverflowReserve;
+    Atom error;
+    try {
+        ClassClosure* cls = glueClass_ ? findClass("tevix.errors.StackOverflowError") : nullptr;
+        if (!cls)
+            cls = toplevel->getBuiltinClass(kErrorClassId);
+        Atom argv[3] = {cls->toAtom(), formatErrorMessageV(1023)->toAtom(), intToAtom(1023)};
+        error = cls->construct(2, argv);
+    } catch (...) {
+        stackLimit = limit;
+        inStackOverflow_ = false;
+        throw;
+    }
+    stackLimit = limit;
+    inStackOverflow_ = false;
+    throwAtom(error);
+}
+
+void PlayerAvmCore::setStackBase() {
+    // Asked at every outermost entry; reading the bounds costs a walk of the
+    // process's mappings, so each thread reads them once.
+    thread_local void* stackLow = QzGC::currentThreadStackLow();
+    if (void* low = stackLow) {
+        uintptr_t limit = reinterpret_cast<uintptr_t>(low) + 2 * kOverflowReserve;
+        minStack = limit;
+        setStackLimit(limit);
+    }
+}
+
+// ---- Guarded entries and the watchdog --------------------------------------------------------
+
+bool PlayerAvmCore::guarded(const std::function<void()>& work) {
+    bool outer = guardDepth_++ == 0;
+    if (outer)
+        armTimeout();
+    bool ok;
+    {
+        ExceptionFrame ef;
+        ef.beginTry(this);
+        ef.catchAction = ExceptionFrame::kCatchActionReport;
+        try {
+            work();
+            ef.endTry();
+            ok = true;
+        } catch (const ScriptUnwind&) {
+            ef.beginCatch();
+            reportException(exceptionAddr());
+            ok = false;
+        }
+    }
+    if (outer)
+        disarmTimeout();
+    guardDepth_--;
+    return ok;
+}
+
+void PlayerAvmCore::armTimeout() {
+    scriptTerminated_ = false;
+    if (settings_.scriptTimeoutSeconds <= 0)
+        return;
+    timeoutReported_.store(false);
+    deadlineNs_.store(steadyNs() + int64_t(settings_.scriptTimeoutSeconds * 1e9));
+    armed_.store(true);
+}
+
+void PlayerAvmCore::disarmTimeout() {
+    if (settings_.scriptTimeoutSeconds <= 0)
+        return;
+    armed_.store(false);
+    // A request the script no longer saw is dropped.
+    int32_t expected = kScriptTimeout;
+    interruptRequest.compare_exchange_strong(expected, 0);
+}
+
+void PlayerAvmCore::watchdogLoop() {
+    // Looks eight times per period, so a time-out is seen within an eighth
+    // of it (at most every 250 ms).
+    auto poll = std::chrono::duration<double>(std::min(settings_.scriptTimeoutSeconds / 8, 0.25));
+    std::unique_lock<std::mutex> lock(timeoutLock_);
+    while (!watchdogStop_) {
+        timeoutWake_.wait_for(lock, poll);
+        if (armed_.load() && steadyNs() >= deadlineNs_.load()) {
+            armed_.store(false);
+            requestInterrupt(kScriptTimeout);
+        }
+    }
+}
+
+// ---- Uncaught errors ----------------------------------------------------------------------------------
+
+void PlayerAvmCore::reportException(Exception* e) {
+    if (!e || e->isUncatchable()) {
+        // The termination error ends the script without a report.
+        if (e && !scriptTerminated_)
+            reportUncaughtError(e->atom);
+        return;
+    }
+    reportUncaughtError(e->atom);
+}
+
+void PlayerAvmCore::reportUncaughtError(Atom error) {
+    if (reportDepth_ > 0)
+        return;
+    reportDepth_++;
+    ClassClosure* timeoutClass = glueClass_ ? findClass("tevix.errors.ScriptTimeoutError") : nullptr;
+    bool terminated = scriptTerminated_ && timeoutClass && isType(error, timeoutClass->ivtable()->traits());
+    if (!terminated) {
+        bool write = true;
+        if (glueClass_) {
+            quietly(this, [&] {
+                Atom argv[1] = {error};
+                write = callGlue("dispatchUncaught", 1, argv) == trueAtom;
+            });
+        }
+        ClassClosure* verifyError = playerToplevel_ ? playerToplevel_->getBuiltinClass(kVerifyErrorClassId) : nullptr;
+        if (verifyError && isType(error, verifyError->ivtable()->traits())) {
+            verifyErrorSeen_ = true;
+            if (settings_.host)
+                settings_.host->setContentInvalid();
+        }
+        if (write) {
+            String* text = nullptr;
+            quietly(this, [&] {
+                if (debugger && traits && traits->error_itraits && isType(error, traits->error_itraits))
+                    text = static_cast<ErrorObject*>(atomToScriptObject(error))->getStackTrace();
+                if (!text)
+                    text = atomToString(error);
+            });
+            std::string out = text ? utf8(text) : std::string("Error");
+            while (!out.empty() && out.back() == '\n')
+                out.pop_back();
+            size_t from = 0;
+            while (true) {
+                size_t nl = out.find('\n', from);
+                writeConsoleLine(out.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+                if (nl == std::string::npos)
+                    break;
+                from = nl + 1;
+            }
+        }
+    }
+    reportDepth_--;
+}
+
+void PlayerAvmCore::reportUnheardEvent(Atom event, String* type, String* text) {
+    if (reportDepth_ > 0)
+        return;
+    reportDepth_++;
+    std::string line = utf8(formatErrorMessageV(2044, type)) + " text=" + utf8(text);
+    bool write = true;
+    if (glueClass_) {
+        quietly(this, [&] {
+            Atom argv[1] = {event};
+            write = callGlue("dispatchUncaught", 1, argv) == trueAtom;
+        });
+    }
+    if (write)
+        writeConsoleLine(line);
+    reportDepth_--;
+}
+
+// ---- Definitions -----------------------------------------------------------------------------------------
+
+Atom PlayerAvmCore::lookupDefinition(String* name, bool mustExist) {
+    std::string full = utf8(name);
+    std::string pkg, local;
+    size_t colons = full.rfind("::");
+    if (colons != std::string::npos) {
+        pkg = full.substr(0, colons);
+        local = full.substr(colons + 2);
+    } else {
+        size_t dot = full.rfind('.');
+        if (dot != std::string::npos) {
+            pkg = full.substr(0, dot);
+            local = full.substr(dot + 1);
+        } else {
+            local = full;
+        }
+    }
+    Namespace* ns = internNamespace(newNamespaceForURI(internStringUTF8(pkg.c_str()), Namespace::kPublic));
+    Multiname mn(ns, internStringUTF8(local.c_str()));
+    DomainEnv* where = movieContext_ ? movieContext_->domainEnv() : playerContext_->domainEnv();
+    ScriptEnv* se = local.empty() ? nullptr : DomainMgr(this).findScriptEnvByMultiname(where, mn);
+    if (!se || se == ambiguousValue<ScriptEnv>()) {
+        if (!mustExist)
+            return undefinedAtom;
+        playerToplevel_->throwReferenceError(1065, name);
+    }
+    ScriptObject* global = se->global();
+    if (!global) {
+        global = se->initGlobal();
+        se->coerceEnter(global->toAtom());
+    }
+    return playerToplevel_->getProperty(global->toAtom(), &mn, global->vtable.value());
+}
+
+Atom PlayerAvmCore::callGlue(const char* method, int32_t argc, Atom* args) {
+    Multiname mn(internalNs_, internStringUTF8(method));
+    Atom cls = glueClass_->toAtom();
+    Atom fn = playerToplevel_->getProperty(cls, &mn, playerToplevel_->toVTable(cls));
+    ScriptObject* f = atomToScriptObject(fn);
+    if (!f)
+        playerToplevel_->throwTypeError(1006, internStringUTF8(method));
+    std::vector<Atom> argv(size_t(argc) + 1);
+    argv[0] = cls;
+    for (int32_t i = 0; i < argc; i++)
+        argv[size_t(i) + 1] = args[i];
+    return f->call(argc, argv.data());
+}
+
+Atom PlayerAvmCore::callPublicMethod(ScriptObject* receiver, const char* name, int32_t argc, Atom* args) {
+    Atom self = receiver->toAtom();
+    Atom fn = playerToplevel_->getPublicProperty(self, internStringUTF8(name));
+    ScriptObject* f = atomToScriptObject(fn);
+    if (!f)
+        playerToplevel_->throwTypeError(1006, internStringUTF8(name));
+    std::vector<Atom> argv(size_t(argc) + 1);
+    argv[0] = self;
+    for (int32_t i = 0; i < argc; i++)
+        argv[size_t(i) + 1] = args[i];
+    return f->call(argc, argv.data());
+}
+
+// ---- Script of movies ----------------------------------------------------------------------------------------
+
+void PlayerAvmCore::loadAbcBlock(ScriptPlayer*, const uint8_t* data, size_t length, uint32_t flags,
+                                 const char* name) {
+    QueuedBlock b;
+    b.bytes.assign(data, data + length);
+    b.lazy = (flags & 1) != 0;
+    b.name = name ? name : "";
+    queuedBlocks_.push_back(std::move(b));
+}
+
+void PlayerAvmCore::bindSymbolClass(ScriptPlayer*, uint16_t id, const char* className) {
+    // The document class keeps its first binding.
+    if (id == 0 && documentClass_.empty() && className)
+        documentClass_ = className;
+}
+
+void PlayerAvmCore::movieFrameReady(ScriptPlayer*, int) {
+    runQueuedScripts();
+    // One attempt: a constructor that threw is not run again next frame.
+    if (!documentClass_.empty() && !documentTried_) {
+        documentTried_ = true;
+        documentPending_ = true;
+    }
+}
+
+ScriptThread* PlayerAvmCore::timelineOf(Atom clip) {
+    ScriptObject* obj = atomToScriptObject(clip);
+    if (!obj || !settings_.host)
+        return nullptr;
+    bool isDocument = documentObject_ ? obj == documentObject_ : constructingTraits_ && obj->traits() == constructingTraits_;
+    if (!isDocument)
+        return nullptr;
+    return settings_.host->findLevel(0);
+}
+
+void PlayerAvmCore::runQueuedScripts() {
+    if (!started())
+        return;
+    // Blocks a script loads while the pass runs wait for the next pass.
+    std::vector<QueuedBlock> blocks;
+    blocks.swap(queuedBlocks_);
+    for (QueuedBlock& b : blocks) {
+        guarded([&] {
+            ScriptBuffer* code = ScriptBuffer::createCopy(gc, b.bytes.data(), uint32_t(b.bytes.size()));
+            ScriptEnv* env = handleActionBlock(code, playerToplevel_, nullptr, movieContext_, defaultApiVersion());
+            if (!b.lazy && !env->global()) {
+                Atom argv[1] = {env->initGlobal()->toAtom()};
+                env->coerceEnter(0, argv);
+            }
+        });
+    }
+}
+
+void PlayerAvmCore::constructDocument() {
+    guarded([&] {
+        ClassClosure* sprite = findClass("tevix.display.Sprite");
+        Atom cls = lookupDefinition(internStringUTF8(documentClass_.c_str()), false);
+        ScriptObject* obj = atomToScriptObject(cls);
+        if (!obj || !obj->traits() || !obj->traits()->getItraits()) {
+            // Not defined: the VM's error for a missing class.
+            playerToplevel_->throwReferenceError(1014, internStringUTF8(documentClass_.c_str()));
+        }
+        auto* closure = static_cast<ClassClosure*>(obj);
+        if (sprite && !closure->ivtable()->traits()->subtypeof(sprite->ivtable()->traits())) {
+            if (settings_.host)
+                settings_.host->setContentInvalid();
+            playerToplevel_->throwTypeError(2023, internStringUTF8(documentClass_.c_str()));
+        }
+        Atom argv[1] = {cls};
+        constructingTraits_ = closure->ivtable()->traits();
+        struct Clear {
+            Traits*& t;
+            ~Clear() { t = nullptr; }
+        } clear{constructingTraits_};
+        documentObject_ = atomToScriptObject(obj->construct(0, argv));
+        // Under the stage once built: "added" and "addedToStage" reach it
+        // then, so content that waits for the stage starts either way.
+        if (documentObject_ && glueClass_) {
+            Atom root[1] = {documentObject_->toAtom()};
+            callGlue("attachRoot", 1, root);
+        }
+    });
+}
+
+// ---- Frame phases ----------------------------------------------------------------------------------------------
+
+void PlayerAvmCore::broadcast(int32_t constantIndex) {
+    if (!glueClass_)
+        return;
+    guarded([&] {
+        Atom argv[1] = {constant(constantIndex)->toAtom()};
+        callGlue("broadcast", 1, argv);
+    });
+}
+
+void PlayerAvmCore::frame(int rootFrame) {
+    if (rootFrame > 1)
+        broadcastEnterFrame();
+    executeQueuedActions(rootFrame);
+}
+
+void PlayerAvmCore::broadcastEnterFrame() { broadcast(kConstEnterFrame); }
+void PlayerAvmCore::broadcastRender() { broadcast(kConstRender); }
+void PlayerAvmCore::broadcastActivate(bool active) { broadcast(active ? kConstActivate : kConstDeactivate); }
+
+void PlayerAvmCore::broadcastThrottle(const char* state, double targetFrameRate) {
+    if (!glueClass_)
+        return;
+    guarded([&] {
+        Atom argv[2] = {internStringUTF8(state)->toAtom(), doubleToAtom(targetFrameRate)};
+        callGlue("broadcastThrottle", 2, argv);
+    });
+}
+
+void PlayerAvmCore::executeQueuedActions(int rootFrame) {
+    if (!started() || verifyErrorSeen_)
+        return;
+    if (documentPending_) {
+        documentPending_ = false;
+        constructDocument();
+    }
+    broadcast(kConstFrameConstructed);
+    if (documentObject_ && rootFrame > 0 && glueClass_) {
+        guarded([&] {
+            Atom argv[2] = {documentObject_->toAtom(), intToAtom(rootFrame)};
+            callGlue("runFrameScript", 2, argv);
+        });
+    }
+    broadcast(kConstExitFrame);
+}
+
+void PlayerAvmCore::runTimers() {
+    if (!glueClass_)
+        return;
+    guarded([&] {
+        Atom argv[1] = {doubleToAtom(nowMs())};
+        callGlue("runTimers", 1, argv);
+    });
+}
+
+double PlayerAvmCore::nextTimerDue() {
+    double due = INFINITY;
+    if (!glueClass_)
+        return due;
+    quietly(this, [&] { due = number(callGlue("nextTimerDue", 0, nullptr)); });
+    return due;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,235 @@
+// The player's VM core: the VM's built-in block and the player's block in a
+// child domain of it, the movie's code in a child of that; the console
+// stream as the trace sink; the player's error texts and compatibility
+// switches; the stack limit and the script time-out watchdog; and the script
+// side of movies (DoABC, SymbolClass, the document class, the frame phases,
+// uncaught errors).
+#pragma once
+
+#include "player/movie/MovieHost.h"
+
+#include "vm/AvmCore.h"
+#include "vm/CompatibilityFlags.h"
+#include "vm/PrintWriter.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace skarvel {
+struct NativeClassInfo;
+struct NativeMethodInfo;
+} // namespace skarvel
+
+namespace coreplayer {
+
+class PlayerToplevel;
+
+// The generated tables of the player's block; the library that compiles
+// them (qel_api_display) hands them over, the player never names it.
+struct PlayerBlockTables {
+    const char* const* uriList = nullptr;
+    const uint8_t* abcData = nullptr;
+    uint32_t abcLength = 0;
+    uint32_t methodCount = 0;
+    uint32_t classCount = 0;
+    const skarvel::NativeClassInfo* classTable = nullptr;
+    const skarvel::NativeMethodInfo* methodTable = nullptr;
+};
+
+// The device content sees through Capabilities; the host may choose another.
+struct DeviceProfile {
+    int screenWidth = 2048; // pixels
+    int screenHeight = 1536;
+    double screenDPI = 264;
+    std::string languages = "en"; // preferred languages, ";"-separated
+    std::string systemName = "iPhone OS";
+    std::string systemVersion = "5.1";
+    std::string model = "iPad1,1";
+};
+
+struct PlayerAvmSettings {
+    // Null: the VM's block alone (no player classes, no trace).
+    const PlayerBlockTables* block = nullptr;
+    // The player's clock and content state; null: time stands at 0.
+    MovieHost* host = nullptr;
+    // Each console line (trace output and error reports); null: stdout.
+    std::function<void(const std::string&)> consoleLine;
+    // A script running this long raises ScriptTimeoutError; as long again
+    // ends it. 0: no watchdog.
+    double scriptTimeoutSeconds = 15;
+    // Error messages with their texts and details (a debugging player).
+    bool debugger = false;
+    // The content's SWF version: it picks the compatibility switches.
+    int swfVersion = 10;
+    DeviceProfile device;
+};
+
+// The VM's switches (word and byte of the VM) plus the player's own, both
+// cumulative by content group.
+class PlayerCompatibilityFlags : public skarvel::CompatibilityFlags {
+public:
+    explicit PlayerCompatibilityFlags(int32_t group);
+    // 0 below SWF 10, 1 for 10, 2 for 11 ... 7 for 16, 8 from 17 on.
+    static int32_t groupForSwfVersion(int swfVersion);
+    // Registering allComplete listeners without a debugger (from group 4).
+    static constexpr uint32_t kAllCompleteWithoutDebugger = 0x00004000;
+
+    uint32_t playerWord = 0;
+    uint8_t playerByte = 0;
+};
+
+class PlayerAvmCore : public skarvel::AvmCore, public MovieScriptHost {
+public:
+    PlayerAvmCore(QzGC::GC* gc, const PlayerAvmSettings& settings);
+    ~PlayerAvmCore() override;
+
+    // Loads both blocks; false (with a line on the console) when that fails.
+    bool start();
+    bool started() const { return playerToplevel_ != nullptr; }
+
+    // ---- The VM's host operations ------------------------------------------------
+    skarvel::Toplevel* createToplevel(skarvel::AbcEnv* abcEnv) override;
+    int32_t defaultApiVersion() override;
+    void handleInterrupt(skarvel::Toplevel* toplevel, int32_t reason) override;
+    [[noreturn]] void handleStackOverflow(skarvel::Toplevel* toplevel) override;
+    void setStackBase() override;
+    skarvel::String* errorMessage(int32_t id) override;
+    skarvel::CompatibilityFlags* newCompatibilityFlags(int32_t level) override;
+    skarvel::Debugger* createDebugger(int32_t option) override;
+
+    // ---- What the natives of the player block use ---------------------------------
+    // One of the 504 constant strings, interned at start.
+    skarvel::String* constant(int32_t index) const;
+    void writeConsoleLine(const std::string& line);
+    double nowMs() const;
+    // Milliseconds since the core started, on the player's clock.
+    int32_t timerMs() const;
+    const PlayerAvmSettings& settings() const { return settings_; }
+    // A definition of the running code's domain by qualified name ("a.b.C"
+    // or "a.b::C"); undefined when missing and !mustExist, else
+    // ReferenceError 1065.
+    skarvel::Atom lookupDefinition(skarvel::String* name, bool mustExist);
+    // A public method of an object, called from native code (inside a
+    // guarded entry).
+    skarvel::Atom callPublicMethod(skarvel::ScriptObject* receiver, const char* name, int32_t argc,
+                                   skarvel::Atom* args);
+    // An error that escaped a listener, timer or frame script: offered as an
+    // UncaughtErrorEvent, then written to the console unless prevented.
+    void reportUncaughtError(skarvel::Atom error);
+
+    // An error event that found no listener: offered to the movie's
+    // uncaught-error listeners, then "Error #2044" (with a debugger
+    // "Unhandled <type>:.") and " text=<text>" on the console.
+    void reportUnheardEvent(skarvel::Atom event, skarvel::String* type, skarvel::String* text);
+
+    // ---- Script of movies ----------------------------------------------------------
+    void loadAbcBlock(ScriptPlayer* movie, const uint8_t* data, size_t length, uint32_t flags,
+                      const char* name) override;
+    void bindSymbolClass(ScriptPlayer* movie, uint16_t id, const char* className) override;
+    void movieFrameReady(ScriptPlayer* movie, int frame) override;
+    // The blocks handed over so far, in tag order; a lazy block is only
+    // parsed, its scripts run when first named.
+    void runQueuedScripts();
+    // The document object once constructed, else null.
+    skarvel::ScriptObject* documentObject() const { return documentObject_; }
+    // The timeline behind a script clip: the root movie's (level 0, asked of
+    // the host at each use so that an unloaded movie is never reached) for
+    // the document object (and an instance of the document class while the
+    // document is being built); null for any other object for now.
+    ScriptThread* timelineOf(skarvel::Atom clip);
+    const std::string& documentClassName() const { return documentClass_; }
+
+    // ---- Frame phases --------------------------------------------------------------
+    // The script side of one frame once the root timeline has reached
+    // `rootFrame` (one-based): enterFrame from the second frame on, then
+    // the queued actions.
+    void frame(int rootFrame);
+    // enterFrame to every display object that listens.
+    void broadcastEnterFrame();
+    // The queued actions of a frame: constructions, frameConstructed, the
+    // frame scripts due (the root's `rootFrame`, one-based), exitFrame.
+    void executeQueuedActions(int rootFrame);
+    void broadcastRender();
+    void broadcastActivate(bool active);
+    // "throttle" with the state ("throttle", "pause" or "resume") and the
+    // frame rate the player now runs at.
+    void broadcastThrottle(const char* state, double targetFrameRate);
+    // Timers due on the player's clock.
+    void runTimers();
+    // The earliest due time of a running timer (player ms), +inf when none.
+    double nextTimerDue();
+
+    bool verifyErrorSeen() const { return verifyErrorSeen_; }
+    bool scriptTerminated() const { return scriptTerminated_; }
+
+    // Runs `work` inside an exception frame with the time-out watchdog armed;
+    // an escaping script error is reported. False when one escaped.
+    bool guarded(const std::function<void()>& work);
+
+private:
+    struct QueuedBlock {
+        std::vector<uint8_t> bytes;
+        bool lazy = false;
+        std::string name;
+    };
+
+    void broadcast(int32_t constantIndex);
+    skarvel::ClassClosure* findClass(const char* qualifiedName);
+    // A static method of PlayerGlue in the block's private namespace.
+    skarvel::Atom callGlue(const char* method, int32_t argc, skarvel::Atom* args);
+    void constructDocument();
+    void reportException(skarvel::Exception* e);
+    [[noreturn]] void throwPlayerError(const char* errorClass, int32_t id, bool uncatchable);
+    void armTimeout();
+    void disarmTimeout();
+    void watchdogLoop();
+
+    PlayerAvmSettings settings_;
+    std::unique_ptr<skarvel::OutputStream> consoleStream_;
+    double startMs_ = 0;
+
+    // Collected objects held by the core itself (a conservatively scanned root).
+    PlayerToplevel* playerToplevel_ = nullptr;
+    skarvel::CodeContext* builtinContext_ = nullptr;
+    skarvel::CodeContext* playerContext_ = nullptr;
+    skarvel::CodeContext* movieContext_ = nullptr;
+    skarvel::ScriptObject* documentObject_ = nullptr;
+    // The document class's instance traits while its constructor runs, so
+    // that the constructor already reaches the root timeline.
+    skarvel::Traits* constructingTraits_ = nullptr;
+    skarvel::ClassClosure* glueClass_ = nullptr;
+    skarvel::Namespace* internalNs_ = nullptr;
+
+    std::vector<QueuedBlock> queuedBlocks_;
+    std::string documentClass_;
+    bool documentPending_ = false;
+    bool documentTried_ = false;
+    bool verifyErrorSeen_ = false;
+    bool scriptTerminated_ = false;
+    bool inStackOverflow_ = false;
+    int32_t reportDepth_ = 0;
+    int32_t guardDepth_ = 0;
+
+    // The watchdog: armed by the outermost guarded entry with two atomic
+    // stores, so that an entry costs no wake-up of the thread; the thread
+    // looks at the deadline a few times per time-out period.
+    std::mutex timeoutLock_;
+    std::condition_variable timeoutWake_;
+    std::thread watchdog_;
+    bool watchdogStop_ = false;
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> timeoutReported_{false};
+    std::atomic<int64_t> deadlineNs_{0}; // steady clock
+
+    static constexpr uintptr_t kOverflowReserve = 128 * 1024;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,78 @@
+#pragma once
+// Telemetry spans: a scoped measurement of a phase of work under a dotted
+// metric name (".tlm.doplay", ".swftags"). While no connection is attached or
+// it is not connected a span costs two tests and writes nothing; it never
+// allocates and never copies its text.
+#include <cstdint>
+
+namespace coreplayer {
+
+// What the player asks of its telemetry connection; the diagnostics layer
+// implements it. Without one, spans and metrics go nowhere.
+class TelemetryConnection {
+public:
+    virtual ~TelemetryConnection() = default;
+    virtual bool isConnected() const = 0;
+    // The connection's clock in microseconds.
+    virtual int64_t nowMicros() const = 0;
+    // Writes a span unless it is shorter than the minimum (and not forced).
+    virtual void writeSpan(const char* name, int64_t startMicros, bool forced) = 0;
+    virtual void writeSpanValue(const char* name, int64_t startMicros, bool forced, int32_t value) = 0;
+    virtual void writeSpanText(const char* name, int64_t startMicros, bool forced, const char* value) = 0;
+    // A metric with an integer or text value (".swf.frame", ".swf.name").
+    virtual void writeMetric(const char* name, int64_t value) = 0;
+    virtual void writeMetricText(const char* name, const char* value) = 0;
+};
+
+class TelemetrySpan {
+public:
+    TelemetrySpan(TelemetryConnection* telemetry, const char* name, bool forced = false)
+        : forced_(forced), name_(name), telemetry_(telemetry) {
+        if (telemetry_ && telemetry_->isConnected())
+            startTime_ = telemetry_->nowMicros();
+    }
+    virtual ~TelemetrySpan() {
+        if (telemetry_ && telemetry_->isConnected())
+            telemetry_->writeSpan(name_, startTime_, forced_);
+    }
+    TelemetrySpan(const TelemetrySpan&) = delete;
+    TelemetrySpan& operator=(const TelemetrySpan&) = delete;
+    int64_t startTime() const { return startTime_; }
+
+protected:
+    bool forced_;
+    const char* name_;
+    int64_t startTime_ = 0;
+    TelemetryConnection* telemetry_;
+};
+
+class TelemetrySpanValue final : public TelemetrySpan {
+public:
+    TelemetrySpanValue(TelemetryConnection* telemetry, const char* name, int32_t value, bool forced = false)
+        : TelemetrySpan(telemetry, name, forced), value_(value) {}
+    ~TelemetrySpanValue() override {
+        if (telemetry_ && telemetry_->isConnected())
+            telemetry_->writeSpanValue(name_, startTime_, forced_, value_);
+        telemetry_ = nullptr; // the base writes nothing more
+    }
+
+private:
+    int32_t value_;
+};
+
+class TelemetrySpanText final : public TelemetrySpan {
+public:
+    // `value` must outlive the span.
+    TelemetrySpanText(TelemetryConnection* telemetry, const char* name, const char* value, bool forced = false)
+        : TelemetrySpan(telemetry, name, forced), value_(value) {}
+    ~TelemetrySpanText() override {
+        if (telemetry_ && telemetry_->isConnected())
+            telemetry_->writeSpanText(name_, startTime_, forced_, value_);
+        telemetry_ = nullptr;
+    }
+
+private:
+    const char* value_;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,91 @@
+#include "player/URLRequestQueue.h"
+
+#include "player/CorePlayer.h"
+#include "player/UrlDomains.h"
+
+namespace coreplayer {
+
+URLRequestQueue::~URLRequestQueue() = default;
+
+// The value of a header in "Name: value" lines (CRLF or LF separated).
+static bool headerValue(const std::string& headers, const char* name, std::string& value) {
+    size_t start = 0;
+    while (start < headers.size()) {
+        size_t end = headers.find('\n', start);
+        std::string line = headers.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t colon = line.find(':');
+        if (colon != std::string::npos && colon == std::char_traits<char>::length(name) && startsWithNoCase(line, name)) {
+            size_t v = line.find_first_not_of(" \t", colon + 1);
+            value = v == std::string::npos ? "" : line.substr(v);
+            return true;
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool URLRequestQueue::queue(std::unique_ptr<URLRequest> request) {
+    if (!request)
+        return false;
+    if (request->url.size() > kMaxUrlLength)
+        return false;
+    int version = player_->contentSwfVersion();
+    if (request->loader && (version > 7 || request->flags == 2048 || request->flags == 4096 || request->flags == 16384)) {
+        for (auto& q : queue_)
+            if (q->loader == request->loader) {
+                q = std::move(request);
+                return true;
+            }
+    }
+    // A target that names no loaded movie (no levels beyond the root yet).
+    if (request->hasTarget && !player_->findTargetMovie(request->target) &&
+        (version > 8 || request->flags == 64)) {
+        for (auto& q : queue_)
+            if (q->hasTarget && q->target == request->target) {
+                q = std::move(request);
+                return true;
+            }
+    }
+    queue_.push_back(std::move(request));
+    return true;
+}
+
+void URLRequestQueue::refuse(const URLRequest& r) {
+    if (r.onRefused)
+        r.onRefused(r);
+}
+
+void URLRequestQueue::process(bool discard) {
+    if (!discard && player_->contentInvalid())
+        discard = true;
+    std::vector<std::unique_ptr<URLRequest>> list;
+    list.swap(queue_);
+    for (auto& r : list) {
+        if (discard || r->url.empty())
+            continue;
+        // "asfunction:" links call into AVM1 content, which this player does not run.
+        if (startsWithNoCase(r->url, "asfunction:"))
+            continue;
+        int kind = (r->loader || r->hasTarget) ? ((r->flags & URLRequest::kContentKinds) ? 1 : 2)
+                                               : ((r->flags & URLRequest::kSendMask) ? 0 : 5);
+        if (checkUrlAccess(r->url, &r->requester, *player_, kind, false) != kAccessAllowed) {
+            refuse(*r);
+            continue;
+        }
+        // A posted multipart body that is not a plain form needs a trusted request.
+        std::string contentType;
+        if (!r->postData.empty() && headerValue(r->headers, "Content-Type", contentType) &&
+            checkMultipartBody(contentType, r->postData.data(), r->postData.size()) != 0 && !r->trusted) {
+            player_->reportDebuggerWarning(r->url, r->requester.url.url(), 0);
+            refuse(*r);
+            continue;
+        }
+        player_->routeUrlRequest(*r);
+    }
+}
+
+} // namespace coreplayer

@@ -1,0 +1,52 @@
+#pragma once
+// What the display list asks of the player and the movie side: facts about a
+// character, the content-invalid flag, the script side of new and removed
+// objects. Every method has a default that is a defined state (no character
+// facts, no script side), so the list works under a bare host in tests.
+#include <cstdint>
+
+#include "render/raster/Geometry.h"
+
+namespace coreplayer {
+
+struct CharacterDef;
+struct PlaceRecord;
+class SObject;
+class ScriptThread;
+
+struct CharacterFacts {
+    int32_t kind = -1;
+    bool ownedByObject = false; // bit 0 of the tag-flag byte
+    int32_t swfVersion = 17;    // of the character's movie
+    bool scriptMovie = false;   // the movie's code is AS3
+    uint8_t strokeFlags = 0;    // DefineShape4: bit 0 scaling strokes, bit 1 non-scaling strokes
+    SRECT shapeBounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    SRECT edgeBounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    SRECT scalingGrid{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+};
+
+class DisplayHost {
+public:
+    virtual ~DisplayHost() = default;
+    // False when the character is unknown (placement then refuses it).
+    virtual bool describeCharacter(const CharacterDef* /*def*/, CharacterFacts& /*out*/) { return false; }
+    virtual void setContentInvalid() { contentInvalid = true; }
+    virtual bool useFloatMatrices() const { return false; }
+    // The timeline of a new sprite, button, text, video or movie (none until
+    // the movie side provides one).
+    virtual ScriptThread* createTimeline(SObject* /*object*/, const PlaceRecord& /*record*/) { return nullptr; }
+    // First-frame initialisation of a placed object (script construction).
+    virtual void runClipInit(SObject* /*object*/) {}
+    // AVM1 unload handling of a removed clip: true when unload work was
+    // queued, so the clip waits at its unload depth.
+    virtual bool queueUnload(SObject* /*object*/) { return false; }
+    // The node is about to be deleted: drop every reference held to it.
+    virtual void objectDestroyed(SObject* /*object*/) {}
+
+    bool contentInvalid = false;
+    bool suppressUnload = false;
+    bool unloadPending = false;
+    int32_t instanceCounter = 0; // "instance" names, one counter per player
+};
+
+} // namespace coreplayer

@@ -1,0 +1,238 @@
+#include "player/movie/DisplayList.h"
+
+#include "player/movie/DisplayHost.h"
+#include "player/movie/Placement.h"
+
+namespace coreplayer {
+
+void ButtonTracker::track(SObject* o)
+{
+    object = o;
+    parent = o ? o->parent : nullptr;
+    character = o ? o->character : nullptr;
+    depth = o ? static_cast<int16_t>(o->depth) : 0;
+    ratio = o ? o->aux().ratio : 0;
+}
+
+void ButtonTracker::clear()
+{
+    object = nullptr;
+    parent = nullptr;
+    character = nullptr;
+    depth = 0;
+    ratio = 0;
+}
+
+DisplayList::DisplayList(DisplayHost* host, int32_t aaFactor)
+    : host_(host), stageSurface_(new RasterTarget(this, aaFactor))
+{
+    MATRIX::setIdentity(viewMatrix_, false);
+    MATRIX::setIdentity(root_.matrix, false);
+    root_.flags = SObject::kVisible;
+    root_.displayList = this;
+    stageSurface_->retain();
+    root_.surface = stageSurface_;
+    rewindStack_.reserve(8);
+}
+
+DisplayList::~DisplayList()
+{
+    rewindStack_.clear();
+    root_.destroyChildren();
+    root_.displayList = nullptr;
+    stageSurface_->displayList = nullptr;
+    stageSurface_->release();
+}
+
+void DisplayList::setViewMatrix(const MATRIX& m)
+{
+    viewMatrix_ = m;
+    noteChanged();
+}
+
+void DisplayList::resetMouseState()
+{
+    hitCacheValid = false;
+    hitCacheMode = false;
+    hitCacheX = hitCacheY = 0;
+    hitCacheObject = nullptr;
+}
+
+void DisplayList::forgetObject(SObject* o)
+{
+    for (ButtonTracker& t : trackers) {
+        if (t.object == o)
+            t.clear();
+    }
+    if (hitCacheObject == o)
+        resetMouseState();
+    if (keyboardFocus == o)
+        keyboardFocus = nullptr;
+    if (focusHighlight == o)
+        focusHighlight = nullptr;
+}
+
+void DisplayList::setBackgroundColor(uint32_t argb, int32_t priority)
+{
+    if (priority != -1 && backgroundPriority >= priority)
+        return;
+    if (argb != backgroundColor_) {
+        invalidateAll();
+        backgroundColor_ = argb;
+    }
+    if (priority != -1)
+        backgroundPriority = priority;
+}
+
+void DisplayList::addPresentRect(const SRECT& r, const SRECT* clip)
+{
+    if (presentRects.count == 4)
+        mergeDirtyRects(true, presentRects);
+    if (presentRects.count > 3)
+        return;
+    SRECT c = r;
+    if (clip)
+        rectIntersect(c, r, *clip);
+    if (SRECT::isEmpty(c))
+        return;
+    presentRects.rects[presentRects.count] = c;
+    presentRects.areas[presentRects.count] = rectArea(c);
+    ++presentRects.count;
+}
+
+// ---- rewind ---------------------------------------------------------------------
+
+void DisplayList::beginRewind(SObject* timelineRoot)
+{
+    rewindStack_.push_back(RewindFrame{timelineRoot, timelineRoot->firstChild});
+    timelineRoot->firstChild = nullptr;
+    timelineRoot->invalidateChildList();
+    rewindTextPending = false;
+}
+
+bool DisplayList::insideRewind(const SObject* o) const
+{
+    return !rewindStack_.empty() && o && o != rewindStack_.back().root && rewindStack_.back().root->contains(o);
+}
+
+namespace {
+
+// Kinds whose object keeps its identity when the seek finds it again.
+bool keepsIdentity(const SObject* o)
+{
+    int32_t k = o->characterKind;
+    if (k == SObject::kSprite)
+        return true;
+    return (k == SObject::kButton || k == SObject::kEditText || k == SObject::kVideo) && o->swfVersion >= 6;
+}
+
+bool spriteOrMovie(const SObject* o)
+{
+    return o->characterKind == SObject::kSprite || o->characterKind == SObject::kLoadedMovie;
+}
+
+void linkAt(SObject**& cursor, SObject* o, SObject* parent)
+{
+    o->nextSibling = *cursor;
+    *cursor = o;
+    o->parent = parent;
+    o->flags &= ~SObject::kRemoved;
+    cursor = &o->nextSibling;
+    parent->invalidateChildList();
+}
+
+// A kept object takes the transform the seek arrived at.
+void takeTransform(SObject* o, const SObject* n)
+{
+    if (o->has(SObject::kScriptTransformed))
+        return;
+    bool visibleDiffers = n->has(SObject::kVisibilityPlaced) && o->has(SObject::kVisible) != n->has(SObject::kVisible);
+    if (Placement::transformsEqual(o, n) && !visibleDiffers)
+        return;
+    o->setMatrix(n->matrix);
+    o->setColorTransform(n->aux().colorTransform);
+    if (visibleDiffers)
+        o->setFlag(SObject::kVisible, n->has(SObject::kVisible));
+    o->markChanged(SObject::kChangeGeneral);
+}
+
+} // namespace
+
+void DisplayList::endRewind()
+{
+    if (rewindStack_.empty())
+        return;
+    rewinding = true;
+    SObject* T = rewindStack_.back().root;
+    SObject* saved = rewindStack_.back().saved;
+    SObject** L = &T->firstChild;
+    while (saved) {
+        SObject* o = saved;
+        SObject* n = *L;
+        if (o->depth == SObject::kScriptDepth) {
+            saved = o->nextSibling;
+            linkAt(L, o, T);
+            continue;
+        }
+        if (n && o->depth > n->depth) {
+            // A fresh object with no saved counterpart yet.
+            Placement::runClipInit(*this, n);
+            L = &n->nextSibling;
+            continue;
+        }
+        if (!n || o->depth < n->depth) {
+            saved = o->nextSibling;
+            o->nextSibling = nullptr;
+            if (o->depth > SObject::kMaxTimelineDepth)
+                linkAt(L, o, T);
+            else
+                Placement::destroyDetached(this, o);
+            continue;
+        }
+        // Same depth.
+        bool sameShape = o->aux().ratio == n->aux().ratio &&
+                         o->has(SObject::kCreatedByScript) == n->has(SObject::kCreatedByScript);
+        bool keep = false;
+        if (sameShape && o->character == n->character && o->aux().clipDepth == n->aux().clipDepth) {
+            if (keepsIdentity(o)) {
+                keep = true;
+                takeTransform(o, n);
+                for (ButtonTracker& t : trackers) {
+                    if (t.object == n)
+                        t.object = o;
+                }
+            } else {
+                keep = Placement::transformsEqual(o, n);
+            }
+        } else if (sameShape && spriteOrMovie(o) && spriteOrMovie(n)) {
+            keep = true;
+            takeTransform(o, n);
+        }
+        saved = o->nextSibling;
+        o->nextSibling = nullptr;
+        if (!keep) {
+            Placement::runClipInit(*this, n);
+            Placement::destroyDetached(this, o);
+            L = &n->nextSibling;
+            continue;
+        }
+        if (!(o->has(SObject::kScriptTransformed) && o->swfVersion >= 9) && o->aux().blendMode != n->aux().blendMode) {
+            o->setBlendMode(n->aux().blendMode);
+            o->markChanged(SObject::kChangeGeneral);
+        }
+        // The fresh duplicate goes without unload work; the kept object takes its place.
+        bool suppress = host_ ? host_->suppressUnload : false;
+        if (host_)
+            host_->suppressUnload = true;
+        Placement::unlinkChild(this, L);
+        if (host_)
+            host_->suppressUnload = suppress;
+        linkAt(L, o, T);
+    }
+    for (SObject* n = *L; n; n = n->nextSibling)
+        Placement::runClipInit(*this, n);
+    rewindStack_.pop_back();
+    rewinding = false;
+}
+
+} // namespace coreplayer

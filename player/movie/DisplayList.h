@@ -1,0 +1,104 @@
+#pragma once
+// The stage of one player window: the root of the display tree, the stage
+// surface with its dirty region, the view matrix, the button trackers, the
+// cached pointer hit, the focus rectangle and the rewind state of timelines
+// being rebuilt after a backward seek.
+#include <cstdint>
+#include <vector>
+
+#include "player/movie/RasterTarget.h"
+#include "player/movie/SObject.h"
+#include "render/raster/ColorTransform.h"
+#include "render/raster/Matrix.h"
+
+namespace coreplayer {
+
+class DisplayHost;
+
+// Identity of a tracked button, so that a button rebuilt by its timeline at
+// the same place keeps its state.
+struct ButtonTracker {
+    SObject* object = nullptr;
+    int32_t state = 1; // 1 idle, 2 over, 3 down, 4 down outside
+    const SObject* parent = nullptr;
+    CharacterDef* character = nullptr;
+    int16_t depth = 0;
+    uint16_t ratio = 0;
+
+    bool tracks(const SObject* parentNode, const CharacterDef* def, int32_t d, uint16_t r) const
+    {
+        return parent && parent == parentNode && character == def && depth == static_cast<int16_t>(d) && ratio == r;
+    }
+    void track(SObject* o);
+    void clear();
+};
+
+class DisplayList {
+public:
+    // aaFactor: the stage rasteriser's anti-aliasing factor.
+    explicit DisplayList(DisplayHost* host, int32_t aaFactor = 2);
+    ~DisplayList();
+    DisplayList(const DisplayList&) = delete;
+    DisplayList& operator=(const DisplayList&) = delete;
+
+    SObject* getRoot() { return &root_; }
+    DisplayHost* host() const { return host_; }
+    RasterTarget& stageSurface() { return *stageSurface_; }
+    int32_t getAntialiasFactor() const { return stageSurface_->aaFactor; }
+
+    void setViewMatrix(const MATRIX& m);
+    const MATRIX& viewMatrix() const { return viewMatrix_; }
+
+    void noteChanged() { changedSinceCalc = true; hitCacheValid = false; }
+    void resetMouseState();
+    // Forgets a node that leaves the list (trackers, hit cache, focus).
+    void forgetObject(SObject* o);
+    void invalidateAll() { stageSurface_->invalidateAll(); }
+    void invalidateRect(const SRECT& r) { stageSurface_->addDirtyRect(r, true); }
+    // Ignored when priority is not -1 and the stored one is at least priority.
+    void setBackgroundColor(uint32_t argb, int32_t priority);
+    uint32_t backgroundColor() const { return backgroundColor_; }
+
+    // Appends to the present region: at most four rectangles, clipped to clip
+    // when given.
+    void addPresentRect(const SRECT& r, const SRECT* clip);
+    SRECTSet presentRects;
+
+    // ---- rewind --------------------------------------------------------------
+    void beginRewind(SObject* timelineRoot);
+    void endRewind();
+    bool rewindInProgress() const { return !rewindStack_.empty(); }
+    // True while o lies below the innermost root being rebuilt.
+    bool insideRewind(const SObject* o) const;
+
+    ButtonTracker trackers[2];
+    SRECT focusRect{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    bool focusRectEnabled = true;
+    SObject* focusHighlight = nullptr;
+    SObject* keyboardFocus = nullptr;
+    bool changedSinceCalc = false;
+    bool hitCacheValid = false;
+    bool hitCacheMode = false;
+    SObject* hitCacheObject = nullptr;
+    int32_t hitCacheX = 0, hitCacheY = 0;
+    bool rewinding = false;
+    bool rewindTextPending = false;
+    int32_t backgroundPriority = 0;
+    // Stage scale of the layout (1.0 unless the stage is scaled for the device).
+    float stageScaleFactor = 1.0f;
+
+private:
+    struct RewindFrame {
+        SObject* root;
+        SObject* saved; // the chain set aside
+    };
+
+    DisplayHost* host_;
+    SObject root_;
+    RasterTarget* stageSurface_;
+    MATRIX viewMatrix_;
+    uint32_t backgroundColor_ = 0xffffffff;
+    std::vector<RewindFrame> rewindStack_;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,457 @@
+#include "player/movie/DrawCommandList.h"
+
+#include <cmath>
+#include <memory>
+
+#include "player/movie/Scale9Mapping.h"
+#include "render/raster/CubicCurve.h"
+#include "render/raster/CurveEdgeBuilder.h"
+#include "render/raster/GraphicsCommands.h"
+#include "render/raster/LineStroker.h"
+#include "render/raster/RColor.h"
+#include "render/raster/REdgeAllocator.h"
+
+namespace coreplayer {
+
+void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& object, int32_t aaFactor)
+{
+    // P: gradient square (twips) to device pixels, in double.
+    auto el = [](const MATRIX& m, double v[6]) {
+        v[0] = MATRIX::getA(m), v[1] = MATRIX::getB(m), v[2] = MATRIX::getC(m), v[3] = MATRIX::getD(m);
+        v[4] = m.tx, v[5] = m.ty;
+    };
+    double f[6], o[6];
+    el(fill, f);
+    el(object, o);
+    double s = 1.0 / aaFactor;
+    double a = (f[0] * o[0] + f[1] * o[2]) * s, b = (f[0] * o[1] + f[1] * o[3]) * s;
+    double c = (f[2] * o[0] + f[3] * o[2]) * s, d = (f[2] * o[1] + f[3] * o[3]) * s;
+    double tx = (f[4] * o[0] + f[5] * o[2] + o[4]) * s, ty = (f[4] * o[1] + f[5] * o[3] + o[5]) * s;
+    double det = a * d - b * c;
+    if (det == 0 || !std::isfinite(det)) {
+        // A degenerate gradient still gets an invertible matrix: a flat axis
+        // becomes one unit wide.
+        if (d == 0 && b == 0)
+            d = 1e-6;
+        if (a == 0 && c == 0)
+            a = 1e-6;
+        det = a * d - b * c;
+        if (det == 0) {
+            MATRIX::setIdentity(out, false);
+            out.mode = 2;
+            return;
+        }
+    }
+    double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    double itx = -(ia * tx + ic * ty) * 256, ity = -(ib * tx + id * ty) * 256;
+    out = MATRIX{roundToInt32(ia * 65536), roundToInt32(ib * 65536), roundToInt32(ic * 65536), roundToInt32(id * 65536),
+                 roundToInt32(itx), roundToInt32(ity), 2};
+}
+
+namespace {
+
+class CommandWalk {
+public:
+    CommandWalk(GraphicsCommands& commands, ShapeDrawing& out, const CommandListOptions& o, int32_t* counter)
+        : cmds_(commands), out_(out), o_(o), counter_(counter ? counter : &ownCounter_),
+          fill_(o.allocator, o.version, &out.edges), strokeOut_(o.allocator, o.version, &out.edges)
+    {
+        fill_.fillRule = 1;
+        startObj_ = curObj_ = SPOINT{0, 0};
+        cur_ = map(curObj_);
+    }
+
+    void run()
+    {
+        const uint32_t* r = cmds_.firstRecord();
+        for (uint32_t i = 0; i < cmds_.recordCount && r; ++i, r = GraphicsCommands::nextRecord(r))
+            record(r);
+        if (closeOpenPath())
+            cmds_.implicitlyClosed = 1;
+        endStroke();
+    }
+
+private:
+    SPOINT map(const SPOINT& p) const
+    {
+        SPOINT q;
+        if (o_.scale9)
+            scale9MapPoint(*o_.scale9, p, q);
+        else
+            MATRIX::transformPoint(o_.matrix, p, q);
+        return q;
+    }
+
+    RColor* newColour()
+    {
+        auto* c = new RColor(o_.raster);
+        c->order = (*counter_)++;
+        c->shapeNext = out_.colours;
+        out_.colours = c;
+        return c;
+    }
+
+    void prepare(RColor* c)
+    {
+        if (o_.clipLayer)
+            c->setKind(RColor::kClip);
+        if (!o_.edgesOnly && !o_.scale9)
+            c->buildCache();
+    }
+
+    // Adds one segment (object space) to the fill and the stroke.
+    void segment(const SPOINT* control, const SPOINT& anchor, bool movePen)
+    {
+        SCURVE dev;
+        SPOINT a = map(anchor);
+        if (control)
+            SCURVE::set(dev, cur_, map(*control), a);
+        else
+            SCURVE::setLine(dev, cur_, a);
+        if (lineActive_) {
+            if (!strokeBegun_)
+                beginStroke();
+            stroker_->addCurve(dev);
+        }
+        if (fillColour_) {
+            fill_.addCurve(dev);
+            pathHasSegments_ = true;
+        }
+        if (movePen) {
+            cur_ = a;
+            curObj_ = anchor;
+        }
+    }
+
+    // Closes an open fill path with a line back to its start; true when one was closed.
+    bool closeOpenPath()
+    {
+        if (!fillColour_ || !pathHasSegments_)
+            return false;
+        if (curObj_.x != startObj_.x || curObj_.y != startObj_.y) {
+            // The closing line belongs to the fill alone.
+            bool line = lineActive_;
+            lineActive_ = false;
+            segment(nullptr, startObj_, true);
+            lineActive_ = line;
+        }
+        pathHasSegments_ = false;
+        return true;
+    }
+
+    // Each stroke gets its own copy of the line colour, numbered when the
+    // stroke begins, so that it lies above the fill it outlines.
+    void beginStroke()
+    {
+        RColor* c = newColour();
+        c->setSolid(o_.colorTransform, int(lineRgb_ >> 16 & 255), int(lineRgb_ >> 8 & 255), int(lineRgb_ & 255),
+                    lineAlpha_);
+        prepare(c);
+        stroker_ = std::make_unique<LineStroker>(&strokeOut_, o_.aaFactor, static_cast<int16_t>(lineFlags_),
+                                                 static_cast<int16_t>(lineMiter_ ? lineMiter_ : 768));
+        stroker_->begin(lineWidth_, c);
+        strokeBegun_ = true;
+    }
+
+    void endStroke()
+    {
+        if (strokeBegun_) {
+            stroker_->end();
+            strokeBegun_ = false;
+        }
+    }
+
+    void cubic(const uint32_t* r)
+    {
+        cubicTo(FloatPoint{float(GraphicsCommands::recordInt32(r, 4)), float(GraphicsCommands::recordInt32(r, 8))},
+                FloatPoint{float(GraphicsCommands::recordInt32(r, 12)), float(GraphicsCommands::recordInt32(r, 16))},
+                SPOINT{GraphicsCommands::recordInt32(r, 20), GraphicsCommands::recordInt32(r, 24)});
+    }
+
+    // A cubic from the pen as quadratics, their error measured in device space.
+    void cubicTo(const FloatPoint& c1, const FloatPoint& c2, const SPOINT& end)
+    {
+        FloatMatrix dm;
+        matrixToFloat(dm, o_.matrix);
+        QuadList list;
+        QuadList::reset(list, dm);
+        CubicCurve c{{float(curObj_.x), float(curObj_.y)}, c1, c2, {float(end.x), float(end.y)}};
+        cubicToQuadratics(c, 0, o_.aaFactor, list);
+        for (int i = 0; i + 1 < list.count; i += 2) {
+            SPOINT ctrl{roundToInt32(list.points[i].x), roundToInt32(list.points[i].y)};
+            SPOINT to{roundToInt32(list.points[i + 1].x), roundToInt32(list.points[i + 1].y)};
+            if (i + 2 >= list.count)
+                to = end;
+            segment(&ctrl, to, true);
+        }
+    }
+
+    void moveTo(const SPOINT& p)
+    {
+        closeOpenPath();
+        endStroke();
+        curObj_ = startObj_ = p;
+        cur_ = map(curObj_);
+    }
+
+    void pathBatch(const uint32_t* r)
+    {
+        const GraphicsPathData* d = cmds_.pathStore();
+        if (!d)
+            return;
+        PathRange range = GraphicsCommands::pathRange(r);
+        fill_.fillRule = GraphicsCommands::recordInt32(r, 20) == 2 ? 2 : 1;
+        int32_t at = range.firstData;
+        auto pt = [&](const float* p) { return SPOINT{roundToInt32(p[0]), roundToInt32(p[1])}; };
+        for (int32_t i = range.firstCommand; i < range.endCommand && i < int32_t(d->commands.size()); ++i) {
+            int32_t code = d->commands[i];
+            if (code < 0 || code > 6)
+                break;
+            if (code == GraphicsPathData::kCubicTo && o_.version < 13)
+                continue;
+            int pairs = GraphicsPathData::kPairs[code];
+            if (at + 2 * pairs > range.endData || at + 2 * pairs > int32_t(d->data.size()))
+                break;
+            const float* p = d->data.data() + at;
+            at += 2 * pairs;
+            if (code == GraphicsPathData::kMoveTo && i == range.endCommand - 1) {
+                // The batch's closing move ends the last contour; the pen
+                // stays at the path's end.
+                closeOpenPath();
+                endStroke();
+                break;
+            }
+            switch (code) {
+            case GraphicsPathData::kMoveTo: moveTo(pt(p)); break;
+            case GraphicsPathData::kWideMoveTo: moveTo(pt(p + 2)); break;
+            case GraphicsPathData::kLineTo: segment(nullptr, pt(p), true); break;
+            case GraphicsPathData::kWideLineTo: segment(nullptr, pt(p + 2), true); break;
+            case GraphicsPathData::kCurveTo: {
+                SPOINT ctrl = pt(p);
+                segment(&ctrl, pt(p + 2), true);
+                break;
+            }
+            case GraphicsPathData::kCubicTo:
+                cubicTo(FloatPoint{p[0], p[1]}, FloatPoint{p[2], p[3]}, pt(p + 4));
+                break;
+            default:
+                break;
+            }
+        }
+        closeOpenPath();
+        fill_.fillRule = 1;
+    }
+
+    // Each triangle gets its own copy of a solid fill, so overlapping
+    // triangles do not cancel.
+    void triangles(const uint32_t* r)
+    {
+        const GraphicsPathData* d = cmds_.pathStore();
+        if (!d || (!fillColour_ && !lineActive_))
+            return;
+        TriangleRange range = GraphicsCommands::triangleRange(r);
+        const int32_t n = (range.endVertex - range.firstVertex) / 2;
+        const bool indexed = range.endIndex > range.firstIndex;
+        const int32_t count = indexed ? (range.endIndex - range.firstIndex) / 3 : n / 3;
+        RColor* fill = fillColour_;
+        for (int32_t k = 0; k < count; ++k) {
+            SPOINT dev[3];
+            for (int j = 0; j < 3; ++j) {
+                int32_t idx = indexed ? d->commands[range.firstIndex + 3 * k + j] : 3 * k + j;
+                if (idx < 0 || idx >= n) {
+                    fill_.fill0 = fill;
+                    return;
+                }
+                const float* p = d->data.data() + range.firstVertex + 2 * idx;
+                dev[j] = map(SPOINT{roundToInt32(p[0]), roundToInt32(p[1])});
+            }
+            if (range.culling != 0) {
+                double cross = double(dev[1].x - dev[0].x) * (dev[2].y - dev[1].y) -
+                               double(dev[1].y - dev[0].y) * (dev[2].x - dev[1].x);
+                if (!(range.culling * cross < 0))
+                    continue;
+            }
+            if (fill && fill->kind == RColor::kSolid) {
+                RColor* c = newColour();
+                c->colour = fill->colour;
+                c->blendMode = fill->blendMode;
+                prepare(c);
+                fill_.fill0 = c;
+            }
+            for (int j = 0; j < 3; ++j) {
+                SCURVE side;
+                SCURVE::setLine(side, dev[j], dev[(j + 1) % 3]);
+                if (fill)
+                    fill_.addCurve(side);
+                if (lineActive_) {
+                    if (!strokeBegun_)
+                        beginStroke();
+                    stroker_->addCurve(side);
+                }
+            }
+            endStroke();
+        }
+        fill_.fill0 = fill;
+    }
+
+    void lineStyle(const uint32_t* r)
+    {
+        endStroke();
+        lineActive_ = false;
+        if (GraphicsCommands::recordByte(r, 2))
+            return;
+        lineFlags_ = GraphicsCommands::recordUInt16(r, 6) & ~uint16_t(0x8);
+        lineMiter_ = GraphicsCommands::recordUInt16(r, 4);
+        lineWidth_ = strokeWidth(GraphicsCommands::recordUInt16(r, 8), lineFlags_);
+        lineRgb_ = static_cast<uint32_t>(GraphicsCommands::recordInt32(r, 12));
+        lineAlpha_ = (GraphicsCommands::recordInt16(r, 10) / 100) & 255;
+        lineActive_ = true;
+    }
+
+    // Device width of a line style.
+    int32_t strokeWidth(int32_t w, uint16_t flags) const
+    {
+        if (o_.scale9)
+            return scale9MapLength(*o_.scale9, w);
+        if (flags & 6) {
+            SPOINT v;
+            MATRIX::deltaTransformPoint(o_.matrix, SPOINT{w, w}, v);
+            int c = (flags >> 1) & 3;
+            int32_t out = c == 1 ? std::abs(v.x) : c == 2 ? std::abs(v.y) : w * o_.aaFactor / 20;
+            return out <= 0 ? 1 : out;
+        }
+        return MATRIX::transformDistance(o_.matrix, w);
+    }
+
+    void beginFill(const uint32_t* r)
+    {
+        closeOpenPath();
+        fillColour_ = nullptr;
+        uint8_t kind = GraphicsCommands::recordKind(r);
+        RColor* c = newColour();
+        if (kind == GraphicsCommands::kBeginFill) {
+            uint32_t rgb = static_cast<uint32_t>(GraphicsCommands::recordInt32(r, 8));
+            int alpha = (GraphicsCommands::recordInt16(r, 6) / 100) & 255;
+            c->setSolid(o_.colorTransform, int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255), alpha);
+        } else {
+            gradient(c, r);
+        }
+        prepare(c);
+        fillColour_ = c;
+        fill_.fill0 = c;
+        fill_.fill1 = nullptr;
+        startObj_ = curObj_;
+    }
+
+    void gradient(RColor* c, const uint32_t* r)
+    {
+        uint32_t gflags = static_cast<uint32_t>(GraphicsCommands::recordInt32(r, 16));
+        int type = GraphicsCommands::recordInt16(r, 6);
+        c->setKind(RColor::kGradient);
+        RGradientFill* g = c->gradientFill();
+        g->gradient = cmds_.gradientRecord(r);
+        if (o_.colorTransform && o_.colorTransform->flags)
+            ColorTransform::applyToGradient(*o_.colorTransform, g->gradient);
+        int spread = (gflags & 0x800) ? 4 : (gflags & 0x1000) ? 8 : 0;
+        int32_t focal9 = static_cast<int32_t>(gflags & 0x1ff);
+        if (focal9 & 0x100)
+            focal9 -= 0x200;
+        g->focalPoint = static_cast<int16_t>(focal9 * 256 / 255);
+        g->flags = static_cast<uint8_t>(spread | ((gflags & 0x200) ? 1 : 0));
+        g->type = type == 1 ? 0x10 : ((focal9 || spread) ? 0x13 : 0x12);
+        g->matrix = cmds_.gradientMatrix(r);
+        setGradientDeviceMatrix(g->deviceToGradient, g->matrix, o_.matrix, o_.aaFactor);
+        bool opaque = true;
+        for (int i = 0; i < g->gradient.stopCount; ++i)
+            opaque = opaque && (g->gradient.stopColours[i] >> 24) == 255;
+        c->blendMode = opaque ? 0 : 1;
+    }
+
+    void record(const uint32_t* r)
+    {
+        switch (GraphicsCommands::recordKind(r)) {
+        case GraphicsCommands::kMoveTo:
+            if (GraphicsCommands::recordByte(r, 2)) {
+                closeOpenPath();
+                endStroke();
+            } else {
+                moveTo(SPOINT{GraphicsCommands::recordInt32(r, 4), GraphicsCommands::recordInt32(r, 8)});
+            }
+            break;
+        case GraphicsCommands::kLineTo:
+            segment(nullptr, SPOINT{GraphicsCommands::recordInt32(r, 4), GraphicsCommands::recordInt32(r, 8)},
+                    GraphicsCommands::recordByte(r, 3) != 0);
+            break;
+        case GraphicsCommands::kCurveTo: {
+            SPOINT ctrl{GraphicsCommands::recordInt32(r, 4), GraphicsCommands::recordInt32(r, 8)};
+            segment(&ctrl, SPOINT{GraphicsCommands::recordInt32(r, 12), GraphicsCommands::recordInt32(r, 16)}, true);
+            break;
+        }
+        case GraphicsCommands::kCubicTo:
+            cubic(r);
+            break;
+        case GraphicsCommands::kPathBatch:
+            pathBatch(r);
+            break;
+        case GraphicsCommands::kTriangleBatch:
+            triangles(r);
+            break;
+        case GraphicsCommands::kLineStyle:
+            lineStyle(r);
+            break;
+        case GraphicsCommands::kEndFill:
+            closeOpenPath();
+            fillColour_ = nullptr;
+            break;
+        case GraphicsCommands::kBeginFill:
+            beginFill(r);
+            break;
+        case GraphicsCommands::kGradientFill:
+            // A gradient line style is drawn with the line's solid colour here.
+            if (!GraphicsCommands::recordByte(r, 5))
+                beginFill(r);
+            break;
+        case GraphicsCommands::kBitmapFill:
+        case GraphicsCommands::kShaderFill:
+            // Bitmap and shader fills need the bitmap layer; the path is
+            // closed and drawn without a fill.
+            if (!GraphicsCommands::recordByte(r, 5)) {
+                closeOpenPath();
+                fillColour_ = nullptr;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    GraphicsCommands& cmds_;
+    ShapeDrawing& out_;
+    const CommandListOptions& o_;
+    int32_t ownCounter_ = 0;
+    int32_t* counter_;
+    CurveEdgeBuilder fill_;
+    CurveEdgeBuilder strokeOut_;
+    std::unique_ptr<LineStroker> stroker_;
+    SPOINT cur_{0, 0}, curObj_{0, 0}, startObj_{0, 0};
+    RColor* fillColour_ = nullptr;
+    uint32_t lineRgb_ = 0;
+    int lineAlpha_ = 255;
+    uint16_t lineFlags_ = 0;
+    int32_t lineMiter_ = 0;
+    bool pathHasSegments_ = false;
+    bool lineActive_ = false;
+    bool strokeBegun_ = false;
+    int32_t lineWidth_ = 0;
+};
+
+} // namespace
+
+void drawCommandList(GraphicsCommands& commands, ShapeDrawing& out, const CommandListOptions& options, int32_t* counter)
+{
+    commands.implicitlyClosed = 0;
+    CommandWalk walk(commands, out, options, counter);
+    walk.run();
+}
+
+} // namespace coreplayer

@@ -1,0 +1,40 @@
+#pragma once
+// Turns a recorded vector drawing (GraphicsCommands) into rasteriser input:
+// fill edges through the curve-to-edge builder, strokes through the line
+// stroker, and one fill colour per fill and line style, linked into the
+// drawing's colour list.
+#include <cstdint>
+
+#include "player/movie/ShapeEdges.h"
+#include "render/raster/ColorTransform.h"
+#include "render/raster/Matrix.h"
+
+namespace coreplayer {
+
+class GraphicsCommands;
+class REdgeAllocator;
+class RRasterizer;
+struct Scale9Mapping;
+
+struct CommandListOptions {
+    RRasterizer* raster = nullptr;        // owner of the colours
+    REdgeAllocator* allocator = nullptr;
+    MATRIX matrix{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0}; // object twips to device units
+    const ColorTransform* colorTransform = nullptr;
+    const Scale9Mapping* scale9 = nullptr;
+    int32_t aaFactor = 1;     // device units per pixel
+    int32_t version = 17;     // the owner's SWF version
+    bool edgesOnly = false;   // colours are not prepared for painting
+    bool clipLayer = false;   // every fill colour is a clip colour
+};
+
+// Appends the drawing's edges and colours to out; colours are numbered from
+// *counter. Marks the list implicitly closed when a fill was left open.
+void drawCommandList(GraphicsCommands& commands, ShapeDrawing& out, const CommandListOptions& options,
+                     int32_t* counter = nullptr);
+
+// The pixel matrix of a gradient fill: device pixels x 256 to the gradient
+// square x 256, from the fill's matrix and the object's matrix.
+void setGradientDeviceMatrix(MATRIX& deviceToGradient, const MATRIX& fill, const MATRIX& object, int32_t aaFactor);
+
+} // namespace coreplayer

@@ -1,0 +1,50 @@
+#pragma once
+// What timelines ask of the sound mixer. The mixer lives in a later library;
+// it implements this and the player hands it to the movie library through
+// MovieHost::soundMixer. Requests carry the fields a mixer channel is made of.
+#include <cstdint>
+
+#include "player/movie/SWFStream.h"
+
+namespace coreplayer {
+
+struct CharacterDef;
+class ScriptThread;
+
+// A stream sound about to start on a timeline.
+struct StreamSoundStart {
+    uint8_t playbackFormat = 11;
+    uint8_t streamFormat = 0;
+    int32_t samplesPerBlock = 0;
+    int32_t latencySeek = 0;
+    int32_t startSample = 0; // in 44.1 kHz samples
+    int swfVersion = 0;
+};
+
+// One block of a stream sound.
+struct StreamSoundBlock {
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    int32_t sampleCount = 0;
+    int32_t seekSamples = 0;
+    bool mp3 = false;
+    bool restart = false; // the timeline's stream-restart flag
+};
+
+class MovieSoundMixer {
+public:
+    virtual ~MovieSoundMixer() = default;
+    // An event sound (StartSound, StartSound2): false when refused.
+    virtual bool startEventSound(ScriptThread* /*timeline*/, CharacterDef* /*sound*/, const SoundInfo& /*info*/,
+                                 int /*swfVersion*/) { return false; }
+    // Opens the stream channel of a timeline; the mixer then calls
+    // ScriptThread::feedStreamSound for each frame of blocks. False: refused.
+    virtual bool startStreamSound(ScriptThread* /*timeline*/, const StreamSoundStart& /*start*/) { return false; }
+    virtual void pushStreamBlock(ScriptThread* /*timeline*/, const StreamSoundBlock& /*block*/) {}
+    virtual void stopStreamSound(ScriptThread* /*timeline*/) {}
+    // Every channel playing the sound stops (its character is going away).
+    virtual void stopChannelsOfSound(CharacterDef* /*sound*/) {}
+    virtual void removeTimeline(ScriptThread* /*timeline*/) {}
+};
+
+} // namespace coreplayer

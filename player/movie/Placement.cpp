@@ -1,0 +1,395 @@
+#include "player/movie/Placement.h"
+
+#include <string>
+
+#include "player/movie/DisplayGeometry.h"
+#include "player/movie/DisplayHost.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/PlaceRecord.h"
+#include "player/movie/SObject.h"
+
+namespace coreplayer {
+
+namespace {
+
+bool hasTimelineKind(int32_t kind)
+{
+    return kind == SObject::kButton || kind == SObject::kEditText || kind == SObject::kVideo ||
+           kind == SObject::kSprite || kind == SObject::kLoadedMovie;
+}
+
+RasterTarget* drawingSurfaceOf(SObject* parent)
+{
+    RasterTarget* cs = parent->aux().cacheSurface;
+    return cs ? cs : parent->surface;
+}
+
+void setSurface(SObject* o, RasterTarget* s)
+{
+    if (s)
+        s->retain();
+    if (o->surface)
+        o->surface->release();
+    o->surface = s;
+}
+
+// The object's own surface, made on first use (cacheAsBitmap, background,
+// filters all live on it).
+RasterTarget* ensureCacheSurface(DisplayList& list, SObject* o)
+{
+    if (!o->aux().cacheSurface) {
+        auto* s = new RasterTarget(&list, list.getAntialiasFactor());
+        o->setCacheSurface(s);
+        s->release();
+    }
+    return o->aux().cacheSurface;
+}
+
+// Surface settings shared by placeObject and modifyObject. filterVersion is
+// the first SWF version whose filter flag adds 0x10 instead of setting the
+// mode word to exactly 0x10.
+void applySurfaceSettings(DisplayList& list, SObject* o, const PlaceRecord& r, int version, int filterVersion,
+                          bool removeMissingFilters)
+{
+    if (r.flags & PlaceRecord::kHasCacheAsBitmap) {
+        RasterTarget* s = ensureCacheSurface(list, o);
+        s->mode = r.cacheAsBitmap ? (s->mode | 0x02) : (s->mode & ~0x02u);
+    }
+    if ((r.flags & PlaceRecord::kHasOpaqueBackground) && version >= 11) {
+        RasterTarget* s = ensureCacheSurface(list, o);
+        s->mode = (r.opaqueBackground >> 24) ? (s->mode | 0x04) : (s->mode & ~0x04u);
+    }
+    if (r.flags & PlaceRecord::kHasFilterList) {
+        if (r.filters) {
+            RasterTarget* s = ensureCacheSurface(list, o);
+            s->mode = version < filterVersion ? 0x10u : (s->mode | 0x10u);
+            s->contentChanged = true;
+        } else if (removeMissingFilters && o->aux().cacheSurface) {
+            o->aux().cacheSurface->mode &= ~0x10u;
+        }
+    }
+    if ((r.flags & PlaceRecord::kHasVisible) && version >= 11) {
+        o->setFlag(SObject::kVisible, r.visible != 0);
+        o->flags |= SObject::kVisibilityPlaced;
+    }
+}
+
+bool isSpriteLike(int32_t kind) { return kind == SObject::kSprite || kind == SObject::kLoadedMovie; }
+
+} // namespace
+
+SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceRecord& r)
+{
+    DisplayHost* host = list.host();
+    SObject** slot = nullptr;
+    if (parent) {
+        slot = &parent->firstChild;
+        int32_t prev = INT32_MIN;
+        for (SObject* c = *slot; c; slot = &c->nextSibling, c = *slot) {
+            if (c->depth >= 1 && prev > c->depth)
+                return nullptr; // the chain is out of order
+            if (c->depth >= r.depth) {
+                if (c->depth == r.depth && c->swfVersion >= 6)
+                    return nullptr; // the depth is taken
+                break;
+            }
+            prev = c->depth;
+        }
+    }
+    CharacterFacts facts;
+    if (!r.character || !host || !host->describeCharacter(r.character, facts)) {
+        if (host)
+            host->setContentInvalid();
+        return nullptr;
+    }
+
+    auto* o = new SObject();
+    o->parent = parent;
+    if (parent) {
+        o->nextSibling = *slot;
+        *slot = o;
+        parent->invalidateChildList();
+        setSurface(o, drawingSurfaceOf(parent));
+        o->displayList = parent->displayList;
+    } else {
+        o->flags |= SObject::kRemoved;
+        o->displayList = &list;
+    }
+    o->swfVersion = facts.swfVersion;
+    o->shapeBounds = facts.shapeBounds;
+    o->edgeBounds = facts.edgeBounds;
+    o->strokeFlags = facts.strokeFlags;
+    o->setCharacter(r.character, facts.kind);
+    o->setMatrix(r.matrix);
+    o->depth = r.depth;
+    o->setRatio(r.ratio);
+
+    uint32_t f = SObject::kVisible;
+    if (r.flags & PlaceRecord::kCreatedByScript)
+        f |= SObject::kCreatedByScript;
+    if (r.scriptTransformedFlag)
+        f |= SObject::kScriptTransformed;
+    if (r.lockRootFlag)
+        f |= SObject::kLockRoot;
+    if (facts.ownedByObject)
+        f |= SObject::kOwnsCharacter;
+    if (facts.kind == SObject::kLoadedMovie)
+        f |= SObject::kLoadedMovieRoot;
+    o->flags |= f;
+    o->scriptObject = r.scriptObject;
+    if (!SRECT::isEmpty(facts.scalingGrid))
+        o->setScale9Grid(facts.scalingGrid);
+    o->setBlendMode(r.blendMode);
+    applySurfaceSettings(list, o, r, facts.swfVersion, 11, false);
+    if (r.flags & PlaceRecord::kHasColorTransform)
+        o->setColorTransform(r.colorTransform);
+
+    if (r.name) {
+        o->setName(r.name);
+    } else if (facts.scriptMovie || facts.kind == SObject::kButton || isSpriteLike(facts.kind) ||
+               (facts.kind == SObject::kEditText && facts.swfVersion >= 6)) {
+        o->setName(("instance" + std::to_string(++host->instanceCounter)).c_str());
+        o->flags |= SObject::kAutoNamed;
+    }
+    o->setThread(parent ? parent->thread : nullptr, facts.scriptMovie);
+    o->setClipDepth((r.flags & PlaceRecord::kHasClipDepth) ? static_cast<uint16_t>(r.clipDepth) : 0);
+    o->flags &= ~SObject::kChildListStale;
+    o->markChanged(SObject::kChangeGeneral);
+
+    const bool rewinding = list.rewindInProgress();
+    switch (facts.kind) {
+    case SObject::kShape:
+    case SObject::kStaticText:
+    case SObject::kMorphShape:
+    case SObject::kBitmapImage:
+        if (facts.scriptMovie)
+            runClipInit(list, o);
+        return o;
+    case SObject::kButton: {
+        int state = 1;
+        for (ButtonTracker& t : list.trackers) {
+            if (t.tracks(parent, r.character, r.depth, r.ratio)) {
+                t.object = o;
+                state = t.state;
+                break;
+            }
+        }
+        o->setButtonState(state);
+        if (host->contentInvalid) {
+            // The object stays linked; the content is unloaded at the next check.
+            return nullptr;
+        }
+        break;
+    }
+    case SObject::kEditText:
+        if (rewinding && list.insideRewind(o))
+            list.rewindTextPending = true;
+        break;
+    case SObject::kVideo:
+        o->setLastVideoFrame(0xffff);
+        break;
+    default:
+        break;
+    }
+    if (hasTimelineKind(facts.kind) && (facts.kind != SObject::kButton || facts.swfVersion >= 6) &&
+        (facts.kind != SObject::kEditText || facts.swfVersion >= 6)) {
+        if (ScriptThread* t = host->createTimeline(o, r))
+            o->setThread(t, facts.scriptMovie);
+    }
+    if (hasTimelineKind(facts.kind) && !rewinding)
+        runClipInit(list, o);
+    return o;
+}
+
+SObject* Placement::modifyObject(DisplayList& list, SObject* parent, const PlaceRecord& r)
+{
+    if (!parent)
+        return nullptr;
+    SObject* o = parent->childAtDepth(r.depth);
+    if (!o || o->has(SObject::kScriptTransformed))
+        return nullptr;
+    o->markChanged(SObject::kChangeGeneral);
+    if ((r.flags & PlaceRecord::kHasCharacter) && r.character) {
+        CharacterFacts facts;
+        if (list.host() && list.host()->describeCharacter(r.character, facts)) {
+            auto fixedKind = [](int32_t k) {
+                return k == SObject::kSprite || k == SObject::kButton || k == SObject::kEditText ||
+                       k == SObject::kTextLine;
+            };
+            if (facts.kind == o->characterKind || (!fixedKind(facts.kind) && !fixedKind(o->characterKind))) {
+                o->setCharacter(r.character, facts.kind);
+                o->shapeBounds = facts.shapeBounds;
+                o->edgeBounds = facts.edgeBounds;
+                o->strokeFlags = facts.strokeFlags;
+                o->setFlag(SObject::kOwnsCharacter, facts.ownedByObject);
+            }
+        }
+    }
+    if (r.flags & PlaceRecord::kHasMatrix)
+        o->setMatrix(r.matrix);
+    if (r.flags & PlaceRecord::kHasColorTransform)
+        o->setColorTransform(r.colorTransform);
+    if (r.flags & PlaceRecord::kHasRatio)
+        o->setRatio(r.ratio);
+    if (r.flags & PlaceRecord::kHasBlendMode)
+        o->setBlendMode(r.blendMode);
+    applySurfaceSettings(list, o, r, o->swfVersion, 12, true);
+    return o;
+}
+
+bool Placement::removeObjectAtDepth(DisplayList& list, SObject* parent, int32_t depth, ScriptThread* timeline)
+{
+    if (!parent)
+        return false;
+    SObject** slot = &parent->firstChild;
+    for (; *slot; slot = &(*slot)->nextSibling) {
+        SObject* c = *slot;
+        if (timeline ? c->thread == timeline : c->depth >= depth)
+            break;
+    }
+    SObject* c = *slot;
+    if (!c || c->depth != depth || c->has(SObject::kInitRunning))
+        return false;
+    c->flags |= SObject::kInitRunning;
+    if (unlinkChild(parent->displayList ? parent->displayList : &list, slot))
+        return true;
+    c->flags &= ~SObject::kInitRunning;
+    return false;
+}
+
+bool Placement::unlinkChild(DisplayList* list, SObject** slot)
+{
+    SObject* p = *slot;
+    SObject* parent = p->parent;
+    DisplayHost* host = list ? list->host() : nullptr;
+    if (host && isSpriteLike(p->characterKind) && !host->suppressUnload && host->queueUnload(p)) {
+        *slot = p->nextSibling;
+        p->nextSibling = nullptr;
+        if (parent)
+            SObject::moveToUnloadDepth(parent, p);
+        host->unloadPending = true;
+        return false;
+    }
+    *slot = p->nextSibling;
+    p->nextSibling = nullptr;
+    if (parent)
+        parent->invalidateChildList();
+    destroyDetached(list, p);
+    return true;
+}
+
+void Placement::destroyDetached(DisplayList* list, SObject* p)
+{
+    if (p->has(SObject::kDrawn) && p->surface) {
+        p->surface->addDirtyRect(p->bounds, true);
+        p->surface->contentChanged = true;
+    }
+    p->propagateChildChanged();
+    if (list) {
+        list->noteChanged();
+        list->forgetObject(p);
+    }
+    if (p->parent && !p->parent->has(SObject::kChildChanged))
+        p->parent->propagateChildChanged();
+    p->parent = nullptr;
+    delete p;
+}
+
+void Placement::runClipInit(DisplayList& list, SObject* o)
+{
+    if (!o->has(SObject::kInitialised)) {
+        o->flags |= SObject::kInitialised;
+        if (list.host())
+            list.host()->runClipInit(o);
+    }
+}
+
+int Placement::removeChild(SObject* p)
+{
+    if (!p || !p->parent)
+        return 0;
+    if (p->has(SObject::kRemoving))
+        return 2094;
+    p->flags |= SObject::kRemoving;
+    SObject* parent = p->parent;
+    DisplayList* list = p->displayList;
+    for (SObject** slot = &parent->firstChild; *slot; slot = &(*slot)->nextSibling) {
+        if (*slot != p)
+            continue;
+        p->markChanged(SObject::kChangeGeneral);
+        p->depth = SObject::kScriptDepth;
+        p->flags |= SObject::kScriptTransformed;
+        *slot = p->nextSibling;
+        parent->invalidateChildList();
+        SObject::invalidateTree(p);
+        p->parent = nullptr;
+        p->nextSibling = nullptr;
+        p->flags |= SObject::kRemoved;
+        setSurface(p, p->aux().cacheSurface);
+        if (list) {
+            if (list->focusHighlight && p->contains(list->focusHighlight)) {
+                list->invalidateRect(list->focusRect);
+                SRECT::setEmpty(list->focusRect);
+                list->focusHighlight = nullptr;
+            }
+            for (ButtonTracker& t : list->trackers) {
+                if (t.object && p->contains(t.object))
+                    t.clear();
+            }
+            if (list->keyboardFocus && p->contains(list->keyboardFocus))
+                list->keyboardFocus = nullptr;
+            if (list->hitCacheObject && p->contains(list->hitCacheObject))
+                list->resetMouseState();
+            list->noteChanged();
+        }
+        p->attachTreeTo(nullptr);
+        break;
+    }
+    p->flags &= ~SObject::kRemoving;
+    return 0;
+}
+
+bool Placement::addChildAt(SObject* p, SObject* newParent, int32_t index)
+{
+    if (!p || !newParent)
+        return true;
+    if (SObject* old = p->parent) {
+        bool found = false;
+        for (SObject** slot = &old->firstChild; *slot; slot = &(*slot)->nextSibling) {
+            if (*slot == p) {
+                *slot = p->nextSibling;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            if (DisplayList* l = p->displayList ? p->displayList : newParent->displayList; l && l->host())
+                l->host()->setContentInvalid();
+            return false;
+        }
+        old->invalidateChildList();
+        SObject::invalidateTree(p);
+    }
+    SObject** slot = &newParent->firstChild;
+    for (int32_t i = 0; i < index && *slot; ++i)
+        slot = &(*slot)->nextSibling;
+    p->nextSibling = *slot;
+    *slot = p;
+    p->parent = newParent;
+    p->flags &= ~SObject::kRemoved;
+    p->depth = SObject::kScriptDepth;
+    p->attachTreeTo(newParent->displayList);
+    p->markChanged(SObject::kChangeGeneral);
+    p->flags |= SObject::kSurfaceChanged | SObject::kScriptTransformed;
+    newParent->invalidateChildList();
+    newParent->propagateChildChanged();
+    newParent->flags |= SObject::kChildChanged;
+    return true;
+}
+
+bool Placement::transformsEqual(const SObject* a, const SObject* b)
+{
+    return coreplayer::transformsEqual(a->matrix, b->matrix, a->aux().colorTransform, b->aux().colorTransform);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,70 @@
+#pragma once
+// The base part of every surface the display list draws into: the target's
+// viewport and the dirty region, a set of at most four rectangles in device
+// units (pixels times the anti-aliasing factor) that the next paint covers.
+// The same rectangle-set steps serve the present region of a display list.
+#include <cstdint>
+
+#include "render/raster/Geometry.h"
+
+namespace coreplayer {
+
+class DisplayList;
+
+// At most four rectangles with their areas.
+struct SRECTSet {
+    int32_t count = 0;
+    int32_t areas[4] = {0, 0, 0, 0};
+    SRECT rects[4] = {};
+};
+
+// One merge step: the pair whose bounding box costs least over the sum of
+// their areas merges (forced: the cheapest pair always; else only a pair with
+// a negative cost). Returns true when two rectangles were merged.
+bool mergeDirtyRects(bool force, SRECTSet& set);
+// Merges while merging pays, then splits overlapping pairs so that no two
+// rectangles share interior.
+void makeDirtyRectsDisjoint(SRECTSet& set);
+// Width times height, 32-bit.
+int32_t rectArea(const SRECT& r);
+
+class RasterTarget {
+public:
+    // aaFactor: the anti-aliasing factor of the target's rasteriser.
+    explicit RasterTarget(DisplayList* list = nullptr, int32_t aaFactor = 1);
+    virtual ~RasterTarget() = default;
+    RasterTarget(const RasterTarget&) = delete;
+    RasterTarget& operator=(const RasterTarget&) = delete;
+
+    void retain() { ++refCount; }
+    // Deletes the target when the count reaches zero.
+    void release();
+
+    // A pixel surface of the given size (0 x 0: none): tracking starts and
+    // the whole viewport becomes dirty.
+    void setTarget(int32_t width, int32_t height, bool present = true);
+    void resetViewport();
+    void addDirtyRect(const SRECT& r, bool grow);
+    // Empties the dirty set (after a paint).
+    void clearDirty();
+    void invalidateAll();
+
+    int32_t refCount = 1;
+    DisplayList* displayList;
+    int32_t aaFactor;
+    bool targetBorrowed = false;
+    bool trackDirty = false;
+    bool hasTarget = false;
+    int32_t targetWidth = 0, targetHeight = 0;
+    int32_t targetFormat = 3;
+    SRECT viewport{0, 0, 0, 0};
+    SRECT dirtyBounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    SRECTSet dirty;
+    // Surface-mode bits of an object's own surface (1-5: an active surface,
+    // 0x02 cacheAsBitmap, 0x04 opaque background, 0x10 filters).
+    uint32_t mode = 0;
+    bool contentChanged = true;
+    bool suspendDirty = false;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,477 @@
+#include "player/movie/SObject.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "player/movie/DisplayHost.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/RasterTarget.h"
+#include "player/movie/SObjectGraphics.h"
+#include "render/raster/GraphicsCommands.h"
+
+namespace coreplayer {
+
+SObjectAuxiliaryData::~SObjectAuxiliaryData()
+{
+    delete cacheAsBitmapMatrix;
+    delete graphics;
+    if (cacheSurface)
+        cacheSurface->release();
+}
+
+const SObjectAuxiliaryData& SObjectAuxiliaryData::sharedDefault()
+{
+    static const SObjectAuxiliaryData record;
+    return record;
+}
+
+SObject::SObject() : auxWord_(reinterpret_cast<uintptr_t>(&SObjectAuxiliaryData::sharedDefault()) | 1u) {}
+
+SObject::~SObject()
+{
+    destroyChildren();
+    // Mask relation: the partner no longer has a mask (or is no longer one).
+    if (SObject* partner = aux().maskPartner) {
+        if (partner->hasPrivateAux())
+            partner->writableAux().maskPartner = nullptr;
+        partner->flags &= ~kIsMask;
+        if (partner->displayList)
+            partner->markChanged(kChangeGeneral);
+        setMaskPartner(nullptr);
+    }
+    freeRenderData();
+    if (DisplayList* list = displayList) {
+        if (list->getRoot() != this) {
+            if (list->keyboardFocus == this)
+                list->keyboardFocus = nullptr;
+            if (list->focusHighlight == this) {
+                list->invalidateRect(list->focusRect);
+                SRECT::setEmpty(list->focusRect);
+                list->focusHighlight = nullptr;
+            }
+            list->forgetObject(this);
+        }
+        if (list->host())
+            list->host()->objectDestroyed(this);
+    }
+    thread = nullptr;
+    character = nullptr;
+    characterKind = kNoCharacter;
+    if (hasPrivateAux())
+        delete reinterpret_cast<SObjectAuxiliaryData*>(auxWord_);
+    auxWord_ = reinterpret_cast<uintptr_t>(&SObjectAuxiliaryData::sharedDefault()) | 1u;
+    if (surface)
+        surface->release();
+    surface = nullptr;
+    parent = nextSibling = firstChild = nullptr;
+}
+
+void SObject::getCharacterBounds(bool withStrokes, SRECT& out) const
+{
+    const GraphicsCommands* g = aux().graphics;
+    if (g && (characterKind == kShape || characterKind == kSprite || characterKind == kLoadedMovie ||
+              characterKind == kTimelineRoot || characterKind == kNoCharacter)) {
+        out = (withStrokes || getSWFVersion() < 8) ? g->bounds : g->edgeBounds;
+        return;
+    }
+    if (characterKind == kNoCharacter)
+        return;
+    if (withStrokes || (thread && swfVersion < 8))
+        out = shapeBounds;
+    else
+        out = edgeBounds;
+}
+
+const std::vector<SObject*>& SObject::rebuildChildList()
+{
+    if (!scriptChildren)
+        scriptChildren = std::make_unique<std::vector<SObject*>>();
+    if (has(kChildListStale) || scriptChildCount != static_cast<int32_t>(scriptChildren->size())) {
+        scriptChildren->clear();
+        // Native overlays and stage video planes are not marked yet: every
+        // child is listed.
+        for (SObject* c = firstChild; c; c = c->nextSibling)
+            scriptChildren->push_back(c);
+        scriptChildCount = static_cast<int32_t>(scriptChildren->size());
+        flags &= ~kChildListStale;
+    }
+    return *scriptChildren;
+}
+
+void SObject::setCharacter(CharacterDef* def, int32_t kind)
+{
+    character = def;
+    characterKind = def ? kind : kNoCharacter;
+}
+
+void SObject::setName(const char* text)
+{
+    hasName = text != nullptr;
+    name = text ? text : "";
+}
+
+void SObject::setMatrix(const MATRIX& m)
+{
+    matrix = m;
+    double a = MATRIX::getA(m), b = MATRIX::getB(m), c = MATRIX::getC(m), d = MATRIX::getD(m);
+    xScale = 100.0 * std::sqrt(a * a + b * b);
+    yScale = 100.0 * std::sqrt(c * c + d * d);
+    auto angle = [](double y, double x) {
+        double deg = (x == 0 && y == 0) ? 0.0 : std::atan2(y, x) * 180.0 / std::numbers::pi;
+        return roundToInt32(deg * 65536.0);
+    };
+    xAxisAngle = angle(b, a);
+    yAxisAngle = angle(-c, d);
+    rotation = xAxisAngle / 65536.0;
+}
+
+void SObject::setThread(ScriptThread* t, bool scriptMovie)
+{
+    thread = t;
+    setFlag(kScriptTimeline, t != nullptr && scriptMovie);
+}
+
+// ---- auxiliary record -----------------------------------------------------------
+
+const SObjectAuxiliaryData& SObject::aux() const
+{
+    if (auxWord_ <= 1)
+        return SObjectAuxiliaryData::sharedDefault();
+    return *reinterpret_cast<const SObjectAuxiliaryData*>(auxWord_ & ~uintptr_t(1));
+}
+
+SObjectAuxiliaryData& SObject::writableAux()
+{
+    if (!hasPrivateAux()) {
+        // A fresh record with the defaults, not a copy of the shared one.
+        auxWord_ = reinterpret_cast<uintptr_t>(new SObjectAuxiliaryData());
+    }
+    return *reinterpret_cast<SObjectAuxiliaryData*>(auxWord_);
+}
+
+#define QEL_AUX_SETTER(fn, type, field)                                                                      \
+    void SObject::fn(type v)                                                                                 \
+    {                                                                                                        \
+        if (aux().field == v)                                                                                \
+            return;                                                                                          \
+        writableAux().field = v;                                                                             \
+    }
+
+QEL_AUX_SETTER(setChildMarker, SObject*, childMarker)
+QEL_AUX_SETTER(setMaskPartner, SObject*, maskPartner)
+QEL_AUX_SETTER(setDropTargetPath, char*, dropTargetPath)
+QEL_AUX_SETTER(setLastVideoFrame, uint16_t, lastVideoFrame)
+QEL_AUX_SETTER(setClipDepth, uint16_t, clipDepth)
+QEL_AUX_SETTER(setBlendMode, uint8_t, blendMode)
+QEL_AUX_SETTER(setRatio, uint16_t, ratio)
+QEL_AUX_SETTER(setTabIndex, int32_t, tabIndex)
+#undef QEL_AUX_SETTER
+
+void SObject::setGraphics(GraphicsCommands* g)
+{
+    if (aux().graphics == g)
+        return;
+    SObjectAuxiliaryData& a = writableAux();
+    delete a.graphics;
+    a.graphics = g;
+}
+
+GraphicsCommands* SObject::getGraphics()
+{
+    if (!aux().graphics)
+        setGraphics(new GraphicsCommands());
+    return aux().graphics;
+}
+
+void SObjectGraphicsOwner::graphicsChanged()
+{
+    object->markChanged(SObject::kChangeGeneral);
+    object->freeRenderData();
+}
+
+void SObject::setCacheSurface(RasterTarget* s)
+{
+    if (aux().cacheSurface == s)
+        return;
+    SObjectAuxiliaryData& a = writableAux();
+    if (s)
+        s->retain();
+    if (a.cacheSurface)
+        a.cacheSurface->release();
+    a.cacheSurface = s;
+}
+
+void SObject::setCacheAsBitmapMatrix(const MATRIX* m)
+{
+    if (!m && !aux().cacheAsBitmapMatrix)
+        return;
+    SObjectAuxiliaryData& a = writableAux();
+    if (m) {
+        MATRIX f = *m;
+        MATRIX::toFloat(f);
+        if (a.cacheAsBitmapMatrix && a.cacheAsBitmapMatrix->matrix.a == f.a && a.cacheAsBitmapMatrix->matrix.b == f.b &&
+            a.cacheAsBitmapMatrix->matrix.c == f.c && a.cacheAsBitmapMatrix->matrix.d == f.d) {
+            a.cacheAsBitmapMatrix->matrix = f;
+            return;
+        }
+        if (!a.cacheAsBitmapMatrix)
+            a.cacheAsBitmapMatrix = new CacheAsBitmapMatrix{f, 0};
+        else
+            a.cacheAsBitmapMatrix->matrix = f;
+    } else {
+        delete a.cacheAsBitmapMatrix;
+        a.cacheAsBitmapMatrix = nullptr;
+    }
+    if (a.cacheSurface) {
+        markChanged(kChangeGeneral);
+        a.cacheSurface->contentChanged = true;
+    }
+}
+
+void SObject::setFocusRect(int mode)
+{
+    int32_t cur = aux().focusFlags;
+    int32_t bits = mode < 0 ? 2 : (mode ? 1 : 0);
+    int32_t v = (cur & ~3) | bits;
+    if (v == cur)
+        return;
+    writableAux().focusFlags = v;
+}
+
+int SObject::focusRect() const
+{
+    int32_t f = aux().focusFlags;
+    if (f & 2)
+        return -1;
+    return f & 1;
+}
+
+void SObject::setScale9Grid(const SRECT& r)
+{
+    const SRECT& cur = aux().scale9Grid;
+    if (cur.xmin == r.xmin && cur.xmax == r.xmax && cur.ymin == r.ymin && cur.ymax == r.ymax)
+        return;
+    writableAux().scale9Grid = r;
+}
+
+bool SObject::setColorTransform(const ColorTransform& ct)
+{
+    if (sameColorTransform(aux().colorTransform, ct))
+        return false;
+    writableAux().colorTransform = ct;
+    return true;
+}
+
+// ---- changes --------------------------------------------------------------------
+
+uint32_t SObject::markChanged(uint32_t changeBits)
+{
+    if (displayList)
+        displayList->noteChanged();
+    if (surface)
+        surface->contentChanged = true;
+    flags |= changeBits;
+    propagateChildChanged();
+    flags |= changeBits;
+    return flags;
+}
+
+void SObject::propagateChildChanged()
+{
+    SObject* node = this;
+    bool start = true;
+    while (node) {
+        if (!start) {
+            if (node->has(kChildChanged))
+                return;
+            node->flags |= kChildChanged;
+        }
+        start = false;
+        if (node->has(kIsMask)) {
+            SObject* partner = node->aux().maskPartner;
+            RasterTarget* cs = partner ? partner->aux().cacheSurface : nullptr;
+            if (cs && (cs->mode & 0x3e) != 0 && partner->aux().clipDepth == 0) {
+                partner->flags |= kChanged;
+                partner->propagateChildChanged();
+            }
+        }
+        node = node->parent;
+    }
+}
+
+void SObject::setMask(SObject* m)
+{
+    SObject* old = aux().maskPartner;
+    if (old == m)
+        return;
+    if (old) {
+        old->setMaskPartner(nullptr);
+        old->flags &= ~kIsMask;
+        old->markChanged(kChangeMask);
+    }
+    setMaskPartner(m);
+    if (m) {
+        if (SObject* prev = m->aux().maskPartner; prev && prev != this) {
+            prev->setMaskPartner(nullptr);
+            prev->markChanged(kChangeMask);
+        }
+        m->setMaskPartner(this);
+        m->flags |= kIsMask;
+        m->markChanged(kChangeMask);
+    }
+    markChanged(kChangeMask);
+}
+
+// ---- render data ----------------------------------------------------------------
+
+// Edges and colours are built by the drawing pass, which owns their
+// allocators; a node only drops its references here.
+void SObject::freeEdges()
+{
+    edges = nullptr;
+    colors = nullptr;
+}
+
+void SObject::freeExtraEdges()
+{
+    extraEdges = nullptr;
+    extraColor = nullptr;
+}
+
+void SObject::freeRenderData()
+{
+    freeEdges();
+    freeExtraEdges();
+}
+
+void SObject::freeRenderDataTree()
+{
+    freeRenderData();
+    for (SObject* c = firstChild; c; c = c->nextSibling)
+        c->freeRenderDataTree();
+}
+
+// ---- children -------------------------------------------------------------------
+
+void SObject::destroyChildren()
+{
+    SObject* c = firstChild;
+    firstChild = nullptr;
+    while (c) {
+        SObject* next = c->nextSibling;
+        c->parent = nullptr;
+        c->nextSibling = nullptr;
+        delete c;
+        c = next;
+    }
+    invalidateChildList();
+}
+
+SObject* SObject::childAtDepth(int32_t d) const
+{
+    for (SObject* c = firstChild; c; c = c->nextSibling) {
+        if (c->depth >= d)
+            return c->depth == d ? c : nullptr;
+    }
+    return nullptr;
+}
+
+bool SObject::contains(const SObject* o) const
+{
+    for (; o; o = o->parent) {
+        if (o == this)
+            return true;
+    }
+    return false;
+}
+
+void SObject::attachTreeTo(DisplayList* list)
+{
+    displayList = list;
+    if (parent && parent->surface != surface) {
+        RasterTarget* s = parent->aux().cacheSurface ? parent->aux().cacheSurface : parent->surface;
+        if (s)
+            s->retain();
+        if (surface)
+            surface->release();
+        surface = s;
+    }
+    for (SObject* c = firstChild; c; c = c->nextSibling)
+        c->attachTreeTo(list);
+}
+
+namespace {
+
+// Links o into parent's chain before the first child whose depth is not
+// below o's.
+void insertByDepth(SObject* parent, SObject* o)
+{
+    SObject** slot = &parent->firstChild;
+    while (*slot && (*slot)->depth < o->depth)
+        slot = &(*slot)->nextSibling;
+    o->nextSibling = *slot;
+    *slot = o;
+    o->parent = parent;
+    o->flags &= ~SObject::kRemoved;
+    parent->invalidateChildList();
+}
+
+bool unlinkFrom(SObject* parent, SObject* o)
+{
+    for (SObject** slot = &parent->firstChild; *slot; slot = &(*slot)->nextSibling) {
+        if (*slot == o) {
+            *slot = o->nextSibling;
+            o->nextSibling = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void SObject::moveToUnloadDepth(SObject* parent, SObject* o)
+{
+    o->depth = ~o->depth;
+    insertByDepth(parent, o);
+}
+
+void SObject::invalidateTree(SObject* o)
+{
+    if (o->has(kDrawn) && o->surface)
+        o->surface->addDirtyRect(o->bounds, true);
+    for (SObject* c = o->firstChild; c; c = c->nextSibling)
+        invalidateTree(c);
+}
+
+SObject* SObject::exchangeDepths(SObject* A, int32_t a, SObject* B, int32_t b)
+{
+    if (!A || !B || a == b)
+        return B;
+    SObject* R = A->childAtDepth(a);
+    SObject* S = B->childAtDepth(b);
+    if (!R)
+        return B;
+    constexpr uint32_t kMarks = kScriptTransformed | kSurfaceChanged;
+    unlinkFrom(A, R);
+    R->markChanged(kChangeGeneral);
+    R->flags |= kMarks;
+    if (S) {
+        unlinkFrom(B, S);
+        S->markChanged(kChangeGeneral);
+        S->flags |= kMarks;
+        S->depth = a;
+        insertByDepth(A, S);
+    }
+    R->depth = b;
+    insertByDepth(B, R);
+    if (R->displayList != B->displayList)
+        R->attachTreeTo(B->displayList);
+    if (S && S->displayList != A->displayList)
+        S->attachTreeTo(A->displayList);
+    A->invalidateChildList();
+    B->invalidateChildList();
+    return B;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,283 @@
+#pragma once
+// One placed display object: a node of a display list's tree. Rare state sits
+// in SObjectAuxiliaryData, shared with a process-wide default record until the
+// first write, so that the common node stays small.
+//
+// Ownership: a parent owns its children (destroyChildren deletes them); the
+// display list owns its root. Nodes are used on the player thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/raster/ColorTransform.h"
+#include "render/raster/Geometry.h"
+#include "render/raster/Matrix.h"
+
+namespace coreplayer {
+
+struct CharacterDef;
+class DisplayList;
+class RasterTarget;
+class SObject;
+class ScriptThread;
+struct REdge;
+struct RColor;
+class GraphicsCommands;
+struct Scale9Mapping;
+struct DrawTransformState;
+
+// The float matrix and flag word of a cacheAsBitmapMatrix (bit 0 of flags:
+// do not register with the display list).
+struct CacheAsBitmapMatrix {
+    MATRIX matrix;
+    uint32_t flags;
+};
+
+// Held by objects that later subsystems hang on a node (text engine, bitmaps,
+// video, projections); declared here so that the record keeps its shape.
+struct SObjectOpaque;
+
+// Flags word and all eight values.
+inline bool sameColorTransform(const ColorTransform& x, const ColorTransform& y)
+{
+    return x.flags == y.flags && x.aMul == y.aMul && x.aAdd == y.aAdd && x.rMul == y.rMul && x.rAdd == y.rAdd &&
+           x.gMul == y.gMul && x.gAdd == y.gAdd && x.bMul == y.bMul && x.bAdd == y.bAdd;
+}
+
+struct SObjectAuxiliaryData {
+    SObject* childMarker = nullptr;
+    SObject* maskPartner = nullptr;
+    SObjectOpaque* videoBitmap = nullptr;
+    SObjectOpaque* textRenderSettings = nullptr;
+    char* dropTargetPath = nullptr; // owned by the caller of setDropTargetPath
+    void* dropTarget = nullptr;
+    SObjectOpaque* textEditor = nullptr;
+    SObjectOpaque* textSelection = nullptr;
+    RasterTarget* cacheSurface = nullptr; // counted
+    CacheAsBitmapMatrix* cacheAsBitmapMatrix = nullptr; // owned
+    SObjectOpaque* perspectiveProjection = nullptr;
+    void* matrix3DObject = nullptr;
+    int32_t tabIndex = -1;
+    GraphicsCommands* graphics = nullptr; // owned
+    ColorTransform colorTransform{0, 256, 0, 256, 0, 256, 0, 256, 0};
+    SRECT scale9Grid{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    void* videoStream = nullptr;
+    void* pixelSource = nullptr;
+    uint16_t lastVideoFrame = 0;
+    uint16_t clipDepth = 0;
+    uint8_t blendMode = 1;
+    uint16_t ratio = 0;
+    int32_t focusFlags = 2;
+    void* blendShader = nullptr;
+
+    virtual ~SObjectAuxiliaryData();
+
+    // The shared record every node starts with; never written.
+    static const SObjectAuxiliaryData& sharedDefault();
+};
+
+class SObject {
+public:
+    enum Flag : uint32_t {
+        kChanged = 1u << 0,
+        kChildChanged = 1u << 1,
+        kScriptTransformed = 1u << 2,
+        kDrawn = 1u << 3,
+        kVisible = 1u << 4,
+        kInitialised = 1u << 5,
+        kInitRunning = 1u << 6,
+        kLockRoot = 1u << 7,
+        kDragLockCenter = 1u << 8,
+        kIsMask = 1u << 9,
+        kCreatedByScript = 1u << 10,
+        kChildListStale = 1u << 11,
+        kVisibilityPlaced = 1u << 12,
+        kButtonStateShift = 13,
+        kButtonStateMask = 7u << 13,
+        kCollectMark = 1u << 16,
+        kRemoved = 1u << 17,
+        kSurfaceChanged = 1u << 18,
+        kAutoNamed = 1u << 19,
+        kMoved = 1u << 20,
+        kOwnsCharacter = 1u << 21,
+        kLoadedMovieRoot = 1u << 22,
+        kChangedThisFrame = 1u << 23,
+        kEdgesOnly = 1u << 24,
+        kWeakScriptObject = 1u << 25,
+        kBitmapChanged = 1u << 27,
+        kRemoving = 1u << 28,
+        kMaskChanged = 1u << 29,
+        kConstructionPending = 1u << 30,
+        kScriptTimeline = 1u << 31,
+    };
+    // Change values of markChanged.
+    static constexpr uint32_t kChangeGeneral = 1;
+    static constexpr uint32_t kChangePosition = 0x100000;
+    static constexpr uint32_t kChangeBitmap = 0x8000000;
+    static constexpr uint32_t kChangeMask = 0x20000001;
+    // Depth of children placed or moved by display-object script.
+    static constexpr int32_t kScriptDepth = -61440;
+    // Depths above this survive a timeline rewind.
+    static constexpr int32_t kMaxTimelineDepth = 16383;
+
+    // Character kinds (copied into characterKind).
+    enum Kind : int32_t {
+        kNoCharacter = -1, kShape = 0, kBitmap = 1, kButton = 2, kFont = 3, kStaticText = 4, kSound = 5,
+        kSprite = 6, kMorphShape = 7, kEditText = 9, kVideo = 10, kBitmapImage = 12, kBinaryData = 13,
+        kTextLine = 14, kAlias = 96, kLoadedMovie = 97, kTimelineRoot = 98,
+    };
+
+    SObject();
+    virtual ~SObject();
+    SObject(const SObject&) = delete;
+    SObject& operator=(const SObject&) = delete;
+
+    // Reported to the collector once nodes are collected; kept in slot order.
+    virtual void getCharacterBounds(bool withStrokes, SRECT& out) const;
+    virtual void getExtraBounds(SRECT& /*out*/) const {}
+    // Device bounds of the character under a matrix, strokes included.
+    virtual void boundsUnderMatrix(const MATRIX& m, SRECT& out) const;
+
+    // ---- tree --------------------------------------------------------------
+    int32_t characterKind = kNoCharacter;
+    SObject* parent = nullptr;
+    SObject* nextSibling = nullptr;
+    SObject* firstChild = nullptr;
+    std::string name;      // valid when hasName
+    bool hasName = false;  // false: "no name"
+    CharacterDef* character = nullptr;
+    int32_t depth = 0;
+    uint32_t flags = 0;
+    // The children script sees (rebuilt when childListStale is set).
+    std::unique_ptr<std::vector<SObject*>> scriptChildren;
+    int32_t scriptChildCount = 0;
+    MATRIX matrix{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
+    REdge* edges = nullptr;
+    RColor* colors = nullptr;
+    REdge* extraEdges = nullptr;
+    RColor* extraColor = nullptr;
+    double rotation = 0;
+    int32_t xAxisAngle = 0;
+    int32_t yAxisAngle = 0;
+    double xScale = 100.0;
+    double yScale = 100.0;
+    SRECT bounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    ScriptThread* thread = nullptr;
+    RasterTarget* surface = nullptr; // counted
+    void* scriptObject = nullptr;    // bound script object (none until the script side binds one)
+
+    // The display list this node's tree belongs to (its root's), or null.
+    DisplayList* displayList = nullptr;
+    // Character facts the placement resolved (the movie's SWF version, the
+    // character's bounds); the node never reads CharacterDef itself.
+    int32_t swfVersion = 17;
+    // Stroke flags of a DefineShape4 shape (bit 0 scaling, bit 1 non-scaling).
+    uint8_t strokeFlags = 0;
+    SRECT shapeBounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    SRECT edgeBounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+
+    bool has(uint32_t bits) const { return (flags & bits) != 0; }
+    void setFlag(uint32_t bits, bool on) { flags = on ? (flags | bits) : (flags & ~bits); }
+    int buttonState() const { return static_cast<int>((flags & kButtonStateMask) >> kButtonStateShift); }
+    void setButtonState(int s) { flags = (flags & ~kButtonStateMask) | ((static_cast<uint32_t>(s) & 7u) << kButtonStateShift); }
+
+    void setCharacter(CharacterDef* def, int32_t kind);
+    void setName(const char* text);
+    // Stores the matrix and recomputes rotation, axis angles and scales.
+    void setMatrix(const MATRIX& m);
+    void setThread(ScriptThread* t, bool scriptMovie);
+    int getSWFVersion() const { return thread ? swfVersion : 17; }
+
+    // ---- auxiliary record --------------------------------------------------
+    const SObjectAuxiliaryData& aux() const;
+    bool hasPrivateAux() const { return auxWord_ > 1 && (auxWord_ & 1) == 0; }
+
+    void setChildMarker(SObject* o);
+    void setMaskPartner(SObject* o);
+    void setDropTargetPath(char* text);
+    void setCacheSurface(RasterTarget* s);
+    void setCacheAsBitmapMatrix(const MATRIX* m);
+    // The object takes ownership; the old list is deleted.
+    void setGraphics(GraphicsCommands* g);
+    // The object's command list, made on first use.
+    GraphicsCommands* getGraphics();
+    void setLastVideoFrame(uint16_t n);
+    void setClipDepth(uint16_t d);
+    void setBlendMode(uint8_t m);
+    void setRatio(uint16_t r);
+    void setTabIndex(int32_t i);
+    // -1 stage default, 0 off, 1 on.
+    void setFocusRect(int mode);
+    int focusRect() const;
+    void setScale9Grid(const SRECT& r);
+    // Returns true when the stored transform changed (the caller marks).
+    bool setColorTransform(const ColorTransform& ct);
+
+    // ---- changes -----------------------------------------------------------
+    uint32_t markChanged(uint32_t changeBits);
+    void propagateChildChanged();
+    void invalidateChildList() { flags |= kChildListStale; scriptChildCount = 0; }
+    // The script-visible child list, rebuilt from the chain when stale.
+    const std::vector<SObject*>& rebuildChildList();
+    // Makes m the mask of this object (or none).
+    void setMask(SObject* m);
+
+    // ---- render data -------------------------------------------------------
+    void freeEdges();
+    void freeExtraEdges();
+    void freeRenderData();
+    void freeRenderDataTree();
+
+    // ---- children ----------------------------------------------------------
+    // Deletes every child (depth first).
+    void destroyChildren();
+    // Child at exactly this depth, or null.
+    SObject* childAtDepth(int32_t d) const;
+    // True when o is this object or one of its descendants.
+    bool contains(const SObject* o) const;
+    // Sets the display list of this subtree.
+    void attachTreeTo(DisplayList* list);
+
+    // Moves a removed AVM1 clip to depth -(depth + 1) among its parent's
+    // children, where it waits for its unload work.
+    static void moveToUnloadDepth(SObject* parent, SObject* o);
+    // Adds the drawn area of the subtree to its surface's dirty region.
+    static void invalidateTree(SObject* o);
+    // Exchanges the objects at depth a of A and depth b of B (or moves the
+    // one at a to b); returns B.
+    static SObject* exchangeDepths(SObject* A, int32_t a, SObject* B, int32_t b);
+
+    // ---- transforms and bounds ---------------------------------------------
+    // The anti-aliasing factor of the object's list (2 on none).
+    int32_t antialiasFactor() const;
+    bool useFloatMatrices() const;
+    // Identity, then the ancestors' chain to device space; false without a
+    // parent or when the chain is broken.
+    bool getParentTransform(DrawTransformState& out, bool stageScale) const;
+    // Builds this object's local-to-device transform into t (whose matrix
+    // enters as the part below this object).
+    bool appendAncestorTransform(DrawTransformState& t, bool stageScale) const;
+    // Local twips to device twips (device units times 20 over the factor).
+    void getConcatenatedMatrix(MATRIX& out, bool toStage, bool stageScale = false) const;
+    void getConcatenatedColorTransform(ColorTransform& out) const;
+    // Bounds of the object and its subtree under parentMatrix (identity: the
+    // object's own space).
+    void getTreeBounds(const MATRIX& parentMatrix, SRECT& out, bool identity, bool strokeOff, bool parentSpace) const;
+    // The matrix from parent space to device space that device bounds use;
+    // the same for all siblings, so a pass over many children computes it
+    // once and hands it to getTreeBounds.
+    void getParentToRootMatrix(MATRIX& out) const;
+    // Parent space (toRoot false) or device space (toRoot true).
+    void getTransformedBounds(SRECT& out, bool toRoot, bool strokeOff) const;
+    // Bounds in whole device pixels.
+    void getPixelBounds(SRECT& out, bool stageScale = false) const;
+
+private:
+    SObjectAuxiliaryData& writableAux();
+
+    // Tagged: bit 0 set means the shared default record.
+    uintptr_t auxWord_;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,228 @@
+// Where a display object is: its transforms to device space and its bounds in
+// parent, device and pixel space.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "player/movie/DisplayHost.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/DrawTransformState.h"
+#include "player/movie/SObject.h"
+#include "render/raster/GraphicsCommands.h"
+
+namespace coreplayer {
+
+int32_t SObject::antialiasFactor() const { return displayList ? displayList->getAntialiasFactor() : 2; }
+
+bool SObject::useFloatMatrices() const
+{
+    return displayList && displayList->host() && displayList->host()->useFloatMatrices();
+}
+
+bool SObject::getParentTransform(DrawTransformState& out, bool stageScale) const
+{
+    out.setIdentity(useFloatMatrices());
+    if (!parent)
+        return false;
+    return parent->appendAncestorTransform(out, stageScale);
+}
+
+bool SObject::appendAncestorTransform(DrawTransformState& t, bool stageScale) const
+{
+    if (displayList && this == displayList->getRoot()) {
+        t.appendMatrix(displayList->viewMatrix());
+        if (stageScale && displayList->stageScaleFactor != 1.0f) {
+            MATRIX s;
+            MATRIX::setIdentity(s, true);
+            MATRIX::setScaleFloat(1.0f / displayList->stageScaleFactor, 1.0f / displayList->stageScaleFactor, s);
+            t.appendMatrix(s);
+        }
+        return true;
+    }
+    if (!parent || !parent->appendAncestorTransform(t, stageScale))
+        return false;
+    t.prependMatrix(matrix);
+    concatColorTransform(t.colorTransform, aux().colorTransform);
+    // Cache surfaces insert their content matrix here once they are built.
+    return true;
+}
+
+void SObject::getConcatenatedMatrix(MATRIX& out, bool toStage, bool stageScale) const
+{
+    DrawTransformState t;
+    getParentTransform(t, stageScale);
+    t.prependMatrix(matrix);
+    const MATRIX& M = t.matrix;
+    double f = antialiasFactor();
+    out = MATRIX{0, 0, 0, 0, 0, 0, M.mode == 1 ? 1u : 0u};
+    MATRIX::setValues(out, MATRIX::getA(M) * 20 / f, MATRIX::getB(M) * 20 / f, MATRIX::getC(M) * 20 / f,
+                      MATRIX::getD(M) * 20 / f, static_cast<int32_t>(static_cast<int64_t>(M.tx) * 20 / antialiasFactor()),
+                      static_cast<int32_t>(static_cast<int64_t>(M.ty) * 20 / antialiasFactor()));
+    // toStage: the pixel-to-device matrix of the object's surface is the
+    // identity until surfaces carry their own, so its inverse changes nothing.
+    (void)toStage;
+}
+
+void SObject::getConcatenatedColorTransform(ColorTransform& out) const
+{
+    DrawTransformState t;
+    getParentTransform(t, false);
+    concatColorTransform(t.colorTransform, aux().colorTransform);
+    out = t.colorTransform;
+}
+
+void SObject::getTreeBounds(const MATRIX& parentMatrix, SRECT& out, bool identity, bool strokeOff,
+                            bool parentSpace) const
+{
+    MATRIX M;
+    if (identity) {
+        MATRIX::setIdentity(M, parentMatrix.isFloat());
+    } else {
+        MATRIX first = matrix, second = parentMatrix;
+        MATRIX::concat(first, second, M);
+    }
+    SRECT own;
+    SRECT::setEmpty(own);
+    if (characterKind == kTextLine)
+        getExtraBounds(own);
+    else
+        getCharacterBounds(!strokeOff, own);
+    MATRIX::transformRect(M, own, out);
+    for (const SObject* c = firstChild; c; c = c->nextSibling) {
+        SRECT cb;
+        c->getTreeBounds(M, cb, false, strokeOff, parentSpace);
+        rectUnion(out, out, cb);
+    }
+}
+
+void SObject::getParentToRootMatrix(MATRIX& M) const
+{
+    MATRIX::setIdentity(M, useFloatMatrices());
+    for (const SObject* a = parent; a; a = a->parent) {
+        if (displayList && a == displayList->getRoot()) {
+            MATRIX view = displayList->viewMatrix();
+            MATRIX::concat(M, view, M);
+            break;
+        }
+        MATRIX am = a->matrix;
+        MATRIX::concat(M, am, M);
+    }
+}
+
+void SObject::getTransformedBounds(SRECT& out, bool toRoot, bool strokeOff) const
+{
+    MATRIX M;
+    if (toRoot)
+        getParentToRootMatrix(M);
+    else
+        MATRIX::setIdentity(M, useFloatMatrices());
+    SRECT::setEmpty(out);
+    getTreeBounds(M, out, false, strokeOff, toRoot);
+}
+
+void SObject::getPixelBounds(SRECT& out, bool stageScale) const
+{
+    DrawTransformState t;
+    getParentTransform(t, stageScale);
+    t.prependMatrix(matrix);
+    SRECT R;
+    SRECT::setEmpty(R);
+    if (const GraphicsCommands* g = aux().graphics)
+        R = g->bounds;
+    for (const SObject* c = firstChild; c; c = c->nextSibling) {
+        SRECT cb;
+        c->getTransformedBounds(cb, false, false);
+        if (!SRECT::isEmpty(cb))
+            rectUnion(R, R, cb);
+    }
+    if (SRECT::isEmpty(R))
+        R = SRECT{0, 0, 0, 0};
+    SRECT D;
+    MATRIX::transformRect(t.matrix, R, D);
+    int32_t f = antialiasFactor();
+    int32_t x0 = D.xmin / f, w = (f - 1 + D.xmax - D.xmin) / f;
+    int32_t y0 = D.ymin / f, h = (f - 1 + D.ymax - D.ymin) / f;
+    out.xmin = x0;
+    out.xmax = x0 + w;
+    out.ymin = y0;
+    out.ymax = y0 + h;
+    if (w < 1)
+        std::swap(out.xmin, out.xmax);
+    if (h < 1)
+        std::swap(out.ymin, out.ymax);
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+namespace {
+
+bool hasLinearScale(const MATRIX& m)
+{
+    if (m.isFloat()) {
+        const float eps = 1.0f / 4096;
+        return std::fabs(m.fa() - 1) > eps || std::fabs(m.fd() - 1) > eps || std::fabs(m.fb()) > eps ||
+               std::fabs(m.fc()) > eps;
+    }
+    return absU32(m.a - MATRIX::kFixedOne) > 16 || absU32(m.d - MATRIX::kFixedOne) > 16 || absU32(m.b) > 16 ||
+           absU32(m.c) > 16;
+}
+
+// The first rectangle under the matrix, grown by the transformed half width
+// of the widest stroke (the overhang of the first rectangle over the second).
+void strokedBounds(const SObject& o, const SRECT& first, const SRECT& second, const MATRIX& m, SRECT& out, int strokeMode)
+{
+    MATRIX::transformRect(m, first, out);
+    if (SRECT::isEmpty(out) || SRECT::isEmpty(second))
+        return;
+    int32_t over = std::max({second.xmin - first.xmin, first.xmax - second.xmax, second.ymin - first.ymin,
+                             first.ymax - second.ymax, 0});
+    if ((m.b != 0 || m.c != 0) && (m.a != 0 || m.d != 0))
+        over = over * 142 / 100;
+    bool gridded = !SRECT::isEmpty(o.aux().scale9Grid) ||
+                   ((o.characterKind == SObject::kShape || o.characterKind == SObject::kMorphShape) && o.parent &&
+                    !SRECT::isEmpty(o.parent->aux().scale9Grid));
+    int mode = gridded ? 2 : (strokeMode & 3);
+    int32_t len = 2 * over;
+    int32_t unscaled = o.displayList ? over * o.displayList->getAntialiasFactor() / 20 : 0;
+    SPOINT v;
+    MATRIX::deltaTransformPoint(m, SPOINT{len, len}, v);
+    int32_t larger = (std::max(std::abs(v.x), std::abs(v.y)) + 1) / 2;
+    int32_t scaled = (MATRIX::transformDistance(m, len) + 1) / 2;
+    int32_t r = mode == 2 ? std::max(larger, unscaled) : mode == 3 ? std::max({unscaled, scaled, larger}) : scaled;
+    out = SRECT{out.xmin - r, out.xmax + r, out.ymin - r, out.ymax + r};
+    if (o.swfVersion >= 9) {
+        int32_t f = o.antialiasFactor();
+        out.xmax += (f + 1) / 2;
+        out.ymax += (f + 1) / 2;
+    }
+}
+
+} // namespace
+
+void SObject::boundsUnderMatrix(const MATRIX& m, SRECT& out) const
+{
+    SRECT::setEmpty(out);
+    if (characterKind == kNoCharacter)
+        return;
+    if (thread && swfVersion < 8) {
+        SRECT b;
+        SRECT::setEmpty(b);
+        getCharacterBounds(false, b);
+        MATRIX::transformRect(m, b, out);
+    } else if (characterKind == kShape || characterKind == kMorphShape) {
+        strokedBounds(*this, shapeBounds, edgeBounds, m, out, strokeFlags);
+    } else if (std::memcmp(&shapeBounds, &edgeBounds, sizeof(SRECT)) == 0 || !hasLinearScale(m)) {
+        MATRIX::transformRect(m, edgeBounds, out);
+    } else {
+        strokedBounds(*this, shapeBounds, edgeBounds, m, out, aux().graphics ? 0 : 255);
+    }
+    if (characterKind == kEditText && !SRECT::isEmpty(out)) {
+        int32_t f = antialiasFactor();
+        out = SRECT{out.xmin - f, out.xmax + f, out.ymin - f, out.ymax + f};
+    }
+}
+
+} // namespace coreplayer

@@ -1,0 +1,608 @@
+#include "player/movie/ScriptPlayer.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "player/movie/CharacterDef.h"
+#include "player/movie/MovieDecompressor.h"
+#include "player/movie/MovieHost.h"
+#include "player/movie/MovieSignatures.h"
+#include "player/movie/SyntheticMovie.h"
+
+namespace coreplayer {
+
+namespace {
+
+// Buffers above this are reserved address space, committed page by page as
+// the movie arrives: a header may announce far more than ever comes.
+constexpr size_t kMappedBufferThreshold = size_t(16) << 20;
+
+std::string foldKey(const char* name) {
+    std::string k(name ? name : "");
+    for (char& c : k)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return k;
+}
+
+} // namespace
+
+ScriptPlayer::ScriptPlayer(MovieHost* host) : ScriptThread(host, this) {}
+
+ScriptPlayer::~ScriptPlayer() {
+    clearDefinitions();
+    for (CharacterDef*& head : dictionary_) {
+        while (head) {
+            CharacterDef* next = head->next;
+            delete head;
+            head = next;
+        }
+    }
+    for (CharacterDef* c : privateCharacters_) delete c;
+    privateCharacters_.clear();
+    reader_.detach();
+    releaseBuffer();
+}
+
+void ScriptPlayer::releaseBuffer() {
+    if (!buffer_) return;
+    if (bufferMapped_)
+        munmap(buffer_, bufferSize_);
+    else
+        delete[] buffer_;
+    buffer_ = nullptr;
+    bufferSize_ = 0;
+    bufferMapped_ = false;
+}
+
+bool ScriptPlayer::allBytesPresent() const {
+    return fileLength_ >= 0 && bytesInBuffer_ >= fileLength_ && (!decompressor_ || decompressor_->finished());
+}
+
+bool ScriptPlayer::hasError(MovieError e) const {
+    for (const MovieDiagnostic& d : diagnostics_)
+        if (d.error == e) return true;
+    return false;
+}
+
+void ScriptPlayer::report(MovieError e, std::string message, bool fatal) {
+    // A hostile movie could repeat one fault without end: keep the list short.
+    if (diagnostics_.size() < 64) diagnostics_.push_back({e, std::move(message)});
+    if (fatal && host_) host_->setContentInvalid();
+}
+
+void ScriptPlayer::fail(int16_t status, MovieError e, std::string message) {
+    status_ = status;
+    report(e, std::move(message), false);
+    decompressor_.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Chunk intake
+
+void ScriptPlayer::dataReceived(const uint8_t* bytes, int32_t length, bool /*firstOfTopLevel*/) {
+    if (!bytes || length < 1) return;
+    bytesReceived_ += length;
+    if (sniff_.empty() && (isSWFSignature(bytes, length) || isXmlPrefix(bytes, length))) contentKind_ = kSwf;
+    if (contentKind_ == kSwf) {
+        parseHeaderAndStart(bytes, length);
+        framesArrived();
+    } else {
+        appendSniffData(bytes, length);
+        classifySniffData();
+    }
+    if (host_) host_->loadProgress(this, bytesReceived_, bytesTotal_);
+}
+
+void ScriptPlayer::appendSniffData(const uint8_t* bytes, int32_t length) {
+    if (sniff_.empty() && bytesTotal_ > length && bytesTotal_ < (64 << 20)) sniff_.reserve(bytesTotal_);
+    sniff_.insert(sniff_.end(), bytes, bytes + length);
+}
+
+void ScriptPlayer::classifySniffData() {
+    const uint8_t* p = sniff_.data();
+    const int32_t n = static_cast<int32_t>(sniff_.size());
+    if (contentKind_ != kUnknown) return;
+    if (isSWFSignature(p, n) || isXmlPrefix(p, n)) {
+        contentKind_ = kSwf;
+        std::vector<uint8_t> held;
+        held.swap(sniff_);
+        parseHeaderAndStart(held.data(), n);
+        framesArrived();
+        return;
+    }
+    const int v = version_ ? version_ : contextVersion_;
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xD8)
+        contentKind_ = kJpeg;
+    else if (v >= 8 && isPNGSignature(p, n))
+        contentKind_ = kPng;
+    else if (v >= 8 && isGIFSignature(p, n))
+        contentKind_ = kGif;
+    else if (v >= 8 && isJPEGXRSignature(p, n))
+        contentKind_ = kJpegXr;
+}
+
+void ScriptPlayer::streamEnded() {
+    if (streamDone_) return;
+    streamDone_ = true;
+    if (contentKind_ == kSwf && status_ == kStatusOk) {
+        if (fileLength_ < 0) {
+            fail(kStatusBadHeader, MovieError::TruncatedHeader,
+                 "the stream ended after " + std::to_string(headerCount_) + " of the 8 header bytes");
+        } else if (bytesInBuffer_ < fileLength_) {
+            report(MovieError::TruncatedMovie,
+                   "the movie ended after " + std::to_string(bytesInBuffer_) + " of the " +
+                       std::to_string(fileLength_) + " bytes its header announces",
+                   true);
+        }
+    } else if (contentKind_ == kUnknown && !sniff_.empty()) {
+        // Too short to classify while it arrived: the whole data decides.
+        classifySniffData();
+    }
+    if (contentKind_ == kUnknown && bytesReceived_ > 0)
+        report(MovieError::UnknownContent, "the data is neither a movie nor an image", false);
+    if (contentKind_ == kJpeg || contentKind_ == kPng || contentKind_ == kGif) {
+        // A whole image becomes a one-frame movie that shows it.
+        const SyntheticImage type = contentKind_ == kJpeg  ? SyntheticImage::Jpeg
+                                    : contentKind_ == kPng ? SyntheticImage::Png
+                                                           : SyntheticImage::Gif;
+        std::vector<uint8_t> image;
+        image.swap(sniff_);
+        std::vector<uint8_t> movie = buildSyntheticImageMovie(type, image.data(), static_cast<int32_t>(image.size()),
+                                                              contextVersion_, forLoader_, deblocking_);
+        if (movie.empty()) {
+            report(MovieError::UnknownContent, "the image's header cannot be read", false);
+        } else {
+            parseHeaderAndStart(movie.data(), static_cast<int32_t>(movie.size()));
+            framesArrived();
+        }
+    }
+}
+
+void ScriptPlayer::loadCompleted(bool ok) {
+    if (!streamDone_) streamEnded();
+    decompressor_.reset();
+    const bool isMovie = contentKind_ == kSwf || (movieHeaderRead_ && contentKind_ != kUnknown);
+    if (ok && status_ == kStatusOk && isMovie) {
+        if (levelMovie_) {
+            runTagsToFrame(INT32_MAX);
+        } else if (started_) {
+            dispatchClipEvent(kEventData);
+        }
+        if (!started_ && !(flags_ & kLoadEventDone)) dispatchClipEvent(kEventLoad);
+        complete_ = true;
+    }
+    if (host_) host_->loadCompleted(this, ok && status_ == kStatusOk && isMovie);
+}
+
+bool ScriptPlayer::allocateBuffer() {
+    bufferSize_ = static_cast<size_t>(fileLength_) + 1;
+    if (bufferSize_ > kMappedBufferThreshold) {
+        void* p = mmap(nullptr, bufferSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return false;
+        buffer_ = static_cast<uint8_t*>(p);
+        bufferMapped_ = true;
+    } else {
+        buffer_ = new (std::nothrow) uint8_t[bufferSize_];
+        if (!buffer_) return false;
+    }
+    std::memcpy(buffer_, header_, 8);
+    bytesInBuffer_ = 8;
+    reader_.attach(buffer_, 8, 8);
+    return true;
+}
+
+void ScriptPlayer::parseHeaderAndStart(const uint8_t* bytes, int32_t length) {
+    if (status_ != kStatusOk || length <= 0) return;
+    while (fileLength_ < 0 && length > 0) {
+        int32_t n = std::min(8 - headerCount_, length);
+        std::memcpy(header_ + headerCount_, bytes, n);
+        headerCount_ += n;
+        bytes += n;
+        length -= n;
+        if (headerCount_ < 8) return;
+        decompressor_.reset();
+        if (header_[2] != 'S' || header_[1] != 'W' || (header_[0] != 'F' && header_[0] != 'C' && header_[0] != 'Z'))
+            return fail(kStatusBadHeader, MovieError::BadSignature, "not a movie: the signature is not FWS, CWS or ZWS");
+        version_ = header_[3];
+        if (version_ == 0) return fail(kStatusBadHeader, MovieError::BadVersion, "the movie's version byte is 0");
+        const uint32_t declared = static_cast<uint32_t>(header_[4]) | static_cast<uint32_t>(header_[5]) << 8 |
+                                  static_cast<uint32_t>(header_[6]) << 16 | static_cast<uint32_t>(header_[7]) << 24;
+        if (declared < 8 || declared > kMaxFileLength)
+            return fail(kStatusBadHeader, MovieError::BadFileLength,
+                        "the header's file length " + std::to_string(declared) + " is impossible");
+        fileLength_ = declared;
+        if (header_[0] == 'C') decompressor_ = std::make_unique<MovieDecompressor>(MovieDecompressor::kZlib);
+        if (header_[0] == 'Z') decompressor_ = std::make_unique<MovieDecompressor>(MovieDecompressor::kLzma);
+        if (!allocateBuffer()) {
+            fileLength_ = -1;
+            return fail(kStatusNoMemory, MovieError::OutOfMemory, "no memory for a movie of " + std::to_string(declared) + " bytes");
+        }
+    }
+    if (length > 0) takeBody(bytes, length);
+    if (status_ != kStatusOk) return;
+    if (!headerDone_ && !readFirstTagHeader()) return;
+    parseMovieHeader();
+}
+
+void ScriptPlayer::takeBody(const uint8_t* bytes, int32_t length) {
+    const uint32_t room = static_cast<uint32_t>(fileLength_ - bytesInBuffer_);
+    uint8_t* out = buffer_ + bytesInBuffer_;
+    if (decompressor_) {
+        uint32_t produced = 0;
+        bool ok;
+        if (decompressor_->kind() == MovieDecompressor::kZlib) {
+            ok = decompressor_->inflateStep(bytes, static_cast<uint32_t>(length), out, room, &produced);
+            if (!ok) return fail(kStatusDecompress, MovieError::CorruptZlib, "the zlib body of the movie is corrupt");
+        } else {
+            if (version_ < 13)
+                return fail(kStatusDecompress, MovieError::LzmaVersion,
+                            "an LZMA movie needs version 13 or later, not " + std::to_string(version_));
+            uint32_t taken = decompressor_->collectLzmaHeader(bytes, static_cast<uint32_t>(length));
+            bytes += taken;
+            length -= static_cast<int32_t>(taken);
+            if (!decompressor_->lzmaHeaderComplete() || length == 0) return;
+            ok = decompressor_->lzmaStep(bytes, static_cast<uint32_t>(length), out, room, &produced);
+            if (!ok) return fail(kStatusDecompress, MovieError::CorruptLzma, "the LZMA body of the movie is corrupt");
+        }
+        buffer_[0] = 'F';
+        bytesInBuffer_ += static_cast<int32_t>(produced);
+    } else {
+        uint32_t n = std::min(static_cast<uint32_t>(length), room);
+        std::memcpy(out, bytes, n);
+        bytesInBuffer_ += static_cast<int32_t>(n);
+    }
+    if (reader_.block()) reader_.block()->length = bytesInBuffer_;
+}
+
+bool ScriptPlayer::readFirstTagHeader() {
+    if (bytesInBuffer_ < 35 && !allBytesPresent()) return false;
+    SWFStream r;
+    r.attachAt(reader_, 8, bytesInBuffer_);
+    SRECT rect;
+    r.readRect(rect);
+    if (r.error()) {
+        if (allBytesPresent()) fail(kStatusBadHeader, MovieError::TruncatedHeader, "the movie header is cut short");
+        return false;
+    }
+    if (bytesInBuffer_ - r.position() < 10 && !allBytesPresent()) return false;
+    r.skipBytes(4);
+    const int32_t headerAt = r.position();
+    int32_t tagLength = 0;
+    int code = r.readTagHeader(bytesInBuffer_, &tagLength);
+    if (code == SWFStream::kTagBad) return false;
+    if (code == SWFStream::kTagIncomplete) {
+        if (headerAt + 2 <= bytesInBuffer_ && !allBytesPresent()) {
+            uint16_t word = static_cast<uint16_t>(buffer_[headerAt] | buffer_[headerAt + 1] << 8);
+            if ((word & 0xFFC0) == 0x1140) return false;
+        }
+    } else if (code == 69 && tagLength >= 4) {
+        attributes_ = r.readU32();
+        if (attributes_ & 0x08) {
+            isAS3_ = true;
+            // Script-VM code in a version 8 or older movie is not to be trusted.
+            if (version_ <= 8) report(MovieError::BadTagData, "script-VM attributes in a version " + std::to_string(version_) + " movie", true);
+        }
+    }
+    attributes_ |= 0x20;
+    headerDone_ = true;
+    return true;
+}
+
+void ScriptPlayer::parseMovieHeader() {
+    if (status_ != kStatusOk || !buffer_) return;
+    if (!movieHeaderRead_ && (bytesInBuffer_ > 20 || allBytesPresent())) {
+        SWFStream r;
+        r.attachAt(reader_, 8, bytesInBuffer_);
+        SRECT rect;
+        r.readRect(rect);
+        uint16_t rate = r.readU16();
+        uint16_t count = r.readU16();
+        if (r.error()) {
+            if (allBytesPresent()) fail(kStatusBadHeader, MovieError::TruncatedHeader, "the movie header is cut short");
+            return;
+        }
+        frameRect_ = rect;
+        frameRate_ = rate / 256.0;
+        msPerFrame_ = rate ? 1000.0 / frameRate_ : 1.0;
+        frameCount_ = count;
+        firstTag_ = scanPosition_ = r.position();
+        reader_.setPosition(firstTag_);
+        currentFrame_ = -1;
+        currentLabel_ = nullptr;
+        movieHeaderRead_ = true;
+    }
+    if (movieHeaderRead_) countFrames();
+}
+
+void ScriptPlayer::countFrames() {
+    if (framesLoaded_ == kAllFramesLoaded && framesInFile_ >= 0) return;
+    SWFStream r;
+    r.attachAt(reader_, scanPosition_, bytesInBuffer_);
+    const bool whole = allBytesPresent();
+    int32_t& shown = framesScanned_;
+    for (;;) {
+        r.setPosition(scanPosition_);
+        int32_t tagLength = 0;
+        int code = r.readTagHeader(bytesInBuffer_, &tagLength);
+        if (code == SWFStream::kTagBad) {
+            report(MovieError::BadTagHeader, "a tag header at " + std::to_string(scanPosition_) + " is invalid", true);
+            framesInFile_ = shown;
+            break;
+        }
+        if (code == SWFStream::kTagIncomplete) {
+            if (whole) {
+                if (scanPosition_ < bytesInBuffer_)
+                    report(MovieError::TagPastEnd,
+                           "the tag at " + std::to_string(scanPosition_) + " runs past the end of the movie", true);
+                framesInFile_ = shown;
+            }
+            break;
+        }
+        scanPosition_ = r.end();
+        if (code == 1) {
+            ++shown;
+            if (framesLoaded_ < kAllFramesLoaded) ++framesLoaded_;
+        }
+        if (code == 0) {
+            framesInFile_ = shown;
+            break;
+        }
+    }
+    if (!whole) return;
+    framesLoaded_ = kAllFramesLoaded;
+    if (framesInFile_ >= 0 && framesInFile_ != frameCount_ && !hasError(MovieError::FrameCountMismatch)) {
+        report(MovieError::FrameCountMismatch,
+               "the header counts " + std::to_string(frameCount_) + " frames, the movie holds " +
+                   std::to_string(framesInFile_),
+               false);
+        // The tags are the truth: loops and rewinds follow them.
+        frameCount_ = framesInFile_;
+    }
+}
+
+void ScriptPlayer::framesArrived() {
+    if (flags_ & kDataMissing) {
+        clearFlags(kDataMissing);
+        if (!(flags_ & kPlaying)) gotoFrame(pendingFrame_);
+    }
+    if (started_ || status_ != kStatusOk || !movieHeaderRead_) return;
+    if (framesLoaded_ < 0 && !allBytesPresent()) return;
+    started_ = true;
+    seekFrame(0, true);
+    if (!(flags_ & kLoadEventDone)) dispatchClipEvent(kEventLoad);
+    if (host_) host_->movieStarted(this);
+}
+
+bool ScriptPlayer::getFrameSize(int32_t* width, int32_t* height) const {
+    if (status_ != kStatusOk || !movieHeaderRead_) return false;
+    *width = (frameRect_.xmax - frameRect_.xmin) / 20;
+    *height = (frameRect_.ymax - frameRect_.ymin) / 20;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Dictionary
+
+CharacterDef* ScriptPlayer::nextInChain(CharacterDef* c) { return c->next; }
+
+CharacterDef* ScriptPlayer::findInChains(uint16_t id) const {
+    for (CharacterDef* c = dictionary_[id & 127]; c; c = c->next)
+        if (c->id == id) return c;
+    return nullptr;
+}
+
+CharacterDef* ScriptPlayer::findOwnCharacter(uint16_t id) {
+    if (index_) return index_[id];
+    return findInChains(id);
+}
+
+CharacterDef* ScriptPlayer::findCharacter(uint16_t id) {
+    CharacterDef* c = findOwnCharacter(id);
+    return c ? c->resolved() : nullptr;
+}
+
+CharacterDef* ScriptPlayer::createCharacter(uint16_t id, int32_t tagPosition) {
+    if (CharacterDef* existing = findOwnCharacter(id)) {
+        if (existing->tagPosition != tagPosition && duplicateTags_.insert(tagPosition).second)
+            report(MovieError::DuplicateCharacter, "character id " + std::to_string(id) + " is defined twice", false);
+        return nullptr;
+    }
+    auto* c = new (std::nothrow) CharacterDef(this, id, kCharShape, 0);
+    if (!c) return nullptr;
+    c->tagPosition = tagPosition;
+    c->next = dictionary_[id & 127];
+    dictionary_[id & 127] = c;
+    if (index_) {
+        index_[id] = c;
+    } else if (++characterCount_ > kIndexThreshold) {
+        index_.reset(new (std::nothrow) CharacterDef*[65536]());
+        if (index_)
+            for (int chain = 0; chain < 128; ++chain)
+                for (CharacterDef* r = dictionary_[chain]; r; r = r->next)
+                    if (!index_[r->id]) index_[r->id] = r;
+    }
+    return c;
+}
+
+CharacterDef* ScriptPlayer::createPrivateCharacter(uint16_t id, int32_t kind, uint16_t tag) {
+    auto* c = new CharacterDef(this, id, kind, tag);
+    privateCharacters_.push_back(c);
+    return c;
+}
+
+void ScriptPlayer::releaseCharacter(uint16_t id, bool free) {
+    CharacterDef** link = &dictionary_[id & 127];
+    while (*link && (*link)->id != id) link = &(*link)->next;
+    CharacterDef* c = *link;
+    if (!c) return;
+    *link = c->next;
+    if (index_) index_[id] = nullptr;
+    if (c->kind == kCharSound && host_ && host_->soundMixer()) host_->soundMixer()->stopChannelsOfSound(c);
+    if (free) {
+        delete c;
+        return;
+    }
+    // Objects may still show it: it stays alive on the released chain.
+    if (c->kind == kCharBitmap) c->kindData.bitmap.store = nullptr;
+    c->id = kReleasedCharacterId;
+    c->next = dictionary_[128];
+    dictionary_[128] = c;
+}
+
+void ScriptPlayer::clearDefinitions() {
+    if (!isAS3_) {
+        index_.reset();
+        characterCount_ = 0;
+        for (CharacterDef*& head : dictionary_) {
+            while (head) {
+                CharacterDef* next = head->next;
+                if (head->kind == kCharSound && host_ && host_->soundMixer())
+                    host_->soundMixer()->stopChannelsOfSound(head);
+                delete head;
+                head = next;
+            }
+        }
+    }
+    decompressor_.reset();
+    exports_.clear();
+    importedFrom_.clear();
+    fonts_.clear();
+    fonts4_.clear();
+    reader_.setPosition(firstTag_);
+    currentFrame_ = -1;
+    currentLabel_ = nullptr;
+    clearFlags(kEndReached);
+    jpegTables_ = nullptr;
+    jpegTablesLength_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Exports and imports
+
+void ScriptPlayer::setExport(const char* name, CharacterDef* character) {
+    std::string key = foldKey(name);
+    auto it = exports_.find(key);
+    if (it != exports_.end() && it->second != character && it->second) it->second->exportName = nullptr;
+    auto& slot = exports_[key];
+    slot = character;
+    character->exportName = exports_.find(key)->first.c_str();
+}
+
+CharacterDef* ScriptPlayer::findExport(const char* name, int nesting) {
+    if (!name || nesting > kMaxImportNesting) return nullptr;
+    auto it = exports_.find(foldKey(name));
+    if (it != exports_.end() && it->second) return it->second;
+    if (version_ >= 6) {
+        for (ScriptPlayer* source : importedFrom_)
+            if (source != this)
+                if (CharacterDef* c = source->findExport(name, nesting + 1)) return c;
+    }
+    if (parentMovie_ && parentMovie_ != this) return parentMovie_->findExport(name, nesting + 1);
+    return nullptr;
+}
+
+bool ScriptPlayer::isImportSourceReady(int nesting) {
+    if (!complete_ || status_ != kStatusOk || nesting > kMaxImportNesting) return false;
+    return checkImportsReady();
+}
+
+void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool resolveNames) {
+    if (!exporter) return;
+    if (exporter->isAS3_ != isAS3_) {
+        report(MovieError::MissingExport,
+               "a script-VM movie and an older movie cannot share assets (" + url_ + ", " + exporter->url_ + ")", false);
+        return;
+    }
+    if (host_) host_->releaseHeldActions(this);
+    if (resolveNames && importPosition_ > 0 && buffer_) {
+        SWFStream r;
+        r.attachAt(reader_, importPosition_, bytesInBuffer_);
+        r.skipStringChecked();
+        // ImportAssets2 carries two reserved bytes after its URL.
+        if (importTagCode_ == 71) r.skipBytes(2);
+        uint16_t count = r.readU16();
+        if (r.error()) count = 0;
+        for (uint16_t i = 0; i < count; ++i) {
+            uint16_t id = r.readU16();
+            std::unique_ptr<char[]> name = r.readStringCopy();
+            if (r.error() || !name) {
+                report(MovieError::BadTagData, "the import list of " + url_ + " is cut short", true);
+                break;
+            }
+            if (findOwnCharacter(id)) continue;
+            CharacterDef* exported = exporter->findExport(name.get());
+            if (!exported || !exported->player) {
+                report(MovieError::MissingExport,
+                       "\"" + std::string(name.get()) + "\" is not exported by " + exporter->url_, false);
+                continue;
+            }
+            CharacterDef* alias = createCharacter(id);
+            if (!alias) continue;
+            alias->kind = kCharAlias;
+            alias->tag = static_cast<uint16_t>(importTagCode_);
+            alias->aliasOf = exported;
+            ScriptPlayer* source = exported->player;
+            bool first = importedFrom_.insert(source).second;
+            if (first && version_ >= 6 && host_ && source->buffer_) {
+                // The source's init actions run before anything of the importer.
+                SWFStream s;
+                s.attachAt(source->reader_, source->firstTag_, source->bytesInBuffer_);
+                for (;;) {
+                    int code = s.readTagHeader(source->bytesInBuffer_);
+                    if (code == SWFStream::kTagBad) {
+                        report(MovieError::BadTagHeader, "a tag header of " + source->url_ + " is invalid", true);
+                        break;
+                    }
+                    if (code <= 0) break;
+                    if (code == 59 && s.end() - s.position() >= 2)
+                        host_->queueActions(0, this, source->buffer_ + s.position() + 2, s.end() - s.position() - 2,
+                                            s.position() + 2);
+                    s.setPosition(s.end());
+                }
+            }
+            if (version_ >= 6) setExport(name.get(), alias);
+        }
+    }
+    importLevel_ = -1;
+    importPosition_ = 0;
+    importTagCode_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+void ScriptPlayer::registerFont(bool font4Table, int style, const char* name, int32_t nameLength, CharacterDef* font) {
+    std::string key(1, static_cast<char>(0x20 + (style & 0x43)));
+    key.append(name, static_cast<size_t>(nameLength));
+    // A name may end in NULs inside its length byte.
+    while (key.size() > 1 && key.back() == '\0') key.pop_back();
+    auto& table = font4Table ? fonts4_ : fonts_;
+    table.emplace(key, font); // the first font under a key keeps it
+}
+
+CharacterDef* ScriptPlayer::findEmbeddedFont(const char* name, int style, bool useFont4Table, bool allowFallback,
+                                             int nesting) {
+    if (!name || nesting > kMaxImportNesting) return nullptr;
+    static const int kOrder[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 0, 3, 1}, {3, 0, 1, 2}};
+    const int base = style & 3;
+    const int extra = useFont4Table ? 0 : (style & 0x40);
+    const bool fallback = allowFallback && version_ >= 9;
+    auto& table = useFont4Table ? fonts4_ : fonts_;
+    for (int i = 0; i < (fallback ? 4 : 1); ++i) {
+        std::string key(1, static_cast<char>(0x20 + (kOrder[base][i] | extra)));
+        key += name;
+        auto it = table.find(key);
+        if (it != table.end()) return it->second;
+    }
+    if (version_ >= 9)
+        for (ScriptPlayer* source : importedFrom_)
+            if (source != this)
+                if (CharacterDef* c = source->findEmbeddedFont(name, style, useFont4Table, allowFallback, nesting + 1))
+                    return c;
+    return nullptr;
+}
+
+} // namespace coreplayer

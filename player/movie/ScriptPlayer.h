@@ -1,0 +1,231 @@
+#pragma once
+// One loaded movie: its main timeline plus the loading state (chunk intake,
+// header, decompression, frames loaded), the character dictionary and the
+// export, import and font tables.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "player/movie/ScriptThread.h"
+#include "render/raster/Geometry.h"
+
+namespace coreplayer {
+
+struct CharacterDef;
+class MovieDecompressor;
+
+// What went wrong with a movie's data, for the host's messages and tests.
+enum class MovieError {
+    None,
+    TruncatedHeader,    // the stream ended inside the 8-byte file header
+    BadSignature,       // not "FWS", "CWS" or "ZWS"
+    BadVersion,         // version byte 0
+    BadFileLength,      // below 8 or beyond the largest movie
+    TruncatedMovie,     // the stream ended before the header's file length
+    CorruptZlib,
+    CorruptLzma,
+    LzmaVersion,        // ZWS below version 13
+    OutOfMemory,
+    TagPastEnd,         // a tag's length runs past the movie
+    BadTagHeader,
+    FrameCountMismatch, // the header's frame count differs from the frames in the file
+    DuplicateCharacter, // a second definition of an id (ignored)
+    MissingExport,      // an imported name the exporter does not export
+    BadTagData,         // a handler read past its tag
+    AbortedByPlayer,
+    UnknownContent,     // neither a movie nor an image or sound this player reads
+};
+
+struct MovieDiagnostic {
+    MovieError error;
+    std::string message;
+};
+
+class ScriptPlayer : public ScriptThread {
+public:
+    // status values
+    static constexpr int16_t kStatusOk = 0;
+    static constexpr int16_t kStatusBadHeader = -1;
+    static constexpr int16_t kStatusNoMemory = -2;
+    static constexpr int16_t kStatusDecompress = -4;
+    static constexpr int16_t kStatusRefused = -5;
+    // contentKind values
+    enum ContentKind : int32_t { kUnknown = 0, kSwf = 1, kJpeg = 2, kMp3 = 4, kMp3Stream = 8, kPng = 16, kGif = 32, kJpegXr = 64 };
+    static constexpr int32_t kAllFramesLoaded = 16000;
+    // The largest file length accepted from a header.
+    static constexpr int64_t kMaxFileLength = 0x7FFFFFF0;
+    static constexpr int kMaxImportNesting = 32;
+
+    explicit ScriptPlayer(MovieHost* host);
+    ~ScriptPlayer() override;
+
+    // Loading (main thread). Chunks of a URL stream in arrival order.
+    void dataReceived(const uint8_t* bytes, int32_t length, bool firstOfTopLevel = false);
+    void setBytesTotal(int32_t n) { bytesTotal_ = n; }
+    // The stream has delivered everything; completion follows.
+    void streamEnded();
+    void loadCompleted(bool ok);
+    // Takes SWF bytes (downloaded or synthetic).
+    void parseHeaderAndStart(const uint8_t* bytes, int32_t length);
+    void parseMovieHeader();
+    void framesArrived();
+
+    // Header facts.
+    int16_t loadStatus() const { return status_; }
+    int32_t contentKind() const { return contentKind_; }
+    int version() const { return version_; }
+    int getSWFVersion() const { return version_ ? version_ : 17; }
+    bool caseSensitive() const { return version_ > 6; }
+    bool isAS3() const { return isAS3_; }
+    uint32_t attributes() const { return attributes_; }
+    int64_t fileLength() const { return fileLength_; }
+    int32_t bytesInBuffer() const { return bytesInBuffer_; }
+    int64_t bytesReceived() const { return bytesReceived_; }
+    int32_t bytesTotal() const { return bytesTotal_; }
+    bool headerRead() const { return movieHeaderRead_; }
+    // The whole file is here (a compressed body has also reached its end).
+    bool allBytesPresent() const;
+    int32_t framesLoaded() const { return framesLoaded_; }
+    int32_t framesInFile() const { return framesInFile_; }
+    const SRECT& frameRect() const { return frameRect_; }
+    double frameRate() const { return frameRate_; }
+    double msPerFrame() const { return msPerFrame_; }
+    bool getFrameSize(int32_t* width, int32_t* height) const;
+    bool isCompressed() const { return header_[0] == 'C' || header_[0] == 'Z'; }
+    const uint8_t* data() const { return buffer_; }
+    bool started() const { return started_; }
+    bool complete() const { return complete_; }
+    const uint8_t* debugId() const { return debugId_; }
+
+    // Level movies run definition tags only on their own timeline.
+    void setLevelMovie(bool on) { levelMovie_ = on; }
+    bool levelMovie() const { return levelMovie_; }
+    void setUrl(const std::string& url) { url_ = url; }
+    const std::string& url() const { return url_; }
+    void setSoundsDisabled(bool on) { soundsDisabled_ = on; }
+    // An image load: the SWF version of the content that asked for it, and
+    // whether a script Loader asked (its deblocking filter value).
+    void setImageContext(int contentVersion, bool forLoader, double deblocking = 0) {
+        contextVersion_ = contentVersion;
+        forLoader_ = forLoader;
+        deblocking_ = deblocking;
+    }
+    bool soundsDisabled() const { return soundsDisabled_; }
+
+    // Errors and warnings met so far (the first fatal one stops the load).
+    const std::vector<MovieDiagnostic>& diagnostics() const { return diagnostics_; }
+    MovieError firstError() const { return diagnostics_.empty() ? MovieError::None : diagnostics_.front().error; }
+    bool hasError(MovieError e) const;
+    void report(MovieError e, std::string message, bool fatal);
+
+    // Dictionary.
+    // Null when the id is defined already (a second definition never replaces
+    // the first); tagPosition tells a replayed tag from a real duplicate.
+    CharacterDef* createCharacter(uint16_t id, int32_t tagPosition = -1);
+    CharacterDef* findCharacter(uint16_t id);
+    // The record at an id without following aliases.
+    CharacterDef* findOwnCharacter(uint16_t id);
+    // The same through the hash chains alone (the index is a fast path of it).
+    CharacterDef* findInChains(uint16_t id) const;
+    void releaseCharacter(uint16_t id, bool free);
+    // A record owned by the movie outside the dictionary (bitmap shapes, roots of clips).
+    CharacterDef* createPrivateCharacter(uint16_t id, int32_t kind, uint16_t tag);
+    template <class F> void forEachCharacter(F&& f) {
+        for (CharacterDef* head : dictionary_)
+            for (CharacterDef* c = head; c; c = nextInChain(c)) f(c);
+    }
+
+    // Exports and imports.
+    CharacterDef* findExport(const char* name, int nesting = 0);
+    void setExport(const char* name, CharacterDef* character);
+    void resolveImports(ScriptPlayer* exporter, bool resolveNames);
+    bool isImportSourceReady(int nesting = 0);
+    bool importPending() const { return importLevel_ >= 0; }
+    const std::set<ScriptPlayer*>& importedFrom() const { return importedFrom_; }
+    void setParentMovie(ScriptPlayer* parent) { parentMovie_ = parent; }
+
+    // Fonts by name and style (bold 0x01, italic 0x02, 0x40 small/ShiftJIS).
+    CharacterDef* findEmbeddedFont(const char* name, int style, bool useFont4Table, bool allowFallback, int nesting = 0);
+    void registerFont(bool font4Table, int style, const char* name, int32_t nameLength, CharacterDef* font);
+
+    // JPEGTables body (the first one of the movie).
+    const uint8_t* jpegTables() const { return jpegTables_; }
+    int32_t jpegTablesLength() const { return jpegTablesLength_; }
+
+    void clearDefinitions();
+
+private:
+    friend class ScriptThread;
+    static CharacterDef* nextInChain(CharacterDef* c);
+
+    void appendSniffData(const uint8_t* bytes, int32_t length);
+    void classifySniffData();
+    bool allocateBuffer();
+    void takeBody(const uint8_t* bytes, int32_t length);
+    bool readFirstTagHeader();
+    void countFrames();
+    void fail(int16_t status, MovieError e, std::string message);
+    void releaseBuffer();
+
+    // Loading state.
+    int32_t contentKind_ = kUnknown;
+    std::string url_;
+    int64_t fileLength_ = -1;
+    int32_t headerCount_ = 0;
+    uint8_t header_[8] = {};
+    bool movieHeaderRead_ = false;
+    uint32_t attributes_ = 0;
+    bool headerDone_ = false;
+    int32_t framesLoaded_ = -1;
+    int32_t framesInFile_ = -1;
+    int32_t framesScanned_ = 0; // ShowFrame tags counted so far
+    int32_t scanPosition_ = 0;
+    SRECT frameRect_{0, 1440, 0, 1440};
+    double frameRate_ = 0;
+    double msPerFrame_ = 1.0;
+    std::vector<uint8_t> sniff_;
+    int32_t bytesTotal_ = 0;
+    int64_t bytesReceived_ = 0;
+    int version_ = 0;
+    std::unique_ptr<MovieDecompressor> decompressor_;
+    bool isAS3_ = false;
+    bool started_ = false;
+    bool complete_ = false;
+    bool levelMovie_ = false;
+    bool soundsDisabled_ = false;
+    bool streamDone_ = false;
+    int contextVersion_ = 17;
+    bool forLoader_ = false;
+    double deblocking_ = 0;
+    uint8_t* buffer_ = nullptr;
+    size_t bufferSize_ = 0;
+    bool bufferMapped_ = false;
+    int32_t bytesInBuffer_ = 0;
+    uint8_t debugId_[16] = {};
+    const uint8_t* jpegTables_ = nullptr;
+    int32_t jpegTablesLength_ = 0;
+    std::vector<MovieDiagnostic> diagnostics_;
+    std::set<int32_t> duplicateTags_; // second definitions already reported
+
+    // Dictionary: 128 chains by the id's low 7 bits, the 129th for released records.
+    CharacterDef* dictionary_[129] = {};
+    std::vector<CharacterDef*> privateCharacters_;
+    // Past this many records an id-indexed table answers lookups: a long
+    // chain walk per definition made large movies quadratic.
+    static constexpr int32_t kIndexThreshold = 256;
+    int32_t characterCount_ = 0;
+    std::unique_ptr<CharacterDef*[]> index_;
+    std::map<std::string, CharacterDef*> exports_; // keys folded to lower case
+    std::set<ScriptPlayer*> importedFrom_;
+    std::map<std::string, CharacterDef*> fonts_, fonts4_;
+
+    // Pending ImportAssets: the exporter's level and the tag's URL position.
+    int32_t importLevel_ = -1;
+    int32_t importPosition_ = 0;
+    int32_t importTagCode_ = 0;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,217 @@
+#pragma once
+// One timeline: a movie's main timeline (the base of ScriptPlayer) or the
+// timeline of a placed sprite. It owns a reader in the tag stream, the current
+// frame and the play state; ScriptThread::doTag runs its tags one at a time.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/movie/SWFStream.h"
+
+namespace coreplayer {
+
+struct CharacterDef;
+class MovieHost;
+class ScriptPlayer;
+class SObject;
+
+// Scenes and frame labels of DefineSceneAndFrameLabelData.
+struct SceneData {
+    struct Scene {
+        int32_t frameCount;
+        int32_t firstFrame;
+        std::string name;
+    };
+    struct Label {
+        int32_t frame;
+        std::string name;
+    };
+    std::vector<Scene> scenes;
+    std::vector<Label> labels;
+};
+
+// Stream sound state of a timeline, made on first use.
+struct TimelineSoundState {
+    bool buffering = false;
+    bool finished = false;
+    int32_t playbackFormat = 11;
+    uint8_t streamFormat = 0;
+    int32_t samplesPerBlock = 0;
+    int32_t latencySeek = 0;
+    bool channelOpen = false;
+    int32_t framesFed = 0;
+    int32_t feedPosition = 0;
+    double lastUnderrunMs = -1;
+};
+
+class ScriptThread {
+public:
+    // Play flags.
+    enum Flags : uint16_t {
+        kLoop = 0x0001,
+        kPlaying = 0x0002,
+        kPlayingAlso = 0x0004,
+        kLoadEventDone = 0x0008,
+        kEndReached = 0x0010,
+        kSkipAdvance = 0x0020,
+        kSeeking = 0x0040,
+        kStreamRestart = 0x0080,
+        kStreamResync = 0x0100,
+        kFrozen = 0x0200,
+        kOwnsRoot = 0x0800,
+        kDataMissing = 0x2000,
+    };
+    // doTag results.
+    static constexpr int kTagDone = 0;
+    static constexpr int kTagWait = 1;
+    static constexpr int kTagEnd = 2;
+    static constexpr int kTagInvalid = -1;
+    static constexpr int kTagAbort = -5;
+    // Clip event bits.
+    static constexpr uint32_t kEventLoad = 0x1;
+    static constexpr uint32_t kEventEnterFrame = 0x2;
+    static constexpr uint32_t kEventData = 0x100;
+    static constexpr uint32_t kOncePerFrameEvents = 0x40307;
+    static constexpr uint32_t kRepeatableEvents = 0x3BFCF8;
+
+    ScriptThread(MovieHost* host, ScriptPlayer* movie);
+    virtual ~ScriptThread();
+    ScriptThread(const ScriptThread&) = delete;
+    ScriptThread& operator=(const ScriptThread&) = delete;
+
+    // A sprite instance's timeline over the sprite's tags (its character's
+    // data); the root object is the placed sprite.
+    void bindSprite(CharacterDef* sprite, SObject* root);
+
+    void reset();
+    void setRootObject(SObject* object) { rootObject_ = object; }
+    SObject* rootObject() const { return rootObject_; }
+    // Parent of the movie root placed by the first seek (null: the host's
+    // display list root).
+    void setParentObject(SObject* parent) { parentObject_ = parent; }
+    void setDepth(int32_t depth) { depth_ = depth; }
+    int32_t depth() const { return depth_; }
+
+    // Playing.
+    void play(bool rewindAtEnd = false);
+    void stop();
+    void gotoFrame(int32_t frame);
+    int seekFrame(int32_t frame, bool jump);
+    void advanceFrame(int32_t count = 1, int mode = 0);
+    int runTagsToFrame(int32_t frame);
+    int doTag();
+
+    // Labels and scenes.
+    int32_t findLabeledFrame(const char* name, int32_t fromFrame, bool caseSensitive);
+    const char* getFrameLabel(int32_t frame);
+    const SceneData* sceneData() const { return sceneData_.get(); }
+    // Absolute frame of a frame within a named scene; -1 when unknown.
+    int32_t frameOfScene(const char* scene, int32_t frameInScene) const;
+
+    // Clip events (AVM1): 1 when the event went on.
+    int dispatchClipEvent(uint32_t eventBit, bool useOverLabel = false);
+
+    // Stream sound: the mixer's data callback (1: a frame was fed or the stream ended).
+    int feedStreamSound();
+    void stopStreamSound();
+    TimelineSoundState* soundState();
+
+    // State.
+    MovieHost* host() const { return host_; }
+    ScriptPlayer* movie() const { return movie_; }
+    bool isMovieTimeline() const;
+    uint16_t flags() const { return flags_; }
+    void setFlags(uint16_t f) { flags_ |= f; }
+    void clearFlags(uint16_t f) { flags_ &= static_cast<uint16_t>(~f); }
+    int16_t status() const { return status_; }
+    int32_t currentFrame() const { return currentFrame_; }
+    int32_t frameCount() const { return frameCount_; }
+    void setFrameCount(int32_t n) { frameCount_ = n; }
+    int32_t pendingFrame() const { return pendingFrame_; }
+    const char* currentLabel() const { return currentLabel_; }
+    int32_t position() const { return reader_.position(); }
+    SWFStream& reader() { return reader_; }
+    int32_t firstTag() const { return firstTag_; }
+    int32_t dataEnd() const;
+    int32_t threadIndex() const { return threadIndex_; }
+    void setThreadIndex(int32_t i) { threadIndex_ = i; }
+
+protected:
+    friend class ScriptPlayer;
+
+    // Tag handlers.
+    void showFrame();
+    void decodeAbc();
+    void defineShape(int code);
+    void defineMorphShape(int code);
+    void defineButton(int code);
+    void defineButtonExtra(int code);
+    void defineSprite();
+    void defineBits(int code);
+    void defineJPEGTables();
+    void defineText(int code);
+    void defineEditText();
+    void defineVideoStream();
+    void defineVideoFrame();
+    void defineBinaryData();
+    void defineScalingGrid();
+    void defineFont();
+    void defineFont2(int code);
+    void defineFont4();
+    void defineFontInfo(int code);
+    void defineFontAlignZones();
+    void setTextRenderSettings();
+    void readFontName(CharacterDef* font, int code);
+    void defineSound(int code);
+    void startSound(int code);
+    void readSoundStreamHead();
+    void startStreamSound();
+    void placeObject1();
+    void placeObject2(bool byteFlags);
+    void placeBitmapCharacter();
+    void removeObject(int code);
+    void doAction();
+    void doInitAction();
+    void setTabIndex();
+    void setScriptLimits();
+    void readDebugID();
+    void enableTelemetry();
+    void defineSceneAndFrameLabels();
+    void exportAssets();
+    void importAssets(int code);
+    bool checkImportsReady();
+    // Data pointer and length of a definition from the reader's position.
+    void setCharacterData(CharacterDef* c);
+    void markContentInvalid(const char* why);
+    bool ensureRoot();
+
+    SWFStream reader_;
+    std::unique_ptr<SceneData> sceneData_;
+    uint16_t flags_ = 0;
+    SObject* rootObject_ = nullptr;
+    SObject* parentObject_ = nullptr;
+    MovieHost* host_ = nullptr;
+    int16_t status_ = 0;
+    ScriptPlayer* movie_ = nullptr;
+    ScriptPlayer* parentMovie_ = nullptr;
+    int32_t currentFrame_ = -1;
+    int32_t pendingFrame_ = 0;
+    int32_t firstTag_ = 0;
+    int32_t spriteEnd_ = -1; // sprite timelines: end of the sprite's tags
+    int32_t positionBase_ = 0;
+    int32_t frameCount_ = 0;
+    int32_t depth_ = 0;
+    int32_t threadIndex_ = 0;
+    int32_t firstAbcTag_ = -1;
+    uint32_t doneEvents_ = 0;
+    const char* currentLabel_ = nullptr;
+    std::vector<int32_t> processedAbcTags_; // sorted
+    std::unique_ptr<TimelineSoundState> soundState_;
+    CharacterDef* spriteCharacter_ = nullptr;
+
+private:
+    bool abcTagProcessed(int32_t position);
+};
+
+} // namespace coreplayer

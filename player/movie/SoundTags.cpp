@@ -1,0 +1,155 @@
+// Timeline sounds: sound characters, event sounds and the stream sound. The
+// mixer behind MovieSoundMixer plays them; the timeline tells it what and when.
+#include "player/movie/CharacterDef.h"
+#include "player/movie/MovieHost.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+
+namespace coreplayer {
+
+void ScriptThread::defineSound(int code) {
+    const uint16_t id = reader_.readU16();
+    CharacterDef* c = movie_->createCharacter(id, reader_.tagStart());
+    if (!c) return;
+    c->kind = kCharSound;
+    c->tag = static_cast<uint16_t>(code);
+    SoundKindData& s = c->kindData.sound;
+    s.format = reader_.readU8();
+    s.sampleCount = static_cast<int32_t>(reader_.readU32());
+    const int nibble = s.format >> 4;
+    if (nibble == 2) s.seekSamples = reader_.readU16();
+    if (nibble > 11 || nibble == 9 || nibble == 10) {
+        movie_->releaseCharacter(id, true);
+        return;
+    }
+    s.variant = code == 1022;
+    const int32_t p = reader_.position();
+    if (p > reader_.end()) {
+        reader_.setError();
+        return;
+    }
+    s.data = movie_->data() + p;
+    s.dataLength = reader_.end() - p;
+    c->data = s.data;
+    c->dataLength = s.dataLength;
+}
+
+void ScriptThread::startSound(int code) {
+    // While the stream plays its feeder starts the event sounds it passes.
+    if ((flags_ & kSeeking) || (soundState_ && soundState_->channelOpen)) return;
+    CharacterDef* sound = nullptr;
+    if (code == 89) {
+        if (!movie_->isAS3()) return;
+        std::unique_ptr<char[]> className = reader_.readStringCopy();
+        MovieScriptHost* script = host_ ? host_->scriptHost() : nullptr;
+        if (className && script) sound = script->characterForClass(movie_, className.get());
+    } else {
+        sound = movie_->findCharacter(reader_.readU16());
+    }
+    SoundInfo info;
+    reader_.readSoundInfo(&info);
+    if (!sound || sound->kind != kCharSound || movie_->soundsDisabled() || reader_.error() || !host_) return;
+    if (MovieSoundMixer* mixer = host_->soundMixer()) mixer->startEventSound(this, sound, info, movie_->version());
+}
+
+void ScriptThread::readSoundStreamHead() {
+    TimelineSoundState* s = soundState();
+    s->playbackFormat = reader_.readU8();
+    s->streamFormat = reader_.readU8();
+    s->samplesPerBlock = reader_.readU16();
+    s->latencySeek = (s->streamFormat >> 4) == 2 ? reader_.readU16() : 0;
+    s->finished = false;
+    s->buffering = false;
+}
+
+void ScriptThread::startStreamSound() {
+    if ((flags_ & kSeeking) || !(flags_ & kPlaying) || movie_->soundsDisabled() || !host_) return;
+    TimelineSoundState* s = soundState();
+    if (s->channelOpen || (s->streamFormat >> 4) > 6) return;
+    MovieSoundMixer* mixer = host_->soundMixer();
+    if (!mixer) return;
+    // Start positions count 44.1 kHz samples.
+    const int shift = 3 - ((s->streamFormat >> 2) & 3);
+    StreamSoundStart start;
+    start.playbackFormat = static_cast<uint8_t>(s->playbackFormat);
+    start.streamFormat = s->streamFormat;
+    start.samplesPerBlock = s->samplesPerBlock;
+    start.latencySeek = s->latencySeek;
+    start.startSample = currentFrame_ > 0 ? currentFrame_ * (s->samplesPerBlock << shift) : 0;
+    start.swfVersion = movie_->version();
+    s->finished = false;
+    s->framesFed = currentFrame_;
+    s->feedPosition = reader_.tagStart();
+    s->channelOpen = true;
+    if (!mixer->startStreamSound(this, start)) s->channelOpen = false;
+}
+
+int ScriptThread::feedStreamSound() {
+    TimelineSoundState* s = soundState();
+    if (s->finished || !s->channelOpen) return 0;
+    if (s->buffering) {
+        // Wait until a buffer's worth of frames has arrived.
+        const double bufferMs = 5000;
+        const double perFrame = movie_->msPerFrame();
+        const int32_t frames = perFrame > 0 ? static_cast<int32_t>(bufferMs / perFrame + 0.5) : 100;
+        if (movie_->framesLoaded() < s->framesFed + frames) return 0;
+        s->buffering = false;
+    }
+    SWFStream r;
+    r.attachAt(reader_, s->feedPosition, dataEnd());
+    MovieSoundMixer* mixer = host_ ? host_->soundMixer() : nullptr;
+    for (;;) {
+        r.setPosition(s->feedPosition);
+        const int code = r.readTagHeader(dataEnd());
+        if (code == SWFStream::kTagBad) {
+            markContentInvalid("a tag header is invalid");
+            return 0;
+        }
+        if (code == SWFStream::kTagIncomplete) {
+            s->buffering = true;
+            return movie_->allBytesPresent() ? 1 : 0;
+        }
+        s->feedPosition = r.end();
+        switch (code) {
+        case 0:
+            s->finished = true;
+            return 1;
+        case 1:
+            ++s->framesFed;
+            return 1;
+        case 15: {
+            CharacterDef* sound = movie_->findCharacter(r.readU16());
+            SoundInfo info;
+            r.readSoundInfo(&info);
+            if (sound && sound->kind == kCharSound && !movie_->soundsDisabled() && mixer && !r.error())
+                mixer->startEventSound(this, sound, info, movie_->version());
+            break;
+        }
+        case 19: {
+            StreamSoundBlock block;
+            const int nibble = s->streamFormat >> 4;
+            if (nibble == 2) {
+                block.mp3 = true;
+                block.sampleCount = r.readU16();
+                block.seekSamples = r.readS16();
+            }
+            const int32_t p = r.position();
+            block.data = movie_->data() + p;
+            block.length = r.end() - p;
+            if (block.length < 0) block.length = 0;
+            if (nibble >= 4 && nibble <= 6)
+                block.sampleCount = block.length * 4;
+            else if (nibble != 2)
+                block.sampleCount = s->samplesPerBlock;
+            block.restart = flags_ & kStreamRestart;
+            clearFlags(kStreamRestart);
+            if (mixer) mixer->pushStreamBlock(this, block);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace coreplayer

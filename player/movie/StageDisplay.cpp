@@ -1,0 +1,82 @@
+#include "player/movie/StageDisplay.h"
+
+#include "player/movie/CharacterDef.h"
+#include "player/movie/PlaceRecord.h"
+#include "player/movie/Placement.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+
+namespace coreplayer {
+
+StageDisplay::StageDisplay(MovieHost* movieHost, int32_t aaFactor) : movieHost_(movieHost), list_(this, aaFactor) {}
+
+StageDisplay::~StageDisplay()
+{
+    // The tree goes first: its sprites' timelines are dropped with them.
+    list_.getRoot()->destroyChildren();
+}
+
+SObject* StageDisplay::placeObject(SObject* parent, const PlaceRecord& record)
+{
+    return Placement::placeObject(list_, parent, record);
+}
+
+SObject* StageDisplay::modifyObject(SObject* parent, const PlaceRecord& record)
+{
+    return Placement::modifyObject(list_, parent, record);
+}
+
+void StageDisplay::removeObject(SObject* parent, int32_t depth)
+{
+    Placement::removeObjectAtDepth(list_, parent, depth, nullptr);
+}
+
+bool StageDisplay::describeCharacter(const CharacterDef* def, CharacterFacts& out)
+{
+    while (def && def->kind == kCharAlias && def->aliasOf)
+        def = def->aliasOf;
+    if (!def || def->kind == kCharAlias)
+        return false;
+    out.kind = def->kind;
+    out.swfVersion = def->player ? def->player->getSWFVersion() : 17;
+    out.scriptMovie = def->player && def->player->isAS3();
+    out.shapeBounds = def->bounds;
+    out.edgeBounds = def->edgeBounds;
+    out.ownedByObject = (def->flags & 1) != 0;
+    if (def->kind == kCharShape && def->tag == 83)
+        out.strokeFlags = def->kindData.shape.flags & 3;
+    return true;
+}
+
+ScriptThread* StageDisplay::createTimeline(SObject* object, const PlaceRecord& record)
+{
+    const CharacterDef* def = record.character;
+    if (!def || def->kind != kCharSprite || !def->player)
+        return nullptr;
+    auto t = std::make_unique<ScriptThread>(movieHost_, def->player);
+    t->bindSprite(const_cast<CharacterDef*>(def), object);
+    ScriptThread* raw = t.get();
+    timelines_.push_back(std::move(t));
+    return raw;
+}
+
+void StageDisplay::runClipInit(SObject* object)
+{
+    // A new sprite shows its first frame at once.
+    if (object->thread && object->characterKind == SObject::kSprite && object->thread->rootObject() == object)
+        object->thread->seekFrame(0, true);
+}
+
+void StageDisplay::objectDestroyed(SObject* object)
+{
+    for (auto it = timelines_.begin(); it != timelines_.end(); ++it) {
+        if ((*it)->rootObject() == object) {
+            timelines_.erase(it);
+            return;
+        }
+    }
+}
+
+size_t StageDisplay::timelineCount() const { return timelines_.size(); }
+
+} // namespace coreplayer

@@ -1,0 +1,46 @@
+#pragma once
+// The display half of a player's movie host: the stage's display list, the
+// character facts it reads from the dictionary, and the timelines of placed
+// sprites. The player's MovieHost placement, removal and rewind calls forward
+// here; the player owns one per window.
+#include <memory>
+#include <vector>
+
+#include "player/movie/DisplayHost.h"
+#include "player/movie/DisplayList.h"
+
+namespace coreplayer {
+
+class MovieHost;
+
+class StageDisplay : public DisplayHost {
+public:
+    // movieHost: what new sprite timelines report to (the player).
+    explicit StageDisplay(MovieHost* movieHost, int32_t aaFactor = 2);
+    ~StageDisplay() override;
+
+    DisplayList& list() { return list_; }
+
+    // The MovieHost calls, forwarded.
+    SObject* placeObject(SObject* parent, const PlaceRecord& record);
+    SObject* modifyObject(SObject* parent, const PlaceRecord& record);
+    void removeObject(SObject* parent, int32_t depth);
+    void beginRewind(SObject* root) { list_.beginRewind(root); }
+    void endRewind() { list_.endRewind(); }
+
+    // DisplayHost.
+    bool describeCharacter(const CharacterDef* def, CharacterFacts& out) override;
+    ScriptThread* createTimeline(SObject* object, const PlaceRecord& record) override;
+    void runClipInit(SObject* object) override;
+    void objectDestroyed(SObject* object) override;
+
+    size_t timelineCount() const;
+
+private:
+    MovieHost* movieHost_;
+    // Before the list: the list's nodes drop their timelines as they go.
+    std::vector<std::unique_ptr<ScriptThread>> timelines_;
+    DisplayList list_;
+};
+
+} // namespace coreplayer

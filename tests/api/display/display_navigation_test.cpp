@@ -1,0 +1,125 @@
+// The document clip over the root timeline: frame count, labels, goto by
+// number and label, next and previous, play and stop.
+#include "tests/api/display/bridge_harness.h"
+#include "tests/player/movie/movie_TestMovies.h"
+
+namespace bridgeTest {
+namespace {
+
+// The root movie at level 0, as the player hands it out.
+struct TimelineHost : VirtualHost {
+    coreplayer::ScriptPlayer* root = nullptr;
+    coreplayer::ScriptPlayer* findLevel(int level) override { return level == 0 ? root : nullptr; }
+};
+
+class NavigationTest : public BridgeFixture {
+protected:
+    void startOver(coreplayer::ScriptPlayer* root) {
+        settings.block = &coreplayer::playerBlockTables();
+        timelineHost.root = root;
+        settings.host = &timelineHost;
+        settings.consoleLine = [this](const std::string& line) { lines.push_back(line); };
+        core = new coreplayer::PlayerAvmCore(gc, settings);
+        ASSERT_TRUE(core->start());
+    }
+    TimelineHost timelineHost;
+};
+
+std::vector<uint8_t> fiveFrames() {
+    qeltest::SwfMovie m(13);
+    for (int i = 0; i < 5; ++i) {
+        if (i == 0) m.tag(qeltest::movietags::kFrameLabel, qeltest::frameLabelBody("start"));
+        if (i == 2) m.tag(qeltest::movietags::kFrameLabel, qeltest::frameLabelBody("three"));
+        m.showFrame();
+    }
+    return m.build();
+}
+
+TEST_F(NavigationTest, DocumentClipMovesItsTimeline) {
+    qeltest::RecordingMovieHost movieHost;
+    coreplayer::ScriptPlayer movie(&movieHost);
+    qeltest::feed(movie, fiveFrames(), 0);
+    movie.gotoFrame(0);
+    startOver(&movie);
+    loadMovie("Navigation");
+    core->frame(1);
+    EXPECT_EQ(joined(),
+              "constructed at 1 of 5 label start\n"
+              "frame 1 script at 1 of 5 label start\n"
+              "frame 3 script at 3 label three\n"
+              "gotoAndStop three -> 3 three\n"
+              "gotoAndStop 2 -> 2 start\n"
+              "missing label 2109 still at 2\n"
+              "gotoAndStop 99 -> 5 three\n"
+              "nextFrame at the end -> 5 three\n"
+              "prevFrame -> 4 three\n"
+              "frame 1 script again at 1\n"
+              "gotoAndStop -4 -> 1 start\n"
+              "prevFrame at the start -> 1 start\n"
+              "frame 3 script at 3 label three\n"
+              "nextFrame twice -> 3 three\n"
+              "frame 3 script at 3 label three\n"
+              "gotoAndPlay three from 5 -> 3 three\n");
+    EXPECT_TRUE(movie.flags() & coreplayer::ScriptThread::kPlaying);
+    EXPECT_EQ(movie.currentFrame(), 2);
+}
+
+// Without a timeline (no root movie at level 0) the clip keeps to its own
+// frame and moving does nothing.
+TEST_F(NavigationTest, ClipWithoutTimelineStaysPut) {
+    startOver(nullptr);
+    loadMovie("Navigation");
+    core->frame(1);
+    EXPECT_EQ(joined(),
+              "constructed at 1 of 1 label null\n"
+              "frame 1 script at 1 of 1 label null\n"
+              "gotoAndStop three -> 1 null\n"
+              "gotoAndStop 2 -> 1 null\n"
+              "gotoAndStop 99 -> 1 null\n"
+              "nextFrame at the end -> 1 null\n"
+              "prevFrame -> 1 null\n"
+              "gotoAndStop -4 -> 1 null\n"
+              "prevFrame at the start -> 1 null\n"
+              "nextFrame twice -> 1 null\n"
+              "gotoAndPlay three from 5 -> 1 null\n");
+}
+
+TEST_F(NavigationTest, StageReportsTheRootMovieAndKeepsScaleModeAndAlignment) {
+    struct Case {
+        bool withMovie;
+        const char* size;
+    } cases[] = {
+        {true, "size 550x400 rate 24\n"},
+        {false, "size 0x0 rate 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withMovie);
+        restart();
+        qeltest::RecordingMovieHost movieHost;
+        coreplayer::ScriptPlayer movie(&movieHost);
+        qeltest::feed(movie, fiveFrames(), 0);
+        startOver(c.withMovie ? &movie : nullptr);
+        loadMovie("StageFacts");
+        core->frame(1);
+        EXPECT_EQ(joined(), std::string(c.size) +
+                                "defaults showAll []\n"
+                                "scaleMode noScale\n"
+                                "scaleMode exactFit\n"
+                                "scaleMode noBorder\n"
+                                "scaleMode showAll\n"
+                                "scaleMode null: 2007 TypeError\n"
+                                "scaleMode NOSCALE: 2008 ArgumentError\n"
+                                "kept noScale\n"
+                                "align tl -> [TL] noScale\n"
+                                "align BR -> [BR] noScale\n"
+                                "align rbx -> [BR] noScale\n"
+                                "align LT? -> [TL] noScale\n"
+                                "align  -> [] noScale\n"
+                                "align TBLR -> [TBLR] noScale\n"
+                                "align null: 2007 TypeError\n");
+        timelineHost.root = nullptr;
+    }
+}
+
+} // namespace
+} // namespace bridgeTest

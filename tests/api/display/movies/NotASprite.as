@@ -1,0 +1,8 @@
+package {
+import tevix.events.EventDispatcher;
+
+// A document class that is no Sprite.
+public class NotASprite extends EventDispatcher {
+    public function NotASprite() { trace("must not be constructed"); }
+}
+}

@@ -1,0 +1,62 @@
+// Runs the host program as a process and collects what it wrote.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SwfWriter.h"
+
+namespace qelhost::test {
+
+struct ProcessResult {
+    int status = -1;
+    std::string out, err;
+};
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// env: "NAME=value" words put before the command.
+inline ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                                const std::vector<std::string>& env = {}) {
+    std::string cmd = "cd " + shellQuote(workDir) + " && env";
+    for (const auto& e : env) cmd += " " + shellQuote(e);
+    cmd += " " + shellQuote(program);
+    for (const auto& a : args) cmd += " " + shellQuote(a);
+    cmd += " >" + shellQuote(workDir + "/.out") + " 2>" + shellQuote(workDir + "/.err") + " </dev/null";
+    int raw = std::system(cmd.c_str());
+    ProcessResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    r.out = slurp(workDir + "/.out");
+    r.err = slurp(workDir + "/.err");
+    return r;
+}
+
+// A movie of one colour: the background tag and `frames` frames.
+inline std::vector<uint8_t> colourMovie(uint32_t rgb, int frames, int version = 10, bool compressed = false) {
+    qeltest::SwfMovie movie(version, 200 * 20, 100 * 20, 30 << 8);
+    qeltest::ByteWriter bg;
+    bg.rgb(0xFF000000u | rgb);
+    movie.tag(qeltest::tags::kSetBackgroundColor, bg.data());
+    for (int i = 0; i < frames; ++i) movie.showFrame();
+    return movie.build(compressed ? qeltest::SwfMovie::Compression::Zlib : qeltest::SwfMovie::Compression::None);
+}
+
+inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace qelhost::test

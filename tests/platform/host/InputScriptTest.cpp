@@ -1,0 +1,197 @@
+#include "platform/host/InputScript.h"
+
+#include <gtest/gtest.h>
+
+#include "HostTestDir.h"
+#include "platform/host/DeviceProfile.h"
+#include "platform/host/HostOptions.h"
+
+namespace qelhost {
+namespace {
+
+TEST(InputScript, ReadsEveryCommand) {
+    std::string error;
+    auto s = InputScript::parse("# taps and keys\n"
+                                "0 mouse down 10 20.5\n"
+                                "\n"
+                                "16 mouse move 11 21   # dragging\n"
+                                "16 mouse up 11 21\n"
+                                "20 touch down 3 1 2\r\n"
+                                "30 key down a\n"
+                                "30 key up 13\n"
+                                "40 gesture zoom 1.5\n"
+                                "41 gesture twoFingerTap\n"
+                                "50 rotate rotatedLeft\n"
+                                "60 lifecycle background\n"
+                                "70 paste hello   world\n"
+                                "80 alert 1\n"
+                                "90 picture shot.png\n",
+                                error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->events.size(), 13u);
+    const InputEvent& first = s->events[0];
+    EXPECT_EQ(first.kind, InputKind::Mouse);
+    EXPECT_EQ(first.phase, InputPhase::Down);
+    EXPECT_EQ(first.y, 20.5);
+    EXPECT_EQ(first.line, 2);
+    EXPECT_EQ(s->events[3].kind, InputKind::Touch);
+    EXPECT_EQ(s->events[3].id, 3);
+    EXPECT_EQ(s->events[4].id, 'A');
+    EXPECT_EQ(s->events[5].id, 13);
+    EXPECT_EQ(s->events[6].x, 1.5);
+    EXPECT_EQ(s->events[8].name, "rotatedLeft");
+    EXPECT_EQ(s->events[10].text, "hello   world");
+    EXPECT_EQ(s->events[11].id, 1);
+    EXPECT_EQ(s->events[12].text, "shot.png");
+    EXPECT_EQ(s->events[1].describe(), "16 mouse move 11 21");
+}
+
+TEST(InputScript, BadLinesNameTheirLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"soon mouse down 1 2", "line 1: a time"},
+        {"0 mouse down 1 2\n\n5", "line 3: a command"},
+        {"10 mouse up 1 2\n5 mouse up 1 2", "line 2: time 5 is earlier"},
+        {"0 mouse press 1 2", "not down, move or up"},
+        {"0 mouse down 1", "takes down|move|up, x and y"},
+        {"0 mouse down x 2", "bad point"},
+        {"0 touch down -1 2 3", "bad touch point id"},
+        {"0 key move 1", "not down or up"},
+        {"0 key down 70000", "bad key code"},
+        {"0 gesture spin", "unknown gesture"},
+        {"0 rotate sideways", "rotate takes one orientation"},
+        {"0 lifecycle nap", "lifecycle takes one event"},
+        {"0 alert 99", "alert takes"},
+        {"0 picture", "picture takes one file"},
+        {"# fine\n0 jump", "line 2: unknown command 'jump'"},
+        {"-1 mouse down 1 2", "line 1: a time"},
+        {"nan mouse down 1 2", "line 1: a time"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(InputScript::parse(c.text, error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " -> " << error;
+    }
+    std::string error;
+    EXPECT_FALSE(InputScript::load("/nonexistent/input.txt", error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+TEST(HostOptions, ReadsEveryOption) {
+    std::string error;
+    auto o = parseHostOptions({"--clock", "real", "--frames", "12", "--seconds", "1.5", "--png", "a.png", "--png-every",
+                               "3", "dir", "--input", "in.txt", "--trace", "--device", "phone", "--log-dir", "logs",
+                               "--window", "--alert-answer", "2", "--debugger-answer", "host.local", "app", "--", "x", "--y"},
+                              error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->clock, ClockMode::Real);
+    EXPECT_EQ(*o->frames, 12);
+    EXPECT_EQ(*o->seconds, 1.5);
+    EXPECT_EQ(o->pngFile, "a.png");
+    EXPECT_EQ(o->pngEvery, 3);
+    EXPECT_EQ(o->pngDir, "dir");
+    EXPECT_EQ(o->inputScript, "in.txt");
+    EXPECT_TRUE(o->trace);
+    EXPECT_EQ(o->device, "phone");
+    EXPECT_EQ(o->logDir, "logs");
+    EXPECT_TRUE(o->window);
+    EXPECT_EQ(o->alertAnswer, 2);
+    EXPECT_EQ(o->debuggerAnswer, "host.local");
+    EXPECT_EQ(o->target, "app");
+    EXPECT_EQ(o->contentArgs, (std::vector<std::string>{"x", "--y"}));
+}
+
+TEST(HostOptions, BadArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--bogus", "a.swf"}, "unknown option '--bogus'"},
+        {{"--clock", "fast", "a.swf"}, "--clock"},
+        {{"--frames", "0", "a.swf"}, "--frames"},
+        {{"--frames", "3x", "a.swf"}, "--frames"},
+        {{"a.swf", "--frames"}, "--frames"},
+        {{"--seconds", "-1", "a.swf"}, "--seconds"},
+        {{"a.swf", "--png-every", "2"}, "--png-every"},
+        {{"--png-every", "0", "d", "a.swf"}, "--png-every"},
+        {{"--alert-answer", "16", "a.swf"}, "--alert-answer"},
+        {{"--window", "--headless", "a.swf"}, "exclude"},
+        {{}, "no bundle or movie"},
+        {{"a.swf", "b.swf"}, "more than one"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseHostOptions(c.args, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(parseHostOptions({"--help"}, error));
+    EXPECT_TRUE(parseHostOptions({"--version"}, error));
+}
+
+TEST(HostOptions, HelpDocumentsEveryOption) {
+    std::string help = hostUsageText();
+    for (const char* option : {"--version", "--help", "--clock virtual|real", "--frames N", "--seconds S", "--png FILE",
+                               "--png-every K DIR", "--input SCRIPT", "--trace", "--device PROFILE", "--log-dir DIR",
+                               "--window", "--headless", "--alert-answer N", "--debugger-answer A", "Exit status"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST(DeviceProfile, DefaultsBuiltInsAndFiles) {
+    std::string error;
+    auto tablet = DeviceProfile::load("", error);
+    ASSERT_TRUE(tablet);
+    EXPECT_EQ(tablet->screenWidthPixels(), 2048);
+    EXPECT_EQ(tablet->screenHeightPixels(), 1536);
+    EXPECT_EQ(tablet->dpi, 264);
+    EXPECT_EQ(tablet->maxTouchPoints, 11);
+    EXPECT_EQ(tablet->touchscreenType, "finger");
+    EXPECT_EQ(tablet->languages.back(), "en");
+    EXPECT_EQ(DeviceProfile::load("phone", error)->model, "iPhone");
+
+    test::TempDir dir;
+    auto custom = DeviceProfile::load(dir.write("p.txt", "# mine\nscreenWidth = 800\nscale=1\nlanguages = fr-CA, en\n"), error);
+    ASSERT_TRUE(custom) << error;
+    EXPECT_EQ(custom->screenWidthPixels(), 800);
+    EXPECT_EQ(custom->screenHeightPixels(), 768);
+    EXPECT_EQ(custom->languages, (std::vector<std::string>{"fr-CA", "en"}));
+
+    struct Bad {
+        const char* text;
+        const char* message;
+    } bad[] = {{"colour = red\n", "line 1: unknown key 'colour'"},
+               {"\nscale = 9\n", "line 2: bad value '9' for scale"},
+               {"dpi\n", "line 1: expected key = value"},
+               {"orientation = sideways\n", "bad value"}};
+    for (const Bad& b : bad) {
+        EXPECT_FALSE(DeviceProfile::load(dir.write("bad.txt", b.text), error));
+        EXPECT_NE(error.find(b.message), std::string::npos) << error;
+    }
+    EXPECT_FALSE(DeviceProfile::load(dir.file("none.txt"), error));
+}
+
+TEST(DeviceProfile, LanguagesFromTheEnvironment) {
+    struct Case {
+        const char* language;
+        const char* lang;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {nullptr, "de_DE.UTF-8", {"de-DE", "en"}},
+        {"fr_CA:fr", "de_DE.UTF-8", {"fr-CA", "fr", "de-DE", "en"}},
+        {nullptr, "C", {"en"}},
+        {nullptr, "en_US", {"en-US", "en"}},
+    };
+    for (const Case& c : cases) {
+        if (c.language) setenv("LANGUAGE", c.language, 1); else unsetenv("LANGUAGE");
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", c.lang, 1);
+        EXPECT_EQ(languagesFromEnvironment(), c.expected) << c.lang;
+    }
+    unsetenv("LANGUAGE");
+}
+
+} // namespace
+} // namespace qelhost

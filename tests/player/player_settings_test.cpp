@@ -1,0 +1,121 @@
+// The settings store: defaults, domains, overwrite, typed reads, and the
+// per-domain settings objects that answer before the store.
+#include "player_fixture.h"
+
+#include "player/SettingsManager.h"
+#include "player/UrlAccess.h"
+
+#include <cmath>
+
+using namespace coreplayer;
+using namespace qelplayertest;
+
+namespace {
+
+class Settings : public PlayerFixture {};
+
+UrlRequester from(const std::string& url, int sandbox = kSandboxRemote) {
+    UrlRequester r;
+    r.url.resolve(url);
+    r.sandbox = sandbox;
+    return r;
+}
+
+TEST_F(Settings, AFreshStoreAnswersTheDefaults) {
+    CorePlayer player(settings());
+    SettingsManager& s = *player.settings();
+    struct Case {
+        const char* key;
+        SettingValue value;
+    } cases[] = {
+        {"gain", 50.0},
+        {"echosuppression", false},
+        {"defaultmicrophone", std::string()},
+        {"defaultklimit", 100.0},
+        {"secureCrossDomainCacheSize", -1.0},
+        {"allowThirdPartyLSOAccess", true},
+        {"disableOpenGLES2", false},
+        {"nosuchkey", SettingValue()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.get(nullptr, c.key), c.value) << c.key;
+    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<SettingObject>>(s.get(nullptr, "trustedPaths")));
+    // The debugger keys exist only when the debugger is enabled.
+    EXPECT_EQ(s.get(nullptr, "debuggerLocalhost"), SettingValue());
+    SettingsManager withDebugger(&player, true);
+    EXPECT_EQ(withDebugger.get(nullptr, "debuggerLocalhost"), SettingValue(true));
+    EXPECT_EQ(s.getInt("gain"), 50);
+    EXPECT_EQ(s.getString("gain"), "50");
+    EXPECT_TRUE(s.getBool("allowThirdPartyLSOAccess"));
+}
+
+TEST_F(Settings, DomainsAreSeparateAndOverwriteOffKeepsAValue) {
+    CorePlayer player(settings());
+    SettingsManager& s = *player.settings();
+    UrlRequester a = from("http://a.com/m.swf"), b = from("http://b.org/m.swf");
+    UrlRequester aOther = from("http://A.com/other/path.swf");
+    s.set(&a, "klimit", 500.0, true);
+    EXPECT_EQ(s.get(&a, "klimit"), SettingValue(500.0));
+    EXPECT_EQ(s.get(&aOther, "klimit"), SettingValue(500.0)); // same storage domain
+    EXPECT_EQ(s.get(&b, "klimit"), SettingValue());
+    EXPECT_EQ(s.get(nullptr, "klimit"), SettingValue());
+    s.set(&a, "klimit", 10.0, false);
+    EXPECT_EQ(s.get(&a, "klimit"), SettingValue(500.0));
+    s.set(&a, "klimit", 10.0, true);
+    EXPECT_EQ(s.get(&a, "klimit"), SettingValue(10.0));
+    // A changed default is kept: defaults are written only when absent.
+    s.setNumber("gain", 75);
+    EXPECT_EQ(s.getInt("gain"), 75);
+    s.setBool("safefullscreen", true);
+    EXPECT_TRUE(s.getBool("safefullscreen"));
+    s.setValue("defaultcamera", std::string("cam1"));
+    EXPECT_EQ(s.getString("defaultcamera"), "cam1");
+}
+
+TEST_F(Settings, TypedReadsConvertLikeScriptValues) {
+    CorePlayer player(settings());
+    SettingsManager& s = *player.settings();
+    struct Case {
+        SettingValue value;
+        int asInt;
+        bool asBool;
+    } cases[] = {
+        {4294967297.0, 1, true}, {-1.5, -1, true}, {std::nan(""), 0, false}, {std::string("12abc"), 12, true},
+        {std::string(""), 0, false}, {true, 1, true}, {SettingValue(), 0, false}, {SettingNull{}, 0, false},
+    };
+    for (const Case& c : cases) {
+        s.setValue("k", c.value);
+        EXPECT_EQ(s.getInt("k"), c.asInt);
+        EXPECT_EQ(s.getBool("k"), c.asBool);
+    }
+}
+
+TEST_F(Settings, ApplicationContentIsAnsweredWithoutTheStore) {
+    CorePlayer player(settings());
+    SettingsManager& s = *player.settings();
+    ApplicationSettingsDomain app(&player);
+    UrlRequester a = from("app:/main.swf", kSandboxApplication);
+    a.settings = &app;
+    struct Case {
+        const char* key;
+        SettingValue value;
+    } cases[] = {
+        {"klimit", -2.0}, {"defaultklimit", -2.0}, {"allow", true}, {"p2palways", true},
+        {"windowlessDisable", false}, {"gain", SettingNull{}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.get(&a, c.key), c.value) << c.key;
+    s.set(&a, "klimit", 99.0, true); // discarded
+    a.settings = nullptr;
+    EXPECT_EQ(s.get(&a, "klimit"), SettingValue());
+    // Reads of content outside the application sandbox fall through to the
+    // store; its writes are still discarded.
+    UrlRequester remote = from("http://a.com/m.swf");
+    s.set(&remote, "klimit", 7.0, true);
+    remote.settings = &app;
+    EXPECT_EQ(s.get(&remote, "klimit"), SettingValue(7.0));
+    s.set(&remote, "klimit", 8.0, true);
+    EXPECT_EQ(s.get(&remote, "klimit"), SettingValue(7.0));
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+// URL resolution, the URL access check, the request queue's rules and the
+// routing of navigations (recorded, never opened).
+#include "player_fixture.h"
+
+#include "player/SettingsManager.h"
+#include "player/URLRequestQueue.h"
+#include "player/UrlAccess.h"
+#include "player/UrlResolution.h"
+
+using namespace coreplayer;
+using namespace qelplayertest;
+
+namespace {
+
+UrlRequester requester(const std::string& url, int sandbox) {
+    UrlRequester r;
+    r.url.resolve(url);
+    r.sandbox = sandbox;
+    return r;
+}
+
+TEST(UrlResolutionTest, RelativeAndAbsoluteUrlsResolveAgainstTheBase) {
+    UrlResolution base;
+    ASSERT_TRUE(base.resolve("http://Example.COM:8080/dir/sub/movie.swf?x=1#top"));
+    struct Case {
+        const char* text;
+        const char* expected; // null: invalid
+        int kind;
+        int port;
+    } cases[] = {
+        {"data.xml", "http://example.com:8080/dir/sub/data.xml", UrlResolution::kHttp, 8080},
+        {"../up.txt", "http://example.com:8080/dir/up.txt", UrlResolution::kHttp, 8080},
+        {"../../../../root.txt", "http://example.com:8080/root.txt", UrlResolution::kHttp, 8080},
+        {"./a/./b/../c", "http://example.com:8080/dir/sub/a/c", UrlResolution::kHttp, 8080},
+        {"/abs/path", "http://example.com:8080/abs/path", UrlResolution::kHttp, 8080},
+        {"?q=2", "http://example.com:8080/dir/sub/movie.swf?q=2", UrlResolution::kHttp, 8080},
+        {"//other.org/x", "http://other.org/x", UrlResolution::kHttp, 80},
+        {"https://secure.net", "https://secure.net/", UrlResolution::kHttp, 443},
+        {"ftp://files.net/a", "ftp://files.net/a", UrlResolution::kFtp, 21},
+        {"FILE:///tmp/a.swf", "file:///tmp/a.swf", UrlResolution::kFile, -1},
+        {"rtmp://media.net/app", "rtmp://media.net/app", UrlResolution::kRtmp, 1935},
+        {"app:/assets/a.png", "app:/assets/a.png", UrlResolution::kApp, -1},
+        {"mailto:someone@example.com", "mailto:someone@example.com", UrlResolution::kOther, -1},
+        {"sub\\back.txt", "http://example.com:8080/dir/sub/sub/back.txt", UrlResolution::kHttp, 8080},
+        {"  spaced.txt  ", "http://example.com:8080/dir/sub/spaced.txt", UrlResolution::kHttp, 8080},
+        {"http://host:99999/", nullptr, 0, 0},
+        {"http://host:12ab/", nullptr, 0, 0},
+        {"http:///nohost", nullptr, 0, 0},
+        {"bad\ncontrol", nullptr, 0, 0},
+        {"", nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        UrlResolution r;
+        bool ok = r.resolve(c.text, &base);
+        EXPECT_EQ(ok, c.expected != nullptr);
+        EXPECT_EQ(r.valid(), ok);
+        if (!c.expected)
+            continue;
+        EXPECT_EQ(r.url(), c.expected);
+        EXPECT_EQ(r.kind(), c.kind);
+        EXPECT_EQ(r.port(), c.port);
+    }
+    UrlResolution noBase;
+    EXPECT_FALSE(noBase.resolve("relative.txt"));
+    EXPECT_EQ(base.origin(), "http://example.com/");
+    EXPECT_EQ(base.storageDomain(), "example.com");
+}
+
+class UrlChecks : public PlayerFixture {};
+
+TEST_F(UrlChecks, AccessCheckAnswersBySchemePortAndSandbox) {
+    CorePlayer player(settings());
+    const std::string remote = "http://site.com/movie.swf";
+    const std::string local = "file:///home/u/movie.swf";
+    struct Case {
+        const char* url;
+        const char* from;
+        int sandbox;
+        int kind;
+        int expected;
+    } cases[] = {
+        {"http://site.com/data.xml", remote.c_str(), kSandboxRemote, 2, kAccessAllowed},
+        {"MHTML:http://x/", remote.c_str(), kSandboxLocalTrusted, 2, kAccessBadScheme},
+        {"mhtml:x", local.c_str(), kSandboxApplication, 2, kAccessBadScheme},
+        {"we!rd:stuff", remote.c_str(), kSandboxRemote, 2, kAccessBadScheme},
+        {"javascript:alert(1)", remote.c_str(), kSandboxRemote, 2, kAccessScriptUrl},
+        {"javascript:alert(1)", remote.c_str(), kSandboxRemote, 5, kAccessAllowed},
+        {"news:comp.lang", local.c_str(), kSandboxLocalWithFile, 5, kAccessLocalToNetwork},
+        {"file:///home/u/data.txt", local.c_str(), kSandboxLocalWithFile, 2, kAccessAllowed},
+        {"http://net.com/", local.c_str(), kSandboxLocalWithFile, 2, kAccessLocalToNetwork},
+        {"http://net.com:21/", remote.c_str(), kSandboxRemote, 2, kAccessBlockedPort},
+        {"ftp://net.com:21/", remote.c_str(), kSandboxRemote, 2, kAccessAllowed},
+        {"http://net.com:25/", remote.c_str(), kSandboxRemote, 2, kAccessBlockedPort},
+        {"http://net.com:25/", local.c_str(), kSandboxLocalTrusted, 2, kAccessAllowed},
+        {"http://net.com:6000/", remote.c_str(), kSandboxRemote, 2, kAccessBlockedPort},
+        {"http://net.com:8080/", remote.c_str(), kSandboxRemote, 2, kAccessAllowed},
+        {"file:///etc/passwd", remote.c_str(), kSandboxRemote, 2, kAccessSandbox},
+        {"file:///etc/passwd", local.c_str(), kSandboxLocalWithNetwork, 1, kAccessSandbox},
+        {"file:///etc/passwd", local.c_str(), kSandboxLocalWithNetwork, 2, kAccessAllowed},
+        {"file:///etc/passwd", local.c_str(), kSandboxLocalWithNetwork, 4, kAccessRefusedSilently},
+        {"http://net.com/", local.c_str(), kSandboxLocalWithNetwork, 2, kAccessAllowed},
+        {"", remote.c_str(), kSandboxRemote, 2, kAccessRefusedSilently},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.url << " from sandbox " << c.sandbox << " kind " << c.kind);
+        UrlRequester r = requester(c.from, c.sandbox);
+        EXPECT_EQ(checkUrlAccess(c.url, &r, player, c.kind, false), c.expected);
+    }
+    EXPECT_EQ(checkUrlAccess("http://a/", nullptr, player, 2, false), kAccessRefusedSilently);
+}
+
+TEST_F(UrlChecks, NetworkingModeTrustAndPerDomainSettingsComeFirst) {
+    CorePlayer player(settings());
+    UrlRequester r = requester("http://site.com/m.swf", kSandboxRemote);
+    EXPECT_EQ(checkUrlAccess("http://a.com/", &r, player, 2, true), kAccessNotTrusted);
+    player.setUserEvent(true);
+    EXPECT_EQ(checkUrlAccess("http://a.com/", &r, player, 2, true), kAccessAllowed);
+    player.setUserEvent(false);
+    player.setAllowNetworking(2);
+    EXPECT_EQ(checkUrlAccess("http://a.com/", &r, player, 2, false), kAccessNoNetworking);
+    r.privileged = true;
+    EXPECT_EQ(checkUrlAccess("http://a.com/", &r, player, 2, false), kAccessAllowed);
+    player.setAllowNetworking(0);
+    // The application sandbox's settings allow file URLs before the sandbox rules.
+    ApplicationSettingsDomain app(&player);
+    UrlRequester appReq = requester("app:/main.swf", kSandboxApplication);
+    appReq.settings = &app;
+    EXPECT_EQ(checkUrlAccess("file:///tmp/x", &appReq, player, 2, false), kAccessAllowed);
+    EXPECT_FALSE(player.debuggerWarnings().empty());
+}
+
+TEST_F(UrlChecks, UrlPredicates) {
+    struct Script {
+        const char* url;
+        bool script;
+    } scripts[] = {
+        {"JavaScript:go()", true}, {"vbscript:x", true}, {"java-script:x", true}, {"script:x", true},
+        {"DATA:text/html,x", true}, {"SVCommand:quit", true}, {"cript:x", false}, {"http://x/", false},
+        {"no colon at all", false},
+    };
+    for (const Script& s : scripts)
+        EXPECT_EQ(isScriptUrl(s.url), s.script) << s.url;
+    struct Level {
+        const char* window;
+        int level;
+    } levels[] = {
+        {"_level0", 0}, {"_level3", 3}, {"_LEVEL12", 12}, {"_level", 0}, {"_level3/", 3},
+        {"_level3.7", 3}, {"_tevix5", 5}, {"_level3x", -1}, {"_level-2", -1}, {"_level3.1.2", -1},
+        {"_level3//", -1}, {"myWin", -1}, {"", -1},
+    };
+    for (const Level& l : levels)
+        EXPECT_EQ(levelFromWindowName(l.window), l.level) << l.window;
+    struct Print {
+        const char* text;
+        bool print;
+    } prints[] = {{"print:#bframe", true}, {"PRINTASBITMAP:_root", true}, {"printer:", false}, {"Print", false}};
+    for (const Print& p : prints)
+        EXPECT_EQ(isPrintCommand(p.text), p.print) << p.text;
+    EXPECT_TRUE(isSelfWindowName(""));
+    EXPECT_TRUE(isSelfWindowName("_TOP"));
+    EXPECT_FALSE(isSelfWindowName("_topper"));
+    EXPECT_FALSE(isSelfWindowName(nullptr));
+}
+
+TEST_F(UrlChecks, NavigationSchemesFollowTheSandboxAndTheUserEvent) {
+    struct Case {
+        const char* url;
+        int sandbox;
+        bool userEvent;
+        bool allowed;
+    } cases[] = {
+        {"http://a.com/", kSandboxRemote, false, false},
+        {"http://a.com/", kSandboxRemote, true, true},
+        {"mailto:x@y", kSandboxRemote, true, true},
+        {"ftp://a.com/", kSandboxRemote, true, false},
+        {"file:///x", kSandboxLocalWithFile, true, true},
+        {"http://a.com/", kSandboxLocalWithFile, true, false},
+        {"file:x", kSandboxLocalWithNetwork, true, true},
+        {"file:x", kSandboxLocalTrusted, true, false},
+        {"ftp://a.com/", kSandboxApplication, false, true},
+        {"anything:", kSandboxRuntime, false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isNavigationSchemeAllowedFor(c.url, c.sandbox, c.userEvent), c.allowed)
+            << c.url << " sandbox " << c.sandbox << " event " << c.userEvent;
+}
+
+std::unique_ptr<URLRequest> request(const std::string& url, const UrlRequester& from) {
+    auto r = std::make_unique<URLRequest>();
+    r->url = url;
+    r->requester = from;
+    return r;
+}
+
+TEST_F(UrlChecks, QueueRefusesLongUrlsAndReplacesRequestsOfOneLoader) {
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeMovie("m.swf", 10, 24 << 8, qeltest::SwfMovie::Compression::None, 8)).ok);
+    UrlRequester from = requester("http://site.com/m.swf", kSandboxRemote);
+    std::string base = "http://site.com/";
+    EXPECT_TRUE(player.queueUrlRequest(request(base + std::string(8191 - base.size(), 'a'), from)));
+    EXPECT_FALSE(player.queueUrlRequest(request(base + std::string(8192 - base.size(), 'a'), from)));
+    EXPECT_FALSE(player.queueUrlRequest(nullptr));
+    int loaderA = 0, loaderB = 0;
+    auto first = request("http://site.com/one", from);
+    first->loader = &loaderA;
+    auto other = request("http://site.com/other", from);
+    other->loader = &loaderB;
+    auto second = request("http://site.com/two", from);
+    second->loader = &loaderA;
+    player.queueUrlRequest(std::move(first));
+    player.queueUrlRequest(std::move(other));
+    player.queueUrlRequest(std::move(second));
+    URLRequestQueue& q = player.urlRequests();
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q.at(1)->url, "http://site.com/two"); // in the first one's place
+    EXPECT_EQ(q.at(2)->url, "http://site.com/other");
+    // Targets that name no movie replace each other (SWF 9 and later, or flag 64).
+    auto t1 = request("http://site.com/t1", from);
+    t1->hasTarget = true;
+    t1->target = "someClip";
+    t1->flags = 64;
+    auto t2 = request("http://site.com/t2", from);
+    t2->hasTarget = true;
+    t2->target = "someClip";
+    t2->flags = 64;
+    player.queueUrlRequest(std::move(t1));
+    player.queueUrlRequest(std::move(t2));
+    ASSERT_EQ(q.size(), 4u);
+    EXPECT_EQ(q.at(3)->url, "http://site.com/t2");
+}
+
+TEST_F(UrlChecks, NavigationsAreRecordedAndRefusalsTellTheLoader) {
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeMovie("m.swf", 10, 24 << 8)).ok);
+    UrlRequester remote = requester("http://site.com/m.swf", kSandboxRemote);
+    UrlRequester file = requester("file:///home/u/m.swf", kSandboxLocalWithFile);
+    int refusals = 0;
+    auto add = [&](const std::string& url, const UrlRequester& from, bool userEvent, const char* window = nullptr,
+                   int flags = 0) {
+        auto r = request(url, from);
+        r->userEvent = userEvent;
+        r->flags = flags;
+        if (window) {
+            r->hasTarget = true;
+            r->target = window;
+        }
+        r->onRefused = [&](const URLRequest&) { refusals++; };
+        player.queueUrlRequest(std::move(r));
+    };
+    add("http://a.com/page", remote, true, "_blank");
+    add("http://a.com/quiet", remote, false);       // no user event: no list
+    add("print:#bframe", remote, true);              // dropped by the router
+    add("SVCommand:quit", remote, true);             // script URL of kind 5: routed, then dropped
+    add("http://a.com:23/", remote, true);           // blocked port: refused
+    add("file:///home/u/help.html", file, true, "myWin");
+    add("file:///home/u/help2.html", file, true, "MYWIN");
+    add("file:///home/u/self.html", file, true, "_self");
+    add("http://a.com/movie.swf", remote, false, "_level3");
+    clock.setMs(50);
+    player.doPlay();
+    ASSERT_EQ(player.navigations().size(), 4u);
+    EXPECT_EQ(player.navigations()[0], "http://a.com/page [_blank]");
+    const std::string& unique = player.navigations()[1];
+    EXPECT_EQ(unique.substr(0, unique.find(' ')), "file:///home/u/help.html");
+    std::string name = unique.substr(unique.find('[') + 1, 14);
+    EXPECT_EQ(name.substr(0, 6), "_tevix");
+    EXPECT_EQ(name.find_first_not_of("0123456789ABCDEF", 6), std::string::npos);
+    EXPECT_EQ(player.navigations()[2], "file:///home/u/help2.html [" + name + "]");
+    EXPECT_EQ(player.navigations()[3], "file:///home/u/self.html [_self]");
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(player.pendingLoads(), std::vector<std::string>{"http://a.com/movie.swf -> _level3"});
+    EXPECT_EQ(player.urlRequests().size(), 0u);
+}
+
+TEST_F(UrlChecks, PlayerResolvesAgainstTheRootMovieOrTheRequester) {
+    CorePlayer player(settings());
+    std::string path = writeMovie("m.swf", 10, 24 << 8);
+    ASSERT_TRUE(player.loadRootMovie(path).ok);
+    EXPECT_EQ(player.resolveUrl("data/a.xml", nullptr).url(), "file://" + dir + "/data/a.xml");
+    UrlRequester r = requester("http://site.com/x/m.swf", kSandboxRemote);
+    EXPECT_EQ(player.resolveUrl("a.xml", &r).url(), "http://site.com/x/a.xml");
+    PlayerSettings s = settings();
+    s.appBasePath = "app:/base/";
+    CorePlayer app(s);
+    EXPECT_EQ(app.resolveUrl("a.xml", nullptr).url(), "app:/base/a.xml");
+    s.appBasePath = ".";
+    s.resolveAgainstRootSwf = true;
+    CorePlayer rooted(s);
+    ASSERT_TRUE(rooted.loadRootMovie(path).ok);
+    EXPECT_EQ(rooted.resolveUrl("a.xml", &r).url(), "file://" + dir + "/a.xml");
+}
+
+} // namespace
