@@ -624,7 +624,9 @@ void PlayerAvmCore::broadcast(int32_t constantIndex) {
 }
 
 void PlayerAvmCore::frame(int rootFrame) {
-    if (rootFrame > 1)
+    // enterFrame on every frame after the first, also where the timeline
+    // stays on one frame (a one-frame movie, a stopped clip).
+    if (framesRun_++ > 0)
         broadcastEnterFrame();
     executeQueuedActions(rootFrame);
 }

@@ -211,6 +211,7 @@ private:
     std::vector<QueuedBlock> queuedBlocks_;
     std::string documentClass_;
     bool documentPending_ = false;
+    int64_t framesRun_ = 0; // frame() calls so far
     bool documentTried_ = false;
     bool verifyErrorSeen_ = false;
     bool scriptTerminated_ = false;

@@ -163,6 +163,9 @@ internal native function clipLabel(clip:*):String;
 public class MovieClip extends Sprite {
     private var m_frameScripts:Array = [];
     player_internal var m_currentFrame:int = 1;
+    // The frame whose script ran last: a frame's script runs once on arrival,
+    // not again on every tick that finds the timeline still there.
+    player_internal var m_scriptFrame:int = 0;
 
     public function MovieClip() {}
 

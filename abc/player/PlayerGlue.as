@@ -89,6 +89,8 @@ public final class PlayerGlue {
         var mc:MovieClip = clip as MovieClip;
         if (mc == null) return;
         mc.m_currentFrame = frame;
+        if (mc.m_scriptFrame == frame) return;
+        mc.m_scriptFrame = frame;
         if (mc.hasFrameScript(frame)) mc.runFrameScript(frame);
     }
 

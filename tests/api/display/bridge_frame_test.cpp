@@ -32,5 +32,30 @@ TEST_F(FrameOrderTest, ConstructorFrameScriptsAndBroadcastsRunInFrameOrder) {
     EXPECT_EQ(host.invalid, 0);
 }
 
+// A timeline that stays on its frame (a one-frame movie, a stopped clip):
+// enterFrame still comes every frame, the frame's script runs once.
+TEST_F(FrameOrderTest, ATimelineThatStaysOnItsFrameRunsItsScriptOnce) {
+    startCore();
+    loadMovie("FrameOrder");
+    for (int i = 0; i < 3; i++) {
+        core->frame(1);
+        host.now += frameMs;
+        core->runTimers();
+    }
+    EXPECT_EQ(joined(),
+              "ctor\n"
+              "frameConstructed\n"
+              "frame 1 script\n"
+              "exitFrame\n"
+              "enterFrame 1\n"
+              "child enterFrame\n"
+              "frameConstructed\n"
+              "exitFrame\n"
+              "enterFrame 1\n"
+              "child enterFrame\n"
+              "frameConstructed\n"
+              "exitFrame\n");
+}
+
 } // namespace
 } // namespace bridgeTest
