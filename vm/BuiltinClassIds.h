@@ -23,7 +23,7 @@ enum BuiltinClassId : int32_t {
     kIntVectorClassId = 12,               // __AS3__.vec.Vector$int
     kUIntVectorClassId = 13,              // __AS3__.vec.Vector$uint
     kDoubleVectorClassId = 14,            // __AS3__.vec.Vector$double
-    kMethodClosureClassId = 15,           // MethodClosure
+    kMethodClosureClassId = 15,           // MethodClosure, private to its file
     kMathClassId = 16,                    // Math
     kErrorClassId = 17,                   // Error
     kDefinitionErrorClassId = 18,         // DefinitionError
@@ -49,22 +49,22 @@ enum BuiltinClassId : int32_t {
     kIDataInputClassId = 38,              // tevix.utils.IDataInput
     kIDataOutputClassId = 39,             // tevix.utils.IDataOutput
     kJSONClassId = 40,                    // JSON
-    kWalkerClassId = 41,                  // Walker
+    kWalkerClassId = 41,                  // Walker, private to its file
     kProxyClassId = 42,                   // tevix.utils.Proxy
     kDictionaryClassId = 43,              // tevix.utils.Dictionary
     kIExternalizableClassId = 44,         // tevix.utils.IExternalizable
     kIDynamicPropertyOutputClassId = 45,  // tevix.net.IDynamicPropertyOutput
     kIDynamicPropertyWriterClassId = 46,  // tevix.net.IDynamicPropertyWriter
     kObjectEncodingClassId = 47,          // tevix.net.ObjectEncoding
-    kObjectInputClassId = 48,             // tevix.utils.ObjectInput
-    kObjectOutputClassId = 49,            // tevix.utils.ObjectOutput
+    kObjectInputClassId = 48,             // ObjectInput, private to its file
+    kObjectOutputClassId = 49,            // ObjectOutput, private to its file
     kMutexClassId = 50,                   // tevix.concurrent.Mutex
     kConditionClassId = 51,               // tevix.concurrent.Condition
     kCompressionAlgorithmClassId = 52,    // tevix.utils.CompressionAlgorithm
     kEndianClassId = 53,                  // tevix.utils.Endian
     kByteArrayClassId = 54,               // tevix.utils.ByteArray
     kReserved55ClassId = 55,              // not assigned yet
-    kDynamicPropertyOutputClassId = 56,   // tevix.net.DynamicPropertyOutput
+    kDynamicPropertyOutputClassId = 56,   // DynamicPropertyOutput, private to its file
 };
 
 inline constexpr int32_t kBuiltinClassIdCount = 57;

@@ -7,8 +7,14 @@ public interface IExternalizable {
     function readExternal(input:IDataInput):void;
 }
 
+}
+
+import tevix.utils.ByteArray;
+import tevix.utils.IDataInput;
+import tevix.utils.IDataOutput;
+
 [native(cls="ObjectInputClass", instance="ObjectInputObject", methods="auto")]
-internal class ObjectInput implements IDataInput {
+class ObjectInput implements IDataInput {
     public native function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
     public native function readBoolean():Boolean;
     public native function readByte():int;
@@ -31,7 +37,7 @@ internal class ObjectInput implements IDataInput {
 }
 
 [native(cls="ObjectOutputClass", instance="ObjectOutputObject", methods="auto")]
-internal class ObjectOutput implements IDataOutput {
+class ObjectOutput implements IDataOutput {
     public native function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
     public native function writeBoolean(value:Boolean):void;
     public native function writeByte(value:int):void;
@@ -48,6 +54,4 @@ internal class ObjectOutput implements IDataOutput {
     public native function set objectEncoding(version:uint):void;
     public native function get endian():String;
     public native function set endian(type:String):void;
-}
-
 }

@@ -24,9 +24,9 @@ public dynamic class Function {
     Object._dontEnumPrototype(prototype);
 }
 
-// A method bound to its receiver.
-[native(cls="MethodClosureClass", instance="MethodClosure", methods="auto", construct="override")]
-internal final class MethodClosure extends Function {
 }
 
+// A method bound to its receiver.
+[native(cls="MethodClosureClass", instance="MethodClosure", methods="auto", construct="override")]
+final class MethodClosure extends Function {
 }

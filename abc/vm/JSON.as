@@ -57,9 +57,11 @@ public final class JSON {
     }
 }
 
+}
+
 // Walks a parsed value bottom-up, replacing each member by what the reviver
 // returns for it (undefined deletes it).
-internal final class Walker {
+final class Walker {
     private var reviver:Function;
 
     public function Walker(reviver:Function) {
@@ -86,6 +88,4 @@ internal final class Walker {
         }
         return reviver.call(holder, name, val);
     }
-}
-
 }

@@ -20,11 +20,13 @@ public final class ObjectEncoding {
     public static native function set dynamicPropertyWriter(object:IDynamicPropertyWriter):void;
 }
 
+}
+
+import tevix.net.IDynamicPropertyOutput;
+
 // Handed to IDynamicPropertyWriter.writeDynamicProperties; each call lands in
 // the writer that serialises the object.
 [native(cls="DynamicPropertyOutputClass", instance="DynamicPropertyOutputObject", methods="auto")]
-internal class DynamicPropertyOutput implements IDynamicPropertyOutput {
+class DynamicPropertyOutput implements IDynamicPropertyOutput {
     public native function writeDynamicProperty(name:String, value:*):void;
-}
-
 }

@@ -1,11 +1,8 @@
 #include "player/kit/StringRep16.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
-#include <locale.h>
 #include <mutex>
 
 #include "gc/SystemAlloc.h"
@@ -14,6 +11,7 @@
 #include "player/kit/NumericHelpers.h"
 #include "player/kit/ObjectTooLarge.h"
 #include "player/kit/TextConversion.h"
+#include "vm/String.h"
 
 namespace coreplayer {
 
@@ -35,27 +33,17 @@ int compareUnits(const char16_t* a, int32_t la, const char16_t* b, int32_t lb) {
     return la > lb ? static_cast<int>(a[n]) : -static_cast<int>(b[n]);
 }
 
-locale_t unicodeLocale() {
-    static locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        if (!l) l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
-        return l;
-    }();
-    return loc;
-}
-
 std::mutex gSpaceLock;
 StringRep16Space* gSpaces = nullptr;
 
 } // namespace
 
+// The VM's own case tables, so that the kit maps case as script toUpperCase
+// and toLowerCase do, whatever locale the process runs under.
 namespace {
 char16_t mapUnicodeCase(char16_t u, bool upper) {
-    if (u < 128) return upper ? foldUpper(static_cast<uint8_t>(u)) : foldLower(static_cast<uint8_t>(u));
     if (u >= 0xD800 && u <= 0xDFFF) return u;
-    locale_t loc = unicodeLocale();
-    if (!loc) return u;
-    wint_t m = upper ? towupper_l(static_cast<wint_t>(u), loc) : towlower_l(static_cast<wint_t>(u), loc);
+    uint32_t m = upper ? skarvel::unicodeToUpper(u) : skarvel::unicodeToLower(u);
     return m <= 0xFFFF ? static_cast<char16_t>(m) : u;
 }
 } // namespace

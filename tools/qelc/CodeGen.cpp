@@ -67,6 +67,7 @@ std::vector<uint32_t> CodeGen::openNamespaces(FnCtx& ctx) {
     for (FnCtx* c = &ctx; c; c = c->parent)
         for (uint32_t n : c->openNs) add(n);
     for (uint32_t n : ctx.file->openNs) add(n);
+    if (ctx.file->privateNs) add(ctx.file->privateNs);
     if (ctx.cls) {
         add(ctx.cls->privateNs);
         for (TypeInfo* t = ctx.cls; t; t = t->base) {
@@ -248,7 +249,17 @@ void CodeGen::declare(std::vector<SourceFile>& files) {
         for (TypeInfo* t : f->classes) checkClass(*f, t);
 }
 
-void CodeGen::declareFile(FileCtx& f) { declareItems(f, f.src->items, "", false); }
+// A class written outside the package block belongs to the file alone: it
+// lives in a private namespace of the file, open only to the file's own code,
+// so no other script can name it or collide with it.
+void CodeGen::declareFile(FileCtx& f) {
+    for (Stmt* s : f.src->items)
+        if (s && s->kind == StmtKind::Class && !f.privateNs) {
+            std::string file = f.src->path.substr(f.src->path.find_last_of('/') + 1);
+            f.privateNs = sema_.ns.newPrivate(file + "$" + std::to_string(f.index));
+        }
+    declareItems(f, f.src->items, "", false);
+}
 
 Member* CodeGen::declareFunctionMember(FileCtx& f, FunctionNode* fn, TypeInfo* owner, const std::string& pkg) {
     bool isStatic = fn->attrs.isStatic;
@@ -363,7 +374,8 @@ void CodeGen::declareClass(FileCtx& f, ClassNode* c, const std::string& pkg, boo
     t->isDynamic = c->attrs.isDynamic;
     if (c->attrs.isPrivate || c->attrs.isProtected)
         error(f, c->loc, "The private and protected attributes can only be used on class members.");
-    t->ns = c->attrs.isPublic ? (inPackage ? ns.packageNs(pkg) : ns.publicNs()) : ns.internalNs(pkg);
+    t->ns = c->attrs.isPublic ? (inPackage ? ns.packageNs(pkg) : ns.publicNs())
+                              : (inPackage ? ns.internalNs(pkg) : f.privateNs);
     std::string qual = qualifiedName(pkg, c->name);
     t->privateNs = ns.newPrivate(qual);
     if (!c->isInterface) {
@@ -470,6 +482,7 @@ std::vector<uint32_t> CodeGen::definitionNamespaces(FileCtx& f, const std::strin
     if (!pkg.empty()) nss.push_back(ns.packageNs(pkg));
     for (uint32_t n : f.wildcardNs) nss.push_back(n);
     for (uint32_t n : f.openNs) nss.push_back(n);
+    if (f.privateNs) nss.push_back(f.privateNs);
     nss.push_back(ns.packageNs("__AS3__.vec"));
     if (extraNs) nss.insert(nss.end(), extraNs->begin(), extraNs->end());
     return nss;

@@ -49,6 +49,7 @@ private:
         std::vector<Stmt*> varStmts;
         std::vector<std::pair<Stmt*, std::string>> uses;    // file-level use namespace
         std::vector<uint32_t> openNs;
+        uint32_t privateNs = 0;                            // classes outside the package block
         uint32_t nextSlot = 1;
         std::vector<abc::Trait> scriptTraits;
     };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,8 @@
 #include "gc/GCEnterFrame.h"
 #include "gc/GCHeap.h"
 #include "platform/ios/CodePages.h"
+#include "player/kit/StringRep16.h"
+#include "vm/String.h"
 
 using namespace coreplayer;
 using kittest::HeapText;
@@ -191,6 +195,55 @@ TEST_F(String16Test, PrefixAndUnitSearch) {
     EXPECT_EQ(units(u"ns:a").indexOfUnit(u':', 0), 2);
     EXPECT_EQ(units(u"a:b:c").indexOfUnit(u':', 2), 1);
     EXPECT_EQ(units(u"abc").indexOfUnit(u':', 0), -1);
+}
+
+// Case mapping follows the VM's tables, not the process locale: under the
+// plain C locale, letters beyond ASCII still map, exactly as script
+// toUpperCase/toLowerCase map them.
+TEST_F(String16Test, CaseMappingIgnoresTheCLocale) {
+    // Puts the process locale and LC_ALL back however the test ends.
+    struct LocaleGuard {
+        bool hadEnv = std::getenv("LC_ALL") != nullptr;
+        std::string env = hadEnv ? std::getenv("LC_ALL") : "";
+        std::string locale = std::setlocale(LC_ALL, nullptr);
+        ~LocaleGuard() {
+            if (hadEnv)
+                setenv("LC_ALL", env.c_str(), 1);
+            else
+                unsetenv("LC_ALL");
+            std::setlocale(LC_ALL, locale.c_str());
+        }
+    } guard;
+    setenv("LC_ALL", "C", 1);
+    ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
+    ASSERT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+
+    struct Case {
+        const char16_t* text;
+        const char16_t* upper;
+        const char16_t* lower;
+    };
+    const Case cases[] = {
+        {u"\u00E9t\u00E9", u"\u00C9T\u00C9", u"\u00E9t\u00E9"},          // Latin-1
+        {u"\u0434\u043E\u041C", u"\u0414\u041E\u041C", u"\u0434\u043E\u043C"}, // Cyrillic
+        {u"\u03B1\u03A9\u03C3", u"\u0391\u03A9\u03A3", u"\u03B1\u03C9\u03C3"}, // Greek
+        {u"\u0131\u0130", u"I\u0130", u"\u0131i"},                      // dotless i, dotted I
+        {u"\u212A\u01C5", u"\u212A\u01C4", u"k\u01C6"},                 // Kelvin sign, title-case digraph
+        {u"\u00DF\u00FF", u"\u00DF\u0178", u"\u00DF\u00FF"},           // sharp s stays, y diaeresis
+        {u"a\xD83D\xDE00" u"b", u"A\xD83D\xDE00" u"B", u"a\xD83D\xDE00" u"b"},      // surrogates untouched
+        {u"\u4E2D\u6587", u"\u4E2D\u6587", u"\u4E2D\u6587"},           // no case
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text(units(c.text).toUpperCase()), c.upper);
+        EXPECT_EQ(text(TevixString16(StringRep16::toLowerCase(units(c.text).rep()))), c.lower);
+    }
+    // Every unit of the basic plane maps as the VM maps it.
+    for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF) continue;
+        uint32_t up = skarvel::unicodeToUpper(u), low = skarvel::unicodeToLower(u);
+        ASSERT_EQ(unicodeToUpper(static_cast<char16_t>(u)), up <= 0xFFFF ? up : u) << std::hex << u;
+        ASSERT_EQ(unicodeToLower(static_cast<char16_t>(u)), low <= 0xFFFF ? low : u) << std::hex << u;
+    }
 }
 
 TEST_F(String16Test, CaseMapping) {

@@ -321,3 +321,50 @@ TEST(compile_features, DebugInformationNamesTheFileLinesAndRegisters) {
     auto plain = compile("function twice(n:int):int { return n * 2; }");
     EXPECT_EQ(codeOf(plain->abc(), "twice").find("debug"), std::string::npos);
 }
+
+namespace {
+// The namespace URIs of the classes of a block named `name`, private ones
+// marked.
+std::vector<std::string> classNamespaces(const AbcFile& abc, const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& in : abc.instances) {
+        const auto& m = abc.multinames[in.name];
+        if (abc.stringAt(m.name) != name) continue;
+        const Namespace& ns = abc.namespaces[m.ns];
+        out.push_back((ns.kind == NsKind::Private ? "private " : "") + std::string(abc.stringAt(ns.name)));
+    }
+    return out;
+}
+} // namespace
+
+// A class written outside the package block belongs to its file: each file
+// may have one of the same name, the file's own code (its package block too)
+// reaches it, other files do not, and an imported block's file-private class
+// never collides with a class of the importer.
+TEST(compile_features, ClassesOutsideThePackageArePrivateToTheirFile) {
+    qelc::Compiler c;
+    c.addSource("a.as", "package { public class A { public function h():Object { return new Helper(); } } }\n"
+                        "class Helper { var a:int; }");
+    c.addSource("b.as", "class Helper { var b:int; }\nvar x:Helper = new Helper();");
+    ASSERT_TRUE(c.compile()) << c.diagnostics().formatAll();
+    EXPECT_EQ(classNamespaces(c.model(), "Helper"), (std::vector<std::string>{"private a.as$0", "private b.as$1"}));
+    EXPECT_EQ(classNamespaces(c.model(), "A"), (std::vector<std::string>{""}));
+    EXPECT_TRUE(validateAbc(c.model()).empty());
+
+    qelc::Compiler other;
+    other.addSource("a.as", "class Helper {}");
+    other.addSource("c.as", "var y:Helper = null;");
+    EXPECT_FALSE(other.compile());
+    std::string msgs = other.diagnostics().formatAll();
+    EXPECT_NE(msgs.find("c.as:1:7: Type was not found or was not a compile-time constant: Helper."), std::string::npos)
+        << msgs;
+
+    qelc::Compiler lib;
+    lib.addSource("lib.as", "package { public function make():Object { return new Helper(); } }\nclass Helper {}");
+    ASSERT_TRUE(lib.compile()) << lib.diagnostics().formatAll();
+    qelc::Compiler user;
+    user.addImport("lib.abc", lib.bytes());
+    user.addSource("u.as", "package { public class Helper {} }\nvar h:Helper = new Helper();\nvar o:Object = make();");
+    EXPECT_TRUE(user.compile()) << user.diagnostics().formatAll();
+    EXPECT_EQ(classNamespaces(user.model(), "Helper"), (std::vector<std::string>{""}));
+}

@@ -79,6 +79,7 @@ struct IdCase {
     const char* name;
     bool written;
     bool native;
+    bool filePrivate = false; // a helper of the block, in its file's private namespace
 };
 const IdCase kIds[] = {
     {skarvel::kObjectClassId, "Object", true, true},
@@ -96,7 +97,7 @@ const IdCase kIds[] = {
     {skarvel::kIntVectorClassId, "__AS3__.vec.Vector$int", true, true},
     {skarvel::kUIntVectorClassId, "__AS3__.vec.Vector$uint", true, true},
     {skarvel::kDoubleVectorClassId, "__AS3__.vec.Vector$double", true, true},
-    {skarvel::kMethodClosureClassId, "MethodClosure", true, true},
+    {skarvel::kMethodClosureClassId, "MethodClosure", true, true, true},
     {skarvel::kMathClassId, "Math", true, true},
     {skarvel::kErrorClassId, "Error", true, true},
     {skarvel::kDefinitionErrorClassId, "DefinitionError", true, true},
@@ -122,22 +123,22 @@ const IdCase kIds[] = {
     {skarvel::kIDataInputClassId, "tevix.utils.IDataInput", true, false},
     {skarvel::kIDataOutputClassId, "tevix.utils.IDataOutput", true, false},
     {skarvel::kJSONClassId, "JSON", true, true},
-    {skarvel::kWalkerClassId, "Walker", true, false},
+    {skarvel::kWalkerClassId, "Walker", true, false, true},
     {skarvel::kProxyClassId, "tevix.utils.Proxy", true, true},
     {skarvel::kDictionaryClassId, "tevix.utils.Dictionary", true, true},
     {skarvel::kIExternalizableClassId, "tevix.utils.IExternalizable", true, false},
     {skarvel::kIDynamicPropertyOutputClassId, "tevix.net.IDynamicPropertyOutput", true, false},
     {skarvel::kIDynamicPropertyWriterClassId, "tevix.net.IDynamicPropertyWriter", true, false},
     {skarvel::kObjectEncodingClassId, "tevix.net.ObjectEncoding", true, true},
-    {skarvel::kObjectInputClassId, "tevix.utils.ObjectInput", true, true},
-    {skarvel::kObjectOutputClassId, "tevix.utils.ObjectOutput", true, true},
+    {skarvel::kObjectInputClassId, "ObjectInput", true, true, true},
+    {skarvel::kObjectOutputClassId, "ObjectOutput", true, true, true},
     {skarvel::kMutexClassId, "tevix.concurrent.Mutex", true, true},
     {skarvel::kConditionClassId, "tevix.concurrent.Condition", true, true},
     {skarvel::kCompressionAlgorithmClassId, "tevix.utils.CompressionAlgorithm", true, false},
     {skarvel::kEndianClassId, "tevix.utils.Endian", true, false},
     {skarvel::kByteArrayClassId, "tevix.utils.ByteArray", true, true},
     {skarvel::kReserved55ClassId, "", false, false},
-    {skarvel::kDynamicPropertyOutputClassId, "tevix.net.DynamicPropertyOutput", true, true},
+    {skarvel::kDynamicPropertyOutputClassId, "DynamicPropertyOutput", true, true, true},
 };
 
 TEST_F(VmBlock, ReadsAndValidates) {
@@ -157,7 +158,7 @@ TEST_F(VmBlock, HeaderTableAndBlockAgreeOnEveryId) {
         EXPECT_EQ(size_t(c.id), i);
         EXPECT_EQ(ids_[i], c.name);
         if (c.written) {
-            EXPECT_EQ(classNameAt(i), c.name);
+            EXPECT_EQ(classNameAt(i), (c.filePrivate ? "private::" : "") + std::string(c.name));
         } else {
             EXPECT_EQ(classNameAt(i), "private::" + reservedClassName(i));
         }
@@ -171,8 +172,11 @@ TEST_F(VmBlock, BasesAndInterfacesComeFirst) {
         const InstanceInfo& in = abc_.instances[i];
         SCOPED_TRACE(classNameAt(i));
         // Only Object and interfaces have no base.
-        if (i == 0) EXPECT_EQ(in.superName, 0u);
-        else if (!(in.flags & kClassInterface)) ASSERT_NE(in.superName, 0u);
+        if (i == 0) {
+            EXPECT_EQ(in.superName, 0u);
+        } else if (!(in.flags & kClassInterface)) {
+            ASSERT_NE(in.superName, 0u);
+        }
         std::vector<uint32_t> before = in.interfaces;
         if (in.superName) before.push_back(in.superName);
         for (uint32_t mn : before) {
