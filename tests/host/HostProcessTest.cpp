@@ -118,7 +118,8 @@ TEST_F(HostProcess, AScriptMovieTracesAloneOnStandardOutput) {
     fs::copy_file(SAMPLE_HELLO_SWF, dir.file("hello.swf"));
     dir.write("application.xml", descriptor("hello.swf"));
     ASSERT_EQ(runProgram(kQelpack, {"application.xml", "Hello.bundle"}, dir.path()).status, 0);
-    const std::string expected = "hello from the sample\ntick 1\ntick 2\ntick 3\n";
+    // enterFrame comes every frame of this one-frame movie: the tenth says so.
+    const std::string expected = "hello from the sample\ntick 1\ntick 2\ntick 3\nframe 10\n";
     for (const std::string& target : {std::string("hello.swf"), dir.file("Hello.bundle"), std::string("hello.swf")}) {
         ProcessResult r = qel({"--trace", "--frames", "20", "--log-dir", "logs", target});
         ASSERT_EQ(r.status, 0) << r.err;

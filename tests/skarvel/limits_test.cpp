@@ -188,7 +188,9 @@ struct TimeoutCase {
 
 // Each call's work grows with a length the program chose (an Array of the
 // largest length holding two elements, a long Vector or String): the time-out
-// must stop it inside the native with its catchable error.
+// must stop it inside the native with its catchable error. A Vector's length
+// or a String's by memory, so one pass over it can end before the time-out
+// on a fast machine: those calls repeat, and the time-out still has to hold.
 TEST(ShellLimits, TheTimeoutStopsNativesThatLoopOverALength) {
     const char* sparse = "var a:Array = new Array(4294967295); a[5] = 1; a[4294967290] = 2;\n";
     const char* vector = "var v:Vector.<int> = new Vector.<int>(1 << 24);\n";
@@ -212,14 +214,14 @@ TEST(ShellLimits, TheTimeoutStopsNativesThatLoopOverALength) {
         {"Array every", sparse, "a.every(function(x:*, i:int, o:*):Boolean { return true; })"},
         {"Array map", sparse, "a.map(function(x:*, i:int, o:*):* { return x; })"},
         {"Array filter", sparse, "a.filter(function(x:*, i:int, o:*):Boolean { return false; })"},
-        {"Vector join", vector, "v.join()"},
-        {"Vector indexOf", vector, "v.indexOf(5)"},
-        {"Vector lastIndexOf", vector, "v.lastIndexOf(5)"},
-        {"Vector every", vector, "v.every(function(x:int, i:int, o:*):Boolean { return true; })"},
-        {"Vector map", vector, "v.map(function(x:int, i:int, o:*):int { return x; })"},
-        {"String split by a pattern", text, "s.split(p)"},
-        {"String replace by a pattern", text, "s.replace(p, \"cc\")"},
-        {"String match by a pattern", text, "s.match(p)"},
+        {"Vector join", vector, "for (var n:int = 0; n < 1000; n++) v.join()"},
+        {"Vector indexOf", vector, "for (var n:int = 0; n < 1000; n++) v.indexOf(5)"},
+        {"Vector lastIndexOf", vector, "for (var n:int = 0; n < 1000; n++) v.lastIndexOf(5)"},
+        {"Vector every", vector, "for (var n:int = 0; n < 1000; n++) v.every(function(x:int, i:int, o:*):Boolean { return true; })"},
+        {"Vector map", vector, "for (var n:int = 0; n < 1000; n++) v.map(function(x:int, i:int, o:*):int { return x; })"},
+        {"String split by a pattern", text, "for (var n:int = 0; n < 1000; n++) s.split(p)"},
+        {"String replace by a pattern", text, "for (var n:int = 0; n < 1000; n++) s.replace(p, \"cc\")"},
+        {"String match by a pattern", text, "for (var n:int = 0; n < 1000; n++) s.match(p)"},
     };
     for (const TimeoutCase& c : cases) {
         SCOPED_TRACE(c.what);
