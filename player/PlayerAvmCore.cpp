@@ -203,7 +203,7 @@ bool PlayerAvmCore::start() {
         internalNs_ = internNamespace(newNamespaceForURI(internConstantStringLatin1(kInternalUri), Namespace::kPublic));
         if (settings_.block)
             glueClass_ = findClass("tevix.events.PlayerGlue");
-    });
+    }, false);
     if (!ok) {
         playerToplevel_ = nullptr;
         writeConsoleLine("The player's built-in library did not start.");
@@ -335,9 +335,10 @@ void PlayerAvmCore::setStackBase() {
 
 // ---- Guarded entries and the watchdog --------------------------------------------------------
 
-bool PlayerAvmCore::guarded(const std::function<void()>& work) {
+bool PlayerAvmCore::guarded(const std::function<void()>& work, bool timed) {
     bool outer = guardDepth_++ == 0;
-    if (outer)
+    bool timing = outer && timed;
+    if (timing)
         armTimeout();
     bool ok;
     {
@@ -354,7 +355,7 @@ bool PlayerAvmCore::guarded(const std::function<void()>& work) {
             ok = false;
         }
     }
-    if (outer)
+    if (timing)
         disarmTimeout();
     guardDepth_--;
     return ok;

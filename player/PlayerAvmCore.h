@@ -172,7 +172,9 @@ public:
 
     // Runs `work` inside an exception frame with the time-out watchdog armed;
     // an escaping script error is reported. False when one escaped.
-    bool guarded(const std::function<void()>& work);
+    // timed: the script time-out runs (content's code); the block's own start
+    // is not timed, since the player's errors cannot be built before it ends.
+    bool guarded(const std::function<void()>& work, bool timed = true);
 
 private:
     struct QueuedBlock {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "render/bitmap/PngEncoder.h"
+#include "render/bitmap/PngFileSink.h"
 #include "tools/swfrender/MovieBitmaps.h"
 #include "tools/swfrender/ShapeRender.h"
 
@@ -42,30 +43,6 @@ public:
 
 private:
     const RSurface& s_;
-};
-
-class FileSink : public PngByteSink {
-public:
-    explicit FileSink(const std::string& path) : path_(path) {}
-    ~FileSink() override {
-        if (f_) std::fclose(f_);
-    }
-    bool begin(PngSurface&) override { return (f_ = std::fopen(path_.c_str(), "wb")) != nullptr; }
-    bool write(const uint8_t* b, size_t n) override { return f_ && std::fwrite(b, 1, n, f_) == n; }
-    int64_t position() override { return f_ ? std::ftell(f_) : 0; }
-    void seek(int64_t p) override {
-        if (f_) std::fseek(f_, static_cast<long>(p), SEEK_SET);
-    }
-    int32_t finish() override {
-        bool ok = f_ && std::fflush(f_) == 0 && std::ferror(f_) == 0;
-        if (f_ && std::fclose(f_) != 0) ok = false;
-        f_ = nullptr;
-        return ok ? 1 : 0;
-    }
-
-private:
-    std::string path_;
-    FILE* f_ = nullptr;
 };
 
 // The movie's bytes with an uncompressed body; empty and message set on error.
@@ -181,7 +158,7 @@ int main(int argc, char** argv) {
     surface.height = height;
     surface.format = 1;
     PixelSurface png(surface);
-    FileSink sink(output);
+    PngFileSink sink(output);
     SRECT all{0, width, 0, height};
     if (!encodePNG(png, all, sink, false)) return fail("cannot write " + output);
     return 0;
