@@ -1,5 +1,7 @@
 #include "player/PlayerAvmCore.h"
 
+#include "vm/StackOverflowError.h"
+
 #include "player/PlayerConstants.h"
 #include "player/PlayerErrors.h"
 #include "player/PlayerToplevel.h"
@@ -293,9 +295,7 @@ void PlayerAvmCore::handleInterrupt(Toplevel*, int32_t reason) {
     throwPlayerError("tevix.errors.ScriptTimeoutError", 1503, true);
 }
 
-// The error is built with the limit lowered into the reserve below it, so
-// that constructing it cannot overflow again; the limit is back in place
-// before the error unwinds.
+// The player's StackOverflowError class once its block is there.
 void PlayerAvmCore::handleStackOverflow(Toplevel* toplevel) {
     if (inStackOverflow_ || !toplevel) {
         writeConsoleLine("Stack overflow while reporting a stack overflow.");
@@ -303,23 +303,14 @@ void PlayerAvmCore::handleStackOverflow(Toplevel* toplevel) {
         std::_Exit(1);
     }
     inStackOverflow_ = true;
-    uintptr_t limit = minStack;
-    stackLimit = limit - kOverflowReserve;
-    Atom error;
-    try {
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inStackOverflow_};
+    throwStackOverflowError(this, kOverflowReserve, [&] {
         ClassClosure* cls = glueClass_ ? findClass("tevix.errors.StackOverflowError") : nullptr;
-        if (!cls)
-            cls = toplevel->getBuiltinClass(kErrorClassId);
-        Atom argv[3] = {cls->toAtom(), formatErrorMessageV(1023)->toAtom(), intToAtom(1023)};
-        error = cls->construct(2, argv);
-    } catch (...) {
-        stackLimit = limit;
-        inStackOverflow_ = false;
-        throw;
-    }
-    stackLimit = limit;
-    inStackOverflow_ = false;
-    throwAtom(error);
+        return cls ? cls : toplevel->getBuiltinClass(kErrorClassId);
+    });
 }
 
 void PlayerAvmCore::setStackBase() {

@@ -18,6 +18,7 @@
 #include "vm/Multiname.h"
 #include "vm/NativeTableLoader.h"
 #include "vm/ScriptBuffer.h"
+#include "vm/StackOverflowError.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
@@ -109,21 +110,11 @@ void ShellCore::handleStackOverflow(Toplevel* toplevel) {
         std::_Exit(1);
     }
     inStackOverflow_ = true;
-    uintptr_t limit = minStack;
-    stackLimit = limit - kOverflowReserve;
-    Atom error;
-    try {
-        ClassClosure* errorClass = toplevel->getBuiltinClass(kErrorClassId);
-        Atom argv[3] = {errorClass->toAtom(), formatErrorMessageV(1023)->toAtom(), intToAtom(1023)};
-        error = errorClass->construct(2, argv);
-    } catch (...) {
-        stackLimit = limit;
-        inStackOverflow_ = false;
-        throw;
-    }
-    stackLimit = limit;
-    inStackOverflow_ = false;
-    throwAtom(error);
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inStackOverflow_};
+    throwStackOverflowError(this, kOverflowReserve, [&] { return toplevel->getBuiltinClass(kErrorClassId); });
 }
 
 void ShellCore::setStackBase() {
