@@ -1,0 +1,23 @@
+#pragma once
+// URL text helpers of the URL stream: the escaping applied before a request
+// goes out, the parent-step test every loaded URL passes, default-port
+// stripping and the rule for sending a Referer.
+#include <string>
+
+namespace coreplayer {
+
+// The URL without surrounding TAB, LF, CR and blanks, inner blanks as "%20".
+std::string escapeUrlForRequest(const std::string& url);
+// True when a path segment is a parent step ("..", also written with the
+// escapes %2E, %u002E or %C0%AE, segments split at '/', '\\', %2F, %5C).
+// Strict: the scan stops at '?' and any parent step counts. Lax: true only
+// when the steps climb above the start.
+bool hasDotDotSegment(const std::string& text, bool strict);
+// "http://host:80/x" -> "http://host/x" (and 443 for https); else unchanged.
+std::string stripDefaultPort(const std::string& url);
+// Whether the requester's URL may go out as the Referer of a request.
+bool refererAllowed(const std::string& targetUrl, const std::string& requesterUrl);
+// Decodes %XX escapes (an invalid escape is kept as it is).
+std::string percentDecode(const std::string& text);
+
+} // namespace coreplayer
