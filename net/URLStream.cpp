@@ -95,7 +95,8 @@ static CURLSH* cookieShare() {
 static int errorCodeFor(CURLcode rc) {
     switch (rc) {
     case CURLE_OPERATION_TIMEDOUT: return -1001;
-    case CURLE_UNSUPPORTED_PROTOCOL: return -1002;
+    case CURLE_UNSUPPORTED_PROTOCOL: // an answer that is no HTTP
+    case CURLE_WEIRD_SERVER_REPLY: return -1011;
     case CURLE_URL_MALFORMAT: return -1000;
     case CURLE_COULDNT_RESOLVE_HOST: return -1003;
     case CURLE_COULDNT_CONNECT: return -1004;
@@ -121,6 +122,9 @@ struct Hop {
     uint32_t status = 0;
     bool redirecting = false;  // the body of a followed redirect is dropped
     bool responsePosted = false;
+    bool credentials = false;  // curl answers the first challenge itself
+    bool challenged = false;
+    std::string heldHeaders;   // a challenge that was not answered after all
     std::string location;
     std::string method, body;  // as they will be after a followed redirect
     int hopsLeft = 0;
@@ -150,6 +154,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
                         !h.location.empty() && URLStreamProvider::adjustMethodForRedirect(method, body, h.status);
         if (h.redirecting)
             return n;
+        if (code == 401 && h.credentials && !h.challenged) {
+            h.challenged = true;
+            h.redirecting = true; // its body is dropped; the answered request follows
+            h.heldHeaders = h.headers;
+            return n;
+        }
+        h.redirecting = false;
         auto m = URLStreamProvider::Shared::make(URLStreamProvider::Message::kResponse);
         m->status = h.status;
         m->text = h.headers;
@@ -270,6 +281,7 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
         }
         // Credentials answer a server's challenge, and only the host first asked.
         if (request.authenticate && !request.userName.empty() && hostOf(url) == firstHost) {
+            hop.credentials = true;
             curl_easy_setopt(handle, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
             curl_easy_setopt(handle, CURLOPT_USERNAME, request.userName.c_str());
             curl_easy_setopt(handle, CURLOPT_PASSWORD, request.password.c_str());
@@ -310,11 +322,21 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
         curl_slist_free_all(list);
         if (shared->isClosed())
             break;
-        if (rc != CURLE_OK && !(hop.redirecting && rc == CURLE_OK)) {
+        if (rc != CURLE_OK) {
             fail(hop.idleTimedOut ? -1001 : errorCodeFor(rc));
             break;
         }
-        if (!hop.redirecting) {
+        if (hop.challenged && !hop.responsePosted) {
+            // The challenge was not answered (a scheme we do not speak):
+            // it is the response.
+            auto m = URLStreamProvider::Shared::make(Message::kResponse);
+            m->status = 401;
+            m->text = hop.heldHeaders;
+            m->url = url;
+            shared->post(std::move(m));
+            hop.redirecting = false;
+        }
+        if (!hop.redirecting || hop.challenged) {
             shared->post(URLStreamProvider::Shared::make(Message::kFinished));
             break;
         }
@@ -323,6 +345,10 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
         std::string nextUrl = next ? next : "";
         if (nextUrl.empty() || --hopsLeft < 0) {
             fail(nextUrl.empty() ? -1000 : -1007);
+            break;
+        }
+        if (strncasecmp(nextUrl.c_str(), "http://", 7) != 0 && strncasecmp(nextUrl.c_str(), "https://", 8) != 0) {
+            fail(-1002); // a redirect leaves the web
             break;
         }
         // Custom headers follow a redirect to another host only when the
@@ -567,6 +593,11 @@ size_t URLStreamProvider::service() {
         handled++;
     }
     return handled;
+}
+
+size_t URLStreamProvider::queuedMessages() const {
+    std::lock_guard<std::mutex> g(shared_->lock);
+    return shared_->queue.size();
 }
 
 size_t URLStreamProvider::waitAndService(int ms) {

@@ -106,6 +106,8 @@ public:
     void setWakeHandler(std::function<void()> wake);
 
     bool closed() const { return closed_; }
+    // Results waiting for service().
+    size_t queuedMessages() const;
     bool finished() const { return finished_; }
     uint32_t statusCode() const { return status_; }
     int errorCode() const { return errorCode_; }

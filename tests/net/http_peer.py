@@ -32,7 +32,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         p = u.path
         if p == "/echo":
             data = self.body()
-            out = {"method": self.command, "path": self.path, "body": data.decode("latin-1"),
+            out = {"method": self.command, "path": self.path, "body": data.decode("latin-1"), "bodyhex": data.hex(),
                    "headers": {k.lower(): v for k, v in self.headers.items()}}
             self.send(200, json.dumps(out, sort_keys=True).encode(), ctype="application/json")
         elif p.startswith("/status/"):
@@ -103,6 +103,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        pass  # clients that hang up early are part of the tests
 
 
 if __name__ == "__main__":
