@@ -6,6 +6,11 @@ import base64, gzip, http.server, json, socketserver, sys, time
 from urllib.parse import urlparse, parse_qs
 
 
+# Documents installed by POST /configure?path=P&type=T&meta=M[&pad=N] (the
+# request body is the document; pad streams N more bytes after it).
+DOCUMENTS = {}
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -30,7 +35,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
         u = urlparse(self.path)
         q = parse_qs(u.query)
         p = u.path
-        if p == "/echo":
+        if p == "/configure":
+            DOCUMENTS[q["path"][0]] = (self.body(), q.get("type", [""])[0], q.get("meta", [""])[0],
+                                       int(q.get("pad", ["0"])[0]))
+            self.send(200, b"ok")
+        elif p in DOCUMENTS:
+            doc, ctype, meta, pad = DOCUMENTS[p]
+            self.send_response(200)
+            if ctype:
+                self.send_header("Content-Type", ctype)
+            if meta:
+                self.send_header("X-Permitted-Cross-Domain-Policies", meta)
+            self.send_header("Content-Length", str(len(doc) + pad))
+            self.end_headers()
+            try:
+                self.wfile.write(doc)
+                chunk = b" " * 65536
+                while pad > 0:
+                    self.wfile.write(chunk[:pad])
+                    pad -= len(chunk)
+            except OSError:
+                self.close_connection = True
+        elif p == "/echo":
             data = self.body()
             out = {"method": self.command, "path": self.path, "body": data.decode("latin-1"), "bodyhex": data.hex(),
                    "headers": {k.lower(): v for k, v in self.headers.items()}}

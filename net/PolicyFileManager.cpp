@@ -1,0 +1,376 @@
+#include "net/PolicyFileManager.h"
+
+#include "net/URLStream.h"
+#include "net/UrlStrings.h"
+#include "player/UrlDomains.h"
+#include "player/UrlResolution.h"
+
+#include <chrono>
+#include <strings.h>
+
+namespace coreplayer {
+
+class PolicyFileManager::Fetch final : public URLStream {
+public:
+    std::string body, headers;
+    bool ended = false, ok = false, tooBig = false;
+    void deliverResponseHeaders() override { headers = provider().responseHeaders().text(); }
+    void onData(const uint8_t* bytes, size_t n) override {
+        if (body.size() + n > kMaxPolicyBytes) {
+            tooBig = true;
+            provider().close();
+            onFail();
+            return;
+        }
+        body.append(reinterpret_cast<const char*>(bytes), n);
+    }
+    void onComplete() override { ended = ok = true; }
+    void onFail() override { ended = true; }
+};
+
+struct PolicyFileManager::Entry {
+    Entry(PolicyLog& log, PolicyDomain& d) : file(log, d) {}
+    PolicyFile file;
+    bool explicitFile = false;
+    std::unique_ptr<Fetch> fetch;
+    std::vector<std::shared_ptr<PolicyRequest>> waiting;
+    std::vector<Entry*> waitingFiles; // non-master files waiting for this master
+};
+
+static bool pending(int state) {
+    return state == PolicyFile::kNew || state == PolicyFile::kLoading || state == PolicyFile::kLoadedUnprocessed;
+}
+
+static bool highByteBeforeQuery(const std::string& t) {
+    for (unsigned char c : t) {
+        if (c == '?')
+            return false;
+        if (c >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+PolicyFileManager::PolicyFileManager(PolicyLog& log) : log_(log) {}
+PolicyFileManager::~PolicyFileManager() = default;
+
+int64_t PolicyFileManager::now() const {
+    if (clock)
+        return clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+static std::string decodeDotAndSlashEscapes(const std::string& t) {
+    std::string out;
+    for (size_t i = 0; i < t.size(); i++) {
+        if (t[i] == '%' && i + 2 < t.size() && t[i + 1] == '2' && (t[i + 2] == 'e' || t[i + 2] == 'E')) {
+            out += '.';
+            i += 2;
+        } else if (t[i] == '%' && i + 2 < t.size() && t[i + 1] == '2' && (t[i + 2] == 'f' || t[i + 2] == 'F')) {
+            out += '/';
+            i += 2;
+        } else {
+            out += t[i];
+        }
+    }
+    return out;
+}
+
+// scheme://host[:port]/path without query and fragment, dot segments
+// resolved, host in lower case, default port dropped; "" when unparsable.
+static std::string comparable(const std::string& url) {
+    UrlResolution r;
+    if (!r.resolve(decodeDotAndSlashEscapes(url)))
+        return "";
+    std::string text = stripDefaultPort(r.scheme() + "://" + r.host() +
+                                        (r.hasExplicitPort() ? ":" + std::to_string(r.port()) : "") + r.path());
+    return text;
+}
+
+std::string PolicyFileManager::governedForm(const std::string& url) {
+    std::string c = comparable(url);
+    return c.empty() ? c : c + "/";
+}
+
+std::string PolicyFileManager::directoryOf(const std::string& url) {
+    std::string c = comparable(url);
+    size_t slash = c.rfind('/');
+    size_t hostEnd = c.find('/', c.find("://") + 3);
+    if (slash == std::string::npos || hostEnd == std::string::npos)
+        return c + "/";
+    return c.substr(0, slash + 1);
+}
+
+std::string PolicyFileManager::masterUrlOf(const std::string& url) {
+    UrlResolution r;
+    if (!r.resolve(url))
+        return "";
+    return stripDefaultPort(r.scheme() + "://" + r.host() +
+                            (r.hasExplicitPort() ? ":" + std::to_string(r.port()) : "") + "/crossdomain.xml");
+}
+
+PolicyDomain& PolicyFileManager::domainFor(const std::string& url) {
+    UrlResolution r;
+    r.resolve(url);
+    std::string key = r.scheme() + "://" + r.host() + ":" + std::to_string(r.port());
+    PolicyDomain& d = domains_[key];
+    d.key = key;
+    return d;
+}
+
+PolicyFileManager::Entry& PolicyFileManager::addFile(const std::string& url, bool explicitFile) {
+    auto e = std::make_unique<Entry>(log_, domainFor(url));
+    e->file.url = url;
+    e->file.isMaster = comparable(url) == comparable(masterUrlOf(url));
+    e->file.directory = directoryOf(url);
+    e->explicitFile = explicitFile;
+    files_.push_front(std::move(e));
+    return *files_.front();
+}
+
+bool PolicyFileManager::loadPolicyFile(const std::string& url) {
+    if (strncasecmp(url.c_str(), "http://", 7) != 0 && strncasecmp(url.c_str(), "https://", 8) != 0)
+        return false;
+    if (comparable(url).empty())
+        return false;
+    for (const auto& e : files_)
+        if (comparable(e->file.url) == comparable(url) || comparable(e->file.finalUrl) == comparable(url))
+            return true;
+    addFile(url, true);
+    return true;
+}
+
+void PolicyFileManager::check(std::shared_ptr<PolicyRequest> request) { run(std::move(request)); }
+
+void PolicyFileManager::run(std::shared_ptr<PolicyRequest> rq) {
+    bool first = rq->firstCheck;
+    rq->firstCheck = false;
+    auto verdict = [&](bool allowed) {
+        if (rq->complete)
+            rq->complete(allowed);
+    };
+    if (highByteBeforeQuery(rq->targetUrl)) {
+        log_.add(kMsgHighByteTarget, PolicyLogKind::kError, {rq->targetUrl});
+        return verdict(false);
+    }
+    if (first && !rq->quiet) {
+        if (rq->needsData)
+            log_.add(kMsgReasonData, PolicyLogKind::kOk, {rq->targetUrl, rq->requesterUrl});
+        if (rq->needsHeaders)
+            log_.add(kMsgReasonHeaders, PolicyLogKind::kOk, {rq->targetUrl, rq->requesterUrl});
+    }
+    if (rq->needsHeaders && rq->headerNames.empty())
+        return verdict(false);
+    // Failed files are fetched again after a while.
+    int64_t t = now();
+    files_.remove_if([&](const std::unique_ptr<Entry>& e) {
+        return e->file.state == PolicyFile::kFailed && t - e->file.failTime > kRetryFailedAfterMs - 1 &&
+               e->waiting.empty();
+    });
+    std::string requesterDomain = rq->localWithNetwork ? "*" : extractUrlDomain(rq->requesterUrl, true);
+    bool insecure = strncasecmp(rq->requesterUrl.c_str(), "https:", 6) != 0;
+    std::string target = governedForm(rq->targetUrl);
+    std::string key = masterUrlOf(rq->targetUrl);
+    if (target.empty() || key.empty())
+        return verdict(false);
+    PolicyDomain& domain = domainFor(rq->targetUrl);
+    bool keyKnown = false, refusedByPolicy = false;
+    bool gotData = !rq->needsData, gotHeaders = !rq->needsHeaders;
+    Entry* waitOn = nullptr;
+    for (const auto& e : files_) {
+        PolicyFile& f = e->file;
+        if (comparable(f.url) == comparable(key) || (!f.finalUrl.empty() && comparable(f.finalUrl) == comparable(key)))
+            keyKnown = true;
+        if (f.directory.empty() || strncasecmp(target.c_str(), f.directory.c_str(), f.directory.size()) != 0)
+            continue;
+        if (pending(f.state)) {
+            waitOn = e.get();
+            continue;
+        }
+        if (f.state != PolicyFile::kAccepted)
+            continue;
+        gotData = gotData || f.allows(PolicyFile::kAccess, requesterDomain, insecure, {}, 0);
+        gotHeaders = gotHeaders || f.allows(PolicyFile::kHeaders, requesterDomain, insecure, rq->headerNames, 0);
+        if (gotData && gotHeaders) {
+            if (!rq->quiet)
+                log_.add(kMsgAllowedByPolicy, PolicyLogKind::kOk, {rq->targetUrl, rq->requesterUrl, f.url});
+            return verdict(true);
+        }
+        refusedByPolicy = true;
+    }
+    if (waitOn) {
+        waitOn->waiting.push_back(rq);
+        return;
+    }
+    if (!keyKnown && domain.httpMeta != kMetaNone) {
+        Entry& master = addFile(key, false);
+        master.waiting.push_back(rq);
+        return;
+    }
+    (void)refusedByPolicy; // no user prompt on this platform: a refusal either way
+    log_.add(kMsgDeniedNoPolicy, PolicyLogKind::kError, {rq->targetUrl, rq->requesterUrl});
+    verdict(false);
+}
+
+void PolicyFileManager::service() {
+    std::vector<Entry*> ended;
+    for (const auto& entry : files_) {
+        Entry& e = *entry;
+        if (e.file.state == PolicyFile::kNew) {
+            e.file.state = PolicyFile::kLoading;
+            e.fetch = std::make_unique<Fetch>();
+            URLStreamRequest r;
+            r.url = e.file.url;
+            r.requesterVersion = 10;
+            r.trustedRequester = true;
+            e.fetch->provider().prepare(r);
+            if (!e.fetch->provider().start())
+                e.fetch->ended = true;
+        }
+        if (e.fetch) {
+            e.fetch->provider().service();
+            if (e.fetch->ended)
+                ended.push_back(&e);
+        }
+    }
+    // Entries that are still loading are never removed meanwhile.
+    for (Entry* e : ended) {
+        std::unique_ptr<Fetch> f = std::move(e->fetch);
+        finishFetch(*e, f->ok, f->body, f->headers, f->provider().finalUrl(), f->tooBig);
+    }
+}
+
+void PolicyFileManager::waitAndService(int ms) {
+    for (const auto& e : files_)
+        if (e->fetch) {
+            e->fetch->provider().waitAndService(ms);
+            break;
+        }
+    service();
+}
+
+bool PolicyFileManager::busy() const {
+    for (const auto& e : files_)
+        if (pending(e->file.state) || !e->waiting.empty())
+            return true;
+    return false;
+}
+
+static std::string headerValue(const std::string& headers, const char* name) {
+    std::string v;
+    HttpHeaders(headers, HttpHeaders::kAsIs).getValue(name, v);
+    return v;
+}
+
+void PolicyFileManager::finishFetch(Entry& e, bool success, const std::string& body, const std::string& headers,
+                                    const std::string& finalUrl, bool tooBig) {
+    PolicyFile& f = e.file;
+    if (tooBig) {
+        log_.add(kMsgTooBig, PolicyLogKind::kError, {f.url});
+        f.state = PolicyFile::kRejected;
+        return recheck(e);
+    }
+    if (!success) {
+        if (!e.waiting.empty() || e.explicitFile)
+            log_.add(kMsgNoPolicyFile, e.explicitFile ? PolicyLogKind::kError : PolicyLogKind::kWarning, {f.url});
+        f.state = PolicyFile::kFailed;
+        f.failTime = now();
+        return recheck(e);
+    }
+    f.finalUrl = finalUrl.empty() ? f.url : finalUrl;
+    f.isMaster = comparable(f.finalUrl) == comparable(masterUrlOf(f.finalUrl));
+    std::string oldDirectory = f.directory;
+    f.directory = directoryOf(f.finalUrl);
+    std::string type = headerValue(headers, "Content-Type");
+    f.contentType = type.substr(0, type.find(';'));
+    while (!f.contentType.empty() && f.contentType.back() == ' ')
+        f.contentType.pop_back();
+    bool typeOk = strncasecmp(f.contentType.c_str(), "text/", 5) == 0 ||
+                  strcasecmp(f.contentType.c_str(), "application/xml") == 0 ||
+                  strcasecmp(f.contentType.c_str(), "application/xhtml+xml") == 0;
+    bool noneThisResponse = false;
+    if (headers.empty()) {
+        f.applyNoHeadersRule(noHeadersWarned_);
+    } else {
+        std::string meta = headerValue(headers, "X-Permitted-Cross-Domain-Policies");
+        if (meta.empty())
+            meta = headerValue(headers, "Permitted-Cross-Domain-Policies");
+        if (!meta.empty())
+            noneThisResponse = f.applyMetaPolicyHeader(meta);
+    }
+    auto reject = [&] {
+        f.state = PolicyFile::kRejected;
+        recheck(e);
+    };
+    if (highByteBeforeQuery(f.finalUrl)) {
+        log_.add(kMsgHighByteFinalUrl, PolicyLogKind::kError, {f.finalUrl});
+        return reject();
+    }
+    if (extractUrlDomain(f.finalUrl, true) != extractUrlDomain(f.url, true) ||
+        masterUrlOf(f.finalUrl) != masterUrlOf(f.url)) {
+        log_.add(kMsgCrossDomainRedirect, PolicyLogKind::kError, {f.url, f.finalUrl});
+        return reject();
+    }
+    if (f.directory != oldDirectory)
+        log_.add(kMsgRedirect, PolicyLogKind::kWarning, {f.url, f.finalUrl});
+    for (const auto& other : files_)
+        if (other.get() != &e && other->file.state == PolicyFile::kAccepted &&
+            comparable(other->file.finalUrl) == comparable(f.finalUrl)) {
+            f.state = PolicyFile::kDuplicate;
+            return recheck(e);
+        }
+    if (noneThisResponse)
+        return reject();
+    if (!typeOk) {
+        if (f.contentType.empty())
+            log_.add(kMsgNoType, PolicyLogKind::kError, {f.url});
+        else
+            log_.add(kMsgBadType, PolicyLogKind::kError, {f.url, f.contentType});
+        return reject();
+    }
+    if (!f.parse(body)) {
+        log_.add(kMsgBadPolicyFile, PolicyLogKind::kError, {f.url});
+        return reject();
+    }
+    f.state = PolicyFile::kAccepted;
+    if (!f.isMaster && f.domain().httpMeta == kMetaUnset) {
+        // Whether this file counts is up to the master file.
+        std::string key = masterUrlOf(f.finalUrl);
+        Entry* master = nullptr;
+        for (const auto& other : files_)
+            if (comparable(other->file.url) == comparable(key))
+                master = other.get();
+        if (!master)
+            master = &addFile(key, false);
+        if (pending(master->file.state)) {
+            f.state = PolicyFile::kLoading;
+            master->waitingFiles.push_back(&e);
+            return;
+        }
+    }
+    decide(e);
+}
+
+void PolicyFileManager::decide(Entry& e) {
+    UrlResolution r;
+    r.resolve(e.file.finalUrl.empty() ? e.file.url : e.file.finalUrl);
+    e.file.settleDefaultMetaPolicy(r.host());
+    e.file.decideByMetaPolicy();
+    recheck(e);
+}
+
+void PolicyFileManager::recheck(Entry& e) {
+    std::vector<std::shared_ptr<PolicyRequest>> waiting;
+    waiting.swap(e.waiting);
+    std::vector<Entry*> files;
+    files.swap(e.waitingFiles);
+    for (Entry* f : files) {
+        if (f->file.state == PolicyFile::kLoading)
+            decide(*f);
+    }
+    for (auto& rq : waiting)
+        run(rq);
+}
+
+} // namespace coreplayer
