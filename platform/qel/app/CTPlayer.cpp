@@ -1,6 +1,7 @@
 #include "platform/qel/app/CTPlayer.h"
 
 #include "api/display/ScriptBridge.h"
+#include "net/ScriptNetService.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/LogOutput.h"
@@ -27,6 +28,7 @@ CTPlayer::~CTPlayer() {
 
 bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device) {
     bool ok = false;
+    coreplayer::installScriptNetService();
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };

@@ -1,0 +1,332 @@
+// URL loading for script: requests, variables, the byte stream over the
+// player's URL stream and the whole-document loader over it. A stream polls
+// its native load once per timer phase for bytes and events.
+package tevix.net {
+
+import tevix.errors.IOError;
+import tevix.events.Event;
+import tevix.events.EventDispatcher;
+import tevix.events.HTTPStatusEvent;
+import tevix.events.IOErrorEvent;
+import tevix.events.PlayerGlue;
+import tevix.events.ProgressEvent;
+import tevix.events.SecurityErrorEvent;
+import tevix.events.TimerEvent;
+import tevix.events.player_internal;
+import tevix.utils.ByteArray;
+import tevix.utils.IDataInput;
+import tevix.utils.Timer;
+
+use namespace player_internal;
+use namespace AS3;
+
+[native("net_streamLoad")]
+internal native function streamLoad(url:String, method:String, headerText:String, body:ByteArray, bodyText:String, explicitType:Boolean, errorBody:Boolean):int;
+[native("net_streamPoll")]
+internal native function streamPoll(id:int, into:ByteArray):Array;
+[native("net_streamClose")]
+internal native function streamClose(id:int):void;
+[native("net_headerText")]
+internal native function headerText(names:Array, values:Array, contentType:String):Array;
+
+public final class URLRequestMethod {
+    public static const POST:String = "POST";
+    public static const GET:String = "GET";
+    public static const PUT:String = "PUT";
+    public static const DELETE:String = "DELETE";
+    public static const HEAD:String = "HEAD";
+    public static const OPTIONS:String = "OPTIONS";
+}
+
+public final class URLLoaderDataFormat {
+    public static const TEXT:String = "text";
+    public static const BINARY:String = "binary";
+    public static const VARIABLES:String = "variables";
+}
+
+public final class URLRequestHeader {
+    public var name:String;
+    public var value:String;
+    public function URLRequestHeader(name:String = "", value:String = "") {
+        this.name = name;
+        this.value = value;
+    }
+}
+
+public dynamic class URLVariables {
+    public function URLVariables(source:String = null) {
+        if (source != null) decode(source);
+    }
+    public function decode(source:String):void {
+        var pairs:Array = source.split("&");
+        for (var i:int = 0; i < pairs.length; i++) {
+            var pair:String = pairs[i];
+            if (pair.length == 0) continue;
+            var eq:int = pair.indexOf("=");
+            if (eq < 0) PlayerGlue.throwError(Error, 2101);
+            var name:String = unescape(pair.substring(0, eq).split("+").join(" "));
+            var value:String = unescape(pair.substring(eq + 1).split("+").join(" "));
+            var old:* = this[name];
+            if (old === undefined) this[name] = value;
+            else if (old is Array) old.push(value);
+            else this[name] = [old, value];
+        }
+    }
+    public function toString():String {
+        var out:Array = [];
+        for (var name:String in this) {
+            var v:* = this[name];
+            if (v is Array) {
+                for (var i:int = 0; i < v.length; i++) out.push(escape(name) + "=" + escape(String(v[i])));
+            } else {
+                out.push(escape(name) + "=" + escape(String(v)));
+            }
+        }
+        return out.join("&");
+    }
+}
+
+public final class URLRequest {
+    private var m_url:String;
+    private var m_data:Object = null;
+    private var m_contentType:String = null;
+    private var m_headers:Array = [];
+    private var m_method:String = "GET";
+
+    public function URLRequest(url:String = null) {
+        if (url != null) m_url = url;
+        requestHeaders = [];
+    }
+    public function get url():String { return m_url; }
+    public function set url(value:String):void { m_url = value; }
+    public function get data():Object { return m_data; }
+    public function set data(value:Object):void { m_data = value; }
+    public function get contentType():String { return m_contentType; }
+    public function set contentType(value:String):void { m_contentType = value; }
+    public function get requestHeaders():Array { return m_headers; }
+    public function set requestHeaders(value:Array):void {
+        if (value == null) { m_headers = null; return; }
+        var kept:Array = [];
+        for (var i:int = 0; i < value.length; i++) {
+            var h:URLRequestHeader = value[i] as URLRequestHeader;
+            if (h != null && h.name != null && h.name.toLowerCase() == "user-agent") continue;
+            kept.push(value[i]);
+        }
+        m_headers = kept;
+    }
+    public function get method():String { return m_method; }
+    public function set method(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "method");
+        if (!/^[!#-&*+\-.0-9A-Z^-z]+$/.test(value)) PlayerGlue.throwError(ArgumentError, 2004);
+        if (value != "GET" && value != "get" && value != "POST" && value != "post")
+            PlayerGlue.throwError(ArgumentError, 2008, "method");
+        m_method = value;
+    }
+
+    player_internal function isGet():Boolean { return m_method == "GET" || m_method == "get"; }
+
+    // The URL with the data as its query for GET.
+    player_internal function buildUrl():String {
+        if (m_url == null) PlayerGlue.throwError(TypeError, 2007, "url");
+        var u:String = m_url;
+        if (m_data != null && isGet()) u += (u.indexOf("?") < 0 ? "?" : "") + String(m_data);
+        return u;
+    }
+    // [header text, explicit content type]
+    player_internal function buildHeaders():Array {
+        var names:Array = [], values:Array = [];
+        if (m_headers != null) {
+            for (var i:int = 0; i < m_headers.length; i++) {
+                var h:URLRequestHeader = m_headers[i] as URLRequestHeader;
+                if (h == null) PlayerGlue.throwError(TypeError, 1034, String(m_headers[i]), "tevix.net.URLRequestHeader");
+                names.push(h.name == null ? "" : h.name);
+                values.push(h.value == null ? "" : h.value);
+            }
+        }
+        var r:Array = headerText(names, values, m_contentType);
+        if (r[1] != null) PlayerGlue.throwError(ArgumentError, 2096, r[1]);
+        if (String(r[0]).length > 8191) PlayerGlue.throwError(ArgumentError, 2145);
+        return r;
+    }
+}
+
+public class URLStream extends EventDispatcher implements IDataInput {
+    private var m_id:int = 0;
+    private var m_input:ByteArray = null;
+    private var m_endian:String = "bigEndian";
+    private var m_encoding:uint = 3;
+    private var m_poll:Timer = null;
+    private var m_url:String;
+
+    public function URLStream() {}
+
+    public function load(request:URLRequest):void {
+        drop();
+        if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
+        m_url = request.buildUrl();
+        var headers:Array = request.buildHeaders();
+        var body:ByteArray = null;
+        var bodyText:String = null;
+        if (request.data != null && !request.isGet()) {
+            if (request.data is ByteArray) body = request.data as ByteArray;
+            else bodyText = String(request.data);
+        }
+        m_input = new ByteArray();
+        m_input.endian = m_endian;
+        m_input.objectEncoding = m_encoding;
+        m_id = streamLoad(m_url, request.method, headers[0], body, bodyText, headers[2],
+                          hasEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS));
+        m_poll = new Timer(1);
+        m_poll.addEventListener(TimerEvent.TIMER, poll);
+        m_poll.start();
+    }
+
+    private function poll(e:TimerEvent):void {
+        if (m_id == 0) return;
+        var id:int = m_id;
+        var events:Array = streamPoll(id, m_input);
+        for (var i:int = 0; i < events.length && m_id == id; i++) {
+            var ev:Array = events[i];
+            var type:String = ev[0];
+            if (type == "open") dispatchEvent(new Event(Event.OPEN));
+            else if (type == "progress") dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, ev[1], ev[2]));
+            else if (type == "httpStatus") dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, ev[1]));
+            else if (type == "complete") { stopPolling(); dispatchEvent(new Event(Event.COMPLETE)); }
+            else if (type == "ioError") { stopPolling(); dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2032: Stream Error. URL: " + m_url, 2032)); }
+            else if (type == "securityError") { stopPolling(); dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, ev[3], 2048)); }
+        }
+    }
+
+    private function stopPolling():void {
+        if (m_poll != null) m_poll.stop();
+        m_poll = null;
+        m_id = 0;
+    }
+
+    private function drop():void {
+        if (m_id != 0) streamClose(m_id);
+        stopPolling();
+        m_input = null;
+    }
+
+    public function close():void {
+        if (m_input == null) PlayerGlue.throwError(IOError, 2029);
+        drop();
+    }
+
+    private function input():ByteArray {
+        if (m_input == null) PlayerGlue.throwError(IOError, 2029);
+        return m_input;
+    }
+
+    // Read bytes are dropped, so the buffer does not grow with the stream.
+    private function compact():void {
+        if (m_input.position > 65536 && m_input.position == m_input.length) {
+            m_input.length = 0;
+        }
+    }
+
+    public function get connected():Boolean { return m_input != null; }
+    public function get bytesAvailable():uint { return input().bytesAvailable; }
+    public function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void {
+        var b:ByteArray = input();
+        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
+        b.readBytes(bytes, offset, length);
+        compact();
+    }
+    public function readBoolean():Boolean { return input().readBoolean(); }
+    public function readByte():int { return input().readByte(); }
+    public function readUnsignedByte():uint { return input().readUnsignedByte(); }
+    public function readShort():int { return input().readShort(); }
+    public function readUnsignedShort():uint { return input().readUnsignedShort(); }
+    public function readInt():int { return input().readInt(); }
+    public function readUnsignedInt():uint { return input().readUnsignedInt(); }
+    public function readFloat():Number { return input().readFloat(); }
+    public function readDouble():Number { return input().readDouble(); }
+    public function readMultiByte(length:uint, charSet:String):String {
+        var b:ByteArray = input();
+        if (charSet == null) PlayerGlue.throwError(TypeError, 2007, "charSet");
+        return b.readMultiByte(length, charSet);
+    }
+    public function readUTF():String { return input().readUTF(); }
+    public function readUTFBytes(length:uint):String { return input().readUTFBytes(length); }
+    public function readObject():* { return input().readObject(); }
+    public function get objectEncoding():uint { return m_encoding; }
+    public function set objectEncoding(version:uint):void {
+        if (version != 0 && version != 3) PlayerGlue.throwError(ArgumentError, 2008, "objectEncoding");
+        m_encoding = version;
+        if (m_input != null) m_input.objectEncoding = version;
+    }
+    public function get endian():String { return m_endian; }
+    public function set endian(type:String):void {
+        if (type == null) PlayerGlue.throwError(TypeError, 2007, "String");
+        if (type != "bigEndian" && type != "littleEndian") PlayerGlue.throwError(ArgumentError, 2008, "type");
+        m_endian = type;
+        if (m_input != null) m_input.endian = type;
+    }
+    public function get diskCacheEnabled():Boolean { return false; }
+    public function get position():Number { return 0; }
+    public function set position(value:Number):void {}
+    public function get length():Number { return 0; }
+    public function stop():void {}
+}
+
+public class URLLoader extends EventDispatcher {
+    public var data:* = null;
+    public var dataFormat:String = "text";
+    public var bytesLoaded:uint = 0;
+    public var bytesTotal:uint = 0;
+    private var stream:URLStream;
+
+    public function URLLoader(request:URLRequest = null) {
+        stream = new URLStream();
+        stream.addEventListener(Event.OPEN, redirectEvent);
+        stream.addEventListener(SecurityErrorEvent.SECURITY_ERROR, redirectEvent);
+        stream.addEventListener(HTTPStatusEvent.HTTP_STATUS, redirectEvent);
+        stream.addEventListener(IOErrorEvent.IO_ERROR, onComplete);
+        stream.addEventListener(Event.COMPLETE, onComplete);
+        stream.addEventListener(ProgressEvent.PROGRESS, onProgress);
+        if (request != null) load(request);
+    }
+
+    override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false, priority:int = 0, useWeakReference:Boolean = false):void {
+        super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+        if (type == HTTPStatusEvent.HTTP_RESPONSE_STATUS) stream.addEventListener(type, redirectEvent);
+    }
+
+    public function load(request:URLRequest):void { stream.load(request); }
+    public function close():void { stream.close(); }
+
+    private function redirectEvent(e:Event):void { dispatchEvent(e); }
+
+    private function onProgress(e:ProgressEvent):void {
+        bytesLoaded = e.bytesLoaded;
+        bytesTotal = e.bytesTotal;
+        dispatchEvent(e);
+    }
+
+    private function onComplete(e:Event):void {
+        var bytes:ByteArray = new ByteArray();
+        if (stream.connected && stream.bytesAvailable > 0) stream.readBytes(bytes, 0, stream.bytesAvailable);
+        if (dataFormat == URLLoaderDataFormat.BINARY) {
+            data = bytes;
+        } else {
+            bytes.position = 0;
+            var text:String = bytes.readUTFBytes(bytes.length);
+            if (dataFormat == URLLoaderDataFormat.VARIABLES && bytes.length > 0) data = new URLVariables(text);
+            else data = text;
+        }
+        dispatchEvent(e);
+    }
+}
+
+// Sends a request and ignores the answer.
+public function sendToURL(request:URLRequest):void {
+    if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
+    var s:URLStream = new URLStream();
+    s.addEventListener(IOErrorEvent.IO_ERROR, function (e:Event):void {});
+    s.addEventListener(SecurityErrorEvent.SECURITY_ERROR, function (e:Event):void {});
+    s.load(request);
+}
+
+}

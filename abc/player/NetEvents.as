@@ -1,0 +1,54 @@
+// Events of URL loading: the HTTP status of a response and load progress.
+package tevix.events {
+
+public class HTTPStatusEvent extends Event {
+    public static const HTTP_STATUS:String = "httpStatus";
+    public static const HTTP_RESPONSE_STATUS:String = "httpResponseStatus";
+    private var m_status:int;
+    private var m_responseURL:String;
+    private var m_responseHeaders:Array = [];
+    private var m_redirected:Boolean = false;
+    public function HTTPStatusEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, status:int = 0, redirected:Boolean = false) {
+        super(type, bubbles, cancelable);
+        m_status = status;
+        m_redirected = redirected;
+    }
+    public function get status():int { return m_status; }
+    public function get redirected():Boolean { return m_redirected; }
+    public function set redirected(value:Boolean):void { m_redirected = value; }
+    public function get responseURL():String { return m_responseURL; }
+    public function set responseURL(value:String):void { m_responseURL = value; }
+    public function get responseHeaders():Array { return m_responseHeaders; }
+    public function set responseHeaders(value:Array):void { m_responseHeaders = value; }
+    override public function clone():Event {
+        var e:HTTPStatusEvent = new HTTPStatusEvent(type, bubbles, cancelable, m_status, m_redirected);
+        e.responseURL = m_responseURL;
+        e.responseHeaders = m_responseHeaders;
+        return e;
+    }
+    override public function toString():String {
+        return formatToString("HTTPStatusEvent", "type", "bubbles", "cancelable", "eventPhase", "status", "redirected", "responseURL");
+    }
+}
+
+public class ProgressEvent extends Event {
+    public static const PROGRESS:String = "progress";
+    public static const SOCKET_DATA:String = "socketData";
+    private var m_loaded:Number;
+    private var m_total:Number;
+    public function ProgressEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, bytesLoaded:Number = 0, bytesTotal:Number = 0) {
+        super(type, bubbles, cancelable);
+        m_loaded = bytesLoaded;
+        m_total = bytesTotal;
+    }
+    public function get bytesLoaded():Number { return m_loaded; }
+    public function set bytesLoaded(value:Number):void { m_loaded = value; }
+    public function get bytesTotal():Number { return m_total; }
+    public function set bytesTotal(value:Number):void { m_total = value; }
+    override public function clone():Event { return new ProgressEvent(type, bubbles, cancelable, m_loaded, m_total); }
+    override public function toString():String {
+        return formatToString("ProgressEvent", "type", "bubbles", "cancelable", "eventPhase", "bytesLoaded", "bytesTotal");
+    }
+}
+
+}

@@ -1,0 +1,118 @@
+#include "api/display/NetNatives.h"
+
+#include "api/display/NetService.h"
+
+#include "vm/AvmCore.h"
+#include "vm/MethodEnv.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Utf8String.h"
+#include "vm/builtins/ByteArrayObject.h"
+
+#include <string>
+#include <vector>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+static NetService* gService = nullptr;
+
+void installNetService(NetService* service) { gService = service; }
+NetService* netService() { return gService; }
+
+} // namespace coreplayer
+
+namespace {
+
+std::string text(String* s) {
+    if (!s)
+        return "";
+    Utf8String u(s);
+    return std::string(u.c_str(), size_t(u.length()));
+}
+
+Atom str(MethodEnv* env, const std::string& s) {
+    return env->core()->newStringUTF8(s.c_str(), int32_t(s.size()))->toAtom();
+}
+
+// Loads that were asked for while no service was installed fail with the
+// stream error when polled.
+int32_t gNextOrphan = -1;
+
+} // namespace
+
+int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* headerText, ScriptObject* body,
+                       String* bodyText, bool explicitContentType, bool deliverErrorBody) {
+    coreplayer::NetLoadRequest r;
+    r.url = text(url);
+    r.method = text(method);
+    r.headerText = text(headerText);
+    if (body) {
+        ByteArray& bytes = static_cast<ByteArrayObject*>(body)->getByteArray();
+        r.body.assign(reinterpret_cast<const char*>(bytes.getArray()), bytes.getLength());
+        r.bodyGiven = true;
+    } else if (bodyText) {
+        r.body = text(bodyText);
+        r.bodyGiven = !r.body.empty();
+    }
+    r.explicitContentType = explicitContentType;
+    r.deliverErrorBody = deliverErrorBody;
+    (void)env;
+    coreplayer::NetService* service = coreplayer::netService();
+    if (!service)
+        return gNextOrphan--;
+    return service->load(r);
+}
+
+ScriptObject* net_streamPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
+    std::string data;
+    std::vector<coreplayer::NetEvent> events;
+    if (id < 0) {
+        events.push_back({coreplayer::NetEvent::kHttpStatus, 0, 0, ""});
+        events.push_back({coreplayer::NetEvent::kIOError, 0, 0, ""});
+    } else if (coreplayer::NetService* service = coreplayer::netService()) {
+        service->poll(id, data, events);
+    }
+    if (into && !data.empty()) {
+        ByteArray& bytes = static_cast<ByteArrayObject*>(into)->getByteArray();
+        uint32_t position = bytes.getPosition();
+        bytes.setPosition(bytes.getLength());
+        bytes.write(data.data(), uint32_t(data.size()));
+        bytes.setPosition(position);
+    }
+    Toplevel* toplevel = env->toplevel();
+    ScriptObject* list = toplevel->newArray();
+    static const char* const kNames[] = {"open", "progress", "httpStatus", "complete", "ioError", "securityError",
+                                         "httpResponseStatus"};
+    uint32_t i = 0;
+    for (const coreplayer::NetEvent& e : events) {
+        Atom parts[4] = {str(env, kNames[e.kind]), env->core()->doubleToAtom(e.loaded),
+                         env->core()->doubleToAtom(e.total), str(env, e.text)};
+        list->setUintProperty(i++, toplevel->newArray(4, parts)->toAtom());
+    }
+    return list;
+}
+
+void net_streamClose(MethodEnv*, int32_t id) {
+    if (coreplayer::NetService* service = coreplayer::netService())
+        service->close(id);
+}
+
+ScriptObject* net_headerText(MethodEnv* env, ScriptObject* names, ScriptObject* values, String* contentType) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    uint32_t n = names ? names->getLengthProperty() : 0;
+    for (uint32_t i = 0; i < n; i++)
+        headers.push_back({text(env->core()->string(names->getUintProperty(i))),
+                           text(env->core()->string(values->getUintProperty(i)))});
+    std::string type = text(contentType);
+    coreplayer::NetHeaderText result;
+    if (coreplayer::NetService* service = coreplayer::netService())
+        result = service->headerText(headers, contentType ? &type : nullptr);
+    else
+        result.text = contentType ? type : "application/x-www-form-urlencoded";
+    Atom parts[3] = {str(env, result.text), result.refused ? str(env, result.refusedText) : nullObjectAtom,
+                     result.explicitContentType ? trueAtom : falseAtom};
+    return env->toplevel()->newArray(3, parts);
+}

@@ -1,0 +1,20 @@
+// Natives of the network script classes (tevix.net): a load is an id that
+// script polls once per timer phase for its bytes and events.
+#pragma once
+
+#include "vm/Atom.h"
+#include "vm/VmForward.h"
+
+#include <cstdint>
+
+// Starts a load; `body` is a ByteArray, or null with `bodyText` (or none).
+int32_t net_streamLoad(skarvel::MethodEnv* env, skarvel::String* url, skarvel::String* method,
+                       skarvel::String* headerText, skarvel::ScriptObject* body, skarvel::String* bodyText,
+                       bool explicitContentType, bool deliverErrorBody);
+// Appends received bytes to `into` (a ByteArray, at its end, position kept)
+// and returns the events since the last poll: arrays of [type, a, b, text].
+skarvel::ScriptObject* net_streamPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
+void net_streamClose(skarvel::MethodEnv* env, int32_t id);
+// [text, refused name or value (or null), explicit content type].
+skarvel::ScriptObject* net_headerText(skarvel::MethodEnv* env, skarvel::ScriptObject* names,
+                                      skarvel::ScriptObject* values, skarvel::String* contentType);

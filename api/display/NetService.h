@@ -1,0 +1,53 @@
+#pragma once
+// What the network script classes need of the network library, which sits
+// above this one: it implements the interface and installs it at start-up.
+// Without one installed, loads fail with an I/O error.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace coreplayer {
+
+struct NetLoadRequest {
+    std::string url; // as content gave it (relative to the content's folder)
+    std::string method;
+    std::string headerText;
+    std::string body;
+    bool bodyGiven = false;
+    bool explicitContentType = false;
+    bool deliverErrorBody = false;
+    int requesterVersion = 10;
+};
+
+struct NetEvent {
+    enum Kind { kOpen, kProgress, kHttpStatus, kComplete, kIOError, kSecurityError, kResponseStatus };
+    int kind;
+    double loaded = 0, total = 0; // progress; the status in `loaded`
+    std::string text;             // error text, or the response URL
+};
+
+struct NetHeaderText {
+    std::string text;
+    bool refused = false;
+    std::string refusedText;
+    bool explicitContentType = false;
+};
+
+class NetService {
+public:
+    virtual ~NetService() = default;
+    // An id above 0 for the started load.
+    virtual int32_t load(const NetLoadRequest& request) = 0;
+    // Results of the load since the last call: bytes appended to `data`,
+    // events in order. An unknown id gives nothing.
+    virtual void poll(int32_t id, std::string& data, std::vector<NetEvent>& events) = 0;
+    virtual void close(int32_t id) = 0;
+    virtual NetHeaderText headerText(const std::vector<std::pair<std::string, std::string>>& headers,
+                                     const std::string* contentType) = 0;
+};
+
+void installNetService(NetService* service);
+NetService* netService();
+
+} // namespace coreplayer
