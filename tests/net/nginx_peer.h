@@ -1,0 +1,100 @@
+#pragma once
+// nginx serving a folder on a free loopback port, for plain HTTP and (with a
+// certificate the peer makes with openssl) HTTPS; stopped with the object.
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qelnettest {
+
+inline int freeLoopbackPort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
+class NginxPeer {
+public:
+    // Serves `root`; with `tls`, on HTTPS with a fresh self-signed
+    // certificate for 127.0.0.1 (its file: certificate()).
+    NginxPeer(const std::string& root, bool tls) {
+        char tmpl[] = "/tmp/qelnginxXXXXXX";
+        dir_ = mkdtemp(tmpl);
+        port_ = freeLoopbackPort();
+        if (tls) {
+            std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                              "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                              dir_ + "/key.pem' -out '" + dir_ + "/cert.pem' > /dev/null 2>&1";
+            if (std::system(cmd.c_str()) != 0)
+                port_ = 0;
+        }
+        std::ofstream conf(dir_ + "/nginx.conf");
+        conf << "daemon off;\nmaster_process off;\npid " << dir_ << "/nginx.pid;\nerror_log " << dir_
+             << "/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
+             << "  client_body_temp_path " << dir_ << ";\n  proxy_temp_path " << dir_ << ";\n"
+             << "  fastcgi_temp_path " << dir_ << ";\n  uwsgi_temp_path " << dir_ << ";\n"
+             << "  scgi_temp_path " << dir_ << ";\n  types { text/plain txt; application/octet-stream bin; }\n"
+             << "  server {\n    listen 127.0.0.1:" << port_ << (tls ? " ssl" : "") << ";\n    root " << root
+             << ";\n";
+        if (tls)
+            conf << "    ssl_certificate " << dir_ << "/cert.pem;\n    ssl_certificate_key " << dir_ << "/key.pem;\n";
+        conf << "  }\n}\n";
+        conf.close();
+        if (port_ == 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            execlp("nginx", "nginx", "-p", dir_.c_str(), "-c", (dir_ + "/nginx.conf").c_str(), nullptr);
+            _exit(127);
+        }
+        // Ready once it accepts connections.
+        for (int i = 0; i < 200; i++) {
+            int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(uint16_t(port_));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            close(s);
+            if (up)
+                return;
+            usleep(20000);
+        }
+        port_ = 0;
+    }
+    ~NginxPeer() {
+        if (pid_ > 0) {
+            kill(-pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        (void)std::system(cmd.c_str());
+    }
+    NginxPeer(const NginxPeer&) = delete;
+    NginxPeer& operator=(const NginxPeer&) = delete;
+    int port() const { return port_; }
+    std::string certificate() const { return dir_ + "/cert.pem"; }
+
+private:
+    std::string dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+} // namespace qelnettest
