@@ -114,6 +114,10 @@ static int errorCodeFor(CURLcode rc) {
 
 namespace {
 
+// Receive buffer of a transfer: with at most four undelivered blocks a
+// stream holds about 1 MB in flight.
+constexpr long kHttpBuffer = 256 * 1024;
+
 struct Hop {
     URLStreamProvider::Shared* shared;
     const URLStreamRequest* request;
@@ -264,7 +268,7 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, long(URLStreamProvider::kLocalBlock));
+        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, long(kHttpBuffer));
         curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, &hop);
