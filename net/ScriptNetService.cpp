@@ -110,6 +110,53 @@ NetHeaderText ScriptNetService::headerText(const std::vector<std::pair<std::stri
     return out;
 }
 
+int32_t ScriptNetService::socketConnect(const std::string& host, int32_t port) {
+    auto c = std::make_unique<SocketConnection>();
+    if (!c->connect(host, port))
+        return 0;
+    int32_t id = nextId_++;
+    sockets_[id] = std::move(c);
+    return id;
+}
+
+void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) {
+    auto it = sockets_.find(id);
+    if (it == sockets_.end())
+        return;
+    it->second->flush();
+    std::vector<SocketConnection::Event> happened;
+    it->second->poll(happened);
+    for (SocketConnection::Event& e : happened) {
+        switch (e.kind) {
+        case SocketConnection::Event::kConnect:
+            it->second->flush(); // bytes written before the connection was made
+            events.push_back("connect");
+            break;
+        case SocketConnection::Event::kData:
+            data += e.bytes;
+            events.push_back("socketData");
+            break;
+        case SocketConnection::Event::kClose: events.push_back("close"); break;
+        case SocketConnection::Event::kError: events.push_back("ioError"); break;
+        }
+    }
+}
+
+uint32_t ScriptNetService::socketSend(int32_t id, const std::string& bytes) {
+    auto it = sockets_.find(id);
+    if (it == sockets_.end())
+        return 0;
+    it->second->write(bytes.data(), bytes.size());
+    return uint32_t(it->second->flush());
+}
+
+bool ScriptNetService::socketConnected(int32_t id) {
+    auto it = sockets_.find(id);
+    return it != sockets_.end() && it->second->state() == SocketConnection::kConnected;
+}
+
+void ScriptNetService::socketClose(int32_t id) { sockets_.erase(id); }
+
 void installScriptNetService() {
     static ScriptNetService service;
     installNetService(&service);

@@ -2,6 +2,7 @@
 // The network service behind the script classes: each script load is a URL
 // stream whose callbacks become the events script polls for.
 #include "api/display/NetService.h"
+#include "net/SocketConnection.h"
 
 #include <map>
 #include <memory>
@@ -19,6 +20,12 @@ public:
     NetHeaderText headerText(const std::vector<std::pair<std::string, std::string>>& headers,
                              const std::string* contentType) override;
 
+    int32_t socketConnect(const std::string& host, int32_t port) override;
+    void socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) override;
+    uint32_t socketSend(int32_t id, const std::string& bytes) override;
+    bool socketConnected(int32_t id) override;
+    void socketClose(int32_t id) override;
+
     // The URL relative ones resolve against (default: the working folder).
     std::string baseUrl;
 
@@ -26,6 +33,7 @@ public:
 
 private:
     std::map<int32_t, std::unique_ptr<Load>> loads_;
+    std::map<int32_t, std::unique_ptr<SocketConnection>> sockets_;
     int32_t nextId_ = 1;
 };
 

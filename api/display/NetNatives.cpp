@@ -116,3 +116,49 @@ ScriptObject* net_headerText(MethodEnv* env, ScriptObject* names, ScriptObject* 
                      result.explicitContentType ? trueAtom : falseAtom};
     return env->toplevel()->newArray(3, parts);
 }
+
+int32_t net_socketConnect(MethodEnv*, String* host, int32_t port) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service && host ? service->socketConnect(text(host), port) : 0;
+}
+
+ScriptObject* net_socketPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
+    std::string data;
+    std::vector<std::string> events;
+    if (coreplayer::NetService* service = coreplayer::netService())
+        service->socketPoll(id, data, events);
+    if (into && !data.empty()) {
+        ByteArray& bytes = static_cast<ByteArrayObject*>(into)->getByteArray();
+        uint32_t position = bytes.getPosition();
+        bytes.setPosition(bytes.getLength());
+        bytes.write(data.data(), uint32_t(data.size()));
+        bytes.setPosition(position);
+    }
+    ScriptObject* list = env->toplevel()->newArray();
+    uint32_t i = 0;
+    for (const std::string& e : events)
+        list->setUintProperty(i++, str(env, e));
+    return list;
+}
+
+uint32_t net_socketSend(MethodEnv*, int32_t id, ScriptObject* bytes) {
+    std::string out;
+    if (bytes) {
+        ByteArray& b = static_cast<ByteArrayObject*>(bytes)->getByteArray();
+        out.assign(reinterpret_cast<const char*>(b.getArray()), b.getLength());
+        b.setLength(0);
+        b.setPosition(0);
+    }
+    coreplayer::NetService* service = coreplayer::netService();
+    return service ? service->socketSend(id, out) : 0;
+}
+
+bool net_socketConnected(MethodEnv*, int32_t id) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service && service->socketConnected(id);
+}
+
+void net_socketClose(MethodEnv*, int32_t id) {
+    if (coreplayer::NetService* service = coreplayer::netService())
+        service->socketClose(id);
+}

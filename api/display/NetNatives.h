@@ -18,3 +18,11 @@ void net_streamClose(skarvel::MethodEnv* env, int32_t id);
 // [text, refused name or value (or null), explicit content type].
 skarvel::ScriptObject* net_headerText(skarvel::MethodEnv* env, skarvel::ScriptObject* names,
                                       skarvel::ScriptObject* values, skarvel::String* contentType);
+
+// Sockets: an id (0: refused), polled like loads; events are strings.
+int32_t net_socketConnect(skarvel::MethodEnv* env, skarvel::String* host, int32_t port);
+skarvel::ScriptObject* net_socketPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
+// Sends the bytes of `bytes` (a ByteArray) and empties it; the bytes still queued.
+uint32_t net_socketSend(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* bytes);
+bool net_socketConnected(skarvel::MethodEnv* env, int32_t id);
+void net_socketClose(skarvel::MethodEnv* env, int32_t id);

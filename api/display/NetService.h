@@ -45,6 +45,15 @@ public:
     virtual void close(int32_t id) = 0;
     virtual NetHeaderText headerText(const std::vector<std::pair<std::string, std::string>>& headers,
                                      const std::string* contentType) = 0;
+
+    // TCP sockets: an id above 0 (0 when the port is out of range).
+    virtual int32_t socketConnect(const std::string& host, int32_t port) = 0;
+    // Received bytes appended to `data`; events "connect", "close", "ioError".
+    virtual void socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) = 0;
+    // Queues bytes and sends what the socket takes; the bytes still queued.
+    virtual uint32_t socketSend(int32_t id, const std::string& bytes) = 0;
+    virtual bool socketConnected(int32_t id) = 0;
+    virtual void socketClose(int32_t id) = 0;
 };
 
 void installNetService(NetService* service);

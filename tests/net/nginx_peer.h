@@ -14,6 +14,17 @@
 
 namespace qelnettest {
 
+inline bool acceptsConnections(int port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return up;
+}
+
 inline int freeLoopbackPort() {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -65,14 +76,7 @@ public:
         }
         // Ready once it accepts connections.
         for (int i = 0; i < 200; i++) {
-            int s = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(uint16_t(port_));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            close(s);
-            if (up)
+            if (acceptsConnections(port_))
                 return;
             usleep(20000);
         }
@@ -93,6 +97,44 @@ public:
 
 private:
     std::string dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+} // namespace qelnettest
+
+namespace qelnettest {
+
+// socat echoing every connection's bytes back (one cat per connection).
+class EchoPeer {
+public:
+    EchoPeer() {
+        port_ = freeLoopbackPort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,fork,reuseaddr";
+            execlp("socat", "socat", listen.c_str(), "EXEC:cat", nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 200; i++) {
+            if (acceptsConnections(port_))
+                return;
+            usleep(20000);
+        }
+        port_ = 0;
+    }
+    ~EchoPeer() {
+        if (pid_ > 0) {
+            kill(-pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    EchoPeer(const EchoPeer&) = delete;
+    EchoPeer& operator=(const EchoPeer&) = delete;
+    int port() const { return port_; }
+
+private:
     int port_ = 0;
     pid_t pid_ = -1;
 };

@@ -1,0 +1,270 @@
+// TCP sockets for script: a byte socket with typed reads and writes, and the
+// XML socket's zero-terminated text messages over it. Like URL streams they
+// poll their native connection once per timer phase.
+package tevix.net {
+
+import tevix.errors.IOError;
+import tevix.events.DataEvent;
+import tevix.events.Event;
+import tevix.events.EventDispatcher;
+import tevix.events.IOErrorEvent;
+import tevix.events.PlayerGlue;
+import tevix.events.ProgressEvent;
+import tevix.events.SecurityErrorEvent;
+import tevix.events.TimerEvent;
+import tevix.events.player_internal;
+import tevix.utils.ByteArray;
+import tevix.utils.IDataInput;
+import tevix.utils.IDataOutput;
+import tevix.utils.Timer;
+
+use namespace player_internal;
+use namespace AS3;
+
+[native("net_socketConnect")]
+internal native function socketConnect(host:String, port:int):int;
+[native("net_socketPoll")]
+internal native function socketPoll(id:int, into:ByteArray):Array;
+[native("net_socketSend")]
+internal native function socketSend(id:int, bytes:ByteArray):uint;
+[native("net_socketConnected")]
+internal native function socketConnected(id:int):Boolean;
+[native("net_socketClose")]
+internal native function socketClose(id:int):void;
+
+public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
+    public static const MIN_TIMEOUT:uint = 250;
+    private var m_id:int = 0;
+    private var m_input:ByteArray;
+    private var m_output:ByteArray;
+    private var m_poll:Timer;
+    private var m_timeout:uint = 20000;
+    private var m_started:Number = 0;
+    private var m_connected:Boolean = false;
+    private var m_host:String;
+    private var m_port:int;
+    private var m_endian:String = "bigEndian";
+    private var m_encoding:uint = 3;
+
+    public function Socket(host:String = null, port:int = 0) {
+        if (host != null) connect(host, port);
+    }
+
+    public function get timeout():uint { return m_timeout; }
+    public function set timeout(value:uint):void { m_timeout = value < MIN_TIMEOUT ? MIN_TIMEOUT : value; }
+
+    public function connect(host:String, port:int):void {
+        if (port < 0 || port > 65535) PlayerGlue.throwError(SecurityError, 2003);
+        drop();
+        m_host = host;
+        m_port = port;
+        m_input = new ByteArray();
+        m_output = new ByteArray();
+        m_input.endian = m_output.endian = m_endian;
+        m_input.objectEncoding = m_output.objectEncoding = m_encoding;
+        m_id = socketConnect(host, port);
+        m_started = new Date().time;
+        m_poll = new Timer(1);
+        m_poll.addEventListener(TimerEvent.TIMER, poll);
+        m_poll.start();
+    }
+
+    private function poll(e:TimerEvent):void {
+        if (m_id == 0) { fail(); return; }
+        var id:int = m_id;
+        var before:uint = m_input.length;
+        var events:Array = socketPoll(id, m_input);
+        for (var i:int = 0; i < events.length && m_id == id; i++) {
+            var type:String = events[i];
+            if (type == "connect") {
+                m_connected = true;
+                dispatchEvent(new Event(Event.CONNECT));
+            } else if (type == "socketData") {
+                var added:uint = m_input.length - before;
+                before = m_input.length;
+                if (added > 0) dispatchEvent(new ProgressEvent(ProgressEvent.SOCKET_DATA, false, false, added, 0));
+            } else if (type == "close") {
+                stopPolling();
+                m_connected = false;
+                dispatchEvent(new Event(Event.CLOSE));
+            } else if (type == "ioError") {
+                fail();
+            }
+        }
+        if (m_id == id && !m_connected && new Date().time - m_started > m_timeout) fail();
+    }
+
+    private function fail():void {
+        var host:String = m_host;
+        drop();
+        dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2031: Socket Error. URL: " + host, 2031));
+    }
+
+    private function stopPolling():void {
+        if (m_poll != null) m_poll.stop();
+        m_poll = null;
+    }
+
+    private function drop():void {
+        stopPolling();
+        if (m_id != 0) socketClose(m_id);
+        m_id = 0;
+        m_connected = false;
+    }
+
+    public function close():void {
+        if (m_input == null) PlayerGlue.throwError(IOError, 2002);
+        drop();
+    }
+
+    private function input():ByteArray {
+        if (m_input == null) PlayerGlue.throwError(IOError, 2002);
+        return m_input;
+    }
+    private function output():ByteArray {
+        if (m_output == null) PlayerGlue.throwError(IOError, 2002);
+        return m_output;
+    }
+    // Read bytes are dropped so that the buffer does not grow with the stream.
+    private function compact():void {
+        if (m_input.position == m_input.length) {
+            m_input.length = 0;
+            m_input.position = 0;
+        }
+    }
+
+    public function get connected():Boolean { return m_id != 0 && m_connected; }
+    public function get bytesAvailable():uint { return input().bytesAvailable; }
+    public function get bytesPending():uint { return output().length; }
+    public function flush():void {
+        var out:ByteArray = output();
+        if (m_id == 0) PlayerGlue.throwError(IOError, 2002);
+        socketSend(m_id, out);
+    }
+
+    public function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void {
+        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
+        input().readBytes(bytes, offset, length);
+        compact();
+    }
+    public function readBoolean():Boolean { var v:Boolean = input().readBoolean(); compact(); return v; }
+    public function readByte():int { var v:int = input().readByte(); compact(); return v; }
+    public function readUnsignedByte():uint { var v:uint = input().readUnsignedByte(); compact(); return v; }
+    public function readShort():int { var v:int = input().readShort(); compact(); return v; }
+    public function readUnsignedShort():uint { var v:uint = input().readUnsignedShort(); compact(); return v; }
+    public function readInt():int { var v:int = input().readInt(); compact(); return v; }
+    public function readUnsignedInt():uint { var v:uint = input().readUnsignedInt(); compact(); return v; }
+    public function readFloat():Number { var v:Number = input().readFloat(); compact(); return v; }
+    public function readDouble():Number { var v:Number = input().readDouble(); compact(); return v; }
+    public function readMultiByte(length:uint, charSet:String):String {
+        if (charSet == null) PlayerGlue.throwError(TypeError, 2007, "charSet");
+        var v:String = input().readMultiByte(length, charSet);
+        compact();
+        return v;
+    }
+    public function readUTF():String { var v:String = input().readUTF(); compact(); return v; }
+    public function readUTFBytes(length:uint):String { var v:String = input().readUTFBytes(length); compact(); return v; }
+    public function readObject():* { var v:* = input().readObject(); compact(); return v; }
+
+    public function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void {
+        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
+        output().writeBytes(bytes, offset, length);
+    }
+    public function writeBoolean(value:Boolean):void { output().writeBoolean(value); }
+    public function writeByte(value:int):void { output().writeByte(value); }
+    public function writeShort(value:int):void { output().writeShort(value); }
+    public function writeInt(value:int):void { output().writeInt(value); }
+    public function writeUnsignedInt(value:uint):void { output().writeUnsignedInt(value); }
+    public function writeFloat(value:Number):void { output().writeFloat(value); }
+    public function writeDouble(value:Number):void { output().writeDouble(value); }
+    public function writeMultiByte(value:String, charSet:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "value");
+        if (charSet == null) PlayerGlue.throwError(TypeError, 2007, "charSet");
+        output().writeMultiByte(value, charSet);
+    }
+    public function writeUTF(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "value");
+        output().writeUTF(value);
+    }
+    public function writeUTFBytes(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "value");
+        output().writeUTFBytes(value);
+    }
+    public function writeObject(object:*):void { output().writeObject(object); }
+
+    public function get objectEncoding():uint { return m_encoding; }
+    public function set objectEncoding(version:uint):void {
+        if (version != 0 && version != 3) PlayerGlue.throwError(ArgumentError, 2008, "objectEncoding");
+        m_encoding = version;
+        if (m_input != null) m_input.objectEncoding = m_output.objectEncoding = version;
+    }
+    public function get endian():String { return m_endian; }
+    public function set endian(type:String):void {
+        if (type == null) PlayerGlue.throwError(TypeError, 2007, "endian");
+        if (type != "bigEndian" && type != "littleEndian") PlayerGlue.throwError(ArgumentError, 2008, "type");
+        m_endian = type;
+        if (m_input != null) m_input.endian = m_output.endian = type;
+    }
+    public function get localAddress():String { return null; }
+    public function get remoteAddress():String { return null; }
+    public function get localPort():int { return 0; }
+    public function get remotePort():int { return 0; }
+}
+
+// Messages are UTF-8 text ended by one zero byte, both ways.
+public class XMLSocket extends EventDispatcher {
+    private var m_socket:Socket;
+    private var m_pending:ByteArray = new ByteArray();
+
+    public function XMLSocket(host:String = null, port:int = 0) {
+        m_socket = new Socket();
+        m_socket.addEventListener(Event.CONNECT, redirect);
+        m_socket.addEventListener(Event.CLOSE, redirect);
+        m_socket.addEventListener(IOErrorEvent.IO_ERROR, redirect);
+        m_socket.addEventListener(SecurityErrorEvent.SECURITY_ERROR, redirect);
+        m_socket.addEventListener(ProgressEvent.SOCKET_DATA, onData);
+        if (host != null) connect(host, port);
+    }
+
+    public function get timeout():int { return m_socket.timeout; }
+    public function set timeout(value:int):void { m_socket.timeout = value; }
+    public function get connected():Boolean { return m_socket.connected; }
+
+    public function connect(host:String, port:int):void {
+        m_pending = new ByteArray();
+        m_socket.connect(host, port);
+    }
+
+    public function send(object:*):void {
+        if (!m_socket.connected) PlayerGlue.throwError(IOError, 2002);
+        m_socket.writeUTFBytes(String(object));
+        m_socket.writeByte(0);
+        m_socket.flush();
+    }
+
+    public function close():void { m_socket.close(); }
+
+    private function redirect(e:Event):void { dispatchEvent(e); }
+
+    private function onData(e:ProgressEvent):void {
+        var n:uint = m_socket.bytesAvailable;
+        if (n > 0) m_socket.readBytes(m_pending, m_pending.length, n);
+        for (;;) {
+            var bytes:ByteArray = m_pending;
+            var end:int = -1;
+            for (var i:uint = bytes.position; i < bytes.length; i++) {
+                if (bytes[i] == 0) { end = int(i); break; }
+            }
+            if (end < 0) break;
+            var message:String = bytes.readUTFBytes(uint(end) - bytes.position);
+            bytes.position = uint(end) + 1;
+            if (bytes.position == bytes.length) {
+                bytes.length = 0;
+                bytes.position = 0;
+            }
+            dispatchEvent(new DataEvent(DataEvent.DATA, false, false, message));
+        }
+    }
+}
+
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A threaded TCP connection: a thread resolves the host, connects and then
+// receives; the owner's thread sends from an outgoing byte buffer chain as
+// far as the socket accepts, and collects what happened with poll().
+#include "net/ByteBufferChain.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+
+class SocketConnection {
+public:
+    enum State { kClosed = 0, kResolving = 1, kConnecting = 2, kConnected = 3 };
+    struct Event {
+        enum Kind { kConnect, kData, kClose, kError } kind;
+        std::string bytes; // kData
+    };
+
+    SocketConnection();
+    ~SocketConnection();
+    SocketConnection(const SocketConnection&) = delete;
+    SocketConnection& operator=(const SocketConnection&) = delete;
+
+    // False unless the connection is closed and not yet used.
+    bool connect(const std::string& host, int port);
+    // Appends to the outgoing buffer (dropped while closed).
+    void write(const void* bytes, size_t length);
+    // Sends buffered bytes as far as the socket takes them; the bytes still
+    // buffered afterwards.
+    size_t flush();
+    size_t pending() const { return out_.available(); }
+    uint64_t totalSent() const { return sent_; }
+    // Moves what happened since the last call into `events`.
+    void poll(std::vector<Event>& events);
+    // Closes without a close event.
+    void close();
+    int state() const;
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+    ByteBufferChain out_;
+    uint64_t sent_ = 0;
+    bool used_ = false;
+};
+
+} // namespace coreplayer
