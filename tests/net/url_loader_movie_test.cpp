@@ -1,7 +1,9 @@
-// The script classes end to end: a movie compiled by qelc runs in the host
-// program against the loopback peer, and its trace (the events of each load
-// in order, data by format, request errors) must match the expected lines.
+// The script classes end to end: movies compiled by qelc run in the host
+// program against loopback peers, and their traces (the events of each load
+// or connection in order, data by format, errors) must match the expected
+// lines.
 #include "net_peers.h"
+#include "nginx_peer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,25 +23,34 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-TEST(URLLoaderMovieTest, EventsDataAndErrorsInOrder) {
-    ASSERT_GT(httpPeer().port(), 0);
+// Runs the movie with `files` written into a fresh working folder.
+void expectTrace(const std::string& movie, const std::vector<std::pair<std::string, std::string>>& files) {
     char tmpl[] = "/tmp/qelnetmovieXXXXXX";
     std::string dir = mkdtemp(tmpl);
-    {
-        std::ofstream peer(dir + "/peer.txt");
-        peer << "http://127.0.0.1:" << httpPeer().port() << "\n";
+    for (const auto& [name, content] : files) {
+        std::ofstream f(dir + "/" + name);
+        f << content;
     }
     std::string command = "cd '" + dir + "' && '" + QEL_PATH + "' --clock real --seconds 4 --trace '" + NET_MOVIES +
-                          "/LoaderEvents.swf' > out.txt 2> err.txt";
+                          "/" + movie + ".swf' > out.txt 2> err.txt";
     int rc = std::system(command.c_str());
     std::string out = readFile(dir + "/out.txt");
     std::string err = readFile(dir + "/err.txt");
     EXPECT_EQ(rc, 0) << err;
-    EXPECT_EQ(out, readFile("tests/net/movies/LoaderEvents.expected")) << err;
-    for (const char* f : {"/peer.txt", "/out.txt", "/err.txt"})
-        std::remove((dir + f).c_str());
+    EXPECT_EQ(out, readFile("tests/net/movies/" + movie + ".expected")) << err;
     std::string cmd = "rm -rf '" + dir + "'";
     (void)std::system(cmd.c_str());
+}
+
+TEST(URLLoaderMovieTest, EventsDataAndErrorsInOrder) {
+    ASSERT_GT(httpPeer().port(), 0);
+    expectTrace("LoaderEvents", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
+}
+
+TEST(SocketMovieTest, XmlAndByteSocketsRoundTrip) {
+    EchoPeer echo;
+    ASSERT_GT(echo.port(), 0);
+    expectTrace("SocketEcho", {{"echo.txt", std::to_string(echo.port())}});
 }
 
 } // namespace
