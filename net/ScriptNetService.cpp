@@ -27,7 +27,18 @@ public:
         if (loaded > 0)
             events.push_back({NetEvent::kProgress, loaded, total, ""});
     }
-    void deliverResponseHeaders() override {}
+    bool wantsResponseStatus = false;
+    std::string responseHeaders;
+    void deliverResponseHeaders() override { responseHeaders = provider().responseHeaders().text(); }
+    // The final URL of a response: script hears the status, URL and headers.
+    bool acceptUrl(const std::string& finalUrl) override {
+        if (!URLStream::acceptUrl(finalUrl))
+            return false;
+        if (wantsResponseStatus && provider().statusCode() > 0)
+            events.push_back({NetEvent::kResponseStatus, double(provider().statusCode()), 0,
+                              finalUrl + "\n" + responseHeaders});
+        return true;
+    }
     void onData(const uint8_t* bytes, size_t n) override {
         if (n == 0)
             return;
@@ -72,6 +83,13 @@ int32_t ScriptNetService::load(const NetLoadRequest& r) {
     q.explicitContentType = r.explicitContentType;
     q.deliverErrorBody = r.deliverErrorBody;
     q.requesterVersion = r.requesterVersion;
+    q.followRedirects = r.followRedirects;
+    q.manageCookies = r.manageCookies;
+    q.useCache = r.useCache;
+    q.authenticate = r.authenticate;
+    q.idleTimeoutMs = r.idleTimeoutMs;
+    q.userAgent = r.userAgent;
+    load->wantsResponseStatus = r.deliverErrorBody;
     load->provider().prepare(q);
     if (!load->provider().start() && !load->ended)
         load->onFail();

@@ -13,6 +13,7 @@ import tevix.events.ProgressEvent;
 import tevix.events.SecurityErrorEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
+import tevix.system.Security;
 import tevix.utils.ByteArray;
 import tevix.utils.IDataInput;
 import tevix.utils.Timer;
@@ -21,7 +22,8 @@ use namespace player_internal;
 use namespace AS3;
 
 [native("net_streamLoad")]
-internal native function streamLoad(url:String, method:String, headerText:String, body:ByteArray, bodyText:String, explicitType:Boolean, errorBody:Boolean):int;
+internal native function streamLoad(url:String, method:String, headerText:String, body:ByteArray, bodyText:String, explicitType:Boolean, errorBody:Boolean,
+                                    followRedirects:Boolean, manageCookies:Boolean, useCache:Boolean, authenticate:Boolean, idleTimeout:Number, userAgent:String):int;
 [native("net_streamPoll")]
 internal native function streamPoll(id:int, into:ByteArray):Array;
 [native("net_streamClose")]
@@ -92,10 +94,46 @@ public final class URLRequest {
     private var m_contentType:String = null;
     private var m_headers:Array = [];
     private var m_method:String = "GET";
+    private var m_httpAllowed:Boolean;
+    private var m_followRedirects:Boolean = true;
+    private var m_manageCookies:Boolean = true;
+    private var m_useCache:Boolean = true;
+    private var m_cacheResponse:Boolean = true;
+    private var m_authenticate:Boolean = true;
+    private var m_idleTimeout:Number = 0;
+    private var m_userAgent:String = null;
 
     public function URLRequest(url:String = null) {
+        // The extended HTTP features are the application sandbox's.
+        m_httpAllowed = Security.sandboxType == Security.APPLICATION;
         if (url != null) m_url = url;
         requestHeaders = [];
+    }
+
+    private function extended():void {
+        if (!m_httpAllowed) PlayerGlue.throwError(SecurityError, 3205);
+    }
+    public function get followRedirects():Boolean { extended(); return m_followRedirects; }
+    public function set followRedirects(value:Boolean):void { extended(); m_followRedirects = value; }
+    public function get manageCookies():Boolean { extended(); return m_manageCookies; }
+    public function set manageCookies(value:Boolean):void { extended(); m_manageCookies = value; }
+    public function get useCache():Boolean { extended(); return m_useCache; }
+    public function set useCache(value:Boolean):void { extended(); m_useCache = value; }
+    public function get cacheResponse():Boolean { extended(); return m_cacheResponse; }
+    public function set cacheResponse(value:Boolean):void { extended(); m_cacheResponse = value; }
+    public function get authenticate():Boolean { extended(); return m_authenticate; }
+    public function set authenticate(value:Boolean):void { extended(); m_authenticate = value; }
+    public function get idleTimeout():Number { extended(); return m_idleTimeout; }
+    public function set idleTimeout(value:Number):void {
+        extended();
+        if (value < 0) PlayerGlue.throwError(RangeError, 2006);
+        m_idleTimeout = value;
+    }
+    public function get userAgent():String { extended(); return m_userAgent; }
+    public function set userAgent(value:String):void { extended(); m_userAgent = value; }
+
+    player_internal function loadOptions():Array {
+        return [m_followRedirects, m_manageCookies, m_useCache, m_authenticate, m_idleTimeout, m_userAgent];
     }
     public function get url():String { return m_url; }
     public function set url(value:String):void { m_url = value; }
@@ -109,7 +147,10 @@ public final class URLRequest {
         var kept:Array = [];
         for (var i:int = 0; i < value.length; i++) {
             var h:URLRequestHeader = value[i] as URLRequestHeader;
-            if (h != null && h.name != null && h.name.toLowerCase() == "user-agent") continue;
+            if (h != null && h.name != null && h.name.toLowerCase() == "user-agent") {
+                try { userAgent = h.value; } catch (e:SecurityError) {}
+                continue;
+            }
             kept.push(value[i]);
         }
         m_headers = kept;
@@ -118,12 +159,15 @@ public final class URLRequest {
     public function set method(value:String):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "method");
         if (!/^[!#-&*+\-.0-9A-Z^-z]+$/.test(value)) PlayerGlue.throwError(ArgumentError, 2004);
-        if (value != "GET" && value != "get" && value != "POST" && value != "post")
+        if (!m_httpAllowed && value != "GET" && value != "get" && value != "POST" && value != "post")
             PlayerGlue.throwError(ArgumentError, 2008, "method");
         m_method = value;
     }
 
     player_internal function isGet():Boolean { return m_method == "GET" || m_method == "get"; }
+    player_internal function hasBody():Boolean {
+        return m_data != null && !isGet() && (m_httpAllowed || m_method == "POST" || m_method == "post");
+    }
 
     // The URL with the data as its query for GET.
     player_internal function buildUrl():String {
@@ -167,15 +211,16 @@ public class URLStream extends EventDispatcher implements IDataInput {
         var headers:Array = request.buildHeaders();
         var body:ByteArray = null;
         var bodyText:String = null;
-        if (request.data != null && !request.isGet()) {
+        if (request.hasBody()) {
             if (request.data is ByteArray) body = request.data as ByteArray;
             else bodyText = String(request.data);
         }
         m_input = new ByteArray();
         m_input.endian = m_endian;
         m_input.objectEncoding = m_encoding;
+        var o:Array = request.loadOptions();
         m_id = streamLoad(m_url, request.method, headers[0], body, bodyText, headers[2],
-                          hasEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS));
+                          hasEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS), o[0], o[1], o[2], o[3], o[4], o[5]);
         m_poll = new Timer(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
@@ -191,6 +236,7 @@ public class URLStream extends EventDispatcher implements IDataInput {
             if (type == "open") dispatchEvent(new Event(Event.OPEN));
             else if (type == "progress") dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, ev[1], ev[2]));
             else if (type == "httpStatus") dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, ev[1]));
+            else if (type == "httpResponseStatus") dispatchEvent(responseStatus(ev[1], ev[3]));
             else if (type == "complete") { stopPolling(); dispatchEvent(new Event(Event.COMPLETE)); }
             else if (type == "ioError") { stopPolling(); dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2032: Stream Error. URL: " + m_url, 2032)); }
             else if (type == "securityError") { stopPolling(); dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, ev[3], 2048)); }
@@ -201,6 +247,23 @@ public class URLStream extends EventDispatcher implements IDataInput {
         if (m_poll != null) m_poll.stop();
         m_poll = null;
         m_id = 0;
+    }
+
+    // The final URL on the first line, then the header lines.
+    private function responseStatus(status:int, text:String):HTTPStatusEvent {
+        var e:HTTPStatusEvent = new HTTPStatusEvent(HTTPStatusEvent.HTTP_RESPONSE_STATUS, false, false, status);
+        var lines:Array = text.split("\r\n").join("\n").split("\n");
+        e.responseURL = lines[0];
+        var headers:Array = [];
+        for (var i:int = 1; i < lines.length; i++) {
+            var colon:int = String(lines[i]).indexOf(":");
+            if (colon < 0) continue;
+            var value:String = String(lines[i]).substring(colon + 1);
+            while (value.charAt(0) == " ") value = value.substring(1);
+            headers.push(new URLRequestHeader(String(lines[i]).substring(0, colon), value));
+        }
+        e.responseHeaders = headers;
+        return e;
     }
 
     private function drop():void {

@@ -44,7 +44,8 @@ int32_t gNextOrphan = -1;
 } // namespace
 
 int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* headerText, ScriptObject* body,
-                       String* bodyText, bool explicitContentType, bool deliverErrorBody) {
+                       String* bodyText, bool explicitContentType, bool deliverErrorBody, bool followRedirects,
+                       bool manageCookies, bool useCache, bool authenticate, double idleTimeout, String* userAgent) {
     coreplayer::NetLoadRequest r;
     r.url = text(url);
     r.method = text(method);
@@ -59,6 +60,12 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
     }
     r.explicitContentType = explicitContentType;
     r.deliverErrorBody = deliverErrorBody;
+    r.followRedirects = followRedirects;
+    r.manageCookies = manageCookies;
+    r.useCache = useCache;
+    r.authenticate = authenticate;
+    r.idleTimeoutMs = idleTimeout > 0 ? idleTimeout : 0;
+    r.userAgent = text(userAgent);
     (void)env;
     coreplayer::NetService* service = coreplayer::netService();
     if (!service)

@@ -18,6 +18,13 @@ struct NetLoadRequest {
     bool explicitContentType = false;
     bool deliverErrorBody = false;
     int requesterVersion = 10;
+    // Extended options (application content).
+    bool followRedirects = true;
+    bool manageCookies = true;
+    bool useCache = true;
+    bool authenticate = true;
+    double idleTimeoutMs = 0;
+    std::string userAgent; // empty: the default
 };
 
 struct NetEvent {

@@ -31,7 +31,7 @@ void expectTrace(const std::string& movie, const std::vector<std::pair<std::stri
         std::ofstream f(dir + "/" + name);
         f << content;
     }
-    std::string command = "cd '" + dir + "' && '" + QEL_PATH + "' --clock real --seconds 4 --trace '" + NET_MOVIES +
+    std::string command = "cd '" + dir + "' && '" + QEL_PATH + "' --clock real --seconds 6 --trace '" + NET_MOVIES +
                           "/" + movie + ".swf' > out.txt 2> err.txt";
     int rc = std::system(command.c_str());
     std::string out = readFile(dir + "/out.txt");

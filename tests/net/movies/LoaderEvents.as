@@ -7,6 +7,7 @@ import tevix.events.Event;
 import tevix.events.HTTPStatusEvent;
 import tevix.events.IOErrorEvent;
 import tevix.events.ProgressEvent;
+import tevix.events.SecurityErrorEvent;
 import tevix.net.URLLoader;
 import tevix.net.URLLoaderDataFormat;
 import tevix.net.URLRequest;
@@ -21,7 +22,7 @@ public class LoaderEvents extends Sprite {
     private var steps:Array;
 
     public function LoaderEvents() {
-        steps = [binary, missing, post, variables, stream, refused, last];
+        steps = [binary, missing, post, variables, stream, refused, put, noRedirect, responseStatus, idle, last];
         var l:URLLoader = watch(new URLLoader(), "peer.txt");
         l.addEventListener(Event.COMPLETE, function (e:Event):void {
             base = String(l.data).split("\n").join("");
@@ -111,7 +112,6 @@ public class LoaderEvents extends Sprite {
 
     private function refused():void {
         var r:URLRequest = new URLRequest(base + "/echo");
-        try { r.method = "PUT"; } catch (e:Error) { trace("refused: method " + e.errorID); }
         try { r.method = "GE T"; } catch (e:Error) { trace("refused: bad method " + e.errorID); }
         r.requestHeaders = [new URLRequestHeader("Cookie", "a=b")];
         try { new URLLoader().load(r); } catch (e:Error) { trace("refused: header " + e.errorID + " " + e.message); }
@@ -120,6 +120,55 @@ public class LoaderEvents extends Sprite {
         var l:URLLoader = watch(new URLLoader(), "traversal");
         l.addEventListener(IOErrorEvent.IO_ERROR, function (e:Event):void { next(); });
         l.load(new URLRequest(base + "/a/../echo"));
+    }
+
+    // The extended features of application content.
+    private function put():void {
+        var l:URLLoader = new URLLoader();
+        var r:URLRequest = new URLRequest(base + "/echo");
+        r.method = URLRequestMethod.PUT;
+        r.data = "put body";
+        r.userAgent = "Script Agent/2";
+        try { r.idleTimeout = -1; } catch (e:Error) { trace("put: negative idle time-out " + e.errorID); }
+        l.addEventListener(Event.COMPLETE, function (e:Event):void {
+            var s:String = l.data;
+            trace("put: " + (s.indexOf('"method": "PUT"') >= 0) + " " + (s.indexOf('"body": "put body"') >= 0) + " " +
+                  (s.indexOf('"user-agent": "Script Agent/2"') >= 0));
+            next();
+        });
+        l.load(r);
+    }
+
+    private function noRedirect():void {
+        var l:URLLoader = watch(new URLLoader(), "noRedirect");
+        var r:URLRequest = new URLRequest(base + "/redirect/302?to=/echo");
+        r.followRedirects = false;
+        // The redirect itself is the answer: its status is no success.
+        l.addEventListener(IOErrorEvent.IO_ERROR, function (e:Event):void {
+            trace("noRedirect: data " + l.data);
+            next();
+        });
+        l.load(r);
+    }
+
+    private function responseStatus():void {
+        var l:URLLoader = new URLLoader();
+        l.addEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS, function (e:HTTPStatusEvent):void {
+            var peer:String = null;
+            for each (var h:URLRequestHeader in e.responseHeaders) if (h.name == "X-Peer") peer = h.value;
+            trace("responseStatus: " + e.status + " " + (e.responseURL == base + "/status/503") + " X-Peer " + peer);
+        });
+        l.addEventListener(IOErrorEvent.IO_ERROR, function (e:Event):void { trace("responseStatus: ioError"); next(); });
+        l.addEventListener(Event.COMPLETE, function (e:Event):void { trace("responseStatus: complete " + l.data); next(); });
+        l.load(new URLRequest(base + "/status/503"));
+    }
+
+    private function idle():void {
+        var l:URLLoader = watch(new URLLoader(), "idle");
+        var r:URLRequest = new URLRequest(base + "/slow?gap=2");
+        r.idleTimeout = 300;
+        l.addEventListener(IOErrorEvent.IO_ERROR, function (e:Event):void { next(); });
+        l.load(r);
     }
 
     private function last():void {
