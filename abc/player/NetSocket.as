@@ -4,6 +4,8 @@
 package tevix.net {
 
 import tevix.errors.IOError;
+import tevix.errors.IllegalOperationError;
+import tevix.system.Security;
 import tevix.events.DataEvent;
 import tevix.events.Event;
 import tevix.events.EventDispatcher;
@@ -265,6 +267,54 @@ public class XMLSocket extends EventDispatcher {
             dispatchEvent(new DataEvent(DataEvent.DATA, false, false, message));
         }
     }
+}
+
+// TLS sockets are not available to content on this platform.
+public class SecureSocket extends Socket {
+    public static function get isSupported():Boolean { return false; }
+    public function SecureSocket() {
+        PlayerGlue.throwError(IllegalOperationError, 2014);
+        super();
+    }
+}
+
+// UDP sockets: this platform offers none; the members answer as a socket
+// that never binds.
+public class DatagramSocket extends EventDispatcher {
+    public static function get isSupported():Boolean { return false; }
+    public function DatagramSocket() {
+        var sandbox:String = Security.sandboxType;
+        if (sandbox != Security.APPLICATION && sandbox != "runtime") PlayerGlue.throwError(SecurityError, 3205);
+    }
+    public function bind(localPort:int = 0, localAddress:String = "0.0.0.0"):void {}
+    public function connect(remoteAddress:String, remotePort:int):void {}
+    public function receive():void {}
+    public function close():void {}
+    public function send(bytes:ByteArray, offset:uint = 0, length:uint = 0, address:String = null, port:int = 0):void {}
+    public function get connected():Boolean { return false; }
+    public function get bound():Boolean { return false; }
+    public function get localAddress():String { return null; }
+    public function get remoteAddress():String { return null; }
+    public function get localPort():int { return 0; }
+    public function get remotePort():int { return 0; }
+}
+
+// LocalConnection of script content: not supported here; its members do
+// nothing (the transport serves the classic objects only).
+public class LocalConnection extends EventDispatcher {
+    private var m_stub:Object = {client: null};
+    public static function get isSupported():Boolean { return false; }
+    public function LocalConnection() {}
+    public function connect(connectionName:String):void {}
+    public function send(connectionName:String, methodName:String, ...args):void {}
+    public function close():void {}
+    public function allowDomain(...domains):void {}
+    public function allowInsecureDomain(...domains):void {}
+    public function get domain():String { return null; }
+    public function get client():Object { return m_stub.client; }
+    public function set client(value:Object):void { m_stub.client = value; }
+    public function get isPerUser():Boolean { return false; }
+    public function set isPerUser(value:Boolean):void {}
 }
 
 }

@@ -6,6 +6,9 @@ import tevix.events.DataEvent;
 import tevix.events.Event;
 import tevix.events.IOErrorEvent;
 import tevix.events.ProgressEvent;
+import tevix.net.DatagramSocket;
+import tevix.net.LocalConnection;
+import tevix.net.SecureSocket;
 import tevix.net.Socket;
 import tevix.net.URLLoader;
 import tevix.net.URLRequest;
@@ -62,12 +65,25 @@ public class SocketEcho extends Sprite {
         s.connect("127.0.0.1", port);
     }
 
+    private function unsupported():void {
+        trace("unsupported: " + SecureSocket.isSupported + " " + DatagramSocket.isSupported + " " + LocalConnection.isSupported);
+        try { new SecureSocket(); } catch (err:Error) { trace("unsupported: secure socket " + err.errorID); }
+        var d:DatagramSocket = new DatagramSocket();
+        d.bind(5000);
+        trace("unsupported: datagram bound " + d.bound);
+        var lc:LocalConnection = new LocalConnection();
+        lc.connect("channel");
+        lc.client = this;
+        trace("unsupported: local connection " + lc.domain + " " + (lc.client == this));
+        trace("done");
+    }
+
     private function refused():void {
         var s:Socket = new Socket();
         s.addEventListener(Event.CONNECT, function (e:Event):void { trace("refused: connect?"); });
         s.addEventListener(IOErrorEvent.IO_ERROR, function (e:IOErrorEvent):void {
             trace("refused: ioError " + e.errorID + " " + s.connected);
-            trace("done");
+            unsupported();
         });
         s.connect("127.0.0.1", 1);
     }
