@@ -89,6 +89,9 @@ int32_t ScriptNetService::load(const NetLoadRequest& r) {
     q.authenticate = r.authenticate;
     q.idleTimeoutMs = r.idleTimeoutMs;
     q.userAgent = r.userAgent;
+    // Script runs as application content here: its own Referer goes out and
+    // its custom headers follow redirects.
+    q.trustedRequester = true;
     load->wantsResponseStatus = r.deliverErrorBody;
     load->provider().prepare(q);
     if (!load->provider().start() && !load->ended)
