@@ -15,6 +15,9 @@ import tevix.net.URLRequestHeader;
 import tevix.net.URLRequestMethod;
 import tevix.net.URLStream;
 import tevix.net.URLVariables;
+import tevix.net.sendToURL;
+import tevix.utils.Timer;
+import tevix.events.TimerEvent;
 import tevix.utils.ByteArray;
 
 public class LoaderEvents extends Sprite {
@@ -22,7 +25,7 @@ public class LoaderEvents extends Sprite {
     private var steps:Array;
 
     public function LoaderEvents() {
-        steps = [binary, missing, post, variables, stream, refused, put, noRedirect, responseStatus, idle, last];
+        steps = [binary, missing, post, variables, stream, refused, put, noRedirect, responseStatus, idle, sent, last];
         var l:URLLoader = watch(new URLLoader(), "peer.txt");
         l.addEventListener(Event.COMPLETE, function (e:Event):void {
             base = String(l.data).split("\n").join("");
@@ -169,6 +172,25 @@ public class LoaderEvents extends Sprite {
         r.idleTimeout = 300;
         l.addEventListener(IOErrorEvent.IO_ERROR, function (e:Event):void { next(); });
         l.load(r);
+    }
+
+    // sendToURL's answer is ignored, but the cookie it set is kept for the
+    // next request; URLVariables decode and encode.
+    private function sent():void {
+        sendToURL(new URLRequest(base + "/setcookie"));
+        var v:URLVariables = new URLVariables("a=1&b=x+y&a=2&c=%26");
+        trace("sent: variables " + v.a + " " + v.b + " " + v.c);
+        try { new URLVariables("novalue"); } catch (e:Error) { trace("sent: bad variables " + e.errorID); }
+        var t:Timer = new Timer(500, 1);
+        t.addEventListener(TimerEvent.TIMER, function (e:Event):void {
+            var l:URLLoader = new URLLoader();
+            l.addEventListener(Event.COMPLETE, function (e:Event):void {
+                trace("sent: cookie " + (String(l.data).indexOf('"cookie": "flavour=oat"') >= 0));
+                next();
+            });
+            l.load(new URLRequest(base + "/echo"));
+        });
+        t.start();
     }
 
     private function last():void {
