@@ -117,6 +117,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"x" * 1000)
             self.wfile.flush()
             self.close_connection = True
+        elif p == "/huge-header":
+            # One header line of 2 MB, then a body that never comes.
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Big: " + b"h" * (2 << 20) + b"\r\n\r\n")
+            self.close_connection = True
         elif p == "/garbage":
             self.wfile.write(b"\x00\xffNOT HTTP AT ALL\r\n\r\n")
             self.close_connection = True

@@ -357,6 +357,7 @@ TEST(URLStreamHttpTest, BrokenSlowAndRefusedPeersFail) {
     } cases[] = {
         {peerUrl("/close-early"), 0, "fail", -1005},
         {peerUrl("/garbage"), 0, "fail", -1011},
+        {peerUrl("/huge-header"), 0, "fail", -1}, // a header line beyond the client's bound
         {peerUrl("/slow?gap=1.5"), 300, "fail", -1001},
         {peerUrl("/slow?gap=0.05"), 1000, "complete", 0},
         {"http://127.0.0.1:1/nothing-listens", 0, "fail", -1004},
