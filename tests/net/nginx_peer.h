@@ -105,16 +105,17 @@ private:
 
 namespace qelnettest {
 
-// socat echoing every connection's bytes back (one cat per connection).
+// socat echoing every connection's bytes back (one cat per connection), or
+// answering each with another socat address ("SYSTEM:cat reply.txt").
 class EchoPeer {
 public:
-    EchoPeer() {
+    explicit EchoPeer(const std::string& answer = "EXEC:cat") {
         port_ = freeLoopbackPort();
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
             std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,fork,reuseaddr";
-            execlp("socat", "socat", listen.c_str(), "EXEC:cat", nullptr);
+            execlp("socat", "socat", "-lf", "/dev/null", listen.c_str(), answer.c_str(), nullptr); // peers hung up on are part of the tests
             _exit(127);
         }
         for (int i = 0; i < 200; i++) {
