@@ -9,6 +9,18 @@ namespace coreplayer {
 namespace {
 constexpr uint32_t kWaitPollMs = 100;
 constexpr int32_t kJoinMs = 2000;
+
+void runTask(int32_t type, void* data) {
+    switch (type) {
+    case WorkerThread::kPaintBand: case WorkerThread::kFilterJob: case WorkerThread::kSurfaceJob:
+    case WorkerThread::kSurfaceJob2: case WorkerThread::kVideoJob: case WorkerThread::kTextureJob:
+    case WorkerThread::kTextureJob2: case WorkerThread::kTextureJob3: case WorkerThread::kBlockCompressionJob:
+        if (data) static_cast<WorkerTask*>(data)->run();
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
 
 WorkerThread::WorkerThread() : thread(kThreadKind) {
@@ -27,15 +39,9 @@ void WorkerThread::body(void* self) {
         if (w->quit.load(std::memory_order_acquire)) return;
         w->startEvent.wait(kWaitForever);
         w->busy.store(true, std::memory_order_release);
-        if (!w->quit.load(std::memory_order_acquire)) {
-            switch (w->taskType) {
-            case kPaintBand: case kFilterJob: case kSurfaceJob: case kSurfaceJob2: case kVideoJob:
-            case kTextureJob: case kTextureJob2: case kTextureJob3: case kBlockCompressionJob:
-                if (w->taskData) static_cast<WorkerTask*>(w->taskData)->run();
-                break;
-            default:
-                break;
-            }
+        if (!w->quit.load(std::memory_order_acquire) && !w->completed.load(std::memory_order_acquire)) {
+            runTask(w->taskType, w->taskData);
+            w->completed.store(true, std::memory_order_release);
         }
         w->busy.store(false, std::memory_order_release);
         w->doneEvent.signal();
@@ -45,6 +51,7 @@ void WorkerThread::body(void* self) {
 void WorkerThread::post(int32_t type, void* data) {
     taskType = type;
     taskData = data;
+    completed.store(false, std::memory_order_release);
     // Drop a completion signal left from the previous task; taken under the
     // event's lock because that signal may still be on its way.
     doneEvent.wait(0);
@@ -57,6 +64,14 @@ void WorkerThread::wait() {
     // whose thread has ended never block the caller.
     while (thread.isRunning() && busy.load(std::memory_order_acquire)) {
         doneEvent.wait(kWaitPollMs);
+    }
+    if (!thread.isRunning()) {
+        // The thread is gone: nothing else touches the task now.
+        if (!completed.load(std::memory_order_acquire)) {
+            runTask(taskType, taskData);
+            completed.store(true, std::memory_order_release);
+        }
+        busy.store(false, std::memory_order_release);
     }
     available.store(true, std::memory_order_release);
 }
@@ -85,7 +100,7 @@ int32_t BackgroundThreadManager::acquire(int32_t count, WorkerThread** out, bool
     int32_t taken = 0;
     for (int32_t i = 0; i < limit && taken < count; ++i) {
         WorkerThread* w = workers_[i];
-        if (w->isBusy() || !w->isAvailable()) continue;
+        if (w->isBusy() || !w->isAvailable() || !w->isAlive()) continue;
         if (out) {
             w->available.store(false, std::memory_order_release);
             w->busy.store(true, std::memory_order_release);

@@ -38,11 +38,15 @@ public:
     // Hands the claimed worker its task. data is a WorkerTask for the known
     // types; other types run nothing but still complete.
     void post(int32_t type, void* data);
-    // Waits for the posted task, then makes the worker claimable again.
+    // Waits for the posted task, then makes the worker claimable again. A
+    // task the worker could not run (its thread has ended, for example when
+    // there is no collector heap to enter) runs here, on the caller.
     void wait();
 
     bool isBusy() const { return busy.load(std::memory_order_acquire); }
     bool isAvailable() const { return available.load(std::memory_order_acquire); }
+    // False once the worker's thread has ended: it can take no more tasks.
+    bool isAlive() { return thread.isRunning(); }
 
 private:
     friend class BackgroundThreadManager;
@@ -56,6 +60,8 @@ private:
     PlatformEvent doneEvent;
     std::atomic<bool> busy{false};
     std::atomic<bool> available{true};
+    // Set by the worker after it ran the posted task.
+    std::atomic<bool> completed{true};
 };
 
 class BackgroundThreadManager {

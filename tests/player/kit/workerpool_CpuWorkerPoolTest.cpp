@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <set>
 #include <thread>
@@ -119,4 +121,34 @@ TEST_F(CpuWorkerPool, ConcurrentCallersShareThePool) {
     for (auto& t : callers) t.join();
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(pool.acquire(16, nullptr, true), 8);
+}
+
+// Without a collector heap the worker threads cannot enter and end at once.
+// No task may be lost: the work comes out the same, and the ended workers are
+// never claimed again. Runs in a child process, which has no heap.
+TEST(CpuWorkerPoolNoHeap, TasksOfEndedWorkersStillRunAndEndedWorkersAreNotClaimed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            BackgroundThreadManager reference(1);
+            std::vector<uint64_t> expected = runBands(reference, 211, 0);
+            BackgroundThreadManager pool(4);
+            WorkerThread* out[16];
+            int claimed = pool.acquire(4, out, true);
+            std::vector<BandTask> tasks(size_t(claimed) + 1);
+            std::vector<uint64_t> rows(211, 0);
+            for (int i = 0; i <= claimed; ++i) {
+                tasks[i].rows = &rows;
+                tasks[i].first = 211 * i / (claimed + 1);
+                tasks[i].last = 211 * (i + 1) / (claimed + 1);
+            }
+            for (int i = 0; i < claimed; ++i) out[i]->post(WorkerThread::kPaintBand, &tasks[i + 1]);
+            tasks[0].run();
+            for (int i = 0; i < claimed; ++i) out[i]->wait();
+            bool same = rows == expected && runBands(pool, 211, 4) == expected;
+            // Once their threads have ended no worker is handed out.
+            for (int i = 0; i < 100 && pool.acquire(4, nullptr, true) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::exit(same && pool.acquire(4, nullptr, true) == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
