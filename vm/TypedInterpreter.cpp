@@ -1067,6 +1067,17 @@ L_newobject: {
 L_newarray:
     A.a = newArrayOf(toplevel, int32_t(ip->t), reinterpret_cast<Atom*>(&B));
     NEXT();
+L_newactivation:
+    A.a = objAtom(env->newActivation());
+    NEXT();
+L_newfunction:
+    A.a = objAtom(env->newFunction(env->method()->pool()->getMethodInfo(ip->t), reinterpret_cast<const Atom*>(&B)));
+    NEXT();
+L_applytype: {
+    Atom* argv = reinterpret_cast<Atom*>(&B);
+    A.a = applyType(env, argv[0], int32_t(ip->t), argv + 1);
+    NEXT();
+}
 L_coerce:
     A.a = coerceTo(env, kT_coerce, ip->t, B.a);
     NEXT();
