@@ -2,6 +2,7 @@
 
 #include "gc/FixedMalloc.h"
 #include "gc/GCWeakRef.h"
+#include "vm/BuiltinLibrary.h"
 #include "vm/CallStackEntry.h"
 #include "vm/CompatibilityFlags.h"
 #include "vm/Domain.h"
@@ -203,7 +204,8 @@ AvmCore::~AvmCore() {
         callStack->exit();
     releaseBuiltins();
     clearRegExpCache();
-    releaseWorkerState(workerState);
+    if (workerState)
+        BuiltinLibrary::get().releaseWorkerState(workerState);
     workerState = nullptr;
     GC::Free(domainEnvs_);
     domainEnvs_ = nullptr;

@@ -25,7 +25,6 @@
 namespace skarvel {
 
 class WorkerState;
-void releaseWorkerState(WorkerState* state);
 
 // Capacities of the core's three lookup caches.
 struct CacheSizes {

@@ -3,6 +3,7 @@
 #include "vm/AbcEnv.h"
 #include "vm/AbcParser.h"
 #include "vm/AvmCore.h"
+#include "vm/BuiltinLibrary.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/CallStackEntry.h"
 #include "vm/ClassClass.h"
@@ -35,9 +36,6 @@ namespace skarvel {
 
 using QzGC::GC;
 
-// The VM's built-in block through its native tables (the loader's side).
-PoolObject* loadVmBuiltinPool(AvmCore* core, Domain* domain);
-
 namespace {
 
 // The class object of a class table: its native factory, else `T`.
@@ -66,7 +64,7 @@ void AvmCore::initBuiltinPool(int32_t debuggerOption) {
     builtinDomain = Domain::newDomain(this, nullptr);
     defaultCompatibility = newCompatibilityFlags(8);
     try {
-        builtinPool = loadVmBuiltinPool(this, builtinDomain);
+        builtinPool = BuiltinLibrary::get().loadVmBlock(this, builtinDomain);
     } catch (const AbcLoadError& e) {
         std::fprintf(stderr, "internal error: the built-in block does not load: %s\n", e.what());
         std::abort();

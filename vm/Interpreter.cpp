@@ -285,8 +285,14 @@ void showInterpreterState(MethodInfo* info, const uint8_t* codeStart, const uint
 // A frame is run hooked (call-stack entry, current offset, trace lines, line
 // and file events) when a debugger is attached or the method is traced as it
 // starts; otherwise the unhooked body runs, with none of that per instruction.
-template <bool kHooked>
+// Only a body with handlers catches (kCatches): the others let an error pass
+// through them in the one unwinding, where a catch and a rethrow in every
+// frame made an error thrown deep in a recursion cost a throw per frame.
+template <bool kHooked, bool kCatches>
 Atom interpretBody(MethodEnv* env, MethodSignature* ms, int32_t argc, Atom* argv);
+
+// What a body without handlers names in its catch clause: nothing throws it.
+struct NeverThrown {};
 
 const FusedCode* fusedCodeOf(MethodInfo* info, MethodSignature* ms) {
     if (const FusedCode* fc = info->fusedCode())
@@ -335,16 +341,17 @@ Atom interpretMethod(MethodEnv* env, int32_t argc, Atom* argv) {
 }
 
 Atom interpretMethodWith(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom* argv) {
-    return interpretBody<false>(env, ms, argc, argv);
+    return env->method()->abcExceptions() ? interpretBody<false, true>(env, ms, argc, argv)
+                                          : interpretBody<false, false>(env, ms, argc, argv);
 }
 
-template <bool kHooked>
+template <bool kHooked, bool kCatches>
 Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom* argv) {
     MethodInfo* const info = env->method();
     AvmCore* const core = info->core();
     if constexpr (kHooks && !kHooked) {
         if (core->debugger || ((core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info)))
-            return interpretBody<true>(env, ms, argc, argv);
+            return interpretBody<true, kCatches>(env, ms, argc, argv);
     }
     if constexpr (!kHooked) {
         if (const TypedCode* tc = info->typedCode())
@@ -1729,7 +1736,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
                     toplevel->throwVerifyError(1011, core->intToString(op));
                 }
             }
-        } catch (const ScriptUnwind&) {
+        } catch (const std::conditional_t<kCatches, ScriptUnwind, NeverThrown>&) {
             if (!ef)
                 throw;
             Exception* e = core->exceptionAddr();

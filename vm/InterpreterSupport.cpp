@@ -3,6 +3,7 @@
 #include "vm/AbcEnv.h"
 #include "vm/AvmCore.h"
 #include "vm/BuiltinClassIds.h"
+#include "vm/BuiltinLibrary.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/ClassClosure.h"
 #include "vm/CompatibilityFlags.h"
@@ -15,8 +16,6 @@
 #include "vm/Toplevel.h"
 #include "vm/TraitsBindings.h"
 #include "vm/VTable.h"
-#include "vm/builtins/XMLListClass.h"
-#include "vm/builtins/XMLListObject.h"
 
 #include <cstring>
 
@@ -139,12 +138,8 @@ Atom AvmCore::add(Atom a, Atom b) {
     if (isNumber(a) && isNumber(b))
         return doubleToAtom(atomToNumber(a) + atomToNumber(b));
     // Two XML values (XML or XMLList) join into a new list of both.
-    if ((isXML(a) || isXMLList(a)) && (isXML(b) || isXMLList(b))) {
-        XMLListObject* list = xmlListClassOf(atomToScriptObject(a)->toplevel())->newList(nullptr, nullptr);
-        list->append(a);
-        list->append(b);
-        return list->toAtom();
-    }
+    if ((isXML(a) || isXMLList(a)) && (isXML(b) || isXMLList(b)))
+        return BuiltinLibrary::get().joinXml(atomToScriptObject(a)->toplevel(), a, b);
     if (!isString(a) && !isString(b) && !isBuiltinObjectType(a, BUILTIN_date) &&
         !isBuiltinObjectType(b, BUILTIN_date)) {
         Atom pa = primitive(a);

@@ -52,11 +52,6 @@ private:
     PoolObject* pool_ = nullptr;
 };
 
-// Loads the VM's own built-in block with its generated tables into `domain`
-// (API version 24) and returns its pool; null in a build that does not link
-// the generated tables (QEL_VM_NATIVES undefined).
-PoolObject* loadVmBuiltinPool(AvmCore* core, Domain* domain);
-
 // The class objects of one built-in block for one toplevel, by class id,
 // resolved on first use.
 class ClassManifest : public QzGC::GCFinalizedObject {

@@ -7,6 +7,7 @@
 #include "vm/AtomTables.h"
 #include "vm/AvmCore.h"
 #include "vm/Binding.h"
+#include "vm/BuiltinLibrary.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/ClassClosure.h"
 #include "vm/CodeContext.h"
@@ -688,6 +689,16 @@ void Toplevel::internSharedObject(const void* nativeObject, ScriptObject* wrappe
 
 ScriptObject* Toplevel::getSharedObject(const void* nativeObject) const {
     return objectOf(sharedWrappers_->get(pointerToAtom(nativeObject, kIntptrType)));
+}
+
+// The plain forms come from the built-in library (AMF3 lives there); a
+// host's toplevel overrides these to add its own encodings.
+Atom Toplevel::readObject(uint32_t encoding, DataInput* input) {
+    return BuiltinLibrary::get().readObject(this, encoding, input);
+}
+
+void Toplevel::writeObject(uint32_t encoding, DataOutput* output, Atom value) {
+    BuiltinLibrary::get().writeObject(this, encoding, output, value);
 }
 
 } // namespace skarvel

@@ -1215,6 +1215,24 @@ bool Translator::translate(const DecodedInstruction& in) {
             vs_.push_back(as(pop(), resultRep(int32_t(base)), base, false));
         return true;
     }
+    case OP_newactivation:
+        emitResult(kT_newactivation, Rep::kAtom);
+        return true;
+    case OP_newfunction:
+        // The closure keeps the scope entries the body has pushed so far.
+        emitResult(kT_newfunction, Rep::kAtom, scopeBase_, 0, 0, in.imm30);
+        return true;
+    case OP_applytype: {
+        // The factory and its type arguments, boxed; the result is an atom.
+        uint32_t argc = in.imm30;
+        if (depth < argc + 1)
+            return false;
+        size_t base = depth - argc - 1;
+        boxAll(base);
+        vs_.resize(base);
+        emitResult(kT_applytype, Rep::kAtom, slotReg(base), 0, 0, argc);
+        return true;
+    }
     case OP_newobject:
     case OP_newarray: {
         uint32_t count = op == OP_newobject ? 2 * in.imm30 : in.imm30;
@@ -1284,9 +1302,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
             break;
         }
         case OP_pushwith:
-        case OP_newactivation:
         case OP_newcatch:
-        case OP_newfunction:
         case OP_newclass:
         case OP_hasnext2:
         case OP_dxns:
@@ -1646,7 +1662,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
 TypedCodeWriter::TypedCodeWriter(MethodInfo* method, CodeWriter* next)
     : CodeWriter(next), method_(method),
       enabled_(method->core()->typedBodies && !method->core()->debugger && !(method->core()->verboseFlags & AvmCore::VB_interp) &&
-               !method->abcExceptions() && !method->needActivation() &&
+               !method->abcExceptions() &&
                !method->needArguments() && !method->needRest() && !method->setsDxns()) {}
 
 void TypedCodeWriter::writePrologue(FrameState* state, const uint8_t* codeStart, Verifier* verifier) {

@@ -323,17 +323,21 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
     PropertyCache* cache = nullptr;
     const ScopeChain* outer = env->scope();
     const Atom* scopeBase = reinterpret_cast<const Atom*>(scopes);
-    Atom first = firstScopeSearched(outer, scopeBase, depth, nullptr);
+    VTable* scope0 = depth > 0 ? vtableOf(toplevel, scopeBase[0]) : nullptr;
+    auto& remembered = const_cast<TypedNameCache&>(tc->names()[site == kNoNameCache ? 0 : site]);
+    const bool known = site != kNoNameCache && remembered.object && remembered.outer == outer &&
+                       remembered.scope0 == scope0 && remembered.epoch == core->definitionEpoch;
+    // Below two own scope entries the first scope searched is fixed by the
+    // outer chain (or is the first entry, whose type is compared), so a
+    // remembered result, found past it, says it has no binding of the name.
+    Atom first = known && depth < 2 ? 0 : firstScopeSearched(outer, scopeBase, depth, nullptr);
     if (first) {
         const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, asObj(first)->vtable.value(), mn);
         if (e->binding != BIND_NONE)
             return mode == 2 ? staticProperty(core, toplevel, first, mn, e) : first;
     }
     Atom obj = 0;
-    VTable* scope0 = depth > 0 ? vtableOf(toplevel, scopeBase[0]) : nullptr;
-    auto& remembered = const_cast<TypedNameCache&>(tc->names()[site == kNoNameCache ? 0 : site]);
-    if (site != kNoNameCache && remembered.object && remembered.outer == outer && remembered.scope0 == scope0 &&
-        remembered.epoch == core->definitionEpoch) {
+    if (known) {
         obj = remembered.object;
     } else {
         obj = env->findProperty(outer, scopeBase, depth, mn, mode != 0, nullptr);
@@ -1063,6 +1067,17 @@ L_newobject: {
 L_newarray:
     A.a = newArrayOf(toplevel, int32_t(ip->t), reinterpret_cast<Atom*>(&B));
     NEXT();
+L_newactivation:
+    A.a = objAtom(env->newActivation());
+    NEXT();
+L_newfunction:
+    A.a = objAtom(env->newFunction(env->method()->pool()->getMethodInfo(ip->t), reinterpret_cast<const Atom*>(&B)));
+    NEXT();
+L_applytype: {
+    Atom* argv = reinterpret_cast<Atom*>(&B);
+    A.a = applyType(env, argv[0], int32_t(ip->t), argv + 1);
+    NEXT();
+}
 L_coerce:
     A.a = coerceTo(env, kT_coerce, ip->t, B.a);
     NEXT();

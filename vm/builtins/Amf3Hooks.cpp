@@ -2,6 +2,8 @@
 // output (a ByteArray, a socket, a file stream). Each call runs a reader or
 // writer of its own, so every readObject / writeObject is independent. The
 // player's toplevel overrides these hooks to add AMF0.
+#include "vm/builtins/Amf3Hooks.h"
+
 #include "vm/Toplevel.h"
 
 #include "vm/builtins/Amf3Reader.h"
@@ -40,17 +42,17 @@ private:
 
 } // namespace
 
-Atom Toplevel::readObject(uint32_t encoding, DataInput* input) {
+Atom readAmf3Object(Toplevel* toplevel, uint32_t encoding, DataInput* input) {
     if (encoding < DataIOBase::kAMF3)
-        throwArgumentError(1508, "objectEncoding");
-    Amf3StreamReader reader(this, input);
+        toplevel->throwArgumentError(1508, "objectEncoding");
+    Amf3StreamReader reader(toplevel, input);
     return reader.readAtom();
 }
 
-void Toplevel::writeObject(uint32_t encoding, DataOutput* output, Atom value) {
+void writeAmf3Object(Toplevel* toplevel, uint32_t encoding, DataOutput* output, Atom value) {
     if (encoding < DataIOBase::kAMF3)
-        throwArgumentError(1508, "objectEncoding");
-    Amf3StreamWriter writer(this, output);
+        toplevel->throwArgumentError(1508, "objectEncoding");
+    Amf3StreamWriter writer(toplevel, output);
     writer.writeAtom(value);
 }
 
