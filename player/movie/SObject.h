@@ -166,6 +166,13 @@ public:
     ScriptThread* thread = nullptr;
     RasterTarget* surface = nullptr; // counted
     void* scriptObject = nullptr;    // bound script object (none until the script side binds one)
+    // Pointer flags the script side keeps here so that hit tests need not
+    // reach the script object: mouseEnabled, mouseChildren, buttonMode,
+    // doubleClickEnabled, useHandCursor.
+    enum InputFlag : uint8_t {
+        kMouseEnabled = 1, kMouseChildren = 2, kButtonMode = 4, kDoubleClickEnabled = 8, kUseHandCursor = 16,
+    };
+    uint8_t inputFlags = kMouseEnabled | kMouseChildren | kUseHandCursor;
 
     // The display list this node's tree belongs to (its root's), or null.
     DisplayList* displayList = nullptr;
