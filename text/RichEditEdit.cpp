@@ -1,0 +1,307 @@
+// Setting text, editing, selection and the restrict filter of a RichEdit.
+#include <algorithm>
+
+#include "text/RichEdit.h"
+#include "text/TextStrings.h"
+#include "text/TextStyleSheet.h"
+
+namespace coreplayer {
+
+void CharSet::set(char16_t c, bool on)
+{
+    if (on)
+        bits_[c >> 3] |= uint8_t(1u << (c & 7));
+    else
+        bits_[c >> 3] &= uint8_t(~(1u << (c & 7)));
+}
+
+void CharSet::build(std::u16string_view pattern)
+{
+    bits_.clear();
+    if (pattern.empty())
+        return;
+    size_t i = 0;
+    bool adding = true;
+    if (pattern[0] == u'^') {
+        bits_.assign(8192, 0xff);
+        adding = false;
+        i = 1;
+    } else {
+        bits_.assign(8192, 0);
+    }
+    bool range = false;
+    int32_t previous = -1;
+    for (; i < pattern.size(); ++i) {
+        char16_t c = pattern[i];
+        if (c == u'-') {
+            range = true;
+            continue;
+        }
+        if (c == u'^') {
+            adding = !adding;
+            continue;
+        }
+        if (c == u'\\') {
+            if (i + 1 >= pattern.size())
+                break;
+            c = pattern[++i];
+        }
+        if (range) {
+            int32_t from = previous < 0 ? 0 : previous;
+            for (int32_t k = std::min<int32_t>(from, c); k <= std::max<int32_t>(from, c); ++k)
+                set(char16_t(k), adding);
+            range = false;
+        } else {
+            set(c, adding);
+        }
+        previous = c;
+    }
+}
+
+static char16_t otherCase(char16_t c)
+{
+    if (c >= 'a' && c <= 'z')
+        return char16_t(c - 32);
+    if (c >= 'A' && c <= 'Z')
+        return char16_t(c + 32);
+    return 0;
+}
+
+void RichEdit::setRestrict(std::u16string_view pattern, bool isNull)
+{
+    if (isNull) {
+        restrict_.clear();
+        restrictSet_ = false;
+        return;
+    }
+    if (!pattern.empty()) {
+        restrict_.assign(pattern);
+        restrictSet_ = true;
+    } else if (swfVersion_ <= 8) {
+        restrict_.clear();
+    } else {
+        restrict_.clear();
+        restrictSet_ = true;
+    }
+}
+
+bool RichEdit::isAllowedByRestrict(std::u16string_view text, bool typed) const
+{
+    if (!typed)
+        return true;
+    CharSet set;
+    set.build(restrictSet_ ? std::u16string_view(restrict_) : std::u16string_view());
+    bool applies = swfVersion_ >= 9 ? restrictSet_ : set.hasStorage();
+    if (!applies)
+        return true;
+    for (char16_t c : text) {
+        if (c == 10 || c == 13 || set.contains(c))
+            continue;
+        char16_t o = otherCase(c);
+        if (o && set.contains(o))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+void RichEdit::setSelection(int32_t begin, int32_t end)
+{
+    selBegin_ = std::clamp(begin, 0, length_);
+    selEnd_ = std::clamp(end, 0, length_);
+}
+
+void RichEdit::deleteRange(int32_t begin, int32_t end)
+{
+    begin = std::max(begin, 0);
+    end = std::min(end, length_);
+    if (begin >= end)
+        return;
+    autoSizeMeasured_ = false;
+    cachedTextWidth_ = -1;
+    Position a = locate(begin);
+    Position b = locate(end);
+    if (end == length_)
+        b = {lineCount() - 1, lines_.back()->length()};
+    if (a.line == b.line) {
+        ELine& l = *lines_[size_t(a.line)];
+        l.chars.erase(l.chars.begin() + a.offset, l.chars.begin() + b.offset);
+        length_ -= b.offset - a.offset;
+        l.invalidate();
+    } else {
+        ELine& first = *lines_[size_t(a.line)];
+        length_ -= first.length() - a.offset;
+        first.chars.resize(size_t(a.offset));
+        first.invalidate();
+        ELine& last = *lines_[size_t(b.line)];
+        last.chars.erase(last.chars.begin(), last.chars.begin() + b.offset);
+        length_ -= b.offset;
+        last.invalidate();
+        deleteLines(a.line + 1, b.line - 1);
+    }
+    if (!batchInsert_)
+        relayout(std::max(0, a.line - 1), 0);
+}
+
+void RichEdit::replaceSel(std::u16string_view text, bool typed)
+{
+    if (swfVersion_ < 8 && text.empty())
+        return;
+    int32_t begin = std::min(selBegin_, selEnd_), end = std::max(selBegin_, selEnd_);
+    deleteRange(begin, end);
+    int32_t caret = std::clamp(begin, 0, length_);
+    int cf = addCharFormat(current_);
+    int pf = addParaFormat(currentPara_);
+    if (cf < 0 || pf < 0)
+        return;
+    std::vector<EChar> chars;
+    chars.reserve(text.size());
+    CharSet set;
+    bool restrictApplies = false;
+    if (typed) {
+        set.build(restrictSet_ ? std::u16string_view(restrict_) : std::u16string_view());
+        restrictApplies = swfVersion_ >= 9 ? restrictSet_ : set.hasStorage();
+    }
+    for (char16_t v : text) {
+        if (restrictApplies && v != 10 && v != 13 && !set.contains(v)) {
+            char16_t o = otherCase(v);
+            if (!o || !set.contains(o))
+                continue;
+            v = o;
+        }
+        chars.push_back(EChar{v, uint16_t(cf), uint16_t(pf)});
+    }
+    if (typed && maxChars_ > 0) {
+        int32_t room = std::max(0, maxChars_ - length_);
+        if (int32_t(chars.size()) > room)
+            chars.resize(size_t(room));
+    }
+    autoSizeMeasured_ = false;
+    cachedTextWidth_ = -1;
+    if (!chars.empty()) {
+        Position p = locate(caret);
+        insertChars(p.line, p.offset, chars.data(), int32_t(chars.size()));
+        if (!batchInsert_)
+            relayout(std::max(0, p.line - (swfVersion_ >= 7 ? 1 : 0)), 0);
+    }
+    int32_t after = caret + int32_t(chars.size());
+    selBegin_ = selEnd_ = after;
+    if (!loading_ && !batchInsert_)
+        scrollToCaret();
+}
+
+void RichEdit::replaceText(int32_t begin, int32_t end, std::u16string_view text)
+{
+    int32_t b = std::clamp(begin, 0, length_), e = std::clamp(end, b, length_);
+    int32_t sb = selBegin_, se = selEnd_;
+    selBegin_ = b;
+    selEnd_ = e;
+    loading_ = true;
+    replaceSel(text, false);
+    loading_ = false;
+    int32_t delta = int32_t(text.size()) - (e - b);
+    auto shift = [&](int32_t v) { return v >= e ? v + delta : v > b ? b : v; };
+    setSelection(shift(sb), shift(se));
+    if (autoSize_ != kAutoNone)
+        applyAutoSize();
+}
+
+void RichEdit::appendText(std::u16string_view text) { replaceText(length_, length_, text); }
+
+bool RichEdit::insertTypedChar(char16_t c)
+{
+    if (isTextEditBlocked())
+        return true;
+    if (c == 0)
+        return false;
+    char16_t one[1] = {c};
+    replaceSel(std::u16string_view(one, 1), true);
+    if (autoSize_ != kAutoNone)
+        applyAutoSize();
+    return true;
+}
+
+void RichEdit::setStyleSheet(std::shared_ptr<const TextStyleSheet> sheet)
+{
+    styleSheet_ = std::move(sheet);
+    if (styleSheet_ && !sourceText_.empty()) {
+        std::string source = sourceText_;
+        textChanged_ = true;
+        setText(source, true);
+    }
+}
+
+std::string RichEdit::getHtmlText() const
+{
+    if (styleSheet_)
+        return sourceText_;
+    if (hasFlag(kHtml))
+        return exportHtml(0, length_);
+    return getTextRange(0, length_, "\r");
+}
+
+bool RichEdit::setText(std::string_view text, bool html)
+{
+    bool plain = !styleSheet_ && (!html || !hasFlag(kHtml));
+    if (html && !plain) {
+        if (swfVersion_ >= 9 && savedDefaultValid_) {
+            current_ = savedDefault_;
+            currentPara_ = savedDefaultPara_;
+        } else {
+            current_.url.clear();
+        }
+    }
+    if (!textChanged_) {
+        bool same;
+        if (html) {
+            std::string now = getHtmlText();
+            if (plain) {
+                auto norm = [](std::string s) {
+                    std::replace(s.begin(), s.end(), '\n', '\r');
+                    return s;
+                };
+                same = norm(now) == norm(std::string(text));
+            } else {
+                same = now == text;
+            }
+        } else {
+            same = selBegin_ == selEnd_ && size_t(length_) == text.size() && getTextRange(0, length_, "\r") == text;
+        }
+        if (same)
+            return false;
+    }
+    textChanged_ = false;
+    if (styleSheet_)
+        sourceText_.assign(text);
+    if (!charFormats_.empty())
+        charFormats_.resize(1);
+    int32_t sb = selBegin_, se = selEnd_;
+    if (length_ > 0) {
+        batchInsert_ = true;
+        deleteRange(0, length_);
+        batchInsert_ = false;
+        lines_.clear();
+        length_ = 0;
+        insertLine(0);
+    }
+    selBegin_ = selEnd_ = 0;
+    if (plain) {
+        loading_ = true;
+        std::u16string units = decodeText(text, swfVersion_);
+        std::replace(units.begin(), units.end(), u'\r', u'\n');
+        replaceSel(units, false);
+        loading_ = false;
+    } else {
+        importHtml(text);
+    }
+    scrollV_ = std::clamp(scrollV_, 0, getMaxScrollV());
+    setScrollH(scrollH_);
+    setSelection(sb, se);
+    autoSizeMeasured_ = false;
+    cachedTextWidth_ = -1;
+    if (autoSize_ != kAutoNone)
+        applyAutoSize();
+    return true;
+}
+
+}  // namespace coreplayer
