@@ -1,5 +1,6 @@
 #include "player/movie/HitTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,6 +16,8 @@ namespace coreplayer {
 namespace {
 
 constexpr int32_t kTouchRadiusPixels = 40;
+// Device units the cheap box grows by, beyond any rounding of the bounds.
+constexpr double kQuickMargin = 16.0;
 
 bool rectHolds(const SRECT& r, SPOINT p)
 {
@@ -26,6 +29,12 @@ void childMatrix(const MATRIX& own, const MATRIX& parent, MATRIX& out)
 {
     MATRIX a = own, b = parent;
     MATRIX::concat(a, b, out);
+}
+
+// Nodes without a record of their own have the defaults: no clip depth.
+inline uint16_t clipDepthOf(const SObject& o)
+{
+    return o.hasPrivateAux() ? o.aux().clipDepth : 0;
 }
 
 bool isContainer(const SObject& o)
@@ -97,6 +106,26 @@ void toggle(std::vector<ColourCount>& counts, const RColor* c, int parity, int w
         }
     }
     counts.push_back({c, parity, winding});
+}
+
+// Whether p lies in the box that holds r under m, grown by margin: the box
+// of the transformed centre and the transformed half extents.
+bool quickHolds(const SRECT& r, const MATRIX& m, double margin, SPOINT p)
+{
+    if (SRECT::isEmpty(r))
+        return false;
+    double a, b, c, d;
+    if (m.isFloat()) {
+        a = m.fa(); b = m.fb(); c = m.fc(); d = m.fd();
+    } else {
+        constexpr double k = 1.0 / 65536.0;
+        a = m.a * k; b = m.b * k; c = m.c * k; d = m.d * k;
+    }
+    const double cx = 0.5 * (static_cast<double>(r.xmin) + r.xmax), cy = 0.5 * (static_cast<double>(r.ymin) + r.ymax);
+    const double hx = 0.5 * (static_cast<double>(r.xmax) - r.xmin), hy = 0.5 * (static_cast<double>(r.ymax) - r.ymin);
+    const double ex = std::fabs(a) * hx + std::fabs(c) * hy + margin;
+    const double ey = std::fabs(b) * hx + std::fabs(d) * hy + margin;
+    return std::fabs(p.x - (a * cx + c * cy + m.tx)) <= ex && std::fabs(p.y - (b * cx + d * cy + m.ty)) <= ey;
 }
 
 } // namespace
@@ -215,6 +244,10 @@ bool ShapeCharacterHitSource::buildHitEdges(const SObject& o, const MATRIX& devi
 
 // ---- HitTester --------------------------------------------------------------
 
+HitTester::HitTester(HitShapeSource& source) : source_(source), allocator_(std::make_unique<REdgeAllocator>()) {}
+
+HitTester::~HitTester() = default;
+
 void HitTester::deviceMatrix(const SObject& o, MATRIX& out)
 {
     const SObject* chain[256];
@@ -235,7 +268,17 @@ void HitTester::deviceMatrix(const SObject& o, MATRIX& out)
 bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPointSearch* near)
 {
     SRECT b;
-    o.boundsUnderMatrix(m, b);
+    if (topmostFirst && !near && o.characterKind == SObject::kShape && !(o.strokeFlags & 2)) {
+        // A cheap box that holds the exact bounds; the edges decide anyway.
+        if (!quickHolds(o.shapeBounds, m, kQuickMargin, p))
+            return false;
+        o.boundsUnderMatrix(m, b);
+    } else {
+        if (o.characterKind != SObject::kShape && SRECT::isEmpty(o.shapeBounds) && SRECT::isEmpty(o.edgeBounds) &&
+            !(o.hasPrivateAux() && o.aux().graphics))
+            return false;
+        o.boundsUnderMatrix(m, b);
+    }
     if (SRECT::isEmpty(b))
         return false;
     const bool inBounds = rectHolds(b, p);
@@ -249,14 +292,13 @@ bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPoi
     }
     if (!inBounds && !nearBounds)
         return false;
-    REdgeAllocator allocator;
     ShapeDrawing drawing;
-    if (!source_.buildHitEdges(o, m, allocator, drawing))
+    if (!source_.buildHitEdges(o, m, *allocator_, drawing))
         return false;
     const bool hit = inBounds && pointInEdges(drawing.edges, p.x, p.y);
     if (near)
         findNearestEdgeEndpoint(drawing.edges, *near);
-    drawing.release(allocator);
+    drawing.release(*allocator_);
     return hit;
 }
 
@@ -264,7 +306,7 @@ SObject* HitTester::afterClipLayer(SObject* layer, bool holds)
 {
     if (holds)
         return layer->nextSibling;
-    const int32_t limit = layer->aux().clipDepth;
+    const int32_t limit = clipDepthOf(*layer);
     SObject* s = layer->nextSibling;
     while (s && s->depth <= limit)
         s = s->nextSibling;
@@ -281,7 +323,7 @@ bool HitTester::clipLayerHolds(SObject& layer, const MATRIX& parent, SPOINT p)
 
 bool HitTester::maskAllows(const SObject& o, SPOINT p)
 {
-    const SObject* mask = o.aux().maskPartner;
+    const SObject* mask = o.hasPrivateAux() ? o.aux().maskPartner : nullptr;
     if (!mask || o.has(SObject::kIsMask))
         return true;
     MATRIX pm;
@@ -303,31 +345,71 @@ bool HitTester::hitSubtree(SObject& o, const MATRIX& parent, Walk& w, bool inclu
     if (!maskAllows(o, w.p))
         return false;
     MATRIX m;
-    childMatrix(o.matrix, parent, m);
+    place(o.matrix, parent, m);
+    return hitTree(o, m, w, includeInvisible, result);
+}
+
+bool HitTester::hitTree(SObject& o, const MATRIX& m, Walk& w, bool includeInvisible, SObject** result)
+{
+    // Asked only whether anything is hit: the first hit answers.
+    const bool anyHit = !result && !w.all && topmostFirst;
     bool any = false;
     if (hitShape(o, m, w.p, nullptr)) {
         any = true;
+        if (anyHit)
+            return true;
         if (result)
             *result = &o;
         if (w.all)
             w.all->push_back(&o);
     }
     for (SObject* c = o.firstChild; c;) {
-        if (c->aux().clipDepth) {
+        if (clipDepthOf(*c)) {
             c = afterClipLayer(c, clipLayerHolds(*c, m, w.p));
             continue;
         }
-        if (hitSubtree(*c, m, w, includeInvisible, result))
+        if (hitSubtree(*c, m, w, includeInvisible, result)) {
             any = true;
+            if (anyHit)
+                return true;
+        }
         c = c->nextSibling;
     }
     return any;
 }
 
+void HitTester::place(const MATRIX& own, const MATRIX& parent, MATRIX& out) const
+{
+    if (topmostFirst && own.mode != 1 && own.a == MATRIX::kFixedOne && own.d == MATRIX::kFixedOne && !own.b &&
+        !own.c && !own.tx && !own.ty) {
+        out = parent;
+        return;
+    }
+    childMatrix(own, parent, out);
+}
+
 void HitTester::findInChildren(SObject& o, const MATRIX& m, Walk& w, SObject*& result)
 {
+    if (topmostFirst && !w.touch) {
+        // Upper siblings replace lower ones, so the first hit from the top
+        // is the answer. Clip layers need the forward pass.
+        const size_t base = scratch_.size();
+        bool layered = false;
+        for (SObject* c = o.firstChild; c && !layered; c = c->nextSibling) {
+            layered = clipDepthOf(*c) != 0;
+            scratch_.push_back(c);
+        }
+        if (!layered) {
+            SObject* const before = result;
+            for (size_t i = scratch_.size(); i > base && result == before; --i)
+                findTarget(*scratch_[i - 1], m, w, result);
+            scratch_.resize(base);
+            return;
+        }
+        scratch_.resize(base);
+    }
     for (SObject* c = o.firstChild; c;) {
-        if (c->aux().clipDepth) {
+        if (clipDepthOf(*c)) {
             c = afterClipLayer(c, clipLayerHolds(*c, m, w.p));
             continue;
         }
@@ -341,10 +423,12 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
     // A mask shapes what is seen; it does not take the pointer itself.
     if (!o.has(SObject::kVisible) || &o == w.exclude || o.has(SObject::kIsMask))
         return;
+    if (o.characterKind != SObject::kEditText && o.characterKind != SObject::kButton && !isContainer(o))
+        return;
     if (!maskAllows(o, w.p))
         return;
     MATRIX m;
-    childMatrix(o.matrix, parent, m);
+    place(o.matrix, parent, m);
     const bool enabled = (o.inputFlags & SObject::kMouseEnabled) != 0;
 
     if (o.characterKind == SObject::kEditText) {
@@ -365,9 +449,6 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
             result = &o;
         return;
     }
-    if (!isContainer(o))
-        return;
-
     SObject* local = nullptr;
     if (o.inputFlags & SObject::kMouseChildren)
         findInChildren(o, m, w, local);
@@ -381,7 +462,7 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
     Walk inner = w;
     inner.all = nullptr;
     inner.touch = nullptr;
-    if (hitSubtree(o, parent, inner, false, nullptr)) {
+    if (hitTree(o, m, inner, false, nullptr)) {
         result = &o;
         return;
     }
@@ -398,7 +479,7 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
                 childMatrix(n.matrix, pm, nm);
                 t.hitShape(n, nm, s.point, &s);
                 for (SObject* c = n.firstChild; c; c = c->nextSibling)
-                    if (!c->aux().clipDepth)
+                    if (!clipDepthOf(*c))
                         run(t, *c, nm, s);
             }
         };

@@ -7,6 +7,7 @@
 // drawn. All points are device units (window pixels times the list's
 // anti-aliasing factor) unless a name says otherwise.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "player/movie/ShapeEdges.h"
@@ -84,7 +85,10 @@ bool findNearestEdgeEndpoint(const REdge* edges, NearestPointSearch& search);
 
 class HitTester {
 public:
-    explicit HitTester(HitShapeSource& source) : source_(source) {}
+    explicit HitTester(HitShapeSource& source);
+    ~HitTester();
+    HitTester(const HitTester&) = delete;
+    HitTester& operator=(const HitTester&) = delete;
 
     // The object that receives pointer events at a window point (pixels), or
     // null: outside the stage surface, or nothing interactive there. With
@@ -100,6 +104,11 @@ public:
     bool hitTestPoint(SObject& o, SPOINT devicePoint, bool shapeFlag);
     // hitTestObject of script: the device bounds of the two subtrees overlap.
     bool hitTestObject(SObject& a, SObject& b);
+
+    // The pointer walk tries siblings from the top and stops at the first
+    // hit; off, it walks every sibling bottom up as the plain rule reads
+    // (kept for the differential check).
+    bool topmostFirst = true;
 
     // The matrix from o's local space to device space (the list's view matrix
     // below it); identity view when o hangs in no list.
@@ -120,6 +129,10 @@ private:
     void findInChildren(SObject& o, const MATRIX& m, Walk& w, SObject*& result);
     // Shape walk of a subtree: every object hit is stored in tree order.
     bool hitSubtree(SObject& o, const MATRIX& parent, Walk& w, bool includeInvisible, SObject** result);
+    // The same below the checks, with o's own device matrix m.
+    bool hitTree(SObject& o, const MATRIX& m, Walk& w, bool includeInvisible, SObject** result);
+    // out := own then parent.
+    void place(const MATRIX& own, const MATRIX& parent, MATRIX& out) const;
     // Own shape of one object; feeds the near search when one is given.
     bool hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPointSearch* near);
     // A clip layer and its subtree hold the point.
@@ -132,6 +145,8 @@ private:
     void treeBounds(const SObject& o, const MATRIX& m, SRECT& out);
 
     HitShapeSource& source_;
+    std::unique_ptr<REdgeAllocator> allocator_; // reused by every shape test
+    std::vector<SObject*> scratch_; // sibling stacks of the walk, nested
 };
 
 } // namespace coreplayer

@@ -281,6 +281,51 @@ TEST(HitTestShapes, TouchSearchFindsAnInteractiveObjectNearTheFinger)
     }
 }
 
+TEST(HitTestShapes, TopmostFirstWalkAgreesWithThePlainWalk)
+{
+    // Overlapping rotated sprites, nested sprites, disabled ones and a clip
+    // layer: the fast walk (siblings from the top, cheap boxes, identity
+    // matrices skipped) and the plain bottom-up walk name the same target.
+    Scene s;
+    SObject* root = s.list.getRoot();
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::vector<SObject*> sprites;
+    for (int i = 0; i < 300; ++i) {
+        SObject* parent = sprites.empty() || next(4) ? root : sprites[next(static_cast<uint32_t>(sprites.size()))];
+        SObject* sp = s.sprite(parent, i + 1,
+                               rotScale(next(360), 0.3 + next(20) / 10.0, 0.3 + next(20) / 10.0,
+                                        parent == root ? next(800) : next(40), parent == root ? next(600) : next(40)));
+        s.shape(sp, 1, next(2) ? kRect : kTriangle, next(3) ? makeMatrix(1, 0, 0, 1, 0, 0) : rotScale(15, 0.5, 1, 3, 4));
+        if (!next(10))
+            sp->inputFlags &= ~SObject::kMouseEnabled;
+        if (!next(10))
+            sp->inputFlags &= ~SObject::kMouseChildren;
+        sprites.push_back(sp);
+    }
+    SObject* layer = s.shape(root, 100, kRect, rotScale(10, 3, 3, 200, 200));
+    layer->setClipDepth(150);
+    ShapeCharacterHitSource source;
+    HitTester fast(source), plain(source);
+    plain.topmostFirst = false;
+    int hits = 0;
+    for (int py = 0; py < 600; py += 8) {
+        for (int px = 0; px < 800; px += 8) {
+            s.list.noteChanged();
+            SObject* a = fast.findMouseTarget(s.list, SPOINT{px, py});
+            s.list.noteChanged();
+            SObject* b = plain.findMouseTarget(s.list, SPOINT{px, py});
+            ASSERT_EQ(a, b) << px << "," << py;
+            hits += a != nullptr;
+            ASSERT_EQ(fast.findObjectUnderPoint(s.list, SPOINT{px, py}), plain.findObjectUnderPoint(s.list, SPOINT{px, py}));
+        }
+    }
+    EXPECT_GT(hits, 500);
+}
+
 TEST(HitTestShapes, EdgeRulesOfThePointTest)
 {
     // Two overlapping squares of one colour under even-odd, the same under
