@@ -226,12 +226,13 @@ int runHost(const qelhost::HostOptions& options) {
         bool needsPixels = options.window || !options.pngFile.empty() || options.pngEvery > 0 ||
                            std::any_of(input.events.begin(), input.events.end(),
                                        [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Picture; });
-        // Until the render pipeline draws the display list, the stage is the
-        // background colour its movie set.
+        // The stage's display list drawn at the stage size.
         auto paintStage = [&] {
             if (!needsPixels) return;
             coreplayer::DisplayList* list = player.mainDisplayList();
-            stage.fill(stageW, stageH, list ? list->backgroundColor() & 0xFFFFFF : 0xFFFFFF);
+            if (!list) return stage.fill(stageW, stageH, 0xFFFFFF);
+            player.layoutStageView(stageW, stageH);
+            stage.render(*list, stageW, stageH);
         };
         paintStage();
 

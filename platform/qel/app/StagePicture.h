@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace coreplayer {
+class DisplayList;
+}
+
 namespace qelapp {
 
 struct StagePicture {
@@ -12,6 +16,9 @@ struct StagePicture {
     std::vector<uint32_t> pixels; // 0xAARRGGBB, alpha 0xFF
 
     void fill(int32_t w, int32_t h, uint32_t rgb);
+    // The stage's display list drawn at w x h pixels over its background
+    // colour, through the list's view matrix.
+    void render(coreplayer::DisplayList& list, int32_t w, int32_t h);
     bool writePng(const std::string& path) const;
 };
 

@@ -1,0 +1,466 @@
+// The render pass: visits a display tree and files every visible node's
+// drawing, masks and blend layers with one rasteriser paint per target.
+#include "player/movie/RenderPass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "player/movie/CharacterDef.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/DrawCommandList.h"
+#include "player/movie/DrawTransformState.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ShapeParser.h"
+#include "render/raster/CurveEdgeBuilder.h"
+#include "render/raster/GraphicsCommands.h"
+#include "render/raster/LineStroker.h"
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kDrawerKinds = 128;
+RenderNodeDrawer* gDrawers[kDrawerKinds] = {};
+RenderFillBitmaps* gFillBitmaps = nullptr;
+
+// What the shape parser asks of the movie that defined the shape.
+class ShapeHost final : public ShapeParserHost {
+public:
+    ShapeHost(const CharacterDef& def, int version) : def_(def), version_(version) {}
+    int swfVersion() const override { return version_; }
+    int contentSwfVersion() const override { return version_; }
+    bool useFloatMatrices() const override { return false; }
+    RFillBitmap* findBitmap(uint16_t id) override { return gFillBitmaps ? gFillBitmaps->find(def_, id) : nullptr; }
+    void markContentInvalid() override {}
+
+private:
+    const CharacterDef& def_;
+    int version_;
+};
+
+// Shapes and morph shapes: fills and strokes from the character's records.
+class ShapeDrawer final : public RenderNodeDrawer {
+public:
+    void draw(SObject& node, RenderNodeContext& ctx) override
+    {
+        CharacterDef* def = node.character ? node.character->resolved() : nullptr;
+        if (!def || !def->data || def->dataLength <= 0)
+            return;
+        bool morph = def->kind == kCharMorphShape;
+        if (!morph && def->kind != kCharShape)
+            return;
+        int version = ctx.contentVersion;
+        ShapeHost host(*def, version);
+        ShapeParser parser(&host, def->data, 0, def->dataLength, ctx.matrix);
+        parser.rasterizer = ctx.raster;
+        parser.objectAAFactor = ctx.aaFactor;
+        parser.colorTransform = ctx.colorTransform;
+        parser.rgba = morph || def->tag == 32 || def->tag == 83;
+        parser.lineStyleMode = def->tag == 84 || def->tag == 83 ? 2 : 0;
+        parser.windingRule = def->tag == 83 && (def->kindData.shape.flags & 4) != 0;
+        parser.morphRatio = node.aux().ratio;
+        ShapeDrawing drawing;
+        CurveEdgeBuilder strokeEdges(ctx.allocator, version, &drawing.edges);
+        LineStroker stroker(&strokeEdges, ctx.aaFactor, 0, 0x300);
+        ShapeEdgeOptions options;
+        options.allocator = ctx.allocator;
+        options.contentVersion = version;
+        options.strokes = ctx.clipLayer ? nullptr : &stroker;
+        bool ok = morph ? buildMorphEdges(parser, drawing, options)
+                        : buildShapeEdges(parser, drawing, options, true, ctx.clipLayer);
+        if (!ok || parser.reader.error()) {
+            // A damaged shape draws nothing rather than part of itself.
+            drawing.release(*ctx.allocator);
+            return;
+        }
+        ctx.addDrawing(drawing.edges, drawing.colours);
+    }
+};
+
+ShapeDrawer gShapeDrawer;
+
+RenderNodeDrawer* builtInDrawer(int32_t kind)
+{
+    return kind == SObject::kShape || kind == SObject::kMorphShape ? &gShapeDrawer : nullptr;
+}
+
+// A pixel buffer as a bitmap fill's source.
+class BufferBitmap final : public RFillBitmap {
+public:
+    explicit BufferBitmap(const SurfacePixels& p)
+    {
+        bm_.format = SamplerBitmap::kArgb;
+        bm_.width = p.width;
+        bm_.height = p.height;
+        bm_.rowBytes = p.rowBytes;
+        bm_.pixels = reinterpret_cast<const uint8_t*>(p.pixels);
+    }
+    bool hasAlpha() const override { return true; }
+    bool canSupplyPixels() const override { return true; }
+    const SamplerBitmap* lockPixels() override { return &bm_; }
+
+private:
+    SamplerBitmap bm_;
+};
+
+// Device units of a point of a double matrix.
+SPOINT mapPoint(const double m[6], double x, double y)
+{
+    return SPOINT{static_cast<int32_t>(std::lround(m[0] * x + m[2] * y + m[4])),
+                  static_cast<int32_t>(std::lround(m[1] * x + m[3] * y + m[5]))};
+}
+
+void toDoubles(const MATRIX& m, double out[6])
+{
+    out[0] = MATRIX::getA(m);
+    out[1] = MATRIX::getB(m);
+    out[2] = MATRIX::getC(m);
+    out[3] = MATRIX::getD(m);
+    out[4] = m.tx;
+    out[5] = m.ty;
+}
+
+} // namespace
+
+void setRenderDrawer(int32_t kind, RenderNodeDrawer* drawer)
+{
+    if (kind >= 0 && kind < kDrawerKinds)
+        gDrawers[kind] = drawer;
+}
+
+RenderNodeDrawer* renderDrawer(int32_t kind)
+{
+    if (kind < 0 || kind >= kDrawerKinds)
+        return nullptr;
+    return gDrawers[kind] ? gDrawers[kind] : builtInDrawer(kind);
+}
+
+void setRenderFillBitmaps(RenderFillBitmaps* bitmaps) { gFillBitmaps = bitmaps; }
+RenderFillBitmaps* renderFillBitmaps() { return gFillBitmaps; }
+
+void RenderNodeDrawer::bounds(const SObject& node, SRECT& out) { node.getCharacterBounds(true, out); }
+
+void RenderNodeContext::addDrawing(REdge* edges, RColor* colours)
+{
+    if (paint)
+        paint->file(edges, colours);
+}
+
+void RenderNodeContext::addPicture(const SurfacePixels& pixels, const MATRIX& imageToObject, bool smooth)
+{
+    if (!paint || pixels.empty())
+        return;
+    MATRIX first = imageToObject, second = matrix, m;
+    MATRIX::concat(first, second, m);
+    paint->filePicture(pixels, m, smooth, colorTransform);
+}
+
+// ---- RenderPaint ----------------------------------------------------------------
+
+struct RenderPaint::Picture {
+    explicit Picture(const SurfacePixels& p) : bitmap(p) {}
+    BufferBitmap bitmap;
+};
+
+RenderPaint::RenderPaint(const SurfacePixels& target, int32_t aa, const SRECT* clipRect)
+    : target_(target), aaFactor_(aa), raster_(aa)
+{
+    surface_.pixels = reinterpret_cast<uint8_t*>(target.pixels);
+    surface_.rowBytes = target.rowBytes;
+    surface_.width = target.width;
+    surface_.height = target.height;
+    surface_.format = 2;
+    raster_.attach(target.empty() ? nullptr : &surface_, clipRect, aa);
+    raster_.reset();
+}
+
+RenderPaint::~RenderPaint()
+{
+    for (ShapeDrawing& d : drawings_)
+        d.release(allocator_);
+}
+
+void RenderPaint::addBackground(uint32_t argb)
+{
+    uint8_t bytes[3] = {static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb >> 16)};
+    raster_.addBackground(bytes, (argb >> 24) ? 2 : 1, nullptr, 0);
+}
+
+RColor* RenderPaint::beginClip()
+{
+    RColor* saved = filingClip_;
+    clipColours_.push_back(std::make_unique<RColor>(&raster_));
+    filingClip_ = clipColours_.back().get();
+    filingClip_->setKind(RColor::kClip);
+    clipShapeFiled_ = false;
+    return saved;
+}
+
+void RenderPaint::file(REdge* edges, RColor* colours)
+{
+    drawings_.push_back(ShapeDrawing{edges, colours});
+    if (!edges)
+        return;
+    if (filingClip_) {
+        // Every fill of the mask's drawings toggles the one clip colour, so
+        // the clipped content shows where any of them covers.
+        for (REdge* e = edges; e; e = e->next) {
+            if (e->colour1)
+                e->colour1 = filingClip_;
+            if (e->colour2)
+                e->colour2 = filingClip_;
+        }
+        RColor* parentClip = clip ? clip : RColor::clipEnd();
+        if (!clipShapeFiled_) {
+            filingClip_->shapeNext = nullptr;
+            raster_.addShape(edges, filingClip_, parentClip);
+            clipShapeFiled_ = true;
+        } else {
+            raster_.addShape(edges, nullptr, parentClip);
+        }
+        return;
+    }
+    for (RColor* c = colours; c; c = c->shapeNext)
+        if (!c->isBuilt())
+            c->buildCache();
+    raster_.addShape(edges, colours, clip, layers.depth ? &layers : nullptr);
+}
+
+void RenderPaint::filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
+                              const ColorTransform& transform)
+{
+    double m[6];
+    toDoubles(pixelToDevice, m);
+    double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
+        return;
+    pictures_.push_back(std::make_unique<Picture>(pixels));
+    RColor* c = new RColor(&raster_);
+    c->setKind(RColor::kBitmap);
+    RBitmapFill* f = c->bitmapFill();
+    f->bitmap = &pictures_.back()->bitmap;
+    f->fillType = static_cast<int16_t>(0x41 | (smooth ? 0 : 2));
+    f->colorTransform = transform;
+    // Device pixels (not units) to bitmap pixels, 16.16.
+    double s = aaFactor_;
+    double a = m[0] / s, b = m[1] / s, cc = m[2] / s, d = m[3] / s, tx = m[4] / s, ty = m[5] / s;
+    double id = 1.0 / (a * d - b * cc);
+    double ia = d * id, ib = -b * id, ic = -cc * id, idd = a * id;
+    double itx = -(ia * tx + ic * ty), ity = -(ib * tx + idd * ty);
+    auto fx = [](double v) { return static_cast<int32_t>(std::clamp(std::lround(v * 65536.0), -0x7fffffffL, 0x7fffffffL)); };
+    f->deviceToBitmap = MATRIX{fx(ia), fx(ib), fx(ic), fx(idd), fx(itx), fx(ity), 2};
+    c->blendMode = 1;
+    REdge* edges = nullptr;
+    SPOINT p[4] = {mapPoint(m, 0, 0), mapPoint(m, pixels.width, 0), mapPoint(m, pixels.width, pixels.height),
+                   mapPoint(m, 0, pixels.height)};
+    for (int i = 0; i < 4; ++i)
+        addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
+    file(edges, c);
+}
+
+void RenderPaint::finish(RBandExecutor* executor)
+{
+    raster_.setBandExecutor(executor);
+    raster_.paintToSurface();
+}
+
+// ---- the visit ------------------------------------------------------------------
+
+namespace {
+
+struct Visit {
+    Visit(RenderPaint& p, int32_t factor) : paint(p), aa(factor) {}
+    RenderPaint& paint;
+    int32_t aa;
+
+    void drawOwn(SObject& node, const DrawTransformState& t)
+    {
+        RenderNodeContext ctx;
+        ctx.matrix = t.matrix;
+        ctx.colorTransform = t.colorTransform;
+        ctx.aaFactor = aa;
+        ctx.contentVersion = node.getSWFVersion();
+        ctx.clipLayer = false;
+        ctx.raster = &paint.raster();
+        ctx.allocator = &paint.allocator();
+        ctx.paint = &paint;
+        if (GraphicsCommands* g = node.aux().graphics) {
+            ShapeDrawing drawing;
+            CommandListOptions o;
+            o.raster = ctx.raster;
+            o.allocator = ctx.allocator;
+            o.matrix = t.matrix;
+            o.colorTransform = &ctx.colorTransform;
+            o.aaFactor = aa;
+            o.version = ctx.contentVersion;
+            drawCommandList(*g, drawing, o);
+            ctx.addDrawing(drawing.edges, drawing.colours);
+        }
+        if (RenderNodeDrawer* d = renderDrawer(node.characterKind))
+            d->draw(node, ctx);
+    }
+
+    // Files the subtree of mask as the current clip colour's coverage.
+    void fileMask(SObject& mask, const DrawTransformState& parent)
+    {
+        DrawTransformState t = parent;
+        t.prependMatrix(mask.matrix);
+        RenderNodeContext ctx;
+        ctx.matrix = t.matrix;
+        ctx.aaFactor = aa;
+        ctx.contentVersion = mask.getSWFVersion();
+        ctx.clipLayer = true;
+        ctx.raster = &paint.raster();
+        ctx.allocator = &paint.allocator();
+        ctx.paint = &paint;
+        if (GraphicsCommands* g = mask.aux().graphics) {
+            ShapeDrawing drawing;
+            CommandListOptions o;
+            o.raster = ctx.raster;
+            o.allocator = ctx.allocator;
+            o.matrix = t.matrix;
+            o.aaFactor = aa;
+            o.version = ctx.contentVersion;
+            drawCommandList(*g, drawing, o);
+            ctx.addDrawing(drawing.edges, drawing.colours);
+        }
+        if (RenderNodeDrawer* d = renderDrawer(mask.characterKind))
+            d->draw(mask, ctx);
+        for (SObject* c = mask.firstChild; c; c = c->nextSibling)
+            if (!c->has(SObject::kRemoved) && c->aux().clipDepth == 0)
+                fileMask(*c, t);
+    }
+
+    // The transform of a script mask from the same root as the pass's.
+    bool maskTransform(SObject& mask, const DrawTransformState& rootState, SObject* root, DrawTransformState& out)
+    {
+        // Chain of ancestors up to (not including) root.
+        SObject* chain[256];
+        int n = 0;
+        for (SObject* a = mask.parent; a && a != root; a = a->parent) {
+            if (n == 256)
+                return false;
+            chain[n++] = a;
+        }
+        if (root && mask.parent != root && n > 0 && chain[n - 1]->parent != root)
+            return false;
+        out = rootState;
+        for (int i = n - 1; i >= 0; --i) {
+            out.prependMatrix(chain[i]->matrix);
+        }
+        return true;
+    }
+
+    SObject* root = nullptr;
+    DrawTransformState rootState;
+
+    void node(SObject& o, const DrawTransformState& parent)
+    {
+        if (!o.has(SObject::kVisible) || o.has(SObject::kRemoved))
+            return;
+        // A script mask draws only as the mask of its partner.
+        if (o.has(SObject::kIsMask) && o.aux().maskPartner)
+            return;
+        DrawTransformState t = parent;
+        t.prependMatrix(o.matrix);
+        concatColorTransform(t.colorTransform, o.aux().colorTransform);
+
+        RColor* savedClip = paint.clip;
+        SObject* mask = o.aux().maskPartner;
+        if (mask && !o.has(SObject::kIsMask) && o.aux().clipDepth == 0) {
+            DrawTransformState mt;
+            if (maskTransform(*mask, rootState, root, mt)) {
+                RColor* saved = paint.beginClip();
+                RColor* clipColour = nullptr;
+                // The colour beginClip made is the one filed below.
+                fileMask(*mask, mt);
+                clipColour = paint.clipColourInUse();
+                paint.endClip(saved);
+                paint.clip = clipColour;
+            }
+        }
+        int savedDepth = paint.layers.depth;
+        uint8_t mode = o.aux().blendMode;
+        if (mode > 1 && mode <= 14)
+            paint.layers.push(mode);
+
+        drawOwn(o, t);
+        children(o, t);
+
+        paint.layers.truncate(savedDepth);
+        paint.clip = savedClip;
+    }
+
+    void children(SObject& o, const DrawTransformState& t)
+    {
+        struct Layer {
+            int32_t clipDepth;
+            RColor* colour;
+            RColor* outer;
+        };
+        Layer stack[64];
+        int open = 0;
+        for (SObject* c = o.firstChild; c; c = c->nextSibling) {
+            while (open > 0 && c->depth > stack[open - 1].clipDepth)
+                paint.clip = stack[--open].outer;
+            if (c->has(SObject::kRemoved))
+                continue;
+            int32_t clipDepth = c->aux().clipDepth;
+            if (clipDepth > 0) {
+                if (open == 64 || !c->has(SObject::kVisible))
+                    continue;
+                RColor* saved = paint.beginClip();
+                fileMask(*c, t);
+                RColor* colour = paint.clipColourInUse();
+                paint.endClip(saved);
+                stack[open++] = Layer{clipDepth, colour, paint.clip};
+                paint.clip = colour;
+                continue;
+            }
+            node(*c, t);
+        }
+        while (open > 0)
+            paint.clip = stack[--open].outer;
+    }
+};
+
+} // namespace
+
+void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint)
+{
+    Visit v(paint, paint.aaFactor());
+    DrawTransformState t;
+    t.matrix = parentToDevice;
+    t.colorTransform = parentColour;
+    v.root = node.parent;
+    v.rootState = t;
+    v.node(node, t);
+}
+
+void renderStage(DisplayList& list, const SurfacePixels& target, const StageRenderOptions& options)
+{
+    int32_t aa = options.aaFactor > 0 ? options.aaFactor : list.getAntialiasFactor();
+    RenderPaint paint(target, aa, options.clip);
+    if (options.background)
+        paint.addBackground(0xff000000u | (list.backgroundColor() & 0xffffff));
+    SObject* root = list.getRoot();
+    Visit v(paint, aa);
+    DrawTransformState t;
+    t.setIdentity(false);
+    t.matrix = list.viewMatrix();
+    if (aa != list.getAntialiasFactor()) {
+        // Another factor than the list's: the view matrix in those units.
+        MATRIX units;
+        double k = static_cast<double>(aa) / list.getAntialiasFactor();
+        MATRIX::setIdentity(units, t.matrix.isFloat());
+        MATRIX::setValues(units, k, 0, 0, k, 0, 0);
+        MATRIX view = t.matrix;
+        MATRIX::concat(view, units, t.matrix);
+    }
+    v.root = root;
+    v.rootState = t;
+    v.children(*root, t);
+    paint.finish(options.executor);
+}
+
+} // namespace coreplayer
