@@ -18,11 +18,15 @@ public class LoaderInfo extends EventDispatcher {
     public function get uncaughtErrorEvents():UncaughtErrorEvents { return m_uncaught; }
 }
 
+[native(cls="DisplayObjectClass", instance="DisplayObjectObject", methods="auto")]
 public class DisplayObject extends EventDispatcher {
     player_internal var m_parent:DisplayObjectContainer = null;
     private var m_name:String = null;
 
-    public function DisplayObject() {}
+    // Binds the object to its node: the timeline's node it is built for,
+    // else a new one.
+    public function DisplayObject() { ctor(); }
+    private native function ctor():void;
 
     public function get parent():DisplayObjectContainer { return m_parent; }
     public function get name():String { return m_name; }

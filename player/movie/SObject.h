@@ -166,6 +166,10 @@ public:
     ScriptThread* thread = nullptr;
     RasterTarget* surface = nullptr; // counted
     void* scriptObject = nullptr;    // bound script object (none until the script side binds one)
+    // Called by the destructor of a node that has a script object or waits
+    // for one (kConstructionPending), before anything else goes; set by the
+    // script side.
+    static void (*scriptUnbindHook)(SObject* node);
     // Pointer flags the script side keeps here so that hit tests need not
     // reach the script object: mouseEnabled, mouseChildren, buttonMode,
     // doubleClickEnabled, useHandCursor.
