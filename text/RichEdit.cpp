@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "text/TextStrings.h"
 #include "text/TextStyleSheet.h"
@@ -65,15 +66,36 @@ const EParaFormat* RichEdit::getParaFormat(int index) const
     return index >= 0 && index < int(paraFormats_.size()) ? &paraFormats_[size_t(index)] : nullptr;
 }
 
+static size_t formatHash(const ECharFormat& f)
+{
+    std::hash<std::string> h;
+    size_t v = h(f.font.nameFor(6)) ^ (h(f.font.nameFor(5)) << 1) ^ (h(f.url) << 2) ^ (h(f.target) << 3) ^
+               (h(f.imageHtml) << 4);
+    v ^= std::hash<uint64_t>()((uint64_t(uint32_t(f.size)) << 32) ^ f.color) * 31;
+    v ^= std::hash<uint64_t>()((uint64_t(uint32_t(f.flags & ~ECharFormat::kMetricsValid)) << 32) ^
+                               uint32_t(f.letterSpacing)) * 131;
+    return v;
+}
+
 int RichEdit::addCharFormat(const ECharFormat& f)
 {
-    for (size_t i = 0; i < charFormats_.size(); ++i)
-        if (charFormats_[i].equals(f))
-            return int(i);
+    // The table is looked up by hash: HTML with many formats would
+    // otherwise compare each inserted piece with every entry.
+    if (charIndex_.size() != charFormats_.size()) {
+        charIndex_.clear();
+        for (size_t i = 0; i < charFormats_.size(); ++i)
+            charIndex_.emplace(formatHash(charFormats_[i]), int(i));
+    }
+    size_t hash = formatHash(f);
+    auto range = charIndex_.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it)
+        if (charFormats_[size_t(it->second)].equals(f))
+            return it->second;
     // Characters hold 16-bit indices.
     if (charFormats_.size() >= 0xffff)
         return -1;
     charFormats_.push_back(f);
+    charIndex_.emplace(hash, int(charFormats_.size() - 1));
     return int(charFormats_.size() - 1);
 }
 
@@ -93,6 +115,7 @@ void RichEdit::setTextColor(uint32_t color)
     current_.color = color;
     for (ECharFormat& f : charFormats_)
         f.color = color;
+    charIndex_.clear();
 }
 
 // ---- geometry ---------------------------------------------------------
@@ -262,21 +285,24 @@ static int32_t areaRight(const SRECT& a) { return SRECT::isEmpty(a) ? 0 : a.xmax
 static int32_t areaTop(const SRECT& a) { return SRECT::isEmpty(a) ? 0 : a.ymin; }
 static int32_t areaBottom(const SRECT& a) { return SRECT::isEmpty(a) ? 0 : a.ymax; }
 
-double RichEdit::lineStartX(int32_t line)
+double RichEdit::lineStartX(int32_t line) { return startX(lineParaFormat(line), lineStartsParagraph(line)); }
+
+double RichEdit::startX(const EParaFormat& p, bool startsParagraph) const
 {
-    const EParaFormat& p = lineParaFormat(line);
+    int32_t indent = toDevice(p.blockIndent) + (startsParagraph ? toDevice(p.indent) : 0) + (p.bullet ? toDevice(720) : 0);
     int32_t left = areaLeft(area_), right = areaRight(area_);
     int32_t width = std::max(0, right - left);
     int32_t margin = std::min(toDevice(p.leftMargin), width);
-    int32_t offset = indentSum(line) + margin;
+    int32_t offset = indent + margin;
     if (swfVersion_ >= 8 && offset < 0)
         return left;
     return std::min<double>(left + offset, right);
 }
 
-double RichEdit::nextTab(int32_t line, double x, const ECharFormat& f)
+double RichEdit::nextTab(int32_t line, double x, const ECharFormat& f) { return nextTabFor(lineParaFormat(line), x, f); }
+
+double RichEdit::nextTabFor(const EParaFormat& p, double x, const ECharFormat& f) const
 {
-    const EParaFormat& p = lineParaFormat(line);
     if (!p.tabStops.empty()) {
         double base = areaLeft(area_) + toDevice(p.leftMargin);
         for (int32_t stop : p.tabStops) {
@@ -711,16 +737,71 @@ void RichEdit::relayout(int32_t firstLine, int32_t keepTail)
     cachedTextWidth_ = -1;
 }
 
+int32_t RichEdit::findBreak(int32_t index, int32_t s, int32_t e, bool startsParagraph)
+{
+    const ELine& l = *lines_[size_t(index)];
+    int32_t n = l.length();
+    const EParaFormat& p = l.chars.empty() ? currentPara_ : lineParaFormat(index);
+    int32_t left = areaLeft(area_), right = areaRight(area_);
+    int32_t width = std::max(0, right - left);
+    double rightLimit = std::max<double>(left + std::min(toDevice(p.leftMargin), width),
+                                         right - std::min(toDevice(p.rightMargin), width));
+    double x = startX(p, startsParagraph);
+    bool password = hasFlag(kPassword);
+    int32_t lastFit = -1;   // last character whose end fits
+    int32_t breakAt = -1;   // last break opportunity whose text fits
+    bool seenText = false;
+    char16_t one[1];
+    int lastFormat = -1;
+    for (int32_t k = s; k <= e; ++k) {
+        const EChar& c = l.chars[size_t(k)];
+        if (isLineEnd(c.code))
+            return e + 1;
+        const ECharFormat* f = getCharFormat(c.charFormat);
+        if (!f)
+            f = &current_;
+        if (c.code == 9 && !password) {
+            x = nextTabFor(p, x, *f);
+            lastFormat = -1;
+        } else {
+            if (c.charFormat != lastFormat) {
+                device_.selectFormat(*f, swfVersion_, hasFlag(kEmbedFonts) ? 1.0 : scale_);
+                lastFormat = c.charFormat;
+            }
+            one[0] = password ? u'*' : c.code;
+            x += device_.measureRun(one, 1);
+        }
+        bool space = c.code == 0x20 || c.code == 0xa0;
+        if (!space) {
+            if (x > rightLimit)
+                break;
+            seenText = true;
+            lastFit = k;
+        }
+        char16_t next = k + 1 < n ? l.chars[size_t(k + 1)].code : 0;
+        bool can = swfVersion_ >= 8 ? canBreakLineModern(c.code, next, language_) : canBreakLine(c.code, next, language_);
+        if (can && seenText)
+            breakAt = k;
+        if (k == e)
+            return e + 1;
+    }
+    // A word longer than the line is cut after as much as fits, at least one character.
+    int32_t c = breakAt >= 0 ? breakAt : std::max(lastFit, s);
+    // Spaces after the break stay on this line, and a line end after them.
+    while (c + 1 < n && (l.chars[size_t(c + 1)].code == 0x20 || l.chars[size_t(c + 1)].code == 0xa0))
+        ++c;
+    if (c + 1 < n && isLineEnd(l.chars[size_t(c + 1)].code))
+        ++c;
+    return c + 1;
+}
+
 int32_t RichEdit::wrapLine(int32_t index, double)
 {
     // Pull the next lines up until this one holds a whole paragraph (or the
     // part of one that follows an earlier split).
     while (index + 1 < lineCount()) {
         ELine& l = *lines_[size_t(index)];
-        if (l.endsWithLineEnd())
-            break;
-        bool hasEnd = std::any_of(l.chars.begin(), l.chars.end(), [](const EChar& c) { return isLineEnd(c.code); });
-        if (hasEnd)
+        if (std::any_of(l.chars.begin(), l.chars.end(), [](const EChar& c) { return isLineEnd(c.code); }))
             break;
         joinNext(index);
     }
@@ -732,73 +813,44 @@ int32_t RichEdit::wrapLine(int32_t index, double)
             e = k;
             break;
         }
-    int32_t split = e + 1;  // split after the paragraph end
+    // Cut points of the paragraph, all found in one pass so that a long
+    // paragraph is not copied once per line.
+    std::vector<int32_t> cuts;
     bool wrap = hasFlag(kWordWrap) && n > 0 && !(swfVersion_ >= 8 && SRECT::isEmpty(area_));
     if (wrap) {
-        const EParaFormat& p = lineParaFormat(index);
-        int32_t left = areaLeft(area_), right = areaRight(area_);
-        int32_t width = std::max(0, right - left);
-        double rightLimit = std::max<double>(left + std::min(toDevice(p.leftMargin), width),
-                                             right - std::min(toDevice(p.rightMargin), width));
-        // Positions of this line as it stands, up to the paragraph end.
-        double start = lineStartX(index);
-        double x = start;
-        bool password = hasFlag(kPassword);
-        int32_t lastFit = -1;       // last character whose end fits
-        int32_t breakAt = -1;       // last break opportunity whose text fits
-        int32_t lastNonSpace = -1;
-        std::u16string one(1, u' ');
-        int lastFormat = -1;
-        for (int32_t k = 0; k <= e; ++k) {
-            const EChar& c = l.chars[size_t(k)];
-            if (isLineEnd(c.code))
+        bool first = lineStartsParagraph(index);
+        for (int32_t s = 0;;) {
+            int32_t c = findBreak(index, s, e, first);
+            if (c > e || c <= s)
                 break;
-            const ECharFormat* f = getCharFormat(c.charFormat);
-            if (!f)
-                f = &current_;
-            if (c.code == 9 && !password) {
-                x = nextTab(index, x, *f);
-                lastFormat = -1;
-            } else {
-                if (c.charFormat != lastFormat) {
-                    device_.selectFormat(*f, swfVersion_, hasFlag(kEmbedFonts) ? 1.0 : scale_);
-                    lastFormat = c.charFormat;
-                }
-                one[0] = password ? u'*' : c.code;
-                x += device_.measureRun(one.data(), 1);
-            }
-            bool space = c.code == 0x20 || c.code == 0xa0;
-            if (!space) {
-                if (x > rightLimit)
-                    break;
-                lastNonSpace = k;
-                lastFit = k;
-            }
-            char16_t next = k + 1 < n ? l.chars[size_t(k + 1)].code : 0;
-            bool can = swfVersion_ >= 8 ? canBreakLineModern(c.code, next, language_)
-                                        : canBreakLine(c.code, next, language_);
-            if (can && lastNonSpace >= 0)
-                breakAt = k;
-            if (k == e)
-                lastFit = k;
-        }
-        if (lastFit < e) {
-            int32_t c;
-            if (breakAt >= 0)
-                c = breakAt;
-            else
-                c = std::max(lastFit, 0);  // a word longer than the line: as much as fits, at least one
-            // Spaces after the break stay on this line, and a line end after them.
-            while (c + 1 < n && (l.chars[size_t(c + 1)].code == 0x20 || l.chars[size_t(c + 1)].code == 0xa0))
-                ++c;
-            if (c + 1 < n && isLineEnd(l.chars[size_t(c + 1)].code))
-                ++c;
-            split = c + 1;
+            cuts.push_back(c);
+            s = c;
+            first = false;
         }
     }
-    if (split > 0 && split < n) {
-        splitLine(index, split);
-        return index;
+    if (e + 1 < n)
+        cuts.push_back(e + 1);
+    if (!cuts.empty()) {
+        std::vector<std::unique_ptr<ELine>> pieces;
+        pieces.reserve(cuts.size());
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            int32_t from = cuts[i], to = i + 1 < cuts.size() ? cuts[i + 1] : n;
+            auto piece = std::make_unique<ELine>();
+            piece->chars.assign(l.chars.begin() + from, l.chars.begin() + to);
+            pieces.push_back(std::move(piece));
+        }
+        l.chars.resize(size_t(cuts[0]));
+        l.invalidate();
+        lines_.insert(lines_.begin() + index + 1, std::make_move_iterator(pieces.begin()),
+                      std::make_move_iterator(pieces.end()));
+        // The lines of this paragraph are final; a remainder after its end
+        // is the next paragraph, wrapped by the caller.
+        int32_t last = index + int32_t(cuts.size()) - (e + 1 < n ? 1 : 0);
+        if (last + 1 < lineCount())
+            lines_[size_t(last + 1)]->invalidate();
+        if (lines_[size_t(last)]->endsWithLineEnd() && last == lineCount() - 1)
+            insertLine(last + 1);
+        return last;
     }
     if (l.endsWithLineEnd() && index == lineCount() - 1)
         insertLine(index + 1);

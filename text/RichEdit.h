@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "render/raster/Geometry.h"
@@ -213,6 +214,7 @@ private:
     void deleteLines(int32_t first, int32_t last);
     void insertChars(int32_t line, int32_t at, const EChar* chars, int32_t n);
     void splitLine(int32_t line, int32_t at);
+    void insertSplitting(int32_t line, int32_t offset, const std::vector<EChar>& chars);
     void joinNext(int32_t line);
     void invalidateMetrics();
     void invalidateLayoutCaches();
@@ -222,6 +224,9 @@ private:
     int32_t indentSum(int32_t line) const;
     const std::vector<double>& lineXs(int32_t line);
     int32_t wrapLine(int32_t line, double averageWidth);
+    int32_t findBreak(int32_t line, int32_t start, int32_t paragraphEnd, bool startsParagraph);
+    double startX(const EParaFormat& p, bool startsParagraph) const;
+    double nextTabFor(const EParaFormat& p, double x, const ECharFormat& f) const;
     void setTextArea(const SRECT& area);
     void updateTextArea();
     void clampScroll();
@@ -252,6 +257,7 @@ private:
     int32_t length_ = 0;
 
     mutable std::vector<ECharFormat> charFormats_;
+    std::unordered_multimap<size_t, int> charIndex_;
     std::vector<EParaFormat> paraFormats_;
     mutable ECharFormat current_;
     ECharFormat savedDefault_;

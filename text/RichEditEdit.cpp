@@ -143,6 +143,32 @@ void RichEdit::deleteRange(int32_t begin, int32_t end)
         relayout(std::max(0, a.line - 1), 0);
 }
 
+// Inserts characters at a line position, starting a new line after each
+// line end, so that text of many paragraphs is laid into lines in one pass.
+void RichEdit::insertSplitting(int32_t line, int32_t offset, const std::vector<EChar>& chars)
+{
+    ELine& l = *lines_[size_t(line)];
+    offset = std::clamp(offset, 0, l.length());
+    std::vector<EChar> tail(l.chars.begin() + offset, l.chars.end());
+    l.chars.resize(size_t(offset));
+    l.invalidate();
+    std::vector<std::unique_ptr<ELine>> added;
+    ELine* target = &l;
+    for (const EChar& c : chars) {
+        target->chars.push_back(c);
+        if (c.code == 10 || c.code == 13) {
+            added.push_back(std::make_unique<ELine>());
+            target = added.back().get();
+        }
+    }
+    target->chars.insert(target->chars.end(), tail.begin(), tail.end());
+    length_ += int32_t(chars.size());
+    // A trailing empty line is what wrapping leaves after a final line end.
+    if (!added.empty() && added.back()->chars.empty() && line + 1 < lineCount())
+        added.pop_back();
+    lines_.insert(lines_.begin() + line + 1, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+}
+
 void RichEdit::replaceSel(std::u16string_view text, bool typed)
 {
     if (swfVersion_ < 8 && text.empty())
@@ -180,7 +206,7 @@ void RichEdit::replaceSel(std::u16string_view text, bool typed)
     cachedTextWidth_ = -1;
     if (!chars.empty()) {
         Position p = locate(caret);
-        insertChars(p.line, p.offset, chars.data(), int32_t(chars.size()));
+        insertSplitting(p.line, p.offset, chars);
         if (!batchInsert_)
             relayout(std::max(0, p.line - (swfVersion_ >= 7 ? 1 : 0)), 0);
     }
@@ -273,8 +299,10 @@ bool RichEdit::setText(std::string_view text, bool html)
     textChanged_ = false;
     if (styleSheet_)
         sourceText_.assign(text);
-    if (!charFormats_.empty())
+    if (!charFormats_.empty()) {
         charFormats_.resize(1);
+        charIndex_.clear();
+    }
     int32_t sb = selBegin_, se = selEnd_;
     if (length_ > 0) {
         batchInsert_ = true;
