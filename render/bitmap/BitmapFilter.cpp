@@ -1,6 +1,7 @@
 #include "render/bitmap/BitmapFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -31,6 +32,15 @@ bool FilterBuffer::make(int32_t width, int32_t height, int32_t format)
     surface.format = format;
     return true;
 }
+
+double filterBlurSize(double b)
+{
+    if (!(b > 0.0))
+        return 0.0;
+    return b > 255.0 ? 255.0 : b;
+}
+
+int32_t filterQuality(int32_t q) { return q < 0 ? 0 : (q > 31 ? 31 : q); }
 
 float passMultiplier(int32_t quality)
 {
@@ -163,7 +173,12 @@ namespace {
 struct BandTask final : WorkerTask {
     const std::function<void(int32_t, int32_t)>* body = nullptr;
     int32_t first = 0, end = 0;
-    void run() override { (*body)(first, end); }
+    std::atomic<bool> ran{false};
+    void run() override
+    {
+        (*body)(first, end);
+        ran.store(true, std::memory_order_release);
+    }
 };
 
 void runSplit(BackgroundThreadManager* pool, int32_t rows, int32_t want, bool includeLast,
@@ -182,8 +197,13 @@ void runSplit(BackgroundThreadManager* pool, int32_t rows, int32_t want, bool in
         workers[i]->post(WorkerThread::kFilterJob, &tasks[i]);
     }
     body(n * h, rows);
-    for (int32_t i = 0; i < n; ++i)
+    // A worker whose thread has ended returns from wait without running its
+    // task: its band is then done here.
+    for (int32_t i = 0; i < n; ++i) {
         workers[i]->wait();
+        if (!tasks[i].ran.load(std::memory_order_acquire))
+            body(tasks[i].first, tasks[i].end);
+    }
 }
 
 } // namespace

@@ -57,6 +57,11 @@ struct FilterEnv {
 // below 2^24 pixels, the player's rule for bitmaps of current content.
 bool filterSizeAllowed(int64_t width, int64_t height);
 
+// Blur sizes and qualities as used: sizes within 0..255 (NaN 0), qualities
+// within 0..31, whatever a caller stored, so no reach or buffer is unbounded.
+double filterBlurSize(double b);
+int32_t filterQuality(int32_t q);
+
 // The reach of a repeated box blur is the blur size times this, by quality.
 float passMultiplier(int32_t quality);
 

@@ -173,8 +173,8 @@ void blurPassAlpha(const uint8_t* src, intptr_t srcStride, uint8_t* dst, intptr_
 
 void BlurFilter::reach(const FilterScale& scale, int32_t& rx, int32_t& ry) const
 {
-    float m = passMultiplier(quality);
-    double bx = (blurX - 1.0) * scale.x + 1.0, by = (blurY - 1.0) * scale.y + 1.0;
+    float m = passMultiplier(filterQuality(quality));
+    double bx = (filterBlurSize(blurX) - 1.0) * scale.x + 1.0, by = (filterBlurSize(blurY) - 1.0) * scale.y + 1.0;
     rx = static_cast<int32_t>(std::lrint(std::max(bx, 1.0) * m + 1.0)) >> 1;
     ry = static_cast<int32_t>(std::lrint(std::max(by, 1.0) * m + 1.0)) >> 1;
 }
@@ -206,8 +206,9 @@ bool BlurFilter::blurRect(const FilterSurface& src, const SRECT& srcRect, const 
         return true;
     if (!dst.is32Bit())
         return true;
-    double bx = (blurX - 1.0) * scale.x + 1.0, by = (blurY - 1.0) * scale.y + 1.0;
-    if (quality <= 0 || (bx <= 1.00001 && by <= 1.00001)) {
+    const int32_t passes = filterQuality(quality);
+    double bx = (filterBlurSize(blurX) - 1.0) * scale.x + 1.0, by = (filterBlurSize(blurY) - 1.0) * scale.y + 1.0;
+    if (passes <= 0 || (bx <= 1.00001 && by <= 1.00001)) {
         copyPixels(src, sr, dst, dx, dy);
         return true;
     }
@@ -221,8 +222,8 @@ bool BlurFilter::blurRect(const FilterSurface& src, const SRECT& srcRect, const 
     // Rows into the buffer's columns, then the buffer's rows (the image's
     // columns) back into the destination's columns.
     blurPassARGB(src.row(sr.ymin) + sr.xmin, src.rowBytes, buffer.data(), static_cast<intptr_t>(h) * 4, w, h,
-                 quality, std::max(bx, 1.0), env);
-    blurPassARGB(buffer.data(), static_cast<intptr_t>(h) * 4, dst.row(dy) + dx, dst.rowBytes, h, w, quality,
+                 passes, std::max(bx, 1.0), env);
+    blurPassARGB(buffer.data(), static_cast<intptr_t>(h) * 4, dst.row(dy) + dx, dst.rowBytes, h, w, passes,
                  std::max(by, 1.0), env);
     return true;
 }

@@ -63,9 +63,10 @@ SRECT DropShadowFilter::growBounds(const SRECT& sourceBounds, const SRECT& in, i
     if (SRECT::isEmpty(in))
         return in;
     Offset o = offset(scale);
-    float m = passMultiplier(quality);
-    int32_t rx = static_cast<int32_t>(std::lrint((std::max((blurX - 1.0) * scale.x + 1.0, 1.0) * m + 1.0) * 0.5));
-    int32_t ry = static_cast<int32_t>(std::lrint((std::max((blurY - 1.0) * scale.y + 1.0, 1.0) * m + 1.0) * 0.5));
+    float m = passMultiplier(filterQuality(quality));
+    double bx = (filterBlurSize(blurX) - 1.0) * scale.x + 1.0, by = (filterBlurSize(blurY) - 1.0) * scale.y + 1.0;
+    int32_t rx = static_cast<int32_t>(std::lrint((std::max(bx, 1.0) * m + 1.0) * 0.5));
+    int32_t ry = static_cast<int32_t>(std::lrint((std::max(by, 1.0) * m + 1.0) * 0.5));
     SRECT out = in;
     int32_t fdx = factor * o.dx, fdy = factor * o.dy, frx = factor * rx, fry = factor * ry;
     if (bevel) {
@@ -169,7 +170,9 @@ bool DropShadowFilter::render(const FilterSurface& src, const SRECT& sr, const F
     const bool ramp = isRampKind();
     const bool gradientKind = kind() == kGradientGlow || kind() == kGradientBevel;
     const Offset o = offset(scale);
-    const double bx = (blurX - 1.0) * scale.x + 1.0, by = (blurY - 1.0) * scale.y + 1.0;
+    const int32_t passes = filterQuality(quality);
+    const int32_t str = std::clamp(strength, 0, 65280);
+    const double bx = (filterBlurSize(blurX) - 1.0) * scale.x + 1.0, by = (filterBlurSize(blurY) - 1.0) * scale.y + 1.0;
     const int32_t w = rectWidth(dr), h = rectHeight(dr);
 
     // Mask rectangle: the source cells the destination samples.
@@ -180,7 +183,7 @@ bool DropShadowFilter::render(const FilterSurface& src, const SRECT& sr, const F
         copyPixels(src, sr, dst, dr.xmin, dr.ymin);
 
     const uint32_t hi = premultiplied(color), lo = premultiplied(shadowColor);
-    const float mult = passMultiplier(quality);
+    const float mult = passMultiplier(passes);
     int64_t padX = std::max<long>(0, std::lrint((std::max(bx, 1.0) * mult + 1.0) * 0.5)) + 1;
     int64_t padY = std::max<long>(0, std::lrint((std::max(by, 1.0) * mult + 1.0) * 0.5)) + 1;
     int64_t maskW = (static_cast<int64_t>(m.xmax) + 1 - m.xmin) + 2 * padX;
@@ -223,8 +226,8 @@ bool DropShadowFilter::render(const FilterSurface& src, const SRECT& sr, const F
         } catch (const std::bad_alloc&) {
             return false;
         }
-        blurPassAlpha(mask.data(), mw, tmp.data(), mh, mw, mh, quality, std::max(bx, 1.0), env);
-        blurPassAlpha(tmp.data(), mh, mask.data(), mw, mh, mw, quality, std::max(by, 1.0), env);
+        blurPassAlpha(mask.data(), mw, tmp.data(), mh, mw, mh, passes, std::max(bx, 1.0), env);
+        blurPassAlpha(tmp.data(), mh, mask.data(), mw, mh, mw, passes, std::max(by, 1.0), env);
     }
 
     const uint32_t fx = static_cast<uint32_t>(o.fx), fy = static_cast<uint32_t>(o.fy);
@@ -277,12 +280,12 @@ bool DropShadowFilter::render(const FilterSurface& src, const SRECT& sr, const F
                 if (v != lastV) {
                     lastV = v;
                     if (gradientKind) {
-                        int32_t k = (strength * v) >> 8;
+                        int32_t k = (str * v) >> 8;
                         if (bevel)
                             k = (k + 256) / 2;
                         c = rampColour(std::clamp(k, 0, 255));
                     } else {
-                        int32_t a = std::min((strength * std::abs(v)) >> 8, 255);
+                        int32_t a = std::min((str * std::abs(v)) >> 8, 255);
                         c = premultiplyARGB(v < 0 ? lo : hi, static_cast<uint32_t>(a));
                     }
                 }

@@ -241,13 +241,13 @@ bool ConvolutionFilter::apply(const FilterSurface& srcIn, const SRECT& srcRect, 
                 float sa = 0, sr = 0, sg = 0, sb = 0;
                 for (int32_t k = 0; k < matrixY; ++k) {
                     const float* row = matrix.data() + static_cast<size_t>(k) * matrixX;
-                    int32_t y = s.ymin + i + k;
+                    int32_t y = s.ymin + i + k - hy;
                     for (int32_t l = 0; l < matrixX; ++l) {
                         float wt = row[l];
                         if (wt == 0.0f)
                             continue;
                         bool outside;
-                        uint32_t p = pixel(s.xmin + j + l, y, outside);
+                        uint32_t p = pixel(s.xmin + j + l - hx, y, outside);
                         sa += wt * static_cast<float>(p >> 24);
                         sr += wt * static_cast<float>((p >> 16) & 0xff);
                         sg += wt * static_cast<float>((p >> 8) & 0xff);
@@ -259,7 +259,7 @@ bool ConvolutionFilter::apply(const FilterSurface& srcIn, const SRECT& srcRect, 
                     uint32_t a;
                     if (preserveAlpha) {
                         bool outside;
-                        uint32_t p = pixel(s.xmin + j + hx, s.ymin + i + hy, outside);
+                        uint32_t p = pixel(s.xmin + j, s.ymin + i, outside);
                         a = p >> 24;
                     } else {
                         a = toByte(sa);
