@@ -131,6 +131,12 @@ public:
     // A device length in pixels.
     double toPixels(double device) const;
 
+    void setBorderColor(uint32_t argb) { borderColor_ = argb; }
+    uint32_t borderColor() const { return borderColor_; }
+    void setBackgroundColor(uint32_t argb) { backgroundColor_ = argb; }
+    uint32_t backgroundColor() const { return backgroundColor_; }
+    EDevice& device() { return device_; }
+
     // ---- text ---------------------------------------------------------
     bool setText(std::string_view text, bool html);
     std::string getText() const { return getTextRange(0, length_, "\r"); }
@@ -275,6 +281,8 @@ private:
     bool batchInsert_ = false;
     bool loading_ = false;
     bool textChanged_ = true;
+    uint32_t borderColor_ = 0xff000000u;
+    uint32_t backgroundColor_ = 0xffffffffu;
 };
 
 }  // namespace coreplayer
