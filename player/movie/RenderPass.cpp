@@ -9,6 +9,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawCommandList.h"
 #include "player/movie/DrawTransformState.h"
+#include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ShapeParser.h"
 #include "render/raster/CurveEdgeBuilder.h"
@@ -139,6 +140,137 @@ void setRenderFillBitmaps(RenderFillBitmaps* bitmaps) { gFillBitmaps = bitmaps; 
 RenderFillBitmaps* renderFillBitmaps() { return gFillBitmaps; }
 
 void RenderNodeDrawer::bounds(const SObject& node, SRECT& out) { node.getCharacterBounds(true, out); }
+
+void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out)
+{
+    SRECT local;
+    SRECT::setEmpty(local);
+    if (const GraphicsCommands* g = node.aux().graphics)
+        if (!SRECT::isEmpty(g->bounds))
+            local = g->bounds;
+    if (RenderNodeDrawer* d = renderDrawer(node.characterKind)) {
+        SRECT own;
+        SRECT::setEmpty(own);
+        d->bounds(node, own);
+        if (!SRECT::isEmpty(own))
+            rectUnion(local, local, own);
+    }
+    if (SRECT::isEmpty(local)) {
+        SRECT::setEmpty(out);
+        return;
+    }
+    MATRIX m = objectToDevice;
+    applyScrollOffset(node, m);
+    MATRIX::transformRect(m, local, out);
+    // The opaque background lies under the content.
+    SRECT bg;
+    if (renderBackgroundRect(node, bg)) {
+        SRECT b;
+        MATRIX::transformRect(objectToDevice, bg, b);
+        rectUnion(out, out, b);
+    }
+}
+
+void renderLocalTreeBounds(const SObject& node, SRECT& out)
+{
+    SRECT::setEmpty(out);
+    if (const GraphicsCommands* g = node.aux().graphics)
+        if (!SRECT::isEmpty(g->bounds))
+            out = g->bounds;
+    if (RenderNodeDrawer* d = renderDrawer(node.characterKind)) {
+        SRECT own;
+        SRECT::setEmpty(own);
+        d->bounds(node, own);
+        if (!SRECT::isEmpty(own))
+            rectUnion(out, out, own);
+    }
+    for (const SObject* c = node.firstChild; c; c = c->nextSibling) {
+        if (c->has(SObject::kRemoved) || !c->has(SObject::kVisible))
+            continue;
+        SRECT cb, mapped;
+        renderLocalTreeBounds(*c, cb);
+        if (SRECT::isEmpty(cb))
+            continue;
+        MATRIX::transformRect(c->matrix, cb, mapped);
+        rectUnion(out, out, mapped);
+    }
+    if (const RasterTarget* s = node.aux().cacheSurface; s && s->hasScrollRect) {
+        SRECT r{0, s->scrollRect.xmax - s->scrollRect.xmin, 0, s->scrollRect.ymax - s->scrollRect.ymin};
+        if (!SRECT::isEmpty(out)) {
+            SRECT shifted{out.xmin - s->scrollRect.xmin, out.xmax - s->scrollRect.xmin, out.ymin - s->scrollRect.ymin,
+                          out.ymax - s->scrollRect.ymin};
+            rectIntersect(out, shifted, r);
+        }
+        if (s->mode & 0x04)
+            out = r;
+    }
+}
+
+bool renderBackgroundRect(const SObject& node, SRECT& out)
+{
+    const RasterTarget* s = node.aux().cacheSurface;
+    if (!s || !(s->mode & 0x04))
+        return false;
+    if (s->hasScrollRect) {
+        out = SRECT{0, s->scrollRect.xmax - s->scrollRect.xmin, 0, s->scrollRect.ymax - s->scrollRect.ymin};
+    } else {
+        renderLocalTreeBounds(node, out);
+    }
+    return !SRECT::isEmpty(out) && out.xmin < out.xmax && out.ymin < out.ymax;
+}
+
+SRECT renderPixelRect(const SRECT& u, int32_t aa)
+{
+    if (SRECT::isEmpty(u))
+        return u;
+    auto down = [aa](int32_t v) { return static_cast<int32_t>(std::floor(static_cast<double>(v) / aa)); };
+    auto up = [aa](int32_t v) { return static_cast<int32_t>(std::ceil(static_cast<double>(v) / aa)); };
+    return SRECT{down(u.xmin), up(u.xmax), down(u.ymin), up(u.ymax)};
+}
+
+bool usesOwnSurface(const SObject& node)
+{
+    const RasterTarget* s = node.aux().cacheSurface;
+    if (!s)
+        return false;
+    if ((s->mode & 0x10) && s->filters && !s->filters->isEmpty())
+        return true;
+    return (s->mode & 0x02) != 0;
+}
+
+SurfaceFilterScale renderFilterScale(const DisplayList& list)
+{
+    const MATRIX& v = list.viewMatrix();
+    double f = list.getAntialiasFactor();
+    SurfaceFilterScale s;
+    s.x = std::hypot(MATRIX::getA(v), MATRIX::getB(v)) * 20 / f;
+    s.y = std::hypot(MATRIX::getC(v), MATRIX::getD(v)) * 20 / f;
+    if (!(s.x > 0) || !std::isfinite(s.x))
+        s.x = 1;
+    if (!(s.y > 0) || !std::isfinite(s.y))
+        s.y = 1;
+    return s;
+}
+
+SurfaceFilterOutset renderFilterOutset(const SObject& node, const SurfaceFilterScale& scale)
+{
+    const RasterTarget* s = node.aux().cacheSurface;
+    if (!s || !(s->mode & 0x10) || !s->filters || s->filters->isEmpty())
+        return {};
+    SurfaceFilterOutset o = s->filters->outset(scale);
+    auto bound = [](int32_t v) { return std::clamp(v, 0, kMaxSurfaceSide); };
+    return SurfaceFilterOutset{bound(o.left), bound(o.right), bound(o.top), bound(o.bottom)};
+}
+
+void applyScrollOffset(const SObject& node, MATRIX& m)
+{
+    const RasterTarget* s = node.aux().cacheSurface;
+    if (!s || !s->hasScrollRect)
+        return;
+    MATRIX shift;
+    MATRIX::setTranslation(-s->scrollRect.xmin, -s->scrollRect.ymin, shift, m.isFloat());
+    MATRIX::concat(shift, m, m);
+}
 
 void RenderNodeContext::addDrawing(REdge* edges, RColor* colours)
 {
@@ -353,6 +485,7 @@ struct Visit {
 
     SObject* root = nullptr;
     DrawTransformState rootState;
+    SurfaceFilterScale filterScale;
 
     void node(SObject& o, const DrawTransformState& parent)
     {
@@ -384,11 +517,122 @@ struct Visit {
         if (mode > 1 && mode <= 14)
             paint.layers.push(mode);
 
-        drawOwn(o, t);
-        children(o, t);
+        if (!(usesOwnSurface(o) && drawThroughSurface(o, parent, t)))
+            content(o, t);
 
         paint.layers.truncate(savedDepth);
         paint.clip = savedClip;
+    }
+
+    // A rectangle of the object's space as the current clip colour.
+    void fileClipRect(const SRECT& r, const MATRIX& m)
+    {
+        RColor* saved = paint.beginClip();
+        fileRect(r, m, nullptr);
+        RColor* colour = paint.clipColourInUse();
+        paint.endClip(saved);
+        paint.clip = colour;
+    }
+
+    // A rectangle filled with colour (or, while a clip is being filed, its
+    // coverage).
+    void fileRect(const SRECT& r, const MATRIX& m, RColor* colour)
+    {
+        RColor* c = colour;
+        if (!c) {
+            c = new RColor(&paint.raster());
+            c->setSolid(nullptr, 0, 0, 0, 255);
+        }
+        SPOINT corners[4] = {{r.xmin, r.ymin}, {r.xmax, r.ymin}, {r.xmax, r.ymax}, {r.xmin, r.ymax}};
+        SPOINT d[4];
+        for (int i = 0; i < 4; ++i)
+            MATRIX::transformPoint(m, corners[i], d[i]);
+        REdge* edges = nullptr;
+        for (int i = 0; i < 4; ++i)
+            addCurveEdge(d[i], d[(i + 1) & 3], c, 1, false, &edges, nullptr, &paint.allocator());
+        paint.file(edges, c);
+    }
+
+    // The node's own content and children: its opaque background, then
+    // (inside its scrollRect) its drawing and children.
+    void content(SObject& o, const DrawTransformState& t)
+    {
+        RColor* savedClip = paint.clip;
+        SRECT bg;
+        if (renderBackgroundRect(o, bg)) {
+            uint32_t rgb = o.aux().cacheSurface->opaqueBackground;
+            RColor* c = new RColor(&paint.raster());
+            c->setSolid(&t.colorTransform, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
+            fileRect(bg, t.matrix, c);
+        }
+        DrawTransformState inner = t;
+        if (const RasterTarget* s = o.aux().cacheSurface; s && s->hasScrollRect) {
+            SRECT r{0, s->scrollRect.xmax - s->scrollRect.xmin, 0, s->scrollRect.ymax - s->scrollRect.ymin};
+            fileClipRect(r, t.matrix);
+            applyScrollOffset(o, inner.matrix);
+        }
+        drawOwn(o, inner);
+        children(o, inner);
+        paint.clip = savedClip;
+    }
+
+    // Draws the node's subtree into a buffer of its own, runs its filters
+    // and files the result as a picture; false when the surface would be
+    // too large (the node then draws directly).
+    bool drawThroughSurface(SObject& o, const DrawTransformState& parent, const DrawTransformState& t)
+    {
+        SRECT local, units;
+        renderLocalTreeBounds(o, local);
+        if (SRECT::isEmpty(local))
+            return true;
+        MATRIX::transformRect(t.matrix, local, units);
+        SRECT p = renderPixelRect(units, aa);
+        SurfaceFilterOutset out = renderFilterOutset(o, filterScale);
+        p = SRECT{p.xmin - out.left, p.xmax + out.right, p.ymin - out.top, p.ymax + out.bottom};
+        int64_t w = int64_t(p.xmax) - p.xmin, h = int64_t(p.ymax) - p.ymin;
+        if (w <= 0 || h <= 0)
+            return true;
+        if (w > kMaxSurfaceSide || h > kMaxSurfaceSide || w * h > kMaxSurfacePixels)
+            return false;
+        auto pixels = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(w * h), 0u);
+        SurfacePixels buffer;
+        buffer.pixels = pixels->data();
+        buffer.width = static_cast<int32_t>(w);
+        buffer.height = static_cast<int32_t>(h);
+        buffer.rowBytes = static_cast<int32_t>(w * 4);
+        {
+            RenderPaint sub(buffer, aa, nullptr);
+            Visit inner(sub, aa);
+            inner.filterScale = filterScale;
+            MATRIX shift;
+            MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
+            DrawTransformState st;
+            st.setIdentity(false);
+            st.matrix = t.matrix;
+            MATRIX::concat(st.matrix, shift, st.matrix);
+            inner.root = o.parent;
+            inner.rootState.setIdentity(false);
+            inner.rootState.matrix = parent.matrix;
+            MATRIX::concat(inner.rootState.matrix, shift, inner.rootState.matrix);
+            inner.content(o, st);
+            sub.finish(nullptr);
+        }
+        SurfacePixels shown = buffer;
+        std::unique_ptr<std::vector<uint32_t>> filtered;
+        RasterTarget* s = o.aux().cacheSurface;
+        if ((s->mode & 0x10) && s->filters && !s->filters->isEmpty()) {
+            filtered = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(w * h), 0u);
+            SurfacePixels dest = buffer;
+            dest.pixels = filtered->data();
+            if (s->filters->apply(buffer, dest, filterScale))
+                shown = dest;
+        }
+        MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
+        paint.filePicture(shown, place, false, t.colorTransform);
+        paint.keep(std::move(pixels));
+        if (filtered)
+            paint.keep(std::move(filtered));
+        return true;
     }
 
     void children(SObject& o, const DrawTransformState& t)
@@ -459,6 +703,7 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     }
     v.root = root;
     v.rootState = t;
+    v.filterScale = renderFilterScale(list);
     v.children(*root, t);
     paint.finish(options.executor);
 }

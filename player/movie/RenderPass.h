@@ -53,6 +53,8 @@ public:
     void file(REdge* edges, RColor* colours);
     void filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
                      const ColorTransform& transform);
+    // Keeps a buffer a filed picture reads until the paint is done.
+    void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
     // Paints everything filed.
     void finish(RBandExecutor* executor);
 
@@ -76,6 +78,7 @@ private:
     std::vector<ShapeDrawing> drawings_;
     std::vector<std::unique_ptr<Picture>> pictures_;
     std::vector<std::unique_ptr<RColor>> clipColours_;
+    std::vector<std::unique_ptr<std::vector<uint32_t>>> kept_;
     RColor* filingClip_ = nullptr; // non-null: filing a mask into this clip colour
     bool clipShapeFiled_ = false;
 };
@@ -86,6 +89,32 @@ struct StageRenderOptions {
     RBandExecutor* executor = nullptr; // worker bands (null: one thread)
     bool background = true;            // the stage colour first
 };
+
+// ---- shared with the render calculation -------------------------------------
+// The node's own content bounds (graphics and its kind's drawing) in device
+// units under objectToDevice; empty when it draws nothing of its own.
+void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out);
+// Bounds of the node and its shown subtree in its own twips (scrollRect
+// applied).
+void renderLocalTreeBounds(const SObject& node, SRECT& out);
+// The rectangle its opaque background fills, in its own twips; false: none.
+bool renderBackgroundRect(const SObject& node, SRECT& out);
+// Device units to the whole pixels that cover them.
+SRECT renderPixelRect(const SRECT& units, int32_t aaFactor);
+// True when the node draws through a surface of its own (filters that draw,
+// cacheAsBitmap).
+bool usesOwnSurface(const SObject& node);
+// Device pixels per stage pixel on each axis: the scale filters are drawn at.
+SurfaceFilterScale renderFilterScale(const DisplayList& list);
+// The reach of the node's filters in pixels at that scale (zero without).
+SurfaceFilterOutset renderFilterOutset(const SObject& node, const SurfaceFilterScale& scale);
+// The transform the node's own content and children draw under: its
+// scrollRect moves them by the rectangle's origin.
+void applyScrollOffset(const SObject& node, MATRIX& objectToDevice);
+// The largest own surface drawn, per side and in pixels; a larger one draws
+// without its surface.
+constexpr int32_t kMaxSurfaceSide = 8191;
+constexpr int64_t kMaxSurfacePixels = int64_t(1) << 24;
 
 // Draws the list's stage into target at the list's view matrix (stage twips
 // to device units of the list's anti-aliasing factor).
