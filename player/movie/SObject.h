@@ -45,6 +45,12 @@ inline bool sameColorTransform(const ColorTransform& x, const ColorTransform& y)
            x.gMul == y.gMul && x.gAdd == y.gAdd && x.bMul == y.bMul && x.bAdd == y.bAdd;
 }
 
+// State a node of a text kind owns (the text field model and its
+// drawing); released with the node.
+struct SObjectTextState {
+    virtual ~SObjectTextState() = default;
+};
+
 struct SObjectAuxiliaryData {
     SObject* childMarker = nullptr;
     SObject* maskPartner = nullptr;
@@ -166,6 +172,7 @@ public:
     ScriptThread* thread = nullptr;
     RasterTarget* surface = nullptr; // counted
     void* scriptObject = nullptr;    // bound script object (none until the script side binds one)
+    std::unique_ptr<SObjectTextState> textState; // text fields: created on first use
     // Called by the destructor of a node that has a script object or waits
     // for one (kConstructionPending), before anything else goes; set by the
     // script side.
