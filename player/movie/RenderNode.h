@@ -68,6 +68,12 @@ public:
     // uses them for dirty regions and cache surfaces. By default the
     // character bounds the node reports.
     virtual void bounds(const SObject& node, SRECT& out);
+    // The part of the node's content that changed since the last frame
+    // while nothing else about the node did (a bitmap's changed pixels), in
+    // object twips, handed over once: the frame then redraws only that part.
+    // False: no such part (a node marked with its bitmap-changed bit then
+    // redraws whole).
+    virtual bool takeChangedArea(SObject& /*node*/, SRECT& /*out*/) { return false; }
 };
 
 // Process-wide drawers by SObject kind (SObject::Kind values 0..127); null

@@ -334,13 +334,12 @@ void RenderPaint::file(REdge* edges, RColor* colours)
     if (!edges)
         return;
     if (filingClip_) {
-        // Every fill of the mask's drawings toggles the one clip colour, so
-        // the clipped content shows where any of them covers.
+        // Every edge of the mask's drawings toggles the one clip colour by
+        // its own fill rule (an edge between two fills toggles it twice),
+        // so each drawing clips as it fills.
         for (REdge* e = edges; e; e = e->next) {
-            if (e->colour1)
-                e->colour1 = filingClip_;
-            if (e->colour2)
-                e->colour2 = filingClip_;
+            e->colour1 = filingClip_;
+            e->colour2 = e->colour2 ? filingClip_ : nullptr;
         }
         RColor* parentClip = clip ? clip : RColor::clipEnd();
         if (!clipShapeFiled_) {
@@ -407,6 +406,9 @@ struct Visit {
 
     void drawOwn(SObject& node, const DrawTransformState& t)
     {
+        // Fully transparent: nothing to draw.
+        if (t.colorTransform.aMul == 0 && t.colorTransform.aAdd == 0 && t.colorTransform.flags != 0)
+            return;
         RenderNodeContext ctx;
         ctx.matrix = t.matrix;
         ctx.colorTransform = t.colorTransform;
@@ -514,8 +516,18 @@ struct Visit {
         }
         int savedDepth = paint.layers.depth;
         uint8_t mode = o.aux().blendMode;
-        if (mode > 1 && mode <= 14)
-            paint.layers.push(mode);
+        if (mode < 1 || mode > 14)
+            mode = 1;
+        if ((paint.layers.depth > 0 || mode > 1) && paint.layers.depth < LayerStack::kMaxDepth) {
+            // A blending group with a colour transform is composited with
+            // it as a whole; its children draw without it.
+            if (t.colorTransform.flags != 0 && o.firstChild && mode >= 2) {
+                paint.layers.push(mode, &t.colorTransform);
+                ColorTransform::setIdentity(t.colorTransform);
+            } else {
+                paint.layers.push(mode);
+            }
+        }
 
         if (!(usesOwnSurface(o) && drawThroughSurface(o, parent, t)))
             content(o, t);

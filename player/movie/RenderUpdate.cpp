@@ -134,6 +134,18 @@ struct StageRenderer::Walk {
         SRECT::setEmpty(b);
         if (shown)
             deviceContentBounds(o, t.matrix, b);
+        SRECT area;
+        RenderNodeDrawer* drawer = renderDrawer(o.characterKind);
+        if (drawer && drawer->takeChangedArea(o, area)) {
+            // Only part of the content changed: that part is redrawn.
+            SRECT d;
+            MATRIX::transformRect(t.matrix, area, d);
+            if (shown)
+                dirty(d);
+        } else if (o.has(SObject::kBitmapChanged)) {
+            changed = true;
+        }
+        o.flags &= ~SObject::kBitmapChanged;
         note(o, sig, b, changed);
         o.bounds = b;
         o.setFlag(SObject::kDrawn, !SRECT::isEmpty(b));
@@ -220,6 +232,9 @@ void StageRenderer::calculate(DisplayList& list, int32_t width, int32_t height)
         background_ = list.backgroundColor();
         surface.invalidateAll();
     }
+    // Nothing changed since the last calculation: one flag test.
+    if (!list.changedSinceCalc && generation_ != 0)
+        return;
     if (++generation_ == 0)
         generation_ = 1;
     Walk w{*this, surface, factor, renderFilterScale(list)};

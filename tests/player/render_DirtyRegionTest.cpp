@@ -70,7 +70,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
     const int W = 160, H = 120;
     std::vector<std::vector<uint8_t>> tags = {background(0x204060),
                                               polygonShape(1, rect(-300, -200, 300, 200), 0xffe04020),
-                                              polygonShape(2, {{0, -300}, {260, 150}, {-260, 150}}, 0x9020c060),
+                                              polygonShape(2, {{0, -300}, {260, 150}, {-260, 150}}, 0x9020c060, 60, 0xc0ffff00),
                                               polygonShape(3, rect(-150, -150, 150, 150), 0x60ffffff),
                                               polygonShape(4, {{-400, 0}, {0, -100}, {400, 0}, {0, 100}}, 0xff2080ff)};
     Matrix m1 = Matrix::translate(400, 300), m2 = Matrix::translate(900, 700);

@@ -30,13 +30,19 @@ struct Pt {
 using Poly = std::vector<Pt>;
 
 // A DefineShape3 of one solid-filled polygon (points in twips).
-inline std::vector<uint8_t> polygonShape(uint16_t id, const Poly& p, uint32_t argb)
+// With lineWidth (twips) above 0 the outline is stroked in lineArgb.
+inline std::vector<uint8_t> polygonShape(uint16_t id, const Poly& p, uint32_t argb, uint16_t lineWidth = 0,
+                                         uint32_t lineArgb = 0xff000000)
 {
     qeltest::ShapeWriter w(3);
     int fill = w.addFill(qeltest::FillStyle::solid(argb));
+    int line = lineWidth ? w.addLine(qeltest::LineStyle::plain(lineWidth, lineArgb)) : 0;
     w.startRecords();
     int32_t x = static_cast<int32_t>(std::lround(p[0].x)), y = static_cast<int32_t>(std::lround(p[0].y));
-    w.styleChange().moveTo(x, y).fill0(fill).end();
+    if (line)
+        w.styleChange().moveTo(x, y).fill0(fill).line(line).end();
+    else
+        w.styleChange().moveTo(x, y).fill0(fill).end();
     double xmin = p[0].x, xmax = p[0].x, ymin = p[0].y, ymax = p[0].y;
     for (size_t i = 1; i <= p.size(); ++i) {
         const Pt& q = p[i % p.size()];
@@ -47,8 +53,9 @@ inline std::vector<uint8_t> polygonShape(uint16_t id, const Poly& p, uint32_t ar
         xmin = std::min(xmin, q.x), xmax = std::max(xmax, q.x), ymin = std::min(ymin, q.y), ymax = std::max(ymax, q.y);
     }
     w.endShape();
-    int32_t bounds[4] = {int32_t(std::floor(xmin)), int32_t(std::ceil(xmax)), int32_t(std::floor(ymin)),
-                         int32_t(std::ceil(ymax))};
+    int32_t half = lineWidth / 2 + 1;
+    int32_t bounds[4] = {int32_t(std::floor(xmin)) - half, int32_t(std::ceil(xmax)) + half, int32_t(std::floor(ymin)) - half,
+                         int32_t(std::ceil(ymax)) + half};
     return qeltest::tag(qeltest::tags::kDefineShape3, qeltest::defineShapeBody(id, bounds, w));
 }
 

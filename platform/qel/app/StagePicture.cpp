@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "player/movie/DisplayList.h"
-#include "player/movie/RenderPass.h"
+#include "player/movie/RenderUpdate.h"
 #include "render/bitmap/PngEncoder.h"
 #include "render/bitmap/PngFileSink.h"
 
@@ -35,14 +35,18 @@ void StagePicture::fill(int32_t w, int32_t h, uint32_t rgb) {
     pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u | (rgb & 0xFFFFFF));
 }
 
+StagePicture::StagePicture() : renderer_(std::make_unique<coreplayer::StageRenderer>()) {}
+StagePicture::~StagePicture() = default;
+
 void StagePicture::render(coreplayer::DisplayList& list, int32_t w, int32_t h) {
-    fill(w, h, list.backgroundColor() & 0xFFFFFF);
+    if (w != width || h != height || pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+        fill(w, h, list.backgroundColor() & 0xFFFFFF);
     coreplayer::SurfacePixels target;
     target.pixels = pixels.data();
     target.width = w;
     target.height = h;
     target.rowBytes = w * 4;
-    coreplayer::renderStage(list, target);
+    renderer_->render(list, target);
 }
 
 bool StagePicture::writePng(const std::string& path) const {
