@@ -25,12 +25,13 @@ struct MouseEventInfo {
 };
 
 struct KeyEventInfo {
-    const char* type = "";   // "keyDown", "keyUp"
+    const char* type = "";   // "keyDown", "keyUp", "textInput", "cut", "copy", "paste", ...
     SObject* target = nullptr;
-    uint32_t charCode = 0;
+    uint32_t charCode = 0;      // textInput: the one UTF-16 unit typed
     uint32_t keyCode = 0;
     uint32_t keyLocation = 0; // 0 standard, 1 left, 2 right, 3 numeric pad
     uint32_t modifiers = 0;
+    bool cancelable = false;
 };
 
 struct FocusEventInfo {
@@ -69,7 +70,7 @@ public:
     // Each answers whether a listener handled the event; focus events also
     // whether the default was prevented (cancelled).
     virtual bool mouseEvent(const MouseEventInfo& /*e*/) { return false; }
-    virtual bool keyEvent(const KeyEventInfo& /*e*/) { return false; }
+    virtual bool keyEvent(const KeyEventInfo& /*e*/, bool& cancelled) { cancelled = false; return false; }
     virtual bool focusEvent(const FocusEventInfo& /*e*/, bool& cancelled) { cancelled = false; return false; }
     virtual bool touchEvent(const TouchEventInfo& /*e*/) { return false; }
     virtual bool gestureEvent(const GestureEventInfo& /*e*/) { return false; }

@@ -78,27 +78,7 @@ bool PointerInput::globalToLocal(const SObject& o, double stageX, double stageY,
 
 bool PointerInput::isLive(const SObject* o) const
 {
-    if (!o)
-        return false;
-    // A search from the root: a pointer remembered from before may point at
-    // a node that is gone, so it is never followed before it is found.
-    const SObject* n = list_.getRoot();
-    while (n) {
-        if (n == o)
-            return true;
-        if (n->firstChild) {
-            n = n->firstChild;
-            continue;
-        }
-        while (n && !n->nextSibling) {
-            n = n->parent;
-            if (n == list_.getRoot())
-                return false;
-        }
-        if (n)
-            n = n->nextSibling;
-    }
-    return false;
+    return objectInList(list_, o);
 }
 
 void PointerInput::forgetDead()

@@ -576,6 +576,42 @@ void HitTester::treeBounds(const SObject& o, const MATRIX& m, SRECT& out)
     }
 }
 
+void HitTester::stageTreeBounds(const SObject& o, SRECT& out)
+{
+    SRECT::setEmpty(out);
+    const SObject* top = &o;
+    while (top->parent)
+        top = top->parent;
+    const SObject* stage = top->displayList ? const_cast<DisplayList*>(top->displayList)->getRoot() : nullptr;
+    MATRIX m;
+    MATRIX::setIdentity(m, false);
+    for (const SObject* n = &o; n && n != stage; n = n->parent)
+        childMatrix(m, n->matrix, m);
+    treeBounds(o, m, out);
+}
+
+bool objectInList(const DisplayList& list, const SObject* o)
+{
+    const SObject* root = const_cast<DisplayList&>(list).getRoot();
+    if (!o)
+        return false;
+    const SObject* n = root;
+    while (n) {
+        if (n == o)
+            return true;
+        if (n->firstChild) {
+            n = n->firstChild;
+            continue;
+        }
+        while (n && n != root && !n->nextSibling)
+            n = n->parent;
+        if (!n || n == root)
+            return false;
+        n = n->nextSibling;
+    }
+    return false;
+}
+
 void HitTester::deviceTreeBounds(const SObject& o, SRECT& out)
 {
     SRECT::setEmpty(out);

@@ -79,6 +79,10 @@ struct TouchTargetSearch {
     void merge(SObject* o, const TouchTargetSearch& other);
 };
 
+// True while o hangs in the list's tree. A pointer remembered from before may
+// name a node that is gone, so it is compared, never followed, until found.
+bool objectInList(const DisplayList& list, const SObject* o);
+
 // Candidates of findNearestEdgeEndpoint: both end points of every edge; a
 // point exactly on the query point is skipped.
 bool findNearestEdgeEndpoint(const REdge* edges, NearestPointSearch& search);
@@ -115,6 +119,8 @@ public:
     static void deviceMatrix(const SObject& o, MATRIX& out);
     // Device bounds of o's subtree (empty when nothing is drawn).
     void deviceTreeBounds(const SObject& o, SRECT& out);
+    // Bounds of o's subtree in the stage's twips (its list's root space).
+    static void stageTreeBounds(const SObject& o, SRECT& out);
 
 private:
     struct Walk {
@@ -142,7 +148,7 @@ private:
     // After a clip layer: its next sibling when the layer holds the point,
     // else the first sibling beyond its clipped depths.
     static SObject* afterClipLayer(SObject* layer, bool holds);
-    void treeBounds(const SObject& o, const MATRIX& m, SRECT& out);
+    static void treeBounds(const SObject& o, const MATRIX& m, SRECT& out);
 
     HitShapeSource& source_;
     std::unique_ptr<REdgeAllocator> allocator_; // reused by every shape test
