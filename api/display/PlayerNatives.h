@@ -53,4 +53,5 @@ skarvel::String* player_clipLabel(skarvel::MethodEnv* env, skarvel::Atom clip);
 // 2 its height in pixels; -1 when there is no root movie yet.
 double player_stageFact(skarvel::MethodEnv* env, int32_t what);
 #include "api/display/DisplayObjects.h"
+#include "api/display/BitmapNatives.h"
 #include "api/display/FilterNatives.h"
