@@ -214,6 +214,7 @@ private:
         int32_t offset;
     };
     Position locate(int32_t index) const;
+    int32_t linesAfterParagraphOf(int32_t index) const;
     char16_t charAt(int32_t index) const;
     const EChar* echarAt(int32_t index) const;
     void insertLine(int32_t at);

@@ -140,7 +140,17 @@ void RichEdit::deleteRange(int32_t begin, int32_t end)
         deleteLines(a.line + 1, b.line - 1);
     }
     if (!batchInsert_)
-        relayout(std::max(0, a.line - 1), 0);
+        relayout(std::max(0, a.line - 1), linesAfterParagraphOf(begin));
+}
+
+// Lines after the end of the paragraph holding the index: an edit does not
+// change how they wrap, so relayout keeps them.
+int32_t RichEdit::linesAfterParagraphOf(int32_t index) const
+{
+    int32_t line = locate(std::clamp(index, 0, length_)).line;
+    while (line < lineCount() - 1 && !lines_[size_t(line)]->endsWithLineEnd())
+        ++line;
+    return std::max(0, lineCount() - 1 - line);
 }
 
 // Inserts characters at a line position, starting a new line after each
@@ -208,7 +218,7 @@ void RichEdit::replaceSel(std::u16string_view text, bool typed)
         Position p = locate(caret);
         insertSplitting(p.line, p.offset, chars);
         if (!batchInsert_)
-            relayout(std::max(0, p.line - (swfVersion_ >= 7 ? 1 : 0)), 0);
+            relayout(std::max(0, p.line - (swfVersion_ >= 7 ? 1 : 0)), linesAfterParagraphOf(caret + int32_t(chars.size())));
     }
     int32_t after = caret + int32_t(chars.size());
     selBegin_ = selEnd_ = after;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <vector>
 
 namespace coreplayer {
 
@@ -51,39 +54,99 @@ void fillRect(const SurfacePixels& t, const SRECT& clip, int32_t x0, int32_t y0,
 
 }  // namespace
 
-void paintGlyph(FT_Face face, double pixelSize, char32_t code, double x, double y, uint32_t argb, bool antialias,
-                const SurfacePixels& t, const SRECT& clip)
+namespace {
+
+// Rendered glyphs by face, size, code, sub-pixel offset and mode: a screen of
+// text renders each distinct glyph once. The cache is bounded and dropped
+// whole when full.
+struct GlyphKey {
+    FT_Face face;
+    int64_t size26;
+    uint32_t code;
+    int32_t dx, dy;
+    bool aa;
+    bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const
+    {
+        size_t h = std::hash<const void*>()(k.face);
+        h = h * 31 + std::hash<int64_t>()(k.size26);
+        h = h * 31 + k.code;
+        h = h * 31 + size_t(k.dx * 64 + k.dy);
+        return h * 2 + k.aa;
+    }
+};
+struct GlyphImage {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    std::vector<uint8_t> coverage;
+    bool ok = false;
+};
+constexpr size_t kMaxCachedGlyphs = 4096;
+std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash>& glyphCache()
 {
-    if (!face || pixelSize <= 0 || pixelSize > 4096)
-        return;
-    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(pixelSize * 64)), 72, 72) != 0)
-        return;
-    double ix = std::floor(x), iy = std::floor(y);
-    FT_Vector delta{FT_Pos(std::lround((x - ix) * 64)), FT_Pos(-std::lround((y - iy) * 64))};
+    static std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> cache;
+    return cache;
+}
+
+GlyphImage renderGlyph(FT_Face face, int64_t size26, char32_t code, FT_Vector delta, bool antialias)
+{
+    GlyphImage out;
+    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(size26), 72, 72) != 0)
+        return out;
     FT_Set_Transform(face, nullptr, &delta);
     FT_Int32 load = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | (antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
     bool ok = FT_Load_Char(face, code, load) == 0 &&
               FT_Render_Glyph(face->glyph, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0;
     FT_Set_Transform(face, nullptr, nullptr);
     if (!ok)
-        return;
+        return out;
     const FT_Bitmap& bm = face->glyph->bitmap;
-    int32_t left = int32_t(ix) + face->glyph->bitmap_left;
-    int32_t top = int32_t(iy) - face->glyph->bitmap_top;
-    for (uint32_t row = 0; row < bm.rows; ++row) {
-        int32_t py = top + int32_t(row);
-        if (py < std::max(0, clip.ymin) || py >= std::min(t.height, clip.ymax))
-            continue;
+    out.left = face->glyph->bitmap_left;
+    out.top = face->glyph->bitmap_top;
+    out.width = int32_t(bm.width);
+    out.height = int32_t(bm.rows);
+    out.coverage.resize(size_t(out.width) * size_t(out.height));
+    for (int32_t row = 0; row < out.height; ++row) {
         const uint8_t* src = bm.buffer + int64_t(row) * bm.pitch;
-        for (uint32_t col = 0; col < bm.width; ++col) {
-            int32_t px = left + int32_t(col);
-            if (px < std::max(0, clip.xmin) || px >= std::min(t.width, clip.xmax))
-                continue;
-            uint32_t coverage = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[col >> 3] >> (7 - (col & 7))) & 1) * 255
-                                                                     : src[col];
-            if (coverage)
-                blend(t.at(px, py), premultiply(argb, coverage));
-        }
+        for (int32_t col = 0; col < out.width; ++col)
+            out.coverage[size_t(row) * size_t(out.width) + size_t(col)] =
+                bm.pixel_mode == FT_PIXEL_MODE_MONO ? uint8_t(((src[col >> 3] >> (7 - (col & 7))) & 1) * 255) : src[col];
+    }
+    out.ok = true;
+    return out;
+}
+
+}  // namespace
+
+void paintGlyph(FT_Face face, double pixelSize, char32_t code, double x, double y, uint32_t argb, bool antialias,
+                const SurfacePixels& t, const SRECT& clip)
+{
+    if (!face || pixelSize <= 0 || pixelSize > 4096)
+        return;
+    double ix = std::floor(x), iy = std::floor(y);
+    FT_Vector delta{FT_Pos(std::lround((x - ix) * 64)), FT_Pos(-std::lround((y - iy) * 64))};
+    GlyphKey key{face, std::llround(pixelSize * 64), uint32_t(code), int32_t(delta.x), int32_t(delta.y), antialias};
+    auto& cache = glyphCache();
+    auto hit = cache.find(key);
+    if (hit == cache.end()) {
+        if (cache.size() >= kMaxCachedGlyphs)
+            cache.clear();
+        hit = cache.emplace(key, renderGlyph(face, key.size26, code, delta, antialias)).first;
+    }
+    const GlyphImage& g = hit->second;
+    if (!g.ok)
+        return;
+    int32_t left = int32_t(ix) + g.left;
+    int32_t top = int32_t(iy) - g.top;
+    int32_t x0 = std::max({left, clip.xmin, 0}), x1 = std::min({left + g.width, clip.xmax, t.width});
+    int32_t y0 = std::max({top, clip.ymin, 0}), y1 = std::min({top + g.height, clip.ymax, t.height});
+    for (int32_t py = y0; py < y1; ++py) {
+        const uint8_t* row = g.coverage.data() + size_t(py - top) * size_t(g.width);
+        uint32_t* dst = t.row(py);
+        for (int32_t px = x0; px < x1; ++px)
+            if (uint32_t coverage = row[px - left])
+                blend(dst[px], premultiply(argb, coverage));
     }
 }
 

@@ -96,6 +96,10 @@ TEST(TextPaint, DeviceTextMatchesFreeTypeReference)
             ASSERT_EQ(painted.pixels[i] & 0xffffff, 0u);
         }
         EXPECT_GT(inked, 20) << c.sizePx;
+        // Drawn again from the glyph cache: the same pixels.
+        Buffer again(w, h);
+        paintRichEdit(*f.edit, f.device, again.view, o);
+        EXPECT_EQ(again.pixels, painted.pixels);
         EXPECT_LE(differing, inked / 50) << c.sizePx << " " << c.scale << " " << c.antialias;
     }
 }

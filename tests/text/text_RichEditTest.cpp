@@ -309,3 +309,27 @@ TEST(TextRichEdit, HugeAndDamagedInputStaysBounded)
     f.edit->setText("abc", false);
     EXPECT_GT(f.edit->getTextWidth(), 0);
 }
+
+TEST(TextRichEdit, EditsRelayOutLikeAFreshField)
+{
+    // Edits wrap only their own paragraph; the result must equal the same
+    // text set afresh.
+    struct Edit {
+        int32_t begin, end;
+        const char16_t* text;
+    } edits[] = {{5, 5, u"xx yy zz "}, {0, 3, u""}, {20, 30, u"\n"}, {12, 13, u"long-word-without-spaces"},
+                 {40, 41, u"a\nb\nc"}, {2, 60, u"q"}};
+    Field f(10, 60);
+    f.edit->setFlag(RichEdit::kWordWrap, true);
+    f.edit->setFlag(RichEdit::kMultiline, true);
+    f.edit->setText("abc def ghi\rjkl mno pqr stu\rvwx yz abc def ghi jkl\rmno pqr", false);
+    for (const Edit& e : edits) {
+        f.edit->setSelection(e.begin, e.end);
+        f.edit->replaceSel(e.text, false);
+        Field fresh(10, 60);
+        fresh.edit->setFlag(RichEdit::kWordWrap, true);
+        fresh.edit->setFlag(RichEdit::kMultiline, true);
+        fresh.edit->setText(f.edit->getText(), false);
+        EXPECT_EQ(f.lines(), fresh.lines()) << e.begin;
+    }
+}
