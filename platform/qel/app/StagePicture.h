@@ -27,10 +27,10 @@ struct StagePicture {
     // colour, through the list's view matrix: the first picture whole, later
     // ones only where something changed.
     void render(coreplayer::DisplayList& list, int32_t w, int32_t h);
+    bool writePng(const std::string& path) const;
 
 private:
     std::unique_ptr<coreplayer::StageRenderer> renderer_;
-    bool writePng(const std::string& path) const;
 };
 
 } // namespace qelapp
