@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "player/PlayerAvmCore.h"
+#include "player/movie/RasterTarget.h"
+#include "player/movie/RenderSurfaces.h"
+#include "player/movie/SObject.h"
+#include "render/bitmap/FilterSurfaceList.h"
 #include "render/bitmap/BlurFilter.h"
 #include "render/bitmap/DropShadowFilter.h"
 #include "vm/ClassClosure.h"
@@ -338,6 +342,26 @@ Atom filterListToScript(PlayerAvmCore& core, const FilterList& list)
     for (size_t i = 0; i < list.size(); ++i)
         a->setUintProperty(static_cast<uint32_t>(i), nativeFilterToScript(core, *list.at(i))->toAtom());
     return a->toAtom();
+}
+
+FilterListStatus setDisplayObjectFilters(PlayerAvmCore& core, SObject& object, Atom filters, int32_t* badIndex)
+{
+    FilterList list;
+    FilterListStatus st = scriptFiltersToList(core, filters, list, badIndex);
+    if (st != FilterListStatus::kOk)
+        return st;
+    if (list.empty())
+        setRenderFilters(object, nullptr);
+    else
+        setRenderFilters(object, std::make_shared<FilterSurfaceList>(std::move(list)));
+    return FilterListStatus::kOk;
+}
+
+Atom displayObjectFilters(PlayerAvmCore& core, const SObject& object)
+{
+    const RasterTarget* s = object.aux().cacheSurface;
+    const auto* list = s ? dynamic_cast<const FilterSurfaceList*>(s->filters.get()) : nullptr;
+    return filterListToScript(core, list ? list->filters() : FilterList{});
 }
 
 } // namespace coreplayer

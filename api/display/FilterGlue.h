@@ -18,6 +18,7 @@ class ScriptObject;
 namespace coreplayer {
 
 class PlayerAvmCore;
+class SObject;
 
 enum class FilterListStatus {
     kOk,
@@ -40,6 +41,14 @@ FilterListStatus scriptFiltersToList(PlayerAvmCore& core, skarvel::Atom filters,
 skarvel::ScriptObject* nativeFilterToScript(PlayerAvmCore& core, const BitmapFilter& filter);
 // A new Array with a new script filter for each filter of the list.
 skarvel::Atom filterListToScript(PlayerAvmCore& core, const FilterList& list);
+
+// A display object's `filters` property. The setter reads the array and
+// hands the list to the render pass (an empty list draws unfiltered); on
+// failure nothing changes and the caller throws the status's error. The
+// getter answers new script filters, an empty Array when there are none.
+FilterListStatus setDisplayObjectFilters(PlayerAvmCore& core, SObject& object, skarvel::Atom filters,
+                                         int32_t* badIndex = nullptr);
+skarvel::Atom displayObjectFilters(PlayerAvmCore& core, const SObject& object);
 
 // How the glue reaches the pixels of a displacement filter's map bitmap:
 // the bitmap glue installs a reader. Without one, or when it answers null,

@@ -1,5 +1,6 @@
 // The filter classes through a compiled movie (their property rules), and
 // the glue between script filters and native filter lists.
+#include "api/display/DisplayObjects.h"
 #include "api/display/FilterGlue.h"
 #include "render/bitmap/BlurFilter.h"
 #include "render/bitmap/DropShadowFilter.h"
@@ -146,6 +147,44 @@ TEST_F(FilterGlueTest, ScriptFiltersBecomeNativeFiltersAndBack) {
         EXPECT_EQ(scriptFiltersToList(c, arr->toAtom(), keep, &bad), FilterListStatus::kShaderFilter);
         EXPECT_EQ(scriptFiltersToList(c, skarvel::nullObjectAtom, keep), FilterListStatus::kOk);
         EXPECT_TRUE(keep.empty());
+    });
+    EXPECT_TRUE(ran);
+}
+
+} // namespace
+} // namespace bridgeTest
+
+namespace bridgeTest {
+namespace {
+
+TEST_F(FilterGlueTest, DisplayObjectFiltersReachTheRenderPassAndReadBack) {
+    startCore();
+    loadMovie("filter_Classes");
+    frames(1);
+    bool ran = core->guarded([&] {
+        PlayerAvmCore& c = *core;
+        skarvel::ScriptObject* sprite = construct(c, "tevix.display.Sprite", {});
+        SObject* node = nodeOf(sprite);
+        ASSERT_NE(node, nullptr);
+        skarvel::ScriptObject* arr = construct(c, "Array", {});
+        arr->setUintProperty(0, construct(c, "tevix.filters.GlowFilter", {c.uintToAtom(0x00ff00)})->toAtom());
+        arr->setUintProperty(1, construct(c, "tevix.filters.BlurFilter", {c.doubleToAtom(9)})->toAtom());
+        ASSERT_EQ(setDisplayObjectFilters(c, *node, arr->toAtom()), FilterListStatus::kOk);
+        skarvel::Atom back = displayObjectFilters(c, *node);
+        FilterList list;
+        ASSERT_EQ(scriptFiltersToList(c, back, list), FilterListStatus::kOk);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list.at(0)->kind(), BitmapFilter::kGlow);
+        EXPECT_EQ(static_cast<const DropShadowFilter*>(list.at(0))->color, 0xff00ff00u);
+        EXPECT_EQ(static_cast<const BlurFilter*>(list.at(1))->blurX, 9);
+        // A failed set keeps the list; an empty array removes it.
+        arr->setUintProperty(2, c.intToAtom(1));
+        int32_t bad = -1;
+        EXPECT_EQ(setDisplayObjectFilters(c, *node, arr->toAtom(), &bad), FilterListStatus::kNotAFilter);
+        EXPECT_EQ(bad, 2);
+        EXPECT_EQ(skarvel::AvmCore::atomToScriptObject(displayObjectFilters(c, *node))->getLengthProperty(), 2u);
+        EXPECT_EQ(setDisplayObjectFilters(c, *node, construct(c, "Array", {})->toAtom()), FilterListStatus::kOk);
+        EXPECT_EQ(skarvel::AvmCore::atomToScriptObject(displayObjectFilters(c, *node))->getLengthProperty(), 0u);
     });
     EXPECT_TRUE(ran);
 }

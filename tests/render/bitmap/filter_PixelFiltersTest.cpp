@@ -9,6 +9,7 @@
 #include "filter_FilterTestSupport.h"
 #include "render/bitmap/BlurFilter.h"
 #include "render/bitmap/DropShadowFilter.h"
+#include "render/bitmap/FilterSurfaceList.h"
 #include "render/bitmap/PixelFilters.h"
 #include "render/raster/ColorTransform.h"
 
@@ -365,4 +366,41 @@ TEST(FilterList, ChainsFiltersAndGrowsByEach)
     EXPECT_NE(copy.at(0), list.at(0));
     static_cast<BlurFilter*>(copy.at(0))->quality = 2;
     EXPECT_FALSE(copy.equals(list));
+}
+
+TEST(FilterSurfaceList, RendersThePaddedBufferOnItsOwnGrid)
+{
+    // The render pass pads the object's pixels by the outset and expects the
+    // filtered image on the same grid: the same pixels as filtering the
+    // object alone, shifted by the padding.
+    FilterList list;
+    list.append(std::make_unique<GlowFilter>());
+    auto shadow = std::make_unique<DropShadowFilter>();
+    shadow->distance = 6;
+    list.append(std::move(shadow));
+    FilterSurfaceList surfaces(list);
+    EXPECT_FALSE(surfaces.isEmpty());
+    SurfaceFilterScale scale{2, 1};
+    SurfaceFilterOutset o = surfaces.outset(scale);
+    EXPECT_GT(o.left, 0);
+    EXPECT_GT(o.right, o.left) << "the shadow reaches right";
+    Image object = randomImage(13, 9, 31);
+    Image padded(13 + o.left + o.right, 9 + o.top + o.bottom);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 13; ++x)
+            padded.at(x + o.left, y + o.top) = object.get(x, y);
+    Image dest(padded.s.width, padded.s.height);
+    SurfacePixels src{padded.px.data(), padded.s.width, padded.s.height, padded.s.rowBytes};
+    SurfacePixels dst{dest.px.data(), dest.s.width, dest.s.height, dest.s.rowBytes};
+    ASSERT_TRUE(surfaces.apply(src, dst, scale));
+    FilterBuffer alone;
+    int32_t ox, oy;
+    ASSERT_TRUE(list.render(object.s, alone, ox, oy, FilterScale{2, 1}, FilterEnv{}));
+    ASSERT_EQ(alone.surface.width, padded.s.width);
+    ASSERT_EQ(alone.surface.height, padded.s.height);
+    EXPECT_EQ(ox, o.left);
+    EXPECT_EQ(oy, o.top);
+    EXPECT_EQ(dest.px, alone.words);
+    FilterSurfaceList none{FilterList{}};
+    EXPECT_TRUE(none.isEmpty());
 }
