@@ -153,3 +153,54 @@ TEST_F(RenderStagePass, NestedMatricesAndColourTransformsMatchTheReference)
 }
 
 } // namespace
+
+namespace {
+
+// A 100 x 50 movie shown in a 160 x 120 stage: each scale mode and
+// alignment places the movie's corner squares where the view matrix says.
+TEST_F(RenderStagePass, ScaleModesAndAlignmentPlaceTheMovieInALargerStage)
+{
+    const int MW = 100, MH = 50, SW = 160, SH = 120;
+    const Poly cornerTL = rect(0, 0, 400, 400), cornerBR = rect(1600, 600, 2000, 1000);
+    auto bytes = movie(MW, MH,
+                       {background(0x000000), polygonShape(1, cornerTL, 0xffff0000), polygonShape(2, cornerBR, 0xff00ff00),
+                        [] { Place p; p.depth = 1, p.character = 1; return place3(p); }(),
+                        [] { Place p; p.depth = 2, p.character = 2; return place3(p); }()});
+    auto player = std::make_unique<CorePlayer>(settings());
+    LoadResult r = player->loadRootMovie(writeFile("layout.swf", bytes));
+    ASSERT_TRUE(r.ok) << r.error;
+    namespace L = StageLayoutFlags;
+    struct Case {
+        const char* what;
+        int32_t flags;
+        double scaleX, scaleY, offsetX, offsetY; // movie pixels to stage pixels
+    } cases[] = {
+        {"showAll", L::kShowAll, 1.6, 1.6, 0, 20},
+        {"showAll top", L::kShowAll | L::kAlignTop, 1.6, 1.6, 0, 0},
+        {"showAll bottom", L::kShowAll | L::kAlignBottom, 1.6, 1.6, 0, 40},
+        {"noBorder", L::kNoBorder, 2.4, 2.4, -40, 0},
+        {"noBorder left", L::kNoBorder | L::kAlignLeft, 2.4, 2.4, 0, 0},
+        {"exactFit", L::kExactFit, 1.6, 2.4, 0, 0},
+        {"noScale", L::kNoScale, 1, 1, 30, 35},
+        {"noScale top-left", L::kNoScale | L::kAlignLeft | L::kAlignTop, 1, 1, 0, 0},
+        {"noScale bottom-right", L::kNoScale | L::kAlignRight | L::kAlignBottom, 1, 1, 60, 70},
+    };
+    for (const Case& c : cases) {
+        player->setStageLayoutFlags(c.flags);
+        player->layoutStageView(SW, SH);
+        Picture p{SW, SH, std::vector<uint32_t>(size_t(SW) * SH, 0)};
+        StageRenderOptions o;
+        o.aaFactor = 4;
+        renderStage(*player->mainDisplayList(), p.surface(), o);
+        std::vector<RefItem> items;
+        Affine m{c.scaleX / 20, 0, 0, c.scaleY / 20, c.offsetX, c.offsetY};
+        items.push_back({m.map(cornerTL), fromArgb(0xffff0000)});
+        items.push_back({m.map(cornerBR), fromArgb(0xff00ff00)});
+        // The stage outside the movie shows the background colour too.
+        std::vector<uint32_t> ref = referencePicture(SW, SH, 0x000000, items);
+        Difference d = compare(p.pixels, ref, SW, 255 / 4 + 3);
+        EXPECT_EQ(d.over, 0) << c.what << ": first at " << d.firstX << "," << d.firstY << " largest " << d.largest;
+    }
+}
+
+} // namespace
