@@ -14,17 +14,69 @@ bool filterSizeAllowed(int64_t width, int64_t height)
     return width > 0 && height > 0 && width < 8192 && height < 8192 && width * height < 16777216;
 }
 
+namespace {
+
+constexpr size_t kScratchKeepWords = size_t(8) << 20; // 32 MB per buffer
+constexpr size_t kScratchKeepCount = 4;
+
+std::vector<std::vector<uint32_t>>& scratchPool()
+{
+    thread_local std::vector<std::vector<uint32_t>> pool;
+    return pool;
+}
+
+} // namespace
+
+std::vector<uint32_t> takeScratchWords(size_t count, bool zeroed)
+{
+    auto& pool = scratchPool();
+    std::vector<uint32_t> out;
+    // The smallest kept buffer that is large enough.
+    size_t best = pool.size();
+    for (size_t i = 0; i < pool.size(); ++i)
+        if (pool[i].capacity() >= count && (best == pool.size() || pool[i].capacity() < pool[best].capacity()))
+            best = i;
+    if (best != pool.size()) {
+        out = std::move(pool[best]);
+        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+    try {
+        if (zeroed)
+            out.assign(count, 0u);
+        else
+            out.resize(count);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    return out;
+}
+
+void giveScratchWords(std::vector<uint32_t>&& words)
+{
+    if (words.capacity() == 0 || words.capacity() > kScratchKeepWords)
+        return;
+    auto& pool = scratchPool();
+    if (pool.size() >= kScratchKeepCount) {
+        // Keep the larger ones: they are the expensive ones to fault in.
+        auto smallest = std::min_element(pool.begin(), pool.end(),
+                                         [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
+        if (smallest->capacity() >= words.capacity())
+            return;
+        pool.erase(smallest);
+    }
+    pool.push_back(std::move(words));
+}
+
 bool FilterBuffer::make(int32_t width, int32_t height, int32_t format)
 {
     surface = FilterSurface{};
+    giveScratchWords(std::move(words));
     words.clear();
     if (!filterSizeAllowed(width, height))
         return false;
-    try {
-        words.assign(static_cast<size_t>(width) * height, 0u);
-    } catch (const std::bad_alloc&) {
+    words = takeScratchWords(static_cast<size_t>(width) * height);
+    if (words.empty())
         return false;
-    }
     surface.pixels = words.data();
     surface.width = width;
     surface.height = height;

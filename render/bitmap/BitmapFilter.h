@@ -37,11 +37,31 @@ struct FilterSurface {
     bool sameAs(const FilterSurface& o) const { return pixels == o.pixels && pixels != nullptr; }
 };
 
+// Word storage reused across calls on one thread: filters run per frame, and
+// fresh large allocations would fault in new pages every time. Storage
+// above a cap goes back to the system.
+std::vector<uint32_t> takeScratchWords(size_t count, bool zeroed = true); // empty on failure
+void giveScratchWords(std::vector<uint32_t>&& words);
+
 // A buffer the filters own for a while (copies, masks of a whole surface).
 struct FilterBuffer {
     std::vector<uint32_t> words;
     FilterSurface surface;
+    FilterBuffer() = default;
+    FilterBuffer(FilterBuffer&& o) noexcept : words(std::move(o.words)), surface(o.surface) { o.surface = {}; }
+    FilterBuffer& operator=(FilterBuffer&& o) noexcept
+    {
+        if (this != &o) {
+            giveScratchWords(std::move(words));
+            words = std::move(o.words);
+            surface = o.surface;
+            o.surface = {};
+        }
+        return *this;
+    }
+    ~FilterBuffer() { giveScratchWords(std::move(words)); }
     // False when the size is refused (see filterSizeAllowed) or memory fails.
+    // The pixels start transparent.
     bool make(int32_t width, int32_t height, int32_t format);
 };
 

@@ -66,10 +66,14 @@ struct ArgbLanes {
     static ArgbLanes of(uint32_t p) { return ArgbLanes{p & 0x00ff00ffu, (p >> 8) & 0x00ff00ffu}; }
     void add(const ArgbLanes& o, uint32_t w) { rb += o.rb * w; ag += o.ag * w; }
     void sub(const ArgbLanes& o, uint32_t w) { rb -= o.rb * w; ag -= o.ag * w; }
-    uint32_t value(uint32_t recip) const
+    uint32_t value(uint32_t recip, uint32_t shift) const
     {
         if (ag < 0x10000u)
             return 0;
+        // A power-of-two total: both halves of a lane shift at once (each
+        // quotient fits its byte, so the mask drops what crosses over).
+        if (shift)
+            return ((rb >> shift) & 0x00ff00ffu) | (((ag >> shift) & 0x00ff00ffu) << 8);
         uint32_t a = normalise(ag >> 16, recip), gr = normalise(ag & 0xffff, recip);
         uint32_t r = normalise(rb >> 16, recip), bl = normalise(rb & 0xffff, recip);
         return a << 24 | r << 16 | gr << 8 | bl;
@@ -82,7 +86,12 @@ struct AlphaLane {
     static AlphaLane of(uint8_t p) { return AlphaLane{p}; }
     void add(const AlphaLane& o, uint32_t w) { s += o.s * w; }
     void sub(const AlphaLane& o, uint32_t w) { s -= o.s * w; }
-    uint8_t value(uint32_t recip) const { return s == 0 ? 0 : static_cast<uint8_t>(normalise(s, recip)); }
+    uint8_t value(uint32_t recip, uint32_t shift) const
+    {
+        if (s == 0)
+            return 0;
+        return static_cast<uint8_t>(shift ? s >> shift : normalise(s, recip));
+    }
 };
 
 // One pass of the kernel over a line of n pixels; out[i * outStep] gets
@@ -103,7 +112,7 @@ void blurLine(const typename Lanes::Pixel* p, typename Lanes::Pixel* out, intptr
         Lanes w = s;
         w.add(enter, l);
         w.sub(leave, inner);
-        out[i * outStep] = static_cast<Pixel>(w.value(k.reciprocal24));
+        out[i * outStep] = static_cast<Pixel>(w.value(k.reciprocal24, k.totalShift));
         s.add(enter, e);
         s.sub(leave, e);
     };
@@ -118,6 +127,11 @@ void blurLine(const typename Lanes::Pixel* p, typename Lanes::Pixel* out, intptr
         step(i, Lanes::of(p[i - g - 1]), last);
 }
 
+// Lines are blurred in groups of kTile into a small row-major tile, which is
+// then written out transposed a group at a time, so every output row gets
+// kTile neighbouring pixels per visit instead of one.
+constexpr int32_t kTile = 16;
+
 template <class Lanes>
 void blurPass(const typename Lanes::Pixel* src, intptr_t srcStride, typename Lanes::Pixel* dst, intptr_t dstStride,
               int32_t n, int32_t lines, int32_t passes, double b, const FilterEnv& env)
@@ -130,28 +144,30 @@ void blurPass(const typename Lanes::Pixel* src, intptr_t srcStride, typename Lan
     BoxKernel k;
     if (n <= 0 || lines <= 0)
         return;
-    if (!k.make(n, b) || passes < 1) {
-        runFilterLines(env, lines, [&](int32_t j0, int32_t j1) {
-            for (int32_t j = j0; j < j1; ++j) {
-                const Pixel* p = srcLine(j);
-                for (int32_t i = 0; i < n; ++i)
-                    dst[i * outStep + j] = p[i];
-            }
-        });
-        return;
-    }
+    const bool blur = k.make(n, b) && passes >= 1;
     runFilterLines(env, lines, [&](int32_t j0, int32_t j1) {
-        std::vector<Pixel> buf(static_cast<size_t>(n) * 2);
+        std::vector<Pixel> buf(static_cast<size_t>(n) * (2 + kTile));
         Pixel* bufs[2] = {buf.data(), buf.data() + n};
-        for (int32_t j = j0; j < j1; ++j) {
-            const Pixel* in = srcLine(j);
-            for (int32_t pass = 0; pass < passes; ++pass) {
-                if (pass == passes - 1) {
-                    blurLine<Lanes>(in, dst + j, outStep, n, k);
-                } else {
-                    blurLine<Lanes>(in, bufs[pass & 1], 1, n, k);
-                    in = bufs[pass & 1];
+        Pixel* tile = buf.data() + 2 * static_cast<size_t>(n);
+        for (int32_t g0 = j0; g0 < j1; g0 += kTile) {
+            const int32_t count = std::min(kTile, j1 - g0);
+            for (int32_t t = 0; t < count; ++t) {
+                const Pixel* in = srcLine(g0 + t);
+                Pixel* out = tile + static_cast<size_t>(t) * n;
+                if (!blur) {
+                    std::copy(in, in + n, out);
+                    continue;
                 }
+                for (int32_t pass = 0; pass < passes; ++pass) {
+                    Pixel* to = pass == passes - 1 ? out : bufs[pass & 1];
+                    blurLine<Lanes>(in, to, 1, n, k);
+                    in = to;
+                }
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                Pixel* row = dst + i * outStep + g0;
+                for (int32_t t = 0; t < count; ++t)
+                    row[t] = tile[static_cast<size_t>(t) * n + i];
             }
         }
     });
@@ -213,18 +229,16 @@ bool BlurFilter::blurRect(const FilterSurface& src, const SRECT& srcRect, const 
         return true;
     }
     int32_t w = sr.xmax - sr.xmin, h = sr.ymax - sr.ymin;
-    std::vector<uint32_t> buffer;
-    try {
-        buffer.resize(static_cast<size_t>(w) * h);
-    } catch (const std::bad_alloc&) {
+    std::vector<uint32_t> buffer = takeScratchWords(static_cast<size_t>(w) * h, false);
+    if (buffer.empty())
         return false;
-    }
     // Rows into the buffer's columns, then the buffer's rows (the image's
     // columns) back into the destination's columns.
     blurPassARGB(src.row(sr.ymin) + sr.xmin, src.rowBytes, buffer.data(), static_cast<intptr_t>(h) * 4, w, h,
                  passes, std::max(bx, 1.0), env);
     blurPassARGB(buffer.data(), static_cast<intptr_t>(h) * 4, dst.row(dy) + dx, dst.rowBytes, h, w, passes,
                  std::max(by, 1.0), env);
+    giveScratchWords(std::move(buffer));
     return true;
 }
 

@@ -198,12 +198,12 @@ bool DropShadowFilter::render(const FilterSurface& src, const SRECT& sr, const F
     const int32_t mw = static_cast<int32_t>(maskW), mh = static_cast<int32_t>(maskH);
     const int32_t px = static_cast<int32_t>(padX), py = static_cast<int32_t>(padY);
     const bool invert = inner && !ramp;
-    std::vector<uint8_t> mask;
-    try {
-        mask.assign(static_cast<size_t>(mw) * mh, invert ? 255 : 0);
-    } catch (const std::bad_alloc&) {
+    const size_t maskBytes = static_cast<size_t>(mw) * mh;
+    std::vector<uint32_t> maskWords = takeScratchWords((maskBytes + 3) / 4, false);
+    if (maskWords.empty())
         return false;
-    }
+    uint8_t* const mask = reinterpret_cast<uint8_t*>(maskWords.data());
+    std::fill(mask, mask + maskBytes, invert ? 255 : 0);
     // The mask's cell (0, 0) is the source pixel (m.xmin - padX - 1, ...).
     const int32_t mx0 = m.xmin - px - 1, my0 = m.ymin - py - 1;
     SRECT window{mx0, mx0 + mw, my0, my0 + mh}, in;
@@ -220,20 +220,21 @@ bool DropShadowFilter::render(const FilterSurface& src, const SRECT& sr, const F
         }
     }
     if (bx > 1.00001 || by > 1.00001) {
-        std::vector<uint8_t> tmp;
-        try {
-            tmp.resize(mask.size());
-        } catch (const std::bad_alloc&) {
+        std::vector<uint32_t> tmpWords = takeScratchWords((maskBytes + 3) / 4, false);
+        if (tmpWords.empty()) {
+            giveScratchWords(std::move(maskWords));
             return false;
         }
-        blurPassAlpha(mask.data(), mw, tmp.data(), mh, mw, mh, passes, std::max(bx, 1.0), env);
-        blurPassAlpha(tmp.data(), mh, mask.data(), mw, mh, mw, passes, std::max(by, 1.0), env);
+        uint8_t* tmp = reinterpret_cast<uint8_t*>(tmpWords.data());
+        blurPassAlpha(mask, mw, tmp, mh, mw, mh, passes, std::max(bx, 1.0), env);
+        blurPassAlpha(tmp, mh, mask, mw, mh, mw, passes, std::max(by, 1.0), env);
+        giveScratchWords(std::move(tmpWords));
     }
 
     const uint32_t fx = static_cast<uint32_t>(o.fx), fy = static_cast<uint32_t>(o.fy);
     const uint32_t w11 = ((256 - fy) * (256 - fx)) >> 8, w01 = ((256 - fy) * fx) >> 8, w10 = (fy * (256 - fx)) >> 8;
     const uint32_t w00 = 256 - w11 - w01 - w10;
-    auto cell = [&](int32_t cx, int32_t cy) { return &mask[static_cast<size_t>(cy) * mw + cx]; };
+    auto cell = [&](int32_t cx, int32_t cy) { return mask + static_cast<size_t>(cy) * mw + cx; };
     // Sample toward the upper left (the shadow's own direction).
     auto sampleBack = [&](int32_t cx, int32_t cy) -> int32_t {
         const uint8_t* a = cell(cx, cy);
@@ -323,6 +324,7 @@ bool DropShadowFilter::render(const FilterSurface& src, const SRECT& sr, const F
     };
     runFilterBands(env, h, static_cast<int64_t>(w) * h, kBandThreshold, rows);
 
+    giveScratchWords(std::move(maskWords));
     if (!knockout && !inner && !onTop && compositeSource)
         blendPixels(src, sr, dst, dr.xmin, dr.ymin);
     return true;
