@@ -389,9 +389,10 @@ void RenderPaint::filePicture(const SurfacePixels& pixels, const MATRIX& pixelTo
     file(edges, c);
 }
 
-void RenderPaint::finish(RBandExecutor* executor)
+void RenderPaint::finish(RBandExecutor* executor, int processors)
 {
     raster_.setBandExecutor(executor);
+    raster_.setProcessorCount(processors);
     raster_.paintToSurface();
 }
 
@@ -404,11 +405,43 @@ struct Visit {
     RenderPaint& paint;
     int32_t aa;
 
+    // Device units the paint covers (empty: all); content wholly outside
+    // is not built.
+    SRECT cull{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+
+    bool outsideCull(const SRECT& local, const MATRIX& m) const
+    {
+        if (SRECT::isEmpty(cull))
+            return false;
+        if (SRECT::isEmpty(local))
+            return true;
+        SRECT d;
+        MATRIX::transformRect(m, local, d);
+        int32_t g = 2 * aa; // strokes that do not scale, rounding
+        return d.xmax + g <= cull.xmin || d.xmin - g >= cull.xmax || d.ymax + g <= cull.ymin || d.ymin - g >= cull.ymax;
+    }
+
     void drawOwn(SObject& node, const DrawTransformState& t)
     {
         // Fully transparent: nothing to draw.
         if (t.colorTransform.aMul == 0 && t.colorTransform.aAdd == 0 && t.colorTransform.flags != 0)
             return;
+        if (!SRECT::isEmpty(cull)) {
+            SRECT local;
+            SRECT::setEmpty(local);
+            if (const GraphicsCommands* g = node.aux().graphics)
+                if (!SRECT::isEmpty(g->bounds))
+                    local = g->bounds;
+            if (RenderNodeDrawer* d = renderDrawer(node.characterKind)) {
+                SRECT own;
+                SRECT::setEmpty(own);
+                d->bounds(node, own);
+                if (!SRECT::isEmpty(own))
+                    rectUnion(local, local, own);
+            }
+            if (outsideCull(local, t.matrix))
+                return;
+        }
         RenderNodeContext ctx;
         ctx.matrix = t.matrix;
         ctx.colorTransform = t.colorTransform;
@@ -601,6 +634,9 @@ struct Visit {
         SRECT p = renderPixelRect(units, aa);
         SurfaceFilterOutset out = renderFilterOutset(o, filterScale);
         p = SRECT{p.xmin - out.left, p.xmax + out.right, p.ymin - out.top, p.ymax + out.bottom};
+        if (!SRECT::isEmpty(cull) && (p.xmax * aa <= cull.xmin || p.xmin * aa >= cull.xmax || p.ymax * aa <= cull.ymin ||
+                                      p.ymin * aa >= cull.ymax))
+            return true;
         int64_t w = int64_t(p.xmax) - p.xmin, h = int64_t(p.ymax) - p.ymin;
         if (w <= 0 || h <= 0)
             return true;
@@ -716,8 +752,10 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     v.root = root;
     v.rootState = t;
     v.filterScale = renderFilterScale(list);
+    if (options.clip)
+        v.cull = SRECT{options.clip->xmin * aa, options.clip->xmax * aa, options.clip->ymin * aa, options.clip->ymax * aa};
     v.children(*root, t);
-    paint.finish(options.executor);
+    paint.finish(options.executor, options.processors);
 }
 
 } // namespace coreplayer

@@ -56,7 +56,8 @@ public:
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
     // Paints everything filed.
-    void finish(RBandExecutor* executor);
+    // processors: the band split's processor count (0: the machine's).
+    void finish(RBandExecutor* executor, int processors = 0);
 
     // ---- visit state -----------------------------------------------------
     // Files masks: every edge filed goes to the current clip colour.
@@ -87,6 +88,7 @@ struct StageRenderOptions {
     int32_t aaFactor = 0;              // 0: the display list's
     const SRECT* clip = nullptr;       // pixel rectangle to paint (null: all)
     RBandExecutor* executor = nullptr; // worker bands (null: one thread)
+    int processors = 0;                // band split (0: the machine's)
     bool background = true;            // the stage colour first
 };
 

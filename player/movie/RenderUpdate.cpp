@@ -275,6 +275,7 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
         o.aaFactor = aaFactor_;
         o.clip = &p;
         o.executor = executor;
+        o.processors = processors_;
         renderStage(list, target, o);
         drawn_[drawnCount_++] = p;
     }

@@ -34,6 +34,8 @@ public:
     const SRECT* drawnRects() const { return drawn_; }
     int drawnCount() const { return drawnCount_; }
     size_t trackedNodes() const { return records_.size(); }
+    // The band split's processor count (0: the machine's).
+    void setProcessors(int n) { processors_ = n; }
 
 private:
     struct Record {
@@ -44,6 +46,7 @@ private:
     struct Walk;
 
     int32_t aaFactor_;
+    int processors_ = 0;
     uint32_t generation_ = 0;
     int32_t width_ = 0, height_ = 0;
     int32_t listFactor_ = 0;
