@@ -233,7 +233,54 @@ void BitmapFillProcs::sampleRow(RColor* c, int32_t x, int32_t y, int32_t n, Wide
     if (s->hasTable) s->table.apply(out, n);
 }
 
+namespace {
+bool directWords = true;
+} // namespace
+
+void setBitmapDirectWords(bool on) { directWords = on; }
+
+// Nearest samples of a 32-bit bitmap are already target words: they go to
+// a 32-bit row without the wide round trip (which leaves them unchanged).
+bool nearestWordsDirect(RColor* c, int32_t x1, int32_t x2, int opaque) {
+    BitmapSamplerState* s = stateOf(c);
+    RRasterizer* r = c->owner;
+    if (!s || s->useBox || s->smooth || s->hasTable || !s->bitmap || s->bitmap->format != SamplerBitmap::kArgb ||
+        (r->pixelFormat != 1 && r->pixelFormat != 2) || !r->rowPixels || r->writeSpan != writeSpan32)
+        return false;
+    const SamplerBitmap& b = *s->bitmap;
+    if (b.width <= 0 || b.height <= 0) return false;
+    int32_t n = x2 - x1;
+    if (n <= 0) return true;
+    int32_t u0, v0;
+    transformPointFixed(s->map, int64_t(x1) << 16, int64_t(r->rowY) << 16, u0, v0);
+    int64_t u = int64_t(u0) + s->du0, v = int64_t(v0) + s->dv0;
+    const int64_t du = s->map.a, dv = s->map.b;
+    const int32_t W = b.width, H = b.height;
+    const int64_t W16 = int64_t(W) << 16, H16 = int64_t(H) << 16;
+    uint32_t* out = reinterpret_cast<uint32_t*>(r->rowPixels) + (r->xOrigin + x1);
+    const uint32_t orMask = (opaque || s->forceOpaque) ? 0xff000000u : 0u;
+    if (!s->clipped) {
+        u = floorMod(u, W16);
+        v = floorMod(v, H16);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t x = s->clipped ? clampIndex(u >> 16, W) : static_cast<int32_t>(u >> 16);
+        int32_t y = s->clipped ? clampIndex(v >> 16, H) : static_cast<int32_t>(v >> 16);
+        uint32_t w;
+        std::memcpy(&w, b.pixels + static_cast<ptrdiff_t>(y) * b.rowBytes + static_cast<ptrdiff_t>(x) * 4, 4);
+        out[i] = w | orMask;
+        u += du;
+        v += dv;
+        if (!s->clipped) {
+            if (u < 0 || u >= W16) u = floorMod(u, W16);
+            if (v < 0 || v >= H16) v = floorMod(v, H16);
+        }
+    }
+    return true;
+}
+
 void bitmapSpanDirect(RColor* c, int32_t x1, int32_t x2, int opaque) {
+    if (directWords && nearestWordsDirect(c, x1, x2, opaque)) return;
     WideColor tmp[RRasterizer::kSpan];
     RRasterizer* r = c->owner;
     for (int32_t x = x1; x < x2; x += RRasterizer::kSpan) {
