@@ -35,6 +35,10 @@ public final class BitmapEncodingColorSpace {
     public static const COLORSPACE_4_2_0:String = "4:2:0";
 }
 
+// Blend mode names by code - 1, as display objects name them.
+internal const DRAW_BLEND_MODES:Array = ["normal", "layer", "multiply", "screen", "lighten", "darken",
+    "difference", "add", "subtract", "invert", "alpha", "erase", "overlay", "hardlight", "shader"];
+
 [native(cls="BitmapDataClass", instance="BitmapDataObject", methods="auto")]
 public class BitmapData {
     public function BitmapData(width:int, height:int, transparent:Boolean = true, fillColor:uint = 0xFFFFFFFF) {
@@ -213,6 +217,42 @@ public class BitmapData {
     // kind 0 a rectangle, 1 a point, 2 another bitmap.
     private native function hitTestImpl(kind:int, x:Number, y:Number, threshold:uint, other:Object, ox:Number,
                                         oy:Number, otherThreshold:uint):Boolean;
+
+    public function draw(source:Object, matrix:Object = null, colorTransform:Object = null, blendMode:String = null,
+                         clipRect:Rectangle = null, smoothing:Boolean = false):void {
+        drawCommon(source, matrix, colorTransform, blendMode, clipRect, smoothing, null);
+    }
+    public function drawWithQuality(source:Object, matrix:Object = null, colorTransform:Object = null,
+                                    blendMode:String = null, clipRect:Rectangle = null, smoothing:Boolean = false,
+                                    quality:String = null):void {
+        drawCommon(source, matrix, colorTransform, blendMode, clipRect, smoothing, quality);
+    }
+    private function drawCommon(source:Object, matrix:Object, ct:Object, blendMode:String, clipRect:Rectangle,
+                                smoothing:Boolean, quality:String):void {
+        checkValid();
+        if (!(source is BitmapData) && !(source is DisplayObject))
+            PlayerGlue.throwError(ArgumentError, 2005, "0", "IBitmapDrawable");
+        var blend:int = 1;
+        if (blendMode != null) {
+            blend = DRAW_BLEND_MODES.indexOf(blendMode) + 1;
+            if (blend < 1) PlayerGlue.throwError(ArgumentError, 2008, "blendMode");
+        }
+        // 0: the default factor for the source's kind.
+        var factor:int = 0;
+        if (quality != null) {
+            var q:int = ["low", "medium", "high", "8x8", "16x16", "8x8linear", "16x16linear", "best"].indexOf(quality);
+            if (q < 0) PlayerGlue.throwError(ArgumentError, 2004);
+            factor = [1, 2, 4, 8, 16, 8, 16, 4][q];
+        }
+        var m:Array = matrix != null ? [matrix.a, matrix.b, matrix.c, matrix.d, matrix.tx, matrix.ty] : [1, 0, 0, 1, 0, 0];
+        var c:Array = ct != null ? [ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.alphaMultiplier,
+                                    ct.redOffset, ct.greenOffset, ct.blueOffset, ct.alphaOffset]
+                                 : [1, 1, 1, 1, 0, 0, 0, 0];
+        drawImpl(source, m, c, blend, clipRect, smoothing, factor);
+    }
+    // m: a, b, c, d, tx, ty; c: the colour transform's multipliers then offsets.
+    private native function drawImpl(source:Object, m:Array, c:Array, blend:int, clipRect:Rectangle,
+                                     smoothing:Boolean, factor:int):void;
 
     public function encode(rect:Rectangle, compressor:Object, byteArray:ByteArray = null):ByteArray {
         if (byteArray != null && byteArray.shareable && sharedBytes(byteArray))

@@ -4,6 +4,8 @@
 
 #include "player/PlayerNatives.h"
 
+#include "api/display/DisplayObjects.h"
+
 #include "vm/ClassClosure.h"
 #include "vm/ScriptObject.h"
 
@@ -77,6 +79,8 @@ public:
     skarvel::ScriptObject* getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor);
     bool hitTestImpl(int32_t kind, double x, double y, uint32_t threshold, skarvel::Atom other, double ox, double oy,
                      uint32_t otherThreshold);
+    void drawImpl(skarvel::Atom source, skarvel::ScriptObject* m, skarvel::ScriptObject* c, int32_t blend,
+                  skarvel::ScriptObject* clipRect, bool smoothing, int32_t factor);
     bool sharedBytes(skarvel::ScriptObject* bytes);
     void checkValid();
     bool encodeImpl(skarvel::ScriptObject* rect, int32_t codec, uint32_t option, skarvel::ScriptObject* out);
@@ -87,6 +91,26 @@ private:
     QzGC::GC* gc_;
     BitmapDataImpl* impl_ = nullptr;
     uint64_t reported_ = 0;
+};
+
+class BitmapClass : public skarvel::ClassClosure {
+public:
+    explicit BitmapClass(skarvel::VTable* cvtable);
+};
+
+// The per-object state (pixels shown, snapping, smoothing) hangs on the
+// node; the script class's slot keeps the BitmapData object itself.
+class BitmapObject : public DisplayObjectObject {
+public:
+    BitmapObject(skarvel::VTable* ivtable, skarvel::ScriptObject* delegate);
+    BitmapObjectSlots m_slots_BitmapObject;
+
+    // ---- Natives -----------------------------------------------------------
+    void showData(BitmapDataObject* value);
+    skarvel::String* get_pixelSnapping();
+    void setSnapping(int32_t code);
+    bool get_smoothing();
+    void set_smoothing(bool value);
 };
 
 } // namespace coreplayer

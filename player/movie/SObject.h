@@ -51,6 +51,12 @@ struct SObjectTextState {
     virtual ~SObjectTextState() = default;
 };
 
+// What a Bitmap display object shows (the pixels and how they are drawn);
+// the bitmap glue owns the type, released with the node.
+struct SObjectBitmapState {
+    virtual ~SObjectBitmapState() = default;
+};
+
 struct SObjectAuxiliaryData {
     SObject* childMarker = nullptr;
     SObject* maskPartner = nullptr;
@@ -173,6 +179,7 @@ public:
     RasterTarget* surface = nullptr; // counted
     void* scriptObject = nullptr;    // bound script object (none until the script side binds one)
     std::unique_ptr<SObjectTextState> textState; // text fields: created on first use
+    std::unique_ptr<SObjectBitmapState> bitmapState; // Bitmap objects: set by the bitmap glue
     // Called by the destructor of a node that has a script object or waits
     // for one (kConstructionPending), before anything else goes; set by the
     // script side.

@@ -110,6 +110,14 @@ public:
     // Counts of red, green, blue, alpha values (unpremultiplied) in rect.
     void histogram(SRECT rect, std::vector<double> counts[4]) const;
 
+    // Paints source (premultiplied pixels) over this bitmap within clip:
+    // m maps source pixels to target pixels (a, b, c, d, tx, ty); each
+    // target pixel centre is mapped back and sampled nearest or bilinear,
+    // the colour transform applied to the straight colour. The identity with
+    // no transform over a clip of the source's size copies the pixels.
+    void drawBitmap(const SurfacePixels& source, const double m[6], const ColorTransform& ct, const SRECT& clip,
+                    bool smooth);
+
     void noise(int32_t seed, uint32_t low, uint32_t high, uint32_t channels, bool grayScale);
     bool perlinNoise(double baseX, double baseY, int32_t octaves, int32_t seed, bool stitch, bool fractal,
                      uint32_t channels, bool grayScale, const double* offsetsX, const double* offsetsY);

@@ -20,7 +20,7 @@ public:
 };
 
 void bitmapSpanDirect(RColor* c, int32_t x1, int32_t x2, int opaque);
-// The word-copy fast path of nearest 32-bit fills (on by default); off, the
+// The word fast path of 32-bit fills (on by default); off, the
 // same pixels come through the wide samplers (for the differential check).
 void setBitmapDirectWords(bool on);
 void bitmapSample(RColor* c, int32_t x1, int32_t x2, WideColor* work);

@@ -71,6 +71,16 @@ TEST_F(BitmapDataScriptTest, MembersAndErrors) {
               "hitTest plain object: 2005 ArgumentError Error #2005\n"
               "hitTest no second point: 2007 TypeError Error #2007\n"
               "locked writes land ffffffff\n"
+              "-- drawing\n"
+              "identity true\n"
+              "scaled ff0000 ff00 ff\n"
+              "half alpha ff7f0000\n"
+              "clipped 0 ff00 0\n"
+              "into itself 112233 0\n"
+              "display object ffff0000 ff00ff00 0\n"
+              "draw plain object: 2005 ArgumentError Error #2005\n"
+              "draw blend name: 2008 ArgumentError Error #2008\n"
+              "draw quality: 2004 ArgumentError Error #2004\n"
               "-- encoding\n"
               "png 137 807871 true\n"
               "after existing bytes 1 137 80\n"
@@ -108,6 +118,26 @@ TEST_F(BitmapDataScriptTest, SizeLimitsFollowTheContentVersion) {
         frames(1);
         EXPECT_EQ(joined(), std::string(c.line) + "\n");
     }
+}
+
+using BitmapObjectTest = BridgeFixture;
+
+TEST_F(BitmapObjectTest, OptionsErrorsAndBounds) {
+    startCore();
+    loadMovie("BitmapObjects");
+    frames(1);
+    EXPECT_EQ(joined(),
+              "empty null auto false 0x0\n"
+              "shown true never true 30x20\n"
+              "bounds (x=5, y=0, w=30, h=20)\n"
+              "Auto: 2008 ArgumentError\n"
+              "null snapping: 2007 TypeError\n"
+              "still always\n"
+              "resized 4x6\n"
+              "none 0x0 null\n"
+              "disposed: 2015 ArgumentError\n"
+              "disposed in constructor: 2015 ArgumentError\n"
+              "shares pixels ff0000\n");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The word-copy path of nearest 32-bit bitmap fills gives the pixels of the
-// wide samplers: repeated and clamped fills, scaled, rotated and offset, of
+// The word path of 32-bit bitmap fills (nearest and bilinear) gives the
+// pixels of the wide samplers: repeated and clamped fills, scaled, rotated and offset, of
 // bitmaps with and without alpha, on both 32-bit target formats.
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(FastBitmapWords, WordCopyMatchesTheWideSamplers)
 {
     for (int format : {1, 2})
         for (bool alpha : {false, true})
-            for (int type : {0x42, 0x43})
+            for (int type : {0x40, 0x41, 0x42, 0x43})
                 for (double scale : {1.0, 1.7, 3.0})
                     for (double angle : {0.0, 0.3}) {
                         auto fast = paint(format, alpha, type, scale, angle, true);

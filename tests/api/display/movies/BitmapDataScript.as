@@ -1,4 +1,5 @@
 package {
+import tevix.display.Bitmap;
 import tevix.display.BitmapData;
 import tevix.display.BitmapDataChannel;
 import tevix.display.JPEGEncoderOptions;
@@ -17,6 +18,7 @@ public class BitmapDataScript extends Sprite {
         transfers();
         copies();
         effects();
+        drawing();
         encoding();
         disposal();
     }
@@ -196,6 +198,41 @@ public class BitmapDataScript extends Sprite {
         t.setPixel32(0, 0, 0xFFFFFFFF);
         t.unlock();
         trace("locked writes land " + hex(t.getPixel32(0, 0)));
+    }
+
+    private function drawing():void {
+        trace("-- drawing");
+        var src:BitmapData = new BitmapData(2, 2, true, 0);
+        src.setPixel32(0, 0, 0xFFFF0000);
+        src.setPixel32(1, 0, 0xFF00FF00);
+        src.setPixel32(0, 1, 0xFF0000FF);
+        src.setPixel32(1, 1, 0x80FFFFFF);
+        var same:BitmapData = new BitmapData(2, 2, true, 0);
+        same.draw(src);
+        trace("identity " + (same.compare(src) == 0));
+        var moved:BitmapData = new BitmapData(4, 4, false, 0xFF000000);
+        moved.draw(src, {a: 2, b: 0, c: 0, d: 2, tx: 0, ty: 0});
+        trace("scaled " + hex(moved.getPixel(1, 1)) + " " + hex(moved.getPixel(2, 1)) + " " + hex(moved.getPixel(1, 2)));
+        var faded:BitmapData = new BitmapData(1, 1, false, 0xFF000000);
+        faded.draw(src, null, {redMultiplier: 1, greenMultiplier: 1, blueMultiplier: 1, alphaMultiplier: 0.5,
+                               redOffset: 0, greenOffset: 0, blueOffset: 0, alphaOffset: 0});
+        trace("half alpha " + hex(faded.getPixel32(0, 0)));
+        var clipped:BitmapData = new BitmapData(2, 2, false, 0xFF000000);
+        clipped.draw(src, null, null, null, new Rectangle(1, 0, 1, 1));
+        trace("clipped " + hex(clipped.getPixel(0, 0)) + " " + hex(clipped.getPixel(1, 0)) + " " + hex(clipped.getPixel(0, 1)));
+        var self:BitmapData = new BitmapData(3, 1, false, 0xFF000000);
+        self.setPixel(0, 0, 0x112233);
+        self.draw(self, {a: 1, b: 0, c: 0, d: 1, tx: 1, ty: 0});
+        trace("into itself " + hex(self.getPixel(1, 0)) + " " + hex(self.getPixel(2, 0)));
+        var shown:Bitmap = new Bitmap(src);
+        shown.x = 50;
+        var fromObject:BitmapData = new BitmapData(3, 3, true, 0);
+        fromObject.draw(shown, {a: 1, b: 0, c: 0, d: 1, tx: 1, ty: 1});
+        trace("display object " + hex(fromObject.getPixel32(1, 1)) + " " + hex(fromObject.getPixel32(2, 1)) + " " + hex(fromObject.getPixel32(0, 0)));
+        fails("draw plain object", function():void { same.draw({}); });
+        fails("draw blend name", function():void { same.draw(src, null, null, "Normal"); });
+        fails("draw quality", function():void { same.drawWithQuality(src, null, null, null, null, false, "ultra"); });
+        same.drawWithQuality(src, null, null, "multiply", null, true, "best");
     }
 
     private function encoding():void {
