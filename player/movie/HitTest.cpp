@@ -5,9 +5,11 @@
 #include <cstdlib>
 
 #include "player/movie/CharacterDef.h"
+#include "player/movie/DrawCommandList.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
 #include "render/raster/CurveEdgeBuilder.h"
+#include "render/raster/GraphicsCommands.h"
 #include "render/raster/LineStroker.h"
 #include "render/raster/REdgeAllocator.h"
 
@@ -220,9 +222,21 @@ void TouchTargetSearch::merge(SObject* o, const TouchTargetSearch& other)
 bool ShapeCharacterHitSource::buildHitEdges(const SObject& o, const MATRIX& deviceMatrix, REdgeAllocator& allocator,
                                             ShapeDrawing& out)
 {
+    bool any = false;
+    // A drawing made by script (the object's command list).
+    if (o.hasPrivateAux() && o.aux().graphics) {
+        CommandListOptions options;
+        options.allocator = &allocator;
+        options.matrix = deviceMatrix;
+        options.aaFactor = o.antialiasFactor();
+        options.version = o.getSWFVersion();
+        options.edgesOnly = true;
+        drawCommandList(*o.aux().graphics, out, options);
+        any = out.edges != nullptr;
+    }
     const CharacterDef* def = o.character;
     if (o.characterKind != SObject::kShape || !def || def->kind != kCharShape || !def->data || def->dataLength <= 0)
-        return next ? next->buildHitEdges(o, deviceMatrix, allocator, out) : false;
+        return (next && next->buildHitEdges(o, deviceMatrix, allocator, out)) || any;
     const int code = def->tag;
     ShapeParser parser(nullptr, def->data, 0, def->dataLength, deviceMatrix);
     parser.rgba = code == 32 || code == 83;
@@ -278,6 +292,17 @@ bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPoi
             !(o.hasPrivateAux() && o.aux().graphics))
             return false;
         o.boundsUnderMatrix(m, b);
+        if (o.hasPrivateAux() && o.aux().graphics && !SRECT::isEmpty(o.aux().graphics->bounds)) {
+            // A script drawing: its own bounds, grown by a device pixel.
+            SRECT g;
+            MATRIX::transformRect(m, o.aux().graphics->bounds, g);
+            const int32_t f = o.antialiasFactor();
+            g = SRECT{g.xmin - f, g.xmax + f, g.ymin - f, g.ymax + f};
+            if (SRECT::isEmpty(b))
+                b = g;
+            else
+                rectUnion(b, b, g);
+        }
     }
     if (SRECT::isEmpty(b))
         return false;

@@ -1,0 +1,184 @@
+// Input reaching script: a movie compiled by qelc traces the mouse, key and
+// focus events its sprites hear while the test drives the player's entry
+// points. The movie names its sprites; the test gives each a drawn
+// rectangle (100 x 50 pixels) so the pointer can find them.
+#include "api/display/InputBridge.h"
+#include "api/display/ScriptBridge.h"
+#include "player/CorePlayer.h"
+#include "player/FocusManager.h"
+#include "player/InputKeyboard.h"
+#include "player/InputPointer.h"
+#include "player/movie/ButtonTracking.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/HitTest.h"
+#include "player/movie/SObject.h"
+#include "render/raster/GraphicsCommands.h"
+#include "tests/api/display/bridge_harness.h"
+
+#include <functional>
+
+namespace bridgeTest {
+namespace {
+
+using namespace coreplayer;
+
+SObject* findNamed(SObject* n, const std::string& name)
+{
+    if (n->hasName && n->name == name)
+        return n;
+    for (SObject* c = n->firstChild; c; c = c->nextSibling)
+        if (SObject* f = findNamed(c, name))
+            return f;
+    return nullptr;
+}
+
+class InputMovieTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QzGC::GCHeapConfig hc;
+        hc.returnMemory = false;
+        QzGC::GCHeap::init(hc);
+        PlayerSettings ps;
+        ps.clock = &clock;
+        player = new CorePlayer(ps);
+        enter = new QzGC::GCScopedEnter(player->gc());
+        PlayerAvmSettings s;
+        s.consoleLine = [this](const std::string& l) { lines.push_back(l); };
+        bridge = new ScriptBridge(*player, s);
+        ASSERT_TRUE(bridge->started());
+        MovieTags tags = parseMovie(readMovie("input_Pointer"));
+        MovieScriptHost* host = player->scriptHost();
+        for (auto& b : tags.blocks)
+            host->loadAbcBlock(nullptr, b.bytes.data(), b.bytes.size(), b.flags, b.name.c_str());
+        for (auto& [id, name] : tags.symbols)
+            host->bindSymbolClass(nullptr, id, name.c_str());
+        host->movieFrameReady(nullptr, 0);
+        bridge->frame(1);
+        list = player->mainDisplayList();
+        ASSERT_NE(list, nullptr);
+        for (const char* n : {"outer", "inner", "a", "b"}) {
+            SObject* o = findNamed(list->getRoot(), n);
+            ASSERT_NE(o, nullptr) << n;
+            GraphicsCommands* g = o->getGraphics();
+            g->beginFill(nullptr, 0x336699, 1.0, false);
+            g->moveTo(nullptr, 0, 0);
+            g->lineTo(nullptr, 2000, 0);
+            g->lineTo(nullptr, 2000, 1000);
+            g->lineTo(nullptr, 0, 1000);
+            g->lineTo(nullptr, 0, 0);
+            g->endFill(nullptr);
+        }
+        list->noteChanged();
+        sink = std::make_unique<ScriptInputSink>(bridge->core());
+        pointer = std::make_unique<PointerInput>(*list, hits, *sink, &buttons, [this] { return now; });
+        focus = std::make_unique<FocusManager>(*list, *sink, focusHost, &buttons);
+        keys = std::make_unique<KeyboardInput>(*list, *sink, *focus);
+        lines.clear();
+    }
+    void TearDown() override
+    {
+        keys.reset();
+        focus.reset();
+        pointer.reset();
+        sink.reset();
+        delete bridge;
+        delete enter;
+        delete player;
+        QzGC::GCHeap::destroy();
+    }
+    std::string take()
+    {
+        std::string all;
+        for (auto& l : lines)
+            all += l + "\n";
+        lines.clear();
+        return all;
+    }
+    SObject* named(const char* n) { return findNamed(list->getRoot(), n); }
+
+    VirtualClock clock{5000};
+    CorePlayer* player = nullptr;
+    QzGC::GCScopedEnter* enter = nullptr;
+    ScriptBridge* bridge = nullptr;
+    DisplayList* list = nullptr;
+    std::vector<std::string> lines;
+    ShapeCharacterHitSource source;
+    HitTester hits{source};
+    ButtonHost buttons;
+    FocusHost focusHost;
+    std::unique_ptr<ScriptInputSink> sink;
+    std::unique_ptr<PointerInput> pointer;
+    std::unique_ptr<FocusManager> focus;
+    std::unique_ptr<KeyboardInput> keys;
+    int64_t now = 1000;
+};
+
+TEST_F(InputMovieTest, ClickOnNestedSpritesThenRollsBetweenOverlappingSiblings)
+{
+    pointer->mouseMove(120, 115);
+    pointer->mouseDown(120, 115);
+    pointer->mouseUp(120, 115);
+    EXPECT_EQ(take(), "rollOver inner related null\n"
+                      "rollOver outer related null\n"
+                      "mouseOver inner at doc local 20,10 stage 120,115\n"
+                      "mouseDown inner at doc local 20,10 stage 120,115 count 1\n"
+                      "mouseUp inner at doc local 20,10 stage 120,115\n"
+                      "click inner at doc local 20,10 stage 120,115\n");
+    pointer->mouseMove(320, 110);
+    EXPECT_EQ(take(), "mouseOut inner at doc local 420,0 stage 320,110 related a\n"
+                      "rollOut inner related a\n"
+                      "rollOut outer related a\n"
+                      "rollOver a related inner\n"
+                      "mouseOver a at doc local 20,10 stage 320,110 related inner\n");
+    pointer->mouseMove(360, 110);
+    EXPECT_EQ(take(), "mouseOut a at doc local 60,10 stage 360,110 related b\n"
+                      "rollOut a related b\n"
+                      "rollOver b related a\n"
+                      "mouseOver b at doc local 10,10 stage 360,110 related a\n");
+}
+
+TEST_F(InputMovieTest, DoubleClickAndReleaseOutside)
+{
+    named("b")->inputFlags |= SObject::kDoubleClickEnabled;
+    pointer->mouseMove(360, 110);
+    take();
+    pointer->mouseDown(360, 110);
+    pointer->mouseUp(360, 110);
+    now += 300;
+    pointer->mouseDown(360, 110);
+    pointer->mouseUp(360, 110);
+    EXPECT_EQ(take(), "mouseDown b at doc local 10,10 stage 360,110 count 1\n"
+                      "mouseUp b at doc local 10,10 stage 360,110\n"
+                      "click b at doc local 10,10 stage 360,110\n"
+                      "mouseDown b at doc local 10,10 stage 360,110 count 1\n"
+                      "mouseUp b at doc local 10,10 stage 360,110 count 2\n"
+                      "doubleClick b at doc local 10,10 stage 360,110\n");
+    // Pressed on b, released on inner: no click anywhere.
+    pointer->mouseDown(360, 110);
+    pointer->mouseMove(120, 115);
+    take();
+    pointer->mouseUp(120, 115);
+    EXPECT_EQ(take(), "mouseUp inner at doc local 20,10 stage 120,115\n"
+                      "releaseOutside b at doc local -230,15 stage 120,115\n");
+}
+
+TEST_F(InputMovieTest, KeysAndFocusReachTheFocusedSprite)
+{
+    focus->setStageFocus(named("b"));
+    keys->keyDown(TevixKey('a', false));
+    keys->keyUp(TevixKey('a', false));
+    keys->keyDown(TevixKey(kKeyLeft, true));
+    keys->keyDown(TevixKey('+', false, false, true));
+    focus->setStageFocus(named("a"), 9);
+    EXPECT_EQ(take(), "focusIn b related null keyCode 0\n"
+                      "keyDown b keyCode 65 charCode 97 location 0 cancelable\n"
+                      "keyUp b keyCode 65 charCode 97 location 0\n"
+                      "keyDown b keyCode 37 charCode 0 location 0 cancelable\n"
+                      "keyDown b keyCode 107 charCode 43 location 3 cancelable\n"
+                      "focusOut b related a keyCode 0\n"
+                      "focusIn a related b keyCode 9\n");
+}
+
+} // namespace
+} // namespace bridgeTest
