@@ -421,3 +421,61 @@ TEST(BitmapDataImpl, HitTestsCountPixelsAtTheThreshold) {
     EXPECT_TRUE(t->hitTestBitmap(0x10, 5, 5, *t2, 0x10, 7, 6));
     EXPECT_FALSE(t->hitTestBitmap(0x10, 5, 5, *t2, 0x10, 6, 6));
 }
+
+TEST(BitmapDataImpl, DrawBitmapSamplesUnderTheMatrix) {
+    // Nearest sampling of pixel centres mapped back through the inverse,
+    // the colour transform on straight colour, source-over onto the target;
+    // the reference works in doubles.
+    Bitmap src = randomBitmap(5, 4, true, 61);
+    struct Case { double m[6]; int16_t aMul; SRECT clip; };
+    const Case cases[] = {
+        {{1, 0, 0, 1, 0, 0}, 256, {0, 5, 0, 4}},       // the plain copy
+        {{1, 0, 0, 1, 2, 1}, 256, {0, 9, 0, 8}},
+        {{2, 0, 0, 1.5, -1, 0}, 128, {1, 8, 0, 7}},
+        {{0, 1, -1, 0, 6, 0}, 256, {0, 9, 0, 8}},      // a quarter turn
+        {{-1, 0, 0, 1, 7, 2}, 200, {2, 6, 1, 5}},
+    };
+    for (bool transparent : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << transparent << " " << c.m[0] << "," << c.m[1] << "," << c.m[4]);
+            Bitmap dst = randomBitmap(9, 8, transparent, 62), before = randomBitmap(9, 8, transparent, 62);
+            ColorTransform ct{};
+            ColorTransform::setIdentity(ct);
+            ct.aMul = c.aMul;
+            ct.updateFlags();
+            dst->drawBitmap(src->surface(), c.m, ct, c.clip, false);
+            double det = c.m[0] * c.m[3] - c.m[1] * c.m[2];
+            for (int y = 0; y < 8; y++)
+                for (int x = 0; x < 9; x++) {
+                    uint32_t d = before->getPixel32(x, y);
+                    double px = x + 0.5 - c.m[4], py = y + 0.5 - c.m[5];
+                    double u = (c.m[3] * px - c.m[2] * py) / det, v = (-c.m[1] * px + c.m[0] * py) / det;
+                    bool in = x >= c.clip.xmin && x < c.clip.xmax && y >= c.clip.ymin && y < c.clip.ymax && u >= 0 &&
+                              v >= 0 && u < 5 && v < 4;
+                    if (!in) {
+                        ASSERT_EQ(dst->getPixel32(x, y), d) << x << "," << y;
+                        continue;
+                    }
+                    if (&c == &cases[0]) {
+                        // The plain copy replaces the pixels as they are stored.
+                        uint32_t stored = src->row(int(v))[int(u)];
+                        ASSERT_EQ(dst->row(y)[x], transparent ? stored : stored | 0xff000000u);
+                        continue;
+                    }
+                    uint32_t s = src->getPixel32(int(u), int(v));
+                    double sa = std::floor(channel(s, 24) * c.aMul / 256), da = channel(d, 24);
+                    double oa = sa + da * (1 - sa / 255);
+                    uint32_t want = 0;
+                    if (oa > 0) {
+                        double comp[3];
+                        for (int k = 0; k < 3; k++) {
+                            int shift = 16 - 8 * k;
+                            comp[k] = (channel(s, shift) * sa + channel(d, shift) * da * (1 - sa / 255)) / oa;
+                        }
+                        want = transparent ? refPremultiply(oa, comp[0], comp[1], comp[2])
+                                           : refPremultiply(255, comp[0] * oa / 255, comp[1] * oa / 255, comp[2] * oa / 255);
+                    }
+                    expectNear(dst->row(y)[x], want, oa < 16 ? 16 : 3, "drawBitmap", x, y);
+                }
+        }
+}
