@@ -64,11 +64,7 @@ public class MouseEvent extends Event {
     public function get stageX():Number { return stagePoint(true); }
     public function get stageY():Number { return stagePoint(false); }
     private function stagePoint(wantX:Boolean):Number {
-        if (isNaN(localX) || isNaN(localY)) return NaN;
-        var d:DisplayObject = target as DisplayObject;
-        if (d == null) return 0;
-        var p:Point = d.localToGlobal(new Point(localX, localY));
-        return wantX ? p.x : p.y;
+        return GestureEvent.stageOf(target, localX, localY, wantX);
     }
     public function updateAfterEvent():void {}
 
@@ -259,9 +255,10 @@ public class GestureEvent extends Event {
     // The stage point of a local point of a display-object target.
     public static function stageOf(target:Object, x:Number, y:Number, wantX:Boolean):Number {
         if (isNaN(x) || isNaN(y)) return NaN;
-        var d:DisplayObject = target as DisplayObject;
-        if (d == null) return 0;
-        var p:Point = d.localToGlobal(new Point(x, y));
+        if (!(target is DisplayObject)) return 0;
+        // Looked up by name: the display object's mapping is its own.
+        var d:* = target;
+        var p:* = d.localToGlobal(new Point(x, y));
         return wantX ? p.x : p.y;
     }
     public function get stageX():Number { return stageOf(target, localX, localY, true); }
