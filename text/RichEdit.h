@@ -4,6 +4,7 @@
 // field's twips to the measuring device, scrolling, selection and the input
 // state. Script text fields and placed DefineEditText fields both sit on it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -149,6 +150,11 @@ public:
     void replaceText(int32_t begin, int32_t end, std::u16string_view text);
     void appendText(std::u16string_view text);
     void deleteRange(int32_t begin, int32_t end);
+    // Changes the formats of [begin, end): each character's format through
+    // changeChar, and the paragraph format of every paragraph the range
+    // touches through changePara; then relays out.
+    void setRangeFormat(int32_t begin, int32_t end, const std::function<void(ECharFormat&)>& changeChar,
+                        const std::function<void(EParaFormat&)>& changePara);
     bool insertTypedChar(char16_t c);
 
     void setRestrict(std::u16string_view pattern, bool isNull);

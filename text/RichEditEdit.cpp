@@ -242,6 +242,45 @@ void RichEdit::replaceText(int32_t begin, int32_t end, std::u16string_view text)
         applyAutoSize();
 }
 
+void RichEdit::setRangeFormat(int32_t begin, int32_t end, const std::function<void(ECharFormat&)>& changeChar,
+                              const std::function<void(EParaFormat&)>& changePara)
+{
+    begin = std::clamp(begin, 0, length_);
+    end = std::clamp(end, begin, length_);
+    if (begin >= end)
+        return;
+    int32_t paraBegin = getFirstCharInParagraph(begin);
+    int32_t paraEnd = end;
+    while (paraEnd < length_ && charAt(paraEnd - 1) != 10 && charAt(paraEnd - 1) != 13)
+        ++paraEnd;
+    int32_t index = 0;
+    for (auto& l : lines_) {
+        for (EChar& c : l->chars) {
+            if (index >= begin && index < end) {
+                ECharFormat f = getCharFormat(c.charFormat) ? *getCharFormat(c.charFormat) : current_;
+                changeChar(f);
+                int cf = addCharFormat(f);
+                if (cf >= 0)
+                    c.charFormat = uint16_t(cf);
+            }
+            if (index >= paraBegin && index < paraEnd) {
+                EParaFormat p = getParaFormat(c.paraFormat) ? *getParaFormat(c.paraFormat) : currentPara_;
+                changePara(p);
+                int pf = addParaFormat(p);
+                if (pf >= 0)
+                    c.paraFormat = uint16_t(pf);
+            }
+            ++index;
+        }
+        l->invalidate();
+    }
+    invalidateLayoutCaches();
+    relayout(0, 0);
+    clampScroll();
+    if (autoSize_ != kAutoNone)
+        applyAutoSize();
+}
+
 void RichEdit::appendText(std::u16string_view text) { replaceText(length_, length_, text); }
 
 bool RichEdit::insertTypedChar(char16_t c)

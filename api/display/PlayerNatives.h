@@ -55,3 +55,4 @@ double player_stageFact(skarvel::MethodEnv* env, int32_t what);
 #include "api/display/DisplayObjects.h"
 #include "api/display/BitmapNatives.h"
 #include "api/display/FilterNatives.h"
+#include "api/display/TextNatives.h"
