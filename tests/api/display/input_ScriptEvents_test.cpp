@@ -32,6 +32,15 @@ SObject* findNamed(SObject* n, const std::string& name)
     return nullptr;
 }
 
+// The names and kinds of a tree, for a failure message.
+std::string dump(SObject* n)
+{
+    std::string s = "(" + (n->hasName ? n->name : std::string("?")) + " k" + std::to_string(n->characterKind);
+    for (SObject* c = n->firstChild; c; c = c->nextSibling)
+        s += " " + dump(c);
+    return s + ")";
+}
+
 class InputMovieTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,7 +71,7 @@ protected:
             // The script display objects hang their nodes in the stage's
             // tree with their names; a build without that cannot run these.
             if (!o)
-                GTEST_SKIP() << "no node named " << n << " under the stage";
+                GTEST_SKIP() << "no node named " << n << " under the stage: " << dump(list->getRoot()) << " " << take();
             GraphicsCommands* g = o->getGraphics();
             g->beginFill(nullptr, 0x336699, 1.0, false);
             g->moveTo(nullptr, 0, 0);
