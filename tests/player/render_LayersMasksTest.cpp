@@ -324,3 +324,57 @@ TEST_F(RenderLayersMasks, FilteredObjectsDrawTheFilterOutputAtTheirPlace)
 }
 
 } // namespace
+
+namespace {
+
+// Filters that reach too far or fail: the object is drawn, no buffer beyond
+// the surface limits is made.
+class BadFilter final : public SurfaceFilterList {
+public:
+    BadFilter(int32_t reach, bool works) : reach_(reach), works_(works) {}
+    bool isEmpty() const override { return false; }
+    SurfaceFilterOutset outset(const SurfaceFilterScale&) const override
+    {
+        return SurfaceFilterOutset{reach_, reach_, reach_, reach_};
+    }
+    bool apply(const SurfacePixels& src, const SurfacePixels&, const SurfaceFilterScale&) override
+    {
+        largest = std::max<int64_t>(largest, int64_t(src.width) * src.height);
+        return works_;
+    }
+    int64_t largest = 0;
+
+private:
+    int32_t reach_;
+    bool works_;
+};
+
+TEST_F(RenderLayersMasks, FiltersThatReachTooFarOrFailStillDrawTheObject)
+{
+    const uint32_t colour = 0xff2050a0;
+    Place s;
+    s.depth = 1, s.character = 1;
+    auto player = load({background(0xffffff), polygonShape(1, rect(100, 100, 500, 400), colour), place3(s)});
+    SObject* node = player->mainDisplayList()->getRoot()->firstChild;
+    ASSERT_NE(node, nullptr);
+    struct Case {
+        const char* what;
+        int32_t reach;
+        bool works;
+    } cases[] = {
+        {"negative reach counts as none", -50, false},
+        {"a failed filter leaves the source", 3, false},
+        {"reach beyond the surface limit", 1 << 30, true},
+        {"reach at the limit", kMaxSurfaceSide, true},
+    };
+    for (const Case& c : cases) {
+        auto f = std::make_shared<BadFilter>(c.reach, c.works);
+        setRenderFilters(*node, f);
+        Picture p = draw(*player);
+        EXPECT_EQ(p.at(10, 10), colour) << c.what;
+        EXPECT_EQ(p.at(40, 30), 0xffffffffu) << c.what;
+        EXPECT_LE(f->largest, kMaxSurfacePixels) << c.what;
+    }
+}
+
+} // namespace
