@@ -293,3 +293,51 @@ TEST(ShadowFilter, WorkersGiveTheSamePixelsAsOneThread)
         EXPECT_TRUE(a.px == b.px) << f->className();
     }
 }
+
+TEST(ShadowFilter, GradientKindsIndexTheRampByStrengthAndDifference)
+{
+    // Sharp masks (blur 1): the outer gradient glow takes ramp[strength * v]
+    // (v the source alpha) and draws the object over it; the full gradient
+    // bevel maps no difference to the middle entry.
+    Image src = squareImage(40, 5, 0xff808080u);
+    src.rect(8, 8, 12, 12, 0x40404040u);
+    struct Case {
+        bool bevel;
+        int strength;
+        bool onTop;
+    } cases[] = {{false, 256, false}, {false, 128, false}, {true, 256, true}, {true, 512, true}};
+    for (const Case& c : cases) {
+        GradientFilter f(c.bevel);
+        f.blurX = f.blurY = 1;
+        f.distance = c.bevel ? 2 : 0;
+        f.strength = c.strength;
+        f.inner = false;
+        f.onTop = c.onTop;
+        f.gradient.stopCount = 2;
+        f.gradient.stopColours[0] = 0x00000000u;
+        f.gradient.stopColours[1] = 0xff0000ffu;
+        f.gradient.stopRatios[0] = 0;
+        f.gradient.stopRatios[1] = 255;
+        f.rebuildRamp();
+        Image out(1, 1);
+        int ox, oy;
+        ASSERT_TRUE(applyWhole(f, src, out, ox, oy));
+        if (!c.bevel) {
+            // Outside the object v is 0: ramp[0], transparent here.
+            EXPECT_EQ(out.get(2 + ox, 10 + oy), f.ramp[0]);
+            // The half-transparent middle shows the object over ramp[k].
+            uint32_t k = std::min<uint32_t>((c.strength * 0x40) >> 8, 255);
+            uint32_t under = f.ramp[k];
+            uint32_t s = src.get(10, 10);
+            uint32_t got = out.get(10 + ox, 10 + oy);
+            EXPECT_NEAR(channel(got, 0), channel(s, 0) + channel(under, 0) * (255 - 0x40) / 255.0, 1.5) << c.strength;
+            EXPECT_EQ(out.get(6 + ox, 6 + oy), 0xff808080u) << "the opaque object covers its glow";
+        } else {
+            // Far from any edge the two samples agree: entry 128 over the object.
+            uint32_t mid = out.get(30 + ox, 30 + oy);
+            uint32_t c128 = f.ramp[128];
+            EXPECT_EQ(mid >> 24, 0xffu);
+            EXPECT_NEAR(channel(mid, 0), channel(c128, 0) + 0x80 * (256 - (c128 >> 24)) / 256.0, 1.5);
+        }
+    }
+}
