@@ -132,60 +132,52 @@ bool PointerInput::send(const char* type, bool bubbles, SObject* target, SObject
     return sink_.mouseEvent(e);
 }
 
-void PointerInput::chainOf(SObject* o, std::vector<SObject*>& out) const
+void updateRoll(const DisplayList& list, RollState& state, SObject* target, const RollNames& names, bool innerFirst,
+                const std::function<void(const char*, bool, SObject*, SObject*)>& send)
 {
-    out.clear();
-    for (SObject* n = o; n; n = n->parent)
-        out.push_back(n);
-}
-
-void PointerInput::rollUpdate(SObject* target, double x, double y)
-{
-    if (target == rollOver_ && (target || rollChain_.empty()))
+    if (target == state.over && (target || state.chain.empty()))
         return;
-    SObject* previous = isLive(rollOver_) ? rollOver_ : nullptr;
-    // The old chain: what got rollOver and still hangs in the list.
+    SObject* previous = objectInList(list, state.over) ? state.over : nullptr;
+    // The old chain: what heard the roll-over and still hangs in the list.
     std::vector<SObject*> oldChain;
-    for (SObject* o : rollChain_)
-        if (isLive(o))
+    for (SObject* o : state.chain)
+        if (objectInList(list, o))
             oldChain.push_back(o);
     std::vector<SObject*> newChain;
-    chainOf(target, newChain);
-    rollChain_ = newChain;
+    for (SObject* n = target; n; n = n->parent)
+        newChain.push_back(n);
+    state.chain = newChain;
+    state.over = target;
     // Shared outer ancestors hear nothing.
     while (!oldChain.empty() && !newChain.empty() && oldChain.back() == newChain.back()) {
         oldChain.pop_back();
         newChain.pop_back();
     }
-    const bool innerFirst = contentVersion >= 10;
-    rollOver_ = target;
     if (previous)
-        send("mouseOut", true, previous, target, 0, x, y);
-    if (target || previous || !oldChain.empty()) {
-        if (innerFirst || target) {
-            for (SObject* o : oldChain)
-                send("rollOut", false, o, target, 0, x, y);
-        } else {
-            for (auto it = oldChain.rbegin(); it != oldChain.rend(); ++it)
-                send("rollOut", false, *it, target, 0, x, y);
-        }
+        send(names.out, true, previous, target);
+    if (innerFirst || target) {
+        for (SObject* o : oldChain)
+            send(names.rollOut, false, o, target);
+    } else {
+        for (auto it = oldChain.rbegin(); it != oldChain.rend(); ++it)
+            send(names.rollOut, false, *it, target);
     }
     if (!target)
         return;
     if (innerFirst) {
         for (SObject* o : newChain)
-            send("rollOver", false, o, previous, 0, x, y);
+            send(names.rollOver, false, o, previous);
     } else {
         for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
-            send("rollOver", false, *it, previous, 0, x, y);
+            send(names.rollOver, false, *it, previous);
     }
-    send("mouseOver", true, target, previous, 0, x, y);
+    send(names.over, true, target, previous);
 }
 
 bool PointerInput::dispatch(int kind, double x, double y, int clickCount, int delta)
 {
     forgetDead();
-    SObject* found = kind == kRollOnly ? rollOver_ : hit(x, y);
+    SObject* found = kind == kRollOnly ? roll_.over : hit(x, y);
     SObject* target = found ? found : list_.getRoot();
     const int64_t now = clock_ ? clock_() : 0;
     bool handled = false;
@@ -276,7 +268,11 @@ bool PointerInput::dispatch(int kind, double x, double y, int clickCount, int de
         // A move between two clicks ends the double click.
         lastLeftClickTime_ = 0;
     }
-    rollUpdate(target, x, y);
+    static const RollNames kMouseNames{"mouseOver", "mouseOut", "rollOver", "rollOut"};
+    updateRoll(list_, roll_, target, kMouseNames, contentVersion >= 10,
+               [&](const char* type, bool bubbles, SObject* t, SObject* related) {
+                   send(type, bubbles, t, related, 0, x, y);
+               });
     return handled;
 }
 
@@ -479,7 +475,7 @@ int PointerInput::computeCursor()
         return kCursorNone;
     SObject* o = list_.trackers[1].object ? list_.trackers[1].object : nullptr;
     if (!o) {
-        o = isLive(rollOver_) ? rollOver_ : nullptr;
+        o = isLive(roll_.over) ? roll_.over : nullptr;
         // A sprite in button mode, or inside one, shows the hand.
         while (o && !(o->inputFlags & SObject::kButtonMode) && o->characterKind != SObject::kButton)
             o = o->parent;

@@ -24,6 +24,25 @@ class SObject;
 // Cursor kinds of computeCursor.
 enum CursorKind : int { kCursorNone = 0, kCursorArrow = 1, kCursorHand = 2, kCursorPan = 3, kCursorIBeam = 4 };
 
+// What one pointer or touch point is over, and the chain (innermost first)
+// that heard its roll-over.
+struct RollState {
+    SObject* over = nullptr;
+    std::vector<SObject*> chain;
+};
+struct RollNames {
+    const char* over;
+    const char* out;
+    const char* rollOver;
+    const char* rollOut;
+};
+// Moves a roll state onto target: out and roll-out to what it leaves (the
+// shared outer ancestors hear nothing), roll-over and over to what it
+// enters; the roll-over order is innermost first, or outermost first when
+// innerFirst is clear. send(type, bubbles, target, related).
+void updateRoll(const DisplayList& list, RollState& state, SObject* target, const RollNames& names, bool innerFirst,
+                const std::function<void(const char*, bool, SObject*, SObject*)>& send);
+
 class PointerInput {
 public:
     // clockMs: the player's millisecond timer. buttons may be null (no
@@ -68,7 +87,7 @@ public:
     double mouseX() const { return x_; }
     double mouseY() const { return y_; }
     bool buttonDown() const { return left_ || right_ || middle_; }
-    SObject* rollOverTarget() const { return rollOver_; }
+    SObject* rollOverTarget() const { return roll_.over; }
 
     // Local pixels of a stage-pixel point in o's space (its concatenated
     // matrix inverted); false when the matrix is singular.
@@ -83,8 +102,6 @@ private:
     bool dispatch(int kind, double x, double y, int clickCount, int delta = 0);
     bool send(const char* type, bool bubbles, SObject* target, SObject* related, int clickCount, double x, double y,
               int delta = 0);
-    void rollUpdate(SObject* target, double x, double y);
-    void chainOf(SObject* o, std::vector<SObject*>& out) const;
     void updateButtons(double x, double y, bool down);
     void updateDrag(double x, double y);
     void updateDropTarget();
@@ -100,8 +117,7 @@ private:
     double x_ = 0, y_ = 0;
     bool left_ = false, right_ = false, middle_ = false;
     bool downSeen_ = false;
-    SObject* rollOver_ = nullptr;
-    std::vector<SObject*> rollChain_; // the chain rollOver was sent to, innermost first
+    RollState roll_;
     SObject* leftPress_ = nullptr;
     SObject* lastLeftClick_ = nullptr;
     int64_t lastLeftClickTime_ = 0;
