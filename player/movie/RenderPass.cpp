@@ -141,20 +141,25 @@ RenderFillBitmaps* renderFillBitmaps() { return gFillBitmaps; }
 
 void RenderNodeDrawer::bounds(const SObject& node, SRECT& out) { node.getCharacterBounds(true, out); }
 
-void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out)
+void ownContentBounds(const SObject& node, SRECT& out)
 {
-    SRECT local;
-    SRECT::setEmpty(local);
+    SRECT::setEmpty(out);
     if (const GraphicsCommands* g = node.aux().graphics)
         if (!SRECT::isEmpty(g->bounds))
-            local = g->bounds;
+            out = g->bounds;
     if (RenderNodeDrawer* d = renderDrawer(node.characterKind)) {
         SRECT own;
         SRECT::setEmpty(own);
         d->bounds(node, own);
         if (!SRECT::isEmpty(own))
-            rectUnion(local, local, own);
+            rectUnion(out, out, own);
     }
+}
+
+void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out)
+{
+    SRECT local;
+    ownContentBounds(node, local);
     if (SRECT::isEmpty(local)) {
         SRECT::setEmpty(out);
         return;
@@ -173,17 +178,7 @@ void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SREC
 
 void renderLocalTreeBounds(const SObject& node, SRECT& out)
 {
-    SRECT::setEmpty(out);
-    if (const GraphicsCommands* g = node.aux().graphics)
-        if (!SRECT::isEmpty(g->bounds))
-            out = g->bounds;
-    if (RenderNodeDrawer* d = renderDrawer(node.characterKind)) {
-        SRECT own;
-        SRECT::setEmpty(own);
-        d->bounds(node, own);
-        if (!SRECT::isEmpty(own))
-            rectUnion(out, out, own);
-    }
+    ownContentBounds(node, out);
     for (const SObject* c = node.firstChild; c; c = c->nextSibling) {
         if (c->has(SObject::kRemoved) || !c->has(SObject::kVisible))
             continue;
@@ -428,26 +423,24 @@ struct Visit {
             return;
         if (!SRECT::isEmpty(cull)) {
             SRECT local;
-            SRECT::setEmpty(local);
-            if (const GraphicsCommands* g = node.aux().graphics)
-                if (!SRECT::isEmpty(g->bounds))
-                    local = g->bounds;
-            if (RenderNodeDrawer* d = renderDrawer(node.characterKind)) {
-                SRECT own;
-                SRECT::setEmpty(own);
-                d->bounds(node, own);
-                if (!SRECT::isEmpty(own))
-                    rectUnion(local, local, own);
-            }
+            ownContentBounds(node, local);
             if (outsideCull(local, t.matrix))
                 return;
         }
+        drawContent(node, t, false);
+    }
+
+    // The node's graphics and its kind's drawing, as colours or (clipLayer)
+    // as the coverage of the clip colour being filed.
+    void drawContent(SObject& node, const DrawTransformState& t, bool clipLayer)
+    {
         RenderNodeContext ctx;
         ctx.matrix = t.matrix;
-        ctx.colorTransform = t.colorTransform;
+        if (!clipLayer)
+            ctx.colorTransform = t.colorTransform;
         ctx.aaFactor = aa;
         ctx.contentVersion = node.getSWFVersion();
-        ctx.clipLayer = false;
+        ctx.clipLayer = clipLayer;
         ctx.raster = &paint.raster();
         ctx.allocator = &paint.allocator();
         ctx.paint = &paint;
@@ -457,7 +450,7 @@ struct Visit {
             o.raster = ctx.raster;
             o.allocator = ctx.allocator;
             o.matrix = t.matrix;
-            o.colorTransform = &ctx.colorTransform;
+            o.colorTransform = clipLayer ? nullptr : &ctx.colorTransform;
             o.aaFactor = aa;
             o.version = ctx.contentVersion;
             drawCommandList(*g, drawing, o);
@@ -472,27 +465,7 @@ struct Visit {
     {
         DrawTransformState t = parent;
         t.prependMatrix(mask.matrix);
-        RenderNodeContext ctx;
-        ctx.matrix = t.matrix;
-        ctx.aaFactor = aa;
-        ctx.contentVersion = mask.getSWFVersion();
-        ctx.clipLayer = true;
-        ctx.raster = &paint.raster();
-        ctx.allocator = &paint.allocator();
-        ctx.paint = &paint;
-        if (GraphicsCommands* g = mask.aux().graphics) {
-            ShapeDrawing drawing;
-            CommandListOptions o;
-            o.raster = ctx.raster;
-            o.allocator = ctx.allocator;
-            o.matrix = t.matrix;
-            o.aaFactor = aa;
-            o.version = ctx.contentVersion;
-            drawCommandList(*g, drawing, o);
-            ctx.addDrawing(drawing.edges, drawing.colours);
-        }
-        if (RenderNodeDrawer* d = renderDrawer(mask.characterKind))
-            d->draw(mask, ctx);
+        drawContent(mask, t, true);
         for (SObject* c = mask.firstChild; c; c = c->nextSibling)
             if (!c->has(SObject::kRemoved) && c->aux().clipDepth == 0)
                 fileMask(*c, t);

@@ -93,6 +93,9 @@ struct StageRenderOptions {
 };
 
 // ---- shared with the render calculation -------------------------------------
+// The node's own content bounds (graphics and its kind's drawing) in its own
+// twips; empty when it draws nothing of its own.
+void ownContentBounds(const SObject& node, SRECT& out);
 // The node's own content bounds (graphics and its kind's drawing) in device
 // units under objectToDevice; empty when it draws nothing of its own.
 void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out);
