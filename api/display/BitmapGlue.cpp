@@ -3,14 +3,23 @@
 #include "api/display/BitmapNatives.h"
 
 #include "player/PlayerAvmCore.h"
+#include "player/movie/CharacterDef.h"
 #include "player/movie/RenderNode.h"
+#include "player/movie/RenderPass.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
+#include "render/bitmap/BitmapCharacter.h"
+#include "render/raster/BitmapSampler.h"
 #include "render/bitmap/BitmapDataImpl.h"
 
 #include "vm/AvmCore.h"
 #include "vm/Toplevel.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 using namespace skarvel;
 
@@ -64,10 +73,70 @@ void setBoundsFromSize(SObject& node, int32_t width, int32_t height) {
     node.edgeBounds = r;
 }
 
+// The decoded bitmap characters of the movies, for bitmap fills and for
+// bitmaps the timeline places. Entries are keyed by the tag's bytes (where
+// they are, how long, their checksum), so a record freed and another made at
+// the same place never shows the old image. Decoded pixels are bounded: past
+// the budget a bitmap is not kept and draws nothing.
+class LibraryBitmaps : public RenderFillBitmaps {
+public:
+    static constexpr size_t kBudgetBytes = size_t(512) << 20;
+
+    RFillBitmap* find(const CharacterDef& shape, uint16_t id) override {
+        ScriptPlayer* movie = shape.player;
+        CharacterDef* c = movie ? movie->findCharacter(id) : nullptr;
+        return c ? bitmapOf(*c) : nullptr;
+    }
+
+    RFillBitmap* bitmapOf(CharacterDef& def) {
+        CharacterDef* c = def.resolved();
+        // A bitmap placed as an image stands in a bitmap-shape record.
+        if (c && c->kind == kCharBitmapShape && c->aliasOf)
+            c = c->aliasOf->resolved();
+        if (!c || c->kind != kCharBitmap || !c->data || c->dataLength < 8)
+            return nullptr;
+        const uint8_t* body = c->data + 8;
+        size_t length = size_t(c->dataLength) - 8;
+        uint32_t crc = uint32_t(crc32(0, body, uInt(std::min<size_t>(length, 0xffffffffu))));
+        Key key{body, length, crc, c->tag};
+        auto it = entries_.find(key);
+        if (it != entries_.end())
+            return it->second.get();
+        const uint8_t* tables = c->player ? c->player->jpegTables() : nullptr;
+        size_t tablesLength = c->player ? size_t(std::max(0, c->player->jpegTablesLength())) : 0;
+        size_t room = kBudgetBytes > used_ ? kBudgetBytes - used_ : 0;
+        std::string error;
+        std::unique_ptr<RFillBitmap> bitmap = decodeBitmapCharacter(c->tag, body, length, tables, tablesLength, error, room);
+        if (!bitmap)
+            return nullptr;
+        const SamplerBitmap* p = bitmap->lockPixels();
+        size_t bytes = p ? size_t(p->rowBytes) * size_t(std::max(0, p->height)) : 0;
+        bitmap->unlockPixels();
+        if (bytes > room)
+            return nullptr;
+        used_ += bytes;
+        return (entries_[key] = std::move(bitmap)).get();
+    }
+
+private:
+    using Key = std::tuple<const uint8_t*, size_t, uint32_t, uint16_t>;
+    std::map<Key, std::unique_ptr<RFillBitmap>> entries_;
+    size_t used_ = 0;
+};
+
+LibraryBitmaps& libraryBitmaps() {
+    static LibraryBitmaps bitmaps;
+    return bitmaps;
+}
+
 class BitmapDrawer : public RenderNodeDrawer {
 public:
     void draw(SObject& node, RenderNodeContext& ctx) override {
         BitmapNodeState* s = stateOf(&node);
+        if (!s && node.character) {
+            drawPlaced(node, ctx);
+            return;
+        }
         if (!s || !s->impl)
             return;
         if (s->impl->sharesImage())
@@ -78,8 +147,36 @@ public:
         MATRIX toObject{20 * MATRIX::kFixedOne, 0, 0, 20 * MATRIX::kFixedOne, 0, 0, 0};
         ctx.addPicture(pixels, toObject, s->smoothing);
     }
+    // A bitmap the timeline placed: the character's pixels, kept by the
+    // paint until it ends.
+    void drawPlaced(SObject& node, RenderNodeContext& ctx) {
+        RFillBitmap* bitmap = libraryBitmaps().bitmapOf(*node.character);
+        if (!bitmap || !ctx.paint)
+            return;
+        auto words = std::make_unique<std::vector<uint32_t>>();
+        int32_t w = 0, h = 0;
+        if (!bitmapWords(*bitmap, *words, w, h))
+            return;
+        SurfacePixels pixels{words->data(), w, h, w * 4};
+        ctx.paint->keep(std::move(words));
+        MATRIX toObject{20 * MATRIX::kFixedOne, 0, 0, 20 * MATRIX::kFixedOne, 0, 0, 0};
+        ctx.addPicture(pixels, toObject, false);
+    }
+
     void bounds(const SObject& node, SRECT& out) override {
         BitmapNodeState* s = stateOf(&node);
+        if (!s) {
+            // A placed bitmap: its pixel size.
+            RFillBitmap* bitmap = node.character ? libraryBitmaps().bitmapOf(*node.character) : nullptr;
+            const SamplerBitmap* p = bitmap ? bitmap->lockPixels() : nullptr;
+            if (p)
+                out = SRECT{0, p->width * 20, 0, p->height * 20};
+            else
+                SRECT::setEmpty(out);
+            if (bitmap)
+                bitmap->unlockPixels();
+            return;
+        }
         if (!s || !s->impl || s->impl->surfaceWidth() <= 0 || s->impl->surfaceHeight() <= 0) {
             SRECT::setEmpty(out);
             return;
@@ -95,6 +192,19 @@ public:
         return true;
     }
 };
+
+BitmapDrawer& bitmapDrawer() {
+    static BitmapDrawer drawer;
+    return drawer;
+}
+
+// Set before any movie draws: the glue's objects are linked with the native
+// tables of the player block.
+const bool kRegistered = [] {
+    setRenderDrawer(SObject::kBitmapImage, &bitmapDrawer());
+    setRenderFillBitmaps(&libraryBitmaps());
+    return true;
+}();
 
 SObject* makeBitmapNode(PlayerAvmCore&, DisplayObjectObject*) {
     auto* node = new SObject();
@@ -122,8 +232,8 @@ BitmapClass::BitmapClass(VTable* cvtable) : ClassClosure(cvtable) {
     createDefaultPrototype();
     // Registered before the first instance is made; both calls only
     // replace what they set before.
-    static BitmapDrawer drawer;
-    setRenderDrawer(SObject::kBitmapImage, &drawer);
+    (void)kRegistered;
+    setRenderDrawer(SObject::kBitmapImage, &bitmapDrawer());
     registerScriptNodeMaker("tevix.display.Bitmap", makeBitmapNode);
 }
 
