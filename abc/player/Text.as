@@ -237,6 +237,13 @@ public class TextField extends InteractiveObject {
         textSetNumber(this, 16, mode);
     }
 
+    // A text field's width and height are its bounds: setting them moves
+    // the edges (and rewraps) rather than scaling the object.
+    override public function get width():Number { return textNumber(this, 17) * scaleX; }
+    override public function set width(value:Number):void { if (!isNaN(value)) textSetNumber(this, 17, value); }
+    override public function get height():Number { return textNumber(this, 18) * scaleY; }
+    override public function set height(value:Number):void { if (!isNaN(value)) textSetNumber(this, 18, value); }
+
     public function get styleSheet():Object { return m_styleSheet; }
 
     public function appendText(newText:String):void {

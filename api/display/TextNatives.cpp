@@ -116,6 +116,8 @@ double player_textNumber(MethodEnv*, Atom field, int32_t what)
     case 14: return lo;
     case 15: return hi;
     case 16: return e->autoSize();
+    case 17: return (e->bounds().xmax - e->bounds().xmin) / 20.0;
+    case 18: return (e->bounds().ymax - e->bounds().ymin) / 20.0;
     default: return kNaN;
     }
 }
@@ -135,6 +137,16 @@ void player_textSetNumber(MethodEnv*, Atom field, int32_t what, double value)
     case 11: e->setBackgroundColor(color); break;
     case 12: e->setMaxChars(v); break;
     case 16: e->setAutoSize(v); break;
+    case 17: case 18: {
+        coreplayer::SRECT b = e->bounds();
+        int32_t twips = int32_t(std::fmax(0, std::fmin(0x3fffffff, std::trunc(value * 20))));
+        if (what == 17)
+            b.xmax = b.xmin + twips;
+        else
+            b.ymax = b.ymin + twips;
+        e->setBounds(b);
+        break;
+    }
     default: return;
     }
     changed(field);

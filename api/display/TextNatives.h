@@ -11,7 +11,8 @@
 // Numbers: 0 length, 1 numLines, 2 scrollV, 3 maxScrollV, 4 bottomScrollV,
 // 5 scrollH, 6 maxScrollH, 7 textWidth, 8 textHeight (pixels), 9 textColor,
 // 10 borderColor, 11 backgroundColor, 12 maxChars, 13 caretIndex,
-// 14 selectionBeginIndex, 15 selectionEndIndex, 16 the autoSize mode.
+// 14 selectionBeginIndex, 15 selectionEndIndex, 16 the autoSize mode,
+// 17 and 18 the bounds' width and height in pixels.
 double player_textNumber(skarvel::MethodEnv* env, skarvel::Atom field, int32_t what);
 void player_textSetNumber(skarvel::MethodEnv* env, skarvel::Atom field, int32_t what, double value);
 // Strings: 0 text, 1 htmlText, 2 restrict (null when none), 3 the raw text.

@@ -26,6 +26,8 @@ TEST_F(TextFieldScriptTest, PropertiesQueriesAndErrors) {
               "1 0 11\n"
               "44.3046875 2 22 null\n"
               "0 18 4 22 0\n"
+              "1 400 100\n"
+              "3 40\n"
               "1\n"
               "3 4\n"
               "-- scrolling\n"

@@ -56,6 +56,10 @@ public class text_Fields extends Sprite {
         trace(r.x + " " + r.y + " " + r.height + " " + t.getCharBoundaries(99));
         var m:TextLineMetrics = t.getLineMetrics(1);
         trace(m.x + " " + m.ascent + " " + m.descent + " " + m.height + " " + m.leading);
+        t.width = 400;
+        trace(t.numLines + " " + t.width + " " + t.height);
+        t.width = 40;
+        trace(t.numLines + " " + t.width);
         t.wordWrap = false;
         trace(t.numLines);
         t.htmlText = "<p>a</p><p>b</p>";
