@@ -702,6 +702,40 @@ void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTrans
     v.node(node, t);
 }
 
+namespace {
+
+// Four opaque yellow bars, three pixels thick, along the inside of the
+// focus rectangle of the object the keyboard tracker holds.
+void drawFocusRect(DisplayList& list, Visit& v, int32_t aa)
+{
+    const SRECT& f = list.focusRect;
+    if (!list.trackers[0].object || SRECT::isEmpty(f) || f.xmin >= f.xmax || f.ymin >= f.ymax)
+        return;
+    double k = static_cast<double>(aa) / list.getAntialiasFactor();
+    auto u = [k](int32_t x) { return static_cast<int32_t>(std::lround(x * k)); };
+    SRECT r{u(f.xmin), u(f.xmax), u(f.ymin), u(f.ymax)};
+    int32_t t = std::min({3 * aa, (r.xmax - r.xmin) / 2, (r.ymax - r.ymin) / 2});
+    if (t <= 0)
+        return;
+    MATRIX identity;
+    MATRIX::setIdentity(identity, false);
+    SRECT bars[4] = {{r.xmin, r.xmin + t, r.ymin, r.ymax},
+                     {r.xmax - t, r.xmax, r.ymin, r.ymax},
+                     {r.xmin + t, r.xmax - t, r.ymin, r.ymin + t},
+                     {r.xmin + t, r.xmax - t, r.ymax - t, r.ymax}};
+    RColor* saved = v.paint.clip;
+    v.paint.clip = nullptr;
+    v.paint.layers.truncate(0);
+    for (const SRECT& b : bars) {
+        RColor* c = new RColor(&v.paint.raster());
+        c->setSolid(nullptr, 255, 255, 0, 255);
+        v.fileRect(b, identity, c);
+    }
+    v.paint.clip = saved;
+}
+
+} // namespace
+
 void renderStage(DisplayList& list, const SurfacePixels& target, const StageRenderOptions& options)
 {
     int32_t aa = options.aaFactor > 0 ? options.aaFactor : list.getAntialiasFactor();
@@ -728,6 +762,7 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     if (options.clip)
         v.cull = SRECT{options.clip->xmin * aa, options.clip->xmax * aa, options.clip->ymin * aa, options.clip->ymax * aa};
     v.children(*root, t);
+    drawFocusRect(list, v, aa);
     paint.finish(options.executor, options.processors);
 }
 

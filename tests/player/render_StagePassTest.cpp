@@ -204,3 +204,31 @@ TEST_F(RenderStagePass, ScaleModesAndAlignmentPlaceTheMovieInALargerStage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderStagePass, TheFocusRectangleIsThreeYellowPixelsInsideItsBounds)
+{
+    Place p;
+    p.depth = 1, p.character = 1;
+    auto player = load(movie(40, 30, {background(0x000080), polygonShape(1, rect(500, 300, 700, 500), 0xffff0000), place3(p)}),
+                       40, 30);
+    DisplayList& list = *player->mainDisplayList();
+    Picture before = drawStage(list, 40, 30);
+    EXPECT_EQ(before.at(5, 5), 0xff000080u);
+    list.trackers[0].object = list.getRoot()->firstChild;
+    int32_t f = list.getAntialiasFactor();
+    list.focusRect = SRECT{4 * f, 20 * f, 2 * f, 12 * f}; // device units
+    Picture p2 = drawStage(list, 40, 30);
+    struct Case {
+        int x, y;
+        uint32_t colour;
+    } cases[] = {{4, 2, 0xffffff00}, {6, 6, 0xffffff00}, {19, 11, 0xffffff00}, {17, 9, 0xffffff00}, {10, 9, 0xffffff00},
+                 {7, 5, 0xff000080}, {3, 2, 0xff000080}, {20, 12, 0xff000080}, {12, 6, 0xff000080}};
+    for (const Case& c : cases) EXPECT_EQ(p2.at(c.x, c.y), c.colour) << c.x << "," << c.y;
+    list.trackers[0].object = nullptr;
+    Picture after = drawStage(list, 40, 30);
+    EXPECT_EQ(after.pixels, before.pixels) << "no focus object, no rectangle";
+}
+
+} // namespace
