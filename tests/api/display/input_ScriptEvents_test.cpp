@@ -3,6 +3,7 @@
 // points. The movie names its sprites; the test gives each a drawn
 // rectangle (100 x 50 pixels) so the pointer can find them.
 #include "api/display/InputBridge.h"
+#include "api/display/InputController.h"
 #include "api/display/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/FocusManager.h"
@@ -192,6 +193,29 @@ TEST_F(InputMovieTest, KeysAndFocusReachTheFocusedSprite)
                       "keyDown b keyCode 107 charCode 43 location 3 cancelable\n"
                       "focusOut b related a keyCode 0\n"
                       "focusIn a related b keyCode 9\n");
+}
+
+} // namespace
+} // namespace bridgeTest
+
+namespace bridgeTest {
+namespace {
+
+// Script key codes of the host's input lines back to the player's keys, and
+// through the key tables again.
+TEST(InputControllerKeys, ScriptCodesRoundTripThroughTheKeyTables)
+{
+    const struct {
+        uint32_t code;
+        uint32_t charCode;
+    } rows[] = {{65, 'a'}, {90, 'z'}, {48, '0'}, {57, '9'}, {37, 0}, {40, 0}, {13, 13}, {9, 9}, {27, 27},
+                {32, 32}, {8, 8}, {46, 127}, {112, 0}, {126, 0}, {16, 0}, {186, 186}, {60000, 60000}};
+    for (const auto& r : rows) {
+        coreplayer::TevixKey k = coreplayer::keyForScriptCode(r.code);
+        const int32_t back = coreplayer::TevixKey::translate(k);
+        EXPECT_EQ(back, static_cast<int32_t>(r.code)) << r.code;
+        EXPECT_EQ(coreplayer::TevixKey::charCodeOf(k), r.charCode) << r.code;
+    }
 }
 
 } // namespace
