@@ -83,18 +83,20 @@ protected:
             g->endFill(nullptr);
         }
         list->noteChanged();
+        controller = InputController::create(*player);
+        ASSERT_NE(controller, nullptr);
+        // The test's own clock for double clicks.
         sink = std::make_unique<ScriptInputSink>(bridge->core());
         pointer = std::make_unique<PointerInput>(*list, hits, *sink, &buttons, [this] { return now; });
-        focus = std::make_unique<FocusManager>(*list, *sink, focusHost, &buttons);
-        keys = std::make_unique<KeyboardInput>(*list, *sink, *focus);
+        focus = &controller->focus();
+        keys = &controller->keyboard();
         lines.clear();
     }
     void TearDown() override
     {
         if (!player)
             return;
-        keys.reset();
-        focus.reset();
+        controller.reset();
         pointer.reset();
         sink.reset();
         delete bridge;
@@ -121,11 +123,11 @@ protected:
     ShapeCharacterHitSource source;
     HitTester hits{source};
     ButtonHost buttons;
-    FocusHost focusHost;
+    std::unique_ptr<InputController> controller;
     std::unique_ptr<ScriptInputSink> sink;
     std::unique_ptr<PointerInput> pointer;
-    std::unique_ptr<FocusManager> focus;
-    std::unique_ptr<KeyboardInput> keys;
+    FocusManager* focus = nullptr;
+    KeyboardInput* keys = nullptr;
     int64_t now = 1000;
 };
 
