@@ -71,6 +71,11 @@ static void applyProperty(TextStyle& st, std::string_view name, std::string_view
     }
 }
 
+void TextStyleSheet::setProperty(std::string_view selector, std::string_view property, std::string_view value)
+{
+    applyProperty(styles_[lower(selector)], property, value);
+}
+
 bool TextStyleSheet::parseCSS(std::string_view css)
 {
     size_t pos = 0;

@@ -32,6 +32,9 @@ public:
     // Reads CSS text: selectors (comma lists) and blocks of property: value;
     // unknown properties are ignored, a malformed block ends the parse.
     bool parseCSS(std::string_view css);
+    // Sets one CSS property ("font-size", "color", ...) of a selector's
+    // style, creating the style.
+    void setProperty(std::string_view selector, std::string_view property, std::string_view value);
     const std::map<std::string, TextStyle>& styles() const { return styles_; }
 
 private:

@@ -4,6 +4,8 @@
 package tevix.text {
 
 import tevix.display.InteractiveObject;
+import tevix.errors.IllegalOperationError;
+import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
 import tevix.geom.Rectangle;
@@ -28,6 +30,10 @@ internal native function textQuery(field:*, op:int, a:Number, b:Number):Number;
 internal native function textLineText(field:*, line:int):String;
 [native("player_textReplace")]
 internal native function textReplace(field:*, begin:int, end:int, text:String):void;
+[native("player_textSetStyles")]
+internal native function textSetStyles(field:*, triples:Array):void;
+[native("player_textDeviceFonts")]
+internal native function textDeviceFonts():Array;
 [native("player_textGetFormat")]
 internal native function textGetFormat(field:*, begin:int, end:int):Array;
 [native("player_textSetFormat")]
@@ -156,6 +162,162 @@ public class TextFormat {
     }
 }
 
+// Styles by selector (names kept in lower case); a text field reads them
+// when the sheet is attached and whenever its text is set.
+public class StyleSheet extends EventDispatcher {
+    private var m_styles:Object = {};
+    private var m_names:Array = [];
+
+    public function StyleSheet() {}
+
+    public function get styleNames():Array { return m_names.concat(); }
+    public function getStyle(styleName:String):Object {
+        var s:Object = m_styles[styleName.AS3::toLowerCase()];
+        var copy:Object = {};
+        if (s != null) for (var k:String in s) copy[k] = s[k];
+        return copy;
+    }
+    public function setStyle(styleName:String, styleObject:Object):void {
+        var key:String = styleName.AS3::toLowerCase();
+        if (styleObject == null) {
+            if (m_styles[key] != null) { delete m_styles[key]; m_names.AS3::splice(m_names.indexOf(key), 1); }
+            return;
+        }
+        var copy:Object = {};
+        for (var k:String in styleObject) copy[k] = styleObject[k];
+        if (m_styles[key] == null) m_names.push(key);
+        m_styles[key] = copy;
+    }
+    public function clear():void { m_styles = {}; m_names = []; }
+
+    // "font-size: 12; color: #ff0000" blocks under comma lists of selectors;
+    // property names become camel case ("fontSize").
+    public function parseCSS(CSSText:String):void {
+        var text:String = CSSText;
+        var at:int = 0;
+        while (at < text.length) {
+            var open:int = text.AS3::indexOf("{", at);
+            if (open < 0) break;
+            var close:int = text.AS3::indexOf("}", open);
+            if (close < 0) break;
+            var style:Object = {};
+            var decls:Array = text.AS3::substring(open + 1, close).AS3::split(";");
+            for (var i:int = 0; i < decls.length; i++) {
+                var d:String = decls[i];
+                var colon:int = d.AS3::indexOf(":");
+                if (colon < 0) continue;
+                var name:String = trim(d.AS3::substring(0, colon));
+                var camel:String = "";
+                for (var j:int = 0; j < name.length; j++) {
+                    if (name.AS3::charAt(j) == "-" && j + 1 < name.length) { camel += name.AS3::charAt(j + 1).AS3::toUpperCase(); j++; }
+                    else camel += name.AS3::charAt(j);
+                }
+                style[camel] = trim(d.AS3::substring(colon + 1));
+            }
+            var selectors:Array = text.AS3::substring(at, open).AS3::split(",");
+            for (var s:int = 0; s < selectors.length; s++) {
+                var sel:String = trim(selectors[s]);
+                if (sel.length > 0) setStyle(sel, style);
+            }
+            at = close + 1;
+        }
+    }
+
+    public function transform(formatObject:Object):TextFormat {
+        if (formatObject == null) return null;
+        var f:TextFormat = new TextFormat();
+        if (formatObject.fontFamily != null) f.font = String(formatObject.fontFamily);
+        if (formatObject.fontSize != null) f.size = parseInt(String(formatObject.fontSize));
+        if (formatObject.color != null) f.color = parseInt(String(formatObject.color).AS3::replace("#", "0x"));
+        if (formatObject.fontWeight != null) f.bold = formatObject.fontWeight == "bold";
+        if (formatObject.fontStyle != null) f.italic = formatObject.fontStyle == "italic";
+        if (formatObject.textDecoration != null) f.underline = formatObject.textDecoration == "underline";
+        if (formatObject.textAlign != null) f.align = String(formatObject.textAlign);
+        if (formatObject.marginLeft != null) f.leftMargin = parseInt(String(formatObject.marginLeft));
+        if (formatObject.marginRight != null) f.rightMargin = parseInt(String(formatObject.marginRight));
+        if (formatObject.textIndent != null) f.indent = parseInt(String(formatObject.textIndent));
+        if (formatObject.leading != null) f.leading = parseInt(String(formatObject.leading));
+        if (formatObject.kerning != null) f.kerning = formatObject.kerning == "true" || formatObject.kerning == true;
+        if (formatObject.letterSpacing != null) f.letterSpacing = Number(formatObject.letterSpacing);
+        if (formatObject.display != null) f.display = String(formatObject.display);
+        return f;
+    }
+
+    private static function trim(s:String):String {
+        var a:int = 0, b:int = s.length;
+        while (a < b && s.AS3::charCodeAt(a) <= 32) a++;
+        while (b > a && s.AS3::charCodeAt(b - 1) <= 32) b--;
+        return s.AS3::substring(a, b);
+    }
+
+    private static const CSS_NAMES:Object = {fontFamily: "font-family", fontSize: "font-size", color: "color",
+        fontWeight: "font-weight", fontStyle: "font-style", textDecoration: "text-decoration",
+        textAlign: "text-align", marginLeft: "margin-left", marginRight: "margin-right",
+        textIndent: "text-indent", leading: "leading", kerning: "kerning", letterSpacing: "letter-spacing",
+        display: "display"};
+
+    // selector, CSS property, value, ... for the text field.
+    player_internal function triples():Array {
+        var out:Array = [];
+        for (var i:int = 0; i < m_names.length; i++) {
+            var style:Object = m_styles[m_names[i]];
+            for (var k:String in style) {
+                var css:String = CSS_NAMES[k];
+                if (css != null && style[k] != null) out.push(m_names[i], css, String(style[k]));
+            }
+        }
+        return out;
+    }
+}
+
+public final class FontStyle {
+    public static const REGULAR:String = "regular";
+    public static const BOLD:String = "bold";
+    public static const ITALIC:String = "italic";
+    public static const BOLD_ITALIC:String = "boldItalic";
+}
+
+public final class FontType {
+    public static const EMBEDDED:String = "embedded";
+    public static const EMBEDDED_CFF:String = "embeddedCFF";
+    public static const DEVICE:String = "device";
+}
+
+public class Font {
+    private var m_name:String;
+    private var m_style:String;
+    private var m_type:String;
+    public function Font() {}
+    public function get fontName():String { return m_name; }
+    public function get fontStyle():String { return m_style; }
+    public function get fontType():String { return m_type; }
+    public function hasGlyphs(str:String):Boolean { return m_type == FontType.DEVICE && str != null; }
+
+    private static var s_registered:Array = [];
+    // The registered embedded fonts, and with enumerateDeviceFonts the
+    // system's families as device fonts.
+    public static function enumerateFonts(enumerateDeviceFonts:Boolean = false):Array {
+        var out:Array = s_registered.concat();
+        if (enumerateDeviceFonts) {
+            var names:Array = textDeviceFonts();
+            for (var i:int = 0; i < names.length; i++) {
+                var f:Font = new Font();
+                f.m_name = names[i];
+                f.m_style = FontStyle.REGULAR;
+                f.m_type = FontType.DEVICE;
+                out.push(f);
+            }
+        }
+        return out;
+    }
+    public static function registerFont(font:Class):void {
+        if (font == null) PlayerGlue.throwError(TypeError, 2007, "font");
+        var f:Font = new font() as Font;
+        if (f == null) PlayerGlue.throwError(ArgumentError, 1508, "font");
+        s_registered.push(f);
+    }
+}
+
 public class TextField extends InteractiveObject {
     private var m_styleSheet:Object = null;
 
@@ -244,20 +406,29 @@ public class TextField extends InteractiveObject {
     override public function get height():Number { return textNumber(this, 18) * scaleY; }
     override public function set height(value:Number):void { if (!isNaN(value)) textSetNumber(this, 18, value); }
 
-    public function get styleSheet():Object { return m_styleSheet; }
+    public function get styleSheet():StyleSheet { return m_styleSheet as StyleSheet; }
+    public function set styleSheet(value:StyleSheet):void {
+        m_styleSheet = value;
+        textSetStyles(this, value == null ? null : value.triples());
+    }
 
     public function appendText(newText:String):void {
         nonNull(newText, "text");
         var n:int = length;
         textReplace(this, n, n, newText);
     }
+    private function noSheet():void {
+        if (m_styleSheet != null) PlayerGlue.throwError(IllegalOperationError, 2009);
+    }
     public function replaceText(beginIndex:int, endIndex:int, newText:String):void {
         nonNull(newText, "text");
+        noSheet();
         if (endIndex < beginIndex || beginIndex < 0 || endIndex < 0) return;
         textReplace(this, beginIndex, endIndex, newText);
     }
     public function replaceSelectedText(value:String):void {
         nonNull(value, "text");
+        noSheet();
         var a:int = selectionBeginIndex, b:int = selectionEndIndex;
         textReplace(this, a, b, value);
         textQuery(this, 5, a + value.length, a + value.length);
@@ -315,12 +486,14 @@ public class TextField extends InteractiveObject {
     }
     public function setTextFormat(format:TextFormat, beginIndex:int = -1, endIndex:int = -1):void {
         nonNull(format, "format");
+        noSheet();
         var r:Array = range(beginIndex, endIndex);
         textSetFormat(this, r[0], r[1], format.m_values);
     }
     public function get defaultTextFormat():TextFormat { return formatFrom(textGetFormat(this, -2, -2)); }
     public function set defaultTextFormat(format:TextFormat):void {
         nonNull(format, "format");
+        noSheet();
         textSetFormat(this, -2, -2, format.m_values);
     }
 

@@ -13,7 +13,9 @@
 #include "player/PlayerAvmCore.h"
 #include "player/movie/EditText.h"
 #include "player/movie/SObject.h"
+#include "text/DeviceFonts.h"
 #include "text/TextStrings.h"
+#include "text/TextStyleSheet.h"
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
@@ -423,4 +425,33 @@ void player_textSetFormat(MethodEnv* env, Atom field, int32_t begin, int32_t end
         e->setRangeFormat(begin, end, charFn, paraFn);
     }
     changed(field);
+}
+
+void player_textSetStyles(MethodEnv* env, Atom field, ScriptObject* triples)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return;
+    if (!triples) {
+        e->setStyleSheet(nullptr);
+        changed(field);
+        return;
+    }
+    AvmCore* core = env->core();
+    auto sheet = std::make_shared<coreplayer::TextStyleSheet>();
+    uint32_t n = triples->getLengthProperty();
+    for (uint32_t i = 0; i + 2 < n; i += 3)
+        sheet->setProperty(utf8(core->string(triples->getUintProperty(i))), utf8(core->string(triples->getUintProperty(i + 1))),
+                           utf8(core->string(triples->getUintProperty(i + 2))));
+    e->setStyleSheet(sheet);
+    changed(field);
+}
+
+ScriptObject* player_textDeviceFonts(MethodEnv* env)
+{
+    ScriptObject* out = env->toplevel()->newArray(0);
+    uint32_t i = 0;
+    for (const std::string& name : coreplayer::DeviceFontLibrary::shared().families())
+        out->setUintProperty(i++, toScript(env, name)->toAtom());
+    return out;
 }

@@ -35,3 +35,8 @@ void player_textReplace(skarvel::MethodEnv* env, skarvel::Atom field, int32_t be
 skarvel::ScriptObject* player_textGetFormat(skarvel::MethodEnv* env, skarvel::Atom field, int32_t begin, int32_t end);
 void player_textSetFormat(skarvel::MethodEnv* env, skarvel::Atom field, int32_t begin, int32_t end,
                           skarvel::ScriptObject* values);
+// Attaches a style sheet given as a flat Array of strings (selector, CSS
+// property, value, ...); null detaches it.
+void player_textSetStyles(skarvel::MethodEnv* env, skarvel::Atom field, skarvel::ScriptObject* triples);
+// The installed device font families, as an Array of names.
+skarvel::ScriptObject* player_textDeviceFonts(skarvel::MethodEnv* env);

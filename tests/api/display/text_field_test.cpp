@@ -57,7 +57,16 @@ TEST_F(TextFieldScriptTest, PropertiesQueriesAndErrors) {
               "ArgumentError 2008 TypeError 2007\n"
               "ArgumentError 2008 TypeError 2007\n"
               "TypeError 2007 RangeError 2006\n"
-              "RangeError 2006 TypeError 2007\n");
+              "RangeError 2006 TypeError 2007\n"
+              "-- styles\n"
+              ".gone,.hot,h1,p 30 bold\n"
+              "65280 30\n"
+              "ab|cd 65280 true\n"
+              "<p>a<span class='hot'>b</span></p><h1>c</h1><span class='gone'>hidden</span>d\n"
+              "IllegalOperationError 2009 IllegalOperationError 2009\n"
+              "x null\n"
+              "-- fonts\n"
+              "true 0 TypeError 2007\n");
 }
 
 } // namespace

@@ -13,6 +13,8 @@ public class text_Fields extends Sprite {
         editing();
         formats();
         errors();
+        styles();
+        fonts();
     }
 
     private function errorOf(f:Function):String {
@@ -123,6 +125,34 @@ public class text_Fields extends Sprite {
         t.setTextFormat(red, 1, 2);
         trace(t.getTextFormat(0).color + " " + t.getTextFormat(1).color);
         trace(errorOf(function():void { t.getTextFormat(2); }));
+    }
+
+    private function styles():void {
+        trace("-- styles");
+        var css:StyleSheet = new StyleSheet();
+        css.parseCSS("p { color: #00ff00; font-size: 30 }\n.hot, h1 { font-weight: bold; display: inline } .gone { display: none }");
+        trace(css.styleNames.sort() + " " + css.getStyle("P").fontSize + " " + css.getStyle(".HOT").fontWeight);
+        var f:TextFormat = css.transform(css.getStyle("p"));
+        trace(f.color + " " + f.size);
+        var t:TextField = field();
+        t.multiline = true;
+        t.styleSheet = css;
+        t.htmlText = "<p>a<span class='hot'>b</span></p><h1>c</h1><span class='gone'>hidden</span>d";
+        trace(t.text.split("\r").join("|") + " " + t.getTextFormat(0).color + " " + t.getTextFormat(1).bold);
+        trace(t.htmlText);
+        trace(errorOf(function():void { t.replaceText(0, 1, "x"); }) + " " + errorOf(function():void { t.setTextFormat(new TextFormat()); }));
+        t.styleSheet = null;
+        t.replaceText(0, 1, "x");
+        trace(t.text.charAt(0) + " " + t.styleSheet);
+    }
+
+    private function fonts():void {
+        trace("-- fonts");
+        var all:Array = Font.enumerateFonts(true);
+        var dejavu:Boolean = false;
+        for (var i:int = 0; i < all.length; i++)
+            if (Font(all[i]).fontName == "DejaVu Sans") dejavu = Font(all[i]).fontType == FontType.DEVICE;
+        trace(dejavu + " " + Font.enumerateFonts().length + " " + errorOf(function():void { Font.registerFont(null); }));
     }
 
     private function errors():void {
