@@ -202,7 +202,8 @@ void BitmapDataImpl::fillRect(const SRECT& rect, uint32_t word) {
 
 void BitmapDataImpl::scroll(int32_t dx, int32_t dy) {
     int32_t w = surface_.width, h = surface_.height;
-    if (!surface_.pixels || dx >= w || -dx >= w || dy >= h || -dy >= h || (dx == 0 && dy == 0))
+    // In 64 bits: the most negative offset has no 32-bit negation.
+    if (!surface_.pixels || std::abs(int64_t(dx)) >= w || std::abs(int64_t(dy)) >= h || (dx == 0 && dy == 0))
         return;
     // Pixels move; the area they leave keeps what it held.
     int32_t cols = w - std::abs(dx);

@@ -479,3 +479,19 @@ TEST(BitmapDataImpl, DrawBitmapSamplesUnderTheMatrix) {
                 }
         }
 }
+
+TEST(BitmapDataImpl, ScrollMovesPixelsAndKeepsTheUncoveredArea) {
+    struct Case { int dx, dy; };
+    const Case cases[] = {{1, 0}, {-2, 1}, {0, -3}, {3, 3}, {5, 0}, {0, 4}, {INT32_MIN, 0}, {0, INT32_MAX}, {-4, -2}};
+    for (const Case& c : cases) {
+        Bitmap b = randomBitmap(5, 4, true, 90), orig = randomBitmap(5, 4, true, 90);
+        b->scroll(c.dx, c.dy);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 5; x++) {
+                int64_t sx = int64_t(x) - c.dx, sy = int64_t(y) - c.dy;
+                bool from = sx >= 0 && sy >= 0 && sx < 5 && sy < 4;
+                ASSERT_EQ(b->row(y)[x], from ? orig->row(int(sy))[int(sx)] : orig->row(y)[x])
+                    << c.dx << "," << c.dy << " at " << x << "," << y;
+            }
+    }
+}
