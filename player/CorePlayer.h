@@ -110,6 +110,9 @@ public:
     // A root movie from bytes already read; `url` names it (may be empty).
     LoadResult loadRootMovieBytes(std::vector<uint8_t> bytes, const std::string& url);
     PlayerMovie* rootMovie() const { return rootMovie_.get(); }
+    // Level 0 is the root movie's timeline (null without one); there are no
+    // other levels yet.
+    ScriptPlayer* findLevel(int level) override;
     const std::string& rootUrl() const { return rootUrl_; }
     // The last path component of the root URL, "Unknown" when there is none.
     std::string rootMovieName() const;

@@ -183,11 +183,11 @@ void DisplayObjectObject::ctor() {
         return;
     SObject* node = b.takePending();
     if (!node) {
-        // The stage's object binds to the root of the stage's list.
+        // The stage's object binds to the stage's node.
         ClassClosure* stage = b.findClass("tevix.display.Stage");
-        SObject* root = b.stageRoot();
-        if (stage && root && !root->scriptObject && traits()->subtypeof(stage->ivtable()->traits()))
-            node = root;
+        SObject* stageNode = stage ? b.stageNode() : nullptr;
+        if (stageNode && !stageNode->scriptObject && traits()->subtypeof(stage->ivtable()->traits()))
+            node = stageNode;
     }
     if (node && node->scriptObject)
         node = nullptr;
@@ -217,7 +217,9 @@ DisplayBinding::Root::Root(DisplayBinding* owner)
     : GCRoot(owner->core_.gc, owner, sizeof(void*), kExactRoot), owner_(owner) {}
 
 bool DisplayBinding::Root::traceRefs(QzGC::GC* gc, size_t) {
-    if (SObject* root = owner_->stageRoot()) {
+    for (SObject* root : {owner_->stageRoot(), owner_->stageNode_}) {
+        if (!root)
+            continue;
         if (root->scriptObject)
             gc->markExact(root->scriptObject);
         markScriptObjectsBelow(gc, root);
@@ -247,10 +249,13 @@ DisplayBinding::~DisplayBinding() {
     }
     nodes_.clear();
     for (SObject* n : owned)
-        delete n;
+        if (n != stageNode_)
+            delete n;
     for (SObject* n : doomed_)
         delete n;
     doomed_.clear();
+    delete stageNode_;
+    stageNode_ = nullptr;
 }
 
 DisplayBinding* DisplayBinding::existing(PlayerAvmCore& core) {
@@ -293,7 +298,9 @@ bool DisplayBinding::isDisplayObject(ScriptObject* object) {
     return object->traits()->subtypeof(displayTraits_);
 }
 
-bool DisplayBinding::ownsNode(const SObject* node) const { return !node->parent && !isListRoot(node); }
+bool DisplayBinding::ownsNode(const SObject* node) const {
+    return !node->parent && !isListRoot(node) && node != stageNode_;
+}
 
 ClassClosure* DisplayBinding::findClass(const char* qualifiedName) {
     Atom v = core_.lookupDefinition(core_.internStringUTF8(qualifiedName), false);
@@ -329,7 +336,24 @@ SObject* DisplayBinding::takePending() {
     return n;
 }
 
+SObject* DisplayBinding::stageNode() {
+    if (!stageNode_ && stageRoot()) {
+        stageNode_ = new SObject();
+        stageNode_->flags |= SObject::kVisible;
+    }
+    return stageNode_;
+}
+
+SObject* DisplayBinding::logicalParent(SObject* node) {
+    if (node->parent)
+        return node->parent;
+    SObject* root = stageRoot();
+    return root && node == root ? stageNode() : nullptr;
+}
+
 ClassClosure* DisplayBinding::classForNode(SObject* node) {
+    if (node == stageNode_)
+        return findClass("tevix.display.Stage");
     if (CharacterDef* def = node->character) {
         if (def->player) {
             if (const char* name = core_.symbolClassName(def->player, def->id)) {

@@ -59,10 +59,62 @@ public:
     // Called by the constructor of DisplayObject: takes the node the binding
     // is building a script object for, else makes a node for the class.
     void ctor();
+    skarvel::ScriptObject* get_parent();
+    skarvel::String* get_name();
+    // ArgumentError 2078 for an object the timeline placed.
+    void set_name(skarvel::String* value);
+    // Pixels; the node keeps twips. NaN leaves the value as it is.
+    double get_x();
+    void set_x(double value);
+    double get_y();
+    void set_y(double value);
+    double get_scaleX();
+    void set_scaleX(double value);
+    double get_scaleY();
+    void set_scaleY(double value);
+    // Degrees in [-180, 180].
+    double get_rotation();
+    void set_rotation(double value);
+    // The colour transform's alpha multiplier (in 1/256 steps).
+    double get_alpha();
+    void set_alpha(double value);
+    bool get_visible();
+    void set_visible(bool value);
+    // The bounds in the parent's space; setting one scales the object.
+    double get_width();
+    void set_width(double value);
+    double get_height();
+    void set_height(double value);
+    skarvel::ScriptObject* get_mask();
+    void set_mask(DisplayObjectObject* value);
+    // The node's blend mode number (1 normal ... 15 shader).
+    int32_t get_blendCode();
+    void set_blendCode(int32_t value);
+    // A Point: (x, y) of the object's space in stage space (toGlobal) or
+    // the reverse.
+    skarvel::ScriptObject* mapPoint(double x, double y, bool toGlobal);
+    // A Rectangle: the bounds of the subtree in target's space (null: its
+    // own), strokes included when asked.
+    skarvel::ScriptObject* boundsIn(DisplayObjectObject* target, bool strokes);
+    bool hitPoint(double x, double y, bool shapeFlag);
+    bool hitObject(DisplayObjectObject* other);
+    // The script-visible child list of the node.
+    int32_t childCount();
+    skarvel::ScriptObject* childAt(int32_t index);
+    // -1 when not a child.
+    int32_t childIndex(DisplayObjectObject* child);
+    // Puts child at the index (taking it from its parent, which the caller
+    // has already emptied of it or which is this object).
+    void insertChild(DisplayObjectObject* child, int32_t index);
+    void unlinkChild(DisplayObjectObject* child);
+    void swapChildNodes(int32_t index1, int32_t index2);
+    // One call of the drawing API (op: 0 clear, 1 beginFill(colour, alpha),
+    // 2 endFill, 3 lineStyle(thickness, colour, alpha, miter), 4 moveTo,
+    // 5 lineTo, 6 curveTo, 7 cubicCurveTo), coordinates in pixels.
+    void drawOp(int32_t op, double a, double b, double c, double d, double e, double f);
 
-    DisplayObjectObjectSlots m_slots_DisplayObjectObject;
-    // Nothing else: the slots of script classes below follow the native
-    // object, and per-object native state hangs on the node (SObject).
+    // No fields: the slots of script classes below follow the native object,
+    // and per-object native state hangs on the node (SObject).
 };
 
 // The native halves of the interactive and container classes; they add no
