@@ -74,8 +74,8 @@ bool BitmapDataImpl::perlinNoise(double baseX, double baseY, int32_t octaves, in
                                  uint32_t channels, bool grayScale, const double* offX, const double* offY) {
     if (!surface_.pixels)
         return false;
-    double fx0 = baseX == 0 ? 0 : 1 / std::fabs(baseX);
-    double fy0 = baseY == 0 ? 0 : 1 / std::fabs(baseY);
+    double fx0 = baseX == 0 || !std::isfinite(1 / std::fabs(baseX)) ? 0 : 1 / std::fabs(baseX);
+    double fy0 = baseY == 0 || !std::isfinite(1 / std::fabs(baseY)) ? 0 : 1 / std::fabs(baseY);
     int32_t s = normaliseSeed(seed);
     int32_t perm[514];
     double grad[4][514][2];
@@ -122,7 +122,10 @@ bool BitmapDataImpl::perlinNoise(double baseX, double baseY, int32_t octaves, in
     for (int32_t y = 0; y < H; y++)
         for (int32_t x = 0; x < W; x++) {
             double sum[4] = {0, 0, 0, 0};
-            int64_t sw = std::lrint(W * fx0), sh = std::lrint(H * fy0);
+            // Stitch sizes stay far inside 64 bits however many octaves double them.
+            auto bounded = [](double v) { return std::fabs(v) < 1e12 ? int64_t(std::lrint(v)) : 0; };
+            auto twice = [](int64_t v) { return v > -(int64_t(1) << 50) && v < (int64_t(1) << 50) ? 2 * v : v; };
+            int64_t sw = bounded(W * fx0), sh = bounded(H * fy0);
             int64_t wrapX = sw + 4096, wrapY = sh + 4096;
             double A = 255, fx = fx0, fy = fy0;
             for (int32_t o = 0; o < octaves; o++) {
@@ -130,7 +133,8 @@ bool BitmapDataImpl::perlinNoise(double baseX, double baseY, int32_t octaves, in
                 double bx0d = std::nearbyint(tx - 0.5), by0d = std::nearbyint(ty - 0.5);
                 double rx0 = tx - bx0d, ry0 = ty - by0d, rx1 = rx0 - 1, ry1 = ry0 - 1;
                 // Far offsets wrap rather than overflow the lattice index.
-                int64_t bx0 = int64_t(std::fmod(bx0d, 1099511627776.0)), by0 = int64_t(std::fmod(by0d, 1099511627776.0));
+                auto lattice = [](double v) { return std::isfinite(v) ? int64_t(std::fmod(v, 1099511627776.0)) : 0; };
+                int64_t bx0 = lattice(bx0d), by0 = lattice(by0d);
                 int64_t bx1 = bx0 + 1, by1 = by0 + 1;
                 if (stitch) {
                     if (bx0 >= wrapX) bx0 -= sw;
@@ -154,15 +158,18 @@ bool BitmapDataImpl::perlinNoise(double baseX, double baseY, int32_t octaves, in
                 fx *= 2;
                 fy *= 2;
                 if (stitch) {
-                    sw *= 2;
-                    sh *= 2;
-                    wrapX = 2 * wrapX - 4096;
-                    wrapY = 2 * wrapY - 4096;
+                    sw = twice(sw);
+                    sh = twice(sh);
+                    wrapX = twice(wrapX) - 4096;
+                    wrapY = twice(wrapY) - 4096;
                 }
             }
             int32_t v[4];
-            for (int c = 0; c < total; c++)
-                v[c] = fractal ? int32_t(std::lrint(sum[c] + 255)) >> 1 : int32_t(std::lrint(sum[c]));
+            for (int c = 0; c < total; c++) {
+                // Frequencies too high for doubles give no noise rather than NaN.
+                double t = std::isfinite(sum[c]) ? std::clamp(sum[c], -1e6, 1e6) : 0;
+                v[c] = fractal ? int32_t(std::lrint(t + 255)) >> 1 : int32_t(std::lrint(t));
+            }
             int32_t r = 0, g = 0, b = 0, a = 255;
             int slot = 0;
             if (grayScale) {

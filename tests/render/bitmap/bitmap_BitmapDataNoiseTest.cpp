@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cmath>
 #include <set>
+#include <vector>
 
 #include "render/bitmap/BitmapDataImpl.h"
 
@@ -129,4 +131,23 @@ TEST(BitmapDataNoise, DissolveVisitsEveryPixelOnceInOneOrder) {
     Bitmap thin = make(1, 100, true);
     EXPECT_EQ(thin->pixelDissolve(*thin, thin->bounds(), 0, 0, 3, 50, 0xffffffff), 3);
     EXPECT_EQ(thin->row(0)[0], 0u);
+}
+
+TEST(BitmapDataNoise, PerlinNoiseSurvivesExtremeArguments) {
+    // Frequencies beyond doubles, NaN bases, offsets far away and every
+    // octave: defined pixels (valid premultiplied words), nothing undefined.
+    std::vector<double> far(256, 1e300), none(256, 0);
+    struct Case { double bx, by; int oct; bool stitch; const double* off; };
+    const Case cases[] = {{1e-300, 5, 3, true, none.data()}, {NAN, NAN, 2, true, none.data()},
+                          {3, 4, 255, true, none.data()},     {7, 7, 4, false, far.data()},
+                          {-2, 1e308, 8, true, far.data()}};
+    for (const Case& c : cases) {
+        Bitmap b = make(6, 5, true);
+        EXPECT_TRUE(b->perlinNoise(c.bx, c.by, c.oct, 11, c.stitch, true, 15, false, c.off, c.off));
+        for (int y = 0; y < 5; y++)
+            for (int x = 0; x < 6; x++) {
+                uint32_t v = b->row(y)[x], a = v >> 24;
+                ASSERT_TRUE(((v >> 16) & 0xff) <= a && ((v >> 8) & 0xff) <= a && (v & 0xff) <= a) << c.bx;
+            }
+    }
 }
