@@ -189,10 +189,13 @@ public:
 
 }  // namespace
 
+void registerStaticTextDrawer();
+
 void registerTextDrawers()
 {
     static EditTextDrawer editText;
     setRenderDrawer(SObject::kEditText, &editText);
+    registerStaticTextDrawer();
 }
 
 }  // namespace coreplayer
