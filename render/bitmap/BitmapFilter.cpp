@@ -92,6 +92,14 @@ double filterBlurSize(double b)
     return b > 255.0 ? 255.0 : b;
 }
 
+double scaledBlurSize(double size, double scale)
+{
+    double b = (filterBlurSize(size) - 1.0) * scale + 1.0;
+    if (!(b < 4096.0))
+        return 4096.0; // also NaN from a NaN scale
+    return b;
+}
+
 int32_t filterQuality(int32_t q) { return q < 0 ? 0 : (q > 31 ? 31 : q); }
 
 float passMultiplier(int32_t quality)

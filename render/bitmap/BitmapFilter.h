@@ -82,6 +82,11 @@ bool filterSizeAllowed(int64_t width, int64_t height);
 double filterBlurSize(double b);
 int32_t filterQuality(int32_t q);
 
+// A blur size at the device scale, (size - 1) * scale + 1, bounded so that
+// no reach or rectangle overflows; sizes beyond the bound only add padding,
+// as the kernel cuts each pass at 254 pixels.
+double scaledBlurSize(double size, double scale);
+
 // The reach of a repeated box blur is the blur size times this, by quality.
 float passMultiplier(int32_t quality);
 

@@ -190,7 +190,7 @@ void blurPassAlpha(const uint8_t* src, intptr_t srcStride, uint8_t* dst, intptr_
 void BlurFilter::reach(const FilterScale& scale, int32_t& rx, int32_t& ry) const
 {
     float m = passMultiplier(filterQuality(quality));
-    double bx = (filterBlurSize(blurX) - 1.0) * scale.x + 1.0, by = (filterBlurSize(blurY) - 1.0) * scale.y + 1.0;
+    double bx = scaledBlurSize(blurX, scale.x), by = scaledBlurSize(blurY, scale.y);
     rx = static_cast<int32_t>(std::lrint(std::max(bx, 1.0) * m + 1.0)) >> 1;
     ry = static_cast<int32_t>(std::lrint(std::max(by, 1.0) * m + 1.0)) >> 1;
 }
@@ -223,7 +223,7 @@ bool BlurFilter::blurRect(const FilterSurface& src, const SRECT& srcRect, const 
     if (!dst.is32Bit())
         return true;
     const int32_t passes = filterQuality(quality);
-    double bx = (filterBlurSize(blurX) - 1.0) * scale.x + 1.0, by = (filterBlurSize(blurY) - 1.0) * scale.y + 1.0;
+    double bx = scaledBlurSize(blurX, scale.x), by = scaledBlurSize(blurY, scale.y);
     if (passes <= 0 || (bx <= 1.00001 && by <= 1.00001)) {
         copyPixels(src, sr, dst, dx, dy);
         return true;

@@ -64,7 +64,7 @@ SRECT DropShadowFilter::growBounds(const SRECT& sourceBounds, const SRECT& in, i
         return in;
     Offset o = offset(scale);
     float m = passMultiplier(filterQuality(quality));
-    double bx = (filterBlurSize(blurX) - 1.0) * scale.x + 1.0, by = (filterBlurSize(blurY) - 1.0) * scale.y + 1.0;
+    double bx = scaledBlurSize(blurX, scale.x), by = scaledBlurSize(blurY, scale.y);
     int32_t rx = static_cast<int32_t>(std::lrint((std::max(bx, 1.0) * m + 1.0) * 0.5));
     int32_t ry = static_cast<int32_t>(std::lrint((std::max(by, 1.0) * m + 1.0) * 0.5));
     SRECT out = in;
@@ -172,7 +172,7 @@ bool DropShadowFilter::render(const FilterSurface& src, const SRECT& sr, const F
     const Offset o = offset(scale);
     const int32_t passes = filterQuality(quality);
     const int32_t str = std::clamp(strength, 0, 65280);
-    const double bx = (filterBlurSize(blurX) - 1.0) * scale.x + 1.0, by = (filterBlurSize(blurY) - 1.0) * scale.y + 1.0;
+    const double bx = scaledBlurSize(blurX, scale.x), by = scaledBlurSize(blurY, scale.y);
     const int32_t w = rectWidth(dr), h = rectHeight(dr);
 
     // Mask rectangle: the source cells the destination samples.

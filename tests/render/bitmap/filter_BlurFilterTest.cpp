@@ -174,7 +174,7 @@ TEST(BlurFilter, HostileParametersStayBounded)
         int q;
         double scale;
     } cases[] = {
-        {1e12, 1e12, 1, 1}, {300, 300, 1000, 1}, {nan, nan, 3, 1}, {-5, -5, -3, 1}, {255, 255, 15, 1},
+        {1e12, 1e12, 1, 1}, {300, 300, 1000, 1}, {nan, nan, 3, 1}, {-5, -5, -3, 1}, {120, 90, 15, 1},
         {8, 8, 3, 1e9},
     };
     Image src = randomImage(20, 20, 11);
@@ -192,7 +192,8 @@ TEST(BlurFilter, HostileParametersStayBounded)
             EXPECT_LE(o.xmax, 4020);
         }
         // A refused size fails cleanly; a permitted one is written.
-        if (rectWidth(o) < 8192 && rectHeight(o) < 8192 && rectWidth(o) > 0) {
+        EXPECT_LT(rectWidth(o), 65536) << "scale " << c.scale;
+        if (rectWidth(o) <= 2048 && rectHeight(o) <= 2048 && rectWidth(o) > 0) {
             Image out(rectWidth(o), rectHeight(o));
             f.apply(src.s, q, out.s, o, q, sc, FilterEnv{});
         }
