@@ -5,6 +5,7 @@
 // The same rectangle-set steps serve the present region of a display list.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "render/bitmap/SurfacePixels.h"
 #include "render/raster/Geometry.h"
@@ -75,6 +76,13 @@ public:
     uint32_t opaqueBackground = 0;
     bool hasScrollRect = false;
     SRECT scrollRect{0, 0, 0, 0};
+    // The pixels the object last drew through this surface (filtered), the
+    // pixel rectangle they cover and the signature of what they show; drawn
+    // again while the signature holds and the content has not changed.
+    std::vector<uint32_t> cachePixels;
+    SRECT cacheRect{0, 0, 0, 0};
+    uint64_t cacheKey = 0;
+    bool cacheValid = false;
     bool suspendDirty = false;
 };
 

@@ -74,6 +74,10 @@ public:
     // False: no such part (a node marked with its bitmap-changed bit then
     // redraws whole).
     virtual bool takeChangedArea(SObject& /*node*/, SRECT& /*out*/) { return false; }
+    // A number that changes whenever the node's drawing changes while its
+    // state (matrix, character, ratio, ...) does not: a bitmap's pixels, a
+    // text field's text. Cached surfaces compare it to know they are stale.
+    virtual uint64_t contentVersion(const SObject& /*node*/) { return 0; }
 };
 
 // Process-wide drawers by SObject kind (SObject::Kind values 0..127); null

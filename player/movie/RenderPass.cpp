@@ -10,6 +10,7 @@
 #include "player/movie/DrawCommandList.h"
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RasterTarget.h"
+#include "player/movie/RenderHash.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ShapeParser.h"
 #include "render/raster/CurveEdgeBuilder.h"
@@ -615,6 +616,21 @@ struct Visit {
             return true;
         if (w > kMaxSurfaceSide || h > kMaxSurfaceSide || w * h > kMaxSurfacePixels)
             return false;
+        // The cached picture, while nothing it shows has changed.
+        RasterTarget* s = o.aux().cacheSurface;
+        DrawTransformState keyState = t;
+        ColorTransform::setIdentity(keyState.colorTransform);
+        RenderHash key;
+        key.add(renderSubtreeSignature(o, keyState)).add(p).add(static_cast<uint32_t>(aa));
+        key.add(static_cast<uint64_t>(filterScale.x * 65536)).add(static_cast<uint64_t>(filterScale.y * 65536));
+        MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
+        if (s->cacheValid && !s->contentChanged && s->cacheKey == key.h &&
+            s->cachePixels.size() == static_cast<size_t>(w * h)) {
+            SurfacePixels cached{s->cachePixels.data(), static_cast<int32_t>(w), static_cast<int32_t>(h),
+                                 static_cast<int32_t>(w * 4)};
+            paint.filePicture(cached, place, false, t.colorTransform);
+            return true;
+        }
         auto pixels = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(w * h), 0u);
         SurfacePixels buffer;
         buffer.pixels = pixels->data();
@@ -638,21 +654,23 @@ struct Visit {
             inner.content(o, st);
             sub.finish(nullptr);
         }
-        SurfacePixels shown = buffer;
         std::unique_ptr<std::vector<uint32_t>> filtered;
-        RasterTarget* s = o.aux().cacheSurface;
+        bool useFiltered = false;
         if ((s->mode & 0x10) && s->filters && !s->filters->isEmpty()) {
             filtered = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(w * h), 0u);
             SurfacePixels dest = buffer;
             dest.pixels = filtered->data();
-            if (s->filters->apply(buffer, dest, filterScale))
-                shown = dest;
+            useFiltered = s->filters->apply(buffer, dest, filterScale);
         }
-        MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
+        // The surface keeps what it shows; the paint reads it from there.
+        s->cachePixels = std::move(useFiltered ? *filtered : *pixels);
+        s->cacheRect = p;
+        s->cacheKey = key.h;
+        s->cacheValid = true;
+        s->contentChanged = false;
+        SurfacePixels shown{s->cachePixels.data(), static_cast<int32_t>(w), static_cast<int32_t>(h),
+                            static_cast<int32_t>(w * 4)};
         paint.filePicture(shown, place, false, t.colorTransform);
-        paint.keep(std::move(pixels));
-        if (filtered)
-            paint.keep(std::move(filtered));
         return true;
     }
 

@@ -6,42 +6,13 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RasterTarget.h"
+#include "player/movie/RenderHash.h"
 #include "player/movie/SObject.h"
 #include "render/raster/GraphicsCommands.h"
 
 namespace coreplayer {
 
 namespace {
-
-// FNV-style mixing of 64-bit words.
-struct Hash {
-    uint64_t h = 0xcbf29ce484222325ull;
-    Hash& add(uint64_t v)
-    {
-        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        h *= 0x100000001b3ull;
-        return *this;
-    }
-    Hash& add(const void* p) { return add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p))); }
-    Hash& add(const MATRIX& m)
-    {
-        return add(static_cast<uint32_t>(m.a)).add(static_cast<uint32_t>(m.b)).add(static_cast<uint32_t>(m.c))
-            .add(static_cast<uint32_t>(m.d)).add(static_cast<uint32_t>(m.tx)).add(static_cast<uint32_t>(m.ty)).add(m.mode);
-    }
-    Hash& add(const ColorTransform& c)
-    {
-        uint64_t a = static_cast<uint16_t>(c.aMul) | uint64_t(static_cast<uint16_t>(c.aAdd)) << 16 |
-                     uint64_t(static_cast<uint16_t>(c.rMul)) << 32 | uint64_t(static_cast<uint16_t>(c.rAdd)) << 48;
-        uint64_t b = static_cast<uint16_t>(c.gMul) | uint64_t(static_cast<uint16_t>(c.gAdd)) << 16 |
-                     uint64_t(static_cast<uint16_t>(c.bMul)) << 32 | uint64_t(static_cast<uint16_t>(c.bAdd)) << 48;
-        return add(a).add(b).add(c.flags);
-    }
-    Hash& add(const SRECT& r)
-    {
-        return add(static_cast<uint32_t>(r.xmin) | uint64_t(static_cast<uint32_t>(r.xmax)) << 32)
-            .add(static_cast<uint32_t>(r.ymin) | uint64_t(static_cast<uint32_t>(r.ymax)) << 32);
-    }
-};
 
 bool sameRect(const SRECT& a, const SRECT& b)
 {
@@ -78,27 +49,16 @@ struct StageRenderer::Walk {
         r.generation = self.generation_;
     }
 
-    // The state of one node that decides how it looks, chained from its
-    // ancestors' context.
     static uint64_t ownSignature(const SObject& o, const DrawTransformState& t, uint64_t context)
     {
-        const SObjectAuxiliaryData& a = o.aux();
-        Hash h;
-        h.add(context).add(t.matrix).add(t.colorTransform).add(o.character).add(static_cast<uint32_t>(o.characterKind));
-        h.add(o.flags & (SObject::kVisible | SObject::kIsMask)).add(a.maskPartner).add(a.clipDepth).add(a.blendMode);
-        h.add(a.ratio).add(a.graphics);
-        if (a.graphics)
-            h.add(a.graphics->recordCount).add(a.graphics->bounds);
-        if (const RasterTarget* s = a.cacheSurface)
-            h.add(s->mode).add(s->filters.get()).add(s->opaqueBackground).add(s->hasScrollRect).add(s->scrollRect);
-        return h.h;
+        return renderNodeSignature(o, t, context);
     }
 
     // The context a node hands its children: what of it changes how they
     // draw without being part of their own transform.
     static uint64_t childContext(const SObject& o, uint64_t signature)
     {
-        Hash h;
+        RenderHash h;
         h.add(signature).add(o.aux().blendMode).add(o.aux().maskPartner);
         return h.h;
     }
@@ -117,7 +77,7 @@ struct StageRenderer::Walk {
             // Drawn as one picture: any change inside redraws all of it.
             SRECT b;
             SRECT::setEmpty(b);
-            Hash h;
+            RenderHash h;
             h.add(sig);
             bool inner = changed;
             subtree(o, t, h, b, inner, true);
@@ -175,13 +135,13 @@ struct StageRenderer::Walk {
             if (c->aux().clipDepth > 0 && n < 64 && !c->has(SObject::kRemoved)) {
                 open[n++] = Open{c->aux().clipDepth, cc};
                 auto it = self.records_.find(c);
-                cc = Hash().add(cc).add(it != self.records_.end() ? it->second.signature : 0).add(c->flags & SObject::kVisible).h;
+                cc = RenderHash().add(cc).add(it != self.records_.end() ? it->second.signature : 0).add(c->flags & SObject::kVisible).h;
             }
         }
     }
 
     // Folds a subtree drawn through a surface into one signature and bounds.
-    void subtree(SObject& o, const DrawTransformState& t, Hash& h, SRECT& b, bool& changed, bool top)
+    void subtree(SObject& o, const DrawTransformState& t, RenderHash& h, SRECT& b, bool& changed, bool top)
     {
         if (!top) {
             h.add(ownSignature(o, t, 0));
@@ -242,7 +202,7 @@ void StageRenderer::calculate(DisplayList& list, int32_t width, int32_t height)
     t.setIdentity(false);
     t.matrix = list.viewMatrix();
     SObject* root = list.getRoot();
-    uint64_t context = Hash().add(t.matrix).h;
+    uint64_t context = RenderHash().add(t.matrix).h;
     for (SObject* c = root->firstChild; c; c = c->nextSibling)
         w.node(*c, t, context);
     root->flags &= ~(SObject::kChanged | SObject::kChildChanged);

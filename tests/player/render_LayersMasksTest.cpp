@@ -378,3 +378,43 @@ TEST_F(RenderLayersMasks, FiltersThatReachTooFarOrFailStillDrawTheObject)
 }
 
 } // namespace
+
+namespace {
+
+// A filtered sprite keeps its filtered pixels: drawn again unchanged, or
+// under a new colour transform of its own, it is not filtered again; a
+// change inside it filters it again.
+TEST_F(RenderLayersMasks, FilteredPicturesAreReusedUntilTheirContentChanges)
+{
+    Place inner, s;
+    inner.depth = 1, inner.character = 1;
+    s.depth = 1, s.character = 10;
+    auto player = load({background(0xffffff), polygonShape(1, rect(100, 100, 500, 400), 0xff2050a0),
+                        sprite(10, {place3(inner)}), place3(s)});
+    SObject* node = player->mainDisplayList()->getRoot()->firstChild;
+    ASSERT_TRUE(node && node->firstChild);
+    auto filter = std::make_shared<ShiftFilter>(3);
+    setRenderFilters(*node, filter);
+    Picture first = draw(*player);
+    Picture again = draw(*player);
+    EXPECT_EQ(filter->calls, 1);
+    EXPECT_EQ(again.pixels, first.pixels);
+
+    ColorTransform half{1, 128, 0, 256, 0, 256, 0, 256, 0};
+    node->setColorTransform(half);
+    node->markChanged(SObject::kChangeGeneral);
+    Picture faded = draw(*player);
+    EXPECT_EQ(filter->calls, 1) << "the colour transform applies to the kept picture";
+    EXPECT_NE(faded.at(10, 10), first.at(10, 10));
+
+    SObject* child = node->firstChild;
+    MATRIX m = child->matrix;
+    m.tx += 200;
+    child->setMatrix(m);
+    child->markChanged(SObject::kChangePosition);
+    Picture moved = draw(*player);
+    EXPECT_EQ(filter->calls, 2);
+    EXPECT_NE(moved.pixels, faded.pixels);
+}
+
+} // namespace
