@@ -156,6 +156,11 @@ public:
     void setRangeFormat(int32_t begin, int32_t end, const std::function<void(ECharFormat&)>& changeChar,
                         const std::function<void(EParaFormat&)>& changePara);
     bool insertTypedChar(char16_t c);
+    // Editing and caret keys of a focused field; answers whether the key
+    // was used. With extend the caret moves and the anchor stays.
+    enum EditCommand { kCmdLeft, kCmdRight, kCmdHome, kCmdEnd, kCmdUp, kCmdDown, kCmdBackspace, kCmdDelete,
+                       kCmdSelectAll, kCmdEnter };
+    bool editCommand(EditCommand command, bool extend);
 
     void setRestrict(std::u16string_view pattern, bool isNull);
     const std::u16string& restrict() const { return restrict_; }

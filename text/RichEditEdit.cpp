@@ -296,6 +296,67 @@ bool RichEdit::insertTypedChar(char16_t c)
     return true;
 }
 
+bool RichEdit::editCommand(EditCommand command, bool extend)
+{
+    int32_t anchor = selBegin_, caret = selEnd_;
+    int32_t lo = std::min(anchor, caret), hi = std::max(anchor, caret);
+    auto moveTo = [&](int32_t to) {
+        to = std::clamp(to, 0, length_);
+        setSelection(extend ? anchor : to, to);
+        scrollToCaret();
+        return true;
+    };
+    auto lineEndOffset = [&](int32_t line) {
+        int32_t end = getLineOffset(line) + getLineLength(line);
+        const ELine& l = *lines_[size_t(line)];
+        // A wrapped line's end is its next line's start: the caret stays
+        // before the last character to stay on this line.
+        bool wrapped = !l.endsWithLineEnd() && line + 1 < lineCount();
+        return (l.endsWithLineEnd() || wrapped) && l.length() > 0 ? end - 1 : end;
+    };
+    switch (command) {
+    case kCmdLeft: return moveTo(!extend && lo != hi ? lo : caret - 1);
+    case kCmdRight: return moveTo(!extend && lo != hi ? hi : caret + 1);
+    case kCmdHome: return moveTo(getLineOffset(std::max(0, getLineIndexOfChar(caret))));
+    case kCmdEnd: return moveTo(lineEndOffset(std::max(0, getLineIndexOfChar(caret))));
+    case kCmdUp:
+    case kCmdDown: {
+        int32_t line = std::max(0, getLineIndexOfChar(caret));
+        int32_t target = line + (command == kCmdUp ? -1 : 1);
+        if (target < 0 || target >= lineCount())
+            return moveTo(command == kCmdUp ? 0 : length_);
+        double x = getCharX(line, caret - getLineOffset(line), nullptr, false);
+        int32_t offset = std::min(xToCharIndex(target, x, false), lineEndOffset(target) - getLineOffset(target));
+        return moveTo(getLineOffset(target) + std::max(0, offset));
+    }
+    case kCmdSelectAll:
+        setSelection(0, length_);
+        return true;
+    case kCmdBackspace:
+    case kCmdDelete:
+    case kCmdEnter:
+        if (isTextEditBlocked())
+            return true;
+        if (command == kCmdEnter) {
+            if (!hasFlag(kMultiline))
+                return false;
+            return insertTypedChar(u'\n');
+        }
+        if (lo == hi) {
+            if (command == kCmdBackspace ? lo == 0 : hi >= length_)
+                return true;
+            command == kCmdBackspace ? --lo : ++hi;
+        }
+        deleteRange(lo, hi);
+        setSelection(lo, lo);
+        scrollToCaret();
+        if (autoSize_ != kAutoNone)
+            applyAutoSize();
+        return true;
+    }
+    return false;
+}
+
 void RichEdit::setStyleSheet(std::shared_ptr<const TextStyleSheet> sheet)
 {
     styleSheet_ = std::move(sheet);

@@ -333,3 +333,45 @@ TEST(TextRichEdit, EditsRelayOutLikeAFreshField)
         EXPECT_EQ(f.lines(), fresh.lines()) << e.begin;
     }
 }
+
+TEST(TextRichEdit, EditingKeysMoveTheCaretAndDelete)
+{
+    Field f(10, 40);
+    f.edit->setFlag(RichEdit::kWordWrap, true);
+    f.edit->setFlag(RichEdit::kMultiline, true);
+    f.edit->setText("abc def\rgh", false);
+    ASSERT_EQ(f.lines(), "abc |def^|gh");
+    struct Step {
+        RichEdit::EditCommand command;
+        bool extend;
+        int32_t begin, end;  // the selection after it
+        const char* text;
+    } steps[] = {
+        {RichEdit::kCmdEnd, false, 3, 3, "abc def\rgh"},      // a wrapped line's end stays before its space
+        {RichEdit::kCmdDown, false, 7, 7, "abc def\rgh"},     // the same x on the next line, before its line end
+        {RichEdit::kCmdLeft, true, 7, 6, "abc def\rgh"},
+        {RichEdit::kCmdBackspace, false, 6, 6, "abc de\rgh"},
+        {RichEdit::kCmdBackspace, false, 5, 5, "abc d\rgh"},
+        {RichEdit::kCmdDelete, false, 5, 5, "abc dgh"},        // the line end goes, the paragraphs join
+        {RichEdit::kCmdHome, false, 4, 4, "abc dgh"},
+        {RichEdit::kCmdEnter, false, 5, 5, "abc \rdgh"},
+        {RichEdit::kCmdSelectAll, false, 0, 8, "abc \rdgh"},
+        {RichEdit::kCmdRight, false, 8, 8, "abc \rdgh"},
+        {RichEdit::kCmdHome, false, 5, 5, "abc \rdgh"},
+        {RichEdit::kCmdUp, false, 0, 0, "abc \rdgh"},
+    };
+    f.edit->setSelection(0, 0);
+    for (const Step& s : steps) {
+        EXPECT_TRUE(f.edit->editCommand(s.command, s.extend)) << int(s.command);
+        EXPECT_EQ(f.edit->selectionBegin(), s.begin) << int(s.command);
+        EXPECT_EQ(f.edit->selectionEnd(), s.end) << int(s.command);
+        EXPECT_EQ(f.edit->getText(), s.text) << int(s.command);
+    }
+    // A read-only field takes the keys but changes nothing; a single-line
+    // field leaves enter alone.
+    f.edit->setFlag(RichEdit::kReadOnly, true);
+    EXPECT_TRUE(f.edit->editCommand(RichEdit::kCmdBackspace, false));
+    EXPECT_EQ(f.edit->getText(), "abc \rdgh");
+    Field single(10);
+    EXPECT_FALSE(single.edit->editCommand(RichEdit::kCmdEnter, false));
+}
