@@ -65,7 +65,8 @@ void BitmapDataImpl::letGoOfImage() {
         return;
     if (SBitmapCore* image = imageHandle_->bitmap())
         image->unpin();
-    SBitmapCoreHandle::release(imageHandle_, true);
+    // A holder's share: the image itself stays with its owner.
+    SBitmapCoreHandle::release(imageHandle_, false);
     imageHandle_ = nullptr;
     image_ = nullptr;
 }
@@ -267,7 +268,7 @@ SRECT BitmapDataImpl::copyPixels(BitmapDataImpl& source, SRECT s, int32_t px, in
             uint32_t v = from[size_t(y) * w + x];
             if (alpha) {
                 // The alpha bitmap's point lines up with the source rectangle's corner.
-                int64_t qx = int64_t(ax) + (s.xmin + x - originX), qy = int64_t(ay) + (s.ymin + y - originY);
+                int64_t qx = int64_t(ax) + s.xmin + x - originX, qy = int64_t(ay) + s.ymin + y - originY;
                 uint32_t a = (qx >= 0 && qy >= 0 && qx < alpha->surface_.width && qy < alpha->surface_.height)
                                  ? alpha->stored(int32_t(qx), int32_t(qy)) >> 24
                                  : 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <set>
@@ -493,5 +494,37 @@ TEST(BitmapDataImpl, ScrollMovesPixelsAndKeepsTheUncoveredArea) {
                 ASSERT_EQ(b->row(y)[x], from ? orig->row(int(sy))[int(sx)] : orig->row(y)[x])
                     << c.dx << "," << c.dy << " at " << x << "," << y;
             }
+    }
+}
+
+TEST(BitmapDataImpl, SharedImageBecomesItsOwnSurfaceOnFirstWrite) {
+    for (bool alpha : {true, false}) {
+        auto image = std::make_unique<SBitmapCore>();
+        ASSERT_TRUE(image->allocate(kBitmapARGB32, 3, 2, nullptr, false, false));
+        image->setHasAlpha(alpha);
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 3; x++) {
+                uint32_t v = alpha ? 0x80400000u + uint32_t(x) : 0x00102030u + uint32_t(y);
+                std::memcpy(image->row(y) + 4 * x, &v, 4);
+            }
+        Bitmap shared(new BitmapDataImpl(image.get()), [](BitmapDataImpl* b) { b->release(); });
+        EXPECT_TRUE(shared->sharesImage());
+        EXPECT_EQ(image->pinCount(), 1);
+        EXPECT_TRUE(shared->isValid());
+        EXPECT_EQ(shared->surfaceWidth(), 3);
+        EXPECT_EQ(shared->imageHasAlpha(), alpha);
+        shared->convertToSurface();
+        EXPECT_FALSE(shared->sharesImage());
+        EXPECT_EQ(image->pinCount(), 0);
+        EXPECT_EQ(shared->surfaceFormat(), alpha ? kBitmapDataTransparent : kBitmapDataOpaque);
+        EXPECT_EQ(shared->row(1)[2], alpha ? 0x80400002u : 0xff102031u);
+        // The image may go first; a clone of a sharing object shares too.
+        Bitmap second(new BitmapDataImpl(image.get()), [](BitmapDataImpl* b) { b->release(); });
+        Bitmap copy(second->clone(), [](BitmapDataImpl* b) { if (b) b->release(); });
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(copy->sharesImage());
+        image.reset();
+        EXPECT_FALSE(second->isValid());
+        EXPECT_FALSE(copy->isValid());
     }
 }

@@ -185,6 +185,6 @@ TEST(SBitmapCore, HandleOutlivesItsBitmap) {
     ASSERT_TRUE(b.allocate(kBitmapARGB32, 2, 2, nullptr, false, false));
     b.setPurgeWhenUnused(true);
     SBitmapCoreHandle* h = b.acquireHandle();
-    SBitmapCoreHandle::release(h, true);
+    SBitmapCoreHandle::release(h, false);
     EXPECT_EQ(b.memory(), nullptr);
 }
