@@ -14,7 +14,7 @@ public class input_Pointer extends MovieClip {
     public function input_Pointer() {
         name = "doc";
         var outer:Sprite = sprite(this, "outer", 100, 100);
-        var inner:Sprite = sprite(outer, "inner", 10, 10);
+        var inner:* = sprite(outer, "inner", 10, 10);
         inner.scaleX = inner.scaleY = 0.5;
         sprite(this, "a", 300, 100);
         sprite(this, "b", 350, 100);
@@ -32,8 +32,10 @@ public class input_Pointer extends MovieClip {
     private function sprite(parent:Sprite, n:String, x:Number, y:Number):Sprite {
         var s:Sprite = new Sprite();
         s.name = n;
-        s.x = x;
-        s.y = y;
+        // Geometry through an untyped reference, resolved when the movie runs.
+        var placed:* = s;
+        placed.x = x;
+        placed.y = y;
         parent.addChild(s);
         // Roll events do not bubble: each sprite listens for its own.
         s.addEventListener(MouseEvent.ROLL_OVER, rolled);
