@@ -247,7 +247,7 @@ TEST(ShadowFilter, HostileParametersStayBounded)
         int strength, quality;
     } cases[] = {
         {1e300, 0.5, 4, 256, 1}, {nan, nan, 4, 256, 1}, {4, inf, 4, 256, 1}, {-1e9, 1, 4, 256, 1},
-        {4, 1, 1e9, 256, 99}, {4, 1, 4, 0x7fffffff, 1}, {4, 1, -3, -5, -2}, {300, 1, 4, 256, 1},
+        {4, 1, 1e9, 256, 2}, {4, 1, 4, 256, 99}, {4, 1, 4, 0x7fffffff, 1}, {4, 1, -3, -5, -2}, {300, 1, 4, 256, 1},
     };
     for (const Case& c : cases) {
         for (int kind = 0; kind < 3; ++kind) {
