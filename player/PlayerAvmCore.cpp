@@ -564,6 +564,11 @@ void PlayerAvmCore::constructTimelineObject(SObject* object) {
         displaySide_->timelineObjectPlaced(object);
 }
 
+void PlayerAvmCore::timelineObjectRemoving(SObject* object) {
+    if (displaySide_)
+        guarded([&] { displaySide_->removing(object); });
+}
+
 void PlayerAvmCore::timelineFrameReady(ScriptThread* timeline, int frame) {
     if (displaySide_)
         displaySide_->timelineFrame(timeline, frame);

@@ -44,6 +44,8 @@ public:
     virtual void timelineObjectPlaced(SObject* /*node*/) {}
     // The construction phase: script objects of the nodes placed so far.
     virtual void constructPlaced() {}
+    // The timeline removes a node that has a script object.
+    virtual void removing(SObject* /*node*/) {}
     // The next display object constructed binds to this node (the document
     // object to the root movie's root).
     virtual void prepareBinding(SObject* /*node*/) {}
@@ -145,6 +147,10 @@ public:
                                    skarvel::Atom* args);
     // The glue's frame-script call for a clip reaching a one-based frame.
     void runFrameScriptOf(skarvel::Atom clip, int frame);
+    // A static method of the block's glue (inside a guarded entry).
+    skarvel::Atom callGlueMethod(const char* method, int32_t argc, skarvel::Atom* args) {
+        return glueClass_ ? callGlue(method, argc, args) : skarvel::undefinedAtom;
+    }
     // An error that escaped a listener, timer or frame script: offered as an
     // UncaughtErrorEvent, then written to the console unless prevented.
     void reportUncaughtError(skarvel::Atom error);
@@ -160,6 +166,7 @@ public:
     void bindSymbolClass(ScriptPlayer* movie, uint16_t id, const char* className) override;
     void movieFrameReady(ScriptPlayer* movie, int frame) override;
     void constructTimelineObject(SObject* object) override;
+    void timelineObjectRemoving(SObject* object) override;
     void timelineFrameReady(ScriptThread* timeline, int frame) override;
     // The class a SymbolClass entry of the movie bound to a character id;
     // null when none.

@@ -62,6 +62,7 @@ public:
     // DisplayScriptSide.
     void timelineObjectPlaced(SObject* node) override;
     void constructPlaced() override;
+    void removing(SObject* node) override;
     void prepareBinding(SObject* node) override { pending_ = node; }
     void timelineFrame(ScriptThread* timeline, int frame) override;
     void runTimelineFrameScripts() override;

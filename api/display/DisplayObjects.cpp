@@ -441,6 +441,19 @@ void DisplayBinding::constructPlaced() {
     }
 }
 
+void DisplayBinding::removing(SObject* node) {
+    if (!node->scriptObject)
+        return;
+    dispatchDisplayEvent(core_, node, "removed", true);
+    SObject* root = stageRoot();
+    if (node->scriptObject && root && root->contains(node))
+    {
+        Atom argv[2] = {static_cast<ScriptObject*>(node->scriptObject)->toAtom(),
+                        core_.internStringUTF8("removedFromStage")->toAtom()};
+        core_.callGlueMethod("stageSubtree", 2, argv);
+    }
+}
+
 void DisplayBinding::timelineFrame(ScriptThread* timeline, int frame) { dueScripts_.push_back({timeline, frame}); }
 
 void DisplayBinding::runTimelineFrameScripts() {
@@ -453,7 +466,8 @@ void DisplayBinding::runTimelineFrameScripts() {
             if (n->thread != d.timeline || d.timeline->rootObject() != n)
                 continue;
             Atom clip = static_cast<ScriptObject*>(n->scriptObject)->toAtom();
-            core_.runFrameScriptOf(clip, d.frame);
+            // The timeline counts from zero, the glue from one.
+            core_.runFrameScriptOf(clip, d.frame + 1);
             break;
         }
     }

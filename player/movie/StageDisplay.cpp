@@ -29,6 +29,10 @@ SObject* StageDisplay::modifyObject(SObject* parent, const PlaceRecord& record)
 
 void StageDisplay::removeObject(SObject* parent, int32_t depth)
 {
+    if (SObject* o = parent ? parent->childAtDepth(depth) : nullptr; o && o->scriptObject) {
+        if (MovieScriptHost* script = movieHost_ ? movieHost_->scriptHost() : nullptr)
+            script->timelineObjectRemoving(o);
+    }
     Placement::removeObjectAtDepth(list_, parent, depth, nullptr);
 }
 

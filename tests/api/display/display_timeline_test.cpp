@@ -1,8 +1,9 @@
 // The script side of a real player's display list: objects the root
 // timeline places get script objects of their symbol class (or of their
 // kind) in the frame's construction phase, reachable by name and as the
-// document's properties before its constructor body runs; objects script
-// moves are left alone by the timeline's later removals.
+// document's properties before its constructor body runs; sprites run
+// their frame scripts; objects script moves are left alone by the
+// timeline's later removals, and what the timeline removes hears of it.
 #include "api/display/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
@@ -40,7 +41,8 @@ std::vector<uint8_t> timelineKidsMovie() {
     std::vector<uint8_t> spriteTags = qeltest::tag(tags::kPlaceObject2, qeltest::placeAt(1, 1, 0, false, "inner"));
     auto show = qeltest::tag(tags::kShowFrame, {});
     spriteTags.insert(spriteTags.end(), show.begin(), show.end());
-    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 1, spriteTags));
+    spriteTags.insert(spriteTags.end(), show.begin(), show.end());
+    m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 2, spriteTags));
     m.tag(movietags::kDoABC2, qeltest::doAbc2Body(0, "TimelineKids", readAbc("TimelineKids")));
     m.tag(movietags::kSymbolClass, qeltest::symbolClassBody({{2, "Kid"}, {0, "TimelineKids"}}));
     m.tag(tags::kPlaceObject2, qeltest::placeAt(1, 2, 100, false, "kid"));
@@ -82,14 +84,20 @@ TEST(DisplayTimelineTest, TimelineObjectsHaveScriptObjectsAndScriptMovesStayPut)
     std::string all;
     for (const std::string& l : lines)
         all += l + "\n";
-    EXPECT_EQ(all, "kid constructed kid inner true\n"
+    // The first tick plays the movie's first two frames; the sprite's
+    // frame scripts run with the queued actions, in frame order.
+    EXPECT_EQ(all, "kid constructed kid inner true frame 2 of 2\n"
                    "doc kid true is Kid true name kid children 2\n"
                    "by name true index 0 parent true\n"
                    "inner inner true true\n"
                    "plain true x 10 kid x 5 scaleX 1\n"
                    "stage true root true stage child true\n"
+                   "kid frame 1 at 2\n"
+                   "kid frame 2 at 2\n"
                    "moved kid,holder / plain\n"
                    "rename 2078\n"
+                   "kid hears removed of kid parent true stage true\n"
+                   "kid hears removedFromStage of kid parent true stage true\n"
                    "later holder / plain kid parent null\n");
 }
 

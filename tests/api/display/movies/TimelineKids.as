@@ -58,14 +58,30 @@ public class TimelineKids extends MovieClip {
 }
 
 package {
+import tevix.display.DisplayObject;
 import tevix.display.MovieClip;
 import tevix.display.Shape;
+import tevix.events.Event;
 
 public class Kid extends MovieClip {
     public var inner:Shape;
 
     public function Kid() {
-        trace("kid constructed " + name + " inner " + (inner != null));
+        trace("kid constructed " + name + " inner " + (inner != null) + " frame " + currentFrame + " of " + totalFrames);
+        addFrameScript(0, first, 1, second);
+        addEventListener(Event.REMOVED, heard);
+        addEventListener(Event.REMOVED_FROM_STAGE, heard);
+    }
+
+    private function heard(e:Event):void {
+        trace("kid hears " + e.type + " of " + DisplayObject(e.target).name + " parent " + (parent != null) + " stage " + (stage != null));
+    }
+
+    private function first():void { trace("kid frame 1 at " + currentFrame); }
+
+    private function second():void {
+        trace("kid frame 2 at " + currentFrame);
+        stop();
     }
 }
 }
