@@ -9,6 +9,8 @@
 #include "player/FocusManager.h"
 #include "player/InputKeyboard.h"
 #include "player/InputPointer.h"
+#include "player/PlayerClock.h"
+#include "player/PlayerMovie.h"
 #include "player/movie/ButtonTracking.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/HitTest.h"
@@ -42,6 +44,18 @@ std::string dump(SObject* n)
     return s + ")";
 }
 
+// A player whose frame hook runs the bridge, as the host program's does.
+class BridgedPlayer : public CorePlayer {
+public:
+    using CorePlayer::CorePlayer;
+    ScriptBridge* bridge = nullptr;
+    void frameHook() override
+    {
+        if (bridge && rootMovie())
+            bridge->frame(rootMovie()->currentFrame() + 1);
+    }
+};
+
 class InputMovieTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -51,20 +65,18 @@ protected:
         QzGC::GCHeap::init(hc);
         PlayerSettings ps;
         ps.clock = &clock;
-        player = new CorePlayer(ps);
+        player = new BridgedPlayer(ps);
         enter = new QzGC::GCScopedEnter(player->gc());
         PlayerAvmSettings s;
         s.consoleLine = [this](const std::string& l) { lines.push_back(l); };
         bridge = new ScriptBridge(*player, s);
         ASSERT_TRUE(bridge->started());
-        MovieTags tags = parseMovie(readMovie("input_Pointer"));
-        MovieScriptHost* host = player->scriptHost();
-        for (auto& b : tags.blocks)
-            host->loadAbcBlock(nullptr, b.bytes.data(), b.bytes.size(), b.flags, b.name.c_str());
-        for (auto& [id, name] : tags.symbols)
-            host->bindSymbolClass(nullptr, id, name.c_str());
-        host->movieFrameReady(nullptr, 0);
-        bridge->frame(1);
+        player->bridge = bridge;
+        ASSERT_TRUE(player->loadRootMovieBytes(readMovie("input_Pointer"), "file:///input.swf"));
+        for (int i = 0; i < 2; i++) {
+            clock.advance(42);
+            player->doPlay();
+        }
         list = player->mainDisplayList();
         ASSERT_NE(list, nullptr);
         for (const char* n : {"outer", "inner", "a", "b"}) {
@@ -99,6 +111,7 @@ protected:
         controller.reset();
         pointer.reset();
         sink.reset();
+        player->bridge = nullptr;
         delete bridge;
         delete enter;
         delete player;
@@ -115,7 +128,7 @@ protected:
     SObject* named(const char* n) { return findNamed(list->getRoot(), n); }
 
     VirtualClock clock{5000};
-    CorePlayer* player = nullptr;
+    BridgedPlayer* player = nullptr;
     QzGC::GCScopedEnter* enter = nullptr;
     ScriptBridge* bridge = nullptr;
     DisplayList* list = nullptr;
