@@ -379,6 +379,28 @@ public class TextField extends InteractiveObject {
     public function get mouseWheelEnabled():Boolean { return false; }
     public function set mouseWheelEnabled(value:Boolean):void {}
 
+    // Glyph renderer settings: kept for the field, read back as the
+    // settings rules give them (the device-font drawing does not use them).
+    private var m_gridFit:int = 1;
+    private var m_advanced:Boolean = false;
+    private var m_thickness:Number = 0;
+    private var m_sharpness:Number = 0;
+    public function get gridFitType():String { return m_gridFit == 1 ? "pixel" : m_gridFit == 2 ? "subpixel" : "none"; }
+    public function set gridFitType(value:String):void {
+        nonNull(value, "gridFitType");
+        m_gridFit = value == "pixel" ? 1 : value == "subpixel" ? 2 : 0;
+    }
+    public function get antiAliasType():String { return m_advanced ? "advanced" : "normal"; }
+    public function set antiAliasType(value:String):void {
+        nonNull(value, "antiAliasType");
+        m_advanced = value == "advanced";
+    }
+    public function get thickness():Number { return m_thickness; }
+    public function set thickness(value:Number):void { m_thickness = Math.max(-200, Math.min(200, value)); }
+    public function get sharpness():Number { return m_sharpness; }
+    public function set sharpness(value:Number):void { m_sharpness = Math.max(-400, Math.min(400, value)); }
+    public function get textInteractionMode():String { return "normal"; }
+
     public function get type():String { return textFlag(this, 0x8) ? "dynamic" : "input"; }
     public function set type(value:String):void {
         nonNull(value, "type");

@@ -58,6 +58,7 @@ TEST_F(TextFieldScriptTest, PropertiesQueriesAndErrors) {
               "ArgumentError 2008 TypeError 2007\n"
               "TypeError 2007 RangeError 2006\n"
               "RangeError 2006 TypeError 2007\n"
+              "none normal 200 -400 TypeError 2007 normal\n"
               "-- styles\n"
               ".gone,.hot,h1,p 30 bold\n"
               "65280 30\n"

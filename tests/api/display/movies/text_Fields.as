@@ -162,6 +162,12 @@ public class text_Fields extends Sprite {
         trace(errorOf(function():void { t.autoSize = "up"; }) + " " + errorOf(function():void { t.autoSize = null; }));
         trace(errorOf(function():void { t.text = null; }) + " " + errorOf(function():void { t.getLineLength(5); }));
         trace(errorOf(function():void { t.getLineText(-1); }) + " " + errorOf(function():void { t.setTextFormat(null); }));
+        t.gridFitType = "bogus";
+        t.antiAliasType = "bogus";
+        t.thickness = 500;
+        t.sharpness = -1000;
+        trace(t.gridFitType + " " + t.antiAliasType + " " + t.thickness + " " + t.sharpness + " " +
+              errorOf(function():void { t.gridFitType = null; }) + " " + t.textInteractionMode);
     }
 }
 }
