@@ -34,6 +34,8 @@ internal native function textReplace(field:*, begin:int, end:int, text:String):v
 internal native function textSetStyles(field:*, triples:Array):void;
 [native("player_textDeviceFonts")]
 internal native function textDeviceFonts():Array;
+[native("player_textRuns")]
+internal native function textRuns(field:*):Array;
 [native("player_textGetFormat")]
 internal native function textGetFormat(field:*, begin:int, end:int):Array;
 [native("player_textSetFormat")]
@@ -58,6 +60,15 @@ public final class TextFormatAlign {
     public static const JUSTIFY:String = "justify";
     public static const START:String = "start";
     public static const END:String = "end";
+}
+
+public class TextRun {
+    public var beginIndex:int;
+    public var endIndex:int;
+    public var textFormat:TextFormat;
+    public function TextRun(beginIndex:int, endIndex:int, textFormat:TextFormat) {
+        this.beginIndex = beginIndex; this.endIndex = endIndex; this.textFormat = textFormat;
+    }
 }
 
 public class TextLineMetrics {
@@ -512,6 +523,20 @@ public class TextField extends InteractiveObject {
         var r:Array = range(beginIndex, endIndex);
         textSetFormat(this, r[0], r[1], format.m_values);
     }
+    // Runs of equal formats within beginIndex..endIndex.
+    public function getTextRuns(beginIndex:int = 0, endIndex:int = 2147483647):Array {
+        if (endIndex > length) endIndex = length;
+        if (beginIndex < 0) beginIndex = 0;
+        if (beginIndex > endIndex) PlayerGlue.throwError(ArgumentError, 2005, "0", "TextField");
+        var bounds:Array = textRuns(this);
+        var out:Array = [];
+        for (var i:int = 0; i + 1 < bounds.length; i += 2) {
+            var b:int = Math.max(bounds[i], beginIndex), e:int = Math.min(bounds[i + 1], endIndex);
+            if (b < e) out.push(new TextRun(b, e, formatFrom(textGetFormat(this, b, e))));
+        }
+        return out;
+    }
+
     public function get defaultTextFormat():TextFormat { return formatFrom(textGetFormat(this, -2, -2)); }
     public function set defaultTextFormat(format:TextFormat):void {
         nonNull(format, "format");

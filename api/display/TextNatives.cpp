@@ -455,3 +455,32 @@ ScriptObject* player_textDeviceFonts(MethodEnv* env)
         out->setUintProperty(i++, toScript(env, name)->toAtom());
     return out;
 }
+
+ScriptObject* player_textRuns(MethodEnv* env, Atom field)
+{
+    AvmCore* core = env->core();
+    ScriptObject* out = env->toplevel()->newArray(0);
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return out;
+    uint32_t n = 0;
+    int32_t index = 0, runStart = 0;
+    int format = -1;
+    for (int32_t l = 0; l < e->lineCount(); ++l)
+        for (const coreplayer::EChar& c : e->line(l).chars) {
+            if (c.charFormat != format) {
+                if (format >= 0) {
+                    out->setUintProperty(n++, core->intToAtom(runStart));
+                    out->setUintProperty(n++, core->intToAtom(index));
+                }
+                format = c.charFormat;
+                runStart = index;
+            }
+            ++index;
+        }
+    if (format >= 0) {
+        out->setUintProperty(n++, core->intToAtom(runStart));
+        out->setUintProperty(n++, core->intToAtom(index));
+    }
+    return out;
+}

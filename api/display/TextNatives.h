@@ -40,3 +40,5 @@ void player_textSetFormat(skarvel::MethodEnv* env, skarvel::Atom field, int32_t 
 void player_textSetStyles(skarvel::MethodEnv* env, skarvel::Atom field, skarvel::ScriptObject* triples);
 // The installed device font families, as an Array of names.
 skarvel::ScriptObject* player_textDeviceFonts(skarvel::MethodEnv* env);
+// Runs of equal character formats: an Array of begin, end, begin, end, ...
+skarvel::ScriptObject* player_textRuns(skarvel::MethodEnv* env, skarvel::Atom field);

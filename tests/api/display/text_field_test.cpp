@@ -53,6 +53,7 @@ TEST_F(TextFieldScriptTest, PropertiesQueriesAndErrors) {
               "true false null 20\n"
               "0 16711680\n"
               "RangeError 2006\n"
+              "2 0-1 true 1-2 16711680 1 ArgumentError 2005\n"
               "-- errors\n"
               "ArgumentError 2008 TypeError 2007\n"
               "ArgumentError 2008 TypeError 2007\n"

@@ -125,6 +125,10 @@ public class text_Fields extends Sprite {
         t.setTextFormat(red, 1, 2);
         trace(t.getTextFormat(0).color + " " + t.getTextFormat(1).color);
         trace(errorOf(function():void { t.getTextFormat(2); }));
+        var runs:Array = t.getTextRuns();
+        trace(runs.length + " " + runs[0].beginIndex + "-" + runs[0].endIndex + " " + runs[0].textFormat.bold + " " +
+              runs[1].beginIndex + "-" + runs[1].endIndex + " " + runs[1].textFormat.color + " " + t.getTextRuns(1, 2).length +
+              " " + errorOf(function():void { t.getTextRuns(2, 1); }));
     }
 
     private function styles():void {
