@@ -178,6 +178,33 @@ public:
         ctx.addPicture(target, toObject, true);
     }
 
+    // A digest of what the field draws: its characters and their formats,
+    // scroll, selection, bounds, flags and colours.
+    uint64_t contentVersion(const SObject& node) override
+    {
+        auto* field = editTextField(const_cast<SObject&>(node));
+        if (!field)
+            return 0;
+        const RichEdit& e = field->edit;
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        for (int32_t l = 0; l < e.lineCount(); ++l) {
+            mix(0xffff0000u | uint32_t(l));
+            for (const EChar& c : e.line(l).chars)
+                mix(uint64_t(c.code) << 32 | uint64_t(c.charFormat) << 16 | c.paraFormat);
+        }
+        for (int i = 0; const ECharFormat* f = e.getCharFormat(i); ++i)
+            mix(uint64_t(f->color) << 32 ^ uint32_t(f->size) ^ uint64_t(uint32_t(f->flags)) << 8);
+        mix(uint64_t(uint32_t(e.scrollV())) << 32 | uint32_t(e.scrollH()));
+        mix(uint64_t(uint32_t(e.selectionBegin())) << 32 | uint32_t(e.selectionEnd()));
+        const SRECT& b = e.bounds();
+        mix(uint64_t(uint32_t(b.xmin)) << 32 | uint32_t(b.xmax));
+        mix(uint64_t(uint32_t(b.ymin)) << 32 | uint32_t(b.ymax));
+        mix(uint64_t(e.flags()) << 32 | e.borderColor());
+        mix(e.backgroundColor());
+        return h;
+    }
+
     void bounds(const SObject& node, SRECT& out) override
     {
         if (auto* field = editTextField(const_cast<SObject&>(node)))

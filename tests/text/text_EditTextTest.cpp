@@ -160,4 +160,13 @@ TEST(TextEditTextTag, DrawerPaintsThePictureAtTheViewScale)
     SRECT b;
     drawer->bounds(l.node, b);
     EXPECT_EQ(b.xmax, 2080);
+    // What the field draws changes its content version; reading it does not.
+    uint64_t v0 = drawer->contentVersion(l.node);
+    EXPECT_EQ(drawer->contentVersion(l.node), v0);
+    EditTextField* f = editTextField(l.node);
+    f->edit.setText("Wj", false);
+    uint64_t v1 = drawer->contentVersion(l.node);
+    EXPECT_NE(v1, v0);
+    f->edit.setTextColor(0xff00ff00u);
+    EXPECT_NE(drawer->contentVersion(l.node), v1);
 }
