@@ -110,6 +110,9 @@ public:
     // A root movie from bytes already read; `url` names it (may be empty).
     LoadResult loadRootMovieBytes(std::vector<uint8_t> bytes, const std::string& url);
     PlayerMovie* rootMovie() const { return rootMovie_.get(); }
+    // Level 0 is the root movie's timeline (null without one); there are no
+    // other levels yet.
+    ScriptPlayer* findLevel(int level) override;
     const std::string& rootUrl() const { return rootUrl_; }
     // The last path component of the root URL, "Unknown" when there is none.
     std::string rootMovieName() const;
@@ -254,6 +257,13 @@ public:
     DisplayList* mainDisplayList() const;
     // Children of the main display list's root.
     int displayedObjects() const;
+    // The stage layout: scale mode and alignment bits (StageLayout.h), and
+    // the view's size in pixels; the view matrix follows them.
+    void setStageLayoutFlags(int32_t flags);
+    int32_t stageLayoutFlags() const { return stageLayoutFlags_; }
+    // Recomputes the main list's view matrix for a view of width x height
+    // pixels over the root movie's frame; true when it changed.
+    bool layoutStageView(int32_t width, int32_t height);
     SObject* placeObject(SObject* parent, const PlaceRecord& record) override;
     SObject* modifyObject(SObject* parent, const PlaceRecord& record) override;
     void removeObject(SObject* parent, int32_t depth) override;
@@ -298,6 +308,8 @@ private:
 
     std::vector<ScriptThread*> timelines_;
     bool walkingTimelines_ = false;
+    int32_t stageLayoutFlags_ = 0;
+    int32_t viewWidth_ = 0, viewHeight_ = 0;
     std::unique_ptr<StageDisplay> stage_;
     std::unique_ptr<PlayerMovie> rootMovie_;
     std::string rootUrl_;

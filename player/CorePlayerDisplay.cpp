@@ -4,7 +4,9 @@
 // the frame phases can advance them all.
 #include "player/CorePlayer.h"
 
+#include "player/StageLayout.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/StageDisplay.h"
@@ -102,6 +104,38 @@ bool CorePlayer::eventFrameStep(uint32_t clipEvent, int wanted) {
     if ((result & wanted) == 1)
         doPlay(1, false);
     return (result & 1) != 0;
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+void CorePlayer::setStageLayoutFlags(int32_t flags) {
+    if (flags == stageLayoutFlags_)
+        return;
+    stageLayoutFlags_ = flags;
+    if (viewWidth_ > 0 && viewHeight_ > 0)
+        layoutStageView(viewWidth_, viewHeight_);
+}
+
+bool CorePlayer::layoutStageView(int32_t width, int32_t height) {
+    DisplayList* list = mainDisplayList();
+    if (!list)
+        return false;
+    viewWidth_ = width;
+    viewHeight_ = height;
+    SRECT movie{0, 0, 0, 0};
+    if (ScriptPlayer* sp = rootMovie_ ? rootMovie_->scriptPlayer() : nullptr)
+        movie = sp->frameRect();
+    else if (rootMovie_)
+        movie = SRECT{0, rootMovie_->stageWidth() * 20, 0, rootMovie_->stageHeight() * 20};
+    if (movie.xmax <= movie.xmin || movie.ymax <= movie.ymin)
+        movie = SRECT{0, width * 20, 0, height * 20};
+    int shift = 0;
+    while ((1 << shift) < list->getAntialiasFactor() && shift < 4)
+        ++shift;
+    return applyViewMatrix(*list, movie, SRECT{0, width, 0, height}, shift, stageLayoutFlags_,
+                           list->getRoot()->useFloatMatrices());
 }
 
 } // namespace coreplayer

@@ -151,6 +151,8 @@ PlayerAvmCore::PlayerAvmCore(QzGC::GC* gc, const PlayerAvmSettings& settings)
 }
 
 PlayerAvmCore::~PlayerAvmCore() {
+    // The display side unbinds its nodes while the collector still runs.
+    displaySide_.reset();
     {
         std::lock_guard<std::mutex> lock(timeoutLock_);
         watchdogStop_ = true;
@@ -506,6 +508,13 @@ Atom PlayerAvmCore::callGlue(const char* method, int32_t argc, Atom* args) {
     return f->call(argc, argv.data());
 }
 
+void PlayerAvmCore::runFrameScriptOf(Atom clip, int frame) {
+    if (!glueClass_)
+        return;
+    Atom argv[2] = {clip, intToAtom(frame)};
+    callGlue("runFrameScript", 2, argv);
+}
+
 Atom PlayerAvmCore::callPublicMethod(ScriptObject* receiver, const char* name, int32_t argc, Atom* args) {
     Atom self = receiver->toAtom();
     Atom fn = playerToplevel_->getPublicProperty(self, internStringUTF8(name));
@@ -530,10 +539,39 @@ void PlayerAvmCore::loadAbcBlock(ScriptPlayer*, const uint8_t* data, size_t leng
     queuedBlocks_.push_back(std::move(b));
 }
 
-void PlayerAvmCore::bindSymbolClass(ScriptPlayer*, uint16_t id, const char* className) {
+void PlayerAvmCore::bindSymbolClass(ScriptPlayer* movie, uint16_t id, const char* className) {
     // The document class keeps its first binding.
     if (id == 0 && documentClass_.empty() && className)
         documentClass_ = className;
+    if (id == 0 || !className)
+        return;
+    // A character keeps its first class too.
+    for (const SymbolEntry& e : symbols_)
+        if (e.movie == movie && e.id == id)
+            return;
+    symbols_.push_back({movie, id, className});
+}
+
+const char* PlayerAvmCore::symbolClassName(const ScriptPlayer* movie, uint16_t id) const {
+    for (const SymbolEntry& e : symbols_)
+        if (e.movie == movie && e.id == id)
+            return e.className.c_str();
+    return nullptr;
+}
+
+void PlayerAvmCore::constructTimelineObject(SObject* object) {
+    if (displaySide_)
+        displaySide_->timelineObjectPlaced(object);
+}
+
+void PlayerAvmCore::timelineObjectRemoving(SObject* object) {
+    if (displaySide_)
+        guarded([&] { displaySide_->removing(object); });
+}
+
+void PlayerAvmCore::timelineFrameReady(ScriptThread* timeline, int frame) {
+    if (displaySide_)
+        displaySide_->timelineFrame(timeline, frame);
 }
 
 void PlayerAvmCore::movieFrameReady(ScriptPlayer*, int) {
@@ -589,11 +627,21 @@ void PlayerAvmCore::constructDocument() {
             playerToplevel_->throwTypeError(2023, internStringUTF8(documentClass_.c_str()));
         }
         Atom argv[1] = {cls};
+        // The document binds to the root movie's root node.
+        if (displaySide_ && settings_.host) {
+            if (ScriptPlayer* root = settings_.host->findLevel(0))
+                displaySide_->prepareBinding(root->rootObject());
+        }
         constructingTraits_ = closure->ivtable()->traits();
         struct Clear {
             Traits*& t;
-            ~Clear() { t = nullptr; }
-        } clear{constructingTraits_};
+            DisplayScriptSide* side;
+            ~Clear() {
+                t = nullptr;
+                if (side)
+                    side->prepareBinding(nullptr);
+            }
+        } clear{constructingTraits_, displaySide_.get()};
         documentObject_ = atomToScriptObject(obj->construct(0, argv));
         // Under the stage once built: "added" and "addedToStage" reach it
         // then, so content that waits for the stage starts either way.
@@ -643,7 +691,11 @@ void PlayerAvmCore::executeQueuedActions(int rootFrame) {
         documentPending_ = false;
         constructDocument();
     }
+    if (displaySide_)
+        guarded([&] { displaySide_->constructPlaced(); });
     broadcast(kConstFrameConstructed);
+    if (displaySide_)
+        guarded([&] { displaySide_->runTimelineFrameScripts(); });
     if (documentObject_ && rootFrame > 0 && glueClass_) {
         guarded([&] {
             Atom argv[2] = {documentObject_->toAtom(), intToAtom(rootFrame)};

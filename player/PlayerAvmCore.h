@@ -31,6 +31,30 @@ struct NativeMethodInfo;
 namespace coreplayer {
 
 class PlayerToplevel;
+class SObject;
+
+// The display side of script, supplied by the library above: the script
+// objects of display-list nodes. The core owns it and drops it first when
+// it goes, while the collector still runs.
+class DisplayScriptSide {
+public:
+    virtual ~DisplayScriptSide() = default;
+    // The timeline placed a node of script content; its script object is
+    // made in the frame's construction phase.
+    virtual void timelineObjectPlaced(SObject* /*node*/) {}
+    // The construction phase: script objects of the nodes placed so far.
+    virtual void constructPlaced() {}
+    // The timeline removes a node that has a script object.
+    virtual void removing(SObject* /*node*/) {}
+    // The next display object constructed binds to this node (the document
+    // object to the root movie's root).
+    virtual void prepareBinding(SObject* /*node*/) {}
+    // A sprite timeline reached a frame (one-based): the frame script of its
+    // clip is due with the queued actions.
+    virtual void timelineFrame(ScriptThread* /*timeline*/, int /*frame*/) {}
+    // The queued frame scripts of sprite timelines.
+    virtual void runTimelineFrameScripts() {}
+};
 
 // The generated tables of the player's block; the library that compiles
 // them (qel_api_display) hands them over, the player never names it.
@@ -121,6 +145,12 @@ public:
     // guarded entry).
     skarvel::Atom callPublicMethod(skarvel::ScriptObject* receiver, const char* name, int32_t argc,
                                    skarvel::Atom* args);
+    // The glue's frame-script call for a clip reaching a one-based frame.
+    void runFrameScriptOf(skarvel::Atom clip, int frame);
+    // A static method of the block's glue (inside a guarded entry).
+    skarvel::Atom callGlueMethod(const char* method, int32_t argc, skarvel::Atom* args) {
+        return glueClass_ ? callGlue(method, argc, args) : skarvel::undefinedAtom;
+    }
     // An error that escaped a listener, timer or frame script: offered as an
     // UncaughtErrorEvent, then written to the console unless prevented.
     void reportUncaughtError(skarvel::Atom error);
@@ -135,6 +165,14 @@ public:
                       const char* name) override;
     void bindSymbolClass(ScriptPlayer* movie, uint16_t id, const char* className) override;
     void movieFrameReady(ScriptPlayer* movie, int frame) override;
+    void constructTimelineObject(SObject* object) override;
+    void timelineObjectRemoving(SObject* object) override;
+    void timelineFrameReady(ScriptThread* timeline, int frame) override;
+    // The class a SymbolClass entry of the movie bound to a character id;
+    // null when none.
+    const char* symbolClassName(const ScriptPlayer* movie, uint16_t id) const;
+    void setDisplaySide(std::unique_ptr<DisplayScriptSide> side) { displaySide_ = std::move(side); }
+    DisplayScriptSide* displaySide() const { return displaySide_.get(); }
     // The blocks handed over so far, in tag order; a lazy block is only
     // parsed, its scripts run when first named.
     void runQueuedScripts();
@@ -211,6 +249,13 @@ private:
     skarvel::Namespace* internalNs_ = nullptr;
 
     std::vector<QueuedBlock> queuedBlocks_;
+    struct SymbolEntry {
+        const ScriptPlayer* movie;
+        uint16_t id;
+        std::string className;
+    };
+    std::vector<SymbolEntry> symbols_;
+    std::unique_ptr<DisplayScriptSide> displaySide_;
     std::string documentClass_;
     bool documentPending_ = false;
     int64_t framesRun_ = 0; // frame() calls so far

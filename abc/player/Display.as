@@ -10,6 +10,8 @@ import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.UncaughtErrorEvents;
 import tevix.events.player_internal;
+import tevix.geom.Point;
+import tevix.geom.Rectangle;
 
 use namespace player_internal;
 
@@ -18,29 +20,105 @@ public class LoaderInfo extends EventDispatcher {
     public function get uncaughtErrorEvents():UncaughtErrorEvents { return m_uncaught; }
 }
 
+internal const BLEND_MODES:Array = ["normal", "layer", "multiply", "screen", "lighten", "darken",
+    "difference", "add", "subtract", "invert", "alpha", "erase", "overlay", "hardlight", "shader"];
+
+[native(cls="DisplayObjectClass", instance="DisplayObjectObject", methods="auto")]
 public class DisplayObject extends EventDispatcher {
-    player_internal var m_parent:DisplayObjectContainer = null;
-    private var m_name:String = null;
+    // Binds the object to its node: the timeline's node it is built for,
+    // else a new one.
+    public function DisplayObject() { ctor(); }
+    private native function ctor():void;
 
-    public function DisplayObject() {}
-
-    public function get parent():DisplayObjectContainer { return m_parent; }
-    public function get name():String { return m_name; }
-    public function set name(value:String):void { m_name = value; }
+    public native function get parent():DisplayObjectContainer;
+    public native function get name():String;
+    public native function set name(value:String):void;
     public function get loaderInfo():LoaderInfo { return PlayerGlue.rootInfo(); }
     public function get root():DisplayObject {
         var d:DisplayObject = this;
-        while (d.m_parent != null && !(d.m_parent is Stage)) d = d.m_parent;
+        while (d.parent != null && !(d.parent is Stage)) d = d.parent;
         return d;
     }
     // The stage when the object hangs under it, else null.
     public function get stage():Stage {
         var d:DisplayObject = this;
-        while (d.m_parent != null) d = d.m_parent;
+        while (d.parent != null) d = d.parent;
         return d as Stage;
     }
 
-    override player_internal function flowParent():EventDispatcher { return m_parent; }
+    public native function get x():Number;
+    public native function set x(value:Number):void;
+    public native function get y():Number;
+    public native function set y(value:Number):void;
+    public native function get scaleX():Number;
+    public native function set scaleX(value:Number):void;
+    public native function get scaleY():Number;
+    public native function set scaleY(value:Number):void;
+    public native function get rotation():Number;
+    public native function set rotation(value:Number):void;
+    public native function get alpha():Number;
+    public native function set alpha(value:Number):void;
+    public native function get visible():Boolean;
+    public native function set visible(value:Boolean):void;
+    public native function get width():Number;
+    public native function set width(value:Number):void;
+    public native function get height():Number;
+    public native function set height(value:Number):void;
+    public native function get mask():DisplayObject;
+    public native function set mask(value:DisplayObject):void;
+
+    // Blend modes by name (BLEND_MODES); a name not in the list is
+    // ArgumentError 2008.
+    private native function get blendCode():int;
+    private native function set blendCode(value:int):void;
+    public function get blendMode():String {
+        var code:int = blendCode;
+        return code >= 1 && code <= BLEND_MODES.length ? BLEND_MODES[code - 1] : "normal";
+    }
+    public function set blendMode(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "blendMode");
+        var at:int = BLEND_MODES.indexOf(value);
+        if (at < 0) PlayerGlue.throwError(ArgumentError, 2008, "blendMode");
+        blendCode = at + 1;
+    }
+
+    private native function mapPoint(x:Number, y:Number, toGlobal:Boolean):Point;
+    public function localToGlobal(point:Point):Point {
+        if (point == null) PlayerGlue.throwError(TypeError, 2007, "point");
+        return mapPoint(point.x, point.y, true);
+    }
+    public function globalToLocal(point:Point):Point {
+        if (point == null) PlayerGlue.throwError(TypeError, 2007, "point");
+        return mapPoint(point.x, point.y, false);
+    }
+
+    // Bounds in the space of targetCoordinateSpace (null: the object's own).
+    private native function boundsIn(target:DisplayObject, strokes:Boolean):Rectangle;
+    public function getBounds(targetCoordinateSpace:DisplayObject):Rectangle { return boundsIn(targetCoordinateSpace, true); }
+    public function getRect(targetCoordinateSpace:DisplayObject):Rectangle { return boundsIn(targetCoordinateSpace, false); }
+
+    // x, y in stage coordinates; with shapeFlag the shapes themselves are
+    // tested, else the bounds.
+    private native function hitPoint(x:Number, y:Number, shapeFlag:Boolean):Boolean;
+    public function hitTestPoint(x:Number, y:Number, shapeFlag:Boolean = false):Boolean { return hitPoint(x, y, shapeFlag); }
+    // The two objects' bounds in stage space overlap.
+    private native function hitObject(obj:DisplayObject):Boolean;
+    public function hitTestObject(obj:DisplayObject):Boolean {
+        if (obj == null) PlayerGlue.throwError(TypeError, 2007, "obj");
+        return hitObject(obj);
+    }
+
+    // The child list of the node (containers use these).
+    player_internal native function childCount():int;
+    player_internal native function childAt(index:int):DisplayObject;
+    player_internal native function childIndex(child:DisplayObject):int;
+    player_internal native function insertChild(child:DisplayObject, index:int):void;
+    player_internal native function unlinkChild(child:DisplayObject):void;
+    player_internal native function swapChildNodes(index1:int, index2:int):void;
+    // One drawing call on the node's command list (see Graphics).
+    player_internal native function drawOp(op:int, a:Number, b:Number, c:Number, d:Number, e:Number, f:Number):void;
+
+    override player_internal function flowParent():EventDispatcher { return parent; }
 }
 
 public class InteractiveObject extends DisplayObject {
@@ -48,15 +126,13 @@ public class InteractiveObject extends DisplayObject {
 }
 
 public class DisplayObjectContainer extends InteractiveObject {
-    private var m_children:Array = [];
-
     public function DisplayObjectContainer() {}
 
-    public function get numChildren():int { return m_children.length; }
+    public function get numChildren():int { return childCount(); }
 
     public function addChild(child:DisplayObject):DisplayObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
-        return addChildAt(child, child.m_parent === this ? m_children.length - 1 : m_children.length);
+        return addChildAt(child, child.parent === this ? numChildren - 1 : numChildren);
     }
 
     // Everything is checked before anything moves, so a failed call leaves
@@ -64,37 +140,33 @@ public class DisplayObjectContainer extends InteractiveObject {
     public function addChildAt(child:DisplayObject, index:int):DisplayObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
         if (child === this) PlayerGlue.throwError(ArgumentError, 2024);
-        for (var p:DisplayObjectContainer = m_parent; p != null; p = p.m_parent)
+        if (child is Stage) PlayerGlue.throwError(ArgumentError, 2150);
+        for (var p:DisplayObjectContainer = parent; p != null; p = p.parent)
             if (p === child) PlayerGlue.throwError(ArgumentError, 2150);
-        var last:int = child.m_parent === this ? m_children.length - 1 : m_children.length;
+        var count:int = numChildren;
+        var last:int = child.parent === this ? count - 1 : count;
         if (index < 0 || index > last) PlayerGlue.throwError(RangeError, 2006);
-        if (child.m_parent === this) {
+        if (child.parent === this) {
             // A move within the list: no events.
-            m_children.splice(m_children.indexOf(child), 1);
-            m_children.splice(index, 0, child);
+            insertChild(child, index);
             return child;
         }
-        if (child.m_parent != null) child.m_parent.removeChild(child);
+        if (child.parent != null) child.parent.removeChild(child);
         // A listener of the removal may have changed this list.
-        if (index > m_children.length) index = m_children.length;
-        m_children.splice(index, 0, child);
-        child.m_parent = this;
+        if (index > numChildren) index = numChildren;
+        insertChild(child, index);
         child.dispatchEvent(new Event(Event.ADDED, true));
-        if (child.m_parent === this && stage != null) PlayerGlue.stageSubtree(child, Event.ADDED_TO_STAGE);
+        if (child.parent === this && stage != null) PlayerGlue.stageSubtree(child, Event.ADDED_TO_STAGE);
         return child;
     }
 
     public function removeChild(child:DisplayObject):DisplayObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
-        if (child.m_parent !== this) PlayerGlue.throwError(ArgumentError, 2025);
+        if (child.parent !== this) PlayerGlue.throwError(ArgumentError, 2025);
         // The events go out while the child still hangs here.
         child.dispatchEvent(new Event(Event.REMOVED, true));
         if (stage != null) PlayerGlue.stageSubtree(child, Event.REMOVED_FROM_STAGE);
-        var at:int = m_children.indexOf(child);
-        if (at >= 0) {
-            m_children.splice(at, 1);
-            child.m_parent = null;
-        }
+        if (child.parent === this) unlinkChild(child);
         return child;
     }
 
@@ -102,30 +174,43 @@ public class DisplayObjectContainer extends InteractiveObject {
         return removeChild(getChildAt(index));
     }
 
+    // Children from beginIndex to endIndex (inclusive; the default the last).
+    public function removeChildren(beginIndex:int = 0, endIndex:int = 0x7fffffff):void {
+        var count:int = numChildren;
+        if (endIndex == 0x7fffffff) endIndex = count - 1;
+        if (count == 0 && beginIndex == 0 && endIndex < 0) return;
+        if (beginIndex < 0 || beginIndex >= count || endIndex < beginIndex || endIndex >= count)
+            PlayerGlue.throwError(RangeError, 2006);
+        for (var i:int = endIndex; i >= beginIndex; i--)
+            if (i < numChildren) removeChild(getChildAt(i));
+    }
+
     public function getChildAt(index:int):DisplayObject {
-        if (index < 0 || index >= m_children.length) PlayerGlue.throwError(RangeError, 2006);
-        return m_children[index];
+        if (index < 0 || index >= numChildren) PlayerGlue.throwError(RangeError, 2006);
+        return childAt(index);
     }
 
     // The first child with the name, or null.
     public function getChildByName(name:String):DisplayObject {
-        for (var i:int = 0; i < m_children.length; i++)
-            if (DisplayObject(m_children[i]).name == name) return m_children[i];
+        var count:int = numChildren;
+        for (var i:int = 0; i < count; i++) {
+            var c:DisplayObject = childAt(i);
+            if (c != null && c.name == name) return c;
+        }
         return null;
     }
 
     public function getChildIndex(child:DisplayObject):int {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
-        var at:int = m_children.indexOf(child);
+        var at:int = childIndex(child);
         if (at < 0) PlayerGlue.throwError(ArgumentError, 2025);
         return at;
     }
 
     public function setChildIndex(child:DisplayObject, index:int):void {
-        var at:int = getChildIndex(child);
-        if (index < 0 || index >= m_children.length) PlayerGlue.throwError(RangeError, 2006);
-        m_children.splice(at, 1);
-        m_children.splice(index, 0, child);
+        getChildIndex(child);
+        if (index < 0 || index >= numChildren) PlayerGlue.throwError(RangeError, 2006);
+        insertChild(child, index);
     }
 
     public function swapChildren(child1:DisplayObject, child2:DisplayObject):void {
@@ -133,24 +218,42 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 
     public function swapChildrenAt(index1:int, index2:int):void {
-        var a:DisplayObject = getChildAt(index1);
-        var b:DisplayObject = getChildAt(index2);
-        m_children[index1] = b;
-        m_children[index2] = a;
+        getChildAt(index1);
+        getChildAt(index2);
+        swapChildNodes(index1, index2);
     }
 
     public function contains(child:DisplayObject):Boolean {
-        for (var d:DisplayObject = child; d != null; d = d.m_parent)
+        for (var d:DisplayObject = child; d != null; d = d.parent)
             if (d === this) return true;
         return false;
     }
 
     // A copy: listeners may change the list while a caller walks it.
-    player_internal function childList():Array { return m_children.concat(); }
+    player_internal function childList():Array {
+        var out:Array = [];
+        var count:int = numChildren;
+        for (var i:int = 0; i < count; i++) out.push(childAt(i));
+        return out;
+    }
 }
 
 public class Sprite extends DisplayObjectContainer {
+    private var m_graphics:Graphics = null;
     public function Sprite() {}
+    public function get graphics():Graphics {
+        if (m_graphics == null) m_graphics = Graphics.of(this);
+        return m_graphics;
+    }
+}
+
+public class Shape extends DisplayObject {
+    private var m_graphics:Graphics = null;
+    public function Shape() {}
+    public function get graphics():Graphics {
+        if (m_graphics == null) m_graphics = Graphics.of(this);
+        return m_graphics;
+    }
 }
 
 // The clip's timeline, by operation (see player_clipTimeline); -1 when the
@@ -242,7 +345,10 @@ public class Stage extends DisplayObjectContainer {
     private static const SCALE_MODES:Array = ["showAll", "noBorder", "exactFit", "noScale"];
     private var m_flags:int = 0;
 
-    public function Stage() {}
+    // The one stage the glue hands out, however it was first reached.
+    public function Stage() {
+        if (PlayerGlue.theStage == null) PlayerGlue.theStage = this;
+    }
 
     public function get frameRate():Number {
         var rate:Number = stageFact(0);

@@ -67,6 +67,7 @@ internal final class ListenerRecord {
     }
 }
 
+[native(cls="EventDispatcherClass", instance="EventDispatcherObject", methods="auto")]
 public class EventDispatcher implements IEventDispatcher {
     private var m_target:IEventDispatcher;
     // type -> Array of ListenerRecord, one object per phase group.

@@ -63,8 +63,17 @@ public final class PlayerGlue {
     }
 
     // Called by the player once the document object is built.
+    // The document is the root movie's root, already under the stage when
+    // its node is: it hears "added" and "addedToStage" all the same.
     player_internal static function attachRoot(root:DisplayObject):void {
-        if (root != null && root.parent == null) stage().addChild(root);
+        if (root == null) return;
+        var s:Stage = stage();
+        if (root.parent == null) {
+            s.addChild(root);
+        } else if (root.parent === s) {
+            root.dispatchEvent(new Event(Event.ADDED, true));
+            stageSubtree(root, Event.ADDED_TO_STAGE);
+        }
     }
 
     // addedToStage or removedFromStage to an object and then to each of its

@@ -3,6 +3,7 @@
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerNatives.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/SObject.h"
 #include "player/movie/ScriptThread.h"
 
 #include "gc/GCHeap.h"
@@ -222,8 +223,21 @@ void player_reportUnheard(MethodEnv* env, Atom event, String* type, String* text
     playerCore(env)->reportUnheardEvent(event, type, text);
 }
 
+namespace {
+
+// The clip's own timeline (a sprite's), else the core's answer (the document's).
+coreplayer::ScriptThread* clipThread(MethodEnv* env, Atom clip) {
+    if (coreplayer::SObject* n = coreplayer::nodeOf(clip)) {
+        if (n->thread && n->thread->rootObject() == n && !n->thread->isMovieTimeline())
+            return n->thread;
+    }
+    return playerCore(env)->timelineOf(clip);
+}
+
+} // namespace
+
 int32_t player_clipTimeline(MethodEnv* env, Atom clip, int32_t op, int32_t frame, String* label) {
-    coreplayer::ScriptThread* t = playerCore(env)->timelineOf(clip);
+    coreplayer::ScriptThread* t = clipThread(env, clip);
     if (!t)
         return -1;
     // The timeline counts frames from zero.
@@ -258,7 +272,7 @@ int32_t player_clipTimeline(MethodEnv* env, Atom clip, int32_t op, int32_t frame
 }
 
 String* player_clipLabel(MethodEnv* env, Atom clip) {
-    coreplayer::ScriptThread* t = playerCore(env)->timelineOf(clip);
+    coreplayer::ScriptThread* t = clipThread(env, clip);
     if (!t)
         return nullptr;
     // The nearest label at or before the current frame.

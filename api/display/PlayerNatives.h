@@ -52,4 +52,8 @@ skarvel::String* player_clipLabel(skarvel::MethodEnv* env, skarvel::Atom clip);
 // Facts of the root movie the stage reports: 0 its frame rate, 1 its width,
 // 2 its height in pixels; -1 when there is no root movie yet.
 double player_stageFact(skarvel::MethodEnv* env, int32_t what);
+#include "api/display/DisplayObjects.h"
+#include "api/display/BitmapNatives.h"
+#include "api/display/FilterNatives.h"
+#include "api/display/TextNatives.h"
 #include "api/display/NetNatives.h"

@@ -1,7 +1,9 @@
 #include "api/display/ScriptBridge.h"
 
+#include "api/display/DisplayBinding.h"
 #include "api/display/PlayerNatives.h"
 #include "player/CorePlayer.h"
+#include "player/movie/DisplayList.h"
 
 namespace coreplayer {
 
@@ -15,6 +17,12 @@ ScriptBridge::ScriptBridge(CorePlayer& player, PlayerAvmSettings settings) : pla
     if (!player.gc())
         return;
     core_ = std::make_unique<PlayerAvmCore>(player.gc(), settings);
+    // Script display objects bind to the nodes of the player's stage list.
+    CorePlayer* owner = &player_;
+    core_->setDisplaySide(std::make_unique<DisplayBinding>(*core_, [owner]() -> SObject* {
+        DisplayList* list = owner->mainDisplayList();
+        return list ? list->getRoot() : nullptr;
+    }));
     started_ = core_->start();
     if (started_)
         player_.setScriptHost(core_.get());

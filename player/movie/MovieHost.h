@@ -30,6 +30,9 @@ public:
     virtual void movieFrameReady(ScriptPlayer* /*movie*/, int /*frame*/) {}
     // The script side of a timeline-placed object (AS3 content).
     virtual void constructTimelineObject(SObject* /*object*/) {}
+    // The timeline is about to remove an object that has a script side: it
+    // hears "removed" (and "removedFromStage") while it still hangs there.
+    virtual void timelineObjectRemoving(SObject* /*object*/) {}
     // A sprite timeline (not a movie's own) reached the end of a frame.
     virtual void timelineFrameReady(ScriptThread* /*timeline*/, int /*frame*/) {}
     // The display character of a class named by PlaceObject3 or StartSound2;

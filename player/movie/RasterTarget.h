@@ -4,7 +4,10 @@
 // units (pixels times the anti-aliasing factor) that the next paint covers.
 // The same rectangle-set steps serve the present region of a display list.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "render/bitmap/SurfacePixels.h"
 #include "render/raster/Geometry.h"
 
 namespace coreplayer {
@@ -64,6 +67,22 @@ public:
     // 0x02 cacheAsBitmap, 0x04 opaque background, 0x10 filters).
     uint32_t mode = 0;
     bool contentChanged = true;
+    // What the render pass draws an object's own surface with: its filters
+    // (mode 0x10; none or an empty list: drawn unfiltered), its opaque
+    // background colour 0xRRGGBB (mode 0x04) and its scrollRect (object
+    // twips: the content from (xmin, ymin) shown at the origin, clipped to
+    // the rectangle's size).
+    std::shared_ptr<SurfaceFilterList> filters;
+    uint32_t opaqueBackground = 0;
+    bool hasScrollRect = false;
+    SRECT scrollRect{0, 0, 0, 0};
+    // The pixels the object last drew through this surface (filtered), the
+    // pixel rectangle they cover and the signature of what they show; drawn
+    // again while the signature holds and the content has not changed.
+    std::vector<uint32_t> cachePixels;
+    SRECT cacheRect{0, 0, 0, 0};
+    uint64_t cacheKey = 0;
+    bool cacheValid = false;
     bool suspendDirty = false;
 };
 

@@ -27,8 +27,12 @@ const SObjectAuxiliaryData& SObjectAuxiliaryData::sharedDefault()
 
 SObject::SObject() : auxWord_(reinterpret_cast<uintptr_t>(&SObjectAuxiliaryData::sharedDefault()) | 1u) {}
 
+void (*SObject::scriptUnbindHook)(SObject*) = nullptr;
+
 SObject::~SObject()
 {
+    if ((scriptObject || has(kConstructionPending)) && scriptUnbindHook)
+        scriptUnbindHook(this);
     destroyChildren();
     // Mask relation: the partner no longer has a mask (or is no longer one).
     if (SObject* partner = aux().maskPartner) {

@@ -45,6 +45,18 @@ inline bool sameColorTransform(const ColorTransform& x, const ColorTransform& y)
            x.gMul == y.gMul && x.gAdd == y.gAdd && x.bMul == y.bMul && x.bAdd == y.bAdd;
 }
 
+// State a node of a text kind owns (the text field model and its
+// drawing); released with the node.
+struct SObjectTextState {
+    virtual ~SObjectTextState() = default;
+};
+
+// What a Bitmap display object shows (the pixels and how they are drawn);
+// the bitmap glue owns the type, released with the node.
+struct SObjectBitmapState {
+    virtual ~SObjectBitmapState() = default;
+};
+
 struct SObjectAuxiliaryData {
     SObject* childMarker = nullptr;
     SObject* maskPartner = nullptr;
@@ -166,6 +178,19 @@ public:
     ScriptThread* thread = nullptr;
     RasterTarget* surface = nullptr; // counted
     void* scriptObject = nullptr;    // bound script object (none until the script side binds one)
+    std::unique_ptr<SObjectTextState> textState; // text fields: created on first use
+    std::unique_ptr<SObjectBitmapState> bitmapState; // Bitmap objects: set by the bitmap glue
+    // Called by the destructor of a node that has a script object or waits
+    // for one (kConstructionPending), before anything else goes; set by the
+    // script side.
+    static void (*scriptUnbindHook)(SObject* node);
+    // Pointer flags the script side keeps here so that hit tests need not
+    // reach the script object: mouseEnabled, mouseChildren, buttonMode,
+    // doubleClickEnabled, useHandCursor.
+    enum InputFlag : uint8_t {
+        kMouseEnabled = 1, kMouseChildren = 2, kButtonMode = 4, kDoubleClickEnabled = 8, kUseHandCursor = 16,
+    };
+    uint8_t inputFlags = kMouseEnabled | kMouseChildren | kUseHandCursor;
 
     // The display list this node's tree belongs to (its root's), or null.
     DisplayList* displayList = nullptr;

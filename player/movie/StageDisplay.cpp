@@ -1,6 +1,7 @@
 #include "player/movie/StageDisplay.h"
 
 #include "player/movie/CharacterDef.h"
+#include "player/movie/MovieHost.h"
 #include "player/movie/PlaceRecord.h"
 #include "player/movie/Placement.h"
 #include "player/movie/ScriptPlayer.h"
@@ -28,6 +29,10 @@ SObject* StageDisplay::modifyObject(SObject* parent, const PlaceRecord& record)
 
 void StageDisplay::removeObject(SObject* parent, int32_t depth)
 {
+    if (SObject* o = parent ? parent->childAtDepth(depth) : nullptr; o && o->scriptObject) {
+        if (MovieScriptHost* script = movieHost_ ? movieHost_->scriptHost() : nullptr)
+            script->timelineObjectRemoving(o);
+    }
     Placement::removeObjectAtDepth(list_, parent, depth, nullptr);
 }
 
@@ -65,6 +70,13 @@ void StageDisplay::runClipInit(SObject* object)
     // A new sprite shows its first frame at once.
     if (object->thread && object->characterKind == SObject::kSprite && object->thread->rootObject() == object)
         object->thread->seekFrame(0, true);
+    // Script content: the object's script side is built in the frame's
+    // construction phase (a movie's root is built as its document).
+    if (object->has(SObject::kScriptTimeline) && object->characterKind != SObject::kTimelineRoot &&
+        !object->scriptObject) {
+        if (MovieScriptHost* script = movieHost_ ? movieHost_->scriptHost() : nullptr)
+            script->constructTimelineObject(object);
+    }
 }
 
 void StageDisplay::objectDestroyed(SObject* object)

@@ -73,6 +73,24 @@ inline WideColor bilinear(const WideColor& c00, const WideColor& c10, const Wide
     return WideColor{ch(&WideColor::blue), ch(&WideColor::green), ch(&WideColor::red), ch(&WideColor::alpha)};
 }
 
+// bilinear() on packed words: two channels per multiply, each lane's sum of
+// four weighted channels stays below 2^16, so the lanes never carry into
+// each other and the result is bilinear()'s, channel for channel.
+inline uint32_t bilinearWord(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fx, uint32_t fy) {
+    uint32_t w00 = (256 - fy) * (256 - fx) >> 8, w10 = fx * (256 - fy) >> 8, w01 = fy * (256 - fx) >> 8;
+    uint32_t w11 = 256 - w00 - w10 - w01;
+    const uint32_t m = 0x00ff00ffu;
+    uint32_t rb = ((c00 & m) * w00 + (c10 & m) * w10 + (c01 & m) * w01 + (c11 & m) * w11) >> 8 & m;
+    uint32_t ag = (((c00 >> 8) & m) * w00 + ((c10 >> 8) & m) * w10 + ((c01 >> 8) & m) * w01 + ((c11 >> 8) & m) * w11) >> 8 & m;
+    return rb | ag << 8;
+}
+
+inline uint32_t word32(const SamplerBitmap& b, int32_t x, int32_t y) {
+    uint32_t v;
+    std::memcpy(&v, b.pixels + static_cast<ptrdiff_t>(y) * b.rowBytes + static_cast<ptrdiff_t>(x) * 4, 4);
+    return v;
+}
+
 // One row of samples from (u, v) in 16.16 bitmap units, stepping (du, dv).
 template <int Format, bool Smooth, bool Clipped>
 void sampleLoop(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t n, WideColor* out) {
@@ -112,8 +130,11 @@ void sampleLoop(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du, int64_
                 x0 = static_cast<int32_t>(ix), x1 = x0 + 1 == W ? 0 : x0 + 1;
                 y0 = static_cast<int32_t>(iy), y1 = y0 + 1 == H ? 0 : y0 + 1;
             }
-            out[i] = bilinear(fetch<Format>(b, x0, y0), fetch<Format>(b, x1, y0), fetch<Format>(b, x0, y1),
-                              fetch<Format>(b, x1, y1), fx, fy);
+            if constexpr (Format == SamplerBitmap::kArgb)
+                out[i] = wideOf(bilinearWord(word32(b, x0, y0), word32(b, x1, y0), word32(b, x0, y1), word32(b, x1, y1), fx, fy));
+            else
+                out[i] = bilinear(fetch<Format>(b, x0, y0), fetch<Format>(b, x1, y0), fetch<Format>(b, x0, y1),
+                                  fetch<Format>(b, x1, y1), fx, fy);
         }
         u += du;
         v += dv;
@@ -233,7 +254,69 @@ void BitmapFillProcs::sampleRow(RColor* c, int32_t x, int32_t y, int32_t n, Wide
     if (s->hasTable) s->table.apply(out, n);
 }
 
+namespace {
+bool directWords = true;
+} // namespace
+
+void setBitmapDirectWords(bool on) { directWords = on; }
+
+// Samples of a 32-bit bitmap (nearest, or bilinear on packed words) are
+// already target words: they go to a 32-bit row without the wide round trip
+// (which leaves them unchanged).
+bool nearestWordsDirect(RColor* c, int32_t x1, int32_t x2, int opaque) {
+    BitmapSamplerState* s = stateOf(c);
+    RRasterizer* r = c->owner;
+    if (!s || s->useBox || s->hasTable || !s->bitmap || s->bitmap->format != SamplerBitmap::kArgb ||
+        (r->pixelFormat != 1 && r->pixelFormat != 2) || !r->rowPixels || r->writeSpan != writeSpan32)
+        return false;
+    const SamplerBitmap& b = *s->bitmap;
+    if (b.width <= 0 || b.height <= 0) return false;
+    int32_t n = x2 - x1;
+    if (n <= 0) return true;
+    int32_t u0, v0;
+    transformPointFixed(s->map, int64_t(x1) << 16, int64_t(r->rowY) << 16, u0, v0);
+    int64_t u = int64_t(u0) + s->du0, v = int64_t(v0) + s->dv0;
+    const int64_t du = s->map.a, dv = s->map.b;
+    const int32_t W = b.width, H = b.height;
+    const int64_t W16 = int64_t(W) << 16, H16 = int64_t(H) << 16;
+    uint32_t* out = reinterpret_cast<uint32_t*>(r->rowPixels) + (r->xOrigin + x1);
+    const uint32_t orMask = (opaque || s->forceOpaque) ? 0xff000000u : 0u;
+    if (!s->clipped) {
+        u = floorMod(u, W16);
+        v = floorMod(v, H16);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t w;
+        if (!s->smooth) {
+            int32_t x = s->clipped ? clampIndex(u >> 16, W) : static_cast<int32_t>(u >> 16);
+            int32_t y = s->clipped ? clampIndex(v >> 16, H) : static_cast<int32_t>(v >> 16);
+            w = word32(b, x, y);
+        } else {
+            int64_t ix = u >> 16, iy = v >> 16;
+            uint32_t fx = static_cast<uint32_t>(u >> 8) & 255, fy = static_cast<uint32_t>(v >> 8) & 255;
+            int32_t xa, xb, ya, yb;
+            if (s->clipped) {
+                xa = clampIndex(ix, W), xb = clampIndex(ix + 1, W);
+                ya = clampIndex(iy, H), yb = clampIndex(iy + 1, H);
+            } else {
+                xa = static_cast<int32_t>(ix), xb = xa + 1 == W ? 0 : xa + 1;
+                ya = static_cast<int32_t>(iy), yb = ya + 1 == H ? 0 : ya + 1;
+            }
+            w = bilinearWord(word32(b, xa, ya), word32(b, xb, ya), word32(b, xa, yb), word32(b, xb, yb), fx, fy);
+        }
+        out[i] = w | orMask;
+        u += du;
+        v += dv;
+        if (!s->clipped) {
+            if (u < 0 || u >= W16) u = floorMod(u, W16);
+            if (v < 0 || v >= H16) v = floorMod(v, H16);
+        }
+    }
+    return true;
+}
+
 void bitmapSpanDirect(RColor* c, int32_t x1, int32_t x2, int opaque) {
+    if (directWords && nearestWordsDirect(c, x1, x2, opaque)) return;
     WideColor tmp[RRasterizer::kSpan];
     RRasterizer* r = c->owner;
     for (int32_t x = x1; x < x2; x += RRasterizer::kSpan) {

@@ -20,6 +20,9 @@ public:
 };
 
 void bitmapSpanDirect(RColor* c, int32_t x1, int32_t x2, int opaque);
+// The word fast path of 32-bit fills (on by default); off, the
+// same pixels come through the wide samplers (for the differential check).
+void setBitmapDirectWords(bool on);
 void bitmapSample(RColor* c, int32_t x1, int32_t x2, WideColor* work);
 void bitmapSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work);
 void bitmapPixel(RColor* c, int32_t x);

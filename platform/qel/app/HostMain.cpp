@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "api/display/InputController.h"
 #include "gc/GCHeap.h"
 #include "gc/GCHeapConfig.h"
 #include "platform/host/AppDescriptor.h"
@@ -226,12 +227,13 @@ int runHost(const qelhost::HostOptions& options) {
         bool needsPixels = options.window || !options.pngFile.empty() || options.pngEvery > 0 ||
                            std::any_of(input.events.begin(), input.events.end(),
                                        [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Picture; });
-        // Until the render pipeline draws the display list, the stage is the
-        // background colour its movie set.
+        // The stage's display list drawn at the stage size.
         auto paintStage = [&] {
             if (!needsPixels) return;
             coreplayer::DisplayList* list = player.mainDisplayList();
-            stage.fill(stageW, stageH, list ? list->backgroundColor() & 0xFFFFFF : 0xFFFFFF);
+            if (!list) return stage.fill(stageW, stageH, 0xFFFFFF);
+            player.layoutStageView(stageW, stageH);
+            stage.render(*list, stageW, stageH);
         };
         paintStage();
 
@@ -257,6 +259,25 @@ int runHost(const qelhost::HostOptions& options) {
             paintStage();
             if (!stage.writePng(path)) qelhost::consolePrint("qel: cannot write %s\n", path.c_str());
             else events.add("picture " + path);
+        };
+        // Pointer, touch, key and gesture lines reach the stage's input.
+        std::unique_ptr<coreplayer::InputController> stageInput;
+        auto deliverToStage = [&](const qelhost::InputEvent& e) {
+            player.enter([&] {
+                if (!stageInput) stageInput = coreplayer::InputController::create(player);
+                if (!stageInput) return;
+                const int phase = e.phase == qelhost::InputPhase::Down ? 1
+                                  : e.phase == qelhost::InputPhase::Move ? 2
+                                  : e.phase == qelhost::InputPhase::Up   ? 3
+                                                                          : 0;
+                switch (e.kind) {
+                case qelhost::InputKind::Mouse: stageInput->mouse(phase, e.x, e.y); break;
+                case qelhost::InputKind::Touch: stageInput->touch(phase, e.id, e.x, e.y); break;
+                case qelhost::InputKind::Key: stageInput->key(phase, static_cast<uint32_t>(e.id)); break;
+                case qelhost::InputKind::Gesture: stageInput->gesture(e.name, e.x, e.y); break;
+                default: break;
+                }
+            });
         };
         auto handle = [&](const qelhost::InputEvent& e) {
             switch (e.kind) {
@@ -287,6 +308,7 @@ int runHost(const qelhost::HostOptions& options) {
                 break;
             default:
                 player.deliverInput(e);
+                deliverToStage(e);
             }
         };
 

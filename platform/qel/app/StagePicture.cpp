@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "player/movie/DisplayList.h"
+#include "player/movie/RenderUpdate.h"
 #include "render/bitmap/PngEncoder.h"
 #include "render/bitmap/PngFileSink.h"
 
@@ -31,6 +33,20 @@ void StagePicture::fill(int32_t w, int32_t h, uint32_t rgb) {
     width = w;
     height = h;
     pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u | (rgb & 0xFFFFFF));
+}
+
+StagePicture::StagePicture() : renderer_(std::make_unique<coreplayer::StageRenderer>()) {}
+StagePicture::~StagePicture() = default;
+
+void StagePicture::render(coreplayer::DisplayList& list, int32_t w, int32_t h) {
+    if (w != width || h != height || pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+        fill(w, h, list.backgroundColor() & 0xFFFFFF);
+    coreplayer::SurfacePixels target;
+    target.pixels = pixels.data();
+    target.width = w;
+    target.height = h;
+    target.rowBytes = w * 4;
+    renderer_->render(list, target);
 }
 
 bool StagePicture::writePng(const std::string& path) const {

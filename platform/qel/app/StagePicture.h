@@ -2,17 +2,35 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace coreplayer {
+class DisplayList;
+class StageRenderer;
+}
 
 namespace qelapp {
 
 struct StagePicture {
+    StagePicture();
+    ~StagePicture();
+    StagePicture(const StagePicture&) = delete;
+    StagePicture& operator=(const StagePicture&) = delete;
+
     int32_t width = 0, height = 0;
     std::vector<uint32_t> pixels; // 0xAARRGGBB, alpha 0xFF
 
     void fill(int32_t w, int32_t h, uint32_t rgb);
+    // The stage's display list drawn at w x h pixels over its background
+    // colour, through the list's view matrix: the first picture whole, later
+    // ones only where something changed.
+    void render(coreplayer::DisplayList& list, int32_t w, int32_t h);
     bool writePng(const std::string& path) const;
+
+private:
+    std::unique_ptr<coreplayer::StageRenderer> renderer_;
 };
 
 } // namespace qelapp

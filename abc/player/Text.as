@@ -1,0 +1,550 @@
+// The classic text classes: TextField over the text field model of its
+// node, TextFormat as a record of optional settings, and their constants.
+// The natives take the field object and an operation code (TextNatives.h).
+package tevix.text {
+
+import tevix.display.InteractiveObject;
+import tevix.errors.IllegalOperationError;
+import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+import tevix.geom.Rectangle;
+
+use namespace player_internal;
+
+[native("player_textNumber")]
+internal native function textNumber(field:*, what:int):Number;
+[native("player_textSetNumber")]
+internal native function textSetNumber(field:*, what:int, value:Number):void;
+[native("player_textString")]
+internal native function textString(field:*, what:int):String;
+[native("player_textSetString")]
+internal native function textSetString(field:*, what:int, value:String):void;
+[native("player_textFlag")]
+internal native function textFlag(field:*, bit:int):Boolean;
+[native("player_textSetFlag")]
+internal native function textSetFlag(field:*, bit:int, on:Boolean):void;
+[native("player_textQuery")]
+internal native function textQuery(field:*, op:int, a:Number, b:Number):Number;
+[native("player_textLineText")]
+internal native function textLineText(field:*, line:int):String;
+[native("player_textReplace")]
+internal native function textReplace(field:*, begin:int, end:int, text:String):void;
+[native("player_textSetStyles")]
+internal native function textSetStyles(field:*, triples:Array):void;
+[native("player_textDeviceFonts")]
+internal native function textDeviceFonts():Array;
+[native("player_textRuns")]
+internal native function textRuns(field:*):Array;
+[native("player_textGetFormat")]
+internal native function textGetFormat(field:*, begin:int, end:int):Array;
+[native("player_textSetFormat")]
+internal native function textSetFormat(field:*, begin:int, end:int, values:Array):void;
+
+public final class TextFieldAutoSize {
+    public static const NONE:String = "none";
+    public static const LEFT:String = "left";
+    public static const CENTER:String = "center";
+    public static const RIGHT:String = "right";
+}
+
+public final class TextFieldType {
+    public static const DYNAMIC:String = "dynamic";
+    public static const INPUT:String = "input";
+}
+
+public final class TextFormatAlign {
+    public static const LEFT:String = "left";
+    public static const CENTER:String = "center";
+    public static const RIGHT:String = "right";
+    public static const JUSTIFY:String = "justify";
+    public static const START:String = "start";
+    public static const END:String = "end";
+}
+
+public class TextRun {
+    public var beginIndex:int;
+    public var endIndex:int;
+    public var textFormat:TextFormat;
+    public function TextRun(beginIndex:int, endIndex:int, textFormat:TextFormat) {
+        this.beginIndex = beginIndex; this.endIndex = endIndex; this.textFormat = textFormat;
+    }
+}
+
+public class TextLineMetrics {
+    public var x:Number;
+    public var width:Number;
+    public var height:Number;
+    public var ascent:Number;
+    public var descent:Number;
+    public var leading:Number;
+    public function TextLineMetrics(x:Number, width:Number, height:Number, ascent:Number, descent:Number,
+                                    leading:Number) {
+        this.x = x; this.width = width; this.height = height;
+        this.ascent = ascent; this.descent = descent; this.leading = leading;
+    }
+}
+
+// Every property is optional: null means not set, and is not applied.
+public class TextFormat {
+    player_internal var m_values:Array = [null, null, null, null, null, null, null, null, null, null, null, null,
+                                          null, null, null, null, null];
+    private var m_tabStops:Array = null;
+    private var m_display:String = "block";
+
+    public function TextFormat(font:String = null, size:Object = null, color:Object = null, bold:Object = null,
+                               italic:Object = null, underline:Object = null, url:String = null,
+                               target:String = null, align:String = null, leftMargin:Object = null,
+                               rightMargin:Object = null, indent:Object = null, leading:Object = null) {
+        this.font = font; this.size = size; this.color = color; this.bold = bold; this.italic = italic;
+        this.underline = underline; this.url = url; this.target = target; this.align = align;
+        this.leftMargin = leftMargin; this.rightMargin = rightMargin; this.indent = indent; this.leading = leading;
+    }
+
+    // Halves go to the even neighbour.
+    private static function roundEven(v:*):Object {
+        if (v == null) return null;
+        var n:Number = Number(v);
+        var f:Number = Math.floor(n);
+        var d:Number = n - f;
+        if (d > 0.5 || (d == 0.5 && f % 2 != 0)) f += 1;
+        return int(f);
+    }
+    private static function flag(v:*):Object { return v == null ? null : Boolean(v); }
+    private static function text(v:*):String { return v == null ? null : String(v); }
+
+    public function get font():String { return m_values[0]; }
+    public function set font(value:String):void {
+        if (value == null) { m_values[0] = null; return; }
+        var end:int = 0;
+        while (end < value.length && end < 64) {
+            var c:int = value.AS3::charCodeAt(end);
+            if (c < 0x20 || c == 0x22 || c == 0x3c || c == 0x3e || c == 0x5c || c == 0x7f) break;
+            end++;
+        }
+        m_values[0] = value.AS3::substring(0, end);
+    }
+    public function get size():Object { return m_values[1]; }
+    public function set size(value:Object):void { m_values[1] = roundEven(value); }
+    public function get color():Object { return m_values[2]; }
+    public function set color(value:Object):void { m_values[2] = value == null ? null : int(value); }
+    public function get bold():Object { return m_values[3]; }
+    public function set bold(value:Object):void { m_values[3] = flag(value); }
+    public function get italic():Object { return m_values[4]; }
+    public function set italic(value:Object):void { m_values[4] = flag(value); }
+    public function get underline():Object { return m_values[5]; }
+    public function set underline(value:Object):void { m_values[5] = flag(value); }
+    public function get url():String { return m_values[6]; }
+    public function set url(value:String):void { m_values[6] = text(value); }
+    public function get target():String { return m_values[7]; }
+    public function set target(value:String):void { m_values[7] = text(value); }
+    public function get align():String { return m_values[8]; }
+    public function set align(value:String):void {
+        if (value != null && value != "left" && value != "center" && value != "right" && value != "justify")
+            PlayerGlue.throwError(ArgumentError, 2008, "align");
+        m_values[8] = value;
+    }
+    public function get leftMargin():Object { return m_values[9]; }
+    public function set leftMargin(value:Object):void { m_values[9] = roundEven(value); }
+    public function get rightMargin():Object { return m_values[10]; }
+    public function set rightMargin(value:Object):void { m_values[10] = roundEven(value); }
+    public function get indent():Object { return m_values[11]; }
+    public function set indent(value:Object):void { m_values[11] = roundEven(value); }
+    public function get leading():Object { return m_values[12]; }
+    public function set leading(value:Object):void { m_values[12] = roundEven(value); }
+    public function get blockIndent():Object { return m_values[13]; }
+    public function set blockIndent(value:Object):void { m_values[13] = roundEven(value); }
+    public function get bullet():Object { return m_values[14]; }
+    public function set bullet(value:Object):void { m_values[14] = flag(value); }
+    public function get kerning():Object { return m_values[15]; }
+    public function set kerning(value:Object):void { m_values[15] = flag(value); }
+    public function get letterSpacing():Object { return m_values[16]; }
+    public function set letterSpacing(value:Object):void { m_values[16] = value == null ? null : Number(value); }
+    public function get tabStops():Array { return m_tabStops == null ? null : m_tabStops.concat(); }
+    public function set tabStops(value:Array):void {
+        if (value == null) { m_tabStops = null; return; }
+        m_tabStops = [];
+        for (var i:int = 0; i < value.length; i++) m_tabStops.push(roundEven(value[i]));
+    }
+    public function get display():String { return m_display == "block" || m_display == "inline" || m_display == "none" ? m_display : null; }
+    public function set display(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "display");
+        m_display = value;
+    }
+}
+
+// Styles by selector (names kept in lower case); a text field reads them
+// when the sheet is attached and whenever its text is set.
+public class StyleSheet extends EventDispatcher {
+    private var m_styles:Object = {};
+    private var m_names:Array = [];
+
+    public function StyleSheet() {}
+
+    public function get styleNames():Array { return m_names.concat(); }
+    public function getStyle(styleName:String):Object {
+        var s:Object = m_styles[styleName.AS3::toLowerCase()];
+        var copy:Object = {};
+        if (s != null) for (var k:String in s) copy[k] = s[k];
+        return copy;
+    }
+    public function setStyle(styleName:String, styleObject:Object):void {
+        var key:String = styleName.AS3::toLowerCase();
+        if (styleObject == null) {
+            if (m_styles[key] != null) { delete m_styles[key]; m_names.AS3::splice(m_names.indexOf(key), 1); }
+            return;
+        }
+        var copy:Object = {};
+        for (var k:String in styleObject) copy[k] = styleObject[k];
+        if (m_styles[key] == null) m_names.push(key);
+        m_styles[key] = copy;
+    }
+    public function clear():void { m_styles = {}; m_names = []; }
+
+    // "font-size: 12; color: #ff0000" blocks under comma lists of selectors;
+    // property names become camel case ("fontSize").
+    public function parseCSS(CSSText:String):void {
+        var text:String = CSSText;
+        var at:int = 0;
+        while (at < text.length) {
+            var open:int = text.AS3::indexOf("{", at);
+            if (open < 0) break;
+            var close:int = text.AS3::indexOf("}", open);
+            if (close < 0) break;
+            var style:Object = {};
+            var decls:Array = text.AS3::substring(open + 1, close).AS3::split(";");
+            for (var i:int = 0; i < decls.length; i++) {
+                var d:String = decls[i];
+                var colon:int = d.AS3::indexOf(":");
+                if (colon < 0) continue;
+                var name:String = trim(d.AS3::substring(0, colon));
+                var camel:String = "";
+                for (var j:int = 0; j < name.length; j++) {
+                    if (name.AS3::charAt(j) == "-" && j + 1 < name.length) { camel += name.AS3::charAt(j + 1).AS3::toUpperCase(); j++; }
+                    else camel += name.AS3::charAt(j);
+                }
+                style[camel] = trim(d.AS3::substring(colon + 1));
+            }
+            var selectors:Array = text.AS3::substring(at, open).AS3::split(",");
+            for (var s:int = 0; s < selectors.length; s++) {
+                var sel:String = trim(selectors[s]);
+                if (sel.length > 0) setStyle(sel, style);
+            }
+            at = close + 1;
+        }
+    }
+
+    public function transform(formatObject:Object):TextFormat {
+        if (formatObject == null) return null;
+        var f:TextFormat = new TextFormat();
+        if (formatObject.fontFamily != null) f.font = String(formatObject.fontFamily);
+        if (formatObject.fontSize != null) f.size = parseInt(String(formatObject.fontSize));
+        if (formatObject.color != null) f.color = parseInt(String(formatObject.color).AS3::replace("#", "0x"));
+        if (formatObject.fontWeight != null) f.bold = formatObject.fontWeight == "bold";
+        if (formatObject.fontStyle != null) f.italic = formatObject.fontStyle == "italic";
+        if (formatObject.textDecoration != null) f.underline = formatObject.textDecoration == "underline";
+        if (formatObject.textAlign != null) f.align = String(formatObject.textAlign);
+        if (formatObject.marginLeft != null) f.leftMargin = parseInt(String(formatObject.marginLeft));
+        if (formatObject.marginRight != null) f.rightMargin = parseInt(String(formatObject.marginRight));
+        if (formatObject.textIndent != null) f.indent = parseInt(String(formatObject.textIndent));
+        if (formatObject.leading != null) f.leading = parseInt(String(formatObject.leading));
+        if (formatObject.kerning != null) f.kerning = formatObject.kerning == "true" || formatObject.kerning == true;
+        if (formatObject.letterSpacing != null) f.letterSpacing = Number(formatObject.letterSpacing);
+        if (formatObject.display != null) f.display = String(formatObject.display);
+        return f;
+    }
+
+    private static function trim(s:String):String {
+        var a:int = 0, b:int = s.length;
+        while (a < b && s.AS3::charCodeAt(a) <= 32) a++;
+        while (b > a && s.AS3::charCodeAt(b - 1) <= 32) b--;
+        return s.AS3::substring(a, b);
+    }
+
+    private static const CSS_NAMES:Object = {fontFamily: "font-family", fontSize: "font-size", color: "color",
+        fontWeight: "font-weight", fontStyle: "font-style", textDecoration: "text-decoration",
+        textAlign: "text-align", marginLeft: "margin-left", marginRight: "margin-right",
+        textIndent: "text-indent", leading: "leading", kerning: "kerning", letterSpacing: "letter-spacing",
+        display: "display"};
+
+    // selector, CSS property, value, ... for the text field.
+    player_internal function triples():Array {
+        var out:Array = [];
+        for (var i:int = 0; i < m_names.length; i++) {
+            var style:Object = m_styles[m_names[i]];
+            for (var k:String in style) {
+                var css:String = CSS_NAMES[k];
+                if (css != null && style[k] != null) out.push(m_names[i], css, String(style[k]));
+            }
+        }
+        return out;
+    }
+}
+
+public final class FontStyle {
+    public static const REGULAR:String = "regular";
+    public static const BOLD:String = "bold";
+    public static const ITALIC:String = "italic";
+    public static const BOLD_ITALIC:String = "boldItalic";
+}
+
+public final class FontType {
+    public static const EMBEDDED:String = "embedded";
+    public static const EMBEDDED_CFF:String = "embeddedCFF";
+    public static const DEVICE:String = "device";
+}
+
+public class Font {
+    private var m_name:String;
+    private var m_style:String;
+    private var m_type:String;
+    public function Font() {}
+    public function get fontName():String { return m_name; }
+    public function get fontStyle():String { return m_style; }
+    public function get fontType():String { return m_type; }
+    public function hasGlyphs(str:String):Boolean { return m_type == FontType.DEVICE && str != null; }
+
+    private static var s_registered:Array = [];
+    // The registered embedded fonts, and with enumerateDeviceFonts the
+    // system's families as device fonts.
+    public static function enumerateFonts(enumerateDeviceFonts:Boolean = false):Array {
+        var out:Array = s_registered.concat();
+        if (enumerateDeviceFonts) {
+            var names:Array = textDeviceFonts();
+            for (var i:int = 0; i < names.length; i++) {
+                var f:Font = new Font();
+                f.m_name = names[i];
+                f.m_style = FontStyle.REGULAR;
+                f.m_type = FontType.DEVICE;
+                out.push(f);
+            }
+        }
+        return out;
+    }
+    public static function registerFont(font:Class):void {
+        if (font == null) PlayerGlue.throwError(TypeError, 2007, "font");
+        var f:Font = new font() as Font;
+        if (f == null) PlayerGlue.throwError(ArgumentError, 1508, "font");
+        s_registered.push(f);
+    }
+}
+
+public class TextField extends InteractiveObject {
+    private var m_styleSheet:Object = null;
+
+    public function TextField() {}
+
+    private static function nonNull(value:*, name:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, name);
+    }
+
+    public function get text():String { return textString(this, 0); }
+    public function set text(value:String):void { nonNull(value, "text"); textSetString(this, 0, value); }
+    public function get htmlText():String { return textString(this, 1); }
+    public function set htmlText(value:String):void { nonNull(value, "text"); textSetString(this, 1, value); }
+    public function getRawText():String { return textString(this, 3); }
+    public function get restrict():String { return textString(this, 2); }
+    public function set restrict(value:String):void { textSetString(this, 2, value); }
+
+    public function get length():int { return textNumber(this, 0); }
+    public function get numLines():int { return textNumber(this, 1); }
+    public function get scrollV():int { return textNumber(this, 2); }
+    public function set scrollV(value:int):void { textSetNumber(this, 2, value); }
+    public function get maxScrollV():int { return textNumber(this, 3); }
+    public function get bottomScrollV():int { return textNumber(this, 4); }
+    public function get scrollH():int { return textNumber(this, 5); }
+    public function set scrollH(value:int):void { textSetNumber(this, 5, value); }
+    public function get maxScrollH():int { return textNumber(this, 6); }
+    public function get textWidth():Number { return textNumber(this, 7); }
+    public function get textHeight():Number { return textNumber(this, 8); }
+    public function get textColor():uint { return textNumber(this, 9); }
+    public function set textColor(value:uint):void { textSetNumber(this, 9, value); }
+    public function get borderColor():uint { return textNumber(this, 10); }
+    public function set borderColor(value:uint):void { textSetNumber(this, 10, value); }
+    public function get backgroundColor():uint { return textNumber(this, 11); }
+    public function set backgroundColor(value:uint):void { textSetNumber(this, 11, value); }
+    public function get maxChars():int { return textNumber(this, 12); }
+    public function set maxChars(value:int):void { textSetNumber(this, 12, value); }
+    public function get caretIndex():int { return textNumber(this, 13); }
+    public function get selectionBeginIndex():int { return textNumber(this, 14); }
+    public function get selectionEndIndex():int { return textNumber(this, 15); }
+
+    public function get background():Boolean { return textFlag(this, 0x200000); }
+    public function set background(value:Boolean):void { textSetFlag(this, 0x200000, value); }
+    public function get border():Boolean { return textFlag(this, 0x800); }
+    public function set border(value:Boolean):void { textSetFlag(this, 0x800, value); }
+    public function get embedFonts():Boolean { return textFlag(this, 0x100); }
+    public function set embedFonts(value:Boolean):void { textSetFlag(this, 0x100, value); }
+    public function get multiline():Boolean { return textFlag(this, 0x20); }
+    public function set multiline(value:Boolean):void { textSetFlag(this, 0x20, value); }
+    public function get displayAsPassword():Boolean { return textFlag(this, 0x10); }
+    public function set displayAsPassword(value:Boolean):void { textSetFlag(this, 0x10, value); }
+    public function get wordWrap():Boolean { return textFlag(this, 0x40); }
+    public function set wordWrap(value:Boolean):void { textSetFlag(this, 0x40, value); }
+    public function get selectable():Boolean { return !textFlag(this, 0x1000); }
+    public function set selectable(value:Boolean):void { textSetFlag(this, 0x1000, !value); }
+    public function get useRichTextClipboard():Boolean { return textFlag(this, 0x100000); }
+    public function set useRichTextClipboard(value:Boolean):void { textSetFlag(this, 0x100000, value); }
+    public function get condenseWhite():Boolean { return textFlag(this, 0x40000000); }
+    public function set condenseWhite(value:Boolean):void { textSetFlag(this, 0x40000000, value); }
+    public function get mouseWheelEnabled():Boolean { return false; }
+    public function set mouseWheelEnabled(value:Boolean):void {}
+
+    // Glyph renderer settings: kept for the field, read back as the
+    // settings rules give them (the device-font drawing does not use them).
+    private var m_gridFit:int = 1;
+    private var m_advanced:Boolean = false;
+    private var m_thickness:Number = 0;
+    private var m_sharpness:Number = 0;
+    public function get gridFitType():String { return m_gridFit == 1 ? "pixel" : m_gridFit == 2 ? "subpixel" : "none"; }
+    public function set gridFitType(value:String):void {
+        nonNull(value, "gridFitType");
+        m_gridFit = value == "pixel" ? 1 : value == "subpixel" ? 2 : 0;
+    }
+    public function get antiAliasType():String { return m_advanced ? "advanced" : "normal"; }
+    public function set antiAliasType(value:String):void {
+        nonNull(value, "antiAliasType");
+        m_advanced = value == "advanced";
+    }
+    public function get thickness():Number { return m_thickness; }
+    public function set thickness(value:Number):void { m_thickness = Math.max(-200, Math.min(200, value)); }
+    public function get sharpness():Number { return m_sharpness; }
+    public function set sharpness(value:Number):void { m_sharpness = Math.max(-400, Math.min(400, value)); }
+    public function get textInteractionMode():String { return "normal"; }
+
+    public function get type():String { return textFlag(this, 0x8) ? "dynamic" : "input"; }
+    public function set type(value:String):void {
+        nonNull(value, "type");
+        if (value == "input") textSetFlag(this, 0x8, false);
+        else if (value == "dynamic") textSetFlag(this, 0x8, true);
+        else PlayerGlue.throwError(ArgumentError, 2008, "type");
+    }
+
+    private static const AUTO_SIZES:Array = ["none", "left", "center", "right"];
+    public function get autoSize():String {
+        var mode:int = textNumber(this, 16);
+        return mode >= 0 && mode <= 3 ? AUTO_SIZES[mode] : "none";
+    }
+    public function set autoSize(value:String):void {
+        nonNull(value, "autoSize");
+        var mode:int = AUTO_SIZES.indexOf(value);
+        if (mode < 0) PlayerGlue.throwError(ArgumentError, 2008, "autoSize");
+        textSetNumber(this, 16, mode);
+    }
+
+    // A text field's width and height are its bounds: setting them moves
+    // the edges (and rewraps) rather than scaling the object.
+    override public function get width():Number { return textNumber(this, 17) * scaleX; }
+    override public function set width(value:Number):void { if (!isNaN(value)) textSetNumber(this, 17, value); }
+    override public function get height():Number { return textNumber(this, 18) * scaleY; }
+    override public function set height(value:Number):void { if (!isNaN(value)) textSetNumber(this, 18, value); }
+
+    public function get styleSheet():StyleSheet { return m_styleSheet as StyleSheet; }
+    public function set styleSheet(value:StyleSheet):void {
+        m_styleSheet = value;
+        textSetStyles(this, value == null ? null : value.triples());
+    }
+
+    public function appendText(newText:String):void {
+        nonNull(newText, "text");
+        var n:int = length;
+        textReplace(this, n, n, newText);
+    }
+    private function noSheet():void {
+        if (m_styleSheet != null) PlayerGlue.throwError(IllegalOperationError, 2009);
+    }
+    public function replaceText(beginIndex:int, endIndex:int, newText:String):void {
+        nonNull(newText, "text");
+        noSheet();
+        if (endIndex < beginIndex || beginIndex < 0 || endIndex < 0) return;
+        textReplace(this, beginIndex, endIndex, newText);
+    }
+    public function replaceSelectedText(value:String):void {
+        nonNull(value, "text");
+        noSheet();
+        var a:int = selectionBeginIndex, b:int = selectionEndIndex;
+        textReplace(this, a, b, value);
+        textQuery(this, 5, a + value.length, a + value.length);
+    }
+    public function setSelection(beginIndex:int, endIndex:int):void { textQuery(this, 5, beginIndex, endIndex); }
+
+    private function lineCheck(lineIndex:int):void {
+        if (lineIndex < 0 || lineIndex >= numLines) PlayerGlue.throwError(RangeError, 2006);
+    }
+    public function getLineOffset(lineIndex:int):int {
+        var v:int = textQuery(this, 0, lineIndex, 0);
+        if (v < 0) PlayerGlue.throwError(RangeError, 2006);
+        return v;
+    }
+    public function getLineLength(lineIndex:int):int { lineCheck(lineIndex); return textQuery(this, 1, lineIndex, 0); }
+    public function getLineText(lineIndex:int):String {
+        var t:String = textLineText(this, lineIndex);
+        if (t == null) PlayerGlue.throwError(RangeError, 2006);
+        return t;
+    }
+    public function getLineIndexOfChar(charIndex:int):int { return textQuery(this, 2, charIndex, 0); }
+    public function getFirstCharInParagraph(charIndex:int):int { return textQuery(this, 3, charIndex, 0); }
+    public function getParagraphLength(charIndex:int):int { return textQuery(this, 4, charIndex, 0); }
+    public function getCharIndexAtPoint(x:Number, y:Number):int { return textQuery(this, 10, x, y); }
+    public function getLineIndexAtPoint(x:Number, y:Number):int { return textQuery(this, 11, x, y); }
+    public function getCharBoundaries(charIndex:int):Rectangle {
+        var x:Number = textQuery(this, 6, charIndex, 0);
+        if (isNaN(x)) return null;
+        return new Rectangle(x, textQuery(this, 7, charIndex, 0), textQuery(this, 8, charIndex, 0),
+                             textQuery(this, 9, charIndex, 0));
+    }
+    public function getLineMetrics(lineIndex:int):TextLineMetrics {
+        lineCheck(lineIndex);
+        return new TextLineMetrics(textQuery(this, 17, lineIndex, 0), textQuery(this, 16, lineIndex, 0),
+                                   textQuery(this, 15, lineIndex, 0), textQuery(this, 12, lineIndex, 0),
+                                   textQuery(this, 13, lineIndex, 0), textQuery(this, 14, lineIndex, 0));
+    }
+
+    private function formatFrom(values:Array):TextFormat {
+        var f:TextFormat = new TextFormat();
+        f.m_values = values;
+        return f;
+    }
+    private function range(beginIndex:int, endIndex:int):Array {
+        var n:int = length;
+        if (beginIndex < -1 || beginIndex > n - 1 && !(beginIndex == -1)) PlayerGlue.throwError(RangeError, 2006);
+        if (endIndex != -1 && (endIndex < 1 || endIndex > n)) PlayerGlue.throwError(RangeError, 2006);
+        if (beginIndex == -1 && endIndex == -1) return [0, n];
+        if (endIndex == -1) return [beginIndex, beginIndex + 1];
+        return [beginIndex, endIndex];
+    }
+    public function getTextFormat(beginIndex:int = -1, endIndex:int = -1):TextFormat {
+        var r:Array = range(beginIndex, endIndex);
+        return formatFrom(textGetFormat(this, r[0], r[1]));
+    }
+    public function setTextFormat(format:TextFormat, beginIndex:int = -1, endIndex:int = -1):void {
+        nonNull(format, "format");
+        noSheet();
+        var r:Array = range(beginIndex, endIndex);
+        textSetFormat(this, r[0], r[1], format.m_values);
+    }
+    // Runs of equal formats within beginIndex..endIndex.
+    public function getTextRuns(beginIndex:int = 0, endIndex:int = 2147483647):Array {
+        if (endIndex > length) endIndex = length;
+        if (beginIndex < 0) beginIndex = 0;
+        if (beginIndex > endIndex) PlayerGlue.throwError(ArgumentError, 2005, "0", "TextField");
+        var bounds:Array = textRuns(this);
+        var out:Array = [];
+        for (var i:int = 0; i + 1 < bounds.length; i += 2) {
+            var b:int = Math.max(bounds[i], beginIndex), e:int = Math.min(bounds[i + 1], endIndex);
+            if (b < e) out.push(new TextRun(b, e, formatFrom(textGetFormat(this, b, e))));
+        }
+        return out;
+    }
+
+    public function get defaultTextFormat():TextFormat { return formatFrom(textGetFormat(this, -2, -2)); }
+    public function set defaultTextFormat(format:TextFormat):void {
+        nonNull(format, "format");
+        noSheet();
+        textSetFormat(this, -2, -2, format.m_values);
+    }
+
+    public static function isFontCompatible(fontName:String, fontStyle:String):Boolean { return false; }
+}
+
+}

@@ -1,0 +1,93 @@
+// BitmapData.draw: another BitmapData or a display subtree painted into the
+// bitmap's pixels through the render pass, under the matrix and colour
+// transform given (the drawn object's own ones are left out).
+#include "api/display/BitmapNatives.h"
+
+#include "api/display/GeomGlue.h"
+#include "player/PlayerAvmCore.h"
+#include "player/movie/RenderPass.h"
+#include "player/movie/SObject.h"
+#include "render/bitmap/BitmapDataImpl.h"
+
+#include "vm/AvmCore.h"
+#include "vm/Toplevel.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+namespace {
+
+double element(AvmCore* core, ScriptObject* list, uint32_t i) {
+    double v = core->number(list->getUintProperty(i));
+    return std::isfinite(v) ? v : 0;
+}
+
+int32_t fixed(double v) { return int32_t(std::clamp(v * MATRIX::kFixedOne, -2147483647.0, 2147483647.0)); }
+int32_t whole(double v) { return int32_t(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)); }
+
+} // namespace
+
+void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, int32_t, ScriptObject* clipRect,
+                                bool smoothing, int32_t factor) {
+    BitmapDataImpl& target = checkValid(true);
+    AvmCore* core = this->core();
+    double a = element(core, m, 0), b = element(core, m, 1), cc = element(core, m, 2), d = element(core, m, 3);
+    double tx = element(core, m, 4), ty = element(core, m, 5);
+    ColorTransform ct{};
+    auto mul = [&](uint32_t i) { return int16_t(std::clamp(std::trunc(element(core, c, i) * 256), -32768.0, 32767.0)); };
+    auto add = [&](uint32_t i) { return int16_t(std::clamp(std::trunc(element(core, c, i)), -32768.0, 32767.0)); };
+    ct.rMul = mul(0), ct.gMul = mul(1), ct.bMul = mul(2), ct.aMul = mul(3);
+    ct.rAdd = add(4), ct.gAdd = add(5), ct.bAdd = add(6), ct.aAdd = add(7);
+    ct.updateFlags();
+    SRECT clip = target.bounds();
+    if (clipRect) {
+        rectangleObjectToSRECT(*static_cast<PlayerAvmCore*>(core), clipRect, clip);
+        clip = SRECT{std::max(clip.xmin, 0), std::min(clip.xmax, target.surfaceWidth()), std::max(clip.ymin, 0),
+                     std::min(clip.ymax, target.surfaceHeight())};
+        if (clip.xmax <= clip.xmin || clip.ymax <= clip.ymin)
+            return;
+    }
+    if (factor != 1 && factor != 2 && factor != 4 && factor != 8 && factor != 16)
+        factor = 1;
+    ScriptObject* object = isObject(source) ? AvmCore::atomToScriptObject(source) : nullptr;
+    auto* sourceBitmap = dynamic_cast<BitmapDataObject*>(object);
+    SObject* node = sourceBitmap ? nullptr : nodeOf(source);
+    if (!sourceBitmap && !node)
+        return;
+    if (sourceBitmap) {
+        // The source is read whole first, so a bitmap drawn into itself
+        // reads what it held.
+        BitmapDataImpl& s = sourceBitmap->checkValid(true);
+        SurfacePixels p = s.surface();
+        std::vector<uint32_t> copy(size_t(p.width) * size_t(p.height));
+        for (int32_t y = 0; y < p.height; y++)
+            std::copy(p.row(y), p.row(y) + p.width, copy.begin() + ptrdiff_t(y) * p.width);
+        const double matrix[6] = {a, b, cc, d, tx, ty};
+        target.drawBitmap(SurfacePixels{copy.data(), p.width, p.height, p.width * 4}, matrix, ct, clip, smoothing);
+        target.markChanged(clip, true);
+        return;
+    }
+    {
+        // Content is in twips: 20 to a pixel. The node's own matrix is not
+        // applied; the one given is.
+        RenderPaint paint(target.surface(), factor, &clip);
+        MATRIX saved = node->matrix;
+        node->matrix = MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
+        MATRIX toDevice{fixed(a * factor / 20), fixed(b * factor / 20), fixed(cc * factor / 20),
+                        fixed(d * factor / 20), whole(tx * factor), whole(ty * factor), 0};
+        renderSubtree(*node, toDevice, ct, paint);
+        node->matrix = saved;
+        paint.finish(nullptr);
+    }
+    if (target.surfaceFormat() == kBitmapDataOpaque)
+        for (int32_t y = clip.ymin; y < clip.ymax; y++)
+            for (int32_t x = clip.xmin; x < clip.xmax; x++)
+                target.row(y)[x] |= 0xff000000u;
+    target.markChanged(clip, true);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,116 @@
+// The native halves of BitmapData (and, as they come, Bitmap): a script
+// object owning one counted BitmapDataImpl.
+#pragma once
+
+#include "player/PlayerNatives.h"
+
+#include "api/display/DisplayObjects.h"
+
+#include "vm/ClassClosure.h"
+#include "vm/ScriptObject.h"
+
+#include <cstdint>
+
+namespace QzGC {
+class GC;
+}
+
+namespace coreplayer {
+
+class BitmapDataImpl;
+
+class BitmapDataClass : public skarvel::ClassClosure {
+public:
+    explicit BitmapDataClass(skarvel::VTable* cvtable);
+};
+
+class BitmapDataObject : public skarvel::ScriptObject {
+public:
+    BitmapDataObject(skarvel::VTable* ivtable, skarvel::ScriptObject* delegate);
+    ~BitmapDataObject() override;
+    uint64_t bytesUsed() const override;
+
+    // The pixel container; null only before construction ends. An object
+    // disposed keeps an empty one.
+    BitmapDataImpl* impl() const { return impl_; }
+    // Releases the previous container and takes a counted `impl`.
+    void setImpl(BitmapDataImpl* impl);
+    // ArgumentError 2015 unless the container has pixels; convert turns a
+    // shared library image into a surface of its own first.
+    BitmapDataImpl& checkValid(bool convert);
+
+    // ---- Natives -----------------------------------------------------------
+    void ctor(int32_t width, int32_t height, bool transparent, uint32_t fillColor);
+    int32_t get_width();
+    int32_t get_height();
+    bool get_transparent();
+    BitmapDataObject* clone();
+    uint32_t getPixel(int32_t x, int32_t y);
+    uint32_t getPixel32(int32_t x, int32_t y);
+    void setPixel(int32_t x, int32_t y, uint32_t color);
+    void setPixel32(int32_t x, int32_t y, uint32_t color);
+    void fillRect(skarvel::ScriptObject* rect, uint32_t color);
+    void floodFill(int32_t x, int32_t y, uint32_t color);
+    void scroll(int32_t x, int32_t y);
+    void lock();
+    void unlock(skarvel::ScriptObject* changeRect);
+    void dispose();
+    void copyPixelsToByteArray(skarvel::ScriptObject* rect, skarvel::ScriptObject* data);
+    void setPixels(skarvel::ScriptObject* rect, skarvel::ScriptObject* input);
+    int32_t clippedArea(skarvel::ScriptObject* rect);
+    void copyPixelsImpl(BitmapDataObject* source, skarvel::ScriptObject* sourceRect, double px, double py,
+                        BitmapDataObject* alpha, double ax, double ay, bool mergeAlpha);
+    void channelOp(int32_t op, BitmapDataObject* source, skarvel::ScriptObject* sourceRect, double px, double py,
+                   uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+    void paletteMapImpl(BitmapDataObject* source, skarvel::ScriptObject* sourceRect, double px, double py,
+                        skarvel::ScriptObject* red, skarvel::ScriptObject* green, skarvel::ScriptObject* blue,
+                        skarvel::ScriptObject* alpha);
+    uint32_t thresholdImpl(BitmapDataObject* source, skarvel::ScriptObject* sourceRect, double px, double py,
+                           int32_t op, uint32_t threshold, uint32_t color, uint32_t mask, bool copySource);
+    int32_t pixelDissolveImpl(BitmapDataObject* source, skarvel::ScriptObject* sourceRect, double px, double py,
+                              int32_t seed, int32_t numPixels, uint32_t color);
+    skarvel::Atom compare(BitmapDataObject* other);
+    void colorTransformImpl(skarvel::ScriptObject* rect, double rm, double gm, double bm, double am, double ro,
+                            double go, double bo, double ao);
+    void noiseImpl(int32_t seed, uint32_t low, uint32_t high, uint32_t channels, bool grayScale);
+    void perlinNoiseImpl(double baseX, double baseY, uint32_t octaves, int32_t seed, bool stitch, bool fractal,
+                         uint32_t channels, bool grayScale, skarvel::ScriptObject* xs, skarvel::ScriptObject* ys);
+    skarvel::ScriptObject* histogramCounts(skarvel::ScriptObject* rect);
+    skarvel::ScriptObject* getColorBoundsRect(uint32_t mask, uint32_t color, bool findColor);
+    bool hitTestImpl(int32_t kind, double x, double y, uint32_t threshold, skarvel::Atom other, double ox, double oy,
+                     uint32_t otherThreshold);
+    void drawImpl(skarvel::Atom source, skarvel::ScriptObject* m, skarvel::ScriptObject* c, int32_t blend,
+                  skarvel::ScriptObject* clipRect, bool smoothing, int32_t factor);
+    bool sharedBytes(skarvel::ScriptObject* bytes);
+    void checkValid();
+    bool encodeImpl(skarvel::ScriptObject* rect, int32_t codec, uint32_t option, skarvel::ScriptObject* out);
+
+private:
+    void updateAccounting();
+
+    QzGC::GC* gc_;
+    BitmapDataImpl* impl_ = nullptr;
+    uint64_t reported_ = 0;
+};
+
+class BitmapClass : public skarvel::ClassClosure {
+public:
+    explicit BitmapClass(skarvel::VTable* cvtable);
+};
+
+// The per-object state (pixels shown, snapping, smoothing) hangs on the
+// node; the script class's slot keeps the BitmapData object itself.
+class BitmapObject : public DisplayObjectObject {
+public:
+    BitmapObject(skarvel::VTable* ivtable, skarvel::ScriptObject* delegate);
+    BitmapObjectSlots m_slots_BitmapObject;
+
+    // ---- Natives -----------------------------------------------------------
+    void showData(BitmapDataObject* value);
+    skarvel::String* get_pixelSnapping();
+    void setSnapping(int32_t code);
+    bool get_smoothing();
+    void set_smoothing(bool value);
+};
+
+} // namespace coreplayer

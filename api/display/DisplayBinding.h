@@ -1,0 +1,107 @@
+// The per-core half of the display binding: which nodes have script
+// objects, the nodes the timeline placed that wait for theirs, the node the
+// next constructed object binds to, and the collector root of the stage's
+// tree. Private to the display glue; others use DisplayObjects.h.
+#pragma once
+
+#include "api/display/DisplayObjects.h"
+#include "player/PlayerAvmCore.h"
+
+#include "gc/GCRoot.h"
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace coreplayer {
+
+class ScriptThread;
+
+class DisplayBinding : public DisplayScriptSide {
+public:
+    // stageRoot: the root of the stage's display list now (null when none).
+    DisplayBinding(PlayerAvmCore& core, std::function<SObject*()> stageRoot);
+    ~DisplayBinding() override;
+    DisplayBinding(const DisplayBinding&) = delete;
+    DisplayBinding& operator=(const DisplayBinding&) = delete;
+
+    // The core's binding; one without a stage is made when it has none.
+    static DisplayBinding& of(PlayerAvmCore& core);
+    static DisplayBinding* existing(PlayerAvmCore& core);
+
+    PlayerAvmCore& core() { return core_; }
+    // The root of the stage's display list: the root movie's timeline root,
+    // the document object's node.
+    SObject* stageRoot() const { return stageRoot_ ? stageRoot_() : nullptr; }
+    // The Stage object's node when there is a stage list: a node of its own
+    // outside the list, whose first child script sees is the list's root.
+    SObject* stageNode();
+    // The parent script sees: the node's, or the stage node for the list's root.
+    SObject* logicalParent(SObject* node);
+
+    void bind(SObject* node, DisplayObjectObject* object);
+    // The node bound to a script object of this binding, else null.
+    SObject* nodeFor(const skarvel::ScriptObject* object) const;
+    // The node bound to a script object of any live binding (and that
+    // binding, when owner is given).
+    static SObject* lookup(const skarvel::ScriptObject* object, DisplayBinding** owner);
+    // The script object of a node, made when it has none.
+    skarvel::ScriptObject* scriptObjectFor(SObject* node);
+    // The node the constructor now running binds to, taken once.
+    SObject* takePending();
+    // The script class a node of no symbol class gets.
+    skarvel::ClassClosure* classForNode(SObject* node);
+    skarvel::ClassClosure* findClass(const char* qualifiedName);
+    bool isDisplayObject(skarvel::ScriptObject* object);
+    // Re-queues both objects with the collector's marker after their tree
+    // link changed (the incremental marker traces links through nodes).
+    void linkChanged(skarvel::ScriptObject* a, skarvel::ScriptObject* b);
+    // Deletes the nodes whose owning script objects went.
+    void flushDoomed();
+
+    // DisplayScriptSide.
+    void timelineObjectPlaced(SObject* node) override;
+    void constructPlaced() override;
+    void removing(SObject* node) override;
+    void prepareBinding(SObject* node) override { pending_ = node; }
+    void timelineFrame(ScriptThread* timeline, int frame) override;
+    void runTimelineFrameScripts() override;
+
+    // From the destructor of a node (the hook) and the finalizer of a script object.
+    static void nodeDestroyed(SObject* node);
+    void objectFinalized(DisplayObjectObject* object);
+
+private:
+    class Root : public QzGC::GCRoot {
+    public:
+        explicit Root(DisplayBinding* owner);
+        bool traceRefs(QzGC::GC* gc, size_t cursor) override;
+
+    private:
+        DisplayBinding* owner_;
+    };
+
+    bool ownsNode(const SObject* node) const;
+
+    PlayerAvmCore& core_;
+    std::function<SObject*()> stageRoot_;
+    SObject* pending_ = nullptr;
+    SObject* stageNode_ = nullptr;
+    // DisplayObject's instance traits (kept alive by the player's block).
+    skarvel::Traits* displayTraits_ = nullptr;
+    std::unordered_map<const skarvel::ScriptObject*, SObject*> nodes_;
+    std::vector<SObject*> placed_;
+    std::vector<SObject*> doomed_;
+    struct DueScript {
+        ScriptThread* timeline;
+        int frame;
+    };
+    std::vector<DueScript> dueScripts_;
+    Root root_;
+};
+
+// Marks the nearest script objects below a node (children with one, and
+// the descendants of those without).
+void markScriptObjectsBelow(QzGC::GC* gc, const SObject* node);
+
+} // namespace coreplayer

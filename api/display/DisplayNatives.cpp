@@ -1,0 +1,591 @@
+// The property and child-list natives of DisplayObject: script values in
+// pixels and degrees over the node's twips and matrix.
+#include "api/display/DisplayBinding.h"
+#include "api/display/DisplayObjects.h"
+#include "api/display/GeomGlue.h"
+#include "player/PlayerAvmCore.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/Placement.h"
+#include "player/movie/SObject.h"
+#include "render/raster/GraphicsCommands.h"
+
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Utf8String.h"
+
+#include <cmath>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// What script sees of an empty rectangle's corner.
+constexpr double kEmptyCoordinate = 6710886.4;
+
+PlayerAvmCore& playerCore(ScriptObject* o) { return *static_cast<PlayerAvmCore*>(o->core()); }
+
+// A plain matrix in twips: x' = a x + c y + tx, y' = b x + d y + ty.
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    static Affine of(const MATRIX& m) {
+        return {MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m), MATRIX::getD(m), double(m.tx), double(m.ty)};
+    }
+    // This one first, then `outer`.
+    Affine then(const Affine& o) const {
+        return {a * o.a + b * o.c,         a * o.b + b * o.d,         c * o.a + d * o.c,
+                c * o.b + d * o.d,         tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
+    }
+    bool inverse(Affine& out) const {
+        double det = a * d - b * c;
+        if (det == 0 || !std::isfinite(det))
+            return false;
+        out.a = d / det;
+        out.b = -b / det;
+        out.c = -c / det;
+        out.d = a / det;
+        out.tx = -(tx * out.a + ty * out.c);
+        out.ty = -(tx * out.b + ty * out.d);
+        return true;
+    }
+    void map(double x, double y, double& ox, double& oy) const {
+        ox = a * x + c * y + tx;
+        oy = b * x + d * y + ty;
+    }
+};
+
+bool isStageRoot(const SObject* n) { return n->displayList && n->displayList->getRoot() == n; }
+
+// The node's space to stage space (the space of the list root's children).
+Affine toStage(const SObject* n) {
+    Affine m;
+    for (const SObject* p = n; p && !isStageRoot(p); p = p->parent)
+        m = m.then(Affine::of(p->matrix));
+    return m;
+}
+
+struct Box {
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    bool empty = true;
+    void add(double x, double y) {
+        if (empty) {
+            xmin = xmax = x;
+            ymin = ymax = y;
+            empty = false;
+            return;
+        }
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+    }
+};
+
+// The subtree's bounds under m (the node's own space to the target space).
+void treeBounds(const SObject* n, const Affine& m, bool strokes, Box& out) {
+    SRECT r;
+    SRECT::setEmpty(r);
+    n->getCharacterBounds(strokes, r);
+    if (!SRECT::isEmpty(r)) {
+        const double xs[2] = {double(r.xmin), double(r.xmax)};
+        const double ys[2] = {double(r.ymin), double(r.ymax)};
+        for (double x : xs) {
+            for (double y : ys) {
+                double px, py;
+                m.map(x, y, px, py);
+                out.add(px, py);
+            }
+        }
+    }
+    for (const SObject* c = n->firstChild; c; c = c->nextSibling)
+        treeBounds(c, Affine::of(c->matrix).then(m), strokes, out);
+}
+
+Box parentSpaceBounds(const SObject* n) {
+    Box b;
+    treeBounds(n, Affine::of(n->matrix), true, b);
+    return b;
+}
+
+// The scales and axis angles of the node's matrix.
+struct Decomposed {
+    double sx, sy, angleX, angleY;
+};
+
+Decomposed decompose(const SObject* n) {
+    Affine m = Affine::of(n->matrix);
+    Decomposed d;
+    d.sx = std::sqrt(m.a * m.a + m.b * m.b);
+    d.sy = std::sqrt(m.c * m.c + m.d * m.d);
+    d.angleX = std::atan2(m.b, m.a);
+    d.angleY = std::atan2(-m.c, m.d);
+    if (m.a * m.d - m.b * m.c < 0) {
+        // A mirrored matrix: the y axis carries the sign.
+        d.sy = -d.sy;
+        d.angleY = std::atan2(m.c, -m.d);
+    }
+    return d;
+}
+
+// Rebuilds the node's matrix from scales and angles and keeps the exact
+// values script gave (the matrix itself holds fixed-point elements).
+void compose(SObject* n, const Decomposed& d, double scaleX, double scaleY, double rotation) {
+    MATRIX m = n->matrix;
+    MATRIX::setValues(m, d.sx * std::cos(d.angleX), d.sx * std::sin(d.angleX), -d.sy * std::sin(d.angleY),
+                      d.sy * std::cos(d.angleY), n->matrix.tx, n->matrix.ty);
+    n->setMatrix(m);
+    n->xScale = scaleX * 100;
+    n->yScale = scaleY * 100;
+    n->rotation = rotation;
+    n->flags |= SObject::kScriptTransformed;
+    n->markChanged(SObject::kChangeGeneral);
+}
+
+double normaliseDegrees(double r) {
+    r = std::fmod(r, 360.0);
+    if (r > 180)
+        r -= 360;
+    else if (r < -180)
+        r += 360;
+    return r;
+}
+
+int32_t toTwips(double pixels) {
+    double t = std::round(pixels * 20);
+    if (t > 2147483647.0)
+        return 2147483647;
+    if (t < -2147483648.0)
+        return INT32_MIN;
+    return int32_t(t);
+}
+
+// The node as the owner of its command list: a change marks it and drops
+// its built edges.
+class NodeGraphicsOwner : public GraphicsOwner {
+public:
+    explicit NodeGraphicsOwner(SObject* n) : n_(n) {}
+    int graphicsVersion() const override { return n_->getSWFVersion(); }
+    void graphicsChanged() override {
+        n_->freeEdges();
+        n_->markChanged(SObject::kChangeGeneral);
+    }
+
+private:
+    SObject* n_;
+};
+
+// Pixels to twips for drawing coordinates; NaN draws at 0.
+int32_t drawTwips(double pixels) { return std::isnan(pixels) ? 0 : toTwips(pixels); }
+
+} // namespace
+
+void DisplayObjectObject::drawOp(int32_t op, double a, double b, double c, double d, double e, double f) {
+    SObject* n = node();
+    if (!n)
+        return;
+    NodeGraphicsOwner owner(n);
+    GraphicsCommands* g = n->getGraphics();
+    switch (op) {
+    case 0:
+        g->clear(&owner);
+        break;
+    case 1:
+        g->beginFill(&owner, uint32_t(a), b * 100, false);
+        break;
+    case 2:
+        g->endFill(&owner);
+        break;
+    case 3: {
+        bool none = std::isnan(a);
+        double width = none ? 0 : std::min(std::max(std::round(a), 0.0), 255.0);
+        g->lineStyle(&owner, int32_t(width), uint32_t(b), float(c * 100), none, 0, int32_t(d * 256));
+        break;
+    }
+    case 4:
+        g->moveTo(&owner, drawTwips(a), drawTwips(b));
+        break;
+    case 5:
+        g->lineTo(&owner, drawTwips(a), drawTwips(b));
+        break;
+    case 6:
+        g->curveTo(&owner, drawTwips(a), drawTwips(b), drawTwips(c), drawTwips(d));
+        break;
+    case 7:
+        g->cubicCurveTo(&owner, drawTwips(a), drawTwips(b), drawTwips(c), drawTwips(d), drawTwips(e), drawTwips(f));
+        break;
+    default:
+        break;
+    }
+}
+
+ScriptObject* DisplayObjectObject::get_parent() {
+    SObject* n = node();
+    if (!n)
+        return nullptr;
+    DisplayBinding& b = DisplayBinding::of(playerCore(this));
+    SObject* p = b.logicalParent(n);
+    return p ? b.scriptObjectFor(p) : nullptr;
+}
+
+String* DisplayObjectObject::get_name() {
+    SObject* n = node();
+    if (!n || !n->hasName)
+        return nullptr;
+    return core()->internStringUTF8(n->name.c_str());
+}
+
+void DisplayObjectObject::set_name(String* value) {
+    SObject* n = node();
+    if (!n)
+        return;
+    if (!n->has(SObject::kCreatedByScript) && n->parent && !isStageRoot(n))
+        toplevel()->throwArgumentError(2078);
+    if (!value) {
+        n->hasName = false;
+        n->name.clear();
+        return;
+    }
+    Utf8String u(value);
+    n->setName(u.c_str());
+    n->flags &= ~SObject::kAutoNamed;
+}
+
+double DisplayObjectObject::get_x() {
+    SObject* n = node();
+    return n ? n->matrix.tx / 20.0 : 0;
+}
+
+void DisplayObjectObject::set_x(double value) {
+    SObject* n = node();
+    if (!n || std::isnan(value))
+        return;
+    n->matrix.tx = toTwips(value);
+    n->flags |= SObject::kScriptTransformed;
+    n->markChanged(SObject::kChangePosition);
+}
+
+double DisplayObjectObject::get_y() {
+    SObject* n = node();
+    return n ? n->matrix.ty / 20.0 : 0;
+}
+
+void DisplayObjectObject::set_y(double value) {
+    SObject* n = node();
+    if (!n || std::isnan(value))
+        return;
+    n->matrix.ty = toTwips(value);
+    n->flags |= SObject::kScriptTransformed;
+    n->markChanged(SObject::kChangePosition);
+}
+
+double DisplayObjectObject::get_scaleX() {
+    SObject* n = node();
+    return n ? n->xScale / 100 : 1;
+}
+
+void DisplayObjectObject::set_scaleX(double value) {
+    SObject* n = node();
+    if (!n || std::isnan(value))
+        return;
+    Decomposed d = decompose(n);
+    d.sx = value;
+    compose(n, d, value, n->yScale / 100, n->rotation);
+}
+
+double DisplayObjectObject::get_scaleY() {
+    SObject* n = node();
+    return n ? n->yScale / 100 : 1;
+}
+
+void DisplayObjectObject::set_scaleY(double value) {
+    SObject* n = node();
+    if (!n || std::isnan(value))
+        return;
+    Decomposed d = decompose(n);
+    d.sy = value;
+    compose(n, d, n->xScale / 100, value, n->rotation);
+}
+
+double DisplayObjectObject::get_rotation() {
+    SObject* n = node();
+    return n ? normaliseDegrees(n->rotation) : 0;
+}
+
+void DisplayObjectObject::set_rotation(double value) {
+    SObject* n = node();
+    if (!n || !std::isfinite(value))
+        return;
+    value = normaliseDegrees(value);
+    Decomposed d = decompose(n);
+    // Both axes turn by the same amount, so a skew stays.
+    double delta = value * kPi / 180 - d.angleX;
+    d.angleX += delta;
+    d.angleY += delta;
+    d.sx = n->xScale / 100;
+    if (d.sy >= 0)
+        d.sy = std::fabs(n->yScale / 100);
+    compose(n, d, n->xScale / 100, n->yScale / 100, value);
+}
+
+double DisplayObjectObject::get_alpha() {
+    SObject* n = node();
+    return n ? n->aux().colorTransform.aMul / 256.0 : 1;
+}
+
+void DisplayObjectObject::set_alpha(double value) {
+    SObject* n = node();
+    if (!n || std::isnan(value))
+        return;
+    ColorTransform ct = n->aux().colorTransform;
+    double v = std::trunc(value * 256);
+    ct.aMul = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+    ct.updateFlags();
+    if (n->setColorTransform(ct)) {
+        n->flags |= SObject::kScriptTransformed;
+        n->markChanged(SObject::kChangeGeneral);
+    }
+}
+
+bool DisplayObjectObject::get_visible() {
+    SObject* n = node();
+    return n ? n->has(SObject::kVisible) : true;
+}
+
+void DisplayObjectObject::set_visible(bool value) {
+    SObject* n = node();
+    if (!n || n->has(SObject::kVisible) == value)
+        return;
+    n->setFlag(SObject::kVisible, value);
+    n->markChanged(SObject::kChangeGeneral);
+}
+
+double DisplayObjectObject::get_width() {
+    SObject* n = node();
+    if (!n)
+        return 0;
+    Box b = parentSpaceBounds(n);
+    return b.empty ? 0 : (b.xmax - b.xmin) / 20;
+}
+
+void DisplayObjectObject::set_width(double value) {
+    SObject* n = node();
+    if (!n || !std::isfinite(value))
+        return;
+    double w = get_width();
+    if (w <= 0)
+        return;
+    set_scaleX(get_scaleX() * value / w);
+}
+
+double DisplayObjectObject::get_height() {
+    SObject* n = node();
+    if (!n)
+        return 0;
+    Box b = parentSpaceBounds(n);
+    return b.empty ? 0 : (b.ymax - b.ymin) / 20;
+}
+
+void DisplayObjectObject::set_height(double value) {
+    SObject* n = node();
+    if (!n || !std::isfinite(value))
+        return;
+    double h = get_height();
+    if (h <= 0)
+        return;
+    set_scaleY(get_scaleY() * value / h);
+}
+
+ScriptObject* DisplayObjectObject::get_mask() {
+    SObject* n = node();
+    if (!n || n->has(SObject::kIsMask) || !n->aux().maskPartner)
+        return nullptr;
+    return scriptObjectOf(playerCore(this), n->aux().maskPartner);
+}
+
+void DisplayObjectObject::set_mask(DisplayObjectObject* value) {
+    SObject* n = node();
+    if (!n)
+        return;
+    SObject* m = value ? value->node() : nullptr;
+    if (m == n)
+        m = nullptr;
+    n->setMask(m);
+}
+
+int32_t DisplayObjectObject::get_blendCode() {
+    SObject* n = node();
+    return n ? n->aux().blendMode : 1;
+}
+
+void DisplayObjectObject::set_blendCode(int32_t value) {
+    SObject* n = node();
+    if (!n || value < 1 || value > 15 || n->aux().blendMode == value)
+        return;
+    n->setBlendMode(uint8_t(value));
+    n->markChanged(SObject::kChangeGeneral);
+}
+
+ScriptObject* DisplayObjectObject::mapPoint(double x, double y, bool toGlobal) {
+    SObject* n = node();
+    double ox = x, oy = y;
+    if (n) {
+        Affine m = toStage(n);
+        Affine use = m;
+        if (toGlobal || m.inverse(use)) {
+            use.map(x * 20, y * 20, ox, oy);
+            ox /= 20;
+            oy /= 20;
+        }
+    }
+    return constructPoint(playerCore(this), ox, oy);
+}
+
+ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool strokes) {
+    SObject* n = node();
+    SObject* t = target ? target->node() : nullptr;
+    Box b;
+    if (n) {
+        Affine m;
+        if (t && t != n) {
+            Affine back;
+            if (toStage(t).inverse(back))
+                m = toStage(n).then(back);
+        }
+        treeBounds(n, m, strokes, b);
+    }
+    if (b.empty)
+        return constructRectangle(playerCore(this), kEmptyCoordinate, kEmptyCoordinate, 0, 0);
+    return constructRectangle(playerCore(this), b.xmin / 20, b.ymin / 20, (b.xmax - b.xmin) / 20,
+                              (b.ymax - b.ymin) / 20);
+}
+
+bool DisplayObjectObject::hitPoint(double x, double y, bool shapeFlag) {
+    SObject* n = node();
+    if (!n)
+        return false;
+    if (shapeFlag && displayHitTests().shapeHitTestPoint)
+        return displayHitTests().shapeHitTestPoint(n, x, y);
+    Box b;
+    treeBounds(n, toStage(n), true, b);
+    double px = x * 20, py = y * 20;
+    return !b.empty && px >= b.xmin && px <= b.xmax && py >= b.ymin && py <= b.ymax;
+}
+
+namespace {
+
+// The stage node lists the stage list's root first, then what script added.
+SObject* listedRoot(DisplayObjectObject* self, SObject* n) {
+    DisplayBinding& b = DisplayBinding::of(playerCore(self));
+    return n == b.stageNode() ? b.stageRoot() : nullptr;
+}
+
+} // namespace
+
+bool DisplayObjectObject::hitObject(DisplayObjectObject* other) {
+    SObject* n = node();
+    SObject* o = other ? other->node() : nullptr;
+    if (!n || !o)
+        return false;
+    Box a, b;
+    treeBounds(n, toStage(n), true, a);
+    treeBounds(o, toStage(o), true, b);
+    return !a.empty && !b.empty && a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
+}
+
+int32_t DisplayObjectObject::childCount() {
+    SObject* n = node();
+    if (!n)
+        return 0;
+    return int32_t(n->rebuildChildList().size()) + (listedRoot(this, n) ? 1 : 0);
+}
+
+ScriptObject* DisplayObjectObject::childAt(int32_t index) {
+    SObject* n = node();
+    if (!n)
+        return nullptr;
+    if (SObject* root = listedRoot(this, n)) {
+        if (index == 0)
+            return scriptObjectOf(playerCore(this), root);
+        index--;
+    }
+    const std::vector<SObject*>& list = n->rebuildChildList();
+    if (index < 0 || size_t(index) >= list.size())
+        return nullptr;
+    return scriptObjectOf(playerCore(this), list[size_t(index)]);
+}
+
+int32_t DisplayObjectObject::childIndex(DisplayObjectObject* child) {
+    SObject* n = node();
+    SObject* c = child ? child->node() : nullptr;
+    if (!n || !c)
+        return -1;
+    SObject* root = listedRoot(this, n);
+    if (root && c == root)
+        return 0;
+    if (c->parent != n)
+        return -1;
+    const std::vector<SObject*>& list = n->rebuildChildList();
+    for (size_t i = 0; i < list.size(); i++)
+        if (list[i] == c)
+            return int32_t(i) + (root ? 1 : 0);
+    return -1;
+}
+
+void DisplayObjectObject::insertChild(DisplayObjectObject* child, int32_t index) {
+    SObject* n = node();
+    SObject* c = child ? child->node() : nullptr;
+    if (!n || !c || c == n || c->contains(n))
+        return;
+    // The stage list's root stays where it is; the others count after it.
+    if (SObject* root = listedRoot(this, n)) {
+        if (c == root)
+            return;
+        index = index > 0 ? index - 1 : 0;
+    }
+    // Moving within the list counts the index without the child.
+    if (c->parent == n) {
+        if (Placement::removeChild(c) != 0)
+            return;
+    }
+    if (!Placement::addChildAt(c, n, index))
+        return;
+    DisplayBinding::of(playerCore(this)).linkChanged(this, child);
+}
+
+void DisplayObjectObject::unlinkChild(DisplayObjectObject* child) {
+    SObject* n = node();
+    SObject* c = child ? child->node() : nullptr;
+    if (!n || !c || c->parent != n)
+        return;
+    if (int error = Placement::removeChild(c))
+        toplevel()->throwArgumentError(error);
+    DisplayBinding::of(playerCore(this)).linkChanged(this, child);
+}
+
+void DisplayObjectObject::swapChildNodes(int32_t index1, int32_t index2) {
+    SObject* n = node();
+    if (!n || index1 == index2)
+        return;
+    if (listedRoot(this, n)) {
+        if (index1 == 0 || index2 == 0)
+            return;
+        index1--;
+        index2--;
+    }
+    const std::vector<SObject*>& list = n->rebuildChildList();
+    if (index1 < 0 || index2 < 0 || size_t(index1) >= list.size() || size_t(index2) >= list.size())
+        return;
+    int32_t lo = std::min(index1, index2), hi = std::max(index1, index2);
+    SObject* a = list[size_t(lo)];
+    SObject* b = list[size_t(hi)];
+    // b to a's place, then a to b's.
+    Placement::removeChild(b);
+    Placement::addChildAt(b, n, lo);
+    Placement::removeChild(a);
+    Placement::addChildAt(a, n, hi);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,541 @@
+#include "api/display/DisplayObjects.h"
+
+#include "api/display/DisplayBinding.h"
+#include "player/PlayerAvmCore.h"
+#include "player/movie/CharacterDef.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+
+#include "gc/GC.h"
+#include "vm/AvmCore.h"
+#include "vm/Exception.h"
+#include "vm/Multiname.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Traits.h"
+#include "vm/VTable.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+namespace {
+
+struct MakerEntry {
+    std::string name;
+    ScriptNodeMaker maker;
+};
+
+std::vector<MakerEntry>& makers() {
+    static std::vector<MakerEntry> list;
+    return list;
+}
+
+std::map<int32_t, std::string>& kindClasses() {
+    static std::map<int32_t, std::string> table = {
+        {SObject::kSprite, "tevix.display.MovieClip"},     {SObject::kTimelineRoot, "tevix.display.MovieClip"},
+        {SObject::kLoadedMovie, "tevix.display.MovieClip"}, {SObject::kShape, "tevix.display.Shape"},
+        {SObject::kMorphShape, "tevix.display.Shape"},      {SObject::kButton, "tevix.display.SimpleButton"},
+        {SObject::kEditText, "tevix.text.TextField"},       {SObject::kStaticText, "tevix.text.StaticText"},
+        {SObject::kBitmap, "tevix.display.Bitmap"},         {SObject::kBitmapImage, "tevix.display.Bitmap"},
+        {SObject::kVideo, "tevix.media.Video"},
+    };
+    return table;
+}
+
+// The bindings alive now, so that a node waiting for construction is
+// forgotten by its binding when it goes.
+std::vector<DisplayBinding*>& liveBindings() {
+    static std::vector<DisplayBinding*> list;
+    return list;
+}
+
+// Runs script work whose error is dropped (a named child that does not fit
+// the parent's property).
+template <class F>
+bool tryScript(AvmCore* core, F&& work) {
+    ExceptionFrame ef;
+    ef.beginTry(core);
+    ef.catchAction = ExceptionFrame::kCatchActionIgnore;
+    try {
+        work();
+        ef.endTry();
+        return true;
+    } catch (const ScriptUnwind&) {
+        ef.beginCatch();
+        return false;
+    }
+}
+
+bool isListRoot(const SObject* node) { return node->displayList && node->displayList->getRoot() == node; }
+
+} // namespace
+
+void registerScriptNodeMaker(const char* qualifiedName, ScriptNodeMaker maker) {
+    for (MakerEntry& e : makers()) {
+        if (e.name == qualifiedName) {
+            e.maker = maker;
+            return;
+        }
+    }
+    makers().push_back({qualifiedName, maker});
+}
+
+void registerKindClass(int32_t kind, const char* qualifiedName) { kindClasses()[kind] = qualifiedName; }
+
+DisplayHitTests& displayHitTests() {
+    static DisplayHitTests tests;
+    return tests;
+}
+
+// ---- Script objects ------------------------------------------------------------------------
+
+EventDispatcherClass::EventDispatcherClass(VTable* cvtable) : ClassClosure(cvtable) {
+    createInstanceProc = createInstanceOf<EventDispatcherObject>;
+}
+
+DisplayObjectClass::DisplayObjectClass(VTable* cvtable) : ClassClosure(cvtable) {
+    createInstanceProc = createInstanceOf<DisplayObjectObject>;
+}
+
+DisplayObjectObject::DisplayObjectObject(VTable* ivtable, ScriptObject* delegate)
+    : EventDispatcherObject(ivtable, delegate) {}
+
+DisplayObjectObject::~DisplayObjectObject() {
+    DisplayBinding* owner = nullptr;
+    if (DisplayBinding::lookup(this, &owner))
+        owner->objectFinalized(this);
+}
+
+SObject* DisplayObjectObject::node() { return DisplayBinding::lookup(this, nullptr); }
+
+bool DisplayObjectObject::gcTrace(QzGC::GC* gc, size_t cursor) {
+    ScriptObject::gcTrace(gc, cursor);
+    if (SObject* n = DisplayBinding::lookup(this, nullptr)) {
+        // The nearest ancestor with a script object (it marks its own).
+        for (SObject* p = n->parent; p; p = p->parent) {
+            if (p->scriptObject) {
+                gc->markExact(p->scriptObject);
+                break;
+            }
+        }
+        markScriptObjectsBelow(gc, n);
+    }
+    return false;
+}
+
+void markScriptObjectsBelow(QzGC::GC* gc, const SObject* node) {
+    for (const SObject* c = node->firstChild; c; c = c->nextSibling) {
+        if (c->scriptObject)
+            gc->markExact(c->scriptObject);
+        else
+            markScriptObjectsBelow(gc, c);
+    }
+}
+
+namespace {
+
+SObject* makeNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObjectObject* object) {
+    // The most derived registered class the object is an instance of.
+    Traits* own = object->traits();
+    ScriptNodeMaker best = nullptr;
+    Traits* bestTraits = nullptr;
+    for (const MakerEntry& e : makers()) {
+        ClassClosure* cls = binding.findClass(e.name.c_str());
+        if (!cls)
+            continue;
+        Traits* t = cls->ivtable()->traits();
+        if (!own->subtypeof(t))
+            continue;
+        if (!bestTraits || t->subtypeof(bestTraits)) {
+            best = e.maker;
+            bestTraits = t;
+        }
+    }
+    SObject* node = best ? best(core, object) : nullptr;
+    if (!node) {
+        node = new SObject();
+        node->flags |= SObject::kVisible;
+        ClassClosure* shape = binding.findClass("tevix.display.Shape");
+        ClassClosure* sprite = binding.findClass("tevix.display.Sprite");
+        if (shape && own->subtypeof(shape->ivtable()->traits()))
+            node->characterKind = SObject::kShape;
+        else if (sprite && own->subtypeof(sprite->ivtable()->traits()))
+            node->characterKind = SObject::kSprite;
+    }
+    node->flags |= SObject::kCreatedByScript;
+    return node;
+}
+
+} // namespace
+
+void DisplayObjectObject::ctor() {
+    auto& core = *static_cast<PlayerAvmCore*>(this->core());
+    DisplayBinding& b = DisplayBinding::of(core);
+    b.flushDoomed();
+    if (node())
+        return;
+    SObject* node = b.takePending();
+    if (!node) {
+        // The stage's object binds to the stage's node.
+        ClassClosure* stage = b.findClass("tevix.display.Stage");
+        SObject* stageNode = stage ? b.stageNode() : nullptr;
+        if (stageNode && !stageNode->scriptObject && traits()->subtypeof(stage->ivtable()->traits()))
+            node = stageNode;
+    }
+    if (node && node->scriptObject)
+        node = nullptr;
+    bool timelineNode = node != nullptr;
+    if (!node)
+        node = makeNodeFor(core, b, this);
+    b.bind(node, this);
+    if (!timelineNode)
+        return;
+    // The timeline's named children are the object's properties before its
+    // own constructor runs.
+    Toplevel* toplevel = this->toplevel();
+    for (SObject* c = node->firstChild; c; c = c->nextSibling) {
+        if (!c->hasName || c->has(SObject::kAutoNamed) || c->name.empty())
+            continue;
+        ScriptObject* child = b.scriptObjectFor(c);
+        if (!child)
+            continue;
+        String* name = core.internStringUTF8(c->name.c_str());
+        tryScript(&core, [&] { toplevel->setPublicProperty(toAtom(), name, child->toAtom()); });
+    }
+}
+
+// ---- The binding ------------------------------------------------------------------------------
+
+DisplayBinding::Root::Root(DisplayBinding* owner)
+    : GCRoot(owner->core_.gc, owner, sizeof(void*), kExactRoot), owner_(owner) {}
+
+bool DisplayBinding::Root::traceRefs(QzGC::GC* gc, size_t) {
+    for (SObject* root : {owner_->stageRoot(), owner_->stageNode_}) {
+        if (!root)
+            continue;
+        if (root->scriptObject)
+            gc->markExact(root->scriptObject);
+        markScriptObjectsBelow(gc, root);
+    }
+    return false;
+}
+
+DisplayBinding::DisplayBinding(PlayerAvmCore& core, std::function<SObject*()> stageRoot)
+    : core_(core), stageRoot_(std::move(stageRoot)), root_(this) {
+    SObject::scriptUnbindHook = &DisplayBinding::nodeDestroyed;
+    liveBindings().push_back(this);
+}
+
+DisplayBinding::~DisplayBinding() {
+    auto& live = liveBindings();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    for (SObject* n : placed_)
+        n->flags &= ~SObject::kConstructionPending;
+    placed_.clear();
+    // Both sides let go; the nodes only script held go now.
+    std::vector<SObject*> owned;
+    for (auto& [object, n] : nodes_) {
+        n->scriptObject = nullptr;
+        const_cast<ScriptObject*>(object)->decrementRef();
+        if (ownsNode(n))
+            owned.push_back(n);
+    }
+    nodes_.clear();
+    for (SObject* n : owned)
+        if (n != stageNode_)
+            delete n;
+    for (SObject* n : doomed_)
+        delete n;
+    doomed_.clear();
+    delete stageNode_;
+    stageNode_ = nullptr;
+}
+
+DisplayBinding* DisplayBinding::existing(PlayerAvmCore& core) {
+    return dynamic_cast<DisplayBinding*>(core.displaySide());
+}
+
+DisplayBinding& DisplayBinding::of(PlayerAvmCore& core) {
+    if (DisplayBinding* b = existing(core))
+        return *b;
+    auto made = std::make_unique<DisplayBinding>(core, nullptr);
+    DisplayBinding* raw = made.get();
+    core.setDisplaySide(std::move(made));
+    return *raw;
+}
+
+SObject* DisplayBinding::lookup(const ScriptObject* object, DisplayBinding** owner) {
+    for (DisplayBinding* b : liveBindings()) {
+        auto it = b->nodes_.find(object);
+        if (it != b->nodes_.end()) {
+            if (owner)
+                *owner = b;
+            return it->second;
+        }
+    }
+    return nullptr;
+}
+
+SObject* DisplayBinding::nodeFor(const ScriptObject* object) const {
+    auto it = nodes_.find(object);
+    return it == nodes_.end() ? nullptr : it->second;
+}
+
+bool DisplayBinding::isDisplayObject(ScriptObject* object) {
+    if (!displayTraits_) {
+        ClassClosure* cls = findClass("tevix.display.DisplayObject");
+        if (!cls)
+            return false;
+        displayTraits_ = cls->ivtable()->traits();
+    }
+    return object->traits()->subtypeof(displayTraits_);
+}
+
+bool DisplayBinding::ownsNode(const SObject* node) const {
+    return !node->parent && !isListRoot(node) && node != stageNode_;
+}
+
+ClassClosure* DisplayBinding::findClass(const char* qualifiedName) {
+    Atom v = core_.lookupDefinition(core_.internStringUTF8(qualifiedName), false);
+    ScriptObject* obj = AvmCore::atomToScriptObject(v);
+    if (!obj || !obj->traits() || !obj->traits()->getItraits())
+        return nullptr;
+    return static_cast<ClassClosure*>(obj);
+}
+
+void DisplayBinding::bind(SObject* node, DisplayObjectObject* object) {
+    node->scriptObject = object;
+    node->flags &= ~SObject::kConstructionPending;
+    object->incrementRef();
+    nodes_[object] = node;
+    ScriptObject* near = nullptr;
+    for (SObject* p = node->parent; p && !near; p = p->parent)
+        near = static_cast<ScriptObject*>(p->scriptObject);
+    linkChanged(object, near);
+}
+
+void DisplayBinding::linkChanged(ScriptObject* a, ScriptObject* b) {
+    QzGC::GC* gc = core_.gc;
+    void* scratch = nullptr;
+    if (a)
+        gc->writeBarrier(a, &scratch, b ? b : a);
+    if (b)
+        gc->writeBarrier(b, &scratch, a ? a : b);
+}
+
+SObject* DisplayBinding::takePending() {
+    SObject* n = pending_;
+    pending_ = nullptr;
+    return n;
+}
+
+SObject* DisplayBinding::stageNode() {
+    if (!stageNode_ && stageRoot()) {
+        stageNode_ = new SObject();
+        stageNode_->flags |= SObject::kVisible;
+    }
+    return stageNode_;
+}
+
+SObject* DisplayBinding::logicalParent(SObject* node) {
+    if (node->parent)
+        return node->parent;
+    SObject* root = stageRoot();
+    return root && node == root ? stageNode() : nullptr;
+}
+
+ClassClosure* DisplayBinding::classForNode(SObject* node) {
+    if (node == stageNode_)
+        return findClass("tevix.display.Stage");
+    if (CharacterDef* def = node->character) {
+        if (def->player) {
+            if (const char* name = core_.symbolClassName(def->player, def->id)) {
+                if (ClassClosure* cls = findClass(name))
+                    return cls;
+            }
+        }
+    }
+    auto it = kindClasses().find(node->characterKind);
+    if (it != kindClasses().end()) {
+        if (ClassClosure* cls = findClass(it->second.c_str()))
+            return cls;
+    }
+    bool interactive = node->characterKind == SObject::kButton || node->characterKind == SObject::kEditText;
+    return findClass(interactive ? "tevix.display.InteractiveObject" : "tevix.display.DisplayObject");
+}
+
+ScriptObject* DisplayBinding::scriptObjectFor(SObject* node) {
+    if (!node)
+        return nullptr;
+    if (node->scriptObject)
+        return static_cast<ScriptObject*>(node->scriptObject);
+    ClassClosure* cls = classForNode(node);
+    if (!cls)
+        return nullptr;
+    struct Restore {
+        SObject*& slot;
+        SObject* saved;
+        ~Restore() { slot = saved; }
+    } restore{pending_, pending_};
+    pending_ = node;
+    Atom argv[1] = {cls->toAtom()};
+    ScriptObject* made = AvmCore::atomToScriptObject(cls->construct(0, argv));
+    // A constructor that did not reach DisplayObject's leaves the node unbound.
+    return node->scriptObject == made ? made : static_cast<ScriptObject*>(node->scriptObject);
+}
+
+void DisplayBinding::flushDoomed() {
+    while (!doomed_.empty()) {
+        std::vector<SObject*> now;
+        now.swap(doomed_);
+        for (SObject* n : now)
+            delete n;
+    }
+}
+
+void DisplayBinding::timelineObjectPlaced(SObject* node) {
+    if (node->scriptObject || node->has(SObject::kConstructionPending))
+        return;
+    node->flags |= SObject::kConstructionPending;
+    placed_.push_back(node);
+}
+
+void DisplayBinding::constructPlaced() {
+    flushDoomed();
+    while (!placed_.empty()) {
+        std::vector<SObject*> now;
+        now.swap(placed_);
+        for (size_t i = 0; i < now.size(); i++) {
+            SObject* n = now[i];
+            if (!n->has(SObject::kConstructionPending))
+                continue; // gone or built on demand meanwhile
+            n->flags &= ~SObject::kConstructionPending;
+            // An error of one constructor leaves the rest to be built.
+            struct Requeue {
+                std::vector<SObject*>& now;
+                std::vector<SObject*>& placed;
+                size_t next;
+                bool done = false;
+                ~Requeue() {
+                    if (!done)
+                        for (size_t j = next; j < now.size(); j++)
+                            placed.push_back(now[j]);
+                }
+            } requeue{now, placed_, i + 1};
+            ScriptObject* o = scriptObjectFor(n);
+            if (o && n->parent) {
+                dispatchDisplayEvent(core_, n, "added", true);
+                SObject* root = stageRoot();
+                if (root && root->contains(n))
+                    dispatchDisplayEvent(core_, n, "addedToStage", false);
+            }
+            requeue.done = true;
+        }
+    }
+}
+
+void DisplayBinding::removing(SObject* node) {
+    if (!node->scriptObject)
+        return;
+    dispatchDisplayEvent(core_, node, "removed", true);
+    SObject* root = stageRoot();
+    if (node->scriptObject && root && root->contains(node))
+    {
+        Atom argv[2] = {static_cast<ScriptObject*>(node->scriptObject)->toAtom(),
+                        core_.internStringUTF8("removedFromStage")->toAtom()};
+        core_.callGlueMethod("stageSubtree", 2, argv);
+    }
+}
+
+void DisplayBinding::timelineFrame(ScriptThread* timeline, int frame) { dueScripts_.push_back({timeline, frame}); }
+
+void DisplayBinding::runTimelineFrameScripts() {
+    std::vector<DueScript> due;
+    due.swap(dueScripts_);
+    for (const DueScript& d : due) {
+        // Timelines may have gone meanwhile: only those still rooted in a
+        // bound node are reached.
+        for (auto& [object, n] : nodes_) {
+            if (n->thread != d.timeline || d.timeline->rootObject() != n)
+                continue;
+            Atom clip = static_cast<ScriptObject*>(n->scriptObject)->toAtom();
+            // The timeline counts from zero, the glue from one.
+            core_.runFrameScriptOf(clip, d.frame + 1);
+            break;
+        }
+    }
+}
+
+void DisplayBinding::nodeDestroyed(SObject* node) {
+    if (node->has(SObject::kConstructionPending)) {
+        node->flags &= ~SObject::kConstructionPending;
+        for (DisplayBinding* b : liveBindings())
+            b->placed_.erase(std::remove(b->placed_.begin(), b->placed_.end(), node), b->placed_.end());
+    }
+    for (DisplayBinding* b : liveBindings())
+        if (b->pending_ == node)
+            b->pending_ = nullptr;
+    if (auto* o = static_cast<ScriptObject*>(node->scriptObject)) {
+        node->scriptObject = nullptr;
+        DisplayBinding* owner = nullptr;
+        if (lookup(o, &owner))
+            owner->nodes_.erase(o);
+        o->decrementRef();
+    }
+}
+
+void DisplayBinding::objectFinalized(DisplayObjectObject* object) {
+    // Runs inside the collector's sweep: no script object is touched, and
+    // the node is deleted later, outside it.
+    auto it = nodes_.find(object);
+    SObject* n = it->second;
+    nodes_.erase(it);
+    n->scriptObject = nullptr;
+    if (ownsNode(n))
+        doomed_.push_back(n);
+}
+
+// ---- Lookups --------------------------------------------------------------------------------------
+
+ScriptObject* scriptObjectOf(PlayerAvmCore& core, SObject* node) {
+    return DisplayBinding::of(core).scriptObjectFor(node);
+}
+
+ScriptObject* boundScriptObject(const SObject* node) {
+    return node ? static_cast<ScriptObject*>(node->scriptObject) : nullptr;
+}
+
+SObject* nodeOf(ScriptObject* object) {
+    if (!object)
+        return nullptr;
+    auto* core = static_cast<PlayerAvmCore*>(object->core());
+    DisplayBinding* b = DisplayBinding::existing(*core);
+    if (!b || !b->isDisplayObject(object))
+        return nullptr;
+    SObject* n = b->nodeFor(object);
+    return n && n->scriptObject == object ? n : nullptr;
+}
+
+SObject* nodeOf(Atom value) { return nodeOf(isObject(value) ? AvmCore::atomToScriptObject(value) : nullptr); }
+
+bool dispatchDisplayEvent(PlayerAvmCore& core, SObject* node, const char* type, bool bubbles, bool cancelable) {
+    DisplayBinding& b = DisplayBinding::of(core);
+    ScriptObject* target = b.scriptObjectFor(node);
+    ClassClosure* eventClass = b.findClass("tevix.events.Event");
+    if (!target || !eventClass)
+        return true;
+    Atom argv[4] = {eventClass->toAtom(), core.internStringUTF8(type)->toAtom(), bubbles ? trueAtom : falseAtom,
+                    cancelable ? trueAtom : falseAtom};
+    Atom event = eventClass->construct(3, argv);
+    Atom args[1] = {event};
+    return core.callPublicMethod(target, "dispatchEvent", 1, args) != falseAtom;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,174 @@
+// The binding between display script objects and the nodes of the display
+// list. Every script display object is a DisplayObjectObject (or a native
+// type derived from it) bound to at most one SObject; a node gets its script
+// object on demand, of its symbol class when the movie names one, else of
+// the class that fits its kind.
+//
+// Lifetime: a node holds a counted reference to its script object; the
+// script objects of a tree mark each other (parent and children) and those
+// of the stage's tree are marked from the binding, so a tree stays alive
+// while script or the stage reaches any part of it. A node made by script
+// and never placed (or taken out again) belongs to its script object and
+// goes with it; a node the timeline removes leaves its script object
+// unbound (reads then give the defaults of an object off the list).
+#pragma once
+
+#include "player/PlayerNatives.h"
+
+#include "vm/ClassClosure.h"
+#include "vm/ScriptObject.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class CorePlayer;
+class PlayerAvmCore;
+class SObject;
+class DisplayObjectObject;
+class DisplayBinding;
+
+// Every event dispatcher: the script class's slots live in the object.
+class EventDispatcherClass : public skarvel::ClassClosure {
+public:
+    explicit EventDispatcherClass(skarvel::VTable* cvtable);
+};
+
+class EventDispatcherObject : public skarvel::ScriptObject {
+public:
+    EventDispatcherObject(skarvel::VTable* ivtable, skarvel::ScriptObject* delegate)
+        : skarvel::ScriptObject(ivtable, delegate) {}
+    EventDispatcherObjectSlots m_slots_EventDispatcherObject;
+};
+
+class DisplayObjectClass : public skarvel::ClassClosure {
+public:
+    explicit DisplayObjectClass(skarvel::VTable* cvtable);
+};
+
+class DisplayObjectObject : public EventDispatcherObject {
+public:
+    DisplayObjectObject(skarvel::VTable* ivtable, skarvel::ScriptObject* delegate);
+    ~DisplayObjectObject() override;
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+
+    // The bound node, null when none (yet, or any more).
+    SObject* node();
+
+    // ---- Natives -----------------------------------------------------------
+    // Called by the constructor of DisplayObject: takes the node the binding
+    // is building a script object for, else makes a node for the class.
+    void ctor();
+    skarvel::ScriptObject* get_parent();
+    skarvel::String* get_name();
+    // ArgumentError 2078 for an object the timeline placed.
+    void set_name(skarvel::String* value);
+    // Pixels; the node keeps twips. NaN leaves the value as it is.
+    double get_x();
+    void set_x(double value);
+    double get_y();
+    void set_y(double value);
+    double get_scaleX();
+    void set_scaleX(double value);
+    double get_scaleY();
+    void set_scaleY(double value);
+    // Degrees in [-180, 180].
+    double get_rotation();
+    void set_rotation(double value);
+    // The colour transform's alpha multiplier (in 1/256 steps).
+    double get_alpha();
+    void set_alpha(double value);
+    bool get_visible();
+    void set_visible(bool value);
+    // The bounds in the parent's space; setting one scales the object.
+    double get_width();
+    void set_width(double value);
+    double get_height();
+    void set_height(double value);
+    skarvel::ScriptObject* get_mask();
+    void set_mask(DisplayObjectObject* value);
+    // The node's blend mode number (1 normal ... 15 shader).
+    int32_t get_blendCode();
+    void set_blendCode(int32_t value);
+    // A Point: (x, y) of the object's space in stage space (toGlobal) or
+    // the reverse.
+    skarvel::ScriptObject* mapPoint(double x, double y, bool toGlobal);
+    // A Rectangle: the bounds of the subtree in target's space (null: its
+    // own), strokes included when asked.
+    skarvel::ScriptObject* boundsIn(DisplayObjectObject* target, bool strokes);
+    bool hitPoint(double x, double y, bool shapeFlag);
+    bool hitObject(DisplayObjectObject* other);
+    // The script-visible child list of the node.
+    int32_t childCount();
+    skarvel::ScriptObject* childAt(int32_t index);
+    // -1 when not a child.
+    int32_t childIndex(DisplayObjectObject* child);
+    // Puts child at the index (taking it from its parent, which the caller
+    // has already emptied of it or which is this object).
+    void insertChild(DisplayObjectObject* child, int32_t index);
+    void unlinkChild(DisplayObjectObject* child);
+    void swapChildNodes(int32_t index1, int32_t index2);
+    // One call of the drawing API (op: 0 clear, 1 beginFill(colour, alpha),
+    // 2 endFill, 3 lineStyle(thickness, colour, alpha, miter), 4 moveTo,
+    // 5 lineTo, 6 curveTo, 7 cubicCurveTo), coordinates in pixels.
+    void drawOp(int32_t op, double a, double b, double c, double d, double e, double f);
+
+    // No fields: the slots of script classes below follow the native object,
+    // and per-object native state hangs on the node (SObject).
+};
+
+// The native halves of the interactive and container classes; they add no
+// fields, so that other native display types may derive from either.
+class InteractiveObjectObject : public DisplayObjectObject {
+public:
+    using DisplayObjectObject::DisplayObjectObject;
+};
+
+class ContainerObject : public InteractiveObjectObject {
+public:
+    using InteractiveObjectObject::InteractiveObjectObject;
+};
+
+// Makes the node of a script-constructed object whose class is (or extends)
+// the registered one; the nearest registered class wins. The node is fresh
+// (no parent); the binding sets kCreatedByScript and binds it.
+using ScriptNodeMaker = SObject* (*)(PlayerAvmCore& core, DisplayObjectObject* object);
+// qualifiedName: "tevix.text.TextField". Registration is process-wide and
+// done once at start (before any script runs); a later one for the same
+// class replaces the earlier.
+void registerScriptNodeMaker(const char* qualifiedName, ScriptNodeMaker maker);
+// The script class of a timeline node of a character kind (SObject::Kind)
+// without a symbol class; the defaults: sprites and movie roots MovieClip,
+// shapes and morph shapes Shape, and the registered ones. A missing class
+// falls back to InteractiveObject for buttons and text, else DisplayObject.
+void registerKindClass(int32_t kind, const char* qualifiedName);
+
+// The node's script object: its bound one, else one made now (null when no
+// script runs for the node's player or the construction failed). Making
+// one runs the class's constructor (a symbol class's own code), so call it
+// only where script may run.
+skarvel::ScriptObject* scriptObjectOf(PlayerAvmCore& core, SObject* node);
+// The bound script object, never made; null when none.
+skarvel::ScriptObject* boundScriptObject(const SObject* node);
+// The node of a display script object; null for any other value and for a
+// display object whose node is gone.
+SObject* nodeOf(skarvel::Atom value);
+SObject* nodeOf(skarvel::ScriptObject* object);
+
+// Dispatches a new tevix.events.Event(type, bubbles, cancelable) at the
+// node's script object (made on demand), through the event flow of its
+// parents. False when a listener prevented the default. Script errors are
+// the caller's (call inside a guarded entry from native code outside
+// script).
+bool dispatchDisplayEvent(PlayerAvmCore& core, SObject* node, const char* type, bool bubbles,
+                          bool cancelable = false);
+
+// Point and object hit tests of shapes, supplied by the input side; unset
+// ones make hitTestPoint with shapeFlag answer by the bounds test.
+struct DisplayHitTests {
+    // x, y in stage pixels.
+    bool (*shapeHitTestPoint)(SObject* node, double x, double y) = nullptr;
+};
+DisplayHitTests& displayHitTests();
+
+} // namespace coreplayer

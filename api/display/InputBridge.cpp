@@ -1,0 +1,182 @@
+#include "api/display/InputBridge.h"
+
+#include "api/display/DisplayObjects.h"
+#include "player/InputPointer.h"
+#include "player/PlayerAvmCore.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/HitTest.h"
+#include "player/movie/SObject.h"
+#include "vm/AvmCore.h"
+#include "vm/String.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+
+using namespace skarvel;
+
+namespace {
+
+// Builds an event of a player class with its constructor arguments and
+// dispatches it at the node; answers whether a listener prevented it.
+struct EventCall {
+    PlayerAvmCore& core;
+    std::vector<Atom> args;
+
+    explicit EventCall(PlayerAvmCore& c) : core(c) {}
+    EventCall& str(const char* s) { args.push_back(s ? core.internStringUTF8(s)->toAtom() : nullObjectAtom); return *this; }
+    EventCall& flag(bool b) { args.push_back(b ? trueAtom : falseAtom); return *this; }
+    EventCall& num(double d) { args.push_back(core.doubleToAtom(d)); return *this; }
+    EventCall& integer(int32_t v) { args.push_back(core.intToAtom(v)); return *this; }
+    EventCall& uinteger(uint32_t v) { args.push_back(core.uintToAtom(v)); return *this; }
+    EventCall& node(SObject* o)
+    {
+        ScriptObject* s = o ? scriptObjectOf(core, o) : nullptr;
+        args.push_back(s ? s->toAtom() : nullObjectAtom);
+        return *this;
+    }
+
+    // handled: the dispatch ran; prevented: a listener prevented the default.
+    bool dispatch(const char* className, SObject* target, bool& prevented)
+    {
+        prevented = false;
+        bool ran = false;
+        core.guarded([&] {
+            ScriptObject* t = target ? scriptObjectOf(core, target) : nullptr;
+            if (!t)
+                return;
+            Atom cls = core.lookupDefinition(core.internStringUTF8(className), false);
+            ScriptObject* closure = AvmCore::atomToScriptObject(cls);
+            if (!closure)
+                return;
+            std::vector<Atom> argv;
+            argv.push_back(cls);
+            argv.insert(argv.end(), args.begin(), args.end());
+            Atom event = closure->construct(static_cast<int32_t>(args.size()), argv.data());
+            Atom dispatchArgs[1] = {event};
+            prevented = core.callPublicMethod(t, "dispatchEvent", 1, dispatchArgs) == falseAtom;
+            ran = true;
+        });
+        return ran;
+    }
+};
+
+void localPoint(SObject* target, double stageX, double stageY, double& lx, double& ly)
+{
+    lx = ly = NAN;
+    if (target)
+        PointerInput::globalToLocal(*target, stageX, stageY, lx, ly);
+}
+
+} // namespace
+
+bool ScriptInputSink::mouseEvent(const MouseEventInfo& e)
+{
+    double lx, ly;
+    localPoint(e.target, e.stageX, e.stageY, lx, ly);
+    EventCall c(core_);
+    c.str(e.type).flag(e.bubbles).flag(false).num(lx).num(ly).node(e.related);
+    c.flag(e.modifiers & kControlKey).flag(e.modifiers & kAltKey).flag(e.modifiers & kShiftKey);
+    c.flag(e.buttonDown).integer(e.delta).flag(e.modifiers & kCommandKey).flag(e.modifiers & kControlKey);
+    c.integer(e.clickCount);
+    bool prevented;
+    return c.dispatch("tevix.events.MouseEvent", e.target, prevented);
+}
+
+bool ScriptInputSink::keyEvent(const KeyEventInfo& e, bool& cancelled)
+{
+    EventCall c(core_);
+    const std::string type = e.type;
+    if (type == "keyDown" || type == "keyUp") {
+        c.str(e.type).flag(true).flag(e.cancelable).uinteger(e.charCode).uinteger(e.keyCode).uinteger(e.keyLocation);
+        c.flag(e.modifiers & kControlKey).flag(e.modifiers & kAltKey).flag(e.modifiers & kShiftKey);
+        c.flag(e.modifiers & kControlKey).flag(e.modifiers & kCommandKey);
+        return c.dispatch("tevix.events.KeyboardEvent", e.target, cancelled);
+    }
+    if (type == "textInput") {
+        const uint16_t unit = static_cast<uint16_t>(e.charCode);
+        String* text = core_.newStringUTF16(&unit, 1);
+        c.str(e.type).flag(true).flag(true);
+        c.args.push_back(text->toAtom());
+        return c.dispatch("tevix.events.TextEvent", e.target, cancelled);
+    }
+    // Edit commands: plain events, bubbling and cancelable.
+    c.str(e.type).flag(true).flag(true);
+    return c.dispatch("tevix.events.Event", e.target, cancelled);
+}
+
+bool ScriptInputSink::focusEvent(const FocusEventInfo& e, bool& cancelled)
+{
+    EventCall c(core_);
+    c.str(e.type).flag(true).flag(e.cancelable).node(e.related).flag(e.shiftKey).uinteger(e.keyCode);
+    return c.dispatch("tevix.events.FocusEvent", e.target, cancelled);
+}
+
+bool ScriptInputSink::touchEvent(const TouchEventInfo& e)
+{
+    double lx, ly;
+    localPoint(e.target, e.stageX, e.stageY, lx, ly);
+    EventCall c(core_);
+    c.str(e.type).flag(e.bubbles).flag(false).integer(e.touchPointID).flag(e.isPrimaryTouchPoint).num(lx).num(ly);
+    c.num(e.sizeX).num(e.sizeY).num(e.pressure).node(e.related);
+    c.flag(e.modifiers & kControlKey).flag(e.modifiers & kAltKey).flag(e.modifiers & kShiftKey);
+    c.flag(e.modifiers & kCommandKey).flag(e.modifiers & kControlKey);
+    bool prevented;
+    return c.dispatch("tevix.events.TouchEvent", e.target, prevented);
+}
+
+bool ScriptInputSink::gestureEvent(const GestureEventInfo& e)
+{
+    double lx, ly;
+    localPoint(e.target, e.stageX, e.stageY, lx, ly);
+    EventCall c(core_);
+    const std::string type = e.type;
+    c.str(e.type).flag(true).flag(false).str(e.phase).num(lx).num(ly);
+    const char* cls = "tevix.events.GestureEvent";
+    if (type == "gestureZoom" || type == "gestureRotate" || type == "gesturePan" || type == "gestureSwipe") {
+        cls = "tevix.events.TransformGestureEvent";
+        c.num(e.scaleX).num(e.scaleY).num(e.rotation).num(e.offsetX).num(e.offsetY);
+    } else if (type == "gesturePressAndTap") {
+        cls = "tevix.events.PressAndTapGestureEvent";
+        c.num(lx).num(ly);
+    }
+    c.flag(e.modifiers & kControlKey).flag(e.modifiers & kAltKey).flag(e.modifiers & kShiftKey);
+    c.flag(e.modifiers & kCommandKey).flag(e.modifiers & kControlKey);
+    bool prevented;
+    return c.dispatch(cls, e.target, prevented);
+}
+
+namespace {
+
+bool shapeHitTestPoint(SObject* node, double x, double y)
+{
+    static ShapeCharacterHitSource source;
+    static HitTester tester(source);
+    if (!node)
+        return false;
+    const SObject* top = node;
+    while (top->parent)
+        top = top->parent;
+    MATRIX m;
+    if (top->displayList)
+        HitTester::deviceMatrix(*top->displayList->getRoot(), m);
+    else
+        MATRIX::setIdentity(m, false);
+    SPOINT local{static_cast<int32_t>(std::lround(x * 20)), static_cast<int32_t>(std::lround(y * 20))};
+    SPOINT device;
+    MATRIX::transformPoint(m, local, device);
+    return tester.hitTestPoint(*node, device, true);
+}
+
+} // namespace
+
+void installInputHitTests()
+{
+    DisplayHitTests& t = displayHitTests();
+    if (!t.shapeHitTestPoint)
+        t.shapeHitTestPoint = &shapeHitTestPoint;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,115 @@
+#include "api/display/InputController.h"
+
+#include "api/display/InputBridge.h"
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+#include "player/movie/DisplayList.h"
+
+namespace coreplayer {
+
+std::unique_ptr<InputController> InputController::create(CorePlayer& player)
+{
+    DisplayList* list = player.mainDisplayList();
+    auto* core = dynamic_cast<PlayerAvmCore*>(player.scriptHost());
+    if (!list || !core)
+        return nullptr;
+    installInputHitTests();
+    std::unique_ptr<InputController> c(new InputController());
+    c->player_ = &player;
+    c->hits_ = std::make_unique<HitTester>(c->source_);
+    c->sink_ = std::make_unique<ScriptInputSink>(*core);
+    c->pointer_ = std::make_unique<PointerInput>(*list, *c->hits_, *c->sink_, &c->buttons_,
+                                                 [core] { return static_cast<int64_t>(core->timerMs()); });
+    c->focus_ = std::make_unique<FocusManager>(*list, *c->sink_, c->focusHost_, &c->buttons_);
+    c->keys_ = std::make_unique<KeyboardInput>(*list, *c->sink_, *c->focus_);
+    c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), &c->buttons_);
+    return c;
+}
+
+InputController::~InputController() = default;
+
+void InputController::mouse(int phase, double x, double y)
+{
+    switch (phase) {
+    case 1: pointer_->mouseMove(x, y); pointer_->mouseDown(x, y); break;
+    case 2: pointer_->mouseMove(x, y); break;
+    case 3: pointer_->mouseUp(x, y); break;
+    default: break;
+    }
+}
+
+void InputController::touch(int phase, int32_t id, double x, double y)
+{
+    TouchEventData d;
+    d.id = id;
+    // The first point down is the primary one.
+    d.primary = touch_->liveTouchPoints() == 0 || id == 0;
+    d.x = x;
+    d.y = y;
+    d.phases = phase == 1 ? TouchEventData::kBegin : phase == 2 ? TouchEventData::kMove : phase == 3 ? TouchEventData::kEnd : 0;
+    touch_->touchPoint(d);
+}
+
+TevixKey keyForScriptCode(uint32_t keyCode)
+{
+    static const struct {
+        uint32_t code;
+        int32_t special;
+    } specials[] = {
+        {37, kKeyLeft},   {39, kKeyRight},    {36, kKeyHome},     {35, kKeyEnd},      {45, kKeyInsert},
+        {46, kKeyDelete}, {12, kKeyClear},    {8, kKeyBackspace}, {13, kKeyEnter},    {38, kKeyUp},
+        {40, kKeyDown},   {33, kKeyPageUp},   {34, kKeyPageDown}, {9, kKeyTab},       {27, kKeyEscape},
+        {19, kKeyPause},  {20, kKeyCapsLock}, {144, kKeyNumLock}, {145, kKeyScrollLock}, {32, kKeySpace},
+        {16, kKeyShift},  {17, kKeyControl},  {15, kKeyCommand},  {18, kKeyAlternate},
+    };
+    for (const auto& s : specials)
+        if (s.code == keyCode)
+            return TevixKey(s.special, true);
+    if (keyCode >= 112 && keyCode <= 126)
+        return TevixKey(static_cast<int32_t>(keyCode) - 71, true);
+    if (keyCode >= 65 && keyCode <= 90)
+        return TevixKey(static_cast<int32_t>(keyCode - 65 + 'a'), false);
+    return TevixKey(static_cast<int32_t>(keyCode), false);
+}
+
+void InputController::key(int phase, uint32_t keyCode)
+{
+    TevixKey k = keyForScriptCode(keyCode);
+    if (phase == 1) {
+        keys_->pointerX = pointer_->mouseX();
+        keys_->pointerY = pointer_->mouseY();
+        keys_->keyDown(k);
+        keys_->keyPress(k);
+    } else if (phase == 3) {
+        keys_->keyUp(k);
+    }
+}
+
+void InputController::gesture(const std::string& name, double a, double b)
+{
+    GestureEventData g;
+    g.phases = GestureEventData::kAll;
+    g.x = pointer_->mouseX();
+    g.y = pointer_->mouseY();
+    if (name == "zoom") {
+        g.type = "gestureZoom";
+        g.scaleX = a;
+        g.scaleY = b;
+    } else if (name == "rotate") {
+        g.type = "gestureRotate";
+        g.rotation = a;
+    } else if (name == "pan" || name == "swipe") {
+        g.type = name == "pan" ? "gesturePan" : "gestureSwipe";
+        g.offsetX = a;
+        g.offsetY = b;
+    } else if (name == "twoFingerTap" || name == "pressAndTap") {
+        g.type = name == "twoFingerTap" ? "gestureTwoFingerTap" : "gesturePressAndTap";
+        g.x = a;
+        g.y = b;
+    } else {
+        return;
+    }
+    touch_->gesture(g);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,61 @@
+// The input of a player's stage, put together: hit testing, the pointer,
+// buttons, focus, keys and touch, with the script side as the events' sink.
+// The host hands its window and input-script events to the entry points
+// here; positions are stage pixels.
+#pragma once
+
+#include "player/FocusManager.h"
+#include "player/InputKeyboard.h"
+#include "player/InputPointer.h"
+#include "player/InputTouch.h"
+#include "player/movie/ButtonTracking.h"
+#include "player/movie/HitTest.h"
+
+#include <memory>
+#include <string>
+
+namespace coreplayer {
+
+class CorePlayer;
+class ScriptInputSink;
+
+class InputController {
+public:
+    // Null when the player has no stage or no script core yet.
+    static std::unique_ptr<InputController> create(CorePlayer& player);
+    ~InputController();
+
+    // phase: 1 down, 2 move, 3 up.
+    void mouse(int phase, double x, double y);
+    void touch(int phase, int32_t id, double x, double y);
+    // A script key code (65 "A", 37 left ...); down also types its key.
+    void key(int phase, uint32_t keyCode);
+    // name: "zoom", "rotate", "pan", "swipe", "twoFingerTap", "pressAndTap";
+    // a and b: the gesture's two values (scales, angle, offsets or point).
+    void gesture(const std::string& name, double a, double b);
+
+    PointerInput& pointer() { return *pointer_; }
+    TouchInput& touchInput() { return *touch_; }
+    FocusManager& focus() { return *focus_; }
+    KeyboardInput& keyboard() { return *keys_; }
+
+private:
+    InputController() = default;
+
+    ShapeCharacterHitSource source_;
+    std::unique_ptr<HitTester> hits_;
+    std::unique_ptr<ScriptInputSink> sink_;
+    ButtonHost buttons_;
+    FocusHost focusHost_;
+    std::unique_ptr<PointerInput> pointer_;
+    std::unique_ptr<FocusManager> focus_;
+    std::unique_ptr<KeyboardInput> keys_;
+    std::unique_ptr<TouchInput> touch_;
+    CorePlayer* player_ = nullptr;
+};
+
+// The key the player's tables give a script key code: a special key, a
+// letter or digit as its lower-case character, else the code as a character.
+TevixKey keyForScriptCode(uint32_t keyCode);
+
+} // namespace coreplayer

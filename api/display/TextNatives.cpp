@@ -1,0 +1,486 @@
+// The script text field's natives over the text field model of its node,
+// and the registration that gives script-made and timeline text fields the
+// TextField class.
+#include "api/display/TextNatives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "api/display/DisplayObjects.h"
+#include "player/PlayerAvmCore.h"
+#include "player/movie/EditText.h"
+#include "player/movie/SObject.h"
+#include "text/DeviceFonts.h"
+#include "text/TextStrings.h"
+#include "text/TextStyleSheet.h"
+#include "vm/AvmCore.h"
+#include "vm/MethodEnv.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Utf8String.h"
+
+using namespace skarvel;
+using coreplayer::ECharFormat;
+using coreplayer::EditTextField;
+using coreplayer::EParaFormat;
+using coreplayer::RichEdit;
+using coreplayer::SObject;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int32_t kCondenseWhite = 0x40000000;
+
+RichEdit* fieldOf(Atom field)
+{
+    SObject* node = coreplayer::nodeOf(field);
+    if (!node)
+        return nullptr;
+    EditTextField* f = coreplayer::editTextField(*node);
+    return f ? &f->edit : nullptr;
+}
+
+void changed(Atom field)
+{
+    if (SObject* node = coreplayer::nodeOf(field))
+        node->flags |= SObject::kChanged;
+}
+
+std::string utf8(String* s)
+{
+    if (!s)
+        return std::string();
+    Utf8String u(s);
+    return std::string(u.c_str(), size_t(u.length()));
+}
+
+std::u16string utf16(String* s) { return coreplayer::decodeText(utf8(s), 10); }
+
+String* toScript(MethodEnv* env, const std::string& text)
+{
+    return env->core()->newStringUTF8(text.data(), int32_t(text.size()));
+}
+
+int32_t clampInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    return int32_t(std::fmax(-2147483648.0, std::fmin(2147483647.0, std::trunc(v))));
+}
+
+SObject* makeTextFieldNode(coreplayer::PlayerAvmCore&, coreplayer::DisplayObjectObject*)
+{
+    auto* node = new SObject();
+    node->flags |= SObject::kVisible;
+    node->characterKind = SObject::kEditText;
+    EditTextField* f = coreplayer::editTextField(*node);
+    // A field made by script: dynamic, 100 by 100 pixels, HTML allowed.
+    f->edit.setFlag(RichEdit::kReadOnly, true);
+    f->edit.setFlag(RichEdit::kHtml, true);
+    f->edit.setBounds(coreplayer::SRECT{0, 2000, 0, 2000});
+    return node;
+}
+
+const bool kRegistered = [] {
+    coreplayer::registerScriptNodeMaker("tevix.text.TextField", makeTextFieldNode);
+    coreplayer::registerKindClass(SObject::kEditText, "tevix.text.TextField");
+    return true;
+}();
+
+}  // namespace
+
+double player_textNumber(MethodEnv*, Atom field, int32_t what)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return kNaN;
+    e->applyAutoSize();
+    int32_t lo = std::min(e->selectionBegin(), e->selectionEnd()), hi = std::max(e->selectionBegin(), e->selectionEnd());
+    switch (what) {
+    case 0: return e->length();
+    case 1: return e->lineCount();
+    case 2: return e->scrollV() + 1;
+    case 3: return e->getMaxScrollV() + 1;
+    case 4: return e->bottomScrollV();
+    case 5: return std::trunc(e->toPixels(e->scrollH()));
+    case 6: return std::trunc(e->toPixels(e->getMaxScrollH()));
+    case 7: return std::trunc(e->toPixels(e->getTextWidth()));
+    case 8: return std::trunc(e->toPixels(e->getTextHeight()));
+    case 9: return e->currentFormat().color & 0xffffff;
+    case 10: return e->borderColor() & 0xffffff;
+    case 11: return e->backgroundColor() & 0xffffff;
+    case 12: return e->maxChars();
+    case 13: return e->selectionEnd();
+    case 14: return lo;
+    case 15: return hi;
+    case 16: return e->autoSize();
+    case 17: return (e->bounds().xmax - e->bounds().xmin) / 20.0;
+    case 18: return (e->bounds().ymax - e->bounds().ymin) / 20.0;
+    default: return kNaN;
+    }
+}
+
+void player_textSetNumber(MethodEnv*, Atom field, int32_t what, double value)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return;
+    int32_t v = clampInt(value);
+    uint32_t color = 0xff000000u | (uint32_t(v) & 0xffffff);
+    switch (what) {
+    case 2: e->setScrollV(v - 1); break;
+    case 5: e->setScrollH(int32_t(std::lround(v * 20 * (e->hasFlag(RichEdit::kEmbedFonts) ? 1 : e->deviceScale()))), true); break;
+    case 9: e->setTextColor(color); break;
+    case 10: e->setBorderColor(color); break;
+    case 11: e->setBackgroundColor(color); break;
+    case 12: e->setMaxChars(v); break;
+    case 16: e->setAutoSize(v); break;
+    case 17: case 18: {
+        coreplayer::SRECT b = e->bounds();
+        int32_t twips = int32_t(std::fmax(0, std::fmin(0x3fffffff, std::trunc(value * 20))));
+        if (what == 17)
+            b.xmax = b.xmin + twips;
+        else
+            b.ymax = b.ymin + twips;
+        e->setBounds(b);
+        break;
+    }
+    default: return;
+    }
+    changed(field);
+}
+
+String* player_textString(MethodEnv* env, Atom field, int32_t what)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return nullptr;
+    switch (what) {
+    case 0: return toScript(env, e->getText());
+    case 1: return toScript(env, e->getHtmlText());
+    case 2: {
+        if (!e->restrictSet() && e->restrict().empty())
+            return nullptr;
+        std::string out;
+        coreplayer::appendEncoded(out, e->restrict().data(), e->restrict().size(), 10);
+        return toScript(env, out);
+    }
+    case 3: {
+        std::u16string raw = e->getTextRange16(0, e->length(), nullptr);
+        std::string out;
+        coreplayer::appendEncoded(out, raw.data(), raw.size(), 10);
+        return toScript(env, out);
+    }
+    default: return nullptr;
+    }
+}
+
+void player_textSetString(MethodEnv*, Atom field, int32_t what, String* value)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return;
+    bool change = false;
+    if (what == 0 || what == 1)
+        change = e->setText(utf8(value), what == 1);
+    else if (what == 2) {
+        e->setRestrict(utf16(value), value == nullptr);
+        return;
+    }
+    if (change)
+        changed(field);
+}
+
+bool player_textFlag(MethodEnv*, Atom field, int32_t bit)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return false;
+    if (bit == kCondenseWhite)
+        return e->condenseWhite();
+    return e->hasFlag(uint32_t(bit));
+}
+
+void player_textSetFlag(MethodEnv*, Atom field, int32_t bit, bool on)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return;
+    if (bit == kCondenseWhite)
+        e->setCondenseWhite(on);
+    else
+        e->setFlag(uint32_t(bit), on);
+    changed(field);
+}
+
+double player_textQuery(MethodEnv*, Atom field, int32_t op, double a, double b)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return kNaN;
+    int32_t ia = clampInt(a), ib = clampInt(b);
+    double box[4];
+    switch (op) {
+    case 0: return e->getLineOffset(ia);
+    case 1: return e->getLineLength(ia);
+    case 2: return e->getLineIndexOfChar(ia);
+    case 3: return e->getFirstCharInParagraph(ia);
+    case 4: return e->getParagraphLength(ia);
+    case 5:
+        e->setSelection(ia, ib);
+        changed(field);
+        return 0;
+    case 6: case 7: case 8: case 9:
+        if (!e->getCharBoundaries(ia, box))
+            return kNaN;
+        return box[op - 6];
+    case 10: return e->getCharIndexAtPoint(a, b);
+    case 11: return e->getLineIndexAtPoint(a, b);
+    case 12: case 13: case 14: case 15: {
+        if (ia < 0 || ia >= e->lineCount())
+            return kNaN;
+        coreplayer::LineMetrics m = e->getLineMetrics(ia);
+        int32_t v = op == 12 ? m.ascent : op == 13 ? m.descent : op == 14 ? m.leading : m.height;
+        return e->toPixels(v);
+    }
+    case 16: case 17: {
+        if (ia < 0 || ia >= e->lineCount())
+            return kNaN;
+        double end = 0;
+        double x = e->getCharX(ia, 0, &end, false);
+        double left = coreplayer::SRECT::isEmpty(e->textArea()) ? 0 : e->textArea().xmin;
+        return op == 16 ? e->toPixels(end - x) : e->toPixels(x - left);
+    }
+    default: return kNaN;
+    }
+}
+
+String* player_textLineText(MethodEnv* env, Atom field, int32_t line)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e || line < 0 || line >= e->lineCount())
+        return nullptr;
+    std::u16string text = e->getLineText(line);
+    std::string out;
+    coreplayer::appendEncoded(out, text.data(), text.size(), 10);
+    return toScript(env, out);
+}
+
+void player_textReplace(MethodEnv*, Atom field, int32_t begin, int32_t end, String* text)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return;
+    e->replaceText(begin, end, utf16(text));
+    changed(field);
+}
+
+namespace {
+
+enum FormatIndex {
+    kFont, kSize, kColor, kBold, kItalic, kUnderline, kUrl, kTarget, kAlign, kLeftMargin, kRightMargin, kIndent,
+    kLeading, kBlockIndent, kBullet, kKerning, kLetterSpacing, kFormatValues
+};
+
+}  // namespace
+
+ScriptObject* player_textGetFormat(MethodEnv* env, Atom field, int32_t begin, int32_t end)
+{
+    AvmCore* core = env->core();
+    ScriptObject* out = env->toplevel()->newArray(0);
+    for (uint32_t i = 0; i < kFormatValues; ++i)
+        out->setUintProperty(i, nullObjectAtom);
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return out;
+    std::vector<const ECharFormat*> chars;
+    std::vector<const EParaFormat*> paras;
+    if (begin == -2) {
+        chars.push_back(&e->currentFormat());
+        paras.push_back(&e->currentParaFormat());
+    } else {
+        int32_t index = 0;
+        for (int32_t l = 0; l < e->lineCount(); ++l)
+            for (const coreplayer::EChar& c : e->line(l).chars) {
+                if (index >= begin && index < end) {
+                    if (const ECharFormat* f = e->getCharFormat(c.charFormat))
+                        chars.push_back(f);
+                    if (const EParaFormat* p = e->getParaFormat(c.paraFormat))
+                        paras.push_back(p);
+                }
+                ++index;
+            }
+    }
+    if (chars.empty())
+        return out;
+    auto same = [&](auto get) {
+        for (const ECharFormat* f : chars)
+            if (get(*f) != get(*chars[0]))
+                return false;
+        return true;
+    };
+    auto samePara = [&](auto get) {
+        for (const EParaFormat* p : paras)
+            if (get(*p) != get(*paras[0]))
+                return false;
+        return !paras.empty();
+    };
+    const ECharFormat& f = *chars[0];
+    auto str = [&](const std::string& t) { return toScript(env, t)->toAtom(); };
+    if (same([](const ECharFormat& x) { return x.font.nameFor(10); }))
+        out->setUintProperty(kFont, str(f.font.nameFor(10)));
+    if (same([](const ECharFormat& x) { return x.twips(); }))
+        out->setUintProperty(kSize, core->intToAtom(f.twips() / 20));
+    if (same([](const ECharFormat& x) { return x.color & 0xffffff; }))
+        out->setUintProperty(kColor, core->intToAtom(int32_t(f.color & 0xffffff)));
+    const int32_t bits[] = {ECharFormat::kBold, ECharFormat::kItalic, ECharFormat::kUnderline};
+    for (int i = 0; i < 3; ++i)
+        if (same([&](const ECharFormat& x) { return (x.flags & bits[i]) != 0; }))
+            out->setUintProperty(uint32_t(kBold + i), booleanToAtom(f.flags & bits[i]));
+    if (same([](const ECharFormat& x) { return x.url; }))
+        out->setUintProperty(kUrl, str(f.url));
+    if (same([](const ECharFormat& x) { return x.target; }))
+        out->setUintProperty(kTarget, str(f.target));
+    if (same([](const ECharFormat& x) { return (x.flags & ECharFormat::kKerning) != 0; }))
+        out->setUintProperty(kKerning, booleanToAtom(f.flags & ECharFormat::kKerning));
+    if (same([](const ECharFormat& x) { return x.letterSpacing; }))
+        out->setUintProperty(kLetterSpacing, core->doubleToAtom(f.letterSpacing / 20.0));
+    if (!paras.empty()) {
+        const EParaFormat& p = *paras[0];
+        if (samePara([](const EParaFormat& x) { return x.align; }))
+            out->setUintProperty(kAlign, str(coreplayer::alignKeyword(p.align)));
+        auto px = [&](uint32_t index, auto get) {
+            if (samePara(get))
+                out->setUintProperty(index, core->intToAtom(get(p) / 20));
+        };
+        px(kLeftMargin, [](const EParaFormat& x) { return x.leftMargin; });
+        px(kRightMargin, [](const EParaFormat& x) { return x.rightMargin; });
+        px(kIndent, [](const EParaFormat& x) { return x.indent; });
+        px(kLeading, [](const EParaFormat& x) { return x.leading; });
+        px(kBlockIndent, [](const EParaFormat& x) { return x.blockIndent; });
+        if (samePara([](const EParaFormat& x) { return x.bullet; }))
+            out->setUintProperty(kBullet, booleanToAtom(p.bullet));
+    }
+    return out;
+}
+
+void player_textSetFormat(MethodEnv* env, Atom field, int32_t begin, int32_t end, ScriptObject* values)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e || !values)
+        return;
+    AvmCore* core = env->core();
+    Atom v[kFormatValues];
+    for (uint32_t i = 0; i < kFormatValues; ++i)
+        v[i] = values->getUintProperty(i);
+    auto set = [&](int i) { return !isNullOrUndefined(v[i]); };
+    auto num = [&](int i) { return core->number(v[i]); };
+    auto twips = [&](int i) { return int32_t(std::fmax(-0x3fffff, std::fmin(0x3fffff, std::nearbyint(num(i)) * 20))); };
+    int version = e->getSwfVersion();
+    auto charFn = [&](ECharFormat& f) {
+        if (set(kFont))
+            f.setFontName(utf8(core->string(v[kFont])), version);
+        if (set(kSize))
+            f.size = -std::max(20, std::min(2540, twips(kSize)));
+        if (set(kColor))
+            f.color = 0xff000000u | (uint32_t(core->integer(v[kColor])) & 0xffffff);
+        const int32_t bits[] = {ECharFormat::kBold, ECharFormat::kItalic, ECharFormat::kUnderline};
+        for (int i = 0; i < 3; ++i)
+            if (set(kBold + i))
+                f.flags = AvmCore::boolean(v[kBold + i]) ? f.flags | bits[i] : f.flags & ~bits[i];
+        if (set(kKerning))
+            f.flags = AvmCore::boolean(v[kKerning]) ? f.flags | ECharFormat::kKerning : f.flags & ~ECharFormat::kKerning;
+        if (set(kUrl))
+            f.setUrl(utf8(core->string(v[kUrl])), true);
+        if (set(kTarget))
+            f.setTarget(utf8(core->string(v[kTarget])));
+        if (set(kLetterSpacing) && std::isfinite(num(kLetterSpacing)))
+            f.letterSpacing = int32_t(std::lround(std::fmax(-1e6, std::fmin(1e6, num(kLetterSpacing) * 20))));
+        f.invalidateMetrics();
+    };
+    auto paraFn = [&](EParaFormat& p) {
+        if (set(kAlign))
+            p.align = coreplayer::alignFromKeyword(utf8(core->string(v[kAlign])));
+        if (set(kLeftMargin))
+            p.leftMargin = twips(kLeftMargin);
+        if (set(kRightMargin))
+            p.rightMargin = twips(kRightMargin);
+        if (set(kIndent))
+            p.indent = twips(kIndent);
+        if (set(kLeading))
+            p.leading = twips(kLeading);
+        if (set(kBlockIndent))
+            p.blockIndent = twips(kBlockIndent);
+        if (set(kBullet))
+            p.bullet = AvmCore::boolean(v[kBullet]);
+    };
+    if (begin == -2) {
+        charFn(e->currentFormat());
+        paraFn(e->currentParaFormat());
+    } else {
+        e->setRangeFormat(begin, end, charFn, paraFn);
+    }
+    changed(field);
+}
+
+void player_textSetStyles(MethodEnv* env, Atom field, ScriptObject* triples)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return;
+    if (!triples) {
+        e->setStyleSheet(nullptr);
+        changed(field);
+        return;
+    }
+    AvmCore* core = env->core();
+    auto sheet = std::make_shared<coreplayer::TextStyleSheet>();
+    uint32_t n = triples->getLengthProperty();
+    for (uint32_t i = 0; i + 2 < n; i += 3)
+        sheet->setProperty(utf8(core->string(triples->getUintProperty(i))), utf8(core->string(triples->getUintProperty(i + 1))),
+                           utf8(core->string(triples->getUintProperty(i + 2))));
+    e->setStyleSheet(sheet);
+    changed(field);
+}
+
+ScriptObject* player_textDeviceFonts(MethodEnv* env)
+{
+    ScriptObject* out = env->toplevel()->newArray(0);
+    uint32_t i = 0;
+    for (const std::string& name : coreplayer::DeviceFontLibrary::shared().families())
+        out->setUintProperty(i++, toScript(env, name)->toAtom());
+    return out;
+}
+
+ScriptObject* player_textRuns(MethodEnv* env, Atom field)
+{
+    AvmCore* core = env->core();
+    ScriptObject* out = env->toplevel()->newArray(0);
+    RichEdit* e = fieldOf(field);
+    if (!e)
+        return out;
+    uint32_t n = 0;
+    int32_t index = 0, runStart = 0;
+    int format = -1;
+    for (int32_t l = 0; l < e->lineCount(); ++l)
+        for (const coreplayer::EChar& c : e->line(l).chars) {
+            if (c.charFormat != format) {
+                if (format >= 0) {
+                    out->setUintProperty(n++, core->intToAtom(runStart));
+                    out->setUintProperty(n++, core->intToAtom(index));
+                }
+                format = c.charFormat;
+                runStart = index;
+            }
+            ++index;
+        }
+    if (format >= 0) {
+        out->setUintProperty(n++, core->intToAtom(runStart));
+        out->setUintProperty(n++, core->intToAtom(index));
+    }
+    return out;
+}

@@ -1,0 +1,88 @@
+// The blur filter over a full-HD cached picture: quality 3, blur size 8
+// (the reach of a radius-8 blur), on one thread and split over the worker
+// pool; and a drop shadow on the same picture.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "gc/GCHeap.h"
+#include "player/kit/CpuWorkerPool.h"
+#include "render/bitmap/BlurFilter.h"
+#include "render/bitmap/DropShadowFilter.h"
+
+using namespace coreplayer;
+
+namespace {
+
+struct Picture {
+    std::vector<uint32_t> px;
+    FilterSurface s;
+    Picture(int w, int h) : px(static_cast<size_t>(w) * h)
+    {
+        s.pixels = px.data();
+        s.width = w;
+        s.height = h;
+        s.rowBytes = w * 4;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool in = std::hypot(x - w / 2.0, y - h / 2.0) < h * 0.4 || (x / 64 + y / 64) % 3 == 0;
+                uint32_t a = in ? 255 : 0;
+                px[static_cast<size_t>(y) * w + x] = in ? (a << 24 | (x & 0xff) << 16 | (y & 0xff) << 8 | 0x40) : 0;
+            }
+    }
+};
+
+BackgroundThreadManager* pool(int workers)
+{
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap())
+        QzGC::GCHeap::init();
+    static std::unique_ptr<BackgroundThreadManager> pools[17];
+    if (!pools[workers])
+        pools[workers] = std::make_unique<BackgroundThreadManager>(workers);
+    return pools[workers].get();
+}
+
+void run(benchmark::State& state, BitmapFilter& f)
+{
+    static Picture src(1920, 1080);
+    FilterEnv env;
+    int workers = static_cast<int>(state.range(0));
+    if (workers > 1)
+        env.pool = pool(workers);
+    SRECT q{0, 1920, 0, 1080};
+    SRECT o = f.growBounds(q, q, 1, FilterScale{});
+    std::vector<uint32_t> out(static_cast<size_t>(rectWidth(o)) * rectHeight(o));
+    FilterSurface dst;
+    dst.pixels = out.data();
+    dst.width = rectWidth(o);
+    dst.height = rectHeight(o);
+    dst.rowBytes = dst.width * 4;
+    for (auto _ : state) {
+        f.apply(src.s, q, dst, o, q, FilterScale{}, env);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+
+void BM_BlurQuality3Size8(benchmark::State& state)
+{
+    BlurFilter f;
+    f.blurX = f.blurY = 8;
+    f.quality = 3;
+    run(state, f);
+}
+BENCHMARK(BM_BlurQuality3Size8)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DropShadowQuality3(benchmark::State& state)
+{
+    DropShadowFilter f;
+    f.blurX = f.blurY = 8;
+    f.quality = 3;
+    run(state, f);
+}
+BENCHMARK(BM_DropShadowQuality3)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

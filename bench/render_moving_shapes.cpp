@@ -1,0 +1,146 @@
+// A stage of 1,000 shapes that all move every frame, drawn at 1920 x 1080:
+// the frame time of the render calculation and update (whole-stage dirty
+// region), and how it scales with the worker bands of the rasteriser. Also
+// one shape of 1,000 moving, where the dirty region is small.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <unistd.h>
+
+#include "gc/GCHeap.h"
+#include "player/CorePlayer.h"
+#include "player/kit/CpuWorkerPool.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/RenderUpdate.h"
+#include "player/movie/SObject.h"
+#include "render/raster/PoolBandExecutor.h"
+#include "tests/support/MovieWriter.h"
+#include "tests/support/SwfWriter.h"
+
+using namespace coreplayer;
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kShapes = 1000;
+
+struct Heap {
+    Heap()
+    {
+        QzGC::GCHeap::initGlobalLock();
+        if (!QzGC::GCHeap::getHeap()) {
+            QzGC::GCHeapConfig c;
+            c.initialSize = 64;
+            c.heapLimit = QzGC::GCHeapConfig::kNoLimit;
+            QzGC::GCHeap::init(c);
+            owned = true;
+        }
+    }
+    ~Heap()
+    {
+        if (owned) QzGC::GCHeap::destroy();
+    }
+    bool owned = false;
+};
+
+std::vector<uint8_t> shape(uint16_t id, int sides, uint32_t argb)
+{
+    qeltest::ShapeWriter w(3);
+    int fill = w.addFill(qeltest::FillStyle::solid(argb));
+    w.startRecords();
+    const double r = 900; // twips
+    int32_t x = int32_t(r), y = 0;
+    w.styleChange().moveTo(x, y).fill0(fill).end();
+    for (int i = 1; i <= sides; ++i) {
+        double a = 6.283185307 * i / sides;
+        int32_t nx = int32_t(std::lround(r * std::cos(a))), ny = int32_t(std::lround(r * std::sin(a)));
+        w.lineTo(nx - x, ny - y);
+        x = nx, y = ny;
+    }
+    w.endShape();
+    int32_t bounds[4] = {-900, 900, -900, 900};
+    return qeltest::tag(qeltest::tags::kDefineShape3, qeltest::defineShapeBody(id, bounds, w));
+}
+
+std::string writeMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 60 << 8);
+    for (int i = 0; i < 8; ++i) {
+        uint32_t alpha = i % 2 ? 0xff000000u : 0xa0000000u;
+        m.raw(shape(uint16_t(1 + i), 3 + i, alpha | (0x305070u * uint32_t(i + 1) & 0xffffff)));
+    }
+    std::mt19937 rng(7);
+    for (int i = 0; i < kShapes; ++i) {
+        qeltest::Matrix mat = qeltest::Matrix::translate(int32_t(rng() % (kWidth * 20)), int32_t(rng() % (kHeight * 20)));
+        qeltest::PlaceObject2 p;
+        p.depth = uint16_t(1 + i);
+        p.characterId = 1 + i % 8;
+        p.matrix = &mat;
+        m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    }
+    m.showFrame();
+    std::vector<uint8_t> bytes = m.build();
+    std::string path = "/tmp/qel-bench-render-" + std::to_string(getpid()) + ".swf";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+void moveShapes(DisplayList& list, int frame, int every)
+{
+    int i = 0;
+    for (SObject* o = list.getRoot()->firstChild; o; o = o->nextSibling, ++i) {
+        if (i % every) continue;
+        MATRIX m = o->matrix;
+        m.tx += int32_t(20 * std::sin(frame * 0.1 + i));
+        m.ty += int32_t(20 * std::cos(frame * 0.13 + i));
+        o->setMatrix(m);
+        o->markChanged(SObject::kChangePosition);
+    }
+}
+
+// threads: the calling thread plus threads - 1 pool workers; every: one
+// shape in every moves.
+void run(benchmark::State& state, int threads, int every)
+{
+    Heap heap;
+    std::string path = writeMovie();
+    VirtualClock clock;
+    PlayerSettings s;
+    s.clock = &clock;
+    CorePlayer player(s);
+    if (!player.loadRootMovie(path).ok) {
+        state.SkipWithError("cannot load the movie");
+        return;
+    }
+    std::remove(path.c_str());
+    player.layoutStageView(kWidth, kHeight);
+    DisplayList& list = *player.mainDisplayList();
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    SurfacePixels target{pixels.data(), kWidth, kHeight, kWidth * 4};
+    BackgroundThreadManager pool(threads);
+    PoolBandExecutor executor(pool);
+    StageRenderer renderer;
+    renderer.setProcessors(threads);
+    RBandExecutor* bands = threads > 1 ? &executor : nullptr;
+    renderer.render(list, target, bands);
+    int frame = 0;
+    for (auto _ : state) {
+        moveShapes(list, ++frame, every);
+        renderer.render(list, target, bands);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["shapes"] = kShapes;
+}
+
+void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }
+void BM_OneShapeMoves(benchmark::State& state) { run(state, 1, kShapes); }
+
+} // namespace
+
+BENCHMARK(BM_AllShapesMove)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneShapeMoves)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,141 @@
+#include "player/InputKeyboard.h"
+
+#include "player/FocusManager.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/SObject.h"
+
+namespace coreplayer {
+
+namespace {
+
+// Clears a flag when the scope ends, whatever path leaves it.
+struct FlagScope {
+    bool& flag;
+    FlagScope(bool& f, bool on) : flag(f) { flag = on; }
+    ~FlagScope() { flag = false; }
+};
+
+} // namespace
+
+KeyboardInput::KeyboardInput(DisplayList& list, InputEventSink& sink, FocusManager& focus)
+    : list_(list), sink_(sink), focus_(focus)
+{
+}
+
+bool KeyboardInput::sendKey(const char* type, TevixKey& key, bool& cancelled)
+{
+    focus_.forgetDead();
+    KeyEventInfo e;
+    e.type = type;
+    e.target = focus_.stageFocus() ? focus_.stageFocus() : list_.getRoot();
+    e.charCode = TevixKey::charCodeOf(key);
+    const int32_t code = TevixKey::translate(key);
+    e.keyCode = code < 0 ? 0u : static_cast<uint32_t>(code);
+    e.keyLocation = static_cast<uint32_t>(key.location);
+    e.modifiers = modifiers;
+    e.cancelable = type[3] == 'D';
+    return sink_.keyEvent(e, cancelled);
+}
+
+bool KeyboardInput::keyDown(TevixKey key, bool* cancelled)
+{
+    // Only enter counts as a user gesture while the key goes down.
+    FlagScope gesture(userGesture_, key.code == kKeyEnter);
+    keyDownPrevented_ = false;
+    ++pendingKeyDowns_;
+    key_ = key;
+    key_.down = true;
+    savedLocation_ = key.location;
+    bool prevented = false;
+    const bool handled = sendKey("keyDown", key_, prevented);
+    keyDownPrevented_ = prevented;
+    if (cancelled)
+        *cancelled = prevented;
+    return handled;
+}
+
+bool KeyboardInput::keyUp(TevixKey key)
+{
+    if (contentVersion >= 8 && pendingKeyDowns_ <= 0)
+        return false;
+    FlagScope gesture(userGesture_, true);
+    if (pendingKeyDowns_ > 0)
+        --pendingKeyDowns_;
+    key_ = key;
+    key_.down = false;
+    key_.location = savedLocation_;
+    bool unused = false;
+    return sendKey("keyUp", key_, unused);
+}
+
+bool KeyboardInput::navigate(TevixKey& key)
+{
+    if (!key.special)
+        return false;
+    if (key.code == kKeyTab) {
+        focus_.moveTabFocus(key.shift, key.shift);
+        return focus_.focusRectObject() != nullptr;
+    }
+    const bool textFocused = focus_.stageFocus() && focus_.stageFocus()->characterKind == SObject::kEditText;
+    if (!focus_.focusRectObject() || textFocused || SRECT::isEmpty(list_.focusRect))
+        return false;
+    if (key.code == 77 || key.code == 81)
+        return false;
+    switch (key.code) {
+    case kKeyLeft: focus_.moveArrowFocus(3); return true;
+    case kKeyRight: focus_.moveArrowFocus(2); return true;
+    case kKeyUp: focus_.moveArrowFocus(0); return true;
+    case kKeyDown: focus_.moveArrowFocus(1); return true;
+    case kKeyEnter:
+    case kKeySpace:
+        focus_.activateFocusRect(pointerX, pointerY);
+        return true;
+    default: return focus_.focusRectObject() != nullptr;
+    }
+}
+
+bool KeyboardInput::keyPress(TevixKey key, bool force)
+{
+    if (keyDownPrevented_) {
+        keyDownPrevented_ = false;
+        if (!force)
+            return false;
+    }
+    FlagScope gesture(userGesture_, true);
+    focus_.forgetDead();
+    SObject* target = focus_.stageFocus();
+    bool textEditing = true;
+    if (target && target->characterKind == SObject::kEditText) {
+        if (textEditor && textEditor->editKey(key))
+            return true;
+    } else if (target && contentVersion > 9 && key.special && key.code >= kKeyClear && key.code <= kKeySelectAll &&
+               key.code != kKeyBackspace) {
+        static const char* const kCommands[] = {"clear", nullptr, "cut", "copy", "paste", "selectAll"};
+        KeyEventInfo e;
+        e.type = kCommands[key.code - kKeyClear];
+        e.target = target;
+        e.cancelable = true;
+        bool cancelled = false;
+        if (sink_.keyEvent(e, cancelled))
+            return true;
+        textEditing = false;
+    }
+    if (navigate(key))
+        return true;
+    if (!textEditing || !target || contentVersion <= 9)
+        return false;
+    // Character input to a focused object that is not a text field.
+    if ((key.special || key.noTextInput) && key.code != kKeyEnter && key.code != kKeySpace)
+        return key.special && key.code != 77 && key.code != 81 && !key.noTextInput;
+    if (!key.code)
+        return false;
+    KeyEventInfo e;
+    e.type = "textInput";
+    e.target = target;
+    e.cancelable = true;
+    e.charCode = key.special && key.code == kKeyTab ? 9u : static_cast<uint32_t>(key.code);
+    bool cancelled = false;
+    return sink_.keyEvent(e, cancelled);
+}
+
+} // namespace coreplayer

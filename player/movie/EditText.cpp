@@ -1,0 +1,234 @@
+#include "player/movie/EditText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "player/movie/CharacterDef.h"
+#include "player/movie/RenderNode.h"
+#include "player/movie/ScriptPlayer.h"
+#include "text/TextPainter.h"
+
+namespace coreplayer {
+
+namespace {
+
+// Bounded reads over a character's tag bytes.
+struct TagReader {
+    const uint8_t* p;
+    int32_t n;
+    int32_t at = 0;
+    bool bad = false;
+    uint32_t u8() { return at < n ? p[at++] : (bad = true, 0u); }
+    uint32_t u16()
+    {
+        uint32_t lo = u8();
+        return lo | u8() << 8;
+    }
+    int32_t s16() { return int16_t(u16()); }
+    std::string str()
+    {
+        std::string out;
+        while (at < n && p[at])
+            out += char(p[at++]);
+        if (at >= n)
+            bad = true;
+        else
+            ++at;
+        return out;
+    }
+};
+
+// The name of a DefineFont2/3 font: the length byte and name before the
+// glyph count.
+std::string fontName(const CharacterDef& font)
+{
+    const FontKindData& f = font.kindData.font;
+    if ((font.tag != 48 && font.tag != 75) || !f.fontData || f.nameRecordSize < 3)
+        return std::string();
+    const uint8_t* rec = f.fontData - f.nameRecordSize;
+    size_t len = std::min<size_t>(rec[0], size_t(f.nameRecordSize - 3));
+    std::string name(reinterpret_cast<const char*>(rec + 1), len);
+    while (!name.empty() && name.back() == 0)
+        name.pop_back();
+    return name;
+}
+
+}  // namespace
+
+void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
+{
+    RichEdit& e = field.edit;
+    int version = e.getSwfVersion();
+    e.setBounds(def.bounds);
+    if (!def.data || def.dataLength <= 0)
+        return;
+    TagReader r{def.data, def.dataLength};
+    // The two flag bytes as stored: the first in the low bits.
+    const uint32_t tagFlags = r.u16();
+    ECharFormat format;
+    format.reset("Times New Roman", -240, 0, 0xff000000u, version);
+    if (tagFlags & RichEdit::kHasFont) {
+        uint32_t fontId = r.u16();
+        int32_t height = int32_t(r.u16());
+        format.size = -std::max(height, 1);
+        if (def.player)
+            if (CharacterDef* font = def.player->findCharacter(uint16_t(fontId)); font && font->kind == kCharFont) {
+                std::string name = fontName(*font);
+                if (!name.empty())
+                    format.font.setName(name, version);
+                if (!(tagFlags & RichEdit::kHtml) && (font->tag == 48 || font->tag == 75)) {
+                    const uint8_t fl = font->kindData.font.flags;
+                    format.flags = (fl & 0x01 ? ECharFormat::kBold : 0) | (fl & 0x02 ? ECharFormat::kItalic : 0);
+                }
+            }
+    } else if (tagFlags & RichEdit::kFontClass) {
+        r.str();
+        format.size = -std::max(int32_t(r.u16()), 1);
+    }
+    if (tagFlags & RichEdit::kHasColor) {
+        uint32_t red = r.u8(), green = r.u8(), blue = r.u8(), alpha = r.u8();
+        format.color = alpha << 24 | red << 16 | green << 8 | blue;
+    }
+    if (tagFlags & RichEdit::kHasMaxChars)
+        e.setMaxChars(int32_t(r.u16()));
+    EParaFormat para;
+    if (tagFlags & RichEdit::kHasLayout) {
+        uint32_t align = r.u8();
+        if (!(tagFlags & RichEdit::kHtml))
+            para.align = int32_t(align <= 3 ? align : 0);
+        para.leftMargin = int32_t(r.u16());
+        para.rightMargin = int32_t(r.u16());
+        para.indent = r.s16();
+        para.leading = r.s16();
+    }
+    field.variableName = r.str();
+    std::string initial;
+    if (tagFlags & RichEdit::kHasText)
+        initial = r.str();
+    e.setDefaultFormat(format, &para);
+    // Embedded outlines are drawn from the device font of the same name;
+    // layout then follows the device, as for device text.
+    field.embeddedOutlines = (tagFlags & RichEdit::kEmbedFonts) != 0;
+    uint32_t modelFlags = tagFlags & ~uint32_t(RichEdit::kEmbedFonts);
+    if (modelFlags & RichEdit::kBorder)
+        modelFlags |= RichEdit::kBackground;
+    for (uint32_t bit = 1; bit <= RichEdit::kBackground; bit <<= 1)
+        if (modelFlags & bit)
+            e.setFlag(bit, true);
+    if (tagFlags & RichEdit::kAutoSizeTag)
+        e.setAutoSize(RichEdit::kAutoLeft);
+    if (!initial.empty())
+        e.setText(initial, (tagFlags & RichEdit::kHtml) != 0);
+}
+
+EditTextField* editTextField(SObject& node)
+{
+    if (node.characterKind != SObject::kEditText)
+        return nullptr;
+    if (!node.textState) {
+        const CharacterDef* def = node.character;
+        int version = def && def->player ? def->player->getSWFVersion() : node.getSWFVersion();
+        auto field = std::make_unique<EditTextField>(version);
+        if (def)
+            loadEditTextCharacter(*field, *def);
+        node.textState = std::move(field);
+    }
+    return dynamic_cast<EditTextField*>(node.textState.get());
+}
+
+namespace {
+
+class EditTextDrawer : public RenderNodeDrawer {
+public:
+    void draw(SObject& node, RenderNodeContext& ctx) override
+    {
+        EditTextField* field = editTextField(node);
+        if (!field)
+            return;
+        RichEdit& e = field->edit;
+        double a = MATRIX::getA(ctx.matrix), b = MATRIX::getB(ctx.matrix);
+        double c = MATRIX::getC(ctx.matrix), d = MATRIX::getD(ctx.matrix);
+        double s = std::sqrt(std::fabs(a * d - b * c));
+        if (!(s > 0) || !std::isfinite(s))
+            return;
+        const SRECT& bounds = e.bounds();
+        double w = (bounds.xmax - bounds.xmin) * s, h = (bounds.ymax - bounds.ymin) * s;
+        // Very large views draw at a bounded resolution.
+        const double kMaxSide = 4096;
+        if (w > kMaxSide || h > kMaxSide)
+            s *= kMaxSide / std::max(w, h);
+        e.setDeviceScale(s);
+        int32_t ox = int32_t(std::floor(bounds.xmin * s)), oy = int32_t(std::floor(bounds.ymin * s));
+        int32_t pw = int32_t(std::ceil(bounds.xmax * s)) - ox + 1, ph = int32_t(std::ceil(bounds.ymax * s)) - oy + 1;
+        if (pw <= 0 || ph <= 0)
+            return;
+        field->pixels.assign(size_t(pw) * size_t(ph), 0);
+        SurfacePixels target;
+        target.pixels = field->pixels.data();
+        target.width = pw;
+        target.height = ph;
+        target.rowBytes = pw * 4;
+        TextPaintOptions options;
+        options.originX = ox;
+        options.originY = oy;
+        paintRichEdit(e, field->device, target, options);
+        MATRIX toObject;
+        MATRIX::setValues(toObject, 1 / s, 0, 0, 1 / s, int32_t(std::lround(ox / s)), int32_t(std::lround(oy / s)));
+        ctx.addPicture(target, toObject, true);
+    }
+
+    // A digest of what the field draws: its characters and their formats,
+    // scroll, selection, bounds, flags and colours.
+    uint64_t contentVersion(const SObject& node) override
+    {
+        auto* field = editTextField(const_cast<SObject&>(node));
+        if (!field)
+            return 0;
+        const RichEdit& e = field->edit;
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        for (int32_t l = 0; l < e.lineCount(); ++l) {
+            mix(0xffff0000u | uint32_t(l));
+            for (const EChar& c : e.line(l).chars)
+                mix(uint64_t(c.code) << 32 | uint64_t(c.charFormat) << 16 | c.paraFormat);
+        }
+        for (int i = 0; const ECharFormat* f = e.getCharFormat(i); ++i)
+            mix(uint64_t(f->color) << 32 ^ uint32_t(f->size) ^ uint64_t(uint32_t(f->flags)) << 8);
+        mix(uint64_t(uint32_t(e.scrollV())) << 32 | uint32_t(e.scrollH()));
+        mix(uint64_t(uint32_t(e.selectionBegin())) << 32 | uint32_t(e.selectionEnd()));
+        const SRECT& b = e.bounds();
+        mix(uint64_t(uint32_t(b.xmin)) << 32 | uint32_t(b.xmax));
+        mix(uint64_t(uint32_t(b.ymin)) << 32 | uint32_t(b.ymax));
+        mix(uint64_t(e.flags()) << 32 | e.borderColor());
+        mix(e.backgroundColor());
+        return h;
+    }
+
+    void bounds(const SObject& node, SRECT& out) override
+    {
+        if (auto* field = editTextField(const_cast<SObject&>(node)))
+            out = field->edit.bounds();
+        else
+            RenderNodeDrawer::bounds(node, out);
+    }
+};
+
+}  // namespace
+
+void registerStaticTextDrawer();
+
+void registerTextDrawers()
+{
+    static EditTextDrawer editText;
+    setRenderDrawer(SObject::kEditText, &editText);
+    registerStaticTextDrawer();
+}
+
+}  // namespace coreplayer
+
+// The host program names this symbol to its linker so that the drawers are
+// registered before the first paint.
+extern "C" {
+int qel_text_drawers_registered = (coreplayer::registerTextDrawers(), 1);
+}

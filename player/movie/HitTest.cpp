@@ -1,0 +1,658 @@
+#include "player/movie/HitTest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "player/movie/CharacterDef.h"
+#include "player/movie/DrawCommandList.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/SObject.h"
+#include "render/raster/CurveEdgeBuilder.h"
+#include "render/raster/GraphicsCommands.h"
+#include "render/raster/LineStroker.h"
+#include "render/raster/REdgeAllocator.h"
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kTouchRadiusPixels = 40;
+// Device units the cheap box grows by, beyond any rounding of the bounds.
+constexpr double kQuickMargin = 16.0;
+
+bool rectHolds(const SRECT& r, SPOINT p)
+{
+    return !SRECT::isEmpty(r) && p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax;
+}
+
+// m := own then parent (a local point maps by own first).
+void childMatrix(const MATRIX& own, const MATRIX& parent, MATRIX& out)
+{
+    MATRIX a = own, b = parent;
+    MATRIX::concat(a, b, out);
+}
+
+// Nodes without a record of their own have the defaults: no clip depth.
+inline uint16_t clipDepthOf(const SObject& o)
+{
+    return o.hasPrivateAux() ? o.aux().clipDepth : 0;
+}
+
+bool isContainer(const SObject& o)
+{
+    switch (o.characterKind) {
+    case SObject::kSprite:
+    case SObject::kLoadedMovie:
+    case SObject::kTimelineRoot:
+    case SObject::kNoCharacter:
+        return true;
+    default:
+        return o.firstChild != nullptr && o.characterKind != SObject::kButton;
+    }
+}
+
+// The x where a y-monotonic edge crosses the row y, or false when it does not
+// cover it (upper end in, lower end out).
+bool edgeCrossing(const REdge& e, int32_t y, double& x)
+{
+    if (y < e.y1 || y >= e.y2)
+        return false;
+    if (e.isLine || (e.cx == e.x1 && e.cy == e.y1) || (e.cx == e.x2 && e.cy == e.y2)) {
+        x = e.x1 + (static_cast<double>(e.x2) - e.x1) * (static_cast<double>(y) - e.y1) /
+                       (static_cast<double>(e.y2) - e.y1);
+        return true;
+    }
+    // y(t) = (1-t)^2 y1 + 2t(1-t) cy + t^2 y2
+    const double a = static_cast<double>(e.y1) - 2.0 * e.cy + e.y2;
+    const double b = 2.0 * (static_cast<double>(e.cy) - e.y1);
+    const double c = static_cast<double>(e.y1) - y;
+    double t;
+    if (std::fabs(a) < 1e-9) {
+        if (b == 0)
+            return false;
+        t = -c / b;
+    } else {
+        double disc = b * b - 4 * a * c;
+        if (disc < 0)
+            disc = 0;
+        const double s = std::sqrt(disc);
+        t = (-b + s) / (2 * a);
+        if (t < 0 || t > 1)
+            t = (-b - s) / (2 * a);
+    }
+    if (t < 0)
+        t = 0;
+    if (t > 1)
+        t = 1;
+    const double u = 1 - t;
+    x = u * u * e.x1 + 2 * t * u * e.cx + t * t * e.x2;
+    return true;
+}
+
+struct ColourCount {
+    const RColor* colour;
+    int parity;
+    int winding;
+};
+
+void toggle(std::vector<ColourCount>& counts, const RColor* c, int parity, int winding)
+{
+    if (!c)
+        return;
+    for (ColourCount& k : counts) {
+        if (k.colour == c) {
+            k.parity ^= parity;
+            k.winding += winding;
+            return;
+        }
+    }
+    counts.push_back({c, parity, winding});
+}
+
+// Whether p lies in the box that holds r under m, grown by margin: the box
+// of the transformed centre and the transformed half extents.
+bool quickHolds(const SRECT& r, const MATRIX& m, double margin, SPOINT p)
+{
+    if (SRECT::isEmpty(r))
+        return false;
+    double a, b, c, d;
+    if (m.isFloat()) {
+        a = m.fa(); b = m.fb(); c = m.fc(); d = m.fd();
+    } else {
+        constexpr double k = 1.0 / 65536.0;
+        a = m.a * k; b = m.b * k; c = m.c * k; d = m.d * k;
+    }
+    const double cx = 0.5 * (static_cast<double>(r.xmin) + r.xmax), cy = 0.5 * (static_cast<double>(r.ymin) + r.ymax);
+    const double hx = 0.5 * (static_cast<double>(r.xmax) - r.xmin), hy = 0.5 * (static_cast<double>(r.ymax) - r.ymin);
+    const double ex = std::fabs(a) * hx + std::fabs(c) * hy + margin;
+    const double ey = std::fabs(b) * hx + std::fabs(d) * hy + margin;
+    return std::fabs(p.x - (a * cx + c * cy + m.tx)) <= ex && std::fabs(p.y - (b * cx + d * cy + m.ty)) <= ey;
+}
+
+} // namespace
+
+bool pointInEdges(const REdge* edges, int32_t x, int32_t y)
+{
+    std::vector<ColourCount> counts;
+    for (const REdge* e = edges; e; e = e->next) {
+        double cx;
+        if (!edgeCrossing(*e, y, cx) || cx > x)
+            continue;
+        if (e->fillRule == 2) {
+            toggle(counts, e->colour1, 0, e->direction ? e->direction : 1);
+        } else {
+            toggle(counts, e->colour1, 1, 0);
+            if (e->fillRule == 0)
+                toggle(counts, e->colour2, 1, 0);
+        }
+    }
+    for (const ColourCount& k : counts)
+        if (k.parity || k.winding)
+            return true;
+    return false;
+}
+
+void NearestPointSearch::offer(SPOINT p)
+{
+    const int32_t dx = std::abs(p.x - point.x);
+    const int32_t dy = std::abs(p.y - point.y);
+    if (dx >= bestDistance || dy >= bestDistance)
+        return;
+    const float d2 = static_cast<float>(dx) * static_cast<float>(dx) + static_cast<float>(dy) * static_cast<float>(dy);
+    const int32_t d = static_cast<int32_t>(std::sqrt(d2));
+    if (d < bestDistance) {
+        bestDistance = d;
+        nearest = p;
+    }
+}
+
+bool findNearestEdgeEndpoint(const REdge* edges, NearestPointSearch& search)
+{
+    bool found = false;
+    int64_t best = static_cast<int64_t>(search.bestDistance) * search.bestDistance;
+    for (const REdge* e = edges; e; e = e->next) {
+        const SPOINT ends[2] = {{e->x1, e->y1}, {e->x2, e->y2}};
+        for (const SPOINT& q : ends) {
+            const int64_t dx = q.x - search.point.x, dy = q.y - search.point.y;
+            const int64_t d2 = dx * dx + dy * dy;
+            if (d2 > 0 && d2 < best) {
+                best = d2;
+                found = true;
+                search.offer(q);
+            }
+        }
+    }
+    return found;
+}
+
+void TouchTargetSearch::init(SPOINT p, int32_t rx, int32_t ry, const SRECT& clipRect)
+{
+    point = p;
+    radiusX = rx;
+    radiusY = ry;
+    radius = rx > ry ? rx : ry;
+    bestDistance = radius;
+    clip = clipRect;
+    target = nullptr;
+    nearObject = nullptr;
+}
+
+void TouchTargetSearch::offer(SObject* o, const NearestPointSearch& near)
+{
+    if (bestDistance <= 0 || near.bestDistance >= bestDistance)
+        return;
+    if (!SRECT::isEmpty(clip) && !rectHolds(clip, near.nearest))
+        return;
+    nearObject = o;
+    nearPoint = near.nearest;
+    bestDistance = near.bestDistance;
+}
+
+void TouchTargetSearch::merge(SObject* o, const TouchTargetSearch& other)
+{
+    if (other.nearObject && bestDistance >= other.bestDistance) {
+        nearObject = o;
+        bestDistance = other.bestDistance;
+        nearPoint = other.nearPoint;
+        target = other.target;
+    }
+}
+
+bool ShapeCharacterHitSource::buildHitEdges(const SObject& o, const MATRIX& deviceMatrix, REdgeAllocator& allocator,
+                                            ShapeDrawing& out)
+{
+    bool any = false;
+    // A drawing made by script (the object's command list).
+    if (o.hasPrivateAux() && o.aux().graphics) {
+        CommandListOptions options;
+        options.allocator = &allocator;
+        options.matrix = deviceMatrix;
+        options.aaFactor = o.antialiasFactor();
+        options.version = o.getSWFVersion();
+        options.edgesOnly = true;
+        drawCommandList(*o.aux().graphics, out, options);
+        any = out.edges != nullptr;
+    }
+    const CharacterDef* def = o.character;
+    if (o.characterKind != SObject::kShape || !def || def->kind != kCharShape || !def->data || def->dataLength <= 0)
+        return (next && next->buildHitEdges(o, deviceMatrix, allocator, out)) || any;
+    const int code = def->tag;
+    ShapeParser parser(nullptr, def->data, 0, def->dataLength, deviceMatrix);
+    parser.rgba = code == 32 || code == 83;
+    parser.lineStyleMode = code == 83 ? 2 : 0;
+    parser.windingRule = code == 83 && (def->kindData.shape.flags & 4) != 0;
+    parser.objectAAFactor = o.antialiasFactor();
+    CurveEdgeBuilder strokeEdges(&allocator, o.getSWFVersion(), &out.edges);
+    LineStroker stroker(&strokeEdges, o.antialiasFactor(), 0, 0x300);
+    ShapeEdgeOptions options;
+    options.allocator = &allocator;
+    options.contentVersion = o.getSWFVersion();
+    options.strokes = &stroker;
+    if (!buildShapeEdges(parser, out, options, true, false) || parser.reader.error()) {
+        out.release(allocator);
+        return false;
+    }
+    return true;
+}
+
+// ---- HitTester --------------------------------------------------------------
+
+HitTester::HitTester(HitShapeSource& source) : source_(source), allocator_(std::make_unique<REdgeAllocator>()) {}
+
+HitTester::~HitTester() = default;
+
+void HitTester::deviceMatrix(const SObject& o, MATRIX& out)
+{
+    const SObject* chain[256];
+    int n = 0;
+    const SObject* top = &o;
+    for (const SObject* a = &o; a && n < 256; a = a->parent) {
+        chain[n++] = a;
+        top = a;
+    }
+    if (top->displayList)
+        out = top->displayList->viewMatrix();
+    else
+        MATRIX::setIdentity(out, false);
+    for (int i = n - 1; i >= 0; --i)
+        childMatrix(chain[i]->matrix, out, out);
+}
+
+bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPointSearch* near)
+{
+    SRECT b;
+    if (topmostFirst && !near && o.characterKind == SObject::kShape && !(o.strokeFlags & 2)) {
+        // A cheap box that holds the exact bounds; the edges decide anyway.
+        if (!quickHolds(o.shapeBounds, m, kQuickMargin, p))
+            return false;
+        o.boundsUnderMatrix(m, b);
+    } else {
+        if (o.characterKind != SObject::kShape && SRECT::isEmpty(o.shapeBounds) && SRECT::isEmpty(o.edgeBounds) &&
+            !(o.hasPrivateAux() && o.aux().graphics))
+            return false;
+        o.boundsUnderMatrix(m, b);
+        if (o.hasPrivateAux() && o.aux().graphics && !SRECT::isEmpty(o.aux().graphics->bounds)) {
+            // A script drawing: its own bounds, grown by a device pixel.
+            SRECT g;
+            MATRIX::transformRect(m, o.aux().graphics->bounds, g);
+            const int32_t f = o.antialiasFactor();
+            g = SRECT{g.xmin - f, g.xmax + f, g.ymin - f, g.ymax + f};
+            if (SRECT::isEmpty(b))
+                b = g;
+            else
+                rectUnion(b, b, g);
+        }
+    }
+    if (SRECT::isEmpty(b))
+        return false;
+    const bool inBounds = rectHolds(b, p);
+    bool nearBounds = false;
+    if (near && !inBounds) {
+        // Grown so that a small shape is reachable from the whole radius.
+        const int32_t hx = (b.xmax - b.xmin) / 2, hy = (b.ymax - b.ymin) / 2;
+        const int32_t gx = near->radius - hx > 0 ? near->radius - hx : 0;
+        const int32_t gy = near->radius - hy > 0 ? near->radius - hy : 0;
+        nearBounds = rectHolds(SRECT{b.xmin - gx, b.xmax + gx, b.ymin - gy, b.ymax + gy}, p);
+    }
+    if (!inBounds && !nearBounds)
+        return false;
+    ShapeDrawing drawing;
+    if (!source_.buildHitEdges(o, m, *allocator_, drawing))
+        return false;
+    const bool hit = inBounds && pointInEdges(drawing.edges, p.x, p.y);
+    if (near)
+        findNearestEdgeEndpoint(drawing.edges, *near);
+    drawing.release(*allocator_);
+    return hit;
+}
+
+SObject* HitTester::afterClipLayer(SObject* layer, bool holds)
+{
+    if (holds)
+        return layer->nextSibling;
+    const int32_t limit = clipDepthOf(*layer);
+    SObject* s = layer->nextSibling;
+    while (s && s->depth <= limit)
+        s = s->nextSibling;
+    return s;
+}
+
+bool HitTester::clipLayerHolds(SObject& layer, const MATRIX& parent, SPOINT p)
+{
+    Walk w;
+    w.p = p;
+    w.inMask = true;
+    return hitSubtree(layer, parent, w, true, nullptr);
+}
+
+bool HitTester::maskAllows(const SObject& o, SPOINT p)
+{
+    const SObject* mask = o.hasPrivateAux() ? o.aux().maskPartner : nullptr;
+    if (!mask || o.has(SObject::kIsMask))
+        return true;
+    MATRIX pm;
+    if (mask->parent)
+        deviceMatrix(*mask->parent, pm);
+    else if (mask->displayList)
+        pm = mask->displayList->viewMatrix();
+    else
+        MATRIX::setIdentity(pm, false);
+    return clipLayerHolds(const_cast<SObject&>(*mask), pm, p);
+}
+
+bool HitTester::hitSubtree(SObject& o, const MATRIX& parent, Walk& w, bool includeInvisible, SObject** result)
+{
+    if (!o.has(SObject::kVisible) && !includeInvisible)
+        return false;
+    if (&o == w.exclude || (o.has(SObject::kIsMask) && !w.inMask))
+        return false;
+    if (!maskAllows(o, w.p))
+        return false;
+    MATRIX m;
+    place(o.matrix, parent, m);
+    return hitTree(o, m, w, includeInvisible, result);
+}
+
+bool HitTester::hitTree(SObject& o, const MATRIX& m, Walk& w, bool includeInvisible, SObject** result)
+{
+    // Asked only whether anything is hit: the first hit answers.
+    const bool anyHit = !result && !w.all && topmostFirst;
+    bool any = false;
+    if (hitShape(o, m, w.p, nullptr)) {
+        any = true;
+        if (anyHit)
+            return true;
+        if (result)
+            *result = &o;
+        if (w.all)
+            w.all->push_back(&o);
+    }
+    for (SObject* c = o.firstChild; c;) {
+        if (clipDepthOf(*c)) {
+            c = afterClipLayer(c, clipLayerHolds(*c, m, w.p));
+            continue;
+        }
+        if (hitSubtree(*c, m, w, includeInvisible, result)) {
+            any = true;
+            if (anyHit)
+                return true;
+        }
+        c = c->nextSibling;
+    }
+    return any;
+}
+
+void HitTester::place(const MATRIX& own, const MATRIX& parent, MATRIX& out) const
+{
+    if (topmostFirst && own.mode != 1 && own.a == MATRIX::kFixedOne && own.d == MATRIX::kFixedOne && !own.b &&
+        !own.c && !own.tx && !own.ty) {
+        out = parent;
+        return;
+    }
+    childMatrix(own, parent, out);
+}
+
+void HitTester::findInChildren(SObject& o, const MATRIX& m, Walk& w, SObject*& result)
+{
+    if (topmostFirst && !w.touch) {
+        // Upper siblings replace lower ones, so the first hit from the top
+        // is the answer. Clip layers need the forward pass.
+        const size_t base = scratch_.size();
+        bool layered = false;
+        for (SObject* c = o.firstChild; c && !layered; c = c->nextSibling) {
+            layered = clipDepthOf(*c) != 0;
+            scratch_.push_back(c);
+        }
+        if (!layered) {
+            SObject* const before = result;
+            for (size_t i = scratch_.size(); i > base && result == before; --i)
+                findTarget(*scratch_[i - 1], m, w, result);
+            scratch_.resize(base);
+            return;
+        }
+        scratch_.resize(base);
+    }
+    for (SObject* c = o.firstChild; c;) {
+        if (clipDepthOf(*c)) {
+            c = afterClipLayer(c, clipLayerHolds(*c, m, w.p));
+            continue;
+        }
+        findTarget(*c, m, w, result);
+        c = c->nextSibling;
+    }
+}
+
+void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& result)
+{
+    // A mask shapes what is seen; it does not take the pointer itself.
+    if (!o.has(SObject::kVisible) || &o == w.exclude || o.has(SObject::kIsMask))
+        return;
+    if (o.characterKind != SObject::kEditText && o.characterKind != SObject::kButton && !isContainer(o))
+        return;
+    if (!maskAllows(o, w.p))
+        return;
+    MATRIX m;
+    place(o.matrix, parent, m);
+    const bool enabled = (o.inputFlags & SObject::kMouseEnabled) != 0;
+
+    if (o.characterKind == SObject::kEditText) {
+        SRECT b;
+        o.boundsUnderMatrix(m, b);
+        if (enabled && rectHolds(b, w.p))
+            result = &o;
+        return;
+    }
+    if (o.characterKind == SObject::kButton) {
+        // A button's shapes are its current state's children (or, while
+        // none is built, its own drawing).
+        if (!enabled)
+            return;
+        Walk inner = w;
+        inner.all = nullptr;
+        if (hitSubtree(o, parent, inner, true, nullptr))
+            result = &o;
+        return;
+    }
+    SObject* local = nullptr;
+    if (o.inputFlags & SObject::kMouseChildren)
+        findInChildren(o, m, w, local);
+    if (local) {
+        result = local;
+        return;
+    }
+    if (!enabled || o.characterKind == SObject::kLoadedMovie)
+        return;
+    // The sprite's own drawing and every shape below it make it the target.
+    Walk inner = w;
+    inner.all = nullptr;
+    inner.touch = nullptr;
+    if (hitTree(o, m, inner, false, nullptr)) {
+        result = &o;
+        return;
+    }
+    if (w.touch) {
+        // Nearest shape of this sprite's subtree stands for the sprite.
+        NearestPointSearch near;
+        near.init(w.p, w.touch->radius);
+        struct Collect {
+            static void run(HitTester& t, SObject& n, const MATRIX& pm, NearestPointSearch& s)
+            {
+                if (!n.has(SObject::kVisible))
+                    return;
+                MATRIX nm;
+                childMatrix(n.matrix, pm, nm);
+                t.hitShape(n, nm, s.point, &s);
+                for (SObject* c = n.firstChild; c; c = c->nextSibling)
+                    if (!clipDepthOf(*c))
+                        run(t, *c, nm, s);
+            }
+        };
+        Collect::run(*this, o, parent, near);
+        if (near.found()) {
+            TouchTargetSearch mine = *w.touch;
+            mine.offer(&o, near);
+            if (mine.nearObject == &o) {
+                mine.target = &o;
+                w.touch->merge(&o, mine);
+            }
+        }
+    }
+}
+
+SObject* HitTester::findMouseTarget(DisplayList& list, SPOINT windowPoint, bool touch)
+{
+    const int32_t aa = list.getAntialiasFactor();
+    const SPOINT p{windowPoint.x * aa, windowPoint.y * aa};
+    RasterTarget& stage = list.stageSurface();
+    if (stage.hasTarget && !rectHolds(stage.viewport, p))
+        return nullptr;
+    if (list.hitCacheValid && list.hitCacheMode == touch && list.hitCacheX == p.x && list.hitCacheY == p.y)
+        return list.hitCacheObject;
+    list.hitCacheObject = nullptr;
+    list.hitCacheX = p.x;
+    list.hitCacheY = p.y;
+    list.hitCacheMode = touch;
+    list.hitCacheValid = !list.changedSinceCalc;
+
+    TouchTargetSearch search;
+    search.clear();
+    search.init(p, kTouchRadiusPixels * aa, kTouchRadiusPixels * aa, stage.hasTarget ? stage.viewport : SRECT{
+        SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty});
+    Walk w;
+    w.p = p;
+    w.touch = touch ? &search : nullptr;
+    SObject* hit = nullptr;
+    findTarget(*list.getRoot(), list.viewMatrix(), w, hit);
+    if (!hit && touch)
+        hit = search.target;
+    list.hitCacheObject = hit;
+    return hit;
+}
+
+SObject* HitTester::findObjectUnderPoint(DisplayList& list, SPOINT windowPoint)
+{
+    const int32_t aa = list.getAntialiasFactor();
+    Walk w;
+    w.p = SPOINT{windowPoint.x * aa, windowPoint.y * aa};
+    SObject* hit = nullptr;
+    hitSubtree(*list.getRoot(), list.viewMatrix(), w, false, &hit);
+    return hit;
+}
+
+void HitTester::objectsUnderPoint(DisplayList& list, SPOINT windowPoint, std::vector<SObject*>& out)
+{
+    const int32_t aa = list.getAntialiasFactor();
+    Walk w;
+    w.p = SPOINT{windowPoint.x * aa, windowPoint.y * aa};
+    w.all = &out;
+    hitSubtree(*list.getRoot(), list.viewMatrix(), w, false, nullptr);
+}
+
+bool HitTester::hitTestPoint(SObject& o, SPOINT devicePoint, bool shapeFlag)
+{
+    if (!shapeFlag) {
+        SRECT b;
+        deviceTreeBounds(o, b);
+        return rectHolds(b, devicePoint);
+    }
+    MATRIX pm;
+    if (o.parent)
+        deviceMatrix(*o.parent, pm);
+    else if (o.displayList)
+        pm = o.displayList->viewMatrix();
+    else
+        MATRIX::setIdentity(pm, false);
+    Walk w;
+    w.p = devicePoint;
+    return hitSubtree(o, pm, w, true, nullptr);
+}
+
+void HitTester::treeBounds(const SObject& o, const MATRIX& m, SRECT& out)
+{
+    SRECT own;
+    o.boundsUnderMatrix(m, own);
+    if (!SRECT::isEmpty(own))
+        rectUnion(out, out, own);
+    for (const SObject* c = o.firstChild; c; c = c->nextSibling) {
+        MATRIX cm;
+        childMatrix(c->matrix, m, cm);
+        treeBounds(*c, cm, out);
+    }
+}
+
+void HitTester::stageTreeBounds(const SObject& o, SRECT& out)
+{
+    SRECT::setEmpty(out);
+    const SObject* top = &o;
+    while (top->parent)
+        top = top->parent;
+    const SObject* stage = top->displayList ? const_cast<DisplayList*>(top->displayList)->getRoot() : nullptr;
+    MATRIX m;
+    MATRIX::setIdentity(m, false);
+    for (const SObject* n = &o; n && n != stage; n = n->parent)
+        childMatrix(m, n->matrix, m);
+    treeBounds(o, m, out);
+}
+
+bool objectInList(const DisplayList& list, const SObject* o)
+{
+    const SObject* root = const_cast<DisplayList&>(list).getRoot();
+    if (!o)
+        return false;
+    const SObject* n = root;
+    while (n) {
+        if (n == o)
+            return true;
+        if (n->firstChild) {
+            n = n->firstChild;
+            continue;
+        }
+        while (n && n != root && !n->nextSibling)
+            n = n->parent;
+        if (!n || n == root)
+            return false;
+        n = n->nextSibling;
+    }
+    return false;
+}
+
+void HitTester::deviceTreeBounds(const SObject& o, SRECT& out)
+{
+    SRECT::setEmpty(out);
+    MATRIX m;
+    deviceMatrix(o, m);
+    treeBounds(o, m, out);
+}
+
+bool HitTester::hitTestObject(SObject& a, SObject& b)
+{
+    SRECT ra, rb;
+    deviceTreeBounds(a, ra);
+    deviceTreeBounds(b, rb);
+    if (SRECT::isEmpty(ra) || SRECT::isEmpty(rb))
+        return false;
+    return ra.xmin <= rb.xmax && rb.xmin <= ra.xmax && ra.ymin <= rb.ymax && rb.ymin <= ra.ymax;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,64 @@
+#include "player/movie/RenderHash.h"
+
+#include "player/movie/DrawTransformState.h"
+#include "player/movie/RasterTarget.h"
+#include "player/movie/RenderPass.h"
+#include "player/movie/SObject.h"
+#include "render/raster/GraphicsCommands.h"
+
+namespace coreplayer {
+
+uint64_t renderNodeSignature(const SObject& o, const DrawTransformState& t, uint64_t context)
+{
+    const SObjectAuxiliaryData& a = o.aux();
+    RenderHash h;
+    h.add(context).add(t.matrix).add(t.colorTransform).add(o.character).add(static_cast<uint32_t>(o.characterKind));
+    h.add(o.flags & (SObject::kVisible | SObject::kIsMask)).add(a.maskPartner).add(a.clipDepth).add(a.blendMode);
+    h.add(a.ratio).add(a.graphics);
+    if (a.graphics)
+        h.add(a.graphics->recordCount).add(a.graphics->bounds);
+    if (const RasterTarget* s = a.cacheSurface)
+        h.add(s->mode).add(s->filters.get()).add(s->opaqueBackground).add(s->hasScrollRect).add(s->scrollRect);
+    if (RenderNodeDrawer* d = renderDrawer(o.characterKind))
+        h.add(d->contentVersion(o));
+    return h.h;
+}
+
+namespace {
+
+void foldSubtree(const SObject& o, const DrawTransformState& t, RenderHash& h)
+{
+    h.add(renderNodeSignature(o, t, 0));
+    // A drawing redrawn with as many records and the same bounds.
+    if (const GraphicsCommands* g = o.aux().graphics) {
+        const uint32_t* r = g->firstRecord();
+        for (uint32_t i = 0; r && i < g->recordCount; ++i, r = GraphicsCommands::nextRecord(r)) {
+            uint8_t size = GraphicsCommands::recordSize(r);
+            if (size == 0)
+                break;
+            for (uint8_t k = 0; k < size; ++k)
+                h.add(r[k]);
+        }
+    }
+    DrawTransformState inner = t;
+    applyScrollOffset(o, inner.matrix);
+    for (const SObject* c = o.firstChild; c; c = c->nextSibling) {
+        if (c->has(SObject::kRemoved))
+            continue;
+        DrawTransformState ct = inner;
+        ct.prependMatrix(c->matrix);
+        concatColorTransform(ct.colorTransform, c->aux().colorTransform);
+        foldSubtree(*c, ct, h);
+    }
+}
+
+} // namespace
+
+uint64_t renderSubtreeSignature(const SObject& node, const DrawTransformState& t)
+{
+    RenderHash h;
+    foldSubtree(node, t, h);
+    return h.h;
+}
+
+} // namespace coreplayer

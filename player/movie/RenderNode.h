@@ -1,0 +1,89 @@
+#pragma once
+// How one node kind reaches the pixels. The render pass visits the display
+// tree in depth order and, for every visible node, asks the drawer of the
+// node's kind to add the node's own content (its children are visited by the
+// pass) to the paint in progress, under the transform the pass computed.
+//
+// A drawer adds content in one of two forms, both through the context:
+// - edges and colours (a shape, a morph, glyph outlines) for the rasteriser,
+//   built under ctx.matrix with ctx.colorTransform applied to the colours;
+// - a picture (a bitmap, a decoded video frame, a text field drawn into a
+//   buffer), placed by a matrix from its pixels to the object's space.
+// The pass files masks, clip layers, blend layers and cache surfaces around
+// whatever the drawer adds, so a drawer never sees them.
+//
+// Shapes and morph shapes have built-in drawers; text fields, static text,
+// bitmaps and video register theirs with setRenderDrawer. A kind without a
+// drawer draws nothing (its children still draw).
+#include <cstdint>
+
+#include "render/bitmap/SurfacePixels.h"
+#include "render/raster/ColorTransform.h"
+#include "render/raster/Geometry.h"
+#include "render/raster/Matrix.h"
+
+namespace coreplayer {
+
+class SObject;
+class RRasterizer;
+class REdgeAllocator;
+struct REdge;
+struct RColor;
+struct LayerStack;
+class RenderPaint;
+
+struct RenderNodeContext {
+    // Object twips to device units (pixels times aaFactor) of the target
+    // being painted.
+    MATRIX matrix{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
+    ColorTransform colorTransform{0, 256, 0, 256, 0, 256, 0, 256, 0};
+    int32_t aaFactor = 1;
+    // The SWF version of the node's content (fill and edge rules).
+    int32_t contentVersion = 17;
+    // The node draws as a mask: only its coverage counts; colours are the
+    // clip colour the pass supplies (newClipColour), strokes are left out.
+    bool clipLayer = false;
+    // The rasteriser the edges and colours go to (colours are owned by it),
+    // and the edge memory of this paint.
+    RRasterizer* raster = nullptr;
+    REdgeAllocator* allocator = nullptr;
+    RenderPaint* paint = nullptr;
+
+    // Files a drawing: edges linked through next, colours through shapeNext
+    // (built or not; the pass builds them). The pass owns both from here and
+    // frees them after the paint.
+    void addDrawing(REdge* edges, RColor* colours);
+    // Files a picture: pixels to object twips by imageToObject (a bitmap's
+    // pixel is 20 twips under the identity scaled by 20). The buffer must
+    // stay valid and unchanged until the paint ends. smooth: bilinear.
+    void addPicture(const SurfacePixels& pixels, const MATRIX& imageToObject, bool smooth);
+};
+
+class RenderNodeDrawer {
+public:
+    virtual ~RenderNodeDrawer() = default;
+    // Adds the node's own content to the paint.
+    virtual void draw(SObject& node, RenderNodeContext& ctx) = 0;
+    // The node's own content bounds in object twips (empty: none); the pass
+    // uses them for dirty regions and cache surfaces. By default the
+    // character bounds the node reports.
+    virtual void bounds(const SObject& node, SRECT& out);
+    // The part of the node's content that changed since the last frame
+    // while nothing else about the node did (a bitmap's changed pixels), in
+    // object twips, handed over once: the frame then redraws only that part.
+    // False: no such part (a node marked with its bitmap-changed bit then
+    // redraws whole).
+    virtual bool takeChangedArea(SObject& /*node*/, SRECT& /*out*/) { return false; }
+    // A number that changes whenever the node's drawing changes while its
+    // state (matrix, character, ratio, ...) does not: a bitmap's pixels, a
+    // text field's text. Cached surfaces compare it to know they are stale.
+    virtual uint64_t contentVersion(const SObject& /*node*/) { return 0; }
+};
+
+// Process-wide drawers by SObject kind (SObject::Kind values 0..127); null
+// restores the built-in drawer (shapes, morphs) or none. Set at start-up,
+// before painting, on the player thread.
+void setRenderDrawer(int32_t kind, RenderNodeDrawer* drawer);
+RenderNodeDrawer* renderDrawer(int32_t kind);
+
+} // namespace coreplayer

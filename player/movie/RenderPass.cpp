@@ -1,0 +1,787 @@
+// The render pass: visits a display tree and files every visible node's
+// drawing, masks and blend layers with one rasteriser paint per target.
+#include "player/movie/RenderPass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "player/movie/CharacterDef.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/DrawCommandList.h"
+#include "player/movie/DrawTransformState.h"
+#include "player/movie/RasterTarget.h"
+#include "player/movie/RenderHash.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ShapeParser.h"
+#include "render/raster/CurveEdgeBuilder.h"
+#include "render/raster/GraphicsCommands.h"
+#include "render/raster/LineStroker.h"
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kDrawerKinds = 128;
+RenderNodeDrawer* gDrawers[kDrawerKinds] = {};
+RenderFillBitmaps* gFillBitmaps = nullptr;
+
+// What the shape parser asks of the movie that defined the shape.
+class ShapeHost final : public ShapeParserHost {
+public:
+    ShapeHost(const CharacterDef& def, int version) : def_(def), version_(version) {}
+    int swfVersion() const override { return version_; }
+    int contentSwfVersion() const override { return version_; }
+    bool useFloatMatrices() const override { return false; }
+    RFillBitmap* findBitmap(uint16_t id) override { return gFillBitmaps ? gFillBitmaps->find(def_, id) : nullptr; }
+    void markContentInvalid() override {}
+
+private:
+    const CharacterDef& def_;
+    int version_;
+};
+
+// Shapes and morph shapes: fills and strokes from the character's records.
+class ShapeDrawer final : public RenderNodeDrawer {
+public:
+    void draw(SObject& node, RenderNodeContext& ctx) override
+    {
+        CharacterDef* def = node.character ? node.character->resolved() : nullptr;
+        if (!def || !def->data || def->dataLength <= 0)
+            return;
+        bool morph = def->kind == kCharMorphShape;
+        if (!morph && def->kind != kCharShape)
+            return;
+        int version = ctx.contentVersion;
+        ShapeHost host(*def, version);
+        ShapeParser parser(&host, def->data, 0, def->dataLength, ctx.matrix);
+        parser.rasterizer = ctx.raster;
+        parser.objectAAFactor = ctx.aaFactor;
+        parser.colorTransform = ctx.colorTransform;
+        parser.rgba = morph || def->tag == 32 || def->tag == 83;
+        parser.lineStyleMode = def->tag == 84 || def->tag == 83 ? 2 : 0;
+        parser.windingRule = def->tag == 83 && (def->kindData.shape.flags & 4) != 0;
+        parser.morphRatio = node.aux().ratio;
+        ShapeDrawing drawing;
+        CurveEdgeBuilder strokeEdges(ctx.allocator, version, &drawing.edges);
+        LineStroker stroker(&strokeEdges, ctx.aaFactor, 0, 0x300);
+        ShapeEdgeOptions options;
+        options.allocator = ctx.allocator;
+        options.contentVersion = version;
+        options.strokes = ctx.clipLayer ? nullptr : &stroker;
+        bool ok = morph ? buildMorphEdges(parser, drawing, options)
+                        : buildShapeEdges(parser, drawing, options, true, ctx.clipLayer);
+        if (!ok || parser.reader.error()) {
+            // A damaged shape draws nothing rather than part of itself.
+            drawing.release(*ctx.allocator);
+            return;
+        }
+        ctx.addDrawing(drawing.edges, drawing.colours);
+    }
+};
+
+ShapeDrawer gShapeDrawer;
+
+RenderNodeDrawer* builtInDrawer(int32_t kind)
+{
+    return kind == SObject::kShape || kind == SObject::kMorphShape ? &gShapeDrawer : nullptr;
+}
+
+// A pixel buffer as a bitmap fill's source.
+class BufferBitmap final : public RFillBitmap {
+public:
+    explicit BufferBitmap(const SurfacePixels& p)
+    {
+        bm_.format = SamplerBitmap::kArgb;
+        bm_.width = p.width;
+        bm_.height = p.height;
+        bm_.rowBytes = p.rowBytes;
+        bm_.pixels = reinterpret_cast<const uint8_t*>(p.pixels);
+    }
+    bool hasAlpha() const override { return true; }
+    bool canSupplyPixels() const override { return true; }
+    const SamplerBitmap* lockPixels() override { return &bm_; }
+
+private:
+    SamplerBitmap bm_;
+};
+
+// Device units of a point of a double matrix.
+SPOINT mapPoint(const double m[6], double x, double y)
+{
+    return SPOINT{static_cast<int32_t>(std::lround(m[0] * x + m[2] * y + m[4])),
+                  static_cast<int32_t>(std::lround(m[1] * x + m[3] * y + m[5]))};
+}
+
+void toDoubles(const MATRIX& m, double out[6])
+{
+    out[0] = MATRIX::getA(m);
+    out[1] = MATRIX::getB(m);
+    out[2] = MATRIX::getC(m);
+    out[3] = MATRIX::getD(m);
+    out[4] = m.tx;
+    out[5] = m.ty;
+}
+
+} // namespace
+
+void setRenderDrawer(int32_t kind, RenderNodeDrawer* drawer)
+{
+    if (kind >= 0 && kind < kDrawerKinds)
+        gDrawers[kind] = drawer;
+}
+
+RenderNodeDrawer* renderDrawer(int32_t kind)
+{
+    if (kind < 0 || kind >= kDrawerKinds)
+        return nullptr;
+    return gDrawers[kind] ? gDrawers[kind] : builtInDrawer(kind);
+}
+
+void setRenderFillBitmaps(RenderFillBitmaps* bitmaps) { gFillBitmaps = bitmaps; }
+RenderFillBitmaps* renderFillBitmaps() { return gFillBitmaps; }
+
+void RenderNodeDrawer::bounds(const SObject& node, SRECT& out) { node.getCharacterBounds(true, out); }
+
+void ownContentBounds(const SObject& node, SRECT& out)
+{
+    SRECT::setEmpty(out);
+    if (const GraphicsCommands* g = node.aux().graphics)
+        if (!SRECT::isEmpty(g->bounds))
+            out = g->bounds;
+    if (RenderNodeDrawer* d = renderDrawer(node.characterKind)) {
+        SRECT own;
+        SRECT::setEmpty(own);
+        d->bounds(node, own);
+        if (!SRECT::isEmpty(own))
+            rectUnion(out, out, own);
+    }
+}
+
+void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out)
+{
+    SRECT local;
+    ownContentBounds(node, local);
+    if (SRECT::isEmpty(local)) {
+        SRECT::setEmpty(out);
+        return;
+    }
+    MATRIX m = objectToDevice;
+    applyScrollOffset(node, m);
+    MATRIX::transformRect(m, local, out);
+    // The opaque background lies under the content.
+    SRECT bg;
+    if (renderBackgroundRect(node, bg)) {
+        SRECT b;
+        MATRIX::transformRect(objectToDevice, bg, b);
+        rectUnion(out, out, b);
+    }
+}
+
+void renderLocalTreeBounds(const SObject& node, SRECT& out)
+{
+    ownContentBounds(node, out);
+    for (const SObject* c = node.firstChild; c; c = c->nextSibling) {
+        if (c->has(SObject::kRemoved) || !c->has(SObject::kVisible))
+            continue;
+        SRECT cb, mapped;
+        renderLocalTreeBounds(*c, cb);
+        if (SRECT::isEmpty(cb))
+            continue;
+        MATRIX::transformRect(c->matrix, cb, mapped);
+        rectUnion(out, out, mapped);
+    }
+    if (const RasterTarget* s = node.aux().cacheSurface; s && s->hasScrollRect) {
+        SRECT r{0, s->scrollRect.xmax - s->scrollRect.xmin, 0, s->scrollRect.ymax - s->scrollRect.ymin};
+        if (!SRECT::isEmpty(out)) {
+            SRECT shifted{out.xmin - s->scrollRect.xmin, out.xmax - s->scrollRect.xmin, out.ymin - s->scrollRect.ymin,
+                          out.ymax - s->scrollRect.ymin};
+            rectIntersect(out, shifted, r);
+        }
+        if (s->mode & 0x04)
+            out = r;
+    }
+}
+
+bool renderBackgroundRect(const SObject& node, SRECT& out)
+{
+    const RasterTarget* s = node.aux().cacheSurface;
+    if (!s || !(s->mode & 0x04))
+        return false;
+    if (s->hasScrollRect) {
+        out = SRECT{0, s->scrollRect.xmax - s->scrollRect.xmin, 0, s->scrollRect.ymax - s->scrollRect.ymin};
+    } else {
+        renderLocalTreeBounds(node, out);
+    }
+    return !SRECT::isEmpty(out) && out.xmin < out.xmax && out.ymin < out.ymax;
+}
+
+SRECT renderPixelRect(const SRECT& u, int32_t aa)
+{
+    if (SRECT::isEmpty(u))
+        return u;
+    auto down = [aa](int32_t v) { return static_cast<int32_t>(std::floor(static_cast<double>(v) / aa)); };
+    auto up = [aa](int32_t v) { return static_cast<int32_t>(std::ceil(static_cast<double>(v) / aa)); };
+    return SRECT{down(u.xmin), up(u.xmax), down(u.ymin), up(u.ymax)};
+}
+
+bool usesOwnSurface(const SObject& node)
+{
+    const RasterTarget* s = node.aux().cacheSurface;
+    if (!s)
+        return false;
+    if ((s->mode & 0x10) && s->filters && !s->filters->isEmpty())
+        return true;
+    return (s->mode & 0x02) != 0;
+}
+
+SurfaceFilterScale renderFilterScale(const DisplayList& list)
+{
+    const MATRIX& v = list.viewMatrix();
+    double f = list.getAntialiasFactor();
+    SurfaceFilterScale s;
+    s.x = std::hypot(MATRIX::getA(v), MATRIX::getB(v)) * 20 / f;
+    s.y = std::hypot(MATRIX::getC(v), MATRIX::getD(v)) * 20 / f;
+    if (!(s.x > 0) || !std::isfinite(s.x))
+        s.x = 1;
+    if (!(s.y > 0) || !std::isfinite(s.y))
+        s.y = 1;
+    return s;
+}
+
+SurfaceFilterOutset renderFilterOutset(const SObject& node, const SurfaceFilterScale& scale)
+{
+    const RasterTarget* s = node.aux().cacheSurface;
+    if (!s || !(s->mode & 0x10) || !s->filters || s->filters->isEmpty())
+        return {};
+    SurfaceFilterOutset o = s->filters->outset(scale);
+    auto bound = [](int32_t v) { return std::clamp(v, 0, kMaxSurfaceSide); };
+    return SurfaceFilterOutset{bound(o.left), bound(o.right), bound(o.top), bound(o.bottom)};
+}
+
+void applyScrollOffset(const SObject& node, MATRIX& m)
+{
+    const RasterTarget* s = node.aux().cacheSurface;
+    if (!s || !s->hasScrollRect)
+        return;
+    MATRIX shift;
+    MATRIX::setTranslation(-s->scrollRect.xmin, -s->scrollRect.ymin, shift, m.isFloat());
+    MATRIX::concat(shift, m, m);
+}
+
+void RenderNodeContext::addDrawing(REdge* edges, RColor* colours)
+{
+    if (paint)
+        paint->file(edges, colours);
+}
+
+void RenderNodeContext::addPicture(const SurfacePixels& pixels, const MATRIX& imageToObject, bool smooth)
+{
+    if (!paint || pixels.empty())
+        return;
+    MATRIX first = imageToObject, second = matrix, m;
+    MATRIX::concat(first, second, m);
+    paint->filePicture(pixels, m, smooth, colorTransform);
+}
+
+// ---- RenderPaint ----------------------------------------------------------------
+
+struct RenderPaint::Picture {
+    explicit Picture(const SurfacePixels& p) : bitmap(p) {}
+    BufferBitmap bitmap;
+};
+
+RenderPaint::RenderPaint(const SurfacePixels& target, int32_t aa, const SRECT* clipRect)
+    : target_(target), aaFactor_(aa), raster_(aa)
+{
+    surface_.pixels = reinterpret_cast<uint8_t*>(target.pixels);
+    surface_.rowBytes = target.rowBytes;
+    surface_.width = target.width;
+    surface_.height = target.height;
+    surface_.format = 2;
+    raster_.attach(target.empty() ? nullptr : &surface_, clipRect, aa);
+    raster_.reset();
+}
+
+RenderPaint::~RenderPaint()
+{
+    for (ShapeDrawing& d : drawings_)
+        d.release(allocator_);
+}
+
+void RenderPaint::addBackground(uint32_t argb)
+{
+    uint8_t bytes[3] = {static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb >> 16)};
+    raster_.addBackground(bytes, (argb >> 24) ? 2 : 1, nullptr, 0);
+}
+
+RColor* RenderPaint::beginClip()
+{
+    RColor* saved = filingClip_;
+    clipColours_.push_back(std::make_unique<RColor>(&raster_));
+    filingClip_ = clipColours_.back().get();
+    filingClip_->setKind(RColor::kClip);
+    clipShapeFiled_ = false;
+    return saved;
+}
+
+void RenderPaint::file(REdge* edges, RColor* colours)
+{
+    drawings_.push_back(ShapeDrawing{edges, colours});
+    if (!edges)
+        return;
+    if (filingClip_) {
+        // Every edge of the mask's drawings toggles the one clip colour by
+        // its own fill rule (an edge between two fills toggles it twice),
+        // so each drawing clips as it fills.
+        for (REdge* e = edges; e; e = e->next) {
+            e->colour1 = filingClip_;
+            e->colour2 = e->colour2 ? filingClip_ : nullptr;
+        }
+        RColor* parentClip = clip ? clip : RColor::clipEnd();
+        if (!clipShapeFiled_) {
+            filingClip_->shapeNext = nullptr;
+            raster_.addShape(edges, filingClip_, parentClip);
+            clipShapeFiled_ = true;
+        } else {
+            raster_.addShape(edges, nullptr, parentClip);
+        }
+        return;
+    }
+    for (RColor* c = colours; c; c = c->shapeNext)
+        if (!c->isBuilt())
+            c->buildCache();
+    raster_.addShape(edges, colours, clip, layers.depth ? &layers : nullptr);
+}
+
+void RenderPaint::filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
+                              const ColorTransform& transform)
+{
+    double m[6];
+    toDoubles(pixelToDevice, m);
+    double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
+        return;
+    pictures_.push_back(std::make_unique<Picture>(pixels));
+    RColor* c = new RColor(&raster_);
+    c->setKind(RColor::kBitmap);
+    RBitmapFill* f = c->bitmapFill();
+    f->bitmap = &pictures_.back()->bitmap;
+    f->fillType = static_cast<int16_t>(0x41 | (smooth ? 0 : 2));
+    f->colorTransform = transform;
+    // Device pixels (not units) to bitmap pixels, 16.16.
+    double s = aaFactor_;
+    double a = m[0] / s, b = m[1] / s, cc = m[2] / s, d = m[3] / s, tx = m[4] / s, ty = m[5] / s;
+    double id = 1.0 / (a * d - b * cc);
+    double ia = d * id, ib = -b * id, ic = -cc * id, idd = a * id;
+    double itx = -(ia * tx + ic * ty), ity = -(ib * tx + idd * ty);
+    auto fx = [](double v) { return static_cast<int32_t>(std::clamp(std::lround(v * 65536.0), -0x7fffffffL, 0x7fffffffL)); };
+    f->deviceToBitmap = MATRIX{fx(ia), fx(ib), fx(ic), fx(idd), fx(itx), fx(ity), 2};
+    c->blendMode = 1;
+    REdge* edges = nullptr;
+    SPOINT p[4] = {mapPoint(m, 0, 0), mapPoint(m, pixels.width, 0), mapPoint(m, pixels.width, pixels.height),
+                   mapPoint(m, 0, pixels.height)};
+    for (int i = 0; i < 4; ++i)
+        addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
+    file(edges, c);
+}
+
+void RenderPaint::finish(RBandExecutor* executor, int processors)
+{
+    raster_.setBandExecutor(executor);
+    raster_.setProcessorCount(processors);
+    raster_.paintToSurface();
+}
+
+// ---- the visit ------------------------------------------------------------------
+
+namespace {
+
+struct Visit {
+    Visit(RenderPaint& p, int32_t factor) : paint(p), aa(factor) {}
+    RenderPaint& paint;
+    int32_t aa;
+
+    // Device units the paint covers (empty: all); content wholly outside
+    // is not built.
+    SRECT cull{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+
+    bool outsideCull(const SRECT& local, const MATRIX& m) const
+    {
+        if (SRECT::isEmpty(cull))
+            return false;
+        if (SRECT::isEmpty(local))
+            return true;
+        SRECT d;
+        MATRIX::transformRect(m, local, d);
+        int32_t g = 2 * aa; // strokes that do not scale, rounding
+        return d.xmax + g <= cull.xmin || d.xmin - g >= cull.xmax || d.ymax + g <= cull.ymin || d.ymin - g >= cull.ymax;
+    }
+
+    void drawOwn(SObject& node, const DrawTransformState& t)
+    {
+        // Fully transparent: nothing to draw.
+        if (t.colorTransform.aMul == 0 && t.colorTransform.aAdd == 0 && t.colorTransform.flags != 0)
+            return;
+        if (!SRECT::isEmpty(cull)) {
+            SRECT local;
+            ownContentBounds(node, local);
+            if (outsideCull(local, t.matrix))
+                return;
+        }
+        drawContent(node, t, false);
+    }
+
+    // The node's graphics and its kind's drawing, as colours or (clipLayer)
+    // as the coverage of the clip colour being filed.
+    void drawContent(SObject& node, const DrawTransformState& t, bool clipLayer)
+    {
+        RenderNodeContext ctx;
+        ctx.matrix = t.matrix;
+        if (!clipLayer)
+            ctx.colorTransform = t.colorTransform;
+        ctx.aaFactor = aa;
+        ctx.contentVersion = node.getSWFVersion();
+        ctx.clipLayer = clipLayer;
+        ctx.raster = &paint.raster();
+        ctx.allocator = &paint.allocator();
+        ctx.paint = &paint;
+        if (GraphicsCommands* g = node.aux().graphics) {
+            ShapeDrawing drawing;
+            CommandListOptions o;
+            o.raster = ctx.raster;
+            o.allocator = ctx.allocator;
+            o.matrix = t.matrix;
+            o.colorTransform = clipLayer ? nullptr : &ctx.colorTransform;
+            o.aaFactor = aa;
+            o.version = ctx.contentVersion;
+            drawCommandList(*g, drawing, o);
+            ctx.addDrawing(drawing.edges, drawing.colours);
+        }
+        if (RenderNodeDrawer* d = renderDrawer(node.characterKind))
+            d->draw(node, ctx);
+    }
+
+    // Files the subtree of mask as the current clip colour's coverage.
+    void fileMask(SObject& mask, const DrawTransformState& parent)
+    {
+        DrawTransformState t = parent;
+        t.prependMatrix(mask.matrix);
+        drawContent(mask, t, true);
+        for (SObject* c = mask.firstChild; c; c = c->nextSibling)
+            if (!c->has(SObject::kRemoved) && c->aux().clipDepth == 0)
+                fileMask(*c, t);
+    }
+
+    // The transform of a script mask from the same root as the pass's.
+    bool maskTransform(SObject& mask, const DrawTransformState& rootState, SObject* root, DrawTransformState& out)
+    {
+        // Chain of ancestors up to (not including) root.
+        SObject* chain[256];
+        int n = 0;
+        for (SObject* a = mask.parent; a && a != root; a = a->parent) {
+            if (n == 256)
+                return false;
+            chain[n++] = a;
+        }
+        if (root && mask.parent != root && n > 0 && chain[n - 1]->parent != root)
+            return false;
+        out = rootState;
+        for (int i = n - 1; i >= 0; --i) {
+            out.prependMatrix(chain[i]->matrix);
+        }
+        return true;
+    }
+
+    SObject* root = nullptr;
+    DrawTransformState rootState;
+    SurfaceFilterScale filterScale;
+
+    void node(SObject& o, const DrawTransformState& parent)
+    {
+        if (!o.has(SObject::kVisible) || o.has(SObject::kRemoved))
+            return;
+        // A script mask draws only as the mask of its partner.
+        if (o.has(SObject::kIsMask) && o.aux().maskPartner)
+            return;
+        DrawTransformState t = parent;
+        t.prependMatrix(o.matrix);
+        concatColorTransform(t.colorTransform, o.aux().colorTransform);
+
+        RColor* savedClip = paint.clip;
+        SObject* mask = o.aux().maskPartner;
+        if (mask && !o.has(SObject::kIsMask) && o.aux().clipDepth == 0) {
+            DrawTransformState mt;
+            if (maskTransform(*mask, rootState, root, mt)) {
+                RColor* saved = paint.beginClip();
+                RColor* clipColour = nullptr;
+                // The colour beginClip made is the one filed below.
+                fileMask(*mask, mt);
+                clipColour = paint.clipColourInUse();
+                paint.endClip(saved);
+                paint.clip = clipColour;
+            }
+        }
+        int savedDepth = paint.layers.depth;
+        uint8_t mode = o.aux().blendMode;
+        if (mode < 1 || mode > 14)
+            mode = 1;
+        if ((paint.layers.depth > 0 || mode > 1) && paint.layers.depth < LayerStack::kMaxDepth) {
+            // A blending group with a colour transform is composited with
+            // it as a whole; its children draw without it.
+            if (t.colorTransform.flags != 0 && o.firstChild && mode >= 2) {
+                paint.layers.push(mode, &t.colorTransform);
+                ColorTransform::setIdentity(t.colorTransform);
+            } else {
+                paint.layers.push(mode);
+            }
+        }
+
+        if (!(usesOwnSurface(o) && drawThroughSurface(o, parent, t)))
+            content(o, t);
+
+        paint.layers.truncate(savedDepth);
+        paint.clip = savedClip;
+    }
+
+    // A rectangle of the object's space as the current clip colour.
+    void fileClipRect(const SRECT& r, const MATRIX& m)
+    {
+        RColor* saved = paint.beginClip();
+        fileRect(r, m, nullptr);
+        RColor* colour = paint.clipColourInUse();
+        paint.endClip(saved);
+        paint.clip = colour;
+    }
+
+    // A rectangle filled with colour (or, while a clip is being filed, its
+    // coverage).
+    void fileRect(const SRECT& r, const MATRIX& m, RColor* colour)
+    {
+        RColor* c = colour;
+        if (!c) {
+            c = new RColor(&paint.raster());
+            c->setSolid(nullptr, 0, 0, 0, 255);
+        }
+        SPOINT corners[4] = {{r.xmin, r.ymin}, {r.xmax, r.ymin}, {r.xmax, r.ymax}, {r.xmin, r.ymax}};
+        SPOINT d[4];
+        for (int i = 0; i < 4; ++i)
+            MATRIX::transformPoint(m, corners[i], d[i]);
+        REdge* edges = nullptr;
+        for (int i = 0; i < 4; ++i)
+            addCurveEdge(d[i], d[(i + 1) & 3], c, 1, false, &edges, nullptr, &paint.allocator());
+        paint.file(edges, c);
+    }
+
+    // The node's own content and children: its opaque background, then
+    // (inside its scrollRect) its drawing and children.
+    void content(SObject& o, const DrawTransformState& t)
+    {
+        RColor* savedClip = paint.clip;
+        SRECT bg;
+        if (renderBackgroundRect(o, bg)) {
+            uint32_t rgb = o.aux().cacheSurface->opaqueBackground;
+            RColor* c = new RColor(&paint.raster());
+            c->setSolid(&t.colorTransform, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
+            fileRect(bg, t.matrix, c);
+        }
+        DrawTransformState inner = t;
+        if (const RasterTarget* s = o.aux().cacheSurface; s && s->hasScrollRect) {
+            SRECT r{0, s->scrollRect.xmax - s->scrollRect.xmin, 0, s->scrollRect.ymax - s->scrollRect.ymin};
+            fileClipRect(r, t.matrix);
+            applyScrollOffset(o, inner.matrix);
+        }
+        drawOwn(o, inner);
+        children(o, inner);
+        paint.clip = savedClip;
+    }
+
+    // Draws the node's subtree into a buffer of its own, runs its filters
+    // and files the result as a picture; false when the surface would be
+    // too large (the node then draws directly).
+    bool drawThroughSurface(SObject& o, const DrawTransformState& parent, const DrawTransformState& t)
+    {
+        SRECT local, units;
+        renderLocalTreeBounds(o, local);
+        if (SRECT::isEmpty(local))
+            return true;
+        MATRIX::transformRect(t.matrix, local, units);
+        SRECT p = renderPixelRect(units, aa);
+        SurfaceFilterOutset out = renderFilterOutset(o, filterScale);
+        p = SRECT{p.xmin - out.left, p.xmax + out.right, p.ymin - out.top, p.ymax + out.bottom};
+        if (!SRECT::isEmpty(cull) && (p.xmax * aa <= cull.xmin || p.xmin * aa >= cull.xmax || p.ymax * aa <= cull.ymin ||
+                                      p.ymin * aa >= cull.ymax))
+            return true;
+        int64_t w = int64_t(p.xmax) - p.xmin, h = int64_t(p.ymax) - p.ymin;
+        if (w <= 0 || h <= 0)
+            return true;
+        if (w > kMaxSurfaceSide || h > kMaxSurfaceSide || w * h > kMaxSurfacePixels)
+            return false;
+        // The cached picture, while nothing it shows has changed.
+        RasterTarget* s = o.aux().cacheSurface;
+        DrawTransformState keyState = t;
+        ColorTransform::setIdentity(keyState.colorTransform);
+        RenderHash key;
+        key.add(renderSubtreeSignature(o, keyState)).add(p).add(static_cast<uint32_t>(aa));
+        key.add(static_cast<uint64_t>(filterScale.x * 65536)).add(static_cast<uint64_t>(filterScale.y * 65536));
+        MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
+        if (s->cacheValid && !s->contentChanged && s->cacheKey == key.h &&
+            s->cachePixels.size() == static_cast<size_t>(w * h)) {
+            SurfacePixels cached{s->cachePixels.data(), static_cast<int32_t>(w), static_cast<int32_t>(h),
+                                 static_cast<int32_t>(w * 4)};
+            paint.filePicture(cached, place, false, t.colorTransform);
+            return true;
+        }
+        auto pixels = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(w * h), 0u);
+        SurfacePixels buffer;
+        buffer.pixels = pixels->data();
+        buffer.width = static_cast<int32_t>(w);
+        buffer.height = static_cast<int32_t>(h);
+        buffer.rowBytes = static_cast<int32_t>(w * 4);
+        {
+            RenderPaint sub(buffer, aa, nullptr);
+            Visit inner(sub, aa);
+            inner.filterScale = filterScale;
+            MATRIX shift;
+            MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
+            DrawTransformState st;
+            st.setIdentity(false);
+            st.matrix = t.matrix;
+            MATRIX::concat(st.matrix, shift, st.matrix);
+            inner.root = o.parent;
+            inner.rootState.setIdentity(false);
+            inner.rootState.matrix = parent.matrix;
+            MATRIX::concat(inner.rootState.matrix, shift, inner.rootState.matrix);
+            inner.content(o, st);
+            sub.finish(nullptr);
+        }
+        std::unique_ptr<std::vector<uint32_t>> filtered;
+        bool useFiltered = false;
+        if ((s->mode & 0x10) && s->filters && !s->filters->isEmpty()) {
+            filtered = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(w * h), 0u);
+            SurfacePixels dest = buffer;
+            dest.pixels = filtered->data();
+            useFiltered = s->filters->apply(buffer, dest, filterScale);
+        }
+        // The surface keeps what it shows; the paint reads it from there.
+        s->cachePixels = std::move(useFiltered ? *filtered : *pixels);
+        s->cacheRect = p;
+        s->cacheKey = key.h;
+        s->cacheValid = true;
+        s->contentChanged = false;
+        SurfacePixels shown{s->cachePixels.data(), static_cast<int32_t>(w), static_cast<int32_t>(h),
+                            static_cast<int32_t>(w * 4)};
+        paint.filePicture(shown, place, false, t.colorTransform);
+        return true;
+    }
+
+    void children(SObject& o, const DrawTransformState& t)
+    {
+        struct Layer {
+            int32_t clipDepth;
+            RColor* colour;
+            RColor* outer;
+        };
+        Layer stack[64];
+        int open = 0;
+        for (SObject* c = o.firstChild; c; c = c->nextSibling) {
+            while (open > 0 && c->depth > stack[open - 1].clipDepth)
+                paint.clip = stack[--open].outer;
+            if (c->has(SObject::kRemoved))
+                continue;
+            int32_t clipDepth = c->aux().clipDepth;
+            if (clipDepth > 0) {
+                if (open == 64 || !c->has(SObject::kVisible))
+                    continue;
+                RColor* saved = paint.beginClip();
+                fileMask(*c, t);
+                RColor* colour = paint.clipColourInUse();
+                paint.endClip(saved);
+                stack[open++] = Layer{clipDepth, colour, paint.clip};
+                paint.clip = colour;
+                continue;
+            }
+            node(*c, t);
+        }
+        while (open > 0)
+            paint.clip = stack[--open].outer;
+    }
+};
+
+} // namespace
+
+void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint)
+{
+    Visit v(paint, paint.aaFactor());
+    DrawTransformState t;
+    t.matrix = parentToDevice;
+    t.colorTransform = parentColour;
+    v.root = node.parent;
+    v.rootState = t;
+    v.node(node, t);
+}
+
+namespace {
+
+// Four opaque yellow bars, three pixels thick, along the inside of the
+// focus rectangle of the object the keyboard tracker holds.
+void drawFocusRect(DisplayList& list, Visit& v, int32_t aa)
+{
+    const SRECT& f = list.focusRect;
+    if (!list.trackers[0].object || SRECT::isEmpty(f) || f.xmin >= f.xmax || f.ymin >= f.ymax)
+        return;
+    double k = static_cast<double>(aa) / list.getAntialiasFactor();
+    auto u = [k](int32_t x) { return static_cast<int32_t>(std::lround(x * k)); };
+    SRECT r{u(f.xmin), u(f.xmax), u(f.ymin), u(f.ymax)};
+    int32_t t = std::min({3 * aa, (r.xmax - r.xmin) / 2, (r.ymax - r.ymin) / 2});
+    if (t <= 0)
+        return;
+    MATRIX identity;
+    MATRIX::setIdentity(identity, false);
+    SRECT bars[4] = {{r.xmin, r.xmin + t, r.ymin, r.ymax},
+                     {r.xmax - t, r.xmax, r.ymin, r.ymax},
+                     {r.xmin + t, r.xmax - t, r.ymin, r.ymin + t},
+                     {r.xmin + t, r.xmax - t, r.ymax - t, r.ymax}};
+    RColor* saved = v.paint.clip;
+    v.paint.clip = nullptr;
+    v.paint.layers.truncate(0);
+    for (const SRECT& b : bars) {
+        RColor* c = new RColor(&v.paint.raster());
+        c->setSolid(nullptr, 255, 255, 0, 255);
+        v.fileRect(b, identity, c);
+    }
+    v.paint.clip = saved;
+}
+
+} // namespace
+
+void renderStage(DisplayList& list, const SurfacePixels& target, const StageRenderOptions& options)
+{
+    int32_t aa = options.aaFactor > 0 ? options.aaFactor : list.getAntialiasFactor();
+    RenderPaint paint(target, aa, options.clip);
+    if (options.background)
+        paint.addBackground(0xff000000u | (list.backgroundColor() & 0xffffff));
+    SObject* root = list.getRoot();
+    Visit v(paint, aa);
+    DrawTransformState t;
+    t.setIdentity(false);
+    t.matrix = list.viewMatrix();
+    if (aa != list.getAntialiasFactor()) {
+        // Another factor than the list's: the view matrix in those units.
+        MATRIX units;
+        double k = static_cast<double>(aa) / list.getAntialiasFactor();
+        MATRIX::setIdentity(units, t.matrix.isFloat());
+        MATRIX::setValues(units, k, 0, 0, k, 0, 0);
+        MATRIX view = t.matrix;
+        MATRIX::concat(view, units, t.matrix);
+    }
+    v.root = root;
+    v.rootState = t;
+    v.filterScale = renderFilterScale(list);
+    if (options.clip)
+        v.cull = SRECT{options.clip->xmin * aa, options.clip->xmax * aa, options.clip->ymin * aa, options.clip->ymax * aa};
+    v.children(*root, t);
+    drawFocusRect(list, v, aa);
+    paint.finish(options.executor, options.processors);
+}
+
+} // namespace coreplayer

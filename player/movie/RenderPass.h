@@ -1,0 +1,133 @@
+#pragma once
+// The render pass: draws a display list's tree into a pixel buffer. The tree
+// is visited in depth order; every visible node's drawer adds its content
+// (RenderNode.h) under the node's matrix and colour transform chained from
+// the stage's view matrix; clip layers and script masks become clip colours
+// of the rasteriser, blend modes become blend layers, and everything is
+// painted in one rasteriser paint per target.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "player/movie/RenderNode.h"
+#include "player/movie/ShapeEdges.h"
+#include "render/raster/LayerStack.h"
+#include "render/raster/REdgeAllocator.h"
+#include "render/raster/RRasterizer.h"
+
+namespace coreplayer {
+
+class DisplayList;
+class RFillBitmap;
+struct CharacterDef;
+
+// The bitmaps of bitmap fills, supplied by the bitmap library; without one a
+// bitmap fill draws nothing.
+class RenderFillBitmaps {
+public:
+    virtual ~RenderFillBitmaps() = default;
+    // The bitmap character id of the movie that defined shape, or null.
+    virtual RFillBitmap* find(const CharacterDef& shape, uint16_t id) = 0;
+};
+void setRenderFillBitmaps(RenderFillBitmaps* bitmaps);
+RenderFillBitmaps* renderFillBitmaps();
+
+// One rasteriser paint into one target: what the drawers filed, the clip and
+// layer state the pass keeps while it visits, and the memory freed after.
+class RenderPaint {
+public:
+    // target: premultiplied pixels; clip: the pixel rectangle painted (null:
+    // all of it); aaFactor 1, 2, 4, 8 or 16.
+    RenderPaint(const SurfacePixels& target, int32_t aaFactor, const SRECT* clip);
+    ~RenderPaint();
+    RenderPaint(const RenderPaint&) = delete;
+    RenderPaint& operator=(const RenderPaint&) = delete;
+
+    RRasterizer& raster() { return raster_; }
+    REdgeAllocator& allocator() { return allocator_; }
+    int32_t aaFactor() const { return aaFactor_; }
+
+    // Opaque (alpha 255) or transparent (alpha 0) background under the rest.
+    void addBackground(uint32_t argb);
+    // The node content the pass files while it visits.
+    void file(REdge* edges, RColor* colours);
+    void filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
+                     const ColorTransform& transform);
+    // Keeps a buffer a filed picture reads until the paint is done.
+    void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
+    // Paints everything filed.
+    // processors: the band split's processor count (0: the machine's).
+    void finish(RBandExecutor* executor, int processors = 0);
+
+    // ---- visit state -----------------------------------------------------
+    // Files masks: every edge filed goes to the current clip colour.
+    RColor* beginClip();
+    void endClip(RColor* saved) { filingClip_ = saved; }
+    // The clip colour being filed (null: none).
+    RColor* clipColourInUse() const { return filingClip_; }
+    RColor* clip = nullptr;       // colours filed are clipped by it (null: none)
+    LayerStack layers;            // blend layers around what is filed
+
+private:
+    struct Picture;
+
+    SurfacePixels target_;
+    int32_t aaFactor_;
+    RSurface surface_;
+    RRasterizer raster_;
+    REdgeAllocator allocator_;
+    std::vector<ShapeDrawing> drawings_;
+    std::vector<std::unique_ptr<Picture>> pictures_;
+    std::vector<std::unique_ptr<RColor>> clipColours_;
+    std::vector<std::unique_ptr<std::vector<uint32_t>>> kept_;
+    RColor* filingClip_ = nullptr; // non-null: filing a mask into this clip colour
+    bool clipShapeFiled_ = false;
+};
+
+struct StageRenderOptions {
+    int32_t aaFactor = 0;              // 0: the display list's
+    const SRECT* clip = nullptr;       // pixel rectangle to paint (null: all)
+    RBandExecutor* executor = nullptr; // worker bands (null: one thread)
+    int processors = 0;                // band split (0: the machine's)
+    bool background = true;            // the stage colour first
+};
+
+// ---- shared with the render calculation -------------------------------------
+// The node's own content bounds (graphics and its kind's drawing) in its own
+// twips; empty when it draws nothing of its own.
+void ownContentBounds(const SObject& node, SRECT& out);
+// The node's own content bounds (graphics and its kind's drawing) in device
+// units under objectToDevice; empty when it draws nothing of its own.
+void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SRECT& out);
+// Bounds of the node and its shown subtree in its own twips (scrollRect
+// applied).
+void renderLocalTreeBounds(const SObject& node, SRECT& out);
+// The rectangle its opaque background fills, in its own twips; false: none.
+bool renderBackgroundRect(const SObject& node, SRECT& out);
+// Device units to the whole pixels that cover them.
+SRECT renderPixelRect(const SRECT& units, int32_t aaFactor);
+// True when the node draws through a surface of its own (filters that draw,
+// cacheAsBitmap).
+bool usesOwnSurface(const SObject& node);
+// Device pixels per stage pixel on each axis: the scale filters are drawn at.
+SurfaceFilterScale renderFilterScale(const DisplayList& list);
+// The reach of the node's filters in pixels at that scale (zero without).
+SurfaceFilterOutset renderFilterOutset(const SObject& node, const SurfaceFilterScale& scale);
+// The transform the node's own content and children draw under: its
+// scrollRect moves them by the rectangle's origin.
+void applyScrollOffset(const SObject& node, MATRIX& objectToDevice);
+// The largest own surface drawn, per side and in pixels; a larger one draws
+// without its surface.
+constexpr int32_t kMaxSurfaceSide = 8191;
+constexpr int64_t kMaxSurfacePixels = int64_t(1) << 24;
+
+// Draws the list's stage into target at the list's view matrix (stage twips
+// to device units of the list's anti-aliasing factor).
+void renderStage(DisplayList& list, const SurfacePixels& target, const StageRenderOptions& options = {});
+
+// Draws one subtree (node and its descendants) at the given transform
+// (node's parent space to device units) into a paint; used by the stage
+// pass and by cache surfaces.
+void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint);
+
+} // namespace coreplayer

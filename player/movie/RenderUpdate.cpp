@@ -1,0 +1,252 @@
+#include "player/movie/RenderUpdate.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "player/movie/DisplayList.h"
+#include "player/movie/DrawTransformState.h"
+#include "player/movie/RasterTarget.h"
+#include "player/movie/RenderHash.h"
+#include "player/movie/SObject.h"
+#include "render/raster/GraphicsCommands.h"
+
+namespace coreplayer {
+
+namespace {
+
+bool sameRect(const SRECT& a, const SRECT& b)
+{
+    return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
+}
+
+} // namespace
+
+struct StageRenderer::Walk {
+    StageRenderer& self;
+    RasterTarget& surface;
+    int32_t aa; // the list's device units per pixel
+    SurfaceFilterScale filterScale;
+
+    void dirty(const SRECT& r)
+    {
+        if (!SRECT::isEmpty(r))
+            surface.addDirtyRect(r, true);
+    }
+
+    // Records a drawn item (a node, or a node drawn through its own surface
+    // with its whole subtree) and dirties its old and new area on a change.
+    void note(const SObject& o, uint64_t signature, const SRECT& bounds, bool changed)
+    {
+        Record& r = self.records_[&o];
+        bool fresh = r.generation == 0;
+        if (fresh || changed || r.signature != signature || !sameRect(r.bounds, bounds)) {
+            if (!fresh)
+                dirty(r.bounds);
+            dirty(bounds);
+        }
+        r.signature = signature;
+        r.bounds = bounds;
+        r.generation = self.generation_;
+    }
+
+    static uint64_t ownSignature(const SObject& o, const DrawTransformState& t, uint64_t context)
+    {
+        return renderNodeSignature(o, t, context);
+    }
+
+    // The context a node hands its children: what of it changes how they
+    // draw without being part of their own transform.
+    static uint64_t childContext(const SObject& o, uint64_t signature)
+    {
+        RenderHash h;
+        h.add(signature).add(o.aux().blendMode).add(o.aux().maskPartner);
+        return h.h;
+    }
+
+    void node(SObject& o, const DrawTransformState& parent, uint64_t context)
+    {
+        if (o.has(SObject::kRemoved))
+            return;
+        DrawTransformState t = parent;
+        t.prependMatrix(o.matrix);
+        concatColorTransform(t.colorTransform, o.aux().colorTransform);
+        uint64_t sig = ownSignature(o, t, context);
+        bool changed = o.has(SObject::kChanged);
+        bool shown = o.has(SObject::kVisible) || o.has(SObject::kIsMask) || o.aux().clipDepth > 0;
+        if (usesOwnSurface(o)) {
+            // Drawn as one picture: any change inside redraws all of it.
+            SRECT b;
+            SRECT::setEmpty(b);
+            RenderHash h;
+            h.add(sig);
+            bool inner = changed;
+            subtree(o, t, h, b, inner, true);
+            if (shown)
+                outsetForSurface(o, b);
+            else
+                SRECT::setEmpty(b);
+            note(o, h.h, b, inner);
+            o.bounds = b;
+            o.setFlag(SObject::kDrawn, !SRECT::isEmpty(b));
+            return;
+        }
+        SRECT b;
+        SRECT::setEmpty(b);
+        if (shown)
+            deviceContentBounds(o, t.matrix, b);
+        SRECT area;
+        RenderNodeDrawer* drawer = renderDrawer(o.characterKind);
+        if (drawer && drawer->takeChangedArea(o, area)) {
+            // Only part of the content changed: that part is redrawn.
+            SRECT d;
+            MATRIX::transformRect(t.matrix, area, d);
+            if (shown)
+                dirty(d);
+        } else if (o.has(SObject::kBitmapChanged)) {
+            changed = true;
+        }
+        o.flags &= ~SObject::kBitmapChanged;
+        note(o, sig, b, changed);
+        o.bounds = b;
+        o.setFlag(SObject::kDrawn, !SRECT::isEmpty(b));
+        o.flags &= ~(SObject::kChanged | SObject::kChildChanged);
+        if (!shown)
+            return;
+        children(o, t, childContext(o, sig));
+    }
+
+    // Children in depth order; the content under a clip layer takes the
+    // layer's signature into its context, so a changed mask redraws it.
+    void children(SObject& o, const DrawTransformState& parent, uint64_t context)
+    {
+        DrawTransformState t = parent;
+        applyScrollOffset(o, t.matrix);
+        struct Open {
+            int32_t clipDepth;
+            uint64_t context;
+        };
+        Open open[64];
+        int n = 0;
+        uint64_t cc = context;
+        for (SObject* c = o.firstChild; c; c = c->nextSibling) {
+            while (n > 0 && c->depth > open[n - 1].clipDepth)
+                cc = open[--n].context;
+            node(*c, t, cc);
+            if (c->aux().clipDepth > 0 && n < 64 && !c->has(SObject::kRemoved)) {
+                open[n++] = Open{c->aux().clipDepth, cc};
+                auto it = self.records_.find(c);
+                cc = RenderHash().add(cc).add(it != self.records_.end() ? it->second.signature : 0).add(c->flags & SObject::kVisible).h;
+            }
+        }
+    }
+
+    // Folds a subtree drawn through a surface into one signature and bounds.
+    void subtree(SObject& o, const DrawTransformState& t, RenderHash& h, SRECT& b, bool& changed, bool top)
+    {
+        if (!top) {
+            h.add(ownSignature(o, t, 0));
+            changed = changed || o.has(SObject::kChanged);
+        }
+        if (o.has(SObject::kVisible) || top || o.aux().clipDepth > 0) {
+            SRECT own;
+            SRECT::setEmpty(own);
+            deviceContentBounds(o, t.matrix, own);
+            if (!SRECT::isEmpty(own))
+                rectUnion(b, b, own);
+        }
+        o.flags &= ~(SObject::kChanged | SObject::kChildChanged);
+        DrawTransformState inner = t;
+        applyScrollOffset(o, inner.matrix);
+        for (SObject* c = o.firstChild; c; c = c->nextSibling) {
+            if (c->has(SObject::kRemoved))
+                continue;
+            DrawTransformState ct = inner;
+            ct.prependMatrix(c->matrix);
+            concatColorTransform(ct.colorTransform, c->aux().colorTransform);
+            subtree(*c, ct, h, b, changed, false);
+        }
+    }
+
+    void outsetForSurface(const SObject& o, SRECT& b)
+    {
+        if (SRECT::isEmpty(b))
+            return;
+        SRECT p = renderPixelRect(b, aa);
+        SurfaceFilterOutset out = renderFilterOutset(o, filterScale);
+        b = SRECT{(p.xmin - out.left) * aa, (p.xmax + out.right) * aa, (p.ymin - out.top) * aa,
+                  (p.ymax + out.bottom) * aa};
+    }
+};
+
+void StageRenderer::calculate(DisplayList& list, int32_t width, int32_t height)
+{
+    RasterTarget& surface = list.stageSurface();
+    int32_t factor = list.getAntialiasFactor();
+    if (!surface.hasTarget || width != width_ || height != height_ || factor != listFactor_) {
+        width_ = width;
+        height_ = height;
+        listFactor_ = factor;
+        surface.setTarget(width, height);
+    }
+    if (list.backgroundColor() != background_) {
+        background_ = list.backgroundColor();
+        surface.invalidateAll();
+    }
+    // Nothing changed since the last calculation: one flag test.
+    if (!list.changedSinceCalc && generation_ != 0)
+        return;
+    if (++generation_ == 0)
+        generation_ = 1;
+    Walk w{*this, surface, factor, renderFilterScale(list)};
+    DrawTransformState t;
+    t.setIdentity(false);
+    t.matrix = list.viewMatrix();
+    SObject* root = list.getRoot();
+    uint64_t context = RenderHash().add(t.matrix).h;
+    for (SObject* c = root->firstChild; c; c = c->nextSibling)
+        w.node(*c, t, context);
+    root->flags &= ~(SObject::kChanged | SObject::kChildChanged);
+    // Nodes not met again left the tree (or now draw inside a surface).
+    for (auto it = records_.begin(); it != records_.end();) {
+        if (it->second.generation != generation_) {
+            w.dirty(it->second.bounds);
+            it = records_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    list.changedSinceCalc = false;
+}
+
+int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandExecutor* executor)
+{
+    RasterTarget& surface = list.stageSurface();
+    int32_t units = list.getAntialiasFactor();
+    SRECTSet set = surface.dirty;
+    makeDirtyRectsDisjoint(set);
+    drawnCount_ = 0;
+    for (int i = 0; i < set.count; ++i) {
+        SRECT p = renderPixelRect(set.rects[i], units);
+        SRECT all{0, target.width, 0, target.height};
+        rectIntersect(p, p, all);
+        if (SRECT::isEmpty(p) || p.xmin >= p.xmax || p.ymin >= p.ymax)
+            continue;
+        StageRenderOptions o;
+        o.aaFactor = aaFactor_;
+        o.clip = &p;
+        o.executor = executor;
+        o.processors = processors_;
+        renderStage(list, target, o);
+        drawn_[drawnCount_++] = p;
+    }
+    surface.clearDirty();
+    return drawnCount_;
+}
+
+int StageRenderer::render(DisplayList& list, const SurfacePixels& target, RBandExecutor* executor)
+{
+    calculate(list, target.width, target.height);
+    return update(list, target, executor);
+}
+
+} // namespace coreplayer

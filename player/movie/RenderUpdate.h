@@ -1,0 +1,59 @@
+#pragma once
+// The per-frame render calculation and the render update of a stage. The
+// calculation walks the tree, works out every node's device bounds and a
+// signature of everything that decides how it looks (its matrix and colour
+// transform as drawn, blend mode, mask, visibility, content), and adds the old
+// and the new bounds of whatever changed to the stage surface's dirty region;
+// nodes that left the tree give back their old bounds. The update then
+// redraws only the dirty rectangles of the kept picture, which gives the same
+// pixels as drawing the whole stage again.
+#include <cstdint>
+#include <unordered_map>
+
+#include "player/movie/RenderPass.h"
+
+namespace coreplayer {
+
+class DisplayList;
+
+class StageRenderer {
+public:
+    // aaFactor: device units per pixel of the drawings (0: the list's).
+    explicit StageRenderer(int32_t aaFactor = 0) : aaFactor_(aaFactor) {}
+
+    // Adds what changed since the last calculation to the list's stage
+    // surface dirty set (a target of a new size is dirty as a whole).
+    void calculate(DisplayList& list, int32_t width, int32_t height);
+    // Redraws the dirty rectangles of target (which holds the last picture)
+    // and empties the dirty set; returns the pixel rectangles drawn.
+    int update(DisplayList& list, const SurfacePixels& target, RBandExecutor* executor = nullptr);
+    // calculate and update in one step.
+    int render(DisplayList& list, const SurfacePixels& target, RBandExecutor* executor = nullptr);
+
+    // The pixel rectangles the last update drew (at most four).
+    const SRECT* drawnRects() const { return drawn_; }
+    int drawnCount() const { return drawnCount_; }
+    size_t trackedNodes() const { return records_.size(); }
+    // The band split's processor count (0: the machine's).
+    void setProcessors(int n) { processors_ = n; }
+
+private:
+    struct Record {
+        uint64_t signature = 0;
+        SRECT bounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+        uint32_t generation = 0;
+    };
+    struct Walk;
+
+    int32_t aaFactor_;
+    int processors_ = 0;
+    uint32_t generation_ = 0;
+    int32_t width_ = 0, height_ = 0;
+    int32_t listFactor_ = 0;
+    uint32_t background_ = 0;
+    std::unordered_map<const SObject*, Record> records_;
+    SRECT drawn_[4]{};
+    int drawnCount_ = 0;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,299 @@
+#include "player/movie/StaticText.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+
+#include "player/movie/CharacterDef.h"
+#include "player/movie/RenderNode.h"
+#include "player/movie/SWFStream.h"
+#include "player/movie/ScriptPlayer.h"
+
+namespace coreplayer {
+
+bool readStaticText(const CharacterDef& def, std::vector<StaticGlyph>& out, double m[6])
+{
+    m[0] = m[3] = 1;
+    m[1] = m[2] = m[4] = m[5] = 0;
+    if (!def.data || def.dataLength <= 0)
+        return false;
+    SWFStream r;
+    r.attach(def.data, 0, def.dataLength);
+    MATRIX tm;
+    r.readMatrix(tm);
+    m[0] = MATRIX::getA(tm);
+    m[1] = MATRIX::getB(tm);
+    m[2] = MATRIX::getC(tm);
+    m[3] = MATRIX::getD(tm);
+    m[4] = tm.tx;
+    m[5] = tm.ty;
+    const int glyphBits = r.readU8(), advanceBits = r.readU8();
+    const bool rgba = def.tag == 33;
+    uint16_t font = 0;
+    int32_t height = 0, x = 0, y = 0;
+    uint32_t color = 0xff000000u;
+    // Each record is at least a byte; the count bounds a damaged loop.
+    for (int guard = 0; guard < def.dataLength; ++guard) {
+        if (r.position() >= def.dataLength)
+            return false;
+        const uint8_t flags = r.readU8();
+        if (flags == 0)
+            return true;
+        if (!(flags & 0x80)) {
+            // A glyph record without the record-type bit: damaged.
+            return false;
+        }
+        if (flags & 0x08)
+            font = r.readU16();
+        if (flags & 0x04) {
+            const uint32_t red = r.readU8(), green = r.readU8(), blue = r.readU8();
+            const uint32_t alpha = rgba ? r.readU8() : 255;
+            color = alpha << 24 | red << 16 | green << 8 | blue;
+        }
+        if (flags & 0x01)
+            x = r.readS16();
+        if (flags & 0x02)
+            y = r.readS16();
+        if (flags & 0x08)
+            height = r.readU16();
+        const int count = r.readU8();
+        r.resetBits();
+        for (int i = 0; i < count; ++i) {
+            const uint32_t index = r.readUBits(glyphBits);
+            const int32_t advance = r.readSBits(advanceBits);
+            if (r.position() > def.dataLength)
+                return false;
+            out.push_back(StaticGlyph{font, uint16_t(index), x, y, height, color});
+            x += advance;
+        }
+        r.alignToByte();
+    }
+    return false;
+}
+
+namespace {
+
+FT_Library outlineLibrary()
+{
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0)
+            l = nullptr;
+        return l;
+    }();
+    return lib;
+}
+
+// The outline of one glyph of a DefineFont/2/3 as contours of on-curve and
+// conic points, in font units (y down from the baseline).
+struct GlyphOutline {
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> contourEnds;
+};
+
+bool glyphShape(const CharacterDef& font, uint16_t index, GlyphOutline& out)
+{
+    const FontKindData& f = font.kindData.font;
+    if (!f.fontData || index >= f.glyphCount)
+        return false;
+    const bool wide = f.flags & 0x08;
+    const int32_t entry = wide ? 4 : 2;
+    if (int64_t(index + 2) * entry > f.fontDataLength)
+        return false;
+    auto offsetAt = [&](int32_t i) -> uint32_t {
+        const uint8_t* p = f.fontData + int64_t(i) * entry;
+        return wide ? uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24) : uint32_t(p[0] | p[1] << 8);
+    };
+    const uint32_t start = offsetAt(index), end = offsetAt(index + 1);
+    if (start >= end || end > uint32_t(f.fontDataLength))
+        return false;
+    SWFStream r;
+    r.attach(f.fontData + start, 0, int32_t(end - start));
+    r.resetBits();
+    const int fillBits = int(r.readUBits(4)), lineBits = int(r.readUBits(4));
+    int32_t x = 0, y = 0;
+    bool open = false;
+    auto closeContour = [&] {
+        if (open && !out.points.empty())
+            out.contourEnds.push_back(short(out.points.size() - 1));
+        open = false;
+    };
+    auto point = [&](int32_t px, int32_t py, char tag) {
+        if (!open) {
+            out.points.push_back(FT_Vector{x, y});
+            out.tags.push_back(FT_CURVE_TAG_ON);
+            open = true;
+        }
+        out.points.push_back(FT_Vector{px, py});
+        out.tags.push_back(tag);
+    };
+    for (int guard = 0; guard < 65536 && out.points.size() < 30000; ++guard) {
+        if (r.position() >= r.end() && r.position() >= int32_t(end - start))
+            break;
+        if (!r.readFlag()) {
+            const uint32_t flags = r.readUBits(5);
+            if (flags == 0)
+                break;
+            if (flags & 0x01) {
+                const int bits = int(r.readUBits(5));
+                closeContour();
+                x = r.readSBits(bits);
+                y = r.readSBits(bits);
+            }
+            if (flags & 0x02)
+                r.readUBits(fillBits);
+            if (flags & 0x04)
+                r.readUBits(fillBits);
+            if (flags & 0x08)
+                r.readUBits(lineBits);
+            if (flags & 0x10)
+                break;  // new styles do not occur in glyphs
+        } else if (r.readFlag()) {
+            const int bits = int(r.readUBits(4)) + 2;
+            int32_t dx = 0, dy = 0;
+            if (r.readFlag()) {
+                dx = r.readSBits(bits);
+                dy = r.readSBits(bits);
+            } else if (r.readFlag()) {
+                dy = r.readSBits(bits);
+            } else {
+                dx = r.readSBits(bits);
+            }
+            point(x + dx, y + dy, FT_CURVE_TAG_ON);
+            x += dx;
+            y += dy;
+        } else {
+            const int bits = int(r.readUBits(4)) + 2;
+            const int32_t cx = r.readSBits(bits), cy = r.readSBits(bits);
+            const int32_t ax = r.readSBits(bits), ay = r.readSBits(bits);
+            point(x + cx, y + cy, FT_CURVE_TAG_CONIC);
+            point(x + cx + ax, y + cy + ay, FT_CURVE_TAG_ON);
+            x += cx + ax;
+            y += cy + ay;
+        }
+    }
+    closeContour();
+    return !out.points.empty();
+}
+
+}  // namespace
+
+void paintStaticText(const CharacterDef& def, const SurfacePixels& t, double ox, double oy, double scale, bool aa)
+{
+    std::vector<StaticGlyph> glyphs;
+    double m[6];
+    readStaticText(def, glyphs, m);
+    FT_Library lib = outlineLibrary();
+    if (!lib || t.empty() || !def.player)
+        return;
+    std::vector<uint8_t> coverage(size_t(t.width) * size_t(t.height));
+    for (const StaticGlyph& g : glyphs) {
+        CharacterDef* font = def.player->findCharacter(g.font);
+        if (!font || font->kind != kCharFont)
+            continue;
+        GlyphOutline shape;
+        if (!glyphShape(*font, g.index, shape))
+            continue;
+        const double em = font->tag == 75 ? 20480.0 : 1024.0;
+        const double k = g.height / em;
+        // Font units to text space, to character space, to target pixels
+        // (FreeType's y grows upwards from the bottom row).
+        for (FT_Vector& p : shape.points) {
+            const double tx = g.x + p.x * k, ty = g.y + p.y * k;
+            const double cx = m[0] * tx + m[2] * ty + m[4], cy = m[1] * tx + m[3] * ty + m[5];
+            const double px = (cx - ox) * scale, py = (cy - oy) * scale;
+            p.x = FT_Pos(std::lround(std::clamp(px, -1e6, 1e6) * 64));
+            p.y = FT_Pos(std::lround(std::clamp(t.height - py, -1e6, 1e6) * 64));
+        }
+        FT_Outline outline{};
+        outline.n_points = short(shape.points.size());
+        outline.n_contours = short(shape.contourEnds.size());
+        outline.points = shape.points.data();
+        outline.tags = shape.tags.data();
+        outline.contours = shape.contourEnds.data();
+        outline.flags = FT_OUTLINE_EVEN_ODD_FILL;
+        std::fill(coverage.begin(), coverage.end(), 0);
+        FT_Bitmap bm{};
+        bm.rows = unsigned(t.height);
+        bm.width = unsigned(t.width);
+        bm.pitch = t.width;
+        bm.buffer = coverage.data();
+        bm.num_grays = 256;
+        bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+        if (FT_Outline_Get_Bitmap(lib, &outline, &bm) != 0)
+            continue;
+        const uint32_t a = g.color >> 24;
+        for (int32_t y = 0; y < t.height; ++y) {
+            uint32_t* row = t.row(y);
+            const uint8_t* cov = coverage.data() + size_t(y) * size_t(t.width);
+            for (int32_t x = 0; x < t.width; ++x) {
+                uint32_t c = cov[x];
+                if (!c)
+                    continue;
+                if (!aa)
+                    c = c >= 128 ? 255 : 0;
+                const uint32_t sa = (a * c + 127) / 255;
+                const uint32_t src = sa << 24 | (((g.color >> 16) & 0xff) * sa + 127) / 255 << 16 |
+                                     (((g.color >> 8) & 0xff) * sa + 127) / 255 << 8 | ((g.color & 0xff) * sa + 127) / 255;
+                const uint32_t inv = 255 - sa, d = row[x];
+                uint32_t out = 0;
+                for (int s = 0; s < 32; s += 8)
+                    out |= std::min<uint32_t>(255, ((src >> s) & 0xff) + (((d >> s) & 0xff) * inv + 127) / 255) << s;
+                row[x] = out;
+            }
+        }
+    }
+}
+
+namespace {
+
+struct StaticTextPicture : SObjectTextState {
+    std::vector<uint32_t> pixels;
+};
+
+class StaticTextDrawer : public RenderNodeDrawer {
+public:
+    void draw(SObject& node, RenderNodeContext& ctx) override
+    {
+        const CharacterDef* def = node.character;
+        if (!def)
+            return;
+        double a = MATRIX::getA(ctx.matrix), b = MATRIX::getB(ctx.matrix);
+        double c = MATRIX::getC(ctx.matrix), d = MATRIX::getD(ctx.matrix);
+        double s = std::sqrt(std::fabs(a * d - b * c));
+        const SRECT& r = def->bounds;
+        if (!(s > 0) || !std::isfinite(s) || SRECT::isEmpty(r))
+            return;
+        double w = (r.xmax - r.xmin) * s, h = (r.ymax - r.ymin) * s;
+        const double kMaxSide = 4096;
+        if (w > kMaxSide || h > kMaxSide)
+            s *= kMaxSide / std::max(w, h);
+        int32_t pw = int32_t(std::ceil((r.xmax - r.xmin) * s)) + 2, ph = int32_t(std::ceil((r.ymax - r.ymin) * s)) + 2;
+        if (!node.textState)
+            node.textState = std::make_unique<StaticTextPicture>();
+        auto* picture = dynamic_cast<StaticTextPicture*>(node.textState.get());
+        if (!picture)
+            return;
+        picture->pixels.assign(size_t(pw) * size_t(ph), 0);
+        SurfacePixels target{picture->pixels.data(), pw, ph, pw * 4};
+        const double ox = r.xmin - 1 / s, oy = r.ymin - 1 / s;
+        paintStaticText(*def, target, ox, oy, s, true);
+        MATRIX toObject;
+        MATRIX::setValues(toObject, 1 / s, 0, 0, 1 / s, int32_t(std::lround(ox)), int32_t(std::lround(oy)));
+        ctx.addPicture(target, toObject, true);
+    }
+};
+
+}  // namespace
+
+void registerStaticTextDrawer()
+{
+    static StaticTextDrawer drawer;
+    setRenderDrawer(SObject::kStaticText, &drawer);
+}
+
+}  // namespace coreplayer

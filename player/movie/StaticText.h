@@ -1,0 +1,37 @@
+#pragma once
+// Static text (DefineText and DefineText2): its records walked into glyph
+// runs, each glyph's outline read from the embedded font and filled at the
+// resolution the text is seen, drawn through the render pass as a picture.
+#include <cstdint>
+#include <vector>
+
+#include "player/movie/SObject.h"
+#include "render/bitmap/SurfacePixels.h"
+#include "render/raster/Geometry.h"
+
+namespace coreplayer {
+
+struct CharacterDef;
+
+struct StaticGlyph {
+    uint16_t font;
+    uint16_t index;
+    int32_t x, y;       // pen position, twips in text space (y: baseline)
+    int32_t height;     // twips
+    uint32_t color;     // ARGB
+};
+
+// The glyphs of a DefineText character in order, with the text matrix
+// (a, b, c, d, tx, ty: text space to character space). False for damaged
+// records (the glyphs read before stay).
+bool readStaticText(const CharacterDef& def, std::vector<StaticGlyph>& out, double matrix[6]);
+
+// Fills the glyphs into target, whose pixel (0, 0) is the character-space
+// point (originX, originY) twips and which has `scale` pixels per twip.
+void paintStaticText(const CharacterDef& def, const SurfacePixels& target, double originX, double originY,
+                     double scale, bool antialias);
+
+// The drawer of static text nodes (registered with the text field drawer).
+void registerStaticTextDrawer();
+
+}  // namespace coreplayer

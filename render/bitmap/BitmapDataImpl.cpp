@@ -1,0 +1,330 @@
+#include "render/bitmap/BitmapDataImpl.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace coreplayer {
+
+bool isBitmapSizeAllowed(int32_t swfVersion, int32_t width, int32_t height) {
+    if (width < 0 || height < 0)
+        return false;
+    auto version10 = [&] { return width < 8192 && height < 8192 && int64_t(width) * height < 16777216; };
+    if (swfVersion <= 9)
+        return width <= 2880 && height <= 2880;
+    if (swfVersion <= 12)
+        return version10();
+    if (width <= 107374182 && height <= 107374182 && int64_t(width) * height < 536870912)
+        return true;
+    return version10();
+}
+
+BitmapDataImpl::BitmapDataImpl() { refCount_ = 0; }
+
+BitmapDataImpl::BitmapDataImpl(int32_t width, int32_t height, bool transparent, uint32_t storedFill) {
+    if (width <= 0 || height <= 0 || !makeSurface(width, height, transparent))
+        return;
+    fillRect(bounds(), storedFill);
+}
+
+BitmapDataImpl::BitmapDataImpl(SBitmapCore* image) {
+    if (!image)
+        return;
+    imageHandle_ = image->acquireHandle();
+    image_ = image;
+    image->pin();
+}
+
+BitmapDataImpl::~BitmapDataImpl() {
+    letGoOfImage();
+    attachSurface(SurfacePixels{}, false);
+    freeSurface();
+}
+
+bool BitmapDataImpl::makeSurface(int32_t width, int32_t height, bool transparent) {
+    freeSurface();
+    if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 31) / 4)
+        return false;
+    uint32_t* pixels = new (std::nothrow) uint32_t[size_t(width) * size_t(height)];
+    if (!pixels)
+        return false;
+    surface_ = SurfacePixels{pixels, width, height, width * 4};
+    surfaceFormat_ = transparent ? kBitmapDataTransparent : kBitmapDataOpaque;
+    attachSurface(surface_, transparent);
+    return true;
+}
+
+void BitmapDataImpl::freeSurface() {
+    delete[] surface_.pixels;
+    surface_ = SurfacePixels{};
+    surfaceFormat_ = kBitmapDataNone;
+}
+
+void BitmapDataImpl::letGoOfImage() {
+    if (!imageHandle_)
+        return;
+    if (SBitmapCore* image = imageHandle_->bitmap())
+        image->unpin();
+    // A holder's share: the image itself stays with its owner.
+    SBitmapCoreHandle::release(imageHandle_, false);
+    imageHandle_ = nullptr;
+    image_ = nullptr;
+}
+
+BitmapDataImpl* BitmapDataImpl::clone() {
+    if (!isValid())
+        return nullptr;
+    if (image_ && imageHandle_->bitmap())
+        return new BitmapDataImpl(imageHandle_->bitmap());
+    auto* copy = new BitmapDataImpl(surface_.width, surface_.height, surfaceFormat_ == kBitmapDataTransparent, 0);
+    if (!copy->isValid()) {
+        delete copy;
+        return nullptr;
+    }
+    for (int32_t y = 0; y < surface_.height; y++)
+        std::memcpy(copy->row(y), row(y), size_t(surface_.width) * 4);
+    return copy;
+}
+
+void BitmapDataImpl::addRef(BitmapDataUser* user) {
+    ++refCount_;
+    if (user && std::find(users_.begin(), users_.end(), user) == users_.end())
+        users_.push_back(user);
+}
+
+int32_t BitmapDataImpl::release(BitmapDataUser* user) {
+    if (user)
+        users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
+    int32_t count = --refCount_;
+    if (count <= 0)
+        delete this;
+    return count;
+}
+
+bool BitmapDataImpl::isValid() {
+    if (surface_.pixels)
+        return surface_.width > 0 && surface_.height > 0;
+    if (image_) {
+        SBitmapCore* image = imageHandle_->bitmap();
+        return image && image->width() > 0 && image->height() > 0;
+    }
+    return false;
+}
+
+int32_t BitmapDataImpl::surfaceWidth() const {
+    if (surface_.pixels)
+        return surface_.width;
+    SBitmapCore* image = imageHandle_ ? imageHandle_->bitmap() : nullptr;
+    return image ? image->width() : 0;
+}
+
+int32_t BitmapDataImpl::surfaceHeight() const {
+    if (surface_.pixels)
+        return surface_.height;
+    SBitmapCore* image = imageHandle_ ? imageHandle_->bitmap() : nullptr;
+    return image ? image->height() : 0;
+}
+
+bool BitmapDataImpl::imageHasAlpha() const {
+    SBitmapCore* image = imageHandle_ ? imageHandle_->bitmap() : nullptr;
+    return image && image->hasAlpha();
+}
+
+void BitmapDataImpl::convertToSurface() {
+    if (!imageHandle_)
+        return;
+    SBitmapCore* image = imageHandle_->bitmap();
+    if (image && image->width() > 0 && image->height() > 0) {
+        bool alpha = image->hasAlpha();
+        int32_t w = image->width(), h = image->height();
+        image->lockBits(0);
+        if (makeSurface(w, h, alpha)) {
+            // The identity draw of the image: every pixel fetched as it is.
+            BitmapChannels c;
+            for (int32_t y = 0; y < h; y++) {
+                uint32_t* out = row(y);
+                for (int32_t x = 0; x < w; x++) {
+                    uint32_t v = image->fetch(x, y, c);
+                    out[x] = alpha ? v : v | 0xff000000u;
+                }
+            }
+        }
+        image->unlockBits();
+    }
+    letGoOfImage();
+    markChanged(bounds(), true);
+}
+
+void BitmapDataImpl::dispose() {
+    letGoOfImage();
+    attachSurface(SurfacePixels{}, false);
+    freeSurface();
+}
+
+void BitmapDataImpl::markChanged(const SRECT& rect, bool) {
+    if (locked_)
+        return;
+    // A user may drop itself while it hears of the change.
+    std::vector<BitmapDataUser*> users = users_;
+    for (BitmapDataUser* u : users)
+        u->bitmapDataChanged(rect);
+}
+
+uint32_t BitmapDataImpl::getPixel32(int32_t x, int32_t y) const {
+    if (!surface_.pixels || x < 0 || y < 0 || x >= surface_.width || y >= surface_.height)
+        return 0;
+    uint32_t v = stored(x, y);
+    return surfaceFormat_ == kBitmapDataTransparent ? unpremultiplyARGB(v) : v;
+}
+
+void BitmapDataImpl::setPixel32(int32_t x, int32_t y, uint32_t argb) {
+    if (!surface_.pixels || x < 0 || y < 0 || x >= surface_.width || y >= surface_.height)
+        return;
+    row(y)[x] = storedColour(surfaceFormat_, argb);
+    markChanged(SRECT{x, x + 1, y, y + 1}, true);
+}
+
+void BitmapDataImpl::setPixel(int32_t x, int32_t y, uint32_t rgb) {
+    if (!surface_.pixels || x < 0 || y < 0 || x >= surface_.width || y >= surface_.height)
+        return;
+    uint32_t& p = row(y)[x];
+    p = surfaceFormat_ == kBitmapDataTransparent ? premultiplyARGB(rgb | 0xff000000u, p >> 24) : rgb | 0xff000000u;
+    markChanged(SRECT{x, x + 1, y, y + 1}, true);
+}
+
+void BitmapDataImpl::fillRect(const SRECT& rect, uint32_t word) {
+    if (!surface_.pixels)
+        return;
+    int32_t x0 = std::max(rect.xmin, 0), x1 = std::min(rect.xmax, surface_.width);
+    int32_t y0 = std::max(rect.ymin, 0), y1 = std::min(rect.ymax, surface_.height);
+    for (int32_t y = y0; y < y1; y++)
+        std::fill(row(y) + x0, row(y) + std::max(x0, x1), word);
+}
+
+void BitmapDataImpl::scroll(int32_t dx, int32_t dy) {
+    int32_t w = surface_.width, h = surface_.height;
+    // In 64 bits: the most negative offset has no 32-bit negation.
+    if (!surface_.pixels || std::abs(int64_t(dx)) >= w || std::abs(int64_t(dy)) >= h || (dx == 0 && dy == 0))
+        return;
+    // Pixels move; the area they leave keeps what it held.
+    int32_t cols = w - std::abs(dx);
+    int32_t sx = dx < 0 ? -dx : 0, tx = dx > 0 ? dx : 0;
+    auto moveRow = [&](int32_t y) {
+        std::memmove(row(y + dy) + tx, row(y) + sx, size_t(cols) * 4);
+    };
+    if (dy > 0)
+        for (int32_t y = h - 1 - dy; y >= 0; y--)
+            moveRow(y);
+    else
+        for (int32_t y = -dy; y < h; y++)
+            moveRow(y);
+}
+
+bool BitmapDataImpl::clipCopyRects(int32_t sw, int32_t sh, int32_t dw, int32_t dh, SRECT& s, SRECT& d) {
+    auto clipAxis = [](int32_t& s0, int32_t& s1, int32_t& d0, int32_t& d1, int32_t slimit, int32_t dlimit) {
+        int64_t cut = std::max<int64_t>({0, -int64_t(s0), -int64_t(d0)});
+        int64_t a0 = s0 + cut, b0 = d0 + cut;
+        int64_t len = std::min<int64_t>({int64_t(s1) - s0 - cut, slimit - a0, dlimit - b0});
+        if (len <= 0)
+            return false;
+        s0 = int32_t(a0), s1 = int32_t(a0 + len), d0 = int32_t(b0), d1 = int32_t(b0 + len);
+        return true;
+    };
+    return clipAxis(s.xmin, s.xmax, d.xmin, d.xmax, sw, dw) && clipAxis(s.ymin, s.ymax, d.ymin, d.ymax, sh, dh);
+}
+
+SRECT BitmapDataImpl::destRectFor(const SRECT& s, int32_t px, int32_t py) {
+    int64_t w = int64_t(s.xmax) - s.xmin, h = int64_t(s.ymax) - s.ymin;
+    auto clampi = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    SRECT d{px, clampi(px + w), py, clampi(py + h)};
+    if (w < 1)
+        std::swap(d.xmin, d.xmax);
+    if (h < 1)
+        std::swap(d.ymin, d.ymax);
+    return d;
+}
+
+SRECT BitmapDataImpl::copyPixels(BitmapDataImpl& source, SRECT s, int32_t px, int32_t py, BitmapDataImpl* alpha,
+                                 int32_t ax, int32_t ay, bool mergeAlpha) {
+    SRECT none{0, 0, 0, 0};
+    if (!surface_.pixels || !source.surface_.pixels)
+        return none;
+    if (alpha && (alpha->surfaceFormat_ != kBitmapDataTransparent || !alpha->surface_.pixels))
+        alpha = nullptr;
+    int32_t originX = s.xmin, originY = s.ymin;
+    SRECT d = destRectFor(s, px, py);
+    if (!clipCopyRects(source.surface_.width, source.surface_.height, surface_.width, surface_.height, s, d))
+        return none;
+    int32_t w = s.xmax - s.xmin, h = s.ymax - s.ymin;
+    // The source rectangle is read whole first, so a copy onto itself reads
+    // pixels as they were.
+    std::vector<uint32_t> from(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; y++)
+        std::memcpy(&from[size_t(y) * w], source.row(s.ymin + y) + s.xmin, size_t(w) * 4);
+    bool opaque = surfaceFormat_ == kBitmapDataOpaque;
+    for (int32_t y = 0; y < h; y++) {
+        uint32_t* out = row(d.ymin + y) + d.xmin;
+        for (int32_t x = 0; x < w; x++) {
+            uint32_t v = from[size_t(y) * w + x];
+            if (alpha) {
+                // The alpha bitmap's point lines up with the source rectangle's corner.
+                int64_t qx = int64_t(ax) + s.xmin + x - originX, qy = int64_t(ay) + s.ymin + y - originY;
+                uint32_t a = (qx >= 0 && qy >= 0 && qx < alpha->surface_.width && qy < alpha->surface_.height)
+                                 ? alpha->stored(int32_t(qx), int32_t(qy)) >> 24
+                                 : 0;
+                v = premultiplyARGB(v, a);
+            }
+            if (mergeAlpha) {
+                uint32_t inv = 255 - (v >> 24), dst = out[x], r = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    uint32_t t = ((dst >> shift) & 0xff) * inv;
+                    uint32_t c = ((v >> shift) & 0xff) + ((t + ((t + 127) >> 8) + 128) >> 8);
+                    r |= std::min<uint32_t>(c, 255) << shift;
+                }
+                v = r;
+            }
+            out[x] = opaque ? v | 0xff000000u : v;
+        }
+    }
+    return d;
+}
+
+BitmapDataImpl* BitmapDataImpl::compare(BitmapDataImpl& a, BitmapDataImpl& b) {
+    if (!a.surface_.pixels || !b.surface_.pixels || a.surface_.width != b.surface_.width ||
+        a.surface_.height != b.surface_.height)
+        return nullptr;
+    BitmapDataImpl* result = nullptr;
+    for (int32_t y = 0; y < a.surface_.height; y++)
+        for (int32_t x = 0; x < a.surface_.width; x++) {
+            uint32_t p = a.stored(x, y), q = b.stored(x, y);
+            if (a.surfaceFormat_ == kBitmapDataOpaque)
+                p |= 0xff000000u;
+            if (b.surfaceFormat_ == kBitmapDataOpaque)
+                q |= 0xff000000u;
+            if (p == q)
+                continue;
+            if (!result) {
+                result = new BitmapDataImpl(a.surface_.width, a.surface_.height, true, 0);
+                if (!result->isValid()) {
+                    delete result;
+                    return nullptr;
+                }
+            }
+            if (a.surfaceFormat_ == kBitmapDataTransparent)
+                p = unpremultiplyARGB(p);
+            if (b.surfaceFormat_ == kBitmapDataTransparent)
+                q = unpremultiplyARGB(q);
+            uint32_t out;
+            if ((p & 0xffffff) != (q & 0xffffff)) {
+                out = 0xff000000u;
+                for (int shift = 0; shift < 24; shift += 8)
+                    out |= ((((p >> shift) & 0xff) - ((q >> shift) & 0xff)) & 0xff) << shift;
+            } else {
+                out = ((((p >> 24) - (q >> 24)) & 0xff) << 24) | 0xffffff;
+            }
+            result->setPixel32(x, y, out);
+        }
+    return result;
+}
+
+} // namespace coreplayer

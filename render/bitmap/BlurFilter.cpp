@@ -1,0 +1,275 @@
+#include "render/bitmap/BlurFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace coreplayer {
+
+static uint32_t log2IfPowerOfTwo(uint32_t v)
+{
+    if (v <= 1 || (v & (v - 1)) != 0)
+        return 0;
+    uint32_t s = 0;
+    while ((1u << s) < v)
+        ++s;
+    return s;
+}
+
+bool BoxKernel::make(int32_t n, double b)
+{
+    b = std::min(b, 254.0);
+    b = std::min(b, n * 0.5);
+    if (!(b > 1.0))
+        return false;
+    uint32_t e = 1;
+    weightShift = 0;
+    for (int i = 1; i <= 7; ++i) {
+        if (b < static_cast<double>(1 << i)) {
+            weightShift = 7 - i;
+            e = 1u << weightShift;
+            break;
+        }
+    }
+    double h = b * 0.5 - 0.5;
+    g = static_cast<uint32_t>(h);
+    uint32_t l = static_cast<uint32_t>(e * h - static_cast<double>(e * g));
+    fullWeight = e;
+    total = e * (2 * g + 1) + 2 * l;
+    half = g + 1;
+    span = 2 * g + 2;
+    edgeWeight = l;
+    innerStep = e - l;
+    edgeShift = log2IfPowerOfTwo(l);
+    innerShift = log2IfPowerOfTwo(e - l);
+    uint32_t ts = log2IfPowerOfTwo(total);
+    totalShift = (ts != 0 && edgeShift == innerShift) ? ts : 0;
+    reciprocal24 = 16777216u / total + 1;
+    startWeight = e * (2 * g + 2);
+    middleCount = n - static_cast<int32_t>(2 * g + 2);
+    return true;
+}
+
+namespace {
+
+// floor(sum / total) for sums below 65536, as one multiply and a shift.
+inline uint32_t normalise(uint32_t sum, uint32_t recip)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(sum) * recip) >> 24);
+}
+
+// Packed premultiplied pixels: red and blue in one accumulator, alpha and
+// green in the other, each lane a 16-bit channel sum.
+struct ArgbLanes {
+    using Pixel = uint32_t;
+    uint32_t rb = 0, ag = 0;
+    static ArgbLanes of(uint32_t p) { return ArgbLanes{p & 0x00ff00ffu, (p >> 8) & 0x00ff00ffu}; }
+    void add(const ArgbLanes& o, uint32_t w) { rb += o.rb * w; ag += o.ag * w; }
+    void sub(const ArgbLanes& o, uint32_t w) { rb -= o.rb * w; ag -= o.ag * w; }
+    uint32_t value(uint32_t recip, uint32_t shift) const
+    {
+        if (ag < 0x10000u)
+            return 0;
+        // A power-of-two total: both halves of a lane shift at once (each
+        // quotient fits its byte, so the mask drops what crosses over).
+        if (shift)
+            return ((rb >> shift) & 0x00ff00ffu) | (((ag >> shift) & 0x00ff00ffu) << 8);
+        uint32_t a = normalise(ag >> 16, recip), gr = normalise(ag & 0xffff, recip);
+        uint32_t r = normalise(rb >> 16, recip), bl = normalise(rb & 0xffff, recip);
+        return a << 24 | r << 16 | gr << 8 | bl;
+    }
+};
+
+struct AlphaLane {
+    using Pixel = uint8_t;
+    uint32_t s = 0;
+    static AlphaLane of(uint8_t p) { return AlphaLane{p}; }
+    void add(const AlphaLane& o, uint32_t w) { s += o.s * w; }
+    void sub(const AlphaLane& o, uint32_t w) { s -= o.s * w; }
+    uint8_t value(uint32_t recip, uint32_t shift) const
+    {
+        if (s == 0)
+            return 0;
+        return static_cast<uint8_t>(shift ? s >> shift : normalise(s, recip));
+    }
+};
+
+// One pass of the kernel over a line of n pixels; out[i * outStep] gets
+// output i (outStep in pixels, so the caller can write a column).
+template <class Lanes>
+void blurLine(const typename Lanes::Pixel* p, typename Lanes::Pixel* out, intptr_t outStep, int32_t n, const BoxKernel& k)
+{
+    using Pixel = typename Lanes::Pixel;
+    const uint32_t e = k.fullWeight, l = k.edgeWeight, inner = k.innerStep;
+    const int32_t g = static_cast<int32_t>(k.g);
+    const Lanes first = Lanes::of(p[0]);
+    // S = e times the sum of the 2g + 2 pixels before the entering one.
+    Lanes s{};
+    s.add(first, e * (g + 1));
+    for (int32_t j = 0; j <= g; ++j)
+        s.add(Lanes::of(p[std::min(j, n - 1)]), e);
+    auto step = [&](int32_t i, const Lanes& leave, const Lanes& enter) {
+        Lanes w = s;
+        w.add(enter, l);
+        w.sub(leave, inner);
+        out[i * outStep] = static_cast<Pixel>(w.value(k.reciprocal24, k.totalShift));
+        s.add(enter, e);
+        s.sub(leave, e);
+    };
+    int32_t a = std::min(g + 1, n);
+    for (int32_t i = 0; i < a; ++i)
+        step(i, first, Lanes::of(p[std::min(i + g + 1, n - 1)]));
+    int32_t b = std::max(a, n - g - 1);
+    for (int32_t i = a; i < b; ++i)
+        step(i, Lanes::of(p[i - g - 1]), Lanes::of(p[i + g + 1]));
+    const Lanes last = Lanes::of(p[n - 1]);
+    for (int32_t i = b; i < n; ++i)
+        step(i, Lanes::of(p[i - g - 1]), last);
+}
+
+// Lines are blurred in groups of kTile into a small row-major tile, which is
+// then written out transposed a group at a time, so every output row gets
+// kTile neighbouring pixels per visit instead of one.
+constexpr int32_t kTile = 16;
+
+template <class Lanes>
+void blurPass(const typename Lanes::Pixel* src, intptr_t srcStride, typename Lanes::Pixel* dst, intptr_t dstStride,
+              int32_t n, int32_t lines, int32_t passes, double b, const FilterEnv& env)
+{
+    using Pixel = typename Lanes::Pixel;
+    const intptr_t outStep = dstStride / static_cast<intptr_t>(sizeof(Pixel));
+    auto srcLine = [&](int32_t j) {
+        return reinterpret_cast<const Pixel*>(reinterpret_cast<const uint8_t*>(src) + j * srcStride);
+    };
+    BoxKernel k;
+    if (n <= 0 || lines <= 0)
+        return;
+    const bool blur = k.make(n, b) && passes >= 1;
+    runFilterLines(env, lines, [&](int32_t j0, int32_t j1) {
+        std::vector<Pixel> buf(static_cast<size_t>(n) * (2 + kTile));
+        Pixel* bufs[2] = {buf.data(), buf.data() + n};
+        Pixel* tile = buf.data() + 2 * static_cast<size_t>(n);
+        for (int32_t g0 = j0; g0 < j1; g0 += kTile) {
+            const int32_t count = std::min(kTile, j1 - g0);
+            for (int32_t t = 0; t < count; ++t) {
+                const Pixel* in = srcLine(g0 + t);
+                Pixel* out = tile + static_cast<size_t>(t) * n;
+                if (!blur) {
+                    std::copy(in, in + n, out);
+                    continue;
+                }
+                for (int32_t pass = 0; pass < passes; ++pass) {
+                    Pixel* to = pass == passes - 1 ? out : bufs[pass & 1];
+                    blurLine<Lanes>(in, to, 1, n, k);
+                    in = to;
+                }
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                Pixel* row = dst + i * outStep + g0;
+                for (int32_t t = 0; t < count; ++t)
+                    row[t] = tile[static_cast<size_t>(t) * n + i];
+            }
+        }
+    });
+}
+
+} // namespace
+
+void blurPassARGB(const uint32_t* src, intptr_t srcStride, uint32_t* dst, intptr_t dstStride, int32_t n,
+                  int32_t lines, int32_t passes, double b, const FilterEnv& env)
+{
+    blurPass<ArgbLanes>(src, srcStride, dst, dstStride, n, lines, passes, b, env);
+}
+
+void blurPassAlpha(const uint8_t* src, intptr_t srcStride, uint8_t* dst, intptr_t dstStride, int32_t n,
+                   int32_t lines, int32_t passes, double b, const FilterEnv& env)
+{
+    blurPass<AlphaLane>(src, srcStride, dst, dstStride, n, lines, passes, b, env);
+}
+
+void BlurFilter::reach(const FilterScale& scale, int32_t& rx, int32_t& ry) const
+{
+    float m = passMultiplier(filterQuality(quality));
+    double bx = scaledBlurSize(blurX, scale.x), by = scaledBlurSize(blurY, scale.y);
+    rx = static_cast<int32_t>(std::lrint(std::max(bx, 1.0) * m + 1.0)) >> 1;
+    ry = static_cast<int32_t>(std::lrint(std::max(by, 1.0) * m + 1.0)) >> 1;
+}
+
+SRECT BlurFilter::growBounds(const SRECT&, const SRECT& in, int32_t factor, const FilterScale& scale) const
+{
+    if (SRECT::isEmpty(in))
+        return in;
+    int32_t rx, ry;
+    reach(scale, rx, ry);
+    rx *= factor;
+    ry *= factor;
+    return SRECT{in.xmin - rx, in.xmax + rx, in.ymin - ry, in.ymax + ry};
+}
+
+bool BlurFilter::equals(const BitmapFilter& other) const
+{
+    if (other.kind() != kind())
+        return false;
+    const auto& o = static_cast<const BlurFilter&>(other);
+    return blurX == o.blurX && blurY == o.blurY && quality == o.quality;
+}
+
+bool BlurFilter::blurRect(const FilterSurface& src, const SRECT& srcRect, const FilterSurface& dst, int32_t dx,
+                          int32_t dy, const FilterScale& scale, const FilterEnv& env) const
+{
+    SRECT sr = srcRect;
+    if (!clipCopyRects(src, sr, dst, dx, dy))
+        return true;
+    if (!dst.is32Bit())
+        return true;
+    const int32_t passes = filterQuality(quality);
+    double bx = scaledBlurSize(blurX, scale.x), by = scaledBlurSize(blurY, scale.y);
+    if (passes <= 0 || (bx <= 1.00001 && by <= 1.00001)) {
+        copyPixels(src, sr, dst, dx, dy);
+        return true;
+    }
+    int32_t w = sr.xmax - sr.xmin, h = sr.ymax - sr.ymin;
+    std::vector<uint32_t> buffer = takeScratchWords(static_cast<size_t>(w) * h, false);
+    if (buffer.empty())
+        return false;
+    // Rows into the buffer's columns, then the buffer's rows (the image's
+    // columns) back into the destination's columns.
+    blurPassARGB(src.row(sr.ymin) + sr.xmin, src.rowBytes, buffer.data(), static_cast<intptr_t>(h) * 4, w, h,
+                 passes, std::max(bx, 1.0), env);
+    blurPassARGB(buffer.data(), static_cast<intptr_t>(h) * 4, dst.row(dy) + dx, dst.rowBytes, h, w, passes,
+                 std::max(by, 1.0), env);
+    giveScratchWords(std::move(buffer));
+    return true;
+}
+
+bool BlurFilter::apply(const FilterSurface& src, const SRECT& srcRect, const FilterSurface& dst, const SRECT& dstRect,
+                       const SRECT& sourceBounds, const FilterScale& scale, const FilterEnv& env)
+{
+    if (!src.addressable() || !dst.addressable() || SRECT::isEmpty(srcRect) || SRECT::isEmpty(dstRect))
+        return src.addressable() && dst.addressable();
+    int32_t rx, ry;
+    reach(scale, rx, ry);
+    // T: where the blurred source lands in dst; W: the source window that
+    // lands on it.
+    SRECT t = rectOffset(dstRect, rx, ry);
+    SRECT w{srcRect.xmin - rx, srcRect.xmin - rx + rectWidth(t), srcRect.ymin - ry, srcRect.ymin - ry + rectHeight(t)};
+    // The blur always runs in a temporary buffer padded by the reach, with
+    // transparent pixels outside the source bounds, so the result never
+    // depends on the destination's size or on how busy the pool is.
+    SRECT g{w.xmin - rx - 1, w.xmax + rx + 1, w.ymin - ry - 1, w.ymax + ry + 1};
+    FilterBuffer tmp;
+    if (!tmp.make(rectWidth(g), rectHeight(g), dst.format == FilterSurface::kFormatOpaque ? dst.format
+                                                                                          : FilterSurface::kFormatPremultiplied))
+        return false;
+    SRECT inside, srcAll = src.bounds();
+    rectIntersect(inside, g, sourceBounds);
+    rectIntersect(inside, inside, srcAll);
+    if (rectHasArea(inside))
+        copyPixels(src, inside, tmp.surface, inside.xmin - g.xmin, inside.ymin - g.ymin);
+    if (!blurRect(tmp.surface, tmp.surface.bounds(), tmp.surface, 0, 0, scale, env))
+        return false;
+    copyPixels(tmp.surface, SRECT{rx + 1, rx + 1 + rectWidth(w), ry + 1, ry + 1 + rectHeight(w)}, dst, t.xmin, t.ymin);
+    return true;
+}
+
+} // namespace coreplayer

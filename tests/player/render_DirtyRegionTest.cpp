@@ -1,0 +1,183 @@
+// Redrawing only the dirty region gives the same picture as drawing the whole
+// stage: random changes to a tree of shapes, sprites, clip layers, blend
+// modes, scrollRects, opaque backgrounds and filtered objects, frame after
+// frame, each frame compared pixel for pixel with a full redraw.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "player/movie/PlaceRecord.h"
+#include "player/movie/RasterTarget.h"
+#include "player/movie/RenderSurfaces.h"
+#include "player/movie/RenderUpdate.h"
+#include "player/movie/ScriptPlayer.h"
+#include "tests/player/render_Scenes.h"
+
+using namespace coreplayer;
+using namespace rendertest;
+using qeltest::Matrix;
+
+namespace {
+
+// A filter of the test: a box blur of a given radius in stage pixels, so the
+// pass's filter path (outset, source, destination) is exercised.
+class BoxBlur final : public SurfaceFilterList {
+public:
+    explicit BoxBlur(int radius) : r_(radius) {}
+    bool isEmpty() const override { return r_ == 0; }
+    SurfaceFilterOutset outset(const SurfaceFilterScale& s) const override
+    {
+        int x = int(std::ceil(r_ * s.x)), y = int(std::ceil(r_ * s.y));
+        return SurfaceFilterOutset{x, x, y, y};
+    }
+    bool apply(const SurfacePixels& src, const SurfacePixels& dst, const SurfaceFilterScale& s) override
+    {
+        int rx = int(std::ceil(r_ * s.x)), ry = int(std::ceil(r_ * s.y));
+        for (int y = 0; y < src.height; ++y)
+            for (int x = 0; x < src.width; ++x) {
+                uint32_t sum[4] = {0, 0, 0, 0};
+                int n = 0;
+                for (int j = std::max(0, y - ry); j <= std::min(src.height - 1, y + ry); ++j)
+                    for (int i = std::max(0, x - rx); i <= std::min(src.width - 1, x + rx); ++i, ++n)
+                        for (int c = 0; c < 4; ++c) sum[c] += (src.at(i, j) >> (8 * c)) & 255;
+                uint32_t out = 0;
+                for (int c = 0; c < 4; ++c) out |= (sum[c] / uint32_t((2 * rx + 1) * (2 * ry + 1))) << (8 * c);
+                dst.at(x, y) = out;
+                (void)n;
+            }
+        return true;
+    }
+
+private:
+    int r_;
+};
+
+class RenderDirtyRegion : public qelplayertest::PlayerFixture {};
+
+MATRIX randomMatrix(std::mt19937& rng, int w, int h)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    double angle = u(rng) * 6.283, sx = 0.4 + u(rng) * 1.4, sy = 0.4 + u(rng) * 1.4;
+    MATRIX m;
+    MATRIX::setIdentity(m, false);
+    MATRIX::setValues(m, sx * std::cos(angle), sx * std::sin(angle), -sy * std::sin(angle), sy * std::cos(angle),
+                      int32_t(u(rng) * w * 20), int32_t(u(rng) * h * 20));
+    return m;
+}
+
+TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
+{
+    const int W = 160, H = 120;
+    std::vector<std::vector<uint8_t>> tags = {background(0x204060),
+                                              polygonShape(1, rect(-300, -200, 300, 200), 0xffe04020),
+                                              polygonShape(2, {{0, -300}, {260, 150}, {-260, 150}}, 0x9020c060, 60, 0xc0ffff00),
+                                              polygonShape(3, rect(-150, -150, 150, 150), 0x60ffffff),
+                                              polygonShape(4, {{-400, 0}, {0, -100}, {400, 0}, {0, 100}}, 0xff2080ff)};
+    Matrix m1 = Matrix::translate(400, 300), m2 = Matrix::translate(900, 700);
+    Place a, b;
+    a.depth = 1, a.character = 3, a.matrix = &m1;
+    b.depth = 2, b.character = 1, b.matrix = &m2;
+    tags.push_back(sprite(10, {place3(a), place3(b)}));
+    int depth = 1;
+    for (int i = 0; i < 14; ++i) {
+        Place p;
+        p.depth = uint16_t(depth++);
+        p.character = i % 5 == 4 ? 10 : 1 + i % 4;
+        Matrix m = Matrix::translate(200 * i, 150 * (i % 5));
+        p.matrix = &m;
+        if (i == 3) p.clipDepth = 6; // a clip layer over depths 5 and 6
+        if (i == 8) p.blendMode = 3;
+        tags.push_back(place3(p));
+    }
+    auto player = std::make_unique<CorePlayer>(settings());
+    LoadResult r = player->loadRootMovie(writeFile("dirty.swf", movie(W, H, tags)));
+    ASSERT_TRUE(r.ok) << r.error;
+    player->layoutStageView(W, H);
+    DisplayList& list = *player->mainDisplayList();
+    ScriptPlayer* movieData = player->rootMovie()->scriptPlayer();
+    ASSERT_NE(movieData, nullptr);
+
+    std::mt19937 rng(1234);
+    StageRenderer renderer;
+    Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
+    int partial = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        int changes = 1 + int(rng() % 3);
+        for (int k = 0; k < changes; ++k) {
+            std::vector<SObject*> nodes;
+            std::function<void(SObject*)> collect = [&](SObject* o) {
+                for (SObject* c = o->firstChild; c; c = c->nextSibling) {
+                    nodes.push_back(c);
+                    collect(c);
+                }
+            };
+            collect(list.getRoot());
+            if (nodes.empty()) break;
+            SObject* o = nodes[rng() % nodes.size()];
+            switch (rng() % 11) {
+            case 0:
+            case 1:
+                o->setMatrix(randomMatrix(rng, W, H));
+                o->markChanged(SObject::kChangePosition);
+                break;
+            case 2: {
+                ColorTransform ct{3, int16_t(rng() % 257), int16_t(rng() % 60), int16_t(rng() % 257), 0, 256,
+                                  int16_t(rng() % 100 - 50), int16_t(rng() % 257), 0};
+                if (o->setColorTransform(ct)) o->markChanged(SObject::kChangeGeneral);
+                break;
+            }
+            case 3:
+                o->setFlag(SObject::kVisible, !o->has(SObject::kVisible));
+                o->markChanged(SObject::kChangeGeneral);
+                break;
+            case 4: {
+                static const uint8_t modes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14};
+                o->setBlendMode(modes[rng() % 11]);
+                o->markChanged(SObject::kChangeGeneral);
+                break;
+            }
+            case 5:
+                if (o->parent == list.getRoot()) player->removeObject(nullptr, o->depth);
+                break;
+            case 6: {
+                PlaceRecord pr;
+                pr.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix;
+                pr.character = movieData->findCharacter(uint16_t(1 + rng() % 4));
+                pr.depth = depth++;
+                pr.matrix = randomMatrix(rng, W, H);
+                player->placeObject(nullptr, pr);
+                break;
+            }
+            case 7: {
+                SRECT sr{int32_t(rng() % 200) - 100, 0, int32_t(rng() % 200) - 100, 0};
+                sr.xmax = sr.xmin + 100 + int32_t(rng() % 400);
+                sr.ymax = sr.ymin + 100 + int32_t(rng() % 400);
+                setRenderScrollRect(*o, rng() % 3 ? &sr : nullptr);
+                break;
+            }
+            case 8:
+                setRenderOpaqueBackground(*o, rng() % 2, rng() & 0xffffff);
+                break;
+            case 9:
+                setRenderFilters(*o, rng() % 2 ? std::make_shared<BoxBlur>(1 + int(rng() % 3)) : nullptr);
+                break;
+            case 10:
+                if (rng() % 4 == 0) list.setBackgroundColor(0xff000000u | (rng() & 0xffffff), -1);
+                else setRenderCacheAsBitmap(*o, rng() % 2);
+                break;
+            }
+        }
+        int drawn = renderer.render(list, kept.surface());
+        Picture full = drawStage(list, W, H);
+        Difference d = compare(kept.pixels, full.pixels, W, 0);
+        ASSERT_EQ(d.over, 0) << "frame " << frame << ": first at " << d.firstX << "," << d.firstY;
+        if (drawn > 0 && !(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 &&
+                           renderer.drawnRects()[0].xmax == W && renderer.drawnRects()[0].ymin == 0 &&
+                           renderer.drawnRects()[0].ymax == H))
+            ++partial;
+    }
+    // The comparison means something only when most frames were partial.
+    EXPECT_GT(partial, 60);
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// The view: a display context at the client's size, a whole first frame, then
+// only what changed, nothing when nothing changed, and a new context (drawn
+// whole, laid out again) when the window's size changes.
+#include <gtest/gtest.h>
+
+#include "player/View.h"
+#include "player/movie/SObject.h"
+#include "tests/player/render_Scenes.h"
+
+using namespace coreplayer;
+using namespace rendertest;
+
+namespace {
+
+struct Recorder {
+    int32_t width = 80, height = 60;
+    std::vector<std::vector<SRECT>> frames;
+    std::vector<uint32_t> shown;
+};
+
+class RecordingClient final : public ViewClient {
+public:
+    explicit RecordingClient(Recorder& r) : r_(r) {}
+    void drawBounds(int32_t& w, int32_t& h) override { w = r_.width, h = r_.height; }
+    void present(const SurfacePixels& p, const SRECT* rects, int count) override
+    {
+        r_.frames.emplace_back(rects, rects + count);
+        r_.shown.assign(p.pixels, p.pixels + size_t(p.width) * p.height);
+    }
+
+private:
+    Recorder& r_;
+};
+
+class RenderView : public qelplayertest::PlayerFixture {};
+
+TEST_F(RenderView, FramesPresentWhatChangedAndResizingRedrawsWhole)
+{
+    Place p;
+    p.depth = 1, p.character = 1;
+    auto bytes = movie(80, 60, {background(0xffffff), polygonShape(1, rect(0, 0, 200, 200), 0xff000000), place3(p)});
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("view.swf", bytes)).ok);
+    Recorder rec;
+    View view(player, *player.mainDisplayList());
+    view.setClient(std::make_unique<RecordingClient>(rec));
+
+    ASSERT_EQ(view.renderFrame(), 1);
+    ASSERT_EQ(rec.frames.size(), 1u);
+    EXPECT_EQ(rec.frames[0][0].xmax - rec.frames[0][0].xmin, 80) << "the first frame is whole";
+    EXPECT_EQ(rec.shown[0], 0xff000000u);
+    EXPECT_EQ(rec.shown[79], 0xffffffffu);
+
+    EXPECT_EQ(view.renderFrame(), 0) << "nothing changed: nothing presented";
+    EXPECT_EQ(rec.frames.size(), 1u);
+
+    SObject* shape = player.mainDisplayList()->getRoot()->firstChild;
+    MATRIX m = shape->matrix;
+    m.tx += 600; // 30 pixels right
+    shape->setMatrix(m);
+    shape->markChanged(SObject::kChangePosition);
+    ASSERT_GT(view.renderFrame(), 0);
+    int area = 0;
+    for (const SRECT& r : rec.frames.back()) area += (r.xmax - r.xmin) * (r.ymax - r.ymin);
+    EXPECT_LT(area, 80 * 60 / 3) << "only the old and new places";
+    EXPECT_EQ(rec.shown[0], 0xffffffffu);
+    EXPECT_EQ(rec.shown[31], 0xff000000u);
+
+    // Twice the size in showAll: a new context, drawn whole at scale 2.
+    rec.width = 160, rec.height = 120;
+    ASSERT_EQ(view.renderFrame(), 1);
+    EXPECT_EQ(view.surface().width, 160);
+    EXPECT_EQ(rec.shown[size_t(5) * 160 + 61], 0xff000000u);
+    EXPECT_EQ(rec.shown[size_t(5) * 160 + 59], 0xffffffffu);
+
+    // A window with nothing to draw into drops the context.
+    rec.width = 0;
+    EXPECT_EQ(view.renderFrame(), 0);
+    EXPECT_FALSE(view.hasDisplayContext());
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// Text field drawing against FreeType drawing the same glyphs itself from
+// the font file, at pen positions worked out from the font's advance table.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "tests/text/text_fixture.h"
+#include "text/TextPainter.h"
+
+using namespace coreplayer;
+using namespace texttest;
+
+namespace {
+
+struct Buffer {
+    std::vector<uint32_t> pixels;
+    SurfacePixels view;
+    Buffer(int w, int h) : pixels(size_t(w) * h, 0)
+    {
+        view.pixels = pixels.data();
+        view.width = w;
+        view.height = h;
+        view.rowBytes = w * 4;
+    }
+};
+
+// The reference: FreeType's own rendering of each glyph, placed by hand.
+void reference(const std::string& text, double px, double x, double baseline, bool aa, Buffer& out)
+{
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(lib, DeviceFontLibrary::shared().fileFor("DejaVu Sans", false, false).c_str(), 0, &face), 0);
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(px * 64)), 72, 72);
+    for (char c : text) {
+        double ix = std::floor(x);
+        FT_Vector delta{FT_Pos(std::lround((x - ix) * 64)), 0};
+        FT_Set_Transform(face, nullptr, &delta);
+        FT_Load_Char(face, FT_ULong(c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | (aa ? 0 : FT_LOAD_TARGET_MONO));
+        FT_Render_Glyph(face->glyph, aa ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
+        const FT_Bitmap& bm = face->glyph->bitmap;
+        for (unsigned r = 0; r < bm.rows; ++r)
+            for (unsigned col = 0; col < bm.width; ++col) {
+                int X = int(ix) + face->glyph->bitmap_left + int(col);
+                int Y = int(baseline) - face->glyph->bitmap_top + int(r);
+                if (X < 0 || Y < 0 || X >= out.view.width || Y >= out.view.height)
+                    continue;
+                unsigned v = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((bm.buffer[r * bm.pitch + (col >> 3)] >> (7 - (col & 7))) & 1) * 255
+                                                                 : bm.buffer[r * bm.pitch + col];
+                unsigned& dst = reinterpret_cast<unsigned&>(out.pixels[size_t(Y) * out.view.width + X]);
+                unsigned a = std::min(255u, (dst >> 24) + v);
+                dst = a << 24;
+            }
+        x += dejavuAdvance(c, px);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+
+}  // namespace
+
+TEST(TextPaint, DeviceTextMatchesFreeTypeReference)
+{
+    struct Case {
+        int sizePx;
+        double scale;  // drawing scale over the field's own pixels
+        bool antialias;
+    } cases[] = {{12, 1, true}, {20, 1, true}, {20, 1, false}, {33, 1, true}, {12, 2.5, true}, {16, 0.5, false}};
+    for (const Case& c : cases) {
+        Field f(10, 300, 60, c.sizePx);
+        f.edit->setDeviceScale(0.05 * c.scale);
+        f.edit->setText("abcdefghi", false);
+        int w = int(std::ceil((300 + 4) * c.scale)), h = int(std::ceil((60 + 4) * c.scale));
+        Buffer painted(w, h), expected(w, h);
+        TextPaintOptions o;
+        o.antialias = c.antialias;
+        paintRichEdit(*f.edit, f.device, painted.view, o);
+        // The pen starts at the 2-pixel gutter; the baseline is the truncated ascent below it.
+        double px = c.sizePx * c.scale;
+        double gutter = std::lround(40 * 0.05 * c.scale);
+        double ascent = std::trunc(1901 * px / 2048);
+        reference("abcdefghi", px, gutter, gutter + ascent, c.antialias, expected);
+        // Coverage (black text: alpha) within one step, and nearly everywhere exact.
+        int differing = 0, inked = 0;
+        for (size_t i = 0; i < painted.pixels.size(); ++i) {
+            int a = int(painted.pixels[i] >> 24), e = int(expected.pixels[i] >> 24);
+            if (e)
+                ++inked;
+            if (std::abs(a - e) > 2)
+                ++differing;
+            ASSERT_EQ(painted.pixels[i] & 0xffffff, 0u);
+        }
+        EXPECT_GT(inked, 20) << c.sizePx;
+        // Drawn again from the glyph cache: the same pixels.
+        Buffer again(w, h);
+        paintRichEdit(*f.edit, f.device, again.view, o);
+        EXPECT_EQ(again.pixels, painted.pixels);
+        EXPECT_LE(differing, inked / 50) << c.sizePx << " " << c.scale << " " << c.antialias;
+    }
+}
+
+TEST(TextPaint, ColourBackgroundBorderAndScrolling)
+{
+    Field f(10, 100, 30, 20);
+    f.edit->setFlag(RichEdit::kBackground, true);
+    f.edit->setFlag(RichEdit::kBorder, true);
+    f.edit->setBackgroundColor(0xff0000ffu);
+    f.edit->setBorderColor(0xffff0000u);
+    f.edit->currentFormat().color = 0xff00ff00u;
+    f.edit->setFlag(RichEdit::kMultiline, true);
+    f.edit->setText("W\rW\rW", false);
+    Buffer b(104, 34);
+    paintRichEdit(*f.edit, f.device, b.view, TextPaintOptions{});
+    EXPECT_EQ(b.pixels[0], 0xffff0000u);              // border
+    EXPECT_EQ(b.pixels[size_t(33) * 104 + 50], 0xffff0000u);
+    EXPECT_EQ(b.pixels[size_t(30) * 104 + 90], 0xff0000ffu);  // background
+    // Green ink on the first line, in the area.
+    bool green = false;
+    for (int y = 2; y < 24; ++y)
+        for (int x = 2; x < 30; ++x)
+            green |= b.pixels[size_t(y) * 104 + x] == 0xff00ff00u;
+    EXPECT_TRUE(green);
+    // Scrolled down a line, the first line's place holds the second: same picture rows.
+    Buffer scrolled(104, 34);
+    f.edit->setScrollV(1);
+    paintRichEdit(*f.edit, f.device, scrolled.view, TextPaintOptions{});
+    for (int y = 2; y < 20; ++y)
+        for (int x = 2; x < 30; ++x)
+            ASSERT_EQ(scrolled.pixels[size_t(y) * 104 + x], b.pixels[size_t(y) * 104 + x]);
+}
+
+TEST(TextPaint, PasswordFieldsDrawStars)
+{
+    Field a(10, 100, 30, 20), b(10, 100, 30, 20);
+    a.edit->setFlag(RichEdit::kPassword, true);
+    a.edit->setText("abc", false);
+    b.edit->setText("***", false);
+    Buffer pa(104, 34), pb(104, 34);
+    paintRichEdit(*a.edit, a.device, pa.view, TextPaintOptions{});
+    paintRichEdit(*b.edit, b.device, pb.view, TextPaintOptions{});
+    EXPECT_EQ(pa.pixels, pb.pixels);
+    EXPECT_EQ(a.edit->getText(), "abc");
+}

@@ -1,0 +1,233 @@
+#include "text/DeviceFonts.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+#include <tuple>
+
+#include "text/TextStrings.h"
+
+namespace coreplayer {
+
+std::string mapGenericFontName(std::string_view name)
+{
+    if (equalsIgnoreAsciiCase(name, "_sans"))
+        return "Helvetica";
+    if (equalsIgnoreAsciiCase(name, "_serif"))
+        return "Times New Roman";
+    if (equalsIgnoreAsciiCase(name, "_typewriter"))
+        return "Courier New";
+    return std::string(name);
+}
+
+struct DeviceFontLibrary::Impl {
+    std::mutex lock;
+    FT_Library library = nullptr;
+    FcConfig* config = nullptr;
+    std::map<std::pair<std::string, int>, FT_Face> byFile;
+    std::map<std::tuple<std::string, bool, bool>, FT_Face> byRequest;
+
+    // The file and face index fontconfig chooses for a request.
+    bool match(std::string_view family, bool bold, bool italic, std::string& file, int& index)
+    {
+        if (!config)
+            return false;
+        std::string fam(family);
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam.c_str()));
+        FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(config, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result;
+        FcPattern* found = FcFontMatch(config, pat, &result);
+        FcPatternDestroy(pat);
+        if (!found)
+            return false;
+        FcChar8* path = nullptr;
+        bool ok = FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path;
+        if (ok) {
+            file = reinterpret_cast<const char*>(path);
+            if (FcPatternGetInteger(found, FC_INDEX, 0, &index) != FcResultMatch)
+                index = 0;
+        }
+        FcPatternDestroy(found);
+        return ok;
+    }
+};
+
+DeviceFontLibrary& DeviceFontLibrary::shared()
+{
+    static DeviceFontLibrary library;
+    return library;
+}
+
+DeviceFontLibrary::DeviceFontLibrary() : impl_(std::make_unique<Impl>())
+{
+    if (FT_Init_FreeType(&impl_->library) != 0)
+        impl_->library = nullptr;
+    impl_->config = FcInitLoadConfigAndFonts();
+}
+
+DeviceFontLibrary::~DeviceFontLibrary()
+{
+    for (auto& [key, face] : impl_->byFile)
+        FT_Done_Face(face);
+    if (impl_->library)
+        FT_Done_FreeType(impl_->library);
+    if (impl_->config)
+        FcConfigDestroy(impl_->config);
+}
+
+FT_Face DeviceFontLibrary::face(std::string_view family, bool bold, bool italic)
+{
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    auto key = std::make_tuple(std::string(family), bold, italic);
+    auto hit = impl_->byRequest.find(key);
+    if (hit != impl_->byRequest.end())
+        return hit->second;
+    FT_Face result = nullptr;
+    std::string file;
+    int index = 0;
+    if (impl_->library && impl_->match(family, bold, italic, file, index)) {
+        auto fileKey = std::make_pair(file, index);
+        auto open = impl_->byFile.find(fileKey);
+        if (open != impl_->byFile.end()) {
+            result = open->second;
+        } else if (FT_New_Face(impl_->library, file.c_str(), index, &result) == 0) {
+            impl_->byFile[fileKey] = result;
+        } else {
+            result = nullptr;
+        }
+    }
+    impl_->byRequest[key] = result;
+    return result;
+}
+
+std::string DeviceFontLibrary::fileFor(std::string_view family, bool bold, bool italic)
+{
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    std::string file;
+    int index = 0;
+    impl_->match(family, bold, italic, file, index);
+    return file;
+}
+
+std::vector<std::string> DeviceFontLibrary::families()
+{
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    std::vector<std::string> out;
+    if (!impl_->config)
+        return out;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(impl_->config, pat, os);
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* fam = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &fam) == FcResultMatch && fam && fam[0] != '.')
+                out.emplace_back(reinterpret_cast<const char*>(fam));
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool DeviceFontLibrary::exists(std::string_view family)
+{
+    for (const std::string& f : families())
+        if (equalsIgnoreAsciiCase(f, family))
+            return true;
+    return false;
+}
+
+void DeviceFontDevice::selectFormat(const ECharFormat& format, int swfVersion, double unitsPerTwip)
+{
+    std::string name = mapGenericFontName(format.font.nameFor(swfVersion));
+    if (name.empty())
+        name = "Times New Roman";
+    face_ = DeviceFontLibrary::shared().face(name, format.flags & ECharFormat::kBold,
+                                             format.flags & ECharFormat::kItalic);
+    advances_ = face_ ? &cache_[face_] : nullptr;
+    pixelSize_ = format.twips() * unitsPerTwip;
+    letterSpacing_ = format.letterSpacing * unitsPerTwip;
+    kerning_ = (format.flags & ECharFormat::kKerning) != 0;
+}
+
+void DeviceFontDevice::getFontMetrics(int32_t& ascent, int32_t& descent, int32_t& nominalSize)
+{
+    if (!face_ || face_->units_per_EM == 0) {
+        ascent = descent = nominalSize = 0;
+        return;
+    }
+    double scale = pixelSize_ / face_->units_per_EM;
+    ascent = int32_t(face_->ascender * scale);
+    descent = int32_t(std::fabs(face_->descender * scale));
+    nominalSize = int32_t(pixelSize_);
+}
+
+double DeviceFontDevice::advance(char32_t code)
+{
+    if (!face_ || face_->units_per_EM == 0)
+        return 0;
+    auto hit = advances_->find(code);
+    int32_t units = 0;
+    if (hit != advances_->end()) {
+        units = hit->second;
+    } else {
+        FT_UInt glyph = FT_Get_Char_Index(face_, code);
+        if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
+            units = int32_t(face_->glyph->metrics.horiAdvance);
+        (*advances_)[code] = units;
+    }
+    return units * pixelSize_ / face_->units_per_EM;
+}
+
+double DeviceFontDevice::measureRun(const char16_t* codes, int count)
+{
+    double width = 0;
+    if (count <= 0)
+        return 0;
+    std::vector<double> each(size_t(count), 0.0);
+    measureAdvances(codes, count, each.data());
+    for (double w : each)
+        width += w;
+    return width;
+}
+
+void DeviceFontDevice::measureAdvances(const char16_t* codes, int count, double* out)
+{
+    FT_UInt previous = 0;
+    for (int i = 0; i < count; ++i) {
+        char32_t c = codes[i];
+        if (c >= 0xd800 && c < 0xdc00 && i + 1 < count && codes[i + 1] >= 0xdc00 && codes[i + 1] < 0xe000) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (codes[i + 1] - 0xdc00);
+            ++i;
+        }
+        double w = advance(c) + letterSpacing_;
+        if (kerning_ && face_ && FT_HAS_KERNING(face_)) {
+            FT_UInt glyph = FT_Get_Char_Index(face_, c);
+            FT_Vector k;
+            if (previous && FT_Get_Kerning(face_, previous, glyph, FT_KERNING_UNSCALED, &k) == 0)
+                w += k.x * pixelSize_ / face_->units_per_EM;
+            previous = glyph;
+        }
+        out[i] = w;
+        // The low half of a pair has no advance of its own.
+        if (c >= 0x10000)
+            out[i - 1] = 0, out[i] = w;
+    }
+}
+
+}  // namespace coreplayer

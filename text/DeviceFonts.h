@@ -1,0 +1,67 @@
+#pragma once
+// Device fonts: the fonts installed on the system, found by family name and
+// style through fontconfig and read with FreeType. Faces are opened once per
+// process and shared by every field.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text/TextDevice.h"
+
+typedef struct FT_FaceRec_* FT_Face;
+
+namespace coreplayer {
+
+// The generic names content may use ("_sans", "_serif", "_typewriter")
+// mapped to family names; any other name is returned unchanged.
+std::string mapGenericFontName(std::string_view name);
+
+class DeviceFontLibrary {
+public:
+    static DeviceFontLibrary& shared();
+    // The face for a family and style (bold, italic); fontconfig substitutes
+    // an installed family for a missing one, so this fails only when the
+    // system has no usable font at all.
+    FT_Face face(std::string_view family, bool bold, bool italic);
+    // Whether an installed family has this name (no substitution).
+    bool exists(std::string_view family);
+    // Installed family names, sorted, without duplicates.
+    std::vector<std::string> families();
+    // The font file fontconfig picks, for tests that draw references.
+    std::string fileFor(std::string_view family, bool bold, bool italic);
+
+    ~DeviceFontLibrary();
+
+private:
+    DeviceFontLibrary();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The device that measures device-font text with unhinted FreeType advances.
+class DeviceFontDevice : public EDevice {
+public:
+    void selectFormat(const ECharFormat& format, int swfVersion, double unitsPerTwip) override;
+    void getFontMetrics(int32_t& ascent, int32_t& descent, int32_t& nominalSize) override;
+    double measureRun(const char16_t* codes, int count) override;
+    void measureAdvances(const char16_t* codes, int count, double* advances) override;
+
+    FT_Face currentFace() const { return face_; }
+    double pixelSize() const { return pixelSize_; }
+    // Advance of one character at the selected size, device units.
+    double advance(char32_t code);
+
+private:
+    // Unscaled advances of the current face, by code.
+    std::unordered_map<char32_t, int32_t>* advances_ = nullptr;
+    std::unordered_map<FT_Face, std::unordered_map<char32_t, int32_t>> cache_;
+    FT_Face face_ = nullptr;
+    double pixelSize_ = 0;
+    double letterSpacing_ = 0;
+    bool kerning_ = false;
+};
+
+}  // namespace coreplayer

@@ -1,0 +1,300 @@
+#pragma once
+// The engine of a classic text field: the text as lines of formatted
+// characters, the format tables they point into, the geometry from the
+// field's twips to the measuring device, scrolling, selection and the input
+// state. Script text fields and placed DefineEditText fields both sit on it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "render/raster/Geometry.h"
+#include "text/CharFormat.h"
+#include "text/TextDevice.h"
+
+namespace coreplayer {
+
+class TextStyleSheet;
+
+struct EChar {
+    char16_t code;
+    uint16_t charFormat;
+    uint16_t paraFormat;
+};
+
+struct ELine {
+    std::vector<EChar> chars;
+    bool metricsValid = false;
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    int32_t leading = 0;
+    int32_t height = 0;
+    // Cached x of each character's start relative to the line start, plus
+    // the end; empty when not built.
+    std::vector<double> xs;
+
+    int32_t length() const { return int32_t(chars.size()); }
+    bool endsWithLineEnd() const { return !chars.empty() && (chars.back().code == 10 || chars.back().code == 13); }
+    void invalidate()
+    {
+        metricsValid = false;
+        xs.clear();
+    }
+};
+
+struct LineMetrics {
+    int32_t ascent, descent, leading, height;
+};
+
+// The 65536-bit set a restrict pattern builds.
+class CharSet {
+public:
+    void build(std::u16string_view pattern);
+    bool hasStorage() const { return !bits_.empty(); }
+    bool contains(char16_t c) const { return !bits_.empty() && (bits_[c >> 3] >> (c & 7) & 1); }
+
+private:
+    void set(char16_t c, bool on);
+    std::vector<uint8_t> bits_;
+};
+
+class RichEdit {
+public:
+    // The field's flags word: the DefineEditText flag bits, then bits the
+    // runtime adds.
+    enum : uint32_t {
+        kHasFont = 0x1,
+        kHasMaxChars = 0x2,
+        kHasColor = 0x4,
+        kReadOnly = 0x8,
+        kPassword = 0x10,
+        kMultiline = 0x20,
+        kWordWrap = 0x40,
+        kHasText = 0x80,
+        kEmbedFonts = 0x100,
+        kHtml = 0x200,
+        kWasStatic = 0x400,
+        kBorder = 0x800,
+        kNoSelect = 0x1000,
+        kHasLayout = 0x2000,
+        kAutoSizeTag = 0x4000,
+        kFontClass = 0x8000,
+        kScrollHByScript = 0x80000,
+        kRichClipboard = 0x100000,
+        kBackground = 0x200000,
+    };
+    enum AutoSize { kAutoNone = 0, kAutoLeft = 1, kAutoCenter = 2, kAutoRight = 3 };
+
+    RichEdit(EDevice& device, int swfVersion);
+    ~RichEdit();
+    RichEdit(const RichEdit&) = delete;
+    RichEdit& operator=(const RichEdit&) = delete;
+
+    int getSwfVersion() const { return swfVersion_; }
+
+    // ---- flags, formats, geometry -------------------------------------
+    uint32_t flags() const { return flags_; }
+    bool hasFlag(uint32_t f) const { return (flags_ & f) != 0; }
+    // Changing wordWrap, multiline, password or embedFonts relays out.
+    void setFlag(uint32_t f, bool on);
+    void setAutoSize(int mode);
+    int autoSize() const { return autoSize_; }
+    void setCondenseWhite(bool on) { condenseWhite_ = on; }
+    bool condenseWhite() const { return condenseWhite_; }
+    void setMaxChars(int32_t n) { maxChars_ = n < 0 ? 0 : n; }
+    int32_t maxChars() const { return maxChars_; }
+    // Whether "font" sizes above 127 points are kept (newer content).
+    void setAllowLargeSizes(bool on) { allowLargeSizes_ = on; }
+
+    ECharFormat& currentFormat() { return current_; }
+    EParaFormat& currentParaFormat() { return currentPara_; }
+    void setDefaultFormat(const ECharFormat& f, const EParaFormat* p = nullptr);
+    const ECharFormat* getCharFormat(int index) const;
+    const EParaFormat* getParaFormat(int index) const;
+    int addCharFormat(const ECharFormat& f);
+    int addParaFormat(const EParaFormat& f);
+    void setTextColor(uint32_t color);
+
+    // The field bounds in twips (the text area is inset 40 twips each side).
+    void setBounds(const SRECT& twips);
+    const SRECT& bounds() const { return bounds_; }
+    bool boundsChanged() const { return boundsChanged_; }
+    void clearBoundsChanged() { boundsChanged_ = false; }
+    // Device units per twip (the device matrix's scale); 0.05 for a field
+    // created at run time until it is placed. Returns whether it changed.
+    bool setDeviceScale(double unitsPerTwip);
+    double deviceScale() const { return scale_; }
+    const SRECT& textArea() const { return area_; }
+    int32_t toDevice(int32_t twips) const;
+    // A device length in pixels.
+    double toPixels(double device) const;
+
+    void setBorderColor(uint32_t argb) { borderColor_ = argb; }
+    uint32_t borderColor() const { return borderColor_; }
+    void setBackgroundColor(uint32_t argb) { backgroundColor_ = argb; }
+    uint32_t backgroundColor() const { return backgroundColor_; }
+    EDevice& device() { return device_; }
+
+    // ---- text ---------------------------------------------------------
+    bool setText(std::string_view text, bool html);
+    std::string getText() const { return getTextRange(0, length_, "\r"); }
+    std::string getHtmlText() const;
+    std::string exportHtml(int32_t begin, int32_t end) const;
+    std::string getTextRange(int32_t begin, int32_t end, const char* lineEnd) const;
+    std::u16string getTextRange16(int32_t begin, int32_t end, const char16_t* lineEnd) const;
+    int32_t length() const { return length_; }
+    void replaceSel(std::u16string_view text, bool typed);
+    void replaceText(int32_t begin, int32_t end, std::u16string_view text);
+    void appendText(std::u16string_view text);
+    void deleteRange(int32_t begin, int32_t end);
+    // Changes the formats of [begin, end): each character's format through
+    // changeChar, and the paragraph format of every paragraph the range
+    // touches through changePara; then relays out.
+    void setRangeFormat(int32_t begin, int32_t end, const std::function<void(ECharFormat&)>& changeChar,
+                        const std::function<void(EParaFormat&)>& changePara);
+    bool insertTypedChar(char16_t c);
+    // Editing and caret keys of a focused field; answers whether the key
+    // was used. With extend the caret moves and the anchor stays.
+    enum EditCommand { kCmdLeft, kCmdRight, kCmdHome, kCmdEnd, kCmdUp, kCmdDown, kCmdBackspace, kCmdDelete,
+                       kCmdSelectAll, kCmdEnter };
+    bool editCommand(EditCommand command, bool extend);
+
+    void setRestrict(std::u16string_view pattern, bool isNull);
+    const std::u16string& restrict() const { return restrict_; }
+    bool restrictSet() const { return restrictSet_; }
+    bool isAllowedByRestrict(std::u16string_view text, bool typed) const;
+    bool isTextEditBlocked() const { return hasFlag(kReadOnly) || styleSheet_ != nullptr; }
+
+    void setStyleSheet(std::shared_ptr<const TextStyleSheet> sheet);
+    const TextStyleSheet* styleSheet() const { return styleSheet_.get(); }
+
+    // ---- selection ----------------------------------------------------
+    void setSelection(int32_t begin, int32_t end);
+    int32_t selectionBegin() const { return selBegin_; }
+    int32_t selectionEnd() const { return selEnd_; }
+
+    // ---- lines and geometry ---------------------------------------------
+    int32_t lineCount() const { return int32_t(lines_.size()); }
+    const ELine& line(int32_t i) const { return *lines_[size_t(i)]; }
+    LineMetrics getLineMetrics(int32_t line);
+    double getCharX(int32_t line, int32_t index, double* lineEnd, bool noAlign);
+    double lineStartX(int32_t line);
+    int32_t xToCharIndex(int32_t line, double x, bool noAlign);
+    int32_t getMaxScrollV();
+    void setScrollV(int32_t v);
+    int32_t scrollV() const { return scrollV_; }
+    int32_t getMaxScrollH();
+    void setScrollH(int32_t x, bool byScript = false);
+    int32_t scrollH() const { return scrollH_; }
+    int32_t getVisibleLineCount();
+    int32_t bottomScrollV() { return scrollV_ + getVisibleLineCount(); }
+    void scrollToCaret();
+    int32_t getTextWidth();
+    int32_t getTextHeight();
+    const SRECT& applyAutoSize();
+    void relayout(int32_t firstLine = 0, int32_t keepTail = 0);
+
+    // ---- queries --------------------------------------------------------
+    // Line of a character index (the last line for the text length), -1 out of range.
+    int32_t getLineIndexOfChar(int32_t index) const;
+    int32_t getLineOffset(int32_t line) const;
+    int32_t getLineLength(int32_t line) const;
+    std::u16string getLineText(int32_t line) const;
+    int32_t getFirstCharInParagraph(int32_t index) const;
+    int32_t getParagraphLength(int32_t index) const;
+    // Character box in field pixels (x, y, width, height); false out of range.
+    bool getCharBoundaries(int32_t index, double out[4]);
+    int32_t getCharIndexAtPoint(double xPixels, double yPixels);
+    int32_t getLineIndexAtPoint(double xPixels, double yPixels);
+
+    // Break rules, public for the selection code and tests.
+    static bool canBreakLine(char16_t prev, char16_t next, int language);
+    static bool canBreakLineModern(char16_t prev, char16_t next, int language);
+    static bool canBreakLineUnicode(char16_t prev, char16_t next);
+    bool canBreakAfter(int32_t index) const;
+    bool isWordBoundary(int32_t index) const;
+    void setFontLanguage(int language) { language_ = language; }
+
+private:
+    friend class HtmlImport;
+    struct Position {
+        int32_t line;
+        int32_t offset;
+    };
+    Position locate(int32_t index) const;
+    int32_t linesAfterParagraphOf(int32_t index) const;
+    char16_t charAt(int32_t index) const;
+    const EChar* echarAt(int32_t index) const;
+    void insertLine(int32_t at);
+    void deleteLines(int32_t first, int32_t last);
+    void insertChars(int32_t line, int32_t at, const EChar* chars, int32_t n);
+    void splitLine(int32_t line, int32_t at);
+    void insertSplitting(int32_t line, int32_t offset, const std::vector<EChar>& chars);
+    void joinNext(int32_t line);
+    void invalidateMetrics();
+    void invalidateLayoutCaches();
+    void ensureMetrics(const ECharFormat& f) const;
+    const EParaFormat& lineParaFormat(int32_t line) const;
+    bool lineStartsParagraph(int32_t line) const;
+    int32_t indentSum(int32_t line) const;
+    const std::vector<double>& lineXs(int32_t line);
+    int32_t wrapLine(int32_t line, double averageWidth);
+    int32_t findBreak(int32_t line, int32_t start, int32_t paragraphEnd, bool startsParagraph);
+    double startX(const EParaFormat& p, bool startsParagraph) const;
+    double nextTabFor(const EParaFormat& p, double x, const ECharFormat& f) const;
+    void setTextArea(const SRECT& area);
+    void updateTextArea();
+    void clampScroll();
+    double nextTab(int32_t line, double x, const ECharFormat& f);
+    int32_t countedLines() const;
+    void importHtml(std::string_view text);
+
+    EDevice& device_;
+    int swfVersion_;
+    uint32_t flags_ = 0;
+    int autoSize_ = kAutoNone;
+    bool condenseWhite_ = false;
+    bool allowLargeSizes_ = false;
+    int32_t maxChars_ = 0;
+    int language_ = 1;
+
+    SRECT bounds_{0, 0, 0, 0};
+    SRECT area_{0, 0, 0, 0};
+    bool boundsChanged_ = false;
+    bool wrapAtLastLayout_ = false;
+    bool autoSizeMeasured_ = false;
+    double scale_ = 0.05;
+    int32_t scrollV_ = 0;
+    int32_t scrollH_ = 0;
+    int32_t cachedTextWidth_ = -1;
+
+    std::vector<std::unique_ptr<ELine>> lines_;
+    int32_t length_ = 0;
+
+    mutable std::vector<ECharFormat> charFormats_;
+    std::unordered_multimap<size_t, int> charIndex_;
+    std::vector<EParaFormat> paraFormats_;
+    mutable ECharFormat current_;
+    ECharFormat savedDefault_;
+    EParaFormat currentPara_;
+    EParaFormat savedDefaultPara_;
+    bool savedDefaultValid_ = false;
+
+    std::u16string restrict_;
+    bool restrictSet_ = false;
+    std::shared_ptr<const TextStyleSheet> styleSheet_;
+    std::string sourceText_;
+
+    int32_t selBegin_ = 0;
+    int32_t selEnd_ = 0;
+    bool batchInsert_ = false;
+    bool loading_ = false;
+    bool textChanged_ = true;
+    uint32_t borderColor_ = 0xff000000u;
+    uint32_t backgroundColor_ = 0xffffffffu;
+};
+
+}  // namespace coreplayer

@@ -1,0 +1,224 @@
+#include "text/TextPainter.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace coreplayer {
+
+namespace {
+
+uint32_t premultiply(uint32_t argb, uint32_t coverage)
+{
+    uint32_t a = ((argb >> 24) * coverage + 127) / 255;
+    uint32_t r = (((argb >> 16) & 0xff) * a + 127) / 255;
+    uint32_t g = (((argb >> 8) & 0xff) * a + 127) / 255;
+    uint32_t b = ((argb & 0xff) * a + 127) / 255;
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+void blend(uint32_t& dst, uint32_t src)
+{
+    uint32_t sa = src >> 24;
+    if (sa == 0)
+        return;
+    if (sa == 255) {
+        dst = src;
+        return;
+    }
+    uint32_t inv = 255 - sa;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t s = (src >> shift) & 0xff, d = (dst >> shift) & 0xff;
+        out |= std::min<uint32_t>(255, s + (d * inv + 127) / 255) << shift;
+    }
+    dst = out;
+}
+
+void fillRect(const SurfacePixels& t, const SRECT& clip, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb)
+{
+    x0 = std::max({x0, clip.xmin, 0});
+    y0 = std::max({y0, clip.ymin, 0});
+    x1 = std::min({x1, clip.xmax, t.width});
+    y1 = std::min({y1, clip.ymax, t.height});
+    uint32_t src = premultiply(argb, 255);
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x)
+            blend(t.at(x, y), src);
+}
+
+}  // namespace
+
+namespace {
+
+// Rendered glyphs by face, size, code, sub-pixel offset and mode: a screen of
+// text renders each distinct glyph once. The cache is bounded and dropped
+// whole when full.
+struct GlyphKey {
+    FT_Face face;
+    int64_t size26;
+    uint32_t code;
+    int32_t dx, dy;
+    bool aa;
+    bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const
+    {
+        size_t h = std::hash<const void*>()(k.face);
+        h = h * 31 + std::hash<int64_t>()(k.size26);
+        h = h * 31 + k.code;
+        h = h * 31 + size_t(k.dx * 64 + k.dy);
+        return h * 2 + k.aa;
+    }
+};
+struct GlyphImage {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    std::vector<uint8_t> coverage;
+    bool ok = false;
+};
+constexpr size_t kMaxCachedGlyphs = 4096;
+std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash>& glyphCache()
+{
+    static std::unordered_map<GlyphKey, GlyphImage, GlyphKeyHash> cache;
+    return cache;
+}
+
+GlyphImage renderGlyph(FT_Face face, int64_t size26, char32_t code, FT_Vector delta, bool antialias)
+{
+    GlyphImage out;
+    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(size26), 72, 72) != 0)
+        return out;
+    FT_Set_Transform(face, nullptr, &delta);
+    FT_Int32 load = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | (antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+    bool ok = FT_Load_Char(face, code, load) == 0 &&
+              FT_Render_Glyph(face->glyph, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0;
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (!ok)
+        return out;
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    out.left = face->glyph->bitmap_left;
+    out.top = face->glyph->bitmap_top;
+    out.width = int32_t(bm.width);
+    out.height = int32_t(bm.rows);
+    out.coverage.resize(size_t(out.width) * size_t(out.height));
+    for (int32_t row = 0; row < out.height; ++row) {
+        const uint8_t* src = bm.buffer + int64_t(row) * bm.pitch;
+        for (int32_t col = 0; col < out.width; ++col)
+            out.coverage[size_t(row) * size_t(out.width) + size_t(col)] =
+                bm.pixel_mode == FT_PIXEL_MODE_MONO ? uint8_t(((src[col >> 3] >> (7 - (col & 7))) & 1) * 255) : src[col];
+    }
+    out.ok = true;
+    return out;
+}
+
+}  // namespace
+
+void paintGlyph(FT_Face face, double pixelSize, char32_t code, double x, double y, uint32_t argb, bool antialias,
+                const SurfacePixels& t, const SRECT& clip)
+{
+    if (!face || pixelSize <= 0 || pixelSize > 4096)
+        return;
+    double ix = std::floor(x), iy = std::floor(y);
+    FT_Vector delta{FT_Pos(std::lround((x - ix) * 64)), FT_Pos(-std::lround((y - iy) * 64))};
+    GlyphKey key{face, std::llround(pixelSize * 64), uint32_t(code), int32_t(delta.x), int32_t(delta.y), antialias};
+    auto& cache = glyphCache();
+    auto hit = cache.find(key);
+    if (hit == cache.end()) {
+        if (cache.size() >= kMaxCachedGlyphs)
+            cache.clear();
+        hit = cache.emplace(key, renderGlyph(face, key.size26, code, delta, antialias)).first;
+    }
+    const GlyphImage& g = hit->second;
+    if (!g.ok)
+        return;
+    int32_t left = int32_t(ix) + g.left;
+    int32_t top = int32_t(iy) - g.top;
+    int32_t x0 = std::max({left, clip.xmin, 0}), x1 = std::min({left + g.width, clip.xmax, t.width});
+    int32_t y0 = std::max({top, clip.ymin, 0}), y1 = std::min({top + g.height, clip.ymax, t.height});
+    for (int32_t py = y0; py < y1; ++py) {
+        const uint8_t* row = g.coverage.data() + size_t(py - top) * size_t(g.width);
+        uint32_t* dst = t.row(py);
+        for (int32_t px = x0; px < x1; ++px)
+            if (uint32_t coverage = row[px - left])
+                blend(dst[px], premultiply(argb, coverage));
+    }
+}
+
+void paintRichEdit(RichEdit& edit, DeviceFontDevice& device, const SurfacePixels& t, const TextPaintOptions& o)
+{
+    if (t.empty())
+        return;
+    double s = edit.hasFlag(RichEdit::kEmbedFonts) ? 1.0 : edit.deviceScale();
+    const SRECT& b = edit.bounds();
+    int32_t bx0 = int32_t(std::floor(b.xmin * s)) - o.originX, by0 = int32_t(std::floor(b.ymin * s)) - o.originY;
+    int32_t bx1 = int32_t(std::ceil(b.xmax * s)) - o.originX, by1 = int32_t(std::ceil(b.ymax * s)) - o.originY;
+    SRECT all{0, t.width, 0, t.height};
+    if (edit.hasFlag(RichEdit::kBackground))
+        fillRect(t, all, bx0, by0, bx1, by1, edit.backgroundColor());
+    if (edit.hasFlag(RichEdit::kBorder)) {
+        uint32_t c = edit.borderColor();
+        fillRect(t, all, bx0, by0, bx1, by0 + 1, c);
+        fillRect(t, all, bx0, by1 - 1, bx1, by1, c);
+        fillRect(t, all, bx0, by0, bx0 + 1, by1, c);
+        fillRect(t, all, bx1 - 1, by0, bx1, by1, c);
+    }
+    const SRECT& area = edit.textArea();
+    if (SRECT::isEmpty(area))
+        return;
+    SRECT clip{area.xmin - o.originX, area.xmax - o.originX, area.ymin - o.originY, area.ymax - o.originY};
+    int version = edit.getSwfVersion();
+    bool password = edit.hasFlag(RichEdit::kPassword);
+    int32_t selBegin = std::min(edit.selectionBegin(), edit.selectionEnd());
+    int32_t selEnd = std::max(edit.selectionBegin(), edit.selectionEnd());
+    double y = area.ymin;
+    for (int32_t i = edit.scrollV(); i < edit.lineCount(); ++i) {
+        LineMetrics m = edit.getLineMetrics(i);
+        if (y >= area.ymax)
+            break;
+        const ELine& line = edit.line(i);
+        double baseline = y + m.ascent;
+        int32_t lineStart = edit.getLineOffset(i);
+        for (int32_t k = 0; k < line.length(); ++k) {
+            const EChar& c = line.chars[size_t(k)];
+            if (c.code == 10 || c.code == 13 || c.code == 9)
+                continue;
+            const ECharFormat* f = edit.getCharFormat(c.charFormat);
+            if (!f)
+                continue;
+            double x0 = edit.getCharX(i, k, nullptr, false) - edit.scrollH();
+            double x1 = edit.getCharX(i, k + 1, nullptr, false) - edit.scrollH();
+            uint32_t color = f->color;
+            int32_t index = lineStart + k;
+            if (o.showSelection && index >= selBegin && index < selEnd) {
+                fillRect(t, clip, int32_t(std::floor(x0)) - o.originX, int32_t(y) - o.originY,
+                         int32_t(std::ceil(x1)) - o.originX, int32_t(y + m.height) - o.originY, o.selectionColor);
+                color = 0xff000000u | (~f->color & 0xffffff);
+            }
+            device.selectFormat(*f, version, s);
+            char32_t code = password ? U'*' : c.code;
+            if (code >= 0xd800 && code < 0xdc00 && k + 1 < line.length()) {
+                char16_t low = line.chars[size_t(k + 1)].code;
+                if (low >= 0xdc00 && low < 0xe000)
+                    code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+            } else if (code >= 0xdc00 && code < 0xe000) {
+                continue;
+            }
+            paintGlyph(device.currentFace(), device.pixelSize(), code, x0 - o.originX, baseline - o.originY, color,
+                       o.antialias, t, clip);
+            if (f->flags & ECharFormat::kUnderline) {
+                int32_t uy = int32_t(std::lround(baseline + std::max(1.0, device.pixelSize() / 12))) - o.originY;
+                fillRect(t, clip, int32_t(std::floor(x0)) - o.originX, uy, int32_t(std::ceil(x1)) - o.originX, uy + 1,
+                         color);
+            }
+        }
+        y += m.height;
+    }
+}
+
+}  // namespace coreplayer
