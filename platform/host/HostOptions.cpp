@@ -22,6 +22,8 @@ const char* hostUsageText() {
            "  --seconds S           stop after S seconds on the player's clock\n"
            "                        (without --frames or --seconds: 1 frame headless, until\n"
            "                        the window closes with --window)\n"
+           "  --end-on-trace LINE   also stop after the frame in which the content traces\n"
+           "                        exactly LINE (runs that end when their content is done)\n"
            "  --png FILE            write the stage after the last frame as a PNG (opaque,\n"
            "                        over the movie's background colour)\n"
            "  --png-every K DIR     write every K-th frame as DIR/frame-NNNNN.png\n"
@@ -107,6 +109,10 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
             double s = v ? std::strtod(v->c_str(), &end) : 0;
             if (!v || v->empty() || *end || !std::isfinite(s) || s <= 0) return fail("--seconds takes a number above 0");
             o.seconds = s;
+        } else if (a == "--end-on-trace") {
+            const std::string* v = value("LINE");
+            if (!v || v->empty()) return fail("--end-on-trace takes a line of text");
+            o.endOnTrace = *v;
         } else if (a == "--png") {
             const std::string* v = value("FILE");
             if (!v || v->empty()) return fail("--png takes a file name");

@@ -19,6 +19,8 @@ struct HostOptions {
     bool clockGiven = false;
     std::optional<int64_t> frames;
     std::optional<double> seconds;
+    // The run also ends after the frame in which content traces this line.
+    std::optional<std::string> endOnTrace;
     std::string pngFile;
     int32_t pngEvery = 0;
     std::string pngDir;

@@ -23,7 +23,9 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-// Runs the movie with `files` written into a fresh working folder.
+// Runs the movie with `files` written into a fresh working folder, until it
+// traces its last line "done" (the time limit only guards against a hang: a
+// loaded machine or a sanitizer build may need far longer than an idle one).
 void expectTrace(const std::string& movie, const std::vector<std::pair<std::string, std::string>>& files) {
     char tmpl[] = "/tmp/qelnetmovieXXXXXX";
     std::string dir = mkdtemp(tmpl);
@@ -31,7 +33,7 @@ void expectTrace(const std::string& movie, const std::vector<std::pair<std::stri
         std::ofstream f(dir + "/" + name);
         f << content;
     }
-    std::string command = "cd '" + dir + "' && '" + QEL_PATH + "' --clock real --seconds 6 --trace '" + NET_MOVIES +
+    std::string command = "cd '" + dir + "' && '" + QEL_PATH + "' --clock real --seconds 120 --end-on-trace done --trace '" + NET_MOVIES +
                           "/" + movie + ".swf' > out.txt 2> err.txt";
     int rc = std::system(command.c_str());
     std::string out = readFile(dir + "/out.txt");

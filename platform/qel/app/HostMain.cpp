@@ -200,7 +200,9 @@ int runHost(const qelhost::HostOptions& options) {
         CTPlayer& player = *app.player();
         player.setDebuggerAnswer(options.debuggerAnswer);
         bool trace = options.trace;
-        player.setTraceSink([trace, &config](const std::string& line) {
+        bool endTraced = false;
+        player.setTraceSink([trace, &config, &options, &endTraced](const std::string& line) {
+            if (options.endOnTrace && line == *options.endOnTrace) endTraced = true;
             if (trace) {
                 std::fputs(line.c_str(), stdout);
                 std::fputc('\n', stdout);
@@ -352,6 +354,10 @@ int runHost(const qelhost::HostOptions& options) {
             if (windowed) {
                 paintStage();
                 window.present(stage);
+            }
+            if (endTraced) {
+                events.add("end line traced");
+                break;
             }
         }
         events.add("frames " + std::to_string(frame));

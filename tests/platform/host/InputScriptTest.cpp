@@ -83,7 +83,8 @@ TEST(HostOptions, ReadsEveryOption) {
     std::string error;
     auto o = parseHostOptions({"--clock", "real", "--frames", "12", "--seconds", "1.5", "--png", "a.png", "--png-every",
                                "3", "dir", "--input", "in.txt", "--trace", "--device", "phone", "--log-dir", "logs",
-                               "--window", "--alert-answer", "2", "--debugger-answer", "host.local", "app", "--", "x", "--y"},
+                               "--window", "--alert-answer", "2", "--debugger-answer", "host.local", "--end-on-trace", "all done", "app",
+                               "--", "x", "--y"},
                               error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->clock, ClockMode::Real);
@@ -99,6 +100,7 @@ TEST(HostOptions, ReadsEveryOption) {
     EXPECT_TRUE(o->window);
     EXPECT_EQ(o->alertAnswer, 2);
     EXPECT_EQ(o->debuggerAnswer, "host.local");
+    EXPECT_EQ(*o->endOnTrace, "all done");
     EXPECT_EQ(o->target, "app");
     EXPECT_EQ(o->contentArgs, (std::vector<std::string>{"x", "--y"}));
 }
@@ -114,6 +116,7 @@ TEST(HostOptions, BadArguments) {
         {{"--frames", "3x", "a.swf"}, "--frames"},
         {{"a.swf", "--frames"}, "--frames"},
         {{"--seconds", "-1", "a.swf"}, "--seconds"},
+        {{"a.swf", "--end-on-trace"}, "--end-on-trace"},
         {{"a.swf", "--png-every", "2"}, "--png-every"},
         {{"--png-every", "0", "d", "a.swf"}, "--png-every"},
         {{"--alert-answer", "16", "a.swf"}, "--alert-answer"},
