@@ -300,6 +300,9 @@ RenderPaint::RenderPaint(const SurfacePixels& target, int32_t aa, const SRECT* c
     surface_.format = 2;
     raster_.attach(target.empty() ? nullptr : &surface_, clipRect, aa);
     raster_.reset();
+    // What is filed composes over the target's pixels (a bitmap drawn into,
+    // a kept surface) until a background replaces them.
+    raster_.composeOverExisting = 1;
 }
 
 RenderPaint::~RenderPaint()
@@ -326,17 +329,36 @@ RColor* RenderPaint::beginClip()
 
 void RenderPaint::file(REdge* edges, RColor* colours)
 {
+    if (filingClip_ && edges) {
+        // A mask is the union of its drawings: every edge winds the one
+        // clip colour by its direction, so overlapping shapes of a mask add
+        // up instead of cancelling. An edge between two fills would wind the
+        // clip once for each side, in opposite senses: it is set aside.
+        REdge* kept = nullptr;
+        REdge** keptTail = &kept;
+        REdge* inner = nullptr;
+        for (REdge* e = edges; e;) {
+            REdge* next = e->next;
+            if (e->colour2) {
+                e->next = inner;
+                inner = e;
+            } else {
+                e->colour1 = filingClip_;
+                e->fillRule = 2;
+                *keptTail = e;
+                keptTail = &e->next;
+            }
+            e = next;
+        }
+        *keptTail = nullptr;
+        if (inner)
+            drawings_.push_back(ShapeDrawing{inner, nullptr});
+        edges = kept;
+    }
     drawings_.push_back(ShapeDrawing{edges, colours});
     if (!edges)
         return;
     if (filingClip_) {
-        // Every edge of the mask's drawings toggles the one clip colour by
-        // its own fill rule (an edge between two fills toggles it twice),
-        // so each drawing clips as it fills.
-        for (REdge* e = edges; e; e = e->next) {
-            e->colour1 = filingClip_;
-            e->colour2 = e->colour2 ? filingClip_ : nullptr;
-        }
         RColor* parentClip = clip ? clip : RColor::clipEnd();
         if (!clipShapeFiled_) {
             filingClip_->shapeNext = nullptr;

@@ -241,8 +241,11 @@ void RRasterizer::windEdgeColour(ActiveEdge* ae) {
     RColor* c = ae->colour1;
     if (!c) return;
     if (c->inside) {
-        c->inside = static_cast<uint8_t>(c->inside + ae->direction);
-        if (c->inside == 0) removeColour(c, ae->x);
+        uint8_t count = static_cast<uint8_t>(c->inside + ae->direction);
+        // The run up to here is flushed while the colour still counts as
+        // inside: a clip colour's coverage ends at this edge, not before it.
+        if (count == 0) removeColour(c, ae->x);
+        c->inside = count;
     } else {
         insertColour(c, ae->x);
         c->inside = static_cast<uint8_t>(ae->direction);

@@ -418,3 +418,33 @@ TEST_F(RenderLayersMasks, FilteredPicturesAreReusedUntilTheirContentChanges)
 }
 
 } // namespace
+
+// A clip layer whose sprite holds overlapping shapes: the clip is their
+// union, overlaps included, whether the shapes are whole or cross each other.
+TEST_F(RenderLayersMasks, OverlappingShapesOfOneMaskClipAsTheirUnion)
+{
+    const Poly big = rect(0, 0, 1280, 960);
+    const Poly a = rect(100, 100, 700, 600), b = rect(400, 300, 1100, 800), c = {{200, 50}, {1000, 450}, {300, 900}};
+    const uint32_t bg = 0x204060, fill = 0xffe08020;
+    Place pa, pb, pc, clip, under;
+    pa.depth = 1, pa.character = 2;
+    pb.depth = 2, pb.character = 3;
+    pc.depth = 3, pc.character = 4;
+    clip.depth = 1, clip.character = 10, clip.clipDepth = 2;
+    under.depth = 2, under.character = 1;
+    auto player = load({background(bg), polygonShape(1, big, fill), polygonShape(2, a, 0xff000000),
+                        polygonShape(3, b, 0xff000000), polygonShape(4, c, 0xff000000),
+                        sprite(10, {place3(pa), place3(pb), place3(pc)}), place3(clip), place3(under)});
+    Picture p = draw(*player);
+    const Poly aPx = scaled(a, 0.05), bPx = scaled(b, 0.05), cPx = scaled(c, 0.05);
+    std::vector<uint32_t> ref(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ref[size_t(y) * W + x] = toWord(samplePixel(x, y, [&](double sx, double sy) {
+                bool in = inside(aPx, sx, sy) || inside(bPx, sx, sy) || inside(cPx, sx, sy);
+                return over(premul(fromArgb(fill), in), premul(fromArgb(0xff000000u | bg), 1));
+            }));
+    expectClose(p, ref, "overlapping mask shapes");
+    // Inside all three: the fill shows.
+    EXPECT_EQ(p.pixels[size_t(20) * W + 25], 0xffe08020u);
+}

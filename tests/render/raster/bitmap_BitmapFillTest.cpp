@@ -160,3 +160,53 @@ TEST(BitmapFill, DegenerateMatricesBuildTheirSampler) {
         }
     }
 }
+
+TEST(BitmapFill, AlphaMultiplierOfTheColourTransformWeighsTheBitmap) {
+    // An opaque red bitmap under a half alpha multiplier, drawn over black:
+    // about half red, whichever path samples it. The colour is filed as the
+    // caller found the bitmap (opaque), so the fill itself must notice that
+    // the transform makes it translucent.
+    std::vector<uint32_t> pic(kW * kH, 0xFFFF0000u);
+    struct Case {
+        int type;
+        int16_t aMul, rAdd;
+        int version;
+        double want; // red over black, in 0..255
+    } cases[] = {
+        {0x42, 128, 0, 10, 127.5}, {0x40, 128, 0, 10, 127.5}, {0x42, 128, 0, 6, 127.5},
+        {0x42, 64, 0, 10, 63.75},  {0x42, 128, -128, 10, 63.75}, {0x43, 0, 0, 10, 0},
+    };
+    for (const Case& k : cases)
+        for (bool alphaBitmap : {false, true})
+            for (int aa : {1, 4}) {
+                SCOPED_TRACE(testing::Message() << "type " << k.type << ", aMul " << k.aMul << ", rAdd " << k.rAdd << ", version "
+                                                << k.version << ", alpha bitmap " << alphaBitmap << ", aa " << aa);
+                TestPixels bitmap(kW, kH, pic, SamplerBitmap::kArgb, alphaBitmap);
+                Canvas cv(20, 20, aa);
+                cv.raster.setContentVersion(k.version);
+                uint8_t black[3] = {0, 0, 0};
+                cv.raster.addBackground(black, 2, nullptr, 0);
+                RColor* c = cv.newColour();
+                c->setKind(RColor::kBitmap);
+                RBitmapFill* f = c->bitmapFill();
+                f->bitmap = &bitmap;
+                f->fillType = int16_t(k.type);
+                ColorTransform::setIdentity(f->colorTransform);
+                f->colorTransform.aMul = k.aMul;
+                f->colorTransform.rAdd = k.rAdd;
+                f->colorTransform.updateFlags();
+                f->deviceToBitmap = MATRIX{16384, 0, 0, 16384, 0, 0, 2};
+                c->blendMode = 0;
+                c->buildCache();
+                cv.add({rect(2, 2, 18, 18)}, c);
+                cv.raster.paintToSurface();
+                for (auto [x, y] : {std::pair{10, 10}, std::pair{3, 17}}) {
+                    uint32_t p = cv.at(x, y);
+                    EXPECT_NEAR(Canvas::ch(p, 16), k.want, 2) << x << "," << y;
+                    EXPECT_EQ(Canvas::ch(p, 8), 0);
+                    EXPECT_EQ(Canvas::ch(p, 0), 0);
+                    EXPECT_EQ(Canvas::ch(p, 24), 255);
+                }
+                c->freeCache();
+            }
+}

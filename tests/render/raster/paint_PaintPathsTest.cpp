@@ -117,3 +117,62 @@ TEST(PaintPaths, PixelsDoNotDependOnBandsOrWorkers) {
         }
     }
 }
+
+namespace {
+
+// A clip of two overlapping rectangles filed as two drawings of one clip
+// colour with the non-zero rule, a clipped and an unclipped rectangle, all on
+// the pixel grid; clipRect limits the paint as a partial redraw does.
+std::vector<uint32_t> paintClipped(int aa, bool sliver, const SRECT* clipRect, int* alignedRows = nullptr) {
+    Canvas cv(240, 160, aa);
+    cv.raster.attach(&cv.surface, clipRect, aa);
+    cv.raster.reset();
+    uint8_t bg[3] = {30, 60, 90};
+    cv.raster.addBackground(bg, 2, nullptr, 0);
+    RColor* clip = cv.newColour();
+    clip->setKind(RColor::kClip);
+    cv.raster.addShape(cv.edges({rect(20, 10, 120, 90)}, clip, 2), clip, RColor::clipEnd());
+    cv.raster.addShape(cv.edges({rect(60, 40, 200, 150), rect(150, 0, 170, 160)}, clip, 2), nullptr, RColor::clipEnd());
+    RColor* inside = cv.solid(220, 40, 40, 255);
+    cv.raster.addShape(cv.edges({rect(0, 0, 240, 160)}, inside, 1), inside, clip);
+    cv.add({rect(100, 100, 230, 130)}, cv.solid(40, 200, 90, 160));
+    if (sliver) cv.add({{{232.2, 0}, {233.1, 0}, {235.3, 160}, {234.4, 160}}}, cv.solid(0, 0, 0, 255));
+    cv.raster.paintToSurface();
+    if (alignedRows) *alignedRows = cv.raster.alignedRowCount;
+    return cv.pixels;
+}
+
+} // namespace
+
+TEST(PaintPaths, OverlappingClipDrawingsWindTogetherOnEveryPath) {
+    for (int aa : {1, 2, 4}) {
+        SCOPED_TRACE(testing::Message() << "aa " << aa);
+        int fastRows = 0;
+        const std::vector<uint32_t> full = paintClipped(aa, false, nullptr, &fastRows);
+        const std::vector<uint32_t> general = paintClipped(aa, true, nullptr);
+        if (aa > 1) {
+            EXPECT_GT(fastRows, 100);
+        }
+        // The overlaps of the clip's drawings are inside it.
+        const uint32_t red = full[size_t(20) * 240 + 30];
+        EXPECT_EQ(Canvas::ch(red, 16), 220);
+        for (auto [x, y] : {std::pair{80, 60}, std::pair{160, 50}, std::pair{160, 140}, std::pair{110, 45}})
+            EXPECT_EQ(full[size_t(y) * 240 + x], red) << x << "," << y;
+        EXPECT_EQ(Canvas::ch(full[size_t(5) * 240 + 5], 16), 90); // outside: the background
+        // Partial paints give the full paint's pixels inside their rectangle,
+        // also where the clip's edges start above it.
+        const SRECT rects[] = {{0, 240, 0, 160}, {10, 190, 45, 120}, {55, 175, 12, 41}, {0, 240, 95, 100}, {150, 171, 1, 159}};
+        for (const SRECT& r : rects) {
+            SCOPED_TRACE(testing::Message() << "rect " << r.xmin << "," << r.ymin << " " << r.xmax << "," << r.ymax);
+            const std::vector<uint32_t> part = paintClipped(aa, false, &r);
+            int differing = 0, first = -1;
+            for (int y = r.ymin; y < r.ymax; ++y)
+                for (int x = r.xmin; x < std::min(r.xmax, 230); ++x) {
+                    size_t i = size_t(y) * 240 + x;
+                    if (part[i] != full[i] && !differing++) first = int(i);
+                    if (general[i] != full[i] && !differing++) first = int(i);
+                }
+            EXPECT_EQ(differing, 0) << "first at " << first % 240 << "," << first / 240;
+        }
+    }
+}
