@@ -1,6 +1,7 @@
 #include "api/display/InputController.h"
 
 #include "api/display/InputBridge.h"
+#include "api/display/InputUI.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/DisplayList.h"
@@ -23,10 +24,16 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
     c->focus_ = std::make_unique<FocusManager>(*list, *c->sink_, c->focusHost_, &c->buttons_);
     c->keys_ = std::make_unique<KeyboardInput>(*list, *c->sink_, *c->focus_);
     c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), &c->buttons_);
+    c->core_ = core;
+    setInputControllerOf(*core, c.get());
     return c;
 }
 
-InputController::~InputController() = default;
+InputController::~InputController()
+{
+    if (core_ && inputControllerOf(*core_) == this)
+        setInputControllerOf(*core_, nullptr);
+}
 
 void InputController::mouse(int phase, double x, double y)
 {

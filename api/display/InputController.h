@@ -17,6 +17,7 @@
 namespace coreplayer {
 
 class CorePlayer;
+class PlayerAvmCore;
 class ScriptInputSink;
 
 class InputController {
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<KeyboardInput> keys_;
     std::unique_ptr<TouchInput> touch_;
     CorePlayer* player_ = nullptr;
+    PlayerAvmCore* core_ = nullptr;
 };
 
 // The key the player's tables give a script key code: a special key, a

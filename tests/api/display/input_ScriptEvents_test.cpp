@@ -4,6 +4,7 @@
 // rectangle (100 x 50 pixels) so the pointer can find them.
 #include "api/display/InputBridge.h"
 #include "api/display/InputController.h"
+#include "api/display/InputUI.h"
 #include "api/display/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/FocusManager.h"
@@ -231,6 +232,21 @@ TEST(InputControllerKeys, ScriptCodesRoundTripThroughTheKeyTables)
         EXPECT_EQ(back, static_cast<int32_t>(r.code)) << r.code;
         EXPECT_EQ(coreplayer::TevixKey::charCodeOf(k), r.charCode) << r.code;
     }
+}
+
+// The script classes reach the stage input through the core while the
+// controller lives, and a newer controller takes over from an older one.
+TEST_F(InputMovieTest, TheControllerRegistersWithItsCore)
+{
+    PlayerAvmCore& core = bridge->core();
+    EXPECT_EQ(inputControllerOf(core), controller.get());
+    std::unique_ptr<InputController> second = InputController::create(*player);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(inputControllerOf(core), second.get());
+    controller.reset(); // the older one leaves the newer one in place
+    EXPECT_EQ(inputControllerOf(core), second.get());
+    second.reset();
+    EXPECT_EQ(inputControllerOf(core), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,97 @@
+#include "api/display/InputUI.h"
+
+#include "api/display/InputController.h"
+#include "player/PlayerAvmCore.h"
+
+#include "vm/MethodEnv.h"
+
+#include <map>
+#include <mutex>
+
+using namespace skarvel;
+
+namespace coreplayer {
+namespace {
+
+std::mutex& registryLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<PlayerAvmCore*, InputController*>& registry()
+{
+    static std::map<PlayerAvmCore*, InputController*> r;
+    return r;
+}
+
+InputController* controllerOf(MethodEnv* env)
+{
+    return inputControllerOf(*static_cast<PlayerAvmCore*>(env->core()));
+}
+
+// What a player without stage input answers: a touch screen with both
+// input modes and five points, a full keyboard and cursors.
+constexpr int32_t kDefaultModes = 3;
+constexpr int32_t kDefaultTouchPoints = 5;
+
+} // namespace
+
+void setInputControllerOf(PlayerAvmCore& core, InputController* controller)
+{
+    std::lock_guard<std::mutex> hold(registryLock());
+    if (controller)
+        registry()[&core] = controller;
+    else
+        registry().erase(&core);
+}
+
+InputController* inputControllerOf(PlayerAvmCore& core)
+{
+    std::lock_guard<std::mutex> hold(registryLock());
+    auto it = registry().find(&core);
+    return it == registry().end() ? nullptr : it->second;
+}
+
+} // namespace coreplayer
+
+using namespace coreplayer;
+
+bool player_applyInputMode(MethodEnv* env, int32_t mode)
+{
+    if (mode < kInputNone || mode > kInputGesture)
+        return false;
+    if (InputController* c = controllerOf(env))
+        return c->touchInput().setInputMode(mode);
+    return mode == kInputNone || (kDefaultModes & mode);
+}
+
+void player_applyCursor(MethodEnv* env, int32_t op, int32_t arg)
+{
+    InputController* c = controllerOf(env);
+    if (!c || op != 1)
+        return;
+    // The pointer's kinds: a button shows the hand.
+    static const int kinds[] = {kCursorNone, kCursorArrow, kCursorHand, kCursorHand, kCursorIBeam};
+    c->pointer().setScriptCursor(arg >= 0 && arg < 5 ? kinds[arg] : kCursorNone);
+}
+
+int32_t player_inputFact(MethodEnv* env, int32_t what)
+{
+    InputController* c = controllerOf(env);
+    switch (what) {
+    case 0: return c ? c->touchInput().supportedInputModes() : kDefaultModes;
+    case 1: return c ? c->touchInput().maxTouchPoints() : kDefaultTouchPoints;
+    case 2: return 1;
+    case 3: return 0;
+    case 4: return 1;
+    case 5: return 0;
+    default: return 0;
+    }
+}
+
+void player_applyMapTouchToMouse(MethodEnv* env, bool on)
+{
+    if (InputController* c = controllerOf(env))
+        c->touchInput().mapTouchToMouse = on;
+}

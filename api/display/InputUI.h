@@ -1,0 +1,28 @@
+// Natives of the script keyboard, mouse and Multitouch classes. Their state
+// is kept on the script side; these hand each change to the stage input of
+// the core's player, when it has one, and answer the device's facts.
+#pragma once
+
+#include "vm/VmForward.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+class InputController;
+class PlayerAvmCore;
+// The stage input a core's natives reach; the controller registers itself
+// while it lives (null to drop it).
+void setInputControllerOf(PlayerAvmCore& core, InputController* controller);
+InputController* inputControllerOf(PlayerAvmCore& core);
+} // namespace coreplayer
+
+// The input mode (0 none, 1 touch point, 2 gesture) for touch input; false
+// when the device refuses it.
+bool player_applyInputMode(skarvel::MethodEnv* env, int32_t mode);
+// op 0: the cursor's visibility (arg 1 shown); op 1: the script's cursor
+// kind (0 auto, 1 arrow, 2 button, 3 hand, 4 ibeam).
+void player_applyCursor(skarvel::MethodEnv* env, int32_t op, int32_t arg);
+// 0 the supported input modes, 1 the most touch points, 2 the keyboard kind
+// bits, 3 a virtual keyboard, 4 cursor support, 5 native cursor support.
+int32_t player_inputFact(skarvel::MethodEnv* env, int32_t what);
+void player_applyMapTouchToMouse(skarvel::MethodEnv* env, bool on);
