@@ -276,6 +276,9 @@ ScriptObject* ScriptRuntime::toScriptObject(ScriptAtom v) {
     else return nullptr;
     ScriptObject* w = newObject(kind);
     w->primitive = v;
+    ScriptObject* proto = kind == ObjectKind::Number ? numberPrototype
+                        : kind == ObjectKind::Boolean ? booleanPrototype : nullptr;
+    if (proto) w->setPrototype(objectValue(proto));
     if (kind == ObjectKind::String)
         w->setMember(nLength, integer(static_cast<int32_t>(v.string()->text.size())),
                      VarFlags::DontEnum | VarFlags::DontDelete);

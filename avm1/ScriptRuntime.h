@@ -73,6 +73,9 @@ public:
     ScriptObject* objectPrototype = nullptr;
     ScriptObject* functionPrototype = nullptr;
     ScriptObject* global = nullptr;
+    // Prototypes of the wrappers that toScriptObject makes (null: Object.prototype).
+    ScriptObject* numberPrototype = nullptr;
+    ScriptObject* booleanPrototype = nullptr;
 
     // Conversions (never fail: wrong kinds give NaN, 0, false or text).
     double toNumber(ScriptAtom v, bool undefinedIsNaN = false);
@@ -123,8 +126,12 @@ private:
 
 // Installs Object, Function and their prototypes on a fresh global object.
 void installObjectNatives(ScriptRuntime& rt);
+// Installs Number and Boolean (after installObjectNatives).
+void installWrapperNatives(ScriptRuntime& rt);
 // Native class numbers.
 constexpr int kObjectNatives = 101;
+constexpr int kNumberNatives = 106;
+constexpr int kBooleanNatives = 107;
 
 std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view text);
