@@ -5,22 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "avm1/ScriptRuntime.h"
+#include "NativesFixture.h"
 
 using namespace avm1;
 
-namespace {
-
-struct Natives {
-    ScriptRuntime rt;
-    explicit Natives(int version = 7) : rt(version) { installObjectNatives(rt); }
-    ScriptAtom global(const char* n) { return rt.getMember(rt.global, n); }
-    ScriptAtom method(ScriptAtom target, const char* n, std::vector<ScriptAtom> args = {}) {
-        return rt.callMethod(target, rt.intern(n), args);
-    }
-};
-
-} // namespace
+using avm1test::Natives;
 
 TEST(ObjectNatives, ObjectCalledAndConstructed) {
     Natives n;
