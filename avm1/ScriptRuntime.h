@@ -128,10 +128,13 @@ private:
 void installObjectNatives(ScriptRuntime& rt);
 // Installs Number and Boolean (after installObjectNatives).
 void installWrapperNatives(ScriptRuntime& rt);
+// Installs Math, isNaN and isFinite.
+void installMathNatives(ScriptRuntime& rt);
 // Native class numbers.
 constexpr int kObjectNatives = 101;
 constexpr int kNumberNatives = 106;
 constexpr int kBooleanNatives = 107;
+constexpr int kMathNatives = 200;
 
 std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view text);

@@ -12,6 +12,7 @@ struct Natives {
     explicit Natives(int version = 7) : rt(version) {
         avm1::installObjectNatives(rt);
         avm1::installWrapperNatives(rt);
+        avm1::installMathNatives(rt);
     }
     avm1::ScriptAtom global(const char* n) { return rt.getMember(rt.global, n); }
     avm1::ScriptAtom method(avm1::ScriptAtom target, const char* n, std::vector<avm1::ScriptAtom> args = {}) {
