@@ -1,0 +1,140 @@
+// Native class 101: the Object constructor, the generic object methods and
+// the call/apply methods of functions.
+
+#include <vector>
+
+#include "avm1/ScriptRuntime.h"
+
+namespace avm1 {
+
+namespace {
+
+enum Selector {
+    Watch = 0, Unwatch, AddProperty, ValueOf, ToString, HasOwnProperty, IsPrototypeOf,
+    IsPropertyEnumerable, RegisterClass, Constructor, Call, Apply, BroadcastMessage
+};
+
+// apply() builds its argument list from the array's length; past this the
+// call gets no arguments rather than an unbounded allocation.
+constexpr int32_t kMaxApplyArguments = 1 << 20;
+
+ScriptAtom asObjectValue(ScriptRuntime& rt, ScriptAtom v) {
+    return rt.objectValue(rt.toScriptObject(v));
+}
+
+void callWithThis(NativeCall& c, ScriptObject* fn) {
+    ScriptRuntime& rt = c.rt;
+    if (!fn->hasNativeFunction()) return;
+    ScriptObject* self = c.argc() > 0 ? rt.toScriptObject(c.arg(0)) : nullptr;
+    if (!self) self = rt.global;
+    std::vector<ScriptAtom> args;
+    if (c.selector == Call) {
+        if (c.argc() >= 2) args.assign(c.args.begin() + 1, c.args.end());
+    } else if (c.argc() >= 2) {
+        if (ScriptObject* list = rt.toScriptObject(c.arg(1))) {
+            int32_t n = rt.toInt32(rt.getMember(list, rt.nLength));
+            if (n > 0 && n <= kMaxApplyArguments) {
+                args.reserve(static_cast<size_t>(n));
+                for (int32_t i = 0; i < n; ++i)
+                    args.push_back(rt.getMember(list, rt.intern(numberText16(i))));
+            }
+        }
+    }
+    c.result = rt.call(rt.objectValue(fn), rt.objectValue(self), args);
+}
+
+bool ownMemberLacks(NativeCall& c, ScriptObject* o, uint16_t flag) {
+    if (c.argc() < 1) return false;
+    ScriptRuntime& rt = c.rt;
+    ScriptVariable* v = o->findVariable(rt.intern(rt.toString16(c.arg(0))));
+    return v && !(v->flags & flag);
+}
+
+void dispatchObject(NativeCall& c) {
+    ScriptRuntime& rt = c.rt;
+    if (c.selector == Constructor && !c.constructing) {
+        ScriptAtom a = c.arg(0);
+        c.result = c.argc() > 0 && !a.isUndefinedOrNull() ? asObjectValue(rt, a) : rt.objectValue(rt.newObject());
+        return;
+    }
+    ScriptObject* self = rt.toScriptObject(c.thisValue);
+    if (!self || c.selector > BroadcastMessage) return;
+    switch (c.selector) {
+    case Watch:
+        c.result = ScriptAtom::boolean(false);
+        if (c.argc() >= 2)
+            c.result = ScriptAtom::boolean(self->watch(rt.toName(c.arg(0)), c.arg(1), c.arg(2)));
+        break;
+    case Unwatch:
+        c.result = ScriptAtom::boolean(c.argc() >= 1 && self->unwatch(rt.toName(c.arg(0))));
+        break;
+    case AddProperty:
+        c.result = ScriptAtom::boolean(false);
+        if (c.argc() >= 3)
+            if (ScriptString* n = rt.toName(c.arg(0)))
+                c.result = ScriptAtom::boolean(self->addProperty(n, c.arg(1), c.arg(2)));
+        break;
+    case ValueOf: c.result = c.thisValue; break;
+    case ToString:
+        c.result = rt.string(self->hasNativeFunction() ? u"[type Function]" : u"[object Object]");
+        break;
+    case HasOwnProperty:
+        c.result = ScriptAtom::boolean(ownMemberLacks(c, self, VarFlags::Implicit));
+        break;
+    case IsPropertyEnumerable:
+        c.result = ScriptAtom::boolean(ownMemberLacks(c, self, VarFlags::DontEnum));
+        break;
+    case IsPrototypeOf: {
+        bool found = false;
+        if (ScriptObject* o = c.argc() ? rt.toScriptObject(c.arg(0)) : nullptr) {
+            ScriptObject* p = o->getPrototype();
+            for (int step = 0; p && step < kMaxPrototypeSteps && !found; ++step, p = p->getPrototype())
+                found = p == self;
+        }
+        c.result = ScriptAtom::boolean(found);
+        break;
+    }
+    case Constructor: {
+        ScriptAtom a = c.arg(0);
+        if (c.argc() > 0 && !a.isUndefinedOrNull()) c.thisValue = asObjectValue(rt, a);
+        c.result = c.thisValue;
+        break;
+    }
+    case Call:
+    case Apply: callWithThis(c, self); break;
+    default: break; // registerClass and broadcastMessage wait for the player's registry and listeners
+    }
+}
+
+} // namespace
+
+void installObjectNatives(ScriptRuntime& rt) {
+    rt.registerNativeClass(kObjectNatives, dispatchObject);
+    rt.objectPrototype = nullptr;
+    ScriptObject* objectProto = rt.newObject();
+    rt.objectPrototype = objectProto;
+    ScriptObject* functionProto = rt.newObject();
+    rt.functionPrototype = functionProto;
+    rt.global = rt.newObject();
+
+    const uint16_t hidden = VarFlags::DontEnum;
+    ScriptObject* ctor = rt.newNativeFunction(kObjectNatives, Constructor);
+    ctor->setMember(rt.nPrototype, rt.objectValue(objectProto), hidden);
+    objectProto->setMember(rt.nConstructor, rt.objectValue(ctor), hidden);
+    rt.setMember(rt.global, "Object", rt.objectValue(ctor), hidden);
+    rt.setMember(rt.global, "Function", rt.objectValue(ctor), hidden);
+
+    struct Method { const char* name; int selector; ScriptObject* on; };
+    const Method methods[] = {
+        {"watch", Watch, objectProto}, {"unwatch", Unwatch, objectProto},
+        {"addProperty", AddProperty, objectProto}, {"valueOf", ValueOf, objectProto},
+        {"toString", ToString, objectProto}, {"hasOwnProperty", HasOwnProperty, objectProto},
+        {"isPrototypeOf", IsPrototypeOf, objectProto},
+        {"isPropertyEnumerable", IsPropertyEnumerable, objectProto},
+        {"call", Call, functionProto}, {"apply", Apply, functionProto},
+    };
+    for (const Method& m : methods)
+        rt.setMember(m.on, m.name, rt.objectValue(rt.newNativeFunction(kObjectNatives, m.selector)), hidden);
+}
+
+} // namespace avm1

@@ -1,0 +1,420 @@
+#include "avm1/ScriptRuntime.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "player/kit/NumberToString.h"
+#include "player/kit/TextConversion.h"
+#include "gc/SystemAlloc.h"
+
+namespace avm1 {
+
+namespace {
+
+bool isBlank(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Leading blanks, an optional sign, then decimal digits; the whole text must
+// be used. Interned names cache the result as their array index.
+bool parseWholeInt(std::u16string_view t, int32_t& out) {
+    size_t i = 0;
+    while (i < t.size() && isBlank(t[i])) ++i;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    size_t start = i;
+    int64_t v = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+        v = v * 10 + (t[i++] - '0');
+        if (v > 0x7fffffff) return false;
+    }
+    if (i == start || i != t.size()) return false;
+    out = static_cast<int32_t>(neg ? -v : v);
+    return true;
+}
+
+// Strict integer in a radix: at least one digit and nothing after them.
+bool parseIntegerRadix(std::u16string_view t, int radix, int32_t& out) {
+    if (t.empty()) return false;
+    uint32_t v = 0;
+    for (char16_t c : t) {
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10
+              : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : 99;
+        if (d >= radix) return false;
+        v = v * static_cast<uint32_t>(radix) + static_cast<uint32_t>(d);
+    }
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+} // namespace
+
+std::u16string utf16(std::string_view s) {
+    const int32_t n = static_cast<int32_t>(s.size());
+    int32_t units = coreplayer::utf8ToUTF16Buffer(s.data(), n, nullptr, 0);
+    std::u16string out(static_cast<size_t>(units) + 1, u'\0');
+    int32_t written = units ? coreplayer::utf8ToUTF16Buffer(s.data(), n, out.data(), units + 1) : 0;
+    out.resize(static_cast<size_t>(written));
+    return out;
+}
+
+std::string utf8(std::u16string_view t) {
+    const int32_t n = static_cast<int32_t>(t.size());
+    int32_t bound = coreplayer::utf16ToUTF8Buffer(t.data(), n, nullptr, 0);
+    std::string out(static_cast<size_t>(bound) + 1, '\0');
+    out.resize(static_cast<size_t>(coreplayer::utf16ToUTF8Buffer(t.data(), n, out.data(), bound + 1)));
+    return out;
+}
+
+bool parseNumberText(std::string_view text, double& out, bool strict) {
+    size_t i = 0, n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    bool neg = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+    size_t mant = i;
+    int p = 0, digits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') { ++i; ++p; ++digits; }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') { ++i; ++digits; }
+    }
+    int32_t e = 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool eneg = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) eneg = text[i++] == '-';
+        uint32_t acc = 0;
+        while (i < n && text[i] >= '0' && text[i] <= '9') acc = acc * 10 + static_cast<uint32_t>(text[i++] - '0');
+        e = static_cast<int32_t>(eneg ? 0u - acc : acc);
+    }
+    if (digits == 0 || (strict && i != n)) return false;
+    double sum = 0.0;
+    int k = 0;
+    for (size_t j = mant; j < n; ++j) {
+        char c = text[j];
+        if (c == '.') continue;
+        if (c < '0' || c > '9') break;
+        sum += (c - '0') * coreplayer::scaleByPowerOfTen(1.0, p - 1 - k + e);
+        ++k;
+    }
+    out = neg ? -sum : sum;
+    return true;
+}
+
+int32_t doubleToInt32(double x) {
+    if (std::isnan(x) || std::isinf(x)) return 0;
+    double a = std::floor(std::fabs(x));
+    double t = std::signbit(x) ? -a : a;
+    if (a > 4294967295.0) t = std::fmod(t, 4294967296.0);
+    if (t < 0) t += 4294967296.0;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t)));
+}
+
+std::u16string numberText16(double x) {
+    char* s = coreplayer::numberToString(x);
+    std::u16string out;
+    if (s) {
+        for (const char* c = s; *c; ++c) out.push_back(static_cast<char16_t>(*c));
+        QzGC::systemFree(s);
+    }
+    return out;
+}
+
+ScriptRuntime::ScriptRuntime(int contentVersion, int rootVersion)
+    : contentVersion_(contentVersion), rootVersion_(rootVersion < 0 ? contentVersion : rootVersion) {
+    nProto = intern("__proto__");
+    nLength = intern("length");
+    nResolve = intern("__resolve");
+    nToString = intern("toString");
+    nValueOf = intern("valueOf");
+    nPrototype = intern("prototype");
+    nConstructor = intern("constructor");
+}
+
+ScriptRuntime::~ScriptRuntime() = default;
+
+ScriptAtom ScriptRuntime::number(double d) {
+    int64_t i;
+    if (std::isnan(d)) i = 0;
+    else if (d >= 9.2e18) i = std::numeric_limits<int64_t>::max();
+    else if (d <= -9.2e18) i = std::numeric_limits<int64_t>::min();
+    else i = static_cast<int64_t>(d);
+    // Low 29 bits, sign-extended.
+    int32_t j = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(i) << 35 >> 32)) >> 3;
+    if (static_cast<double>(j) == d) return ScriptAtom::int29(j);
+    numbers_.push_back(d);
+    return ScriptAtom::pointer(&numbers_.back(), AtomKind::Number);
+}
+
+ScriptString* ScriptRuntime::newString(std::u16string_view text) {
+    strings_.emplace_back();
+    ScriptString* s = &strings_.back();
+    s->text.assign(text);
+    return s;
+}
+
+ScriptAtom ScriptRuntime::string(std::u16string_view text) {
+    return ScriptAtom::pointer(newString(text), AtomKind::String);
+}
+ScriptAtom ScriptRuntime::string(std::string_view s) { return string(utf16(s)); }
+
+ScriptString* ScriptRuntime::intern(std::string_view s) { return intern(utf16(s)); }
+
+ScriptString* ScriptRuntime::intern(std::u16string_view text) {
+    auto it = names_.find(std::u16string(text));
+    if (it != names_.end()) return it->second;
+    ScriptString* s = newString(text);
+    s->interned = true;
+    names_.emplace(s->text, s);
+    s->hasIndex = parseWholeInt(text, s->arrayIndex);
+    bool plain = true;
+    for (char16_t c : text)
+        if (c >= 128 || (c >= 'A' && c <= 'Z')) plain = false;
+    if (plain) {
+        s->folded = s;
+    } else {
+        std::u16string low(text);
+        for (char16_t& c : low)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
+        // Only ASCII letters fold; other text folds to itself.
+        s->folded = low == text ? s : intern(low);
+    }
+    return s;
+}
+
+ScriptObject* ScriptRuntime::newObject(uint8_t kind) {
+    objects_.push_back(std::make_unique<ScriptObject>(*this, kind));
+    ScriptObject* o = objects_.back().get();
+    if (objectPrototype) o->setPrototype(objectValue(objectPrototype));
+    return o;
+}
+
+ScriptObject* ScriptRuntime::newArray() {
+    ScriptObject* a = newObject(ObjectKind::Array);
+    a->setLength(0);
+    return a;
+}
+
+ScriptObject* ScriptRuntime::newHostFunction(HostFunction f) {
+    ScriptObject* o = newObject();
+    if (functionPrototype) o->setPrototype(objectValue(functionPrototype));
+    o->host = std::move(f);
+    return o;
+}
+
+ScriptObject* ScriptRuntime::newNativeFunction(int nativeClass, int selector) {
+    ScriptObject* o = newObject();
+    if (functionPrototype) o->setPrototype(objectValue(functionPrototype));
+    o->nativeClass = nativeClass;
+    o->nativeSelector = selector;
+    return o;
+}
+
+ScriptAtom ScriptRuntime::call(ScriptAtom fn, ScriptAtom thisValue, std::span<const ScriptAtom> args,
+                               bool constructing) {
+    ScriptObject* f = fn.object();
+    if (!f || !f->hasNativeFunction()) return ScriptAtom::undefined();
+    if (f->host) return f->host(*this, thisValue, args);
+    auto it = natives_.find(f->nativeClass);
+    if (it == natives_.end()) return ScriptAtom::undefined();
+    NativeCall c{*this, f->nativeSelector, thisValue, args, ScriptAtom::undefined(), constructing};
+    it->second(c);
+    return c.result;
+}
+
+ScriptAtom ScriptRuntime::construct(ScriptAtom fn, std::span<const ScriptAtom> args) {
+    ScriptObject* f = fn.object();
+    if (!f || !f->hasNativeFunction()) return ScriptAtom::undefined();
+    ScriptObject* o = newObject();
+    ScriptAtom proto = getMember(f, nPrototype);
+    if (proto.isObject()) o->setPrototype(proto);
+    // Every store clears the implicit flag, so it goes on after the store.
+    if (ScriptVariable* c = o->setMember(nConstructor, fn, VarFlags::DontEnum)) c->flags |= VarFlags::Implicit;
+    ScriptAtom r = call(fn, objectValue(o), args, true);
+    return r.isObject() ? r : objectValue(o);
+}
+
+ScriptAtom ScriptRuntime::callMethod(ScriptAtom target, ScriptString* method, std::span<const ScriptAtom> args,
+                                     bool* called) {
+    ScriptObject* o = toScriptObject(target);
+    ScriptAtom fn = o ? getMember(o, method) : ScriptAtom::undefined();
+    bool ok = isCallable(fn);
+    if (called) *called = ok;
+    return ok ? call(fn, target, args) : ScriptAtom::undefined();
+}
+
+ScriptAtom ScriptRuntime::getMember(ScriptObject* o, ScriptString* name) {
+    ScriptObject* self = o;
+    for (int step = 0; o; ++step) {
+        if (step > kMaxPrototypeSteps) {
+            scriptAborted = true;
+            return ScriptAtom::undefined();
+        }
+        ScriptVariable* v = o->findVariable(name);
+        if (v && visibleInVersion(v->flags, contentVersion_)) {
+            if (v->flags & VarFlags::Hooked) {
+                PropertyHook* h = o->findHook(name);
+                if (h && !h->getter.isUndefined() && h->depth <= kMaxHookDepth && !h->busy) {
+                    ++h->depth;
+                    ScriptAtom r = call(h->getter, objectValue(self), {});
+                    if (PropertyHook* again = o->findHook(name)) --again->depth;
+                    return r;
+                }
+            }
+            return v->value;
+        }
+        o = o->getPrototype();
+    }
+    return ScriptAtom::undefined();
+}
+
+ScriptObject* ScriptRuntime::toScriptObject(ScriptAtom v) {
+    if (ScriptObject* o = v.object()) return o;
+    uint8_t kind;
+    if (v.isNumber()) kind = ObjectKind::Number;
+    else if (v.isText()) kind = ObjectKind::String;
+    else if (v.isBoolean()) kind = ObjectKind::Boolean;
+    else return nullptr;
+    ScriptObject* w = newObject(kind);
+    w->primitive = v;
+    ScriptObject* proto = kind == ObjectKind::Number ? numberPrototype
+                        : kind == ObjectKind::Boolean ? booleanPrototype : nullptr;
+    if (proto) w->setPrototype(objectValue(proto));
+    if (kind == ObjectKind::String)
+        w->setMember(nLength, integer(static_cast<int32_t>(v.string()->text.size())),
+                     VarFlags::DontEnum | VarFlags::DontDelete);
+    return w;
+}
+
+bool ScriptRuntime::toPrimitive(ScriptAtom v, ScriptAtom& out, int hint) {
+    ScriptObject* o = v.object();
+    if (!o) {
+        out = v;
+        return true;
+    }
+    if (hint == 0 && o->kind() == ObjectKind::Date) hint = 2;
+    out = callMethod(v, hint == 2 ? nToString : nValueOf, {});
+    return !out.isObject();
+}
+
+double ScriptRuntime::toNumber(ScriptAtom v, bool undefinedIsNaN) {
+    if (v.isNumber()) return v.numberValue();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    bool soft = swf4Mode() && !undefinedIsNaN;
+    double fail = soft ? 0.0 : nan;
+    bool strict = !soft;
+    if (v.isUndefinedOrNull()) return !undefinedIsNaN && !caseSensitive() ? 0.0 : fail;
+    if (v.isBoolean()) return v.boolValue() ? 1.0 : 0.0;
+    if (v.isText()) {
+        const std::u16string& t = v.string()->text;
+        std::string narrow = utf8(t);
+        double d;
+        if (contentVersion_ >= 6) {
+            size_t s = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+            int32_t r;
+            if (t.size() >= s + 2 && t[s] == '0' && (t[s + 1] == 'x' || t[s + 1] == 'X'))
+                return parseIntegerRadix(std::u16string_view(t).substr(2), 16, r) ? r : nan;
+            if (t.size() > s && t[s] == '0') {
+                bool octal = true;
+                for (size_t i = s + 1; i < t.size(); ++i)
+                    if (t[i] < '0' || t[i] > '7') octal = false;
+                if (octal) {
+                    if (!parseIntegerRadix(std::u16string_view(t).substr(s), 8, r)) return nan;
+                    return t[0] == '-' ? -static_cast<double>(r) : r;
+                }
+            }
+        }
+        return parseNumberText(narrow, d, strict) ? d : fail;
+    }
+    if (v.isObject()) {
+        ScriptAtom p;
+        return toPrimitive(v, p, 1) ? toNumber(p) : fail;
+    }
+    return fail;
+}
+
+int32_t ScriptRuntime::toInt32(ScriptAtom v) {
+    return v.isInteger() ? v.intValue() : doubleToInt32(toNumber(v));
+}
+
+bool ScriptRuntime::toBoolean(ScriptAtom v) {
+    if (v.isNumber()) {
+        double d = v.numberValue();
+        return d != 0 && !std::isnan(d);
+    }
+    if (v.isObject() || v.kind() == AtomKind::Clip) return true;
+    if (v.isText()) {
+        if (caseSensitive()) return !v.string()->text.empty();
+        double d = toNumber(v);
+        return d != 0 && !std::isnan(d);
+    }
+    return v.word() == ScriptAtom::kTrueWord;
+}
+
+std::u16string ScriptRuntime::toString16(ScriptAtom v) {
+    switch (v.kind()) {
+    case AtomKind::Integer:
+    case AtomKind::Number: return numberText16(v.numberValue());
+    case AtomKind::String:
+    case AtomKind::Name: return v.string()->text;
+    case AtomKind::Special:
+        if (v.isUndefined()) return caseSensitive() ? u"undefined" : u"";
+        if (v.isNull()) return u"null";
+        if (swf4Mode()) return v.boolValue() ? u"1" : u"0";
+        return v.boolValue() ? u"true" : u"false";
+    case AtomKind::Object: {
+        ScriptObject* o = v.object();
+        if (o->kind() == ObjectKind::String && o->primitive.isText()) return o->primitive.string()->text;
+        ScriptAtom r = callMethod(v, nToString, {});
+        if (r.isText()) return r.string()->text;
+        return o->hasNativeFunction() ? u"[type Function]" : u"[type Object]";
+    }
+    default: return u"";
+    }
+}
+
+std::string ScriptRuntime::toUtf8(ScriptAtom v) { return utf8(toString16(v)); }
+
+ScriptString* ScriptRuntime::toName(ScriptAtom v) {
+    if (v.kind() == AtomKind::Name) return v.string();
+    std::u16string t = toString16(v);
+    return t.empty() ? nullptr : intern(t);
+}
+
+bool ScriptRuntime::abstractEquals(ScriptAtom a, ScriptAtom b) {
+    for (int round = 0; round < 4; ++round) {
+        if (a.sameWord(b)) return true;
+        auto kindOf = [](ScriptAtom x) {
+            if (x.isNumber()) return 0;
+            if (x.isText()) return 1;
+            if (x.isUndefinedOrNull()) return x.isNull() ? 2 : 3;
+            if (x.isBoolean()) return 4;
+            return 10 + static_cast<int>(x.kind());
+        };
+        int ka = kindOf(a), kb = kindOf(b);
+        if (ka == kb) {
+            switch (ka) {
+            case 0: return a.numberValue() == b.numberValue();
+            case 1: return a.string()->text == b.string()->text;
+            case 2: case 3: return true;
+            case 4: return a.boolValue() == b.boolValue();
+            default: return a.sameWord(b);
+            }
+        }
+        if ((ka == 2 || ka == 3) && (kb == 2 || kb == 3)) return true;
+        if ((ka == 0 && kb == 1) || (ka == 1 && kb == 0)) return toNumber(a) == toNumber(b);
+        if (ka == 4) { a = number(toNumber(a)); continue; }
+        if (kb == 4) { b = number(toNumber(b)); continue; }
+        if (a.isObject() || b.isObject()) {
+            ScriptAtom pa, pb;
+            if (!toPrimitive(a, pa, 1) || !toPrimitive(b, pb, 1)) return false;
+            if (pa.isObject() || pb.isObject()) return false;
+            a = pa;
+            b = pb;
+            continue;
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace avm1

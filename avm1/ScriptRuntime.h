@@ -1,0 +1,142 @@
+#pragma once
+// The runtime side of the legacy script object model: the version context
+// that selects conversion rules, the store of numbers, strings, interned
+// names and objects, the value conversions and the calls of native and host
+// functions. No bytecode runs here; natives and the player drive it.
+
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "avm1/ScriptAtom.h"
+#include "avm1/ScriptObject.h"
+
+namespace avm1 {
+
+struct NativeCall {
+    ScriptRuntime& rt;
+    int selector = 0;
+    ScriptAtom thisValue;
+    std::span<const ScriptAtom> args;
+    ScriptAtom result;
+    bool constructing = false;
+    size_t argc() const { return args.size(); }
+    ScriptAtom arg(size_t i) const { return i < args.size() ? args[i] : ScriptAtom::undefined(); }
+};
+using NativeDispatch = void (*)(NativeCall&);
+
+// Text forms of numbers and number parsing used by the conversions.
+bool parseNumberText(std::string_view text, double& out, bool strict);
+int32_t doubleToInt32(double x);
+std::u16string numberText16(double x);
+
+class ScriptRuntime {
+public:
+    // contentVersion: the SWF version of the running code; rootVersion: that
+    // of the root movie (case rule). swf4Mode follows contentVersion <= 4.
+    explicit ScriptRuntime(int contentVersion = 10, int rootVersion = -1);
+    ~ScriptRuntime();
+    ScriptRuntime(const ScriptRuntime&) = delete;
+    ScriptRuntime& operator=(const ScriptRuntime&) = delete;
+
+    int contentVersion() const { return contentVersion_; }
+    int rootVersion() const { return rootVersion_; }
+    bool swf4Mode() const { return contentVersion_ <= 4; }
+    bool caseSensitive() const { return rootVersion_ >= 7; }
+    void setVersions(int content, int root) { contentVersion_ = content; rootVersion_ = root; }
+
+    bool scriptAborted = false;
+
+    // Making values.
+    ScriptAtom number(double d);
+    ScriptAtom integer(int32_t n) { return ScriptAtom::fitsInt(n) ? ScriptAtom::int29(n) : number(n); }
+    ScriptAtom string(std::u16string_view text);
+    ScriptAtom string(std::string_view utf8);
+    ScriptString* intern(std::u16string_view text);
+    ScriptString* intern(std::string_view utf8);
+    ScriptAtom name(std::string_view utf8) { return ScriptAtom::pointer(intern(utf8), AtomKind::Name); }
+    ScriptAtom objectValue(ScriptObject* o) {
+        return o ? ScriptAtom::pointer(o, AtomKind::Object) : ScriptAtom::undefined();
+    }
+
+    // Objects get Object.prototype (when installed) as their prototype.
+    ScriptObject* newObject(uint8_t kind = ObjectKind::Plain);
+    ScriptObject* newArray();
+    ScriptObject* newHostFunction(HostFunction f);
+    ScriptObject* newNativeFunction(int nativeClass, int selector);
+    void registerNativeClass(int nativeClass, NativeDispatch d) { natives_[nativeClass] = d; }
+
+    ScriptObject* objectPrototype = nullptr;
+    ScriptObject* functionPrototype = nullptr;
+    ScriptObject* global = nullptr;
+    // Prototypes of the wrappers that toScriptObject makes (null: Object.prototype).
+    ScriptObject* numberPrototype = nullptr;
+    ScriptObject* booleanPrototype = nullptr;
+
+    // Conversions (never fail: wrong kinds give NaN, 0, false or text).
+    double toNumber(ScriptAtom v, bool undefinedIsNaN = false);
+    int32_t toInt32(ScriptAtom v);
+    bool toBoolean(ScriptAtom v);
+    std::u16string toString16(ScriptAtom v);
+    std::string toUtf8(ScriptAtom v);
+    ScriptString* toName(ScriptAtom v); // null only for an empty result
+    bool toPrimitive(ScriptAtom v, ScriptAtom& out, int hint);
+    bool abstractEquals(ScriptAtom a, ScriptAtom b);
+    // Objects stay, numbers, strings and booleans get their wrapper; null otherwise.
+    ScriptObject* toScriptObject(ScriptAtom v);
+    bool isCallable(ScriptAtom v) {
+        ScriptObject* o = v.object();
+        return o && o->hasNativeFunction();
+    }
+
+    // Member read with prototypes and getters (this stays the first object).
+    ScriptAtom getMember(ScriptObject* o, ScriptString* name);
+    ScriptAtom getMember(ScriptObject* o, std::string_view name) { return getMember(o, intern(name)); }
+    ScriptVariable* setMember(ScriptObject* o, std::string_view name, ScriptAtom v, uint16_t flags = 0) {
+        return o->setMember(intern(name), v, flags);
+    }
+
+    // Calls: undefined when the value is not callable.
+    ScriptAtom call(ScriptAtom fn, ScriptAtom thisValue, std::span<const ScriptAtom> args,
+                    bool constructing = false);
+    // new fn(args): a fresh object with fn.prototype as its prototype and an
+    // implicit "constructor"; a constructor that returns an object replaces it.
+    ScriptAtom construct(ScriptAtom fn, std::span<const ScriptAtom> args);
+    ScriptAtom callMethod(ScriptAtom target, ScriptString* method, std::span<const ScriptAtom> args,
+                          bool* called = nullptr);
+
+    // Interned names the model needs.
+    ScriptString *nProto, *nLength, *nResolve, *nToString, *nValueOf, *nPrototype, *nConstructor;
+
+private:
+    ScriptString* newString(std::u16string_view text);
+
+    int contentVersion_;
+    int rootVersion_;
+    std::deque<double> numbers_;
+    std::deque<ScriptString> strings_;
+    std::unordered_map<std::u16string, ScriptString*> names_;
+    std::vector<std::unique_ptr<ScriptObject>> objects_;
+    std::unordered_map<int, NativeDispatch> natives_;
+};
+
+// Installs Object, Function and their prototypes on a fresh global object.
+void installObjectNatives(ScriptRuntime& rt);
+// Installs Number and Boolean (after installObjectNatives).
+void installWrapperNatives(ScriptRuntime& rt);
+// Installs Math, isNaN and isFinite.
+void installMathNatives(ScriptRuntime& rt);
+// Native class numbers.
+constexpr int kObjectNatives = 101;
+constexpr int kNumberNatives = 106;
+constexpr int kBooleanNatives = 107;
+constexpr int kMathNatives = 200;
+
+std::u16string utf16(std::string_view utf8);
+std::string utf8(std::u16string_view text);
+
+} // namespace avm1

@@ -1,0 +1,112 @@
+// The Object and Function natives, called through the native dispatch.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "NativesFixture.h"
+
+using namespace avm1;
+
+using avm1test::Natives;
+
+TEST(ObjectNatives, ObjectCalledAndConstructed) {
+    Natives n;
+    ScriptAtom object = n.global("Object");
+    ASSERT_TRUE(n.rt.isCallable(object));
+    for (std::vector<ScriptAtom> args : {std::vector<ScriptAtom>{}, {ScriptAtom::undefined()}, {ScriptAtom::null()}}) {
+        ScriptAtom r = n.rt.call(object, ScriptAtom::undefined(), args);
+        ASSERT_TRUE(r.isObject());
+        EXPECT_EQ(r.object()->kind(), ObjectKind::Plain);
+        EXPECT_EQ(r.object()->getPrototype(), n.rt.objectPrototype);
+    }
+    const ScriptAtom five[1] = {n.rt.integer(5)};
+    ScriptAtom num = n.rt.call(object, ScriptAtom::undefined(), five);
+    EXPECT_EQ(num.object()->kind(), ObjectKind::Number);
+    EXPECT_TRUE(num.object()->primitive.sameWord(n.rt.integer(5)));
+    const ScriptAtom x[1] = {n.rt.string("x")};
+    ScriptAtom s = n.rt.construct(object, x);
+    EXPECT_EQ(s.object()->kind(), ObjectKind::String);
+    EXPECT_EQ(n.rt.toUtf8(s), "x");
+}
+
+TEST(ObjectNatives, ValueAndTextForms) {
+    Natives n;
+    ScriptAtom prim = n.rt.string("text");
+    EXPECT_TRUE(n.method(prim, "valueOf").sameWord(prim)); // the primitive, not a wrapper
+    ScriptAtom o = n.rt.objectValue(n.rt.newObject());
+    EXPECT_EQ(n.rt.toUtf8(n.method(o, "toString")), "[object Object]");
+    EXPECT_EQ(n.rt.toUtf8(n.method(n.global("Object"), "toString")), "[type Function]");
+    EXPECT_EQ(n.rt.toUtf8(o), "[object Object]");
+}
+
+TEST(ObjectNatives, OwnMemberTests) {
+    Natives n;
+    ScriptAtom made = n.rt.construct(n.global("Object"), {});
+    ScriptAtom ctor = n.rt.string("constructor");
+    EXPECT_FALSE(n.rt.toBoolean(n.method(made, "hasOwnProperty", {ctor}))); // set implicitly
+    n.rt.setMember(made.object(), "constructor", n.rt.integer(1));
+    EXPECT_TRUE(n.rt.toBoolean(n.method(made, "hasOwnProperty", {ctor})));
+    EXPECT_FALSE(n.rt.toBoolean(n.method(made, "hasOwnProperty", {n.rt.string("toString")}))); // inherited
+    EXPECT_FALSE(n.rt.toBoolean(n.method(made, "hasOwnProperty")));
+
+    n.rt.setMember(made.object(), "shown", n.rt.integer(1));
+    n.rt.setMember(made.object(), "hidden", n.rt.integer(1), VarFlags::DontEnum);
+    struct Case { const char* name; bool want; };
+    for (Case c : {Case{"shown", true}, Case{"hidden", false}, Case{"absent", false}})
+        EXPECT_EQ(n.rt.toBoolean(n.method(made, "isPropertyEnumerable", {n.rt.string(c.name)})), c.want) << c.name;
+
+    ScriptAtom proto = n.rt.objectValue(n.rt.objectPrototype);
+    EXPECT_TRUE(n.rt.toBoolean(n.method(proto, "isPrototypeOf", {made})));
+    EXPECT_FALSE(n.rt.toBoolean(n.method(made, "isPrototypeOf", {made}))); // not its own prototype
+    EXPECT_FALSE(n.rt.toBoolean(n.method(proto, "isPrototypeOf")));
+}
+
+TEST(ObjectNatives, WatchAndAddPropertyThroughMethods) {
+    Natives n;
+    ScriptAtom o = n.rt.objectValue(n.rt.newObject());
+    ScriptAtom doubler = n.rt.objectValue(n.rt.newHostFunction(
+        [](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) { return r.number(r.toNumber(a[2]) * 2); }));
+    EXPECT_FALSE(n.rt.toBoolean(n.method(o, "watch", {n.rt.string("v")}))); // too few arguments
+    EXPECT_TRUE(n.rt.toBoolean(n.method(o, "watch", {n.rt.string("v"), doubler})));
+    n.rt.setMember(o.object(), "v", n.rt.integer(4));
+    EXPECT_EQ(n.rt.toInt32(n.rt.getMember(o.object(), "v")), 8);
+    EXPECT_TRUE(n.rt.toBoolean(n.method(o, "unwatch", {n.rt.string("v")})));
+
+    ScriptAtom getter = n.rt.objectValue(n.rt.newHostFunction(
+        [](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom>) { return r.string("got"); }));
+    EXPECT_FALSE(n.rt.toBoolean(n.method(o, "addProperty", {n.rt.string("p"), getter})));
+    EXPECT_FALSE(n.rt.toBoolean(n.method(o, "addProperty", {n.rt.string(""), getter, ScriptAtom::null()})));
+    EXPECT_TRUE(n.rt.toBoolean(n.method(o, "addProperty", {n.rt.string("p"), getter, ScriptAtom::null()})));
+    EXPECT_EQ(n.rt.toUtf8(n.rt.getMember(o.object(), "p")), "got");
+}
+
+TEST(ObjectNatives, CallAndApply) {
+    Natives n;
+    std::vector<std::string> calls;
+    ScriptAtom f = n.rt.objectValue(n.rt.newHostFunction(
+        [&](ScriptRuntime& r, ScriptAtom self, std::span<const ScriptAtom> a) {
+            std::string line = self.object() == r.global ? "global" : r.toUtf8(r.getMember(self.object(), "tag"));
+            for (ScriptAtom x : a) line += " " + r.toUtf8(x);
+            calls.push_back(line);
+            return r.integer(static_cast<int32_t>(a.size()));
+        }));
+    ScriptObject* target = n.rt.newObject();
+    n.rt.setMember(target, "tag", n.rt.string("T"));
+    ScriptAtom t = n.rt.objectValue(target);
+    ScriptObject* list = n.rt.newArray();
+    n.rt.setMember(list, "0", n.rt.string("a"));
+    n.rt.setMember(list, "2", n.rt.string("c"));
+
+    EXPECT_EQ(n.rt.toInt32(n.method(f, "call", {t, n.rt.integer(1), n.rt.integer(2)})), 2);
+    n.method(f, "call", {t});                           // one argument: none passed on
+    n.method(f, "call");                                // no this: the global object
+    n.method(f, "apply", {t, n.rt.objectValue(list)});  // holes read as undefined
+    n.method(f, "apply", {t, n.rt.integer(3)});         // not an object: no arguments
+    EXPECT_EQ(calls, (std::vector<std::string>{"T 1 2", "T", "global", "T a undefined c", "T"}));
+    // call on something that is no function leaves the result undefined.
+    ScriptAtom plain = n.rt.objectValue(n.rt.newObject());
+    ScriptAtom callFn = n.rt.getMember(n.rt.functionPrototype, "call");
+    EXPECT_TRUE(n.rt.call(callFn, plain, {}).isUndefined());
+}
