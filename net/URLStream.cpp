@@ -1,5 +1,7 @@
 #include "net/URLStream.h"
 
+#include "net/Idna.h"
+
 #include "net/UrlStrings.h"
 #include "player/UrlAccess.h"
 #include "player/UrlDomains.h"
@@ -233,6 +235,7 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
     cookieShare();
     CURL* handle = curl_easy_init();
     std::string method = request.method, body = request.body;
+    const bool hostConverts = urlHostToAscii(url);
     const std::string firstHost = hostOf(url);
     bool hasCustomHeaders = HttpHeaders(request.headerText, HttpHeaders::kCustomOnly).hasHeaders();
     int hopsLeft = NetOptions::shared().maxRedirects;
@@ -243,6 +246,11 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
     };
     if (!handle) {
         fail(-108);
+        return;
+    }
+    if (!hostConverts) {
+        curl_easy_cleanup(handle);
+        fail(-1000);
         return;
     }
     // Header lines and the referrer from the request header text.
@@ -265,6 +273,11 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
         hop.handle = handle;
         hop.method = method;
         hop.body = body;
+        // A non-ASCII host goes out in its ASCII form; one that has none is no URL.
+        if (!urlHostToAscii(url)) {
+            fail(-1000);
+            break;
+        }
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);

@@ -506,3 +506,37 @@ TEST_F(LocalFiles, AReaderStaysAFewBlocksAhead) {
 }
 
 } // namespace
+
+namespace {
+
+// Hosts with non-ASCII text go out in their ASCII form (sharp s folds to
+// "ss" as the host-name rules have it); a host that does not convert fails
+// the load before any transfer.
+TEST(URLStreamHttpTest, InternationalHostsGoOutInAsciiForm) {
+    std::string port = std::to_string(httpPeer().port());
+    struct Case {
+        std::string host;
+        const char* sentHost; // null: the load fails
+    } cases[] = {
+        {"b\xC3\xBC" "cher.localhost", "xn--bcher-kva.localhost"},
+        {"STRA\xC3\x9F" "E.localhost", "strasse.localhost"},
+        {"a_\xC3\xBC.localhost", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        Recorder rec;
+        URLStreamRequest r;
+        r.url = "http://" + c.host + ":" + port + "/echo";
+        std::string events = rec.run(r);
+        if (c.sentHost) {
+            EXPECT_EQ(events.substr(events.size() - 8), "complete");
+            std::string headers = rec.body.substr(rec.body.find("\"headers\""));
+            EXPECT_EQ(jsonField(headers, "host"), std::string(c.sentHost) + ":" + port);
+        } else {
+            EXPECT_EQ(rec.events.back(), "fail");
+            EXPECT_TRUE(rec.body.empty());
+        }
+    }
+}
+
+} // namespace
