@@ -35,6 +35,7 @@ TEST_F(DwirePropsTest, PropertiesReadBackAndFail) {
               "copy 2\n"
               "bad 2005 still 2\n"
               "bad 2005 still 2\n"
+              "shader 2004 still 2\n"
               "cleared 0 cache false\n"
               "cache true\n"
               "cache false\n"
