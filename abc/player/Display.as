@@ -10,8 +10,11 @@ import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.UncaughtErrorEvents;
 import tevix.events.player_internal;
+import tevix.geom.ColorTransform;
+import tevix.geom.Matrix;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
+import tevix.geom.Transform;
 
 use namespace player_internal;
 
@@ -108,6 +111,65 @@ public class DisplayObject extends EventDispatcher {
         return hitObject(obj);
     }
 
+    // The surface settings the render pass reads: filters, bitmap caching,
+    // an opaque background colour and a scroll rectangle.
+    private native function readFilters():*;
+    // 0 done, 1 an element is not a filter, 2 a filter that cannot run here.
+    private native function writeFilters(value:*):int;
+    public function get filters():Array { return readFilters() as Array; }
+    public function set filters(value:Array):void {
+        var status:int = writeFilters(value);
+        if (status == 1) PlayerGlue.throwError(ArgumentError, 2005, "0", "Filter");
+        if (status == 2) PlayerGlue.throwError(ArgumentError, 2004);
+    }
+    public native function get cacheAsBitmap():Boolean;
+    public native function set cacheAsBitmap(value:Boolean):void;
+    // 0xRRGGBB, or -1 for none.
+    private native function get backgroundCode():Number;
+    private native function set backgroundCode(value:Number):void;
+    public function get opaqueBackground():Object {
+        var code:Number = backgroundCode;
+        return code < 0 ? null : uint(code);
+    }
+    public function set opaqueBackground(value:Object):void {
+        backgroundCode = value == null ? -1 : Number(int(value) & 0xffffff);
+    }
+    // Whole pixels; a negative size counts as 0.
+    private native function readScrollRect():Rectangle;
+    private native function writeScrollRect(on:Boolean, x:Number, y:Number, width:Number, height:Number):void;
+    public function get scrollRect():Rectangle { return readScrollRect(); }
+    public function set scrollRect(value:Rectangle):void {
+        if (value == null) writeScrollRect(false, 0, 0, 0, 0);
+        else writeScrollRect(true, value.x, value.y, value.width, value.height);
+    }
+
+    // The pointer flags of the node (SObject::inputFlags), its tab index
+    // and its focus-rectangle mode (-1 the stage's default, 0 off, 1 on).
+    player_internal native function get inputBits():int;
+    player_internal native function set inputBits(value:int):void;
+    player_internal native function get tabSlot():int;
+    player_internal native function set tabSlot(value:int):void;
+    player_internal native function get focusMode():int;
+    player_internal native function set focusMode(value:int):void;
+
+    // The node's transforms for Transform: matrix elements a, b, c, d, tx,
+    // ty (pixels) and colour transform multipliers r, g, b, a then offsets,
+    // its own or concatenated up to the stage.
+    player_internal native function matrixPart(concatenated:Boolean, index:int):Number;
+    player_internal native function setMatrixParts(a:Number, b:Number, c:Number, d:Number, tx:Number, ty:Number):void;
+    player_internal native function colorPart(concatenated:Boolean, index:int):Number;
+    player_internal native function setColorParts(rm:Number, gm:Number, bm:Number, am:Number,
+                                                  ro:Number, go:Number, bo:Number, ao:Number):void;
+    // The bounds on the stage in whole pixels.
+    player_internal native function pixelRect():Rectangle;
+    public function get transform():Transform { return new Transform(this); }
+    public function set transform(value:Transform):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "transform");
+        var m:Matrix = value.matrix;
+        transform.matrix = m;
+        transform.colorTransform = value.colorTransform;
+    }
+
     // The child list of the node (containers use these).
     player_internal native function childCount():int;
     player_internal native function childAt(index:int):DisplayObject;
@@ -122,7 +184,47 @@ public class DisplayObject extends EventDispatcher {
 }
 
 public class InteractiveObject extends DisplayObject {
+    private var m_tabEnabled:Boolean = false;
+    private var m_tabEnabledSet:Boolean = false;
+
     public function InteractiveObject() {}
+
+    public function get mouseEnabled():Boolean { return (inputBits & 1) != 0; }
+    public function set mouseEnabled(value:Boolean):void { inputFlag(1, value); }
+    public function get mouseChildren():Boolean { return (inputBits & 2) != 0; }
+    public function set mouseChildren(value:Boolean):void { inputFlag(2, value); }
+    public function get doubleClickEnabled():Boolean { return (inputBits & 8) != 0; }
+    public function set doubleClickEnabled(value:Boolean):void { inputFlag(8, value); }
+
+    private function inputFlag(bit:int, on:Boolean):void {
+        inputBits = on ? (inputBits | bit) : (inputBits & ~bit);
+    }
+
+    // False until a script sets it.
+    public function get tabEnabled():Boolean { return m_tabEnabledSet && m_tabEnabled; }
+    public function set tabEnabled(value:Boolean):void {
+        var before:Boolean = tabEnabled;
+        m_tabEnabled = value;
+        m_tabEnabledSet = true;
+        if (before != value) dispatchEvent(new Event("tabEnabledChange", true));
+    }
+
+    public function get tabIndex():int { return tabSlot; }
+    public function set tabIndex(index:int):void {
+        if (index < -1) PlayerGlue.throwError(RangeError, 2027, "tabIndex", index);
+        if (index == tabSlot) return;
+        tabSlot = index;
+        dispatchEvent(new Event("tabIndexChange", true));
+    }
+
+    // null: the stage's default; true: drawn; anything else: not drawn.
+    public function get focusRect():Object {
+        var mode:int = focusMode;
+        return mode < 0 ? null : mode == 1;
+    }
+    public function set focusRect(value:Object):void {
+        focusMode = value == null ? -1 : (value === true ? 1 : 0);
+    }
 }
 
 public class DisplayObjectContainer extends InteractiveObject {
@@ -337,6 +439,10 @@ public class MovieClip extends Sprite {
 
 [native("player_stageFact")]
 internal native function stageFact(what:int):Number;
+// The player's stage layout word (scale mode and alignment): flags >= 0
+// stores them; the answer is the word now, -1 without a player.
+[native("player_stageLayout")]
+internal native function stageLayout(flags:int):int;
 
 // The stage: the root movie's frame rate and nominal size, the scale mode
 // and the alignment (its flag word: low 4 bits the scale mode, bit 4 left,
@@ -364,8 +470,21 @@ public class Stage extends DisplayObjectContainer {
         return v > 0 ? int(v) : 0;
     }
 
+    // The player's word when there is one; the stage keeps its own copy
+    // otherwise.
+    private function get flags():int {
+        var word:int = stageLayout(-1);
+        if (word >= 0) m_flags = word & 0xff;
+        return m_flags;
+    }
+    private function set flags(value:int):void {
+        if (value == flags) return;
+        m_flags = value;
+        stageLayout(value);
+    }
+
     public function get scaleMode():String {
-        var code:int = m_flags & 15;
+        var code:int = flags & 15;
         if (code >= SCALE_MODES.length) PlayerGlue.throwError(ArgumentError, 2008, "scaleMode");
         return SCALE_MODES[code];
     }
@@ -373,15 +492,16 @@ public class Stage extends DisplayObjectContainer {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "scaleMode");
         var code:int = SCALE_MODES.indexOf(value);
         if (code < 0) PlayerGlue.throwError(ArgumentError, 2008, "scaleMode");
-        m_flags = (m_flags & ~15) | code;
+        flags = (flags & ~15) | code;
     }
 
     public function get align():String {
+        var word:int = flags;
         var out:String = "";
-        if (m_flags & 64) out += "T";
-        if (m_flags & 128) out += "B";
-        if (m_flags & 16) out += "L";
-        if (m_flags & 32) out += "R";
+        if (word & 64) out += "T";
+        if (word & 128) out += "B";
+        if (word & 16) out += "L";
+        if (word & 32) out += "R";
         return out;
     }
     // Letters in any case and order; others are ignored.
@@ -396,7 +516,7 @@ public class Stage extends DisplayObjectContainer {
             else if (unit == 0x52) bits |= 32;
             else if (unit == 0x42) bits |= 128;
         }
-        m_flags = (m_flags & 15) | bits;
+        flags = (flags & 15) | bits;
     }
 }
 

@@ -2,6 +2,12 @@
 // (x, y; x, y, width, height) in this order, so the fields stay first.
 package tevix.geom {
 
+import tevix.display.DisplayObject;
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+
+use namespace player_internal;
+
 public class Point {
     public var x:Number;
     public var y:Number;
@@ -127,6 +133,164 @@ public class Rectangle {
 
     public function toString():String {
         return "(x=" + x + ", y=" + y + ", w=" + width + ", h=" + height + ")";
+    }
+}
+
+
+// x' = a x + c y + tx, y' = b x + d y + ty.
+public class Matrix {
+    public var a:Number;
+    public var b:Number;
+    public var c:Number;
+    public var d:Number;
+    public var tx:Number;
+    public var ty:Number;
+
+    public function Matrix(a:Number = 1, b:Number = 0, c:Number = 0, d:Number = 1, tx:Number = 0, ty:Number = 0) {
+        setTo(a, b, c, d, tx, ty);
+    }
+
+    public function setTo(aa:Number, ba:Number, ca:Number, da:Number, txa:Number, tya:Number):void {
+        a = aa; b = ba; c = ca; d = da; tx = txa; ty = tya;
+    }
+    public function clone():Matrix { return new Matrix(a, b, c, d, tx, ty); }
+    public function copyFrom(sourceMatrix:Matrix):void {
+        setTo(sourceMatrix.a, sourceMatrix.b, sourceMatrix.c, sourceMatrix.d, sourceMatrix.tx, sourceMatrix.ty);
+    }
+    public function identity():void { setTo(1, 0, 0, 1, 0, 0); }
+
+    // This matrix first, then m.
+    public function concat(m:Matrix):void {
+        setTo(a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d,
+              tx * m.a + ty * m.c + m.tx, tx * m.b + ty * m.d + m.ty);
+    }
+
+    // A singular matrix becomes the zero matrix with the translation negated.
+    public function invert():void {
+        var det:Number = a * d - b * c;
+        if (det == 0) {
+            setTo(0, 0, 0, 0, -tx, -ty);
+            return;
+        }
+        var na:Number = d / det, nb:Number = -b / det, nc:Number = -c / det, nd:Number = a / det;
+        setTo(na, nb, nc, nd, -(tx * na + ty * nc), -(tx * nb + ty * nd));
+    }
+
+    public function translate(dx:Number, dy:Number):void { tx += dx; ty += dy; }
+    public function scale(sx:Number, sy:Number):void { concat(new Matrix(sx, 0, 0, sy, 0, 0)); }
+    public function rotate(angle:Number):void {
+        var cos:Number = Math.cos(angle), sin:Number = Math.sin(angle);
+        concat(new Matrix(cos, sin, -sin, cos, 0, 0));
+    }
+    public function createBox(scaleX:Number, scaleY:Number, rotation:Number = 0, tx:Number = 0, ty:Number = 0):void {
+        var cos:Number = Math.cos(rotation), sin:Number = Math.sin(rotation);
+        setTo(scaleX * cos, scaleY * sin, -scaleX * sin, scaleY * cos, tx, ty);
+    }
+
+    public function transformPoint(point:Point):Point {
+        return new Point(a * point.x + c * point.y + tx, b * point.x + d * point.y + ty);
+    }
+    public function deltaTransformPoint(point:Point):Point {
+        return new Point(a * point.x + c * point.y, b * point.x + d * point.y);
+    }
+
+    public function toString():String {
+        return "(a=" + a + ", b=" + b + ", c=" + c + ", d=" + d + ", tx=" + tx + ", ty=" + ty + ")";
+    }
+}
+
+// Each channel becomes channel * multiplier + offset.
+public class ColorTransform {
+    public var redMultiplier:Number;
+    public var greenMultiplier:Number;
+    public var blueMultiplier:Number;
+    public var alphaMultiplier:Number;
+    public var redOffset:Number;
+    public var greenOffset:Number;
+    public var blueOffset:Number;
+    public var alphaOffset:Number;
+
+    public function ColorTransform(redMultiplier:Number = 1, greenMultiplier:Number = 1, blueMultiplier:Number = 1,
+                                   alphaMultiplier:Number = 1, redOffset:Number = 0, greenOffset:Number = 0,
+                                   blueOffset:Number = 0, alphaOffset:Number = 0) {
+        this.redMultiplier = redMultiplier;
+        this.greenMultiplier = greenMultiplier;
+        this.blueMultiplier = blueMultiplier;
+        this.alphaMultiplier = alphaMultiplier;
+        this.redOffset = redOffset;
+        this.greenOffset = greenOffset;
+        this.blueOffset = blueOffset;
+        this.alphaOffset = alphaOffset;
+    }
+
+    // The offsets as one 0xRRGGBB colour; setting one clears the colour
+    // multipliers.
+    public function get color():uint {
+        return (uint(redOffset) & 0xff) << 16 | (uint(greenOffset) & 0xff) << 8 | (uint(blueOffset) & 0xff);
+    }
+    public function set color(value:uint):void {
+        redMultiplier = greenMultiplier = blueMultiplier = 0;
+        redOffset = (value >> 16) & 0xff;
+        greenOffset = (value >> 8) & 0xff;
+        blueOffset = value & 0xff;
+    }
+
+    // second applies first, then this one.
+    public function concat(second:ColorTransform):void {
+        redOffset += redMultiplier * second.redOffset;
+        greenOffset += greenMultiplier * second.greenOffset;
+        blueOffset += blueMultiplier * second.blueOffset;
+        alphaOffset += alphaMultiplier * second.alphaOffset;
+        redMultiplier *= second.redMultiplier;
+        greenMultiplier *= second.greenMultiplier;
+        blueMultiplier *= second.blueMultiplier;
+        alphaMultiplier *= second.alphaMultiplier;
+    }
+
+    public function toString():String {
+        return "(redMultiplier=" + redMultiplier + ", greenMultiplier=" + greenMultiplier + ", blueMultiplier=" +
+               blueMultiplier + ", alphaMultiplier=" + alphaMultiplier + ", redOffset=" + redOffset +
+               ", greenOffset=" + greenOffset + ", blueOffset=" + blueOffset + ", alphaOffset=" + alphaOffset + ")";
+    }
+}
+
+// A display object's transforms: each read makes new objects, each write
+// copies the values into the object.
+public class Transform {
+    private var m_target:DisplayObject;
+
+    public function Transform(displayObject:DisplayObject) {
+        if (displayObject == null) PlayerGlue.throwError(TypeError, 2007, "displayObject");
+        m_target = displayObject;
+    }
+
+    public function get matrix():Matrix { return matrixOf(false); }
+    public function set matrix(value:Matrix):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "matrix");
+        m_target.setMatrixParts(value.a, value.b, value.c, value.d, value.tx, value.ty);
+    }
+    public function get concatenatedMatrix():Matrix { return matrixOf(true); }
+
+    public function get colorTransform():ColorTransform { return colorOf(false); }
+    public function set colorTransform(value:ColorTransform):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "colorTransform");
+        m_target.setColorParts(value.redMultiplier, value.greenMultiplier, value.blueMultiplier, value.alphaMultiplier,
+                               value.redOffset, value.greenOffset, value.blueOffset, value.alphaOffset);
+    }
+    public function get concatenatedColorTransform():ColorTransform { return colorOf(true); }
+
+    public function get pixelBounds():Rectangle { return m_target.pixelRect(); }
+
+    private function matrixOf(concatenated:Boolean):Matrix {
+        var t:DisplayObject = m_target;
+        return new Matrix(t.matrixPart(concatenated, 0), t.matrixPart(concatenated, 1), t.matrixPart(concatenated, 2),
+                          t.matrixPart(concatenated, 3), t.matrixPart(concatenated, 4), t.matrixPart(concatenated, 5));
+    }
+    private function colorOf(concatenated:Boolean):ColorTransform {
+        var t:DisplayObject = m_target;
+        return new ColorTransform(t.colorPart(concatenated, 0), t.colorPart(concatenated, 1), t.colorPart(concatenated, 2),
+                                  t.colorPart(concatenated, 3), t.colorPart(concatenated, 4), t.colorPart(concatenated, 5),
+                                  t.colorPart(concatenated, 6), t.colorPart(concatenated, 7));
     }
 }
 

@@ -113,6 +113,40 @@ public:
     // 5 lineTo, 6 curveTo, 7 cubicCurveTo), coordinates in pixels.
     void drawOp(int32_t op, double a, double b, double c, double d, double e, double f);
 
+    // The surface settings (see RenderSurfaces.h). readFilters: new script
+    // filters, null when unbound; writeFilters answers 0, 1 for an element
+    // that is not a filter, 2 for one that cannot run here (nothing changes
+    // then).
+    skarvel::Atom readFilters();
+    int32_t writeFilters(skarvel::Atom value);
+    bool get_cacheAsBitmap();
+    void set_cacheAsBitmap(bool value);
+    // 0xRRGGBB, -1 for none.
+    double get_backgroundCode();
+    void set_backgroundCode(double value);
+    // A Rectangle in whole pixels, null when none.
+    skarvel::ScriptObject* readScrollRect();
+    void writeScrollRect(bool on, double x, double y, double width, double height);
+    // SObject::inputFlags; a change of mouseEnabled forgets the list's
+    // pointer state so the next move hit-tests afresh.
+    int32_t get_inputBits();
+    void set_inputBits(int32_t value);
+    int32_t get_tabSlot();
+    void set_tabSlot(int32_t value);
+    // -1 the stage's default, 0 off, 1 on.
+    int32_t get_focusMode();
+    void set_focusMode(int32_t value);
+
+    // Transform's view of the node: matrix elements a, b, c, d, tx, ty (tx,
+    // ty in pixels) and colour multipliers r, g, b, a then offsets, the
+    // node's own or concatenated to the stage. Unbound: the identities.
+    double matrixPart(bool concatenated, int32_t index);
+    void setMatrixParts(double a, double b, double c, double d, double tx, double ty);
+    double colorPart(bool concatenated, int32_t index);
+    void setColorParts(double rm, double gm, double bm, double am, double ro, double go, double bo, double ao);
+    // A Rectangle of the stage bounds in whole pixels.
+    skarvel::ScriptObject* pixelRect();
+
     // No fields: the slots of script classes below follow the native object,
     // and per-object native state hangs on the node (SObject).
 };
@@ -172,3 +206,8 @@ struct DisplayHitTests {
 DisplayHitTests& displayHitTests();
 
 } // namespace coreplayer
+
+// The stage's layout word of the player running the script (scale mode and
+// alignment bits, StageLayout.h): flags >= 0 stores its low byte; answers
+// the word, -1 when no player shows the stage.
+int32_t player_stageLayout(skarvel::MethodEnv* env, int32_t flags);

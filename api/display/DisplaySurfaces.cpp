@@ -1,0 +1,318 @@
+// The appearance and input natives of DisplayObject that keep their state
+// on the node: its own surface's settings (filters, bitmap caching, opaque
+// background, scrollRect), its pointer flags, tab index and focus-rectangle
+// mode; and the stage's layout word, which the player owns.
+#include "api/display/DisplayObjects.h"
+#include "api/display/FilterGlue.h"
+#include "api/display/GeomGlue.h"
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/DrawTransformState.h"
+#include "player/movie/RasterTarget.h"
+#include "player/movie/RenderSurfaces.h"
+#include "player/movie/SObject.h"
+
+#include "vm/MethodEnv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+namespace {
+
+PlayerAvmCore& playerCore(ScriptObject* o) { return *static_cast<PlayerAvmCore*>(o->core()); }
+
+const RasterTarget* surfaceOf(const SObject* n) { return n ? n->aux().cacheSurface : nullptr; }
+
+} // namespace
+
+Atom DisplayObjectObject::readFilters() {
+    SObject* n = node();
+    return n ? displayObjectFilters(playerCore(this), *n) : nullObjectAtom;
+}
+
+int32_t DisplayObjectObject::writeFilters(Atom value) {
+    SObject* n = node();
+    if (!n)
+        return 0;
+    switch (setDisplayObjectFilters(playerCore(this), *n, value)) {
+    case FilterListStatus::kOk:
+        return 0;
+    case FilterListStatus::kNotAFilter:
+        return 1;
+    case FilterListStatus::kShaderFilter:
+        return 2;
+    }
+    return 1;
+}
+
+bool DisplayObjectObject::get_cacheAsBitmap() {
+    const RasterTarget* s = surfaceOf(node());
+    return s && ((s->mode & 0x02u) || (s->mode & 0x10u));
+}
+
+void DisplayObjectObject::set_cacheAsBitmap(bool value) {
+    if (SObject* n = node())
+        setRenderCacheAsBitmap(*n, value);
+}
+
+double DisplayObjectObject::get_backgroundCode() {
+    const RasterTarget* s = surfaceOf(node());
+    return s && (s->mode & 0x04u) ? double(s->opaqueBackground & 0xffffff) : -1;
+}
+
+void DisplayObjectObject::set_backgroundCode(double value) {
+    SObject* n = node();
+    if (!n)
+        return;
+    if (value < 0 || std::isnan(value))
+        setRenderOpaqueBackground(*n, false, 0);
+    else
+        setRenderOpaqueBackground(*n, true, uint32_t(value) & 0xffffff);
+}
+
+ScriptObject* DisplayObjectObject::readScrollRect() {
+    const RasterTarget* s = surfaceOf(node());
+    if (!s || !s->hasScrollRect)
+        return nullptr;
+    const SRECT& r = s->scrollRect;
+    // Whole pixels, truncated (they were stored whole).
+    return constructRectangle(playerCore(this), r.xmin / 20, r.ymin / 20, (r.xmax - r.xmin) / 20,
+                              (r.ymax - r.ymin) / 20);
+}
+
+void DisplayObjectObject::writeScrollRect(bool on, double x, double y, double width, double height) {
+    SObject* n = node();
+    if (!n)
+        return;
+    if (!on) {
+        setRenderScrollRect(*n, nullptr);
+        return;
+    }
+    SRECT px = rectangleToSRECT(x, y, width, height);
+    int64_t w = std::max<int64_t>(0, int64_t(px.xmax) - px.xmin);
+    int64_t h = std::max<int64_t>(0, int64_t(px.ymax) - px.ymin);
+    // Twips stay within 32 bits: far edges are clamped rather than wrapped.
+    auto twips = [](int64_t v) { return int32_t(std::clamp<int64_t>(v * 20, INT32_MIN / 2, INT32_MAX / 2)); };
+    SRECT r{twips(px.xmin), twips(px.xmin + w), twips(px.ymin), twips(px.ymin + h)};
+    setRenderScrollRect(*n, &r);
+}
+
+int32_t DisplayObjectObject::get_inputBits() {
+    SObject* n = node();
+    return n ? n->inputFlags : SObject::kMouseEnabled | SObject::kMouseChildren | SObject::kUseHandCursor;
+}
+
+void DisplayObjectObject::set_inputBits(int32_t value) {
+    SObject* n = node();
+    if (!n || n->inputFlags == uint8_t(value))
+        return;
+    bool mouseChanged = ((n->inputFlags ^ uint8_t(value)) & (SObject::kMouseEnabled | SObject::kMouseChildren)) != 0;
+    n->inputFlags = uint8_t(value);
+    if (mouseChanged && n->displayList)
+        n->displayList->resetMouseState();
+}
+
+int32_t DisplayObjectObject::get_tabSlot() {
+    SObject* n = node();
+    return n && n->hasPrivateAux() ? n->aux().tabIndex : -1;
+}
+
+void DisplayObjectObject::set_tabSlot(int32_t value) {
+    if (SObject* n = node())
+        n->setTabIndex(value);
+}
+
+int32_t DisplayObjectObject::get_focusMode() {
+    SObject* n = node();
+    return n ? n->focusRect() : -1;
+}
+
+void DisplayObjectObject::set_focusMode(int32_t value) {
+    if (SObject* n = node())
+        n->setFocusRect(value);
+}
+
+namespace {
+
+// 8.8 fixed point, saturated; NaN gives 0.
+int16_t fixed88(double v) {
+    if (std::isnan(v))
+        return 0;
+    double t = std::trunc(v * 256);
+    return int16_t(std::clamp(t, -32768.0, 32767.0));
+}
+
+int16_t offset16(double v) {
+    if (std::isnan(v))
+        return 0;
+    return int16_t(std::clamp(std::trunc(v), -32768.0, 32767.0));
+}
+
+int32_t twipsOf(double pixels) {
+    if (std::isnan(pixels))
+        return 0;
+    return int32_t(std::clamp(std::trunc(pixels * 20), -2147483648.0, 2147483647.0));
+}
+
+// The node's tree hangs under a display list's root (the node methods then
+// answer in stage twips); otherwise the chain ends at the topmost ancestor.
+bool onStage(const SObject* n) {
+    while (n->parent)
+        n = n->parent;
+    return n->displayList && n->displayList->getRoot() == n;
+}
+
+// The node's matrix then its ancestors' up to the topmost, as doubles
+// (twips in and out).
+void chainMatrix(const SObject* n, double out[6]) {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    for (const SObject* p = n; p; p = p->parent) {
+        const MATRIX& m = p->matrix;
+        double pa = MATRIX::getA(m), pb = MATRIX::getB(m), pc = MATRIX::getC(m), pd = MATRIX::getD(m);
+        double na = a * pa + b * pc, nb = a * pb + b * pd, nc = c * pa + d * pc, nd = c * pb + d * pd;
+        double ntx = tx * pa + ty * pc + m.tx, nty = tx * pb + ty * pd + m.ty;
+        a = na, b = nb, c = nc, d = nd, tx = ntx, ty = nty;
+    }
+    out[0] = a, out[1] = b, out[2] = c, out[3] = d, out[4] = tx, out[5] = ty;
+}
+
+} // namespace
+
+double DisplayObjectObject::matrixPart(bool concatenated, int32_t index) {
+    SObject* n = node();
+    if (index < 0 || index > 5)
+        return 0;
+    if (n && concatenated && !onStage(n)) {
+        double v[6];
+        chainMatrix(n, v);
+        return index < 4 ? v[index] : v[index] / 20;
+    }
+    MATRIX m;
+    MATRIX::setValues(m, 1, 0, 0, 1, 0, 0);
+    if (n) {
+        if (concatenated)
+            n->getConcatenatedMatrix(m, true);
+        else
+            m = n->matrix;
+    }
+    switch (index) {
+    case 0:
+        return MATRIX::getA(m);
+    case 1:
+        return MATRIX::getB(m);
+    case 2:
+        return MATRIX::getC(m);
+    case 3:
+        return MATRIX::getD(m);
+    case 4:
+        return m.tx / 20.0;
+    case 5:
+        return m.ty / 20.0;
+    }
+    return 0;
+}
+
+void DisplayObjectObject::setMatrixParts(double a, double b, double c, double d, double tx, double ty) {
+    SObject* n = node();
+    if (!n)
+        return;
+    auto finite = [](double v) { return std::isnan(v) ? 0.0 : v; };
+    MATRIX m = n->matrix;
+    MATRIX::setValues(m, finite(a), finite(b), finite(c), finite(d), twipsOf(tx), twipsOf(ty));
+    n->setMatrix(m);
+    n->flags |= SObject::kScriptTransformed;
+    n->markChanged(SObject::kChangeGeneral);
+}
+
+double DisplayObjectObject::colorPart(bool concatenated, int32_t index) {
+    SObject* n = node();
+    ColorTransform ct{0, 256, 0, 256, 0, 256, 0, 256, 0};
+    if (n) {
+        if (concatenated && onStage(n)) {
+            n->getConcatenatedColorTransform(ct);
+        } else if (concatenated) {
+            // Outermost first, as the draw pass accumulates them.
+            std::vector<const SObject*> chain;
+            for (const SObject* p = n; p; p = p->parent)
+                chain.push_back(p);
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+                concatColorTransform(ct, (*it)->aux().colorTransform);
+        } else {
+            ct = n->aux().colorTransform;
+        }
+    }
+    const int16_t parts[8] = {ct.rMul, ct.gMul, ct.bMul, ct.aMul, ct.rAdd, ct.gAdd, ct.bAdd, ct.aAdd};
+    if (index < 0 || index > 7)
+        return 0;
+    return index < 4 ? parts[index] / 256.0 : double(parts[index]);
+}
+
+void DisplayObjectObject::setColorParts(double rm, double gm, double bm, double am, double ro, double go, double bo,
+                                        double ao) {
+    SObject* n = node();
+    if (!n)
+        return;
+    ColorTransform ct = n->aux().colorTransform;
+    ct.rMul = fixed88(rm);
+    ct.gMul = fixed88(gm);
+    ct.bMul = fixed88(bm);
+    ct.aMul = fixed88(am);
+    ct.rAdd = offset16(ro);
+    ct.gAdd = offset16(go);
+    ct.bAdd = offset16(bo);
+    ct.aAdd = offset16(ao);
+    ct.updateFlags();
+    if (n->setColorTransform(ct)) {
+        n->flags |= SObject::kScriptTransformed;
+        n->markChanged(SObject::kChangeGeneral);
+    }
+}
+
+ScriptObject* DisplayObjectObject::pixelRect() {
+    SObject* n = node();
+    SRECT r{0, 0, 0, 0};
+    if (n && onStage(n)) {
+        n->getPixelBounds(r);
+    } else if (n) {
+        // Off the stage: the tree's bounds through the whole chain, in
+        // whole pixels (outward).
+        double v[6];
+        chainMatrix(n, v);
+        SRECT own;
+        MATRIX identity;
+        MATRIX::setValues(identity, 1, 0, 0, 1, 0, 0);
+        n->getTreeBounds(identity, own, true, false, false);
+        if (!SRECT::isEmpty(own)) {
+            double xs[2] = {double(own.xmin), double(own.xmax)}, ys[2] = {double(own.ymin), double(own.ymax)};
+            double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+            for (double x : xs)
+                for (double y : ys) {
+                    double px = (v[0] * x + v[2] * y + v[4]) / 20, py = (v[1] * x + v[3] * y + v[5]) / 20;
+                    x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+                }
+            auto clampPx = [](double p) { return int32_t(std::clamp(p, -1e9, 1e9)); };
+            r = SRECT{clampPx(std::floor(x0)), clampPx(std::ceil(x1)), clampPx(std::floor(y0)), clampPx(std::ceil(y1))};
+        }
+    }
+    if (r.xmin == SRECT::kEmpty || r.xmax < r.xmin || r.ymax < r.ymin)
+        r = SRECT{0, 0, 0, 0};
+    return constructRectangle(playerCore(this), r.xmin, r.ymin, double(r.xmax) - r.xmin, double(r.ymax) - r.ymin);
+}
+
+} // namespace coreplayer
+
+int32_t player_stageLayout(MethodEnv* env, int32_t flags) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
+    if (!player)
+        return -1;
+    if (flags >= 0)
+        player->setStageLayoutFlags((player->stageLayoutFlags() & ~0xff) | (flags & 0xff));
+    return player->stageLayoutFlags();
+}
