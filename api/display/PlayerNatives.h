@@ -57,3 +57,4 @@ double player_stageFact(skarvel::MethodEnv* env, int32_t what);
 #include "api/display/FilterNatives.h"
 #include "api/display/TextNatives.h"
 #include "api/display/NetNatives.h"
+#include "api/display/LoaderNatives.h"
