@@ -92,10 +92,16 @@ public class DisplayObject extends EventDispatcher {
     public native function get parent():DisplayObjectContainer;
     public native function get name():String;
     public native function set name(value:String):void;
-    public function get loaderInfo():LoaderInfo { return PlayerGlue.rootInfo(); }
+    // The content of a Loader is the root of a loaded movie and has the
+    // loader's info.
+    public function get loaderInfo():LoaderInfo {
+        for (var d:DisplayObject = this; d != null; d = d.parent)
+            if (d.parent is Loader && Loader(d.parent).content === d) return Loader(d.parent).contentLoaderInfo;
+        return PlayerGlue.rootInfo();
+    }
     public function get root():DisplayObject {
         var d:DisplayObject = this;
-        while (d.parent != null && !(d.parent is Stage)) d = d.parent;
+        while (d.parent != null && !(d.parent is Stage) && !(d.parent is Loader && Loader(d.parent).content === d)) d = d.parent;
         return d;
     }
     // The stage when the object hangs under it, else null.

@@ -68,6 +68,8 @@ public class LoaderParent extends Sprite {
         trace(name + ": domains " + i.sameDomain + " " + i.childAllowsParent + " " + i.parentAllowsChild);
         trace(name + ": loader " + (i.loader == l) + " content " + (i.content == l.content) + " children " + l.numChildren +
               " parent " + (l.content.parent == l));
+        trace(name + ": the content's own info " + (l.content.loaderInfo == i) + ", its own root " + (l.content.root == l.content) +
+              ", the parent's info apart " + (loaderInfo != i));
         var d:ApplicationDomain = i.applicationDomain as ApplicationDomain;
         var C:Class = d.getDefinition("LoaderChild") as Class;
         trace(name + ": content is its class " + (l.content is C) + ", made " + C["made"] + ", " + Object(l.content).greet());
