@@ -462,6 +462,42 @@ void PlayerAvmCore::reportUnheardEvent(Atom event, String* type, String* text) {
 // ---- Definitions -----------------------------------------------------------------------------------------
 
 Atom PlayerAvmCore::lookupDefinition(String* name, bool mustExist) {
+    return lookupDefinitionIn(movieContext_ ? movieContext_->domainEnv() : playerContext_->domainEnv(), name,
+                              mustExist);
+}
+
+int32_t PlayerAvmCore::newChildContext(int32_t parent, int swfVersion) {
+    if (!started() || childContextCount_ >= kMaxChildContexts)
+        return -1;
+    CodeContext* base = parent >= 0 && parent < childContextCount_ ? childContexts_[parent] : movieContext_;
+    DomainEnv* baseEnv = base->domainEnv();
+    Domain* domain = Domain::newDomain(this, baseEnv->domain());
+    DomainEnv* env = DomainEnv::newDomainEnv(this, domain, baseEnv);
+    auto* flags = new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::groupForSwfVersion(swfVersion));
+    childContexts_[childContextCount_] = new (gc) CodeContext(env, flags);
+    return childContextCount_++;
+}
+
+bool PlayerAvmCore::runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy) {
+    if (!started() || index < 0 || index >= childContextCount_)
+        return false;
+    return guarded([&] {
+        ScriptBuffer* code = ScriptBuffer::createCopy(gc, data, uint32_t(length));
+        ScriptEnv* env = handleActionBlock(code, playerToplevel_, nullptr, childContexts_[index], defaultApiVersion());
+        if (!lazy && !env->global()) {
+            Atom argv[1] = {env->initGlobal()->toAtom()};
+            env->coerceEnter(0, argv);
+        }
+    });
+}
+
+Atom PlayerAvmCore::lookupDefinitionIn(int32_t index, String* name, bool mustExist) {
+    if (index < 0 || index >= childContextCount_)
+        return lookupDefinition(name, mustExist);
+    return lookupDefinitionIn(childContexts_[index]->domainEnv(), name, mustExist);
+}
+
+Atom PlayerAvmCore::lookupDefinitionIn(DomainEnv* where, String* name, bool mustExist) {
     std::string full = utf8(name);
     std::string pkg, local;
     size_t colons = full.rfind("::");
@@ -479,7 +515,6 @@ Atom PlayerAvmCore::lookupDefinition(String* name, bool mustExist) {
     }
     Namespace* ns = internNamespace(newNamespaceForURI(internStringUTF8(pkg.c_str()), Namespace::kPublic));
     Multiname mn(ns, internStringUTF8(local.c_str()));
-    DomainEnv* where = movieContext_ ? movieContext_->domainEnv() : playerContext_->domainEnv();
     ScriptEnv* se = local.empty() ? nullptr : DomainMgr(this).findScriptEnvByMultiname(where, mn);
     if (!se || se == ambiguousValue<ScriptEnv>()) {
         if (!mustExist)

@@ -141,6 +141,15 @@ public:
     // or "a.b::C"); undefined when missing and !mustExist, else
     // ReferenceError 1065.
     skarvel::Atom lookupDefinition(skarvel::String* name, bool mustExist);
+    // Code contexts of loaded movies: each in a new child domain of the
+    // movie's domain (parent -1) or of another loaded movie's context. The
+    // index, or -1 when the table is full or the core has not started.
+    int32_t newChildContext(int32_t parent, int swfVersion);
+    // Runs a code block in a loaded movie's context (a lazy block is only
+    // parsed); false when it failed, the error reported.
+    bool runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy);
+    // lookupDefinition in a loaded movie's domain; -1 is the movie's own.
+    skarvel::Atom lookupDefinitionIn(int32_t index, skarvel::String* name, bool mustExist);
     // A public method of an object, called from native code (inside a
     // guarded entry).
     skarvel::Atom callPublicMethod(skarvel::ScriptObject* receiver, const char* name, int32_t argc,
@@ -226,6 +235,7 @@ private:
     // A static method of PlayerGlue in the block's private namespace.
     skarvel::Atom callGlue(const char* method, int32_t argc, skarvel::Atom* args);
     void constructDocument();
+    skarvel::Atom lookupDefinitionIn(skarvel::DomainEnv* where, skarvel::String* name, bool mustExist);
     void reportException(skarvel::Exception* e);
     [[noreturn]] void throwPlayerError(const char* errorClass, int32_t id, bool uncatchable);
     void armTimeout();
@@ -246,6 +256,10 @@ private:
     // that the constructor already reaches the root timeline.
     skarvel::Traits* constructingTraits_ = nullptr;
     skarvel::ClassClosure* glueClass_ = nullptr;
+    // Held inline so that the scan of the core keeps them alive.
+    static constexpr int32_t kMaxChildContexts = 64;
+    skarvel::CodeContext* childContexts_[kMaxChildContexts] = {};
+    int32_t childContextCount_ = 0;
     skarvel::Namespace* internalNs_ = nullptr;
 
     std::vector<QueuedBlock> queuedBlocks_;

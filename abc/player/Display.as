@@ -18,9 +18,68 @@ import tevix.geom.Transform;
 
 use namespace player_internal;
 
+// What a Loader learnt of its content; the loader fills it in as the load
+// runs. The facts of the content throw 2099 until "init".
 public class LoaderInfo extends EventDispatcher {
     private var m_uncaught:UncaughtErrorEvents = new UncaughtErrorEvents();
     public function get uncaughtErrorEvents():UncaughtErrorEvents { return m_uncaught; }
+
+    player_internal var m_loader:Object = null;
+    player_internal var m_content:DisplayObject = null;
+    player_internal var m_url:String = null;
+    player_internal var m_loaderURL:String = null;
+    player_internal var m_bytes:Object = null;
+    player_internal var m_bytesLoaded:uint = 0;
+    player_internal var m_bytesTotal:uint = 0;
+    player_internal var m_loaded:Boolean = false;
+    player_internal var m_contentType:String = null;
+    player_internal var m_swfVersion:int = 0;
+    player_internal var m_frameRate:Number = 0;
+    player_internal var m_width:Number = 0;
+    player_internal var m_height:Number = 0;
+    player_internal var m_domain:Object = null;
+
+    player_internal function reset(url:String):void {
+        m_content = null;
+        m_url = url;
+        m_bytes = null;
+        m_bytesLoaded = 0;
+        m_bytesTotal = 0;
+        m_loaded = false;
+        m_contentType = null;
+        m_swfVersion = 0;
+        m_frameRate = 0;
+        m_width = 0;
+        m_height = 0;
+        m_domain = null;
+    }
+
+    private function loadedCheck():void {
+        if (!m_loaded) PlayerGlue.throwError(Error, 2099);
+    }
+    private function movieCheck():void {
+        loadedCheck();
+        if (m_swfVersion == 0) PlayerGlue.throwError(Error, 2098);
+    }
+
+    public function get loader():Object { return m_loader; }
+    public function get content():DisplayObject { return m_content; }
+    public function get url():String { return m_url; }
+    public function get loaderURL():String { return m_loaderURL; }
+    public function get bytes():Object { return m_bytes; }
+    public function get bytesLoaded():uint { return m_bytesLoaded; }
+    public function get bytesTotal():uint { return m_bytesTotal; }
+    public function get contentType():String { return m_contentType; }
+    public function get applicationDomain():Object { return m_domain; }
+    public function get width():int { loadedCheck(); return int(m_width); }
+    public function get height():int { loadedCheck(); return int(m_height); }
+    public function get frameRate():Number { movieCheck(); return m_frameRate; }
+    public function get swfVersion():uint { movieCheck(); return m_swfVersion; }
+    public function get actionScriptVersion():uint { movieCheck(); return 3; }
+    // One sandbox holds every local movie, so each side may reach the other.
+    public function get sameDomain():Boolean { loadedCheck(); return true; }
+    public function get childAllowsParent():Boolean { loadedCheck(); return true; }
+    public function get parentAllowsChild():Boolean { loadedCheck(); return true; }
 }
 
 internal const BLEND_MODES:Array = ["normal", "layer", "multiply", "screen", "lighten", "darken",
@@ -36,10 +95,16 @@ public class DisplayObject extends EventDispatcher {
     public native function get parent():DisplayObjectContainer;
     public native function get name():String;
     public native function set name(value:String):void;
-    public function get loaderInfo():LoaderInfo { return PlayerGlue.rootInfo(); }
+    // The content of a Loader is the root of a loaded movie and has the
+    // loader's info.
+    public function get loaderInfo():LoaderInfo {
+        for (var d:DisplayObject = this; d != null; d = d.parent)
+            if (d.parent is Loader && Loader(d.parent).content === d) return Loader(d.parent).contentLoaderInfo;
+        return PlayerGlue.rootInfo();
+    }
     public function get root():DisplayObject {
         var d:DisplayObject = this;
-        while (d.parent != null && !(d.parent is Stage)) d = d.parent;
+        while (d.parent != null && !(d.parent is Stage) && !(d.parent is Loader && Loader(d.parent).content === d)) d = d.parent;
         return d;
     }
     // The stage when the object hangs under it, else null.

@@ -11,6 +11,9 @@ use namespace player_internal;
 [native("player_domainLookup")]
 internal native function domainLookup(name:String, mustExist:Boolean):*;
 
+[native("loader_domainLookup")]
+internal native function loadedLookup(domain:int, name:String, mustExist:Boolean):*;
+
 [native("player_deviceValue")]
 internal native function deviceValue(key:String):*;
 
@@ -20,6 +23,8 @@ internal native function memoryValue(kind:int):Number;
 public final class ApplicationDomain {
     private static var s_current:ApplicationDomain = null;
     private var m_parent:ApplicationDomain;
+    // The loaded movie's domain this one stands for; -1 the running movie's.
+    player_internal var m_loaded:int = -1;
 
     public function ApplicationDomain(parentDomain:ApplicationDomain = null) {
         m_parent = parentDomain;
@@ -36,12 +41,12 @@ public final class ApplicationDomain {
 
     public function getDefinition(name:String):Object {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
-        return domainLookup(name, true);
+        return m_loaded >= 0 ? loadedLookup(m_loaded, name, true) : domainLookup(name, true);
     }
 
     public function hasDefinition(name:String):Boolean {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
-        return domainLookup(name, false) !== undefined;
+        return (m_loaded >= 0 ? loadedLookup(m_loaded, name, false) : domainLookup(name, false)) !== undefined;
     }
 
     public static const MIN_DOMAIN_MEMORY_LENGTH:uint = 1024;

@@ -58,3 +58,4 @@ double player_stageFact(skarvel::MethodEnv* env, int32_t what);
 #include "api/display/TextNatives.h"
 #include "api/display/NetNatives.h"
 #include "api/display/InputUI.h"
+#include "api/display/LoaderNatives.h"

@@ -1,0 +1,227 @@
+// Loader: a movie or an image loaded from a URL or from bytes becomes the
+// loader's only child. A movie's code runs in a child domain of the loading
+// code's (or of the one the context names) and its document class is
+// constructed as the content; events go to contentLoaderInfo in the order
+// open, progress, init, complete, or ioError when the data cannot be had
+// or used.
+package tevix.display {
+
+import tevix.errors.IOError;
+import tevix.errors.IllegalOperationError;
+import tevix.events.Event;
+import tevix.events.HTTPStatusEvent;
+import tevix.events.IOErrorEvent;
+import tevix.events.PlayerGlue;
+import tevix.events.ProgressEvent;
+import tevix.events.TimerEvent;
+import tevix.events.UncaughtErrorEvents;
+import tevix.events.player_internal;
+import tevix.net.URLRequest;
+import tevix.net.URLStream;
+import tevix.system.ApplicationDomain;
+import tevix.utils.ByteArray;
+import tevix.utils.Timer;
+
+use namespace player_internal;
+
+[native("loader_open")]
+internal native function openLoaded(bytes:ByteArray, parentDomain:int):Array;
+
+public class Loader extends DisplayObjectContainer {
+    private var m_info:LoaderInfo = new LoaderInfo();
+    private var m_content:DisplayObject = null;
+    private var m_stream:URLStream = null;
+    private var m_pending:Timer = null;
+    private var m_pendingBytes:ByteArray = null;
+    private var m_opened:Boolean = false;
+    private var m_domain:ApplicationDomain = null;
+    private var m_uncaught:UncaughtErrorEvents = null;
+
+    public function Loader() {
+        super();
+        m_info.m_loader = this;
+    }
+
+    public function get content():DisplayObject { return m_content; }
+    public function get contentLoaderInfo():LoaderInfo { return m_info; }
+    public function get uncaughtErrorEvents():UncaughtErrorEvents {
+        if (m_uncaught == null) m_uncaught = new UncaughtErrorEvents();
+        return m_uncaught;
+    }
+
+    public function load(request:URLRequest, context:* = null):void {
+        if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
+        begin(context, request.url);
+        m_opened = false;
+        var s:URLStream = new URLStream();
+        m_stream = s;
+        s.addEventListener(Event.OPEN, streamOpened);
+        s.addEventListener(ProgressEvent.PROGRESS, streamProgress);
+        s.addEventListener(HTTPStatusEvent.HTTP_STATUS, streamStatus);
+        s.addEventListener(IOErrorEvent.IO_ERROR, streamFailed);
+        s.addEventListener(Event.COMPLETE, streamEnded);
+        s.load(request);
+    }
+
+    // Events of a stream a later load or close replaced are dropped.
+    private function streamOpened(e:Event):void {
+        if (e.target != m_stream) return;
+        m_opened = true;
+        m_info.dispatchEvent(new Event(Event.OPEN));
+    }
+    private function streamProgress(e:ProgressEvent):void {
+        if (e.target == m_stream) progress(e.bytesLoaded, e.bytesTotal);
+    }
+    private function streamStatus(e:HTTPStatusEvent):void {
+        if (e.target == m_stream) m_info.dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, e.status));
+    }
+    private function streamFailed(e:IOErrorEvent):void {
+        if (e.target != m_stream) return;
+        m_stream = null;
+        // A local file that is missing still opens: the error tells a load
+        // that never got data (2035) from one cut short (2036).
+        fail(m_opened && m_info.m_bytesLoaded > 0 ? 2036 : 2035);
+    }
+    private function streamEnded(e:Event):void {
+        var s:URLStream = m_stream;
+        if (e.target != s) return;
+        m_stream = null;
+        var bytes:ByteArray = new ByteArray();
+        if (s.bytesAvailable > 0) s.readBytes(bytes, 0, s.bytesAvailable);
+        s.close();
+        if (bytes.length > m_info.m_bytesLoaded) progress(bytes.length, bytes.length);
+        finish(bytes);
+    }
+
+    // The bytes are copied; the load ends on a later timer phase, as a URL
+    // load would.
+    public function loadBytes(bytes:ByteArray, context:* = null):void {
+        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
+        removeContent();
+        if (bytes.length == 0) PlayerGlue.throwError(ArgumentError, 2100);
+        begin(context, null);
+        m_pendingBytes = new ByteArray();
+        m_pendingBytes.writeBytes(bytes, 0, bytes.length);
+        m_pending = new Timer(0, 1);
+        m_pending.addEventListener(TimerEvent.TIMER, bytesDue);
+        m_pending.start();
+    }
+
+    private function bytesDue(e:TimerEvent):void {
+        if (e.target != m_pending) return;
+        m_pending = null;
+        var copy:ByteArray = m_pendingBytes;
+        m_pendingBytes = null;
+        progress(0, copy.length);
+        progress(copy.length, copy.length);
+        finish(copy);
+    }
+
+    public function close():void {
+        if (m_stream == null && m_pending == null) PlayerGlue.throwError(IOError, 2029);
+        cancel();
+    }
+
+    public function unload():void { unloadContent(); }
+    public function unloadAndStop(gc:Boolean = true):void { unloadContent(); }
+
+    override public function addChild(child:DisplayObject):DisplayObject {
+        PlayerGlue.throwError(IllegalOperationError, 2069);
+        return null;
+    }
+    override public function addChildAt(child:DisplayObject, index:int):DisplayObject {
+        PlayerGlue.throwError(IllegalOperationError, 2069);
+        return null;
+    }
+    override public function removeChild(child:DisplayObject):DisplayObject {
+        PlayerGlue.throwError(IllegalOperationError, 2069);
+        return null;
+    }
+    override public function removeChildAt(index:int):DisplayObject {
+        PlayerGlue.throwError(IllegalOperationError, 2069);
+        return null;
+    }
+
+    private function begin(context:*, url:String):void {
+        cancel();
+        removeContent();
+        m_info.reset(url);
+        var domain:ApplicationDomain = context != null ? context.applicationDomain as ApplicationDomain : null;
+        m_domain = new ApplicationDomain(domain != null ? domain : ApplicationDomain.currentDomain);
+        m_domain.m_loaded = -2; // no code loaded yet
+        m_info.m_domain = m_domain;
+    }
+
+    private function cancel():void {
+        if (m_stream != null) {
+            var s:URLStream = m_stream;
+            m_stream = null;
+            if (s.connected) s.close();
+        }
+        if (m_pending != null) {
+            m_pending.stop();
+            m_pending = null;
+        }
+    }
+
+    private function progress(loaded:Number, total:Number):void {
+        m_info.m_bytesLoaded = loaded;
+        m_info.m_bytesTotal = total;
+        m_info.dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, loaded, total));
+    }
+
+    private function fail(id:int):void {
+        var text:String = "Error #" + id + ": " + (id == 2124 ? "Loaded file is an unknown type." :
+                          id == 2036 ? "Load Never Completed." : "URL Not Found.");
+        if (m_info.m_url != null) text += " URL: " + m_info.m_url;
+        m_info.m_domain = null;
+        m_info.dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, text, id));
+    }
+
+    private function finish(bytes:ByteArray):void {
+        var parent:ApplicationDomain = m_domain.parentDomain;
+        var facts:Array = openLoaded(bytes, parent != null && parent.m_loaded >= 0 ? parent.m_loaded : -1);
+        if (facts == null) {
+            fail(2124);
+            return;
+        }
+        m_info.m_bytes = bytes;
+        m_info.m_contentType = facts[0];
+        m_info.m_swfVersion = facts[1];
+        m_info.m_frameRate = facts[2];
+        m_info.m_width = facts[3];
+        m_info.m_height = facts[4];
+        m_domain.m_loaded = facts[5];
+        var made:DisplayObject = null;
+        if (m_info.m_swfVersion == 0) {
+            made = new Bitmap();
+        } else if (facts[6] != null) {
+            var cls:Class = m_domain.getDefinition(facts[6]) as Class;
+            made = new cls() as DisplayObject;
+        }
+        if (made == null) made = new MovieClip();
+        m_content = made;
+        m_info.m_content = made;
+        m_info.m_loaded = true;
+        super.addChildAt(made, 0);
+        m_info.dispatchEvent(new Event(Event.INIT));
+        m_info.dispatchEvent(new Event(Event.COMPLETE));
+    }
+
+    private function removeContent():void {
+        if (m_content == null) return;
+        var old:DisplayObject = m_content;
+        m_content = null;
+        if (old.parent == this) super.removeChild(old);
+        m_info.dispatchEvent(new Event(Event.UNLOAD));
+    }
+
+    private function unloadContent():void {
+        cancel();
+        removeContent();
+        m_info.reset(null);
+        m_domain = null;
+    }
+}
+
+}

@@ -1,0 +1,209 @@
+#include "api/display/LoaderNatives.h"
+
+#include "player/PlayerAvmCore.h"
+#include "player/movie/MovieDecompressor.h"
+
+#include "vm/AvmCore.h"
+#include "vm/MethodEnv.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/builtins/ByteArrayObject.h"
+
+#include <algorithm>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+namespace {
+
+// Loaded movies larger than this are refused rather than inflated.
+constexpr uint32_t kMaxMovieLength = 256u << 20;
+
+uint32_t u32le(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t u32be(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]); }
+
+// The body after the 8-byte header, inflated; false when it is corrupt.
+bool movieBody(const uint8_t* data, size_t length, std::vector<uint8_t>& body) {
+    uint32_t total = u32le(data + 4);
+    if (total < 8 || total > kMaxMovieLength)
+        return false;
+    if (data[0] == 'F') {
+        body.assign(data + 8, data + std::min<size_t>(length, total));
+        return true;
+    }
+    body.resize(total - 8);
+    uint32_t produced = 0;
+    if (data[0] == 'C') {
+        MovieDecompressor z(MovieDecompressor::kZlib);
+        if (!z.inflateStep(data + 8, uint32_t(length - 8), body.data(), uint32_t(body.size()), &produced))
+            return false;
+    } else {
+        MovieDecompressor z(MovieDecompressor::kLzma);
+        uint32_t used = z.collectLzmaHeader(data + 8, uint32_t(length - 8));
+        if (!z.lzmaHeaderComplete())
+            return false;
+        size_t from = 8 + used;
+        if (!z.lzmaStep(data + from, uint32_t(length - from), body.data(), uint32_t(body.size()), &produced))
+            return false;
+    }
+    body.resize(produced);
+    return true;
+}
+
+void readMovie(const uint8_t* data, size_t length, LoadedContent& out) {
+    std::vector<uint8_t> body;
+    if (!movieBody(data, length, body) || body.empty())
+        return;
+    // The frame rectangle: 5 bits of field width, then four fields.
+    uint32_t bits = body[0] >> 3;
+    size_t rectBytes = (5 + 4 * size_t(bits) + 7) / 8;
+    if (rectBytes + 4 > body.size())
+        return;
+    auto field = [&](int index) {
+        size_t at = 5 + size_t(index) * bits;
+        int64_t v = 0;
+        for (uint32_t i = 0; i < bits; i++, at++)
+            v = (v << 1) | ((body[at / 8] >> (7 - at % 8)) & 1);
+        if (bits && (v >> (bits - 1)) & 1)
+            v -= int64_t(1) << bits;
+        return double(v);
+    };
+    out.width = (field(1) - field(0)) / 20;
+    out.height = (field(3) - field(2)) / 20;
+    out.frameRate = body[rectBytes + 1] + body[rectBytes] / 256.0;
+    out.swfVersion = std::max(1, int(data[3]));
+    size_t pos = rectBytes + 4;
+    while (pos + 2 <= body.size()) {
+        uint32_t head = uint32_t(body[pos] | (body[pos + 1] << 8));
+        pos += 2;
+        uint32_t code = head >> 6;
+        size_t len = head & 0x3F;
+        if (len == 0x3F) {
+            if (pos + 4 > body.size())
+                break;
+            len = u32le(&body[pos]);
+            pos += 4;
+        }
+        if (code == 0 || len > body.size() - pos)
+            break;
+        const uint8_t* p = &body[pos];
+        if (code == 82 && len >= 4) { // a code block with flags and a name
+            size_t at = 4;
+            while (at < len && p[at])
+                at++;
+            if (at < len)
+                out.blocks.push_back({std::vector<uint8_t>(p + at + 1, p + len), (u32le(p) & 1) != 0});
+        } else if (code == 72) {
+            out.blocks.push_back({std::vector<uint8_t>(p, p + len), false});
+        } else if (code == 76 && len >= 2 && out.documentClass.empty()) {
+            // Symbol classes: the one bound to id 0 is the document class.
+            size_t count = size_t(p[0] | (p[1] << 8)), at = 2;
+            for (size_t i = 0; i < count && at + 2 < len; i++) {
+                uint16_t id = uint16_t(p[at] | (p[at + 1] << 8));
+                size_t end = at + 2;
+                while (end < len && p[end])
+                    end++;
+                if (end >= len)
+                    break;
+                if (id == 0)
+                    out.documentClass.assign(reinterpret_cast<const char*>(p + at + 2), end - at - 2);
+                at = end + 1;
+            }
+        }
+        pos += len;
+    }
+    out.contentType = "application/x-shockwave-flash";
+}
+
+// The pixel size of an image from its header; false when it is not one.
+bool readImage(const uint8_t* d, size_t n, LoadedContent& out) {
+    if (n >= 24 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G' && std::equal(d + 12, d + 16, "IHDR")) {
+        out.contentType = "image/png";
+        out.width = u32be(d + 16);
+        out.height = u32be(d + 20);
+        return true;
+    }
+    if (n >= 10 && d[0] == 'G' && d[1] == 'I' && d[2] == 'F' && d[3] == '8') {
+        out.contentType = "image/gif";
+        out.width = d[6] | (d[7] << 8);
+        out.height = d[8] | (d[9] << 8);
+        return true;
+    }
+    if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
+        // Walk the segments to the first frame header.
+        size_t at = 2;
+        while (at + 4 <= n) {
+            if (d[at] != 0xFF)
+                return false;
+            uint8_t marker = d[at + 1];
+            if (marker == 0xFF) {
+                at++;
+                continue;
+            }
+            size_t len = size_t(d[at + 2] << 8 | d[at + 3]);
+            bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (frame && at + 9 <= n) {
+                out.contentType = "image/jpeg";
+                out.height = d[at + 5] << 8 | d[at + 6];
+                out.width = d[at + 7] << 8 | d[at + 8];
+                return true;
+            }
+            if (len < 2)
+                return false;
+            at += 2 + len;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length) {
+    LoadedContent out;
+    if (!data)
+        return out;
+    if (length >= 9 && (data[0] == 'F' || data[0] == 'C' || data[0] == 'Z') && data[1] == 'W' && data[2] == 'S') {
+        readMovie(data, length, out);
+        return out;
+    }
+    readImage(data, length, out);
+    return out;
+}
+
+} // namespace coreplayer
+
+namespace {
+coreplayer::PlayerAvmCore* playerCore(MethodEnv* env) { return static_cast<coreplayer::PlayerAvmCore*>(env->core()); }
+} // namespace
+
+Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t parentDomain) {
+    if (!bytes)
+        env->toplevel()->throwNullArgumentError("bytes");
+    ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
+    coreplayer::LoadedContent c = coreplayer::inspectLoadedBytes(array.getArray(), array.getLength());
+    if (c.contentType.empty())
+        return nullObjectAtom;
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    int32_t domain = -1;
+    if (c.swfVersion > 0)
+        domain = core->newChildContext(parentDomain, c.swfVersion);
+    for (const coreplayer::LoadedContent::Block& b : c.blocks)
+        if (domain >= 0)
+            core->runBlockIn(domain, b.bytes.data(), b.bytes.size(), b.lazy);
+    Atom parts[7] = {core->internStringUTF8(c.contentType.c_str())->toAtom(),
+                     core->intToAtom(c.swfVersion),
+                     core->doubleToAtom(c.frameRate),
+                     core->doubleToAtom(c.width),
+                     core->doubleToAtom(c.height),
+                     core->intToAtom(domain),
+                     c.documentClass.empty() ? nullStringAtom : core->internStringUTF8(c.documentClass.c_str())->toAtom()};
+    return env->toplevel()->newArray(7, parts)->toAtom();
+}
+
+Atom loader_domainLookup(MethodEnv* env, int32_t domain, String* name, bool mustExist) {
+    if (!name)
+        env->toplevel()->throwNullArgumentError("name");
+    return playerCore(env)->lookupDefinitionIn(domain, name, mustExist);
+}
