@@ -3,8 +3,10 @@
 // and hands points over as numbers.
 package tevix.display {
 
+import tevix.errors.IllegalOperationError;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
+import tevix.filters.BitmapFilter;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.utils.ByteArray;
@@ -148,6 +150,26 @@ public class BitmapData {
                                               seed:int, numPixels:int, color:uint):int;
 
     public native function compare(otherBitmapData:BitmapData):Object;
+
+    public function applyFilter(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
+                                filter:BitmapFilter):void {
+        checkSourceArgs(sourceBitmapData, sourceRect, destPoint);
+        if (filter == null) PlayerGlue.throwError(TypeError, 2007, "filterObject");
+        var code:int = applyFilterImpl(sourceBitmapData, sourceRect, destPoint.x, destPoint.y, filter);
+        if (code == 1) PlayerGlue.throwError(ArgumentError, 2015);
+        if (code == 2) PlayerGlue.throwError(IllegalOperationError, 2077);
+        if (code == 3) PlayerGlue.throwError(ArgumentError, 2005, "3", "BitmapFilter");
+    }
+    // 0 done, 1 output too large, 2 the filter cannot run, 3 no filter.
+    private native function applyFilterImpl(source:BitmapData, sourceRect:Rectangle, px:Number, py:Number,
+                                            filter:Object):int;
+
+    public function generateFilterRect(sourceRect:Rectangle, filter:BitmapFilter):Rectangle {
+        if (sourceRect == null) PlayerGlue.throwError(TypeError, 2007, "sourceRect");
+        if (filter == null) PlayerGlue.throwError(TypeError, 2007, "filterObject");
+        return generateFilterRectImpl(sourceRect, filter);
+    }
+    private native function generateFilterRectImpl(sourceRect:Rectangle, filter:Object):Rectangle;
 
     public function colorTransform(rect:Rectangle, colorTransform:Object):void {
         if (rect == null) PlayerGlue.throwError(TypeError, 2007, "rect");

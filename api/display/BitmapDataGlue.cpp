@@ -3,6 +3,7 @@
 // the change notices that keep displays of the pixels current.
 #include "api/display/BitmapNatives.h"
 
+#include "api/display/FilterGlue.h"
 #include "api/display/GeomGlue.h"
 #include "player/PlayerAvmCore.h"
 #include "render/bitmap/BitmapDataImpl.h"
@@ -49,9 +50,28 @@ ByteArrayObject* asByteArray(ScriptObject* o) { return dynamic_cast<ByteArrayObj
 
 } // namespace
 
+namespace {
+
+// How a displacement filter reads its map: a copy of the map bitmap's
+// pixels as they are when the filter is converted.
+std::shared_ptr<const DisplacementMapPixels> readFilterMap(PlayerAvmCore&, ScriptObject* object) {
+    auto* map = dynamic_cast<BitmapDataObject*>(object);
+    BitmapDataImpl* impl = map ? map->impl() : nullptr;
+    if (!impl)
+        return nullptr;
+    if (impl->sharesImage())
+        impl->convertToSurface();
+    return impl->isValid() ? impl->mapPixels() : nullptr;
+}
+
+} // namespace
+
+// Any map bitmap a filter can name is made through this class, so the
+// reader is in place before the first one is read.
 BitmapDataClass::BitmapDataClass(VTable* cvtable) : ClassClosure(cvtable) {
     createInstanceProc = createInstanceOf<BitmapDataObject>;
     createDefaultPrototype();
+    setFilterMapReader(readFilterMap);
 }
 
 // The collector is kept: the core may be gone when the object is reaped.
@@ -414,6 +434,49 @@ bool BitmapDataObject::hitTestImpl(int32_t kind, double x, double y, uint32_t th
         toplevel()->throwArgumentError(2005, "0");
     BitmapDataImpl& ob = o->checkValid(true);
     return b.hitTestBitmap(threshold, x0, y0, ob, otherThreshold, pointCoord(ox), pointCoord(oy));
+}
+
+int32_t BitmapDataObject::applyFilterImpl(BitmapDataObject* source, ScriptObject* sourceRect, double px, double py,
+                                          Atom filterAtom) {
+    ScriptObject* filter = isObject(filterAtom) ? AvmCore::atomToScriptObject(filterAtom) : nullptr;
+    BitmapDataImpl& b = checkValid(true);
+    BitmapDataImpl& s = source->checkValid(true);
+    PlayerAvmCore& core = playerCore(this);
+    FilterListStatus status;
+    std::unique_ptr<BitmapFilter> native = scriptFilterToNative(core, filter, &status);
+    if (!native)
+        return status == FilterListStatus::kShaderFilter ? 2 : 3;
+    SRECT sr = rectArg(this, sourceRect, "sourceRect");
+    FilterEnv env;
+    env.swfVersion = core.settings().swfVersion;
+    SRECT changed;
+    switch (b.applyFilter(s, sr, pointCoord(px), pointCoord(py), *native, env, changed)) {
+    case BitmapDataImpl::FilterResult::kSizeRefused:
+        return 1;
+    case BitmapDataImpl::FilterResult::kFailed:
+        return 2;
+    case BitmapDataImpl::FilterResult::kOk:
+        break;
+    }
+    if (!SRECT::isEmpty(changed) && changed.xmax > changed.xmin && changed.ymax > changed.ymin)
+        b.markChanged(changed, true);
+    return 0;
+}
+
+ScriptObject* BitmapDataObject::generateFilterRectImpl(ScriptObject* sourceRect, Atom filterAtom) {
+    ScriptObject* filter = isObject(filterAtom) ? AvmCore::atomToScriptObject(filterAtom) : nullptr;
+    BitmapDataImpl& b = checkValid(false);
+    SRECT r = clipTo(rectArg(this, sourceRect, "sourceRect"), b);
+    PlayerAvmCore& core = playerCore(this);
+    FilterListStatus status;
+    std::unique_ptr<BitmapFilter> native = scriptFilterToNative(core, filter, &status);
+    if (!native && status != FilterListStatus::kShaderFilter)
+        toplevel()->throwArgumentError(2005, "1");
+    // A shader filter does not run here; it would cover its source.
+    SRECT o = native ? BitmapDataImpl::filterOutputRect(*native, b.bounds(), r) : r;
+    if (SRECT::isEmpty(o))
+        o = SRECT{0, 0, 0, 0};
+    return constructRectangle(core, o.xmin, o.ymin, double(o.xmax) - o.xmin, double(o.ymax) - o.ymin);
 }
 
 bool BitmapDataObject::sharedBytes(ScriptObject* bytes) {

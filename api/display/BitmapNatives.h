@@ -81,6 +81,11 @@ public:
                      uint32_t otherThreshold);
     void drawImpl(skarvel::Atom source, skarvel::ScriptObject* m, skarvel::ScriptObject* c, int32_t blend,
                   skarvel::ScriptObject* clipRect, bool smoothing, int32_t factor);
+    // 0 done, 1 the output is too large for a bitmap (2015), 2 the filter
+    // cannot run (2077).
+    int32_t applyFilterImpl(BitmapDataObject* source, skarvel::ScriptObject* sourceRect, double px, double py,
+                            skarvel::Atom filter);
+    skarvel::ScriptObject* generateFilterRectImpl(skarvel::ScriptObject* sourceRect, skarvel::Atom filter);
     bool sharedBytes(skarvel::ScriptObject* bytes);
     void checkValid();
     bool encodeImpl(skarvel::ScriptObject* rect, int32_t codec, uint32_t option, skarvel::ScriptObject* out);

@@ -5,14 +5,18 @@
 // of a library image. Users (display nodes, fills) hear of changed
 // rectangles unless the object is locked. Colours at this level are the
 // stored words; the script binding converts straight colours on the way in.
+#include "render/bitmap/BitmapFilter.h"
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace coreplayer {
+
+struct DisplacementMapPixels;
 
 // Sizes a BitmapData may have for content of a SWF version (a zero side
 // passes here; no surface is made of it).
@@ -124,6 +128,21 @@ public:
     // Returns the seed that continues the visiting order.
     int32_t pixelDissolve(BitmapDataImpl& source, SRECT sourceRect, int32_t px, int32_t py, int32_t seed,
                           int32_t numPixels, uint32_t color);
+
+    // ---- Filters ------------------------------------------------------------
+    enum class FilterResult { kOk, kSizeRefused, kFailed };
+    // The rectangle a filter writes when it runs over sourceRect of a bitmap
+    // with these bounds, in the source's coordinates.
+    static SRECT filterOutputRect(const BitmapFilter& filter, const SRECT& sourceBounds, const SRECT& sourceRect);
+    // Runs the filter over source's rect and writes its output here, the
+    // source rect's corner landing at (px, py) and the filter's margins
+    // around it. kSizeRefused when the output is larger than a bitmap of the
+    // content's version may be; kFailed when the filter cannot run. changed
+    // receives the written rectangle, clipped to this bitmap.
+    FilterResult applyFilter(BitmapDataImpl& source, SRECT sourceRect, int32_t px, int32_t py, BitmapFilter& filter,
+                             const FilterEnv& env, SRECT& changed);
+    // A transparent copy of the pixels, as a displacement filter reads its map.
+    std::shared_ptr<const DisplacementMapPixels> mapPixels() const;
 
     // True when something was written; changed grows to every written pixel.
     bool floodFill(int32_t x, int32_t y, uint32_t color, SRECT& changed);

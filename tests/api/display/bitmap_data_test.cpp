@@ -5,7 +5,17 @@
 namespace bridgeTest {
 namespace {
 
-using BitmapDataScriptTest = BridgeFixture;
+class BitmapDataScriptTest : public BridgeFixture {
+protected:
+    // The trace of a movie run afresh as content of a version.
+    std::string linesAt(int version, const char* movie) {
+        restart();
+        startCore([&](coreplayer::PlayerAvmSettings& s) { s.swfVersion = version; });
+        loadMovie(movie);
+        frames(1);
+        return joined();
+    }
+};
 
 TEST_F(BitmapDataScriptTest, MembersAndErrors) {
     startCore();
@@ -112,11 +122,7 @@ TEST_F(BitmapDataScriptTest, SizeLimitsFollowTheContentVersion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        restart();
-        startCore([&](coreplayer::PlayerAvmSettings& s) { s.swfVersion = c.version; });
-        loadMovie("BitmapDataSizes");
-        frames(1);
-        EXPECT_EQ(joined(), std::string(c.line) + "\n");
+        EXPECT_EQ(linesAt(c.version, "BitmapDataSizes"), std::string(c.line) + "\n");
     }
 }
 
@@ -138,6 +144,49 @@ TEST_F(BitmapObjectTest, OptionsErrorsAndBounds) {
               "disposed: 2015 ArgumentError\n"
               "disposed in constructor: 2015 ArgumentError\n"
               "shares pixels ff0000\n");
+}
+
+TEST_F(BitmapDataScriptTest, ApplyFilterAndFilterRects) {
+    startCore();
+    loadMovie("BitmapDataFilters");
+    frames(1);
+    EXPECT_EQ(joined(),
+              "blur rect (x=0, y=2, w=9, h=6)\n"
+              "clipped first (x=-2, y=-1, w=9, h=7)\n"
+              "matrix rect (x=1, y=1, w=3, h=3)\n"
+              "matrix ff00ff00 ff00ff00 ff0000ff ff0000ff\n"
+              "blur centre below opaque true, neighbours true true, far 0\n"
+              "into itself ff0000 ff0000 ff00 0\n"
+              "displaced 0,0,0,16,32,48,64,80\n"
+              "centred map 0,16,32,48,64,80,96,112\n"
+              "null source: 2007 TypeError\n"
+              "null rect: 2007 TypeError\n"
+              "null point: 2007 TypeError\n"
+              "null filter: 2007 TypeError\n"
+              "shader filter: 2077 IllegalOperationError\n"
+              "rect null rect: 2007 TypeError\n"
+              "rect null filter: 2007 TypeError\n"
+              "disposed source: 2015 ArgumentError\n"
+              "disposed target: 2015 ArgumentError\n"
+              "disposed rect: 2015 ArgumentError\n");
+}
+
+// JPEG's side limit is the encoder's: a bitmap wider than it is refused
+// with Error 3699 where the content's version allows such a bitmap.
+TEST_F(BitmapDataScriptTest, JpegRefusesImagesWiderThanItsFormat) {
+    struct Case {
+        int version;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {13, "65500: jpeg true png true\n65501: jpeg 3699 Error png true\n"},
+        // Older content cannot make such a bitmap at all.
+        {10, "65500: construction 2015\n65501: construction 2015\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(linesAt(c.version, "BitmapDataJpegLimit"), c.lines);
+    }
 }
 
 } // namespace
