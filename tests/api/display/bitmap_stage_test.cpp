@@ -2,6 +2,7 @@
 // image, and used as a shape's bitmap fill, drawn through the stage pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <zlib.h>
 
 #include "tests/player/render_Scenes.h"
@@ -20,8 +21,10 @@ std::vector<uint8_t> lossless32(uint16_t id, int w, int h, const std::vector<uin
     std::vector<uint8_t> z(n);
     compress(z.data(), &n, raw.data(), uLong(raw.size()));
     z.resize(n);
-    std::vector<uint8_t> body = {uint8_t(id), uint8_t(id >> 8), 5, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
-    body.insert(body.end(), z.begin(), z.end());
+    const uint8_t head[7] = {uint8_t(id), uint8_t(id >> 8), 5, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
+    std::vector<uint8_t> body(head, head + 7);
+    body.resize(7 + z.size());
+    std::copy(z.begin(), z.end(), body.begin() + 7);
     return qeltest::tag(36, body, true);
 }
 
