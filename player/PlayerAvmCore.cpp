@@ -92,22 +92,6 @@ public:
     bool stopRequested() override { return false; }
 };
 
-// Runs script work whose errors are dropped (reports about reports).
-template <class F>
-bool quietly(AvmCore* core, F&& work) {
-    ExceptionFrame ef;
-    ef.beginTry(core);
-    ef.catchAction = ExceptionFrame::kCatchActionIgnore;
-    try {
-        work();
-        ef.endTry();
-        return true;
-    } catch (const ScriptUnwind&) {
-        ef.beginCatch();
-        return false;
-    }
-}
-
 } // namespace
 
 // ---- Compatibility switches ---------------------------------------------------------
@@ -407,7 +391,7 @@ void PlayerAvmCore::reportUncaughtError(Atom error) {
     if (!terminated) {
         bool write = true;
         if (glueClass_) {
-            quietly(this, [&] {
+            runDroppingScriptErrors(this, [&] {
                 Atom argv[1] = {error};
                 write = callGlue("dispatchUncaught", 1, argv) == trueAtom;
             });
@@ -420,7 +404,7 @@ void PlayerAvmCore::reportUncaughtError(Atom error) {
         }
         if (write) {
             String* text = nullptr;
-            quietly(this, [&] {
+            runDroppingScriptErrors(this, [&] {
                 if (debugger && traits && traits->error_itraits && isType(error, traits->error_itraits))
                     text = static_cast<ErrorObject*>(atomToScriptObject(error))->getStackTrace();
                 if (!text)
@@ -449,7 +433,7 @@ void PlayerAvmCore::reportUnheardEvent(Atom event, String* type, String* text) {
     std::string line = utf8(formatErrorMessageV(2044, type)) + " text=" + utf8(text);
     bool write = true;
     if (glueClass_) {
-        quietly(this, [&] {
+        runDroppingScriptErrors(this, [&] {
             Atom argv[1] = {event};
             write = callGlue("dispatchUncaught", 1, argv) == trueAtom;
         });
@@ -753,7 +737,7 @@ double PlayerAvmCore::nextTimerDue() {
     double due = INFINITY;
     if (!glueClass_)
         return due;
-    quietly(this, [&] { due = number(callGlue("nextTimerDue", 0, nullptr)); });
+    runDroppingScriptErrors(this, [&] { due = number(callGlue("nextTimerDue", 0, nullptr)); });
     return due;
 }
 

@@ -112,4 +112,20 @@ public:
     int32_t catchAction = kCatchActionUnknown;
 };
 
+// Runs script work whose error is dropped; false when it threw.
+template <class F>
+bool runDroppingScriptErrors(AvmCore* core, F&& work) {
+    ExceptionFrame ef;
+    ef.beginTry(core);
+    ef.catchAction = ExceptionFrame::kCatchActionIgnore;
+    try {
+        work();
+        ef.endTry();
+        return true;
+    } catch (const ScriptUnwind&) {
+        ef.beginCatch();
+        return false;
+    }
+}
+
 } // namespace skarvel

@@ -56,23 +56,6 @@ std::vector<DisplayBinding*>& liveBindings() {
     return list;
 }
 
-// Runs script work whose error is dropped (a named child that does not fit
-// the parent's property).
-template <class F>
-bool tryScript(AvmCore* core, F&& work) {
-    ExceptionFrame ef;
-    ef.beginTry(core);
-    ef.catchAction = ExceptionFrame::kCatchActionIgnore;
-    try {
-        work();
-        ef.endTry();
-        return true;
-    } catch (const ScriptUnwind&) {
-        ef.beginCatch();
-        return false;
-    }
-}
-
 bool isListRoot(const SObject* node) { return node->displayList && node->displayList->getRoot() == node; }
 
 } // namespace
@@ -207,7 +190,7 @@ void DisplayObjectObject::ctor() {
         if (!child)
             continue;
         String* name = core.internStringUTF8(c->name.c_str());
-        tryScript(&core, [&] { toplevel->setPublicProperty(toAtom(), name, child->toAtom()); });
+        runDroppingScriptErrors(&core, [&] { toplevel->setPublicProperty(toAtom(), name, child->toAtom()); });
     }
 }
 
