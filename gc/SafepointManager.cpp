@@ -112,11 +112,13 @@ void SafepointManager::pollSafepoint(SafepointRecord& record) {
     if (record.requestWord.load() != SafepointRecord::kRequested)
         return;
     record.atSafepoint.store(1);
-    // The requester holds the lock until its task is done.
+    // The requester holds the lock until its task is done. The flag is
+    // cleared before the lock goes: the next requester must not take a
+    // stale "at a safe point" for this thread stopping for it.
     requestLock_.lock();
+    record.atSafepoint.store(0);
     record.requestWord.store(0);
     requestLock_.unlock();
-    record.atSafepoint.store(0);
 }
 
 } // namespace QzGC
