@@ -255,7 +255,7 @@ public:
 
     // ---- Display list and MovieHost ----------------------------------------------------
     DisplayList* mainDisplayList() const;
-    // Children of the main display list's root.
+    // Children of the root movie's timeline root (depth 0 under the stage).
     int displayedObjects() const;
     // The stage layout: scale mode and alignment bits (StageLayout.h), and
     // the view's size in pixels; the view matrix follows them.

@@ -61,8 +61,9 @@ void CorePlayer::endRewind(SObject*) {
 
 int CorePlayer::displayedObjects() const {
     int n = 0;
-    if (DisplayList* list = mainDisplayList())
-        for (SObject* c = list->getRoot()->firstChild; c; c = c->nextSibling)
+    DisplayList* list = mainDisplayList();
+    if (SObject* level = list ? list->getRoot()->childAtDepth(0) : nullptr)
+        for (SObject* c = level->firstChild; c; c = c->nextSibling)
             n++;
     return n;
 }

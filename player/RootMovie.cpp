@@ -12,8 +12,12 @@ std::unique_ptr<PlayerMovie> RootMovie::create(CorePlayer& player, std::vector<u
                                                std::string& error) {
     auto root = std::make_unique<RootMovie>(player, url);
     ScriptPlayer& m = root->movie_;
-    if (DisplayList* list = player.mainDisplayList())
-        m.setRootObject(list->getRoot());
+    // The movie's timeline root is a node of its own at depth 0 under the
+    // stage's root, beside what script adds to the stage.
+    if (DisplayList* list = player.mainDisplayList()) {
+        m.setParentObject(list->getRoot());
+        m.setDepth(0);
+    }
     m.setBytesTotal(int32_t(bytes.size() > 0x7FFFFFFF ? 0x7FFFFFFF : bytes.size()));
     // The whole file is at hand: one chunk.
     m.dataReceived(bytes.data(), int32_t(bytes.size() > 0x7FFFFFFF ? 0x7FFFFFFF : bytes.size()), true);

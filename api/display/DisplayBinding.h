@@ -30,14 +30,10 @@ public:
     static DisplayBinding* existing(PlayerAvmCore& core);
 
     PlayerAvmCore& core() { return core_; }
-    // The root of the stage's display list: the root movie's timeline root,
-    // the document object's node.
+    // The root of the stage's display list, the Stage object's node: its
+    // children are the root movie's timeline root (the document object's
+    // node, at depth 0) and what script adds to the stage.
     SObject* stageRoot() const { return stageRoot_ ? stageRoot_() : nullptr; }
-    // The Stage object's node when there is a stage list: a node of its own
-    // outside the list, whose first child script sees is the list's root.
-    SObject* stageNode();
-    // The parent script sees: the node's, or the stage node for the list's root.
-    SObject* logicalParent(SObject* node);
 
     void bind(SObject* node, DisplayObjectObject* object);
     // The node bound to a script object of this binding, else null.
@@ -86,7 +82,6 @@ private:
     PlayerAvmCore& core_;
     std::function<SObject*()> stageRoot_;
     SObject* pending_ = nullptr;
-    SObject* stageNode_ = nullptr;
     // DisplayObject's instance traits (kept alive by the player's block).
     skarvel::Traits* displayTraits_ = nullptr;
     std::unordered_map<const skarvel::ScriptObject*, SObject*> nodes_;

@@ -225,9 +225,7 @@ ScriptObject* DisplayObjectObject::get_parent() {
     SObject* n = node();
     if (!n)
         return nullptr;
-    DisplayBinding& b = DisplayBinding::of(playerCore(this));
-    SObject* p = b.logicalParent(n);
-    return p ? b.scriptObjectFor(p) : nullptr;
+    return n->parent ? DisplayBinding::of(playerCore(this)).scriptObjectFor(n->parent) : nullptr;
 }
 
 String* DisplayObjectObject::get_name() {
@@ -241,7 +239,8 @@ void DisplayObjectObject::set_name(String* value) {
     SObject* n = node();
     if (!n)
         return;
-    if (!n->has(SObject::kCreatedByScript) && n->parent && !isStageRoot(n))
+    // The root movie's timeline root (under the stage) takes a name.
+    if (!n->has(SObject::kCreatedByScript) && n->parent && !isStageRoot(n) && !isStageRoot(n->parent))
         toplevel()->throwArgumentError(2078);
     if (!value) {
         n->hasName = false;
@@ -474,16 +473,6 @@ bool DisplayObjectObject::hitPoint(double x, double y, bool shapeFlag) {
     return !b.empty && px >= b.xmin && px <= b.xmax && py >= b.ymin && py <= b.ymax;
 }
 
-namespace {
-
-// The stage node lists the stage list's root first, then what script added.
-SObject* listedRoot(DisplayObjectObject* self, SObject* n) {
-    DisplayBinding& b = DisplayBinding::of(playerCore(self));
-    return n == b.stageNode() ? b.stageRoot() : nullptr;
-}
-
-} // namespace
-
 bool DisplayObjectObject::hitObject(DisplayObjectObject* other) {
     SObject* n = node();
     SObject* o = other ? other->node() : nullptr;
@@ -499,18 +488,13 @@ int32_t DisplayObjectObject::childCount() {
     SObject* n = node();
     if (!n)
         return 0;
-    return int32_t(n->rebuildChildList().size()) + (listedRoot(this, n) ? 1 : 0);
+    return int32_t(n->rebuildChildList().size());
 }
 
 ScriptObject* DisplayObjectObject::childAt(int32_t index) {
     SObject* n = node();
     if (!n)
         return nullptr;
-    if (SObject* root = listedRoot(this, n)) {
-        if (index == 0)
-            return scriptObjectOf(playerCore(this), root);
-        index--;
-    }
     const std::vector<SObject*>& list = n->rebuildChildList();
     if (index < 0 || size_t(index) >= list.size())
         return nullptr;
@@ -522,15 +506,12 @@ int32_t DisplayObjectObject::childIndex(DisplayObjectObject* child) {
     SObject* c = child ? child->node() : nullptr;
     if (!n || !c)
         return -1;
-    SObject* root = listedRoot(this, n);
-    if (root && c == root)
-        return 0;
     if (c->parent != n)
         return -1;
     const std::vector<SObject*>& list = n->rebuildChildList();
     for (size_t i = 0; i < list.size(); i++)
         if (list[i] == c)
-            return int32_t(i) + (root ? 1 : 0);
+            return int32_t(i);
     return -1;
 }
 
@@ -539,12 +520,6 @@ void DisplayObjectObject::insertChild(DisplayObjectObject* child, int32_t index)
     SObject* c = child ? child->node() : nullptr;
     if (!n || !c || c == n || c->contains(n))
         return;
-    // The stage list's root stays where it is; the others count after it.
-    if (SObject* root = listedRoot(this, n)) {
-        if (c == root)
-            return;
-        index = index > 0 ? index - 1 : 0;
-    }
     // Moving within the list counts the index without the child.
     if (c->parent == n) {
         if (Placement::removeChild(c) != 0)
@@ -569,12 +544,6 @@ void DisplayObjectObject::swapChildNodes(int32_t index1, int32_t index2) {
     SObject* n = node();
     if (!n || index1 == index2)
         return;
-    if (listedRoot(this, n)) {
-        if (index1 == 0 || index2 == 0)
-            return;
-        index1--;
-        index2--;
-    }
     const std::vector<SObject*>& list = n->rebuildChildList();
     if (index1 < 0 || index2 < 0 || size_t(index1) >= list.size() || size_t(index2) >= list.size())
         return;

@@ -168,7 +168,7 @@ void DisplayObjectObject::ctor() {
     if (!node) {
         // The stage's object binds to the stage's node.
         ClassClosure* stage = b.findClass("tevix.display.Stage");
-        SObject* stageNode = stage ? b.stageNode() : nullptr;
+        SObject* stageNode = stage ? b.stageRoot() : nullptr;
         if (stageNode && !stageNode->scriptObject && traits()->subtypeof(stage->ivtable()->traits()))
             node = stageNode;
     }
@@ -200,9 +200,7 @@ DisplayBinding::Root::Root(DisplayBinding* owner)
     : GCRoot(owner->core_.gc, owner, sizeof(void*), kExactRoot), owner_(owner) {}
 
 bool DisplayBinding::Root::traceRefs(QzGC::GC* gc, size_t) {
-    for (SObject* root : {owner_->stageRoot(), owner_->stageNode_}) {
-        if (!root)
-            continue;
+    if (SObject* root = owner_->stageRoot()) {
         if (root->scriptObject)
             gc->markExact(root->scriptObject);
         markScriptObjectsBelow(gc, root);
@@ -232,13 +230,10 @@ DisplayBinding::~DisplayBinding() {
     }
     nodes_.clear();
     for (SObject* n : owned)
-        if (n != stageNode_)
-            delete n;
+        delete n;
     for (SObject* n : doomed_)
         delete n;
     doomed_.clear();
-    delete stageNode_;
-    stageNode_ = nullptr;
 }
 
 DisplayBinding* DisplayBinding::existing(PlayerAvmCore& core) {
@@ -282,7 +277,7 @@ bool DisplayBinding::isDisplayObject(ScriptObject* object) {
 }
 
 bool DisplayBinding::ownsNode(const SObject* node) const {
-    return !node->parent && !isListRoot(node) && node != stageNode_;
+    return !node->parent && !isListRoot(node);
 }
 
 ClassClosure* DisplayBinding::findClass(const char* qualifiedName) {
@@ -319,23 +314,8 @@ SObject* DisplayBinding::takePending() {
     return n;
 }
 
-SObject* DisplayBinding::stageNode() {
-    if (!stageNode_ && stageRoot()) {
-        stageNode_ = new SObject();
-        stageNode_->flags |= SObject::kVisible;
-    }
-    return stageNode_;
-}
-
-SObject* DisplayBinding::logicalParent(SObject* node) {
-    if (node->parent)
-        return node->parent;
-    SObject* root = stageRoot();
-    return root && node == root ? stageNode() : nullptr;
-}
-
 ClassClosure* DisplayBinding::classForNode(SObject* node) {
-    if (node == stageNode_)
+    if (node == stageRoot())
         return findClass("tevix.display.Stage");
     if (CharacterDef* def = node->character) {
         if (def->player) {

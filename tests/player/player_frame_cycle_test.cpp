@@ -253,7 +253,8 @@ TEST_F(FramePlacement, SpriteTimelinesAdvanceWithTheRoot) {
     LoadResult r = player.loadRootMovie(writeFile("sprite.swf", m.build()));
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(player.displayedObjects(), 1);
-    SObject* clip = player.mainDisplayList()->getRoot()->firstChild;
+    // The sprite under the movie's timeline root (depth 0 under the stage).
+    SObject* clip = player.mainDisplayList()->getRoot()->firstChild->firstChild;
     ASSERT_NE(clip->thread, nullptr);
     EXPECT_EQ(player.timelineCount(), 2u); // the root's and the sprite's
     std::vector<int> frames;

@@ -96,6 +96,9 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
     DisplayList& list = *player->mainDisplayList();
     ScriptPlayer* movieData = player->rootMovie()->scriptPlayer();
     ASSERT_NE(movieData, nullptr);
+    // The movie's timeline root, at depth 0 under the stage's root.
+    SObject* top = list.getRoot()->childAtDepth(0);
+    ASSERT_NE(top, nullptr);
 
     std::mt19937 rng(1234);
     StageRenderer renderer;
@@ -111,7 +114,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
                     collect(c);
                 }
             };
-            collect(list.getRoot());
+            collect(top);
             if (nodes.empty()) break;
             SObject* o = nodes[rng() % nodes.size()];
             switch (rng() % 11) {
@@ -137,7 +140,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
                 break;
             }
             case 5:
-                if (o->parent == list.getRoot()) player->removeObject(nullptr, o->depth);
+                if (o->parent == top) player->removeObject(top, o->depth);
                 break;
             case 6: {
                 PlaceRecord pr;
@@ -145,7 +148,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
                 pr.character = movieData->findCharacter(uint16_t(1 + rng() % 4));
                 pr.depth = depth++;
                 pr.matrix = randomMatrix(rng, W, H);
-                player->placeObject(nullptr, pr);
+                player->placeObject(top, pr);
                 break;
             }
             case 7: {

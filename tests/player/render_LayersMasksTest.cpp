@@ -210,7 +210,7 @@ TEST_F(RenderLayersMasks, ClipLayersNestedClipsAndScriptMasksMatchTheReference)
     DisplayList& list = *player->mainDisplayList();
     SObject* maskNode = nullptr;
     SObject* masked = nullptr;
-    for (SObject* c = list.getRoot()->firstChild; c; c = c->nextSibling) {
+    for (SObject* c = list.getRoot()->firstChild->firstChild; c; c = c->nextSibling) {
         if (c->depth == 1) maskNode = c;
         if (c->depth == 4) masked = c;
     }
@@ -243,7 +243,7 @@ TEST_F(RenderLayersMasks, ScrollRectBackgroundAndCachedSurfacesMatchTheReference
     Place inner;
     inner.depth = 1, inner.character = 1;
     auto player = load({background(bg), polygonShape(1, shape, colour), sprite(10, {place3(inner)}), place3(s)});
-    SObject* node = player->mainDisplayList()->getRoot()->firstChild;
+    SObject* node = player->mainDisplayList()->getRoot()->firstChild->firstChild;
     ASSERT_NE(node, nullptr);
     SRECT scroll{200, 700, 100, 500}; // 500 x 400 twips from (200, 100)
     setRenderScrollRect(*node, &scroll);
@@ -302,7 +302,7 @@ TEST_F(RenderLayersMasks, FilteredObjectsDrawTheFilterOutputAtTheirPlace)
     Place s;
     s.depth = 1, s.character = 1;
     auto player = load({background(bg), polygonShape(1, shape, colour), place3(s)});
-    SObject* node = player->mainDisplayList()->getRoot()->firstChild;
+    SObject* node = player->mainDisplayList()->getRoot()->firstChild->firstChild;
     ASSERT_NE(node, nullptr);
     auto filter = std::make_shared<ShiftFilter>(7);
     setRenderFilters(*node, filter);
@@ -355,7 +355,7 @@ TEST_F(RenderLayersMasks, FiltersThatReachTooFarOrFailStillDrawTheObject)
     Place s;
     s.depth = 1, s.character = 1;
     auto player = load({background(0xffffff), polygonShape(1, rect(100, 100, 500, 400), colour), place3(s)});
-    SObject* node = player->mainDisplayList()->getRoot()->firstChild;
+    SObject* node = player->mainDisplayList()->getRoot()->firstChild->firstChild;
     ASSERT_NE(node, nullptr);
     struct Case {
         const char* what;
@@ -391,7 +391,7 @@ TEST_F(RenderLayersMasks, FilteredPicturesAreReusedUntilTheirContentChanges)
     s.depth = 1, s.character = 10;
     auto player = load({background(0xffffff), polygonShape(1, rect(100, 100, 500, 400), 0xff2050a0),
                         sprite(10, {place3(inner)}), place3(s)});
-    SObject* node = player->mainDisplayList()->getRoot()->firstChild;
+    SObject* node = player->mainDisplayList()->getRoot()->firstChild->firstChild;
     ASSERT_TRUE(node && node->firstChild);
     auto filter = std::make_shared<ShiftFilter>(3);
     setRenderFilters(*node, filter);

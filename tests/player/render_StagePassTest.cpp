@@ -216,7 +216,7 @@ TEST_F(RenderStagePass, TheFocusRectangleIsThreeYellowPixelsInsideItsBounds)
     DisplayList& list = *player->mainDisplayList();
     Picture before = drawStage(list, 40, 30);
     EXPECT_EQ(before.at(5, 5), 0xff000080u);
-    list.trackers[0].object = list.getRoot()->firstChild;
+    list.trackers[0].object = list.getRoot()->firstChild->firstChild;
     int32_t f = list.getAntialiasFactor();
     list.focusRect = SRECT{4 * f, 20 * f, 2 * f, 12 * f}; // device units
     Picture p2 = drawStage(list, 40, 30);

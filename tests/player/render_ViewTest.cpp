@@ -54,7 +54,8 @@ TEST_F(RenderView, FramesPresentWhatChangedAndResizingRedrawsWhole)
     EXPECT_EQ(view.renderFrame(), 0) << "nothing changed: nothing presented";
     EXPECT_EQ(rec.frames.size(), 1u);
 
-    SObject* shape = player.mainDisplayList()->getRoot()->firstChild;
+    // The shape under the movie's timeline root (depth 0 under the stage).
+    SObject* shape = player.mainDisplayList()->getRoot()->firstChild->firstChild;
     MATRIX m = shape->matrix;
     m.tx += 600; // 30 pixels right
     shape->setMatrix(m);
