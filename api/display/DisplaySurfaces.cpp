@@ -160,39 +160,12 @@ int32_t twipsOf(double pixels) {
     return int32_t(std::clamp(std::trunc(pixels * 20), -2147483648.0, 2147483647.0));
 }
 
-// The node's tree hangs under a display list's root (the node methods then
-// answer in stage twips); otherwise the chain ends at the topmost ancestor.
-bool onStage(const SObject* n) {
-    while (n->parent)
-        n = n->parent;
-    return n->displayList && n->displayList->getRoot() == n;
-}
-
-// The node's matrix then its ancestors' up to the topmost, as doubles
-// (twips in and out).
-void chainMatrix(const SObject* n, double out[6]) {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    for (const SObject* p = n; p; p = p->parent) {
-        const MATRIX& m = p->matrix;
-        double pa = MATRIX::getA(m), pb = MATRIX::getB(m), pc = MATRIX::getC(m), pd = MATRIX::getD(m);
-        double na = a * pa + b * pc, nb = a * pb + b * pd, nc = c * pa + d * pc, nd = c * pb + d * pd;
-        double ntx = tx * pa + ty * pc + m.tx, nty = tx * pb + ty * pd + m.ty;
-        a = na, b = nb, c = nc, d = nd, tx = ntx, ty = nty;
-    }
-    out[0] = a, out[1] = b, out[2] = c, out[3] = d, out[4] = tx, out[5] = ty;
-}
-
 } // namespace
 
 double DisplayObjectObject::matrixPart(bool concatenated, int32_t index) {
     SObject* n = node();
     if (index < 0 || index > 5)
         return 0;
-    if (n && concatenated && !onStage(n)) {
-        double v[6];
-        chainMatrix(n, v);
-        return index < 4 ? v[index] : v[index] / 20;
-    }
     MATRIX m;
     MATRIX::setValues(m, 1, 0, 0, 1, 0, 0);
     if (n) {
@@ -234,18 +207,10 @@ double DisplayObjectObject::colorPart(bool concatenated, int32_t index) {
     SObject* n = node();
     ColorTransform ct{0, 256, 0, 256, 0, 256, 0, 256, 0};
     if (n) {
-        if (concatenated && onStage(n)) {
+        if (concatenated)
             n->getConcatenatedColorTransform(ct);
-        } else if (concatenated) {
-            // Outermost first, as the draw pass accumulates them.
-            std::vector<const SObject*> chain;
-            for (const SObject* p = n; p; p = p->parent)
-                chain.push_back(p);
-            for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-                concatColorTransform(ct, (*it)->aux().colorTransform);
-        } else {
+        else
             ct = n->aux().colorTransform;
-        }
     }
     const int16_t parts[8] = {ct.rMul, ct.gMul, ct.bMul, ct.aMul, ct.rAdd, ct.gAdd, ct.bAdd, ct.aAdd};
     if (index < 0 || index > 7)
@@ -277,29 +242,8 @@ void DisplayObjectObject::setColorParts(double rm, double gm, double bm, double 
 ScriptObject* DisplayObjectObject::pixelRect() {
     SObject* n = node();
     SRECT r{0, 0, 0, 0};
-    if (n && onStage(n)) {
+    if (n)
         n->getPixelBounds(r);
-    } else if (n) {
-        // Off the stage: the tree's bounds through the whole chain, in
-        // whole pixels (outward).
-        double v[6];
-        chainMatrix(n, v);
-        SRECT own;
-        MATRIX identity;
-        MATRIX::setValues(identity, 1, 0, 0, 1, 0, 0);
-        n->getTreeBounds(identity, own, true, false, false);
-        if (!SRECT::isEmpty(own)) {
-            double xs[2] = {double(own.xmin), double(own.xmax)}, ys[2] = {double(own.ymin), double(own.ymax)};
-            double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-            for (double x : xs)
-                for (double y : ys) {
-                    double px = (v[0] * x + v[2] * y + v[4]) / 20, py = (v[1] * x + v[3] * y + v[5]) / 20;
-                    x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-                }
-            auto clampPx = [](double p) { return int32_t(std::clamp(p, -1e9, 1e9)); };
-            r = SRECT{clampPx(std::floor(x0)), clampPx(std::ceil(x1)), clampPx(std::floor(y0)), clampPx(std::ceil(y1))};
-        }
-    }
     if (r.xmin == SRECT::kEmpty || r.xmax < r.xmin || r.ymax < r.ymin)
         r = SRECT{0, 0, 0, 0};
     return constructRectangle(playerCore(this), r.xmin, r.ymin, double(r.xmax) - r.xmin, double(r.ymax) - r.ymin);

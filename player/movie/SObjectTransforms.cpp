@@ -40,20 +40,25 @@ bool SObject::appendAncestorTransform(DrawTransformState& t, bool stageScale) co
         }
         return true;
     }
-    if (!parent || !parent->appendAncestorTransform(t, stageScale))
-        return false;
+    // Off the stage the chain still holds up to the topmost ancestor, whose
+    // parent space stands in for the stage's (in twips, no view matrix).
+    bool onStage = parent && parent->appendAncestorTransform(t, stageScale);
     t.prependMatrix(matrix);
     concatColorTransform(t.colorTransform, aux().colorTransform);
     // Cache surfaces insert their content matrix here once they are built.
-    return true;
+    return onStage;
 }
 
 void SObject::getConcatenatedMatrix(MATRIX& out, bool toStage, bool stageScale) const
 {
     DrawTransformState t;
-    getParentTransform(t, stageScale);
-    t.prependMatrix(matrix);
+    t.setIdentity(useFloatMatrices());
     const MATRIX& M = t.matrix;
+    if (!appendAncestorTransform(t, stageScale)) {
+        // Off the stage: already twips of the topmost ancestor's parent.
+        out = M;
+        return;
+    }
     double f = antialiasFactor();
     out = MATRIX{0, 0, 0, 0, 0, 0, M.mode == 1 ? 1u : 0u};
     MATRIX::setValues(out, MATRIX::getA(M) * 20 / f, MATRIX::getB(M) * 20 / f, MATRIX::getC(M) * 20 / f,
@@ -67,8 +72,8 @@ void SObject::getConcatenatedMatrix(MATRIX& out, bool toStage, bool stageScale) 
 void SObject::getConcatenatedColorTransform(ColorTransform& out) const
 {
     DrawTransformState t;
-    getParentTransform(t, false);
-    concatColorTransform(t.colorTransform, aux().colorTransform);
+    t.setIdentity(useFloatMatrices());
+    appendAncestorTransform(t, false);
     out = t.colorTransform;
 }
 
@@ -124,8 +129,8 @@ void SObject::getTransformedBounds(SRECT& out, bool toRoot, bool strokeOff) cons
 void SObject::getPixelBounds(SRECT& out, bool stageScale) const
 {
     DrawTransformState t;
-    getParentTransform(t, stageScale);
-    t.prependMatrix(matrix);
+    t.setIdentity(useFloatMatrices());
+    bool onStage = appendAncestorTransform(t, stageScale);
     SRECT R;
     SRECT::setEmpty(R);
     if (const GraphicsCommands* g = aux().graphics)
@@ -140,6 +145,13 @@ void SObject::getPixelBounds(SRECT& out, bool stageScale) const
         R = SRECT{0, 0, 0, 0};
     SRECT D;
     MATRIX::transformRect(t.matrix, R, D);
+    if (!onStage) {
+        // Twips of the topmost ancestor's parent: whole pixels outward.
+        auto floorDiv = [](int64_t v) { return static_cast<int32_t>(v >= 0 ? v / 20 : -((-v + 19) / 20)); };
+        out = SRECT{floorDiv(D.xmin), -floorDiv(-static_cast<int64_t>(D.xmax)), floorDiv(D.ymin),
+                    -floorDiv(-static_cast<int64_t>(D.ymax))};
+        return;
+    }
     int32_t f = antialiasFactor();
     int32_t x0 = D.xmin / f, w = (f - 1 + D.xmax - D.xmin) / f;
     int32_t y0 = D.ymin / f, h = (f - 1 + D.ymax - D.ymin) / f;

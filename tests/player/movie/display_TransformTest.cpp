@@ -362,4 +362,142 @@ TEST(DisplayTransforms, ScriptChildListFollowsTheChain)
     EXPECT_EQ(p->rebuildChildList(), std::vector<SObject*>{a});
 }
 
+// Concatenated matrices, colour transforms and pixel bounds of trees on the
+// stage and off it (never placed, placed without a parent, taken off the
+// stage): every level of the chain counts; the view matrix and device units
+// only on the stage.
+MATRIX scaled(double sx, double sy, int32_t tx, int32_t ty)
+{
+    MATRIX m;
+    MATRIX::setIdentity(m, false);
+    MATRIX::setValues(m, sx, 0, 0, sy, tx, ty);
+    return m;
+}
+
+enum class Where { Stage, Unparented, Removed, Bare };
+
+TEST(DisplayConcatenated, OnAndOffStageTreesConcatenateTheWholeChain)
+{
+    struct Level {
+        MATRIX matrix;
+        int16_t rMul, rAdd;
+    };
+    const std::vector<Level> chain = {
+        {scaled(2, 2, 200, 100), 128, 10},
+        {scaled(0.5, 1, -40, 60), 256, -20},
+        {scaled(1, 3, 20, 0), 200, 30},
+    };
+    const MATRIX view = scaled(0.1, 0.1, 8, 16); // twips to device units at factor 2
+    const Where wheres[] = {Where::Stage, Where::Unparented, Where::Removed, Where::Bare};
+    for (Where where : wheres) {
+        SCOPED_TRACE(int(where));
+        DisplayTestHost host;
+        DisplayList list(&host, 2);
+        list.setViewMatrix(view);
+        CharacterDef* sprite = host.define(SObject::kSprite, 10, SRECT{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty});
+        CharacterDef* box = host.define(SObject::kShape, 10, SRECT{0, 400, 0, 200});
+        SObject bare;
+        SObject* parent = where == Where::Stage || where == Where::Removed ? list.getRoot()
+                          : where == Where::Bare                           ? &bare
+                                                                           : nullptr;
+        std::vector<SObject*> nodes;
+        for (size_t i = 0; i < chain.size(); ++i) {
+            PlaceRecord r = placeAt(i + 1 == chain.size() ? box : sprite, 1);
+            r.matrix = chain[i].matrix;
+            r.flags |= PlaceRecord::kHasColorTransform;
+            r.colorTransform.rMul = chain[i].rMul;
+            r.colorTransform.rAdd = chain[i].rAdd;
+            r.colorTransform.updateFlags();
+            parent = Placement::placeObject(list, parent, r);
+            ASSERT_NE(parent, nullptr);
+            nodes.push_back(parent);
+        }
+        if (where == Where::Removed) {
+            ASSERT_EQ(Placement::removeChild(nodes.front()), 0);
+        }
+        const bool onStage = where == Where::Stage;
+        SObject* leaf = nodes.back();
+
+        // The matrix: the chain (leaf first), then the view on the stage.
+        Affine want = Affine::of(leaf->matrix);
+        for (int i = int(nodes.size()) - 2; i >= 0; --i)
+            want = want.then(Affine::of(nodes[size_t(i)]->matrix));
+        if (where == Where::Bare)
+            want = want.then(Affine::of(bare.matrix));
+        double unit = 1;
+        if (onStage) {
+            want = want.then(Affine::of(view));
+            unit = 20.0 / 2; // device units back to twips
+        }
+        MATRIX got;
+        leaf->getConcatenatedMatrix(got, true);
+        EXPECT_NEAR(MATRIX::getA(got), want.a * unit, 1e-3);
+        EXPECT_NEAR(MATRIX::getB(got), want.b * unit, 1e-3);
+        EXPECT_NEAR(MATRIX::getC(got), want.c * unit, 1e-3);
+        EXPECT_NEAR(MATRIX::getD(got), want.d * unit, 1e-3);
+        EXPECT_NEAR(got.tx, want.tx * unit, 2 * unit * double(nodes.size()));
+        EXPECT_NEAR(got.ty, want.ty * unit, 2 * unit * double(nodes.size()));
+
+        // The colour transform: outermost first, every level.
+        int mul = 256, add = 0;
+        for (const Level& l : chain) {
+            add = add + mul * l.rAdd / 256;
+            mul = mul * l.rMul / 256;
+        }
+        ColorTransform ct;
+        leaf->getConcatenatedColorTransform(ct);
+        EXPECT_EQ(ct.rMul, mul);
+        EXPECT_EQ(ct.rAdd, add);
+        EXPECT_EQ(ct.gMul, 256);
+
+        // Pixel bounds of the leaf's parent (its child's box; no rotation,
+        // so the box's corners map to the corners of the bounds), from the
+        // same composition: device units over the factor on the stage,
+        // twips over 20 off it.
+        const double xs[2] = {0, 400}, ys[2] = {0, 200};
+        double x0 = 1e18, x1 = -1e18, y0 = 1e18, y1 = -1e18;
+        for (double x : xs)
+            for (double y : ys) {
+                double px = want.a * x + want.c * y + want.tx, py = want.b * x + want.d * y + want.ty;
+                x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+            }
+        const double per = onStage ? 2 : 20;
+        SRECT px;
+        nodes[1]->getPixelBounds(px);
+        EXPECT_NEAR(px.xmin, std::floor(x0 / per), 1);
+        EXPECT_NEAR(px.xmax, std::ceil(x1 / per), 1);
+        EXPECT_NEAR(px.ymin, std::floor(y0 / per), 1);
+        EXPECT_NEAR(px.ymax, std::ceil(y1 / per), 1);
+
+        // The top of the chain itself: its own matrix (and the view on the stage).
+        MATRIX top;
+        nodes.front()->getConcatenatedMatrix(top, true);
+        EXPECT_NEAR(MATRIX::getA(top), MATRIX::getA(nodes.front()->matrix) * (onStage ? 0.1 * unit : 1) *
+                                           (where == Where::Bare ? MATRIX::getA(bare.matrix) : 1), 1e-3);
+        if (where == Where::Unparented || where == Where::Removed) {
+            // A tree off the list still needs deleting by its owner.
+            nodes.front()->destroyChildren();
+            delete nodes.front();
+        }
+    }
+}
+
+TEST(DisplayConcatenated, TheStageRootIsTheViewMatrix)
+{
+    DisplayTestHost host;
+    DisplayList list(&host, 4);
+    list.setViewMatrix(scaled(0.4, 0.2, 40, 80));
+    MATRIX m;
+    list.getRoot()->getConcatenatedMatrix(m, true);
+    // Device units at factor 4 back to twips: times 5.
+    EXPECT_NEAR(MATRIX::getA(m), 2.0, 1e-4);
+    EXPECT_NEAR(MATRIX::getD(m), 1.0, 1e-4);
+    EXPECT_EQ(m.tx, 200);
+    EXPECT_EQ(m.ty, 400);
+    ColorTransform ct;
+    list.getRoot()->getConcatenatedColorTransform(ct);
+    EXPECT_EQ(ct.rMul, 256);
+    EXPECT_EQ(ct.rAdd, 0);
+}
+
 } // namespace
