@@ -4,8 +4,10 @@
 // objects. Every method has a default that is a defined state (no character
 // facts, no script side), so the list works under a bare host in tests.
 #include <cstdint>
+#include <vector>
 
 #include "render/raster/Geometry.h"
+#include "render/raster/Matrix.h"
 
 namespace coreplayer {
 
@@ -25,6 +27,15 @@ struct CharacterFacts {
     SRECT scalingGrid{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
 };
 
+// One character record of a button, with the facts of its character.
+struct ButtonPart {
+    CharacterDef* character = nullptr;
+    CharacterFacts facts;
+    uint8_t states = 0; // 1 up, 2 over, 4 down, 8 hit test
+    int32_t depth = 0;
+    MATRIX matrix{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
+};
+
 class DisplayHost {
 public:
     virtual ~DisplayHost() = default;
@@ -42,6 +53,12 @@ public:
     virtual bool queueUnload(SObject* /*object*/) { return false; }
     // The node is about to be deleted: drop every reference held to it.
     virtual void objectDestroyed(SObject* /*object*/) {}
+    // The records of a button character whose characters exist; false when
+    // def is no button (or its records cannot be read at all).
+    virtual bool buttonParts(const CharacterDef* /*def*/, int32_t /*swfVersion*/, std::vector<ButtonPart>& /*out*/)
+    {
+        return false;
+    }
 
     bool contentInvalid = false;
     bool suppressUnload = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "player/movie/CharacterDef.h"
+#include "player/movie/DisplayHost.h"
 #include "player/movie/DrawCommandList.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
@@ -37,6 +38,44 @@ void childMatrix(const MATRIX& own, const MATRIX& parent, MATRIX& out)
 inline uint16_t clipDepthOf(const SObject& o)
 {
     return o.hasPrivateAux() ? o.aux().clipDepth : 0;
+}
+
+// The records of a button's character, through its list's host.
+bool buttonPartsOf(const SObject& b, std::vector<ButtonPart>& out)
+{
+    const DisplayList* l = b.displayList;
+    return b.characterKind == SObject::kButton && b.character && l && l->host() &&
+           l->host()->buttonParts(b.character, b.swfVersion, out);
+}
+
+// A node standing for one record of a button, for its bounds and shape;
+// it owns nothing and leaves the list alone when it goes.
+struct PartNode : SObject {
+    PartNode(const SObject& button, const ButtonPart& p)
+    {
+        character = p.character;
+        characterKind = p.facts.kind;
+        swfVersion = p.facts.swfVersion;
+        strokeFlags = p.facts.strokeFlags;
+        shapeBounds = p.facts.shapeBounds;
+        edgeBounds = p.facts.edgeBounds;
+        depth = button.depth + p.depth;
+        thread = button.thread;
+        flags = SObject::kVisible;
+        matrix = p.matrix;
+        displayList = button.displayList;
+    }
+    ~PartNode() override
+    {
+        character = nullptr;
+        thread = nullptr;
+        displayList = nullptr;
+    }
+};
+
+bool isTextKind(int32_t kind)
+{
+    return kind == SObject::kStaticText || kind == SObject::kEditText || kind == SObject::kTextLine;
 }
 
 bool isContainer(const SObject& o)
@@ -256,6 +295,58 @@ bool ShapeCharacterHitSource::buildHitEdges(const SObject& o, const MATRIX& devi
     return true;
 }
 
+void getHitAreaBounds(const SObject& o, SRECT& out, bool allStates)
+{
+    SRECT::setEmpty(out);
+    if (!o.displayList)
+        return;
+    MATRIX device;
+    HitTester::deviceMatrix(o, device);
+    switch (o.characterKind) {
+    case SObject::kButton: {
+        std::vector<ButtonPart> parts;
+        if (!buttonPartsOf(o, parts))
+            return;
+        for (const ButtonPart& p : parts) {
+            if (!allStates && !(p.states & 8))
+                continue;
+            PartNode n(o, p);
+            SRECT b;
+            SRECT::setEmpty(b);
+            if (allStates && !isTextKind(n.characterKind)) {
+                n.getCharacterBounds(true, b);
+            } else {
+                MATRIX m;
+                childMatrix(p.matrix, device, m);
+                n.boundsUnderMatrix(m, b);
+            }
+            rectUnion(out, out, b);
+        }
+        return;
+    }
+    case SObject::kSprite:
+    case SObject::kLoadedMovie:
+        if (allStates) {
+            MATRIX identity;
+            MATRIX::setIdentity(identity, o.matrix.isFloat());
+            o.getTreeBounds(identity, out, false, false, false);
+        } else {
+            o.getTransformedBounds(out, true, false);
+        }
+        return;
+    case SObject::kEditText: {
+        SRECT b;
+        SRECT::setEmpty(b);
+        o.getCharacterBounds(true, b);
+        if (!SRECT::isEmpty(b))
+            MATRIX::transformRect(device, b, out);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
 // ---- HitTester --------------------------------------------------------------
 
 HitTester::HitTester(HitShapeSource& source) : source_(source), allocator_(std::make_unique<REdgeAllocator>()) {}
@@ -325,6 +416,23 @@ bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPoi
         findNearestEdgeEndpoint(drawing.edges, *near);
     drawing.release(*allocator_);
     return hit;
+}
+
+bool HitTester::hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p)
+{
+    std::vector<ButtonPart> parts;
+    if (!buttonPartsOf(button, parts))
+        return false;
+    for (const ButtonPart& part : parts) {
+        if (!(part.states & 8))
+            continue;
+        PartNode n(button, part);
+        MATRIX pm;
+        childMatrix(part.matrix, m, pm);
+        if (hitShape(n, pm, p, nullptr))
+            return true;
+    }
+    return false;
 }
 
 SObject* HitTester::afterClipLayer(SObject* layer, bool holds)
@@ -464,10 +572,15 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
         return;
     }
     if (o.characterKind == SObject::kButton) {
-        // A button's shapes are its current state's children (or, while
-        // none is built, its own drawing).
+        // The shapes of a button's hit-test records give its hit area;
+        // without records, its current state's children (or its own
+        // drawing) do.
         if (!enabled)
             return;
+        if (hitButtonArea(o, m, w.p)) {
+            result = &o;
+            return;
+        }
         Walk inner = w;
         inner.all = nullptr;
         if (hitSubtree(o, parent, inner, true, nullptr))

@@ -87,6 +87,14 @@ bool objectInList(const DisplayList& list, const SObject* o);
 // point exactly on the query point is skipped.
 bool findNearestEdgeEndpoint(const REdge* edges, NearestPointSearch& search);
 
+// Device bounds of what gives an object its hit area (focus rectangles,
+// button tracking): a button's hit-test records (with allStates, every
+// record's local character bounds, text under the device matrix), a
+// sprite's device tree bounds (with allStates, its tree bounds under its
+// own matrix), a text field's bounds. Empty off a display list and for a
+// button without a hit-test record.
+void getHitAreaBounds(const SObject& o, SRECT& out, bool allStates);
+
 class HitTester {
 public:
     explicit HitTester(HitShapeSource& source);
@@ -141,6 +149,9 @@ private:
     void place(const MATRIX& own, const MATRIX& parent, MATRIX& out) const;
     // Own shape of one object; feeds the near search when one is given.
     bool hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPointSearch* near);
+    // The shapes of a button's hit-test records hold the point (m: the
+    // button's device matrix); false also for a button without records.
+    bool hitButtonArea(const SObject& button, const MATRIX& m, SPOINT p);
     // A clip layer and its subtree hold the point.
     bool clipLayerHolds(SObject& layer, const MATRIX& parent, SPOINT p);
     // The mask of o (when o is not itself a mask) lets the point through.

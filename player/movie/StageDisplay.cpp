@@ -1,5 +1,6 @@
 #include "player/movie/StageDisplay.h"
 
+#include "player/movie/ButtonTracking.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/MovieHost.h"
 #include "player/movie/PlaceRecord.h"
@@ -38,9 +39,9 @@ void StageDisplay::removeObject(SObject* parent, int32_t depth)
 
 bool StageDisplay::describeCharacter(const CharacterDef* def, CharacterFacts& out)
 {
-    while (def && def->kind == kCharAlias && def->aliasOf)
-        def = def->aliasOf;
-    if (!def || def->kind == kCharAlias)
+    // A chain of aliases ends (a cycle resolves to nothing).
+    def = def ? const_cast<CharacterDef*>(def)->resolved() : nullptr;
+    if (!def)
         return false;
     out.kind = def->kind;
     out.swfVersion = def->player ? def->player->getSWFVersion() : 17;
@@ -87,6 +88,27 @@ void StageDisplay::objectDestroyed(SObject* object)
             return;
         }
     }
+}
+
+bool StageDisplay::buttonParts(const CharacterDef* def, int32_t swfVersion, std::vector<ButtonPart>& out)
+{
+    def = def ? const_cast<CharacterDef*>(def)->resolved() : nullptr;
+    if (!def || def->kind != kCharButton || !def->player)
+        return false;
+    std::vector<ButtonRecord> records;
+    // Damaged data keeps the records read before it.
+    readButtonRecords(*def, swfVersion, records);
+    for (const ButtonRecord& r : records) {
+        ButtonPart part;
+        part.character = def->player->findCharacter(r.characterId);
+        if (!part.character || part.character == def || !describeCharacter(part.character, part.facts))
+            continue;
+        part.states = r.flags & 0x0f;
+        part.depth = r.depth;
+        part.matrix = r.matrix;
+        out.push_back(part);
+    }
+    return true;
 }
 
 size_t StageDisplay::timelineCount() const { return timelines_.size(); }

@@ -33,6 +33,7 @@ public:
     ScriptThread* createTimeline(SObject* object, const PlaceRecord& record) override;
     void runClipInit(SObject* object) override;
     void objectDestroyed(SObject* object) override;
+    bool buttonParts(const CharacterDef* def, int32_t swfVersion, std::vector<ButtonPart>& out) override;
 
     size_t timelineCount() const;
 
