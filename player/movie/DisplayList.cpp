@@ -1,5 +1,7 @@
 #include "player/movie/DisplayList.h"
 
+#include <algorithm>
+
 #include "player/movie/DisplayHost.h"
 #include "player/movie/Placement.h"
 
@@ -233,6 +235,70 @@ void DisplayList::endRewind()
         Placement::runClipInit(*this, n);
     rewindStack_.pop_back();
     rewinding = false;
+}
+
+// ---- DisplayListManager ----------------------------------------------------
+
+DisplayListManager::Iterator::Iterator(DisplayListManager& manager) : manager_(&manager)
+{
+    // Every iterator is known to the manager, so none outlives a change of
+    // the set it walks.
+    manager.iterators_.push_back(this);
+}
+
+DisplayListManager::Iterator::~Iterator()
+{
+    if (manager_) {
+        auto& all = manager_->iterators_;
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    }
+}
+
+DisplayList* DisplayListManager::Iterator::next()
+{
+    if (!manager_ || ended_ || next_ >= manager_->lists_.size())
+        return nullptr;
+    return manager_->lists_[next_++];
+}
+
+void DisplayListManager::Iterator::reset()
+{
+    next_ = 0;
+    ended_ = false;
+}
+
+DisplayListManager::~DisplayListManager()
+{
+    for (Iterator* it : iterators_)
+        it->manager_ = nullptr;
+}
+
+void DisplayListManager::endIterations()
+{
+    for (Iterator* it : iterators_)
+        it->ended_ = true;
+}
+
+void DisplayListManager::add(DisplayList* list)
+{
+    if (!list || contains(list))
+        return;
+    endIterations();
+    lists_.insert(lists_.begin(), list);
+}
+
+void DisplayListManager::remove(DisplayList* list)
+{
+    auto it = std::find(lists_.begin(), lists_.end(), list);
+    if (it == lists_.end())
+        return;
+    endIterations();
+    lists_.erase(it);
+}
+
+bool DisplayListManager::contains(const DisplayList* list) const
+{
+    return std::find(lists_.begin(), lists_.end(), list) != lists_.end();
 }
 
 } // namespace coreplayer

@@ -101,4 +101,45 @@ private:
     std::vector<RewindFrame> rewindStack_;
 };
 
+// The display lists of one player (its main list and one per native
+// window), newest first. Adding or removing a list ends every iteration
+// running over them: an iteration never sees a list go under it.
+class DisplayListManager {
+public:
+    class Iterator {
+    public:
+        explicit Iterator(DisplayListManager& manager);
+        ~Iterator();
+        Iterator(const Iterator&) = delete;
+        Iterator& operator=(const Iterator&) = delete;
+        // The next list, null at the end (or once the set changed).
+        DisplayList* next();
+        // From the newest list again.
+        void reset();
+
+    private:
+        friend class DisplayListManager;
+        DisplayListManager* manager_;
+        size_t next_ = 0;
+        bool ended_ = false;
+    };
+
+    DisplayListManager() = default;
+    ~DisplayListManager();
+    DisplayListManager(const DisplayListManager&) = delete;
+    DisplayListManager& operator=(const DisplayListManager&) = delete;
+
+    // A list already held is not added twice.
+    void add(DisplayList* list);
+    void remove(DisplayList* list);
+    bool contains(const DisplayList* list) const;
+    size_t size() const { return lists_.size(); }
+
+private:
+    void endIterations();
+
+    std::vector<DisplayList*> lists_; // newest first
+    std::vector<Iterator*> iterators_;
+};
+
 } // namespace coreplayer
