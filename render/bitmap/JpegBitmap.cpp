@@ -78,6 +78,7 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
     size_t jpegLength = length;
     const uint8_t* alpha = nullptr;
     size_t alphaLength = 0;
+    uint32_t deblock = 0; // 8.8, DefineBitsJPEG4 only
     if (tagCode == kDefineBitsJpeg3 || tagCode == kDefineBitsJpeg4) {
         size_t header = tagCode == kDefineBitsJpeg3 ? 4 : 6;
         if (length < header) {
@@ -91,6 +92,7 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
         }
         jpeg = body + header;
         jpegLength = offset;
+        if (tagCode == kDefineBitsJpeg4) deblock = uint32_t(body[4]) | uint32_t(body[5]) << 8;
         alpha = jpeg + offset;
         alphaLength = length - header - offset;
     } else if (tagCode != kDefineBits && tagCode != kDefineBitsJpeg2) {
@@ -117,7 +119,7 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
     } else {
         opened = decoder.open(jpeg, jpegLength);
     }
-    if (!opened || !decoder.decode(out->image_)) {
+    if (!opened || !decoder.decode(out->image_, 1, deblock)) {
         int code = decoder.error();
         error = code == JPEGDecoder::kTooLarge      ? "JPEG bitmap too large"
                 : code == JPEGDecoder::kOutOfMemory ? "JPEG bitmap too large for memory"
