@@ -76,6 +76,18 @@ void BM_BlurQuality3Size8(benchmark::State& state)
 }
 BENCHMARK(BM_BlurQuality3Size8)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same blur through the scalar lanes that the vector lines stand for.
+void BM_BlurQuality3Size8Scalar(benchmark::State& state)
+{
+    setBlurVectorLines(false);
+    BlurFilter f;
+    f.blurX = f.blurY = 8;
+    f.quality = 3;
+    run(state, f);
+    setBlurVectorLines(true);
+}
+BENCHMARK(BM_BlurQuality3Size8Scalar)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_DropShadowQuality3(benchmark::State& state)
 {
     DropShadowFilter f;

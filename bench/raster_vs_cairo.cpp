@@ -181,6 +181,14 @@ void BM_Ours(benchmark::State& state) {
     run(state, o);
 }
 
+// The opaque solid fill through the coverage-run rows its segment rows stand for.
+void BM_OursRunRows(benchmark::State& state) {
+    setSolidSegmentRows(false);
+    Ours o(kSolid);
+    run(state, o);
+    setSolidSegmentRows(true);
+}
+
 void BM_Cairo(benchmark::State& state) {
     Cairo c(Kind(state.range(0)));
     run(state, c);
@@ -216,5 +224,6 @@ void bands(benchmark::internal::Benchmark* b) {
 // kind: 0 solid, 1 transparent solid, 2 linear gradient, 3 radial gradient,
 // 4 bitmap nearest (repeat), 5 bitmap smoothed (repeat).
 BENCHMARK(BM_Ours)->Apply(kinds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursRunRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cairo)->Apply(kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursBands)->Apply(bands)->Unit(benchmark::kMillisecond)->UseRealTime();

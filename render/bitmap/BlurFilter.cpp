@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace coreplayer {
 
@@ -127,6 +130,122 @@ void blurLine(const typename Lanes::Pixel* p, typename Lanes::Pixel* out, intptr
         step(i, Lanes::of(p[i - g - 1]), last);
 }
 
+bool vectorLines = true;
+
+#if defined(__SSE2__)
+// blurLine<ArgbLanes> on four lines at once: two lines per register, each
+// pixel's channels in four 16-bit lanes. Every operation is a ring operation
+// modulo 2^16 on each lane and every output sum is below 2^16, so the sums
+// are the scalar lanes' exactly; the quotient by a total that is not a power
+// of two is floor(sum / total) (which the scalar reciprocal also gives for
+// totals below 256), taken in float with half a step of bias, far more than
+// the float error and less than the distance to the next whole quotient.
+// in: four line pointers, or (interleaved) one buffer holding pixel i of
+// the four lines at words 4i..4i+3. Output i of the four lines goes to the
+// four words at out + i * outStep: interleaved for the next pass, or a row
+// of the transposed destination after the last one.
+template <bool Interleaved>
+void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, int32_t n, const BoxKernel& k)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i E = _mm_set1_epi16(static_cast<short>(k.fullWeight));
+    const __m128i L = _mm_set1_epi16(static_cast<short>(k.edgeWeight));
+    const __m128i I = _mm_set1_epi16(static_cast<short>(k.innerStep));
+    const int32_t g = static_cast<int32_t>(k.g);
+    const int shift = static_cast<int>(k.totalShift);
+    const __m128 inv = _mm_set1_ps(1.0f / static_cast<float>(k.total));
+    const __m128 bias = _mm_set1_ps(0.5f / static_cast<float>(k.total));
+    struct Pair {
+        __m128i v[2];
+    };
+    auto pixels = [&](int32_t i) {
+        if constexpr (Interleaved) {
+            __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[0] + 4 * static_cast<intptr_t>(i)));
+            return Pair{{_mm_unpacklo_epi8(w, zero), _mm_unpackhi_epi8(w, zero)}};
+        } else {
+            Pair p;
+            for (int q = 0; q < 2; ++q) {
+                __m128i a = _mm_cvtsi32_si128(static_cast<int>(in[2 * q][i]));
+                __m128i b = _mm_cvtsi32_si128(static_cast<int>(in[2 * q + 1][i]));
+                p.v[q] = _mm_unpacklo_epi8(_mm_unpacklo_epi32(a, b), zero);
+            }
+            return p;
+        }
+    };
+    auto quotient = [&](__m128i w) {
+        if (shift)
+            return _mm_srli_epi16(w, shift);
+        auto part = [&](__m128i x) {
+            return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), inv), bias));
+        };
+        return _mm_packs_epi32(part(_mm_unpacklo_epi16(w, zero)), part(_mm_unpackhi_epi16(w, zero)));
+    };
+    auto value = [&](__m128i w) {
+        // No alpha in the window: a transparent pixel, as in the scalar lanes.
+        __m128i none = _mm_cmpeq_epi16(w, zero);
+        none = _mm_shufflehi_epi16(_mm_shufflelo_epi16(none, 0xff), 0xff);
+        return _mm_andnot_si128(none, quotient(w));
+    };
+    const Pair first = pixels(0), last = pixels(n - 1);
+    __m128i s[2];
+    for (int q = 0; q < 2; ++q)
+        s[q] = _mm_mullo_epi16(first.v[q], _mm_set1_epi16(static_cast<short>(k.fullWeight * (k.g + 1))));
+    for (int32_t j = 0; j <= g; ++j) {
+        const Pair p = pixels(std::min(j, n - 1));
+        for (int q = 0; q < 2; ++q)
+            s[q] = _mm_add_epi16(s[q], _mm_mullo_epi16(p.v[q], E));
+    }
+    auto step = [&](int32_t i, const Pair& leave, const Pair& enter) {
+        __m128i v[2];
+        for (int q = 0; q < 2; ++q) {
+            __m128i w = _mm_sub_epi16(_mm_add_epi16(s[q], _mm_mullo_epi16(enter.v[q], L)), _mm_mullo_epi16(leave.v[q], I));
+            v[q] = value(w);
+            s[q] = _mm_add_epi16(s[q], _mm_mullo_epi16(_mm_sub_epi16(enter.v[q], leave.v[q]), E));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * outStep), _mm_packus_epi16(v[0], v[1]));
+    };
+    int32_t a = std::min(g + 1, n);
+    for (int32_t i = 0; i < a; ++i)
+        step(i, first, pixels(std::min(i + g + 1, n - 1)));
+    int32_t b = std::max(a, n - g - 1);
+    for (int32_t i = a; i < b; ++i)
+        step(i, pixels(i - g - 1), pixels(i + g + 1));
+    for (int32_t i = b; i < n; ++i)
+        step(i, pixels(i - g - 1), last);
+}
+#endif
+
+// The passes of four lines of 32-bit pixels through the vector lines, the
+// result written transposed: output i of line t at out[i * outStep + t].
+// False where the machine has none (the caller blurs line by line).
+template <class Pixel>
+bool blurFourLines(const Pixel* const*, Pixel*, intptr_t, Pixel*, int32_t, int32_t, const BoxKernel&)
+{
+    return false;
+}
+
+#if defined(__SSE2__)
+template <>
+bool blurFourLines<uint32_t>(const uint32_t* const* in, uint32_t* out, intptr_t outStep, uint32_t* scratch, int32_t n,
+                             int32_t passes, const BoxKernel& k)
+{
+    if (!vectorLines)
+        return false;
+    const uint32_t* lines[4] = {in[0], in[1], in[2], in[3]};
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        const bool lastPass = pass == passes - 1;
+        uint32_t* to = lastPass ? out : scratch + static_cast<size_t>(pass & 1) * 4 * n;
+        intptr_t toStep = lastPass ? outStep : 4;
+        if (pass == 0)
+            blurLines4<false>(lines, to, toStep, n, k);
+        else
+            blurLines4<true>(lines, to, toStep, n, k);
+        lines[0] = to;
+    }
+    return true;
+}
+#endif
+
 // Lines are blurred in groups of kTile into a small row-major tile, which is
 // then written out transposed a group at a time, so every output row gets
 // kTile neighbouring pixels per visit instead of one.
@@ -146,14 +265,24 @@ void blurPass(const typename Lanes::Pixel* src, intptr_t srcStride, typename Lan
         return;
     const bool blur = k.make(n, b) && passes >= 1;
     runFilterLines(env, lines, [&](int32_t j0, int32_t j1) {
-        std::vector<Pixel> buf(static_cast<size_t>(n) * (2 + kTile));
+        std::vector<Pixel> buf(static_cast<size_t>(n) * (8 + kTile));
         Pixel* bufs[2] = {buf.data(), buf.data() + n};
-        Pixel* tile = buf.data() + 2 * static_cast<size_t>(n);
+        Pixel* tile = buf.data() + 8 * static_cast<size_t>(n);
         for (int32_t g0 = j0; g0 < j1; g0 += kTile) {
             const int32_t count = std::min(kTile, j1 - g0);
-            for (int32_t t = 0; t < count; ++t) {
+            // Groups of four lines go through the vector lines straight into
+            // the destination; the rest through the tile.
+            int32_t t = 0;
+            if (blur)
+                for (; t + 4 <= count; t += 4) {
+                    const Pixel* in[4] = {srcLine(g0 + t), srcLine(g0 + t + 1), srcLine(g0 + t + 2), srcLine(g0 + t + 3)};
+                    if (!blurFourLines<Pixel>(in, dst + g0 + t, outStep, buf.data(), n, passes, k))
+                        break;
+                }
+            const int32_t rest = t;
+            for (; t < count; ++t) {
                 const Pixel* in = srcLine(g0 + t);
-                Pixel* out = tile + static_cast<size_t>(t) * n;
+                Pixel* out = tile + static_cast<size_t>(t - rest) * n;
                 if (!blur) {
                     std::copy(in, in + n, out);
                     continue;
@@ -164,16 +293,23 @@ void blurPass(const typename Lanes::Pixel* src, intptr_t srcStride, typename Lan
                     in = to;
                 }
             }
+            if (rest == count)
+                continue;
             for (int32_t i = 0; i < n; ++i) {
                 Pixel* row = dst + i * outStep + g0;
-                for (int32_t t = 0; t < count; ++t)
-                    row[t] = tile[static_cast<size_t>(t) * n + i];
+                for (int32_t t2 = rest; t2 < count; ++t2)
+                    row[t2] = tile[static_cast<size_t>(t2 - rest) * n + i];
             }
         }
     });
 }
 
 } // namespace
+
+void setBlurVectorLines(bool on)
+{
+    vectorLines = on;
+}
 
 void blurPassARGB(const uint32_t* src, intptr_t srcStride, uint32_t* dst, intptr_t dstStride, int32_t n,
                   int32_t lines, int32_t passes, double b, const FilterEnv& env)

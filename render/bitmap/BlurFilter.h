@@ -35,6 +35,10 @@ struct BoxKernel {
 // split over the pool; the result does not depend on the split.
 void blurPassARGB(const uint32_t* src, intptr_t srcStride, uint32_t* dst, intptr_t dstStride, int32_t n,
                   int32_t lines, int32_t passes, double b, const FilterEnv& env);
+// 32-bit lines go through the vector form four at a time where the machine
+// has one (on by default); off, every line takes the scalar lanes, the
+// reference of the differential check.
+void setBlurVectorLines(bool on);
 void blurPassAlpha(const uint8_t* src, intptr_t srcStride, uint8_t* dst, intptr_t dstStride, int32_t n,
                    int32_t lines, int32_t passes, double b, const FilterEnv& env);
 

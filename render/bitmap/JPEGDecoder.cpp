@@ -1,8 +1,11 @@
 #include "render/bitmap/JPEGDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
+#include "render/bitmap/JpegDeblock.h"
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
@@ -147,6 +150,10 @@ bool JPEGDecoder::open(const uint8_t* data, size_t length, bool* badHuffman) {
     s.src.resync_to_restart = jpeg_resync_to_restart;
     s.src.term_source = termSource;
     s.cinfo.src = &s.src;
+    // APP14 segments are kept (libjpeg still reads its own from them): one
+    // may carry the file's deblocking factor.
+    error_ = guarded(s, [&] { jpeg_save_markers(&s.cinfo, JPEG_APP0 + 14, 0xFFFF); });
+    if (error_ != 0) return false;
     setStream(data, length);
     int rc = 0;
     error_ = guarded(s, [&] { rc = jpeg_read_header(&s.cinfo, FALSE); });
@@ -169,7 +176,33 @@ bool JPEGDecoder::readInfo() {
     return true;
 }
 
-bool JPEGDecoder::decode(ImagePixels& out, int reduction) {
+namespace {
+
+// The 8.8 factor of an APP14 segment "Tevix", two zero bytes, factor.
+bool fileDeblockFactor(const jpeg_decompress_struct& c, uint32_t& factor) {
+    for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 14 && m->data_length >= 9 && std::memcmp(m->data, "Tevix\0\0", 7) == 0) {
+            factor = uint32_t(m->data[7]) << 8 | m->data[8];
+            return true;
+        }
+    return false;
+}
+
+const uint16_t* quantTable(const jpeg_decompress_struct& c, int i) {
+    return c.quant_tbl_ptrs[i] ? c.quant_tbl_ptrs[i]->quantval : nullptr;
+}
+
+// Planes of the deblocked decode: each component's samples inside an
+// 8-sample border, widths and heights multiples of 8.
+struct DeblockPlanes {
+    int32_t width = 0, height = 0, components = 0;
+    std::vector<uint8_t> planes, scratch;
+    uint8_t* plane(int k) { return planes.data() + size_t(k) * size_t(width) * size_t(height); }
+};
+
+} // namespace
+
+bool JPEGDecoder::decode(ImagePixels& out, int reduction, uint32_t deblockFactor) {
     out = ImagePixels();
     State& s = *s_;
     if (!readInfo()) return false;
@@ -179,8 +212,12 @@ bool JPEGDecoder::decode(ImagePixels& out, int reduction) {
     const J_COLOR_SPACE in = c.jpeg_color_space;
     const bool cmyk = in == JCS_CMYK || in == JCS_YCCK;
     const bool grey = in == JCS_GRAYSCALE;
-    const bool direct = !cmyk && !grey && !s.plainPath;
-    c.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : direct ? JCS_EXT_BGRA : JCS_RGB;
+    uint32_t fileFactor = 0;
+    const bool fileHasFactor = fileDeblockFactor(c, fileFactor);
+    const uint32_t factor = combinedDeblockFactor(deblockFactor, fileHasFactor, fileFactor);
+    const bool deblock = (deblockFactor != 0 || fileFactor != 0) && (grey || in == JCS_YCbCr);
+    const bool direct = !cmyk && !grey && !s.plainPath && !deblock;
+    c.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : deblock ? JCS_YCbCr : direct ? JCS_EXT_BGRA : JCS_RGB;
     error_ = guarded(s, [&] { jpeg_calc_output_dimensions(&c); });
     if (error_ != 0) return false;
     if (c.output_width > unsigned(kMaxSide) || c.output_height > unsigned(kMaxSide)) {
@@ -196,9 +233,17 @@ bool JPEGDecoder::decode(ImagePixels& out, int reduction) {
     }
     std::vector<uint32_t> pixels;
     std::vector<uint8_t> row;
+    DeblockPlanes db;
     try {
         pixels.assign(w * h, 0xFF000000u);
         if (!direct) row.resize(w * size_t(c.out_color_components > 0 ? c.out_color_components : 4));
+        if (deblock) {
+            db.width = int32_t((w + 31) & ~size_t(7));
+            db.height = int32_t((h + 31) & ~size_t(7));
+            db.components = c.out_color_components;
+            db.planes.assign(size_t(db.components) * size_t(db.width) * size_t(db.height), 0);
+            db.scratch.assign(size_t(db.width) * size_t(db.height), 0);
+        }
     } catch (const std::bad_alloc&) {
         error_ = kOutOfMemory;
         jpeg_abort_decompress(&c);
@@ -217,6 +262,15 @@ bool JPEGDecoder::decode(ImagePixels& out, int reduction) {
             JSAMPROW target = direct ? reinterpret_cast<JSAMPROW>(dst) : line;
             if (jpeg_read_scanlines(&c, &target, 1) != 1) break;
             if (direct) continue;
+            if (deblock) {
+                for (int k = 0; k < components; ++k) {
+                    uint8_t* prow = db.plane(k) + (y + 8) * size_t(db.width);
+                    for (size_t x = 0; x < w; ++x) prow[8 + x] = line[x * size_t(components) + size_t(k)];
+                    std::memset(prow, prow[8], 8);
+                    std::memset(prow + 8 + w, prow[7 + w], size_t(db.width) - 8 - w);
+                }
+                continue;
+            }
             if (components == 4) {
                 for (size_t x = 0; x < w; ++x) {
                     uint32_t C = line[4 * x], M = line[4 * x + 1], Y = line[4 * x + 2], K = line[4 * x + 3];
@@ -237,6 +291,31 @@ bool JPEGDecoder::decode(ImagePixels& out, int reduction) {
     if (error_ != 0) {
         jpeg_abort_decompress(&c);
         return false;
+    }
+    if (deblock) {
+        int32_t luma, chroma;
+        deblockStrengths(quantTable(c, 0), quantTable(c, 1), factor, luma, chroma);
+        const size_t W = size_t(db.width);
+        for (int k = 0; k < db.components; ++k) {
+            uint8_t* p = db.plane(k);
+            for (size_t yy = 0; yy < 8; ++yy) std::memcpy(p + yy * W, p + 8 * W, W);
+            for (size_t yy = h + 8; yy < size_t(db.height); ++yy) std::memcpy(p + yy * W, p + (h + 7) * W, W);
+            deblockPlane(p, db.scratch.data(), db.width, db.height, k == 0 ? luma : chroma);
+        }
+        for (size_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x) {
+                const size_t at = (y + 8) * W + x + 8;
+                const int32_t Y = db.plane(0)[at];
+                if (db.components < 3) {
+                    pixels[y * w + x] = 0xFF000000u | uint32_t(Y) * 0x010101u;
+                    continue;
+                }
+                const int32_t cb = db.plane(1)[at] - 128, cr = db.plane(2)[at] - 128;
+                auto limit = [](int32_t v) { return uint32_t(std::clamp(v, 0, 255)); };
+                uint32_t r = limit(Y + ((cr * 91881) >> 16)), b = limit(Y + ((cb * 116130) >> 16));
+                uint32_t g = limit(Y - ((cb * 22554 + cr * 46802) >> 16));
+                pixels[y * w + x] = 0xFF000000u | r << 16 | g << 8 | b;
+            }
     }
     out.width = int32_t(w);
     out.height = int32_t(h);

@@ -35,8 +35,10 @@ public:
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
     // Decodes the image at 1/reduction size (1, 2, 4 or 8; rounded up).
-    // out is left empty on failure.
-    bool decode(ImagePixels& out, int reduction = 1);
+    // deblockFactor: the content's 8.8 deblocking factor (0: none), combined
+    // with the file's own; greyscale and YCbCr images are deblocked when
+    // either is not 0. out is left empty on failure.
+    bool decode(ImagePixels& out, int reduction = 1, uint32_t deblockFactor = 0);
     void close();
 
     // The last failure: kTooLarge, kOutOfMemory or a negative libjpeg code.

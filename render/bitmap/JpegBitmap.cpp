@@ -1,6 +1,10 @@
 #include "render/bitmap/JpegBitmap.h"
 
+#include <cstring>
+
+#include "render/bitmap/GIFDecoder.h"
 #include "render/bitmap/Inflater.h"
+#include "render/bitmap/PNGDecoder.h"
 
 namespace coreplayer {
 
@@ -10,6 +14,62 @@ uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8
 
 std::string failure(const char* what, int code) { return std::string(what) + " (code " + std::to_string(code) + ")"; }
 
+bool startsWith(const uint8_t* data, size_t length, const void* signature, size_t n) {
+    return length >= n && std::memcmp(data, signature, n) == 0;
+}
+
+} // namespace
+
+// The image data of tags 21, 35 and 90 may be a PNG or GIF file instead of
+// JPEG data: recognised by its signature and decoded by its own decoder.
+// Alpha data after it belongs to JPEG data only and is not applied.
+bool JpegBitmap::decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, std::string& error, bool& handled) {
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    static const uint8_t jpegXr[4] = {0x49, 0x49, 0xBC, 0x01};
+    handled = true;
+    if (startsWith(data, length, png, 8)) {
+        PNGDecoder decoder(data, length);
+        decoder.setMaxPixelBytes(maxPixelBytes);
+        if (!decoder.readHeader() || !decoder.decode(image_)) {
+            error = "corrupt or too large PNG data in a JPEG bitmap tag";
+            return false;
+        }
+        alpha_ = decoder.hasAlpha();
+        return true;
+    }
+    if (startsWith(data, length, "GIF87a", 6) || startsWith(data, length, "GIF89a", 6)) {
+        GIFDecoder decoder(data, length);
+        if (!decoder.readHeader()) {
+            error = "corrupt GIF data in a JPEG bitmap tag";
+            return false;
+        }
+        // The screen's indices and then its words: refused before either is made.
+        if (uint64_t(decoder.width()) * uint64_t(decoder.height()) * 5 > maxPixelBytes) {
+            error = "GIF bitmap too large";
+            return false;
+        }
+        IndexedImage indexed;
+        if (!decoder.decode(indexed)) {
+            error = "corrupt GIF data in a JPEG bitmap tag";
+            return false;
+        }
+        image_.width = indexed.width;
+        image_.height = indexed.height;
+        image_.argb.resize(indexed.indices.size());
+        for (size_t i = 0; i < indexed.indices.size(); ++i) image_.argb[i] = indexed.palette[indexed.indices[i]];
+        alpha_ = indexed.hasAlpha;
+        return true;
+    }
+    if (startsWith(data, length, jpegXr, 4)) {
+        error = "JPEG XR bitmaps are not supported";
+        return false;
+    }
+    handled = false;
+    return false;
+}
+
+namespace {
+
 } // namespace
 
 std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body, size_t length, const uint8_t* tables,
@@ -18,6 +78,7 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
     size_t jpegLength = length;
     const uint8_t* alpha = nullptr;
     size_t alphaLength = 0;
+    uint32_t deblock = 0; // 8.8, DefineBitsJPEG4 only
     if (tagCode == kDefineBitsJpeg3 || tagCode == kDefineBitsJpeg4) {
         size_t header = tagCode == kDefineBitsJpeg3 ? 4 : 6;
         if (length < header) {
@@ -31,6 +92,7 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
         }
         jpeg = body + header;
         jpegLength = offset;
+        if (tagCode == kDefineBitsJpeg4) deblock = uint32_t(body[4]) | uint32_t(body[5]) << 8;
         alpha = jpeg + offset;
         alphaLength = length - header - offset;
     } else if (tagCode != kDefineBits && tagCode != kDefineBitsJpeg2) {
@@ -38,6 +100,16 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
         return nullptr;
     }
 
+    auto out = std::unique_ptr<JpegBitmap>(new JpegBitmap);
+    if (tagCode != kDefineBits) {
+        bool handled = false;
+        bool ok = out->decodeOther(jpeg, jpegLength, maxPixelBytes, error, handled);
+        if (handled) {
+            if (!ok) return nullptr;
+            out->publish();
+            return out;
+        }
+    }
     JPEGDecoder decoder;
     decoder.setMaxPixelBytes(maxPixelBytes);
     bool opened;
@@ -47,8 +119,7 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
     } else {
         opened = decoder.open(jpeg, jpegLength);
     }
-    auto out = std::unique_ptr<JpegBitmap>(new JpegBitmap);
-    if (!opened || !decoder.decode(out->image_)) {
+    if (!opened || !decoder.decode(out->image_, 1, deblock)) {
         int code = decoder.error();
         error = code == JPEGDecoder::kTooLarge      ? "JPEG bitmap too large"
                 : code == JPEGDecoder::kOutOfMemory ? "JPEG bitmap too large for memory"
@@ -74,13 +145,17 @@ std::unique_ptr<JpegBitmap> JpegBitmap::decode(int tagCode, const uint8_t* body,
         }
         out->alpha_ = true;
     }
-    SamplerBitmap& b = out->bitmap_;
-    b.format = SamplerBitmap::kArgb;
-    b.width = image.width;
-    b.height = image.height;
-    b.rowBytes = image.width * 4;
-    b.pixels = image.argb.empty() ? nullptr : reinterpret_cast<const uint8_t*>(image.argb.data());
+    out->publish();
     return out;
+}
+
+void JpegBitmap::publish() {
+    SamplerBitmap& b = bitmap_;
+    b.format = SamplerBitmap::kArgb;
+    b.width = image_.width;
+    b.height = image_.height;
+    b.rowBytes = image_.width * 4;
+    b.pixels = image_.argb.empty() ? nullptr : reinterpret_cast<const uint8_t*>(image_.argb.data());
 }
 
 } // namespace coreplayer

@@ -3,7 +3,9 @@
 // ARGB pixels bitmap fills sample: DefineBits (6, its tables in the movie's
 // JPEGTables tag 8), DefineBitsJPEG2 (21, tables and image in one stream),
 // DefineBitsJPEG3 (35) and DefineBitsJPEG4 (90), which add a zlib-compressed
-// alpha plane of one byte per pixel.
+// alpha plane of one byte per pixel. The image data of tags 21, 35 and 90
+// may also be a PNG or GIF file (decoded by its own decoder, without the
+// alpha plane).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,6 +37,10 @@ public:
     uint32_t pixel(int x, int y) const { return image_.argb[size_t(y) * size_t(image_.width) + size_t(x)]; }
 
 private:
+    // PNG, GIF or JPEG XR data in tags 21, 35 and 90; handled false: none of them.
+    bool decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, std::string& error, bool& handled);
+    void publish();
+
     SamplerBitmap bitmap_;
     ImagePixels image_;
     bool alpha_ = false;

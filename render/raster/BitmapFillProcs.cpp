@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/raster/BlendModes.h"
 #include "render/raster/ColourTable.h"
@@ -256,7 +259,116 @@ void BitmapFillProcs::sampleRow(RColor* c, int32_t x, int32_t y, int32_t n, Wide
 
 namespace {
 bool directWords = true;
+bool wordRuns = true;
+
+// How many pixels from position (u, v), stepping (du, dv), keep the sample
+// and its neighbours inside the bitmap without wrapping or clamping: the
+// whole-pixel part of the position stays below limitU and limitV.
+int32_t insideRun(int64_t u, int64_t v, int64_t du, int64_t dv, int64_t limitU, int64_t limitV, int32_t n) {
+    auto along = [n](int64_t p, int64_t dp, int64_t limit) -> int64_t {
+        if (p < 0 || p >= limit) return 0;
+        if (dp > 0) return (limit - 1 - p) / dp + 1;
+        if (dp < 0) return p / -dp + 1;
+        return n;
+    };
+    return static_cast<int32_t>(std::min<int64_t>({along(u, du, limitU), along(v, dv, limitV), n}));
+}
+
+// bilinearWord() for a run whose samples never wrap: both neighbours of a
+// sample are the next word and the word a row below.
+void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t n,
+                         uint32_t* out, uint32_t orMask) {
+    const uint8_t* base = b.pixels;
+    const ptrdiff_t stride = b.rowBytes;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_cvtsi32_si128(static_cast<int>(orMask));
+    int32_t i = 0;
+    if (n >= 4) {
+        // Four samples at a time. The fractions only need bits 8..15 of the
+        // positions, which 32-bit lanes keep whatever they wrap to.
+        const __m128i full = _mm_set1_epi16(256), low = _mm_set1_epi32(255), alpha4 = _mm_set1_epi32(static_cast<int>(orMask));
+        auto lanes = [](int64_t p, int64_t dp) {
+            uint32_t p0 = uint32_t(p), d = uint32_t(dp);
+            return _mm_setr_epi32(int(p0), int(p0 + d), int(p0 + 2 * d), int(p0 + 3 * d));
+        };
+        __m128i U = lanes(u, du), V = lanes(v, dv);
+        const __m128i dU = _mm_set1_epi32(int(uint32_t(du) * 4u)), dV = _mm_set1_epi32(int(uint32_t(dv) * 4u));
+        // The four corners of a sample with each channel of the left and
+        // right neighbour side by side, times the weights of both.
+        auto corners = [&](const uint8_t* q, __m128i wTop, __m128i wBottom) {
+            __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q));
+            __m128i b2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + stride));
+            t = _mm_unpacklo_epi8(_mm_unpacklo_epi8(t, _mm_srli_si128(t, 4)), zero);
+            b2 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(b2, _mm_srli_si128(b2, 4)), zero);
+            __m128i sum = _mm_add_epi16(_mm_mullo_epi16(t, wTop), _mm_mullo_epi16(b2, wBottom));
+            sum = _mm_add_epi16(sum, _mm_srli_epi32(sum, 16));
+            return _mm_srli_epi32(_mm_slli_epi32(sum, 16), 24);
+        };
+        for (; i + 4 <= n; i += 4) {
+            __m128i f = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(U, 8), low), _mm_and_si128(_mm_srli_epi32(V, 8), low));
+            __m128i fx = f, fy = _mm_unpackhi_epi64(f, f);
+            __m128i gx = _mm_sub_epi16(full, fx), gy = _mm_sub_epi16(full, fy);
+            // gx * gy reaches 65536 (both fractions 0): its high half adds 256.
+            __m128i w00 = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(gx, gy), 8), _mm_slli_epi16(_mm_mulhi_epu16(gx, gy), 8));
+            __m128i w10 = _mm_srli_epi16(_mm_mullo_epi16(fx, gy), 8);
+            __m128i w01 = _mm_srli_epi16(_mm_mullo_epi16(gx, fy), 8);
+            __m128i w11 = _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(full, w00), w10), w01);
+            __m128i top = _mm_unpacklo_epi16(w00, w10), bottom = _mm_unpacklo_epi16(w01, w11);
+            const uint8_t* q0 = base + (v >> 16) * stride + (u >> 16) * 4;
+            const uint8_t* q1 = base + ((v + dv) >> 16) * stride + ((u + du) >> 16) * 4;
+            const uint8_t* q2 = base + ((v + 2 * dv) >> 16) * stride + ((u + 2 * du) >> 16) * 4;
+            const uint8_t* q3 = base + ((v + 3 * dv) >> 16) * stride + ((u + 3 * du) >> 16) * 4;
+            __m128i r0 = corners(q0, _mm_shuffle_epi32(top, 0x00), _mm_shuffle_epi32(bottom, 0x00));
+            __m128i r1 = corners(q1, _mm_shuffle_epi32(top, 0x55), _mm_shuffle_epi32(bottom, 0x55));
+            __m128i r2 = corners(q2, _mm_shuffle_epi32(top, 0xaa), _mm_shuffle_epi32(bottom, 0xaa));
+            __m128i r3 = corners(q3, _mm_shuffle_epi32(top, 0xff), _mm_shuffle_epi32(bottom, 0xff));
+            __m128i px = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(px, alpha4));
+            U = _mm_add_epi32(U, dU);
+            V = _mm_add_epi32(V, dV);
+            u += 4 * du;
+            v += 4 * dv;
+        }
+    }
+    for (; i < n; ++i, u += du, v += dv) {
+        uint32_t fx = static_cast<uint32_t>(u >> 8) & 255, fy = static_cast<uint32_t>(v >> 8) & 255;
+        uint32_t w00 = (256 - fy) * (256 - fx) >> 8, w10 = fx * (256 - fy) >> 8, w01 = fy * (256 - fx) >> 8;
+        uint32_t w11 = 256 - w00 - w10 - w01;
+        const uint8_t* p = base + (v >> 16) * stride + (u >> 16) * 4;
+        // Channels as 16-bit lanes: weights below 257 and their sums below
+        // 2^16 give bilinearWord()'s lane sums exactly.
+        __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), zero);
+        __m128i w = _mm_cvtsi64_si128(static_cast<long long>(uint64_t(w00) | uint64_t(w10) << 16 | uint64_t(w01) << 32 |
+                                                             uint64_t(w11) << 48));
+        w = _mm_unpacklo_epi16(w, w);
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, _mm_unpacklo_epi32(w, w)),
+                                    _mm_mullo_epi16(bottom, _mm_unpackhi_epi32(w, w)));
+        sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(sum, zero), alphaMask)));
+    }
+#else
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
+        uint32_t fx = static_cast<uint32_t>(u >> 8) & 255, fy = static_cast<uint32_t>(v >> 8) & 255;
+        const uint8_t* p = base + (v >> 16) * stride + (u >> 16) * 4;
+        uint32_t c00, c10, c01, c11;
+        std::memcpy(&c00, p, 4);
+        std::memcpy(&c10, p + 4, 4);
+        std::memcpy(&c01, p + stride, 4);
+        std::memcpy(&c11, p + stride + 4, 4);
+        out[i] = bilinearWord(c00, c10, c01, c11, fx, fy) | orMask;
+    }
+#endif
+}
+
+void nearestWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t n, uint32_t* out,
+                        uint32_t orMask) {
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv) out[i] = word32(b, static_cast<int32_t>(u >> 16), static_cast<int32_t>(v >> 16)) | orMask;
+}
 } // namespace
+
+void setBitmapWordRuns(bool on) { wordRuns = on; }
 
 void setBitmapDirectWords(bool on) { directWords = on; }
 
@@ -285,7 +397,26 @@ bool nearestWordsDirect(RColor* c, int32_t x1, int32_t x2, int opaque) {
         u = floorMod(u, W16);
         v = floorMod(v, H16);
     }
-    for (int32_t i = 0; i < n; ++i) {
+    // Whole-pixel limits of runs that need no wrapping or clamping.
+    const int64_t limitU = s->smooth ? W16 - 0x10000 : W16, limitV = s->smooth ? H16 - 0x10000 : H16;
+    for (int32_t i = 0; i < n;) {
+        if (wordRuns) {
+            int32_t k = insideRun(u, v, du, dv, limitU, limitV, n - i);
+            if (k > 0) {
+                if (s->smooth)
+                    bilinearWordsInside(b, u, v, du, dv, k, out + i, orMask);
+                else
+                    nearestWordsInside(b, u, v, du, dv, k, out + i, orMask);
+                i += k;
+                u += du * k;
+                v += dv * k;
+                if (!s->clipped) {
+                    if (u < 0 || u >= W16) u = floorMod(u, W16);
+                    if (v < 0 || v >= H16) v = floorMod(v, H16);
+                }
+                if (i == n) break;
+            }
+        }
         uint32_t w;
         if (!s->smooth) {
             int32_t x = s->clipped ? clampIndex(u >> 16, W) : static_cast<int32_t>(u >> 16);
@@ -304,7 +435,7 @@ bool nearestWordsDirect(RColor* c, int32_t x1, int32_t x2, int opaque) {
             }
             w = bilinearWord(word32(b, xa, ya), word32(b, xb, ya), word32(b, xa, yb), word32(b, xb, yb), fx, fy);
         }
-        out[i] = w | orMask;
+        out[i++] = w | orMask;
         u += du;
         v += dv;
         if (!s->clipped) {

@@ -23,6 +23,10 @@ void bitmapSpanDirect(RColor* c, int32_t x1, int32_t x2, int opaque);
 // The word fast path of 32-bit fills (on by default); off, the
 // same pixels come through the wide samplers (for the differential check).
 void setBitmapDirectWords(bool on);
+// Within the word path, runs of samples that need no wrapping or clamping
+// take a branch-free loop (vector bilinear where the machine has it); off,
+// every sample takes the per-pixel loop (for the differential check).
+void setBitmapWordRuns(bool on);
 void bitmapSample(RColor* c, int32_t x1, int32_t x2, WideColor* work);
 void bitmapSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work);
 void bitmapPixel(RColor* c, int32_t x);

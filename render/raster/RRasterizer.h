@@ -51,6 +51,14 @@ public:
     virtual void wait(int worker) = 0;
 };
 
+// Rows whose every edge colour is an opaque solid on a 32-bit target are
+// painted from per-sub-row segments of the visible colour instead of
+// coverage runs: whole pixels of one colour become word fills, coverage is
+// summed only where sub-rows differ. On by default; the plain run path is
+// the reference the tests compare it with.
+void setSolidSegmentRows(bool on);
+bool solidSegmentRowsEnabled();
+
 using RWriteSpanProc = void (*)(RRasterizer* r, int32_t x1, int32_t x2, const WideColor* pixels, int opaque);
 using RReadSpanProc = void (*)(RRasterizer* r, int32_t x1, int32_t x2, WideColor* out);
 
@@ -144,6 +152,7 @@ public:
     RColor* backgroundColour = nullptr;
     int32_t invalidContentCount = 0; // edge lists cut short by an edge without a colour
     int32_t alignedRowCount = 0;     // pixel rows painted by the aligned fast path (for tests)
+    int32_t segmentRowCount = 0;     // pixel rows painted as solid segments (for tests)
 
     // Composites a stack of colours (top first) over [x1, x2) of the row.
     void paintColourStack(int32_t x1, int32_t x2, RColor* const* colours, int count);
@@ -179,6 +188,9 @@ private:
     void stepRow();
     void flushRun(int32_t x);
     void flushRow();
+    // The segment form of flushRow for rows of opaque solid colours.
+    void flushSolidRow();
+    bool edgesAllOpaqueSolid() const;
     void emitCoverage();
     void retire(ActiveEdge* ae);
     void emptyColourStack();
@@ -216,6 +228,16 @@ private:
     int32_t accX_ = 0;
     uint32_t acc_[4] = {};
     uint32_t accCoverage_ = 0;
+    // Segment rows: [x1, x2) of the visible colour per sub-row, sub-row k's
+    // segments from segmentStart_[k].
+    struct SolidSegment {
+        int32_t x1, x2;
+        RColor* colour;
+    };
+    std::vector<SolidSegment> segments_;
+    size_t segmentStart_[17] = {};
+    int segmentSubRow_ = 0;
+    uint8_t solidSegments_ = 0;
 
     std::unique_ptr<RBlockAllocator> runs_;
     int runsFactor_ = 0;

@@ -17,7 +17,27 @@ inline uint32_t unsignedOrder(const RColor* c) { return static_cast<uint32_t>(c-
 
 inline void overInto(const WideColor& s, WideColor& d) { blendSolidOver(s, &d, 1); }
 
+bool solidSegmentRows = true;
+
+// A colour that hides everything below it and paints one word.
+bool opaqueSolid(const RColor* c) {
+    return c->kind == RColor::kSolid && c->blendMode == 0 && !c->layerStack && !c->clipParent &&
+           c->paintSolid == solidSpanDirect32 && c->colour.alpha == 255;
+}
+
 } // namespace
+
+void setSolidSegmentRows(bool on) { solidSegmentRows = on; }
+bool solidSegmentRowsEnabled() { return solidSegmentRows; }
+
+bool RRasterizer::edgesAllOpaqueSolid() const {
+    for (int32_t i = 0; i < rowCount; ++i)
+        for (const REdge* e = edgeBuckets[i]; e; e = e->bucketNext) {
+            if (e->colour1 && !opaqueSolid(e->colour1)) return false;
+            if (e->fillRule == 0 && e->colour2 && !opaqueSolid(e->colour2)) return false;
+        }
+    return true;
+}
 
 void RRasterizer::setRow(int32_t y) {
     rowY = y;
@@ -43,12 +63,18 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
             activateRowEdges(currentY, currentY);
             if (edgeClassCounts[2] == 0 && aaFactor <= 4 && paintAlignedBlock(endRow)) continue;
             for (int k = 1; k <= aaFactor; ++k) {
+                if (solidSegments_) segmentStart_[segmentSubRow_ = k - 1] = segments_.size();
                 sortActiveEdges();
                 stepRow();
                 if (k < aaFactor) {
                     ++currentY;
                     activateRowEdges(currentY, currentY);
                 }
+            }
+            if (solidSegments_) {
+                flushSolidRow();
+                ++currentY;
+                continue;
             }
             flushRow();
             ++currentY;
@@ -189,7 +215,7 @@ void RRasterizer::retire(ActiveEdge* ae) {
 void RRasterizer::stepRow() {
     if (aaFactor == 1) {
         setRow(currentY);
-    } else {
+    } else if (!solidSegments_) {
         if (!runList) {
             runList = newRun(clipSuper.xmin, clipSuper.xmax);
             if (!runList) return;
@@ -338,6 +364,16 @@ void RRasterizer::flushRun(int32_t x) {
             list[0]->paintSolid(list[0], a, b, 1);
         else
             paintColourStack(a, b, list, count);
+        return;
+    }
+    if (solidSegments_) {
+        // Every colour is opaque: the head of the stack is what shows.
+        RColor* c = colourStackHead;
+        size_t first = segmentStart_[segmentSubRow_];
+        if (segments_.size() > first && segments_.back().x2 == a && segments_.back().colour == c)
+            segments_.back().x2 = b;
+        else
+            segments_.push_back(SolidSegment{a, b, c});
         return;
     }
     RRun* run = runCursor && runCursor->x1 <= a ? runCursor : runList;
@@ -533,6 +569,103 @@ void RRasterizer::flushRow() {
         }
     }
     emitCoverage();
+}
+
+void RRasterizer::flushSolidRow() {
+    // Pixels as flushRow makes them: a pixel's value is the sum of its
+    // samples' colours over the factor squared; whole pixels where every
+    // sub-row shows one colour are that colour's word fill.
+    setRow(currentY >> aaShift);
+    ++segmentRowCount;
+    const int32_t aa = aaFactor;
+    segmentStart_[aa] = segments_.size();
+    const SolidSegment* seg = segments_.data();
+    size_t cur[17], end[17];
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (int s = 0; s < aa; ++s) {
+        cur[s] = segmentStart_[s];
+        end[s] = segmentStart_[s + 1];
+        if (cur[s] < end[s]) {
+            lo = std::min(lo, seg[cur[s]].x1);
+            hi = std::max(hi, seg[end[s] - 1].x2);
+        }
+    }
+    int32_t px = lo >> aaShift;
+    const int32_t pxEnd = lo < hi ? ((hi - 1) >> aaShift) + 1 : px;
+    auto sumInto = [&](const WideColor& c, uint32_t w) {
+        acc_[0] += c.blue * w;
+        acc_[1] += c.green * w;
+        acc_[2] += c.red * w;
+        acc_[3] += c.alpha * w;
+        accCoverage_ += w;
+    };
+    while (px < pxEnd) {
+        const int32_t X = px << aaShift, XEnd = X + aa;
+        // Up to constEnd every sub-row shows one colour or none.
+        RColor* colour = nullptr;
+        int32_t constEnd = INT32_MAX, nextStart = INT32_MAX;
+        bool uniform = true;
+        for (int s = 0; s < aa; ++s) {
+            while (cur[s] < end[s] && seg[cur[s]].x2 <= X) ++cur[s];
+            if (cur[s] == end[s]) {
+                uniform = false;
+                continue;
+            }
+            const SolidSegment& g = seg[cur[s]];
+            nextStart = std::min(nextStart, g.x1);
+            if (g.x1 > X) {
+                uniform = false;
+                constEnd = std::min(constEnd, g.x1);
+                continue;
+            }
+            if (colour && g.colour != colour) uniform = false;
+            colour = g.colour;
+            constEnd = std::min(constEnd, g.x2);
+        }
+        if (nextStart == INT32_MAX) break;
+        if (nextStart >= XEnd) {
+            px = nextStart >> aaShift;
+            continue;
+        }
+        acc_[0] = acc_[1] = acc_[2] = acc_[3] = 0;
+        accCoverage_ = 0;
+        int32_t qx = constEnd >> aaShift;
+        if (qx > px) {
+            if (uniform) {
+                colour->paintSolid(colour, px, qx, 1);
+                px = qx;
+                continue;
+            }
+            // Sub-rows of different colours (or none) over whole pixels: one value.
+            for (int s = 0; s < aa; ++s)
+                if (cur[s] < end[s] && seg[cur[s]].x1 <= X) sumInto(seg[cur[s]].colour->colour, static_cast<uint32_t>(aa));
+            accX_ = px;
+            uint32_t sum[4] = {acc_[0], acc_[1], acc_[2], acc_[3]}, coverage = accCoverage_;
+            if (coverage == static_cast<uint32_t>(aa * aa) || !composeOverExisting) {
+                emitCoverage();
+                uint32_t word = reinterpret_cast<uint32_t*>(rowPixels)[xOrigin + px];
+                if (qx > px + 1) fillSpan32(this, px + 1, qx, word);
+            } else {
+                for (int32_t x = px; x < qx; ++x) {
+                    std::memcpy(acc_, sum, sizeof sum);
+                    accCoverage_ = coverage;
+                    accX_ = x;
+                    emitCoverage();
+                }
+            }
+            px = qx;
+            continue;
+        }
+        for (int s = 0; s < aa; ++s)
+            for (size_t j = cur[s]; j < end[s] && seg[j].x1 < XEnd; ++j) {
+                int32_t overlap = std::min(seg[j].x2, XEnd) - std::max(seg[j].x1, X);
+                if (overlap > 0) sumInto(seg[j].colour->colour, static_cast<uint32_t>(overlap));
+            }
+        accX_ = px;
+        emitCoverage();
+        ++px;
+    }
+    segments_.clear();
 }
 
 // -------------------------------------------------------------- compositing

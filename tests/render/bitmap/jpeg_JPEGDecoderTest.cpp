@@ -298,7 +298,8 @@ TEST(JpegBitmap, EveryJpegTagOfAMovieDecodes) {
     m.tag(JpegBitmap::kDefineBitsJpeg2, withId(2, jpeg));
     m.tag(JpegBitmap::kDefineBitsJpeg2, withId(3, prefixed));
     m.tag(JpegBitmap::kDefineBitsJpeg3, withId(4, withAlpha(jpeg, alpha, -1)));
-    m.tag(JpegBitmap::kDefineBitsJpeg4, withId(5, withAlpha(jpeg, alpha, 256)));
+    // Deblocking 0: the pixels stay comparable with PIL's (deblocking has tests of its own).
+    m.tag(JpegBitmap::kDefineBitsJpeg4, withId(5, withAlpha(jpeg, alpha, 0)));
     m.tag(JpegBitmap::kDefineBitsJpeg3, withId(6, withAlpha(jpeg, Bytes(10, 0), -1))); // short plane
     m.showFrame();
     Bytes swf = m.build();

@@ -1,0 +1,106 @@
+// The wrap-free runs of 32-bit bitmap fills (nearest and bilinear) give the
+// pixels of the per-pixel word loop and of the wide samplers: random
+// matrices (scaled, rotated, mirrored, offset far outside the bitmap),
+// repeated and clamped fills, bitmaps down to one pixel and of odd widths,
+// with and without alpha, on both 32-bit target formats.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "render/raster/BitmapFillProcs.h"
+#include "tests/render/raster/RasterTestCanvas.h"
+
+using namespace coreplayer;
+using namespace rastertest;
+
+namespace {
+
+struct Fill {
+    int bw, bh, type, format;
+    bool alpha;
+    int32_t a, b, c, d, tx, ty;
+};
+
+std::vector<uint32_t> picture(int w, int h, bool alpha, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint32_t> p(size_t(w) * h);
+    for (uint32_t& q : p) {
+        uint32_t a = alpha ? rng() % 256 : 255;
+        uint32_t r = rng() % 256 * a / 255, g = rng() % 256 * a / 255, b = rng() % 256 * a / 255;
+        q = (alpha ? a : rng() & 255) << 24 | r << 16 | g << 8 | b;
+    }
+    return p;
+}
+
+enum Path { kRuns, kPerPixel, kWide };
+
+std::vector<uint32_t> paint(const Fill& f, Path path, uint32_t seed) {
+    setBitmapDirectWords(path != kWide);
+    setBitmapWordRuns(path == kRuns);
+    TestPixels bitmap(f.bw, f.bh, picture(f.bw, f.bh, f.alpha, seed), SamplerBitmap::kArgb, f.alpha);
+    Canvas cv(71, 45, 4, 0xff204060u);
+    cv.surface.format = f.format;
+    cv.raster.attach(&cv.surface, nullptr, 4);
+    cv.raster.reset();
+    RColor* c = cv.newColour();
+    c->setKind(RColor::kBitmap);
+    RBitmapFill* bf = c->bitmapFill();
+    bf->bitmap = &bitmap;
+    bf->fillType = int16_t(f.type);
+    ColorTransform::setIdentity(bf->colorTransform);
+    bf->deviceToBitmap = MATRIX{f.a, f.b, f.c, f.d, f.tx, f.ty, 2};
+    c->blendMode = f.alpha ? 1 : 0;
+    c->buildCache();
+    cv.add({{{1.5, 0.75}, {70, 2}, {66, 44.5}, {0.25, 43}}}, c);
+    cv.raster.paintToSurface();
+    setBitmapDirectWords(true);
+    setBitmapWordRuns(true);
+    return cv.pixels;
+}
+
+TEST(FastBitmapRuns, WrapFreeRunsMatchThePerPixelLoopAndTheWideSamplers) {
+    std::mt19937 rng(2026);
+    auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {13, 7}, {64, 33}};
+    int count = 0;
+    for (auto [bw, bh] : sizes)
+        for (int type : {0x40, 0x41, 0x42, 0x43})
+            for (int trial = 0; trial < 6; ++trial) {
+                double scale = uni(0.25, 4), angle = trial < 2 ? 0.0 : uni(-3.2, 3.2);
+                double sx = trial == 3 ? -1 : 1;
+                double ca = std::cos(angle) / scale, sa = std::sin(angle) / scale;
+                // Offsets up to a few bitmaps away, so clamped fills sample their
+                // edges and repeated fills wrap from negative positions.
+                double ox = uni(-3, 3) * bw, oy = uni(-3, 3) * bh;
+                Fill f{bw, bh, type, 1 + int(rng() % 2), rng() % 2 == 0,
+                       int32_t(std::lround(sx * ca * 65536)), int32_t(std::lround(sa * 65536)),
+                       int32_t(std::lround(-sa * 65536)), int32_t(std::lround(ca * 65536)),
+                       int32_t(std::lround(ox * 65536)), int32_t(std::lround(oy * 65536))};
+                uint32_t seed = uint32_t(++count);
+                auto runs = paint(f, kRuns, seed);
+                ASSERT_EQ(runs, paint(f, kPerPixel, seed)) << bw << "x" << bh << " type " << type << " trial " << trial;
+                ASSERT_EQ(runs, paint(f, kWide, seed)) << bw << "x" << bh << " type " << type << " trial " << trial;
+            }
+}
+
+TEST(FastBitmapRuns, StepsAlongOneAxisAndZeroSteps) {
+    // Rows that move only along v, or not at all, and unscaled rows.
+    const int32_t one = 0x10000;
+    const Fill fills[] = {
+        {13, 7, 0x40, 1, false, 0, one / 3, -one / 2, 0, 5 * one, -2 * one},
+        {13, 7, 0x41, 2, true, 0, -one / 3, one / 2, 0, one / 7, 3 * one},
+        {13, 7, 0x40, 2, true, one, 0, 0, one, one / 2, one / 3},
+        {13, 7, 0x42, 1, false, one, 0, 0, one, 0, 0},
+        {5, 3, 0x40, 1, false, 0, 0, 0, 0, one * 2 + one / 2, one + one / 3},
+    };
+    uint32_t seed = 77;
+    for (const Fill& f : fills) {
+        auto runs = paint(f, kRuns, seed);
+        EXPECT_EQ(runs, paint(f, kPerPixel, seed)) << "type " << f.type << " a " << f.a << " b " << f.b;
+        EXPECT_EQ(runs, paint(f, kWide, seed)) << "type " << f.type << " a " << f.a << " b " << f.b;
+        ++seed;
+    }
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// The segment rows of opaque solid fills give the pixels of the coverage-run
+// rows: random polygons of opaque colours by both fill rules, every factor,
+// both 32-bit formats, with and without a background, painted over existing
+// pixels, split into bands, on targets down to one pixel; scenes with a
+// transparent colour keep to the run rows.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "tests/render/raster/RasterTestCanvas.h"
+
+using namespace coreplayer;
+using namespace rastertest;
+
+namespace {
+
+struct Case {
+    int width, height, aa, format;
+    bool background;
+    uint32_t seed;
+};
+
+class ThreadBands : public RBandExecutor {
+public:
+    explicit ThreadBands(int n) : threads_(size_t(n)) {}
+    int acquireWorkers(int max) override { return std::min(max, int(threads_.size())); }
+    void post(int i, RRasterizer* band) override { threads_[size_t(i)] = std::thread([band] { band->paintBand(); }); }
+    void wait(int i) override { threads_[size_t(i)].join(); }
+
+private:
+    std::vector<std::thread> threads_;
+};
+
+// Two paints: a scene (over a background or the canvas' pixels), then more
+// shapes over its result. transparent: one colour of the second paint is not opaque.
+std::vector<uint32_t> paint(const Case& k, bool segments, int bands, bool transparent = false, int* segmentRows = nullptr) {
+    setSolidSegmentRows(segments);
+    Canvas cv(k.width, k.height, k.aa, 0x80306090u);
+    cv.surface.format = k.format;
+    cv.raster.attach(&cv.surface, nullptr, k.aa);
+    cv.raster.reset();
+    ThreadBands exec(bands);
+    if (bands) {
+        cv.raster.setBandExecutor(&exec);
+        cv.raster.setProcessorCount(1);
+    }
+    std::mt19937 rng(k.seed);
+    auto coord = [&](double limit) { return std::uniform_real_distribution<double>(-3, limit + 3)(rng); };
+    auto shapes = [&](int count, bool lastTransparent) {
+        for (int i = 0; i < count; ++i) {
+            std::vector<Polygon> polys;
+            int contours = 1 + int(rng() % 3);
+            for (int c = 0; c < contours; ++c) {
+                Polygon p;
+                if (rng() % 4 == 0) {
+                    // Pixel-aligned rectangles reach the aligned rows too.
+                    double x0 = double(rng() % (k.width + 1)), y0 = double(rng() % (k.height + 1));
+                    double x1 = x0 + 1 + double(rng() % (k.width + 1)), y1 = y0 + 1 + double(rng() % (k.height + 1));
+                    p = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+                } else {
+                    int n = 3 + int(rng() % 10);
+                    for (int v = 0; v < n; ++v) p.push_back({coord(k.width), coord(k.height)});
+                }
+                polys.push_back(p);
+            }
+            int alpha = lastTransparent && i == count - 1 ? 128 : 255;
+            RColor* c = cv.solid(int(rng() % 256), int(rng() % 256), int(rng() % 256), alpha);
+            cv.add(polys, c, uint8_t(1 + rng() % 2));
+        }
+    };
+    if (k.background) {
+        uint8_t bg[3] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        cv.raster.addBackground(bg, 2, nullptr, 0);
+    }
+    shapes(1 + int(rng() % 6), false);
+    cv.raster.paintToSurface();
+    shapes(1 + int(rng() % 4), transparent);
+    cv.raster.paintToSurface();
+    if (segmentRows) *segmentRows = cv.raster.segmentRowCount;
+    setSolidSegmentRows(true);
+    return cv.pixels;
+}
+
+TEST(FastSolidSegments, SegmentRowsMatchTheRunRows) {
+    std::vector<Case> cases;
+    uint32_t seed = 1;
+    for (int aa : {2, 4, 8, 16})
+        for (int format : {1, 2})
+            for (bool background : {false, true})
+                for (auto [w, h] : {std::pair{1, 1}, {1, 9}, {9, 1}, {37, 23}, {128, 64}, {201, 97}})
+                    cases.push_back({w, h, aa, format, background, seed++});
+    int segmentRows = 0;
+    paint(Case{201, 97, 4, 1, true, 7}, true, 0, false, &segmentRows);
+    EXPECT_GT(segmentRows, 0);
+    for (const Case& k : cases)
+        for (int bands : {0, 3}) {
+            auto plain = paint(k, false, bands);
+            ASSERT_EQ(paint(k, true, bands), plain) << k.width << "x" << k.height << " aa " << k.aa << " format "
+                                                    << k.format << " background " << k.background << " seed " << k.seed
+                                                    << " bands " << bands;
+        }
+}
+
+TEST(FastSolidSegments, TransparentColoursKeepToTheRunRows) {
+    for (uint32_t seed = 100; seed < 120; ++seed) {
+        Case k{83, 41, 4, 2, seed % 2 == 0, seed};
+        ASSERT_EQ(paint(k, true, 0, true), paint(k, false, 0, true)) << "seed " << seed;
+    }
+}
+
+} // namespace
