@@ -20,6 +20,7 @@ struct alignas(8) ScriptString {
     int32_t arrayIndex = 0;         // valid when hasIndex
     bool hasIndex = false;
     bool interned = false;
+    bool marked = false;            // scratch of the full collection
 };
 
 enum class AtomKind : uint8_t {

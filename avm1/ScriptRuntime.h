@@ -3,8 +3,18 @@
 // that selects conversion rules, the store of numbers, strings, interned
 // names and objects, the value conversions and the calls of native and host
 // functions. No bytecode runs here; natives and the player drive it.
+//
+// Memory: objects are reference counted by the words that live inside other
+// objects (members, hooks, primitives) and by ScriptRoot holders; an object
+// whose count drops to zero waits in the zero-count table until reap() frees
+// it. collect() is the full collection: it finds what is reachable from the
+// runtime's own roots, from ScriptRoot holders and from objects that are
+// counted from outside the heap, frees the rest (cycles included) and sweeps
+// the numbers and strings no live value names. Values that native code keeps
+// in plain C++ variables are not counted: reap() and collect() run only at
+// points where none are held (between frames), or those values are rooted.
 
-#include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -33,6 +43,24 @@ using NativeDispatch = void (*)(NativeCall&);
 bool parseNumberText(std::string_view text, double& out, bool strict);
 int32_t doubleToInt32(double x);
 std::u16string numberText16(double x);
+
+class ScriptRuntime;
+
+// Keeps a value alive across reap() and collect() while the holder exists
+// (and counts an object value like a member would).
+class ScriptRoot {
+public:
+    ScriptRoot(ScriptRuntime& rt, ScriptAtom v = ScriptAtom::undefined());
+    ~ScriptRoot();
+    ScriptRoot(const ScriptRoot&) = delete;
+    ScriptRoot& operator=(const ScriptRoot&) = delete;
+    ScriptAtom get() const { return value_; }
+    void set(ScriptAtom v);
+
+private:
+    ScriptRuntime& rt_;
+    ScriptAtom value_;
+};
 
 class ScriptRuntime {
 public:
@@ -76,6 +104,9 @@ public:
     // Prototypes of the wrappers that toScriptObject makes (null: Object.prototype).
     ScriptObject* numberPrototype = nullptr;
     ScriptObject* booleanPrototype = nullptr;
+    ScriptObject* stringPrototype = nullptr;
+    ScriptObject* arrayPrototype = nullptr;
+    ScriptObject* datePrototype = nullptr;
 
     // Conversions (never fail: wrong kinds give NaN, 0, false or text).
     double toNumber(ScriptAtom v, bool undefinedIsNaN = false);
@@ -109,18 +140,44 @@ public:
     ScriptAtom callMethod(ScriptAtom target, ScriptString* method, std::span<const ScriptAtom> args,
                           bool* called = nullptr);
 
+    // Memory (see the note at the top).
+    void reap();
+    void collect();
+    size_t objectCount() const { return heap_.size(); }
+    size_t zeroCountTableSize() const { return zctLive_; }
+    size_t numberCount() const { return numbers_.size(); }
+    size_t stringCount() const { return strings_.size(); } // interned names included
+    // Objects, numbers and strings made since the last collect().
+    size_t allocatedSinceCollect() const { return allocated_; }
+
     // Interned names the model needs.
     ScriptString *nProto, *nLength, *nResolve, *nToString, *nValueOf, *nPrototype, *nConstructor;
 
 private:
+    friend class ScriptObject;
+    friend class ScriptRoot;
+    struct alignas(8) NumberCell {
+        double value;
+        bool marked;
+    };
     ScriptString* newString(std::u16string_view text);
+    void enterZeroCountTable(ScriptObject* o);
+    void leaveZeroCountTable(ScriptObject* o);
+    void compactZeroCountTable();
+    void destroyObject(ScriptObject* o);
+    void forEachRoot(const std::function<void(ScriptAtom)>& f) const;
 
     int contentVersion_;
     int rootVersion_;
-    std::deque<double> numbers_;
-    std::deque<ScriptString> strings_;
+    std::vector<NumberCell*> numbers_;
+    std::vector<ScriptString*> strings_;
     std::unordered_map<std::u16string, ScriptString*> names_;
-    std::vector<std::unique_ptr<ScriptObject>> objects_;
+    std::vector<ScriptObject*> heap_;
+    std::vector<ScriptObject*> zct_; // null where an object left again
+    size_t zctLive_ = 0;
+    std::vector<ScriptRoot*> roots_;
+    size_t allocated_ = 0;
+    bool tearingDown_ = false;
     std::unordered_map<int, NativeDispatch> natives_;
 };
 

@@ -34,13 +34,13 @@ void dispatchNumber(NativeCall& c) {
             c.result = rt.number(d);
         } else if (ScriptObject* o = c.thisValue.object()) {
             o->setKind(ObjectKind::Number);
-            o->primitive = rt.number(d);
+            o->setPrimitive(rt.number(d));
         }
         return;
     }
     ScriptObject* self = wrapperOf(c, ObjectKind::Number);
     if (!self) return;
-    double d = self->primitive.isNumber() ? self->primitive.numberValue() : 0.0;
+    double d = self->primitive().isNumber() ? self->primitive().numberValue() : 0.0;
     if (c.selector == ValueOf) {
         c.result = rt.number(d);
     } else if (c.selector == ToString) {
@@ -62,13 +62,13 @@ void dispatchBoolean(NativeCall& c) {
             if (c.argc()) c.result = ScriptAtom::boolean(rt.toBoolean(c.arg(0)));
         } else if (ScriptObject* o = c.thisValue.object()) {
             o->setKind(ObjectKind::Boolean);
-            o->primitive = ScriptAtom::boolean(c.argc() && rt.toBoolean(c.arg(0)));
+            o->setPrimitive(ScriptAtom::boolean(c.argc() && rt.toBoolean(c.arg(0))));
         }
         return;
     }
     ScriptObject* self = wrapperOf(c, ObjectKind::Boolean);
     if (!self) return;
-    bool b = self->primitive.word() == ScriptAtom::kTrueWord;
+    bool b = self->primitive().word() == ScriptAtom::kTrueWord;
     if (c.selector == ValueOf) c.result = ScriptAtom::boolean(b);
     else if (c.selector == ToString) c.result = rt.string(b ? u"true" : u"false");
 }

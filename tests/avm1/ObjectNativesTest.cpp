@@ -24,7 +24,7 @@ TEST(ObjectNatives, ObjectCalledAndConstructed) {
     const ScriptAtom five[1] = {n.rt.integer(5)};
     ScriptAtom num = n.rt.call(object, ScriptAtom::undefined(), five);
     EXPECT_EQ(num.object()->kind(), ObjectKind::Number);
-    EXPECT_TRUE(num.object()->primitive.sameWord(n.rt.integer(5)));
+    EXPECT_TRUE(num.object()->primitive().sameWord(n.rt.integer(5)));
     const ScriptAtom x[1] = {n.rt.string("x")};
     ScriptAtom s = n.rt.construct(object, x);
     EXPECT_EQ(s.object()->kind(), ObjectKind::String);
