@@ -286,6 +286,61 @@ void ScriptObject::setLength(int32_t n) {
     assignCounted(rec->value, rt_.integer(n));
 }
 
+bool ScriptObject::getElement(int32_t i, ScriptAtom& out) {
+    if (i < 0 || i >= arrayLength()) return false;
+    ScriptVariable* v = findVariable(rt_.indexName(i));
+    if (!v) return false;
+    out = v->value;
+    return true;
+}
+
+void ScriptObject::setElement(int32_t i, ScriptAtom v) {
+    ScriptString* n = rt_.indexName(i);
+    deleteMember(n);
+    setMember(n, v);
+}
+
+void ScriptObject::pushElement(ScriptAtom v, uint16_t flags) {
+    int32_t len = arrayLength();
+    if (len < 0) len = 0;
+    if (len == INT32_MAX) return;
+    setMember(rt_.indexName(len), v, flags);
+    if (kind_ != ObjectKind::Array) setLength(len + 1);
+}
+
+void ScriptObject::popElement(ScriptAtom& out) {
+    int32_t len = arrayLength();
+    if (len <= 0) return;
+    ScriptString* n = rt_.indexName(len - 1);
+    if (ScriptVariable* v = findVariable(n)) out = v->value;
+    deleteMember(n);
+    if (kind_ == ObjectKind::Array) setLength(len - 1);
+}
+
+void ScriptObject::moveElement(int32_t from, int32_t to) {
+    ScriptVariable* src = findVariable(rt_.indexName(from), true);
+    ScriptAtom value = src ? src->value : ScriptAtom::undefined();
+    ScriptString* n = rt_.indexName(to);
+    deleteMember(n);
+    setMember(n, value);
+}
+
+void ScriptObject::shiftElements(int32_t count) {
+    const int32_t len = arrayLength();
+    if (len <= 0 || count == 0) return;
+    if (count < 0) {
+        const int64_t drop = -static_cast<int64_t>(count);
+        if (drop < len)
+            for (int32_t i = 0; i != len + count; ++i) moveElement(i - count, i);
+        if (kind_ == ObjectKind::Array) setLength(static_cast<int32_t>(std::max<int64_t>(len - drop, 0)));
+        return;
+    }
+    if (static_cast<int64_t>(len) + count > INT32_MAX) return;
+    for (int32_t k = len - 1; k >= 0; --k) moveElement(k, k + count);
+    for (int32_t k = 0; k < count; ++k) setElement(k, ScriptAtom::undefined());
+    if (kind_ == ObjectKind::Array) setLength(len + count);
+}
+
 void ScriptObject::forEachMember(const std::function<void(ScriptVariable&)>& f, bool enumerableOnly) {
     for (size_t i = 0; i < vars_.size(); ++i) {
         ScriptVariable& v = vars_[i];

@@ -146,6 +146,15 @@ public:
     int32_t arrayLength();
     void setLength(int32_t n);
 
+    // Element operations on any array-like object (elements are members named
+    // by decimal indices); only arrays keep their length through the stores.
+    bool getElement(int32_t i, ScriptAtom& out);     // out untouched when absent or out of range
+    void setElement(int32_t i, ScriptAtom v);        // moves the element to the end of the order
+    void pushElement(ScriptAtom v, uint16_t flags = 0);
+    void popElement(ScriptAtom& out);
+    void moveElement(int32_t from, int32_t to);
+    void shiftElements(int32_t count);
+
     // Members in insertion order (holes skipped); enumerableOnly skips 0x1.
     void forEachMember(const std::function<void(ScriptVariable&)>& f, bool enumerableOnly = false);
     uint32_t memberCount() const; // named records

@@ -327,6 +327,17 @@ ScriptAtom ScriptRuntime::string(std::string_view s) { return string(utf16(s)); 
 
 ScriptString* ScriptRuntime::intern(std::string_view s) { return intern(utf16(s)); }
 
+ScriptString* ScriptRuntime::indexName(int32_t i) {
+    constexpr int32_t kCached = 1 << 16;
+    if (i >= 0 && i < kCached) {
+        if (static_cast<size_t>(i) >= indexNames_.size()) indexNames_.resize(static_cast<size_t>(i) + 1, nullptr);
+        ScriptString*& slot = indexNames_[static_cast<size_t>(i)];
+        if (!slot) slot = intern(std::to_string(i));
+        return slot;
+    }
+    return intern(std::to_string(i));
+}
+
 ScriptString* ScriptRuntime::intern(std::u16string_view text) {
     auto it = names_.find(std::u16string(text));
     if (it != names_.end()) return it->second;
@@ -361,6 +372,7 @@ ScriptObject* ScriptRuntime::newObject(uint8_t kind) {
 
 ScriptObject* ScriptRuntime::newArray() {
     ScriptObject* a = newObject(ObjectKind::Array);
+    if (arrayPrototype) a->setPrototype(objectValue(arrayPrototype));
     a->setLength(0);
     return a;
 }

@@ -86,6 +86,8 @@ public:
     ScriptAtom string(std::string_view utf8);
     ScriptString* intern(std::u16string_view text);
     ScriptString* intern(std::string_view utf8);
+    // The interned decimal name of an element index (cached for small ones).
+    ScriptString* indexName(int32_t i);
     ScriptAtom name(std::string_view utf8) { return ScriptAtom::pointer(intern(utf8), AtomKind::Name); }
     ScriptAtom objectValue(ScriptObject* o) {
         return o ? ScriptAtom::pointer(o, AtomKind::Object) : ScriptAtom::undefined();
@@ -172,6 +174,7 @@ private:
     std::vector<NumberCell*> numbers_;
     std::vector<ScriptString*> strings_;
     std::unordered_map<std::u16string, ScriptString*> names_;
+    std::vector<ScriptString*> indexNames_;
     std::vector<ScriptObject*> heap_;
     std::vector<ScriptObject*> zct_; // null where an object left again
     size_t zctLive_ = 0;
@@ -187,11 +190,22 @@ void installObjectNatives(ScriptRuntime& rt);
 void installWrapperNatives(ScriptRuntime& rt);
 // Installs Math, isNaN and isFinite.
 void installMathNatives(ScriptRuntime& rt);
+// Installs Array (after installObjectNatives).
+void installArrayNatives(ScriptRuntime& rt);
+// The slice rule: negative positions count from the end, both are clamped
+// to the length and the end is raised to the start.
+void clampSliceRange(int32_t& start, int32_t& end, int32_t length);
+// Natives that copy every index of an array-like object refuse lengths past
+// this, and text results longer than kMaxTextUnits are not made: the call
+// leaves its result undefined instead of allocating without bound.
+constexpr int32_t kMaxDenseElements = 1 << 24;
+constexpr size_t kMaxTextUnits = size_t(1) << 28;
 // Native class numbers.
 constexpr int kObjectNatives = 101;
 constexpr int kNumberNatives = 106;
 constexpr int kBooleanNatives = 107;
 constexpr int kMathNatives = 200;
+constexpr int kArrayNatives = 252;
 
 std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view text);
