@@ -410,19 +410,12 @@ void clampSliceRange(int32_t& start, int32_t& end, int32_t length) {
 }
 
 void installArrayNatives(ScriptRuntime& rt) {
-    rt.registerNativeClass(kArrayNatives, dispatchArray);
-    ScriptObject* proto = rt.newObject();
-    rt.arrayPrototype = proto;
-    ScriptObject* ctor = rt.newNativeFunction(kArrayNatives, Construct);
-    const uint16_t hidden = VarFlags::DontEnum;
-    ctor->setMember(rt.nPrototype, rt.objectValue(proto), hidden);
-    proto->setMember(rt.nConstructor, rt.objectValue(ctor), hidden);
-    struct Method { const char* name; int selector; };
-    const Method methods[] = {{"push", Push}, {"pop", Pop}, {"concat", Concat}, {"shift", Shift},
+    const NativeMethod methods[] = {{"push", Push}, {"pop", Pop}, {"concat", Concat}, {"shift", Shift},
                               {"unshift", Unshift}, {"slice", Slice}, {"join", Join}, {"splice", Splice},
                               {"toString", ToString}, {"sort", Sort}, {"reverse", Reverse}, {"sortOn", SortOn}};
-    for (const Method& m : methods)
-        rt.setMember(proto, m.name, rt.objectValue(rt.newNativeFunction(kArrayNatives, m.selector)), hidden);
+    ScriptObject* ctor = nullptr;
+    rt.arrayPrototype = installNativeClass(rt, kArrayNatives, dispatchArray, Construct, "Array", methods, &ctor);
+    const uint16_t hidden = VarFlags::DontEnum;
     struct Constant { const char* name; int32_t value; };
     const Constant constants[] = {{"CASEINSENSITIVE", SortFlag::CaseInsensitive}, {"DESCENDING", SortFlag::Descending},
                                   {"UNIQUESORT", SortFlag::UniqueSort},
@@ -430,7 +423,6 @@ void installArrayNatives(ScriptRuntime& rt) {
                                   {"NUMERIC", SortFlag::Numeric}};
     for (const Constant& k : constants)
         rt.setMember(ctor, k.name, rt.integer(k.value), hidden | VarFlags::DontDelete | VarFlags::ReadOnly);
-    if (rt.global) rt.setMember(rt.global, "Array", rt.objectValue(ctor), hidden);
 }
 
 } // namespace avm1

@@ -21,6 +21,7 @@ struct alignas(8) ScriptString {
     bool hasIndex = false;
     bool interned = false;
     bool marked = false;            // scratch of the full collection
+    bool legacy = false;            // made for content below SWF 6
 };
 
 enum class AtomKind : uint8_t {

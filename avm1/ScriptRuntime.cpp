@@ -321,7 +321,9 @@ ScriptString* ScriptRuntime::newString(std::u16string_view text) {
 }
 
 ScriptAtom ScriptRuntime::string(std::u16string_view text) {
-    return ScriptAtom::pointer(newString(text), AtomKind::String);
+    ScriptString* s = newString(text);
+    s->legacy = contentVersion_ < 6;
+    return ScriptAtom::pointer(s, AtomKind::String);
 }
 ScriptAtom ScriptRuntime::string(std::string_view s) { return string(utf16(s)); }
 
@@ -396,6 +398,17 @@ ScriptAtom ScriptRuntime::call(ScriptAtom fn, ScriptAtom thisValue, std::span<co
                                bool constructing) {
     ScriptObject* f = fn.object();
     if (!f || !f->hasNativeFunction()) return ScriptAtom::undefined();
+    // Conversions call toString and valueOf, which content can point at
+    // natives that convert again; past this depth a call gives undefined.
+    if (callDepth_ >= kMaxCallDepth) {
+        scriptAborted = true;
+        return ScriptAtom::undefined();
+    }
+    struct Depth {
+        int& d;
+        explicit Depth(int& x) : d(++x) {}
+        ~Depth() { --d; }
+    } depth(callDepth_);
     if (f->host) return f->host(*this, thisValue, args);
     auto it = natives_.find(f->nativeClass);
     if (it == natives_.end()) return ScriptAtom::undefined();
@@ -561,6 +574,22 @@ ScriptString* ScriptRuntime::toName(ScriptAtom v) {
     if (v.kind() == AtomKind::Name) return v.string();
     std::u16string t = toString16(v);
     return t.empty() ? nullptr : intern(t);
+}
+
+ScriptObject* installNativeClass(ScriptRuntime& rt, int nativeClass, NativeDispatch d, int ctorSelector,
+                                 const char* globalName, std::span<const NativeMethod> methods,
+                                 ScriptObject** ctorOut) {
+    rt.registerNativeClass(nativeClass, d);
+    ScriptObject* proto = rt.newObject();
+    ScriptObject* ctor = rt.newNativeFunction(nativeClass, ctorSelector);
+    const uint16_t hidden = VarFlags::DontEnum;
+    ctor->setMember(rt.nPrototype, rt.objectValue(proto), hidden);
+    proto->setMember(rt.nConstructor, rt.objectValue(ctor), hidden);
+    for (const NativeMethod& m : methods)
+        rt.setMember(proto, m.name, rt.objectValue(rt.newNativeFunction(nativeClass, m.selector)), hidden);
+    if (rt.global) rt.setMember(rt.global, globalName, rt.objectValue(ctor), hidden);
+    if (ctorOut) *ctorOut = ctor;
+    return proto;
 }
 
 bool ScriptRuntime::abstractEquals(ScriptAtom a, ScriptAtom b) {

@@ -78,6 +78,9 @@ public:
     void setVersions(int content, int root) { contentVersion_ = content; rootVersion_ = root; }
 
     bool scriptAborted = false;
+    // The timeline whose code makes the current calls (null from the host);
+    // a few natives of old content behave apart when called from one.
+    const void* callingTimeline = nullptr;
 
     // Making values.
     ScriptAtom number(double d);
@@ -180,6 +183,7 @@ private:
     size_t zctLive_ = 0;
     std::vector<ScriptRoot*> roots_;
     size_t allocated_ = 0;
+    int callDepth_ = 0;
     bool tearingDown_ = false;
     std::unordered_map<int, NativeDispatch> natives_;
 };
@@ -190,6 +194,16 @@ void installObjectNatives(ScriptRuntime& rt);
 void installWrapperNatives(ScriptRuntime& rt);
 // Installs Math, isNaN and isFinite.
 void installMathNatives(ScriptRuntime& rt);
+// A class made of a native constructor and prototype methods: the
+// constructor's "prototype" and the prototype's "constructor" link them, the
+// methods are not enumerated, and the constructor goes on the global object.
+struct NativeMethod {
+    const char* name;
+    int selector;
+};
+ScriptObject* installNativeClass(ScriptRuntime& rt, int nativeClass, NativeDispatch d, int ctorSelector,
+                                 const char* globalName, std::span<const NativeMethod> methods,
+                                 ScriptObject** ctorOut = nullptr);
 // Installs Array (after installObjectNatives).
 void installArrayNatives(ScriptRuntime& rt);
 // The slice rule: negative positions count from the end, both are clamped
@@ -200,12 +214,20 @@ void clampSliceRange(int32_t& start, int32_t& end, int32_t length);
 // leaves its result undefined instead of allocating without bound.
 constexpr int32_t kMaxDenseElements = 1 << 24;
 constexpr size_t kMaxTextUnits = size_t(1) << 28;
+// Nested native and host calls beyond this give undefined.
+constexpr int kMaxCallDepth = 256;
+// Installs String (after installObjectNatives and installArrayNatives).
+void installStringNatives(ScriptRuntime& rt);
+// The substring rule: negative positions become 0, a start at or past the
+// length empties the range, and a start after the end is swapped with it.
+void clampSubstringRange(int32_t& start, int32_t& end, int32_t length);
 // Native class numbers.
 constexpr int kObjectNatives = 101;
 constexpr int kNumberNatives = 106;
 constexpr int kBooleanNatives = 107;
 constexpr int kMathNatives = 200;
 constexpr int kArrayNatives = 252;
+constexpr int kStringNatives = 251;
 
 std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view text);

@@ -74,16 +74,8 @@ void dispatchBoolean(NativeCall& c) {
 }
 
 ScriptObject* installClass(ScriptRuntime& rt, int nativeClass, NativeDispatch d, const char* name) {
-    rt.registerNativeClass(nativeClass, d);
-    ScriptObject* proto = rt.newObject();
-    ScriptObject* ctor = rt.newNativeFunction(nativeClass, Construct);
-    const uint16_t hidden = VarFlags::DontEnum;
-    ctor->setMember(rt.nPrototype, rt.objectValue(proto), hidden);
-    proto->setMember(rt.nConstructor, rt.objectValue(ctor), hidden);
-    rt.setMember(proto, "valueOf", rt.objectValue(rt.newNativeFunction(nativeClass, ValueOf)), hidden);
-    rt.setMember(proto, "toString", rt.objectValue(rt.newNativeFunction(nativeClass, ToString)), hidden);
-    if (rt.global) rt.setMember(rt.global, name, rt.objectValue(ctor), hidden);
-    return proto;
+    const NativeMethod methods[] = {{"valueOf", ValueOf}, {"toString", ToString}};
+    return installNativeClass(rt, nativeClass, d, Construct, name, methods);
 }
 
 } // namespace

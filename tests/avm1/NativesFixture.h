@@ -15,6 +15,7 @@ struct Natives {
         avm1::installWrapperNatives(rt);
         avm1::installMathNatives(rt);
         avm1::installArrayNatives(rt);
+        avm1::installStringNatives(rt);
     }
     // An array made through the constructor's push path.
     avm1::ScriptAtom array(std::vector<avm1::ScriptAtom> items) {

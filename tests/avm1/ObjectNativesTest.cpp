@@ -34,7 +34,13 @@ TEST(ObjectNatives, ObjectCalledAndConstructed) {
 TEST(ObjectNatives, ValueAndTextForms) {
     Natives n;
     ScriptAtom prim = n.rt.string("text");
-    EXPECT_TRUE(n.method(prim, "valueOf").sameWord(prim)); // the primitive, not a wrapper
+    // A primitive's valueOf gives its primitive text, not a wrapper; on an
+    // object of no wrapper kind Object's valueOf gives the object itself.
+    ScriptAtom v = n.method(prim, "valueOf");
+    EXPECT_TRUE(v.isText());
+    EXPECT_EQ(n.rt.toUtf8(v), "text");
+    ScriptAtom plain = n.rt.objectValue(n.rt.newObject());
+    EXPECT_TRUE(n.method(plain, "valueOf").sameWord(plain));
     ScriptAtom o = n.rt.objectValue(n.rt.newObject());
     EXPECT_EQ(n.rt.toUtf8(n.method(o, "toString")), "[object Object]");
     EXPECT_EQ(n.rt.toUtf8(n.method(n.global("Object"), "toString")), "[type Function]");
@@ -88,7 +94,10 @@ TEST(ObjectNatives, CallAndApply) {
     ScriptAtom f = n.rt.objectValue(n.rt.newHostFunction(
         [&](ScriptRuntime& r, ScriptAtom self, std::span<const ScriptAtom> a) {
             std::string line = self.object() == r.global ? "global" : r.toUtf8(r.getMember(self.object(), "tag"));
-            for (ScriptAtom x : a) line += " " + r.toUtf8(x);
+            for (ScriptAtom x : a) {
+                line += " ";
+                line += r.toUtf8(x);
+            }
             calls.push_back(line);
             return r.integer(static_cast<int32_t>(a.size()));
         }));
