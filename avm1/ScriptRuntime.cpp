@@ -1,4 +1,5 @@
 #include "avm1/ScriptRuntime.h"
+#include "avm1/TimerManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,11 +134,17 @@ ScriptRuntime::ScriptRuntime(int contentVersion, int rootVersion)
 }
 
 ScriptRuntime::~ScriptRuntime() {
+    timers_.reset(); // its roots go first
     tearingDown_ = true;
     for (ScriptObject* o : heap_) o->dropHeldValues(false);
     for (ScriptObject* o : heap_) delete o;
     for (NumberCell* c : numbers_) delete c;
     for (ScriptString* str : strings_) delete str;
+}
+
+TimerManager& ScriptRuntime::timers() {
+    if (!timers_) timers_ = std::make_unique<TimerManager>(*this);
+    return *timers_;
 }
 
 // ---- memory ----

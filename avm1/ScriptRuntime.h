@@ -45,6 +45,7 @@ int32_t doubleToInt32(double x);
 std::u16string numberText16(double x);
 
 class ScriptRuntime;
+class TimerManager;
 
 // Keeps a value alive across reap() and collect() while the holder exists
 // (and counts an object value like a member would).
@@ -81,6 +82,12 @@ public:
     // The timeline whose code makes the current calls (null from the host);
     // a few natives of old content behave apart when called from one.
     const void* callingTimeline = nullptr;
+    // The player's "useCodepage" option: text of SWF 6 content is escaped in
+    // the system code page instead of UTF-8.
+    bool useCodepage = false;
+    // The player's clock in milliseconds; timers are due against it.
+    double currentTimeMs = 0;
+    TimerManager& timers();
 
     // Making values.
     ScriptAtom number(double d);
@@ -102,6 +109,7 @@ public:
     ScriptObject* newHostFunction(HostFunction f);
     ScriptObject* newNativeFunction(int nativeClass, int selector);
     void registerNativeClass(int nativeClass, NativeDispatch d) { natives_[nativeClass] = d; }
+    bool hasNativeClass(int nativeClass) const { return natives_.count(nativeClass) != 0; }
 
     ScriptObject* objectPrototype = nullptr;
     ScriptObject* functionPrototype = nullptr;
@@ -184,6 +192,7 @@ private:
     std::vector<ScriptRoot*> roots_;
     size_t allocated_ = 0;
     int callDepth_ = 0;
+    std::unique_ptr<TimerManager> timers_;
     bool tearingDown_ = false;
     std::unordered_map<int, NativeDispatch> natives_;
 };
@@ -221,6 +230,15 @@ void installStringNatives(ScriptRuntime& rt);
 // The substring rule: negative positions become 0, a start at or past the
 // length empties the range, and a start after the end is swapped with it.
 void clampSubstringRange(int32_t& start, int32_t& end, int32_t length);
+// Installs escape, unescape, parseInt, parseFloat, ASSetPropFlags, ASnative
+// and ASconstructor, and the conversion and text-case classes.
+void installGlobalNatives(ScriptRuntime& rt);
+// Integer parsing of the global functions: one optional sign then "0x";
+// one optional sign then "0" and octal digits only; digits of a radix after
+// leading blanks and a sign (NaN without a digit or for a radix outside 2..36).
+bool hasHexPrefix(std::u16string_view t);
+bool isOctalForm(std::u16string_view t);
+double parseIntegerToNumber(std::u16string_view t, int32_t radix);
 // Native class numbers.
 constexpr int kObjectNatives = 101;
 constexpr int kNumberNatives = 106;
@@ -228,6 +246,10 @@ constexpr int kBooleanNatives = 107;
 constexpr int kMathNatives = 200;
 constexpr int kArrayNatives = 252;
 constexpr int kStringNatives = 251;
+constexpr int kGlobalFunctionNatives = 100;
+constexpr int kConversionNatives = 3;
+constexpr int kTextCaseNatives = 102;
+constexpr int kPropFlagsNatives = 1;
 
 std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view text);

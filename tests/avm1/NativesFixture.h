@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "avm1/ScriptRuntime.h"
+#include "avm1/TimerManager.h"
 
 namespace avm1test {
 
@@ -16,6 +17,8 @@ struct Natives {
         avm1::installMathNatives(rt);
         avm1::installArrayNatives(rt);
         avm1::installStringNatives(rt);
+        avm1::installGlobalNatives(rt);
+        avm1::installTimerNatives(rt);
     }
     // An array made through the constructor's push path.
     avm1::ScriptAtom array(std::vector<avm1::ScriptAtom> items) {
@@ -25,6 +28,18 @@ struct Natives {
     }
     avm1::ScriptAtom str(const char* s) { return rt.string(std::string_view(s)); }
     avm1::ScriptAtom num(double d) { return rt.number(d); }
+    // A result as text: "undefined", "NaN", arrays as [elements].
+    std::string show(avm1::ScriptAtom r) {
+        if (r.isUndefined()) return "undefined";
+        if (r.isNumber() && r.numberValue() != r.numberValue()) return "NaN";
+        if (r.isObject() && r.object()->kind() == avm1::ObjectKind::Array) {
+            std::string out = "[";
+            out += dump(r);
+            out += "]";
+            return out;
+        }
+        return rt.toUtf8(r);
+    }
     // Elements joined by "|", missing ones shown as "<hole>".
     std::string dump(avm1::ScriptAtom v) {
         avm1::ScriptObject* o = v.object();

@@ -15,17 +15,7 @@ using avm1test::Natives;
 
 namespace {
 
-std::string show(Natives& n, ScriptAtom r) {
-    if (r.isUndefined()) return "undefined";
-    if (r.isNumber() && std::isnan(r.numberValue())) return "NaN";
-    if (r.isObject() && r.object()->kind() == ObjectKind::Array) {
-        std::string out = "[";
-        out += n.dump(r);
-        out += "]";
-        return out;
-    }
-    return n.rt.toUtf8(r);
-}
+std::string show(Natives& n, ScriptAtom r) { return n.show(r); }
 
 struct Case {
     const char* text;
