@@ -239,6 +239,14 @@ void installGlobalNatives(ScriptRuntime& rt);
 bool hasHexPrefix(std::u16string_view t);
 bool isOctalForm(std::u16string_view t);
 double parseIntegerToNumber(std::u16string_view t, int32_t radix);
+// Installs Date.
+void installDateNatives(ScriptRuntime& rt);
+// Date helpers shared with other users of time values: the clip to the
+// admissible range (NaN outside), the zone offset in minutes at a time
+// (positive west of Greenwich) and the text form of a time in local time.
+double timeClip(double t);
+double timezoneOffsetMinutes(double t);
+std::u16string dateToString(double t);
 // Native class numbers.
 constexpr int kObjectNatives = 101;
 constexpr int kNumberNatives = 106;
@@ -250,6 +258,7 @@ constexpr int kGlobalFunctionNatives = 100;
 constexpr int kConversionNatives = 3;
 constexpr int kTextCaseNatives = 102;
 constexpr int kPropFlagsNatives = 1;
+constexpr int kDateNatives = 103;
 
 std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view text);

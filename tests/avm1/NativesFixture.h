@@ -19,6 +19,7 @@ struct Natives {
         avm1::installStringNatives(rt);
         avm1::installGlobalNatives(rt);
         avm1::installTimerNatives(rt);
+        avm1::installDateNatives(rt);
     }
     // An array made through the constructor's push path.
     avm1::ScriptAtom array(std::vector<avm1::ScriptAtom> items) {
