@@ -11,21 +11,52 @@ double TimerManager::effective(const Timer& t) const {
     return clamp && t.interval < kClampedInterval ? kClampedInterval : t.interval;
 }
 
+double TimerManager::planned(const Timer& t) const {
+    if (clamp && isFast(t)) return t.alignedTime;
+    return t.nextTime + effective(t);
+}
+
+void TimerManager::buildTickPattern(Timer& t) const {
+    const double i = effective(t);
+    double b = i;
+    for (bool& tick : t.tickPattern) {
+        b -= kClampedInterval;
+        tick = b <= 0;
+        if (tick) b += i;
+    }
+}
+
 void TimerManager::schedule(Timer& t) {
     const double now = rt_.currentTimeMs;
+    const double e = effective(t);
     if (!t.scheduled) {
         t.nextTime = now;
-        t.scheduled = true;
-        return;
+    } else {
+        const double p = planned(t);
+        t.nextTime = p;
+        // More than two intervals off: re-phase to now plus the remainder.
+        if (e > 0 && (now > p + 2 * e || now < p - 2 * e)) {
+            double r = std::fmod(p - now, e);
+            if (r < 0) r += e;
+            t.nextTime = now + r;
+        }
     }
-    const double e = effective(t), p = planned(t);
-    t.nextTime = p;
-    // More than two intervals off: re-phase to now plus the remainder.
-    if (e > 0 && (now > p + 2 * e || now < p - 2 * e)) {
-        double r = std::fmod(p - now, e);
-        if (r < 0) r += e;
-        t.nextTime = now + r;
+    if (isFast(t)) {
+        // Due on the first marked 60 Hz tick after the due time, or on the
+        // next frame when that tick is the one just before it.
+        const int64_t tick = static_cast<int64_t>((t.nextTime + 1) * 0.06);
+        const int64_t frameTick = static_cast<int64_t>(nextFrameTimeMs * 0.06);
+        int64_t i = 0;
+        while (i < 32 && !t.tickPattern[static_cast<size_t>((tick + i + 1) & 31)]) ++i;
+        if (frameTick - 1 - tick == i) {
+            t.alignedTime = nextFrameTimeMs;
+            t.alignedToFrame = true;
+        } else {
+            t.alignedTime = static_cast<double>(tick + i + 1) * kClampedInterval;
+            t.alignedToFrame = false;
+        }
     }
+    t.scheduled = true;
 }
 
 double TimerManager::add(ScriptAtom target, ScriptString* method, int32_t intervalMs, bool repeat,
@@ -39,8 +70,13 @@ double TimerManager::add(ScriptAtom target, ScriptString* method, int32_t interv
     t.target = std::make_unique<ScriptRoot>(rt_, target);
     t.method = method;
     for (ScriptAtom a : args) t.args.push_back(std::make_unique<ScriptRoot>(rt_, a));
+    buildTickPattern(t);
     schedule(t);
     nextId_ += 1;
+    if (isFast(t)) {
+        ++fastCount_;
+        cachedFrameInterval_ = 0;
+    }
     return id;
 }
 
@@ -60,27 +96,60 @@ void TimerManager::fire(Timer& t) {
     if (!t.repeat) t.done = true;
 }
 
-void TimerManager::runTimers() {
-    if (busy_) return;
-    busy_ = true;
-    ++passCounter_;
+void TimerManager::runPass(bool fast) {
     // Timers made during the pass enter the map behind the walk; the pass
     // counter keeps them from firing in the pass that made them.
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
         Timer& t = it->second;
         if (t.done) continue;
+        if (fast && effective(t) > frameIntervalMs) continue;
         if (rt_.currentTimeMs < std::floor(planned(t))) continue;
         if (t.addedInPass == passCounter_ && (rt_.contentVersion() > 12 || t.interval != 0)) continue;
         schedule(t);
         fire(t);
+    }
+}
+
+void TimerManager::runTimers() {
+    if (busy_) return;
+    busy_ = true;
+    ++passCounter_;
+    runPass(false);
+    purge();
+    busy_ = false;
+}
+
+void TimerManager::countFastTimers() {
+    cachedFrameInterval_ = frameIntervalMs;
+    fastCount_ = 0;
+    for (const auto& [id, t] : timers_)
+        if (!t.done && isFast(t)) ++fastCount_;
+}
+
+void TimerManager::runFastTimers() {
+    if (busy_) return;
+    busy_ = true;
+    if (cachedFrameInterval_ != frameIntervalMs) countFastTimers();
+    if (fastCount_ > 0) {
+        ++passCounter_;
+        runPass(true);
     }
     purge();
     busy_ = false;
 }
 
 void TimerManager::purge() {
-    for (auto it = timers_.begin(); it != timers_.end();)
-        it = it->second.done ? timers_.erase(it) : std::next(it);
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (!it->second.done) {
+            ++it;
+            continue;
+        }
+        if (isFast(it->second)) {
+            if (fastCount_) --fastCount_;
+            cachedFrameInterval_ = 0;
+        }
+        it = timers_.erase(it);
+    }
 }
 
 namespace {

@@ -219,3 +219,51 @@ TEST(Timers, ClampedIntervals) {
     n.rt.timers().runTimers();
     EXPECT_EQ(fired, 2);
 }
+
+TEST(Timers, FastTimersRunBetweenFrames) {
+    // Frames every 100 ms; a 30 ms interval is fast, a 200 ms one is not.
+    struct Case { double nextFrame; double secondDue; };
+    // After the first firing the due tick is the fourth sixtieth (50 ms),
+    // unless the frame that follows that tick comes first (the timer then
+    // waits for the frame at 60 ms).
+    for (Case c : {Case{100, 50}, Case{60, 60}}) {
+        Natives n(8);
+        TimerManager& timers = n.rt.timers();
+        timers.clamp = true;
+        timers.frameIntervalMs = 100;
+        timers.nextFrameTimeMs = 100;
+        std::vector<std::string> log;
+        auto logger = [&](const char* tag) {
+            return n.rt.objectValue(n.rt.newHostFunction([&log, tag](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom>) {
+                std::string line = tag;
+                line += "@";
+                line += std::to_string(static_cast<int>(r.currentTimeMs));
+                log.push_back(line);
+                return ScriptAtom::undefined();
+            }));
+        };
+        callGlobal(n, "setInterval", {logger("fast"), n.num(30)});
+        callGlobal(n, "setInterval", {logger("slow"), n.num(200)});
+        EXPECT_EQ(timers.fastCount(), 1u);
+        timers.nextFrameTimeMs = c.nextFrame;
+        for (double t : {10.0, 17.0, c.secondDue - 1, c.secondDue}) {
+            n.rt.currentTimeMs = t;
+            timers.runFastTimers();
+        }
+        n.rt.currentTimeMs = 250;
+        timers.runFastTimers(); // the slow timer is due but waits for a frame pass
+        EXPECT_EQ(log.back(), "fast@250");
+        timers.runTimers();
+        std::string want = "fast@17,fast@";
+        want += std::to_string(static_cast<int>(c.secondDue));
+        std::string got;
+        for (size_t i = 0; i < 2 && i < log.size(); ++i) {
+            if (i) got += ",";
+            got += log[i];
+        }
+        EXPECT_EQ(got, want) << c.nextFrame;
+        EXPECT_EQ(log.back(), "slow@250");
+        callGlobal(n, "clearInterval", {n.num(1)});
+        EXPECT_EQ(timers.fastCount(), 0u);
+    }
+}
