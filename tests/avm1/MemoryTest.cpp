@@ -240,3 +240,42 @@ TEST(Collection, InstalledNativesSurvive) {
     const ScriptAtom arg[1] = {rt.number(-2.5)};
     EXPECT_EQ(rt.toNumber(rt.callMethod(math, rt.intern("abs"), arg)), 2.5);
 }
+
+TEST(HostileShapes, CyclesAndDeepChainsEnd) {
+    ScriptRuntime rt(7);
+    installObjectNatives(rt);
+    installArrayNatives(rt);
+    installStringNatives(rt);
+    // A prototype cycle: reads, stores and prototype tests all stop.
+    ScriptObject* a = rt.newObject();
+    ScriptObject* b = rt.newObject();
+    a->setPrototype(rt.objectValue(b));
+    b->setPrototype(rt.objectValue(a));
+    EXPECT_TRUE(rt.getMember(a, "absent").isUndefined());
+    EXPECT_TRUE(rt.scriptAborted);
+    rt.scriptAborted = false;
+    EXPECT_NE(rt.setMember(a, "fresh", rt.integer(1)), nullptr);
+    const ScriptAtom arg[1] = {rt.objectValue(a)};
+    EXPECT_FALSE(rt.toBoolean(rt.callMethod(rt.objectValue(rt.objectPrototype), rt.intern("isPrototypeOf"), arg)));
+    // A chain far deeper than the walk bound.
+    ScriptObject* deep = rt.newObject();
+    ScriptObject* top = deep;
+    for (int i = 0; i < 5000; ++i) {
+        ScriptObject* next = rt.newObject();
+        next->setPrototype(rt.objectValue(top));
+        top = next;
+    }
+    rt.setMember(deep, "far", rt.integer(7));
+    EXPECT_TRUE(rt.getMember(top, "far").isUndefined());
+    // An array that holds itself: its text form nests until the call bound.
+    ScriptObject* self = rt.newArray();
+    self->pushElement(rt.objectValue(self));
+    self->pushElement(rt.string(std::string_view("x")));
+    std::u16string text = rt.toString16(rt.objectValue(self));
+    EXPECT_NE(text.find(u",x"), std::u16string::npos);
+    // All of it is garbage to the full collection.
+    const size_t before = rt.objectCount();
+    rt.collect();
+    EXPECT_LT(rt.objectCount() + 5000, before); // the chain, the cycle and the array are gone
+    EXPECT_TRUE(rt.getMember(rt.arrayPrototype, "push").isObject());
+}
