@@ -270,13 +270,15 @@ int32_t ScriptObject::arrayLength() {
 }
 
 void ScriptObject::setLength(int32_t n) {
-    if (n < 0) n = 0;
     ScriptVariable* rec = findVariable(rt_.nLength);
     int32_t old = rec ? rt_.toInt32(rec->value) : 0;
-    if (n < old) {
+    // Only arrays lose their elements past a shorter length; a negative
+    // length empties them and is stored as given.
+    if (kind_ == ObjectKind::Array && n < old) {
+        const int32_t from = std::max(n, 0);
         // Walk the records rather than the indices: a huge length costs nothing.
         for (ScriptVariable& v : vars_)
-            if (v.name && v.name->hasIndex && v.name->arrayIndex >= n && v.name->arrayIndex < old &&
+            if (v.name && v.name->hasIndex && v.name->arrayIndex >= from && v.name->arrayIndex < old &&
                 !(v.flags & VarFlags::DontDelete)) {
                 if (index_) index_->remove(vars_, v.name);
                 clearRecord(v);

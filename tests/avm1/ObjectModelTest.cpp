@@ -241,4 +241,15 @@ TEST(ObjectModel, ArrayLengthUpkeep) {
     rt.setMember(a, "length", rt.integer(1));
     EXPECT_EQ(a->memberCount(), 2u);
     EXPECT_EQ(names(rt, a), "0");
+    // A negative length empties an array and is kept as given; a plain
+    // object given a shorter length keeps its elements.
+    rt.setMember(a, "-1", rt.integer(1));
+    rt.setMember(a, "length", rt.integer(-2));
+    EXPECT_EQ(a->arrayLength(), -2);
+    EXPECT_EQ(names(rt, a), "-1");
+    ScriptObject* plain = rt.newObject();
+    for (int i = 0; i < 3; ++i) plain->pushElement(rt.integer(i));
+    plain->setLength(1);
+    EXPECT_EQ(plain->arrayLength(), 1);
+    EXPECT_EQ(names(rt, plain), "0,1,2");
 }
