@@ -14,6 +14,8 @@ bool sameName(const ScriptString* a, const ScriptString* b, bool caseSensitive) 
     return !caseSensitive && a && b && a->folded == b->folded;
 }
 
+const ScriptString* foldedKey(const ScriptString* name) { return name->folded ? name->folded : name; }
+
 // Leading blanks, a sign and at least one digit; trailing text is ignored
 // (older content takes "7a" as element 7).
 bool parseLeadingInt(const std::u16string& t, int64_t& out) {
@@ -47,7 +49,7 @@ bool visibleInVersion(uint16_t flags, int version) {
 namespace {
 
 uint32_t hashOf(const ScriptString* name, uint32_t mask) {
-    const ScriptString* f = name->folded ? name->folded : name;
+    const ScriptString* f = foldedKey(name);
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f) >> 3) & mask;
 }
 
@@ -183,6 +185,7 @@ void ScriptObject::dropHeldValues(bool releaseCounts) {
     });
     vars_.clear();
     hooks_.clear();
+    hookIndex_.clear();
     index_.reset();
     primitive_ = ScriptAtom::undefined();
     protoCache_ = nullptr;
@@ -221,8 +224,13 @@ ScriptVariable* ScriptObject::findVariable(const ScriptString* name) {
 }
 
 PropertyHook* ScriptObject::findHook(const ScriptString* name) {
-    for (PropertyHook& h : hooks_)
-        if (sameName(h.name, name, rt_.caseSensitive())) return &h;
+    if (!name || hooks_.empty()) return nullptr;
+    const bool cs = rt_.caseSensitive();
+    auto [lo, hi] = hookIndex_.equal_range(foldedKey(name));
+    for (auto it = lo; it != hi; ++it) {
+        PropertyHook& h = hooks_[it->second];
+        if (sameName(h.name, name, cs)) return &h;
+    }
     return nullptr;
 }
 
@@ -503,6 +511,7 @@ PropertyHook& ScriptObject::ensureHook(ScriptString* name) {
     if (PropertyHook* h = findHook(name)) return *h;
     hooks_.push_back(PropertyHook{});
     hooks_.back().name = name;
+    hookIndex_.emplace(foldedKey(name), static_cast<uint32_t>(hooks_.size() - 1));
     return hooks_.back();
 }
 
@@ -531,6 +540,9 @@ bool ScriptObject::watch(ScriptString* name, ScriptAtom callback, ScriptAtom dat
 void ScriptObject::eraseHook(PropertyHook* h) {
     PropertyHook gone = *h;
     hooks_.erase(hooks_.begin() + (h - hooks_.data()));
+    hookIndex_.clear();
+    for (uint32_t i = 0; i < hooks_.size(); ++i)
+        hookIndex_.emplace(foldedKey(hooks_[i].name), i);
     for (ScriptAtom a : {gone.watchCallback, gone.watchData, gone.getter, gone.setter})
         if (ScriptObject* o = a.object()) o->release();
 }

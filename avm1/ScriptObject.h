@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "avm1/ScriptAtom.h"
@@ -193,6 +194,9 @@ private:
     std::vector<ScriptVariable> vars_;
     std::unique_ptr<VariableIndex> index_;
     std::vector<PropertyHook> hooks_;
+    // Hook positions by folded name, so objects with many hooks find theirs
+    // without a walk; rebuilt when a hook goes.
+    std::unordered_multimap<const ScriptString*, uint32_t> hookIndex_;
 };
 
 } // namespace avm1

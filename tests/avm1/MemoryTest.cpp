@@ -279,3 +279,26 @@ TEST(HostileShapes, CyclesAndDeepChainsEnd) {
     EXPECT_LT(rt.objectCount() + 5000, before); // the chain, the cycle and the array are gone
     EXPECT_TRUE(rt.getMember(rt.arrayPrototype, "push").isObject());
 }
+
+TEST(MemberIndex, ManyHooksFindTheirMembers) {
+    for (int root : {6, 7}) {
+        ScriptRuntime rt(root);
+        int calls = 0;
+        ScriptAtom count = rt.objectValue(rt.newHostFunction([&](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom> a) {
+            ++calls;
+            return a[2];
+        }));
+        ScriptObject* o = rt.newObject();
+        for (int i = 0; i < 300; i += 2) ASSERT_TRUE(o->watch(nameOf(rt, i), count, ScriptAtom::undefined()));
+        for (int i = 0; i < 300; ++i) o->setMember(nameOf(rt, i), rt.integer(i));
+        EXPECT_EQ(calls, 150);
+        for (int i = 0; i < 300; i += 4) EXPECT_TRUE(o->unwatch(nameOf(rt, i)));
+        calls = 0;
+        for (int i = 0; i < 300; ++i) o->setMember(nameOf(rt, i), rt.integer(i));
+        EXPECT_EQ(calls, 75);
+        // Another spelling reaches the hook only where case is ignored.
+        calls = 0;
+        o->setMember(nameOf(rt, 2, "M"), rt.integer(1));
+        EXPECT_EQ(calls, root >= 7 ? 0 : 1) << root;
+    }
+}
