@@ -194,16 +194,10 @@ void dispatchPropFlags(NativeCall& c) {
         o->forEachMember([&](ScriptVariable& v) { applyFlags(v, set, clear); });
         return;
     }
-    const std::u16string names = rt.toString16(c.arg(1));
-    size_t p = 0;
-    for (;;) {
-        size_t comma = names.find(u',', p);
-        std::u16string piece = names.substr(p, comma == std::u16string::npos ? std::u16string::npos : comma - p);
+    forEachCommaPiece(rt.toString16(c.arg(1)), [&](const std::u16string& piece) {
         if (!piece.empty())
             if (ScriptVariable* v = o->findVariable(rt.intern(piece))) applyFlags(*v, set, clear);
-        if (comma == std::u16string::npos) break;
-        p = comma + 1;
-    }
+    });
 }
 
 uint32_t toUint32Clamped(ScriptRuntime& rt, ScriptAtom v) {

@@ -416,7 +416,13 @@ ScriptAtom ScriptRuntime::call(ScriptAtom fn, ScriptAtom thisValue, std::span<co
         explicit Depth(int& x) : d(++x) {}
         ~Depth() { --d; }
     } depth(callDepth_);
-    if (f->host) return f->host(*this, thisValue, args);
+    if (f->host) {
+        const int savedKind = currentCallKind;
+        currentCallKind = constructing ? 2 : 1;
+        ScriptAtom r = f->host(*this, thisValue, args);
+        currentCallKind = savedKind;
+        return r;
+    }
     auto it = natives_.find(f->nativeClass);
     if (it == natives_.end()) return ScriptAtom::undefined();
     NativeCall c{*this, f->nativeSelector, thisValue, args, ScriptAtom::undefined(), constructing};
@@ -581,6 +587,16 @@ ScriptString* ScriptRuntime::toName(ScriptAtom v) {
     if (v.kind() == AtomKind::Name) return v.string();
     std::u16string t = toString16(v);
     return t.empty() ? nullptr : intern(t);
+}
+
+void forEachCommaPiece(std::u16string_view text, const std::function<void(std::u16string)>& f) {
+    size_t p = 0;
+    for (;;) {
+        size_t comma = text.find(u',', p);
+        f(std::u16string(text.substr(p, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - p)));
+        if (comma == std::u16string_view::npos) return;
+        p = comma + 1;
+    }
 }
 
 ScriptObject* installNativeClass(ScriptRuntime& rt, int nativeClass, NativeDispatch d, int ctorSelector,

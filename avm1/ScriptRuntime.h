@@ -82,6 +82,9 @@ public:
     // The timeline whose code makes the current calls (null from the host);
     // a few natives of old content behave apart when called from one.
     const void* callingTimeline = nullptr;
+    // How the running host function (standing for a script function) was
+    // entered: 0 none, 1 a plain call, 2 a constructor call.
+    int currentCallKind = 0;
     // The player's "useCodepage" option: text of SWF 6 content is escaped in
     // the system code page instead of UTF-8.
     bool useCodepage = false;
@@ -213,6 +216,8 @@ struct NativeMethod {
 ScriptObject* installNativeClass(ScriptRuntime& rt, int nativeClass, NativeDispatch d, int ctorSelector,
                                  const char* globalName, std::span<const NativeMethod> methods,
                                  ScriptObject** ctorOut = nullptr);
+// Calls f with each piece of a comma-separated name list, in order.
+void forEachCommaPiece(std::u16string_view text, const std::function<void(std::u16string)>& f);
 // Installs Array (after installObjectNatives).
 void installArrayNatives(ScriptRuntime& rt);
 // The slice rule: negative positions count from the end, both are clamped
@@ -258,6 +263,8 @@ constexpr int kGlobalFunctionNatives = 100;
 constexpr int kConversionNatives = 3;
 constexpr int kTextCaseNatives = 102;
 constexpr int kPropFlagsNatives = 1;
+constexpr int kCallKindNatives = 2;
+constexpr int kSetNativeNatives = 4;
 constexpr int kDateNatives = 103;
 
 std::u16string utf16(std::string_view utf8);
