@@ -1,6 +1,8 @@
 // Native class 101: the Object constructor, the generic object methods and
 // the call/apply methods of functions.
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "avm1/ScriptRuntime.h"
@@ -48,6 +50,80 @@ bool ownMemberLacks(NativeCall& c, ScriptObject* o, uint16_t flag) {
     ScriptRuntime& rt = c.rt;
     ScriptVariable* v = o->findVariable(rt.intern(rt.toString16(c.arg(0))));
     return v && !(v->flags & flag);
+}
+
+// Calls the named method of every object in this._listeners with the other
+// arguments. From SWF 7 the list is copied first, so listeners that change it
+// do not change this broadcast; older content walks the live list.
+void broadcast(NativeCall& c, ScriptObject* self) {
+    ScriptRuntime& rt = c.rt;
+    if (c.argc() < 1) return;
+    ScriptObject* list = rt.getMember(self, rt.intern("_listeners")).object();
+    ScriptString* name = list ? rt.toName(c.arg(0)) : nullptr;
+    if (!name) return;
+    std::vector<ScriptAtom> args(c.args.begin() + 1, c.args.end());
+    auto notify = [&](ScriptAtom listener) {
+        if (!rt.toScriptObject(listener)) return;
+        rt.callMethod(listener, name, args);
+        c.result = ScriptAtom::boolean(true);
+    };
+    if (rt.contentVersion() >= 7) {
+        std::vector<std::unique_ptr<ScriptRoot>> copies;
+        const int32_t n = std::min(list->arrayLength(), kMaxDenseElements);
+        for (int32_t i = 0; i < n; ++i) {
+            ScriptAtom v = ScriptAtom::undefined();
+            list->getElement(i, v);
+            copies.push_back(std::make_unique<ScriptRoot>(rt, v));
+        }
+        for (const auto& v : copies) notify(v->get());
+    } else {
+        for (int32_t i = 0; i < list->arrayLength(); ++i) {
+            ScriptAtom v = ScriptAtom::undefined();
+            list->getElement(i, v);
+            notify(v);
+        }
+    }
+}
+
+// Native class 4: setNativeMethods (0) and setNativeAccessors (1) install
+// functions for consecutive method numbers under a list of names, each
+// optionally prefixed by the version it is visible from.
+void dispatchSetNative(NativeCall& c) {
+    ScriptRuntime& rt = c.rt;
+    ScriptObject* o = c.arg(0).object();
+    if (c.argc() < 3 || !o) return;
+    const int32_t cls = rt.toInt32(c.arg(1));
+    int32_t n = c.argc() >= 4 ? rt.toInt32(c.arg(3)) : 0;
+    const std::u16string names = rt.toString16(c.arg(2));
+    auto fn = [&](int32_t method) {
+        return rt.hasNativeClass(cls) ? rt.objectValue(rt.newNativeFunction(cls, method)) : ScriptAtom::undefined();
+    };
+    forEachCommaPiece(names, [&](std::u16string piece) {
+        uint16_t flags = 0;
+        if (piece.size() >= 2 && piece[0] == '1' && piece[1] == '0') {
+            flags = VarFlags::HideSwf9;
+            piece.erase(0, 2);
+        } else if (!piece.empty() && piece[0] >= '6' && piece[0] <= '9') {
+            const uint16_t byDigit[4] = {VarFlags::Swf6Only, VarFlags::HideSwf6, VarFlags::HideSwf7, VarFlags::HideSwf8};
+            flags = byDigit[piece[0] - '6'];
+            piece.erase(0, 1);
+        } else if (!piece.empty() && piece[0] == '1') {
+            piece.erase(0, 1);
+        }
+        if (ScriptString* name = piece.empty() ? nullptr : rt.intern(piece)) {
+            if (c.selector == 0) {
+                o->setMember(name, fn(n), flags);
+                n += 1;
+            } else {
+                o->addProperty(name, fn(n), fn(n + 1), flags);
+                n += 2;
+            }
+        }
+    });
+}
+
+void dispatchCallKind(NativeCall& c) {
+    c.result = ScriptAtom::boolean(c.rt.currentCallKind == 2);
 }
 
 void dispatchObject(NativeCall& c) {
@@ -102,7 +178,8 @@ void dispatchObject(NativeCall& c) {
     }
     case Call:
     case Apply: callWithThis(c, self); break;
-    default: break; // registerClass and broadcastMessage wait for the player's registry and listeners
+    case BroadcastMessage: broadcast(c, self); break;
+    default: break; // registerClass waits for the player's class registry
     }
 }
 
@@ -110,6 +187,8 @@ void dispatchObject(NativeCall& c) {
 
 void installObjectNatives(ScriptRuntime& rt) {
     rt.registerNativeClass(kObjectNatives, dispatchObject);
+    rt.registerNativeClass(kSetNativeNatives, dispatchSetNative);
+    rt.registerNativeClass(kCallKindNatives, dispatchCallKind);
     rt.objectPrototype = nullptr;
     ScriptObject* objectProto = rt.newObject();
     rt.objectPrototype = objectProto;
@@ -132,6 +211,7 @@ void installObjectNatives(ScriptRuntime& rt) {
         {"isPrototypeOf", IsPrototypeOf, objectProto},
         {"isPropertyEnumerable", IsPropertyEnumerable, objectProto},
         {"call", Call, functionProto}, {"apply", Apply, functionProto},
+        {"broadcastMessage", BroadcastMessage, objectProto},
     };
     for (const Method& m : methods)
         rt.setMember(m.on, m.name, rt.objectValue(rt.newNativeFunction(kObjectNatives, m.selector)), hidden);

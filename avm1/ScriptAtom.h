@@ -20,6 +20,8 @@ struct alignas(8) ScriptString {
     int32_t arrayIndex = 0;         // valid when hasIndex
     bool hasIndex = false;
     bool interned = false;
+    bool marked = false;            // scratch of the full collection
+    bool legacy = false;            // made for content below SWF 6
 };
 
 enum class AtomKind : uint8_t {

@@ -14,6 +14,8 @@ bool sameName(const ScriptString* a, const ScriptString* b, bool caseSensitive) 
     return !caseSensitive && a && b && a->folded == b->folded;
 }
 
+const ScriptString* foldedKey(const ScriptString* name) { return name->folded ? name->folded : name; }
+
 // Leading blanks, a sign and at least one digit; trailing text is ignored
 // (older content takes "7a" as element 7).
 bool parseLeadingInt(const std::u16string& t, int64_t& out) {
@@ -42,15 +44,179 @@ bool visibleInVersion(uint16_t flags, int version) {
     }
 }
 
-ScriptObject::ScriptObject(ScriptRuntime& rt, uint8_t kind) : primitive(), rt_(rt), kind_(kind) {
+// ---- the index ----
+
+namespace {
+
+uint32_t hashOf(const ScriptString* name, uint32_t mask) {
+    const ScriptString* f = foldedKey(name);
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f) >> 3) & mask;
+}
+
+} // namespace
+
+VariableIndex::VariableIndex(uint32_t capacity) {
+    uint32_t c = 2;
+    while (c < capacity) c <<= 1;
+    slots_.assign(c, kEmpty);
+}
+
+uint32_t VariableIndex::probe(const std::vector<ScriptVariable>& vars, const ScriptString* name,
+                              bool caseSensitive) const {
+    const uint32_t mask = capacity() - 1;
+    uint32_t pos = hashOf(name, mask);
+    // The step grows by one each time (7, 8, 9, ...). That sequence need not
+    // visit every slot of the table, so after two rounds the probe falls
+    // back to a plain walk; insert and find share this path and agree.
+    const uint32_t bound = 2 * capacity();
+    for (uint32_t k = 0; k < bound; ++k) {
+        int32_t s = slots_[pos];
+        if (s == kEmpty) return pos;
+        if (s >= 0) {
+            const ScriptString* n = vars[static_cast<size_t>(s)].name;
+            if (n == name || (!caseSensitive && n && n->folded == name->folded)) return pos;
+        }
+        pos = (pos + 7 + k) & mask;
+    }
+    uint32_t firstEmpty = UINT32_MAX;
+    for (uint32_t i = 0; i < capacity(); ++i) {
+        int32_t s = slots_[i];
+        if (s >= 0) {
+            const ScriptString* n = vars[static_cast<size_t>(s)].name;
+            if (n == name || (!caseSensitive && n && n->folded == name->folded)) return i;
+        } else if (s == kEmpty && firstEmpty == UINT32_MAX) {
+            firstEmpty = i;
+        }
+    }
+    return firstEmpty; // the load bound keeps at least one slot empty
+}
+
+void VariableIndex::resize(uint32_t capacity, const std::vector<ScriptVariable>& vars) {
+    std::vector<int32_t> old;
+    old.swap(slots_);
+    slots_.assign(capacity, kEmpty);
+    used_ = deleted_ = 0;
+    for (int32_t s : old)
+        if (s >= 0) {
+            uint32_t p = probe(vars, vars[static_cast<size_t>(s)].name, true);
+            slots_[p] = s;
+            ++used_;
+        }
+}
+
+void VariableIndex::insert(const std::vector<ScriptVariable>& vars, int32_t pos) {
+    if (used_ * 5 + 5 >= capacity() * 4) resize(deleted_ < 5 ? capacity() * 2 : capacity(), vars);
+    uint32_t p = probe(vars, vars[static_cast<size_t>(pos)].name, true);
+    if (slots_[p] == kEmpty) ++used_;
+    slots_[p] = pos;
+}
+
+int32_t VariableIndex::find(const std::vector<ScriptVariable>& vars, const ScriptString* name,
+                            bool caseSensitive) const {
+    uint32_t p = probe(vars, name, caseSensitive);
+    return p == UINT32_MAX ? -1 : (slots_[p] >= 0 ? slots_[p] : -1);
+}
+
+bool VariableIndex::remove(const std::vector<ScriptVariable>& vars, const ScriptString* name) {
+    uint32_t p = probe(vars, name, true);
+    if (p == UINT32_MAX || slots_[p] < 0) return false;
+    slots_[p] = kDeleted;
+    ++deleted_;
+    return true;
+}
+
+void VariableIndex::rebuildFrom(const std::vector<ScriptVariable>& vars) {
+    std::fill(slots_.begin(), slots_.end(), kEmpty);
+    used_ = deleted_ = 0;
+    for (size_t i = 0; i < vars.size(); ++i)
+        if (vars[i].name) insert(vars, static_cast<int32_t>(i));
+}
+
+// ---- objects ----
+
+ScriptObject::ScriptObject(ScriptRuntime& rt, uint8_t kind) : rt_(rt), kind_(kind) {
     vars_.reserve(4);
+}
+
+ScriptObject::~ScriptObject() = default;
+
+void ScriptObject::assignCounted(ScriptAtom& slot, ScriptAtom value) {
+    if (slot.sameWord(value)) return;
+    ScriptObject* old = slot.object();
+    if (ScriptObject* o = value.object()) o->retain();
+    slot = value;
+    if (old) old->release();
+}
+
+void ScriptObject::setPrimitive(ScriptAtom v) { assignCounted(primitive_, v); }
+
+void ScriptObject::retain() {
+    if (count_ == 0 || (count_ & CountWord::Permanent)) return;
+    ++count_;
+    if ((count_ & CountWord::Low) == CountWord::Low) {
+        count_ |= CountWord::Permanent; // counted no more
+    } else if (count_ & CountWord::InZeroCountTable) {
+        rt_.leaveZeroCountTable(this);
+    }
+}
+
+void ScriptObject::release() {
+    if (count_ == 0 || (count_ & CountWord::Permanent) || (count_ & CountWord::Low) == 1) return;
+    --count_;
+    if ((count_ & CountWord::Low) == 1) rt_.enterZeroCountTable(this);
+}
+
+void ScriptObject::forEachHeldValue(const std::function<void(ScriptAtom)>& f) const {
+    f(primitive_);
+    for (const ScriptVariable& v : vars_)
+        if (v.name) f(v.value);
+    for (const PropertyHook& h : hooks_) {
+        f(h.watchCallback);
+        f(h.watchData);
+        f(h.getter);
+        f(h.setter);
+    }
+}
+
+void ScriptObject::dropHeldValues(bool releaseCounts) {
+    std::vector<ScriptAtom> held;
+    forEachHeldValue([&](ScriptAtom a) {
+        if (a.isObject()) held.push_back(a);
+    });
+    vars_.clear();
+    hooks_.clear();
+    hookIndex_.clear();
+    index_.reset();
+    primitive_ = ScriptAtom::undefined();
+    protoCache_ = nullptr;
+    lastHit_ = -1;
+    if (releaseCounts)
+        for (ScriptAtom a : held) a.object()->release();
+}
+
+void ScriptObject::clearRecord(ScriptVariable& v) {
+    ScriptAtom old = v.value;
+    v = ScriptVariable{};
+    if (ScriptObject* o = old.object()) o->release();
 }
 
 ScriptVariable* ScriptObject::findVariable(const ScriptString* name, bool caseSensitive) {
     if (!name) return nullptr;
-    for (ScriptVariable& v : vars_)
-        if (v.name && sameName(v.name, name, caseSensitive)) return &v;
-    return nullptr;
+    if (lastHit_ >= 0 && static_cast<size_t>(lastHit_) < vars_.size() && vars_[static_cast<size_t>(lastHit_)].name == name)
+        return &vars_[static_cast<size_t>(lastHit_)];
+    int32_t pos = -1;
+    if (index_) {
+        pos = index_->find(vars_, name, caseSensitive);
+    } else {
+        for (size_t i = 0; i < vars_.size(); ++i)
+            if (vars_[i].name && sameName(vars_[i].name, name, caseSensitive)) {
+                pos = static_cast<int32_t>(i);
+                break;
+            }
+    }
+    if (pos < 0) return nullptr;
+    if (caseSensitive) lastHit_ = pos;
+    return &vars_[static_cast<size_t>(pos)];
 }
 
 ScriptVariable* ScriptObject::findVariable(const ScriptString* name) {
@@ -58,21 +224,47 @@ ScriptVariable* ScriptObject::findVariable(const ScriptString* name) {
 }
 
 PropertyHook* ScriptObject::findHook(const ScriptString* name) {
-    for (PropertyHook& h : hooks_)
-        if (sameName(h.name, name, rt_.caseSensitive())) return &h;
+    if (!name || hooks_.empty()) return nullptr;
+    const bool cs = rt_.caseSensitive();
+    auto [lo, hi] = hookIndex_.equal_range(foldedKey(name));
+    for (auto it = lo; it != hi; ++it) {
+        PropertyHook& h = hooks_[it->second];
+        if (sameName(h.name, name, cs)) return &h;
+    }
     return nullptr;
+}
+
+void ScriptObject::compactRecords(size_t newCapacity) {
+    std::vector<ScriptVariable> kept;
+    kept.reserve(newCapacity);
+    for (ScriptVariable& v : vars_)
+        if (v.name) kept.push_back(v);
+    vars_.swap(kept);
+    lastHit_ = -1;
+    if (index_) index_->rebuildFrom(vars_);
 }
 
 ScriptVariable* ScriptObject::addRecord(ScriptString* name, uint16_t flags) {
     if (vars_.size() == vars_.capacity()) {
         size_t named = memberCount();
-        // Mostly holes: squeeze them out instead of growing.
-        if (4 * named < 3 * vars_.size())
-            vars_.erase(std::remove_if(vars_.begin(), vars_.end(), [](const ScriptVariable& v) { return !v.name; }),
-                        vars_.end());
+        // Mostly holes: squeeze them out in place; otherwise grow, also
+        // dropping the holes, so positions change and the index is redone.
+        size_t cap = vars_.capacity();
+        if (4 * named < 3 * cap) {
+            if (named != vars_.size()) compactRecords(cap);
+        } else {
+            compactRecords(cap * 2);
+        }
     }
     vars_.push_back(ScriptVariable{name, ScriptAtom::undefined(), static_cast<uint16_t>(flags & ~VarFlags::Force)});
-    if (findHook(name)) vars_.back().flags |= VarFlags::Hooked;
+    const int32_t pos = static_cast<int32_t>(vars_.size() - 1);
+    if (index_) {
+        index_->insert(vars_, pos);
+    } else if (vars_.size() > 8) {
+        index_ = std::make_unique<VariableIndex>(16);
+        index_->rebuildFrom(vars_);
+    }
+    if (!hooks_.empty() && findHook(name)) vars_.back().flags |= VarFlags::Hooked;
     return &vars_.back();
 }
 
@@ -86,19 +278,77 @@ int32_t ScriptObject::arrayLength() {
 }
 
 void ScriptObject::setLength(int32_t n) {
-    if (n < 0) n = 0;
     ScriptVariable* rec = findVariable(rt_.nLength);
     int32_t old = rec ? rt_.toInt32(rec->value) : 0;
-    if (n < old) {
+    // Only arrays lose their elements past a shorter length; a negative
+    // length empties them and is stored as given.
+    if (kind_ == ObjectKind::Array && n < old) {
+        const int32_t from = std::max(n, 0);
         // Walk the records rather than the indices: a huge length costs nothing.
         for (ScriptVariable& v : vars_)
-            if (v.name && v.name->hasIndex && v.name->arrayIndex >= n && v.name->arrayIndex < old &&
+            if (v.name && v.name->hasIndex && v.name->arrayIndex >= from && v.name->arrayIndex < old &&
                 !(v.flags & VarFlags::DontDelete)) {
-                v = ScriptVariable{};
+                if (index_) index_->remove(vars_, v.name);
+                clearRecord(v);
             }
     }
     if (!rec) rec = addRecord(rt_.nLength, VarFlags::DontEnum | VarFlags::DontDelete);
-    rec->value = rt_.integer(n);
+    assignCounted(rec->value, rt_.integer(n));
+}
+
+bool ScriptObject::getElement(int32_t i, ScriptAtom& out) {
+    if (i < 0 || i >= arrayLength()) return false;
+    ScriptVariable* v = findVariable(rt_.indexName(i));
+    if (!v) return false;
+    out = v->value;
+    return true;
+}
+
+void ScriptObject::setElement(int32_t i, ScriptAtom v) {
+    ScriptString* n = rt_.indexName(i);
+    deleteMember(n);
+    setMember(n, v);
+}
+
+void ScriptObject::pushElement(ScriptAtom v, uint16_t flags) {
+    int32_t len = arrayLength();
+    if (len < 0) len = 0;
+    if (len == INT32_MAX) return;
+    setMember(rt_.indexName(len), v, flags);
+    if (kind_ != ObjectKind::Array) setLength(len + 1);
+}
+
+void ScriptObject::popElement(ScriptAtom& out) {
+    int32_t len = arrayLength();
+    if (len <= 0) return;
+    ScriptString* n = rt_.indexName(len - 1);
+    if (ScriptVariable* v = findVariable(n)) out = v->value;
+    deleteMember(n);
+    if (kind_ == ObjectKind::Array) setLength(len - 1);
+}
+
+void ScriptObject::moveElement(int32_t from, int32_t to) {
+    ScriptVariable* src = findVariable(rt_.indexName(from), true);
+    ScriptAtom value = src ? src->value : ScriptAtom::undefined();
+    ScriptString* n = rt_.indexName(to);
+    deleteMember(n);
+    setMember(n, value);
+}
+
+void ScriptObject::shiftElements(int32_t count) {
+    const int32_t len = arrayLength();
+    if (len <= 0 || count == 0) return;
+    if (count < 0) {
+        const int64_t drop = -static_cast<int64_t>(count);
+        if (drop < len)
+            for (int32_t i = 0; i != len + count; ++i) moveElement(i - count, i);
+        if (kind_ == ObjectKind::Array) setLength(static_cast<int32_t>(std::max<int64_t>(len - drop, 0)));
+        return;
+    }
+    if (static_cast<int64_t>(len) + count > INT32_MAX) return;
+    for (int32_t k = len - 1; k >= 0; --k) moveElement(k, k + count);
+    for (int32_t k = 0; k < count; ++k) setElement(k, ScriptAtom::undefined());
+    if (kind_ == ObjectKind::Array) setLength(len + count);
 }
 
 void ScriptObject::forEachMember(const std::function<void(ScriptVariable&)>& f, bool enumerableOnly) {
@@ -188,7 +438,8 @@ ScriptVariable* ScriptObject::setMember(ScriptString* name, ScriptAtom value, ui
         const uint16_t gates[3] = {VarFlags::HideSwf7, VarFlags::HideSwf8, VarFlags::HideSwf9};
         for (int g = 0; g < 3; ++g)
             if ((rec->flags & gates[g]) && version <= 7 + g) {
-                hook->getter = hook->setter = ScriptAtom::undefined();
+                assignCounted(hook->getter, ScriptAtom::undefined());
+                assignCounted(hook->setter, ScriptAtom::undefined());
                 rec->flags &= ~VarFlags::Hooked;
                 inherited = false;
                 owner = this;
@@ -215,7 +466,7 @@ ScriptVariable* ScriptObject::setMember(ScriptString* name, ScriptAtom value, ui
     if (version <= 9) rec->flags &= ~(VarFlags::HideSwf9 & ~keep);
 
     if (!inherited) {
-        rec->value = value;
+        assignCounted(rec->value, value);
         rec->flags &= ~VarFlags::Implicit;
         afterStore(name, value);
     }
@@ -236,7 +487,8 @@ bool ScriptObject::deleteMember(ScriptString* name, uint16_t* flagsOut) {
         return false;
     }
     bool wasObject = rec->value.isObject();
-    *rec = ScriptVariable{};
+    if (index_) index_->remove(vars_, rec->name);
+    clearRecord(*rec);
     const bool cs = rt_.caseSensitive();
     if (sameName(name, rt_.nResolve, cs) && wasObject) objFlags_ &= ~4;
     if (sameName(name, rt_.nProto, cs)) protoCache_ = nullptr;
@@ -259,6 +511,7 @@ PropertyHook& ScriptObject::ensureHook(ScriptString* name) {
     if (PropertyHook* h = findHook(name)) return *h;
     hooks_.push_back(PropertyHook{});
     hooks_.back().name = name;
+    hookIndex_.emplace(foldedKey(name), static_cast<uint32_t>(hooks_.size() - 1));
     return hooks_.back();
 }
 
@@ -270,18 +523,28 @@ bool ScriptObject::addProperty(ScriptString* name, ScriptAtom getter, ScriptAtom
     if (!rec) return false;
     rec->flags |= flags | VarFlags::Hooked;
     PropertyHook* h = &ensureHook(name);
-    h->getter = getter;
-    h->setter = setter;
+    assignCounted(h->getter, getter);
+    assignCounted(h->setter, setter);
     return true;
 }
 
 bool ScriptObject::watch(ScriptString* name, ScriptAtom callback, ScriptAtom data) {
     if (!name || name->text.empty() || !rt_.isCallable(callback)) return false;
     PropertyHook* h = &ensureHook(name);
-    h->watchCallback = callback;
-    h->watchData = data;
+    assignCounted(h->watchCallback, callback);
+    assignCounted(h->watchData, data);
     if (ScriptVariable* rec = findVariable(name)) rec->flags |= VarFlags::Hooked;
     return true;
+}
+
+void ScriptObject::eraseHook(PropertyHook* h) {
+    PropertyHook gone = *h;
+    hooks_.erase(hooks_.begin() + (h - hooks_.data()));
+    hookIndex_.clear();
+    for (uint32_t i = 0; i < hooks_.size(); ++i)
+        hookIndex_.emplace(foldedKey(hooks_[i].name), i);
+    for (ScriptAtom a : {gone.watchCallback, gone.watchData, gone.getter, gone.setter})
+        if (ScriptObject* o = a.object()) o->release();
 }
 
 bool ScriptObject::unwatch(ScriptString* name) {
@@ -289,17 +552,18 @@ bool ScriptObject::unwatch(ScriptString* name) {
     PropertyHook* h = findHook(name);
     if (!h || !h->getter.isUndefined()) return false;
     if (ScriptVariable* rec = findVariable(name)) rec->flags &= ~VarFlags::Hooked;
-    hooks_.erase(hooks_.begin() + (h - hooks_.data()));
+    eraseHook(h);
     return true;
 }
 
 void ScriptObject::removeAccessors(ScriptString* name) {
     PropertyHook* h = findHook(name);
     if (!h) return;
-    h->getter = h->setter = ScriptAtom::undefined();
+    assignCounted(h->getter, ScriptAtom::undefined());
+    assignCounted(h->setter, ScriptAtom::undefined());
     if (h->watchCallback.isUndefined()) {
         if (ScriptVariable* rec = findVariable(name)) rec->flags &= ~VarFlags::Hooked;
-        hooks_.erase(hooks_.begin() + (h - hooks_.data()));
+        eraseHook(h);
     }
 }
 

@@ -2,11 +2,16 @@
 // Objects of the legacy script model: members kept in insertion order (holes
 // left by deletion are skipped by enumeration and squeezed out when the
 // table grows), flags per member, the "__proto__" link and a hook table for
-// getter/setter properties and watchpoints.
+// getter/setter properties and watchpoints. Objects with more than eight
+// records get an open-addressing index over them; every object carries a
+// reference count whose zero-count table the runtime reaps, and cycles are
+// left to the runtime's full collection.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "avm1/ScriptAtom.h"
@@ -50,9 +55,44 @@ constexpr int kMaxHookDepth = 64;
 // True when a member with these flags is seen by code of this SWF version.
 bool visibleInVersion(uint16_t flags, int version);
 
+// Hash index over an object's records: slots hold record positions (-1
+// empty, -2 deleted), hashed by the folded name's address so that a lookup
+// that ignores case lands on the same chain.
+class VariableIndex {
+public:
+    static constexpr int32_t kEmpty = -1, kDeleted = -2;
+    explicit VariableIndex(uint32_t capacity);
+    uint32_t capacity() const { return static_cast<uint32_t>(slots_.size()); }
+    uint32_t used() const { return used_; }
+    uint32_t deleted() const { return deleted_; }
+    // Inserts the record at pos (its name must be set), rebuilding first when
+    // the table is four fifths full.
+    void insert(const std::vector<ScriptVariable>& vars, int32_t pos);
+    // Position of the record with that name, or -1.
+    int32_t find(const std::vector<ScriptVariable>& vars, const ScriptString* name, bool caseSensitive) const;
+    bool remove(const std::vector<ScriptVariable>& vars, const ScriptString* name);
+    // Empties the table and inserts every named record again.
+    void rebuildFrom(const std::vector<ScriptVariable>& vars);
+
+private:
+    // The slot where a probe for name ends (the match or an empty slot).
+    uint32_t probe(const std::vector<ScriptVariable>& vars, const ScriptString* name, bool caseSensitive) const;
+    void resize(uint32_t capacity, const std::vector<ScriptVariable>& vars);
+    std::vector<int32_t> slots_;
+    uint32_t used_ = 0, deleted_ = 0;
+};
+
+// Reference-count word: the low byte holds the counted references plus one,
+// bit 30 makes the count permanent, bit 31 marks membership in the runtime's
+// zero-count table.
+namespace CountWord {
+constexpr uint32_t Permanent = 1u << 30, InZeroCountTable = 1u << 31, Low = 0xff;
+}
+
 class ScriptObject {
 public:
     ScriptObject(ScriptRuntime& rt, uint8_t kind);
+    ~ScriptObject();
     ScriptObject(const ScriptObject&) = delete;
     ScriptObject& operator=(const ScriptObject&) = delete;
 
@@ -63,8 +103,20 @@ public:
     bool hasResolve() const { return (objFlags_ & 4) != 0; }
     ScriptObject* protoCache() const { return protoCache_; }
 
-    // The wrapped value of Number, Boolean and String objects.
-    ScriptAtom primitive;
+    // The wrapped value of Number, Boolean and String objects (counted).
+    ScriptAtom primitive() const { return primitive_; }
+    void setPrimitive(ScriptAtom v);
+
+    // Reference counting (see CountWord); release puts an object whose last
+    // counted reference went into the zero-count table.
+    uint32_t countWord() const { return count_; }
+    uint32_t refCount() const { return (count_ & CountWord::Low) - 1; }
+    bool isPermanent() const { return (count_ & CountWord::Permanent) != 0; }
+    bool inZeroCountTable() const { return (count_ & CountWord::InZeroCountTable) != 0; }
+    void retain();
+    void release();
+    // Test hook: sets the counted references directly.
+    void setRefCountForTest(uint32_t n) { count_ = (count_ & ~CountWord::Low) | ((n + 1) & CountWord::Low); }
 
     // Callable objects: a native (class, selector) or a host function.
     int nativeClass = -1;
@@ -95,11 +147,35 @@ public:
     int32_t arrayLength();
     void setLength(int32_t n);
 
+    // Element operations on any array-like object (elements are members named
+    // by decimal indices); only arrays keep their length through the stores.
+    bool getElement(int32_t i, ScriptAtom& out);     // out untouched when absent or out of range
+    void setElement(int32_t i, ScriptAtom v);        // moves the element to the end of the order
+    void pushElement(ScriptAtom v, uint16_t flags = 0);
+    void popElement(ScriptAtom& out);
+    void moveElement(int32_t from, int32_t to);
+    void shiftElements(int32_t count);
+
     // Members in insertion order (holes skipped); enumerableOnly skips 0x1.
     void forEachMember(const std::function<void(ScriptVariable&)>& f, bool enumerableOnly = false);
     uint32_t memberCount() const; // named records
+    uint32_t recordCount() const { return static_cast<uint32_t>(vars_.size()); } // holes included
+    const VariableIndex* index() const { return index_.get(); }
+
+    // Assigns a counted word: the new value is retained, the old released.
+    static void assignCounted(ScriptAtom& slot, ScriptAtom value);
+
+    // Every value this object holds a count of (members, hooks, primitive).
+    void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const;
 
 private:
+    friend class ScriptRuntime;
+    // Drops every held value; counts are released only on objects that keep
+    // living (release is false when the whole group dies together).
+    void dropHeldValues(bool release);
+    void clearRecord(ScriptVariable& v);
+    void eraseHook(PropertyHook* h);
+    void compactRecords(size_t newCapacity);
     bool callWatch(PropertyHook& hook, ScriptString* name, ScriptAtom& value, bool created);
     PropertyHook& ensureHook(ScriptString* name);
     ScriptVariable* addRecord(ScriptString* name, uint16_t flags);
@@ -108,9 +184,19 @@ private:
     ScriptRuntime& rt_;
     uint8_t kind_;
     uint8_t objFlags_ = 0;
+    uint32_t count_ = 1 | CountWord::InZeroCountTable;
+    uint32_t zctSlot_ = 0;   // position in the zero-count table while a member
+    uint32_t heapSlot_ = 0;  // position in the runtime's object list
+    int32_t mark_ = 0;       // scratch of the full collection
+    int32_t lastHit_ = -1;   // record found by the last case-sensitive lookup
+    ScriptAtom primitive_;
     ScriptObject* protoCache_ = nullptr;
     std::vector<ScriptVariable> vars_;
+    std::unique_ptr<VariableIndex> index_;
     std::vector<PropertyHook> hooks_;
+    // Hook positions by folded name, so objects with many hooks find theirs
+    // without a walk; rebuilt when a hook goes.
+    std::unordered_multimap<const ScriptString*, uint32_t> hookIndex_;
 };
 
 } // namespace avm1

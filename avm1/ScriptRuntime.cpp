@@ -1,6 +1,9 @@
 #include "avm1/ScriptRuntime.h"
+#include "avm1/TimerManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
 
@@ -130,7 +133,176 @@ ScriptRuntime::ScriptRuntime(int contentVersion, int rootVersion)
     nConstructor = intern("constructor");
 }
 
-ScriptRuntime::~ScriptRuntime() = default;
+ScriptRuntime::~ScriptRuntime() {
+    timers_.reset(); // its roots go first
+    tearingDown_ = true;
+    for (ScriptObject* o : heap_) o->dropHeldValues(false);
+    for (ScriptObject* o : heap_) delete o;
+    for (NumberCell* c : numbers_) delete c;
+    for (ScriptString* str : strings_) delete str;
+}
+
+TimerManager& ScriptRuntime::timers() {
+    if (!timers_) timers_ = std::make_unique<TimerManager>(*this);
+    return *timers_;
+}
+
+// ---- memory ----
+
+ScriptRoot::ScriptRoot(ScriptRuntime& rt, ScriptAtom v) : rt_(rt) {
+    rt_.roots_.push_back(this);
+    set(v);
+}
+
+ScriptRoot::~ScriptRoot() {
+    set(ScriptAtom::undefined());
+    auto& r = rt_.roots_;
+    for (size_t i = r.size(); i-- > 0;)
+        if (r[i] == this) {
+            r.erase(r.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+}
+
+void ScriptRoot::set(ScriptAtom v) {
+    if (rt_.tearingDown_) return;
+    ScriptObject::assignCounted(value_, v);
+}
+
+void ScriptRuntime::compactZeroCountTable() {
+    size_t w = 0;
+    for (ScriptObject* e : zct_)
+        if (e) {
+            e->zctSlot_ = static_cast<uint32_t>(w);
+            zct_[w++] = e;
+        }
+    zct_.resize(w);
+}
+
+void ScriptRuntime::enterZeroCountTable(ScriptObject* o) {
+    if (tearingDown_) return;
+    // Entries that left again are holes; squeeze them out before the table
+    // grows past twice its live size, so store/delete churn stays bounded.
+    if (zct_.size() >= 64 && zct_.size() >= 2 * zctLive_) {
+        compactZeroCountTable();
+    }
+    o->count_ |= CountWord::InZeroCountTable;
+    o->zctSlot_ = static_cast<uint32_t>(zct_.size());
+    zct_.push_back(o);
+    ++zctLive_;
+}
+
+void ScriptRuntime::leaveZeroCountTable(ScriptObject* o) {
+    o->count_ &= ~CountWord::InZeroCountTable;
+    if (o->zctSlot_ < zct_.size() && zct_[o->zctSlot_] == o) {
+        zct_[o->zctSlot_] = nullptr;
+        --zctLive_;
+    }
+}
+
+void ScriptRuntime::forEachRoot(const std::function<void(ScriptAtom)>& f) const {
+    for (ScriptObject* o : {global, objectPrototype, functionPrototype, numberPrototype, booleanPrototype,
+                            stringPrototype, arrayPrototype, datePrototype})
+        if (o) f(ScriptAtom::pointer(o, AtomKind::Object));
+    for (const ScriptRoot* r : roots_) f(r->get());
+}
+
+void ScriptRuntime::destroyObject(ScriptObject* o) {
+    const uint32_t slot = o->heapSlot_;
+    heap_[slot] = heap_.back();
+    heap_[slot]->heapSlot_ = slot;
+    heap_.pop_back();
+    delete o;
+}
+
+void ScriptRuntime::reap() {
+    std::vector<ScriptObject*> spared;
+    forEachRoot([&](ScriptAtom a) {
+        if (ScriptObject* o = a.object()) spared.push_back(o);
+    });
+    // Freeing an object releases what it held, which can append more entries;
+    // the walk by position takes them in the same pass.
+    for (size_t i = 0; i < zct_.size(); ++i) {
+        ScriptObject* o = zct_[i];
+        if (!o || o->refCount() != 0 || o->isPermanent()) continue;
+        if (std::find(spared.begin(), spared.end(), o) != spared.end()) continue;
+        zct_[i] = nullptr;
+        --zctLive_;
+        o->count_ &= ~CountWord::InZeroCountTable;
+        o->dropHeldValues(true);
+        destroyObject(o);
+    }
+    compactZeroCountTable();
+}
+
+void ScriptRuntime::collect() {
+    // Counts that come from inside the heap are subtracted; what is left over
+    // is held from outside (roots, the host), and those objects start the mark.
+    for (ScriptObject* o : heap_) o->mark_ = o->isPermanent() ? 1 << 20 : static_cast<int32_t>(o->refCount());
+    for (ScriptObject* o : heap_)
+        o->forEachHeldValue([](ScriptAtom a) {
+            if (ScriptObject* t = a.object()) --t->mark_;
+        });
+    std::vector<ScriptObject*> stack;
+    auto markValue = [&](ScriptAtom a) {
+        if (ScriptObject* t = a.object()) {
+            if (t->mark_ != INT32_MIN) {
+                t->mark_ = INT32_MIN;
+                stack.push_back(t);
+            }
+        } else if (a.kind() == AtomKind::Number) {
+            reinterpret_cast<NumberCell*>(a.word() & ~uintptr_t(7))->marked = true;
+        } else if (ScriptString* str = a.string()) {
+            str->marked = true;
+        }
+    };
+    std::vector<ScriptObject*> outside;
+    for (ScriptObject* o : heap_)
+        if (o->mark_ > 0) outside.push_back(o);
+    for (ScriptObject* o : outside) markValue(ScriptAtom::pointer(o, AtomKind::Object));
+    forEachRoot(markValue);
+    while (!stack.empty()) {
+        ScriptObject* o = stack.back();
+        stack.pop_back();
+        o->forEachHeldValue(markValue);
+    }
+    // Unmarked objects die together: counts are released only on survivors.
+    std::vector<ScriptObject*> dead;
+    for (ScriptObject* o : heap_)
+        if (o->mark_ != INT32_MIN) dead.push_back(o);
+    for (ScriptObject* o : dead) o->mark_ = -1;
+    for (ScriptObject* o : dead) {
+        o->forEachHeldValue([](ScriptAtom a) {
+            ScriptObject* t = a.object();
+            if (t && t->mark_ == INT32_MIN) t->release();
+        });
+        o->dropHeldValues(false);
+        if (o->inZeroCountTable()) leaveZeroCountTable(o);
+    }
+    for (ScriptObject* o : dead) destroyObject(o);
+    size_t w = 0;
+    for (NumberCell* c : numbers_) {
+        if (c->marked) {
+            c->marked = false;
+            numbers_[w++] = c;
+        } else {
+            delete c;
+        }
+    }
+    numbers_.resize(w);
+    w = 0;
+    for (ScriptString* str : strings_) {
+        if (str->marked || str->interned) {
+            str->marked = false;
+            strings_[w++] = str;
+        } else {
+            delete str;
+        }
+    }
+    strings_.resize(w);
+    compactZeroCountTable();
+    allocated_ = 0;
+}
 
 ScriptAtom ScriptRuntime::number(double d) {
     int64_t i;
@@ -141,23 +313,39 @@ ScriptAtom ScriptRuntime::number(double d) {
     // Low 29 bits, sign-extended.
     int32_t j = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(i) << 35 >> 32)) >> 3;
     if (static_cast<double>(j) == d) return ScriptAtom::int29(j);
-    numbers_.push_back(d);
-    return ScriptAtom::pointer(&numbers_.back(), AtomKind::Number);
+    NumberCell* cell = new NumberCell{d, false};
+    numbers_.push_back(cell);
+    ++allocated_;
+    return ScriptAtom::pointer(cell, AtomKind::Number);
 }
 
 ScriptString* ScriptRuntime::newString(std::u16string_view text) {
-    strings_.emplace_back();
-    ScriptString* s = &strings_.back();
+    ScriptString* s = new ScriptString;
     s->text.assign(text);
+    strings_.push_back(s);
+    ++allocated_;
     return s;
 }
 
 ScriptAtom ScriptRuntime::string(std::u16string_view text) {
-    return ScriptAtom::pointer(newString(text), AtomKind::String);
+    ScriptString* s = newString(text);
+    s->legacy = contentVersion_ < 6;
+    return ScriptAtom::pointer(s, AtomKind::String);
 }
 ScriptAtom ScriptRuntime::string(std::string_view s) { return string(utf16(s)); }
 
 ScriptString* ScriptRuntime::intern(std::string_view s) { return intern(utf16(s)); }
+
+ScriptString* ScriptRuntime::indexName(int32_t i) {
+    constexpr int32_t kCached = 1 << 16;
+    if (i >= 0 && i < kCached) {
+        if (static_cast<size_t>(i) >= indexNames_.size()) indexNames_.resize(static_cast<size_t>(i) + 1, nullptr);
+        ScriptString*& slot = indexNames_[static_cast<size_t>(i)];
+        if (!slot) slot = intern(std::to_string(i));
+        return slot;
+    }
+    return intern(std::to_string(i));
+}
 
 ScriptString* ScriptRuntime::intern(std::u16string_view text) {
     auto it = names_.find(std::u16string(text));
@@ -182,14 +370,18 @@ ScriptString* ScriptRuntime::intern(std::u16string_view text) {
 }
 
 ScriptObject* ScriptRuntime::newObject(uint8_t kind) {
-    objects_.push_back(std::make_unique<ScriptObject>(*this, kind));
-    ScriptObject* o = objects_.back().get();
+    ScriptObject* o = new ScriptObject(*this, kind);
+    o->heapSlot_ = static_cast<uint32_t>(heap_.size());
+    heap_.push_back(o);
+    enterZeroCountTable(o);
+    ++allocated_;
     if (objectPrototype) o->setPrototype(objectValue(objectPrototype));
     return o;
 }
 
 ScriptObject* ScriptRuntime::newArray() {
     ScriptObject* a = newObject(ObjectKind::Array);
+    if (arrayPrototype) a->setPrototype(objectValue(arrayPrototype));
     a->setLength(0);
     return a;
 }
@@ -213,7 +405,24 @@ ScriptAtom ScriptRuntime::call(ScriptAtom fn, ScriptAtom thisValue, std::span<co
                                bool constructing) {
     ScriptObject* f = fn.object();
     if (!f || !f->hasNativeFunction()) return ScriptAtom::undefined();
-    if (f->host) return f->host(*this, thisValue, args);
+    // Conversions call toString and valueOf, which content can point at
+    // natives that convert again; past this depth a call gives undefined.
+    if (callDepth_ >= kMaxCallDepth) {
+        scriptAborted = true;
+        return ScriptAtom::undefined();
+    }
+    struct Depth {
+        int& d;
+        explicit Depth(int& x) : d(++x) {}
+        ~Depth() { --d; }
+    } depth(callDepth_);
+    if (f->host) {
+        const int savedKind = currentCallKind;
+        currentCallKind = constructing ? 2 : 1;
+        ScriptAtom r = f->host(*this, thisValue, args);
+        currentCallKind = savedKind;
+        return r;
+    }
     auto it = natives_.find(f->nativeClass);
     if (it == natives_.end()) return ScriptAtom::undefined();
     NativeCall c{*this, f->nativeSelector, thisValue, args, ScriptAtom::undefined(), constructing};
@@ -275,9 +484,9 @@ ScriptObject* ScriptRuntime::toScriptObject(ScriptAtom v) {
     else if (v.isBoolean()) kind = ObjectKind::Boolean;
     else return nullptr;
     ScriptObject* w = newObject(kind);
-    w->primitive = v;
+    w->setPrimitive(v);
     ScriptObject* proto = kind == ObjectKind::Number ? numberPrototype
-                        : kind == ObjectKind::Boolean ? booleanPrototype : nullptr;
+                        : kind == ObjectKind::Boolean ? booleanPrototype : stringPrototype;
     if (proto) w->setPrototype(objectValue(proto));
     if (kind == ObjectKind::String)
         w->setMember(nLength, integer(static_cast<int32_t>(v.string()->text.size())),
@@ -363,7 +572,7 @@ std::u16string ScriptRuntime::toString16(ScriptAtom v) {
         return v.boolValue() ? u"true" : u"false";
     case AtomKind::Object: {
         ScriptObject* o = v.object();
-        if (o->kind() == ObjectKind::String && o->primitive.isText()) return o->primitive.string()->text;
+        if (o->kind() == ObjectKind::String && o->primitive().isText()) return o->primitive().string()->text;
         ScriptAtom r = callMethod(v, nToString, {});
         if (r.isText()) return r.string()->text;
         return o->hasNativeFunction() ? u"[type Function]" : u"[type Object]";
@@ -378,6 +587,32 @@ ScriptString* ScriptRuntime::toName(ScriptAtom v) {
     if (v.kind() == AtomKind::Name) return v.string();
     std::u16string t = toString16(v);
     return t.empty() ? nullptr : intern(t);
+}
+
+void forEachCommaPiece(std::u16string_view text, const std::function<void(std::u16string)>& f) {
+    size_t p = 0;
+    for (;;) {
+        size_t comma = text.find(u',', p);
+        f(std::u16string(text.substr(p, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - p)));
+        if (comma == std::u16string_view::npos) return;
+        p = comma + 1;
+    }
+}
+
+ScriptObject* installNativeClass(ScriptRuntime& rt, int nativeClass, NativeDispatch d, int ctorSelector,
+                                 const char* globalName, std::span<const NativeMethod> methods,
+                                 ScriptObject** ctorOut) {
+    rt.registerNativeClass(nativeClass, d);
+    ScriptObject* proto = rt.newObject();
+    ScriptObject* ctor = rt.newNativeFunction(nativeClass, ctorSelector);
+    const uint16_t hidden = VarFlags::DontEnum;
+    ctor->setMember(rt.nPrototype, rt.objectValue(proto), hidden);
+    proto->setMember(rt.nConstructor, rt.objectValue(ctor), hidden);
+    for (const NativeMethod& m : methods)
+        rt.setMember(proto, m.name, rt.objectValue(rt.newNativeFunction(nativeClass, m.selector)), hidden);
+    if (rt.global) rt.setMember(rt.global, globalName, rt.objectValue(ctor), hidden);
+    if (ctorOut) *ctorOut = ctor;
+    return proto;
 }
 
 bool ScriptRuntime::abstractEquals(ScriptAtom a, ScriptAtom b) {

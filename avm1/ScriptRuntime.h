@@ -3,8 +3,18 @@
 // that selects conversion rules, the store of numbers, strings, interned
 // names and objects, the value conversions and the calls of native and host
 // functions. No bytecode runs here; natives and the player drive it.
+//
+// Memory: objects are reference counted by the words that live inside other
+// objects (members, hooks, primitives) and by ScriptRoot holders; an object
+// whose count drops to zero waits in the zero-count table until reap() frees
+// it. collect() is the full collection: it finds what is reachable from the
+// runtime's own roots, from ScriptRoot holders and from objects that are
+// counted from outside the heap, frees the rest (cycles included) and sweeps
+// the numbers and strings no live value names. Values that native code keeps
+// in plain C++ variables are not counted: reap() and collect() run only at
+// points where none are held (between frames), or those values are rooted.
 
-#include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -34,6 +44,25 @@ bool parseNumberText(std::string_view text, double& out, bool strict);
 int32_t doubleToInt32(double x);
 std::u16string numberText16(double x);
 
+class ScriptRuntime;
+class TimerManager;
+
+// Keeps a value alive across reap() and collect() while the holder exists
+// (and counts an object value like a member would).
+class ScriptRoot {
+public:
+    ScriptRoot(ScriptRuntime& rt, ScriptAtom v = ScriptAtom::undefined());
+    ~ScriptRoot();
+    ScriptRoot(const ScriptRoot&) = delete;
+    ScriptRoot& operator=(const ScriptRoot&) = delete;
+    ScriptAtom get() const { return value_; }
+    void set(ScriptAtom v);
+
+private:
+    ScriptRuntime& rt_;
+    ScriptAtom value_;
+};
+
 class ScriptRuntime {
 public:
     // contentVersion: the SWF version of the running code; rootVersion: that
@@ -50,6 +79,18 @@ public:
     void setVersions(int content, int root) { contentVersion_ = content; rootVersion_ = root; }
 
     bool scriptAborted = false;
+    // The timeline whose code makes the current calls (null from the host);
+    // a few natives of old content behave apart when called from one.
+    const void* callingTimeline = nullptr;
+    // How the running host function (standing for a script function) was
+    // entered: 0 none, 1 a plain call, 2 a constructor call.
+    int currentCallKind = 0;
+    // The player's "useCodepage" option: text of SWF 6 content is escaped in
+    // the system code page instead of UTF-8.
+    bool useCodepage = false;
+    // The player's clock in milliseconds; timers are due against it.
+    double currentTimeMs = 0;
+    TimerManager& timers();
 
     // Making values.
     ScriptAtom number(double d);
@@ -58,6 +99,8 @@ public:
     ScriptAtom string(std::string_view utf8);
     ScriptString* intern(std::u16string_view text);
     ScriptString* intern(std::string_view utf8);
+    // The interned decimal name of an element index (cached for small ones).
+    ScriptString* indexName(int32_t i);
     ScriptAtom name(std::string_view utf8) { return ScriptAtom::pointer(intern(utf8), AtomKind::Name); }
     ScriptAtom objectValue(ScriptObject* o) {
         return o ? ScriptAtom::pointer(o, AtomKind::Object) : ScriptAtom::undefined();
@@ -69,6 +112,7 @@ public:
     ScriptObject* newHostFunction(HostFunction f);
     ScriptObject* newNativeFunction(int nativeClass, int selector);
     void registerNativeClass(int nativeClass, NativeDispatch d) { natives_[nativeClass] = d; }
+    bool hasNativeClass(int nativeClass) const { return natives_.count(nativeClass) != 0; }
 
     ScriptObject* objectPrototype = nullptr;
     ScriptObject* functionPrototype = nullptr;
@@ -76,6 +120,9 @@ public:
     // Prototypes of the wrappers that toScriptObject makes (null: Object.prototype).
     ScriptObject* numberPrototype = nullptr;
     ScriptObject* booleanPrototype = nullptr;
+    ScriptObject* stringPrototype = nullptr;
+    ScriptObject* arrayPrototype = nullptr;
+    ScriptObject* datePrototype = nullptr;
 
     // Conversions (never fail: wrong kinds give NaN, 0, false or text).
     double toNumber(ScriptAtom v, bool undefinedIsNaN = false);
@@ -109,18 +156,47 @@ public:
     ScriptAtom callMethod(ScriptAtom target, ScriptString* method, std::span<const ScriptAtom> args,
                           bool* called = nullptr);
 
+    // Memory (see the note at the top).
+    void reap();
+    void collect();
+    size_t objectCount() const { return heap_.size(); }
+    size_t zeroCountTableSize() const { return zctLive_; }
+    size_t numberCount() const { return numbers_.size(); }
+    size_t stringCount() const { return strings_.size(); } // interned names included
+    // Objects, numbers and strings made since the last collect().
+    size_t allocatedSinceCollect() const { return allocated_; }
+
     // Interned names the model needs.
     ScriptString *nProto, *nLength, *nResolve, *nToString, *nValueOf, *nPrototype, *nConstructor;
 
 private:
+    friend class ScriptObject;
+    friend class ScriptRoot;
+    struct alignas(8) NumberCell {
+        double value;
+        bool marked;
+    };
     ScriptString* newString(std::u16string_view text);
+    void enterZeroCountTable(ScriptObject* o);
+    void leaveZeroCountTable(ScriptObject* o);
+    void compactZeroCountTable();
+    void destroyObject(ScriptObject* o);
+    void forEachRoot(const std::function<void(ScriptAtom)>& f) const;
 
     int contentVersion_;
     int rootVersion_;
-    std::deque<double> numbers_;
-    std::deque<ScriptString> strings_;
+    std::vector<NumberCell*> numbers_;
+    std::vector<ScriptString*> strings_;
     std::unordered_map<std::u16string, ScriptString*> names_;
-    std::vector<std::unique_ptr<ScriptObject>> objects_;
+    std::vector<ScriptString*> indexNames_;
+    std::vector<ScriptObject*> heap_;
+    std::vector<ScriptObject*> zct_; // null where an object left again
+    size_t zctLive_ = 0;
+    std::vector<ScriptRoot*> roots_;
+    size_t allocated_ = 0;
+    int callDepth_ = 0;
+    std::unique_ptr<TimerManager> timers_;
+    bool tearingDown_ = false;
     std::unordered_map<int, NativeDispatch> natives_;
 };
 
@@ -130,11 +206,66 @@ void installObjectNatives(ScriptRuntime& rt);
 void installWrapperNatives(ScriptRuntime& rt);
 // Installs Math, isNaN and isFinite.
 void installMathNatives(ScriptRuntime& rt);
+// A class made of a native constructor and prototype methods: the
+// constructor's "prototype" and the prototype's "constructor" link them, the
+// methods are not enumerated, and the constructor goes on the global object.
+struct NativeMethod {
+    const char* name;
+    int selector;
+};
+ScriptObject* installNativeClass(ScriptRuntime& rt, int nativeClass, NativeDispatch d, int ctorSelector,
+                                 const char* globalName, std::span<const NativeMethod> methods,
+                                 ScriptObject** ctorOut = nullptr);
+// Calls f with each piece of a comma-separated name list, in order.
+void forEachCommaPiece(std::u16string_view text, const std::function<void(std::u16string)>& f);
+// Installs Array (after installObjectNatives).
+void installArrayNatives(ScriptRuntime& rt);
+// The slice rule: negative positions count from the end, both are clamped
+// to the length and the end is raised to the start.
+void clampSliceRange(int32_t& start, int32_t& end, int32_t length);
+// Natives that copy every index of an array-like object refuse lengths past
+// this, and text results longer than kMaxTextUnits are not made: the call
+// leaves its result undefined instead of allocating without bound.
+constexpr int32_t kMaxDenseElements = 1 << 24;
+constexpr size_t kMaxTextUnits = size_t(1) << 28;
+// Nested native and host calls beyond this give undefined.
+constexpr int kMaxCallDepth = 256;
+// Installs String (after installObjectNatives and installArrayNatives).
+void installStringNatives(ScriptRuntime& rt);
+// The substring rule: negative positions become 0, a start at or past the
+// length empties the range, and a start after the end is swapped with it.
+void clampSubstringRange(int32_t& start, int32_t& end, int32_t length);
+// Installs escape, unescape, parseInt, parseFloat, ASSetPropFlags, ASnative
+// and ASconstructor, and the conversion and text-case classes.
+void installGlobalNatives(ScriptRuntime& rt);
+// Integer parsing of the global functions: one optional sign then "0x";
+// one optional sign then "0" and octal digits only; digits of a radix after
+// leading blanks and a sign (NaN without a digit or for a radix outside 2..36).
+bool hasHexPrefix(std::u16string_view t);
+bool isOctalForm(std::u16string_view t);
+double parseIntegerToNumber(std::u16string_view t, int32_t radix);
+// Installs Date.
+void installDateNatives(ScriptRuntime& rt);
+// Date helpers shared with other users of time values: the clip to the
+// admissible range (NaN outside), the zone offset in minutes at a time
+// (positive west of Greenwich) and the text form of a time in local time.
+double timeClip(double t);
+double timezoneOffsetMinutes(double t);
+std::u16string dateToString(double t);
 // Native class numbers.
 constexpr int kObjectNatives = 101;
 constexpr int kNumberNatives = 106;
 constexpr int kBooleanNatives = 107;
 constexpr int kMathNatives = 200;
+constexpr int kArrayNatives = 252;
+constexpr int kStringNatives = 251;
+constexpr int kGlobalFunctionNatives = 100;
+constexpr int kConversionNatives = 3;
+constexpr int kTextCaseNatives = 102;
+constexpr int kPropFlagsNatives = 1;
+constexpr int kCallKindNatives = 2;
+constexpr int kSetNativeNatives = 4;
+constexpr int kDateNatives = 103;
 
 std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view text);

@@ -34,13 +34,13 @@ void dispatchNumber(NativeCall& c) {
             c.result = rt.number(d);
         } else if (ScriptObject* o = c.thisValue.object()) {
             o->setKind(ObjectKind::Number);
-            o->primitive = rt.number(d);
+            o->setPrimitive(rt.number(d));
         }
         return;
     }
     ScriptObject* self = wrapperOf(c, ObjectKind::Number);
     if (!self) return;
-    double d = self->primitive.isNumber() ? self->primitive.numberValue() : 0.0;
+    double d = self->primitive().isNumber() ? self->primitive().numberValue() : 0.0;
     if (c.selector == ValueOf) {
         c.result = rt.number(d);
     } else if (c.selector == ToString) {
@@ -62,28 +62,20 @@ void dispatchBoolean(NativeCall& c) {
             if (c.argc()) c.result = ScriptAtom::boolean(rt.toBoolean(c.arg(0)));
         } else if (ScriptObject* o = c.thisValue.object()) {
             o->setKind(ObjectKind::Boolean);
-            o->primitive = ScriptAtom::boolean(c.argc() && rt.toBoolean(c.arg(0)));
+            o->setPrimitive(ScriptAtom::boolean(c.argc() && rt.toBoolean(c.arg(0))));
         }
         return;
     }
     ScriptObject* self = wrapperOf(c, ObjectKind::Boolean);
     if (!self) return;
-    bool b = self->primitive.word() == ScriptAtom::kTrueWord;
+    bool b = self->primitive().word() == ScriptAtom::kTrueWord;
     if (c.selector == ValueOf) c.result = ScriptAtom::boolean(b);
     else if (c.selector == ToString) c.result = rt.string(b ? u"true" : u"false");
 }
 
 ScriptObject* installClass(ScriptRuntime& rt, int nativeClass, NativeDispatch d, const char* name) {
-    rt.registerNativeClass(nativeClass, d);
-    ScriptObject* proto = rt.newObject();
-    ScriptObject* ctor = rt.newNativeFunction(nativeClass, Construct);
-    const uint16_t hidden = VarFlags::DontEnum;
-    ctor->setMember(rt.nPrototype, rt.objectValue(proto), hidden);
-    proto->setMember(rt.nConstructor, rt.objectValue(ctor), hidden);
-    rt.setMember(proto, "valueOf", rt.objectValue(rt.newNativeFunction(nativeClass, ValueOf)), hidden);
-    rt.setMember(proto, "toString", rt.objectValue(rt.newNativeFunction(nativeClass, ToString)), hidden);
-    if (rt.global) rt.setMember(rt.global, name, rt.objectValue(ctor), hidden);
-    return proto;
+    const NativeMethod methods[] = {{"valueOf", ValueOf}, {"toString", ToString}};
+    return installNativeClass(rt, nativeClass, d, Construct, name, methods);
 }
 
 } // namespace

@@ -22,6 +22,13 @@ std::string names(ScriptRuntime& rt, ScriptObject* o) {
     return out;
 }
 
+// Built by appending: g++ 12 misreads the literal + std::string form as an overlapping copy.
+std::string numbered(const char* prefix, int i) {
+    std::string s(prefix);
+    s += std::to_string(i);
+    return s;
+}
+
 ScriptAtom fn(ScriptRuntime& rt, HostFunction f) { return rt.objectValue(rt.newHostFunction(std::move(f))); }
 
 } // namespace
@@ -37,9 +44,9 @@ TEST(ObjectModel, MembersKeepInsertionOrderAcrossDeletion) {
     rt.setMember(o, "b", rt.integer(3)); // an existing member keeps its place
     EXPECT_EQ(names(rt, o), "b,c,d,a");
     // Many deletions: holes are squeezed out as the table grows, order stays.
-    for (int i = 0; i < 40; ++i) rt.setMember(o, "t" + std::to_string(i), rt.integer(i));
-    for (int i = 0; i < 40; i += 2) EXPECT_TRUE(o->deleteMember(rt.intern("t" + std::to_string(i))));
-    for (int i = 0; i < 40; ++i) rt.setMember(o, "u" + std::to_string(i), rt.integer(i));
+    for (int i = 0; i < 40; ++i) rt.setMember(o, numbered("t", i), rt.integer(i));
+    for (int i = 0; i < 40; i += 2) EXPECT_TRUE(o->deleteMember(rt.intern(numbered("t", i))));
+    for (int i = 0; i < 40; ++i) rt.setMember(o, numbered("u", i), rt.integer(i));
     std::string got = names(rt, o);
     EXPECT_EQ(got.substr(0, 20), "b,c,d,a,t1,t3,t5,t7,");
     EXPECT_EQ(got.substr(got.size() - 7), "u38,u39");
@@ -234,4 +241,15 @@ TEST(ObjectModel, ArrayLengthUpkeep) {
     rt.setMember(a, "length", rt.integer(1));
     EXPECT_EQ(a->memberCount(), 2u);
     EXPECT_EQ(names(rt, a), "0");
+    // A negative length empties an array and is kept as given; a plain
+    // object given a shorter length keeps its elements.
+    rt.setMember(a, "-1", rt.integer(1));
+    rt.setMember(a, "length", rt.integer(-2));
+    EXPECT_EQ(a->arrayLength(), -2);
+    EXPECT_EQ(names(rt, a), "-1");
+    ScriptObject* plain = rt.newObject();
+    for (int i = 0; i < 3; ++i) plain->pushElement(rt.integer(i));
+    plain->setLength(1);
+    EXPECT_EQ(plain->arrayLength(), 1);
+    EXPECT_EQ(names(rt, plain), "0,1,2");
 }

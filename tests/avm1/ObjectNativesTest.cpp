@@ -24,7 +24,7 @@ TEST(ObjectNatives, ObjectCalledAndConstructed) {
     const ScriptAtom five[1] = {n.rt.integer(5)};
     ScriptAtom num = n.rt.call(object, ScriptAtom::undefined(), five);
     EXPECT_EQ(num.object()->kind(), ObjectKind::Number);
-    EXPECT_TRUE(num.object()->primitive.sameWord(n.rt.integer(5)));
+    EXPECT_TRUE(num.object()->primitive().sameWord(n.rt.integer(5)));
     const ScriptAtom x[1] = {n.rt.string("x")};
     ScriptAtom s = n.rt.construct(object, x);
     EXPECT_EQ(s.object()->kind(), ObjectKind::String);
@@ -34,7 +34,13 @@ TEST(ObjectNatives, ObjectCalledAndConstructed) {
 TEST(ObjectNatives, ValueAndTextForms) {
     Natives n;
     ScriptAtom prim = n.rt.string("text");
-    EXPECT_TRUE(n.method(prim, "valueOf").sameWord(prim)); // the primitive, not a wrapper
+    // A primitive's valueOf gives its primitive text, not a wrapper; on an
+    // object of no wrapper kind Object's valueOf gives the object itself.
+    ScriptAtom v = n.method(prim, "valueOf");
+    EXPECT_TRUE(v.isText());
+    EXPECT_EQ(n.rt.toUtf8(v), "text");
+    ScriptAtom plain = n.rt.objectValue(n.rt.newObject());
+    EXPECT_TRUE(n.method(plain, "valueOf").sameWord(plain));
     ScriptAtom o = n.rt.objectValue(n.rt.newObject());
     EXPECT_EQ(n.rt.toUtf8(n.method(o, "toString")), "[object Object]");
     EXPECT_EQ(n.rt.toUtf8(n.method(n.global("Object"), "toString")), "[type Function]");
@@ -88,7 +94,10 @@ TEST(ObjectNatives, CallAndApply) {
     ScriptAtom f = n.rt.objectValue(n.rt.newHostFunction(
         [&](ScriptRuntime& r, ScriptAtom self, std::span<const ScriptAtom> a) {
             std::string line = self.object() == r.global ? "global" : r.toUtf8(r.getMember(self.object(), "tag"));
-            for (ScriptAtom x : a) line += " " + r.toUtf8(x);
+            for (ScriptAtom x : a) {
+                line += " ";
+                line += r.toUtf8(x);
+            }
             calls.push_back(line);
             return r.integer(static_cast<int32_t>(a.size()));
         }));
@@ -109,4 +118,86 @@ TEST(ObjectNatives, CallAndApply) {
     ScriptAtom plain = n.rt.objectValue(n.rt.newObject());
     ScriptAtom callFn = n.rt.getMember(n.rt.functionPrototype, "call");
     EXPECT_TRUE(n.rt.call(callFn, plain, {}).isUndefined());
+}
+
+TEST(ObjectNatives, BroadcastMessage) {
+    // A listener that adds another listener while it is called: SWF 7 walks
+    // a copy, older content the live list.
+    for (int version : {6, 7}) {
+        Natives n(version);
+        std::vector<std::string> heard;
+        ScriptObject* source = n.rt.newObject();
+        ScriptObject* list = n.rt.newArray();
+        n.rt.setMember(source, "_listeners", n.rt.objectValue(list));
+        auto listener = [&](const char* tag, bool addsOne) {
+            ScriptObject* l = n.rt.newObject();
+            n.rt.setMember(l, "onPing", n.rt.objectValue(n.rt.newHostFunction(
+                [&heard, tag, addsOne, list](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                    std::string line = tag;
+                    for (ScriptAtom x : a) {
+                        line += ":";
+                        line += r.toUtf8(x);
+                    }
+                    heard.push_back(line);
+                    if (addsOne) {
+                        ScriptObject* late = r.newObject();
+                        r.setMember(late, "onPing", r.getMember(r.global, "lateHandler"));
+                        list->pushElement(r.objectValue(late));
+                    }
+                    return ScriptAtom::undefined();
+                })));
+            return n.rt.objectValue(l);
+        };
+        n.rt.setMember(n.rt.global, "lateHandler", n.rt.objectValue(n.rt.newHostFunction(
+            [&heard](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom>) {
+                heard.push_back("late");
+                return ScriptAtom::undefined();
+            })));
+        list->pushElement(listener("a", true));
+        list->pushElement(n.num(3)); // converts to an object without the method: nothing called
+        list->pushElement(listener("b", false));
+        ScriptAtom r = n.method(n.rt.objectValue(source), "broadcastMessage", {n.str("onPing"), n.num(1)});
+        EXPECT_EQ(r.word(), ScriptAtom::kTrueWord);
+        std::vector<std::string> want{"a:1", "b:1"};
+        if (version < 7) want.push_back("late");
+        EXPECT_EQ(heard, want) << version;
+        // Nothing to call: the result stays undefined.
+        ScriptObject* silent = n.rt.newObject();
+        EXPECT_TRUE(n.method(n.rt.objectValue(silent), "broadcastMessage", {n.str("onPing")}).isUndefined());
+    }
+}
+
+TEST(ObjectNatives, NativeInstallationAndCallKind) {
+    Natives n(8);
+    ScriptAtom asNative = n.global("ASnative");
+    auto native = [&](double cls, double m) {
+        return n.rt.call(asNative, ScriptAtom::undefined(), std::vector<ScriptAtom>{n.num(cls), n.num(m)});
+    };
+    ScriptObject* o = n.rt.newObject();
+    ScriptAtom ov = n.rt.objectValue(o);
+    n.rt.call(native(4, 0), ScriptAtom::undefined(), std::vector<ScriptAtom>{ov, n.num(101), n.str("6x,y,10z,1w"), n.num(3)});
+    struct Case { const char* name; uint16_t flags; int selector; };
+    for (Case c : {Case{"x", VarFlags::Swf6Only, 3}, Case{"y", 0, 4}, Case{"z", VarFlags::HideSwf9, 5}, Case{"w", 0, 6}}) {
+        ScriptVariable* v = o->findVariable(n.rt.intern(c.name));
+        ASSERT_NE(v, nullptr) << c.name;
+        EXPECT_EQ(v->flags, c.flags) << c.name;
+        EXPECT_EQ(v->value.object()->nativeSelector, c.selector) << c.name;
+    }
+    // Accessors take two method numbers each: getter n, setter n + 1.
+    n.rt.call(native(4, 1), ScriptAtom::undefined(), std::vector<ScriptAtom>{ov, n.num(200), n.str("p"), n.num(9)});
+    PropertyHook* h = o->findHook(n.rt.intern("p"));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->getter.object()->nativeSelector, 9);
+    EXPECT_EQ(h->setter.object()->nativeSelector, 10);
+    // isConstructorCall from a function made with new and called plainly.
+    ScriptAtom kind = native(2, 0);
+    std::vector<bool> seen;
+    ScriptAtom fn = n.rt.objectValue(n.rt.newHostFunction([&](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom>) {
+        seen.push_back(r.toBoolean(r.call(kind, ScriptAtom::undefined(), {})));
+        return ScriptAtom::undefined();
+    }));
+    n.rt.construct(fn, {});
+    n.rt.call(fn, ScriptAtom::undefined(), {});
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(n.rt.toBoolean(n.rt.call(kind, ScriptAtom::undefined(), {})));
 }

@@ -1,0 +1,81 @@
+#pragma once
+// The runtime's timers behind setInterval, setTimeout and clearInterval: ids
+// from 1 upwards that are never reused, a frame pass that fires what is due
+// in ascending id order, drift correction, and removal of finished timers at
+// the end of each pass. Timers faster than the frame rate also run in a pass
+// between frames, due on 60 Hz ticks or on the next frame. A timer keeps its
+// target and arguments alive until it is removed.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "avm1/ScriptRuntime.h"
+
+namespace avm1 {
+
+class TimerManager {
+public:
+    // Intervals below one sixtieth of a second count as that when clamped.
+    static constexpr double kClampedInterval = 1000.0 / 60.0;
+
+    explicit TimerManager(ScriptRuntime& rt) : rt_(rt) {}
+
+    // method null: the target itself is called. Returns the id.
+    double add(ScriptAtom target, ScriptString* method, int32_t intervalMs, bool repeat,
+               std::span<const ScriptAtom> args);
+    // Marks the timer done; it is removed at the end of the pass (or now
+    // when no pass runs).
+    void clear(double id);
+    // The frame pass at the runtime's current time.
+    void runTimers();
+    // The pass between frames: only timers faster than the frame interval.
+    void runFastTimers();
+    size_t count() const { return timers_.size(); }
+    size_t fastCount() const { return fastCount_; }
+    bool clamp = false;
+    // The root movie's frame interval and the time of the next frame (ms).
+    double frameIntervalMs = 1000.0 / 24;
+    double nextFrameTimeMs = 0;
+
+private:
+    struct Timer {
+        double interval;
+        bool repeat;
+        double nextTime = 0;
+        bool done = false;
+        bool scheduled = false;
+        uint32_t addedInPass = 0;
+        bool tickPattern[32] = {};
+        double alignedTime = 0;
+        bool alignedToFrame = false;
+        std::unique_ptr<ScriptRoot> target;
+        ScriptString* method;
+        std::vector<std::unique_ptr<ScriptRoot>> args;
+    };
+    double effective(const Timer& t) const;
+    double planned(const Timer& t) const;
+    bool isFast(const Timer& t) const { return frameIntervalMs > effective(t); }
+    void buildTickPattern(Timer& t) const;
+    void schedule(Timer& t);
+    void runPass(bool fast);
+    void countFastTimers();
+    void fire(Timer& t);
+    void purge();
+
+    ScriptRuntime& rt_;
+    std::map<double, Timer> timers_;
+    double nextId_ = 1;
+    uint32_t passCounter_ = 0;
+    bool busy_ = false;
+    size_t fastCount_ = 0;
+    double cachedFrameInterval_ = 0;
+};
+
+// Installs setInterval, clearInterval and setTimeout.
+void installTimerNatives(ScriptRuntime& rt);
+constexpr int kTimerNatives = 250;
+
+} // namespace avm1

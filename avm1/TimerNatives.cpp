@@ -1,0 +1,190 @@
+// Native class 250 (setInterval 0, clearInterval 1, setTimeout 2) and the
+// timer list behind it.
+
+#include <cmath>
+
+#include "avm1/TimerManager.h"
+
+namespace avm1 {
+
+double TimerManager::effective(const Timer& t) const {
+    return clamp && t.interval < kClampedInterval ? kClampedInterval : t.interval;
+}
+
+double TimerManager::planned(const Timer& t) const {
+    if (clamp && isFast(t)) return t.alignedTime;
+    return t.nextTime + effective(t);
+}
+
+void TimerManager::buildTickPattern(Timer& t) const {
+    const double i = effective(t);
+    double b = i;
+    for (bool& tick : t.tickPattern) {
+        b -= kClampedInterval;
+        tick = b <= 0;
+        if (tick) b += i;
+    }
+}
+
+void TimerManager::schedule(Timer& t) {
+    const double now = rt_.currentTimeMs;
+    const double e = effective(t);
+    if (!t.scheduled) {
+        t.nextTime = now;
+    } else {
+        const double p = planned(t);
+        t.nextTime = p;
+        // More than two intervals off: re-phase to now plus the remainder.
+        if (e > 0 && (now > p + 2 * e || now < p - 2 * e)) {
+            double r = std::fmod(p - now, e);
+            if (r < 0) r += e;
+            t.nextTime = now + r;
+        }
+    }
+    if (isFast(t)) {
+        // Due on the first marked 60 Hz tick after the due time, or on the
+        // next frame when that tick is the one just before it.
+        const int64_t tick = static_cast<int64_t>((t.nextTime + 1) * 0.06);
+        const int64_t frameTick = static_cast<int64_t>(nextFrameTimeMs * 0.06);
+        int64_t i = 0;
+        while (i < 32 && !t.tickPattern[static_cast<size_t>((tick + i + 1) & 31)]) ++i;
+        if (frameTick - 1 - tick == i) {
+            t.alignedTime = nextFrameTimeMs;
+            t.alignedToFrame = true;
+        } else {
+            t.alignedTime = static_cast<double>(tick + i + 1) * kClampedInterval;
+            t.alignedToFrame = false;
+        }
+    }
+    t.scheduled = true;
+}
+
+double TimerManager::add(ScriptAtom target, ScriptString* method, int32_t intervalMs, bool repeat,
+                         std::span<const ScriptAtom> args) {
+    const double id = nextId_;
+    if (timers_.count(id)) return 0;
+    Timer& t = timers_[id];
+    t.interval = intervalMs;
+    t.repeat = repeat;
+    t.addedInPass = passCounter_;
+    t.target = std::make_unique<ScriptRoot>(rt_, target);
+    t.method = method;
+    for (ScriptAtom a : args) t.args.push_back(std::make_unique<ScriptRoot>(rt_, a));
+    buildTickPattern(t);
+    schedule(t);
+    nextId_ += 1;
+    if (isFast(t)) {
+        ++fastCount_;
+        cachedFrameInterval_ = 0;
+    }
+    return id;
+}
+
+void TimerManager::clear(double id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end() || it->second.done) return;
+    it->second.done = true;
+    if (!busy_) purge();
+}
+
+void TimerManager::fire(Timer& t) {
+    std::vector<ScriptAtom> args;
+    for (const auto& a : t.args) args.push_back(a->get());
+    const ScriptAtom target = t.target->get();
+    if (t.method) rt_.callMethod(target, t.method, args);
+    else rt_.call(target, ScriptAtom::undefined(), args);
+    if (!t.repeat) t.done = true;
+}
+
+void TimerManager::runPass(bool fast) {
+    // Timers made during the pass enter the map behind the walk; the pass
+    // counter keeps them from firing in the pass that made them.
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        Timer& t = it->second;
+        if (t.done) continue;
+        if (fast && effective(t) > frameIntervalMs) continue;
+        if (rt_.currentTimeMs < std::floor(planned(t))) continue;
+        if (t.addedInPass == passCounter_ && (rt_.contentVersion() > 12 || t.interval != 0)) continue;
+        schedule(t);
+        fire(t);
+    }
+}
+
+void TimerManager::runTimers() {
+    if (busy_) return;
+    busy_ = true;
+    ++passCounter_;
+    runPass(false);
+    purge();
+    busy_ = false;
+}
+
+void TimerManager::countFastTimers() {
+    cachedFrameInterval_ = frameIntervalMs;
+    fastCount_ = 0;
+    for (const auto& [id, t] : timers_)
+        if (!t.done && isFast(t)) ++fastCount_;
+}
+
+void TimerManager::runFastTimers() {
+    if (busy_) return;
+    busy_ = true;
+    if (cachedFrameInterval_ != frameIntervalMs) countFastTimers();
+    if (fastCount_ > 0) {
+        ++passCounter_;
+        runPass(true);
+    }
+    purge();
+    busy_ = false;
+}
+
+void TimerManager::purge() {
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (!it->second.done) {
+            ++it;
+            continue;
+        }
+        if (isFast(it->second)) {
+            if (fastCount_) --fastCount_;
+            cachedFrameInterval_ = 0;
+        }
+        it = timers_.erase(it);
+    }
+}
+
+namespace {
+
+void dispatchTimer(NativeCall& c) {
+    ScriptRuntime& rt = c.rt;
+    TimerManager& timers = rt.timers();
+    if (c.selector == 1) {
+        if (c.argc() >= 1 && !c.arg(0).isUndefined()) timers.clear(rt.toInt32(c.arg(0)));
+        return;
+    }
+    if (c.selector != 0 && c.selector != 2) return;
+    if (c.argc() < 2 || c.arg(1).isUndefined()) return;
+    ScriptAtom target = c.arg(0);
+    if (!target.isObject()) return;
+    ScriptString* method = nullptr;
+    size_t intervalAt = 1;
+    if (!rt.isCallable(target)) {
+        if (c.argc() < 3 || c.arg(2).isUndefined()) return;
+        method = rt.intern(rt.toString16(c.arg(1)));
+        intervalAt = 2;
+    }
+    const int32_t interval = rt.toInt32(c.arg(intervalAt));
+    double id = timers.add(target, method, interval, c.selector == 0, c.args.subspan(intervalAt + 1));
+    if (id > 0) c.result = rt.number(id);
+}
+
+} // namespace
+
+void installTimerNatives(ScriptRuntime& rt) {
+    rt.registerNativeClass(kTimerNatives, dispatchTimer);
+    if (!rt.global) return;
+    const char* const names[] = {"setInterval", "clearInterval", "setTimeout"};
+    for (int i = 0; i < 3; ++i)
+        rt.setMember(rt.global, names[i], rt.objectValue(rt.newNativeFunction(kTimerNatives, i)), VarFlags::DontEnum);
+}
+
+} // namespace avm1
