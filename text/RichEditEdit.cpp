@@ -119,6 +119,7 @@ void RichEdit::deleteRange(int32_t begin, int32_t end)
         return;
     autoSizeMeasured_ = false;
     cachedTextWidth_ = -1;
+    ++editCount_;
     Position a = locate(begin);
     Position b = locate(end);
     if (end == length_)
@@ -173,6 +174,7 @@ void RichEdit::insertSplitting(int32_t line, int32_t offset, const std::vector<E
     }
     target->chars.insert(target->chars.end(), tail.begin(), tail.end());
     length_ += int32_t(chars.size());
+    ++editCount_;
     // A trailing empty line is what wrapping leaves after a final line end.
     if (!added.empty() && added.back()->chars.empty() && line + 1 < lineCount())
         added.pop_back();

@@ -176,14 +176,36 @@ void paintRichEdit(RichEdit& edit, DeviceFontDevice& device, const SurfacePixels
     bool password = edit.hasFlag(RichEdit::kPassword);
     int32_t selBegin = std::min(edit.selectionBegin(), edit.selectionEnd());
     int32_t selEnd = std::max(edit.selectionBegin(), edit.selectionEnd());
+    int32_t caretLine = -1, caretOffset = 0;
+    if (o.showCaret && selBegin == selEnd)
+        edit.charPosToLine(selEnd, caretLine, caretOffset);
+    // Past a final line end the caret stands on the empty line after it.
     double y = area.ymin;
-    for (int32_t i = edit.scrollV(); i < edit.lineCount(); ++i) {
-        LineMetrics m = edit.getLineMetrics(i);
+    for (int32_t i = edit.scrollV(); i < edit.lineCount() || i == caretLine; ++i) {
         if (y >= area.ymax)
             break;
+        if (i >= edit.lineCount()) {
+            if (i == 0)
+                break;
+            LineMetrics m = edit.getLineMetrics(i - 1);
+            double x = area.xmin - edit.scrollH();
+            fillRect(t, clip, int32_t(std::floor(x)) - o.originX, int32_t(y) - o.originY,
+                     int32_t(std::floor(x)) + 1 - o.originX, int32_t(y + m.height) - o.originY,
+                     edit.currentFormat().color);
+            break;
+        }
+        LineMetrics m = edit.getLineMetrics(i);
         const ELine& line = edit.line(i);
         double baseline = y + m.ascent;
         int32_t lineStart = edit.getLineOffset(i);
+        if (i == caretLine) {
+            double x = edit.getCharX(i, caretOffset, nullptr, false) - edit.scrollH();
+            const EChar* near = line.length() ? &line.chars[size_t(std::max(0, std::min(caretOffset, line.length()) - 1))] : nullptr;
+            const ECharFormat* f = near ? edit.getCharFormat(near->charFormat) : nullptr;
+            fillRect(t, clip, int32_t(std::floor(x)) - o.originX, int32_t(y) - o.originY,
+                     int32_t(std::floor(x)) + 1 - o.originX, int32_t(y + m.height) - o.originY,
+                     f ? f->color : edit.currentFormat().color);
+        }
         for (int32_t k = 0; k < line.length(); ++k) {
             const EChar& c = line.chars[size_t(k)];
             if (c.code == 10 || c.code == 13 || c.code == 9)

@@ -18,6 +18,8 @@ struct TextPaintOptions {
     int32_t originY = 0;
     bool showSelection = false;
     uint32_t selectionColor = 0xff000000u;
+    // A caret at the selection end when the selection is empty.
+    bool showCaret = false;
 };
 
 void paintRichEdit(RichEdit& edit, DeviceFontDevice& device, const SurfacePixels& target, const TextPaintOptions& options);

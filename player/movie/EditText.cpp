@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "player/movie/CharacterDef.h"
+#include "player/movie/DisplayList.h"
 #include "player/movie/RenderNode.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/TextPainter.h"
@@ -137,7 +139,27 @@ EditTextField* editTextField(SObject& node)
     return dynamic_cast<EditTextField*>(node.textState.get());
 }
 
+void syncEditTextBounds(SObject& node)
+{
+    if (EditTextField* f = editTextField(node)) {
+        const SRECT& b = f->edit.bounds();
+        if (std::memcmp(&node.edgeBounds, &b, sizeof(SRECT)) != 0) {
+            node.edgeBounds = node.shapeBounds = b;
+            node.flags |= SObject::kChanged;
+        }
+    }
+}
+
 namespace {
+
+// Whether the node holds the keyboard focus of the list it hangs in.
+bool hasKeyboardFocus(const SObject& node)
+{
+    const SObject* top = &node;
+    while (top->parent)
+        top = top->parent;
+    return top->displayList && top->displayList->keyboardFocus == &node;
+}
 
 class EditTextDrawer : public RenderNodeDrawer {
 public:
@@ -172,6 +194,11 @@ public:
         TextPaintOptions options;
         options.originX = ox;
         options.originY = oy;
+        // The focused field shows its selection, and an editable one its caret.
+        if (hasKeyboardFocus(node)) {
+            options.showSelection = e.isSelectable();
+            options.showCaret = e.isEditable();
+        }
         paintRichEdit(e, field->device, target, options);
         MATRIX toObject;
         MATRIX::setValues(toObject, 1 / s, 0, 0, 1 / s, int32_t(std::lround(ox / s)), int32_t(std::lround(oy / s)));
@@ -202,6 +229,7 @@ public:
         mix(uint64_t(uint32_t(b.ymin)) << 32 | uint32_t(b.ymax));
         mix(uint64_t(e.flags()) << 32 | e.borderColor());
         mix(e.backgroundColor());
+        mix(hasKeyboardFocus(node) ? 1 : 2);
         return h;
     }
 

@@ -22,6 +22,9 @@ public:
     std::vector<uint32_t> pixels;  // the last drawing, kept until the next
     std::string variableName;
     bool embeddedOutlines = false;  // the tag asks for the movie's glyphs
+    // scrollV, maxScrollV, scrollH and maxScrollH as the scroll event last
+    // saw them.
+    int32_t scrollSeen[4] = {0, 0, 0, 0};
 };
 
 // The field of a node of kind kEditText (made from its character on first
@@ -30,6 +33,10 @@ EditTextField* editTextField(SObject& node);
 // Loads the DefineEditText data of a character into a field: flags, font,
 // colour, maxChars, layout, variable name and initial text.
 void loadEditTextCharacter(EditTextField& field, const CharacterDef& def);
+
+// Gives the node the bounds of its field (script moves a field's edges and
+// autosize grows it), so that hit tests and layout see them.
+void syncEditTextBounds(SObject& node);
 
 // Registers the text drawers with the render pass (done once at start-up by
 // the host program; safe to call again).
