@@ -159,6 +159,9 @@ public:
     void setBackgroundColor(uint32_t argb) { backgroundColor_ = argb; }
     uint32_t backgroundColor() const { return backgroundColor_; }
     EDevice& device() { return device_; }
+    // The device measures differently now (another font source): every
+    // metric is taken again and the text relaid out.
+    void deviceChanged();
 
     // ---- text ---------------------------------------------------------
     bool setText(std::string_view text, bool html);

@@ -31,6 +31,14 @@ bool readStaticText(const CharacterDef& def, std::vector<StaticGlyph>& out, doub
 void paintStaticText(const CharacterDef& def, const SurfacePixels& target, double originX, double originY,
                      double scale, bool antialias);
 
+// Fills glyph `index` of a DefineFont/2/3 character, its font units mapped
+// to target pixels by m (a, b, c, d, tx, ty), in argb over the target
+// within clip (target pixels). Glyphs that cannot be read draw nothing.
+void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], uint32_t argb, bool antialias,
+                   const SurfacePixels& target, const SRECT& clip);
+// Font units per em of a font character: 20480 for DefineFont3, else 1024.
+double fontEmUnits(const CharacterDef& font);
+
 // The drawer of static text nodes (registered with the text field drawer).
 void registerStaticTextDrawer();
 
