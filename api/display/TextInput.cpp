@@ -136,9 +136,10 @@ bool TextFieldInput::editKey(const TevixKey& key)
     bool used = edit->onKey(k, &hooks);
     if (used || edit->editCount() != before)
         afterEdit(*node, *edit, before);
-    // A character is the field's even when it was refused or cancelled, so
-    // it is not offered to script a second time.
-    return used || !k.special;
+    // A character (enter and space too) is the field's even when it was
+    // refused or cancelled, so it is not offered to script a second time;
+    // other keys the field leaves alone go on to navigation.
+    return used || !k.special || k.code == kKeyEnter || k.code == kKeySpace;
 }
 
 void TextFieldInput::mouseDown(SObject* target, double x, double y, uint32_t modifiers)
