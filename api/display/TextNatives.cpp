@@ -12,7 +12,10 @@
 #include "api/display/DisplayObjects.h"
 #include "api/display/TextInput.h"
 #include "player/PlayerAvmCore.h"
+#include "player/movie/CharacterDef.h"
 #include "player/movie/EditText.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/StaticText.h"
 #include "player/movie/SObject.h"
 #include "text/DeviceFonts.h"
 #include "text/TextStrings.h"
@@ -96,6 +99,7 @@ SObject* makeTextFieldNode(coreplayer::PlayerAvmCore&, coreplayer::DisplayObject
 const bool kRegistered = [] {
     coreplayer::registerScriptNodeMaker("tevix.text.TextField", makeTextFieldNode);
     coreplayer::registerKindClass(SObject::kEditText, "tevix.text.TextField");
+    coreplayer::registerKindClass(SObject::kStaticText, "tevix.text.StaticText");
     return true;
 }();
 
@@ -489,6 +493,45 @@ ScriptObject* player_textRuns(MethodEnv* env, Atom field)
     if (format >= 0) {
         out->setUintProperty(n++, core->intToAtom(runStart));
         out->setUintProperty(n++, core->intToAtom(index));
+    }
+    return out;
+}
+
+namespace {
+
+String* toScript16(MethodEnv* env, const std::u16string& text)
+{
+    return env->core()->newStringUTF16(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()));
+}
+
+}  // namespace
+
+String* player_staticText(MethodEnv* env, Atom object)
+{
+    SObject* node = coreplayer::nodeOf(object);
+    if (!node || node->characterKind != SObject::kStaticText || !node->character)
+        return nullptr;
+    coreplayer::CharacterDef& def = *node->character;
+    const int version = def.player ? def.player->getSWFVersion() : 10;
+    std::u16string text;
+    if (!coreplayer::staticTextString(def, version >= 10 ? u"\n" : nullptr, text))
+        return nullptr;
+    return toScript16(env, text);
+}
+
+ScriptObject* player_staticTextRuns(MethodEnv* env, Atom container)
+{
+    ScriptObject* out = env->toplevel()->newArray(0);
+    SObject* node = coreplayer::nodeOf(container);
+    if (!node)
+        return out;
+    uint32_t n = 0;
+    std::u16string text;
+    for (SObject* c = node->firstChild; c; c = c->nextSibling) {
+        if (c->characterKind != SObject::kStaticText || !c->character)
+            continue;
+        if (coreplayer::staticTextString(*c->character, u"\n", text))
+            out->setUintProperty(n++, toScript16(env, text)->toAtom());
     }
     return out;
 }

@@ -112,6 +112,7 @@ struct FontTables {
     int32_t ascent = 0, descent = 0, leading = 0;
     std::vector<int16_t> advances;                  // by glyph index
     std::unordered_map<uint16_t, uint16_t> glyphOf; // code -> glyph index
+    std::vector<uint16_t> codes;                    // by glyph index
 };
 
 struct FontKindData {

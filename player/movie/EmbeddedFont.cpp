@@ -36,8 +36,11 @@ const FontTables* embeddedFontLayout(CharacterDef& font)
     const int64_t codeSize = wideCodes ? 2 : 1;
     if (r + int64_t(f.glyphCount) * codeSize > n)
         return &t;
-    for (uint16_t g = 0; g < f.glyphCount; ++g, r += codeSize)
-        t.glyphOf.emplace(wideCodes ? u16(r) : uint16_t(p[r]), g);
+    t.codes.reserve(f.glyphCount);
+    for (uint16_t g = 0; g < f.glyphCount; ++g, r += codeSize) {
+        t.codes.push_back(wideCodes ? u16(r) : uint16_t(p[r]));
+        t.glyphOf.emplace(t.codes.back(), g);
+    }
     if (!(f.flags & 0x80) || r + 6 + int64_t(f.glyphCount) * 2 > n)
         return &t;
     t.ascent = u16(r);

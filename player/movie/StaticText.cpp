@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "player/movie/CharacterDef.h"
+#include "player/movie/EmbeddedFont.h"
 #include "player/movie/RenderNode.h"
 #include "player/movie/SWFStream.h"
 #include "player/movie/ScriptPlayer.h"
@@ -61,17 +62,45 @@ bool readStaticText(const CharacterDef& def, std::vector<StaticGlyph>& out, doub
             height = r.readU16();
         const int count = r.readU8();
         r.resetBits();
+        // The bit reader fetches whole words ahead, so the record is checked
+        // against the data's end once its bits are aligned again.
+        const size_t before = out.size();
         for (int i = 0; i < count; ++i) {
             const uint32_t index = r.readUBits(glyphBits);
             const int32_t advance = r.readSBits(advanceBits);
-            if (r.position() > def.dataLength)
-                return false;
             out.push_back(StaticGlyph{font, uint16_t(index), x, y, height, color});
             x += advance;
         }
         r.alignToByte();
+        if (r.position() > def.dataLength) {
+            out.resize(before);
+            return false;
+        }
     }
     return false;
+}
+
+bool staticTextString(CharacterDef& def, const char16_t* lineEnd, std::u16string& out)
+{
+    out.clear();
+    std::vector<StaticGlyph> glyphs;
+    double m[6];
+    readStaticText(def, glyphs, m);
+    if (!def.player)
+        return false;
+    bool first = true;
+    int32_t lineY = 0;
+    for (const StaticGlyph& g : glyphs) {
+        if (!first && g.y != lineY && lineEnd)
+            out += lineEnd;
+        first = false;
+        lineY = g.y;
+        CharacterDef* font = def.player->findCharacter(g.font);
+        const FontTables* layout = font ? embeddedFontLayout(*font) : nullptr;
+        if (layout && g.index < layout->codes.size() && layout->codes[g.index])
+            out.push_back(char16_t(layout->codes[g.index]));
+    }
+    return true;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // runs, each glyph's outline read from the embedded font and filled at the
 // resolution the text is seen, drawn through the render pass as a picture.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "player/movie/SObject.h"
@@ -25,6 +26,11 @@ struct StaticGlyph {
 // (a, b, c, d, tx, ty: text space to character space). False for damaged
 // records (the glyphs read before stay).
 bool readStaticText(const CharacterDef& def, std::vector<StaticGlyph>& out, double matrix[6]);
+
+// The characters of a DefineText character from its fonts' code tables,
+// with lineEnd between lines (a record that moves the baseline starts one);
+// glyphs without a code are left out. False when nothing can be read.
+bool staticTextString(CharacterDef& def, const char16_t* lineEnd, std::u16string& out);
 
 // Fills the glyphs into target, whose pixel (0, 0) is the character-space
 // point (originX, originY) twips and which has `scale` pixels per twip.
