@@ -31,6 +31,7 @@ public:
         active().getFontMetrics(ascent, descent, nominal);
     }
     double measureRun(const char16_t* codes, int count) override { return active().measureRun(codes, count); }
+    bool hasGlyph(char16_t code) override { return active().hasGlyph(code); }
     void measureAdvances(const char16_t* codes, int count, double* advances) override
     {
         active().measureAdvances(codes, count, advances);

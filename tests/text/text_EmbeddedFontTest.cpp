@@ -185,3 +185,17 @@ TEST(TextEmbeddedFont, MissingFontsAndGlyphsDrawNothing)
     for (uint32_t p : none.draw(1.0))
         EXPECT_EQ(p, 0u);
 }
+
+TEST(TextEmbeddedFont, TypedCharactersNeedAGlyph)
+{
+    // The font has A and B only: a typed a becomes A, z is dropped, a line
+    // end always goes in; script text keeps what the font lacks.
+    Field f("", RichEdit::kEmbedFonts | RichEdit::kMultiline);
+    RichEdit& e = f.field().edit;
+    e.setSelection(0, 0);
+    for (char16_t c : std::u16string(u"azB\nb"))
+        e.insertTypedChar(c);
+    EXPECT_EQ(e.getText(), "AB\rB");
+    e.replaceText(0, 0, u"z");
+    EXPECT_EQ(e.getText(), "zAB\rB");
+}
