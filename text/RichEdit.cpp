@@ -201,6 +201,14 @@ void RichEdit::invalidateMetrics()
     invalidateLayoutCaches();
 }
 
+void RichEdit::deviceChanged()
+{
+    invalidateMetrics();
+    updateTextArea();
+    relayout(0, 0);
+    clampScroll();
+}
+
 void RichEdit::invalidateLayoutCaches()
 {
     for (auto& l : lines_)

@@ -19,6 +19,28 @@ namespace coreplayer {
 
 class TextStyleSheet;
 
+// A key as a focused field takes it: a character, or one of the special
+// codes (1 left, 2 right, 3 home, 4 end, 5 insert, 6 delete, 7 clear,
+// 8 backspace, 9 cut, 10 copy, 11 paste, 12 select all, 13 enter, 14 up,
+// 15 down, 16 page up, 17 page down, 32 space) with its modifiers.
+struct EditKey {
+    int32_t code = 0;
+    bool special = false;
+    bool shift = false;
+    bool control = false;
+    bool option = false;
+    bool command = false;
+};
+
+// What an edit asks of the field's owner: the textInput event before typed
+// text goes in (false: a listener cancelled it), and a link to follow.
+class EditHooks {
+public:
+    virtual ~EditHooks() = default;
+    virtual bool textInput(std::u16string_view /*text*/) { return true; }
+    virtual void followLink(const std::string& /*url*/, const std::string& /*target*/) {}
+};
+
 struct EChar {
     char16_t code;
     uint16_t charFormat;
@@ -137,6 +159,9 @@ public:
     void setBackgroundColor(uint32_t argb) { backgroundColor_ = argb; }
     uint32_t backgroundColor() const { return backgroundColor_; }
     EDevice& device() { return device_; }
+    // The device measures differently now (another font source): every
+    // metric is taken again and the text relaid out.
+    void deviceChanged();
 
     // ---- text ---------------------------------------------------------
     bool setText(std::string_view text, bool html);
@@ -161,6 +186,22 @@ public:
     enum EditCommand { kCmdLeft, kCmdRight, kCmdHome, kCmdEnd, kCmdUp, kCmdDown, kCmdBackspace, kCmdDelete,
                        kCmdSelectAll, kCmdEnter };
     bool editCommand(EditCommand command, bool extend);
+
+    // A key of a focused field: characters are typed, special keys and
+    // modifier combinations run the bound editing command. Answers whether
+    // the key was used.
+    bool onKey(const EditKey& key, EditHooks* hooks);
+    // An editing command by name ("MoveLeft", "DeleteWordBackward" ...);
+    // false for unknown names and commands not available now.
+    bool doCommand(std::string_view name, EditHooks* hooks);
+    bool isEditable() const { return !isTextEditBlocked(); }
+    bool isSelectable() const { return !hasFlag(kNoSelect); }
+    // Counts every change of the characters, so that a caller can tell
+    // whether an input event edited the text.
+    uint32_t editCount() const { return editCount_; }
+    int32_t findWordStart(int32_t p) const;
+    int32_t findWordEnd(int32_t p) const;
+    int32_t findWordEndFrom(int32_t p) const;
 
     void setRestrict(std::u16string_view pattern, bool isNull);
     const std::u16string& restrict() const { return restrict_; }
@@ -209,6 +250,21 @@ public:
     bool getCharBoundaries(int32_t index, double out[4]);
     int32_t getCharIndexAtPoint(double xPixels, double yPixels);
     int32_t getLineIndexAtPoint(double xPixels, double yPixels);
+    // The caret position nearest a point in field pixels: above the text
+    // the first line, below it the last.
+    int32_t pointToCharPos(double xPixels, double yPixels);
+    // The URL of the link under a point in field pixels (HTML fields only),
+    // with its target; empty when none.
+    std::string getLinkAtPoint(double xPixels, double yPixels, std::string* target);
+    // Selects the word under a caret position: from after the boundary
+    // before it to the end of the word (a trailing space or hyphen left out).
+    void selectWordAt(int32_t index);
+    // The line holding an index and the offset in it; past the end of a
+    // text whose last line ends with a line end, the line after it.
+    void charPosToLine(int32_t index, int32_t& line, int32_t& offset) const;
+    // The index of a column of a line, limited to the line's length before
+    // its line end.
+    int32_t lineToCharPos(int32_t line, int32_t offset) const;
 
     // Break rules, public for the selection code and tests.
     static bool canBreakLine(char16_t prev, char16_t next, int language);
@@ -288,6 +344,14 @@ private:
     std::shared_ptr<const TextStyleSheet> styleSheet_;
     std::string sourceText_;
 
+    bool typeChar(char16_t c, EditHooks* hooks);
+    void moveLeft(bool word, bool extend);
+    void moveRight(bool word, bool extend);
+    void moveLine(int32_t delta, bool extend);
+    void movePage(int32_t direction, bool extend);
+    void deleteAndPlace(int32_t begin, int32_t end);
+
+    uint32_t editCount_ = 0;
     int32_t selBegin_ = 0;
     int32_t selEnd_ = 0;
     bool batchInsert_ = false;

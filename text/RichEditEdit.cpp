@@ -119,6 +119,7 @@ void RichEdit::deleteRange(int32_t begin, int32_t end)
         return;
     autoSizeMeasured_ = false;
     cachedTextWidth_ = -1;
+    ++editCount_;
     Position a = locate(begin);
     Position b = locate(end);
     if (end == length_)
@@ -173,6 +174,7 @@ void RichEdit::insertSplitting(int32_t line, int32_t offset, const std::vector<E
     }
     target->chars.insert(target->chars.end(), tail.begin(), tail.end());
     length_ += int32_t(chars.size());
+    ++editCount_;
     // A trailing empty line is what wrapping leaves after a final line end.
     if (!added.empty() && added.back()->chars.empty() && line + 1 < lineCount())
         added.pop_back();
@@ -198,7 +200,18 @@ void RichEdit::replaceSel(std::u16string_view text, bool typed)
         set.build(restrictSet_ ? std::u16string_view(restrict_) : std::u16string_view());
         restrictApplies = swfVersion_ >= 9 ? restrictSet_ : set.hasStorage();
     }
+    // Typed text in embedded fonts keeps only what the font can draw, an
+    // ASCII letter in its other case when that one has a glyph.
+    const bool fontFilter = typed && hasFlag(kEmbedFonts);
+    if (fontFilter)
+        device_.selectFormat(current_, swfVersion_, 1.0);
     for (char16_t v : text) {
+        if (fontFilter && v != 10 && v != 13 && !device_.hasGlyph(v)) {
+            char16_t o = otherCase(v);
+            if (!o || !device_.hasGlyph(o))
+                continue;
+            v = o;
+        }
         if (restrictApplies && v != 10 && v != 13 && !set.contains(v)) {
             char16_t o = otherCase(v);
             if (!o || !set.contains(o))

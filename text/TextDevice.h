@@ -20,6 +20,9 @@ public:
     virtual double measureRun(const char16_t* codes, int count) = 0;
     // The advance of each character of a run (kerning with the one before
     // it included), so that layout knows every position from one call.
+    // Whether the selected font has a glyph for the code (fonts of the
+    // system substitute, so only embedded fonts can answer no).
+    virtual bool hasGlyph(char16_t /*code*/) { return true; }
     virtual void measureAdvances(const char16_t* codes, int count, double* advances)
     {
         for (int i = 0; i < count; ++i)

@@ -150,11 +150,46 @@ void paintGlyph(FT_Face face, double pixelSize, char32_t code, double x, double 
     }
 }
 
+namespace {
+
+class DeviceGlyphDrawer : public GlyphDrawer {
+public:
+    DeviceGlyphDrawer(DeviceFontDevice& device, int version, double unitsPerTwip)
+        : device_(device), version_(version), scale_(unitsPerTwip)
+    {
+    }
+    void select(const ECharFormat& f) override { device_.selectFormat(f, version_, scale_); }
+    void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& t,
+              const SRECT& clip) override
+    {
+        paintGlyph(device_.currentFace(), device_.pixelSize(), code, x, y, argb, antialias, t, clip);
+    }
+    double underlineOffset() override { return std::max(1.0, device_.pixelSize() / 12); }
+
+private:
+    DeviceFontDevice& device_;
+    int version_;
+    double scale_;
+};
+
+}  // namespace
+
 void paintRichEdit(RichEdit& edit, DeviceFontDevice& device, const SurfacePixels& t, const TextPaintOptions& o)
+{
+    DeviceGlyphDrawer glyphs(device, edit.getSwfVersion(), edit.hasFlag(RichEdit::kEmbedFonts) ? 1.0 : edit.deviceScale());
+    paintRichEdit(edit, glyphs, t, o);
+}
+
+void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, const TextPaintOptions& o)
 {
     if (t.empty())
         return;
-    double s = edit.hasFlag(RichEdit::kEmbedFonts) ? 1.0 : edit.deviceScale();
+    // Layout units: device pixels for device text, twips for a field in
+    // embedded fonts, which is drawn at its device scale.
+    const bool embedded = edit.hasFlag(RichEdit::kEmbedFonts);
+    const double k = embedded ? edit.deviceScale() : 1.0;
+    const double s = edit.deviceScale();
+    auto px = [&](double units) { return units * k; };
     const SRECT& b = edit.bounds();
     int32_t bx0 = int32_t(std::floor(b.xmin * s)) - o.originX, by0 = int32_t(std::floor(b.ymin * s)) - o.originY;
     int32_t bx1 = int32_t(std::ceil(b.xmax * s)) - o.originX, by1 = int32_t(std::ceil(b.ymax * s)) - o.originY;
@@ -171,48 +206,67 @@ void paintRichEdit(RichEdit& edit, DeviceFontDevice& device, const SurfacePixels
     const SRECT& area = edit.textArea();
     if (SRECT::isEmpty(area))
         return;
-    SRECT clip{area.xmin - o.originX, area.xmax - o.originX, area.ymin - o.originY, area.ymax - o.originY};
-    int version = edit.getSwfVersion();
+    SRECT clip{int32_t(std::floor(px(area.xmin))) - o.originX, int32_t(std::ceil(px(area.xmax))) - o.originX,
+               int32_t(std::floor(px(area.ymin))) - o.originY, int32_t(std::ceil(px(area.ymax))) - o.originY};
     bool password = edit.hasFlag(RichEdit::kPassword);
     int32_t selBegin = std::min(edit.selectionBegin(), edit.selectionEnd());
     int32_t selEnd = std::max(edit.selectionBegin(), edit.selectionEnd());
+    int32_t caretLine = -1, caretOffset = 0;
+    if (o.showCaret && selBegin == selEnd)
+        edit.charPosToLine(selEnd, caretLine, caretOffset);
+    // A one-pixel caret from the line's top to its bottom.
+    auto caret = [&](double x, double top, double height, uint32_t color) {
+        int32_t cx = int32_t(std::floor(px(x))) - o.originX;
+        fillRect(t, clip, cx, int32_t(px(top)) - o.originY, cx + 1, int32_t(px(top + height)) - o.originY, color);
+    };
+    // Past a final line end the caret stands on the empty line after it.
     double y = area.ymin;
-    for (int32_t i = edit.scrollV(); i < edit.lineCount(); ++i) {
-        LineMetrics m = edit.getLineMetrics(i);
+    for (int32_t i = edit.scrollV(); i < edit.lineCount() || i == caretLine; ++i) {
         if (y >= area.ymax)
             break;
+        if (i >= edit.lineCount()) {
+            if (i > 0)
+                caret(area.xmin - edit.scrollH(), y, edit.getLineMetrics(i - 1).height, edit.currentFormat().color);
+            break;
+        }
+        LineMetrics m = edit.getLineMetrics(i);
         const ELine& line = edit.line(i);
         double baseline = y + m.ascent;
         int32_t lineStart = edit.getLineOffset(i);
-        for (int32_t k = 0; k < line.length(); ++k) {
-            const EChar& c = line.chars[size_t(k)];
-            if (c.code == 10 || c.code == 13 || c.code == 9)
+        if (i == caretLine) {
+            const int32_t before = std::min(caretOffset, line.length()) - 1;
+            const ECharFormat* f = before >= 0 ? edit.getCharFormat(line.chars[size_t(before)].charFormat) : nullptr;
+            caret(edit.getCharX(i, caretOffset, nullptr, false) - edit.scrollH(), y, m.height,
+                  f ? f->color : edit.currentFormat().color);
+        }
+        for (int32_t c = 0; c < line.length(); ++c) {
+            const EChar& ch = line.chars[size_t(c)];
+            if (ch.code == 10 || ch.code == 13 || ch.code == 9)
                 continue;
-            const ECharFormat* f = edit.getCharFormat(c.charFormat);
+            const ECharFormat* f = edit.getCharFormat(ch.charFormat);
             if (!f)
                 continue;
-            double x0 = edit.getCharX(i, k, nullptr, false) - edit.scrollH();
-            double x1 = edit.getCharX(i, k + 1, nullptr, false) - edit.scrollH();
+            double x0 = px(edit.getCharX(i, c, nullptr, false) - edit.scrollH());
+            double x1 = px(edit.getCharX(i, c + 1, nullptr, false) - edit.scrollH());
             uint32_t color = f->color;
-            int32_t index = lineStart + k;
+            int32_t index = lineStart + c;
             if (o.showSelection && index >= selBegin && index < selEnd) {
-                fillRect(t, clip, int32_t(std::floor(x0)) - o.originX, int32_t(y) - o.originY,
-                         int32_t(std::ceil(x1)) - o.originX, int32_t(y + m.height) - o.originY, o.selectionColor);
+                fillRect(t, clip, int32_t(std::floor(x0)) - o.originX, int32_t(px(y)) - o.originY,
+                         int32_t(std::ceil(x1)) - o.originX, int32_t(px(y + m.height)) - o.originY, o.selectionColor);
                 color = 0xff000000u | (~f->color & 0xffffff);
             }
-            device.selectFormat(*f, version, s);
-            char32_t code = password ? U'*' : c.code;
-            if (code >= 0xd800 && code < 0xdc00 && k + 1 < line.length()) {
-                char16_t low = line.chars[size_t(k + 1)].code;
+            glyphs.select(*f);
+            char32_t code = password ? U'*' : ch.code;
+            if (code >= 0xd800 && code < 0xdc00 && c + 1 < line.length()) {
+                char16_t low = line.chars[size_t(c + 1)].code;
                 if (low >= 0xdc00 && low < 0xe000)
                     code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
             } else if (code >= 0xdc00 && code < 0xe000) {
                 continue;
             }
-            paintGlyph(device.currentFace(), device.pixelSize(), code, x0 - o.originX, baseline - o.originY, color,
-                       o.antialias, t, clip);
+            glyphs.draw(code, x0 - o.originX, px(baseline) - o.originY, color, o.antialias, t, clip);
             if (f->flags & ECharFormat::kUnderline) {
-                int32_t uy = int32_t(std::lround(baseline + std::max(1.0, device.pixelSize() / 12))) - o.originY;
+                int32_t uy = int32_t(std::lround(px(baseline) + glyphs.underlineOffset())) - o.originY;
                 fillRect(t, clip, int32_t(std::floor(x0)) - o.originX, uy, int32_t(std::ceil(x1)) - o.originX, uy + 1,
                          color);
             }

@@ -1,8 +1,9 @@
 #pragma once
 // Draws a text field into a plain premultiplied ARGB buffer: background,
-// border, the visible lines of its device-font text, underlines and the
-// selection. Layout is in device pixels (the field's device scale is the
-// drawing scale), so glyphs are rasterised at the size they are seen.
+// border, the visible lines of its text, underlines, the selection and the
+// caret. Device text lays out in device pixels (the field's device scale is
+// the drawing scale), so glyphs are rasterised at the size they are seen;
+// a field in embedded fonts lays out in twips and is drawn at its scale.
 #include <cstdint>
 
 #include "render/bitmap/SurfacePixels.h"
@@ -18,8 +19,24 @@ struct TextPaintOptions {
     int32_t originY = 0;
     bool showSelection = false;
     uint32_t selectionColor = 0xff000000u;
+    // A caret at the selection end when the selection is empty.
+    bool showCaret = false;
 };
 
+// Draws the glyphs of a field: select takes each character's format, draw
+// puts one glyph with its pen at (x, y) target pixels (y the baseline).
+class GlyphDrawer {
+public:
+    virtual ~GlyphDrawer() = default;
+    virtual void select(const ECharFormat& format) = 0;
+    virtual void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& target,
+                      const SRECT& clip) = 0;
+    // Pixels from the baseline to the underline of the selected format.
+    virtual double underlineOffset() = 0;
+};
+
+void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& target, const TextPaintOptions& options);
+// The same with the device fonts' glyphs.
 void paintRichEdit(RichEdit& edit, DeviceFontDevice& device, const SurfacePixels& target, const TextPaintOptions& options);
 
 // Blends one FreeType glyph of the face at the pixel size, pen at (x, y)

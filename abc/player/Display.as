@@ -10,6 +10,7 @@ import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.UncaughtErrorEvents;
 import tevix.events.player_internal;
+import tevix.text.TextSnapshot;
 import tevix.geom.ColorTransform;
 import tevix.geom.Matrix;
 import tevix.geom.Point;
@@ -296,6 +297,7 @@ public class DisplayObjectContainer extends InteractiveObject {
     public function DisplayObjectContainer() {}
 
     public function get numChildren():int { return childCount(); }
+    public function get textSnapshot():TextSnapshot { return TextSnapshot.of(this); }
 
     public function addChild(child:DisplayObject):DisplayObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");

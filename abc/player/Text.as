@@ -3,6 +3,7 @@
 // The natives take the field object and an operation code (TextNatives.h).
 package tevix.text {
 
+import tevix.display.DisplayObject;
 import tevix.display.InteractiveObject;
 import tevix.errors.IllegalOperationError;
 import tevix.events.EventDispatcher;
@@ -36,6 +37,10 @@ internal native function textSetStyles(field:*, triples:Array):void;
 internal native function textDeviceFonts():Array;
 [native("player_textRuns")]
 internal native function textRuns(field:*):Array;
+[native("player_staticText")]
+internal native function staticText(object:*):String;
+[native("player_staticTextRuns")]
+internal native function staticTextRuns(container:*):Array;
 [native("player_textGetFormat")]
 internal native function textGetFormat(field:*, begin:int, end:int):Array;
 [native("player_textSetFormat")]
@@ -545,6 +550,104 @@ public class TextField extends InteractiveObject {
     }
 
     public static function isFontCompatible(fontName:String, fontStyle:String):Boolean { return false; }
+}
+
+
+// The static text the timeline places (DefineText); script reads its text
+// but cannot make one.
+public class StaticText extends DisplayObject {
+    public function StaticText() {
+        if (staticText(this) == null) PlayerGlue.throwError(ArgumentError, 2012, "StaticText");
+    }
+    public function get text():String { return staticText(this); }
+}
+
+// The static text of a container's children as one string: search, ranges
+// with or without line ends, and a selection of characters. End indexes are
+// exclusive; a range whose end is before its begin is the begin alone.
+public class TextSnapshot {
+    private var m_runs:Array = [];   // each run's text, its lines joined by "\n"
+    private var m_text:String = "";  // the runs' characters, without line ends
+    private var m_selected:Array = [];
+    private var m_color:uint = 0xffffff00;
+
+    public function TextSnapshot() {}
+
+    player_internal static function of(container:Object):TextSnapshot {
+        var s:TextSnapshot = new TextSnapshot();
+        s.m_runs = staticTextRuns(container);
+        for (var i:int = 0; i < s.m_runs.length; i++)
+            s.m_text += String(s.m_runs[i]).AS3::split("\n").AS3::join("");
+        return s;
+    }
+
+    public function get charCount():int { return m_text.length; }
+
+    public function findText(beginIndex:int, textToFind:String, caseSensitive:Boolean):int {
+        if (textToFind == null) PlayerGlue.throwError(TypeError, 2007, "textToFind");
+        if (textToFind.length == 0 || m_text.length == 0 || beginIndex < 0 || beginIndex >= m_text.length) return -1;
+        if (caseSensitive) return m_text.AS3::indexOf(textToFind, beginIndex);
+        return m_text.AS3::toLowerCase().AS3::indexOf(textToFind.AS3::toLowerCase(), beginIndex);
+    }
+
+    // The inclusive range of begin..end - 1, clamped to the text; null when empty.
+    private function range(beginIndex:int, endIndex:int):Array {
+        var n:int = m_text.length;
+        if (n == 0) return null;
+        var from:int = beginIndex, to:int = endIndex - 1;
+        if (to < from) to = from;
+        from = Math.max(0, Math.min(from, n - 1));
+        to = Math.max(0, Math.min(to, n - 1));
+        return [from, to];
+    }
+
+    public function getSelected(beginIndex:int, endIndex:int):Boolean {
+        var r:Array = range(beginIndex, endIndex);
+        if (r == null) return false;
+        for (var i:int = r[0]; i <= r[1]; i++) if (m_selected[i]) return true;
+        return false;
+    }
+    public function setSelected(beginIndex:int, endIndex:int, select:Boolean):void {
+        var r:Array = range(beginIndex, endIndex);
+        if (r == null) return;
+        for (var i:int = r[0]; i <= r[1]; i++) m_selected[i] = select;
+    }
+    public function setSelectColor(hexColor:uint = 0xffff00):void { m_color = 0xff000000 | (hexColor & 0xffffff); }
+
+    // The characters at the indexes wanted (in order), with a line end
+    // between lines of one run and between runs when asked.
+    private function collect(wanted:Function, includeLineEndings:Boolean):String {
+        var out:String = "";
+        var index:int = 0;
+        var lastRun:int = -1, lastLine:int = -1;
+        for (var r:int = 0; r < m_runs.length; r++) {
+            var lines:Array = String(m_runs[r]).AS3::split("\n");
+            for (var l:int = 0; l < lines.length; l++) {
+                var line:String = lines[l];
+                for (var c:int = 0; c < line.length; c++, index++) {
+                    if (!wanted(index)) continue;
+                    if (includeLineEndings && lastRun >= 0 && (lastRun != r || lastLine != l)) out += "\n";
+                    out += line.AS3::charAt(c);
+                    lastRun = r;
+                    lastLine = l;
+                }
+            }
+        }
+        return out;
+    }
+
+    public function getText(beginIndex:int, endIndex:int, includeLineEndings:Boolean = false):String {
+        var r:Array = range(beginIndex, endIndex);
+        if (r == null) return "";
+        if (!includeLineEndings) return m_text.AS3::substring(r[0], r[1] + 1);
+        return collect(function(i:int):Boolean { return i >= r[0] && i <= r[1]; }, true);
+    }
+    public function getSelectedText(includeLineEndings:Boolean = false):String {
+        var selected:Array = m_selected;
+        return collect(function(i:int):Boolean { return selected[i] == true; }, includeLineEndings);
+    }
+    public function hitTestTextNearPos(x:Number, y:Number, maxDistance:Number = 0):Number { return -1; }
+    public function getTextRunInfo(beginIndex:int, endIndex:int):Array { return []; }
 }
 
 }

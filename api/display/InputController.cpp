@@ -2,6 +2,7 @@
 
 #include "api/display/InputBridge.h"
 #include "api/display/InputUI.h"
+#include "api/display/TextInput.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/DisplayList.h"
@@ -24,6 +25,8 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
     c->focus_ = std::make_unique<FocusManager>(*list, *c->sink_, c->focusHost_, &c->buttons_);
     c->keys_ = std::make_unique<KeyboardInput>(*list, *c->sink_, *c->focus_);
     c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), &c->buttons_);
+    c->text_ = std::make_unique<TextFieldInput>(*core, *c->focus_);
+    c->keys_->textEditor = c->text_.get();
     c->core_ = core;
     setInputControllerOf(*core, c.get());
     return c;
@@ -38,9 +41,19 @@ InputController::~InputController()
 void InputController::mouse(int phase, double x, double y)
 {
     switch (phase) {
-    case 1: pointer_->mouseMove(x, y); pointer_->mouseDown(x, y); break;
-    case 2: pointer_->mouseMove(x, y); break;
-    case 3: pointer_->mouseUp(x, y); break;
+    case 1:
+        pointer_->mouseMove(x, y);
+        text_->mouseDown(pointer_->rollOverTarget(), x, y, modifiers_);
+        pointer_->mouseDown(x, y);
+        break;
+    case 2:
+        pointer_->mouseMove(x, y);
+        text_->mouseMove(x, y);
+        break;
+    case 3:
+        text_->mouseUp(x, y);
+        pointer_->mouseUp(x, y);
+        break;
     default: break;
     }
 }
@@ -82,6 +95,16 @@ TevixKey keyForScriptCode(uint32_t keyCode)
 void InputController::key(int phase, uint32_t keyCode)
 {
     TevixKey k = keyForScriptCode(keyCode);
+    const uint32_t modifier = keyCode == 16 ? uint32_t(kShiftKey) : keyCode == 17 ? uint32_t(kControlKey) : keyCode == 18 ? uint32_t(kAltKey) : 0u;
+    if (modifier && phase == 1)
+        modifiers_ |= modifier;
+    else if (modifier && phase == 3)
+        modifiers_ &= ~modifier;
+    keys_->modifiers = modifiers_;
+    pointer_->modifiers = modifiers_;
+    k.shift = (modifiers_ & kShiftKey) != 0;
+    k.control = (modifiers_ & kControlKey) != 0;
+    k.alternate = (modifiers_ & kAltKey) != 0;
     if (phase == 1) {
         keys_->pointerX = pointer_->mouseX();
         keys_->pointerY = pointer_->mouseY();

@@ -19,6 +19,7 @@ namespace coreplayer {
 class CorePlayer;
 class PlayerAvmCore;
 class ScriptInputSink;
+class TextFieldInput;
 
 class InputController {
 public:
@@ -52,6 +53,8 @@ private:
     std::unique_ptr<FocusManager> focus_;
     std::unique_ptr<KeyboardInput> keys_;
     std::unique_ptr<TouchInput> touch_;
+    std::unique_ptr<TextFieldInput> text_;
+    uint32_t modifiers_ = 0;  // InputModifier bits of the keys held
     CorePlayer* player_ = nullptr;
     PlayerAvmCore* core_ = nullptr;
 };

@@ -10,8 +10,12 @@
 #include <string>
 
 #include "api/display/DisplayObjects.h"
+#include "api/display/TextInput.h"
 #include "player/PlayerAvmCore.h"
+#include "player/movie/CharacterDef.h"
 #include "player/movie/EditText.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/StaticText.h"
 #include "player/movie/SObject.h"
 #include "text/DeviceFonts.h"
 #include "text/TextStrings.h"
@@ -44,10 +48,16 @@ RichEdit* fieldOf(Atom field)
     return f ? &f->edit : nullptr;
 }
 
-void changed(Atom field)
+void changed(MethodEnv* env, Atom field)
 {
-    if (SObject* node = coreplayer::nodeOf(field))
-        node->flags |= SObject::kChanged;
+    SObject* node = coreplayer::nodeOf(field);
+    if (!node)
+        return;
+    node->flags |= SObject::kChanged;
+    coreplayer::syncEditTextBounds(*node);
+    // A change of the scroll position or range is heard as a scroll event.
+    if (auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(env->core()))
+        coreplayer::noteTextScroll(*core, *node);
 }
 
 std::string utf8(String* s)
@@ -82,12 +92,14 @@ SObject* makeTextFieldNode(coreplayer::PlayerAvmCore&, coreplayer::DisplayObject
     f->edit.setFlag(RichEdit::kReadOnly, true);
     f->edit.setFlag(RichEdit::kHtml, true);
     f->edit.setBounds(coreplayer::SRECT{0, 2000, 0, 2000});
+    coreplayer::syncEditTextBounds(*node);
     return node;
 }
 
 const bool kRegistered = [] {
     coreplayer::registerScriptNodeMaker("tevix.text.TextField", makeTextFieldNode);
     coreplayer::registerKindClass(SObject::kEditText, "tevix.text.TextField");
+    coreplayer::registerKindClass(SObject::kStaticText, "tevix.text.StaticText");
     return true;
 }();
 
@@ -124,7 +136,7 @@ double player_textNumber(MethodEnv*, Atom field, int32_t what)
     }
 }
 
-void player_textSetNumber(MethodEnv*, Atom field, int32_t what, double value)
+void player_textSetNumber(MethodEnv* env, Atom field, int32_t what, double value)
 {
     RichEdit* e = fieldOf(field);
     if (!e)
@@ -151,7 +163,7 @@ void player_textSetNumber(MethodEnv*, Atom field, int32_t what, double value)
     }
     default: return;
     }
-    changed(field);
+    changed(env, field);
 }
 
 String* player_textString(MethodEnv* env, Atom field, int32_t what)
@@ -179,7 +191,7 @@ String* player_textString(MethodEnv* env, Atom field, int32_t what)
     }
 }
 
-void player_textSetString(MethodEnv*, Atom field, int32_t what, String* value)
+void player_textSetString(MethodEnv* env, Atom field, int32_t what, String* value)
 {
     RichEdit* e = fieldOf(field);
     if (!e)
@@ -192,7 +204,7 @@ void player_textSetString(MethodEnv*, Atom field, int32_t what, String* value)
         return;
     }
     if (change)
-        changed(field);
+        changed(env, field);
 }
 
 bool player_textFlag(MethodEnv*, Atom field, int32_t bit)
@@ -205,7 +217,7 @@ bool player_textFlag(MethodEnv*, Atom field, int32_t bit)
     return e->hasFlag(uint32_t(bit));
 }
 
-void player_textSetFlag(MethodEnv*, Atom field, int32_t bit, bool on)
+void player_textSetFlag(MethodEnv* env, Atom field, int32_t bit, bool on)
 {
     RichEdit* e = fieldOf(field);
     if (!e)
@@ -214,10 +226,10 @@ void player_textSetFlag(MethodEnv*, Atom field, int32_t bit, bool on)
         e->setCondenseWhite(on);
     else
         e->setFlag(uint32_t(bit), on);
-    changed(field);
+    changed(env, field);
 }
 
-double player_textQuery(MethodEnv*, Atom field, int32_t op, double a, double b)
+double player_textQuery(MethodEnv* env, Atom field, int32_t op, double a, double b)
 {
     RichEdit* e = fieldOf(field);
     if (!e)
@@ -232,7 +244,7 @@ double player_textQuery(MethodEnv*, Atom field, int32_t op, double a, double b)
     case 4: return e->getParagraphLength(ia);
     case 5:
         e->setSelection(ia, ib);
-        changed(field);
+        changed(env, field);
         return 0;
     case 6: case 7: case 8: case 9:
         if (!e->getCharBoundaries(ia, box))
@@ -270,13 +282,13 @@ String* player_textLineText(MethodEnv* env, Atom field, int32_t line)
     return toScript(env, out);
 }
 
-void player_textReplace(MethodEnv*, Atom field, int32_t begin, int32_t end, String* text)
+void player_textReplace(MethodEnv* env, Atom field, int32_t begin, int32_t end, String* text)
 {
     RichEdit* e = fieldOf(field);
     if (!e)
         return;
     e->replaceText(begin, end, utf16(text));
-    changed(field);
+    changed(env, field);
 }
 
 namespace {
@@ -424,7 +436,7 @@ void player_textSetFormat(MethodEnv* env, Atom field, int32_t begin, int32_t end
     } else {
         e->setRangeFormat(begin, end, charFn, paraFn);
     }
-    changed(field);
+    changed(env, field);
 }
 
 void player_textSetStyles(MethodEnv* env, Atom field, ScriptObject* triples)
@@ -434,7 +446,7 @@ void player_textSetStyles(MethodEnv* env, Atom field, ScriptObject* triples)
         return;
     if (!triples) {
         e->setStyleSheet(nullptr);
-        changed(field);
+        changed(env, field);
         return;
     }
     AvmCore* core = env->core();
@@ -444,7 +456,7 @@ void player_textSetStyles(MethodEnv* env, Atom field, ScriptObject* triples)
         sheet->setProperty(utf8(core->string(triples->getUintProperty(i))), utf8(core->string(triples->getUintProperty(i + 1))),
                            utf8(core->string(triples->getUintProperty(i + 2))));
     e->setStyleSheet(sheet);
-    changed(field);
+    changed(env, field);
 }
 
 ScriptObject* player_textDeviceFonts(MethodEnv* env)
@@ -481,6 +493,45 @@ ScriptObject* player_textRuns(MethodEnv* env, Atom field)
     if (format >= 0) {
         out->setUintProperty(n++, core->intToAtom(runStart));
         out->setUintProperty(n++, core->intToAtom(index));
+    }
+    return out;
+}
+
+namespace {
+
+String* toScript16(MethodEnv* env, const std::u16string& text)
+{
+    return env->core()->newStringUTF16(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()));
+}
+
+}  // namespace
+
+String* player_staticText(MethodEnv* env, Atom object)
+{
+    SObject* node = coreplayer::nodeOf(object);
+    if (!node || node->characterKind != SObject::kStaticText || !node->character)
+        return nullptr;
+    coreplayer::CharacterDef& def = *node->character;
+    const int version = def.player ? def.player->getSWFVersion() : 10;
+    std::u16string text;
+    if (!coreplayer::staticTextString(def, version >= 10 ? u"\n" : nullptr, text))
+        return nullptr;
+    return toScript16(env, text);
+}
+
+ScriptObject* player_staticTextRuns(MethodEnv* env, Atom container)
+{
+    ScriptObject* out = env->toplevel()->newArray(0);
+    SObject* node = coreplayer::nodeOf(container);
+    if (!node)
+        return out;
+    uint32_t n = 0;
+    std::u16string text;
+    for (SObject* c = node->firstChild; c; c = c->nextSibling) {
+        if (c->characterKind != SObject::kStaticText || !c->character)
+            continue;
+        if (coreplayer::staticTextString(*c->character, u"\n", text))
+            out->setUintProperty(n++, toScript16(env, text)->toAtom());
     }
     return out;
 }

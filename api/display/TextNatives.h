@@ -42,3 +42,10 @@ void player_textSetStyles(skarvel::MethodEnv* env, skarvel::Atom field, skarvel:
 skarvel::ScriptObject* player_textDeviceFonts(skarvel::MethodEnv* env);
 // Runs of equal character formats: an Array of begin, end, begin, end, ...
 skarvel::ScriptObject* player_textRuns(skarvel::MethodEnv* env, skarvel::Atom field);
+
+// The text of a static text object, lines joined by a line feed for content
+// of version 10 and later (run together before); null for other objects.
+skarvel::String* player_staticText(skarvel::MethodEnv* env, skarvel::Atom object);
+// The static texts among a container's children, in child order, each with
+// its lines joined by a line feed: the runs of a text snapshot.
+skarvel::ScriptObject* player_staticTextRuns(skarvel::MethodEnv* env, skarvel::Atom container);

@@ -4,6 +4,7 @@
 // record points at it (data, dataLength) for the consumers that read it later.
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,14 @@ struct FontTables {
     std::map<uint32_t, int16_t> kerning;       // code1 << 16 | code2 -> adjustment
     std::map<uint16_t, FontZone> alignZones;   // glyph code -> zone
     bool hasZones = false;
+    // The code table and layout that text fields in the font read, taken
+    // from the definition on first use.
+    bool layoutRead = false;
+    bool hasLayout = false;
+    int32_t ascent = 0, descent = 0, leading = 0;
+    std::vector<int16_t> advances;                  // by glyph index
+    std::unordered_map<uint16_t, uint16_t> glyphOf; // code -> glyph index
+    std::vector<uint16_t> codes;                    // by glyph index
 };
 
 struct FontKindData {

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "player/movie/CharacterDef.h"
+#include "player/movie/DisplayList.h"
 #include "player/movie/RenderNode.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "player/movie/StaticText.h"
 #include "text/TextPainter.h"
 
 namespace coreplayer {
@@ -107,10 +111,9 @@ void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
     if (tagFlags & RichEdit::kHasText)
         initial = r.str();
     e.setDefaultFormat(format, &para);
-    // Embedded outlines are drawn from the device font of the same name;
-    // layout then follows the device, as for device text.
-    field.embeddedOutlines = (tagFlags & RichEdit::kEmbedFonts) != 0;
-    uint32_t modelFlags = tagFlags & ~uint32_t(RichEdit::kEmbedFonts);
+    // With embedFonts the field lays out and draws in the movie's fonts.
+    field.embedded.setMovie(def.player);
+    uint32_t modelFlags = tagFlags;
     if (modelFlags & RichEdit::kBorder)
         modelFlags |= RichEdit::kBackground;
     for (uint32_t bit = 1; bit <= RichEdit::kBackground; bit <<= 1)
@@ -121,6 +124,21 @@ void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
     if (!initial.empty())
         e.setText(initial, (tagFlags & RichEdit::kHtml) != 0);
 }
+
+namespace {
+
+// The movie whose timeline a node hangs in (script-made fields use the fonts
+// of the movie they are shown in).
+ScriptPlayer* movieOf(const SObject& node)
+{
+    int guard = 0;
+    for (const SObject* o = &node; o && guard < 4096; o = o->parent, ++guard)
+        if (o->thread && o->thread->movie())
+            return o->thread->movie();
+    return nullptr;
+}
+
+}  // namespace
 
 EditTextField* editTextField(SObject& node)
 {
@@ -134,10 +152,67 @@ EditTextField* editTextField(SObject& node)
             loadEditTextCharacter(*field, *def);
         node.textState = std::move(field);
     }
-    return dynamic_cast<EditTextField*>(node.textState.get());
+    auto* field = dynamic_cast<EditTextField*>(node.textState.get());
+    if (field && !field->embedded.movie() && node.parent)
+        if (ScriptPlayer* movie = movieOf(node)) {
+            field->embedded.setMovie(movie);
+            if (field->edit.hasFlag(RichEdit::kEmbedFonts))
+                field->edit.deviceChanged();
+        }
+    return field;
+}
+
+void syncEditTextBounds(SObject& node)
+{
+    if (EditTextField* f = editTextField(node)) {
+        const SRECT& b = f->edit.bounds();
+        if (std::memcmp(&node.edgeBounds, &b, sizeof(SRECT)) != 0) {
+            node.edgeBounds = node.shapeBounds = b;
+            node.flags |= SObject::kChanged;
+        }
+    }
 }
 
 namespace {
+
+// Glyphs of the movie's fonts, their outlines filled at the size seen.
+class EmbeddedGlyphDrawer : public GlyphDrawer {
+public:
+    EmbeddedGlyphDrawer(EmbeddedFontDevice& device, int version, double pixelsPerTwip)
+        : device_(device), version_(version), k_(pixelsPerTwip)
+    {
+    }
+    void select(const ECharFormat& f) override { device_.selectFormat(f, version_, 1.0); }
+    void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& t,
+              const SRECT& clip) override
+    {
+        CharacterDef* font = device_.currentFont();
+        const FontTables* layout = device_.currentLayout();
+        if (!font || !layout || code > 0xffff)
+            return;
+        int32_t g = embeddedGlyphIndex(*layout, char16_t(code));
+        if (g < 0)
+            return;
+        const double unit = device_.sizeTwips() / fontEmUnits(*font) * k_;
+        const double m[6] = {unit, 0, 0, unit, x, y};
+        fillFontGlyph(*font, uint16_t(g), m, argb, antialias, t, clip);
+    }
+    double underlineOffset() override { return std::max(1.0, device_.sizeTwips() * k_ / 12); }
+
+private:
+    EmbeddedFontDevice& device_;
+    int version_;
+    double k_;
+};
+
+// Whether the node holds the keyboard focus of the list it hangs in.
+bool hasKeyboardFocus(const SObject& node)
+{
+    const SObject* top = &node;
+    while (top->parent)
+        top = top->parent;
+    return top->displayList && top->displayList->keyboardFocus == &node;
+}
 
 class EditTextDrawer : public RenderNodeDrawer {
 public:
@@ -172,7 +247,17 @@ public:
         TextPaintOptions options;
         options.originX = ox;
         options.originY = oy;
-        paintRichEdit(e, field->device, target, options);
+        // The focused field shows its selection, and an editable one its caret.
+        if (hasKeyboardFocus(node)) {
+            options.showSelection = e.isSelectable();
+            options.showCaret = e.isEditable();
+        }
+        if (e.hasFlag(RichEdit::kEmbedFonts)) {
+            EmbeddedGlyphDrawer glyphs(field->embedded, e.getSwfVersion(), e.deviceScale());
+            paintRichEdit(e, glyphs, target, options);
+        } else {
+            paintRichEdit(e, field->device, target, options);
+        }
         MATRIX toObject;
         MATRIX::setValues(toObject, 1 / s, 0, 0, 1 / s, int32_t(std::lround(ox / s)), int32_t(std::lround(oy / s)));
         ctx.addPicture(target, toObject, true);
@@ -202,6 +287,7 @@ public:
         mix(uint64_t(uint32_t(b.ymin)) << 32 | uint32_t(b.ymax));
         mix(uint64_t(e.flags()) << 32 | e.borderColor());
         mix(e.backgroundColor());
+        mix(hasKeyboardFocus(node) ? 1 : 2);
         return h;
     }
 

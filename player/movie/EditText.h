@@ -1,11 +1,13 @@
 #pragma once
 // The text field of a placed DefineEditText character: its model, built from
 // the tag on first use, and the drawer through which the render pass draws
-// it as a picture at the resolution it is seen.
+// it as a picture at the resolution it is seen, in device fonts or, with
+// embedFonts, in the glyph outlines of the movie's fonts.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "player/movie/EmbeddedFont.h"
 #include "player/movie/SObject.h"
 #include "text/DeviceFonts.h"
 #include "text/RichEdit.h"
@@ -14,14 +16,50 @@ namespace coreplayer {
 
 struct CharacterDef;
 
+// Measures with the movie's fonts while the field asks for embedded fonts,
+// else with the device fonts.
+class FieldFontDevice : public EDevice {
+public:
+    FieldFontDevice(DeviceFontDevice& device, EmbeddedFontDevice& embedded) : device_(device), embedded_(embedded) {}
+    const RichEdit* edit = nullptr;
+    void selectFormat(const ECharFormat& f, int version, double unitsPerTwip) override
+    {
+        active().selectFormat(f, version, unitsPerTwip);
+    }
+    void getFontMetrics(int32_t& ascent, int32_t& descent, int32_t& nominal) override
+    {
+        active().getFontMetrics(ascent, descent, nominal);
+    }
+    double measureRun(const char16_t* codes, int count) override { return active().measureRun(codes, count); }
+    bool hasGlyph(char16_t code) override { return active().hasGlyph(code); }
+    void measureAdvances(const char16_t* codes, int count, double* advances) override
+    {
+        active().measureAdvances(codes, count, advances);
+    }
+
+private:
+    EDevice& active()
+    {
+        if (edit && edit->hasFlag(RichEdit::kEmbedFonts))
+            return embedded_;
+        return device_;
+    }
+    DeviceFontDevice& device_;
+    EmbeddedFontDevice& embedded_;
+};
+
 class EditTextField : public SObjectTextState {
 public:
-    EditTextField(int swfVersion) : edit(device, swfVersion) {}
+    EditTextField(int swfVersion) : edit(measuring, swfVersion) { measuring.edit = &edit; }
     DeviceFontDevice device;
+    EmbeddedFontDevice embedded;
+    FieldFontDevice measuring{device, embedded};
     RichEdit edit;
     std::vector<uint32_t> pixels;  // the last drawing, kept until the next
     std::string variableName;
-    bool embeddedOutlines = false;  // the tag asks for the movie's glyphs
+    // scrollV, maxScrollV, scrollH and maxScrollH as the scroll event last
+    // saw them.
+    int32_t scrollSeen[4] = {0, 0, 0, 0};
 };
 
 // The field of a node of kind kEditText (made from its character on first
@@ -30,6 +68,10 @@ EditTextField* editTextField(SObject& node);
 // Loads the DefineEditText data of a character into a field: flags, font,
 // colour, maxChars, layout, variable name and initial text.
 void loadEditTextCharacter(EditTextField& field, const CharacterDef& def);
+
+// Gives the node the bounds of its field (script moves a field's edges and
+// autosize grows it), so that hit tests and layout see them.
+void syncEditTextBounds(SObject& node);
 
 // Registers the text drawers with the render pass (done once at start-up by
 // the host program; safe to call again).

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "player/movie/CharacterDef.h"
+#include "player/movie/EmbeddedFont.h"
 #include "player/movie/RenderNode.h"
 #include "player/movie/SWFStream.h"
 #include "player/movie/ScriptPlayer.h"
@@ -61,17 +62,45 @@ bool readStaticText(const CharacterDef& def, std::vector<StaticGlyph>& out, doub
             height = r.readU16();
         const int count = r.readU8();
         r.resetBits();
+        // The bit reader fetches whole words ahead, so the record is checked
+        // against the data's end once its bits are aligned again.
+        const size_t before = out.size();
         for (int i = 0; i < count; ++i) {
             const uint32_t index = r.readUBits(glyphBits);
             const int32_t advance = r.readSBits(advanceBits);
-            if (r.position() > def.dataLength)
-                return false;
             out.push_back(StaticGlyph{font, uint16_t(index), x, y, height, color});
             x += advance;
         }
         r.alignToByte();
+        if (r.position() > def.dataLength) {
+            out.resize(before);
+            return false;
+        }
     }
     return false;
+}
+
+bool staticTextString(CharacterDef& def, const char16_t* lineEnd, std::u16string& out)
+{
+    out.clear();
+    std::vector<StaticGlyph> glyphs;
+    double m[6];
+    readStaticText(def, glyphs, m);
+    if (!def.player)
+        return false;
+    bool first = true;
+    int32_t lineY = 0;
+    for (const StaticGlyph& g : glyphs) {
+        if (!first && g.y != lineY && lineEnd)
+            out += lineEnd;
+        first = false;
+        lineY = g.y;
+        CharacterDef* font = def.player->findCharacter(g.font);
+        const FontTables* layout = font ? embeddedFontLayout(*font) : nullptr;
+        if (layout && g.index < layout->codes.size() && layout->codes[g.index])
+            out.push_back(char16_t(layout->codes[g.index]));
+    }
+    return true;
 }
 
 namespace {
@@ -182,70 +211,97 @@ bool glyphShape(const CharacterDef& font, uint16_t index, GlyphOutline& out)
 
 }  // namespace
 
+void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], uint32_t argb, bool aa,
+                   const SurfacePixels& t, const SRECT& clip)
+{
+    FT_Library lib = outlineLibrary();
+    GlyphOutline shape;
+    if (!lib || t.empty() || !glyphShape(font, index, shape))
+        return;
+    // Font units to target pixels; the glyph is filled into a bitmap of its
+    // own box, whole pixels away from the target's grid, so it covers the
+    // pixels it would cover filled in place.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    std::vector<std::pair<double, double>> at(shape.points.size());
+    for (size_t i = 0; i < shape.points.size(); ++i) {
+        const double fx = double(shape.points[i].x), fy = double(shape.points[i].y);
+        const double px = std::clamp(m[0] * fx + m[2] * fy + m[4], -1e6, 1e6);
+        const double py = std::clamp(m[1] * fx + m[3] * fy + m[5], -1e6, 1e6);
+        at[i] = {px, py};
+        x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+    }
+    const int32_t left = std::max({int32_t(std::floor(x0)), clip.xmin, 0});
+    const int32_t top = std::max({int32_t(std::floor(y0)), clip.ymin, 0});
+    const int32_t right = std::min({int32_t(std::ceil(x1)) + 1, clip.xmax, t.width});
+    const int32_t bottom = std::min({int32_t(std::ceil(y1)) + 1, clip.ymax, t.height});
+    if (left >= right || top >= bottom)
+        return;
+    const int32_t w = right - left, h = bottom - top;
+    // FreeType's y grows upwards from the bitmap's bottom row.
+    for (size_t i = 0; i < at.size(); ++i) {
+        shape.points[i].x = FT_Pos(std::lround((at[i].first - left) * 64));
+        shape.points[i].y = FT_Pos(std::lround((h - (at[i].second - top)) * 64));
+    }
+    FT_Outline outline{};
+    outline.n_points = short(shape.points.size());
+    outline.n_contours = short(shape.contourEnds.size());
+    outline.points = shape.points.data();
+    outline.tags = shape.tags.data();
+    outline.contours = shape.contourEnds.data();
+    outline.flags = FT_OUTLINE_EVEN_ODD_FILL;
+    std::vector<uint8_t> coverage(size_t(w) * size_t(h), 0);
+    FT_Bitmap bm{};
+    bm.rows = unsigned(h);
+    bm.width = unsigned(w);
+    bm.pitch = w;
+    bm.buffer = coverage.data();
+    bm.num_grays = 256;
+    bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+    if (FT_Outline_Get_Bitmap(lib, &outline, &bm) != 0)
+        return;
+    const uint32_t a = argb >> 24;
+    for (int32_t y = 0; y < h; ++y) {
+        uint32_t* row = t.row(top + y) + left;
+        const uint8_t* cov = coverage.data() + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t c = cov[x];
+            if (!c)
+                continue;
+            if (!aa)
+                c = c >= 128 ? 255 : 0;
+            const uint32_t sa = (a * c + 127) / 255;
+            const uint32_t src = sa << 24 | (((argb >> 16) & 0xff) * sa + 127) / 255 << 16 |
+                                 (((argb >> 8) & 0xff) * sa + 127) / 255 << 8 | ((argb & 0xff) * sa + 127) / 255;
+            const uint32_t inv = 255 - sa, d = row[x];
+            uint32_t out = 0;
+            for (int s = 0; s < 32; s += 8)
+                out |= std::min<uint32_t>(255, ((src >> s) & 0xff) + (((d >> s) & 0xff) * inv + 127) / 255) << s;
+            row[x] = out;
+        }
+    }
+}
+
+double fontEmUnits(const CharacterDef& font) { return font.tag == 75 ? 20480.0 : 1024.0; }
+
 void paintStaticText(const CharacterDef& def, const SurfacePixels& t, double ox, double oy, double scale, bool aa)
 {
     std::vector<StaticGlyph> glyphs;
     double m[6];
     readStaticText(def, glyphs, m);
-    FT_Library lib = outlineLibrary();
-    if (!lib || t.empty() || !def.player)
+    if (t.empty() || !def.player)
         return;
-    std::vector<uint8_t> coverage(size_t(t.width) * size_t(t.height));
+    const SRECT all{0, t.width, 0, t.height};
     for (const StaticGlyph& g : glyphs) {
         CharacterDef* font = def.player->findCharacter(g.font);
         if (!font || font->kind != kCharFont)
             continue;
-        GlyphOutline shape;
-        if (!glyphShape(*font, g.index, shape))
-            continue;
-        const double em = font->tag == 75 ? 20480.0 : 1024.0;
-        const double k = g.height / em;
-        // Font units to text space, to character space, to target pixels
-        // (FreeType's y grows upwards from the bottom row).
-        for (FT_Vector& p : shape.points) {
-            const double tx = g.x + p.x * k, ty = g.y + p.y * k;
-            const double cx = m[0] * tx + m[2] * ty + m[4], cy = m[1] * tx + m[3] * ty + m[5];
-            const double px = (cx - ox) * scale, py = (cy - oy) * scale;
-            p.x = FT_Pos(std::lround(std::clamp(px, -1e6, 1e6) * 64));
-            p.y = FT_Pos(std::lround(std::clamp(t.height - py, -1e6, 1e6) * 64));
-        }
-        FT_Outline outline{};
-        outline.n_points = short(shape.points.size());
-        outline.n_contours = short(shape.contourEnds.size());
-        outline.points = shape.points.data();
-        outline.tags = shape.tags.data();
-        outline.contours = shape.contourEnds.data();
-        outline.flags = FT_OUTLINE_EVEN_ODD_FILL;
-        std::fill(coverage.begin(), coverage.end(), 0);
-        FT_Bitmap bm{};
-        bm.rows = unsigned(t.height);
-        bm.width = unsigned(t.width);
-        bm.pitch = t.width;
-        bm.buffer = coverage.data();
-        bm.num_grays = 256;
-        bm.pixel_mode = FT_PIXEL_MODE_GRAY;
-        if (FT_Outline_Get_Bitmap(lib, &outline, &bm) != 0)
-            continue;
-        const uint32_t a = g.color >> 24;
-        for (int32_t y = 0; y < t.height; ++y) {
-            uint32_t* row = t.row(y);
-            const uint8_t* cov = coverage.data() + size_t(y) * size_t(t.width);
-            for (int32_t x = 0; x < t.width; ++x) {
-                uint32_t c = cov[x];
-                if (!c)
-                    continue;
-                if (!aa)
-                    c = c >= 128 ? 255 : 0;
-                const uint32_t sa = (a * c + 127) / 255;
-                const uint32_t src = sa << 24 | (((g.color >> 16) & 0xff) * sa + 127) / 255 << 16 |
-                                     (((g.color >> 8) & 0xff) * sa + 127) / 255 << 8 | ((g.color & 0xff) * sa + 127) / 255;
-                const uint32_t inv = 255 - sa, d = row[x];
-                uint32_t out = 0;
-                for (int s = 0; s < 32; s += 8)
-                    out |= std::min<uint32_t>(255, ((src >> s) & 0xff) + (((d >> s) & 0xff) * inv + 127) / 255) << s;
-                row[x] = out;
-            }
-        }
+        const double k = g.height / fontEmUnits(*font);
+        // Font units to text space (scaled, at the pen), to character space
+        // (the text matrix), to target pixels.
+        const double unit[6] = {m[0] * k * scale, m[1] * k * scale, m[2] * k * scale, m[3] * k * scale,
+                                ((m[0] * g.x + m[2] * g.y + m[4]) - ox) * scale,
+                                ((m[1] * g.x + m[3] * g.y + m[5]) - oy) * scale};
+        fillFontGlyph(*font, g.index, unit, g.color, aa, t, all);
     }
 }
 

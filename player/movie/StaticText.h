@@ -3,6 +3,7 @@
 // runs, each glyph's outline read from the embedded font and filled at the
 // resolution the text is seen, drawn through the render pass as a picture.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "player/movie/SObject.h"
@@ -26,10 +27,23 @@ struct StaticGlyph {
 // records (the glyphs read before stay).
 bool readStaticText(const CharacterDef& def, std::vector<StaticGlyph>& out, double matrix[6]);
 
+// The characters of a DefineText character from its fonts' code tables,
+// with lineEnd between lines (a record that moves the baseline starts one);
+// glyphs without a code are left out. False when nothing can be read.
+bool staticTextString(CharacterDef& def, const char16_t* lineEnd, std::u16string& out);
+
 // Fills the glyphs into target, whose pixel (0, 0) is the character-space
 // point (originX, originY) twips and which has `scale` pixels per twip.
 void paintStaticText(const CharacterDef& def, const SurfacePixels& target, double originX, double originY,
                      double scale, bool antialias);
+
+// Fills glyph `index` of a DefineFont/2/3 character, its font units mapped
+// to target pixels by m (a, b, c, d, tx, ty), in argb over the target
+// within clip (target pixels). Glyphs that cannot be read draw nothing.
+void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], uint32_t argb, bool antialias,
+                   const SurfacePixels& target, const SRECT& clip);
+// Font units per em of a font character: 20480 for DefineFont3, else 1024.
+double fontEmUnits(const CharacterDef& font);
 
 // The drawer of static text nodes (registered with the text field drawer).
 void registerStaticTextDrawer();

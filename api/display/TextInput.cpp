@@ -1,0 +1,228 @@
+#include "api/display/TextInput.h"
+
+#include "api/display/DisplayBinding.h"
+#include "api/display/DisplayObjects.h"
+#include "player/FocusManager.h"
+#include "player/InputEvents.h"
+#include "player/InputPointer.h"
+#include "player/PlayerAvmCore.h"
+#include "player/movie/EditText.h"
+#include "player/movie/SObject.h"
+#include "text/RichEdit.h"
+#include "text/TextStrings.h"
+#include "vm/ClassClosure.h"
+#include "vm/String.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+namespace coreplayer {
+
+using namespace skarvel;
+
+bool dispatchTextEvent(PlayerAvmCore& core, SObject* node, const char* type, bool bubbles, bool cancelable,
+                       const char16_t* text, int32_t length)
+{
+    bool allowed = true;
+    core.guarded([&] {
+        DisplayBinding& b = DisplayBinding::of(core);
+        ScriptObject* target = b.scriptObjectFor(node);
+        ClassClosure* eventClass = b.findClass("tevix.events.TextEvent");
+        if (!target || !eventClass)
+            return;
+        String* s = core.newStringUTF16(reinterpret_cast<const uint16_t*>(text), length);
+        Atom argv[5] = {eventClass->toAtom(), core.internStringUTF8(type)->toAtom(), bubbles ? trueAtom : falseAtom,
+                        cancelable ? trueAtom : falseAtom, s->toAtom()};
+        Atom event = eventClass->construct(4, argv);
+        Atom args[1] = {event};
+        allowed = core.callPublicMethod(target, "dispatchEvent", 1, args) != falseAtom;
+    });
+    return allowed;
+}
+
+void noteTextScroll(PlayerAvmCore& core, SObject& node)
+{
+    EditTextField* f = editTextField(node);
+    if (!f)
+        return;
+    RichEdit& e = f->edit;
+    const int32_t now[4] = {e.scrollV(), e.getMaxScrollV(), e.scrollH(), e.getMaxScrollH()};
+    if (std::equal(now, now + 4, f->scrollSeen))
+        return;
+    std::copy(now, now + 4, f->scrollSeen);
+    core.guarded([&] { dispatchDisplayEvent(core, &node, "scroll", false, false); });
+}
+
+namespace {
+
+constexpr int64_t kDoubleClickMs = 500;
+
+// The field's side of an edit: textInput before typed text, link events.
+class FieldHooks : public EditHooks {
+public:
+    FieldHooks(PlayerAvmCore& core, SObject& node) : core_(core), node_(node) {}
+    bool textInput(std::u16string_view text) override
+    {
+        return dispatchTextEvent(core_, &node_, "textInput", true, true, text.data(), int32_t(text.size()));
+    }
+    void followLink(const std::string& url, const std::string&) override
+    {
+        // "event:" links become link events with the text after the prefix.
+        static const char kPrefix[] = "event:";
+        if (url.size() < 6)
+            return;
+        for (size_t i = 0; i < 6; ++i)
+            if (char(std::tolower(static_cast<unsigned char>(url[i]))) != kPrefix[i])
+                return;
+        std::u16string rest = decodeText(url.substr(6), 10);
+        dispatchTextEvent(core_, &node_, "link", true, false, rest.data(), int32_t(rest.size()));
+    }
+
+private:
+    PlayerAvmCore& core_;
+    SObject& node_;
+};
+
+RichEdit* editOf(SObject* node)
+{
+    EditTextField* f = node ? editTextField(*node) : nullptr;
+    return f ? &f->edit : nullptr;
+}
+
+// Field pixels of a stage point (the field's bounds are in its own space).
+bool fieldPoint(SObject& node, double x, double y, double& fx, double& fy)
+{
+    double lx, ly;
+    if (!PointerInput::globalToLocal(node, x, y, lx, ly))
+        return false;
+    RichEdit* e = editOf(&node);
+    fx = lx - (e ? e->bounds().xmin / 20.0 : 0);
+    fy = ly - (e ? e->bounds().ymin / 20.0 : 0);
+    return true;
+}
+
+} // namespace
+
+TextFieldInput::TextFieldInput(PlayerAvmCore& core, FocusManager& focus) : core_(core), focus_(focus) {}
+
+void TextFieldInput::afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefore)
+{
+    node.flags |= SObject::kChanged;
+    syncEditTextBounds(node);
+    if (edit.editCount() != editsBefore)
+        core_.guarded([&] { dispatchDisplayEvent(core_, &node, "change", true, false); });
+    noteTextScroll(core_, node);
+}
+
+bool TextFieldInput::editKey(const TevixKey& key)
+{
+    SObject* node = focus_.stageFocus();
+    RichEdit* edit = editOf(node);
+    if (!edit)
+        return false;
+    EditKey k;
+    k.code = key.code;
+    k.special = key.special;
+    k.shift = key.shift;
+    k.control = key.control;
+    k.option = key.alternate;
+    k.command = key.command;
+    if (!k.special && k.shift && k.code >= 'a' && k.code <= 'z')
+        k.code -= 'a' - 'A';
+    uint32_t before = edit->editCount();
+    FieldHooks hooks(core_, *node);
+    bool used = edit->onKey(k, &hooks);
+    if (used || edit->editCount() != before)
+        afterEdit(*node, *edit, before);
+    // A character (enter and space too) is the field's even when it was
+    // refused or cancelled, so it is not offered to script a second time;
+    // other keys the field leaves alone go on to navigation.
+    return used || !k.special || k.code == kKeyEnter || k.code == kKeySpace;
+}
+
+void TextFieldInput::mouseDown(SObject* target, double x, double y, uint32_t modifiers)
+{
+    pressed_ = nullptr;
+    dragging_ = false;
+    RichEdit* edit = editOf(target);
+    SObject* focused = focus_.stageFocus();
+    if (!edit) {
+        // A press elsewhere takes the focus from a text field.
+        if (focused && focused->characterKind == SObject::kEditText && !focus_.dispatchFocusChange(nullptr, 1, false))
+            focus_.setStageFocus(nullptr);
+        return;
+    }
+    const bool takesFocus = edit->isSelectable() || edit->isEditable();
+    if (takesFocus && focused != target && !focus_.dispatchFocusChange(target, 1, false))
+        focus_.setStageFocus(target);
+    double fx, fy;
+    if (!fieldPoint(*target, x, y, fx, fy))
+        return;
+    pressed_ = target;
+    downX_ = x;
+    downY_ = y;
+    if (!edit->isSelectable())
+        return;
+    const int64_t now = core_.timerMs();
+    const bool doubleClick = lastClick_ == target && lastClickMs_ >= 0 && now - lastClickMs_ < kDoubleClickMs;
+    lastClick_ = doubleClick ? nullptr : target;
+    lastClickMs_ = now;
+    int32_t p = edit->pointToCharPos(fx, fy);
+    if (doubleClick) {
+        edit->selectWordAt(p);
+    } else if (modifiers & kShiftKey) {
+        edit->setSelection(edit->selectionBegin(), p);
+        dragAnchor_ = edit->selectionBegin();
+        dragging_ = true;
+    } else {
+        edit->setSelection(p, p);
+        dragAnchor_ = p;
+        dragging_ = true;
+    }
+    target->flags |= SObject::kChanged;
+}
+
+void TextFieldInput::mouseMove(double x, double y)
+{
+    RichEdit* edit = dragging_ ? editOf(pressed_) : nullptr;
+    double fx, fy;
+    if (!edit || !fieldPoint(*pressed_, x, y, fx, fy))
+        return;
+    int32_t p = edit->pointToCharPos(fx, fy);
+    if (p == edit->selectionEnd() && dragAnchor_ == edit->selectionBegin())
+        return;
+    edit->setSelection(dragAnchor_, p);
+    edit->scrollToCaret();
+    pressed_->flags |= SObject::kChanged;
+    noteTextScroll(core_, *pressed_);
+}
+
+void TextFieldInput::mouseUp(double x, double y)
+{
+    SObject* node = pressed_;
+    pressed_ = nullptr;
+    const bool dragged = dragging_;
+    dragging_ = false;
+    RichEdit* edit = editOf(node);
+    double fx, fy;
+    if (!edit || !fieldPoint(*node, x, y, fx, fy))
+        return;
+    // A link is followed when the pointer stayed where it was pressed.
+    if (std::fabs(x - downX_) <= 4 && std::fabs(y - downY_) <= 4) {
+        std::string target;
+        std::string url = edit->getLinkAtPoint(fx, fy, &target);
+        if (!url.empty()) {
+            FieldHooks hooks(core_, *node);
+            hooks.followLink(url, target);
+            return;
+        }
+    }
+    if (dragged && edit->isSelectable()) {
+        edit->setSelection(dragAnchor_, edit->pointToCharPos(fx, fy));
+        node->flags |= SObject::kChanged;
+    }
+}
+
+} // namespace coreplayer

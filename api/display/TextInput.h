@@ -1,0 +1,54 @@
+// Input into the stage's text fields: a click focuses a field and places its
+// caret (a drag selects, a double click selects a word, a click on a link
+// follows it), keys of the focused field edit it through its key bindings,
+// and the field's script object hears textInput (cancelable, before typed
+// text goes in), change (after an edit), link and scroll.
+#pragma once
+
+#include "player/InputKeyboard.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class FocusManager;
+class PlayerAvmCore;
+class RichEdit;
+class SObject;
+
+class TextFieldInput : public KeyboardInput::TextEditor {
+public:
+    TextFieldInput(PlayerAvmCore& core, FocusManager& focus);
+
+    bool editKey(const TevixKey& key) override;
+
+    // The pointer at stage pixels; target is what the pointer is over.
+    // modifiers: the InputModifier bits held.
+    void mouseDown(SObject* target, double x, double y, uint32_t modifiers);
+    void mouseMove(double x, double y);
+    void mouseUp(double x, double y);
+
+private:
+    void afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefore);
+
+    PlayerAvmCore& core_;
+    FocusManager& focus_;
+    // The field a press began in, while the button is down.
+    SObject* pressed_ = nullptr;
+    bool dragging_ = false;
+    int32_t dragAnchor_ = 0;
+    double downX_ = 0, downY_ = 0;
+    SObject* lastClick_ = nullptr;
+    int64_t lastClickMs_ = -1;
+};
+
+// Dispatches a TextEvent of the type with text at the node's script object
+// (made on demand); false when a listener prevented its default.
+bool dispatchTextEvent(PlayerAvmCore& core, SObject* node, const char* type, bool bubbles, bool cancelable,
+                       const char16_t* text, int32_t length);
+
+// The scroll event of a field whose scroll position or range changed since
+// it was last looked at.
+void noteTextScroll(PlayerAvmCore& core, SObject& node);
+
+} // namespace coreplayer

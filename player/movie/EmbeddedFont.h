@@ -1,0 +1,53 @@
+#pragma once
+// Text fields in the movie's own fonts: the code table, metrics and advances
+// of a DefineFont2/DefineFont3 character, and the measuring device that lays
+// field text out with them in twips (a field with embedFonts lays out in
+// its own space, whatever the scale it is seen at).
+#include <cstdint>
+#include <string>
+
+#include "text/TextDevice.h"
+
+namespace coreplayer {
+
+struct CharacterDef;
+struct FontTables;
+class ScriptPlayer;
+
+// The font's layout tables, read on first use; null for characters that are
+// not DefineFont2/3 fonts.
+const FontTables* embeddedFontLayout(CharacterDef& font);
+// The glyph index of a code, -1 when the font has no glyph for it.
+int32_t embeddedGlyphIndex(const FontTables& layout, char16_t code);
+
+class EmbeddedFontDevice : public EDevice {
+public:
+    // The movie whose fonts the field uses (null: no embedded font).
+    void setMovie(ScriptPlayer* movie) { movie_ = movie; name_.clear(); font_ = nullptr; }
+    ScriptPlayer* movie() const { return movie_; }
+
+    void selectFormat(const ECharFormat& format, int swfVersion, double unitsPerTwip) override;
+    void getFontMetrics(int32_t& ascent, int32_t& descent, int32_t& nominalSize) override;
+    double measureRun(const char16_t* codes, int count) override;
+    void measureAdvances(const char16_t* codes, int count, double* advances) override;
+    bool hasGlyph(char16_t code) override { return layout_ && embeddedGlyphIndex(*layout_, code) >= 0; }
+
+    // The selected font (null when the movie has none of that name) and
+    // its size in twips.
+    CharacterDef* currentFont() const { return font_; }
+    const FontTables* currentLayout() const { return layout_; }
+    double sizeTwips() const { return size_; }
+
+private:
+    ScriptPlayer* movie_ = nullptr;
+    std::string name_;
+    int style_ = -1;
+    CharacterDef* font_ = nullptr;
+    const FontTables* layout_ = nullptr;
+    double em_ = 1024;
+    double size_ = 240;
+    double letterSpacing_ = 0;
+    bool kerning_ = false;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,161 @@
+// Typing into an input field end to end: the host program runs a compiled
+// movie with timed pointer and key input, and the movie traces what its
+// field heard and holds.
+#include <gtest/gtest.h>
+
+#include "tests/player/movie/movie_TestMovies.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs a movie of the folder with its input script until it traces "done";
+// answers what it traced.
+std::string runWithInput(const std::string& name)
+{
+    // Tests run in the source folder, where the input scripts lie.
+    const std::string movies = BRIDGE_MOVIES;
+    const std::string out = movies + "/" + name + ".out";
+    const std::string command = std::string("'") + QEL_PATH + "' --seconds 30 --end-on-trace done --trace --input " +
+                                "'tests/api/display/movies/" + name + ".input' '" + movies + "/" + name + ".swf' > '" +
+                                out + "' 2>&1";
+    int rc = std::system(command.c_str());
+    std::string traced = slurp(out);
+    std::remove(out.c_str());
+    EXPECT_EQ(rc, 0) << traced;
+    return traced;
+}
+
+TEST(TextInputMovie, TypedKeysEditTheFocusedField)
+{
+    // h e l l o; x cancelled; 1 refused by the set; W kept as w; space;
+    // two lefts and a backspace take the o; home, a; end, shift left, z
+    // over the space; a to e fill maxChars 12, f to h are dropped.
+    EXPECT_EQ(runWithInput("text_Typing"),
+              "focusIn true\n"
+              "text ahellwzabcde length 12\n"
+              "caret 12 selection 12-12\n"
+              "inputs [h][e][l][l][o][x][1][W][ ][a][z][a][b][c][d][e][f][g][h]\n"
+              "changes 15\n"
+              "done\n");
+}
+
+TEST(TextInputMovie, PointerSelectsFollowsLinksAndScrolls)
+{
+    // The drag ends right of the first line: its 16 characters. A single
+    // click in beta puts the caret there, the second click of a double
+    // click takes beta without the space after it; the link click is heard
+    // as a link event (its press left the caret in "click"); three lines
+    // down from there scroll the field line by line, keeping the column,
+    // and setting scrollV is heard too. Enter goes to no textInput.
+    EXPECT_EQ(runWithInput("text_Pointer"),
+              "selection 0-16 [alpha beta gamma]\n"
+              "selection 8-8 []\n"
+              "selection 6-10 [beta]\n"
+              "link hello\n"
+              "selection 19-19 []\n"
+              "scroll 2\n"
+              "scroll 3\n"
+              "scroll 4\n"
+              "caret 41 line 4\n"
+              "scroll 1\n"
+              "done\n");
+}
+
+// DefineFont3 "Boxes": four squares with the codes a, b, c and D.
+std::vector<uint8_t> boxesFont(uint16_t id)
+{
+    qeltest::ShapeWriter glyph(3);
+    glyph.startRecordsWithoutStyles(1, 0);
+    glyph.styleChange().moveTo(0, 0).fill0(1).end();
+    glyph.lineTo(10240, 0).lineTo(0, -10240).lineTo(-10240, 0).lineTo(0, 10240).endShape();
+    const std::vector<uint8_t> shape = glyph.data();
+    qeltest::ByteWriter b;
+    b.u16(id).u8(0x04).u8(1).u8(5);
+    b.bytes(reinterpret_cast<const uint8_t*>("Boxes"), 5);
+    b.u16(4);
+    for (uint32_t i = 0; i <= 4; ++i)
+        b.u16(uint32_t(10 + i * shape.size()));
+    for (int i = 0; i < 4; ++i)
+        b.bytes(shape);
+    b.u16('a').u16('b').u16('c').u16('D');
+    return b.take();
+}
+
+// DefineText2 of glyph indexes, one record a line (a new baseline each).
+std::vector<uint8_t> staticText(uint16_t id, const std::vector<std::vector<uint32_t>>& lines)
+{
+    qeltest::ByteWriter b;
+    b.u16(id).rect(0, 4000, 0, 2000);
+    b.matrix(qeltest::Matrix{});
+    b.u8(2).u8(10);  // glyph bits, advance bits
+    int32_t y = 400;
+    for (const auto& line : lines) {
+        b.u8(0x80 | 0x08 | 0x04 | 0x02 | 0x01).u16(1).rgba(0xff000000u).s16(0).s16(int16_t(y)).u16(400);
+        b.u8(uint32_t(line.size()));
+        for (uint32_t glyph : line)
+            b.ubits(glyph, 2).sbits(240, 10);
+        b.flushBits();
+        y += 500;
+    }
+    b.u8(0);
+    return b.take();
+}
+
+TEST(TextSnapshotMovie, StaticTextAndTheContainersSnapshot)
+{
+    namespace tags = qeltest::tags;
+    namespace movietags = qeltest::movietags;
+    const std::string movies = BRIDGE_MOVIES;
+    std::ifstream in(movies + "/text_Snapshot.abc", std::ios::binary);
+    std::vector<uint8_t> abc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(abc.empty());
+    qeltest::SwfMovie m(13);
+    m.tag(tags::kFileAttributes, qeltest::fileAttributesBody(0x08));
+    m.tag(75, boxesFont(1));
+    m.tag(33, staticText(2, {{0, 1}, {2}}));
+    m.tag(33, staticText(3, {{3, 0, 1}}));
+    m.tag(movietags::kDoABC2, qeltest::doAbc2Body(0, "text_Snapshot", abc));
+    m.tag(movietags::kSymbolClass, qeltest::symbolClassBody({{0, "text_Snapshot"}}));
+    m.tag(tags::kPlaceObject2, qeltest::placeAt(1, 2, 100));
+    m.tag(tags::kPlaceObject2, qeltest::placeAt(2, 3, 2000));
+    m.showFrame();
+    const std::string swf = movies + "/text_Snapshot.placed.swf", out = movies + "/text_Snapshot.out";
+    {
+        std::vector<uint8_t> bytes = m.build();
+        std::ofstream f(swf, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const std::string command = std::string("'") + QEL_PATH + "' --frames 3 --trace '" + swf + "' > '" + out + "' 2>&1";
+    int rc = std::system(command.c_str());
+    std::string traced = slurp(out);
+    std::remove(out.c_str());
+    std::remove(swf.c_str());
+    EXPECT_EQ(rc, 0) << traced;
+    // Lines of one static text join with a line feed (shown as |); the
+    // snapshot's text has none, its ranges with line ends put one between
+    // lines and between texts. End indexes are exclusive; an end before
+    // the begin takes the begin alone.
+    EXPECT_EQ(traced,
+              "static ab|c Dab\n"
+              "ArgumentError 2012\n"
+              "count 6 [abcDab] [bc] [D]\n"
+              "lines [b|c|D]\n"
+              "find 3 -1 -1 4\n"
+              "selected false true [bcD] [b|c|D]\n"
+              "TypeError 2007\n"
+              "done\n");
+}
+
+} // namespace

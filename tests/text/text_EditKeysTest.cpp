@@ -1,0 +1,191 @@
+// Keys of a focused field through the key binding table: movement by
+// character, word, line and document, deletion, typing and the refusals of
+// fields that cannot be edited.
+#include <gtest/gtest.h>
+
+#include "tests/text/text_fixture.h"
+#include "text/TextStyleSheet.h"
+
+using namespace texttest;
+
+namespace {
+
+// mask: 1 control, 2 option, 4 shift, 8 command.
+EditKey special(int32_t code, int mask = 0)
+{
+    EditKey k;
+    k.code = code;
+    k.special = true;
+    k.control = mask & 1;
+    k.option = mask & 2;
+    k.shift = mask & 4;
+    k.command = mask & 8;
+    return k;
+}
+
+EditKey typed(char16_t c)
+{
+    EditKey k;
+    k.code = c;
+    return k;
+}
+
+struct Recorder : EditHooks {
+    std::u16string seen;
+    bool cancel = false;
+    bool textInput(std::u16string_view text) override
+    {
+        seen += text;
+        return !cancel;
+    }
+};
+
+TEST(TextEditKeys, BindingTableMovesAndEdits)
+{
+    const int32_t kLeft = 1, kRight = 2, kHome = 3, kEnd = 4, kDelete = 6, kBackspace = 8, kEnter = 13, kUp = 14,
+                  kDown = 15;
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t anchor, caret;
+        bool multiline;
+        EditKey key;
+        bool handled;
+        const char* after;
+        int32_t begin, end;
+    } cases[] = {
+        {"shift left extends by one", "abc", 3, 3, false, special(kLeft, 4), true, "abc", 3, 2},
+        {"left collapses to the anchor before the caret", "abcd", 1, 3, false, special(kLeft), true, "abcd", 1, 1},
+        {"left keeps a caret before its anchor", "abcd", 3, 1, false, special(kLeft), true, "abcd", 1, 1},
+        {"right collapses to the later end", "abcd", 3, 1, false, special(kRight), true, "abcd", 3, 3},
+        {"word right stops before the next word", "one two", 0, 0, false, special(kRight, 2), true, "one two", 4, 4},
+        {"word left goes to the word start", "one two", 6, 6, false, special(kLeft, 2), true, "one two", 4, 4},
+        {"word delete backward takes the word", "alpha beta", 10, 10, false, special(kBackspace, 2), true, "alpha ",
+         6, 6},
+        {"word delete backward takes spaces and word", "alpha   x", 8, 8, false, special(kBackspace, 2), true, "x", 0,
+         0},
+        {"word delete forward", "one two", 0, 0, false, special(kDelete, 2), true, " two", 0, 0},
+        {"home goes to the document start", "ab\rcd", 4, 4, true, special(kHome), true, "ab\rcd", 0, 0},
+        {"command up goes to the document start", "ab\rcd", 4, 4, true, special(kUp, 8), true, "ab\rcd", 0, 0},
+        {"end goes to the document end", "ab\rcd", 1, 1, true, special(kEnd), true, "ab\rcd", 5, 5},
+        {"shift end selects to the end", "ab\rcd", 1, 1, true, special(kEnd, 4), true, "ab\rcd", 1, 5},
+        {"control left goes to the line start", "ab\rcd", 4, 4, true, special(kLeft, 1), true, "ab\rcd", 3, 3},
+        {"command right goes to the line end", "ab\rcd", 0, 0, true, special(kRight, 8), true, "ab\rcd", 2, 2},
+        {"up on the first line goes to 0", "abc", 2, 2, false, special(kUp), true, "abc", 0, 0},
+        {"down clamps the column to a shorter line", "abcdef\rab\rxyz", 5, 5, true, special(kDown), true,
+         "abcdef\rab\rxyz", 9, 9},
+        {"shift down keeps the anchor", "abcdef\rab\rxyz", 1, 1, true, special(kDown, 4), true, "abcdef\rab\rxyz", 1,
+         8},
+        {"enter in a single-line field is not handled", "ab", 1, 1, false, special(kEnter), false, "ab", 1, 1},
+        {"enter in a multiline field inserts a line end", "ab", 1, 1, true, special(kEnter), true, "a\rb", 2, 2},
+        {"backspace at the start does nothing", "ab", 0, 0, false, special(kBackspace), true, "ab", 0, 0},
+        {"backspace deletes the selection", "abcd", 1, 3, false, special(kBackspace), true, "ad", 1, 1},
+        {"forward delete at the end does nothing", "ab", 2, 2, false, special(kDelete), true, "ab", 2, 2},
+        {"forward delete takes the next character", "abc", 1, 1, false, special(kDelete), true, "ac", 1, 1},
+        {"a character goes in at the caret", "ab", 1, 1, false, typed(u'x'), true, "axb", 2, 2},
+        {"a character replaces the selection", "abcd", 1, 3, false, typed(u'x'), true, "axd", 2, 2},
+        {"space is typed", "ab", 1, 1, false, special(32), true, "a b", 2, 2},
+        {"select all", "abc", 1, 1, false, special(12), true, "abc", 0, 3},
+        {"an unbound combination is not handled", "abc", 1, 1, false, special(kLeft, 3), false, "abc", 1, 1},
+        {"cut without a clipboard keeps the text", "abc", 0, 3, false, special(9), false, "abc", 0, 3},
+    };
+    for (const Case& c : cases) {
+        Field f(10, 300, 100);
+        f.edit->setFlag(RichEdit::kMultiline, c.multiline);
+        f.edit->setText(c.text, false);
+        f.edit->setSelection(c.anchor, c.caret);
+        Recorder hooks;
+        EXPECT_EQ(f.edit->onKey(c.key, &hooks), c.handled) << c.name;
+        EXPECT_EQ(f.edit->getText(), c.after) << c.name;
+        EXPECT_EQ(f.edit->selectionBegin(), c.begin) << c.name;
+        EXPECT_EQ(f.edit->selectionEnd(), c.end) << c.name;
+    }
+}
+
+TEST(TextEditKeys, TypingAsksScriptFirstAndCountsEdits)
+{
+    Field f(10);
+    f.edit->setText("ab", false);
+    f.edit->setSelection(2, 2);
+    Recorder hooks;
+    uint32_t edits = f.edit->editCount();
+    EXPECT_TRUE(f.edit->onKey(typed(u'c'), &hooks));
+    EXPECT_EQ(f.edit->getText(), "abc");
+    EXPECT_NE(f.edit->editCount(), edits);
+    // A cancelled textInput leaves the text alone.
+    hooks.cancel = true;
+    edits = f.edit->editCount();
+    EXPECT_FALSE(f.edit->onKey(typed(u'd'), &hooks));
+    EXPECT_EQ(f.edit->getText(), "abc");
+    EXPECT_EQ(f.edit->editCount(), edits);
+    EXPECT_EQ(hooks.seen, u"cd");
+    // Moving the caret is not an edit.
+    hooks.cancel = false;
+    EXPECT_TRUE(f.edit->onKey(special(1), &hooks));
+    EXPECT_EQ(f.edit->editCount(), edits);
+    // A restricted character is offered to script but does not go in.
+    f.edit->setRestrict(u"a-c", false);
+    EXPECT_TRUE(f.edit->onKey(typed(u'z'), &hooks));
+    EXPECT_EQ(f.edit->getText(), "abc");
+    EXPECT_EQ(f.edit->editCount(), edits);
+}
+
+TEST(TextEditKeys, FieldsThatCannotBeEditedStillMove)
+{
+    Field readOnly(10);
+    readOnly.edit->setText("abc", false);
+    readOnly.edit->setFlag(RichEdit::kReadOnly, true);
+    readOnly.edit->setSelection(1, 1);
+    EXPECT_FALSE(readOnly.edit->onKey(typed(u'x'), nullptr));
+    EXPECT_FALSE(readOnly.edit->onKey(special(8), nullptr));
+    EXPECT_TRUE(readOnly.edit->onKey(special(2), nullptr));
+    EXPECT_EQ(readOnly.edit->getText(), "abc");
+    EXPECT_EQ(readOnly.edit->selectionEnd(), 2);
+
+    Field styled(10);
+    styled.edit->setFlag(RichEdit::kHtml, true);
+    styled.edit->setStyleSheet(std::make_shared<TextStyleSheet>());
+    styled.edit->setText("<p>abc</p>", true);
+    styled.edit->setSelection(0, 0);
+    EXPECT_FALSE(styled.edit->onKey(special(6), nullptr));
+    EXPECT_TRUE(styled.edit->onKey(special(4, 4), nullptr));
+    EXPECT_EQ(styled.edit->getText(), "abc");
+    EXPECT_EQ(styled.edit->selectionEnd(), 3);
+
+    Field fixed(10);
+    fixed.edit->setText("abc", false);
+    fixed.edit->setFlag(RichEdit::kNoSelect, true);
+    fixed.edit->setSelection(1, 1);
+    EXPECT_FALSE(fixed.edit->onKey(special(2), nullptr));
+    EXPECT_EQ(fixed.edit->selectionEnd(), 1);
+}
+
+TEST(TextEditKeys, CaretPositionUnderAPoint)
+{
+    // 20 px DejaVu Sans lines of 23 px (2 px gutter at the top), "ab" then "cd".
+    Field f(10, 300, 100);
+    f.edit->setFlag(RichEdit::kMultiline, true);
+    f.edit->setText("ab\rcd", false);
+    const double a = dejavuAdvance('a', 20), b = dejavuAdvance('b', 20);
+    struct Case {
+        double x, y;
+        int32_t index;
+    } cases[] = {
+        {2 + a * 0.4, 10, 0},      // nearer the start of a
+        {2 + a * 0.6, 10, 1},      // nearer its end
+        {2 + a + b + 50, 10, 2},   // right of the line: before its line end
+        {-10, -10, 0},             // above and left: the first line's start
+        {2 + 1, 35, 3},            // the second line
+        {2 + 500, 95, 5},          // below the text: the last line
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.edit->pointToCharPos(c.x, c.y), c.index) << c.x << "," << c.y;
+    // Double clicking a word followed by a space selects the word alone.
+    Field w(10, 300, 100);
+    w.edit->setText("one two three", false);
+    w.edit->selectWordAt(5);
+    EXPECT_EQ(w.edit->selectionBegin(), 4);
+    EXPECT_EQ(w.edit->selectionEnd(), 7);
+}
+
+}  // namespace
