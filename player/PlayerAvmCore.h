@@ -150,6 +150,9 @@ public:
     bool runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy);
     // lookupDefinition in a loaded movie's domain; -1 is the movie's own.
     skarvel::Atom lookupDefinitionIn(int32_t index, skarvel::String* name, bool mustExist);
+    // A class of the domain a movie's code runs in (a loaded movie's own,
+    // else the running movie's); null when there is none of that name.
+    skarvel::ClassClosure* findClassOf(const ScriptPlayer* movie, const char* qualifiedName);
     // A public method of an object, called from native code (inside a
     // guarded entry).
     skarvel::Atom callPublicMethod(skarvel::ScriptObject* receiver, const char* name, int32_t argc,
@@ -177,6 +180,7 @@ public:
     void constructTimelineObject(SObject* object) override;
     void timelineObjectRemoving(SObject* object) override;
     void timelineFrameReady(ScriptThread* timeline, int frame) override;
+    void movieGone(const ScriptPlayer* movie) override;
     // The class a SymbolClass entry of the movie bound to a character id;
     // null when none.
     const char* symbolClassName(const ScriptPlayer* movie, uint16_t id) const;

@@ -25,7 +25,10 @@ import tevix.utils.Timer;
 use namespace player_internal;
 
 [native("loader_open")]
-internal native function openLoaded(bytes:ByteArray, parentDomain:int):Array;
+internal native function openLoaded(bytes:ByteArray, parentDomain:int, url:String):Array;
+
+[native("loader_stop")]
+internal native function stopLoaded(content:DisplayObject):void;
 
 public class Loader extends DisplayObjectContainer {
     private var m_info:LoaderInfo = new LoaderInfo();
@@ -123,7 +126,10 @@ public class Loader extends DisplayObjectContainer {
     }
 
     public function unload():void { unloadContent(); }
-    public function unloadAndStop(gc:Boolean = true):void { unloadContent(); }
+    public function unloadAndStop(gc:Boolean = true):void {
+        if (m_content != null) stopLoaded(m_content);
+        unloadContent();
+    }
 
     override public function addChild(child:DisplayObject):DisplayObject {
         PlayerGlue.throwError(IllegalOperationError, 2069);
@@ -178,9 +184,11 @@ public class Loader extends DisplayObjectContainer {
         m_info.dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, text, id));
     }
 
+    // A movie's content comes with its first frame placed and its timeline
+    // playing on; an image's is a Bitmap.
     private function finish(bytes:ByteArray):void {
         var parent:ApplicationDomain = m_domain.parentDomain;
-        var facts:Array = openLoaded(bytes, parent != null && parent.m_loaded >= 0 ? parent.m_loaded : -1);
+        var facts:Array = openLoaded(bytes, parent != null && parent.m_loaded >= 0 ? parent.m_loaded : -1, m_info.m_url);
         if (facts == null) {
             fail(2124);
             return;
@@ -192,18 +200,14 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_width = facts[3];
         m_info.m_height = facts[4];
         m_domain.m_loaded = facts[5];
-        var made:DisplayObject = null;
-        if (m_info.m_swfVersion == 0) {
-            made = new Bitmap();
-        } else if (facts[6] != null) {
-            var cls:Class = m_domain.getDefinition(facts[6]) as Class;
-            made = new cls() as DisplayObject;
-        }
-        if (made == null) made = new MovieClip();
+        var made:DisplayObject = facts[6] as DisplayObject;
+        if (made == null) made = m_info.m_swfVersion == 0 ? new Bitmap() : new MovieClip();
         m_content = made;
         m_info.m_content = made;
         m_info.m_loaded = true;
         super.addChildAt(made, 0);
+        // "init" follows the first frame's script.
+        if (facts[6] != null) PlayerGlue.runFrameScript(made, 1);
         m_info.dispatchEvent(new Event(Event.INIT));
         m_info.dispatchEvent(new Event(Event.COMPLETE));
     }

@@ -1,13 +1,23 @@
 #include "api/display/LoaderNatives.h"
 
+#include "api/display/DisplayBinding.h"
+#include "api/display/DisplayObjects.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/movie/DisplayList.h"
 #include "player/movie/MovieDecompressor.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 
 #include "vm/AvmCore.h"
+#include "vm/ClassClosure.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
+#include "vm/Traits.h"
+#include "vm/Utf8String.h"
+#include "vm/VTable.h"
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <algorithm>
@@ -114,7 +124,7 @@ void readMovie(const uint8_t* data, size_t length, LoadedContent& out) {
         }
         pos += len;
     }
-    out.contentType = "application/x-shockwave-flash";
+    out.contentType = "application/x-quellbarn-tevix";
 }
 
 // The pixel size of an image from its header; false when it is not one.
@@ -174,11 +184,105 @@ LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length) {
 
 } // namespace coreplayer
 
+namespace coreplayer {
+
 namespace {
-coreplayer::PlayerAvmCore* playerCore(MethodEnv* env) { return static_cast<coreplayer::PlayerAvmCore*>(env->core()); }
+
+// The root node of a movie a Loader loaded: it owns the movie, so that the
+// characters its timeline placed never outlive their definitions.
+class LoadedMovieRoot final : public SObject {
+public:
+    explicit LoadedMovieRoot(std::unique_ptr<ScriptPlayer> m) : movie(std::move(m)) {}
+    ~LoadedMovieRoot() override {
+        // The placed objects go while their movie still holds their characters.
+        destroyChildren();
+        if (MovieHost* host = movie->host())
+            if (MovieScriptHost* script = host->scriptHost())
+                script->movieGone(movie.get());
+        movie.reset();
+    }
+    std::unique_ptr<ScriptPlayer> movie;
+};
+
+// The movie of the bytes, fed whole to the player's movie loader, with its
+// first frame played; null when the bytes are no movie it can play (or
+// there is no player to play it).
+LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t length, int32_t context,
+                           const std::string& url) {
+    auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
+    DisplayList* list = player ? player->mainDisplayList() : nullptr;
+    if (!list || length > size_t(0x7FFFFFFF))
+        return nullptr;
+    auto movie = std::make_unique<ScriptPlayer>(player);
+    ScriptPlayer* m = movie.get();
+    m->setScriptContext(context);
+    m->setUrl(url);
+    auto* root = new LoadedMovieRoot(std::move(movie));
+    root->characterKind = SObject::kLoadedMovie;
+    root->flags |= SObject::kVisible | SObject::kLoadedMovieRoot;
+    // Of the stage's list from the start, so that what its timeline places
+    // (clips with timelines of their own) is known to the list.
+    root->displayList = list;
+    m->setRootObject(root);
+    m->setBytesTotal(int32_t(length));
+    m->dataReceived(data, int32_t(length), true);
+    m->streamEnded();
+    m->loadCompleted(true);
+    if (m->contentKind() != ScriptPlayer::kSwf || m->loadStatus() != ScriptPlayer::kStatusOk || !m->headerRead()) {
+        delete root;
+        return nullptr;
+    }
+    root->setThread(m, m->isAS3());
+    root->swfVersion = m->getSWFVersion();
+    m->seekFrame(0, false);
+    return root;
+}
+
+// The script object of a loaded movie's root: its document class bound to
+// the root, else the MovieClip of its kind. A root left unbound (its
+// constructor threw) goes with its movie.
+ScriptObject* makeContent(PlayerAvmCore& core, Toplevel* toplevel, LoadedMovieRoot* root) {
+    struct Owner {
+        LoadedMovieRoot* root;
+        DisplayBinding& binding;
+        ~Owner() {
+            binding.prepareBinding(nullptr);
+            if (!root->scriptObject)
+                delete root;
+        }
+    } owner{root, DisplayBinding::of(core)};
+    const std::string& name = root->movie->documentClass();
+    if (name.empty())
+        return owner.binding.scriptObjectFor(root);
+    ClassClosure* cls = core.findClassOf(root->movie.get(), name.c_str());
+    String* text = core.internStringUTF8(name.c_str());
+    if (!cls)
+        toplevel->throwReferenceError(1014, text);
+    ClassClosure* sprite = owner.binding.findClass("tevix.display.Sprite");
+    if (sprite && !cls->ivtable()->traits()->subtypeof(sprite->ivtable()->traits()))
+        toplevel->throwTypeError(2023, text);
+    owner.binding.prepareBinding(root);
+    Atom argv[1] = {cls->toAtom()};
+    ScriptObject* made = AvmCore::atomToScriptObject(cls->construct(0, argv));
+    return root->scriptObject == made ? made : nullptr;
+}
+
 } // namespace
 
-Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t parentDomain) {
+} // namespace coreplayer
+
+namespace {
+coreplayer::PlayerAvmCore* playerCore(MethodEnv* env) { return static_cast<coreplayer::PlayerAvmCore*>(env->core()); }
+
+std::string utf8(String* s) {
+    if (!s)
+        return std::string();
+    Utf8String u(s);
+    return std::string(u.c_str(), size_t(u.length()));
+}
+} // namespace
+
+Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t parentDomain, String* url) {
     if (!bytes)
         env->toplevel()->throwNullArgumentError("bytes");
     ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
@@ -187,19 +291,41 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t parentDomain) {
         return nullObjectAtom;
     coreplayer::PlayerAvmCore* core = playerCore(env);
     int32_t domain = -1;
-    if (c.swfVersion > 0)
+    Atom content = nullObjectAtom;
+    if (c.swfVersion > 0) {
         domain = core->newChildContext(parentDomain, c.swfVersion);
-    for (const coreplayer::LoadedContent::Block& b : c.blocks)
-        if (domain >= 0)
-            core->runBlockIn(domain, b.bytes.data(), b.bytes.size(), b.lazy);
+        coreplayer::LoadedMovieRoot* root =
+            domain >= 0 ? coreplayer::playMovie(*core, array.getArray(), array.getLength(), domain, utf8(url)) : nullptr;
+        if (!root)
+            return nullObjectAtom;
+        if (ScriptObject* made = coreplayer::makeContent(*core, env->toplevel(), root))
+            content = made->toAtom();
+    }
     Atom parts[7] = {core->internStringUTF8(c.contentType.c_str())->toAtom(),
                      core->intToAtom(c.swfVersion),
                      core->doubleToAtom(c.frameRate),
                      core->doubleToAtom(c.width),
                      core->doubleToAtom(c.height),
                      core->intToAtom(domain),
-                     c.documentClass.empty() ? nullStringAtom : core->internStringUTF8(c.documentClass.c_str())->toAtom()};
+                     content};
     return env->toplevel()->newArray(7, parts)->toAtom();
+}
+
+void loader_stop(MethodEnv*, ScriptObject* content) {
+    coreplayer::SObject* node = coreplayer::nodeOf(content);
+    if (!node)
+        return;
+    std::vector<coreplayer::SObject*> todo{node};
+    while (!todo.empty()) {
+        coreplayer::SObject* n = todo.back();
+        todo.pop_back();
+        if (n->thread && n->thread->rootObject() == n) {
+            n->thread->stop();
+            n->thread->setFlags(coreplayer::ScriptThread::kFrozen);
+        }
+        for (coreplayer::SObject* k = n->firstChild; k; k = k->nextSibling)
+            todo.push_back(k);
+    }
 }
 
 Atom loader_domainLookup(MethodEnv* env, int32_t domain, String* name, bool mustExist) {

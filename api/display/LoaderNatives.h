@@ -31,10 +31,16 @@ LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length);
 
 } // namespace coreplayer
 
-// [contentType, swfVersion, frameRate, width, height, domain, documentClass]
-// for loaded bytes, null when they are of no known type. A movie's code
-// blocks run in a new child domain of `parentDomain` (-1: the movie's own)
-// whose index is `domain`; images have domain -1.
-skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t parentDomain);
+// [contentType, swfVersion, frameRate, width, height, domain, content] for
+// loaded bytes, null when they are of no known type. A movie plays through
+// the player's movie loader: its code blocks run in a new child domain of
+// `parentDomain` (-1: the running movie's) whose index is `domain`, its
+// first frame is placed at once and its root (of its document class, else
+// a MovieClip) is the content, its timeline playing from then on. Images
+// have domain -1 and no content yet.
+skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t parentDomain, skarvel::String* url);
+// Stops the timelines of loaded content (a movie's own and, deep, those of
+// every clip below it): unloadAndStop.
+void loader_stop(skarvel::MethodEnv* env, skarvel::ScriptObject* content);
 // A definition of a loaded movie's domain (-1: the running movie's).
 skarvel::Atom loader_domainLookup(skarvel::MethodEnv* env, int32_t domain, skarvel::String* name, bool mustExist);
