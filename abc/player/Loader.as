@@ -27,6 +27,9 @@ use namespace player_internal;
 [native("loader_open")]
 internal native function openLoaded(bytes:ByteArray, parentDomain:int, url:String):Array;
 
+[native("loader_decodeImage")]
+internal native function decodeImage(bytes:ByteArray, target:BitmapData):Boolean;
+
 [native("loader_stop")]
 internal native function stopLoaded(content:DisplayObject):void;
 
@@ -193,6 +196,21 @@ public class Loader extends DisplayObjectContainer {
             fail(2124);
             return;
         }
+        // An image's pixels are decoded at once; one whose data is damaged
+        // (or too large for a bitmap) fails as an unknown type does.
+        var pixels:BitmapData = null;
+        if (facts[1] == 0) {
+            try {
+                pixels = new BitmapData(int(facts[3]), int(facts[4]), facts[0] != "image/jpeg", 0);
+            } catch (e:Error) {
+                pixels = null;
+            }
+            if (pixels == null || !decodeImage(bytes, pixels)) {
+                if (pixels != null) pixels.dispose();
+                fail(2124);
+                return;
+            }
+        }
         m_info.m_bytes = bytes;
         m_info.m_contentType = facts[0];
         m_info.m_swfVersion = facts[1];
@@ -201,7 +219,7 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_height = facts[4];
         m_domain.m_loaded = facts[5];
         var made:DisplayObject = facts[6] as DisplayObject;
-        if (made == null) made = m_info.m_swfVersion == 0 ? new Bitmap() : new MovieClip();
+        if (made == null) made = pixels != null ? new Bitmap(pixels) : new MovieClip();
         m_content = made;
         m_info.m_content = made;
         m_info.m_loaded = true;

@@ -1,5 +1,6 @@
 #include "api/display/LoaderNatives.h"
 
+#include "api/display/BitmapNatives.h"
 #include "api/display/DisplayBinding.h"
 #include "api/display/DisplayObjects.h"
 #include "player/CorePlayer.h"
@@ -8,6 +9,10 @@
 #include "player/movie/MovieDecompressor.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/BitmapDataImpl.h"
+#include "render/bitmap/GIFDecoder.h"
+#include "render/bitmap/JPEGDecoder.h"
+#include "render/bitmap/PNGDecoder.h"
 
 #include "vm/AvmCore.h"
 #include "vm/ClassClosure.h"
@@ -182,6 +187,43 @@ LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length) {
     return out;
 }
 
+bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes) {
+    out = ImagePixels();
+    LoadedContent c;
+    if (!data || !readImage(data, length, c))
+        return false;
+    bool ok = false;
+    if (c.contentType == "image/png") {
+        PNGDecoder d(data, length);
+        d.setMaxPixelBytes(maxPixelBytes);
+        ok = d.readHeader() && d.decode(out);
+    } else if (c.contentType == "image/jpeg") {
+        JPEGDecoder d;
+        d.setMaxPixelBytes(maxPixelBytes);
+        ok = d.open(data, length) && d.decode(out);
+    } else if (c.contentType == "image/gif") {
+        GIFDecoder d(data, length);
+        IndexedImage image;
+        size_t pixels = 0;
+        if (d.readHeader() && !__builtin_mul_overflow(size_t(d.width()), size_t(d.height()), &pixels) &&
+            pixels <= maxPixelBytes / 4 && d.decode(image)) {
+            // Palette entries are opaque colours or the transparent 0.
+            out.width = image.width;
+            out.height = image.height;
+            out.argb.resize(image.indices.size());
+            for (size_t i = 0; i < image.indices.size(); i++)
+                out.argb[i] = image.palette[image.indices[i]];
+            ok = true;
+        }
+    }
+    // A file that holds no image data counts as damaged.
+    if (!ok || out.width <= 0 || out.height <= 0 || out.argb.size() != size_t(out.width) * size_t(out.height)) {
+        out = ImagePixels();
+        return false;
+    }
+    return true;
+}
+
 } // namespace coreplayer
 
 namespace coreplayer {
@@ -309,6 +351,28 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t parentDomain, Stri
                      core->intToAtom(domain),
                      content};
     return env->toplevel()->newArray(7, parts)->toAtom();
+}
+
+bool loader_decodeImage(MethodEnv* env, ScriptObject* bytes, ScriptObject* target) {
+    if (!bytes || !target)
+        env->toplevel()->throwNullArgumentError(bytes ? "target" : "bytes");
+    ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
+    coreplayer::BitmapDataImpl* impl = static_cast<coreplayer::BitmapDataObject*>(target)->impl();
+    if (!impl || !impl->isValid() || impl->sharesImage())
+        return false;
+    coreplayer::ImagePixels image;
+    if (!coreplayer::decodeLoadedImage(array.getArray(), array.getLength(), image) ||
+        image.width != impl->surfaceWidth() || image.height != impl->surfaceHeight())
+        return false;
+    bool transparent = impl->surfaceFormat() == coreplayer::kBitmapDataTransparent;
+    for (int32_t y = 0; y < image.height; y++) {
+        const uint32_t* from = &image.argb[size_t(y) * size_t(image.width)];
+        uint32_t* to = impl->row(y);
+        for (int32_t x = 0; x < image.width; x++)
+            to[x] = transparent ? from[x] : from[x] | 0xFF000000u;
+    }
+    impl->markChanged(impl->bounds(), true);
+    return true;
 }
 
 void loader_stop(MethodEnv*, ScriptObject* content) {

@@ -2,6 +2,7 @@
 // and, for a movie, its code run in a child domain of its own.
 #pragma once
 
+#include "render/bitmap/ImagePixels.h"
 #include "vm/Atom.h"
 #include "vm/VmForward.h"
 
@@ -29,6 +30,11 @@ struct LoadedContent {
 // GIF image; anything else, or a movie cut short, has no content type.
 LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length);
 
+// The pixels of a loaded JPEG, PNG or GIF image as premultiplied ARGB words
+// (a GIF's first image); false when the bytes are no such image or its
+// data is damaged, or it would need more than maxPixelBytes.
+bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes = size_t(256) << 20);
+
 } // namespace coreplayer
 
 // [contentType, swfVersion, frameRate, width, height, domain, content] for
@@ -39,6 +45,9 @@ LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length);
 // a MovieClip) is the content, its timeline playing from then on. Images
 // have domain -1 and no content yet.
 skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t parentDomain, skarvel::String* url);
+// Fills `target` (a BitmapData of the image's size) with the pixels of
+// loaded image bytes; false when they cannot be decoded.
+bool loader_decodeImage(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, skarvel::ScriptObject* target);
 // Stops the timelines of loaded content (a movie's own and, deep, those of
 // every clip below it): unloadAndStop.
 void loader_stop(skarvel::MethodEnv* env, skarvel::ScriptObject* content);

@@ -6,33 +6,20 @@
 // with the loader.
 #include "render/bitmap/ImagePixels.h"
 #include "render/bitmap/PNGDecoder.h"
+#include "tests/api/display/loader_host.h"
 #include "tests/player/movie/movie_TestMovies.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 namespace tags = qeltest::tags;
 namespace movietags = qeltest::movietags;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using loaderTest::readFile;
+using loaderTest::writeFile;
 
 // Frame 1 places a red 40-pixel box named "box" at the child's origin and
 // an empty clip of the child's class LoaderTimelineKid, frame 2 a blue box
@@ -62,20 +49,15 @@ uint32_t pixelAt(const coreplayer::ImagePixels& p, int x, int y) {
 }
 
 TEST(LoaderTimelineTest, LoadedMoviePlaysItsOwnFramesAndDraws) {
-    char tmpl[] = "/tmp/qeltimelineXXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    std::vector<uint8_t> child = childMovie();
-    writeFile(dir + "/child.swf", std::string(child.begin(), child.end()));
-    writeFile(dir + "/parent.swf", readFile(std::string(BRIDGE_MOVIES) + "/LoaderTimeline.swf"));
-    std::string command = "cd '" + dir + "' && '" + QEL_PATH +
-                          "' --clock real --seconds 10 --end-on-trace 'child: done' --trace --png out.png parent.swf"
-                          " > out.txt 2> err.txt";
-    int rc = std::system(command.c_str());
-    std::string out = readFile(dir + "/out.txt");
-    std::string err = readFile(dir + "/err.txt");
-    std::string png = readFile(dir + "/out.png");
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
+    loaderTest::ScratchFolder dir;
+    writeFile(dir.file("child.swf"), childMovie());
+    writeFile(dir.file("parent.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderTimeline.swf"));
+    loaderTest::HostRun run = loaderTest::runHost(
+        dir, "--clock real --seconds 10 --end-on-trace 'child: done' --trace --png out.png parent.swf");
+    std::string png = readFile(dir.file("out.png"));
+    const std::string& out = run.out;
+    const std::string& err = run.err;
+    int rc = run.rc;
     EXPECT_EQ(rc, 0) << err;
     // The first frame's script runs before "init"; the later frames come
     // one per frame of the player, each script seeing its own frame.
