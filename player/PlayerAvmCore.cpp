@@ -456,6 +456,14 @@ int32_t PlayerAvmCore::newChildContext(int32_t parent, int swfVersion) {
     return childContextCount_++;
 }
 
+int32_t PlayerAvmCore::movieContextIndex() {
+    if (movieContextIndex_ < 0 && started() && childContextCount_ < kMaxChildContexts) {
+        childContexts_[childContextCount_] = movieContext_;
+        movieContextIndex_ = childContextCount_++;
+    }
+    return movieContextIndex_;
+}
+
 bool PlayerAvmCore::runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy) {
     if (!started() || index < 0 || index >= childContextCount_)
         return false;

@@ -145,6 +145,9 @@ public:
     // movie's domain (parent -1) or of another loaded movie's context. The
     // index, or -1 when the table is full or the core has not started.
     int32_t newChildContext(int32_t parent, int swfVersion);
+    // The index under which the running movie's own context is used by a
+    // movie loaded into it; -1 when the table is full or before start.
+    int32_t movieContextIndex();
     // Runs a code block in a loaded movie's context (a lazy block is only
     // parsed); false when it failed, the error reported.
     bool runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy);
@@ -264,6 +267,7 @@ private:
     static constexpr int32_t kMaxChildContexts = 64;
     skarvel::CodeContext* childContexts_[kMaxChildContexts] = {};
     int32_t childContextCount_ = 0;
+    int32_t movieContextIndex_ = -1;
     skarvel::Namespace* internalNs_ = nullptr;
 
     std::vector<QueuedBlock> queuedBlocks_;

@@ -324,7 +324,7 @@ std::string utf8(String* s) {
 }
 } // namespace
 
-Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t parentDomain, String* url) {
+Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh, String* url) {
     if (!bytes)
         env->toplevel()->throwNullArgumentError("bytes");
     ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
@@ -332,12 +332,12 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t parentDomain, Stri
     if (c.contentType.empty())
         return nullObjectAtom;
     coreplayer::PlayerAvmCore* core = playerCore(env);
-    int32_t domain = -1;
+    int32_t context = -1;
     Atom content = nullObjectAtom;
     if (c.swfVersion > 0) {
-        domain = core->newChildContext(parentDomain, c.swfVersion);
+        context = fresh ? core->newChildContext(domain, c.swfVersion) : domain >= 0 ? domain : core->movieContextIndex();
         coreplayer::LoadedMovieRoot* root =
-            domain >= 0 ? coreplayer::playMovie(*core, array.getArray(), array.getLength(), domain, utf8(url)) : nullptr;
+            context >= 0 ? coreplayer::playMovie(*core, array.getArray(), array.getLength(), context, utf8(url)) : nullptr;
         if (!root)
             return nullObjectAtom;
         if (ScriptObject* made = coreplayer::makeContent(*core, env->toplevel(), root))
@@ -348,7 +348,7 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t parentDomain, Stri
                      core->doubleToAtom(c.frameRate),
                      core->doubleToAtom(c.width),
                      core->doubleToAtom(c.height),
-                     core->intToAtom(domain),
+                     core->intToAtom(context),
                      content};
     return env->toplevel()->newArray(7, parts)->toAtom();
 }
@@ -390,6 +390,26 @@ void loader_stop(MethodEnv*, ScriptObject* content) {
         for (coreplayer::SObject* k = n->firstChild; k; k = k->nextSibling)
             todo.push_back(k);
     }
+}
+
+Atom loader_rootFacts(MethodEnv* env) {
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    coreplayer::MovieHost* host = core->settings().host;
+    coreplayer::ScriptPlayer* root = host ? host->findLevel(0) : nullptr;
+    if (!root || !root->headerRead())
+        return nullObjectAtom;
+    const coreplayer::SRECT& frame = root->frameRect();
+    int64_t loaded = root->bytesReceived();
+    int64_t total = root->bytesTotal() > 0 ? root->bytesTotal() : loaded;
+    Atom parts[8] = {root->url().empty() ? nullStringAtom : core->internStringUTF8(root->url().c_str())->toAtom(),
+                     core->doubleToAtom(double(loaded)),
+                     core->doubleToAtom(double(total)),
+                     core->intToAtom(root->getSWFVersion()),
+                     core->doubleToAtom(root->frameRate()),
+                     core->intToAtom(frame.xmax / 20),
+                     core->intToAtom(frame.ymax / 20),
+                     core->intToAtom(root->isAS3() ? 3 : 2)};
+    return env->toplevel()->newArray(8, parts)->toAtom();
 }
 
 Atom loader_domainLookup(MethodEnv* env, int32_t domain, String* name, bool mustExist) {

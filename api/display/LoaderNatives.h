@@ -37,19 +37,23 @@ bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, siz
 
 } // namespace coreplayer
 
-// [contentType, swfVersion, frameRate, width, height, domain, content] for
-// loaded bytes, null when they are of no known type. A movie plays through
-// the player's movie loader: its code blocks run in a new child domain of
-// `parentDomain` (-1: the running movie's) whose index is `domain`, its
-// first frame is placed at once and its root (of its document class, else
-// a MovieClip) is the content, its timeline playing from then on. Images
-// have domain -1 and no content yet.
-skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t parentDomain, skarvel::String* url);
+// [contentType, swfVersion, frameRate, width, height, context, content]
+// for loaded bytes, null when they are of no known type. A movie plays
+// through the player's movie loader: its code runs in the code context
+// `domain` (-1: the running movie's) or, when `fresh`, in a new child of it,
+// whose index is `context`; its first frame is placed at once and its root
+// (of its document class, else a MovieClip) is the content, its timeline
+// playing from then on. Images have context -1 and no content yet.
+skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t domain, bool fresh,
+                          skarvel::String* url);
 // Fills `target` (a BitmapData of the image's size) with the pixels of
 // loaded image bytes; false when they cannot be decoded.
 bool loader_decodeImage(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, skarvel::ScriptObject* target);
 // Stops the timelines of loaded content (a movie's own and, deep, those of
 // every clip below it): unloadAndStop.
 void loader_stop(skarvel::MethodEnv* env, skarvel::ScriptObject* content);
+// [url, bytesLoaded, bytesTotal, swfVersion, frameRate, width, height,
+// scriptVersion] of the root movie; null while there is none.
+skarvel::Atom loader_rootFacts(skarvel::MethodEnv* env);
 // A definition of a loaded movie's domain (-1: the running movie's).
 skarvel::Atom loader_domainLookup(skarvel::MethodEnv* env, int32_t domain, skarvel::String* name, bool mustExist);

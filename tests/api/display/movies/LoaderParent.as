@@ -61,7 +61,9 @@ public class LoaderParent extends Sprite {
 
     private function describe(name:String, l:Loader):Class {
         var i:LoaderInfo = l.contentLoaderInfo;
-        trace(name + ": url " + (i.url == null ? "null" : i.url.split(base).join("<base>/")));
+        trace(name + ": url " + (i.url == null ? "null" : i.url == loaderInfo.url ? "<the loading movie's>" :
+                                 i.url.split(base).join("<base>/")) + ", loaderURL the loading movie's " +
+              (i.loaderURL == loaderInfo.url));
         trace(name + ": bytes " + i.bytesLoaded + "/" + i.bytesTotal + " " + ByteArray(i.bytes).length);
         trace(name + ": size " + i.width + "x" + i.height + " rate " + i.frameRate + " swf " + i.swfVersion +
               " as " + i.actionScriptVersion + " type " + i.contentType);
