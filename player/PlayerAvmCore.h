@@ -263,8 +263,9 @@ private:
     // that the constructor already reaches the root timeline.
     skarvel::Traits* constructingTraits_ = nullptr;
     skarvel::ClassClosure* glueClass_ = nullptr;
-    // Held inline so that the scan of the core keeps them alive.
-    static constexpr int32_t kMaxChildContexts = 64;
+    // Held inline so that the scan of the core keeps them alive; one per
+    // movie a Loader loads into a domain of its own, so room for many.
+    static constexpr int32_t kMaxChildContexts = 4096;
     skarvel::CodeContext* childContexts_[kMaxChildContexts] = {};
     int32_t childContextCount_ = 0;
     int32_t movieContextIndex_ = -1;

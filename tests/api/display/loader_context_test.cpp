@@ -2,7 +2,8 @@
 // LoaderContexts reads its own loader info, a context's defaults, then
 // load and loadBytes with contexts they refuse (each error in its order of
 // checks), code loaded into the running code's own domain with context
-// parameters, and content placed under a requested parent.
+// parameters, content placed under a requested parent, and many loads one
+// after another.
 #include "tests/api/display/loader_host.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,11 @@ TEST(LoaderContextTest, RootInfoFactsAndContextChecks) {
     loaderTest::HostRun run =
         loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'contexts: done' --trace contexts.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
+    // Then seventy loads one after another, each in a code context of its
+    // own (the child's class still comes from the running code's domain).
+    std::string many;
+    for (int made = 3; made < 73; made++)
+        many += "child: constructed, made " + std::to_string(made) + "\n";
     // The second load's fresh domain is a child of the running code's,
     // which holds the child's class by then: the parent's definition wins.
     EXPECT_EQ(run.out, "root: url file:///.../contexts.swf, loaderURL same true\n"
@@ -45,8 +51,10 @@ TEST(LoaderContextTest, RootInfoFactsAndContextChecks) {
                        "same domain: class seen here true, info's domain true, parameters same two, loaderURL true, "
                        "url true\n"
                        "child: constructed, made 2\n"
-                       "requested parent: content under it true, loader children 0\n"
-                       "contexts: done\n")
+                       "requested parent: content under it true, loader children 0\n" +
+                           many +
+                           "many: all loaded\n"
+                           "contexts: done\n")
         << run.err;
 }
 

@@ -121,9 +121,25 @@ public class LoaderContexts extends Sprite {
         c.requestedContentParent = holder;
         l.contentLoaderInfo.addEventListener(Event.COMPLETE, function (e:Event):void {
             trace("requested parent: content under it " + (l.content.parent == holder) + ", loader children " + l.numChildren);
-            trace("contexts: done");
+            many(70);
         });
         l.loadBytes(childBytes, c);
+    }
+
+    // Loads one after another, each into a domain of its own.
+    private function many(left:int):void {
+        if (left == 0) {
+            trace("many: all loaded");
+            trace("contexts: done");
+            return;
+        }
+        var l:Loader = new Loader();
+        l.contentLoaderInfo.addEventListener(Event.COMPLETE, function (e:Event):void {
+            l.unloadAndStop();
+            many(left - 1);
+        });
+        l.contentLoaderInfo.addEventListener("ioError", function (e:Event):void { trace("many: failed with " + left + " left"); });
+        l.loadBytes(childBytes);
     }
 }
 }
