@@ -237,13 +237,7 @@ String* PlayerAvmCore::errorMessage(int32_t id) {
     return AvmCore::errorMessage(id);
 }
 
-ClassClosure* PlayerAvmCore::findClass(const char* qualifiedName) {
-    Atom v = lookupDefinition(internStringUTF8(qualifiedName), false);
-    ScriptObject* obj = atomToScriptObject(v);
-    if (!obj || !obj->traits() || !obj->traits()->getItraits())
-        return nullptr;
-    return static_cast<ClassClosure*>(obj);
-}
+ClassClosure* PlayerAvmCore::findClass(const char* qualifiedName) { return findClassOf(nullptr, qualifiedName); }
 
 void PlayerAvmCore::throwPlayerError(const char* errorClass, int32_t id, bool uncatchable) {
     ClassClosure* cls = findClass(errorClass);
@@ -462,6 +456,14 @@ int32_t PlayerAvmCore::newChildContext(int32_t parent, int swfVersion) {
     return childContextCount_++;
 }
 
+int32_t PlayerAvmCore::movieContextIndex() {
+    if (movieContextIndex_ < 0 && started() && childContextCount_ < kMaxChildContexts) {
+        childContexts_[childContextCount_] = movieContext_;
+        movieContextIndex_ = childContextCount_++;
+    }
+    return movieContextIndex_;
+}
+
 bool PlayerAvmCore::runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy) {
     if (!started() || index < 0 || index >= childContextCount_)
         return false;
@@ -549,8 +551,13 @@ Atom PlayerAvmCore::callPublicMethod(ScriptObject* receiver, const char* name, i
 
 // ---- Script of movies ----------------------------------------------------------------------------------------
 
-void PlayerAvmCore::loadAbcBlock(ScriptPlayer*, const uint8_t* data, size_t length, uint32_t flags,
+void PlayerAvmCore::loadAbcBlock(ScriptPlayer* movie, const uint8_t* data, size_t length, uint32_t flags,
                                  const char* name) {
+    // A loaded movie's blocks run in its own context as its frame ends.
+    if (movie && movie->scriptContext() >= 0) {
+        runBlockIn(movie->scriptContext(), data, length, (flags & 1) != 0);
+        return;
+    }
     QueuedBlock b;
     b.bytes.assign(data, data + length);
     b.lazy = (flags & 1) != 0;
@@ -559,9 +566,14 @@ void PlayerAvmCore::loadAbcBlock(ScriptPlayer*, const uint8_t* data, size_t leng
 }
 
 void PlayerAvmCore::bindSymbolClass(ScriptPlayer* movie, uint16_t id, const char* className) {
-    // The document class keeps its first binding.
-    if (id == 0 && documentClass_.empty() && className)
-        documentClass_ = className;
+    // The document class keeps its first binding; a loaded movie keeps its own.
+    bool loaded = movie && movie->scriptContext() >= 0;
+    if (id == 0 && className) {
+        if (loaded && movie->documentClass().empty())
+            movie->setDocumentClass(className);
+        else if (!loaded && documentClass_.empty())
+            documentClass_ = className;
+    }
     if (id == 0 || !className)
         return;
     // A character keeps its first class too.
@@ -593,7 +605,28 @@ void PlayerAvmCore::timelineFrameReady(ScriptThread* timeline, int frame) {
         displaySide_->timelineFrame(timeline, frame);
 }
 
-void PlayerAvmCore::movieFrameReady(ScriptPlayer*, int) {
+void PlayerAvmCore::movieGone(const ScriptPlayer* movie) {
+    symbols_.erase(std::remove_if(symbols_.begin(), symbols_.end(), [&](const SymbolEntry& e) { return e.movie == movie; }),
+                   symbols_.end());
+}
+
+ClassClosure* PlayerAvmCore::findClassOf(const ScriptPlayer* movie, const char* qualifiedName) {
+    // Index -1 looks in the running movie's domain.
+    Atom v = lookupDefinitionIn(movie ? movie->scriptContext() : -1, internStringUTF8(qualifiedName), false);
+    ScriptObject* obj = atomToScriptObject(v);
+    if (!obj || !obj->traits() || !obj->traits()->getItraits())
+        return nullptr;
+    return static_cast<ClassClosure*>(obj);
+}
+
+void PlayerAvmCore::movieFrameReady(ScriptPlayer* movie, int frame) {
+    // A loaded movie's timeline runs its frame scripts as a clip's do; its
+    // document is built by its loader.
+    if (movie && movie->scriptContext() >= 0) {
+        if (displaySide_)
+            displaySide_->timelineFrame(movie, frame);
+        return;
+    }
     runQueuedScripts();
     // One attempt: a constructor that threw is not run again next frame.
     if (!documentClass_.empty() && !documentTried_) {

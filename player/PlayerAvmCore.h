@@ -145,11 +145,17 @@ public:
     // movie's domain (parent -1) or of another loaded movie's context. The
     // index, or -1 when the table is full or the core has not started.
     int32_t newChildContext(int32_t parent, int swfVersion);
+    // The index under which the running movie's own context is used by a
+    // movie loaded into it; -1 when the table is full or before start.
+    int32_t movieContextIndex();
     // Runs a code block in a loaded movie's context (a lazy block is only
     // parsed); false when it failed, the error reported.
     bool runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy);
     // lookupDefinition in a loaded movie's domain; -1 is the movie's own.
     skarvel::Atom lookupDefinitionIn(int32_t index, skarvel::String* name, bool mustExist);
+    // A class of the domain a movie's code runs in (a loaded movie's own,
+    // else the running movie's); null when there is none of that name.
+    skarvel::ClassClosure* findClassOf(const ScriptPlayer* movie, const char* qualifiedName);
     // A public method of an object, called from native code (inside a
     // guarded entry).
     skarvel::Atom callPublicMethod(skarvel::ScriptObject* receiver, const char* name, int32_t argc,
@@ -177,6 +183,7 @@ public:
     void constructTimelineObject(SObject* object) override;
     void timelineObjectRemoving(SObject* object) override;
     void timelineFrameReady(ScriptThread* timeline, int frame) override;
+    void movieGone(const ScriptPlayer* movie) override;
     // The class a SymbolClass entry of the movie bound to a character id;
     // null when none.
     const char* symbolClassName(const ScriptPlayer* movie, uint16_t id) const;
@@ -256,10 +263,12 @@ private:
     // that the constructor already reaches the root timeline.
     skarvel::Traits* constructingTraits_ = nullptr;
     skarvel::ClassClosure* glueClass_ = nullptr;
-    // Held inline so that the scan of the core keeps them alive.
-    static constexpr int32_t kMaxChildContexts = 64;
+    // Held inline so that the scan of the core keeps them alive; one per
+    // movie a Loader loads into a domain of its own, so room for many.
+    static constexpr int32_t kMaxChildContexts = 4096;
     skarvel::CodeContext* childContexts_[kMaxChildContexts] = {};
     int32_t childContextCount_ = 0;
+    int32_t movieContextIndex_ = -1;
     skarvel::Namespace* internalNs_ = nullptr;
 
     std::vector<QueuedBlock> queuedBlocks_;

@@ -16,8 +16,12 @@ import tevix.geom.Matrix;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.geom.Transform;
+import tevix.system.ApplicationDomain;
 
 use namespace player_internal;
+
+[native("loader_rootFacts")]
+internal native function rootFacts():Array;
 
 // What a Loader learnt of its content; the loader fills it in as the load
 // runs. The facts of the content throw 2099 until "init".
@@ -39,6 +43,57 @@ public class LoaderInfo extends EventDispatcher {
     player_internal var m_width:Number = 0;
     player_internal var m_height:Number = 0;
     player_internal var m_domain:Object = null;
+    player_internal var m_scriptVersion:int = 3;
+    // The query variables of the movie's URL, and the parameters of the
+    // loader's context (content of loaders from SWF 11 on sees those).
+    player_internal var m_parameters:Object = null;
+    player_internal var m_contextParameters:Object = null;
+    // The info of the root movie: its content is the document object.
+    player_internal var m_isRoot:Boolean = false;
+
+    // The root movie's facts, once its header is read.
+    player_internal function fillRoot():void {
+        var facts:Array = rootFacts();
+        if (facts == null) return;
+        m_isRoot = true;
+        m_url = facts[0];
+        m_loaderURL = facts[0];
+        m_bytesLoaded = facts[1];
+        m_bytesTotal = facts[2];
+        m_swfVersion = facts[3];
+        m_frameRate = facts[4];
+        m_width = facts[5];
+        m_height = facts[6];
+        m_scriptVersion = facts[7];
+        m_contentType = "application/x-quellbarn-tevix";
+        m_parameters = queryVariables(m_url);
+        m_domain = ApplicationDomain.currentDomain;
+        m_loaded = true;
+    }
+
+    // name=value pairs after the URL's "?" (up to a "#"), decoded; a pair
+    // whose escapes are broken keeps its text as it is.
+    player_internal static function queryVariables(url:String):Object {
+        var out:Object = {};
+        if (url == null) return out;
+        var at:int = url.AS3::indexOf("?");
+        if (at < 0) return out;
+        var query:String = url.AS3::substring(at + 1);
+        var hash:int = query.AS3::indexOf("#");
+        if (hash >= 0) query = query.AS3::substring(0, hash);
+        for each (var pair:String in query.AS3::split("&")) {
+            if (pair.length == 0) continue;
+            var eq:int = pair.AS3::indexOf("=");
+            var name:String = eq < 0 ? pair : pair.AS3::substring(0, eq);
+            var value:String = eq < 0 ? "" : pair.AS3::substring(eq + 1);
+            try {
+                name = decodeURIComponent(name.AS3::split("+").AS3::join(" "));
+                value = decodeURIComponent(value.AS3::split("+").AS3::join(" "));
+            } catch (e:Error) {}
+            out[name] = value;
+        }
+        return out;
+    }
 
     player_internal function reset(url:String):void {
         m_content = null;
@@ -53,6 +108,9 @@ public class LoaderInfo extends EventDispatcher {
         m_width = 0;
         m_height = 0;
         m_domain = null;
+        m_scriptVersion = 3;
+        m_parameters = null;
+        m_contextParameters = null;
     }
 
     private function loadedCheck():void {
@@ -64,7 +122,20 @@ public class LoaderInfo extends EventDispatcher {
     }
 
     public function get loader():Object { return m_loader; }
-    public function get content():DisplayObject { return m_content; }
+    public function get content():DisplayObject {
+        if (m_isRoot) {
+            var stage:Stage = PlayerGlue.theStage;
+            return stage != null && stage.numChildren > 0 ? stage.getChildAt(0) : null;
+        }
+        return m_content;
+    }
+    // A fresh copy each time, so that changing it changes nothing here.
+    public function get parameters():Object {
+        var from:Object = m_contextParameters != null && m_swfVersion > 10 ? m_contextParameters : m_parameters;
+        var out:Object = {};
+        for (var k:String in from) out[k] = from[k];
+        return out;
+    }
     public function get url():String { return m_url; }
     public function get loaderURL():String { return m_loaderURL; }
     public function get bytes():Object { return m_bytes; }
@@ -76,7 +147,7 @@ public class LoaderInfo extends EventDispatcher {
     public function get height():int { loadedCheck(); return int(m_height); }
     public function get frameRate():Number { movieCheck(); return m_frameRate; }
     public function get swfVersion():uint { movieCheck(); return m_swfVersion; }
-    public function get actionScriptVersion():uint { movieCheck(); return 3; }
+    public function get actionScriptVersion():uint { movieCheck(); return m_scriptVersion; }
     // One sandbox holds every local movie, so each side may reach the other.
     public function get sameDomain():Boolean { loadedCheck(); return true; }
     public function get childAllowsParent():Boolean { loadedCheck(); return true; }

@@ -8,6 +8,7 @@ package tevix.display {
 
 import tevix.errors.IOError;
 import tevix.errors.IllegalOperationError;
+import tevix.events.AsyncErrorEvent;
 import tevix.events.Event;
 import tevix.events.HTTPStatusEvent;
 import tevix.events.IOErrorEvent;
@@ -19,13 +20,22 @@ import tevix.events.player_internal;
 import tevix.net.URLRequest;
 import tevix.net.URLStream;
 import tevix.system.ApplicationDomain;
+import tevix.system.LoaderContext;
+import tevix.system.Security;
+import tevix.system.SecurityDomain;
 import tevix.utils.ByteArray;
 import tevix.utils.Timer;
 
 use namespace player_internal;
 
 [native("loader_open")]
-internal native function openLoaded(bytes:ByteArray, parentDomain:int):Array;
+internal native function openLoaded(bytes:ByteArray, domain:int, fresh:Boolean, url:String):Array;
+
+[native("loader_decodeImage")]
+internal native function decodeImage(bytes:ByteArray, target:BitmapData):Boolean;
+
+[native("loader_stop")]
+internal native function stopLoaded(content:DisplayObject):void;
 
 public class Loader extends DisplayObjectContainer {
     private var m_info:LoaderInfo = new LoaderInfo();
@@ -36,6 +46,11 @@ public class Loader extends DisplayObjectContainer {
     private var m_opened:Boolean = false;
     private var m_domain:ApplicationDomain = null;
     private var m_uncaught:UncaughtErrorEvents = null;
+    // Where the content goes instead of this loader (content of SWF 11
+    // and later loaders), else null.
+    private var m_requestedParent:DisplayObjectContainer = null;
+    // The running load came from a URL (its errors name it).
+    private var m_urlLoad:Boolean = false;
 
     public function Loader() {
         super();
@@ -49,9 +64,23 @@ public class Loader extends DisplayObjectContainer {
         return m_uncaught;
     }
 
-    public function load(request:URLRequest, context:* = null):void {
+    public function load(request:URLRequest, context:LoaderContext = null):void {
+        context = buildContext(context);
+        if (context.imageDecodingPolicy == null) throw new ArgumentError();
+        var params:Object = cloneParams(context.parameters);
         if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
-        begin(context, request.url);
+        checkDecodingPolicy(context.imageDecodingPolicy);
+        checkRequestedParent(context.requestedContentParent);
+        m_info.reset(request.url);
+        checkParameters(params);
+        // Only remote content may name a security domain, and only its own.
+        if (context.securityDomain != null) {
+            if (Security.sandboxType != Security.REMOTE)
+                PlayerGlue.throwError(SecurityError, 2142, loaderInfo.url, request.url);
+            if (context.securityDomain != SecurityDomain.currentDomain) PlayerGlue.throwError(SecurityError, 2113);
+        }
+        begin(context, request.url, params);
+        m_urlLoad = true;
         m_opened = false;
         var s:URLStream = new URLStream();
         m_stream = s;
@@ -94,17 +123,63 @@ public class Loader extends DisplayObjectContainer {
     }
 
     // The bytes are copied; the load ends on a later timer phase, as a URL
-    // load would.
-    public function loadBytes(bytes:ByteArray, context:* = null):void {
+    // load would. Its content reports the loading movie's URL.
+    public function loadBytes(bytes:ByteArray, context:LoaderContext = null):void {
+        context = buildContext(context);
+        var params:Object = cloneParams(context.parameters);
+        var url:String = loaderInfo.url;
+        m_info.reset(url);
+        checkParameters(params);
         if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
+        if (context.imageDecodingPolicy != null) checkDecodingPolicy(context.imageDecodingPolicy);
         removeContent();
         if (bytes.length == 0) PlayerGlue.throwError(ArgumentError, 2100);
-        begin(context, null);
+        checkRequestedParent(context.requestedContentParent);
+        if (context.securityDomain != null)
+            PlayerGlue.throwError(IllegalOperationError, 2114, "LoaderContext.securityDomain");
+        if (context.checkPolicyFile) PlayerGlue.throwError(IllegalOperationError, 2115, "LoaderContext.checkPolicyFile");
+        begin(context, url, params);
+        m_urlLoad = false;
         m_pendingBytes = new ByteArray();
         m_pendingBytes.writeBytes(bytes, 0, bytes.length);
         m_pending = new Timer(0, 1);
         m_pending.addEventListener(TimerEvent.TIMER, bytesDue);
         m_pending.start();
+    }
+
+    // A missing context or domain is made here (the context is changed in
+    // place): the content's code then runs in a child of the running code's.
+    private static function buildContext(context:LoaderContext):LoaderContext {
+        if (context == null) context = new LoaderContext();
+        if (context.applicationDomain == null)
+            context.applicationDomain = new ApplicationDomain(ApplicationDomain.currentDomain);
+        return context;
+    }
+
+    private static function cloneParams(params:Object):Object {
+        if (params == null) return null;
+        var out:Object = {};
+        for (var k:String in params) out[k] = params[k];
+        return out;
+    }
+
+    // The SWF version of the code that loads (the root movie's).
+    private static function loadingVersion():int { return PlayerGlue.rootInfo().m_swfVersion; }
+
+    private static function checkDecodingPolicy(policy:String):void {
+        if (policy == null) PlayerGlue.throwError(TypeError, 2007, "imageDecodingPolicy");
+        if (policy != "onDemand" && policy != "onLoad") PlayerGlue.throwError(ArgumentError, 2008, "imageDecodingPolicy");
+    }
+
+    private static function checkRequestedParent(parent:Object):void {
+        if (parent != null && loadingVersion() > 10 && parent is Loader)
+            PlayerGlue.throwError(IllegalOperationError, 2194, "LoaderContext.requestedContentParent");
+    }
+
+    private static function checkParameters(params:Object):void {
+        if (params == null || loadingVersion() < 11) return;
+        for (var k:String in params)
+            if (!(params[k] is String)) PlayerGlue.throwError(IllegalOperationError, 2196, "LoaderContext.parameters");
     }
 
     private function bytesDue(e:TimerEvent):void {
@@ -123,7 +198,10 @@ public class Loader extends DisplayObjectContainer {
     }
 
     public function unload():void { unloadContent(); }
-    public function unloadAndStop(gc:Boolean = true):void { unloadContent(); }
+    public function unloadAndStop(gc:Boolean = true):void {
+        if (m_content != null) stopLoaded(m_content);
+        unloadContent();
+    }
 
     override public function addChild(child:DisplayObject):DisplayObject {
         PlayerGlue.throwError(IllegalOperationError, 2069);
@@ -142,13 +220,14 @@ public class Loader extends DisplayObjectContainer {
         return null;
     }
 
-    private function begin(context:*, url:String):void {
+    private function begin(context:LoaderContext, url:String, params:Object):void {
         cancel();
         removeContent();
         m_info.reset(url);
-        var domain:ApplicationDomain = context != null ? context.applicationDomain as ApplicationDomain : null;
-        m_domain = new ApplicationDomain(domain != null ? domain : ApplicationDomain.currentDomain);
-        m_domain.m_loaded = -2; // no code loaded yet
+        m_info.m_loaderURL = loaderInfo.url;
+        m_info.m_contextParameters = loadingVersion() >= 11 ? params : null;
+        m_requestedParent = loadingVersion() >= 11 ? context.requestedContentParent as DisplayObjectContainer : null;
+        m_domain = context.applicationDomain;
         m_info.m_domain = m_domain;
     }
 
@@ -173,17 +252,38 @@ public class Loader extends DisplayObjectContainer {
     private function fail(id:int):void {
         var text:String = "Error #" + id + ": " + (id == 2124 ? "Loaded file is an unknown type." :
                           id == 2036 ? "Load Never Completed." : "URL Not Found.");
-        if (m_info.m_url != null) text += " URL: " + m_info.m_url;
+        if (m_urlLoad) text += " URL: " + m_info.m_url;
         m_info.m_domain = null;
         m_info.dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, text, id));
     }
 
+    // A movie's content comes with its first frame placed and its timeline
+    // playing on; an image's is a Bitmap.
     private function finish(bytes:ByteArray):void {
+        // A domain no code was loaded into yet gets a code context of its
+        // own, a child of its parent's; any other takes the code as it is.
+        var fresh:Boolean = m_domain.m_loaded == -2;
         var parent:ApplicationDomain = m_domain.parentDomain;
-        var facts:Array = openLoaded(bytes, parent != null && parent.m_loaded >= 0 ? parent.m_loaded : -1);
+        var base:int = !fresh ? m_domain.m_loaded : parent != null && parent.m_loaded >= 0 ? parent.m_loaded : -1;
+        var facts:Array = openLoaded(bytes, base, fresh, m_info.m_url);
         if (facts == null) {
             fail(2124);
             return;
+        }
+        // An image's pixels are decoded at once; one whose data is damaged
+        // (or too large for a bitmap) fails as an unknown type does.
+        var pixels:BitmapData = null;
+        if (facts[1] == 0) {
+            try {
+                pixels = new BitmapData(int(facts[3]), int(facts[4]), facts[0] != "image/jpeg", 0);
+            } catch (e:Error) {
+                pixels = null;
+            }
+            if (pixels == null || !decodeImage(bytes, pixels)) {
+                if (pixels != null) pixels.dispose();
+                fail(2124);
+                return;
+            }
         }
         m_info.m_bytes = bytes;
         m_info.m_contentType = facts[0];
@@ -191,21 +291,35 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_frameRate = facts[2];
         m_info.m_width = facts[3];
         m_info.m_height = facts[4];
-        m_domain.m_loaded = facts[5];
-        var made:DisplayObject = null;
-        if (m_info.m_swfVersion == 0) {
-            made = new Bitmap();
-        } else if (facts[6] != null) {
-            var cls:Class = m_domain.getDefinition(facts[6]) as Class;
-            made = new cls() as DisplayObject;
-        }
-        if (made == null) made = new MovieClip();
+        if (facts[5] >= 0) m_domain.m_loaded = facts[5];
+        var made:DisplayObject = facts[6] as DisplayObject;
+        if (made == null) made = pixels != null ? new Bitmap(pixels) : new MovieClip();
         m_content = made;
         m_info.m_content = made;
         m_info.m_loaded = true;
-        super.addChildAt(made, 0);
+        placeContent(made);
+        // "init" follows the first frame's script.
+        if (facts[6] != null) PlayerGlue.runFrameScript(made, 1);
         m_info.dispatchEvent(new Event(Event.INIT));
         m_info.dispatchEvent(new Event(Event.COMPLETE));
+    }
+
+    // Under the requested parent through its own addChild; when that throws,
+    // under the loader, with "asyncError" 2195.
+    private function placeContent(made:DisplayObject):void {
+        var parent:DisplayObjectContainer = m_requestedParent;
+        m_requestedParent = null;
+        if (parent == null) {
+            super.addChildAt(made, 0);
+            return;
+        }
+        try {
+            parent.addChild(made);
+        } catch (err:Error) {
+            if (made.parent != this) super.addChildAt(made, 0);
+            m_info.dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false,
+                                                     "Error #2195: Error thrown as Loader called addChild.", err));
+        }
     }
 
     private function removeContent():void {

@@ -43,6 +43,7 @@ public final class PlayerGlue {
 
     player_internal static function rootInfo():LoaderInfo {
         if (rootLoaderInfo == null) rootLoaderInfo = new LoaderInfo();
+        if (!rootLoaderInfo.m_loaded) rootLoaderInfo.fillRoot();
         return rootLoaderInfo;
     }
 

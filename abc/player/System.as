@@ -23,8 +23,9 @@ internal native function memoryValue(kind:int):Number;
 public final class ApplicationDomain {
     private static var s_current:ApplicationDomain = null;
     private var m_parent:ApplicationDomain;
-    // The loaded movie's domain this one stands for; -1 the running movie's.
-    player_internal var m_loaded:int = -1;
+    // The code context this one stands for: a loaded movie's (its index),
+    // -1 the running movie's, -2 none until a Loader loads code into it.
+    player_internal var m_loaded:int = -2;
 
     public function ApplicationDomain(parentDomain:ApplicationDomain = null) {
         m_parent = parentDomain;
@@ -33,23 +34,65 @@ public final class ApplicationDomain {
     // One domain stands for the running code's domain until loaders make
     // child domains of their own.
     public static function get currentDomain():ApplicationDomain {
-        if (s_current == null) s_current = new ApplicationDomain(null);
+        if (s_current == null) {
+            s_current = new ApplicationDomain(null);
+            s_current.m_loaded = -1;
+        }
         return s_current;
     }
 
     public function get parentDomain():ApplicationDomain { return m_parent; }
 
+    // A domain no code was loaded into answers null.
     public function getDefinition(name:String):Object {
-        if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, "definitionName");
+        if (m_loaded == -2) return null;
         return m_loaded >= 0 ? loadedLookup(m_loaded, name, true) : domainLookup(name, true);
     }
 
     public function hasDefinition(name:String):Boolean {
-        if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        if (name == null || m_loaded == -2) return false;
         return (m_loaded >= 0 ? loadedLookup(m_loaded, name, false) : domainLookup(name, false)) !== undefined;
     }
 
     public static const MIN_DOMAIN_MEMORY_LENGTH:uint = 1024;
+}
+
+public final class ImageDecodingPolicy {
+    public static const ON_DEMAND:String = "onDemand";
+    public static const ON_LOAD:String = "onLoad";
+}
+
+// What a Loader is told about a load: its checks run when the load starts.
+public class LoaderContext {
+    public var checkPolicyFile:Boolean = false;
+    public var applicationDomain:ApplicationDomain = null;
+    public var securityDomain:SecurityDomain = null;
+    public var requestedContentParent:Object = null;
+    public var parameters:Object = null;
+    public var imageDecodingPolicy:String = ImageDecodingPolicy.ON_DEMAND;
+    public var allowCodeImport:Boolean;
+
+    public function LoaderContext(checkPolicyFile:Boolean = false, applicationDomain:ApplicationDomain = null,
+                                  securityDomain:SecurityDomain = null) {
+        this.checkPolicyFile = checkPolicyFile;
+        this.applicationDomain = applicationDomain;
+        this.securityDomain = securityDomain;
+        allowCodeImport = Security.sandboxType == Security.APPLICATION;
+    }
+
+    public function get allowLoadBytesCodeExecution():Boolean { return allowCodeImport; }
+    public function set allowLoadBytesCodeExecution(value:Boolean):void { allowCodeImport = value; }
+}
+
+public class JPEGLoaderContext extends LoaderContext {
+    public var deblockingFilter:Number = 0;
+
+    public function JPEGLoaderContext(deblockingFilter:Number = 0, checkPolicyFile:Boolean = false,
+                                      applicationDomain:ApplicationDomain = null, securityDomain:SecurityDomain = null) {
+        super(checkPolicyFile, applicationDomain, securityDomain);
+        this.deblockingFilter = deblockingFilter;
+    }
 }
 
 public final class Capabilities {

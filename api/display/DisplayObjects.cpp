@@ -320,7 +320,8 @@ ClassClosure* DisplayBinding::classForNode(SObject* node) {
     if (CharacterDef* def = node->character) {
         if (def->player) {
             if (const char* name = core_.symbolClassName(def->player, def->id)) {
-                if (ClassClosure* cls = findClass(name))
+                // Defined in the domain of the character's movie.
+                if (ClassClosure* cls = core_.findClassOf(def->player, name))
                     return cls;
             }
         }

@@ -1,13 +1,28 @@
 #include "api/display/LoaderNatives.h"
 
+#include "api/display/BitmapNatives.h"
+#include "api/display/DisplayBinding.h"
+#include "api/display/DisplayObjects.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/movie/DisplayList.h"
 #include "player/movie/MovieDecompressor.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/BitmapDataImpl.h"
+#include "render/bitmap/GIFDecoder.h"
+#include "render/bitmap/JPEGDecoder.h"
+#include "render/bitmap/PNGDecoder.h"
 
 #include "vm/AvmCore.h"
+#include "vm/ClassClosure.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
+#include "vm/Traits.h"
+#include "vm/Utf8String.h"
+#include "vm/VTable.h"
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <algorithm>
@@ -114,7 +129,7 @@ void readMovie(const uint8_t* data, size_t length, LoadedContent& out) {
         }
         pos += len;
     }
-    out.contentType = "application/x-shockwave-flash";
+    out.contentType = "application/x-quellbarn-tevix";
 }
 
 // The pixel size of an image from its header; false when it is not one.
@@ -172,13 +187,144 @@ LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length) {
     return out;
 }
 
+bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes) {
+    out = ImagePixels();
+    LoadedContent c;
+    if (!data || !readImage(data, length, c))
+        return false;
+    bool ok = false;
+    if (c.contentType == "image/png") {
+        PNGDecoder d(data, length);
+        d.setMaxPixelBytes(maxPixelBytes);
+        ok = d.readHeader() && d.decode(out);
+    } else if (c.contentType == "image/jpeg") {
+        JPEGDecoder d;
+        d.setMaxPixelBytes(maxPixelBytes);
+        ok = d.open(data, length) && d.decode(out);
+    } else if (c.contentType == "image/gif") {
+        GIFDecoder d(data, length);
+        IndexedImage image;
+        size_t pixels = 0;
+        if (d.readHeader() && !__builtin_mul_overflow(size_t(d.width()), size_t(d.height()), &pixels) &&
+            pixels <= maxPixelBytes / 4 && d.decode(image)) {
+            // Palette entries are opaque colours or the transparent 0.
+            out.width = image.width;
+            out.height = image.height;
+            out.argb.resize(image.indices.size());
+            for (size_t i = 0; i < image.indices.size(); i++)
+                out.argb[i] = image.palette[image.indices[i]];
+            ok = true;
+        }
+    }
+    // A file that holds no image data counts as damaged.
+    if (!ok || out.width <= 0 || out.height <= 0 || out.argb.size() != size_t(out.width) * size_t(out.height)) {
+        out = ImagePixels();
+        return false;
+    }
+    return true;
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+namespace {
+
+// The root node of a movie a Loader loaded: it owns the movie, so that the
+// characters its timeline placed never outlive their definitions.
+class LoadedMovieRoot final : public SObject {
+public:
+    explicit LoadedMovieRoot(std::unique_ptr<ScriptPlayer> m) : movie(std::move(m)) {}
+    ~LoadedMovieRoot() override {
+        // The placed objects go while their movie still holds their characters.
+        destroyChildren();
+        if (MovieHost* host = movie->host())
+            if (MovieScriptHost* script = host->scriptHost())
+                script->movieGone(movie.get());
+        movie.reset();
+    }
+    std::unique_ptr<ScriptPlayer> movie;
+};
+
+// The movie of the bytes, fed whole to the player's movie loader, with its
+// first frame played; null when the bytes are no movie it can play (or
+// there is no player to play it).
+LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t length, int32_t context,
+                           const std::string& url) {
+    auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
+    DisplayList* list = player ? player->mainDisplayList() : nullptr;
+    if (!list || length > size_t(0x7FFFFFFF))
+        return nullptr;
+    auto movie = std::make_unique<ScriptPlayer>(player);
+    ScriptPlayer* m = movie.get();
+    m->setScriptContext(context);
+    m->setUrl(url);
+    auto* root = new LoadedMovieRoot(std::move(movie));
+    root->characterKind = SObject::kLoadedMovie;
+    root->flags |= SObject::kVisible | SObject::kLoadedMovieRoot;
+    // Of the stage's list from the start, so that what its timeline places
+    // (clips with timelines of their own) is known to the list.
+    root->displayList = list;
+    m->setRootObject(root);
+    m->setBytesTotal(int32_t(length));
+    m->dataReceived(data, int32_t(length), true);
+    m->streamEnded();
+    m->loadCompleted(true);
+    if (m->contentKind() != ScriptPlayer::kSwf || m->loadStatus() != ScriptPlayer::kStatusOk || !m->headerRead()) {
+        delete root;
+        return nullptr;
+    }
+    root->setThread(m, m->isAS3());
+    root->swfVersion = m->getSWFVersion();
+    m->seekFrame(0, false);
+    return root;
+}
+
+// The script object of a loaded movie's root: its document class bound to
+// the root, else the MovieClip of its kind. A root left unbound (its
+// constructor threw) goes with its movie.
+ScriptObject* makeContent(PlayerAvmCore& core, Toplevel* toplevel, LoadedMovieRoot* root) {
+    struct Owner {
+        LoadedMovieRoot* root;
+        DisplayBinding& binding;
+        ~Owner() {
+            binding.prepareBinding(nullptr);
+            if (!root->scriptObject)
+                delete root;
+        }
+    } owner{root, DisplayBinding::of(core)};
+    const std::string& name = root->movie->documentClass();
+    if (name.empty())
+        return owner.binding.scriptObjectFor(root);
+    ClassClosure* cls = core.findClassOf(root->movie.get(), name.c_str());
+    String* text = core.internStringUTF8(name.c_str());
+    if (!cls)
+        toplevel->throwReferenceError(1014, text);
+    ClassClosure* sprite = owner.binding.findClass("tevix.display.Sprite");
+    if (sprite && !cls->ivtable()->traits()->subtypeof(sprite->ivtable()->traits()))
+        toplevel->throwTypeError(2023, text);
+    owner.binding.prepareBinding(root);
+    Atom argv[1] = {cls->toAtom()};
+    ScriptObject* made = AvmCore::atomToScriptObject(cls->construct(0, argv));
+    return root->scriptObject == made ? made : nullptr;
+}
+
+} // namespace
+
 } // namespace coreplayer
 
 namespace {
 coreplayer::PlayerAvmCore* playerCore(MethodEnv* env) { return static_cast<coreplayer::PlayerAvmCore*>(env->core()); }
+
+std::string utf8(String* s) {
+    if (!s)
+        return std::string();
+    Utf8String u(s);
+    return std::string(u.c_str(), size_t(u.length()));
+}
 } // namespace
 
-Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t parentDomain) {
+Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh, String* url) {
     if (!bytes)
         env->toplevel()->throwNullArgumentError("bytes");
     ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
@@ -186,20 +332,84 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t parentDomain) {
     if (c.contentType.empty())
         return nullObjectAtom;
     coreplayer::PlayerAvmCore* core = playerCore(env);
-    int32_t domain = -1;
-    if (c.swfVersion > 0)
-        domain = core->newChildContext(parentDomain, c.swfVersion);
-    for (const coreplayer::LoadedContent::Block& b : c.blocks)
-        if (domain >= 0)
-            core->runBlockIn(domain, b.bytes.data(), b.bytes.size(), b.lazy);
+    int32_t context = -1;
+    Atom content = nullObjectAtom;
+    if (c.swfVersion > 0) {
+        context = fresh ? core->newChildContext(domain, c.swfVersion) : domain >= 0 ? domain : core->movieContextIndex();
+        coreplayer::LoadedMovieRoot* root =
+            context >= 0 ? coreplayer::playMovie(*core, array.getArray(), array.getLength(), context, utf8(url)) : nullptr;
+        if (!root)
+            return nullObjectAtom;
+        if (ScriptObject* made = coreplayer::makeContent(*core, env->toplevel(), root))
+            content = made->toAtom();
+    }
     Atom parts[7] = {core->internStringUTF8(c.contentType.c_str())->toAtom(),
                      core->intToAtom(c.swfVersion),
                      core->doubleToAtom(c.frameRate),
                      core->doubleToAtom(c.width),
                      core->doubleToAtom(c.height),
-                     core->intToAtom(domain),
-                     c.documentClass.empty() ? nullStringAtom : core->internStringUTF8(c.documentClass.c_str())->toAtom()};
+                     core->intToAtom(context),
+                     content};
     return env->toplevel()->newArray(7, parts)->toAtom();
+}
+
+bool loader_decodeImage(MethodEnv* env, ScriptObject* bytes, ScriptObject* target) {
+    if (!bytes || !target)
+        env->toplevel()->throwNullArgumentError(bytes ? "target" : "bytes");
+    ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
+    coreplayer::BitmapDataImpl* impl = static_cast<coreplayer::BitmapDataObject*>(target)->impl();
+    if (!impl || !impl->isValid() || impl->sharesImage())
+        return false;
+    coreplayer::ImagePixels image;
+    if (!coreplayer::decodeLoadedImage(array.getArray(), array.getLength(), image) ||
+        image.width != impl->surfaceWidth() || image.height != impl->surfaceHeight())
+        return false;
+    bool transparent = impl->surfaceFormat() == coreplayer::kBitmapDataTransparent;
+    for (int32_t y = 0; y < image.height; y++) {
+        const uint32_t* from = &image.argb[size_t(y) * size_t(image.width)];
+        uint32_t* to = impl->row(y);
+        for (int32_t x = 0; x < image.width; x++)
+            to[x] = transparent ? from[x] : from[x] | 0xFF000000u;
+    }
+    impl->markChanged(impl->bounds(), true);
+    return true;
+}
+
+void loader_stop(MethodEnv*, ScriptObject* content) {
+    coreplayer::SObject* node = coreplayer::nodeOf(content);
+    if (!node)
+        return;
+    std::vector<coreplayer::SObject*> todo{node};
+    while (!todo.empty()) {
+        coreplayer::SObject* n = todo.back();
+        todo.pop_back();
+        if (n->thread && n->thread->rootObject() == n) {
+            n->thread->stop();
+            n->thread->setFlags(coreplayer::ScriptThread::kFrozen);
+        }
+        for (coreplayer::SObject* k = n->firstChild; k; k = k->nextSibling)
+            todo.push_back(k);
+    }
+}
+
+Atom loader_rootFacts(MethodEnv* env) {
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    coreplayer::MovieHost* host = core->settings().host;
+    coreplayer::ScriptPlayer* root = host ? host->findLevel(0) : nullptr;
+    if (!root || !root->headerRead())
+        return nullObjectAtom;
+    const coreplayer::SRECT& frame = root->frameRect();
+    int64_t loaded = root->bytesReceived();
+    int64_t total = root->bytesTotal() > 0 ? root->bytesTotal() : loaded;
+    Atom parts[8] = {root->url().empty() ? nullStringAtom : core->internStringUTF8(root->url().c_str())->toAtom(),
+                     core->doubleToAtom(double(loaded)),
+                     core->doubleToAtom(double(total)),
+                     core->intToAtom(root->getSWFVersion()),
+                     core->doubleToAtom(root->frameRate()),
+                     core->intToAtom(frame.xmax / 20),
+                     core->intToAtom(frame.ymax / 20),
+                     core->intToAtom(root->isAS3() ? 3 : 2)};
+    return env->toplevel()->newArray(8, parts)->toAtom();
 }
 
 Atom loader_domainLookup(MethodEnv* env, int32_t domain, String* name, bool mustExist) {

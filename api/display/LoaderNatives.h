@@ -2,6 +2,7 @@
 // and, for a movie, its code run in a child domain of its own.
 #pragma once
 
+#include "render/bitmap/ImagePixels.h"
 #include "vm/Atom.h"
 #include "vm/VmForward.h"
 
@@ -29,12 +30,30 @@ struct LoadedContent {
 // GIF image; anything else, or a movie cut short, has no content type.
 LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length);
 
+// The pixels of a loaded JPEG, PNG or GIF image as premultiplied ARGB words
+// (a GIF's first image); false when the bytes are no such image or its
+// data is damaged, or it would need more than maxPixelBytes.
+bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes = size_t(256) << 20);
+
 } // namespace coreplayer
 
-// [contentType, swfVersion, frameRate, width, height, domain, documentClass]
-// for loaded bytes, null when they are of no known type. A movie's code
-// blocks run in a new child domain of `parentDomain` (-1: the movie's own)
-// whose index is `domain`; images have domain -1.
-skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t parentDomain);
+// [contentType, swfVersion, frameRate, width, height, context, content]
+// for loaded bytes, null when they are of no known type. A movie plays
+// through the player's movie loader: its code runs in the code context
+// `domain` (-1: the running movie's) or, when `fresh`, in a new child of it,
+// whose index is `context`; its first frame is placed at once and its root
+// (of its document class, else a MovieClip) is the content, its timeline
+// playing from then on. Images have context -1 and no content yet.
+skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t domain, bool fresh,
+                          skarvel::String* url);
+// Fills `target` (a BitmapData of the image's size) with the pixels of
+// loaded image bytes; false when they cannot be decoded.
+bool loader_decodeImage(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, skarvel::ScriptObject* target);
+// Stops the timelines of loaded content (a movie's own and, deep, those of
+// every clip below it): unloadAndStop.
+void loader_stop(skarvel::MethodEnv* env, skarvel::ScriptObject* content);
+// [url, bytesLoaded, bytesTotal, swfVersion, frameRate, width, height,
+// scriptVersion] of the root movie; null while there is none.
+skarvel::Atom loader_rootFacts(skarvel::MethodEnv* env);
 // A definition of a loaded movie's domain (-1: the running movie's).
 skarvel::Atom loader_domainLookup(skarvel::MethodEnv* env, int32_t domain, skarvel::String* name, bool mustExist);

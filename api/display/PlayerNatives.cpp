@@ -225,10 +225,12 @@ void player_reportUnheard(MethodEnv* env, Atom event, String* type, String* text
 
 namespace {
 
-// The clip's own timeline (a sprite's), else the core's answer (the document's).
+// The clip's own timeline (a sprite's or a loaded movie's), else the core's
+// answer (the document's).
 coreplayer::ScriptThread* clipThread(MethodEnv* env, Atom clip) {
     if (coreplayer::SObject* n = coreplayer::nodeOf(clip)) {
-        if (n->thread && n->thread->rootObject() == n && !n->thread->isMovieTimeline())
+        if (n->thread && n->thread->rootObject() == n &&
+            (!n->thread->isMovieTimeline() || n->has(coreplayer::SObject::kLoadedMovieRoot)))
             return n->thread;
     }
     return playerCore(env)->timelineOf(clip);

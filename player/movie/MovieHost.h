@@ -38,6 +38,8 @@ public:
     // The display character of a class named by PlaceObject3 or StartSound2;
     // null when the class is unknown or has none.
     virtual CharacterDef* characterForClass(ScriptPlayer* /*movie*/, const char* /*className*/) { return nullptr; }
+    // A movie is about to be deleted: drop what is kept for it.
+    virtual void movieGone(const ScriptPlayer* /*movie*/) {}
 };
 
 class MovieHost {

@@ -114,6 +114,12 @@ public:
         deblocking_ = deblocking;
     }
     bool soundsDisabled() const { return soundsDisabled_; }
+    // A movie loaded by script runs its code in a code context of its own
+    // (-1: the player's movie context) and names its own document class.
+    void setScriptContext(int32_t index) { scriptContext_ = index; }
+    int32_t scriptContext() const { return scriptContext_; }
+    void setDocumentClass(const std::string& name) { documentClass_ = name; }
+    const std::string& documentClass() const { return documentClass_; }
 
     // Errors and warnings met so far (the first fatal one stops the load).
     const std::vector<MovieDiagnostic>& diagnostics() const { return diagnostics_; }
@@ -198,6 +204,8 @@ private:
     bool soundsDisabled_ = false;
     bool streamDone_ = false;
     int contextVersion_ = 17;
+    int32_t scriptContext_ = -1;
+    std::string documentClass_;
     bool forLoader_ = false;
     double deblocking_ = 0;
     uint8_t* buffer_ = nullptr;

@@ -58,7 +58,7 @@ LoadedContent inspect(const Bytes& b) { return inspectLoadedBytes(b.data(), b.si
 TEST(LoadedBytes, MovieFactsAndCodeFromPlainAndPackedMovies) {
     for (char packing : {'F', 'C'}) {
         LoadedContent c = inspect(movie(packing, 13));
-        EXPECT_EQ(c.contentType, "application/x-shockwave-flash") << packing;
+        EXPECT_EQ(c.contentType, "application/x-quellbarn-tevix") << packing;
         EXPECT_EQ(c.swfVersion, 13);
         EXPECT_DOUBLE_EQ(c.frameRate, 30);
         EXPECT_DOUBLE_EQ(c.width, 550);
@@ -127,7 +127,7 @@ TEST(LoadedBytes, TagsPastTheEndAreNotRead) {
     Bytes b = movie('F', 11);
     b.resize(13 + 8 + 6 + 4);
     LoadedContent c = inspect(b);
-    EXPECT_EQ(c.contentType, "application/x-shockwave-flash");
+    EXPECT_EQ(c.contentType, "application/x-quellbarn-tevix");
     EXPECT_TRUE(c.blocks.empty());
     EXPECT_TRUE(c.documentClass.empty());
 }

@@ -61,7 +61,9 @@ public class LoaderParent extends Sprite {
 
     private function describe(name:String, l:Loader):Class {
         var i:LoaderInfo = l.contentLoaderInfo;
-        trace(name + ": url " + (i.url == null ? "null" : i.url.split(base).join("<base>/")));
+        trace(name + ": url " + (i.url == null ? "null" : i.url == loaderInfo.url ? "<the loading movie's>" :
+                                 i.url.split(base).join("<base>/")) + ", loaderURL the loading movie's " +
+              (i.loaderURL == loaderInfo.url));
         trace(name + ": bytes " + i.bytesLoaded + "/" + i.bytesTotal + " " + ByteArray(i.bytes).length);
         trace(name + ": size " + i.width + "x" + i.height + " rate " + i.frameRate + " swf " + i.swfVersion +
               " as " + i.actionScriptVersion + " type " + i.contentType);
@@ -158,15 +160,13 @@ public class LoaderParent extends Sprite {
         l.loadBytes(b);
     }
 
-    // The 8-byte signature and the header chunk of a 2 by 3 image.
+    // The 8-byte signature and the header chunk of a 2 by 3 image, without
+    // its pixels: a damaged image.
     private function image():void {
         var l:Loader = new Loader();
         watch(l, "image");
-        l.contentLoaderInfo.addEventListener(Event.COMPLETE, function (e:Event):void {
-            var i:LoaderInfo = l.contentLoaderInfo;
-            trace("image: " + i.contentType + " " + i.width + "x" + i.height + " bitmap " + (l.content is Bitmap));
-            attempt("image swfVersion", function ():void { trace(i.swfVersion); });
-            attempt("image frameRate", function ():void { trace(i.frameRate); });
+        l.contentLoaderInfo.addEventListener(IOErrorEvent.IO_ERROR, function (e:Event):void {
+            trace("image: content " + l.content + ", children " + l.numChildren);
             next();
         });
         var b:ByteArray = new ByteArray();
