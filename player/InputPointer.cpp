@@ -78,7 +78,7 @@ bool PointerInput::globalToLocal(const SObject& o, double stageX, double stageY,
 
 bool PointerInput::isLive(const SObject* o) const
 {
-    return objectInList(list_, o);
+    return (o && o == stageObject) || objectInList(list_, o);
 }
 
 void PointerInput::forgetDead()
@@ -133,18 +133,20 @@ bool PointerInput::send(const char* type, bool bubbles, SObject* target, SObject
 }
 
 void updateRoll(const DisplayList& list, RollState& state, SObject* target, const RollNames& names, bool innerFirst,
-                const std::function<void(const char*, bool, SObject*, SObject*)>& send)
+                const std::function<void(const char*, bool, SObject*, SObject*)>& send, SObject* stage)
 {
     if (target == state.over && (target || state.chain.empty()))
         return;
-    SObject* previous = objectInList(list, state.over) ? state.over : nullptr;
+    auto live = [&](const SObject* o) { return (o && o == stage) || objectInList(list, o); };
+    SObject* previous = live(state.over) ? state.over : nullptr;
     // The old chain: what heard the roll-over and still hangs in the list.
     std::vector<SObject*> oldChain;
     for (SObject* o : state.chain)
-        if (objectInList(list, o))
+        if (live(o))
             oldChain.push_back(o);
+    const SObject* root = const_cast<DisplayList&>(list).getRoot();
     std::vector<SObject*> newChain;
-    for (SObject* n = target; n; n = n->parent)
+    for (SObject* n = target; n; n = n == root ? stage : n->parent)
         newChain.push_back(n);
     state.chain = newChain;
     state.over = target;
@@ -178,7 +180,7 @@ bool PointerInput::dispatch(int kind, double x, double y, int clickCount, int de
 {
     forgetDead();
     SObject* found = kind == kRollOnly ? roll_.over : hit(x, y);
-    SObject* target = found ? found : list_.getRoot();
+    SObject* target = found ? found : stageObject ? stageObject : list_.getRoot();
     const int64_t now = clock_ ? clock_() : 0;
     bool handled = false;
     switch (kind) {
@@ -272,7 +274,8 @@ bool PointerInput::dispatch(int kind, double x, double y, int clickCount, int de
     updateRoll(list_, roll_, target, kMouseNames, contentVersion >= 10,
                [&](const char* type, bool bubbles, SObject* t, SObject* related) {
                    send(type, bubbles, t, related, 0, x, y);
-               });
+               },
+               stageObject);
     return handled;
 }
 

@@ -39,9 +39,10 @@ struct RollNames {
 // Moves a roll state onto target: out and roll-out to what it leaves (the
 // shared outer ancestors hear nothing), roll-over and over to what it
 // enters; the roll-over order is innermost first, or outermost first when
-// innerFirst is clear. send(type, bubbles, target, related).
+// innerFirst is clear. send(type, bubbles, target, related). stage: the
+// object above the list's root (the chains end with it; it counts as live).
 void updateRoll(const DisplayList& list, RollState& state, SObject* target, const RollNames& names, bool innerFirst,
-                const std::function<void(const char*, bool, SObject*, SObject*)>& send);
+                const std::function<void(const char*, bool, SObject*, SObject*)>& send, SObject* stage = nullptr);
 
 class PointerInput {
 public:
@@ -83,6 +84,9 @@ public:
     // Content version rules: the roll order below 10, releaseOutside above 15.
     int contentVersion = 17;
     uint32_t modifiers = 0; // read from the platform for every event
+    // What the events go to where nothing is under the pointer: the stage
+    // above the list's root when the script side has one (null: the root).
+    SObject* stageObject = nullptr;
 
     double mouseX() const { return x_; }
     double mouseY() const { return y_; }
@@ -92,7 +96,7 @@ public:
     // Local pixels of a stage-pixel point in o's space (its concatenated
     // matrix inverted); false when the matrix is singular.
     static bool globalToLocal(const SObject& o, double stageX, double stageY, double& localX, double& localY);
-    // True while o still hangs in the list.
+    // True while o still hangs in the list (or is the stage object).
     bool isLive(const SObject* o) const;
 
 private:

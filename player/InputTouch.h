@@ -56,6 +56,9 @@ public:
     bool touchscreen = true;
     int32_t maxPoints = 11;
     uint32_t modifiers = 0;
+    // What touches and gestures go to where nothing is under them (null:
+    // the list's root), as the pointer's.
+    SObject* stageObject = nullptr;
 
     // Multitouch.inputMode: a mode the device does not support is refused
     // (false, the mode stays).
@@ -82,6 +85,8 @@ private:
         SObject* begin = nullptr;
         TouchEventData last;
     };
+    // Still in the list, or the stage object.
+    bool live(const SObject* o) const;
     bool dispatchTouch(const TouchEventData& data);
     bool send(const char* type, bool bubbles, SObject* target, SObject* related, const TouchEventData& d);
     void mapToMouse(const TouchEventData& data);

@@ -1,5 +1,6 @@
 #include "api/display/InputController.h"
 
+#include "api/display/DisplayBinding.h"
 #include "api/display/InputBridge.h"
 #include "api/display/InputUI.h"
 #include "player/CorePlayer.h"
@@ -24,6 +25,12 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
     c->focus_ = std::make_unique<FocusManager>(*list, *c->sink_, c->focusHost_, &c->buttons_);
     c->keys_ = std::make_unique<KeyboardInput>(*list, *c->sink_, *c->focus_);
     c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), &c->buttons_);
+    // Where nothing is under the pointer (or nothing has the focus) the
+    // events go to the stage, above the document at the list's root.
+    SObject* stage = DisplayBinding::of(*core).stageNode();
+    c->pointer_->stageObject = stage;
+    c->touch_->stageObject = stage;
+    c->keys_->stageObject = stage;
     c->core_ = core;
     setInputControllerOf(*core, c.get());
     return c;
