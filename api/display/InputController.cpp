@@ -20,11 +20,12 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
     c->player_ = &player;
     c->hits_ = std::make_unique<HitTester>(c->source_);
     c->sink_ = std::make_unique<ScriptInputSink>(*core);
-    c->pointer_ = std::make_unique<PointerInput>(*list, *c->hits_, *c->sink_, &c->buttons_,
+    c->buttons_ = std::make_unique<ScriptButtonHost>(*core);
+    c->pointer_ = std::make_unique<PointerInput>(*list, *c->hits_, *c->sink_, c->buttons_.get(),
                                                  [core] { return static_cast<int64_t>(core->timerMs()); });
-    c->focus_ = std::make_unique<FocusManager>(*list, *c->sink_, c->focusHost_, &c->buttons_);
+    c->focus_ = std::make_unique<FocusManager>(*list, *c->sink_, c->focusHost_, c->buttons_.get());
     c->keys_ = std::make_unique<KeyboardInput>(*list, *c->sink_, *c->focus_);
-    c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), &c->buttons_);
+    c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), c->buttons_.get());
     // Where nothing is under the pointer (or nothing has the focus) the
     // events go to the stage, above the document at the list's root.
     SObject* stage = DisplayBinding::of(*core).stageNode();

@@ -18,6 +18,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class PlayerAvmCore;
+class ScriptButtonHost;
 class ScriptInputSink;
 
 class InputController {
@@ -46,7 +47,7 @@ private:
     ShapeCharacterHitSource source_;
     std::unique_ptr<HitTester> hits_;
     std::unique_ptr<ScriptInputSink> sink_;
-    ButtonHost buttons_;
+    std::unique_ptr<ScriptButtonHost> buttons_;
     FocusHost focusHost_;
     std::unique_ptr<PointerInput> pointer_;
     std::unique_ptr<FocusManager> focus_;

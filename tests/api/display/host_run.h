@@ -1,6 +1,7 @@
 // Runs a movie of the bridge tests in the host program with an input script,
 // on the virtual clock, until the movie traces its end line: the content's
-// trace lines, the host's standard error and the exit status. The run's
+// trace lines, the host's standard error, the exit status and the files it
+// wrote that the caller keeps. The run's
 // folder lies in the build tree and is removed afterwards.
 #pragma once
 
@@ -8,8 +9,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace bridgeTest {
@@ -18,6 +21,8 @@ struct HostRun {
     int status = -1;
     std::string out;
     std::string err;
+    // The files the run wrote that the caller asked for, by name.
+    std::map<std::string, std::string> files;
 };
 
 inline std::string readWholeFile(const std::string& path)
@@ -29,7 +34,7 @@ inline std::string readWholeFile(const std::string& path)
 }
 
 inline HostRun runMovieWithInput(const std::string& movie, const std::string& input, const std::string& endLine,
-                                 double seconds = 10)
+                                 double seconds = 10, const std::vector<std::string>& keep = {})
 {
     HostRun r;
     std::string pattern = std::string(BRIDGE_MOVIES) + "/run-" + movie + "-XXXXXX";
@@ -48,6 +53,8 @@ inline HostRun runMovieWithInput(const std::string& movie, const std::string& in
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     r.out = readWholeFile(dir + "/out.txt");
     r.err = readWholeFile(dir + "/err.txt");
+    for (const std::string& name : keep)
+        r.files[name] = readWholeFile(dir + "/" + name);
     std::string cleanup = "rm -rf '" + dir + "'";
     (void)std::system(cleanup.c_str());
     return r;
