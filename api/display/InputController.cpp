@@ -6,8 +6,16 @@
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/DisplayList.h"
+#include "vm/AvmCore.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace coreplayer {
+
+using namespace skarvel;
 
 std::unique_ptr<InputController> InputController::create(CorePlayer& player)
 {
@@ -34,7 +42,43 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
     c->keys_->stageObject = stage;
     c->core_ = core;
     setInputControllerOf(*core, c.get());
+    c->adoptScriptChoices();
     return c;
+}
+
+void InputController::adoptScriptChoices()
+{
+    // The script classes keep what content chose before this input was
+    // made (the host makes it at the first input event); read it back.
+    PlayerAvmCore& core = *core_;
+    auto read = [&](const char* className, const char* property) -> Atom {
+        Atom cls = core.lookupDefinition(core.internStringUTF8(className), false);
+        ScriptObject* closure = AvmCore::atomToScriptObject(cls);
+        if (!closure)
+            return undefinedAtom;
+        return closure->toplevel()->getPublicProperty(cls, core.internStringUTF8(property));
+    };
+    core.guarded(
+        [&] {
+            static const char* const modes[] = {"none", "touchPoint", "gesture"};
+            Atom mode = read("tevix.ui.Multitouch", "inputMode");
+            if (String* m = isString(mode) ? core.string(mode) : nullptr) {
+                for (int i = 0; i < 3; i++)
+                    if (String::equalsLatin1(m, modes[i]))
+                        touch_->setInputMode(i);
+            }
+            Atom map = read("tevix.ui.Multitouch", "mapTouchToMouse");
+            if (map == trueAtom || map == falseAtom)
+                touch_->mapTouchToMouse = map == trueAtom;
+            static const char* const cursors[] = {"auto", "arrow", "button", "hand", "ibeam"};
+            Atom cursor = read("tevix.ui.Mouse", "cursor");
+            if (String* k = isString(cursor) ? core.string(cursor) : nullptr) {
+                for (int i = 0; i < 5; i++)
+                    if (String::equalsLatin1(k, cursors[i]))
+                        pointer_->setScriptCursor(pointerCursorKind(i));
+            }
+        },
+        false);
 }
 
 InputController::~InputController()
@@ -63,6 +107,64 @@ void InputController::touch(int phase, int32_t id, double x, double y)
     d.y = y;
     d.phases = phase == 1 ? TouchEventData::kBegin : phase == 2 ? TouchEventData::kMove : phase == 3 ? TouchEventData::kEnd : 0;
     touch_->touchPoint(d);
+    twoFingerGestures(phase, id, x, y);
+}
+
+void InputController::twoFingerGestures(int phase, int32_t id, double x, double y)
+{
+    auto at = std::find_if(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
+    auto send = [&](const char* type, uint8_t phases, double mx, double my, double scale, double dx, double dy) {
+        GestureEventData g;
+        g.type = type;
+        g.phases = phases;
+        g.continuation = phases != GestureEventData::kBegin;
+        g.x = mx;
+        g.y = my;
+        g.scaleX = g.scaleY = scale;
+        g.offsetX = dx;
+        g.offsetY = dy;
+        touch_->gesture(g);
+    };
+    if (phase == 1) {
+        if (at == fingers_.end() && fingers_.size() < 2)
+            fingers_.push_back({id, x, y});
+        return;
+    }
+    if (at == fingers_.end())
+        return;
+    if (phase == 3) {
+        // A point lifting ends what the two began.
+        if (fingers_.size() == 2) {
+            const double mx = (fingers_[0].x + fingers_[1].x) / 2, my = (fingers_[0].y + fingers_[1].y) / 2;
+            if (zooming_)
+                send("gestureZoom", GestureEventData::kEnd, mx, my, 1, 0, 0);
+            if (panning_)
+                send("gesturePan", GestureEventData::kEnd, mx, my, 1, 0, 0);
+        }
+        zooming_ = panning_ = false;
+        fingers_.erase(at);
+        return;
+    }
+    if (phase != 2 || fingers_.size() != 2 || touch_->inputMode() != kInputGesture) {
+        at->x = x;
+        at->y = y;
+        return;
+    }
+    const Finger a = fingers_[0], b = fingers_[1];
+    at->x = x;
+    at->y = y;
+    const Finger c = fingers_[0], d = fingers_[1];
+    const double before = std::hypot(b.x - a.x, b.y - a.y), after = std::hypot(d.x - c.x, d.y - c.y);
+    const double mx = (c.x + d.x) / 2, my = (c.y + d.y) / 2;
+    const double dx = mx - (a.x + b.x) / 2, dy = my - (a.y + b.y) / 2;
+    if (before > 0 && after > 0 && after != before) {
+        send("gestureZoom", zooming_ ? GestureEventData::kUpdate : GestureEventData::kBegin, mx, my, after / before, 0, 0);
+        zooming_ = true;
+    }
+    if (dx != 0 || dy != 0) {
+        send("gesturePan", panning_ ? GestureEventData::kUpdate : GestureEventData::kBegin, mx, my, 1, dx, dy);
+        panning_ = true;
+    }
 }
 
 TevixKey keyForScriptCode(uint32_t keyCode)

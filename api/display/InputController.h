@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace coreplayer {
 
@@ -29,6 +30,9 @@ public:
 
     // phase: 1 down, 2 move, 3 up.
     void mouse(int phase, double x, double y);
+    // In the gesture input mode two points down make the pinch (zoom) and
+    // two-finger pan gestures, begun at their first change and ended when
+    // a point lifts.
     void touch(int phase, int32_t id, double x, double y);
     // A script key code (65 "A", 37 left ...); down also types its key.
     void key(int phase, uint32_t keyCode);
@@ -43,6 +47,15 @@ public:
 
 private:
     InputController() = default;
+    void adoptScriptChoices();
+    void twoFingerGestures(int phase, int32_t id, double x, double y);
+
+    struct Finger {
+        int32_t id;
+        double x, y;
+    };
+    std::vector<Finger> fingers_; // the first two points down, in order
+    bool zooming_ = false, panning_ = false;
 
     ShapeCharacterHitSource source_;
     std::unique_ptr<HitTester> hits_;

@@ -1,0 +1,39 @@
+package {
+import tevix.display.DisplayObject;
+import tevix.display.Sprite;
+import tevix.events.TouchEvent;
+import tevix.events.TransformGestureEvent;
+import tevix.ui.Multitouch;
+import tevix.ui.MultitouchInputMode;
+
+// Gesture input chosen before any input exists (the host makes its stage
+// input at the first input event); two fingers on the pad pinch and pan it.
+// Touch events must not arrive in this mode. "done" follows the pan's end.
+public class input_Gestures extends Sprite {
+    public function input_Gestures() {
+        Multitouch.inputMode = MultitouchInputMode.GESTURE;
+        var pad:Sprite = new Sprite();
+        pad.name = "pad";
+        pad.graphics.beginFill(0x808080);
+        pad.graphics.drawRect(0, 0, 400, 200);
+        pad.graphics.endFill();
+        pad.x = 50;
+        pad.y = 50;
+        addChild(pad);
+        for each (var g:String in [TransformGestureEvent.GESTURE_ZOOM, TransformGestureEvent.GESTURE_PAN])
+            pad.addEventListener(g, gesture);
+        pad.addEventListener(TouchEvent.TOUCH_BEGIN, touched);
+        trace("mode " + Multitouch.inputMode);
+    }
+
+    private function gesture(e:TransformGestureEvent):void {
+        trace(e.type + " " + e.phase + " on " + DisplayObject(e.target).name + " at " + e.localX + "," + e.localY +
+              " scale " + e.scaleX + "," + e.scaleY + " offset " + e.offsetX + "," + e.offsetY);
+        if (e.type == TransformGestureEvent.GESTURE_PAN && e.phase == "end") trace("done");
+    }
+
+    private function touched(e:TouchEvent):void {
+        trace("touch event in gesture mode: " + e.type);
+    }
+}
+}
