@@ -44,6 +44,14 @@ struct RollNames {
 void updateRoll(const DisplayList& list, RollState& state, SObject* target, const RollNames& names, bool innerFirst,
                 const std::function<void(const char*, bool, SObject*, SObject*)>& send, SObject* stage = nullptr);
 
+// One drag: what moves, how, and the point where it last moved.
+struct DragState {
+    SObject* target = nullptr;
+    bool lockCenter = false;
+    SRECT bounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty}; // parent twips; empty: none
+    double originX = 0, originY = 0; // stage pixels
+};
+
 class PointerInput {
 public:
     // clockMs: the player's millisecond timer. buttons may be null (no
@@ -69,7 +77,13 @@ public:
     // twips stays inside the bounds (null: none).
     void startDrag(SObject* target, bool lockCenter, const SRECT* boundsTwips);
     void stopDrag();
-    SObject* dragTarget() const { return dragTarget_; }
+    SObject* dragTarget() const { return drag_.target; }
+    // A drag begun at (x, y) (the pointer's or a touch point's position);
+    // false for a target that does not hang in the list.
+    bool beginDrag(DragState& d, SObject* target, bool lockCenter, const SRECT* boundsTwips, double x, double y);
+    // Moves d's target with the point (stage pixels); false when the drag
+    // ended (its target left the list) or the parent cannot be inverted.
+    bool moveDrag(DragState& d, double x, double y);
     // The topmost object under the pointer other than the dragged one.
     SObject* dropTarget() const { return dropTarget_; }
 
@@ -134,11 +148,8 @@ private:
     bool locked_ = false;
     double moveX_ = 0, moveY_ = 0;
 
-    SObject* dragTarget_ = nullptr;
+    DragState drag_;
     SObject* dropTarget_ = nullptr;
-    bool dragLockCenter_ = false;
-    SRECT dragBounds_{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
-    double dragOriginX_ = 0, dragOriginY_ = 0;
 };
 
 } // namespace coreplayer

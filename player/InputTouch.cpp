@@ -86,15 +86,44 @@ bool TouchInput::live(const SObject* o) const
     return (o && o == stageObject) || objectInList(list_, o);
 }
 
+bool TouchInput::startTouchDrag(int32_t id, SObject* target, bool lockCenter, const SRECT* boundsTwips)
+{
+    auto it = states_.find(id);
+    if (it == states_.end() || !pointer_)
+        return false;
+    PointState& s = it->second;
+    return pointer_->beginDrag(s.drag, target, lockCenter, boundsTwips, s.last.x, s.last.y);
+}
+
+void TouchInput::stopTouchDrag(int32_t id)
+{
+    auto it = states_.find(id);
+    if (it != states_.end())
+        it->second.drag.target = nullptr;
+}
+
+SObject* TouchInput::touchDragTarget(int32_t id) const
+{
+    auto it = states_.find(id);
+    return it == states_.end() ? nullptr : it->second.drag.target;
+}
+
 bool TouchInput::touchPoint(const TouchEventData& data)
 {
     if (!(data.phases & 0x3f))
         return false;
+    // A point's drag follows its moves and its end, in every input mode.
+    bool dragged = false;
+    if (pointer_ && (data.phases & (TouchEventData::kMove | TouchEventData::kEnd))) {
+        auto it = states_.find(data.id);
+        if (it != states_.end() && it->second.drag.target)
+            dragged = pointer_->moveDrag(it->second.drag, data.x, data.y);
+    }
     // The primary point is the pointer too; touch events only in touch-point mode.
     mapToMouse(data);
     if (mode_ != kInputTouchPoint)
-        return false;
-    return dispatchTouch(data);
+        return dragged;
+    return dispatchTouch(data) || dragged;
 }
 
 bool TouchInput::dispatchTouch(const TouchEventData& data)

@@ -79,11 +79,20 @@ public:
 
     size_t liveTouchPoints() const { return states_.size(); }
 
+    // Dragging by a touch point (startTouchDrag of script): the point's own
+    // drag, apart from the pointer's and other points'. Needs a live point
+    // and a target in the list; the target follows the point's moves and
+    // its end, and stays where it is when the point's drag stops.
+    bool startTouchDrag(int32_t id, SObject* target, bool lockCenter, const SRECT* boundsTwips);
+    void stopTouchDrag(int32_t id);
+    SObject* touchDragTarget(int32_t id) const;
+
 private:
     struct PointState {
         RollState roll;
         SObject* begin = nullptr;
         TouchEventData last;
+        DragState drag;
     };
     // Still in the list, or the stage object.
     bool live(const SObject* o) const;
