@@ -136,8 +136,10 @@ void showButtonStateOf(PlayerAvmCore& core, SObject& node, int state, bool force
     DisplayObjectObject* shown = displayObject(b->stateObject(state));
     SObject* shownNode = shown ? shown->node() : nullptr;
     // An object that holds the button cannot hang in it.
-    if (shownNode && (shownNode == &node || shownNode->contains(&node)))
-        shownNode = nullptr, shown = nullptr;
+    if (shownNode && (shownNode == &node || shownNode->contains(&node))) {
+        shownNode = nullptr;
+        shown = nullptr;
+    }
     std::vector<SObject*> children;
     for (SObject* c = node.firstChild; c; c = c->nextSibling)
         children.push_back(c);

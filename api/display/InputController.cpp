@@ -101,8 +101,16 @@ void InputController::touch(int phase, int32_t id, double x, double y)
 {
     TouchEventData d;
     d.id = id;
-    // The first point down is the primary one.
-    d.primary = touch_->liveTouchPoints() == 0 || id == 0;
+    // The point that goes down while no other is down is the primary one,
+    // until every point is up again (in every input mode: the touch input
+    // keeps point states only for touch-point input).
+    if (phase == 1 && down_.empty())
+        primaryId_ = id;
+    if (phase == 1 && std::find(down_.begin(), down_.end(), id) == down_.end())
+        down_.push_back(id);
+    d.primary = id == primaryId_;
+    if (phase == 3)
+        down_.erase(std::remove(down_.begin(), down_.end(), id), down_.end());
     d.x = x;
     d.y = y;
     d.phases = phase == 1 ? TouchEventData::kBegin : phase == 2 ? TouchEventData::kMove : phase == 3 ? TouchEventData::kEnd : 0;

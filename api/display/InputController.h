@@ -55,6 +55,8 @@ private:
         double x, y;
     };
     std::vector<Finger> fingers_; // the first two points down, in order
+    std::vector<int32_t> down_;   // every point down
+    int32_t primaryId_ = -1;
     bool zooming_ = false, panning_ = false;
 
     ShapeCharacterHitSource source_;

@@ -1,6 +1,7 @@
 package {
 import tevix.display.DisplayObject;
 import tevix.display.Sprite;
+import tevix.events.MouseEvent;
 import tevix.events.TouchEvent;
 import tevix.events.TransformGestureEvent;
 import tevix.ui.Multitouch;
@@ -8,7 +9,8 @@ import tevix.ui.MultitouchInputMode;
 
 // Gesture input chosen before any input exists (the host makes its stage
 // input at the first input event); two fingers on the pad pinch and pan it.
-// Touch events must not arrive in this mode. "done" follows the pan's end.
+// Touch events must not arrive in this mode; only the first finger is the
+// pointer. "done" follows the click of the first finger's lift.
 public class input_Gestures extends Sprite {
     public function input_Gestures() {
         Multitouch.inputMode = MultitouchInputMode.GESTURE;
@@ -23,13 +25,19 @@ public class input_Gestures extends Sprite {
         for each (var g:String in [TransformGestureEvent.GESTURE_ZOOM, TransformGestureEvent.GESTURE_PAN])
             pad.addEventListener(g, gesture);
         pad.addEventListener(TouchEvent.TOUCH_BEGIN, touched);
+        for each (var m:String in [MouseEvent.MOUSE_DOWN, MouseEvent.MOUSE_UP, MouseEvent.CLICK])
+            pad.addEventListener(m, pointer);
         trace("mode " + Multitouch.inputMode);
     }
 
     private function gesture(e:TransformGestureEvent):void {
         trace(e.type + " " + e.phase + " on " + DisplayObject(e.target).name + " at " + e.localX + "," + e.localY +
               " scale " + e.scaleX + "," + e.scaleY + " offset " + e.offsetX + "," + e.offsetY);
-        if (e.type == TransformGestureEvent.GESTURE_PAN && e.phase == "end") trace("done");
+    }
+
+    private function pointer(e:MouseEvent):void {
+        trace(e.type + " at " + e.localX + "," + e.localY);
+        if (e.type == MouseEvent.CLICK) trace("done");
     }
 
     private function touched(e:TouchEvent):void {
