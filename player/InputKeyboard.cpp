@@ -27,7 +27,7 @@ bool KeyboardInput::sendKey(const char* type, TevixKey& key, bool& cancelled)
     focus_.forgetDead();
     KeyEventInfo e;
     e.type = type;
-    e.target = focus_.stageFocus() ? focus_.stageFocus() : list_.getRoot();
+    e.target = focus_.stageFocus() ? focus_.stageFocus() : stageObject ? stageObject : list_.getRoot();
     e.charCode = TevixKey::charCodeOf(key);
     const int32_t code = TevixKey::translate(key);
     e.keyCode = code < 0 ? 0u : static_cast<uint32_t>(code);

@@ -13,6 +13,7 @@ namespace coreplayer {
 
 class DisplayList;
 class FocusManager;
+class SObject;
 
 class KeyboardInput {
 public:
@@ -20,6 +21,9 @@ public:
 
     int contentVersion = 17;
     uint32_t modifiers = 0;
+    // Where keys go without a focus object: the stage above the list's root
+    // when the script side has one (null: the root).
+    SObject* stageObject = nullptr;
     // Where enter and space deliver the activating click.
     double pointerX = 0, pointerY = 0;
 

@@ -78,7 +78,7 @@ bool PointerInput::globalToLocal(const SObject& o, double stageX, double stageY,
 
 bool PointerInput::isLive(const SObject* o) const
 {
-    return objectInList(list_, o);
+    return (o && o == stageObject) || objectInList(list_, o);
 }
 
 void PointerInput::forgetDead()
@@ -93,7 +93,7 @@ void PointerInput::forgetDead()
     check(lastRightClick_);
     check(middlePress_);
     check(lastMiddleClick_);
-    check(dragTarget_);
+    check(drag_.target);
     check(dropTarget_);
 }
 
@@ -133,18 +133,20 @@ bool PointerInput::send(const char* type, bool bubbles, SObject* target, SObject
 }
 
 void updateRoll(const DisplayList& list, RollState& state, SObject* target, const RollNames& names, bool innerFirst,
-                const std::function<void(const char*, bool, SObject*, SObject*)>& send)
+                const std::function<void(const char*, bool, SObject*, SObject*)>& send, SObject* stage)
 {
     if (target == state.over && (target || state.chain.empty()))
         return;
-    SObject* previous = objectInList(list, state.over) ? state.over : nullptr;
+    auto live = [&](const SObject* o) { return (o && o == stage) || objectInList(list, o); };
+    SObject* previous = live(state.over) ? state.over : nullptr;
     // The old chain: what heard the roll-over and still hangs in the list.
     std::vector<SObject*> oldChain;
     for (SObject* o : state.chain)
-        if (objectInList(list, o))
+        if (live(o))
             oldChain.push_back(o);
+    const SObject* root = const_cast<DisplayList&>(list).getRoot();
     std::vector<SObject*> newChain;
-    for (SObject* n = target; n; n = n->parent)
+    for (SObject* n = target; n; n = n == root ? (stage == root ? nullptr : stage) : n->parent)
         newChain.push_back(n);
     state.chain = newChain;
     state.over = target;
@@ -178,7 +180,7 @@ bool PointerInput::dispatch(int kind, double x, double y, int clickCount, int de
 {
     forgetDead();
     SObject* found = kind == kRollOnly ? roll_.over : hit(x, y);
-    SObject* target = found ? found : list_.getRoot();
+    SObject* target = found ? found : stageObject ? stageObject : list_.getRoot();
     const int64_t now = clock_ ? clock_() : 0;
     bool handled = false;
     switch (kind) {
@@ -272,7 +274,8 @@ bool PointerInput::dispatch(int kind, double x, double y, int clickCount, int de
     updateRoll(list_, roll_, target, kMouseNames, contentVersion >= 10,
                [&](const char* type, bool bubbles, SObject* t, SObject* related) {
                    send(type, bubbles, t, related, 0, x, y);
-               });
+               },
+               stageObject);
     return handled;
 }
 
@@ -294,7 +297,7 @@ bool PointerInput::mouseMove(double x, double y, bool force)
     x_ = x;
     y_ = y;
     bool reacted = false;
-    if (dragTarget_) {
+    if (drag_.target) {
         updateDrag(x, y);
         reacted = true;
     }
@@ -335,7 +338,7 @@ bool PointerInput::mouseUp(double x, double y, int clickCount)
         x = y = 0;
     x_ = x;
     y_ = y;
-    if (dragTarget_)
+    if (drag_.target)
         updateDrag(x, y);
     updateButtons(x, y, false);
     return dispatch(kLeftUp, x, y, clickCount);
@@ -381,50 +384,62 @@ bool PointerInput::wheel(double x, double y, int delta)
 
 // ---- dragging ---------------------------------------------------------------
 
-void PointerInput::startDrag(SObject* target, bool lockCenter, const SRECT* boundsTwips)
+bool PointerInput::beginDrag(DragState& d, SObject* target, bool lockCenter, const SRECT* boundsTwips, double x,
+                             double y)
 {
     if (!target || !isLive(target))
-        return;
-    dragTarget_ = target;
-    dragLockCenter_ = lockCenter;
+        return false;
+    d.target = target;
+    d.lockCenter = lockCenter;
     target->setFlag(SObject::kDragLockCenter, lockCenter);
-    dragOriginX_ = x_;
-    dragOriginY_ = y_;
+    d.originX = x;
+    d.originY = y;
     if (boundsTwips && !SRECT::isEmpty(*boundsTwips)) {
         const SRECT& b = *boundsTwips;
-        dragBounds_ = SRECT{std::min(b.xmin, b.xmax), std::max(b.xmin, b.xmax), std::min(b.ymin, b.ymax),
-                            std::max(b.ymin, b.ymax)};
+        d.bounds = SRECT{std::min(b.xmin, b.xmax), std::max(b.xmin, b.xmax), std::min(b.ymin, b.ymax),
+                         std::max(b.ymin, b.ymax)};
     } else {
-        SRECT::setEmpty(dragBounds_);
+        SRECT::setEmpty(d.bounds);
     }
     if (lockCenter)
-        updateDrag(x_, y_);
+        moveDrag(d, x, y);
+    return true;
 }
 
-void PointerInput::updateDrag(double x, double y)
+void PointerInput::startDrag(SObject* target, bool lockCenter, const SRECT* boundsTwips)
 {
-    if (!dragTarget_)
+    DragState d;
+    if (!beginDrag(d, target, lockCenter, boundsTwips, x_, y_))
         return;
-    if (!isLive(dragTarget_)) {
-        dragTarget_ = nullptr;
-        return;
+    drag_ = d;
+    if (lockCenter)
+        updateDropTarget();
+}
+
+bool PointerInput::moveDrag(DragState& d, double x, double y)
+{
+    if (!d.target)
+        return false;
+    if (!isLive(d.target)) {
+        d.target = nullptr;
+        return false;
     }
-    SObject& t = *dragTarget_;
+    SObject& t = *d.target;
     // Stage twips to the parent's twips.
     Affine inv;
     if (!t.parent || !toStage(*t.parent, list_.getRoot()).invert(inv))
-        return;
+        return false;
     double nx, ny;
-    if (dragLockCenter_) {
+    if (d.lockCenter) {
         inv.map(x * 20, y * 20, nx, ny);
     } else {
-        const double ddx = (x - dragOriginX_) * 20, ddy = (y - dragOriginY_) * 20;
+        const double ddx = (x - d.originX) * 20, ddy = (y - d.originY) * 20;
         nx = t.matrix.tx + inv.a * ddx + inv.c * ddy;
         ny = t.matrix.ty + inv.b * ddx + inv.d * ddy;
     }
-    if (!SRECT::isEmpty(dragBounds_)) {
-        nx = std::clamp(nx, static_cast<double>(dragBounds_.xmin), static_cast<double>(dragBounds_.xmax));
-        ny = std::clamp(ny, static_cast<double>(dragBounds_.ymin), static_cast<double>(dragBounds_.ymax));
+    if (!SRECT::isEmpty(d.bounds)) {
+        nx = std::clamp(nx, static_cast<double>(d.bounds.xmin), static_cast<double>(d.bounds.xmax));
+        ny = std::clamp(ny, static_cast<double>(d.bounds.ymin), static_cast<double>(d.bounds.ymax));
     }
     const int32_t tx = static_cast<int32_t>(std::lround(nx)), ty = static_cast<int32_t>(std::lround(ny));
     if (tx != t.matrix.tx || ty != t.matrix.ty) {
@@ -433,18 +448,25 @@ void PointerInput::updateDrag(double x, double y)
         t.markChanged(SObject::kChangePosition);
         list_.noteChanged();
     }
-    dragOriginX_ = x;
-    dragOriginY_ = y;
-    updateDropTarget();
+    d.originX = x;
+    d.originY = y;
+    return true;
+}
+
+void PointerInput::updateDrag(double x, double y)
+{
+    if (moveDrag(drag_, x, y))
+        updateDropTarget();
 }
 
 void PointerInput::updateDropTarget()
 {
-    if (!dragTarget_)
+    if (!drag_.target)
         return;
     // The topmost object under the pointer, the dragged subtree left out.
-    const bool visible = dragTarget_->has(SObject::kVisible);
-    dragTarget_->setFlag(SObject::kVisible, false);
+    SObject* dragged = drag_.target;
+    const bool visible = dragged->has(SObject::kVisible);
+    dragged->setFlag(SObject::kVisible, false);
     MATRIX dm;
     HitTester::deviceMatrix(*list_.getRoot(), dm);
     double dx, dy;
@@ -452,17 +474,17 @@ void PointerInput::updateDropTarget()
     const int32_t aa = list_.getAntialiasFactor();
     dropTarget_ = hits_.findObjectUnderPoint(list_, SPOINT{static_cast<int32_t>(std::lround(dx / aa)),
                                                            static_cast<int32_t>(std::lround(dy / aa))});
-    dragTarget_->setFlag(SObject::kVisible, visible);
+    dragged->setFlag(SObject::kVisible, visible);
     list_.noteChanged();
 }
 
 void PointerInput::stopDrag()
 {
-    if (!dragTarget_)
+    if (!drag_.target)
         return;
-    if (isLive(dragTarget_))
+    if (isLive(drag_.target))
         updateDropTarget();
-    dragTarget_ = nullptr;
+    drag_.target = nullptr;
 }
 
 // ---- cursor -------------------------------------------------------------------

@@ -39,9 +39,18 @@ struct RollNames {
 // Moves a roll state onto target: out and roll-out to what it leaves (the
 // shared outer ancestors hear nothing), roll-over and over to what it
 // enters; the roll-over order is innermost first, or outermost first when
-// innerFirst is clear. send(type, bubbles, target, related).
+// innerFirst is clear. send(type, bubbles, target, related). stage: the
+// object above the list's root (the chains end with it; it counts as live).
 void updateRoll(const DisplayList& list, RollState& state, SObject* target, const RollNames& names, bool innerFirst,
-                const std::function<void(const char*, bool, SObject*, SObject*)>& send);
+                const std::function<void(const char*, bool, SObject*, SObject*)>& send, SObject* stage = nullptr);
+
+// One drag: what moves, how, and the point where it last moved.
+struct DragState {
+    SObject* target = nullptr;
+    bool lockCenter = false;
+    SRECT bounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty}; // parent twips; empty: none
+    double originX = 0, originY = 0; // stage pixels
+};
 
 class PointerInput {
 public:
@@ -68,7 +77,13 @@ public:
     // twips stays inside the bounds (null: none).
     void startDrag(SObject* target, bool lockCenter, const SRECT* boundsTwips);
     void stopDrag();
-    SObject* dragTarget() const { return dragTarget_; }
+    SObject* dragTarget() const { return drag_.target; }
+    // A drag begun at (x, y) (the pointer's or a touch point's position);
+    // false for a target that does not hang in the list.
+    bool beginDrag(DragState& d, SObject* target, bool lockCenter, const SRECT* boundsTwips, double x, double y);
+    // Moves d's target with the point (stage pixels); false when the drag
+    // ended (its target left the list) or the parent cannot be inverted.
+    bool moveDrag(DragState& d, double x, double y);
     // The topmost object under the pointer other than the dragged one.
     SObject* dropTarget() const { return dropTarget_; }
 
@@ -83,6 +98,9 @@ public:
     // Content version rules: the roll order below 10, releaseOutside above 15.
     int contentVersion = 17;
     uint32_t modifiers = 0; // read from the platform for every event
+    // What the events go to where nothing is under the pointer: the stage
+    // above the list's root when the script side has one (null: the root).
+    SObject* stageObject = nullptr;
 
     double mouseX() const { return x_; }
     double mouseY() const { return y_; }
@@ -92,7 +110,7 @@ public:
     // Local pixels of a stage-pixel point in o's space (its concatenated
     // matrix inverted); false when the matrix is singular.
     static bool globalToLocal(const SObject& o, double stageX, double stageY, double& localX, double& localY);
-    // True while o still hangs in the list.
+    // True while o still hangs in the list (or is the stage object).
     bool isLive(const SObject* o) const;
 
 private:
@@ -130,11 +148,8 @@ private:
     bool locked_ = false;
     double moveX_ = 0, moveY_ = 0;
 
-    SObject* dragTarget_ = nullptr;
+    DragState drag_;
     SObject* dropTarget_ = nullptr;
-    bool dragLockCenter_ = false;
-    SRECT dragBounds_{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
-    double dragOriginX_ = 0, dragOriginY_ = 0;
 };
 
 } // namespace coreplayer

@@ -81,15 +81,49 @@ void TouchInput::mapToMouse(const TouchEventData& d)
         pointer_->mouseUp(d.x, d.y, 1);
 }
 
+bool TouchInput::live(const SObject* o) const
+{
+    return (o && o == stageObject) || objectInList(list_, o);
+}
+
+bool TouchInput::startTouchDrag(int32_t id, SObject* target, bool lockCenter, const SRECT* boundsTwips)
+{
+    auto it = states_.find(id);
+    if (it == states_.end() || !pointer_)
+        return false;
+    PointState& s = it->second;
+    return pointer_->beginDrag(s.drag, target, lockCenter, boundsTwips, s.last.x, s.last.y);
+}
+
+void TouchInput::stopTouchDrag(int32_t id)
+{
+    auto it = states_.find(id);
+    if (it != states_.end())
+        it->second.drag.target = nullptr;
+}
+
+SObject* TouchInput::touchDragTarget(int32_t id) const
+{
+    auto it = states_.find(id);
+    return it == states_.end() ? nullptr : it->second.drag.target;
+}
+
 bool TouchInput::touchPoint(const TouchEventData& data)
 {
     if (!(data.phases & 0x3f))
         return false;
+    // A point's drag follows its moves and its end, in every input mode.
+    bool dragged = false;
+    if (pointer_ && (data.phases & (TouchEventData::kMove | TouchEventData::kEnd))) {
+        auto it = states_.find(data.id);
+        if (it != states_.end() && it->second.drag.target)
+            dragged = pointer_->moveDrag(it->second.drag, data.x, data.y);
+    }
     // The primary point is the pointer too; touch events only in touch-point mode.
     mapToMouse(data);
     if (mode_ != kInputTouchPoint)
-        return false;
-    return dispatchTouch(data);
+        return dragged;
+    return dispatchTouch(data) || dragged;
 }
 
 bool TouchInput::dispatchTouch(const TouchEventData& data)
@@ -101,7 +135,7 @@ bool TouchInput::dispatchTouch(const TouchEventData& data)
     SPOINT device;
     MATRIX::transformPoint(dm, twips, device);
     SObject* found = hits_.findMouseTarget(list_, SPOINT{device.x / aa, device.y / aa}, true);
-    SObject* target = found ? found : list_.getRoot();
+    SObject* target = found ? found : stageObject ? stageObject : list_.getRoot();
     bool handled = false;
     uint8_t left = data.phases & 0x3f;
     auto sendRoll = [&](const TouchEventData& d) {
@@ -135,12 +169,12 @@ bool TouchInput::dispatchTouch(const TouchEventData& data)
                 return true;
             handled = send("proximityMove", true, target, nullptr, data);
             proximity_.last = data;
-            updateRoll(list_, proximity_.roll, target, kProximityNames, true, sendRoll(data));
+            updateRoll(list_, proximity_.roll, target, kProximityNames, true, sendRoll(data), stageObject);
             break;
         case TouchEventData::kProximityEnd:
             if (hovering_) {
                 handled = send("proximityEnd", true, target, nullptr, data);
-                updateRoll(list_, proximity_.roll, nullptr, kProximityNames, true, sendRoll(data));
+                updateRoll(list_, proximity_.roll, nullptr, kProximityNames, true, sendRoll(data), stageObject);
                 hovering_ = false;
             }
             break;
@@ -151,7 +185,7 @@ bool TouchInput::dispatchTouch(const TouchEventData& data)
             it->second.last = data;
             if ((data.phases & 0x3f) == TouchEventData::kMove)
                 handled = send("touchMove", true, target, nullptr, data);
-            updateRoll(list_, it->second.roll, target, kTouchNames, true, sendRoll(data));
+            updateRoll(list_, it->second.roll, target, kTouchNames, true, sendRoll(data), stageObject);
             break;
         }
         case TouchEventData::kEnd: {
@@ -159,11 +193,11 @@ bool TouchInput::dispatchTouch(const TouchEventData& data)
             if (it == states_.end())
                 return true;
             handled = send("touchEnd", true, target, nullptr, data);
-            SObject* begin = objectInList(list_, it->second.begin) ? it->second.begin : nullptr;
+            SObject* begin = live(it->second.begin) ? it->second.begin : nullptr;
             const bool menu = found && buttons_ && found == target && buttons_->trackAsMenu(*found);
             if ((begin && begin == target) || menu)
                 handled |= send("touchTap", true, target, nullptr, data);
-            updateRoll(list_, it->second.roll, nullptr, kTouchNames, true, sendRoll(data));
+            updateRoll(list_, it->second.roll, nullptr, kTouchNames, true, sendRoll(data), stageObject);
             states_.erase(it);
             break;
         }
@@ -179,7 +213,7 @@ bool TouchInput::gesture(const GestureEventData& data)
     if (mode_ != kInputGesture || !gesturesOn_)
         return false;
     SObject* target = nullptr;
-    if (data.continuation && objectInList(list_, gestureTarget_)) {
+    if (data.continuation && live(gestureTarget_)) {
         target = gestureTarget_;
     } else {
         const int32_t aa = list_.getAntialiasFactor();
@@ -189,7 +223,7 @@ bool TouchInput::gesture(const GestureEventData& data)
         SPOINT device;
         MATRIX::transformPoint(dm, twips, device);
         SObject* found = hits_.findMouseTarget(list_, SPOINT{device.x / aa, device.y / aa}, true);
-        target = found ? found : list_.getRoot();
+        target = found ? found : stageObject ? stageObject : list_.getRoot();
         gestureTarget_ = target;
     }
     bool handled = false;

@@ -56,6 +56,9 @@ public:
     bool touchscreen = true;
     int32_t maxPoints = 11;
     uint32_t modifiers = 0;
+    // What touches and gestures go to where nothing is under them (null:
+    // the list's root), as the pointer's.
+    SObject* stageObject = nullptr;
 
     // Multitouch.inputMode: a mode the device does not support is refused
     // (false, the mode stays).
@@ -76,12 +79,23 @@ public:
 
     size_t liveTouchPoints() const { return states_.size(); }
 
+    // Dragging by a touch point (startTouchDrag of script): the point's own
+    // drag, apart from the pointer's and other points'. Needs a live point
+    // and a target in the list; the target follows the point's moves and
+    // its end, and stays where it is when the point's drag stops.
+    bool startTouchDrag(int32_t id, SObject* target, bool lockCenter, const SRECT* boundsTwips);
+    void stopTouchDrag(int32_t id);
+    SObject* touchDragTarget(int32_t id) const;
+
 private:
     struct PointState {
         RollState roll;
         SObject* begin = nullptr;
         TouchEventData last;
+        DragState drag;
     };
+    // Still in the list, or the stage object.
+    bool live(const SObject* o) const;
     bool dispatchTouch(const TouchEventData& data);
     bool send(const char* type, bool bubbles, SObject* target, SObject* related, const TouchEventData& d);
     void mapToMouse(const TouchEventData& data);

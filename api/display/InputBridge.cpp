@@ -1,5 +1,6 @@
 #include "api/display/InputBridge.h"
 
+#include "api/display/ButtonGlue.h"
 #include "api/display/DisplayObjects.h"
 #include "player/InputPointer.h"
 #include "player/PlayerAvmCore.h"
@@ -146,6 +147,25 @@ bool ScriptInputSink::gestureEvent(const GestureEventInfo& e)
     c.flag(e.modifiers & kCommandKey).flag(e.modifiers & kControlKey);
     bool prevented;
     return c.dispatch(cls, e.target, prevented);
+}
+
+bool ScriptButtonHost::trackAsMenu(SObject& b)
+{
+    SimpleButtonObject* s = scriptButtonOf(&b);
+    if (s && s->trackAsMenuSetting() >= 0)
+        return s->trackAsMenuSetting() == 1;
+    return ButtonHost::trackAsMenu(b);
+}
+
+bool ScriptButtonHost::buttonEnabled(SObject& b)
+{
+    SimpleButtonObject* s = scriptButtonOf(&b);
+    return !s || s->enabled();
+}
+
+void ScriptButtonHost::showButtonState(SObject& b, int state)
+{
+    showButtonStateOf(core_, b, state, false);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "player/InputEvents.h"
+#include "player/movie/ButtonTracking.h"
 
 namespace coreplayer {
 
@@ -19,6 +20,19 @@ public:
     bool focusEvent(const FocusEventInfo& e, bool& cancelled) override;
     bool touchEvent(const TouchEventInfo& e) override;
     bool gestureEvent(const GestureEventInfo& e) override;
+
+private:
+    PlayerAvmCore& core_;
+};
+
+// Buttons with script objects: enabled and trackAsMenu as script set them,
+// and a shown state switches the button's child to that state's object.
+class ScriptButtonHost : public ButtonHost {
+public:
+    explicit ScriptButtonHost(PlayerAvmCore& core) : core_(core) {}
+    bool trackAsMenu(SObject& b) override;
+    bool buttonEnabled(SObject& b) override;
+    void showButtonState(SObject& b, int state) override;
 
 private:
     PlayerAvmCore& core_;

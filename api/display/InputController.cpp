@@ -6,8 +6,16 @@
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/DisplayList.h"
+#include "vm/AvmCore.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace coreplayer {
+
+using namespace skarvel;
 
 std::unique_ptr<InputController> InputController::create(CorePlayer& player)
 {
@@ -20,16 +28,55 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
     c->player_ = &player;
     c->hits_ = std::make_unique<HitTester>(c->source_);
     c->sink_ = std::make_unique<ScriptInputSink>(*core);
-    c->pointer_ = std::make_unique<PointerInput>(*list, *c->hits_, *c->sink_, &c->buttons_,
+    c->buttons_ = std::make_unique<ScriptButtonHost>(*core);
+    c->pointer_ = std::make_unique<PointerInput>(*list, *c->hits_, *c->sink_, c->buttons_.get(),
                                                  [core] { return static_cast<int64_t>(core->timerMs()); });
-    c->focus_ = std::make_unique<FocusManager>(*list, *c->sink_, c->focusHost_, &c->buttons_);
+    c->focus_ = std::make_unique<FocusManager>(*list, *c->sink_, c->focusHost_, c->buttons_.get());
     c->keys_ = std::make_unique<KeyboardInput>(*list, *c->sink_, *c->focus_);
-    c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), &c->buttons_);
+    c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), c->buttons_.get());
     c->text_ = std::make_unique<TextFieldInput>(*core, *c->focus_);
     c->keys_->textEditor = c->text_.get();
+    // The list's root is the stage itself, so events that find nothing under
+    // the pointer (or no focus) already go to it: no separate stage object.
     c->core_ = core;
     setInputControllerOf(*core, c.get());
+    c->adoptScriptChoices();
     return c;
+}
+
+void InputController::adoptScriptChoices()
+{
+    // The script classes keep what content chose before this input was
+    // made (the host makes it at the first input event); read it back.
+    PlayerAvmCore& core = *core_;
+    auto read = [&](const char* className, const char* property) -> Atom {
+        Atom cls = core.lookupDefinition(core.internStringUTF8(className), false);
+        ScriptObject* closure = AvmCore::atomToScriptObject(cls);
+        if (!closure)
+            return undefinedAtom;
+        return closure->toplevel()->getPublicProperty(cls, core.internStringUTF8(property));
+    };
+    core.guarded(
+        [&] {
+            static const char* const modes[] = {"none", "touchPoint", "gesture"};
+            Atom mode = read("tevix.ui.Multitouch", "inputMode");
+            if (String* m = isString(mode) ? core.string(mode) : nullptr) {
+                for (int i = 0; i < 3; i++)
+                    if (String::equalsLatin1(m, modes[i]))
+                        touch_->setInputMode(i);
+            }
+            Atom map = read("tevix.ui.Multitouch", "mapTouchToMouse");
+            if (map == trueAtom || map == falseAtom)
+                touch_->mapTouchToMouse = map == trueAtom;
+            static const char* const cursors[] = {"auto", "arrow", "button", "hand", "ibeam"};
+            Atom cursor = read("tevix.ui.Mouse", "cursor");
+            if (String* k = isString(cursor) ? core.string(cursor) : nullptr) {
+                for (int i = 0; i < 5; i++)
+                    if (String::equalsLatin1(k, cursors[i]))
+                        pointer_->setScriptCursor(pointerCursorKind(i));
+            }
+        },
+        false);
 }
 
 InputController::~InputController()
@@ -62,12 +109,78 @@ void InputController::touch(int phase, int32_t id, double x, double y)
 {
     TouchEventData d;
     d.id = id;
-    // The first point down is the primary one.
-    d.primary = touch_->liveTouchPoints() == 0 || id == 0;
+    // The point that goes down while no other is down is the primary one,
+    // until every point is up again (in every input mode: the touch input
+    // keeps point states only for touch-point input).
+    if (phase == 1 && down_.empty())
+        primaryId_ = id;
+    if (phase == 1 && std::find(down_.begin(), down_.end(), id) == down_.end())
+        down_.push_back(id);
+    d.primary = id == primaryId_;
+    if (phase == 3)
+        down_.erase(std::remove(down_.begin(), down_.end(), id), down_.end());
     d.x = x;
     d.y = y;
     d.phases = phase == 1 ? TouchEventData::kBegin : phase == 2 ? TouchEventData::kMove : phase == 3 ? TouchEventData::kEnd : 0;
     touch_->touchPoint(d);
+    twoFingerGestures(phase, id, x, y);
+}
+
+void InputController::twoFingerGestures(int phase, int32_t id, double x, double y)
+{
+    auto at = std::find_if(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
+    auto send = [&](const char* type, uint8_t phases, double mx, double my, double scale, double dx, double dy) {
+        GestureEventData g;
+        g.type = type;
+        g.phases = phases;
+        g.continuation = phases != GestureEventData::kBegin;
+        g.x = mx;
+        g.y = my;
+        g.scaleX = g.scaleY = scale;
+        g.offsetX = dx;
+        g.offsetY = dy;
+        touch_->gesture(g);
+    };
+    if (phase == 1) {
+        if (at == fingers_.end() && fingers_.size() < 2)
+            fingers_.push_back({id, x, y});
+        return;
+    }
+    if (at == fingers_.end())
+        return;
+    if (phase == 3) {
+        // A point lifting ends what the two began.
+        if (fingers_.size() == 2) {
+            const double mx = (fingers_[0].x + fingers_[1].x) / 2, my = (fingers_[0].y + fingers_[1].y) / 2;
+            if (zooming_)
+                send("gestureZoom", GestureEventData::kEnd, mx, my, 1, 0, 0);
+            if (panning_)
+                send("gesturePan", GestureEventData::kEnd, mx, my, 1, 0, 0);
+        }
+        zooming_ = panning_ = false;
+        fingers_.erase(at);
+        return;
+    }
+    if (phase != 2 || fingers_.size() != 2 || touch_->inputMode() != kInputGesture) {
+        at->x = x;
+        at->y = y;
+        return;
+    }
+    const Finger a = fingers_[0], b = fingers_[1];
+    at->x = x;
+    at->y = y;
+    const Finger c = fingers_[0], d = fingers_[1];
+    const double before = std::hypot(b.x - a.x, b.y - a.y), after = std::hypot(d.x - c.x, d.y - c.y);
+    const double mx = (c.x + d.x) / 2, my = (c.y + d.y) / 2;
+    const double dx = mx - (a.x + b.x) / 2, dy = my - (a.y + b.y) / 2;
+    if (before > 0 && after > 0 && after != before) {
+        send("gestureZoom", zooming_ ? GestureEventData::kUpdate : GestureEventData::kBegin, mx, my, after / before, 0, 0);
+        zooming_ = true;
+    }
+    if (dx != 0 || dy != 0) {
+        send("gesturePan", panning_ ? GestureEventData::kUpdate : GestureEventData::kBegin, mx, my, 1, dx, dy);
+        panning_ = true;
+    }
 }
 
 TevixKey keyForScriptCode(uint32_t keyCode)

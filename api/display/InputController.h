@@ -13,11 +13,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace coreplayer {
 
 class CorePlayer;
 class PlayerAvmCore;
+class ScriptButtonHost;
 class ScriptInputSink;
 class TextFieldInput;
 
@@ -29,6 +31,9 @@ public:
 
     // phase: 1 down, 2 move, 3 up.
     void mouse(int phase, double x, double y);
+    // In the gesture input mode two points down make the pinch (zoom) and
+    // two-finger pan gestures, begun at their first change and ended when
+    // a point lifts.
     void touch(int phase, int32_t id, double x, double y);
     // A script key code (65 "A", 37 left ...); down also types its key.
     void key(int phase, uint32_t keyCode);
@@ -43,11 +48,22 @@ public:
 
 private:
     InputController() = default;
+    void adoptScriptChoices();
+    void twoFingerGestures(int phase, int32_t id, double x, double y);
+
+    struct Finger {
+        int32_t id;
+        double x, y;
+    };
+    std::vector<Finger> fingers_; // the first two points down, in order
+    std::vector<int32_t> down_;   // every point down
+    int32_t primaryId_ = -1;
+    bool zooming_ = false, panning_ = false;
 
     ShapeCharacterHitSource source_;
     std::unique_ptr<HitTester> hits_;
     std::unique_ptr<ScriptInputSink> sink_;
-    ButtonHost buttons_;
+    std::unique_ptr<ScriptButtonHost> buttons_;
     FocusHost focusHost_;
     std::unique_ptr<PointerInput> pointer_;
     std::unique_ptr<FocusManager> focus_;

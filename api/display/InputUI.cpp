@@ -53,6 +53,13 @@ InputController* inputControllerOf(PlayerAvmCore& core)
     return it == registry().end() ? nullptr : it->second;
 }
 
+int pointerCursorKind(int scriptKind)
+{
+    // The pointer's kinds: a button shows the hand; 0 leaves it automatic.
+    static const int kinds[] = {0, kCursorArrow, kCursorHand, kCursorHand, kCursorIBeam};
+    return scriptKind >= 0 && scriptKind < 5 ? kinds[scriptKind] : 0;
+}
+
 } // namespace coreplayer
 
 using namespace coreplayer;
@@ -69,11 +76,14 @@ bool player_applyInputMode(MethodEnv* env, int32_t mode)
 void player_applyCursor(MethodEnv* env, int32_t op, int32_t arg)
 {
     InputController* c = controllerOf(env);
-    if (!c || op != 1)
+    if (!c)
         return;
-    // The pointer's kinds: a button shows the hand.
-    static const int kinds[] = {kCursorNone, kCursorArrow, kCursorHand, kCursorHand, kCursorIBeam};
-    c->pointer().setScriptCursor(arg >= 0 && arg < 5 ? kinds[arg] : kCursorNone);
+    if (op == 0) {
+        c->pointer().setMouseHidden(arg == 0);
+        return;
+    }
+    if (op == 1)
+        c->pointer().setScriptCursor(pointerCursorKind(arg));
 }
 
 int32_t player_inputFact(MethodEnv* env, int32_t what)

@@ -14,6 +14,9 @@ class PlayerAvmCore;
 // while it lives (null to drop it).
 void setInputControllerOf(PlayerAvmCore& core, InputController* controller);
 InputController* inputControllerOf(PlayerAvmCore& core);
+// The pointer's cursor kind of a script cursor (0 auto, 1 arrow, 2 button,
+// 3 hand, 4 ibeam); 0 (automatic) for others.
+int pointerCursorKind(int scriptKind);
 } // namespace coreplayer
 
 // The input mode (0 none, 1 touch point, 2 gesture) for touch input; false

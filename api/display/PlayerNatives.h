@@ -54,6 +54,8 @@ skarvel::String* player_clipLabel(skarvel::MethodEnv* env, skarvel::Atom clip);
 double player_stageFact(skarvel::MethodEnv* env, int32_t what);
 #include "api/display/DisplayObjects.h"
 #include "api/display/BitmapNatives.h"
+#include "api/display/ButtonGlue.h"
+#include "api/display/ClipboardGlue.h"
 #include "api/display/FilterNatives.h"
 #include "api/display/TextNatives.h"
 #include "api/display/NetNatives.h"

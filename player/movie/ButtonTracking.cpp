@@ -190,6 +190,11 @@ ButtonSound buttonSoundFor(const CharacterDef& def, int transition)
 
 bool ButtonHost::trackAsMenu(SObject& b)
 {
+    return characterTracksAsMenu(b);
+}
+
+bool characterTracksAsMenu(const SObject& b)
+{
     const CharacterDef* def = b.character;
     return b.characterKind == SObject::kButton && def && def->kind == kCharButton && def->tag == 34 &&
            (def->kindData.button.flags & 1) != 0;

@@ -68,6 +68,10 @@ struct ButtonSound {
 };
 ButtonSound buttonSoundFor(const CharacterDef& def, int transition);
 
+// The track-as-menu flag of a DefineButton2 button's character (false for
+// other nodes and DefineButton characters).
+bool characterTracksAsMenu(const SObject& b);
+
 // What the state machine asks of the player.
 class ButtonHost {
 public:

@@ -19,6 +19,8 @@ namespace coreplayer {
 namespace {
 
 constexpr int32_t kTouchRadiusPixels = 40;
+
+ButtonHitArea gButtonHitArea = nullptr;
 // Device units the cheap box grows by, beyond any rounding of the bounds.
 constexpr double kQuickMargin = 16.0;
 
@@ -170,6 +172,11 @@ bool quickHolds(const SRECT& r, const MATRIX& m, double margin, SPOINT p)
 }
 
 } // namespace
+
+void setButtonHitArea(ButtonHitArea f)
+{
+    gButtonHitArea = f;
+}
 
 bool pointInEdges(const REdge* edges, int32_t x, int32_t y)
 {
@@ -373,17 +380,20 @@ void HitTester::deviceMatrix(const SObject& o, MATRIX& out)
 bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPointSearch* near)
 {
     SRECT b;
-    if (topmostFirst && !near && o.characterKind == SObject::kShape && !(o.strokeFlags & 2)) {
-        // A cheap box that holds the exact bounds; the edges decide anyway.
+    const bool drawnByScript = o.hasPrivateAux() && o.aux().graphics;
+    if (topmostFirst && !near && o.characterKind == SObject::kShape && !(o.strokeFlags & 2) && !drawnByScript) {
+        // A cheap box that holds the exact bounds of a shape character; the
+        // edges decide anyway. A Shape drawn by script has no character
+        // bounds: its drawing's bounds below decide.
         if (!quickHolds(o.shapeBounds, m, kQuickMargin, p))
             return false;
         o.boundsUnderMatrix(m, b);
     } else {
         if (o.characterKind != SObject::kShape && SRECT::isEmpty(o.shapeBounds) && SRECT::isEmpty(o.edgeBounds) &&
-            !(o.hasPrivateAux() && o.aux().graphics))
+            !drawnByScript)
             return false;
         o.boundsUnderMatrix(m, b);
-        if (o.hasPrivateAux() && o.aux().graphics && !SRECT::isEmpty(o.aux().graphics->bounds)) {
+        if (drawnByScript && !SRECT::isEmpty(o.aux().graphics->bounds)) {
             // A script drawing: its own bounds, grown by a device pixel.
             SRECT g;
             MATRIX::transformRect(m, o.aux().graphics->bounds, g);
@@ -583,6 +593,13 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
         }
         Walk inner = w;
         inner.all = nullptr;
+        SObject* area = nullptr;
+        if (gButtonHitArea && gButtonHitArea(o, area)) {
+            // The hit-test state lies in the button's own space.
+            if (area && area != &o && !area->contains(&o) && hitSubtree(*area, m, inner, true, nullptr))
+                result = &o;
+            return;
+        }
         if (hitSubtree(o, parent, inner, true, nullptr))
             result = &o;
         return;

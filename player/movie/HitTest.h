@@ -79,6 +79,13 @@ struct TouchTargetSearch {
     void merge(SObject* o, const TouchTargetSearch& other);
 };
 
+// Where a button's hit area comes from when its script object names one:
+// answers true when the script side decides, with area its hit-test
+// state's node (null: the button is never hit). Unset, or false: the
+// shown state's children are the hit area.
+using ButtonHitArea = bool (*)(const SObject& button, SObject*& area);
+void setButtonHitArea(ButtonHitArea f);
+
 // True while o hangs in the list's tree. A pointer remembered from before may
 // name a node that is gone, so it is compared, never followed, until found.
 bool objectInList(const DisplayList& list, const SObject* o);

@@ -204,3 +204,50 @@ TEST(TouchInput, GesturesTheirPhasesTargetsAndTheGestureList)
 }
 
 } // namespace
+
+namespace {
+
+// Each touch point drags its own object: moves and the end carry it, bounds
+// and lock-centre as for the pointer, and neither drag is the pointer's.
+TEST(TouchInput, EachPointDragsItsOwnObject)
+{
+    Rig r;
+    SObject* a = r.sprite("a", 1, 0, 0);
+    SObject* b = r.sprite("b", 2, 200, 0);
+    ASSERT_TRUE(r.touch.setInputMode(kInputTouchPoint));
+    EXPECT_FALSE(r.touch.startTouchDrag(1, a, false, nullptr)) << "no such point yet";
+    r.point(1, TouchEventData::kBegin, 10, 10);
+    r.point(2, TouchEventData::kBegin, 210, 10);
+    // b's position stays inside x 4000..4400, y 0..200 twips.
+    const SRECT bounds{4400, 4000, 200, 0};
+    ASSERT_TRUE(r.touch.startTouchDrag(1, a, false, nullptr));
+    ASSERT_TRUE(r.touch.startTouchDrag(2, b, true, &bounds));
+    EXPECT_EQ(b->matrix.tx, 4200) << "lock-centre puts b's origin under the point";
+    EXPECT_EQ(b->matrix.ty, 200);
+    const struct {
+        int id;
+        uint8_t phase;
+        double x, y;
+        int32_t ax, ay, bx, by;
+    } steps[] = {
+        {1, TouchEventData::kMove, 20, 15, 200, 100, 4200, 200},
+        {2, TouchEventData::kMove, 300, -50, 200, 100, 4400, 0},
+        {1, TouchEventData::kEnd, 30, 35, 400, 500, 4400, 0},
+        {2, TouchEventData::kMove, 205, 5, 400, 500, 4100, 100},
+    };
+    for (const auto& s : steps) {
+        r.point(s.id, s.phase, s.x, s.y);
+        EXPECT_EQ(a->matrix.tx, s.ax) << s.id << " to " << s.x << "," << s.y;
+        EXPECT_EQ(a->matrix.ty, s.ay) << s.id << " to " << s.x << "," << s.y;
+        EXPECT_EQ(b->matrix.tx, s.bx) << s.id << " to " << s.x << "," << s.y;
+        EXPECT_EQ(b->matrix.ty, s.by) << s.id << " to " << s.x << "," << s.y;
+    }
+    EXPECT_EQ(r.touch.touchDragTarget(1), nullptr) << "the ended point took its drag with it";
+    EXPECT_EQ(r.pointer.dragTarget(), nullptr);
+    r.touch.stopTouchDrag(2);
+    r.point(2, TouchEventData::kMove, 260, 40);
+    EXPECT_EQ(b->matrix.tx, 4100);
+    EXPECT_EQ(b->matrix.ty, 100);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "api/display/ClipboardGlue.h"
+
+#include "platform/host/HostClipboard.h"
+
+#include "vm/AvmCore.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Utf8String.h"
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+namespace {
+
+std::string utf8Of(String* s)
+{
+    if (!s)
+        return std::string();
+    Utf8String text(s);
+    return std::string(text.c_str(), static_cast<size_t>(text.length()));
+}
+
+} // namespace
+
+ClipboardClass::ClipboardClass(VTable* cvtable) : ClassClosure(cvtable)
+{
+    createInstanceProc = createInstanceOf<ClipboardObject>;
+    createDefaultPrototype();
+}
+
+ClipboardObject::ClipboardObject(VTable* ivtable, ScriptObject* delegate) : ScriptObject(ivtable, delegate) {}
+
+ClipboardObject::~ClipboardObject() = default;
+
+void ClipboardObject::open(int32_t kind)
+{
+    platform_ = qelhost::HostClipboard::create(kind == 0 ? qelhost::HostClipboard::Kind::General
+                                                         : qelhost::HostClipboard::Kind::Private);
+}
+
+bool ClipboardObject::get_general()
+{
+    return platform_ && platform_->kind() == qelhost::HostClipboard::Kind::General;
+}
+
+ScriptObject* ClipboardObject::nativeFormats()
+{
+    ScriptObject* out = toplevel()->newArray(0);
+    if (!platform_)
+        return out;
+    uint32_t i = 0;
+    for (const std::string& f : platform_->formats())
+        out->setUintProperty(i++, core()->newStringUTF8(f.data(), static_cast<int32_t>(f.size()))->toAtom());
+    return out;
+}
+
+void ClipboardObject::nativeClear()
+{
+    if (platform_)
+        platform_->clear();
+}
+
+void ClipboardObject::nativeClearData(String* format)
+{
+    if (platform_ && format)
+        platform_->clearData(utf8Of(format));
+}
+
+String* ClipboardObject::getText()
+{
+    std::optional<std::string> text = platform_ ? platform_->text() : std::nullopt;
+    if (!text)
+        return nullptr;
+    return core()->newStringUTF8(text->data(), static_cast<int32_t>(text->size()));
+}
+
+void ClipboardObject::putText(String* text)
+{
+    if (platform_ && text)
+        platform_->setText(utf8Of(text));
+}
+
+} // namespace coreplayer
