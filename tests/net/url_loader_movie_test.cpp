@@ -60,4 +60,6 @@ TEST(SocketMovieTest, XmlAndByteSocketsRoundTrip) {
     expectTrace("SocketEcho", {{"echo.txt", std::to_string(echo.port())}});
 }
 
+TEST(XmlDocumentMovieTest, TreeTextEditsAndMalformedSources) { expectTrace("XmlDocument", {}); }
+
 } // namespace
