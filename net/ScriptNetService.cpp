@@ -13,6 +13,37 @@
 
 namespace coreplayer {
 
+namespace {
+
+// Names of the custom headers in a header text (the content type is no
+// custom header: it needs no grant).
+std::vector<std::string> customHeaderNames(const std::string& text) {
+    std::vector<std::string> names;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find("\r\n", from);
+        std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        size_t colon = line.find(':');
+        if (colon != std::string::npos && colon > 0 && strncasecmp(line.c_str(), "Content-Type", colon) != 0)
+            names.push_back(line.substr(0, colon));
+        if (end == std::string::npos)
+            break;
+        from = end + 2;
+    }
+    return names;
+}
+
+bool trustedSandbox(int sandbox) {
+    return sandbox == kSandboxApplication || sandbox == kSandboxRuntime || sandbox == kSandboxLocalTrusted;
+}
+
+std::string sandboxError(const std::string& requester, const std::string& target) {
+    return "Error #2048: Security sandbox violation: " + (requester.empty() ? std::string("<unknown>") : requester) +
+           " cannot load data from " + target + ".";
+}
+
+} // namespace
+
 class ScriptNetService::Load final : public URLStream {
 public:
     std::string data;
@@ -36,9 +67,24 @@ public:
     std::string responseHeaders;
     void deliverResponseHeaders() override { responseHeaders = provider().responseHeaders().text(); }
     // The final URL of a response: script hears the status, URL and headers.
+    // Content held to its sandbox: a redirect may end only where the
+    // sandbox allows outright (the policy answer covered the first URL).
+    ContentSecurity requester;
+    UrlResolution checkedTarget;
+    bool checkRedirects = false;
+
     bool acceptUrl(const std::string& finalUrl) override {
         if (!URLStream::acceptUrl(finalUrl))
             return false;
+        if (checkRedirects) {
+            UrlResolution final;
+            if (!final.resolve(finalUrl) ||
+                (!sameOrigin(final, checkedTarget) && scriptLoadAccess(requester, final) != kLoadAllowed)) {
+                events.push_back({NetEvent::kSecurityError, 0, 0, sandboxError(requesterUrl, finalUrl)});
+                ended = true;
+                return false;
+            }
+        }
         if (wantsResponseStatus && provider().statusCode() > 0)
             events.push_back({NetEvent::kResponseStatus, double(provider().statusCode()), 0,
                               finalUrl + "\n" + responseHeaders});
@@ -71,36 +117,6 @@ ScriptNetService::ScriptNetService() {
 
 ScriptNetService::~ScriptNetService() = default;
 
-namespace {
-
-// Names of the custom headers in a header text (the content type is no
-// custom header: it needs no grant).
-std::vector<std::string> customHeaderNames(const std::string& text) {
-    std::vector<std::string> names;
-    size_t from = 0;
-    while (from < text.size()) {
-        size_t end = text.find("\r\n", from);
-        std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-        size_t colon = line.find(':');
-        if (colon != std::string::npos && colon > 0 && strncasecmp(line.c_str(), "Content-Type", colon) != 0)
-            names.push_back(line.substr(0, colon));
-        if (end == std::string::npos)
-            break;
-        from = end + 2;
-    }
-    return names;
-}
-
-bool trustedSandbox(int sandbox) {
-    return sandbox == kSandboxApplication || sandbox == kSandboxRuntime || sandbox == kSandboxLocalTrusted;
-}
-
-std::string sandboxError(const std::string& requester, const std::string& target) {
-    return "Error #2048: Security sandbox violation: " + (requester.empty() ? std::string("<unknown>") : requester) +
-           " cannot load data from " + target + ".";
-}
-
-} // namespace
 
 int32_t ScriptNetService::load(const NetLoadRequest& r) {
     int32_t id = nextId_++;
@@ -113,6 +129,9 @@ int32_t ScriptNetService::load(const NetLoadRequest& r) {
     bool resolved = target.resolve(escaped, &base) && !hasDotDotSegment(escaped, true);
     load->url = resolved ? target.url() : escaped;
     load->requesterUrl = r.requester.url;
+    load->requester = r.requester;
+    load->checkedTarget = target;
+    load->checkRedirects = !trustedSandbox(r.requester.sandbox);
     URLStreamRequest& q = load->request;
     q.url = load->url;
     q.method = r.method;

@@ -87,6 +87,8 @@ TEST(ScriptNetServiceTest, LoadsRoutedBySandboxAndPolicy) {
         f << "local bytes";
     }
     const std::string peer = peerUrl("");
+    // The same peer under another host name: another origin.
+    const std::string localhostPeer = "http://localhost:" + std::to_string(httpPeer().port());
     ContentSecurity remote{"http://movie.example.com/m.swf", kSandboxRemote, 13};
     ContentSecurity sameHost{peer + "/m.swf", kSandboxRemote, 13};
     ContentSecurity withFile{"file://" + dir + "/m.swf", kSandboxLocalWithFile, 13};
@@ -116,6 +118,11 @@ TEST(ScriptNetServiceTest, LoadsRoutedBySandboxAndPolicy) {
         {kGrantMovieHost, &withNetwork, peer + "/bytes/2", "", "securityError", ""},
         {kGrantAll, &withNetwork, peer + "/bytes/2", "", "complete", two},
         {kGrantAll, &withNetwork, "local.txt", "", "securityError", ""},
+        // A redirect ends where the sandbox allows outright, or in error 2048.
+        {kGrantNone, &sameHost, "redirect/302?to=/bytes/2", "", "complete", two},
+        {kGrantAll, &sameHost, "redirect/302?to=" + localhostPeer + "/bytes/2", "", "securityError", ""},
+        {kGrantAll, &withNetwork, peer + "/redirect/302?to=" + localhostPeer + "/bytes/2", "", "securityError", ""},
+        {kGrantNone, &app, peer + "/redirect/302?to=" + localhostPeer + "/bytes/2", "", "complete", two},
         {kGrantNone, &app, peer + "/bytes/2", "", "complete", two},
         {kGrantNone, &app, "missing.txt", "", "ioError", ""},
     };
