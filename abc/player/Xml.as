@@ -139,8 +139,19 @@ public class XMLNode {
     public function appendChild(node:XMLNode):void {
         if (node == null || holdsOrIs(node)) return;
         node.removeNode();
+        adopt(node);
+    }
+
+    // Links a node that belongs to no tree as the last child, in constant
+    // time (the parser adds every node this way).
+    player_internal function adopt(node:XMLNode):void {
+        node.parentNode = this;
+        node.previousSibling = lastChild;
+        node.nextSibling = null;
+        if (lastChild != null) lastChild.nextSibling = node;
+        else firstChild = node;
+        lastChild = node;
         m_children.push(node);
-        relink();
     }
 
     public function insertBefore(node:XMLNode, before:XMLNode):void {
@@ -295,7 +306,7 @@ public class XMLDocument extends XMLNode {
                     for (var a:String in tag.attrs) e.attributes[a] = tag.attrs[a];
                     if (tag.attrs.id !== undefined) idMap[tag.attrs.id] = e;
                 }
-                open.appendChild(e);
+                open.adopt(e);
                 if (!tag.empty) open = e;
                 break;
             case XMLNodeType.XML_DECLARE_NODE:
@@ -305,7 +316,7 @@ public class XMLDocument extends XMLNode {
                 docTypeDecl = tag.value;
                 break;
             default:
-                open.appendChild(new XMLNode(tag.type, tag.value));
+                open.adopt(new XMLNode(tag.type, tag.value));
             }
         }
         if (open != this) PlayerGlue.throwError(Error, 1085, open.nodeName, open.nodeName);

@@ -64,9 +64,9 @@ public class XmlDocument extends Sprite {
             trace("  again: " + p);
         }
         // Deep nesting is written back without recursion.
-        var deep:String = "";
-        for (var i:int = 0; i < 20000; i++) deep += "<d>";
-        for (i = 0; i < 20000; i++) deep += "</d>";
+        var opens:Array = [], closes:Array = [];
+        for (var i:int = 0; i < 20000; i++) { opens.push("<d>"); closes.push("</d>"); }
+        var deep:String = opens.join("") + closes.join("");
         var big:XMLDocument = new XMLDocument(deep);
         trace("deep: " + big.toString().length); // 19999 "<d>...</d>" around one "<d />"
         trace("done");
