@@ -1,14 +1,48 @@
 #include "net/ScriptNetService.h"
 
 #include "net/HttpHeaders.h"
+#include "net/SocketPolicyRequest.h"
 #include "net/URLStream.h"
 #include "net/UrlStrings.h"
+#include "player/UrlDomains.h"
 #include "player/UrlResolution.h"
 
 #include <climits>
+#include <strings.h>
 #include <unistd.h>
 
 namespace coreplayer {
+
+namespace {
+
+// Names of the custom headers in a header text (the content type is no
+// custom header: it needs no grant).
+std::vector<std::string> customHeaderNames(const std::string& text) {
+    std::vector<std::string> names;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find("\r\n", from);
+        std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        size_t colon = line.find(':');
+        if (colon != std::string::npos && colon > 0 && strncasecmp(line.c_str(), "Content-Type", colon) != 0)
+            names.push_back(line.substr(0, colon));
+        if (end == std::string::npos)
+            break;
+        from = end + 2;
+    }
+    return names;
+}
+
+bool trustedSandbox(int sandbox) {
+    return sandbox == kSandboxApplication || sandbox == kSandboxRuntime || sandbox == kSandboxLocalTrusted;
+}
+
+std::string sandboxError(const std::string& requester, const std::string& target) {
+    return "Error #2048: Security sandbox violation: " + (requester.empty() ? std::string("<unknown>") : requester) +
+           " cannot load data from " + target + ".";
+}
+
+} // namespace
 
 class ScriptNetService::Load final : public URLStream {
 public:
@@ -16,6 +50,8 @@ public:
     std::vector<NetEvent> events;
     double loaded = 0, total = 0;
     std::string url;
+    std::string requesterUrl; // for the security error text
+    URLStreamRequest request; // started once the sandbox allows it
     bool ended = false;
 
     bool onOpen() override {
@@ -31,9 +67,24 @@ public:
     std::string responseHeaders;
     void deliverResponseHeaders() override { responseHeaders = provider().responseHeaders().text(); }
     // The final URL of a response: script hears the status, URL and headers.
+    // Content held to its sandbox: a redirect may end only where the
+    // sandbox allows outright (the policy answer covered the first URL).
+    ContentSecurity requester;
+    UrlResolution checkedTarget;
+    bool checkRedirects = false;
+
     bool acceptUrl(const std::string& finalUrl) override {
         if (!URLStream::acceptUrl(finalUrl))
             return false;
+        if (checkRedirects) {
+            UrlResolution final;
+            if (!final.resolve(finalUrl) ||
+                (!sameOrigin(final, checkedTarget) && scriptLoadAccess(requester, final) != kLoadAllowed)) {
+                events.push_back({NetEvent::kSecurityError, 0, 0, sandboxError(requesterUrl, finalUrl)});
+                ended = true;
+                return false;
+            }
+        }
         if (wantsResponseStatus && provider().statusCode() > 0)
             events.push_back({NetEvent::kResponseStatus, double(provider().statusCode()), 0,
                               finalUrl + "\n" + responseHeaders});
@@ -66,15 +117,22 @@ ScriptNetService::ScriptNetService() {
 
 ScriptNetService::~ScriptNetService() = default;
 
+
 int32_t ScriptNetService::load(const NetLoadRequest& r) {
     int32_t id = nextId_++;
     auto load = std::make_unique<Load>();
     UrlResolution base, target;
-    base.resolve(baseUrl);
+    // Relative URLs name places beside the content that asks.
+    base.resolve(r.requester.url.empty() ? baseUrl : r.requester.url);
     std::string escaped = escapeUrlForRequest(r.url);
     // A parent step is refused before resolution could hide it.
-    load->url = target.resolve(escaped, &base) && !hasDotDotSegment(escaped, true) ? target.url() : escaped;
-    URLStreamRequest q;
+    bool resolved = target.resolve(escaped, &base) && !hasDotDotSegment(escaped, true);
+    load->url = resolved ? target.url() : escaped;
+    load->requesterUrl = r.requester.url;
+    load->requester = r.requester;
+    load->checkedTarget = target;
+    load->checkRedirects = !trustedSandbox(r.requester.sandbox);
+    URLStreamRequest& q = load->request;
     q.url = load->url;
     q.method = r.method;
     q.body = r.body;
@@ -89,19 +147,68 @@ int32_t ScriptNetService::load(const NetLoadRequest& r) {
     q.authenticate = r.authenticate;
     q.idleTimeoutMs = r.idleTimeoutMs;
     q.userAgent = r.userAgent;
-    // Script runs as application content here: its own Referer goes out and
-    // its custom headers follow redirects.
-    q.trustedRequester = true;
+    // Application and runtime content send their own Referer and keep
+    // custom headers across redirects; other content is held to the rules.
+    q.trustedRequester = r.requester.sandbox == kSandboxApplication || r.requester.sandbox == kSandboxRuntime;
+    if (!q.trustedRequester && r.requester.url.size())
+        q.requesterUrl = r.requester.url;
     load->wantsResponseStatus = r.deliverErrorBody;
-    load->provider().prepare(q);
-    if (!load->provider().start() && !load->ended)
-        load->onFail();
+    Load* l = load.get();
     loads_[id] = std::move(load);
+    // A URL that does not resolve goes to the stream, which fails it.
+    int access = resolved ? scriptLoadAccess(r.requester, target) : kLoadAllowed;
+    if (access == kLoadRefused) {
+        refuse(*l);
+    } else if (access == kLoadAllowed) {
+        startLoad(id);
+    } else {
+        auto rq = std::make_shared<PolicyRequest>();
+        rq->requesterUrl = r.requester.url;
+        rq->localWithNetwork = r.requester.sandbox == kSandboxLocalWithNetwork;
+        rq->targetUrl = l->url;
+        rq->headerNames = customHeaderNames(r.headerText);
+        rq->needsHeaders = !rq->headerNames.empty();
+        rq->complete = [this, id](bool allowed) {
+            auto it = loads_.find(id);
+            if (it == loads_.end())
+                return; // closed while its policy was fetched
+            if (allowed)
+                startLoad(id);
+            else
+                refuse(*it->second);
+        };
+        policies_.check(rq);
+    }
     return id;
+}
+
+void ScriptNetService::startLoad(int32_t id) {
+    Load& l = *loads_.at(id);
+    l.provider().prepare(l.request);
+    if (!l.provider().start() && !l.ended)
+        l.onFail();
+}
+
+void ScriptNetService::refuse(Load& l) {
+    l.events.push_back({NetEvent::kSecurityError, 0, 0, sandboxError(l.requesterUrl, l.url)});
+    l.ended = true;
+}
+
+void ScriptNetService::loadPolicyFile(const std::string& url, const ContentSecurity& requester) {
+    if (url.empty() || trustedSandbox(requester.sandbox))
+        return; // trusted content needs no policy
+    UrlResolution base, target;
+    base.resolve(requester.url.empty() ? baseUrl : requester.url);
+    if (target.resolve(url, &base))
+        policies_.loadPolicyFile(target.url());
 }
 
 void ScriptNetService::poll(int32_t id, std::string& data, std::vector<NetEvent>& events) {
     auto it = loads_.find(id);
+    if (it == loads_.end())
+        return;
+    policies_.service();
+    it = loads_.find(id); // a policy answer may have ended it
     if (it == loads_.end())
         return;
     Load& l = *it->second;
@@ -131,26 +238,94 @@ NetHeaderText ScriptNetService::headerText(const std::vector<std::pair<std::stri
     return out;
 }
 
-int32_t ScriptNetService::socketConnect(const std::string& host, int32_t port) {
-    auto c = std::make_unique<SocketConnection>();
-    if (!c->connect(host, port))
+// A socket and, until its sandbox allows it, the policy files it waits for:
+// the host's master file on the policy port, then one from the port itself.
+struct ScriptNetService::Socket {
+    ContentSecurity requester;
+    std::string host;
+    int port = 0;
+    std::unique_ptr<SocketPolicyRequest> policy;
+    bool triedTargetPort = false;
+    std::string refusal; // the security error still to report
+    std::unique_ptr<SocketConnection> connection;
+};
+
+int32_t ScriptNetService::socketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) {
+    if (port < 0 || port > 65535)
         return 0;
+    auto s = std::make_unique<Socket>();
+    s->requester = requester;
+    s->host = host;
+    s->port = port;
+    int access = socketAccess(requester, host, port);
+    std::string target = host + ":" + std::to_string(port);
+    if (access == kSocketRefused) {
+        s->refusal = sandboxError(requester.url, target);
+    } else if (access == kSocketNeedsPolicy) {
+        s->policy = std::make_unique<SocketPolicyRequest>(host, masterSocketPolicyPort);
+    } else {
+        s->connection = std::make_unique<SocketConnection>();
+        if (!s->connection->connect(host, port))
+            return 0;
+    }
     int32_t id = nextId_++;
-    sockets_[id] = std::move(c);
+    sockets_[id] = std::move(s);
     return id;
+}
+
+void ScriptNetService::serviceSocketPolicy(Socket& s) {
+    if (!s.policy->service())
+        return;
+    int servedPort = s.triedTargetPort ? s.port : masterSocketPolicyPort;
+    PolicyDomain domain;
+    PolicyFile file(policyLog_, domain);
+    file.url = "xmlsocket://" + s.host + ":" + std::to_string(servedPort);
+    file.servedPort = servedPort;
+    file.isMaster = !s.triedTargetPort;
+    bool parsed = s.policy->ok() && s.policy->parseInto(file);
+    std::string requesterDomain =
+        s.requester.sandbox == kSandboxLocalWithNetwork ? "*" : extractUrlDomain(s.requester.url, true);
+    bool insecure = strncasecmp(s.requester.url.c_str(), "https:", 6) != 0;
+    if (parsed && file.allows(PolicyFile::kAccess, requesterDomain, insecure, {}, s.port)) {
+        s.policy.reset();
+        s.connection = std::make_unique<SocketConnection>();
+        if (!s.connection->connect(s.host, s.port))
+            s.refusal = sandboxError(s.requester.url, s.host + ":" + std::to_string(s.port));
+        return;
+    }
+    // Without a master-only rule the port itself may serve a policy.
+    bool masterOnly = parsed && (domain.socketMeta == kMetaMasterOnly || domain.socketMeta == kMetaNone);
+    if (!s.triedTargetPort && !masterOnly && s.port != masterSocketPolicyPort) {
+        s.triedTargetPort = true;
+        s.policy = std::make_unique<SocketPolicyRequest>(s.host, s.port);
+        return;
+    }
+    s.policy.reset();
+    s.refusal = sandboxError(s.requester.url, s.host + ":" + std::to_string(s.port));
 }
 
 void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) {
     auto it = sockets_.find(id);
     if (it == sockets_.end())
         return;
-    it->second->flush();
+    Socket& s = *it->second;
+    if (s.policy)
+        serviceSocketPolicy(s);
+    if (!s.refusal.empty()) {
+        events.push_back("securityError " + s.refusal);
+        sockets_.erase(it);
+        return;
+    }
+    if (!s.connection)
+        return;
+    SocketConnection& c = *s.connection;
+    c.flush();
     std::vector<SocketConnection::Event> happened;
-    it->second->poll(happened);
+    c.poll(happened);
     for (SocketConnection::Event& e : happened) {
         switch (e.kind) {
         case SocketConnection::Event::kConnect:
-            it->second->flush(); // bytes written before the connection was made
+            c.flush(); // bytes written before the connection was made
             events.push_back("connect");
             break;
         case SocketConnection::Event::kData:
@@ -165,15 +340,16 @@ void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std
 
 uint32_t ScriptNetService::socketSend(int32_t id, const std::string& bytes) {
     auto it = sockets_.find(id);
-    if (it == sockets_.end())
+    if (it == sockets_.end() || !it->second->connection)
         return 0;
-    it->second->write(bytes.data(), bytes.size());
-    return uint32_t(it->second->flush());
+    it->second->connection->write(bytes.data(), bytes.size());
+    return uint32_t(it->second->connection->flush());
 }
 
 bool ScriptNetService::socketConnected(int32_t id) {
     auto it = sockets_.find(id);
-    return it != sockets_.end() && it->second->state() == SocketConnection::kConnected;
+    return it != sockets_.end() && it->second->connection &&
+           it->second->connection->state() == SocketConnection::kConnected;
 }
 
 void ScriptNetService::socketClose(int32_t id) { sockets_.erase(id); }

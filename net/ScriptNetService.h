@@ -2,6 +2,7 @@
 // The network service behind the script classes: each script load is a URL
 // stream whose callbacks become the events script polls for.
 #include "api/display/NetService.h"
+#include "net/PolicyFileManager.h"
 #include "net/SocketConnection.h"
 
 #include <map>
@@ -20,20 +21,37 @@ public:
     NetHeaderText headerText(const std::vector<std::pair<std::string, std::string>>& headers,
                              const std::string* contentType) override;
 
-    int32_t socketConnect(const std::string& host, int32_t port) override;
+    void loadPolicyFile(const std::string& url, const ContentSecurity& requester) override;
+
+    int32_t socketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) override;
     void socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) override;
     uint32_t socketSend(int32_t id, const std::string& bytes) override;
     bool socketConnected(int32_t id) override;
     void socketClose(int32_t id) override;
 
-    // The URL relative ones resolve against (default: the working folder).
+    // The URL relative ones resolve against when the requester has no URL
+    // of its own (default: the working folder).
     std::string baseUrl;
+    // Where socket policy files are asked for first (843; tests use a free
+    // port).
+    int masterSocketPolicyPort = 843;
+
+    // The policy files and their log lines ("policyfiles.txt" style).
+    PolicyLog& policyLog() { return policyLog_; }
+    PolicyFileManager& policyFiles() { return policies_; }
 
     class Load;
+    struct Socket;
 
 private:
+    void startLoad(int32_t id);
+    void refuse(Load& load);
+    void serviceSocketPolicy(Socket& s);
+
+    PolicyLog policyLog_;
+    PolicyFileManager policies_{policyLog_};
     std::map<int32_t, std::unique_ptr<Load>> loads_;
-    std::map<int32_t, std::unique_ptr<SocketConnection>> sockets_;
+    std::map<int32_t, std::unique_ptr<Socket>> sockets_;
     int32_t nextId_ = 1;
 };
 

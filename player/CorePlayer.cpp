@@ -166,7 +166,7 @@ static std::string absoluteFileUrl(const std::string& path) {
     return url;
 }
 
-LoadResult CorePlayer::loadRootMovie(const std::string& pathOrUrl) {
+LoadResult CorePlayer::loadRootMovie(const std::string& pathOrUrl, const std::string& contentUrl) {
     LoadResult result;
     std::string path = pathOrUrl;
     std::string url;
@@ -207,7 +207,7 @@ LoadResult CorePlayer::loadRootMovie(const std::string& pathOrUrl) {
         result.error = "Cannot load movie " + path + ": read error";
         return result;
     }
-    result = loadRootMovieBytes(std::move(bytes), url);
+    result = loadRootMovieBytes(std::move(bytes), contentUrl.empty() ? url : contentUrl);
     if (!result.ok)
         result.error = "Cannot load movie " + path + ": " + result.error;
     return result;

@@ -106,7 +106,10 @@ public:
     // ---- Loading --------------------------------------------------------------
     // A root movie from a file path or a "file:" URL. Errors: missing or
     // unreadable file, empty file, not a SWF; the player then has no content.
-    LoadResult loadRootMovie(const std::string& pathOrUrl);
+    // `contentUrl`, when given, is the URL the content is known by (an
+    // application's "app:/" URL): its sandbox and the base of its relative
+    // URLs follow from it.
+    LoadResult loadRootMovie(const std::string& pathOrUrl, const std::string& contentUrl = {});
     // A root movie from bytes already read; `url` names it (may be empty).
     LoadResult loadRootMovieBytes(std::vector<uint8_t> bytes, const std::string& url);
     PlayerMovie* rootMovie() const { return rootMovie_.get(); }

@@ -91,6 +91,9 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
                 dispatchEvent(new Event(Event.CLOSE));
             } else if (type == "ioError") {
                 fail();
+            } else if (type.indexOf("securityError ") == 0) {
+                drop();
+                dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, type.substring(14), 2048));
             }
         }
         if (m_id == id && !m_connected && new Date().time - m_started > m_timeout) fail();

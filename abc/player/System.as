@@ -17,6 +17,12 @@ internal native function loadedLookup(domain:int, name:String, mustExist:Boolean
 [native("player_deviceValue")]
 internal native function deviceValue(key:String):*;
 
+[native("net_sandboxType")]
+internal native function contentSandbox():String;
+
+[native("net_loadPolicyFile")]
+internal native function policyFileLoad(url:String):void;
+
 [native("player_memoryValue")]
 internal native function memoryValue(kind:int):Number;
 
@@ -184,8 +190,9 @@ public final class Security {
     }
     public static function loadPolicyFile(url:String):void {
         if (url == null) PlayerGlue.throwError(TypeError, 2007, "url");
+        policyFileLoad(url);
     }
-    public static function get sandboxType():String { return deviceValue("sandboxType"); }
+    public static function get sandboxType():String { return contentSandbox(); }
     public static function get pageDomain():String { return null; }
     public static function get exactSettings():Boolean { return s_exactSettings; }
     public static function get disableAVM1Loading():Boolean { return false; }

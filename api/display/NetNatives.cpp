@@ -2,6 +2,9 @@
 
 #include "api/display/NetService.h"
 
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
@@ -37,6 +40,14 @@ Atom str(MethodEnv* env, const std::string& s) {
     return env->core()->newStringUTF8(s.c_str(), int32_t(s.size()))->toAtom();
 }
 
+// The rights script of this core acts under: the root movie's.
+coreplayer::ContentSecurity requester(MethodEnv* env) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    if (auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host))
+        return coreplayer::rootContentSecurity(*player);
+    return {};
+}
+
 // Loads that were asked for while no service was installed fail with the
 // stream error when polled.
 int32_t gNextOrphan = -1;
@@ -66,7 +77,7 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
     r.authenticate = authenticate;
     r.idleTimeoutMs = idleTimeout > 0 ? idleTimeout : 0;
     r.userAgent = text(userAgent);
-    (void)env;
+    r.requester = requester(env);
     coreplayer::NetService* service = coreplayer::netService();
     if (!service)
         return gNextOrphan--;
@@ -124,9 +135,19 @@ ScriptObject* net_headerText(MethodEnv* env, ScriptObject* names, ScriptObject* 
     return env->toplevel()->newArray(3, parts);
 }
 
-int32_t net_socketConnect(MethodEnv*, String* host, int32_t port) {
+int32_t net_socketConnect(MethodEnv* env, String* host, int32_t port) {
     coreplayer::NetService* service = coreplayer::netService();
-    return service && host ? service->socketConnect(text(host), port) : 0;
+    return service && host ? service->socketConnect(text(host), port, requester(env)) : 0;
+}
+
+void net_loadPolicyFile(MethodEnv* env, String* url) {
+    if (coreplayer::NetService* service = coreplayer::netService(); service && url)
+        service->loadPolicyFile(text(url), requester(env));
+}
+
+String* net_sandboxType(MethodEnv* env) {
+    const char* name = coreplayer::sandboxTypeName(requester(env).sandbox);
+    return name ? env->core()->internStringUTF8(name) : nullptr;
 }
 
 ScriptObject* net_socketPoll(MethodEnv* env, int32_t id, ScriptObject* into) {

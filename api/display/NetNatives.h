@@ -25,5 +25,13 @@ int32_t net_socketConnect(skarvel::MethodEnv* env, skarvel::String* host, int32_
 skarvel::ScriptObject* net_socketPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
 // Sends the bytes of `bytes` (a ByteArray) and empties it; the bytes still queued.
 uint32_t net_socketSend(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* bytes);
+// Security.loadPolicyFile: a policy file for later cross-domain checks.
+void net_loadPolicyFile(skarvel::MethodEnv* env, skarvel::String* url);
+// Security.sandboxType: the name of the running content's sandbox.
+skarvel::String* net_sandboxType(skarvel::MethodEnv* env);
 bool net_socketConnected(skarvel::MethodEnv* env, int32_t id);
 void net_socketClose(skarvel::MethodEnv* env, int32_t id);
+
+// The legacy XML classes' scanner: every token of `source`, each [kind,
+// text, empty, attributes or null], and last the scanner's final status.
+skarvel::ScriptObject* xml_tokens(skarvel::MethodEnv* env, skarvel::String* source, bool ignoreWhite);

@@ -2,6 +2,8 @@
 // What the network script classes need of the network library, which sits
 // above this one: it implements the interface and installs it at start-up.
 // Without one installed, loads fail with an I/O error.
+#include "player/SecuritySandbox.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -10,7 +12,10 @@
 namespace coreplayer {
 
 struct NetLoadRequest {
-    std::string url; // as content gave it (relative to the content's folder)
+    std::string url; // as content gave it (relative to the content's URL)
+    // Whose rights the load runs under: its URL (the base of relative ones)
+    // and sandbox.
+    ContentSecurity requester;
     std::string method;
     std::string headerText;
     std::string body;
@@ -53,9 +58,14 @@ public:
     virtual NetHeaderText headerText(const std::vector<std::pair<std::string, std::string>>& headers,
                                      const std::string* contentType) = 0;
 
-    // TCP sockets: an id above 0 (0 when the port is out of range).
-    virtual int32_t socketConnect(const std::string& host, int32_t port) = 0;
-    // Received bytes appended to `data`; events "connect", "close", "ioError".
+    // A policy file content names (Security.loadPolicyFile).
+    virtual void loadPolicyFile(const std::string& url, const ContentSecurity& requester) = 0;
+
+    // TCP sockets: an id above 0 (0 when the port is out of range). The
+    // connection waits for the requester's sandbox to allow it.
+    virtual int32_t socketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) = 0;
+    // Received bytes appended to `data`; events "connect", "close", "ioError",
+    // and "securityError " followed by the error text.
     virtual void socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) = 0;
     // Queues bytes and sends what the socket takes; the bytes still queued.
     virtual uint32_t socketSend(int32_t id, const std::string& bytes) = 0;

@@ -146,8 +146,6 @@ Atom player_deviceValue(MethodEnv* env, String* key) {
         return core->doubleToAtom(double(d.screenWidth));
     if (k == "screenResolutionY")
         return core->doubleToAtom(double(d.screenHeight));
-    if (k == "sandboxType")
-        return str("application");
     if (k == "serverString") {
         // Flags in the order of the capabilities they stand for.
         std::string v = "A=t&SA=t&SV=t&EV=t&MP3=t&AE=t&VE=t&ACC=f&PR=f&SP=f&SB=f&DEB=";

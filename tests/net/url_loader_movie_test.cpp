@@ -23,7 +23,7 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-// Runs the movie with `files` written into a fresh working folder, until it
+// Runs the movie with `files` written beside it into a fresh folder, until it
 // traces its last line "done" (the time limit only guards against a hang: a
 // loaded machine or a sanitizer build may need far longer than an idle one).
 void expectTrace(const std::string& movie, const std::vector<std::pair<std::string, std::string>>& files) {
@@ -33,8 +33,13 @@ void expectTrace(const std::string& movie, const std::vector<std::pair<std::stri
         std::ofstream f(dir + "/" + name);
         f << content;
     }
-    std::string command = "cd '" + dir + "' && '" + QEL_PATH + "' --clock real --seconds 120 --end-on-trace done --trace '" + NET_MOVIES +
-                          "/" + movie + ".swf' > out.txt 2> err.txt";
+    // The movie sits beside its files: its relative URLs resolve against its own URL.
+    {
+        std::ofstream copy(dir + "/" + movie + ".swf", std::ios::binary);
+        copy << readFile(std::string(NET_MOVIES) + "/" + movie + ".swf");
+    }
+    std::string command = "cd / && '" + std::string(QEL_PATH) + "' --clock real --seconds 120 --end-on-trace done --trace '" +
+                          dir + "/" + movie + ".swf' > '" + dir + "/out.txt' 2> '" + dir + "/err.txt'";
     int rc = std::system(command.c_str());
     std::string out = readFile(dir + "/out.txt");
     std::string err = readFile(dir + "/err.txt");
@@ -54,5 +59,7 @@ TEST(SocketMovieTest, XmlAndByteSocketsRoundTrip) {
     ASSERT_GT(echo.port(), 0);
     expectTrace("SocketEcho", {{"echo.txt", std::to_string(echo.port())}});
 }
+
+TEST(XmlDocumentMovieTest, TreeTextEditsAndMalformedSources) { expectTrace("XmlDocument", {}); }
 
 } // namespace

@@ -63,7 +63,7 @@ bool CTAppController::enterAVM(std::string& error) {
     haveEnteredAvm_ = true;
     bool ok = true;
     player_->enter([&] {
-        coreplayer::LoadResult r = player_->loadRootMovie(contentPath_);
+        coreplayer::LoadResult r = player_->loadRootMovie(contentPath_, rootUrl_);
         if (!r) {
             error = r.error;
             ok = false;

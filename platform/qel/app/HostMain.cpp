@@ -28,6 +28,7 @@
 #include "platform/qel/app/CTPlayer.h"
 #include "platform/qel/app/HostWindow.h"
 #include "platform/qel/app/StagePicture.h"
+#include "net/URLStream.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"
 #include "player/movie/DisplayList.h"
@@ -125,6 +126,10 @@ int runHost(const qelhost::HostOptions& options) {
         if (!packed.ok) return fail(packed.error);
         bundleDir = temp.dir;
     }
+    // "app:/" names the bundle, or for a bare movie the folder beside it,
+    // so that its relative URLs find the files that came with it.
+    coreplayer::NetOptions::shared().appRoot =
+        temp.dir.empty() ? bundleDir : fs::absolute(target, ec).lexically_normal().parent_path().string();
     std::string infoPath = bundleDir + "/" + qelhost::kInfoPlistName;
     std::string infoText;
     if (!qelhost::readTextFileAsUTF8(infoPath, infoText))

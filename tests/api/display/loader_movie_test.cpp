@@ -33,7 +33,9 @@ TEST(LoaderMovieTest, ChildMovieFromUrlAndBytesThenBadInput) {
         std::ofstream base(dir + "/base.txt");
         base << "file://" << dir << "/\n";
     }
-    std::string command = "cd '" + dir + "' && '" + QEL_PATH + "' --clock real --seconds 3 --trace '" + BRIDGE_MOVIES +
+    // Relative URLs resolve beside the movie.
+    copyFile(std::string(BRIDGE_MOVIES) + "/LoaderParent.swf", dir + "/LoaderParent.swf");
+    std::string command = "cd '" + dir + "' && '" + QEL_PATH + "' --clock real --seconds 3 --trace '" + dir +
                           "/LoaderParent.swf' > out.txt 2> err.txt";
     int rc = std::system(command.c_str());
     std::string out = readFile(dir + "/out.txt");

@@ -1,6 +1,6 @@
 // URLLoader and URLStream against the loopback peer: the events of each load
 // in order, the data by format, request errors. The peer's address comes
-// from "peer.txt" in the working folder (itself a local load).
+// from "peer.txt" beside the movie (itself a local load).
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
@@ -19,12 +19,15 @@ import tevix.net.sendToURL;
 import tevix.utils.Timer;
 import tevix.events.TimerEvent;
 import tevix.utils.ByteArray;
+import tevix.system.Security;
 
 public class LoaderEvents extends Sprite {
     private var base:String;
     private var steps:Array;
 
     public function LoaderEvents() {
+        // Run by the host as the application's own content.
+        trace("sandbox: " + Security.sandboxType);
         steps = [binary, missing, post, variables, stream, refused, put, noRedirect, responseStatus, idle, sent, last];
         var l:URLLoader = watch(new URLLoader(), "peer.txt");
         l.addEventListener(Event.COMPLETE, function (e:Event):void {

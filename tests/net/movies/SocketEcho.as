@@ -1,5 +1,5 @@
 // XMLSocket and Socket round trips with an echo peer on loopback (its port
-// in "echo.txt" of the working folder), and a refused connection.
+// in "echo.txt" beside the movie), and a refused connection.
 package {
 import tevix.display.Sprite;
 import tevix.events.DataEvent;

@@ -1,7 +1,7 @@
 // Loader end to end: a child movie loaded from a file URL and from bytes,
 // the events of each load in order, the loader info's values, the child's
 // class through its own application domain, and bad input. The folder's
-// file URL comes from "base.txt" in the working folder.
+// file URL comes from "base.txt" beside the movie.
 package {
 import tevix.display.Bitmap;
 import tevix.display.Loader;

@@ -1,0 +1,146 @@
+#pragma once
+// The LocalConnection transport: movies meet through a shared block of one
+// message slot and the list of registered connection names, guarded by a
+// lock. Each player has a channel onto the block (global or per user); once
+// a frame the channel delivers a message addressed to one of its listeners
+// and writes the next message of its own queue. Blocks come from a registry
+// shared by the players of this process.
+#include "player/SecuritySandbox.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+
+// The values a message carries (AMF0: number, boolean, string, null, undefined).
+struct LcValue {
+    enum Kind { kNumber, kBoolean, kString, kNull, kUndefined };
+    Kind kind = kUndefined;
+    double number = 0;
+    bool boolean = false;
+    std::string text;
+    static LcValue num(double v) { LcValue x; x.kind = kNumber; x.number = v; return x; }
+    static LcValue boolean_(bool v) { LcValue x; x.kind = kBoolean; x.boolean = v; return x; }
+    static LcValue str(std::string v) { LcValue x; x.kind = kString; x.text = std::move(v); return x; }
+    bool operator==(const LcValue& o) const {
+        return kind == o.kind && number == o.number && boolean == o.boolean && text == o.text;
+    }
+};
+
+void writeAmf0(std::string& out, const LcValue& v);
+// Reads one value at `pos`; false (pos kept) for a type it does not know or
+// a value running past the end.
+bool readAmf0(const std::string& in, size_t& pos, LcValue& v);
+
+// The shared block and its operations; the caller holds the block's lock.
+class LocalConnectionBlock {
+public:
+    static constexpr size_t kSize = 64528;
+    static constexpr size_t kMessageOffset = 16;
+    static constexpr size_t kMaxMessage = 40960;
+    static constexpr size_t kListOffset = 40976;
+    static constexpr uint32_t kExpiry = 300; // clock units: sixtieths of a second
+
+    LocalConnectionBlock();
+    bool valid() const;
+    // 0 without a matching listener; else its protocol level.
+    int protocolLevel(const std::string& name, int sandbox) const;
+    bool addListener(const std::string& name, int sandbox, char level = '3');
+    bool removeListener(const std::string& name, int sandbox);
+    std::vector<std::string> listeners(const char* prefix, const char* suffix) const;
+    // 1 sent, 2 failed, 0 slot busy.
+    int writeMessage(const std::string& bytes, int senderVersion, int level, int senderSandbox, uint32_t clock);
+    bool readTargetName(std::string& name) const;
+    bool message(std::string& bytes) const;
+    void clearMessage();
+    void expireMessage(uint32_t clock);
+
+    uint8_t* bytes() { return data_.data(); }
+
+private:
+    uint32_t word(size_t at) const;
+    void setWord(size_t at, uint32_t v);
+    // The byte offset of the matching entry (its level into `level`), or 0.
+    size_t find(const std::string& name, int sandbox, int* level = nullptr) const;
+    size_t listEnd() const;
+
+    std::vector<uint8_t> data_;
+};
+
+// What a channel needs of an object that connected (the classic
+// LocalConnection object of a movie).
+class LocalConnectionClient {
+public:
+    virtual ~LocalConnectionClient() = default;
+    // The result of the object's allowDomain (or allowInsecureDomain)
+    // method, or nothing when it has no such method.
+    virtual std::optional<bool> allowDomain(const std::string& method, const std::string& domain) = 0;
+    // Calls the named method with the message's arguments.
+    virtual void call(const std::string& method, const std::vector<LcValue>& args) = 0;
+    // The outcome of a send: "status" or "error".
+    virtual void onStatus(const std::string& level) = 0;
+};
+
+class LocalConnectionChannel {
+public:
+    // `perUser` picks the per-user block instead of the global one.
+    explicit LocalConnectionChannel(bool perUser = false);
+    ~LocalConnectionChannel();
+    LocalConnectionChannel(const LocalConnectionChannel&) = delete;
+    LocalConnectionChannel& operator=(const LocalConnectionChannel&) = delete;
+
+    bool hasBlock() const { return block_ != nullptr; }
+
+    // The domain of content for names and messages: "localhost" for local
+    // content, else the URL's host, whole (exact) or without its first label.
+    static std::string contentDomain(const ContentSecurity& who, bool exact);
+    // A name as content gave it made full; "" when it cannot be one.
+    static std::string fullName(const std::string& name, const ContentSecurity& who, bool forSend);
+
+    // connect(name): false for an empty name, one with ':', a name taken,
+    // or an object already listening.
+    bool connect(LocalConnectionClient* client, const ContentSecurity& who, const std::string& name);
+    bool close(LocalConnectionClient* client);
+    // send(name, method, args...): false for a refused name or method, or a
+    // message above the slot's size.
+    bool send(LocalConnectionClient* sender, const ContentSecurity& who, const std::string& name,
+              const std::string& method, const std::vector<LcValue>& args);
+    // Once a frame: deliver what waits for a listener here, write the next
+    // queued message. `clock` in sixtieths of a second.
+    void pump(uint32_t clock);
+
+    size_t queued() const { return queue_.size(); }
+    // The full name of a client's connection, or "".
+    std::string listenerName(LocalConnectionClient* client) const;
+
+    // The block itself, for parties that write it directly (tests); null
+    // without one.
+    LocalConnectionBlock* sharedBlock() { return block_; }
+
+    struct Shared;
+
+private:
+    struct Listener {
+        LocalConnectionClient* client;
+        ContentSecurity who;
+        std::string name;
+    };
+    struct Outgoing {
+        LocalConnectionClient* sender;
+        ContentSecurity who;
+        int level;
+        std::string bytes;
+    };
+    void deliver(Listener& to, const std::string& bytes);
+
+    std::shared_ptr<Shared> shared_;
+    LocalConnectionBlock* block_ = nullptr;
+    std::vector<Listener> listeners_;
+    std::vector<Outgoing> queue_;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,58 @@
+#pragma once
+// The sandbox a piece of content runs in, decided from where it came from,
+// and the decisions script loads and sockets pass by that sandbox.
+#include "player/UrlAccess.h"
+#include "player/UrlResolution.h"
+
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+
+class CorePlayer;
+
+// Local-file trust: enforcement off makes every local file localTrusted;
+// otherwise a local path under one of `trustedPaths` is.
+struct LocalTrust {
+    bool enforcement = true;
+    std::vector<std::string> trustedPaths; // folders or files, absolute
+};
+
+// The sandbox of content at `url` of `swfVersion`; `useNetwork` is the
+// UseNetwork bit of its FileAttributes tag.
+int decideSandboxType(const UrlResolution& url, int swfVersion, bool useNetwork, const LocalTrust& trust = {});
+// "remote", "localWithFile", ... ; null for a value without a name.
+const char* sandboxTypeName(int sandbox);
+
+// The identity that script of the root movie acts under.
+struct ContentSecurity {
+    std::string url; // the content's own URL ("" when the player has none)
+    int sandbox = kSandboxApplication;
+    int swfVersion = 10;
+};
+// The root movie's: its URL, version and the sandbox they give. A player
+// without a root movie answers the application sandbox (the host's own
+// script).
+ContentSecurity rootContentSecurity(const CorePlayer& player, const LocalTrust& trust = {});
+
+// How a script load from content may reach a target URL.
+enum ScriptLoadAccess : int {
+    kLoadAllowed = 0,   // at once
+    kLoadNeedsPolicy,   // once a cross-domain policy file of the target grants it
+    kLoadRefused,       // security error 2048
+};
+// `target` is already resolved against the content's URL.
+int scriptLoadAccess(const ContentSecurity& from, const UrlResolution& target);
+
+// How a socket from content may reach host:port.
+enum SocketAccess : int {
+    kSocketAllowed = 0,
+    kSocketNeedsPolicy, // once a socket policy file of the host grants the port
+    kSocketRefused,     // security error 2048
+};
+int socketAccess(const ContentSecurity& from, const std::string& host, int port);
+
+// Two URLs of one origin for data loads: scheme, host and port alike.
+bool sameOrigin(const UrlResolution& a, const UrlResolution& b);
+
+} // namespace coreplayer

@@ -1,0 +1,115 @@
+// Sandboxes decided from where content came from, and what each sandbox
+// lets script loads and sockets reach.
+#include "player/SecuritySandbox.h"
+
+#include <gtest/gtest.h>
+
+using namespace coreplayer;
+
+namespace {
+
+UrlResolution url(const std::string& text) {
+    UrlResolution u;
+    EXPECT_TRUE(u.resolve(text)) << text;
+    return u;
+}
+
+TEST(SecuritySandboxTest, DecidedFromTheContentUrl) {
+    LocalTrust trusted;
+    trusted.trustedPaths = {"/home/u/trusted/"};
+    LocalTrust off;
+    off.enforcement = false;
+    struct Case {
+        const char* url;
+        int version;
+        bool useNetwork;
+        const LocalTrust* trust;
+        const char* name;
+    } cases[] = {
+        {"http://a.com/m.swf", 13, false, nullptr, "remote"},
+        {"https://a.com/m.swf", 13, true, nullptr, "remote"},
+        {"ftp://a.com/m.swf", 9, false, nullptr, "remote"},
+        {"file:///home/u/m.swf", 13, false, nullptr, "localWithFile"},
+        {"file:///home/u/m.swf", 13, true, nullptr, "localWithNetwork"},
+        {"file:///home/u/m.swf", 7, false, nullptr, "localWithFile"}, // the legacy setting asks: local with file
+        {"file:///home/u/m.swf", 13, true, &off, "localTrusted"},
+        {"file:///home/u/trusted/m.swf", 13, false, &trusted, "localTrusted"},
+        {"file:///home/u/trusted", 13, false, &trusted, "localTrusted"},
+        {"file:///home/u/trustedness/m.swf", 13, false, &trusted, "localWithFile"}, // a prefix is no folder
+        {"app:/main.swf", 13, false, nullptr, "application"},
+        {"app-storage:/m.swf", 13, false, nullptr, "localWithFile"},
+        {"app-storage:/m.swf", 13, false, &off, "localTrusted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        int sandbox = decideSandboxType(url(c.url), c.version, c.useNetwork, c.trust ? *c.trust : LocalTrust());
+        EXPECT_STREQ(sandboxTypeName(sandbox), c.name);
+    }
+    EXPECT_EQ(sandboxTypeName(6), nullptr);
+    EXPECT_EQ(sandboxTypeName(-1), nullptr);
+}
+
+TEST(SecuritySandboxTest, ScriptLoadsBySandboxAndTarget) {
+    ContentSecurity remote{"http://a.com/m.swf", kSandboxRemote, 13};
+    ContentSecurity file{"file:///home/u/m.swf", kSandboxLocalWithFile, 13};
+    ContentSecurity network{"file:///home/u/m.swf", kSandboxLocalWithNetwork, 13};
+    ContentSecurity trusted{"file:///home/u/m.swf", kSandboxLocalTrusted, 13};
+    ContentSecurity app{"app:/m.swf", kSandboxApplication, 13};
+    struct Case {
+        const ContentSecurity* from;
+        const char* target;
+        int access;
+    } cases[] = {
+        {&remote, "http://a.com/data.txt", kLoadAllowed},
+        {&remote, "http://a.com:80/x", kLoadAllowed},
+        {&remote, "http://a.com:8080/x", kLoadNeedsPolicy}, // another port is another origin
+        {&remote, "https://a.com/x", kLoadNeedsPolicy},
+        {&remote, "http://b.a.com/x", kLoadNeedsPolicy},
+        {&remote, "http://b.com/x", kLoadNeedsPolicy},
+        {&remote, "http://b.com:25/x", kLoadRefused},
+        {&remote, "file:///etc/passwd", kLoadRefused},
+        {&remote, "app:/m.swf", kLoadRefused},
+        {&remote, "mailto:a@b.c", kLoadRefused},
+        {&file, "file:///home/u/data.txt", kLoadAllowed},
+        {&file, "http://a.com/x", kLoadRefused},
+        {&file, "ftp://a.com/x", kLoadRefused},
+        {&file, "app:/x", kLoadRefused},
+        {&network, "http://a.com/x", kLoadNeedsPolicy},
+        {&network, "http://a.com:6000/x", kLoadRefused},
+        {&network, "file:///home/u/data.txt", kLoadRefused},
+        {&trusted, "file:///etc/hosts", kLoadAllowed},
+        {&trusted, "http://b.com:25/x", kLoadAllowed},
+        {&app, "http://b.com/x", kLoadAllowed},
+        {&app, "app:/data.txt", kLoadAllowed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(sandboxTypeName(c.from->sandbox)) + " -> " + c.target);
+        EXPECT_EQ(scriptLoadAccess(*c.from, url(c.target)), c.access);
+    }
+    EXPECT_EQ(scriptLoadAccess(remote, UrlResolution()), kLoadRefused);
+}
+
+TEST(SecuritySandboxTest, SocketsBySandbox) {
+    struct Case {
+        int sandbox;
+        const char* host;
+        int port;
+        int access;
+    } cases[] = {
+        {kSandboxRemote, "a.com", 5000, kSocketNeedsPolicy},
+        {kSandboxRemote, "a.com", 80, kSocketNeedsPolicy},
+        {kSandboxLocalWithNetwork, "127.0.0.1", 5000, kSocketNeedsPolicy},
+        {kSandboxLocalWithFile, "127.0.0.1", 5000, kSocketRefused},
+        {kSandboxLocalTrusted, "127.0.0.1", 5000, kSocketAllowed},
+        {kSandboxApplication, "127.0.0.1", 5000, kSocketAllowed},
+        {kSandboxApplication, "127.0.0.1", 70000, kSocketRefused},
+        {kSandboxApplication, "", 5000, kSocketRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + ":" + std::to_string(c.port));
+        ContentSecurity from{"x", c.sandbox, 13};
+        EXPECT_EQ(socketAccess(from, c.host, c.port), c.access);
+    }
+}
+
+} // namespace
