@@ -7,6 +7,7 @@
 #include "player/PlayerAvmCore.h"
 #include "player/movie/DisplayList.h"
 #include "vm/AvmCore.h"
+#include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 
