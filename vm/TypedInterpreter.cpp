@@ -329,12 +329,28 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
 }
 
 void rememberName(const TypedCode* tc, TypedNameCache& remembered, const ScopeChain* outer, VTable* scope0,
-                  Atom obj, uint32_t epoch) {
+                  Atom obj, uint32_t epoch, bool own = false) {
     QzGC::GC* gc = QzGC::GC::GetGC(tc);
     gc->writeBarrier(tc, &remembered.outer, outer);
     gc->writeBarrier(tc, &remembered.scope0, scope0);
-    atomWriteBarrier(gc, tc, &remembered.object, obj);
+    atomWriteBarrier(gc, tc, &remembered.object, own ? 0 : obj);
     remembered.epoch = epoch;
+    remembered.own = own ? 1 : 0;
+}
+
+// Whether a search that ended at the body's first scope entry found the
+// name on the type the search reads there (the chain's record of it, else
+// the entry's own): then it ends there again while the entries above it,
+// the outer chain and that type stay.
+bool foundInFirstEntry(MethodEnv* env, const ScopeChain* outer, const Multiname* mn, const Atom* scopeBase) {
+    if (!outer || outer->getSize() == 0 || outer->getScope(0) == scopeBase[0] || !isObject(scopeBase[0]))
+        return false;
+    Toplevel* toplevel = env->toplevel();
+    const ScopeTypeChain* stc = outer->scopeTraits();
+    Traits* t = stc->fullsize() > stc->size() ? stc->getScopeTraitsAt(stc->size()) : nullptr;
+    if (!t)
+        t = toplevel->toTraits(scopeBase[0]);
+    return toplevel->getBinding(t, mn) != BIND_NONE;
 }
 
 // findpropstrict, findproperty and getlex (mode 2) of a compile-time name;
@@ -350,7 +366,7 @@ void rememberName(const TypedCode* tc, TypedNameCache& remembered, const ScopeCh
     const Atom* scopeBase = reinterpret_cast<const Atom*>(scopes);
     VTable* scope0 = depth > 0 ? vtableOf(toplevel, scopeBase[0]) : nullptr;
     auto& remembered = const_cast<TypedNameCache&>(tc->names()[site == kNoNameCache ? 0 : site]);
-    bool known = site != kNoNameCache && remembered.object && remembered.outer == outer &&
+    bool known = site != kNoNameCache && (remembered.object || remembered.own) && remembered.outer == outer &&
                  remembered.scope0 == scope0 && remembered.epoch == core->definitionEpoch;
     // Below two own scope entries the first scope searched is fixed by the
     // outer chain (or is the first entry, whose type is compared), so a
@@ -376,7 +392,7 @@ void rememberName(const TypedCode* tc, TypedNameCache& remembered, const ScopeCh
     }
     Atom obj = 0;
     if (known) {
-        obj = remembered.object;
+        obj = remembered.own ? scopeBase[0] : remembered.object;
     } else {
         obj = env->findProperty(outer, scopeBase, depth, mn, mode != 0, nullptr);
         // The body's own scope entries change from call to call (the
@@ -387,10 +403,13 @@ void rememberName(const TypedCode* tc, TypedNameCache& remembered, const ScopeCh
             remember = scopeBase[i] != obj;
         if (remember && searchResultStays(env, outer, mn, obj))
             rememberName(tc, remembered, outer, scope0, obj, core->definitionEpoch);
+        else if (site != kNoNameCache && depth > 0 && obj == scopeBase[0] &&
+                 foundInFirstEntry(env, outer, mn, scopeBase))
+            rememberName(tc, remembered, outer, scope0, obj, core->definitionEpoch, true);
     }
     if (mode != 2)
         return obj;
-    if (site != kNoNameCache && obj == remembered.object) {
+    if (site != kNoNameCache && (obj == remembered.object || (remembered.own && obj == scopeBase[0]))) {
         // The remembered object's property through the site's own entry.
         PropertyCache::Entry& e = remembered.property;
         VTable* vt = vtableOf(toplevel, obj);
@@ -415,7 +434,7 @@ void rememberName(const TypedCode* tc, TypedNameCache& remembered, const ScopeCh
     if (site == kNoNameCache || depth >= 2)
         return nullptr;
     const TypedNameCache* r = tc->names() + site;
-    if (!r->object || r->outer != env->scope() || r->epoch != env->core()->definitionEpoch)
+    if (!(r->object || r->own) || r->outer != env->scope() || r->epoch != env->core()->definitionEpoch)
         return nullptr;
     VTable* scope0 = nullptr;
     if (depth > 0) {
@@ -935,16 +954,17 @@ L_getouterscope:
     NEXT();
 L_findprop:
     if (const TypedNameCache* r = rememberedName(env, tc, &B, ip->c, ip->x >> 1))
-        A.a = r->object;
+        A.a = r->own ? B.a : r->object;
     else
         A.a = findName(env, tc, &B, ip->c, ip->t, ip->s, ip->x & 1, ip->x >> 1);
     NEXT();
 L_getlex: {
     // A remembered object's slot is read in place.
     const TypedNameCache* r = rememberedName(env, tc, &B, ip->c, ip->x >> 1);
+    Atom found = r ? (r->own ? B.a : r->object) : 0;
     if (r && r->property.site && isSlotBinding(r->property.binding) &&
-        asObj(r->object)->vtable.value() == r->property.vtable)
-        A.a = loadSlot(core, asObj(r->object), &r->property);
+        asObj(found)->vtable.value() == r->property.vtable)
+        A.a = loadSlot(core, asObj(found), &r->property);
     else
         A.a = findName(env, tc, &B, ip->c, ip->t, ip->s, 2, ip->x >> 1);
     NEXT();
