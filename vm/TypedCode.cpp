@@ -1144,9 +1144,9 @@ bool Translator::translate(const DecodedInstruction& in) {
         if (!staticName(in.imm30))
             return false;
     {
-        // Searches from at most the body's first scope remember where they end.
+        // Searches remember where they end.
         uint32_t cache = kNoNameCache;
-        if (cur_->scopeDepth <= 1 && nameCaches_ < kNoNameCache)
+        if (nameCaches_ < kNoNameCache)
             cache = nameCaches_++;
         emitResult(op == OP_getlex ? kT_getlex : kT_findprop, Rep::kAtom, scopeBase_, uint32_t(cur_->scopeDepth),
                    (op == OP_findpropstrict ? 1 : 0) | (cache << 1), in.imm30, in.offset);

@@ -154,6 +154,9 @@ struct TypedNameCache {
     VTable* scope0;
     Atom object;
     uint32_t epoch;
+    // The result is the body's first scope entry (the receiver, mostly),
+    // whose type gives it the name: `object` stays empty.
+    uint32_t own;
     // getlex: the name's binding on the object's type, for reading it.
     PropertyCache::Entry property;
 };

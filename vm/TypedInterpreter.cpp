@@ -174,6 +174,12 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
                           cachedBindingOf(cache, info, toplevel, offset, vtableOf(toplevel, obj), mn));
 }
 
+// getPropertyOf through the site's entry for an object's type, other than a slot.
+[[gnu::noinline]] Atom getPropertyWith(MethodEnv* env, Atom obj, uint32_t nameIndex, const PropertyCache::Entry* e) {
+    const Multiname* mn = env->method()->pool()->precomputedMultinames()->get(nameIndex);
+    return getUnslotted(env->toplevel(), obj, mn, e->vtable, e->binding);
+}
+
 // getproperty and setproperty of a name from the stack, as the interpreter
 // does them.
 [[gnu::noinline]] Atom getLateProperty(MethodEnv* env, Atom obj, Atom name, uint32_t nameIndex) {
@@ -229,6 +235,16 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
         env->initProperty(obj, mn, value, vt);
     else
         toplevel->setPropertyWithBinding(obj, mn, value, vt, e->binding);
+}
+
+// setPropertyOf through the site's entry for an object's type, other than a var.
+[[gnu::noinline]] void setPropertyWith(MethodEnv* env, Atom obj, Atom value, uint32_t nameIndex,
+                                       const PropertyCache::Entry* e, bool init) {
+    const Multiname* mn = env->method()->pool()->precomputedMultinames()->get(nameIndex);
+    if (init)
+        env->initProperty(obj, mn, value, e->vtable);
+    else
+        env->toplevel()->setPropertyWithBinding(obj, mn, value, e->vtable, e->binding);
 }
 
 // A bound call: the receiver's method by dispatch id, straight into its
@@ -312,6 +328,31 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
     return se && se != ambiguousValue<ScriptEnv>() && se->global() && se->global()->toAtom() == obj;
 }
 
+void rememberName(const TypedCode* tc, TypedNameCache& remembered, const ScopeChain* outer, VTable* scope0,
+                  Atom obj, uint32_t epoch, bool own = false) {
+    QzGC::GC* gc = QzGC::GC::GetGC(tc);
+    gc->writeBarrier(tc, &remembered.outer, outer);
+    gc->writeBarrier(tc, &remembered.scope0, scope0);
+    atomWriteBarrier(gc, tc, &remembered.object, own ? 0 : obj);
+    remembered.epoch = epoch;
+    remembered.own = own ? 1 : 0;
+}
+
+// Whether a search that ended at the body's first scope entry found the
+// name on the type the search reads there (the chain's record of it, else
+// the entry's own): then it ends there again while the entries above it,
+// the outer chain and that type stay.
+bool foundInFirstEntry(MethodEnv* env, const ScopeChain* outer, const Multiname* mn, const Atom* scopeBase) {
+    if (!outer || outer->getSize() == 0 || outer->getScope(0) == scopeBase[0] || !isObject(scopeBase[0]))
+        return false;
+    Toplevel* toplevel = env->toplevel();
+    const ScopeTypeChain* stc = outer->scopeTraits();
+    Traits* t = stc->fullsize() > stc->size() ? stc->getScopeTraitsAt(stc->size()) : nullptr;
+    if (!t)
+        t = toplevel->toTraits(scopeBase[0]);
+    return toplevel->getBinding(t, mn) != BIND_NONE;
+}
+
 // findpropstrict, findproperty and getlex (mode 2) of a compile-time name;
 // `site` is the site's remembered result, or kNoNameCache.
 [[gnu::noinline]] Atom findName(MethodEnv* env, const TypedCode* tc, const TypedSlot* scopes, int32_t depth,
@@ -325,20 +366,33 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
     const Atom* scopeBase = reinterpret_cast<const Atom*>(scopes);
     VTable* scope0 = depth > 0 ? vtableOf(toplevel, scopeBase[0]) : nullptr;
     auto& remembered = const_cast<TypedNameCache&>(tc->names()[site == kNoNameCache ? 0 : site]);
-    const bool known = site != kNoNameCache && remembered.object && remembered.outer == outer &&
-                       remembered.scope0 == scope0 && remembered.epoch == core->definitionEpoch;
+    bool known = site != kNoNameCache && (remembered.object || remembered.own) && remembered.outer == outer &&
+                 remembered.scope0 == scope0 && remembered.epoch == core->definitionEpoch;
     // Below two own scope entries the first scope searched is fixed by the
     // outer chain (or is the first entry, whose type is compared), so a
     // remembered result, found past it, says it has no binding of the name.
     Atom first = known && depth < 2 ? 0 : firstScopeSearched(outer, scopeBase, depth, nullptr);
     if (first) {
         const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, asObj(first)->vtable.value(), mn);
-        if (e->binding != BIND_NONE)
+        if (e->binding != BIND_NONE) {
+            // Without own entries the first scope searched is the outer
+            // chain's last, fixed by the chain: the result stays with it.
+            if (depth == 0 && site != kNoNameCache && !known)
+                rememberName(tc, remembered, outer, nullptr, first, core->definitionEpoch);
             return mode == 2 ? staticProperty(core, toplevel, first, mn, e) : first;
+        }
+    }
+    // From two entries on, the entries between the first searched and the
+    // first entry (an activation, a catch scope) change from call to call:
+    // the remembered result holds while none of them binds the name.
+    if (known && depth >= 2) {
+        known = first != 0;
+        for (int32_t i = depth - 2; known && i > 0; i--)
+            known = toplevel->getBinding(toplevel->toTraits(scopeBase[i]), mn) == BIND_NONE;
     }
     Atom obj = 0;
     if (known) {
-        obj = remembered.object;
+        obj = remembered.own ? scopeBase[0] : remembered.object;
     } else {
         obj = env->findProperty(outer, scopeBase, depth, mn, mode != 0, nullptr);
         // The body's own scope entries change from call to call (the
@@ -347,17 +401,15 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
         bool remember = site != kNoNameCache && isObject(obj);
         for (int32_t i = 0; remember && i < depth; i++)
             remember = scopeBase[i] != obj;
-        if (remember && searchResultStays(env, outer, mn, obj)) {
-            QzGC::GC* gc = QzGC::GC::GetGC(tc);
-            gc->writeBarrier(tc, &remembered.outer, outer);
-            gc->writeBarrier(tc, &remembered.scope0, scope0);
-            atomWriteBarrier(gc, tc, &remembered.object, obj);
-            remembered.epoch = core->definitionEpoch;
-        }
+        if (remember && searchResultStays(env, outer, mn, obj))
+            rememberName(tc, remembered, outer, scope0, obj, core->definitionEpoch);
+        else if (site != kNoNameCache && depth > 0 && obj == scopeBase[0] &&
+                 foundInFirstEntry(env, outer, mn, scopeBase))
+            rememberName(tc, remembered, outer, scope0, obj, core->definitionEpoch, true);
     }
     if (mode != 2)
         return obj;
-    if (site != kNoNameCache && obj == remembered.object) {
+    if (site != kNoNameCache && (obj == remembered.object || (remembered.own && obj == scopeBase[0]))) {
         // The remembered object's property through the site's own entry.
         PropertyCache::Entry& e = remembered.property;
         VTable* vt = vtableOf(toplevel, obj);
@@ -372,6 +424,33 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
     if (first)
         return toplevel->getProperty(obj, mn, toplevel->toVTable(obj));
     return staticProperty(core, toplevel, obj, mn, cachedBindingOf(cache, info, toplevel, offset, vtableOf(toplevel, obj), mn));
+}
+
+// The remembered result of a search from fewer than two own scope entries,
+// while what it depends on stays (findName's test, inline); null otherwise.
+[[gnu::always_inline]] inline const TypedNameCache* rememberedName(MethodEnv* env, const TypedCode* tc,
+                                                                 const TypedSlot* scopes, int32_t depth,
+                                                                 uint32_t site) {
+    if (site == kNoNameCache || depth >= 2)
+        return nullptr;
+    const TypedNameCache* r = tc->names() + site;
+    if (!(r->object || r->own) || r->outer != env->scope() || r->epoch != env->core()->definitionEpoch)
+        return nullptr;
+    VTable* scope0 = nullptr;
+    if (depth > 0) {
+        if (!isObject(scopes[0].a))
+            return nullptr;
+        scope0 = asObj(scopes[0].a)->vtable.value();
+    }
+    return r->scope0 == scope0 ? r : nullptr;
+}
+
+// The site's cache entry for an object receiver's type, when filled.
+[[gnu::always_inline]] inline const PropertyCache::Entry* siteEntry(MethodEnv* env, uint32_t offset, Atom obj) {
+    if (!isObject(obj))
+        return nullptr;
+    PropertyCache* pc = env->method()->propertyCache();
+    return pc ? pc->find(offset, asObj(obj)->vtable.value()) : nullptr;
 }
 
 [[gnu::noinline]] Atom coerceTo(MethodEnv* env, uint32_t op, uint32_t typeIndex, Atom v) {
@@ -874,17 +953,42 @@ L_getouterscope:
     A.a = env->scope()->getScope(int32_t(ip->t));
     NEXT();
 L_findprop:
-    A.a = findName(env, tc, &B, ip->c, ip->t, ip->s, ip->x & 1, ip->x >> 1);
+    if (const TypedNameCache* r = rememberedName(env, tc, &B, ip->c, ip->x >> 1))
+        A.a = r->own ? B.a : r->object;
+    else
+        A.a = findName(env, tc, &B, ip->c, ip->t, ip->s, ip->x & 1, ip->x >> 1);
     NEXT();
-L_getlex:
-    A.a = findName(env, tc, &B, ip->c, ip->t, ip->s, 2, ip->x >> 1);
+L_getlex: {
+    // A remembered object's slot is read in place.
+    const TypedNameCache* r = rememberedName(env, tc, &B, ip->c, ip->x >> 1);
+    Atom found = r ? (r->own ? B.a : r->object) : 0;
+    if (r && r->property.site && isSlotBinding(r->property.binding) &&
+        asObj(found)->vtable.value() == r->property.vtable)
+        A.a = loadSlot(core, asObj(found), &r->property);
+    else
+        A.a = findName(env, tc, &B, ip->c, ip->t, ip->s, 2, ip->x >> 1);
     NEXT();
-L_getprop:
-    A.a = getPropertyOf(env, B.a, ip->t, ip->s);
+}
+L_getprop: {
+    const PropertyCache::Entry* e = siteEntry(env, ip->s, B.a);
+    if (!e)
+        A.a = getPropertyOf(env, B.a, ip->t, ip->s);
+    else if (isSlotBinding(e->binding))
+        A.a = loadSlot(core, asObj(B.a), e);
+    else
+        A.a = getPropertyWith(env, B.a, ip->t, e);
     NEXT();
-L_setprop:
-    setPropertyOf(env, A.a, B.a, ip->t, ip->s);
+}
+L_setprop: {
+    const PropertyCache::Entry* e = siteEntry(env, ip->s, A.a);
+    if (!e)
+        setPropertyOf(env, A.a, B.a, ip->t, ip->s);
+    else if (isVarBinding(e->binding))
+        storeSlot(asObj(A.a), e, B.a);
+    else
+        setPropertyWith(env, A.a, B.a, ip->t, e, false);
     NEXT();
+}
 L_getprop_rt:
     A.a = getLateProperty(env, B.a, C.a, ip->t);
     NEXT();
@@ -903,9 +1007,16 @@ L_setprop_rt_i:
     else
         setLateProperty(env, A.a, toAtom(core, B, Rep::kInt), C.a, ip->t);
     NEXT();
-L_initprop:
-    setPropertyOf(env, A.a, B.a, ip->t, ip->s, true);
+L_initprop: {
+    const PropertyCache::Entry* e = siteEntry(env, ip->s, A.a);
+    if (!e)
+        setPropertyOf(env, A.a, B.a, ip->t, ip->s, true);
+    else if (isVarBinding(e->binding))
+        storeSlot(asObj(A.a), e, B.a);
+    else
+        setPropertyWith(env, A.a, B.a, ip->t, e, true);
     NEXT();
+}
 L_getslot:
     env->nullcheck(B.a);
     A.a = asObj(B.a)->getSlotAtom(ip->t);
