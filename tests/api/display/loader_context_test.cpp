@@ -27,9 +27,10 @@ TEST(LoaderContextTest, RootInfoFactsAndContextChecks) {
     std::string many;
     for (int made = 3; made < 73; made++)
         many += "child: constructed, made " + std::to_string(made) + "\n";
+    // The root movie is application content: its url is app:/contexts.swf.
     // The second load's fresh domain is a child of the running code's,
     // which holds the child's class by then: the parent's definition wins.
-    EXPECT_EQ(run.out, "root: url file:///.../contexts.swf, loaderURL same true\n"
+    EXPECT_EQ(run.out, "root: url app:/con.../contexts.swf, loaderURL same true\n"
                        "root: bytes true, swf 13, as 3, rate 24, size 550x400, type application/x-quellbarn-tevix\n"
                        "root: parameters 0, a fresh copy true, domain true, loader null\n"
                        "context: false null null null null onDemand true\n"
