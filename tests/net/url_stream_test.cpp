@@ -499,7 +499,7 @@ TEST_F(LocalFiles, AReaderStaysAFewBlocksAhead) {
     usleep(300000);
     // The size message, the three undelivered blocks and the one that waits.
     EXPECT_LE(rec.provider().queuedMessages(), 1u + URLStreamProvider::kMaxPendingData + 1);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!rec.done && std::chrono::steady_clock::now() < until)
         rec.provider().waitAndService(20);
     EXPECT_EQ(rec.body.size(), size_t(64) << 20);

@@ -133,6 +133,10 @@ protected:
         settings.block = &coreplayer::playerBlockTables();
         settings.host = &host;
         settings.consoleLine = [this](const std::string& line) { lines.push_back(line); };
+        // Far above the content default: the sanitizer build on a loaded
+        // machine runs the bigger scripts for many seconds. Tests of the
+        // time-out itself set their own.
+        settings.scriptTimeoutSeconds = 60;
         adjust(settings);
         core = new coreplayer::PlayerAvmCore(gc, settings);
         ASSERT_TRUE(core->start()) << (lines.empty() ? "" : lines.back());

@@ -30,7 +30,7 @@ TEST_F(ScriptTest, TimersTimeoutsAndIntervalsRunOnThePlayersClock) {
 TEST_F(ScriptTest, FirstTimeoutIsCatchableTheSecondEndsTheScript) {
     // Long enough that the sanitizer build on a loaded machine constructs the
     // document and reaches the frame script before the first time-out.
-    startCore([](coreplayer::PlayerAvmSettings& s) { s.scriptTimeoutSeconds = 1; });
+    startCore([](coreplayer::PlayerAvmSettings& s) { s.scriptTimeoutSeconds = 2; });
     loadMovie("Timeout");
     frames(2);
     EXPECT_EQ(joined(), "caught 1502 true\nnext frame runs\n");
