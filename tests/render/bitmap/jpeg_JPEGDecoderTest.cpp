@@ -275,8 +275,12 @@ Bytes withAlpha(const Bytes& jpeg, const Bytes& alpha, int deblock) {
 }
 
 Bytes withId(uint16_t id, const Bytes& body) {
-    Bytes b = {uint8_t(id), uint8_t(id >> 8)};
-    b.insert(b.end(), body.begin(), body.end());
+    // Sized once and filled in place: g++ 12 misreads an insert after a
+    // two-byte list as a copy out of bounds.
+    Bytes b(body.size() + 2);
+    b[0] = uint8_t(id);
+    b[1] = uint8_t(id >> 8);
+    std::copy(body.begin(), body.end(), b.begin() + 2);
     return b;
 }
 
