@@ -2,6 +2,7 @@
 // PIL (Debian's python3-pil) as the independent decoder image codec tests
 // compare against: runs a python script with a scratch folder.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,8 +20,22 @@ inline std::vector<uint8_t> readFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
+// The scratch folders made in this process, removed when it ends.
+struct PilScratchFolders {
+    std::vector<std::string> paths;
+    ~PilScratchFolders() {
+        std::error_code ignored;
+        for (const std::string& p : paths)
+            std::filesystem::remove_all(p, ignored);
+    }
+};
+inline PilScratchFolders& pilScratchFolders() {
+    static PilScratchFolders folders;
+    return folders;
+}
+
 // A new scratch folder, or empty with the reason in problem when PIL is
-// missing.
+// missing. It goes when the test process ends.
 inline std::string pilScratch(std::string& problem) {
     if (std::system((std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1").c_str()) != 0) {
         problem = std::string("these tests compare against PIL, which ") + kPython +
@@ -32,6 +47,7 @@ inline std::string pilScratch(std::string& problem) {
         problem = "cannot make a temporary folder";
         return {};
     }
+    pilScratchFolders().paths.push_back(tmpl);
     return tmpl;
 }
 

@@ -44,9 +44,13 @@ Image.new('L', (w, h), 77).save(d + '/flat.jpg', 'JPEG', quality=8)
 
 // The file with the APP14 segment carrying a deblocking factor after SOI.
 Bytes withFileFactor(const Bytes& jpeg, uint32_t factor) {
-    Bytes out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), {0xFF, 0xEE, 0, 11, 'T', 'e', 'v', 'i', 'x', 0, 0, uint8_t(factor >> 8), uint8_t(factor)});
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    // Sized once: g++ 12 misreads inserts after a two-byte start as copies
+    // out of bounds.
+    const uint8_t segment[] = {0xFF, 0xEE, 0, 11, 'T', 'e', 'v', 'i', 'x', 0, 0, uint8_t(factor >> 8), uint8_t(factor)};
+    Bytes out(jpeg.size() + sizeof segment);
+    std::copy(jpeg.begin(), jpeg.begin() + 2, out.begin());
+    std::copy(segment, segment + sizeof segment, out.begin() + 2);
+    std::copy(jpeg.begin() + 2, jpeg.end(), out.begin() + 2 + sizeof segment);
     return out;
 }
 
