@@ -33,12 +33,17 @@ struct EditKey {
 };
 
 // What an edit asks of the field's owner: the textInput event before typed
-// text goes in (false: a listener cancelled it), and a link to follow.
+// or pasted text goes in (false: a listener cancelled it), a link to follow,
+// and the clipboard that copy, cut and paste use.
 class EditHooks {
 public:
     virtual ~EditHooks() = default;
     virtual bool textInput(std::u16string_view /*text*/) { return true; }
     virtual void followLink(const std::string& /*url*/, const std::string& /*target*/) {}
+    // The clipboard's text; false when it holds none.
+    virtual bool clipboardText(std::u16string& /*out*/) { return false; }
+    // False when no clipboard took the text.
+    virtual bool setClipboardText(std::u16string_view /*text*/) { return false; }
 };
 
 struct EChar {
@@ -216,6 +221,17 @@ public:
     void setSelection(int32_t begin, int32_t end);
     int32_t selectionBegin() const { return selBegin_; }
     int32_t selectionEnd() const { return selEnd_; }
+    // Focus keeps the selection: losing it remembers the selection and
+    // collapses it to 0..0; gaining it selects the remembered one again (the
+    // whole text when none was remembered).
+    void setFocus(bool focused);
+    bool hasFocus() const { return focused_; }
+    // The remembered selection takes the live one.
+    void rememberSelection();
+    // The selection script reads: the live one while focused, else the
+    // remembered one (the live one when none was remembered).
+    int32_t shownSelectionBegin() const;
+    int32_t shownSelectionEnd() const;
 
     // ---- lines and geometry ---------------------------------------------
     int32_t lineCount() const { return int32_t(lines_.size()); }
@@ -345,6 +361,7 @@ private:
     std::string sourceText_;
 
     bool typeChar(char16_t c, EditHooks* hooks);
+    void paste(std::u16string text, EditHooks* hooks);
     void moveLeft(bool word, bool extend);
     void moveRight(bool word, bool extend);
     void moveLine(int32_t delta, bool extend);
@@ -354,6 +371,9 @@ private:
     uint32_t editCount_ = 0;
     int32_t selBegin_ = 0;
     int32_t selEnd_ = 0;
+    bool focused_ = false;
+    int32_t rememberedBegin_ = -1;
+    int32_t rememberedEnd_ = -1;
     bool batchInsert_ = false;
     bool loading_ = false;
     bool textChanged_ = true;

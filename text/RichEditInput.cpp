@@ -210,6 +210,67 @@ bool RichEdit::typeChar(char16_t c, EditHooks* hooks)
     return used;
 }
 
+void RichEdit::setFocus(bool focused)
+{
+    if (focused == focused_)
+        return;
+    if (!focused) {
+        rememberSelection();
+        setSelection(0, 0);
+        focused_ = false;
+        return;
+    }
+    focused_ = true;
+    if (rememberedBegin_ < 0 && rememberedEnd_ < 0)
+        setSelection(0, length_);
+    else
+        setSelection(std::clamp(rememberedBegin_, 0, length_), std::clamp(rememberedEnd_, 0, length_));
+}
+
+void RichEdit::rememberSelection()
+{
+    rememberedBegin_ = selBegin_;
+    rememberedEnd_ = selEnd_;
+}
+
+int32_t RichEdit::shownSelectionBegin() const
+{
+    if (focused_ || rememberedBegin_ < 0)
+        return selBegin_;
+    return std::clamp(rememberedBegin_, 0, length_);
+}
+
+int32_t RichEdit::shownSelectionEnd() const
+{
+    if (focused_ || rememberedEnd_ < 0)
+        return selEnd_;
+    return std::clamp(rememberedEnd_, 0, length_);
+}
+
+void RichEdit::paste(std::u16string text, EditHooks* hooks)
+{
+    // Single-line fields take the lines joined; newer multiline fields make
+    // a lone CR a line feed, leaving CR LF pairs.
+    std::u16string t;
+    t.reserve(text.size());
+    const bool multiline = hasFlag(kMultiline);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (!multiline && (c == 10 || c == 13))
+            continue;
+        if (multiline && swfVersion_ >= 13 && c == 13 && (i + 1 >= text.size() || text[i + 1] != 10))
+            c = 10;
+        t.push_back(c);
+    }
+    if (hooks && swfVersion_ >= 6 && !hooks->textInput(t))
+        return;
+    // Pasted text goes in as typed text: restrict and maxChars apply.
+    replaceSel(t, true);
+    if (autoSize_ != kAutoNone)
+        applyAutoSize();
+    scrollToCaret();
+}
+
 void RichEdit::deleteAndPlace(int32_t begin, int32_t end)
 {
     begin = std::clamp(begin, 0, length_);
@@ -334,10 +395,22 @@ bool RichEdit::doCommand(std::string_view name, EditHooks* hooks)
         return false;
     case kCopy:
     case kCut:
-    case kPaste:
-        // No clipboard reaches the field: cutting would lose the text, so
-        // these are not available.
-        return false;
+        // A password never leaves its field. Without a clipboard to take the
+        // text, cutting would lose it, so neither is available then.
+        if (!hooks || hasFlag(kPassword) || lo == hi || (command == kCut && !editable))
+            return false;
+        if (!hooks->setClipboardText(getTextRange16(lo, hi, nullptr)))
+            return false;
+        if (command == kCut)
+            deleteAndPlace(lo, hi);
+        return true;
+    case kPaste: {
+        std::u16string text;
+        if (!editable || !hooks || !hooks->clipboardText(text))
+            return false;
+        paste(std::move(text), hooks);
+        return true;
+    }
     case kSelectAll:
         if (!selectable)
             return false;

@@ -2,6 +2,7 @@
 
 #include "api/display/ButtonGlue.h"
 #include "api/display/DisplayObjects.h"
+#include "api/display/TextInput.h"
 #include "player/InputPointer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/DisplayList.h"
@@ -110,6 +111,7 @@ bool ScriptInputSink::keyEvent(const KeyEventInfo& e, bool& cancelled)
 
 bool ScriptInputSink::focusEvent(const FocusEventInfo& e, bool& cancelled)
 {
+    noteTextFocus(e);
     EventCall c(core_);
     c.str(e.type).flag(true).flag(e.cancelable).node(e.related).flag(e.shiftKey).uinteger(e.keyCode);
     return c.dispatch("tevix.events.FocusEvent", e.target, cancelled);

@@ -2,20 +2,26 @@
 
 #include "api/display/DisplayBinding.h"
 #include "api/display/DisplayObjects.h"
+#include "player/CorePlayer.h"
 #include "player/FocusManager.h"
 #include "player/InputEvents.h"
+#include "player/InputKeys.h"
 #include "player/InputPointer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/SecuritySandbox.h"
+#include "player/URLRequestQueue.h"
 #include "player/movie/EditText.h"
 #include "player/movie/SObject.h"
+#include "platform/host/HostClipboard.h"
 #include "text/RichEdit.h"
 #include "text/TextStrings.h"
 #include "vm/ClassClosure.h"
 #include "vm/String.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace coreplayer {
@@ -55,11 +61,22 @@ void noteTextScroll(PlayerAvmCore& core, SObject& node)
     core.guarded([&] { dispatchDisplayEvent(core, &node, "scroll", false, false); });
 }
 
+void noteTextFocus(const FocusEventInfo& e)
+{
+    const std::string type = e.type ? e.type : "";
+    EditTextField* f = e.target ? editTextField(*e.target) : nullptr;
+    if (!f || (type != "focusIn" && type != "focusOut"))
+        return;
+    f->edit.setFocus(type == "focusIn");
+    e.target->flags |= SObject::kChanged;
+}
+
 namespace {
 
 constexpr int64_t kDoubleClickMs = 500;
 
-// The field's side of an edit: textInput before typed text, link events.
+// The field's side of an edit: textInput before typed and pasted text, link
+// events, and the host's general clipboard for copy, cut and paste.
 class FieldHooks : public EditHooks {
 public:
     FieldHooks(PlayerAvmCore& core, SObject& node) : core_(core), node_(node) {}
@@ -67,17 +84,43 @@ public:
     {
         return dispatchTextEvent(core_, &node_, "textInput", true, true, text.data(), int32_t(text.size()));
     }
-    void followLink(const std::string& url, const std::string&) override
+    void followLink(const std::string& url, const std::string& target) override
     {
-        // "event:" links become link events with the text after the prefix.
-        static const char kPrefix[] = "event:";
-        if (url.size() < 6)
+        // "event:" links become link events with the text after the prefix;
+        // others are URL requests of the root movie, at the next frame phase.
+        if (equalsIgnoreAsciiCase(std::string_view(url).substr(0, 6), "event:")) {
+            std::u16string rest = decodeText(url.substr(6), 10);
+            dispatchTextEvent(core_, &node_, "link", true, false, rest.data(), int32_t(rest.size()));
             return;
-        for (size_t i = 0; i < 6; ++i)
-            if (char(std::tolower(static_cast<unsigned char>(url[i]))) != kPrefix[i])
-                return;
-        std::u16string rest = decodeText(url.substr(6), 10);
-        dispatchTextEvent(core_, &node_, "link", true, false, rest.data(), int32_t(rest.size()));
+        }
+        auto* player = dynamic_cast<CorePlayer*>(core_.settings().host);
+        if (!player)
+            return;
+        const ContentSecurity from = rootContentSecurity(*player);
+        auto r = std::make_unique<URLRequest>();
+        r->url = url;
+        r->target = target.empty() ? "_self" : target;
+        r->hasTarget = true;
+        r->userEvent = true;
+        r->requester.url.resolve(from.url);
+        r->requester.sandbox = from.sandbox;
+        r->requester.swfVersion = from.swfVersion;
+        player->queueUrlRequest(std::move(r));
+    }
+    bool clipboardText(std::u16string& out) override
+    {
+        std::optional<std::string> t = qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General)->text();
+        if (!t)
+            return false;
+        out = decodeText(*t, 10);
+        return true;
+    }
+    bool setClipboardText(std::u16string_view text) override
+    {
+        std::string utf8;
+        appendEncoded(utf8, text.data(), text.size(), 10);
+        qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General)->setText(utf8);
+        return true;
     }
 
 private:
@@ -129,6 +172,19 @@ bool TextFieldInput::editKey(const TevixKey& key)
     k.control = key.control;
     k.option = key.alternate;
     k.command = key.command;
+    // Control with X, C, V or A is this host's cut, copy, paste and select all.
+    if (!k.special && k.control && !k.option && !k.command) {
+        static const struct {
+            int32_t letter, command;
+        } kShortcuts[] = {{'x', kKeyCut}, {'c', kKeyCopy}, {'v', kKeyPaste}, {'a', kKeySelectAll}};
+        for (const auto& s : kShortcuts)
+            if (k.code == s.letter) {
+                k = EditKey();
+                k.code = s.command;
+                k.special = true;
+                break;
+            }
+    }
     if (!k.special && k.shift && k.code >= 'a' && k.code <= 'z')
         k.code -= 'a' - 'A';
     uint32_t before = edit->editCount();
@@ -146,6 +202,7 @@ void TextFieldInput::mouseDown(SObject* target, double x, double y, uint32_t mod
 {
     pressed_ = nullptr;
     dragging_ = false;
+    downInSelection_ = false;
     RichEdit* edit = editOf(target);
     SObject* focused = focus_.stageFocus();
     if (!edit) {
@@ -170,7 +227,13 @@ void TextFieldInput::mouseDown(SObject* target, double x, double y, uint32_t mod
     lastClick_ = doubleClick ? nullptr : target;
     lastClickMs_ = now;
     int32_t p = edit->pointToCharPos(fx, fy);
-    if (doubleClick) {
+    const int32_t lo = std::min(edit->selectionBegin(), edit->selectionEnd()),
+                  hi = std::max(edit->selectionBegin(), edit->selectionEnd());
+    if (!doubleClick && !(modifiers & kShiftKey) && lo < hi && p >= lo && p <= hi) {
+        downInSelection_ = true;
+        dragAnchor_ = p;
+        dragging_ = true;
+    } else if (doubleClick) {
         edit->selectWordAt(p);
     } else if (modifiers & kShiftKey) {
         edit->setSelection(edit->selectionBegin(), p);
@@ -191,6 +254,12 @@ void TextFieldInput::mouseMove(double x, double y)
     if (!edit || !fieldPoint(*pressed_, x, y, fx, fy))
         return;
     int32_t p = edit->pointToCharPos(fx, fy);
+    if (downInSelection_) {
+        // Still on the pressed position: the selection waits for the release.
+        if (p == dragAnchor_)
+            return;
+        downInSelection_ = false;
+    }
     if (p == edit->selectionEnd() && dragAnchor_ == edit->selectionBegin())
         return;
     edit->setSelection(dragAnchor_, p);
@@ -204,7 +273,9 @@ void TextFieldInput::mouseUp(double x, double y)
     SObject* node = pressed_;
     pressed_ = nullptr;
     const bool dragged = dragging_;
+    const bool inSelection = downInSelection_;
     dragging_ = false;
+    downInSelection_ = false;
     RichEdit* edit = editOf(node);
     double fx, fy;
     if (!edit || !fieldPoint(*node, x, y, fx, fy))
@@ -219,7 +290,12 @@ void TextFieldInput::mouseUp(double x, double y)
             return;
         }
     }
-    if (dragged && edit->isSelectable()) {
+    if (inSelection && dragged && edit->isSelectable()) {
+        // A click inside the selection: the caret goes where it let go.
+        const int32_t p = edit->pointToCharPos(fx, fy);
+        edit->setSelection(p, p);
+        node->flags |= SObject::kChanged;
+    } else if (dragged && edit->isSelectable()) {
         edit->setSelection(dragAnchor_, edit->pointToCharPos(fx, fy));
         node->flags |= SObject::kChanged;
     }

@@ -12,6 +12,7 @@
 namespace coreplayer {
 
 class FocusManager;
+struct FocusEventInfo;
 class PlayerAvmCore;
 class RichEdit;
 class SObject;
@@ -37,6 +38,9 @@ private:
     SObject* pressed_ = nullptr;
     bool dragging_ = false;
     int32_t dragAnchor_ = 0;
+    // A press inside a selection leaves it until the release, which
+    // collapses it unless a drag began.
+    bool downInSelection_ = false;
     double downX_ = 0, downY_ = 0;
     SObject* lastClick_ = nullptr;
     int64_t lastClickMs_ = -1;
@@ -46,6 +50,10 @@ private:
 // (made on demand); false when a listener prevented its default.
 bool dispatchTextEvent(PlayerAvmCore& core, SObject* node, const char* type, bool bubbles, bool cancelable,
                        const char16_t* text, int32_t length);
+
+// A text field that gains or loses the stage focus keeps its selection
+// for the next time (focusIn and focusOut records; others are ignored).
+void noteTextFocus(const FocusEventInfo& e);
 
 // The scroll event of a field whose scroll position or range changed since
 // it was last looked at.

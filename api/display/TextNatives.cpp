@@ -111,7 +111,8 @@ double player_textNumber(MethodEnv*, Atom field, int32_t what)
     if (!e)
         return kNaN;
     e->applyAutoSize();
-    int32_t lo = std::min(e->selectionBegin(), e->selectionEnd()), hi = std::max(e->selectionBegin(), e->selectionEnd());
+    const int32_t begin = e->shownSelectionBegin(), end = e->shownSelectionEnd();
+    int32_t lo = std::min(begin, end), hi = std::max(begin, end);
     switch (what) {
     case 0: return e->length();
     case 1: return e->lineCount();
@@ -126,7 +127,7 @@ double player_textNumber(MethodEnv*, Atom field, int32_t what)
     case 10: return e->borderColor() & 0xffffff;
     case 11: return e->backgroundColor() & 0xffffff;
     case 12: return e->maxChars();
-    case 13: return e->selectionEnd();
+    case 13: return end;
     case 14: return lo;
     case 15: return hi;
     case 16: return e->autoSize();
@@ -243,7 +244,9 @@ double player_textQuery(MethodEnv* env, Atom field, int32_t op, double a, double
     case 3: return e->getFirstCharInParagraph(ia);
     case 4: return e->getParagraphLength(ia);
     case 5:
+        // Kept for the field's next focus too.
         e->setSelection(ia, ib);
+        e->rememberSelection();
         changed(env, field);
         return 0;
     case 6: case 7: case 8: case 9:

@@ -3,6 +3,9 @@
 // fields that cannot be edited.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
 #include "tests/text/text_fixture.h"
 #include "text/TextStyleSheet.h"
 
@@ -186,6 +189,140 @@ TEST(TextEditKeys, CaretPositionUnderAPoint)
     w.edit->selectWordAt(5);
     EXPECT_EQ(w.edit->selectionBegin(), 4);
     EXPECT_EQ(w.edit->selectionEnd(), 7);
+}
+
+// A clipboard the field's owner keeps; empty means it holds no text.
+struct ClipboardHooks : Recorder {
+    std::optional<std::u16string> clip;
+    bool clipboardText(std::u16string& out) override
+    {
+        if (!clip)
+            return false;
+        out = *clip;
+        return true;
+    }
+    bool setClipboardText(std::u16string_view text) override
+    {
+        clip = std::u16string(text);
+        return true;
+    }
+};
+
+TEST(TextEditKeys, CutCopyAndPasteThroughTheClipboard)
+{
+    const int32_t kCut = 9, kCopy = 10, kPaste = 11;
+    enum Kind { kPlain, kPassword, kReadOnly };
+    struct Case {
+        const char* name;
+        int version;
+        Kind kind;
+        bool multiline;
+        const char* restrict;
+        int32_t maxChars;
+        const char* text;
+        int32_t anchor, caret;
+        int32_t key;
+        const char16_t* clipBefore; // null: the clipboard holds nothing
+        bool handled;
+        const char* lines;          // Field::lines of the text after
+        const char16_t* clipAfter;
+        int32_t caretAfter;
+    } cases[] = {
+        {"copy takes the selection", 10, kPlain, false, nullptr, 0, "abcd", 1, 3, kCopy, u"old", true, "abcd", u"bc", 3},
+        {"copy of an empty selection", 10, kPlain, false, nullptr, 0, "abcd", 2, 2, kCopy, u"old", false, "abcd",
+         u"old", 2},
+        {"a password stays in its field", 10, kPassword, false, nullptr, 0, "abcd", 0, 4, kCopy, u"old", false,
+         "abcd", u"old", 4},
+        {"cut takes the selection out", 10, kPlain, false, nullptr, 0, "abcd", 3, 1, kCut, nullptr, true, "ad", u"bc",
+         1},
+        {"cut of a password", 10, kPassword, false, nullptr, 0, "abcd", 1, 3, kCut, nullptr, false, "abcd", nullptr,
+         3},
+        {"cut in a read-only field", 10, kReadOnly, false, nullptr, 0, "abcd", 1, 3, kCut, nullptr, false, "abcd",
+         nullptr, 3},
+        {"copy in a read-only field", 10, kReadOnly, false, nullptr, 0, "abcd", 1, 3, kCopy, nullptr, true, "abcd",
+         u"bc", 3},
+        {"paste replaces the selection", 10, kPlain, false, nullptr, 0, "abcd", 1, 3, kPaste, u"xy", true, "axyd",
+         u"xy", 3},
+        {"paste of nothing", 10, kPlain, false, nullptr, 0, "abcd", 1, 1, kPaste, nullptr, false, "abcd", nullptr, 1},
+        {"paste in a read-only field", 10, kReadOnly, false, nullptr, 0, "ab", 1, 1, kPaste, u"x", false, "ab", u"x",
+         1},
+        {"a single-line field joins the lines", 10, kPlain, false, nullptr, 0, "", 0, 0, kPaste, u"a\r\nb\rc", true,
+         "abc", u"a\r\nb\rc", 3},
+        {"newer multiline content makes a lone CR a line feed", 13, kPlain, true, nullptr, 0, "", 0, 0, kPaste,
+         u"a\r\nb\rc", true, "a~|^|b^|c", u"a\r\nb\rc", 6},
+        {"older multiline content keeps the CR", 10, kPlain, true, nullptr, 0, "", 0, 0, kPaste, u"a\r\nb\rc", true,
+         "a~|^|b~|c", u"a\r\nb\rc", 6},
+        {"restrict filters pasted text", 10, kPlain, false, "a-z", 0, "", 0, 0, kPaste, u"Hi 42 yo", true, "hiyo",
+         u"Hi 42 yo", 4},
+        {"maxChars cuts pasted text", 10, kPlain, false, nullptr, 4, "ab", 2, 2, kPaste, u"xyz", true, "abxy",
+         u"xyz", 4},
+        {"maxChars counts the replaced selection", 10, kPlain, false, nullptr, 4, "abcd", 1, 3, kPaste, u"xyz",
+         true, "axyd", u"xyz", 3},
+    };
+    for (const Case& c : cases) {
+        Field f(c.version, 300, 100);
+        f.edit->setFlag(RichEdit::kMultiline, c.multiline);
+        f.edit->setText(c.text, false);
+        f.edit->setFlag(RichEdit::kPassword, c.kind == kPassword);
+        f.edit->setFlag(RichEdit::kReadOnly, c.kind == kReadOnly);
+        if (c.restrict)
+            f.edit->setRestrict(std::u16string(c.restrict, c.restrict + std::strlen(c.restrict)), false);
+        f.edit->setMaxChars(c.maxChars);
+        f.edit->setSelection(c.anchor, c.caret);
+        ClipboardHooks hooks;
+        if (c.clipBefore)
+            hooks.clip = c.clipBefore;
+        EXPECT_EQ(f.edit->onKey(special(c.key), &hooks), c.handled) << c.name;
+        EXPECT_EQ(f.lines(), c.lines) << c.name;
+        EXPECT_EQ(hooks.clip.has_value(), c.clipAfter != nullptr) << c.name;
+        if (c.clipAfter && hooks.clip) {
+            EXPECT_EQ(*hooks.clip, c.clipAfter) << c.name;
+        }
+        EXPECT_EQ(f.edit->selectionEnd(), c.caretAfter) << c.name;
+    }
+}
+
+TEST(TextEditKeys, PasteAsksScriptFirst)
+{
+    Field f(10);
+    f.edit->setText("ab", false);
+    f.edit->setSelection(1, 1);
+    ClipboardHooks hooks;
+    hooks.clip = u"xy";
+    hooks.cancel = true;
+    uint32_t edits = f.edit->editCount();
+    EXPECT_TRUE(f.edit->onKey(special(11), &hooks));
+    EXPECT_EQ(hooks.seen, u"xy");
+    EXPECT_EQ(f.edit->getText(), "ab");
+    EXPECT_EQ(f.edit->editCount(), edits);
+    hooks.cancel = false;
+    EXPECT_TRUE(f.edit->onKey(special(11), &hooks));
+    EXPECT_EQ(f.edit->getText(), "axyb");
+    EXPECT_EQ(f.edit->selectionEnd(), 3);
+}
+
+TEST(TextEditKeys, FocusRemembersTheSelection)
+{
+    Field f(10);
+    f.edit->setText("alpha beta", false);
+    // Never focused, nothing remembered: gaining focus selects everything.
+    f.edit->setFocus(true);
+    EXPECT_EQ(f.edit->selectionBegin(), 0);
+    EXPECT_EQ(f.edit->selectionEnd(), 10);
+    f.edit->setSelection(6, 3);
+    // Losing focus hides the selection; script still reads it.
+    f.edit->setFocus(false);
+    EXPECT_EQ(f.edit->selectionBegin(), 0);
+    EXPECT_EQ(f.edit->selectionEnd(), 0);
+    EXPECT_EQ(f.edit->shownSelectionBegin(), 6);
+    EXPECT_EQ(f.edit->shownSelectionEnd(), 3);
+    // Text made shorter meanwhile: the remembered selection is clamped.
+    f.edit->setText("alpha", false);
+    EXPECT_EQ(f.edit->shownSelectionBegin(), 5);
+    f.edit->setFocus(true);
+    EXPECT_EQ(f.edit->selectionBegin(), 5);
+    EXPECT_EQ(f.edit->selectionEnd(), 3);
+    EXPECT_EQ(f.edit->shownSelectionEnd(), 3);
 }
 
 }  // namespace

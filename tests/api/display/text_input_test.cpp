@@ -73,6 +73,40 @@ TEST(TextInputMovie, PointerSelectsFollowsLinksAndScrolls)
               "done\n");
 }
 
+TEST(TextInputMovie, CutCopyAndPasteThroughTheHostClipboard)
+{
+    // Copy of the whole text pasted at its end: maxChars keeps "copy ". The
+    // host's pasted text goes through restrict; a cut empties the field
+    // and its paste brings the text back; script refuses "nope".
+    EXPECT_EQ(runWithInput("text_Clipboard"),
+              "text [copy mecopy ] caret 12 inputs [copy me] changes 1\n"
+              "text [hello world ] caret 12 inputs [Hello, World 42!] changes 2\n"
+              "text [] caret 0 inputs  changes 3\n"
+              "text [hello world ] caret 12 inputs [hello world ] changes 4\n"
+              "text [hello world ] caret 12 inputs [nope] changes 4\n"
+              "done\n");
+}
+
+TEST(TextInputMovie, FocusKeepsTheSelectionAndLinksOpenUrls)
+{
+    // b, never focused, selects all as it gains focus; the click inside
+    // that selection keeps it on press and collapses it on release. Shift
+    // tab back to a brings the selection script set while a had no focus;
+    // the field that lost focus still answers its caret. The web link is a
+    // navigation of the movie, heard by the host, and no link event.
+    EXPECT_EQ(runWithInput("text_Focus"),
+              "b focusIn 0-5 caret 5\n"
+              "b down 0-5 caret 5\n"
+              "b up 3-3 caret 3\n"
+              "b focusOut 3-3 caret 3\n"
+              "a focusIn 2-5 caret 5\n"
+              "a down 2-5 caret 5\n"
+              "a up 4-4 caret 4\n"
+              "a focusOut 4-4 caret 4\n"
+              "qel: content asked to open http://example.com/page\n"
+              "done\n");
+}
+
 // DefineFont3 "Boxes": four squares with the codes a, b, c and D.
 std::vector<uint8_t> boxesFont(uint16_t id)
 {
