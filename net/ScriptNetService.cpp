@@ -1,5 +1,6 @@
 #include "net/ScriptNetService.h"
 
+#include "net/DownloadStream.h"
 #include "net/HttpHeaders.h"
 #include "net/SocketPolicyRequest.h"
 #include "net/URLStream.h"
@@ -42,6 +43,55 @@ std::string sandboxError(const std::string& requester, const std::string& target
            " cannot load data from " + target + ".";
 }
 
+// A script request resolved against its requester and turned into the
+// stream's request.
+struct ResolvedRequest {
+    UrlResolution target;
+    bool resolved = false;
+    std::string url;
+};
+
+ResolvedRequest resolveRequest(const NetLoadRequest& r, const std::string& baseUrl, URLStreamRequest& q) {
+    ResolvedRequest out;
+    UrlResolution base;
+    // Relative URLs name places beside the content that asks.
+    base.resolve(r.requester.url.empty() ? baseUrl : r.requester.url);
+    std::string escaped = escapeUrlForRequest(r.url);
+    // A parent step is refused before resolution could hide it.
+    out.resolved = out.target.resolve(escaped, &base) && !hasDotDotSegment(escaped, true);
+    out.url = out.resolved ? out.target.url() : escaped;
+    q.url = out.url;
+    q.method = r.method;
+    q.body = r.body;
+    q.bodyGiven = r.bodyGiven;
+    q.headerText = r.headerText;
+    q.explicitContentType = r.explicitContentType;
+    q.deliverErrorBody = r.deliverErrorBody;
+    q.requesterVersion = r.requesterVersion;
+    q.followRedirects = r.followRedirects;
+    q.manageCookies = r.manageCookies;
+    q.useCache = r.useCache;
+    q.authenticate = r.authenticate;
+    q.idleTimeoutMs = r.idleTimeoutMs;
+    q.userAgent = r.userAgent;
+    // Application and runtime content send their own Referer and keep
+    // custom headers across redirects; other content is held to the rules.
+    q.trustedRequester = r.requester.sandbox == kSandboxApplication || r.requester.sandbox == kSandboxRuntime;
+    if (!q.trustedRequester && r.requester.url.size())
+        q.requesterUrl = r.requester.url;
+    return out;
+}
+
+// Content held to its sandbox: a redirect may end only where the sandbox
+// allows outright (the policy answer covered the first URL).
+bool redirectAllowed(const ContentSecurity& requester, const UrlResolution& checked, const std::string& finalUrl) {
+    if (trustedSandbox(requester.sandbox))
+        return true;
+    UrlResolution final;
+    return final.resolve(finalUrl) && (sameOrigin(final, checked) || scriptLoadAccess(requester, final) == kLoadAllowed);
+}
+
+
 } // namespace
 
 class ScriptNetService::Load final : public URLStream {
@@ -77,9 +127,7 @@ public:
         if (!URLStream::acceptUrl(finalUrl))
             return false;
         if (checkRedirects) {
-            UrlResolution final;
-            if (!final.resolve(finalUrl) ||
-                (!sameOrigin(final, checkedTarget) && scriptLoadAccess(requester, final) != kLoadAllowed)) {
+            if (!redirectAllowed(requester, checkedTarget, finalUrl)) {
                 events.push_back({NetEvent::kSecurityError, 0, 0, sandboxError(requesterUrl, finalUrl)});
                 ended = true;
                 return false;
@@ -115,43 +163,98 @@ ScriptNetService::ScriptNetService() {
         baseUrl = std::string("file://") + cwd + "/";
 }
 
+// A file reference's download: the stream writes the file, its record turns
+// what happens into the events script polls for.
+class ScriptNetService::Download final : public DownloadRecord {
+public:
+    Download(const std::string& path, const std::string& requesterUrl)
+        : stream(this, std::make_unique<FileDownloadTarget>(path), requesterUrl,
+                 [this](const std::string& url) { ask(url); }) {}
+
+    std::vector<NetEvent> events;
+    std::string url;
+    ContentSecurity requester;
+    UrlResolution checkedTarget;
+    bool ended = false;
+    bool started = false;
+    DownloadStream stream; // last: its callbacks use the fields above
+
+    void downloadOpened() override { events.push_back({NetEvent::kOpen, 0, 0, ""}); }
+    void downloadProgress(uint64_t loaded, uint64_t total) override {
+        events.push_back({NetEvent::kProgress, double(loaded), double(total), ""});
+    }
+    void downloadCompleted() override {
+        events.push_back({NetEvent::kHttpStatus, double(stream.provider().statusCode()), 0, ""});
+        events.push_back({NetEvent::kComplete, 0, 0, ""});
+        ended = true;
+    }
+    void downloadFailed(int detail) override {
+        if (detail == kSecurityViolation) {
+            events.push_back({NetEvent::kSecurityError, 0, 0, sandboxError(requester.url, url)});
+        } else {
+            events.push_back({NetEvent::kHttpStatus, double(stream.provider().statusCode()), 0, ""});
+            events.push_back({NetEvent::kIOError, 0, 0, "Error #2038: File I/O Error. URL: " + url});
+        }
+        ended = true;
+    }
+
+private:
+    // The first URL was decided before the stream began; a redirect's final
+    // URL is held to the same rule as a load's.
+    void ask(const std::string& finalUrl) {
+        bool allowed = !started || redirectAllowed(requester, checkedTarget, finalUrl);
+        started = true;
+        stream.answerPermission(allowed);
+    }
+};
+
 ScriptNetService::~ScriptNetService() = default;
 
+int32_t ScriptNetService::download(const NetLoadRequest& r, const std::string& path) {
+    int32_t id = nextId_++;
+    auto d = std::make_unique<Download>(path, r.requester.url);
+    URLStreamRequest q;
+    ResolvedRequest rr = resolveRequest(r, baseUrl, q);
+    d->url = rr.url;
+    d->requester = r.requester;
+    d->checkedTarget = rr.target;
+    Download* raw = d.get();
+    downloads_[id] = std::move(d);
+    int access = rr.resolved ? scriptLoadAccess(r.requester, rr.target) : kLoadAllowed;
+    if (access == kLoadRefused) {
+        raw->downloadFailed(DownloadRecord::kSecurityViolation);
+    } else if (access == kLoadAllowed) {
+        raw->stream.begin(std::move(q));
+    } else {
+        auto rq = std::make_shared<PolicyRequest>();
+        rq->requesterUrl = r.requester.url;
+        rq->localWithNetwork = r.requester.sandbox == kSandboxLocalWithNetwork;
+        rq->targetUrl = rr.url;
+        rq->complete = [this, id, q](bool allowed) mutable {
+            auto it = downloads_.find(id);
+            if (it == downloads_.end())
+                return; // cancelled while its policy was fetched
+            if (allowed)
+                it->second->stream.begin(std::move(q));
+            else
+                it->second->downloadFailed(DownloadRecord::kSecurityViolation);
+        };
+        policies_.check(rq);
+    }
+    return id;
+}
 
 int32_t ScriptNetService::load(const NetLoadRequest& r) {
     int32_t id = nextId_++;
     auto load = std::make_unique<Load>();
-    UrlResolution base, target;
-    // Relative URLs name places beside the content that asks.
-    base.resolve(r.requester.url.empty() ? baseUrl : r.requester.url);
-    std::string escaped = escapeUrlForRequest(r.url);
-    // A parent step is refused before resolution could hide it.
-    bool resolved = target.resolve(escaped, &base) && !hasDotDotSegment(escaped, true);
-    load->url = resolved ? target.url() : escaped;
+    ResolvedRequest rr = resolveRequest(r, baseUrl, load->request);
+    UrlResolution& target = rr.target;
+    bool resolved = rr.resolved;
+    load->url = rr.url;
     load->requesterUrl = r.requester.url;
     load->requester = r.requester;
     load->checkedTarget = target;
     load->checkRedirects = !trustedSandbox(r.requester.sandbox);
-    URLStreamRequest& q = load->request;
-    q.url = load->url;
-    q.method = r.method;
-    q.body = r.body;
-    q.bodyGiven = r.bodyGiven;
-    q.headerText = r.headerText;
-    q.explicitContentType = r.explicitContentType;
-    q.deliverErrorBody = r.deliverErrorBody;
-    q.requesterVersion = r.requesterVersion;
-    q.followRedirects = r.followRedirects;
-    q.manageCookies = r.manageCookies;
-    q.useCache = r.useCache;
-    q.authenticate = r.authenticate;
-    q.idleTimeoutMs = r.idleTimeoutMs;
-    q.userAgent = r.userAgent;
-    // Application and runtime content send their own Referer and keep
-    // custom headers across redirects; other content is held to the rules.
-    q.trustedRequester = r.requester.sandbox == kSandboxApplication || r.requester.sandbox == kSandboxRuntime;
-    if (!q.trustedRequester && r.requester.url.size())
-        q.requesterUrl = r.requester.url;
     load->wantsResponseStatus = r.deliverErrorBody;
     Load* l = load.get();
     loads_[id] = std::move(load);
@@ -204,6 +307,18 @@ void ScriptNetService::loadPolicyFile(const std::string& url, const ContentSecur
 }
 
 void ScriptNetService::poll(int32_t id, std::string& data, std::vector<NetEvent>& events) {
+    if (auto d = downloads_.find(id); d != downloads_.end()) {
+        policies_.service();
+        d = downloads_.find(id);
+        if (d == downloads_.end())
+            return;
+        d->second->stream.provider().service();
+        events.swap(d->second->events);
+        d->second->events.clear();
+        if (d->second->ended)
+            downloads_.erase(d);
+        return;
+    }
     auto it = loads_.find(id);
     if (it == loads_.end())
         return;
@@ -221,7 +336,14 @@ void ScriptNetService::poll(int32_t id, std::string& data, std::vector<NetEvent>
         loads_.erase(it); // everything has been handed over
 }
 
-void ScriptNetService::close(int32_t id) { loads_.erase(id); }
+void ScriptNetService::close(int32_t id) {
+    loads_.erase(id);
+    // A cancelled download reports nothing and leaves no partial file.
+    if (auto d = downloads_.find(id); d != downloads_.end()) {
+        d->second->stream.cancel();
+        downloads_.erase(d);
+    }
+}
 
 NetHeaderText ScriptNetService::headerText(const std::vector<std::pair<std::string, std::string>>& headers,
                                            const std::string* contentType) {

@@ -18,6 +18,7 @@ public:
     int32_t load(const NetLoadRequest& request) override;
     void poll(int32_t id, std::string& data, std::vector<NetEvent>& events) override;
     void close(int32_t id) override;
+    int32_t download(const NetLoadRequest& request, const std::string& path) override;
     NetHeaderText headerText(const std::vector<std::pair<std::string, std::string>>& headers,
                              const std::string* contentType) override;
 
@@ -41,6 +42,7 @@ public:
     PolicyFileManager& policyFiles() { return policies_; }
 
     class Load;
+    class Download;
     struct Socket;
 
 private:
@@ -51,6 +53,7 @@ private:
     PolicyLog policyLog_;
     PolicyFileManager policies_{policyLog_};
     std::map<int32_t, std::unique_ptr<Load>> loads_;
+    std::map<int32_t, std::unique_ptr<Download>> downloads_;
     std::map<int32_t, std::unique_ptr<Socket>> sockets_;
     int32_t nextId_ = 1;
 };

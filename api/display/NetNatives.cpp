@@ -13,7 +13,11 @@
 #include "vm/Utf8String.h"
 #include "vm/builtins/ByteArrayObject.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace skarvel;
@@ -189,4 +193,171 @@ bool net_socketConnected(MethodEnv*, int32_t id) {
 void net_socketClose(MethodEnv*, int32_t id) {
     if (coreplayer::NetService* service = coreplayer::netService())
         service->socketClose(id);
+}
+
+namespace coreplayer {
+
+namespace {
+
+FileDialogHost gDefaultDialogs;
+FileDialogHost* gDialogs = &gDefaultDialogs;
+
+} // namespace
+
+bool FileDialogHost::openFiles(bool multiple, std::vector<std::string>& paths) {
+    const char* setting = std::getenv("QEL_FILE_DIALOG");
+    if (!setting || !*setting)
+        return false;
+    std::string list = setting;
+    size_t from = 0;
+    while (from <= list.size()) {
+        size_t end = list.find(':', from);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > from)
+            paths.push_back(list.substr(from, end - from));
+        from = end + 1;
+    }
+    if (!multiple && paths.size() > 1)
+        paths.resize(1);
+    return !paths.empty();
+}
+
+bool FileDialogHost::saveTarget(const std::string& name, std::string& path) {
+    const char* setting = std::getenv("QEL_SAVE_TARGET");
+    if (!setting || !*setting)
+        return false;
+    struct stat st;
+    if (stat(setting, &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A folder takes the suggested name, which never leaves it.
+        if (!isValidFileName(name))
+            return false;
+        std::string folder = setting;
+        path = folder + (folder.back() == '/' ? "" : "/") + name;
+        return true;
+    }
+    path = setting;
+    return true;
+}
+
+void installFileDialogHost(FileDialogHost* host) { gDialogs = host ? host : &gDefaultDialogs; }
+
+bool isValidFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > 255)
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f || std::string_view("/\\:*?\"<>|").find(char(c)) != std::string_view::npos)
+            return false;
+    return true;
+}
+
+std::string fileNameFromUrl(const std::string& url) {
+    size_t end = url.find_first_of("?#");
+    std::string path = url.substr(0, end);
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return isValidFileName(name) ? name : "download";
+}
+
+} // namespace coreplayer
+
+ScriptObject* file_browse(MethodEnv* env, bool multiple) {
+    std::vector<std::string> paths;
+    if (!coreplayer::gDialogs->openFiles(multiple, paths))
+        return nullptr;
+    ScriptObject* list = env->toplevel()->newArray();
+    uint32_t i = 0;
+    for (const std::string& p : paths)
+        list->setUintProperty(i++, str(env, p));
+    return list;
+}
+
+String* file_saveTarget(MethodEnv* env, String* name) {
+    std::string path;
+    if (!coreplayer::gDialogs->saveTarget(text(name), path))
+        return nullptr;
+    return env->core()->newStringUTF8(path.c_str(), int32_t(path.size()));
+}
+
+bool file_validName(MethodEnv*, String* name) { return name && coreplayer::isValidFileName(text(name)); }
+
+String* file_nameFromUrl(MethodEnv* env, String* url) {
+    std::string name = coreplayer::fileNameFromUrl(text(url));
+    return env->core()->newStringUTF8(name.c_str(), int32_t(name.size()));
+}
+
+ScriptObject* file_info(MethodEnv* env, String* path) {
+    struct stat st;
+    if (!path || stat(text(path).c_str(), &st) != 0)
+        return nullptr;
+    double size = S_ISDIR(st.st_mode) ? 0 : double(st.st_size);
+    double modified = double(st.st_mtim.tv_sec) * 1000 + double(st.st_mtim.tv_nsec / 1000000);
+    // The file system keeps no creation time: the modification time stands for it.
+    AvmCore* core = env->core();
+    Atom parts[3] = {core->doubleToAtom(size), core->doubleToAtom(modified), core->doubleToAtom(modified)};
+    return env->toplevel()->newArray(3, parts);
+}
+
+bool file_read(MethodEnv*, String* path, ScriptObject* into) {
+    if (!path || !into)
+        return false;
+    std::FILE* f = std::fopen(text(path).c_str(), "rb");
+    if (!f)
+        return false;
+    ByteArray& bytes = static_cast<ByteArrayObject*>(into)->getByteArray();
+    uint32_t position = bytes.getPosition();
+    bytes.setPosition(bytes.getLength());
+    char block[65536];
+    bool ok = true;
+    for (;;) {
+        size_t n = std::fread(block, 1, sizeof block, f);
+        if (n > 0) {
+            if (uint64_t(bytes.getLength()) + n > 0xFFFFFFFFull) {
+                ok = false; // larger than a byte array holds
+                break;
+            }
+            bytes.write(block, uint32_t(n));
+        }
+        if (n < sizeof block) {
+            ok = ok && !std::ferror(f);
+            break;
+        }
+    }
+    std::fclose(f);
+    bytes.setPosition(position);
+    return ok;
+}
+
+bool file_write(MethodEnv*, String* path, ScriptObject* data) {
+    if (!path || !data)
+        return false;
+    std::string target = text(path);
+    std::string part = target + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    if (!f)
+        return false;
+    ByteArray& bytes = static_cast<ByteArrayObject*>(data)->getByteArray();
+    bool ok = std::fwrite(bytes.getArray(), 1, bytes.getLength(), f) == bytes.getLength();
+    ok = std::fclose(f) == 0 && ok;
+    // The file is replaced only by the whole of the data.
+    if (ok)
+        ok = std::rename(part.c_str(), target.c_str()) == 0;
+    if (!ok)
+        std::remove(part.c_str());
+    return ok;
+}
+
+int32_t file_download(MethodEnv* env, String* url, String* method, String* headerText, String* bodyText,
+                      String* path) {
+    coreplayer::NetService* service = coreplayer::netService();
+    if (!service || !path)
+        return 0;
+    coreplayer::NetLoadRequest r;
+    r.url = text(url);
+    r.method = text(method);
+    r.headerText = text(headerText);
+    r.body = text(bodyText);
+    r.bodyGiven = !r.body.empty();
+    r.requester = requester(env);
+    return service->download(r, text(path));
 }

@@ -6,6 +6,8 @@
 #include "vm/VmForward.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Starts a load; `body` is a ByteArray, or null with `bodyText` (or none).
 int32_t net_streamLoad(skarvel::MethodEnv* env, skarvel::String* url, skarvel::String* method,
@@ -35,3 +37,47 @@ void net_socketClose(skarvel::MethodEnv* env, int32_t id);
 // The legacy XML classes' scanner: every token of `source`, each [kind,
 // text, empty, attributes or null], and last the scanner's final status.
 skarvel::ScriptObject* xml_tokens(skarvel::MethodEnv* env, skarvel::String* source, bool ignoreWhite);
+
+// File references: the host's file dialogs, the facts and bytes of chosen
+// files, and downloads into a chosen file.
+namespace coreplayer {
+
+// This host has no dialog windows: the open dialog answers with the files
+// named by the setting QEL_FILE_DIALOG (paths separated by ':'; unset or
+// empty: cancelled), the save dialog with QEL_SAVE_TARGET (a folder, which
+// takes the suggested name, or the file itself; unset: cancelled). Tests may
+// install answers of their own.
+struct FileDialogHost {
+    virtual ~FileDialogHost() = default;
+    // The chosen paths; false when cancelled.
+    virtual bool openFiles(bool multiple, std::vector<std::string>& paths);
+    // The chosen destination for a file suggested as `name`; false when cancelled.
+    virtual bool saveTarget(const std::string& name, std::string& path);
+};
+void installFileDialogHost(FileDialogHost* host);
+
+// A name a save or download may suggest: no folder parts, nothing that
+// could leave the chosen folder, no characters file systems refuse.
+bool isValidFileName(const std::string& name);
+// The name a download takes from its URL when script suggests none: the
+// URL path's last segment when it is a valid name, else "download".
+std::string fileNameFromUrl(const std::string& url);
+
+} // namespace coreplayer
+
+// Paths the open dialog chose, or null when it was cancelled.
+skarvel::ScriptObject* file_browse(skarvel::MethodEnv* env, bool multiple);
+// The destination for a save or download of `name`, or null when cancelled.
+skarvel::String* file_saveTarget(skarvel::MethodEnv* env, skarvel::String* name);
+bool file_validName(skarvel::MethodEnv* env, skarvel::String* name);
+skarvel::String* file_nameFromUrl(skarvel::MethodEnv* env, skarvel::String* url);
+// [size, creation time, modification time] in bytes and milliseconds, or null.
+skarvel::ScriptObject* file_info(skarvel::MethodEnv* env, skarvel::String* path);
+// Appends the file's bytes to `into`; false when it cannot be read.
+bool file_read(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* into);
+// Writes all of `data` to the file, replacing it only once the whole is written.
+bool file_write(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* data);
+// A download of the request into `path`: an id polled and closed like a load
+// (0: downloads are not available).
+int32_t file_download(skarvel::MethodEnv* env, skarvel::String* url, skarvel::String* method,
+                      skarvel::String* headerText, skarvel::String* bodyText, skarvel::String* path);

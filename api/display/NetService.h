@@ -55,6 +55,9 @@ public:
     // events in order. An unknown id gives nothing.
     virtual void poll(int32_t id, std::string& data, std::vector<NetEvent>& events) = 0;
     virtual void close(int32_t id) = 0;
+    // A download into the file at `path` (written whole or not at all), polled
+    // and closed as a load; its data stays in the file. 0: no downloads here.
+    virtual int32_t download(const NetLoadRequest&, const std::string& /*path*/) { return 0; }
     virtual NetHeaderText headerText(const std::vector<std::pair<std::string, std::string>>& headers,
                                      const std::string* contentType) = 0;
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -26,7 +27,10 @@ std::string readFile(const std::string& path) {
 // Runs the movie with `files` written beside it into a fresh folder, until it
 // traces its last line "done" (the time limit only guards against a hang: a
 // loaded machine or a sanitizer build may need far longer than an idle one).
-void expectTrace(const std::string& movie, const std::vector<std::pair<std::string, std::string>>& files) {
+// `env` goes before the command: settings of the host, such as its dialog
+// answers ($QELDIR names the movie's folder); `check` looks at the folder after.
+void expectTrace(const std::string& movie, const std::vector<std::pair<std::string, std::string>>& files,
+                 const std::string& env = "", const std::function<void(const std::string&)>& check = {}) {
     char tmpl[] = "/tmp/qelnetmovieXXXXXX";
     std::string dir = mkdtemp(tmpl);
     for (const auto& [name, content] : files) {
@@ -38,13 +42,15 @@ void expectTrace(const std::string& movie, const std::vector<std::pair<std::stri
         std::ofstream copy(dir + "/" + movie + ".swf", std::ios::binary);
         copy << readFile(std::string(NET_MOVIES) + "/" + movie + ".swf");
     }
-    std::string command = "cd / && '" + std::string(QEL_PATH) + "' --clock real --seconds 120 --end-on-trace done --trace '" +
+    std::string command = "cd / && QELDIR='" + dir + "' && export QELDIR && " + env + " '" + std::string(QEL_PATH) + "' --clock real --seconds 120 --end-on-trace done --trace '" +
                           dir + "/" + movie + ".swf' > '" + dir + "/out.txt' 2> '" + dir + "/err.txt'";
     int rc = std::system(command.c_str());
     std::string out = readFile(dir + "/out.txt");
     std::string err = readFile(dir + "/err.txt");
     EXPECT_EQ(rc, 0) << err;
     EXPECT_EQ(out, readFile("tests/net/movies/" + movie + ".expected")) << err;
+    if (check)
+        check(dir);
     std::string cmd = "rm -rf '" + dir + "'";
     (void)std::system(cmd.c_str());
 }
@@ -58,6 +64,30 @@ TEST(SocketMovieTest, XmlAndByteSocketsRoundTrip) {
     EchoPeer echo;
     ASSERT_GT(echo.port(), 0);
     expectTrace("SocketEcho", {{"echo.txt", std::to_string(echo.port())}});
+}
+
+// The dialogs answer with two files beside the movie and a folder for saves;
+// what the downloads and the save left there is checked after the run.
+TEST(FileReferenceMovieTest, BrowseLoadUploadDownloadSave) {
+    ASSERT_GT(httpPeer().port(), 0);
+    expectTrace("FileRefs",
+                {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"},
+                 {"report.tar.gz", "file \"body\"\r\n"},
+                 {"second.txt", "22"}},
+                "mkdir -p \"$QELDIR/saved\" && QEL_FILE_DIALOG=\"$QELDIR/report.tar.gz:$QELDIR/second.txt\" "
+                "QEL_SAVE_TARGET=\"$QELDIR/saved\"", [](const std::string& dir) {
+                    std::string saved = dir + "/saved/";
+                    std::string got = readFile(saved + "got.bin");
+                    ASSERT_EQ(got.size(), 3000u);
+                    for (size_t i = 0; i < got.size(); i++)
+                        ASSERT_EQ(uint8_t(got[i]), i % 251) << i;
+                    EXPECT_EQ(readFile(saved + "20").size(), 20u);
+                    EXPECT_EQ(readFile(saved + "note.txt"), "saved text");
+                    // Failed and cancelled downloads leave nothing, not even a partial file.
+                    for (const char* gone : {"missing.bin", "missing.bin.part", "slow.bin", "slow.bin.part", "x"})
+                        EXPECT_NE(access((saved + gone).c_str(), F_OK), 0) << gone;
+                    EXPECT_NE(access((dir + "/x").c_str(), F_OK), 0);
+                });
 }
 
 TEST(XmlDocumentMovieTest, TreeTextEditsAndMalformedSources) { expectTrace("XmlDocument", {}); }
