@@ -362,6 +362,11 @@ public class InteractiveObject extends DisplayObject {
     public function set focusRect(value:Object):void {
         focusMode = value == null ? -1 : (value === true ? 1 : 0);
     }
+
+    // Kept for the host's menu; anything but a menu (or null) is a TypeError.
+    private var m_contextMenu:NativeMenu = null;
+    public function get contextMenu():NativeMenu { return m_contextMenu; }
+    public function set contextMenu(cm:NativeMenu):void { m_contextMenu = cm; }
 }
 
 public class DisplayObjectContainer extends InteractiveObject {
