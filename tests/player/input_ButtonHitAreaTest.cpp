@@ -35,22 +35,27 @@ std::vector<uint8_t> button2(uint16_t id, const std::vector<Record>& records)
     return qeltest::tag(34, w.take());
 }
 
+// Shape 1 shows in the up state only; shape 2, moved 10 pixels right by its
+// record, is the hit area. The button sits at (5, 5) pixels.
+std::vector<uint8_t> upAndHitButtonMovie(int W, int H)
+{
+    qeltest::Matrix at = qeltest::Matrix::translate(100, 100);
+    Place b;
+    b.depth = 1, b.character = 3, b.matrix = &at;
+    return movie(W, H,
+                 {background(0xffffff), polygonShape(1, rect(200, 200, 600, 400), 0xffff0000),
+                  polygonShape(2, rect(1000, 200, 1400, 600), 0xff0000ff),
+                  button2(3, {{0x01, 1, 1, qeltest::Matrix::identity()},
+                              {0x08, 2, 2, qeltest::Matrix::translate(200, 0)}}),
+                  place3(b)});
+}
+
 class ButtonHitArea : public qelplayertest::PlayerFixture {};
 
 TEST_F(ButtonHitArea, HitRecordsGiveTheBoundsAndThePointerArea)
 {
     const int W = 100, H = 50;
-    // Shape 1 shows in the up state only; shape 2, moved 10 pixels right by
-    // its record, is the hit area. The button sits at (5, 5) pixels.
-    qeltest::Matrix at = qeltest::Matrix::translate(100, 100);
-    Place b;
-    b.depth = 1, b.character = 3, b.matrix = &at;
-    auto bytes = movie(W, H,
-                       {background(0xffffff), polygonShape(1, rect(200, 200, 600, 400), 0xffff0000),
-                        polygonShape(2, rect(1000, 200, 1400, 600), 0xff0000ff),
-                        button2(3, {{0x01, 1, 1, qeltest::Matrix::identity()},
-                                    {0x08, 2, 2, qeltest::Matrix::translate(200, 0)}}),
-                        place3(b)});
+    auto bytes = upAndHitButtonMovie(W, H);
     CorePlayer player(settings());
     LoadResult r = player.loadRootMovie(writeFile("button.swf", bytes));
     ASSERT_TRUE(r.ok) << r.error;
@@ -130,15 +135,7 @@ TEST_F(ButtonHitArea, AButtonWithoutAHitRecordHasNoHitArea)
 TEST_F(ButtonHitArea, TheFocusRectangleIsTheHitArea)
 {
     const int W = 100, H = 50;
-    qeltest::Matrix at = qeltest::Matrix::translate(100, 100);
-    Place b;
-    b.depth = 1, b.character = 3, b.matrix = &at;
-    auto bytes = movie(W, H,
-                       {background(0xffffff), polygonShape(1, rect(200, 200, 600, 400), 0xffff0000),
-                        polygonShape(2, rect(1000, 200, 1400, 600), 0xff0000ff),
-                        button2(3, {{0x01, 1, 1, qeltest::Matrix::identity()},
-                                    {0x08, 2, 2, qeltest::Matrix::translate(200, 0)}}),
-                        place3(b)});
+    auto bytes = upAndHitButtonMovie(W, H);
     CorePlayer player(settings());
     LoadResult r = player.loadRootMovie(writeFile("focus.swf", bytes));
     ASSERT_TRUE(r.ok) << r.error;
