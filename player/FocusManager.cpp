@@ -132,7 +132,7 @@ void FocusManager::setFocusRectObject(SObject* x, uint32_t keyCode)
         trackButton(list_, nullptr, false, 0, *buttons_);
     list_.focusHighlight = x;
     if (x && x->characterKind != SObject::kTextLine)
-        HitTester::stageTreeBounds(*x, list_.focusRect);
+        getHitAreaBounds(*x, list_.focusRect, false);
     else
         SRECT::setEmpty(list_.focusRect);
     if (x && buttons_ && (isButtonKind(*x) || host_.actsAsButton(*x)))
@@ -184,7 +184,7 @@ void FocusManager::buildTabOrder(std::vector<TabEntry>& out)
     collect(*list_.getRoot(), hasTabIndex, objects);
     for (SObject* o : objects) {
         TabEntry e{o, {}, 0};
-        HitTester::stageTreeBounds(*o, e.bounds);
+        getHitAreaBounds(*o, e.bounds, false);
         const int32_t index = tabIndexOf(*o);
         e.key = index >= 0 ? index : positionKey(e.bounds);
         out.push_back(e);
@@ -204,7 +204,7 @@ void FocusManager::moveTabFocus(bool backwards, bool shiftKey, int* wrapOut)
     if (list_.keyboardFocus && list_.keyboardFocus->characterKind == SObject::kEditText) {
         current = list_.keyboardFocus;
         list_.focusHighlight = current;
-        HitTester::stageTreeBounds(*current, list_.focusRect);
+        getHitAreaBounds(*current, list_.focusRect, false);
     }
     // Just above and left of the origin.
     int32_t a = positionKey(SRECT{-1, -1, -1, -1});

@@ -362,6 +362,11 @@ public class InteractiveObject extends DisplayObject {
     public function set focusRect(value:Object):void {
         focusMode = value == null ? -1 : (value === true ? 1 : 0);
     }
+
+    // Kept for the host's menu; anything but a menu (or null) is a TypeError.
+    private var m_contextMenu:NativeMenu = null;
+    public function get contextMenu():NativeMenu { return m_contextMenu; }
+    public function set contextMenu(cm:NativeMenu):void { m_contextMenu = cm; }
 }
 
 public class DisplayObjectContainer extends InteractiveObject {
@@ -478,6 +483,12 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 }
 
+[native("player_startTouchDrag")]
+internal native function startTouchDragNative(sprite:*, id:int, lockCenter:Boolean, bounded:Boolean,
+                                              x0:Number, y0:Number, x1:Number, y1:Number):void;
+[native("player_stopTouchDrag")]
+internal native function stopTouchDragNative(id:int):void;
+
 public class Sprite extends DisplayObjectContainer {
     private var m_graphics:Graphics = null;
     public function Sprite() {}
@@ -485,6 +496,14 @@ public class Sprite extends DisplayObjectContainer {
         if (m_graphics == null) m_graphics = Graphics.of(this);
         return m_graphics;
     }
+
+    // A touch point the player does not track drags nothing.
+    public function startTouchDrag(touchPointID:int, lockCenter:Boolean = false, bounds:Rectangle = null):void {
+        if (bounds == null) startTouchDragNative(this, touchPointID, lockCenter, false, 0, 0, 0, 0);
+        else startTouchDragNative(this, touchPointID, lockCenter, true, bounds.x, bounds.y,
+                                  bounds.x + bounds.width, bounds.y + bounds.height);
+    }
+    public function stopTouchDrag(touchPointID:int):void { stopTouchDragNative(touchPointID); }
 }
 
 public class Shape extends DisplayObject {

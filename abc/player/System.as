@@ -2,6 +2,7 @@
 // running code.
 package tevix.system {
 
+import tevix.errors.IllegalOperationError;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
@@ -16,6 +17,9 @@ internal native function loadedLookup(domain:int, name:String, mustExist:Boolean
 
 [native("player_deviceValue")]
 internal native function deviceValue(key:String):*;
+
+[native("player_setSystemClipboard")]
+internal native function systemClipboardWrite(text:String):Boolean;
 
 [native("net_sandboxType")]
 internal native function contentSandbox():String;
@@ -171,6 +175,7 @@ public final class System {
     public static function disposeXML(node:XML):void {}
     public static function setClipboard(text:String):void {
         if (text == null) PlayerGlue.throwError(TypeError, 2007, "text");
+        if (!systemClipboardWrite(text)) PlayerGlue.throwError(IllegalOperationError, 2176);
     }
 }
 

@@ -1,8 +1,15 @@
 #include "api/display/ClipboardGlue.h"
 
+#include "api/display/InputController.h"
+#include "api/display/InputUI.h"
 #include "platform/host/HostClipboard.h"
+#include "player/CorePlayer.h"
+#include "player/InputKeyboard.h"
+#include "player/PlayerAvmCore.h"
+#include "player/SecuritySandbox.h"
 
 #include "vm/AvmCore.h"
+#include "vm/MethodEnv.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/Utf8String.h"
@@ -82,3 +89,20 @@ void ClipboardObject::putText(String* text)
 }
 
 } // namespace coreplayer
+
+bool player_setSystemClipboard(MethodEnv* env, String* text)
+{
+    using namespace coreplayer;
+    auto& core = *static_cast<PlayerAvmCore*>(env->core());
+    // Application content may always write; other content only while the
+    // user acts (or the player treats the call as trusted).
+    if (auto* player = dynamic_cast<CorePlayer*>(core.settings().host)) {
+        InputController* input = inputControllerOf(core);
+        const bool trusted = rootContentSecurity(*player).sandbox == kSandboxApplication ||
+                             player->isTrustedContext(nullptr) || (input && input->keyboard().inUserGesture());
+        if (!trusted)
+            return false;
+    }
+    qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General)->setText(utf8Of(text));
+    return true;
+}

@@ -43,3 +43,7 @@ private:
 };
 
 } // namespace coreplayer
+
+// System.setClipboard: the text goes to the host's general clipboard; false
+// (nothing written) when the caller may not write it now.
+bool player_setSystemClipboard(skarvel::MethodEnv* env, skarvel::String* text);

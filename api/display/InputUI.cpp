@@ -1,10 +1,13 @@
 #include "api/display/InputUI.h"
 
+#include "api/display/DisplayObjects.h"
 #include "api/display/InputController.h"
 #include "player/PlayerAvmCore.h"
 
 #include "vm/MethodEnv.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -34,6 +37,16 @@ InputController* controllerOf(MethodEnv* env)
 // input modes and five points, a full keyboard and cursors.
 constexpr int32_t kDefaultModes = 3;
 constexpr int32_t kDefaultTouchPoints = 5;
+
+// A drag bound: whole pixels (toward zero) in twips, held inside the
+// coordinate range so a huge or NaN edge cannot overflow.
+int32_t boundTwips(double pixels)
+{
+    if (std::isnan(pixels))
+        return 0;
+    const double t = std::trunc(std::clamp(pixels, -4.0e6, 4.0e6));
+    return static_cast<int32_t>(t) * 20;
+}
 
 } // namespace
 
@@ -104,4 +117,22 @@ void player_applyMapTouchToMouse(MethodEnv* env, bool on)
 {
     if (InputController* c = controllerOf(env))
         c->touchInput().mapTouchToMouse = on;
+}
+
+void player_startTouchDrag(MethodEnv* env, Atom sprite, int32_t id, bool lockCenter, bool bounded, double x0,
+                           double y0, double x1, double y1)
+{
+    InputController* c = controllerOf(env);
+    SObject* node = nodeOf(sprite);
+    if (!c || !node)
+        return;
+    // The touch input orders the edges, minimum first.
+    SRECT bounds{boundTwips(x0), boundTwips(x1), boundTwips(y0), boundTwips(y1)};
+    c->touchInput().startTouchDrag(id, node, lockCenter, bounded ? &bounds : nullptr);
+}
+
+void player_stopTouchDrag(MethodEnv* env, int32_t id)
+{
+    if (InputController* c = controllerOf(env))
+        c->touchInput().stopTouchDrag(id);
 }

@@ -29,3 +29,8 @@ void player_applyCursor(skarvel::MethodEnv* env, int32_t op, int32_t arg);
 // bits, 3 a virtual keyboard, 4 cursor support, 5 native cursor support.
 int32_t player_inputFact(skarvel::MethodEnv* env, int32_t what);
 void player_applyMapTouchToMouse(skarvel::MethodEnv* env, bool on);
+// Sprite.startTouchDrag: the sprite follows the touch point id when the
+// player tracks it; bounds in stage pixels (x0, y0, x1, y1) when bounded.
+void player_startTouchDrag(skarvel::MethodEnv* env, skarvel::Atom sprite, int32_t id, bool lockCenter, bool bounded,
+                           double x0, double y0, double x1, double y1);
+void player_stopTouchDrag(skarvel::MethodEnv* env, int32_t id);

@@ -3,6 +3,8 @@
 // records of the other states.
 #include <gtest/gtest.h>
 
+#include "player/FocusManager.h"
+#include "player/movie/ButtonTracking.h"
 #include "player/movie/HitTest.h"
 #include "player/movie/SObject.h"
 #include "tests/player/render_Scenes.h"
@@ -33,22 +35,27 @@ std::vector<uint8_t> button2(uint16_t id, const std::vector<Record>& records)
     return qeltest::tag(34, w.take());
 }
 
+// Shape 1 shows in the up state only; shape 2, moved 10 pixels right by its
+// record, is the hit area. The button sits at (5, 5) pixels.
+std::vector<uint8_t> upAndHitButtonMovie(int W, int H)
+{
+    qeltest::Matrix at = qeltest::Matrix::translate(100, 100);
+    Place b;
+    b.depth = 1, b.character = 3, b.matrix = &at;
+    return movie(W, H,
+                 {background(0xffffff), polygonShape(1, rect(200, 200, 600, 400), 0xffff0000),
+                  polygonShape(2, rect(1000, 200, 1400, 600), 0xff0000ff),
+                  button2(3, {{0x01, 1, 1, qeltest::Matrix::identity()},
+                              {0x08, 2, 2, qeltest::Matrix::translate(200, 0)}}),
+                  place3(b)});
+}
+
 class ButtonHitArea : public qelplayertest::PlayerFixture {};
 
 TEST_F(ButtonHitArea, HitRecordsGiveTheBoundsAndThePointerArea)
 {
     const int W = 100, H = 50;
-    // Shape 1 shows in the up state only; shape 2, moved 10 pixels right by
-    // its record, is the hit area. The button sits at (5, 5) pixels.
-    qeltest::Matrix at = qeltest::Matrix::translate(100, 100);
-    Place b;
-    b.depth = 1, b.character = 3, b.matrix = &at;
-    auto bytes = movie(W, H,
-                       {background(0xffffff), polygonShape(1, rect(200, 200, 600, 400), 0xffff0000),
-                        polygonShape(2, rect(1000, 200, 1400, 600), 0xff0000ff),
-                        button2(3, {{0x01, 1, 1, qeltest::Matrix::identity()},
-                                    {0x08, 2, 2, qeltest::Matrix::translate(200, 0)}}),
-                        place3(b)});
+    auto bytes = upAndHitButtonMovie(W, H);
     CorePlayer player(settings());
     LoadResult r = player.loadRootMovie(writeFile("button.swf", bytes));
     ASSERT_TRUE(r.ok) << r.error;
@@ -120,6 +127,44 @@ TEST_F(ButtonHitArea, AButtonWithoutAHitRecordHasNoHitArea)
     ShapeCharacterHitSource source;
     HitTester tester(source);
     EXPECT_EQ(tester.findMouseTarget(list, SPOINT{10, 10}), nullptr);
+}
+
+// The focus rectangle of a button is its hit area in device units, whether
+// the button gets the focus directly or by the tab key, not the bounds of
+// the shapes it shows.
+TEST_F(ButtonHitArea, TheFocusRectangleIsTheHitArea)
+{
+    const int W = 100, H = 50;
+    auto bytes = upAndHitButtonMovie(W, H);
+    CorePlayer player(settings());
+    LoadResult r = player.loadRootMovie(writeFile("focus.swf", bytes));
+    ASSERT_TRUE(r.ok) << r.error;
+    player.layoutStageView(W, H);
+    DisplayList& list = *player.mainDisplayList();
+    SObject* button = list.getRoot()->childAtDepth(0)->childAtDepth(1);
+    ASSERT_NE(button, nullptr);
+    const int32_t f = list.getAntialiasFactor();
+    auto device = [&](double twips) { return twips * f / 20; };
+    const double want[4] = {device(999 + 300), device(1401 + 300), device(199 + 100), device(601 + 100)};
+
+    InputEventSink sink;
+    FocusHost host;
+    ButtonHost buttons;
+    for (int path = 0; path < 2; ++path) {
+        FocusManager focus(list, sink, host, &buttons);
+        SRECT::setEmpty(list.focusRect);
+        if (path == 0)
+            focus.setFocusRectObject(button);
+        else
+            focus.moveTabFocus(false, false);
+        ASSERT_EQ(focus.focusRectObject(), button) << path;
+        const SRECT& got = list.focusRect;
+        ASSERT_FALSE(SRECT::isEmpty(got)) << path;
+        const int32_t edges[4] = {got.xmin, got.xmax, got.ymin, got.ymax};
+        for (int i = 0; i < 4; i++)
+            EXPECT_NEAR(edges[i], want[i], f) << "path " << path << " edge " << i;
+        focus.setFocusRectObject(nullptr);
+    }
 }
 
 } // namespace
