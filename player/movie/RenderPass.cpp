@@ -161,14 +161,14 @@ void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SREC
 {
     SRECT local;
     ownContentBounds(node, local);
-    if (SRECT::isEmpty(local)) {
-        SRECT::setEmpty(out);
-        return;
+    SRECT::setEmpty(out);
+    if (!SRECT::isEmpty(local)) {
+        MATRIX m = objectToDevice;
+        applyScrollOffset(node, m);
+        MATRIX::transformRect(m, local, out);
     }
-    MATRIX m = objectToDevice;
-    applyScrollOffset(node, m);
-    MATRIX::transformRect(m, local, out);
-    // The opaque background lies under the content.
+    // The opaque background lies under the content and children, also of a
+    // node that draws nothing of its own (a sprite).
     SRECT bg;
     if (renderBackgroundRect(node, bg)) {
         SRECT b;

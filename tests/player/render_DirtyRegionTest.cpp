@@ -183,4 +183,76 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
     EXPECT_GT(partial, 60);
 }
 
+// An opaque background fills the bounds of the object's whole tree, also when
+// the object (a sprite, the timeline root) draws nothing of its own: turning
+// it on, changing its colour, moving a child under it (which resizes it) and
+// turning it off each redraw what a full redraw would change.
+TEST_F(RenderDirtyRegion, OpaqueBackgroundChangesRedrawItsArea)
+{
+    const int W = 160, H = 120;
+    std::vector<std::vector<uint8_t>> tags = {background(0x204060),
+                                              polygonShape(1, rect(-300, -200, 300, 200), 0xffe04020),
+                                              polygonShape(3, rect(-150, -150, 150, 150), 0x60ffffff)};
+    Matrix m1 = Matrix::translate(400, 300), m2 = Matrix::translate(900, 700), m3 = Matrix::translate(1000, 600);
+    Place a, b, s;
+    a.depth = 1, a.character = 3, a.matrix = &m1;
+    b.depth = 2, b.character = 1, b.matrix = &m2;
+    s.depth = 5, s.character = 10, s.matrix = &m3;
+    tags.push_back(sprite(10, {place3(a), place3(b)}));
+    tags.push_back(place3(s));
+    const std::string file = writeFile("opaque-bg.swf", movie(W, H, tags));
+    struct Step {
+        const char* what;
+        std::function<void(SObject& target, SObject& sprite)> change;
+    };
+    const Step steps[] = {
+        {"background on", [](SObject& t, SObject&) { setRenderOpaqueBackground(t, true, 0x123456); }},
+        {"background colour", [](SObject& t, SObject&) { setRenderOpaqueBackground(t, true, 0x654321); }},
+        {"child moved out",
+         [](SObject&, SObject& spr) {
+             MATRIX m;
+             MATRIX::setIdentity(m, false);
+             MATRIX::setValues(m, 1, 0, 0, 1, -1400, -900);
+             spr.firstChild->setMatrix(m);
+             spr.firstChild->markChanged(SObject::kChangePosition);
+         }},
+        {"child blend mode",
+         [](SObject&, SObject& spr) {
+             spr.firstChild->setBlendMode(3);
+             spr.firstChild->markChanged(SObject::kChangeGeneral);
+         }},
+        {"child moved back",
+         [](SObject&, SObject& spr) {
+             MATRIX m;
+             MATRIX::setIdentity(m, false);
+             MATRIX::setValues(m, 1, 0, 0, 1, 400, 300);
+             spr.firstChild->setMatrix(m);
+             spr.firstChild->markChanged(SObject::kChangePosition);
+         }},
+        {"background off", [](SObject& t, SObject&) { setRenderOpaqueBackground(t, false, 0); }},
+    };
+    for (const char* targetName : {"sprite", "timeline root"}) {
+        auto player = std::make_unique<CorePlayer>(settings());
+        LoadResult r = player->loadRootMovie(file);
+        ASSERT_TRUE(r.ok) << r.error;
+        player->layoutStageView(W, H);
+        DisplayList& list = *player->mainDisplayList();
+        SObject* top = list.getRoot()->childAtDepth(0);
+        ASSERT_NE(top, nullptr);
+        SObject* spr = top->childAtDepth(5);
+        ASSERT_NE(spr, nullptr);
+        SObject& target = std::string(targetName) == "sprite" ? *spr : *top;
+        StageRenderer renderer;
+        Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
+        renderer.render(list, kept.surface());
+        for (const Step& step : steps) {
+            step.change(target, *spr);
+            renderer.render(list, kept.surface());
+            Picture full = drawStage(list, W, H);
+            Difference d = compare(kept.pixels, full.pixels, W, 0);
+            EXPECT_EQ(d.over, 0) << targetName << ", " << step.what << ": first at " << d.firstX << "," << d.firstY;
+        }
+    }
+}
+
 } // namespace
