@@ -147,13 +147,10 @@ struct StageRenderer::Walk {
             h.add(ownSignature(o, t, 0));
             changed = changed || o.has(SObject::kChanged);
         }
-        if (o.has(SObject::kVisible) || top || o.aux().clipDepth > 0) {
-            SRECT own;
-            SRECT::setEmpty(own);
-            deviceContentBounds(o, t.matrix, own);
-            if (!SRECT::isEmpty(own))
-                rectUnion(b, b, own);
-        }
+        SRECT nb;
+        SRECT::setEmpty(nb);
+        if (o.has(SObject::kVisible) || top || o.aux().clipDepth > 0)
+            deviceContentBounds(o, t.matrix, nb);
         o.flags &= ~(SObject::kChanged | SObject::kChildChanged);
         DrawTransformState inner = t;
         applyScrollOffset(o, inner.matrix);
@@ -163,8 +160,13 @@ struct StageRenderer::Walk {
             DrawTransformState ct = inner;
             ct.prependMatrix(c->matrix);
             concatColorTransform(ct.colorTransform, c->aux().colorTransform);
-            subtree(*c, ct, h, b, changed, false);
+            subtree(*c, ct, h, nb, changed, false);
         }
+        // A filtered surface inside reaches past its content by its filters.
+        if (!top && usesOwnSurface(o))
+            outsetForSurface(o, nb);
+        if (!SRECT::isEmpty(nb))
+            rectUnion(b, b, nb);
     }
 
     void outsetForSurface(const SObject& o, SRECT& b)

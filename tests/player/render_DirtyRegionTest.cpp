@@ -114,7 +114,9 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
                     collect(c);
                 }
             };
-            collect(top);
+            // Every node under the stage: the timeline root, what it holds,
+            // and what was placed on the stage beside it.
+            collect(list.getRoot());
             if (nodes.empty()) break;
             SObject* o = nodes[rng() % nodes.size()];
             switch (rng() % 11) {
@@ -140,7 +142,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
                 break;
             }
             case 5:
-                if (o->parent == top) player->removeObject(top, o->depth);
+                if (o != top && (o->parent == top || o->parent == list.getRoot())) player->removeObject(o->parent, o->depth);
                 break;
             case 6: {
                 PlaceRecord pr;
@@ -148,7 +150,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
                 pr.character = movieData->findCharacter(uint16_t(1 + rng() % 4));
                 pr.depth = depth++;
                 pr.matrix = randomMatrix(rng, W, H);
-                player->placeObject(top, pr);
+                player->placeObject(rng() % 3 ? top : list.getRoot(), pr);
                 break;
             }
             case 7: {
@@ -252,6 +254,51 @@ TEST_F(RenderDirtyRegion, OpaqueBackgroundChangesRedrawItsArea)
             Difference d = compare(kept.pixels, full.pixels, W, 0);
             EXPECT_EQ(d.over, 0) << targetName << ", " << step.what << ": first at " << d.firstX << "," << d.firstY;
         }
+    }
+}
+
+// A filtered child inside a filtered sprite reaches past its content by its
+// own filter, and then by the sprite's: a change to the child redraws all of
+// that reach.
+TEST_F(RenderDirtyRegion, NestedFilteredSurfaceRedrawsItsWholeReach)
+{
+    const int W = 160, H = 120;
+    std::vector<std::vector<uint8_t>> tags = {background(0x204060),
+                                              polygonShape(1, rect(-300, -200, 300, 200), 0xffe04020),
+                                              polygonShape(3, rect(-150, -150, 150, 150), 0xffffffff)};
+    // The sprite turned by 45 degrees: its surface (the box of its turned
+    // content) holds more of the child's blur than the child's own box.
+    Matrix m1 = Matrix::translate(400, 300), m2 = Matrix::translate(1400, 1000),
+           m3 = Matrix::general(0xb505, 0xb505, -0xb505, 0xb505, 1200, 200);
+    Place a, b, s;
+    a.depth = 1, a.character = 3, a.matrix = &m1;
+    b.depth = 2, b.character = 1, b.matrix = &m2;
+    s.depth = 5, s.character = 10, s.matrix = &m3;
+    tags.push_back(sprite(10, {place3(a), place3(b)}));
+    tags.push_back(place3(s));
+    auto player = std::make_unique<CorePlayer>(settings());
+    LoadResult r = player->loadRootMovie(writeFile("nested-filter.swf", movie(W, H, tags)));
+    ASSERT_TRUE(r.ok) << r.error;
+    player->layoutStageView(W, H);
+    DisplayList& list = *player->mainDisplayList();
+    SObject* top = list.getRoot()->childAtDepth(0);
+    ASSERT_NE(top, nullptr);
+    SObject* spr = top->childAtDepth(5);
+    ASSERT_NE(spr, nullptr);
+    SObject* child = spr->firstChild;
+    setRenderFilters(*spr, std::make_shared<BoxBlur>(2));
+    setRenderFilters(*child, std::make_shared<BoxBlur>(6));
+    StageRenderer renderer;
+    Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
+    renderer.render(list, kept.surface());
+    for (int16_t red : {0, 128, 256}) {
+        ColorTransform ct{3, 256, 0, int16_t(red), 0, 256, 0, 256, 0};
+        if (child->setColorTransform(ct))
+            child->markChanged(SObject::kChangeGeneral);
+        renderer.render(list, kept.surface());
+        Picture full = drawStage(list, W, H);
+        Difference d = compare(kept.pixels, full.pixels, W, 0);
+        EXPECT_EQ(d.over, 0) << "red " << red << ": first at " << d.firstX << "," << d.firstY;
     }
 }
 
