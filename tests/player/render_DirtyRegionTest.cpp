@@ -52,7 +52,59 @@ private:
     int r_;
 };
 
-class RenderDirtyRegion : public qelplayertest::PlayerFixture {};
+class RenderDirtyRegion : public qelplayertest::PlayerFixture {
+protected:
+    static constexpr int kW = 160, kH = 120;
+
+    // A movie of one sprite (depth 5, placed by spriteMatrix) holding a
+    // square of squareColour at (400, 300) and a red rectangle at
+    // (1400, 1000), on a dark blue stage.
+    std::string spriteMovie(const char* name, uint32_t squareColour, const Matrix& spriteMatrix)
+    {
+        std::vector<std::vector<uint8_t>> tags = {background(0x204060),
+                                                  polygonShape(1, rect(-300, -200, 300, 200), 0xffe04020),
+                                                  polygonShape(3, rect(-150, -150, 150, 150), squareColour)};
+        Matrix m1 = Matrix::translate(400, 300), m2 = Matrix::translate(1400, 1000);
+        Place a, b, s;
+        a.depth = 1, a.character = 3, a.matrix = &m1;
+        b.depth = 2, b.character = 1, b.matrix = &m2;
+        s.depth = 5, s.character = 10, s.matrix = &spriteMatrix;
+        tags.push_back(sprite(10, {place3(a), place3(b)}));
+        tags.push_back(place3(s));
+        return writeFile(name, movie(kW, kH, tags));
+    }
+
+    // The movie loaded and laid out, its timeline root and its sprite.
+    struct SpriteStage {
+        std::unique_ptr<CorePlayer> player;
+        DisplayList* list = nullptr;
+        SObject* top = nullptr;
+        SObject* sprite = nullptr;
+    };
+    SpriteStage loadSpriteStage(const std::string& file)
+    {
+        SpriteStage st;
+        st.player = std::make_unique<CorePlayer>(settings());
+        LoadResult r = st.player->loadRootMovie(file);
+        EXPECT_TRUE(r.ok) << r.error;
+        if (!r.ok)
+            return st;
+        st.player->layoutStageView(kW, kH);
+        st.list = st.player->mainDisplayList();
+        st.top = st.list->getRoot()->childAtDepth(0);
+        st.sprite = st.top ? st.top->childAtDepth(5) : nullptr;
+        return st;
+    }
+
+    // Redraws the dirty part of kept; it must equal a full redraw.
+    static void expectDirtyRedrawIsFull(StageRenderer& renderer, DisplayList& list, Picture& kept, const std::string& what)
+    {
+        renderer.render(list, kept.surface());
+        Picture full = drawStage(list, kW, kH);
+        Difference d = compare(kept.pixels, full.pixels, kW, 0);
+        EXPECT_EQ(d.over, 0) << what << ": first at " << d.firstX << "," << d.firstY;
+    }
+};
 
 MATRIX randomMatrix(std::mt19937& rng, int w, int h)
 {
@@ -191,18 +243,14 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
 // turning it off each redraw what a full redraw would change.
 TEST_F(RenderDirtyRegion, OpaqueBackgroundChangesRedrawItsArea)
 {
-    const int W = 160, H = 120;
-    std::vector<std::vector<uint8_t>> tags = {background(0x204060),
-                                              polygonShape(1, rect(-300, -200, 300, 200), 0xffe04020),
-                                              polygonShape(3, rect(-150, -150, 150, 150), 0x60ffffff)};
-    Matrix m1 = Matrix::translate(400, 300), m2 = Matrix::translate(900, 700), m3 = Matrix::translate(1000, 600);
-    Place a, b, s;
-    a.depth = 1, a.character = 3, a.matrix = &m1;
-    b.depth = 2, b.character = 1, b.matrix = &m2;
-    s.depth = 5, s.character = 10, s.matrix = &m3;
-    tags.push_back(sprite(10, {place3(a), place3(b)}));
-    tags.push_back(place3(s));
-    const std::string file = writeFile("opaque-bg.swf", movie(W, H, tags));
+    const std::string file = spriteMovie("opaque-bg.swf", 0x60ffffff, Matrix::translate(500, 300));
+    auto moveChild = [](SObject& child, int32_t x, int32_t y) {
+        MATRIX m;
+        MATRIX::setIdentity(m, false);
+        MATRIX::setValues(m, 1, 0, 0, 1, x, y);
+        child.setMatrix(m);
+        child.markChanged(SObject::kChangePosition);
+    };
     struct Step {
         const char* what;
         std::function<void(SObject& target, SObject& sprite)> change;
@@ -210,49 +258,25 @@ TEST_F(RenderDirtyRegion, OpaqueBackgroundChangesRedrawItsArea)
     const Step steps[] = {
         {"background on", [](SObject& t, SObject&) { setRenderOpaqueBackground(t, true, 0x123456); }},
         {"background colour", [](SObject& t, SObject&) { setRenderOpaqueBackground(t, true, 0x654321); }},
-        {"child moved out",
-         [](SObject&, SObject& spr) {
-             MATRIX m;
-             MATRIX::setIdentity(m, false);
-             MATRIX::setValues(m, 1, 0, 0, 1, -1400, -900);
-             spr.firstChild->setMatrix(m);
-             spr.firstChild->markChanged(SObject::kChangePosition);
-         }},
+        {"child moved out", [&](SObject&, SObject& spr) { moveChild(*spr.firstChild, -1400, -900); }},
         {"child blend mode",
          [](SObject&, SObject& spr) {
              spr.firstChild->setBlendMode(3);
              spr.firstChild->markChanged(SObject::kChangeGeneral);
          }},
-        {"child moved back",
-         [](SObject&, SObject& spr) {
-             MATRIX m;
-             MATRIX::setIdentity(m, false);
-             MATRIX::setValues(m, 1, 0, 0, 1, 400, 300);
-             spr.firstChild->setMatrix(m);
-             spr.firstChild->markChanged(SObject::kChangePosition);
-         }},
+        {"child moved back", [&](SObject&, SObject& spr) { moveChild(*spr.firstChild, 400, 300); }},
         {"background off", [](SObject& t, SObject&) { setRenderOpaqueBackground(t, false, 0); }},
     };
     for (const char* targetName : {"sprite", "timeline root"}) {
-        auto player = std::make_unique<CorePlayer>(settings());
-        LoadResult r = player->loadRootMovie(file);
-        ASSERT_TRUE(r.ok) << r.error;
-        player->layoutStageView(W, H);
-        DisplayList& list = *player->mainDisplayList();
-        SObject* top = list.getRoot()->childAtDepth(0);
-        ASSERT_NE(top, nullptr);
-        SObject* spr = top->childAtDepth(5);
-        ASSERT_NE(spr, nullptr);
-        SObject& target = std::string(targetName) == "sprite" ? *spr : *top;
+        SpriteStage st = loadSpriteStage(file);
+        ASSERT_NE(st.sprite, nullptr);
+        SObject& target = std::string(targetName) == "sprite" ? *st.sprite : *st.top;
         StageRenderer renderer;
-        Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
-        renderer.render(list, kept.surface());
+        Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+        renderer.render(*st.list, kept.surface());
         for (const Step& step : steps) {
-            step.change(target, *spr);
-            renderer.render(list, kept.surface());
-            Picture full = drawStage(list, W, H);
-            Difference d = compare(kept.pixels, full.pixels, W, 0);
-            EXPECT_EQ(d.over, 0) << targetName << ", " << step.what << ": first at " << d.firstX << "," << d.firstY;
+            step.change(target, *st.sprite);
+            expectDirtyRedrawIsFull(renderer, *st.list, kept, std::string(targetName) + ", " + step.what);
         }
     }
 }
@@ -262,43 +286,22 @@ TEST_F(RenderDirtyRegion, OpaqueBackgroundChangesRedrawItsArea)
 // that reach.
 TEST_F(RenderDirtyRegion, NestedFilteredSurfaceRedrawsItsWholeReach)
 {
-    const int W = 160, H = 120;
-    std::vector<std::vector<uint8_t>> tags = {background(0x204060),
-                                              polygonShape(1, rect(-300, -200, 300, 200), 0xffe04020),
-                                              polygonShape(3, rect(-150, -150, 150, 150), 0xffffffff)};
     // The sprite turned by 45 degrees: its surface (the box of its turned
     // content) holds more of the child's blur than the child's own box.
-    Matrix m1 = Matrix::translate(400, 300), m2 = Matrix::translate(1400, 1000),
-           m3 = Matrix::general(0xb505, 0xb505, -0xb505, 0xb505, 1200, 200);
-    Place a, b, s;
-    a.depth = 1, a.character = 3, a.matrix = &m1;
-    b.depth = 2, b.character = 1, b.matrix = &m2;
-    s.depth = 5, s.character = 10, s.matrix = &m3;
-    tags.push_back(sprite(10, {place3(a), place3(b)}));
-    tags.push_back(place3(s));
-    auto player = std::make_unique<CorePlayer>(settings());
-    LoadResult r = player->loadRootMovie(writeFile("nested-filter.swf", movie(W, H, tags)));
-    ASSERT_TRUE(r.ok) << r.error;
-    player->layoutStageView(W, H);
-    DisplayList& list = *player->mainDisplayList();
-    SObject* top = list.getRoot()->childAtDepth(0);
-    ASSERT_NE(top, nullptr);
-    SObject* spr = top->childAtDepth(5);
-    ASSERT_NE(spr, nullptr);
-    SObject* child = spr->firstChild;
-    setRenderFilters(*spr, std::make_shared<BoxBlur>(2));
+    SpriteStage st = loadSpriteStage(
+        spriteMovie("nested-filter.swf", 0xffffffff, Matrix::general(0xb505, 0xb505, -0xb505, 0xb505, 1200, 200)));
+    ASSERT_NE(st.sprite, nullptr);
+    SObject* child = st.sprite->firstChild;
+    setRenderFilters(*st.sprite, std::make_shared<BoxBlur>(2));
     setRenderFilters(*child, std::make_shared<BoxBlur>(6));
     StageRenderer renderer;
-    Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
-    renderer.render(list, kept.surface());
+    Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+    renderer.render(*st.list, kept.surface());
     for (int16_t red : {0, 128, 256}) {
-        ColorTransform ct{3, 256, 0, int16_t(red), 0, 256, 0, 256, 0};
+        ColorTransform ct{3, 256, 0, red, 0, 256, 0, 256, 0};
         if (child->setColorTransform(ct))
             child->markChanged(SObject::kChangeGeneral);
-        renderer.render(list, kept.surface());
-        Picture full = drawStage(list, W, H);
-        Difference d = compare(kept.pixels, full.pixels, W, 0);
-        EXPECT_EQ(d.over, 0) << "red " << red << ": first at " << d.firstX << "," << d.firstY;
+        expectDirtyRedrawIsFull(renderer, *st.list, kept, "red " + std::to_string(red));
     }
 }
 
