@@ -81,10 +81,16 @@ struct StageRenderer::Walk {
             h.add(sig);
             bool inner = changed;
             subtree(o, t, h, b, inner, true);
-            if (shown)
+            if (shown) {
                 outsetForSurface(o, b);
-            else
+                // The pass files the picture over the surface's whole box
+                // (wider than its content when turned), clear parts too.
+                SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale);
+                if (!SRECT::isEmpty(p))
+                    rectUnion(b, b, SRECT{p.xmin * aa, p.xmax * aa, p.ymin * aa, p.ymax * aa});
+            } else {
                 SRECT::setEmpty(b);
+            }
             note(o, h.h, b, inner);
             o.bounds = b;
             o.setFlag(SObject::kDrawn, !SRECT::isEmpty(b));

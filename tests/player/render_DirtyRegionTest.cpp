@@ -141,100 +141,107 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
         if (i == 8) p.blendMode = 3;
         tags.push_back(place3(p));
     }
-    auto player = std::make_unique<CorePlayer>(settings());
-    LoadResult r = player->loadRootMovie(writeFile("dirty.swf", movie(W, H, tags)));
-    ASSERT_TRUE(r.ok) << r.error;
-    player->layoutStageView(W, H);
-    DisplayList& list = *player->mainDisplayList();
-    ScriptPlayer* movieData = player->rootMovie()->scriptPlayer();
-    ASSERT_NE(movieData, nullptr);
-    // The movie's timeline root, at depth 0 under the stage's root.
-    SObject* top = list.getRoot()->childAtDepth(0);
-    ASSERT_NE(top, nullptr);
+    const std::string file = writeFile("dirty.swf", movie(W, H, tags));
+    const int firstFreeDepth = depth;
+    // Each seed is a run that once found a difference.
+    for (unsigned seed : {1234u, 4u, 219u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        depth = firstFreeDepth;
+        auto player = std::make_unique<CorePlayer>(settings());
+        LoadResult r = player->loadRootMovie(file);
+        ASSERT_TRUE(r.ok) << r.error;
+        player->layoutStageView(W, H);
+        DisplayList& list = *player->mainDisplayList();
+        ScriptPlayer* movieData = player->rootMovie()->scriptPlayer();
+        ASSERT_NE(movieData, nullptr);
+        // The movie's timeline root, at depth 0 under the stage's root.
+        SObject* top = list.getRoot()->childAtDepth(0);
+        ASSERT_NE(top, nullptr);
 
-    std::mt19937 rng(1234);
-    StageRenderer renderer;
-    Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
-    int partial = 0;
-    for (int frame = 0; frame < 120; ++frame) {
-        int changes = 1 + int(rng() % 3);
-        for (int k = 0; k < changes; ++k) {
-            std::vector<SObject*> nodes;
-            std::function<void(SObject*)> collect = [&](SObject* o) {
-                for (SObject* c = o->firstChild; c; c = c->nextSibling) {
-                    nodes.push_back(c);
-                    collect(c);
+        std::mt19937 rng(seed);
+        StageRenderer renderer;
+        Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
+        int partial = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            int changes = 1 + int(rng() % 3);
+            for (int k = 0; k < changes; ++k) {
+                std::vector<SObject*> nodes;
+                std::function<void(SObject*)> collect = [&](SObject* o) {
+                    for (SObject* c = o->firstChild; c; c = c->nextSibling) {
+                        nodes.push_back(c);
+                        collect(c);
+                    }
+                };
+                // Every node under the stage: the timeline root, what it holds,
+                // and what was placed on the stage beside it.
+                collect(list.getRoot());
+                if (nodes.empty()) break;
+                SObject* o = nodes[rng() % nodes.size()];
+                switch (rng() % 11) {
+                case 0:
+                case 1:
+                    o->setMatrix(randomMatrix(rng, W, H));
+                    o->markChanged(SObject::kChangePosition);
+                    break;
+                case 2: {
+                    ColorTransform ct{3, int16_t(rng() % 257), int16_t(rng() % 60), int16_t(rng() % 257), 0, 256,
+                                      int16_t(rng() % 100 - 50), int16_t(rng() % 257), 0};
+                    if (o->setColorTransform(ct)) o->markChanged(SObject::kChangeGeneral);
+                    break;
                 }
-            };
-            // Every node under the stage: the timeline root, what it holds,
-            // and what was placed on the stage beside it.
-            collect(list.getRoot());
-            if (nodes.empty()) break;
-            SObject* o = nodes[rng() % nodes.size()];
-            switch (rng() % 11) {
-            case 0:
-            case 1:
-                o->setMatrix(randomMatrix(rng, W, H));
-                o->markChanged(SObject::kChangePosition);
-                break;
-            case 2: {
-                ColorTransform ct{3, int16_t(rng() % 257), int16_t(rng() % 60), int16_t(rng() % 257), 0, 256,
-                                  int16_t(rng() % 100 - 50), int16_t(rng() % 257), 0};
-                if (o->setColorTransform(ct)) o->markChanged(SObject::kChangeGeneral);
-                break;
+                case 3:
+                    o->setFlag(SObject::kVisible, !o->has(SObject::kVisible));
+                    o->markChanged(SObject::kChangeGeneral);
+                    break;
+                case 4: {
+                    static const uint8_t modes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14};
+                    o->setBlendMode(modes[rng() % 11]);
+                    o->markChanged(SObject::kChangeGeneral);
+                    break;
+                }
+                case 5:
+                    if (o != top && (o->parent == top || o->parent == list.getRoot())) player->removeObject(o->parent, o->depth);
+                    break;
+                case 6: {
+                    PlaceRecord pr;
+                    pr.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix;
+                    pr.character = movieData->findCharacter(uint16_t(1 + rng() % 4));
+                    pr.depth = depth++;
+                    pr.matrix = randomMatrix(rng, W, H);
+                    player->placeObject(rng() % 3 ? top : list.getRoot(), pr);
+                    break;
+                }
+                case 7: {
+                    SRECT sr{int32_t(rng() % 200) - 100, 0, int32_t(rng() % 200) - 100, 0};
+                    sr.xmax = sr.xmin + 100 + int32_t(rng() % 400);
+                    sr.ymax = sr.ymin + 100 + int32_t(rng() % 400);
+                    setRenderScrollRect(*o, rng() % 3 ? &sr : nullptr);
+                    break;
+                }
+                case 8:
+                    setRenderOpaqueBackground(*o, rng() % 2, rng() & 0xffffff);
+                    break;
+                case 9:
+                    setRenderFilters(*o, rng() % 2 ? std::make_shared<BoxBlur>(1 + int(rng() % 3)) : nullptr);
+                    break;
+                case 10:
+                    if (rng() % 4 == 0) list.setBackgroundColor(0xff000000u | (rng() & 0xffffff), -1);
+                    else setRenderCacheAsBitmap(*o, rng() % 2);
+                    break;
+                }
             }
-            case 3:
-                o->setFlag(SObject::kVisible, !o->has(SObject::kVisible));
-                o->markChanged(SObject::kChangeGeneral);
-                break;
-            case 4: {
-                static const uint8_t modes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14};
-                o->setBlendMode(modes[rng() % 11]);
-                o->markChanged(SObject::kChangeGeneral);
-                break;
-            }
-            case 5:
-                if (o != top && (o->parent == top || o->parent == list.getRoot())) player->removeObject(o->parent, o->depth);
-                break;
-            case 6: {
-                PlaceRecord pr;
-                pr.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix;
-                pr.character = movieData->findCharacter(uint16_t(1 + rng() % 4));
-                pr.depth = depth++;
-                pr.matrix = randomMatrix(rng, W, H);
-                player->placeObject(rng() % 3 ? top : list.getRoot(), pr);
-                break;
-            }
-            case 7: {
-                SRECT sr{int32_t(rng() % 200) - 100, 0, int32_t(rng() % 200) - 100, 0};
-                sr.xmax = sr.xmin + 100 + int32_t(rng() % 400);
-                sr.ymax = sr.ymin + 100 + int32_t(rng() % 400);
-                setRenderScrollRect(*o, rng() % 3 ? &sr : nullptr);
-                break;
-            }
-            case 8:
-                setRenderOpaqueBackground(*o, rng() % 2, rng() & 0xffffff);
-                break;
-            case 9:
-                setRenderFilters(*o, rng() % 2 ? std::make_shared<BoxBlur>(1 + int(rng() % 3)) : nullptr);
-                break;
-            case 10:
-                if (rng() % 4 == 0) list.setBackgroundColor(0xff000000u | (rng() & 0xffffff), -1);
-                else setRenderCacheAsBitmap(*o, rng() % 2);
-                break;
-            }
+            int drawn = renderer.render(list, kept.surface());
+            Picture full = drawStage(list, W, H);
+            Difference d = compare(kept.pixels, full.pixels, W, 0);
+            ASSERT_EQ(d.over, 0) << "frame " << frame << ": first at " << d.firstX << "," << d.firstY;
+            if (drawn > 0 && !(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 &&
+                               renderer.drawnRects()[0].xmax == W && renderer.drawnRects()[0].ymin == 0 &&
+                               renderer.drawnRects()[0].ymax == H))
+                ++partial;
         }
-        int drawn = renderer.render(list, kept.surface());
-        Picture full = drawStage(list, W, H);
-        Difference d = compare(kept.pixels, full.pixels, W, 0);
-        ASSERT_EQ(d.over, 0) << "frame " << frame << ": first at " << d.firstX << "," << d.firstY;
-        if (drawn > 0 && !(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 &&
-                           renderer.drawnRects()[0].xmax == W && renderer.drawnRects()[0].ymin == 0 &&
-                           renderer.drawnRects()[0].ymax == H))
-            ++partial;
+        // The comparison means something only when most frames were partial.
+        EXPECT_GT(partial, 60);
     }
-    // The comparison means something only when most frames were partial.
-    EXPECT_GT(partial, 60);
 }
 
 // An opaque background fills the bounds of the object's whole tree, also when
