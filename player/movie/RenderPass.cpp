@@ -161,14 +161,14 @@ void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SREC
 {
     SRECT local;
     ownContentBounds(node, local);
-    if (SRECT::isEmpty(local)) {
-        SRECT::setEmpty(out);
-        return;
+    SRECT::setEmpty(out);
+    if (!SRECT::isEmpty(local)) {
+        MATRIX m = objectToDevice;
+        applyScrollOffset(node, m);
+        MATRIX::transformRect(m, local, out);
     }
-    MATRIX m = objectToDevice;
-    applyScrollOffset(node, m);
-    MATRIX::transformRect(m, local, out);
-    // The opaque background lies under the content.
+    // The opaque background lies under the content and children, also of a
+    // node that draws nothing of its own (a sprite).
     SRECT bg;
     if (renderBackgroundRect(node, bg)) {
         SRECT b;
@@ -232,6 +232,19 @@ bool usesOwnSurface(const SObject& node)
     if ((s->mode & 0x10) && s->filters && !s->filters->isEmpty())
         return true;
     return (s->mode & 0x02) != 0;
+}
+
+SRECT renderSurfacePixelRect(const SObject& node, const MATRIX& objectToDevice, int32_t aaFactor,
+                             const SurfaceFilterScale& scale)
+{
+    SRECT local, units;
+    renderLocalTreeBounds(node, local);
+    if (SRECT::isEmpty(local))
+        return local;
+    MATRIX::transformRect(objectToDevice, local, units);
+    SRECT p = renderPixelRect(units, aaFactor);
+    SurfaceFilterOutset out = renderFilterOutset(node, scale);
+    return SRECT{p.xmin - out.left, p.xmax + out.right, p.ymin - out.top, p.ymax + out.bottom};
 }
 
 SurfaceFilterScale renderFilterScale(const DisplayList& list)
@@ -622,14 +635,9 @@ struct Visit {
     // too large (the node then draws directly).
     bool drawThroughSurface(SObject& o, const DrawTransformState& parent, const DrawTransformState& t)
     {
-        SRECT local, units;
-        renderLocalTreeBounds(o, local);
-        if (SRECT::isEmpty(local))
+        SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale);
+        if (SRECT::isEmpty(p))
             return true;
-        MATRIX::transformRect(t.matrix, local, units);
-        SRECT p = renderPixelRect(units, aa);
-        SurfaceFilterOutset out = renderFilterOutset(o, filterScale);
-        p = SRECT{p.xmin - out.left, p.xmax + out.right, p.ymin - out.top, p.ymax + out.bottom};
         if (!SRECT::isEmpty(cull) && (p.xmax * aa <= cull.xmin || p.xmin * aa >= cull.xmax || p.ymax * aa <= cull.ymin ||
                                       p.ymin * aa >= cull.ymax))
             return true;

@@ -113,6 +113,10 @@ bool usesOwnSurface(const SObject& node);
 SurfaceFilterScale renderFilterScale(const DisplayList& list);
 // The reach of the node's filters in pixels at that scale (zero without).
 SurfaceFilterOutset renderFilterOutset(const SObject& node, const SurfaceFilterScale& scale);
+// The pixel rectangle of the node's own surface under objectToDevice (its
+// tree's box, filter reach added); empty when it shows nothing.
+SRECT renderSurfacePixelRect(const SObject& node, const MATRIX& objectToDevice, int32_t aaFactor,
+                             const SurfaceFilterScale& scale);
 // The transform the node's own content and children draw under: its
 // scrollRect moves them by the rectangle's origin.
 void applyScrollOffset(const SObject& node, MATRIX& objectToDevice);

@@ -81,10 +81,16 @@ struct StageRenderer::Walk {
             h.add(sig);
             bool inner = changed;
             subtree(o, t, h, b, inner, true);
-            if (shown)
+            if (shown) {
                 outsetForSurface(o, b);
-            else
+                // The pass files the picture over the surface's whole box
+                // (wider than its content when turned), clear parts too.
+                SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale);
+                if (!SRECT::isEmpty(p))
+                    rectUnion(b, b, SRECT{p.xmin * aa, p.xmax * aa, p.ymin * aa, p.ymax * aa});
+            } else {
                 SRECT::setEmpty(b);
+            }
             note(o, h.h, b, inner);
             o.bounds = b;
             o.setFlag(SObject::kDrawn, !SRECT::isEmpty(b));
@@ -147,13 +153,10 @@ struct StageRenderer::Walk {
             h.add(ownSignature(o, t, 0));
             changed = changed || o.has(SObject::kChanged);
         }
-        if (o.has(SObject::kVisible) || top || o.aux().clipDepth > 0) {
-            SRECT own;
-            SRECT::setEmpty(own);
-            deviceContentBounds(o, t.matrix, own);
-            if (!SRECT::isEmpty(own))
-                rectUnion(b, b, own);
-        }
+        SRECT nb;
+        SRECT::setEmpty(nb);
+        if (o.has(SObject::kVisible) || top || o.aux().clipDepth > 0)
+            deviceContentBounds(o, t.matrix, nb);
         o.flags &= ~(SObject::kChanged | SObject::kChildChanged);
         DrawTransformState inner = t;
         applyScrollOffset(o, inner.matrix);
@@ -163,8 +166,13 @@ struct StageRenderer::Walk {
             DrawTransformState ct = inner;
             ct.prependMatrix(c->matrix);
             concatColorTransform(ct.colorTransform, c->aux().colorTransform);
-            subtree(*c, ct, h, b, changed, false);
+            subtree(*c, ct, h, nb, changed, false);
         }
+        // A filtered surface inside reaches past its content by its filters.
+        if (!top && usesOwnSurface(o))
+            outsetForSurface(o, nb);
+        if (!SRECT::isEmpty(nb))
+            rectUnion(b, b, nb);
     }
 
     void outsetForSurface(const SObject& o, SRECT& b)

@@ -52,7 +52,59 @@ private:
     int r_;
 };
 
-class RenderDirtyRegion : public qelplayertest::PlayerFixture {};
+class RenderDirtyRegion : public qelplayertest::PlayerFixture {
+protected:
+    static constexpr int kW = 160, kH = 120;
+
+    // A movie of one sprite (depth 5, placed by spriteMatrix) holding a
+    // square of squareColour at (400, 300) and a red rectangle at
+    // (1400, 1000), on a dark blue stage.
+    std::string spriteMovie(const char* name, uint32_t squareColour, const Matrix& spriteMatrix)
+    {
+        std::vector<std::vector<uint8_t>> tags = {background(0x204060),
+                                                  polygonShape(1, rect(-300, -200, 300, 200), 0xffe04020),
+                                                  polygonShape(3, rect(-150, -150, 150, 150), squareColour)};
+        Matrix m1 = Matrix::translate(400, 300), m2 = Matrix::translate(1400, 1000);
+        Place a, b, s;
+        a.depth = 1, a.character = 3, a.matrix = &m1;
+        b.depth = 2, b.character = 1, b.matrix = &m2;
+        s.depth = 5, s.character = 10, s.matrix = &spriteMatrix;
+        tags.push_back(sprite(10, {place3(a), place3(b)}));
+        tags.push_back(place3(s));
+        return writeFile(name, movie(kW, kH, tags));
+    }
+
+    // The movie loaded and laid out, its timeline root and its sprite.
+    struct SpriteStage {
+        std::unique_ptr<CorePlayer> player;
+        DisplayList* list = nullptr;
+        SObject* top = nullptr;
+        SObject* sprite = nullptr;
+    };
+    SpriteStage loadSpriteStage(const std::string& file)
+    {
+        SpriteStage st;
+        st.player = std::make_unique<CorePlayer>(settings());
+        LoadResult r = st.player->loadRootMovie(file);
+        EXPECT_TRUE(r.ok) << r.error;
+        if (!r.ok)
+            return st;
+        st.player->layoutStageView(kW, kH);
+        st.list = st.player->mainDisplayList();
+        st.top = st.list->getRoot()->childAtDepth(0);
+        st.sprite = st.top ? st.top->childAtDepth(5) : nullptr;
+        return st;
+    }
+
+    // Redraws the dirty part of kept; it must equal a full redraw.
+    static void expectDirtyRedrawIsFull(StageRenderer& renderer, DisplayList& list, Picture& kept, const std::string& what)
+    {
+        renderer.render(list, kept.surface());
+        Picture full = drawStage(list, kW, kH);
+        Difference d = compare(kept.pixels, full.pixels, kW, 0);
+        EXPECT_EQ(d.over, 0) << what << ": first at " << d.firstX << "," << d.firstY;
+    }
+};
 
 MATRIX randomMatrix(std::mt19937& rng, int w, int h)
 {
@@ -89,98 +141,175 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
         if (i == 8) p.blendMode = 3;
         tags.push_back(place3(p));
     }
-    auto player = std::make_unique<CorePlayer>(settings());
-    LoadResult r = player->loadRootMovie(writeFile("dirty.swf", movie(W, H, tags)));
-    ASSERT_TRUE(r.ok) << r.error;
-    player->layoutStageView(W, H);
-    DisplayList& list = *player->mainDisplayList();
-    ScriptPlayer* movieData = player->rootMovie()->scriptPlayer();
-    ASSERT_NE(movieData, nullptr);
-    // The movie's timeline root, at depth 0 under the stage's root.
-    SObject* top = list.getRoot()->childAtDepth(0);
-    ASSERT_NE(top, nullptr);
+    const std::string file = writeFile("dirty.swf", movie(W, H, tags));
+    const int firstFreeDepth = depth;
+    // Each seed is a run that once found a difference.
+    for (unsigned seed : {1234u, 4u, 219u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        depth = firstFreeDepth;
+        auto player = std::make_unique<CorePlayer>(settings());
+        LoadResult r = player->loadRootMovie(file);
+        ASSERT_TRUE(r.ok) << r.error;
+        player->layoutStageView(W, H);
+        DisplayList& list = *player->mainDisplayList();
+        ScriptPlayer* movieData = player->rootMovie()->scriptPlayer();
+        ASSERT_NE(movieData, nullptr);
+        // The movie's timeline root, at depth 0 under the stage's root.
+        SObject* top = list.getRoot()->childAtDepth(0);
+        ASSERT_NE(top, nullptr);
 
-    std::mt19937 rng(1234);
-    StageRenderer renderer;
-    Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
-    int partial = 0;
-    for (int frame = 0; frame < 120; ++frame) {
-        int changes = 1 + int(rng() % 3);
-        for (int k = 0; k < changes; ++k) {
-            std::vector<SObject*> nodes;
-            std::function<void(SObject*)> collect = [&](SObject* o) {
-                for (SObject* c = o->firstChild; c; c = c->nextSibling) {
-                    nodes.push_back(c);
-                    collect(c);
+        std::mt19937 rng(seed);
+        StageRenderer renderer;
+        Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
+        int partial = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            int changes = 1 + int(rng() % 3);
+            for (int k = 0; k < changes; ++k) {
+                std::vector<SObject*> nodes;
+                std::function<void(SObject*)> collect = [&](SObject* o) {
+                    for (SObject* c = o->firstChild; c; c = c->nextSibling) {
+                        nodes.push_back(c);
+                        collect(c);
+                    }
+                };
+                // Every node under the stage: the timeline root, what it holds,
+                // and what was placed on the stage beside it.
+                collect(list.getRoot());
+                if (nodes.empty()) break;
+                SObject* o = nodes[rng() % nodes.size()];
+                switch (rng() % 11) {
+                case 0:
+                case 1:
+                    o->setMatrix(randomMatrix(rng, W, H));
+                    o->markChanged(SObject::kChangePosition);
+                    break;
+                case 2: {
+                    ColorTransform ct{3, int16_t(rng() % 257), int16_t(rng() % 60), int16_t(rng() % 257), 0, 256,
+                                      int16_t(rng() % 100 - 50), int16_t(rng() % 257), 0};
+                    if (o->setColorTransform(ct)) o->markChanged(SObject::kChangeGeneral);
+                    break;
                 }
-            };
-            collect(top);
-            if (nodes.empty()) break;
-            SObject* o = nodes[rng() % nodes.size()];
-            switch (rng() % 11) {
-            case 0:
-            case 1:
-                o->setMatrix(randomMatrix(rng, W, H));
-                o->markChanged(SObject::kChangePosition);
-                break;
-            case 2: {
-                ColorTransform ct{3, int16_t(rng() % 257), int16_t(rng() % 60), int16_t(rng() % 257), 0, 256,
-                                  int16_t(rng() % 100 - 50), int16_t(rng() % 257), 0};
-                if (o->setColorTransform(ct)) o->markChanged(SObject::kChangeGeneral);
-                break;
+                case 3:
+                    o->setFlag(SObject::kVisible, !o->has(SObject::kVisible));
+                    o->markChanged(SObject::kChangeGeneral);
+                    break;
+                case 4: {
+                    static const uint8_t modes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14};
+                    o->setBlendMode(modes[rng() % 11]);
+                    o->markChanged(SObject::kChangeGeneral);
+                    break;
+                }
+                case 5:
+                    if (o != top && (o->parent == top || o->parent == list.getRoot())) player->removeObject(o->parent, o->depth);
+                    break;
+                case 6: {
+                    PlaceRecord pr;
+                    pr.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix;
+                    pr.character = movieData->findCharacter(uint16_t(1 + rng() % 4));
+                    pr.depth = depth++;
+                    pr.matrix = randomMatrix(rng, W, H);
+                    player->placeObject(rng() % 3 ? top : list.getRoot(), pr);
+                    break;
+                }
+                case 7: {
+                    SRECT sr{int32_t(rng() % 200) - 100, 0, int32_t(rng() % 200) - 100, 0};
+                    sr.xmax = sr.xmin + 100 + int32_t(rng() % 400);
+                    sr.ymax = sr.ymin + 100 + int32_t(rng() % 400);
+                    setRenderScrollRect(*o, rng() % 3 ? &sr : nullptr);
+                    break;
+                }
+                case 8:
+                    setRenderOpaqueBackground(*o, rng() % 2, rng() & 0xffffff);
+                    break;
+                case 9:
+                    setRenderFilters(*o, rng() % 2 ? std::make_shared<BoxBlur>(1 + int(rng() % 3)) : nullptr);
+                    break;
+                case 10:
+                    if (rng() % 4 == 0) list.setBackgroundColor(0xff000000u | (rng() & 0xffffff), -1);
+                    else setRenderCacheAsBitmap(*o, rng() % 2);
+                    break;
+                }
             }
-            case 3:
-                o->setFlag(SObject::kVisible, !o->has(SObject::kVisible));
-                o->markChanged(SObject::kChangeGeneral);
-                break;
-            case 4: {
-                static const uint8_t modes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14};
-                o->setBlendMode(modes[rng() % 11]);
-                o->markChanged(SObject::kChangeGeneral);
-                break;
-            }
-            case 5:
-                if (o->parent == top) player->removeObject(top, o->depth);
-                break;
-            case 6: {
-                PlaceRecord pr;
-                pr.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix;
-                pr.character = movieData->findCharacter(uint16_t(1 + rng() % 4));
-                pr.depth = depth++;
-                pr.matrix = randomMatrix(rng, W, H);
-                player->placeObject(top, pr);
-                break;
-            }
-            case 7: {
-                SRECT sr{int32_t(rng() % 200) - 100, 0, int32_t(rng() % 200) - 100, 0};
-                sr.xmax = sr.xmin + 100 + int32_t(rng() % 400);
-                sr.ymax = sr.ymin + 100 + int32_t(rng() % 400);
-                setRenderScrollRect(*o, rng() % 3 ? &sr : nullptr);
-                break;
-            }
-            case 8:
-                setRenderOpaqueBackground(*o, rng() % 2, rng() & 0xffffff);
-                break;
-            case 9:
-                setRenderFilters(*o, rng() % 2 ? std::make_shared<BoxBlur>(1 + int(rng() % 3)) : nullptr);
-                break;
-            case 10:
-                if (rng() % 4 == 0) list.setBackgroundColor(0xff000000u | (rng() & 0xffffff), -1);
-                else setRenderCacheAsBitmap(*o, rng() % 2);
-                break;
-            }
+            int drawn = renderer.render(list, kept.surface());
+            Picture full = drawStage(list, W, H);
+            Difference d = compare(kept.pixels, full.pixels, W, 0);
+            ASSERT_EQ(d.over, 0) << "frame " << frame << ": first at " << d.firstX << "," << d.firstY;
+            if (drawn > 0 && !(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 &&
+                               renderer.drawnRects()[0].xmax == W && renderer.drawnRects()[0].ymin == 0 &&
+                               renderer.drawnRects()[0].ymax == H))
+                ++partial;
         }
-        int drawn = renderer.render(list, kept.surface());
-        Picture full = drawStage(list, W, H);
-        Difference d = compare(kept.pixels, full.pixels, W, 0);
-        ASSERT_EQ(d.over, 0) << "frame " << frame << ": first at " << d.firstX << "," << d.firstY;
-        if (drawn > 0 && !(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 &&
-                           renderer.drawnRects()[0].xmax == W && renderer.drawnRects()[0].ymin == 0 &&
-                           renderer.drawnRects()[0].ymax == H))
-            ++partial;
+        // The comparison means something only when most frames were partial.
+        EXPECT_GT(partial, 60);
     }
-    // The comparison means something only when most frames were partial.
-    EXPECT_GT(partial, 60);
+}
+
+// An opaque background fills the bounds of the object's whole tree, also when
+// the object (a sprite, the timeline root) draws nothing of its own: turning
+// it on, changing its colour, moving a child under it (which resizes it) and
+// turning it off each redraw what a full redraw would change.
+TEST_F(RenderDirtyRegion, OpaqueBackgroundChangesRedrawItsArea)
+{
+    const std::string file = spriteMovie("opaque-bg.swf", 0x60ffffff, Matrix::translate(500, 300));
+    auto moveChild = [](SObject& child, int32_t x, int32_t y) {
+        MATRIX m;
+        MATRIX::setIdentity(m, false);
+        MATRIX::setValues(m, 1, 0, 0, 1, x, y);
+        child.setMatrix(m);
+        child.markChanged(SObject::kChangePosition);
+    };
+    struct Step {
+        const char* what;
+        std::function<void(SObject& target, SObject& sprite)> change;
+    };
+    const Step steps[] = {
+        {"background on", [](SObject& t, SObject&) { setRenderOpaqueBackground(t, true, 0x123456); }},
+        {"background colour", [](SObject& t, SObject&) { setRenderOpaqueBackground(t, true, 0x654321); }},
+        {"child moved out", [&](SObject&, SObject& spr) { moveChild(*spr.firstChild, -1400, -900); }},
+        {"child blend mode",
+         [](SObject&, SObject& spr) {
+             spr.firstChild->setBlendMode(3);
+             spr.firstChild->markChanged(SObject::kChangeGeneral);
+         }},
+        {"child moved back", [&](SObject&, SObject& spr) { moveChild(*spr.firstChild, 400, 300); }},
+        {"background off", [](SObject& t, SObject&) { setRenderOpaqueBackground(t, false, 0); }},
+    };
+    for (const char* targetName : {"sprite", "timeline root"}) {
+        SpriteStage st = loadSpriteStage(file);
+        ASSERT_NE(st.sprite, nullptr);
+        SObject& target = std::string(targetName) == "sprite" ? *st.sprite : *st.top;
+        StageRenderer renderer;
+        Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+        renderer.render(*st.list, kept.surface());
+        for (const Step& step : steps) {
+            step.change(target, *st.sprite);
+            expectDirtyRedrawIsFull(renderer, *st.list, kept, std::string(targetName) + ", " + step.what);
+        }
+    }
+}
+
+// A filtered child inside a filtered sprite reaches past its content by its
+// own filter, and then by the sprite's: a change to the child redraws all of
+// that reach.
+TEST_F(RenderDirtyRegion, NestedFilteredSurfaceRedrawsItsWholeReach)
+{
+    // The sprite turned by 45 degrees: its surface (the box of its turned
+    // content) holds more of the child's blur than the child's own box.
+    SpriteStage st = loadSpriteStage(
+        spriteMovie("nested-filter.swf", 0xffffffff, Matrix::general(0xb505, 0xb505, -0xb505, 0xb505, 1200, 200)));
+    ASSERT_NE(st.sprite, nullptr);
+    SObject* child = st.sprite->firstChild;
+    setRenderFilters(*st.sprite, std::make_shared<BoxBlur>(2));
+    setRenderFilters(*child, std::make_shared<BoxBlur>(6));
+    StageRenderer renderer;
+    Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+    renderer.render(*st.list, kept.surface());
+    for (int16_t red : {0, 128, 256}) {
+        ColorTransform ct{3, 256, 0, red, 0, 256, 0, 256, 0};
+        if (child->setColorTransform(ct))
+            child->markChanged(SObject::kChangeGeneral);
+        expectDirtyRedrawIsFull(renderer, *st.list, kept, "red " + std::to_string(red));
+    }
 }
 
 } // namespace
