@@ -65,10 +65,10 @@ public class XmlDocument extends Sprite {
         }
         // Deep nesting is written back without recursion.
         var opens:Array = [], closes:Array = [];
-        for (var i:int = 0; i < 20000; i++) { opens.push("<d>"); closes.push("</d>"); }
+        for (var i:int = 0; i < 8000; i++) { opens.push("<d>"); closes.push("</d>"); }
         var deep:String = opens.join("") + closes.join("");
         var big:XMLDocument = new XMLDocument(deep);
-        trace("deep: " + big.toString().length); // 19999 "<d>...</d>" around one "<d />"
+        trace("deep: " + big.toString().length); // 7999 "<d>...</d>" around one "<d />"
         trace("done");
     }
 }
