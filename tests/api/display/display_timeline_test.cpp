@@ -8,6 +8,7 @@
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"
+#include "tests/api/display/bridged_player.h"
 #include "tests/api/display/bridge_harness.h"
 #include "tests/player/movie/movie_TestMovies.h"
 
@@ -16,17 +17,6 @@ namespace {
 
 namespace tags = qeltest::tags;
 namespace movietags = qeltest::movietags;
-
-// A player whose frame hook runs the bridge, as the host program's does.
-class BridgedPlayer : public coreplayer::CorePlayer {
-public:
-    using CorePlayer::CorePlayer;
-    coreplayer::ScriptBridge* bridge = nullptr;
-    void frameHook() override {
-        if (bridge && rootMovie())
-            bridge->frame(rootMovie()->currentFrame() + 1);
-    }
-};
 
 std::vector<uint8_t> readAbc(const std::string& name) {
     std::string path = std::string(BRIDGE_MOVIES) + "/" + name + ".abc";

@@ -9,6 +9,7 @@
 #include "player/PlayerMovie.h"
 #include "player/StageLayout.h"
 #include "player/movie/DisplayList.h"
+#include "tests/api/display/bridged_player.h"
 #include "tests/api/display/bridge_harness.h"
 #include "tests/player/render_Scenes.h"
 
@@ -58,17 +59,6 @@ TEST_F(DwirePropsTest, PropertiesReadBackAndFail) {
               "scaleMode noScale exactFit noBorder showAll bogus 2008 null 2007 still showAll\n"
               "align [TL] [BR] [TBLR] [T] [] [LR] null 2007\n");
 }
-
-// A player whose frame hook runs the bridge, as the host program's does.
-class BridgedPlayer : public CorePlayer {
-public:
-    using CorePlayer::CorePlayer;
-    ScriptBridge* bridge = nullptr;
-    void frameHook() override {
-        if (bridge && rootMovie())
-            bridge->frame(rootMovie()->currentFrame() + 1);
-    }
-};
 
 TEST(DwirePicture, BackgroundScrollRectAndLayoutDraw) {
     QzGC::GCHeapConfig hc;

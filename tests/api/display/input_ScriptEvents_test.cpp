@@ -17,6 +17,7 @@
 #include "player/movie/HitTest.h"
 #include "player/movie/SObject.h"
 #include "render/raster/GraphicsCommands.h"
+#include "tests/api/display/bridged_player.h"
 #include "tests/api/display/bridge_harness.h"
 
 #include <functional>
@@ -44,18 +45,6 @@ std::string dump(SObject* n)
         s += " " + dump(c);
     return s + ")";
 }
-
-// A player whose frame hook runs the bridge, as the host program's does.
-class BridgedPlayer : public CorePlayer {
-public:
-    using CorePlayer::CorePlayer;
-    ScriptBridge* bridge = nullptr;
-    void frameHook() override
-    {
-        if (bridge && rootMovie())
-            bridge->frame(rootMovie()->currentFrame() + 1);
-    }
-};
 
 class InputMovieTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include "player/PlayerMovie.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
+#include "tests/api/display/bridged_player.h"
 #include "tests/api/display/bridge_harness.h"
 #include "tests/player/render_Scenes.h"
 
@@ -14,16 +15,6 @@ namespace bridgeTest {
 namespace {
 
 using namespace coreplayer;
-
-class StagePlayer : public CorePlayer {
-public:
-    using CorePlayer::CorePlayer;
-    ScriptBridge* bridge = nullptr;
-    void frameHook() override {
-        if (bridge && rootMovie())
-            bridge->frame(rootMovie()->currentFrame() + 1);
-    }
-};
 
 TEST(StageChildren, ListedDrawnAndHitAboveTheDocument) {
     QzGC::GCHeapConfig hc;
@@ -41,7 +32,7 @@ TEST(StageChildren, ListedDrawnAndHitAboveTheDocument) {
     {
         PlayerSettings ps;
         ps.clock = &clock;
-        StagePlayer player(ps);
+        BridgedPlayer player(ps);
         QzGC::GCScopedEnter enter(player.gc());
         PlayerAvmSettings s;
         s.consoleLine = [&](const std::string& l) { lines.push_back(l); };
