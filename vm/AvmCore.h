@@ -297,6 +297,9 @@ public:
 
     // ---- Errors and throwing ---------------------------------------------------
     String* formatErrorMessageV(int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr);
+    // The same for messages with up to nine arguments (%1 to %9); missing
+    // ones are left out.
+    String* formatErrorMessageArgs(int32_t id, String* const* args, int32_t count);
     String* formatErrorMessage(int32_t id, String* a1 = nullptr, String* a2 = nullptr, String* a3 = nullptr) {
         return formatErrorMessageV(id, a1, a2, a3);
     }

@@ -32,10 +32,14 @@ String* AvmCore::errorMessage(int32_t id) {
 }
 
 String* AvmCore::formatErrorMessageV(int32_t id, String* a1, String* a2, String* a3) {
+    String* args[3] = {a1, a2, a3};
+    return formatErrorMessageArgs(id, args, 3);
+}
+
+String* AvmCore::formatErrorMessageArgs(int32_t id, String* const* args, int32_t count) {
     String* message = errorMessage(id);
     if (!message)
         return emptyString();
-    String* args[3] = {a1, a2, a3};
     std::vector<uint16_t> out;
     out.reserve(size_t(message->length()));
     bool replaced = false;
@@ -49,7 +53,7 @@ String* AvmCore::formatErrorMessageV(int32_t id, String* a1, String* a2, String*
         if (i + 1 >= message->length())
             break;
         uint32_t d = String::codeUnitAt(message, ++i);
-        if (d < '1' || d > '3')
+        if (d < '1' || d > '9' || int32_t(d - '1') >= count)
             continue;
         if (String* arg = args[d - '1']) {
             for (int32_t j = 0; j < arg->length(); j++)

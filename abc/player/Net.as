@@ -386,6 +386,7 @@ public class URLLoader extends EventDispatcher {
 // Sends a request and ignores the answer.
 public function sendToURL(request:URLRequest):void {
     if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
+    if (!sendAllowed(request)) return;
     var s:URLStream = new URLStream();
     s.addEventListener(IOErrorEvent.IO_ERROR, function (e:Event):void {});
     s.addEventListener(SecurityErrorEvent.SECURITY_ERROR, function (e:Event):void {});

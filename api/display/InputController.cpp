@@ -86,8 +86,37 @@ InputController::~InputController()
         setInputControllerOf(*core_, nullptr);
 }
 
+namespace {
+
+// The player's user-event flag, set while a press or release is handled so
+// that what content does in response counts as asked for by the user.
+class UserEventScope {
+public:
+    UserEventScope(CorePlayer* player, bool on) : player_(on ? player : nullptr)
+    {
+        if (player_) {
+            was_ = player_->inUserEvent();
+            player_->setUserEvent(true);
+        }
+    }
+    ~UserEventScope()
+    {
+        if (player_)
+            player_->setUserEvent(was_);
+    }
+    UserEventScope(const UserEventScope&) = delete;
+    UserEventScope& operator=(const UserEventScope&) = delete;
+
+private:
+    CorePlayer* player_;
+    bool was_ = false;
+};
+
+} // namespace
+
 void InputController::mouse(int phase, double x, double y)
 {
+    UserEventScope user(player_, phase == 1 || phase == 3);
     switch (phase) {
     case 1:
         pointer_->mouseMove(x, y);
@@ -108,6 +137,7 @@ void InputController::mouse(int phase, double x, double y)
 
 void InputController::touch(int phase, int32_t id, double x, double y)
 {
+    UserEventScope user(player_, phase == 1 || phase == 3);
     TouchEventData d;
     d.id = id;
     // The point that goes down while no other is down is the primary one,
@@ -208,6 +238,7 @@ TevixKey keyForScriptCode(uint32_t keyCode)
 
 void InputController::key(int phase, uint32_t keyCode)
 {
+    UserEventScope user(player_, phase == 1 || phase == 3);
     TevixKey k = keyForScriptCode(keyCode);
     const uint32_t modifier = keyCode == 16 ? uint32_t(kShiftKey) : keyCode == 17 ? uint32_t(kControlKey) : keyCode == 18 ? uint32_t(kAltKey) : 0u;
     if (modifier && phase == 1)

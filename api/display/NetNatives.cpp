@@ -1,6 +1,7 @@
 #include "api/display/NetNatives.h"
 
 #include "api/display/NetService.h"
+#include "api/display/ScriptText.h"
 
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
@@ -33,16 +34,9 @@ NetService* netService() { return gService; }
 
 namespace {
 
-std::string text(String* s) {
-    if (!s)
-        return "";
-    Utf8String u(s);
-    return std::string(u.c_str(), size_t(u.length()));
-}
+std::string text(String* s) { return coreplayer::scriptText(s); }
 
-Atom str(MethodEnv* env, const std::string& s) {
-    return env->core()->newStringUTF8(s.c_str(), int32_t(s.size()))->toAtom();
-}
+Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString(env, s); }
 
 // The rights script of this core acts under: the root movie's.
 coreplayer::ContentSecurity requester(MethodEnv* env) {

@@ -182,15 +182,16 @@ void player_throwError(MethodEnv* env, Atom errorClass, int32_t id, Atom details
     ScriptObject* cls = AvmCore::atomToScriptObject(errorClass);
     if (!cls || !cls->traits()->getItraits())
         toplevel->throwTypeError(1034);
-    String* text[3] = {nullptr, nullptr, nullptr};
+    String* text[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     if (ScriptObject* list = AvmCore::atomToScriptObject(details)) {
-        for (uint32_t i = 0; i < 3; i++) {
+        for (uint32_t i = 0; i < 5; i++) {
             Atom a = list->getUintProperty(i);
             if (!isUndefined(a))
                 text[i] = core->atomToString(a);
         }
     }
-    core->throwErrorV(static_cast<ClassClosure*>(cls), id, text[0], text[1], text[2]);
+    Atom argv[3] = {cls->toAtom(), core->formatErrorMessageArgs(id, text, 5)->toAtom(), core->intToAtom(id)};
+    core->throwAtom(cls->construct(2, argv));
 }
 
 namespace {

@@ -1,0 +1,112 @@
+// The script API's free functions that are not members of a class: opening
+// and sending URLs, the multi-byte escapes, random bytes and the profiler,
+// debugger and host-command switches.
+package tevix.net {
+
+import tevix.errors.IOError;
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+import tevix.utils.ByteArray;
+
+use namespace player_internal;
+
+[native("net_networkingRefusal")]
+internal native function networkingRefusal(api:String):Array;
+[native("net_navigate")]
+internal native function navigate(url:String, window:String, post:Boolean, bodyText:String, body:ByteArray,
+                                  headerText:String, contentType:String, customHeaders:Boolean):Array;
+[native("net_sendCheck")]
+internal native function sendCheck(url:String, post:Boolean, bodyText:String, body:ByteArray, contentType:String):Array;
+
+// Throws what a check answered: [kind, id, details...] (kind 1 SecurityError,
+// 2 IOError); null passes.
+internal function raiseRefusal(r:Array):void {
+    if (r == null || r[0] == 0) return;
+    PlayerGlue.throwError(r[0] == 2 ? IOError : SecurityError, r[1], r[2], r[3], r[4], r[5], r[6]);
+}
+
+// Opens the URL in a window: on this host the navigation is recorded and
+// reported by the player, never opened in a browser.
+public function navigateToURL(request:URLRequest, window:String = null):void {
+    if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
+    raiseRefusal(networkingRefusal("navigateToURL"));
+    var url:String = request.buildUrl();
+    var headers:Array = request.buildHeaders();
+    var body:ByteArray = null;
+    var bodyText:String = null;
+    var post:Boolean = request.hasBody();
+    if (post) {
+        if (request.data is ByteArray) body = request.data as ByteArray;
+        else bodyText = String(request.data);
+    }
+    var custom:Boolean = request.requestHeaders != null && request.requestHeaders.length > 0;
+    raiseRefusal(navigate(url, window, post, bodyText, body, headers[0], request.contentType, custom));
+}
+
+// The URL checks of sendToURL; true when the request may go.
+internal function sendAllowed(request:URLRequest):Boolean {
+    var post:Boolean = request.hasBody();
+    var body:ByteArray = post ? request.data as ByteArray : null;
+    var bodyText:String = post && body == null ? String(request.data) : null;
+    var r:Array = sendCheck(request.buildUrl(), post, bodyText, body, request.contentType);
+    raiseRefusal(r);
+    return r == null;
+}
+
+}
+
+package tevix.utils {
+
+import tevix.system.System;
+
+[native("player_escapeMultiByte")]
+internal native function escapeText(value:String, useCodePage:Boolean):String;
+[native("player_unescapeMultiByte")]
+internal native function unescapeText(value:String, useCodePage:Boolean):String;
+
+// Every byte of the UTF-8 (or, with useCodePage, system code page) form
+// that is not a letter or digit as %XX.
+public function escapeMultiByte(value:String):String { return escapeText(value, System.useCodePage); }
+public function unescapeMultiByte(value:String):String { return unescapeText(value, System.useCodePage); }
+
+// The class alias of the value's class, or of its base class.
+[native("player_getAliasName")]
+internal native function getAliasName(value:*):String;
+
+}
+
+package tevix.crypto {
+
+import tevix.utils.ByteArray;
+
+[native("player_generateRandomBytes")]
+public native function generateRandomBytes(numberRandomBytes:uint):ByteArray;
+
+}
+
+package tevix.profiler {
+
+// Profiling has no effect in this player.
+public function profile(on:Boolean):void {}
+
+}
+
+package tevix.debugger {
+
+[native("player_enterDebugger")]
+public native function enterDebugger():void;
+
+}
+
+package vexli.utils {
+
+import tevix.errors.IllegalOperationError;
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+
+use namespace player_internal;
+
+public function QzExecute(... args):void { PlayerGlue.throwError(IllegalOperationError, 2013); }
+public function QzEndCommand(... args):void { PlayerGlue.throwError(IllegalOperationError, 2013); }
+
+}

@@ -1,0 +1,303 @@
+#include "api/display/PackageNatives.h"
+#include "api/display/ScriptText.h"
+
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+#include "player/SecuritySandbox.h"
+#include "player/URLRequestQueue.h"
+#include "player/UrlDomains.h"
+
+#include "platform/ios/CodePages.h"
+#include "platform/ios/Entropy.h"
+
+#include "vm/AvmCore.h"
+#include "vm/BuiltinClassIds.h"
+#include "vm/ClassClosure.h"
+#include "vm/Debugger.h"
+#include "vm/MethodEnv.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Traits.h"
+#include "vm/Utf8String.h"
+#include "vm/builtins/ByteArrayObject.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace skarvel;
+
+namespace {
+
+std::string text(String* s) { return coreplayer::scriptText(s); }
+
+Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString(env, s); }
+
+coreplayer::CorePlayer* playerOf(MethodEnv* env) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    return dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
+}
+
+// The identity the running code acts under, as the URL checks take it.
+coreplayer::UrlRequester requesterOf(const coreplayer::ContentSecurity& from) {
+    coreplayer::UrlRequester r;
+    r.url.resolve(from.url);
+    r.sandbox = from.sandbox;
+    r.swfVersion = from.swfVersion;
+    return r;
+}
+
+coreplayer::ContentSecurity runningSecurity(coreplayer::CorePlayer* player) {
+    return player ? coreplayer::rootContentSecurity(*player) : coreplayer::ContentSecurity{};
+}
+
+// [kind, id, details...] for the script side to throw.
+ScriptObject* failure(MethodEnv* env, int32_t kind, int32_t id, const std::vector<std::string>& details) {
+    std::vector<Atom> parts = {env->core()->intToAtom(kind), env->core()->intToAtom(id)};
+    for (const std::string& d : details)
+        parts.push_back(str(env, d));
+    return env->toplevel()->newArray(int32_t(parts.size()), parts.data());
+}
+
+// The security violation of a URL check's answer, or null for the answers
+// that refuse without an error (or allow).
+ScriptObject* violation(MethodEnv* env, coreplayer::CorePlayer& player, int verdict, const char* api,
+                        const std::string& caller, const std::string& url) {
+    auto scheme = [&]() -> std::string {
+        for (const char* s : {"https:", "http:", "ftp:"})
+            if (coreplayer::startsWithNoCase(url, s))
+                return std::string(s, std::strlen(s) - 1);
+        return "<unknown>";
+    };
+    switch (verdict) {
+    case 2: return failure(env, 1, 2193, {api, caller, url});
+    case 3: return failure(env, 1, 2122, {api, caller, url});
+    case 4: return failure(env, 1, 2123, {api, caller, url});
+    case 5: return failure(env, 1, 2148, {caller, url});
+    case 6: return failure(env, 1, 2028, {caller, url});
+    case 7: return failure(env, 1, 2147, {url});
+    case 8: return failure(env, 1, 2146, {caller, api, player.allowNetworkingName()});
+    case 9: {
+        coreplayer::UrlResolution r;
+        r.resolve(url);
+        return failure(env, 1, 2156, {std::to_string(r.valid() ? r.port() : 0), scheme(), caller});
+    }
+    case 10: return failure(env, 1, 2169, {api, url, caller});
+    case 11: return failure(env, 1, 2176, {});
+    case 12: return failure(env, 1, 3345, {});
+    default: return nullptr;
+    }
+}
+
+std::string bodyOf(String* bodyText, ScriptObject* body) {
+    if (body) {
+        ByteArray& bytes = static_cast<ByteArrayObject*>(body)->getByteArray();
+        return std::string(reinterpret_cast<const char*>(bytes.getArray()), bytes.getLength());
+    }
+    return text(bodyText);
+}
+
+// A POST whose body is a well-formed multipart body of its content type.
+bool isMultipart(bool post, const std::string& contentType, const std::string& body) {
+    return post && coreplayer::checkMultipartBody(contentType, body.data(), body.size()) != 0;
+}
+
+// The checks that refuse before anything is sent, shared by navigation and
+// sending: the URL check of the kind, and multipart bodies only within user
+// interaction.
+int urlVerdict(coreplayer::CorePlayer& player, const coreplayer::UrlRequester& from, const std::string& url,
+               int kind, bool multipart) {
+    int verdict = coreplayer::checkUrlAccess(url, &from, player, kind, false);
+    if (verdict == coreplayer::kAccessAllowed && multipart && !player.isTrustedContext(&from))
+        verdict = coreplayer::kAccessNotTrusted;
+    return verdict;
+}
+
+} // namespace
+
+ScriptObject* net_networkingRefusal(MethodEnv* env, String* api) {
+    coreplayer::CorePlayer* player = playerOf(env);
+    if (!player || player->allowNetworking() == 0)
+        return nullptr;
+    return failure(env, 1, 2146, {runningSecurity(player).url, text(api), player->allowNetworkingName()});
+}
+
+ScriptObject* net_navigate(MethodEnv* env, String* urlText, String* window, bool post, String* bodyText,
+                           ScriptObject* body, String* headerText, String* contentType, bool customHeaders) {
+    coreplayer::CorePlayer* player = playerOf(env);
+    if (!player)
+        return nullptr;
+    const coreplayer::ContentSecurity from = runningSecurity(player);
+    const coreplayer::UrlRequester req = requesterOf(from);
+    const std::string url = text(urlText), caller = from.url;
+    const std::string data = post ? bodyOf(bodyText, body) : std::string();
+    const bool multipart = isMultipart(post, text(contentType), data);
+    const int verdict = urlVerdict(*player, req, url, 5, multipart);
+    if (verdict != coreplayer::kAccessAllowed)
+        return violation(env, *player, verdict, "navigateToURL", caller, url);
+    const bool userEvent = player->inUserEvent();
+    if (!player->isNavigationSchemeAllowed(url, &req, userEvent))
+        return failure(env, 1, 2193, {"navigateToURL", caller, url});
+    const std::string target = window ? text(window) : std::string("_blank");
+    const std::string page = coreplayer::rootContentSecurity(*player).url.empty()
+                                 ? std::string("<unknown>")
+                                 : coreplayer::rootContentSecurity(*player).url;
+    if (coreplayer::startsWithNoCase(url, "asfunction:"))
+        return failure(env, 1, 2157, {url});
+    if (coreplayer::isScriptUrl(url)) {
+        if (!player->canScriptHostPage(&req, false))
+            return failure(env, 1, 2051, {caller, page, player->allowScriptAccessName(), url});
+    } else if (coreplayer::isSelfWindowName(target.c_str()) || target.empty()) {
+        if (!player->canScriptHostPage(&req, true))
+            return failure(env, 1, 2137, {caller, target, page, player->allowScriptAccessName(), url});
+    }
+    auto r = std::make_unique<coreplayer::URLRequest>();
+    r->url = url;
+    r->target = target;
+    r->hasTarget = true;
+    r->postData = data;
+    r->headers = text(headerText);
+    r->flags = post ? coreplayer::URLRequest::kSendPost : coreplayer::URLRequest::kSendGet;
+    r->userEvent = userEvent;
+    r->requester = req;
+    // Custom headers and multipart bodies need a permission that this host
+    // has no prompt for: content that is not trusted has them dropped, as a
+    // refused permission is.
+    if ((customHeaders || multipart) && !player->isTrustedContext(&req)) {
+        player->reportDebuggerWarning(url, caller, 0);
+        return nullptr;
+    }
+    if (!player->queueUrlRequest(std::move(r)))
+        return failure(env, 2, 2026, {url});
+    return nullptr;
+}
+
+ScriptObject* net_sendCheck(MethodEnv* env, String* urlText, bool post, String* bodyText, ScriptObject* body,
+                            String* contentType) {
+    coreplayer::CorePlayer* player = playerOf(env);
+    if (!player)
+        return nullptr;
+    const coreplayer::ContentSecurity from = runningSecurity(player);
+    const coreplayer::UrlRequester req = requesterOf(from);
+    const std::string url = text(urlText);
+    const bool multipart = isMultipart(post, text(contentType), post ? bodyOf(bodyText, body) : std::string());
+    const int verdict = urlVerdict(*player, req, url, 1, multipart);
+    if (verdict == coreplayer::kAccessAllowed)
+        return nullptr;
+    if (ScriptObject* v = violation(env, *player, verdict, "sendToURL", from.url, url))
+        return v;
+    // Refused without an error: nothing is sent.
+    return failure(env, 0, 0, {});
+}
+
+String* player_escapeMultiByte(MethodEnv* env, String* s, bool useCodePage) {
+    std::string bytes = s ? text(s) : std::string("null");
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    if (useCodePage && core->settings().swfVersion > 5) {
+        if (char* page = toSystemCodePage(bytes.c_str(), false)) {
+            bytes = page;
+            std::free(page);
+        }
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (unsigned char c : bytes) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return env->core()->newStringUTF8(out.c_str(), int32_t(out.size()));
+}
+
+String* player_unescapeMultiByte(MethodEnv* env, String* s, bool useCodePage) {
+    const std::string in = s ? text(s) : std::string("null");
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    const int version = core->settings().swfVersion;
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    auto fromPage = [](const std::string& bytes) {
+        std::string utf8;
+        if (char* t = fromSystemCodePage(bytes.c_str(), kTextTypeSystem, false)) {
+            utf8 = t;
+            std::free(t);
+        }
+        return utf8;
+    };
+    std::string out;
+    size_t i = 0;
+    while (i < in.size()) {
+        if (in[i] != '%') {
+            out += in[i++];
+            continue;
+        }
+        std::string run;
+        while (i < in.size() && in[i] == '%') {
+            if (i + 1 >= in.size()) {
+                i = in.size();
+                break;
+            }
+            int hi = hex(in[i + 1]);
+            if (hi < 0) {
+                i += 2;
+                break;
+            }
+            if (i + 2 >= in.size()) {
+                i = in.size();
+                break;
+            }
+            int lo = hex(in[i + 2]);
+            if (lo < 0) {
+                i += 3;
+                break;
+            }
+            run += char(hi * 16 + lo);
+            i += 3;
+        }
+        out += useCodePage && version < 10 ? fromPage(run) : run;
+    }
+    if (useCodePage && version >= 10)
+        out = fromPage(out);
+    return env->core()->newStringUTF8(out.c_str(), int32_t(out.size()));
+}
+
+String* player_getAliasName(MethodEnv* env, Atom value) {
+    if (isNullOrUndefined(value))
+        return nullptr;
+    Traits* t = env->toplevel()->toTraits(value);
+    Toplevel* toplevel = env->toplevel();
+    for (int depth = 0; t && depth < 2; depth++, t = t->getBase()) {
+        if (String* alias = toplevel->getAliasFromTraits(t))
+            return alias;
+    }
+    return nullptr;
+}
+
+ScriptObject* player_generateRandomBytes(MethodEnv* env, uint32_t n) {
+    if (n == 0)
+        return nullptr;
+    Toplevel* toplevel = env->toplevel();
+    if (n > 1024)
+        toplevel->throwError(2004);
+    ClassClosure* cls = toplevel->getBuiltinClass(kByteArrayClassId);
+    Atom argv[1] = {cls->toAtom()};
+    auto* array = static_cast<ByteArrayObject*>(AvmCore::atomToScriptObject(cls->construct(0, argv)));
+    ByteArray& bytes = array->getByteArray();
+    bytes.setLength(n);
+    if (collectEntropyBytes(bytes.getArray(), n) != 1)
+        toplevel->throwError(3699);
+    return array;
+}
+
+void player_enterDebugger(MethodEnv* env) {
+    if (Debugger* d = env->core()->debugger)
+        d->enterDebugger();
+}

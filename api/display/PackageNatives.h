@@ -1,0 +1,32 @@
+// Natives of the script API's free functions: navigation and sending of
+// URLs (tevix.net), the multi-byte escapes and class aliases
+// (tevix.utils), random bytes (tevix.crypto) and the profiler switch.
+#pragma once
+
+#include "vm/Atom.h"
+#include "vm/VmForward.h"
+
+#include <cstdint>
+
+// Null when the player's allowNetworking setting lets `api` run; else the
+// details of error 2146: [caller URL, api, the setting's name].
+skarvel::ScriptObject* net_networkingRefusal(skarvel::MethodEnv* env, skarvel::String* api);
+// Checks and queues a navigation. Null when it was queued (or dropped
+// silently); else [error kind (1 SecurityError, 2 IOError), id, details...].
+skarvel::ScriptObject* net_navigate(skarvel::MethodEnv* env, skarvel::String* url, skarvel::String* window,
+                                    bool post, skarvel::String* bodyText, skarvel::ScriptObject* body,
+                                    skarvel::String* headerText, skarvel::String* contentType, bool customHeaders);
+// The URL check of sendToURL: null when the URL may be sent to; else as
+// net_navigate.
+skarvel::ScriptObject* net_sendCheck(skarvel::MethodEnv* env, skarvel::String* url, bool post,
+                                     skarvel::String* bodyText, skarvel::ScriptObject* body,
+                                     skarvel::String* contentType);
+
+skarvel::String* player_escapeMultiByte(skarvel::MethodEnv* env, skarvel::String* text, bool useCodePage);
+skarvel::String* player_unescapeMultiByte(skarvel::MethodEnv* env, skarvel::String* text, bool useCodePage);
+// The alias registered for the value's class, else for its base class.
+skarvel::String* player_getAliasName(skarvel::MethodEnv* env, skarvel::Atom value);
+// n random bytes from the kernel (0: null; above 1024: Error 2004).
+skarvel::ScriptObject* player_generateRandomBytes(skarvel::MethodEnv* env, uint32_t n);
+// Asks an attached script debugger to break; nothing without one.
+void player_enterDebugger(skarvel::MethodEnv* env);
