@@ -265,8 +265,17 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
             else
                 lines.push_back(name + ": " + value);
         });
-    for (;;) {
-        curl_easy_reset(handle);
+    for (bool firstHop = true;; firstHop = false) {
+        // Each hop gets a handle of its own: a reset handle keeps the cookie
+        // file entry of the hop before and never frees it.
+        if (!firstHop) {
+            curl_easy_cleanup(handle);
+            handle = curl_easy_init();
+            if (!handle) {
+                fail(-108);
+                return;
+            }
+        }
         Hop hop;
         hop.shared = shared.get();
         hop.request = &request;
