@@ -361,3 +361,87 @@ int32_t file_download(MethodEnv* env, String* url, String* method, String* heade
     r.requester = requester(env);
     return service->download(r, text(path));
 }
+
+int32_t lc_create(MethodEnv* env, bool perUser) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service ? service->lcCreate(env->core(), perUser) : 0;
+}
+
+bool lc_connect(MethodEnv* env, int32_t id, String* name) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service && name && service->lcConnect(id, requester(env), text(name));
+}
+
+bool lc_send(MethodEnv* env, int32_t id, String* name, String* method, ScriptObject* args) {
+    coreplayer::NetService* service = coreplayer::netService();
+    if (!service || !name || !method)
+        return false;
+    std::vector<coreplayer::LcValue> values;
+    uint32_t n = args ? args->getLengthProperty() : 0;
+    for (uint32_t i = 0; i < n; i++) {
+        Atom a = args->getUintProperty(i);
+        coreplayer::LcValue v; // what a message cannot carry goes as undefined
+        if (isNumber(a))
+            v = coreplayer::LcValue::num(env->core()->number(a));
+        else if (isBoolean(a))
+            v = coreplayer::LcValue::boolean_(a == trueAtom);
+        else if (isString(a))
+            v = coreplayer::LcValue::str(text(env->core()->string(a)));
+        else if (isNull(a) && !isUndefined(a))
+            v.kind = coreplayer::LcValue::kNull;
+        values.push_back(std::move(v));
+    }
+    return service->lcSend(id, requester(env), text(name), text(method), values);
+}
+
+bool lc_close(MethodEnv*, int32_t id) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service && service->lcClose(id);
+}
+
+void lc_allowDomains(MethodEnv* env, int32_t id, ScriptObject* domains, bool insecure) {
+    coreplayer::NetService* service = coreplayer::netService();
+    if (!service || !domains)
+        return;
+    std::vector<std::string> list;
+    uint32_t n = domains->getLengthProperty();
+    for (uint32_t i = 0; i < n; i++)
+        list.push_back(text(env->core()->string(domains->getUintProperty(i))));
+    service->lcAllowDomains(id, list, insecure);
+}
+
+ScriptObject* lc_poll(MethodEnv* env, int32_t id) {
+    std::vector<coreplayer::LcEvent> events;
+    if (coreplayer::NetService* service = coreplayer::netService()) {
+        auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+        service->lcPoll(id, uint32_t(core->timerMs()), events);
+    }
+    Toplevel* toplevel = env->toplevel();
+    ScriptObject* list = toplevel->newArray();
+    uint32_t i = 0;
+    for (const coreplayer::LcEvent& e : events) {
+        ScriptObject* args = toplevel->newArray();
+        uint32_t j = 0;
+        for (const coreplayer::LcValue& v : e.args) {
+            Atom a = undefinedAtom;
+            switch (v.kind) {
+            case coreplayer::LcValue::kNumber: a = env->core()->doubleToAtom(v.number); break;
+            case coreplayer::LcValue::kBoolean: a = v.boolean ? trueAtom : falseAtom; break;
+            case coreplayer::LcValue::kString: a = str(env, v.text); break;
+            case coreplayer::LcValue::kNull: a = nullObjectAtom; break;
+            case coreplayer::LcValue::kUndefined: break;
+            }
+            args->setUintProperty(j++, a);
+        }
+        Atom parts[3] = {str(env, e.kind == coreplayer::LcEvent::kCall ? "call" : "status"), str(env, e.name),
+                         args->toAtom()};
+        list->setUintProperty(i++, toplevel->newArray(3, parts)->toAtom());
+    }
+    return list;
+}
+
+String* lc_domain(MethodEnv* env) {
+    coreplayer::NetService* service = coreplayer::netService();
+    std::string d = service ? service->lcDomain(requester(env)) : "";
+    return env->core()->newStringUTF8(d.c_str(), int32_t(d.size()));
+}
