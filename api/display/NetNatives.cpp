@@ -1,9 +1,14 @@
 #include "api/display/NetNatives.h"
 
+#include "api/display/InputController.h"
+#include "api/display/InputUI.h"
 #include "api/display/NetService.h"
 
 #include "player/CorePlayer.h"
+#include "player/InputKeyboard.h"
 #include "player/PlayerAvmCore.h"
+#include "player/SettingsManager.h"
+#include "player/UrlResolution.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -17,6 +22,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -444,4 +450,65 @@ String* lc_domain(MethodEnv* env) {
     coreplayer::NetService* service = coreplayer::netService();
     std::string d = service ? service->lcDomain(requester(env)) : "";
     return env->core()->newStringUTF8(d.c_str(), int32_t(d.size()));
+}
+
+namespace {
+
+// A host named in a setting's list of domains (separated by spaces, commas
+// or semicolons), letter case ignored.
+bool hostListed(const std::string& list, const std::string& host) {
+    size_t at = 0;
+    while (at < list.size()) {
+        size_t end = list.find_first_of(" ,;", at);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string item = list.substr(at, end - at);
+        if (!item.empty() && !host.empty() && strcasecmp(item.c_str(), host.c_str()) == 0)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+ScriptObject* file_refusal(MethodEnv* env, int32_t operation) {
+    using namespace coreplayer;
+    auto& core = *static_cast<PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
+    if (!player)
+        return nullptr;
+    ContentSecurity who = rootContentSecurity(*player);
+    enum { kBrowse = 1, kUpload, kDownload, kLoad, kSave };
+    int error = 0;
+    // Application content answers to none of these rules.
+    bool application = who.sandbox == kSandboxApplication;
+    if (operation == kBrowse && player->allowNetworking() == 2) {
+        error = 2146;
+    } else if (!application) {
+        SettingsManager* settings = player->settings();
+        auto on = [&](const char* key) { return settings && settings->getBool(key); };
+        auto listed = [&](const char* key) {
+            UrlResolution u;
+            return settings && u.resolve(who.url) && hostListed(settings->getString(key), u.host());
+        };
+        bool uploadRefused = on("FileUploadDisable") && !listed("FileUploadEnabledDomain");
+        bool downloadRefused = on("FileDownloadDisable") && !listed("FileDownloadEnabledDomain");
+        bool readOff = on("LocalFileReadDisable");
+        if (readOff || (operation == kLoad && on("FileUploadDisable")) ||
+            (operation == kSave && on("FileDownloadDisable")) ||
+            ((operation == kBrowse || operation == kUpload) && uploadRefused) ||
+            (operation == kDownload && downloadRefused)) {
+            error = 2086;
+        } else if (operation == kBrowse || operation == kDownload || operation == kSave) {
+            // A dialog opens only while the user acts.
+            InputController* input = inputControllerOf(core);
+            if (!player->isTrustedContext(nullptr) && !(input && input->keyboard().inUserGesture()))
+                error = 2176;
+        }
+    }
+    if (error == 0)
+        return nullptr;
+    Atom parts[2] = {env->core()->intToAtom(error), str(env, who.url)};
+    return env->toplevel()->newArray(2, parts);
 }

@@ -79,6 +79,12 @@ std::string fileNameFromUrl(const std::string& url);
 
 } // namespace coreplayer
 
+// Whether this content may do a file operation (1 browse, 2 upload,
+// 3 download, 4 load, 5 save) under the administrator switches of the
+// player's settings store, its allowNetworking mode and the user-interaction
+// rule: null when it may, else [error id, content URL].
+skarvel::ScriptObject* file_refusal(skarvel::MethodEnv* env, int32_t operation);
+
 // Paths the open dialog chose, or null when it was cancelled.
 skarvel::ScriptObject* file_browse(skarvel::MethodEnv* env, bool multiple);
 // The destination for a save or download of `name`, or null when cancelled.
