@@ -47,6 +47,8 @@ internal native function lcClose(id:int):Boolean;
 internal native function lcAllowDomains(id:int, domains:Array, insecure:Boolean):void;
 [native("lc_poll")]
 internal native function lcPoll(id:int):Array;
+[native("lc_destroy")]
+internal native function lcDestroy(id:int):void;
 [native("lc_domain")]
 internal native function lcDomain():String;
 
@@ -328,6 +330,8 @@ public class LocalConnection extends EventDispatcher {
     private var m_perUser:Boolean = false;
     private var m_connected:Boolean = false;
     private var m_sending:int = 0;
+    private var m_used:Boolean = false;
+    private var m_allowed:Array = [], m_allowedInsecure:Array = [];
     private var m_poll:Timer;
 
     public static function get isSupported():Boolean { return true; }
@@ -335,7 +339,12 @@ public class LocalConnection extends EventDispatcher {
     public function LocalConnection() { m_client = this; }
 
     private function open():int {
-        if (m_id == 0) m_id = lcCreate(m_perUser);
+        m_used = true;
+        if (m_id == 0) {
+            m_id = lcCreate(m_perUser);
+            lcAllowDomains(m_id, m_allowed, false);
+            lcAllowDomains(m_id, m_allowedInsecure, true);
+        }
         if (m_poll == null) {
             m_poll = new Timer(1);
             m_poll.addEventListener(TimerEvent.TIMER, poll);
@@ -367,11 +376,17 @@ public class LocalConnection extends EventDispatcher {
         if (!m_connected) PlayerGlue.throwError(ArgumentError, 2083);
         lcClose(m_id);
         m_connected = false;
-        if (m_sending == 0) stopPolling();
+        if (m_sending == 0) release();
     }
 
-    public function allowDomain(...domains):void { lcAllowDomains(open(), domains, false); }
-    public function allowInsecureDomain(...domains):void { lcAllowDomains(open(), domains, true); }
+    public function allowDomain(...domains):void {
+        m_allowed = m_allowed.concat(domains);
+        if (m_id != 0) lcAllowDomains(m_id, domains, false);
+    }
+    public function allowInsecureDomain(...domains):void {
+        m_allowedInsecure = m_allowedInsecure.concat(domains);
+        if (m_id != 0) lcAllowDomains(m_id, domains, true);
+    }
     public function get domain():String { return lcDomain(); }
     public function get client():Object { return m_client; }
     public function set client(value:Object):void {
@@ -380,7 +395,7 @@ public class LocalConnection extends EventDispatcher {
     }
     public function get isPerUser():Boolean { return m_perUser; }
     // Chosen before the object first connects or sends; kept after.
-    public function set isPerUser(value:Boolean):void { if (m_id == 0) m_perUser = value; }
+    public function set isPerUser(value:Boolean):void { if (!m_used) m_perUser = value; }
 
     private function poll(e:TimerEvent):void {
         var events:Array = lcPoll(m_id);
@@ -393,7 +408,7 @@ public class LocalConnection extends EventDispatcher {
                 deliver(ev[1], ev[2]);
             }
         }
-        if (!m_connected && m_sending <= 0) stopPolling();
+        if (!m_connected && m_sending <= 0) release();
     }
 
     private function deliver(method:String, args:Array):void {
@@ -410,9 +425,13 @@ public class LocalConnection extends EventDispatcher {
         f.apply(m_client, args);
     }
 
-    private function stopPolling():void {
+    // Neither listening nor waiting for a send: the native side goes; a
+    // later call makes it again, with the domains allowed so far.
+    private function release():void {
         if (m_poll != null) m_poll.stop();
         m_poll = null;
+        if (m_id != 0) lcDestroy(m_id);
+        m_id = 0;
     }
 }
 

@@ -405,6 +405,11 @@ bool lc_close(MethodEnv*, int32_t id) {
     return service && service->lcClose(id);
 }
 
+void lc_destroy(MethodEnv*, int32_t id) {
+    if (coreplayer::NetService* service = coreplayer::netService())
+        service->lcDestroy(id);
+}
+
 void lc_allowDomains(MethodEnv* env, int32_t id, ScriptObject* domains, bool insecure) {
     coreplayer::NetService* service = coreplayer::netService();
     if (!service || !domains)

@@ -43,6 +43,7 @@ bool lc_connect(skarvel::MethodEnv* env, int32_t id, skarvel::String* name);
 bool lc_send(skarvel::MethodEnv* env, int32_t id, skarvel::String* name, skarvel::String* method,
              skarvel::ScriptObject* args);
 bool lc_close(skarvel::MethodEnv* env, int32_t id);
+void lc_destroy(skarvel::MethodEnv* env, int32_t id);
 void lc_allowDomains(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* domains, bool insecure);
 skarvel::ScriptObject* lc_poll(skarvel::MethodEnv* env, int32_t id);
 // The domain senders and connection names of this content go under.

@@ -1,9 +1,10 @@
 // LocalConnection between two players of one process (the transport keeps
 // its shared blocks per process on this host, so two players stand for two
 // movies that meet): each runs a qelc movie through its frame cycle, one
-// pings the other, which answers; sends that are refused, unheard or too
-// big, names taken twice and a method the client lacks end as the script
-// class says.
+// pings the other, which answers, each allowing the other's domain; a
+// connection that allows no other domain hears nothing; sends that are
+// refused, unheard or too big, names taken twice and a method the client
+// lacks end as the script class says.
 #include "net/ScriptNetService.h"
 #include "scripted_player.h"
 
@@ -18,16 +19,16 @@ TEST(LocalConnectionMovieTest, TwoPlayersPingAndPong) {
     installScriptNetService();
     PlayerHeap heap;
     MoviePlayer pong, ping;
-    ASSERT_TRUE(pong.start("LcPong"));
+    ASSERT_TRUE(pong.start("LcPong", "http://pong.example.org/LcPong.swf"));
     pong.tick(); // listening before the other side sends
-    ASSERT_TRUE(ping.start("LcPing"));
+    ASSERT_TRUE(ping.start("LcPing", "http://ping.example.com/LcPing.swf"));
     for (int i = 0; i < 200 && !pong.done(); i++) {
         ping.tick();
         pong.tick();
     }
     for (int i = 0; i < 5; i++)
         ping.tick(); // the last statuses
-    EXPECT_EQ(pong.text(), "pong: listening true localhost\n"
+    EXPECT_EQ(pong.text(), "pong: listening true pong.example.org\n"
                            "pong: name taken 2082\n"
                            "pong: colon 2082\n"
                            "pong: empty 2085\n"
@@ -37,6 +38,7 @@ TEST(LocalConnectionMovieTest, TwoPlayersPingAndPong) {
                            "pong: bye\n"
                            "pong: closed\n"
                            "pong: close again 2083\n"
+                           "pong: connected again\n"
                            "done\n");
     EXPECT_EQ(ping.text(), "ping: reserved onStatus 2004\n"
                            "ping: reserved SEND 2004\n"
@@ -45,6 +47,7 @@ TEST(LocalConnectionMovieTest, TwoPlayersPingAndPong) {
                            "ping: status error\n"
                            "ping: status status\n"
                            "ping: pong 42 one!\n"
+                           "ping: status status\n"
                            "ping: status status\n"
                            "ping: status status\n");
     ping.stop();

@@ -13,11 +13,13 @@ public class LcPing extends Sprite {
         lc.client = {
             pong: function (n:Number, s:String):void {
                 trace("ping: pong " + n + " " + s);
+                lc.send("_qelStrict", "strict");
                 lc.send("_qelPong", "missing");
                 lc.send("_qelPong", "bye");
             }
         };
         lc.addEventListener(StatusEvent.STATUS, function (e:StatusEvent):void { trace("ping: status " + e.level); });
+        lc.allowDomain("pong.example.org");
         lc.connect("_qelPing");
         for each (var m:String in ["onStatus", "SEND", "allowDomain"]) {
             try { lc.send("_qelPong", m); } catch (err:Error) { trace("ping: reserved " + m + " " + err.errorID); }
