@@ -404,6 +404,13 @@ bool LocalConnectionChannel::close(LocalConnectionClient* client) {
     return true;
 }
 
+void LocalConnectionChannel::forget(LocalConnectionClient* client) {
+    close(client);
+    for (Outgoing& o : queue_)
+        if (o.sender == client)
+            o.sender = nullptr;
+}
+
 bool LocalConnectionChannel::send(LocalConnectionClient* sender, const ContentSecurity& who, const std::string& name,
                                   const std::string& method, const std::vector<LcValue>& args) {
     if (!block_ || method.empty() || isReservedMethod(method))

@@ -5,6 +5,7 @@
 // a frame the channel delivers a message addressed to one of its listeners
 // and writes the next message of its own queue. Blocks come from a registry
 // shared by the players of this process.
+#include "api/display/NetService.h"
 #include "player/SecuritySandbox.h"
 
 #include <cstdint>
@@ -15,21 +16,6 @@
 #include <vector>
 
 namespace coreplayer {
-
-// The values a message carries (AMF0: number, boolean, string, null, undefined).
-struct LcValue {
-    enum Kind { kNumber, kBoolean, kString, kNull, kUndefined };
-    Kind kind = kUndefined;
-    double number = 0;
-    bool boolean = false;
-    std::string text;
-    static LcValue num(double v) { LcValue x; x.kind = kNumber; x.number = v; return x; }
-    static LcValue boolean_(bool v) { LcValue x; x.kind = kBoolean; x.boolean = v; return x; }
-    static LcValue str(std::string v) { LcValue x; x.kind = kString; x.text = std::move(v); return x; }
-    bool operator==(const LcValue& o) const {
-        return kind == o.kind && number == o.number && boolean == o.boolean && text == o.text;
-    }
-};
 
 void writeAmf0(std::string& out, const LcValue& v);
 // Reads one value at `pos`; false (pos kept) for a type it does not know or
@@ -105,6 +91,9 @@ public:
     // or an object already listening.
     bool connect(LocalConnectionClient* client, const ContentSecurity& who, const std::string& name);
     bool close(LocalConnectionClient* client);
+    // A client that goes away: its connection closes, and its queued
+    // messages still go out but tell nobody how they went.
+    void forget(LocalConnectionClient* client);
     // send(name, method, args...): false for a refused name or method, or a
     // message above the slot's size.
     bool send(LocalConnectionClient* sender, const ContentSecurity& who, const std::string& name,

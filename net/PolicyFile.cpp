@@ -31,6 +31,8 @@ static const char* messageText(int number) {
     case kMsgMetaFileUnknown: return "Ignoring unknown meta-policy in policy file at %1: %2";
     case kMsgMetaFilePrev: return "Meta-policy %1 in policy file at %2 conflicts with previous meta-policy %3";
     case kMsgMetaDefault: return "Domain %1 does not specify a meta-policy; applying default meta-policy \"master-only\"";
+    case kMsgSameHostHighPort: return "Socket connection from %1 to a port above 1023 of its own host needs a socket policy file that grants it";
+    case kMsgSocketTimeout: return "Timed out after 3 seconds waiting for the socket policy file at %1; it is not used";
     case kMsgMetaImplicit: return "Domain %1 does not explicitly specify a meta-policy, but %2 has a policy Content-Type; applying meta-policy \"by-content-type\"";
     case kMsgMetaReject: return "Policy file at %1 is rejected by meta-policy \"%2\"";
     case kMsgTooBig: return "Policy file at %1 is too big";
@@ -39,6 +41,7 @@ static const char* messageText(int number) {
     case kMsgBadAllow: return "Ignoring <%1> for domain '%2' in policy file at %3";
     case kMsgAllowedByPolicy: return "Request for resource at %1 by requestor from %2 is permitted due to policy file at %3";
     case kMsgDeniedNoPolicy: return "Request for resource at %1 by requestor from %2 is denied due to lack of policy file permissions";
+    case kMsgSocketUnavailable: return "Request for resource at %1 by requestor from %2 is denied: its host could not be reached for a socket policy file";
     case kMsgBadSecureAttr: return "Ignoring 'secure' attribute in policy file from %1; it is only valid in HTTPS and socket policy files";
     case kMsgSocketSecureAttr: return "'secure' attribute in socket policy file at %1 is not safe for the non-local host %2";
     case kMsgReasonData: return "Checking policy file permissions for data access to %1 by requestor from %2";
@@ -65,6 +68,8 @@ void PolicyLog::add(int number, PolicyLogKind kind, const std::vector<std::strin
         if (static_cast<unsigned char>(c) < 0x20)
             c = ' ';
     lines_.push_back({number, kind, text});
+    if (traceLine && kind != PolicyLogKind::kOk)
+        traceLine(text);
     if (!filePath.empty())
         if (std::FILE* f = std::fopen(filePath.c_str(), "a")) {
             std::fprintf(f, "%s\n", text.c_str());
@@ -556,7 +561,7 @@ static int metaValue(const std::string& v) {
     return -1;
 }
 
-static const char* metaName(int v) {
+const char* metaPolicyName(int v) {
     static const char* const kNames[] = {"unset", "all", "by-content-type", "by-ftp-filename", "master-only", "none"};
     return v >= 0 && v <= 5 ? kNames[v] : "unset";
 }
@@ -591,7 +596,7 @@ void PolicyFile::applySiteControl(const std::string& value) {
         source = kSourceSiteControl;
         ownSiteControl_ = true;
     } else if (source == kSourceHeader && meta != v) {
-        log_.add(kMsgMetaFilePrev, PolicyLogKind::kError, {value, url, metaName(meta)});
+        log_.add(kMsgMetaFilePrev, PolicyLogKind::kError, {value, url, metaPolicyName(meta)});
     }
 }
 
@@ -627,11 +632,11 @@ bool PolicyFile::applyMetaPolicyHeader(const std::string& value) {
     if (best < 0)
         return false;
     if (domain_.httpSource == kSourceHeader && best < domain_.httpMeta) {
-        log_.add(kMsgMetaHeaderPrev, PolicyLogKind::kError, {metaName(best), url, metaName(domain_.httpMeta)});
+        log_.add(kMsgMetaHeaderPrev, PolicyLogKind::kError, {metaPolicyName(best), url, metaPolicyName(domain_.httpMeta)});
         return false;
     }
     if (domain_.httpMeta != kMetaUnset && domain_.httpMeta != best)
-        log_.add(kMsgMetaHeaderPrev, PolicyLogKind::kError, {metaName(best), url, metaName(domain_.httpMeta)});
+        log_.add(kMsgMetaHeaderPrev, PolicyLogKind::kError, {metaPolicyName(best), url, metaPolicyName(domain_.httpMeta)});
     domain_.httpMeta = best;
     domain_.httpSource = kSourceHeader;
     return false;
@@ -689,7 +694,7 @@ void PolicyFile::decideByMetaPolicy() {
     if (isMaster && meta == kMetaNone && ownSiteControl_ && (!access_.empty() || !headers_.empty()))
         log_.add(kMsgMasterSelfInvalidated, PolicyLogKind::kError, {url});
     else
-        log_.add(kMsgMetaReject, PolicyLogKind::kError, {url, metaName(meta)});
+        log_.add(kMsgMetaReject, PolicyLogKind::kError, {url, metaPolicyName(meta)});
     access_.clear();
     headers_.clear();
 }

@@ -3,6 +3,7 @@
 // meta-policies that decide which files of a server count, and the log
 // lines every decision leaves.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ enum PolicyMessage : int {
     kMsgMetaHeaderUnknown = 67, kMsgMetaHeaderFtp = 68, kMsgMetaHeaderConflict = 69, kMsgMetaHeaderPrev = 70,
     kMsgNoneThisResponse = 71, kMsgSiteControlNonMaster = 72, kMsgMetaBadByType = 73, kMsgMetaBadByFtp = 74,
     kMsgMetaBadThisResponse = 75, kMsgMetaFileUnknown = 76, kMsgMetaFilePrev = 77, kMsgMetaDefault = 78,
+    kMsgSameHostHighPort = 79, kMsgSocketTimeout = 80,
     kMsgMetaImplicit = 81, kMsgMetaReject = 82, kMsgTooBig = 83, kMsgMasterSelfInvalidated = 84,
     kMsgBadPortSpec = 85, kMsgBadAllow = 86, kMsgAllowedByPolicy = 87, kMsgDeniedNoPolicy = 88,
+    kMsgSocketUnavailable = 89,
     kMsgBadSecureAttr = 91, kMsgSocketSecureAttr = 92, kMsgReasonData = 93, kMsgReasonHeaders = 94,
     kMsgHighByteFinalUrl = 103, kMsgHighByteTarget = 104,
 };
@@ -35,6 +38,8 @@ public:
     const std::vector<Line>& lines() const { return lines_; }
     // Where lines also go (a file such as "policyfiles.txt"); empty: nowhere.
     std::string filePath;
+    // Where warnings and errors also go (the trace log); unset: nowhere.
+    std::function<void(const std::string&)> traceLine;
 
 private:
     std::vector<Line> lines_;
@@ -42,6 +47,9 @@ private:
 
 enum MetaPolicy : int { kMetaUnset = 0, kMetaAll, kMetaByContentType, kMetaByFtpFilename, kMetaMasterOnly, kMetaNone };
 enum MetaSource : int { kSourceUnset = 0, kSourceNoHeaders, kSourceDefault, kSourceContentType, kSourceHeader, kSourceSiteControl };
+
+// "all", "master-only" ... for a MetaPolicy value.
+const char* metaPolicyName(int meta);
 
 // The meta-policies of one server.
 struct PolicyDomain {

@@ -1,12 +1,15 @@
 #include "net/PolicyFileManager.h"
 
+#include "net/SocketPolicyRequest.h"
 #include "net/URLStream.h"
 #include "net/UrlStrings.h"
 #include "player/UrlDomains.h"
 #include "player/UrlResolution.h"
 
+#include <cctype>
 #include <chrono>
 #include <strings.h>
+#include <thread>
 
 namespace coreplayer {
 
@@ -35,6 +38,12 @@ struct PolicyFileManager::Entry {
     std::unique_ptr<Fetch> fetch;
     std::vector<std::shared_ptr<PolicyRequest>> waiting;
     std::vector<Entry*> waitingFiles; // non-master files waiting for this master
+    // Socket policy files: the policy server and its fetch.
+    bool isSocket = false;
+    std::string host;
+    int port = 0;
+    bool reached = false; // the policy server took the connection
+    std::unique_ptr<SocketPolicyRequest> socketFetch;
 };
 
 static bool pending(int state) {
@@ -129,7 +138,46 @@ PolicyFileManager::Entry& PolicyFileManager::addFile(const std::string& url, boo
     return *files_.front();
 }
 
+bool PolicyFileManager::parseSocketUrl(const std::string& text, std::string& host, int& port) {
+    static const char kScheme[] = "xmlsocket://";
+    if (strncasecmp(text.c_str(), kScheme, sizeof kScheme - 1) != 0)
+        return false;
+    std::string rest = text.substr(sizeof kScheme - 1);
+    size_t colon = rest.rfind(':');
+    if (colon == std::string::npos || colon + 1 >= rest.size() || rest.size() - colon > 6)
+        return false;
+    std::string name = rest.substr(0, colon);
+    port = 0;
+    for (size_t i = colon + 1; i < rest.size(); i++) {
+        if (rest[i] < '0' || rest[i] > '9')
+            return false;
+        port = port * 10 + (rest[i] - '0');
+    }
+    if (port < 1 || port > 65535)
+        return false;
+    std::string ip = canonicalIpLiteral(name);
+    if (!ip.empty()) {
+        host = ip;
+        return true;
+    }
+    if (!isPolicyHostName(name))
+        return false;
+    host = name;
+    for (char& c : host)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return true;
+}
+
 bool PolicyFileManager::loadPolicyFile(const std::string& url) {
+    std::string host;
+    int port = 0;
+    if (parseSocketUrl(url, host, port)) {
+        for (const ExplicitSocket& e : explicitSockets_)
+            if (e.host == host)
+                return true; // one server per host; later ones are ignored
+        explicitSockets_.push_back({host, port});
+        return true;
+    }
     if (strncasecmp(url.c_str(), "http://", 7) != 0 && strncasecmp(url.c_str(), "https://", 8) != 0)
         return false;
     if (comparable(url).empty())
@@ -170,6 +218,8 @@ void PolicyFileManager::run(std::shared_ptr<PolicyRequest> rq) {
     });
     std::string requesterDomain = rq->localWithNetwork ? "*" : extractUrlDomain(rq->requesterUrl, true);
     bool insecure = strncasecmp(rq->requesterUrl.c_str(), "https:", 6) != 0;
+    if (rq->socket)
+        return runSocket(std::move(rq), requesterDomain, insecure);
     std::string target = governedForm(rq->targetUrl);
     std::string key = masterUrlOf(rq->targetUrl);
     if (target.empty() || key.empty())
@@ -180,6 +230,8 @@ void PolicyFileManager::run(std::shared_ptr<PolicyRequest> rq) {
     Entry* waitOn = nullptr;
     for (const auto& e : files_) {
         PolicyFile& f = e->file;
+        if (e->isSocket)
+            continue;
         if (comparable(f.url) == comparable(key) || (!f.finalUrl.empty() && comparable(f.finalUrl) == comparable(key)))
             keyKnown = true;
         if (f.directory.empty() || strncasecmp(target.c_str(), f.directory.c_str(), f.directory.size()) != 0)
@@ -213,10 +265,182 @@ void PolicyFileManager::run(std::shared_ptr<PolicyRequest> rq) {
     verdict(false);
 }
 
+static std::string socketUrl(const std::string& host, int port) {
+    return "xmlsocket://" + host + ":" + std::to_string(port);
+}
+
+static bool sameHost(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& host, int port, bool explicitFile) {
+    PolicyDomain& d = domains_["xmlsocket://" + host];
+    d.key = host;
+    auto e = std::make_unique<Entry>(log_, d);
+    e->isSocket = true;
+    e->host = host;
+    e->port = port;
+    e->explicitFile = explicitFile;
+    e->file.url = e->file.finalUrl = socketUrl(host, port);
+    e->file.directory = "xmlsocket://" + host;
+    e->file.isMaster = port == masterSocketPort;
+    e->file.servedPort = port;
+    std::string ip = canonicalIpLiteral(host);
+    e->file.loopbackServer = host == "localhost" || ip.rfind("127.", 0) == 0 || ip == "[::1]";
+    files_.push_front(std::move(e));
+    return *files_.front();
+}
+
+PolicyFileManager::Entry& PolicyFileManager::masterSocketFile(const std::string& host) {
+    for (const auto& e : files_)
+        if (e->isSocket && e->port == masterSocketPort && sameHost(e->host, host) &&
+            e->file.state != PolicyFile::kDuplicate)
+            return *e;
+    bool named = false; // loadPolicyFile named the master port: no time-out
+    for (const ExplicitSocket& x : explicitSockets_)
+        named = named || (sameHost(x.host, host) && x.port == masterSocketPort);
+    return addSocketFile(host, masterSocketPort, named);
+}
+
+void PolicyFileManager::createExplicitSocketFiles(const std::string& host, Entry& master) {
+    for (const ExplicitSocket& x : explicitSockets_) {
+        if (!sameHost(x.host, host))
+            continue;
+        bool present = false;
+        for (const auto& e : files_)
+            present = present || (e->isSocket && e->port == x.port && sameHost(e->host, host));
+        if (present)
+            continue;
+        Entry& e = addSocketFile(host, x.port, true);
+        int meta = master.file.domain().socketMeta;
+        if (meta != kMetaAll) {
+            // Only the master file counts on this host.
+            log_.add(kMsgMetaReject, PolicyLogKind::kError, {e.file.url, metaPolicyName(meta)});
+            e.file.state = PolicyFile::kRejected;
+        }
+    }
+}
+
+void PolicyFileManager::runSocket(std::shared_ptr<PolicyRequest> rq, const std::string& requesterDomain,
+                                  bool insecure) {
+    auto verdict = [&](bool allowed) {
+        if (rq->complete)
+            rq->complete(allowed);
+    };
+    const std::string host = rq->socketHost;
+    const int port = rq->socketPort;
+    if (host.empty() || port < 1 || port > 65535)
+        return verdict(false);
+    // The host's master file first: it may say that no other file counts.
+    Entry& master = masterSocketFile(host);
+    if (pending(master.file.state)) {
+        master.waiting.push_back(rq);
+        return;
+    }
+    createExplicitSocketFiles(host, master);
+    const std::string key = socketUrl(host, port);
+    bool keyKnown = false, reached = false;
+    Entry* waitOn = nullptr;
+    for (const auto& e : files_) {
+        // A socket file governs every port of its own host, no other host.
+        if (!e->isSocket || !sameHost(e->host, host))
+            continue;
+        PolicyFile& f = e->file;
+        keyKnown = keyKnown || f.url == key;
+        reached = reached || e->reached;
+        if (pending(f.state)) {
+            waitOn = e.get();
+            continue;
+        }
+        if (f.state == PolicyFile::kAccepted && f.allows(PolicyFile::kAccess, requesterDomain, insecure, {}, port)) {
+            if (!rq->quiet)
+                log_.add(kMsgAllowedByPolicy, PolicyLogKind::kOk, {rq->targetUrl, rq->requesterUrl, f.url});
+            return verdict(true);
+        }
+    }
+    if (waitOn) {
+        waitOn->waiting.push_back(rq);
+        return;
+    }
+    // Without a master-only rule the target port itself may serve a policy.
+    if (!keyKnown && master.file.domain().socketMeta == kMetaAll) {
+        addSocketFile(host, port, false).waiting.push_back(rq);
+        return;
+    }
+    if (!reached)
+        log_.add(kMsgSocketUnavailable, PolicyLogKind::kError, {rq->targetUrl, rq->requesterUrl});
+    else if (port > 1023 && sameHost(requesterDomain, host))
+        log_.add(kMsgSameHostHighPort, PolicyLogKind::kError, {rq->requesterUrl});
+    else
+        log_.add(kMsgDeniedNoPolicy, PolicyLogKind::kError, {rq->targetUrl, rq->requesterUrl});
+    verdict(false);
+}
+
+void PolicyFileManager::startSocketFetch(Entry& e) {
+    e.file.state = PolicyFile::kLoading;
+    socketFetchesRunning_++;
+    std::string host = e.host;
+    if (host.size() > 2 && host.front() == '[')
+        host = host.substr(1, host.size() - 2); // IPv6 literals connect without their brackets
+    e.socketFetch = std::make_unique<SocketPolicyRequest>(host, e.port, !e.explicitFile);
+}
+
+void PolicyFileManager::socketFinished(Entry& e) {
+    std::unique_ptr<SocketPolicyRequest> fetch = std::move(e.socketFetch);
+    socketFetchesRunning_--;
+    PolicyFile& f = e.file;
+    PolicyDomain& domain = f.domain();
+    e.reached = fetch->connected();
+    bool parsed = fetch->ok() && fetch->parseInto(f); // a site-control in it comes before the default
+    if (domain.socketMeta == kMetaUnset) {
+        // Without a site-control, socket files on any port of the server count.
+        domain.socketMeta = kMetaAll;
+        domain.socketSource = kSourceDefault;
+    }
+    PolicyLogKind badKind = e.explicitFile ? PolicyLogKind::kError : PolicyLogKind::kWarning;
+    if (parsed) {
+        if (f.isMaster && domain.socketMeta == kMetaNone) {
+            if (!f.entries(PolicyFile::kAccess).empty())
+                log_.add(kMsgMasterSelfInvalidated, PolicyLogKind::kError, {f.url});
+            f.state = PolicyFile::kRejected;
+        } else if (f.tlsRequired) {
+            // The server asks for its policy over TLS, which socket policy
+            // fetches here do not speak: the plain file does not count.
+            log_.add(kMsgBadPolicyFile, badKind, {f.url});
+            f.state = PolicyFile::kRejected;
+        } else {
+            log_.add(kMsgGoodPolicyFile, PolicyLogKind::kOk, {f.url});
+            f.state = PolicyFile::kLoadedUnprocessed; // counts from the next frame
+            return;
+        }
+    } else if (fetch->ok() || fetch->loadError() == SocketPolicyRequest::kNotPolicy) {
+        log_.add(kMsgBadPolicyFile, badKind, {f.url});
+        f.state = PolicyFile::kRejected;
+    } else if (fetch->loadError() == SocketPolicyRequest::kTooBig) {
+        log_.add(kMsgTooBig, PolicyLogKind::kError, {f.url});
+        f.state = PolicyFile::kRejected;
+    } else {
+        if (fetch->timedOut())
+            log_.add(kMsgSocketTimeout, PolicyLogKind::kWarning, {f.url});
+        else if (e.explicitFile)
+            log_.add(kMsgNoPolicyFile, PolicyLogKind::kError, {f.url});
+        f.state = PolicyFile::kFailed;
+        f.failTime = now();
+    }
+    recheck(e);
+}
+
 void PolicyFileManager::service() {
-    std::vector<Entry*> ended;
+    std::vector<Entry*> ended, socketsEnded, unprocessed;
     for (const auto& entry : files_) {
         Entry& e = *entry;
+        if (e.isSocket) {
+            if (e.file.state == PolicyFile::kNew && socketFetchesRunning_ < kMaxSocketFetches)
+                startSocketFetch(e);
+            if (e.socketFetch && e.socketFetch->service())
+                socketsEnded.push_back(&e);
+            if (e.file.state == PolicyFile::kLoadedUnprocessed)
+                unprocessed.push_back(&e);
+            continue;
+        }
         if (e.file.state == PolicyFile::kNew) {
             e.file.state = PolicyFile::kLoading;
             e.fetch = std::make_unique<Fetch>();
@@ -239,11 +463,20 @@ void PolicyFileManager::service() {
         std::unique_ptr<Fetch> f = std::move(e->fetch);
         finishFetch(*e, f->ok, f->body, f->headers, f->provider().finalUrl(), f->tooBig);
     }
+    for (Entry* e : socketsEnded)
+        socketFinished(*e);
+    for (Entry* e : unprocessed) {
+        e->file.state = PolicyFile::kAccepted;
+        recheck(*e);
+    }
 }
 
 void PolicyFileManager::waitAndService(int ms) {
     for (const auto& e : files_)
-        if (e->fetch) {
+        if (e->socketFetch) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 5)));
+            break;
+        } else if (e->fetch) {
             e->fetch->provider().waitAndService(ms);
             break;
         }

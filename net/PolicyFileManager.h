@@ -1,8 +1,10 @@
 #pragma once
-// The player's cross-domain policy files over HTTP: decides whether content
-// from one domain may read data from (or send headers to) another, fetching
-// the target server's master policy file, and files named by
-// loadPolicyFile, through the URL stream.
+// The player's cross-domain policy files: decides whether content from one
+// domain may read data from (or send headers to) another, fetching the
+// target server's master policy file, and files named by loadPolicyFile,
+// through the URL stream; and whether it may open a socket to another host,
+// from socket policy files served on the host's policy port, on ports that
+// loadPolicyFile names, or on the target port itself.
 #include "net/PolicyFile.h"
 
 #include <cstdint>
@@ -25,6 +27,11 @@ struct PolicyRequest {
     bool quiet = false;
     std::function<void(bool allowed)> complete;
     bool firstCheck = true;
+    // A socket connection: the target host and port (targetUrl is then
+    // "xmlsocket://host:port").
+    bool socket = false;
+    std::string socketHost;
+    int socketPort = 0;
 };
 
 class PolicyFileManager {
@@ -41,8 +48,18 @@ public:
 
     // Decides at once or later (from service()).
     void check(std::shared_ptr<PolicyRequest> request);
-    // A policy file that content names; false when the URL cannot name one.
+    // A policy file that content names ("xmlsocket://host:port" for a
+    // socket policy server); false when the URL cannot name one.
     bool loadPolicyFile(const std::string& url);
+    // "xmlsocket://" host ":" port, nothing after; the host an IP literal
+    // (given back canonical) or a policy host name, the port 1 to 65535.
+    static bool parseSocketUrl(const std::string& text, std::string& host, int& port);
+
+    // The port every host's master socket policy is asked for on (tests
+    // use a free one), and how many socket policy fetches run at once.
+    int masterSocketPort = 843;
+    static constexpr int kMaxSocketFetches = 2;
+    int socketFetchesRunning() const { return socketFetchesRunning_; }
     // Starts fetches and hands their results on; call once per frame.
     void service();
     // Waits up to `ms` for fetch results and services them.
@@ -62,6 +79,12 @@ public:
 
 private:
     void run(std::shared_ptr<PolicyRequest> request);
+    void runSocket(std::shared_ptr<PolicyRequest> request, const std::string& requesterDomain, bool insecure);
+    Entry& addSocketFile(const std::string& host, int port, bool explicitFile);
+    Entry& masterSocketFile(const std::string& host);
+    void createExplicitSocketFiles(const std::string& host, Entry& master);
+    void startSocketFetch(Entry& e);
+    void socketFinished(Entry& e);
     void finishFetch(Entry& e, bool success, const std::string& body, const std::string& headers,
                      const std::string& finalUrl, bool tooBig);
     void decide(Entry& e);
@@ -74,6 +97,12 @@ private:
     std::list<std::unique_ptr<Entry>> files_; // newest first
     std::map<std::string, PolicyDomain> domains_;
     bool noHeadersWarned_ = false;
+    struct ExplicitSocket {
+        std::string host;
+        int port;
+    };
+    std::vector<ExplicitSocket> explicitSockets_; // one per host
+    int socketFetchesRunning_ = 0;
 };
 
 } // namespace coreplayer

@@ -2,13 +2,14 @@
 
 #include "net/DownloadStream.h"
 #include "net/HttpHeaders.h"
-#include "net/SocketPolicyRequest.h"
 #include "net/URLStream.h"
 #include "net/UrlStrings.h"
 #include "player/UrlDomains.h"
 #include "player/UrlResolution.h"
 
+#include <cctype>
 #include <climits>
+#include <optional>
 #include <strings.h>
 #include <unistd.h>
 
@@ -300,6 +301,10 @@ void ScriptNetService::refuse(Load& l) {
 void ScriptNetService::loadPolicyFile(const std::string& url, const ContentSecurity& requester) {
     if (url.empty() || trustedSandbox(requester.sandbox))
         return; // trusted content needs no policy
+    if (strncasecmp(url.c_str(), "xmlsocket:", 10) == 0) {
+        policies_.loadPolicyFile(url);
+        return;
+    }
     UrlResolution base, target;
     base.resolve(requester.url.empty() ? baseUrl : requester.url);
     if (target.resolve(url, &base))
@@ -360,14 +365,12 @@ NetHeaderText ScriptNetService::headerText(const std::vector<std::pair<std::stri
     return out;
 }
 
-// A socket and, until its sandbox allows it, the policy files it waits for:
-// the host's master file on the policy port, then one from the port itself.
+// A socket and, until its sandbox allows it, the policy check it waits for.
 struct ScriptNetService::Socket {
     ContentSecurity requester;
     std::string host;
     int port = 0;
-    std::unique_ptr<SocketPolicyRequest> policy;
-    bool triedTargetPort = false;
+    bool waitingForPolicy = false;
     std::string refusal; // the security error still to report
     std::unique_ptr<SocketConnection> connection;
 };
@@ -381,58 +384,59 @@ int32_t ScriptNetService::socketConnect(const std::string& host, int32_t port, c
     s->port = port;
     int access = socketAccess(requester, host, port);
     std::string target = host + ":" + std::to_string(port);
+    int32_t id = nextId_++;
     if (access == kSocketRefused) {
         s->refusal = sandboxError(requester.url, target);
     } else if (access == kSocketNeedsPolicy) {
-        s->policy = std::make_unique<SocketPolicyRequest>(host, masterSocketPolicyPort);
+        s->waitingForPolicy = true;
     } else {
         s->connection = std::make_unique<SocketConnection>();
         if (!s->connection->connect(host, port))
             return 0;
     }
-    int32_t id = nextId_++;
     sockets_[id] = std::move(s);
+    if (access == kSocketNeedsPolicy) {
+        std::string canonical = canonicalIpLiteral(host);
+        std::string policyHost = canonical.empty() ? host : canonical;
+        for (char& c : policyHost)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        auto rq = std::make_shared<PolicyRequest>();
+        rq->requesterUrl = requester.url;
+        rq->localWithNetwork = requester.sandbox == kSandboxLocalWithNetwork;
+        rq->socket = true;
+        rq->socketHost = policyHost;
+        rq->socketPort = port;
+        rq->targetUrl = "xmlsocket://" + policyHost + ":" + std::to_string(port);
+        rq->complete = [this, id, target](bool allowed) {
+            auto it = sockets_.find(id);
+            if (it == sockets_.end())
+                return; // closed while its policy was fetched
+            Socket& sk = *it->second;
+            sk.waitingForPolicy = false;
+            if (allowed) {
+                sk.connection = std::make_unique<SocketConnection>();
+                if (sk.connection->connect(sk.host, sk.port))
+                    return;
+            }
+            sk.refusal = sandboxError(sk.requester.url, target);
+        };
+        policies_.masterSocketPort = masterSocketPolicyPort;
+        policies_.check(rq);
+    }
     return id;
-}
-
-void ScriptNetService::serviceSocketPolicy(Socket& s) {
-    if (!s.policy->service())
-        return;
-    int servedPort = s.triedTargetPort ? s.port : masterSocketPolicyPort;
-    PolicyDomain domain;
-    PolicyFile file(policyLog_, domain);
-    file.url = "xmlsocket://" + s.host + ":" + std::to_string(servedPort);
-    file.servedPort = servedPort;
-    file.isMaster = !s.triedTargetPort;
-    bool parsed = s.policy->ok() && s.policy->parseInto(file);
-    std::string requesterDomain =
-        s.requester.sandbox == kSandboxLocalWithNetwork ? "*" : extractUrlDomain(s.requester.url, true);
-    bool insecure = strncasecmp(s.requester.url.c_str(), "https:", 6) != 0;
-    if (parsed && file.allows(PolicyFile::kAccess, requesterDomain, insecure, {}, s.port)) {
-        s.policy.reset();
-        s.connection = std::make_unique<SocketConnection>();
-        if (!s.connection->connect(s.host, s.port))
-            s.refusal = sandboxError(s.requester.url, s.host + ":" + std::to_string(s.port));
-        return;
-    }
-    // Without a master-only rule the port itself may serve a policy.
-    bool masterOnly = parsed && (domain.socketMeta == kMetaMasterOnly || domain.socketMeta == kMetaNone);
-    if (!s.triedTargetPort && !masterOnly && s.port != masterSocketPolicyPort) {
-        s.triedTargetPort = true;
-        s.policy = std::make_unique<SocketPolicyRequest>(s.host, s.port);
-        return;
-    }
-    s.policy.reset();
-    s.refusal = sandboxError(s.requester.url, s.host + ":" + std::to_string(s.port));
 }
 
 void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) {
     auto it = sockets_.find(id);
     if (it == sockets_.end())
         return;
+    if (it->second->waitingForPolicy) {
+        policies_.service();
+        it = sockets_.find(id);
+        if (it == sockets_.end())
+            return;
+    }
     Socket& s = *it->second;
-    if (s.policy)
-        serviceSocketPolicy(s);
     if (!s.refusal.empty()) {
         events.push_back("securityError " + s.refusal);
         sockets_.erase(it);
@@ -475,6 +479,129 @@ bool ScriptNetService::socketConnected(int32_t id) {
 }
 
 void ScriptNetService::socketClose(int32_t id) { sockets_.erase(id); }
+
+// --- LocalConnection ---------------------------------------------------------
+
+// A script LocalConnection: what reached it waits here for its next poll.
+struct ScriptNetService::LcObject final : LocalConnectionClient {
+    const void* player = nullptr;
+    bool perUser = false;
+    std::vector<std::string> allowed, allowedInsecure;
+    std::vector<LcEvent> events;
+
+    // A listed domain lets its sender in; any other is left to the
+    // sandbox rule (content of the receiver's own domain always may).
+    std::optional<bool> allowDomain(const std::string& method, const std::string& domain) override {
+        const std::vector<std::string>& list = method == "allowInsecureDomain" ? allowedInsecure : allowed;
+        for (const std::string& d : list)
+            if (d == "*" || strcasecmp(d.c_str(), domain.c_str()) == 0)
+                return true;
+        return std::nullopt;
+    }
+    void call(const std::string& method, const std::vector<LcValue>& args) override {
+        events.push_back({LcEvent::kCall, method, args});
+    }
+    void onStatus(const std::string& level) override { events.push_back({LcEvent::kStatus, level, {}}); }
+};
+
+// A player's channels onto the process's blocks, run once per frame.
+struct ScriptNetService::LcPlayer {
+    std::unique_ptr<LocalConnectionChannel> global, perUser;
+    uint32_t lastClock = 0;
+    bool pumped = false;
+    int objects = 0;
+};
+
+LocalConnectionChannel* ScriptNetService::lcChannel(LcObject& o) {
+    auto it = lcPlayers_.find(o.player);
+    if (it == lcPlayers_.end())
+        return nullptr;
+    std::unique_ptr<LocalConnectionChannel>& c = o.perUser ? it->second->perUser : it->second->global;
+    if (!c)
+        c = std::make_unique<LocalConnectionChannel>(o.perUser);
+    return c->hasBlock() ? c.get() : nullptr;
+}
+
+int32_t ScriptNetService::lcCreate(const void* player, bool perUser) {
+    auto o = std::make_unique<LcObject>();
+    o->player = player;
+    o->perUser = perUser;
+    std::unique_ptr<LcPlayer>& p = lcPlayers_[player];
+    if (!p)
+        p = std::make_unique<LcPlayer>();
+    p->objects++;
+    int32_t id = nextId_++;
+    lcObjects_[id] = std::move(o);
+    return id;
+}
+
+bool ScriptNetService::lcConnect(int32_t id, const ContentSecurity& who, const std::string& name) {
+    auto it = lcObjects_.find(id);
+    LocalConnectionChannel* c = it == lcObjects_.end() ? nullptr : lcChannel(*it->second);
+    return c && c->connect(it->second.get(), who, name);
+}
+
+bool ScriptNetService::lcSend(int32_t id, const ContentSecurity& who, const std::string& name,
+                              const std::string& method, const std::vector<LcValue>& args) {
+    auto it = lcObjects_.find(id);
+    LocalConnectionChannel* c = it == lcObjects_.end() ? nullptr : lcChannel(*it->second);
+    return c && c->send(it->second.get(), who, name, method, args);
+}
+
+bool ScriptNetService::lcClose(int32_t id) {
+    auto it = lcObjects_.find(id);
+    LocalConnectionChannel* c = it == lcObjects_.end() ? nullptr : lcChannel(*it->second);
+    return c && c->close(it->second.get());
+}
+
+void ScriptNetService::lcAllowDomains(int32_t id, const std::vector<std::string>& domains, bool insecure) {
+    auto it = lcObjects_.find(id);
+    if (it == lcObjects_.end())
+        return;
+    std::vector<std::string>& list = insecure ? it->second->allowedInsecure : it->second->allowed;
+    list.insert(list.end(), domains.begin(), domains.end());
+}
+
+void ScriptNetService::lcPoll(int32_t id, uint32_t clockMs, std::vector<LcEvent>& events) {
+    auto it = lcObjects_.find(id);
+    if (it == lcObjects_.end())
+        return;
+    LcPlayer& p = *lcPlayers_[it->second->player];
+    if (!p.pumped || p.lastClock != clockMs) {
+        p.pumped = true;
+        p.lastClock = clockMs;
+        uint32_t sixtieths = uint32_t(uint64_t(clockMs) * 60 / 1000);
+        if (p.global)
+            p.global->pump(sixtieths);
+        if (p.perUser)
+            p.perUser->pump(sixtieths);
+    }
+    it = lcObjects_.find(id);
+    if (it == lcObjects_.end())
+        return;
+    events.swap(it->second->events);
+    it->second->events.clear();
+}
+
+void ScriptNetService::lcDestroy(int32_t id) {
+    auto it = lcObjects_.find(id);
+    if (it == lcObjects_.end())
+        return;
+    const void* player = it->second->player;
+    auto p = lcPlayers_.find(player);
+    if (p != lcPlayers_.end())
+        for (LocalConnectionChannel* c : {p->second->global.get(), p->second->perUser.get()})
+            if (c)
+                c->forget(it->second.get());
+    lcObjects_.erase(it);
+    // A player's last object takes its channels with it.
+    if (p != lcPlayers_.end() && --p->second->objects == 0)
+        lcPlayers_.erase(p);
+}
+
+std::string ScriptNetService::lcDomain(const ContentSecurity& who) {
+    return LocalConnectionChannel::contentDomain(who, true);
+}
 
 void installScriptNetService() {
     static ScriptNetService service;

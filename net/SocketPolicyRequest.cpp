@@ -40,9 +40,11 @@ bool SocketPolicyRequest::service() {
     for (SocketConnection::Event& e : events) {
         switch (e.kind) {
         case SocketConnection::Event::kConnect:
+            connected_ = true;
             connection_.flush();
             break;
         case SocketConnection::Event::kData: {
+            connected_ = true;
             size_t zero = e.bytes.find('\0');
             std::string part = zero == std::string::npos ? e.bytes : e.bytes.substr(0, zero);
             if (reply_.size() + part.size() > kMaxReply) {

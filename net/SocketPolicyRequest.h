@@ -24,6 +24,8 @@ public:
     bool ok() const { return done_ && !failed_; }
     int loadError() const { return loadError_; }
     bool timedOut() const { return timedOut_; }
+    // The policy server answered the connection (its host is reachable).
+    bool connected() const { return connected_; }
     const std::string& reply() const { return reply_; }
     // Parses an accepted reply into `file` (served from this port).
     bool parseInto(PolicyFile& file) const;
@@ -36,7 +38,7 @@ private:
     bool timesOut_;
     SocketConnection connection_;
     std::string reply_;
-    bool checked_ = false, done_ = false, failed_ = false, timedOut_ = false;
+    bool checked_ = false, done_ = false, failed_ = false, timedOut_ = false, connected_ = false;
     int loadError_ = kNone;
     long long startMs_ = 0;
 };

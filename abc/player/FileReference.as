@@ -36,6 +36,8 @@ internal native function fileInfo(path:String):Array;
 internal native function fileRead(path:String, into:ByteArray):Boolean;
 [native("file_write")]
 internal native function fileWrite(path:String, data:ByteArray):Boolean;
+[native("file_refusal")]
+internal native function fileRefusal(operation:int):Array;
 [native("file_download")]
 internal native function fileDownload(url:String, method:String, headerText:String, bodyText:String, path:String):int;
 
@@ -87,6 +89,18 @@ internal final class FileDialogs {
     public static function begin():void {
         if (pending) PlayerGlue.throwError(IllegalOperationError, 2041);
         pending = true;
+    }
+}
+
+// What the administrator switches, the allowNetworking mode and the
+// user-interaction rule refuse, before an operation looks at anything else.
+internal final class FileRules {
+    public static const BROWSE:int = 1, UPLOAD:int = 2, DOWNLOAD:int = 3, LOAD:int = 4, SAVE:int = 5;
+    public static function check(operation:int, method:String):void {
+        var refusal:Array = fileRefusal(operation);
+        if (refusal == null) return;
+        if (refusal[0] == 2146) PlayerGlue.throwError(SecurityError, 2146, refusal[1], method, "none");
+        PlayerGlue.throwError(IllegalOperationError, refusal[0]);
     }
 }
 
@@ -162,6 +176,7 @@ public class FileReference extends EventDispatcher {
     public function get data():ByteArray { return m_data; }
 
     public function browse(typeFilter:Array = null):Boolean {
+        FileRules.check(FileRules.BROWSE, "FileReference.browse");
         if (FileDialogs.pending) PlayerGlue.throwError(IllegalOperationError, 2041);
         if (m_operation != 0) PlayerGlue.throwError(IllegalOperationError, 2174);
         FileFilter.checkTable(typeFilter);
@@ -193,6 +208,7 @@ public class FileReference extends EventDispatcher {
     public function load():void { _load(new ByteArray()); }
 
     private function _load(into:ByteArray):void {
+        FileRules.check(FileRules.LOAD, "FileReference.load");
         beginOperation(LOAD);
         if ((m_access & 0x02) == 0 || m_loading != null) {
             endOperation();
@@ -220,6 +236,7 @@ public class FileReference extends EventDispatcher {
     }
 
     public function save(data:*, defaultFileName:String = null):void {
+        FileRules.check(FileRules.SAVE, "FileReference.save");
         if (data === null || data === undefined) PlayerGlue.throwError(ArgumentError, 2007, "data");
         var bytes:ByteArray = new ByteArray();
         if (data is ByteArray) bytes.writeBytes(data as ByteArray);
@@ -269,6 +286,7 @@ public class FileReference extends EventDispatcher {
     }
 
     public function download(request:URLRequest, defaultFileName:String = null):void {
+        FileRules.check(FileRules.DOWNLOAD, "FileReference.download");
         checkRequest(request);
         if (FileDialogs.pending) PlayerGlue.throwError(IllegalOperationError, 2041);
         beginOperation(DOWNLOAD);
@@ -346,6 +364,7 @@ public class FileReference extends EventDispatcher {
     public function uploadUnencoded(request:URLRequest):void { checkUpload(request, true, null); }
 
     private function checkUpload(request:URLRequest, unencoded:Boolean, field:String):void {
+        FileRules.check(FileRules.UPLOAD, "FileReference.upload");
         if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
         var method:String = request.method;
         if (unencoded) {
@@ -501,6 +520,7 @@ public class FileReferenceList extends EventDispatcher {
     public function get fileList():Array { return m_list; }
 
     public function browse(typeFilter:Array = null):Boolean {
+        FileRules.check(FileRules.BROWSE, "FileReferenceList.browse");
         if (FileDialogs.pending) PlayerGlue.throwError(IllegalOperationError, 2041);
         m_list = [];
         FileFilter.checkTable(typeFilter);

@@ -55,6 +55,27 @@ public class ProgressEvent extends Event {
 
 package tevix.events {
 
+// The outcome of an operation that reports a code and a level (a
+// LocalConnection send: level "status" or "error").
+public class StatusEvent extends Event {
+    public static const STATUS:String = "status";
+    private var m_code:String;
+    private var m_level:String;
+    public function StatusEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, code:String = "", level:String = "") {
+        super(type, bubbles, cancelable);
+        m_code = code;
+        m_level = level;
+    }
+    public function get code():String { return m_code; }
+    public function set code(value:String):void { m_code = value; }
+    public function get level():String { return m_level; }
+    public function set level(value:String):void { m_level = value; }
+    override public function clone():Event { return new StatusEvent(type, bubbles, cancelable, m_code, m_level); }
+    override public function toString():String {
+        return formatToString("StatusEvent", "type", "bubbles", "cancelable", "eventPhase", "code", "level");
+    }
+}
+
 // Data that arrived as text (an XML socket message, for one).
 public class DataEvent extends TextEvent {
     public static const DATA:String = "data";

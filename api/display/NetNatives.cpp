@@ -1,10 +1,15 @@
 #include "api/display/NetNatives.h"
 
+#include "api/display/InputController.h"
+#include "api/display/InputUI.h"
 #include "api/display/NetService.h"
 #include "api/display/ScriptText.h"
 
 #include "player/CorePlayer.h"
+#include "player/InputKeyboard.h"
 #include "player/PlayerAvmCore.h"
+#include "player/SettingsManager.h"
+#include "player/UrlResolution.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -18,6 +23,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -354,4 +360,154 @@ int32_t file_download(MethodEnv* env, String* url, String* method, String* heade
     r.bodyGiven = !r.body.empty();
     r.requester = requester(env);
     return service->download(r, text(path));
+}
+
+int32_t lc_create(MethodEnv* env, bool perUser) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service ? service->lcCreate(env->core(), perUser) : 0;
+}
+
+bool lc_connect(MethodEnv* env, int32_t id, String* name) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service && name && service->lcConnect(id, requester(env), text(name));
+}
+
+bool lc_send(MethodEnv* env, int32_t id, String* name, String* method, ScriptObject* args) {
+    coreplayer::NetService* service = coreplayer::netService();
+    if (!service || !name || !method)
+        return false;
+    std::vector<coreplayer::LcValue> values;
+    uint32_t n = args ? args->getLengthProperty() : 0;
+    for (uint32_t i = 0; i < n; i++) {
+        Atom a = args->getUintProperty(i);
+        coreplayer::LcValue v; // what a message cannot carry goes as undefined
+        if (isNumber(a))
+            v = coreplayer::LcValue::num(env->core()->number(a));
+        else if (isBoolean(a))
+            v = coreplayer::LcValue::boolean_(a == trueAtom);
+        else if (isString(a))
+            v = coreplayer::LcValue::str(text(env->core()->string(a)));
+        else if (isNull(a) && !isUndefined(a))
+            v.kind = coreplayer::LcValue::kNull;
+        values.push_back(std::move(v));
+    }
+    return service->lcSend(id, requester(env), text(name), text(method), values);
+}
+
+bool lc_close(MethodEnv*, int32_t id) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service && service->lcClose(id);
+}
+
+void lc_destroy(MethodEnv*, int32_t id) {
+    if (coreplayer::NetService* service = coreplayer::netService())
+        service->lcDestroy(id);
+}
+
+void lc_allowDomains(MethodEnv* env, int32_t id, ScriptObject* domains, bool insecure) {
+    coreplayer::NetService* service = coreplayer::netService();
+    if (!service || !domains)
+        return;
+    std::vector<std::string> list;
+    uint32_t n = domains->getLengthProperty();
+    for (uint32_t i = 0; i < n; i++)
+        list.push_back(text(env->core()->string(domains->getUintProperty(i))));
+    service->lcAllowDomains(id, list, insecure);
+}
+
+ScriptObject* lc_poll(MethodEnv* env, int32_t id) {
+    std::vector<coreplayer::LcEvent> events;
+    if (coreplayer::NetService* service = coreplayer::netService()) {
+        auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+        service->lcPoll(id, uint32_t(core->timerMs()), events);
+    }
+    Toplevel* toplevel = env->toplevel();
+    ScriptObject* list = toplevel->newArray();
+    uint32_t i = 0;
+    for (const coreplayer::LcEvent& e : events) {
+        ScriptObject* args = toplevel->newArray();
+        uint32_t j = 0;
+        for (const coreplayer::LcValue& v : e.args) {
+            Atom a = undefinedAtom;
+            switch (v.kind) {
+            case coreplayer::LcValue::kNumber: a = env->core()->doubleToAtom(v.number); break;
+            case coreplayer::LcValue::kBoolean: a = v.boolean ? trueAtom : falseAtom; break;
+            case coreplayer::LcValue::kString: a = str(env, v.text); break;
+            case coreplayer::LcValue::kNull: a = nullObjectAtom; break;
+            case coreplayer::LcValue::kUndefined: break;
+            }
+            args->setUintProperty(j++, a);
+        }
+        Atom parts[3] = {str(env, e.kind == coreplayer::LcEvent::kCall ? "call" : "status"), str(env, e.name),
+                         args->toAtom()};
+        list->setUintProperty(i++, toplevel->newArray(3, parts)->toAtom());
+    }
+    return list;
+}
+
+String* lc_domain(MethodEnv* env) {
+    coreplayer::NetService* service = coreplayer::netService();
+    std::string d = service ? service->lcDomain(requester(env)) : "";
+    return env->core()->newStringUTF8(d.c_str(), int32_t(d.size()));
+}
+
+namespace {
+
+// A host named in a setting's list of domains (separated by spaces, commas
+// or semicolons), letter case ignored.
+bool hostListed(const std::string& list, const std::string& host) {
+    size_t at = 0;
+    while (at < list.size()) {
+        size_t end = list.find_first_of(" ,;", at);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string item = list.substr(at, end - at);
+        if (!item.empty() && !host.empty() && strcasecmp(item.c_str(), host.c_str()) == 0)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+ScriptObject* file_refusal(MethodEnv* env, int32_t operation) {
+    using namespace coreplayer;
+    auto& core = *static_cast<PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
+    if (!player)
+        return nullptr;
+    ContentSecurity who = rootContentSecurity(*player);
+    enum { kBrowse = 1, kUpload, kDownload, kLoad, kSave };
+    int error = 0;
+    // Application content answers to none of these rules.
+    bool application = who.sandbox == kSandboxApplication;
+    if (operation == kBrowse && player->allowNetworking() == 2) {
+        error = 2146;
+    } else if (!application) {
+        SettingsManager* settings = player->settings();
+        auto on = [&](const char* key) { return settings && settings->getBool(key); };
+        auto listed = [&](const char* key) {
+            UrlResolution u;
+            return settings && u.resolve(who.url) && hostListed(settings->getString(key), u.host());
+        };
+        bool uploadRefused = on("FileUploadDisable") && !listed("FileUploadEnabledDomain");
+        bool downloadRefused = on("FileDownloadDisable") && !listed("FileDownloadEnabledDomain");
+        bool readOff = on("LocalFileReadDisable");
+        if (readOff || (operation == kLoad && on("FileUploadDisable")) ||
+            (operation == kSave && on("FileDownloadDisable")) ||
+            ((operation == kBrowse || operation == kUpload) && uploadRefused) ||
+            (operation == kDownload && downloadRefused)) {
+            error = 2086;
+        } else if (operation == kBrowse || operation == kDownload || operation == kSave) {
+            // A dialog opens only while the user acts.
+            InputController* input = inputControllerOf(core);
+            if (!player->isTrustedContext(nullptr) && !(input && input->keyboard().inUserGesture()))
+                error = 2176;
+        }
+    }
+    if (error == 0)
+        return nullptr;
+    Atom parts[2] = {env->core()->intToAtom(error), str(env, who.url)};
+    return env->toplevel()->newArray(2, parts);
 }

@@ -34,6 +34,21 @@ skarvel::String* net_sandboxType(skarvel::MethodEnv* env);
 bool net_socketConnected(skarvel::MethodEnv* env, int32_t id);
 void net_socketClose(skarvel::MethodEnv* env, int32_t id);
 
+// LocalConnection: an object id of this core's player (0 without a
+// transport), polled once per timer phase for [kind ("call" or "status"),
+// method or level, arguments].
+int32_t lc_create(skarvel::MethodEnv* env, bool perUser);
+bool lc_connect(skarvel::MethodEnv* env, int32_t id, skarvel::String* name);
+// False when the message is refused or too big for the slot.
+bool lc_send(skarvel::MethodEnv* env, int32_t id, skarvel::String* name, skarvel::String* method,
+             skarvel::ScriptObject* args);
+bool lc_close(skarvel::MethodEnv* env, int32_t id);
+void lc_destroy(skarvel::MethodEnv* env, int32_t id);
+void lc_allowDomains(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* domains, bool insecure);
+skarvel::ScriptObject* lc_poll(skarvel::MethodEnv* env, int32_t id);
+// The domain senders and connection names of this content go under.
+skarvel::String* lc_domain(skarvel::MethodEnv* env);
+
 // The legacy XML classes' scanner: every token of `source`, each [kind,
 // text, empty, attributes or null], and last the scanner's final status.
 skarvel::ScriptObject* xml_tokens(skarvel::MethodEnv* env, skarvel::String* source, bool ignoreWhite);
@@ -64,6 +79,12 @@ bool isValidFileName(const std::string& name);
 std::string fileNameFromUrl(const std::string& url);
 
 } // namespace coreplayer
+
+// Whether this content may do a file operation (1 browse, 2 upload,
+// 3 download, 4 load, 5 save) under the administrator switches of the
+// player's settings store, its allowNetworking mode and the user-interaction
+// rule: null when it may, else [error id, content URL].
+skarvel::ScriptObject* file_refusal(skarvel::MethodEnv* env, int32_t operation);
 
 // Paths the open dialog chose, or null when it was cancelled.
 skarvel::ScriptObject* file_browse(skarvel::MethodEnv* env, bool multiple);

@@ -46,6 +46,32 @@ struct NetHeaderText {
     bool explicitContentType = false;
 };
 
+// The values a LocalConnection message carries (AMF0: number, boolean,
+// string, null, undefined).
+struct LcValue {
+    enum Kind { kNumber, kBoolean, kString, kNull, kUndefined };
+    Kind kind = kUndefined;
+    double number = 0;
+    bool boolean = false;
+    std::string text;
+    static LcValue num(double v) { LcValue x; x.kind = kNumber; x.number = v; return x; }
+    static LcValue boolean_(bool v) { LcValue x; x.kind = kBoolean; x.boolean = v; return x; }
+    static LcValue str(std::string v) { LcValue x; x.kind = kString; x.text = std::move(v); return x; }
+    bool operator==(const LcValue& o) const {
+        return kind == o.kind && number == o.number && boolean == o.boolean && text == o.text;
+    }
+};
+
+// What reached a LocalConnection object since it was last polled: a call of
+// `name` with `args` on its client, or the outcome of a send ("status" or
+// "error" in `name`).
+struct LcEvent {
+    enum Kind { kCall, kStatus };
+    Kind kind;
+    std::string name;
+    std::vector<LcValue> args;
+};
+
 class NetService {
 public:
     virtual ~NetService() = default;
@@ -74,6 +100,25 @@ public:
     virtual uint32_t socketSend(int32_t id, const std::string& bytes) = 0;
     virtual bool socketConnected(int32_t id) = 0;
     virtual void socketClose(int32_t id) = 0;
+
+    // LocalConnection objects of the player `player` (each player has its
+    // own channels onto the blocks the process shares): an id above 0, or 0
+    // without a transport.
+    virtual int32_t lcCreate(const void* /*player*/, bool /*perUser*/) { return 0; }
+    virtual bool lcConnect(int32_t, const ContentSecurity&, const std::string& /*name*/) { return false; }
+    virtual bool lcSend(int32_t, const ContentSecurity&, const std::string& /*name*/, const std::string& /*method*/,
+                        const std::vector<LcValue>& /*args*/) {
+        return false;
+    }
+    virtual bool lcClose(int32_t) { return false; }
+    // Domains whose senders the object lets in beyond its sandbox's rule.
+    virtual void lcAllowDomains(int32_t, const std::vector<std::string>& /*domains*/, bool /*insecure*/) {}
+    // Runs the player's channels once for each new `clockMs` of the
+    // player's clock and hands over what reached the object.
+    virtual void lcPoll(int32_t, uint32_t /*clockMs*/, std::vector<LcEvent>& /*events*/) {}
+    virtual void lcDestroy(int32_t) {}
+    // The domain content's connection names and messages go under.
+    virtual std::string lcDomain(const ContentSecurity&) { return ""; }
 };
 
 void installNetService(NetService* service);

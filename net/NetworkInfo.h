@@ -1,0 +1,60 @@
+#pragma once
+// What this host tells about its network: the addresses of its interfaces
+// (which a peer-to-peer transport announces to its peers) and the system's
+// HTTP proxy, read once and asked for the proxy of a host.
+#include "net/NetAddress.h"
+
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <variant>
+#include <vector>
+
+namespace coreplayer {
+
+// Address families as content and transports name them.
+enum : int { kFamilyAny = 0, kFamilyIPv4 = 2, kFamilyIPv6 = 30 };
+
+struct LocalInterfaceAddress {
+    std::string interfaceName;
+    NetAddress address;
+    sockaddr_storage socketAddress{}; // with the port set
+    socklen_t length = 0;             // 16 for IPv4, 28 for IPv6
+};
+
+// The addresses of the host's interfaces of `family` (both for kFamilyAny),
+// in the order the system lists them, each with `port`. False when there is
+// none (or the list cannot be read).
+bool localInterfaceAddresses(int family, uint16_t port, std::vector<LocalInterfaceAddress>& out);
+
+class SystemProxySettings {
+public:
+    using Value = std::variant<double, std::string>;
+    using Dictionary = std::map<std::string, Value>;
+
+    // Reads the host's settings (the http_proxy environment variable); they
+    // are read once: this host sends no notice of changes.
+    SystemProxySettings();
+    explicit SystemProxySettings(const Dictionary& settings) { refresh(settings); }
+
+    // "HTTPEnable" (on only when exactly 1), "HTTPProxy" and "HTTPPort";
+    // values of other types are ignored.
+    void refresh(const Dictionary& settings);
+    // The host's settings as such a dictionary.
+    static Dictionary hostSettings();
+
+    // The proxy for requests to `host`: false when none applies (the
+    // scheme's proxy off, the host an exception, no proxy host or port 0).
+    bool getProxyFor(const std::string& host, bool https, std::string& proxyHost, int& proxyPort) const;
+
+private:
+    mutable std::recursive_mutex lock_;
+    bool httpEnabled_ = false, httpsEnabled_ = false;
+    std::string httpProxyHost_, httpsProxyHost_;
+    int httpPort_ = 0, httpsPort_ = 0;
+    std::vector<std::string> exceptions_;
+};
+
+} // namespace coreplayer
