@@ -132,6 +132,10 @@ public:
     void setCondenseWhite(bool on) { condenseWhite_ = on; }
     bool condenseWhite() const { return condenseWhite_; }
     void setMaxChars(int32_t n) { maxChars_ = n < 0 ? 0 : n; }
+    // Typing overwrites instead of inserting while this process-wide mode
+    // is on (the ToggleInsert command flips it).
+    static bool overwriteMode();
+    static void setOverwriteMode(bool on);
     int32_t maxChars() const { return maxChars_; }
     // Whether "font" sizes above 127 points are kept (newer content).
     void setAllowLargeSizes(bool on) { allowLargeSizes_ = on; }

@@ -220,15 +220,34 @@ void RichEdit::replaceSel(std::u16string_view text, bool typed)
         }
         chars.push_back(EChar{v, uint16_t(cf), uint16_t(pf)});
     }
+    // Overwriting typed text replaces the characters after the caret on its
+    // line, up to the first line end of either (a line end is never
+    // overwritten, so paragraphs are not joined).
+    int32_t overwritten = 0;
+    if (typed && overwriteMode() && !chars.empty()) {
+        Position p = locate(caret);
+        const ELine& l = *lines_[size_t(p.line)];
+        const int32_t onLine = l.length() - p.offset - (l.endsWithLineEnd() ? 1 : 0);
+        int32_t segment = 0;
+        while (segment < int32_t(chars.size()) && chars[size_t(segment)].code != 10 && chars[size_t(segment)].code != 13)
+            ++segment;
+        overwritten = std::max(0, std::min(onLine, segment));
+    }
     if (typed && maxChars_ > 0) {
-        int32_t room = std::max(0, maxChars_ - length_);
+        int32_t room = std::max(0, maxChars_ - length_ + overwritten);
         if (int32_t(chars.size()) > room)
             chars.resize(size_t(room));
     }
+    overwritten = std::min(overwritten, int32_t(chars.size()));
     autoSizeMeasured_ = false;
     cachedTextWidth_ = -1;
     if (!chars.empty()) {
         Position p = locate(caret);
+        if (overwritten > 0) {
+            ELine& l = *lines_[size_t(p.line)];
+            l.chars.erase(l.chars.begin() + p.offset, l.chars.begin() + p.offset + overwritten);
+            length_ -= overwritten;
+        }
         insertSplitting(p.line, p.offset, chars);
         if (!batchInsert_)
             relayout(std::max(0, p.line - (swfVersion_ >= 7 ? 1 : 0)), linesAfterParagraphOf(caret + int32_t(chars.size())));

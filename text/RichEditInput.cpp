@@ -2,12 +2,22 @@
 // names, caret movement by character, word, line, page, paragraph and
 // document, deletion, and the caret position under a point.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
 #include "text/RichEdit.h"
 
 namespace coreplayer {
+
+namespace {
+
+std::atomic<bool> gOverwrite{false};
+
+} // namespace
+
+bool RichEdit::overwriteMode() { return gOverwrite.load(std::memory_order_relaxed); }
+void RichEdit::setOverwriteMode(bool on) { gOverwrite.store(on, std::memory_order_relaxed); }
 
 namespace {
 
@@ -392,6 +402,9 @@ bool RichEdit::doCommand(std::string_view name, EditHooks* hooks)
         deleteAndPlace(lo, hi);
         return true;
     case kToggleInsert:
+        // Flips the mode but is reported as not handled.
+        if (editable)
+            setOverwriteMode(!overwriteMode());
         return false;
     case kCopy:
     case kCut:

@@ -133,6 +133,54 @@ TEST(TextEditKeys, TypingAsksScriptFirstAndCountsEdits)
     EXPECT_EQ(f.edit->editCount(), edits);
 }
 
+TEST(TextEditKeys, OverwriteModeReplacesTypedCharacters)
+{
+    const EditKey kToggleInsert = special(5);
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t anchor, caret;
+        int32_t maxChars;
+        const char16_t* typedText;
+        const char* after;
+        int32_t caretAfter;
+    } cases[] = {
+        {"a character replaces the next one", "abcd", 1, 1, 0, u"xy", "axyd", 3},
+        {"at the end it is added", "ab", 2, 2, 0, u"xy", "abxy", 4},
+        {"past the line's end it grows the line", "abc", 2, 2, 0, u"xyz", "abxyz", 5},
+        {"a line end is never overwritten", "ab\rcd", 1, 1, 0, u"xyz", "axyz\rcd", 4},
+        {"a selection is deleted first", "abcd", 1, 3, 0, u"x", "ax", 2},
+        {"a full field still takes overwriting characters", "abcd", 1, 1, 4, u"xyz", "axyz", 4},
+        {"but not more than it holds", "abcd", 3, 3, 4, u"xyz", "abcx", 4},
+    };
+    for (const Case& c : cases) {
+        Field f(10, 300, 100);
+        f.edit->setFlag(RichEdit::kMultiline, true);
+        f.edit->setText(c.text, false);
+        f.edit->setMaxChars(c.maxChars);
+        f.edit->setSelection(c.anchor, c.caret);
+        EXPECT_FALSE(f.edit->onKey(kToggleInsert, nullptr)) << "the toggle is reported as not handled";
+        ASSERT_TRUE(RichEdit::overwriteMode()) << c.name;
+        for (const char16_t* t = c.typedText; *t; ++t)
+            f.edit->onKey(typed(*t), nullptr);
+        EXPECT_EQ(f.edit->getText(), c.after) << c.name;
+        EXPECT_EQ(f.edit->selectionEnd(), c.caretAfter) << c.name;
+        f.edit->onKey(kToggleInsert, nullptr);
+        ASSERT_FALSE(RichEdit::overwriteMode()) << c.name;
+    }
+    // Script text always inserts, and a field that cannot be edited does not
+    // flip the mode.
+    Field f(10);
+    f.edit->setText("abcd", false);
+    RichEdit::setOverwriteMode(true);
+    f.edit->replaceText(1, 1, u"x");
+    EXPECT_EQ(f.edit->getText(), "axbcd");
+    f.edit->setFlag(RichEdit::kReadOnly, true);
+    f.edit->onKey(kToggleInsert, nullptr);
+    EXPECT_TRUE(RichEdit::overwriteMode());
+    RichEdit::setOverwriteMode(false);
+}
+
 TEST(TextEditKeys, FieldsThatCannotBeEditedStillMove)
 {
     Field readOnly(10);
