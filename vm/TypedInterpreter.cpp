@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <type_traits>
 
 namespace skarvel {
@@ -142,6 +141,7 @@ inline TypedSlot runTyped(MethodEnv* env, const TypedCode* tc, int32_t argc, Ato
 
 // What a body without handlers names in its catch clause: nothing throws it.
 struct NeverThrown {};
+struct NoExceptionFrame {};
 
 // A typed callee that takes a caller's registers as they are: the site's
 // arguments have the declared types, in the forms of the callee's
@@ -489,12 +489,11 @@ template <bool kCatches>
         core->sampleCheck();
     MethodFrame methodFrame;
     methodFrame.enter(core, env);
-    // Only a body with handlers catches: `ef` is made for it alone.
-    std::optional<ExceptionFrame> ef;
-    if constexpr (kCatches) {
-        ef.emplace();
-        ef->beginTry(core);
-    }
+    // Only a body with handlers catches: the others keep no frame for it,
+    // so that their recursion takes no more stack.
+    std::conditional_t<kCatches, ExceptionFrame, NoExceptionFrame> ef;
+    if constexpr (kCatches)
+        ef.beginTry(core);
 
     const TypedInstr* const code = tc->code();
     const TypedInstr* ip = code;
@@ -1124,10 +1123,11 @@ L_astype_t:
         // The handler table is searched at the original offset of the
         // instruction that threw; the handler starts with no scopes and the
         // exception alone on the stack.
-        if constexpr (!kCatches)
+        if constexpr (!kCatches) {
             throw;
+        } else {
         Exception* e = core->exceptionAddr();
-        ef->beginCatch();
+        ef.beginCatch();
         const uint32_t at = tc->offsets()[ip - code];
         int32_t index = -1;
         core->findExceptionHandlerOrRethrow(env->method(), at == TypedCode::kNoOffset ? -1 : intptr_t(at), e,
@@ -1136,12 +1136,13 @@ L_astype_t:
             R[i].a = nullObjectAtom;
         R[tc->stackBase].a = e->atom;
         ip = code + tc->catchTargets()[index];
-        ef->beginTry(core);
+        ef.beginTry(core);
+        }
     }
     }
 done:
     if constexpr (kCatches)
-        ef->endTry();
+        ef.endTry();
     if (samplePending(core))
         core->sampleCheck();
     methodFrame.exit(core);
