@@ -781,6 +781,41 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_setlocal:
         setLocal(in.imm30);
         return true;
+    case OP_hasnext2: {
+        // Both registers are read and written in place: the object one holds
+        // atoms, the index one an int (the verifier's type for it, unless the
+        // body reads it otherwise too: such bodies stay interpreted).
+        uint32_t objReg = in.imm30, indexReg = in.imm30b;
+        if (objReg >= L_ || indexReg >= L_ || objReg == indexReg || localRep_[objReg] != Rep::kAtom ||
+            localRep_[indexReg] != Rep::kInt)
+            return false;
+        beforeWrite(objReg);
+        beforeWrite(indexReg);
+        Rep want = resultRep(int32_t(vs_.size()));
+        emitResult(kT_hasnext2, Rep::kAtom, objReg, indexReg);
+        if (want != Rep::kAtom) {
+            size_t k = vs_.size() - 1;
+            vs_.push_back(as(pop(), want, k, false));
+        }
+        return true;
+    }
+    case OP_nextname:
+    case OP_nextvalue: {
+        if (vs_.size() < 2)
+            return false;
+        size_t k = vs_.size() - 2;
+        Operand index = vs_[k + 1];
+        if (index.rep != Rep::kInt)
+            index = as(index, Rep::kAtom, k + 1, false);
+        Operand obj = as(vs_[k], Rep::kAtom, k, false);
+        Rep want = resultRep(int32_t(k));
+        vs_.resize(k);
+        emitResult(op == OP_nextname ? kT_nextname : kT_nextvalue, Rep::kAtom, obj.reg, index.reg,
+                   index.rep == Rep::kInt ? 1 : 0);
+        if (want != Rep::kAtom)
+            vs_.push_back(as(pop(), want, k, false));
+        return true;
+    }
     case OP_kill:
         beforeWrite(in.imm30);
         if (localRep_[in.imm30] == Rep::kAtom)
@@ -1316,7 +1351,6 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         }
         case OP_pushwith:
         case OP_newclass:
-        case OP_hasnext2:
         case OP_dxns:
         case OP_dxnslate:
             bad = true;
@@ -1395,6 +1429,13 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         if (!reads && (in.op == OP_inclocal || in.op == OP_declocal || in.op == OP_inclocal_i ||
                        in.op == OP_declocal_i)) {
             n = in.imm30;
+            reads = true;
+        }
+        if (in.op == OP_hasnext2 && in.imm30 < L_) {
+            // Reads its object register as well as its index register.
+            Rep r = repOf(localType(at(in.offset), in.imm30));
+            readKinds[in.imm30] |= r == Rep::kAtom ? 0x80 : uint8_t(1u << uint8_t(r));
+            n = in.imm30b;
             reads = true;
         }
         if (!reads || n >= L_)

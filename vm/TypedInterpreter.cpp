@@ -1113,6 +1113,22 @@ L_setslot_b: {
     SET_SLOT(setslot_int, i, int32_t)
     SET_SLOT(setslot_double, d, double)
 #undef SET_SLOT
+L_hasnext2: {
+    // B the object register, C the int index register, both stepped in place.
+    int32_t index = C.i;
+    Atom obj = B.a;
+    bool more = env->hasNext2(obj, index);
+    B.a = obj;
+    C.i = index;
+    A.a = booleanToAtom(more);
+    NEXT();
+}
+L_nextname:
+    A.a = env->nextName(B.a, ip->x ? C.i : indexOf(C.a, core));
+    NEXT();
+L_nextvalue:
+    A.a = env->nextValue(B.a, ip->x ? C.i : indexOf(C.a, core));
+    NEXT();
 L_string_length: {
     Atom str = B.a;
     if (isString(str) && !isNull(str)) [[likely]]
