@@ -115,6 +115,8 @@ PoolObject::PoolObject(AvmCore* c, ScriptBuffer* abc, const uint8_t* constStart,
       _method_dmi(c->gc, 0),
       _method_name_indices(c->gc, 0),
       api(apiVersion),
+      _resolvedTypes(c->gc, 0),
+      _resolvedEpochs(c->gc, 0),
       _abcStart(abc->data()),
       _abcLength(abc->length()),
       _abcConstStart(constStart) {
@@ -146,6 +148,7 @@ bool PoolObject::gcTrace(QzGC::GC* gc, size_t) {
     _scripts.gcTraceStorage(gc);
     _methods.gcTraceStorage(gc);
     _method_dmi.gcTraceStorage(gc);
+    _resolvedTypes.gcTraceStorage(gc);
     gc->markExact(privateNamedTraits.value());
     gc->markExact(cachedTraits.value());
     gc->markExact(privateNamedScripts.value());
@@ -157,7 +160,11 @@ bool PoolObject::gcTrace(QzGC::GC* gc, size_t) {
     return false;
 }
 
-void PoolObject::setDomain(Domain* d) { _domain = d; }
+void PoolObject::setDomain(Domain* d) {
+    // Names resolve through the domain: what was resolved before may not hold.
+    core->definitionEpoch++;
+    _domain = d;
+}
 
 void PoolObject::skipU30(const uint8_t*& p, int count) {
     for (int i = 0; i < count; i++) {
@@ -294,7 +301,25 @@ Traits* PoolObject::resolveTypeName(const uint8_t*& pc, Toplevel* toplevel, bool
 }
 
 Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool allowVoid) {
-    return resolveTypeNameImpl(index, toplevel, allowVoid, 0);
+    // A remembered type holds while no definition was added since (the
+    // epoch): a new one may make a name resolve elsewhere or ambiguous.
+    uint32_t epoch = core->definitionEpoch;
+    if (index < _resolvedTypes.length()) {
+        if (Traits* t = _resolvedTypes.get(index); t && _resolvedEpochs.get(index) == epoch)
+            return t;
+    }
+    Traits* t = resolveTypeNameImpl(index, toplevel, allowVoid, 0);
+    // void is not remembered: it is refused where void is not allowed.
+    BuiltinTraits* bt = core->traits;
+    if (t && bt && t != bt->void_itraits && epoch == core->definitionEpoch && index < constantMnCount()) {
+        if (_resolvedTypes.length() < constantMnCount()) {
+            _resolvedTypes.setLength(constantMnCount());
+            _resolvedEpochs.setLength(constantMnCount());
+        }
+        _resolvedTypes.set(index, t);
+        _resolvedEpochs.set(index, epoch);
+    }
+    return t;
 }
 
 Traits* PoolObject::resolveTypeNameImpl(uint32_t index, Toplevel* toplevel, bool allowVoid, int depth) {

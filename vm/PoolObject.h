@@ -213,6 +213,11 @@ private:
     friend class PrecomputedMultinames;
 
     Traits* resolveTypeNameImpl(uint32_t index, Toplevel* toplevel, bool allowVoid, int depth);
+    // Types resolved by multiname index, each with the definition epoch it
+    // was found in: coerce, astype and istype resolve their operand on every
+    // run, and a search through the domains costs a few hundred instructions.
+    GCList<Traits> _resolvedTypes;
+    DataList<uint32_t> _resolvedEpochs;
     const PrecomputedMultinames* makePrecomputedMultinames();
     Atom intAtom(uint32_t index);
     Atom uintAtom(uint32_t index);

@@ -5,6 +5,7 @@
 #include "vm/AvmCore.h"
 #include "vm/BoundSites.h"
 #include "vm/BuiltinTraits.h"
+#include "vm/Exception.h"
 #include "vm/FrameState.h"
 #include "vm/MethodInfo.h"
 #include "vm/MethodSignature.h"
@@ -109,6 +110,7 @@ private:
         in.s = s;
         out_.push_back(in);
         ops_.push_back(op);
+        offsets_.push_back(offset_);
         lastWriter_ = kNone;
         return uint32_t(out_.size() - 1);
     }
@@ -250,6 +252,7 @@ private:
     uint32_t L_ = 0, stackBase_ = 0, scopeBase_ = 0, constBase_ = 0;
     std::vector<TypedInstr> out_;
     std::vector<TypedOp> ops_;
+    std::vector<uint32_t> offsets_; // each instruction's original offset
     std::vector<TypedSlot> consts_;
     std::vector<Rep> constReps_;
     std::vector<TypedCall> calls_;
@@ -260,6 +263,7 @@ private:
     std::vector<uint32_t> indexAt_;
     std::vector<std::pair<uint32_t, uint32_t>> fixups_;
     std::vector<uint8_t> target_;
+    std::vector<uint8_t> catchTarget_; // handler targets
     // Targets whose top value is a number conversion's operand: it arrives
     // as a double (see run).
     std::vector<uint8_t> numberMerge_;
@@ -777,6 +781,41 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_setlocal:
         setLocal(in.imm30);
         return true;
+    case OP_hasnext2: {
+        // Both registers are read and written in place: the object one holds
+        // atoms, the index one an int (the verifier's type for it, unless the
+        // body reads it otherwise too: such bodies stay interpreted).
+        uint32_t objReg = in.imm30, indexReg = in.imm30b;
+        if (objReg >= L_ || indexReg >= L_ || objReg == indexReg || localRep_[objReg] != Rep::kAtom ||
+            localRep_[indexReg] != Rep::kInt)
+            return false;
+        beforeWrite(objReg);
+        beforeWrite(indexReg);
+        Rep want = resultRep(int32_t(vs_.size()));
+        emitResult(kT_hasnext2, Rep::kAtom, objReg, indexReg);
+        if (want != Rep::kAtom) {
+            size_t k = vs_.size() - 1;
+            vs_.push_back(as(pop(), want, k, false));
+        }
+        return true;
+    }
+    case OP_nextname:
+    case OP_nextvalue: {
+        if (vs_.size() < 2)
+            return false;
+        size_t k = vs_.size() - 2;
+        Operand index = vs_[k + 1];
+        if (index.rep != Rep::kInt)
+            index = as(index, Rep::kAtom, k + 1, false);
+        Operand obj = as(vs_[k], Rep::kAtom, k, false);
+        Rep want = resultRep(int32_t(k));
+        vs_.resize(k);
+        emitResult(op == OP_nextname ? kT_nextname : kT_nextvalue, Rep::kAtom, obj.reg, index.reg,
+                   index.rep == Rep::kInt ? 1 : 0);
+        if (want != Rep::kAtom)
+            vs_.push_back(as(pop(), want, k, false));
+        return true;
+    }
     case OP_kill:
         beforeWrite(in.imm30);
         if (localRep_[in.imm30] == Rep::kAtom)
@@ -1101,12 +1140,21 @@ bool Translator::translate(const DecodedInstruction& in) {
             branchTo(emit(kT_jump, 0, 0, 0, 0, t), t);
         return true;
     }
+    // The return value's conversion to the declared type runs after the
+    // body has left its handlers' ranges.
     case OP_returnvalue:
+    case OP_returnvoid: {
+        const uint32_t at = offset_;
+        offset_ = TypedCode::kNoOffset;
+        if (op == OP_returnvoid)
+            vs_.push_back(atomConstant(undefinedAtom));
         ret();
+        offset_ = at;
         return true;
-    case OP_returnvoid:
-        vs_.push_back(atomConstant(undefinedAtom));
-        ret();
+    }
+    case OP_newcatch:
+        // The verifier checked the handler index.
+        emitResult(kT_newcatch, Rep::kAtom, 0, 0, 0, in.imm30);
         return true;
     case OP_throw: {
         Operand v = as(pop(), Rep::kAtom, depth - 1, false);
@@ -1302,9 +1350,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
             break;
         }
         case OP_pushwith:
-        case OP_newcatch:
         case OP_newclass:
-        case OP_hasnext2:
         case OP_dxns:
         case OP_dxnslate:
             bad = true;
@@ -1315,6 +1361,23 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     });
     if (bad || decoded != length_ || insns.empty())
         return nullptr;
+
+    // Handler targets are joins entered with the scopes cleared and the
+    // exception alone on the stack, as an atom.
+    const ExceptionHandlerTable* handlers = m_->abcExceptions();
+    catchTarget_.assign(length_ + 1, 0);
+    if (handlers) {
+        for (int32_t i = 0; i < handlers->exception_count; i++) {
+            const ExceptionHandler& h = handlers->exceptions[i];
+            if (h.target < 0 || uint32_t(h.target) >= length_ || uint32_t(h.target) >= types_.size())
+                return nullptr;
+            const TypedCodeWriter::Types& t = types_[size_t(h.target)];
+            if (!t.seen || t.depth != 1 || t.scopeDepth != 0 || repOf(tpool_[t.pre + L_]) != Rep::kAtom)
+                return nullptr;
+            target_[size_t(h.target)] = 1;
+            catchTarget_[size_t(h.target)] = 1;
+        }
+    }
 
     // A join whose top value goes straight into convert_i, convert_u or
     // convert_d, entered by fall-through and forward jumps only (a value of
@@ -1347,6 +1410,12 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
             numberMerge_[t] = 0;
     }
 
+    // A conversion moved before its join would throw at the jump's offset,
+    // which a handler's range may not hold: bodies with handlers keep
+    // their conversions where they are.
+    if (handlers)
+        numberMerge_.assign(length_ + 1, 0);
+
     for (const DecodedInstruction& in : insns)
         if (in.op == OP_setlocal0 || ((in.op == OP_setlocal || in.op == OP_kill) && in.imm30 == 0))
             thisStable_ = false;
@@ -1360,6 +1429,13 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         if (!reads && (in.op == OP_inclocal || in.op == OP_declocal || in.op == OP_inclocal_i ||
                        in.op == OP_declocal_i)) {
             n = in.imm30;
+            reads = true;
+        }
+        if (in.op == OP_hasnext2 && in.imm30 < L_) {
+            // Reads its object register as well as its index register.
+            Rep r = repOf(localType(at(in.offset), in.imm30));
+            readKinds[in.imm30] |= r == Rep::kAtom ? 0x80 : uint8_t(1u << uint8_t(r));
+            n = in.imm30b;
             reads = true;
         }
         if (!reads || n >= L_)
@@ -1383,6 +1459,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     auto emitAll = [&] {
         out_.clear();
         ops_.clear();
+        offsets_.clear();
         consts_.clear();
         constReps_.clear();
         calls_.clear();
@@ -1399,6 +1476,11 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
             cur_ = &at(in.offset);
             offset_ = in.offset;
             if (target_[in.offset] || !live) {
+                // A handler's target is entered only by a throw.
+                if (live && catchTarget_[in.offset]) {
+                    failed_ = true;
+                    break;
+                }
                 if (live)
                     flush(in.offset);
                 resetTo(*cur_);
@@ -1592,6 +1674,13 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         ops_[i] = kT_madd;
     }
 
+    for (size_t i = 0; i < out_.size(); i++)
+        if (ops_[i] == kT_ret_raw || ops_[i] == kT_ret_atom)
+            offsets_[i] = TypedCode::kNoOffset;
+    for (int32_t i = 0; handlers && i < handlers->exception_count; i++)
+        if (indexAt_[size_t(handlers->exceptions[i].target)] == kNone)
+            return nullptr;
+
     size_t frameRegisters = scopeBase_ + uint32_t(ms_->max_scope());
     if (frameRegisters * sizeof(TypedSlot) > kMaxTypedFrameBytes || frameRegisters > 0xFFFF)
         return nullptr;
@@ -1611,6 +1700,9 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     uint32_t namesAt = place(nameCaches_ * sizeof(TypedNameCache));
     uint32_t paramsAt = place((size_t(paramCount) + 1) * sizeof(TypedArgFact));
     uint32_t repsAt = place(L_);
+    const uint32_t catchCount = handlers ? uint32_t(handlers->exception_count) : 0;
+    uint32_t offsetsAt = place(handlers ? out_.size() * sizeof(uint32_t) : 0);
+    uint32_t catchesAt = place(catchCount * sizeof(uint32_t));
     char* mem = static_cast<char*>(gc->alloc(at, QzGC::GC::kZero | QzGC::GC::kContainsPointers));
     auto* tc = ::new (mem) TypedCode();
     tc->count = uint32_t(out_.size());
@@ -1631,10 +1723,19 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     tc->namesAt = namesAt;
     tc->paramsAt = paramsAt;
     tc->repsAt = repsAt;
-    const void* const* handlers = typedHandlers();
+    tc->catches = handlers != nullptr;
+    tc->offsetsAt = offsetsAt;
+    tc->catchesAt = catchesAt;
+    if (handlers) {
+        std::memcpy(mem + offsetsAt, offsets_.data(), offsets_.size() * sizeof(uint32_t));
+        auto* targets = reinterpret_cast<uint32_t*>(mem + catchesAt);
+        for (uint32_t i = 0; i < catchCount; i++)
+            targets[i] = indexAt_[size_t(handlers->exceptions[i].target)];
+    }
+    const void* const* labels = typedHandlers(tc->catches);
     auto* code = reinterpret_cast<TypedInstr*>(tc + 1);
     for (size_t i = 0; i < out_.size(); i++) {
-        out_[i].h = handlers[ops_[i]];
+        out_[i].h = labels[ops_[i]];
         code[i] = out_[i];
     }
     auto* image = reinterpret_cast<TypedSlot*>(mem + imageAt);
@@ -1662,7 +1763,6 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
 TypedCodeWriter::TypedCodeWriter(MethodInfo* method, CodeWriter* next)
     : CodeWriter(next), method_(method),
       enabled_(method->core()->typedBodies && !method->core()->debugger && !(method->core()->verboseFlags & AvmCore::VB_interp) &&
-               !method->abcExceptions() &&
                !method->needArguments() && !method->needRest() && !method->setsDxns()) {}
 
 void TypedCodeWriter::writePrologue(FrameState* state, const uint8_t* codeStart, Verifier* verifier) {
@@ -1729,8 +1829,7 @@ void TypedCodeWriter::writeOp1(FrameState* state, const uint8_t* pc, int32_t opc
 }
 
 void TypedCodeWriter::attach() {
-    // The exception table is read during verification.
-    if (!enabled_ || !codeStart_ || method_->abcExceptions())
+    if (!enabled_ || !codeStart_)
         return;
     MethodSignature* ms = method_->getMethodSignature();
     const uint8_t* body = method_->abcBodyPos();
@@ -1757,7 +1856,7 @@ void printTypedCode(PrintWriter& out, MethodInfo* method, const TypedCode* tc) {
 #undef QEL_TYPED_NAME
     };
     static const char* const kRepNames[] = {"atom", "int", "uint", "double"};
-    const void* const* handlers = typedHandlers();
+    const void* const* handlers = typedHandlers(tc->catches);
     out.write("execpolicy typed ");
     method->print(out);
     out.write(" locals ");

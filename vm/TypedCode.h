@@ -9,9 +9,12 @@
 // of a constant emits nothing: the instruction that uses the value reads the
 // local or the constant directly.
 //
-// Only bodies without handlers, activations, `arguments`, rest, `with` and
-// default-namespace changes are translated, and only when every reachable
-// instruction has a typed form; anything else runs in the interpreter.
+// Only bodies without `arguments`, rest, `with` and default-namespace
+// changes are translated, and only when every reachable instruction has a
+// typed form; anything else runs in the interpreter. A body with handlers
+// keeps each instruction's original offset, so that a throw searches the
+// handler table as the interpreter's does, and the instruction index of
+// each handler's target.
 // The typed body runs only unhooked (no debugger, no instruction trace).
 #pragma once
 
@@ -89,8 +92,8 @@ static_assert(sizeof(TypedSlot) == 8);
     X(ret_raw) X(ret_atom) X(throw_a)                                                                           \
     X(pushscope) X(getglobalscope) X(getouterscope)                                                             \
     X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getprop_rt) X(getprop_rt_i) X(setprop_rt) X(setprop_rt_i) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double)    \
-    X(getglobalslot) X(setglobalslot) X(string_length)                                                                           \
-    X(call_b) X(callprop) X(constructprop) X(constructsuper) X(call) X(construct) X(newobject) X(newarray) X(applytype) X(newactivation) X(newfunction) \
+    X(getglobalslot) X(setglobalslot) X(string_length) X(hasnext2) X(nextname) X(nextvalue)                                                                           \
+    X(newcatch) X(call_b) X(callprop) X(constructprop) X(constructsuper) X(call) X(construct) X(newobject) X(newarray) X(applytype) X(newactivation) X(newfunction) \
     X(coerce) X(istype) X(astype) X(coerce_t) X(astype_t)                                                                               \
     QEL_TYPED_PAIR_OPS(X)
 
@@ -187,6 +190,12 @@ public:
     // its local.
     const TypedArgFact* params() const { return at<TypedArgFact>(paramsAt); }
     const Rep* localReps() const { return at<Rep>(repsAt); }
+    // Bodies with handlers: each instruction's original offset (kNoOffset
+    // where no handler of the body may see a throw), and the instruction
+    // index of each handler's target, in table order.
+    const uint32_t* offsets() const { return at<uint32_t>(offsetsAt); }
+    const uint32_t* catchTargets() const { return at<uint32_t>(catchesAt); }
+    static constexpr uint32_t kNoOffset = UINT32_MAX;
 
     uint32_t count = 0;     // instructions
     uint32_t registers = 0; // frame registers; the image holds every one
@@ -196,10 +205,13 @@ public:
     uint32_t scopeBase = 0; // first scope register
     uint32_t initCount = 0; // the locals and then the constants the image sets
     Rep returnRep = Rep::kAtom;
+    // The body has handlers: it runs in the catching form of the handlers.
+    bool catches = false;
     // The forms of parameters 1..n, two bits each.
     uint32_t paramRepKey = 0;
     // Byte offsets of the parts from the block's start.
-    uint32_t imageAt = 0, callsAt = 0, factsAt = 0, slotsAt = 0, namesAt = 0, paramsAt = 0, repsAt = 0;
+    uint32_t imageAt = 0, callsAt = 0, factsAt = 0, slotsAt = 0, namesAt = 0, paramsAt = 0, repsAt = 0, offsetsAt = 0,
+             catchesAt = 0;
 
 private:
     template <typename T>
@@ -249,8 +261,9 @@ private:
 // that share code print under the first of their names.
 void printTypedCode(PrintWriter& out, MethodInfo* method, const TypedCode* tc);
 
-// The typed body's handler table, for the translator.
-const void* const* typedHandlers();
+// The typed body's handler table, for the translator: the catching form's
+// for bodies with handlers.
+const void* const* typedHandlers(bool catches);
 
 // Runs the typed form of `env`'s method: from atoms (as the interpreter is
 // entered), or from a typed caller's registers, each already in the form

@@ -8,6 +8,7 @@
 #include "vm/ClassClosure.h"
 #include "vm/Domain.h"
 #include "vm/DomainMgr.h"
+#include "vm/Exception.h"
 #include "vm/ExecutionManager.h"
 #include "vm/InterpreterOps.h"
 #include "vm/MethodEntry.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace skarvel {
 
@@ -128,7 +130,18 @@ inline Atom globalOf(const ScopeChain* outer, const TypedSlot* scopes, bool ownF
     }
 }
 
-TypedSlot runTyped(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv, const TypedSlot* args);
+template <bool kCatches>
+TypedSlot runTypedBody(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv, const TypedSlot* args);
+
+// A body with handlers runs in the form that catches; the others let an
+// error pass through them in the one unwinding.
+inline TypedSlot runTyped(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv, const TypedSlot* args) {
+    return tc->catches ? runTypedBody<true>(env, tc, argc, argv, args) : runTypedBody<false>(env, tc, argc, argv, args);
+}
+
+// What a body without handlers names in its catch clause: nothing throws it.
+struct NeverThrown {};
+struct NoExceptionFrame {};
 
 // A typed callee that takes a caller's registers as they are: the site's
 // arguments have the declared types, in the forms of the callee's
@@ -515,9 +528,10 @@ inline bool interruptPending(AvmCore* core) {
 
 // The register copies stay loops: a library call costs more than the few
 // words they move.
-[[gnu::optimize("no-tree-loop-distribute-patterns")]] TypedSlot runTyped(MethodEnv* env, const TypedCode* tc,
-                                                                         int32_t argc, Atom* argv,
-                                                                         const TypedSlot* args) {
+template <bool kCatches>
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] TypedSlot runTypedBody(MethodEnv* env, const TypedCode* tc,
+                                                                             int32_t argc, Atom* argv,
+                                                                             const TypedSlot* args) {
 #define QEL_TYPED_LABEL(name) &&L_##name,
     static const void* const kHandlers[] = {QEL_TYPED_OPS(QEL_TYPED_LABEL)};
 #undef QEL_TYPED_LABEL
@@ -554,6 +568,11 @@ inline bool interruptPending(AvmCore* core) {
         core->sampleCheck();
     MethodFrame methodFrame;
     methodFrame.enter(core, env);
+    // Only a body with handlers catches: the others keep no frame for it,
+    // so that their recursion takes no more stack.
+    std::conditional_t<kCatches, ExceptionFrame, NoExceptionFrame> ef;
+    if constexpr (kCatches)
+        ef.beginTry(core);
 
     const TypedInstr* const code = tc->code();
     const TypedInstr* ip = code;
@@ -568,6 +587,8 @@ inline bool interruptPending(AvmCore* core) {
 #define A R[ip->a]
 #define B R[ip->b]
 #define C R[ip->c]
+    for (;;) {
+    try {
     goto* ip->h;
 
 L_mov:
@@ -1092,6 +1113,22 @@ L_setslot_b: {
     SET_SLOT(setslot_int, i, int32_t)
     SET_SLOT(setslot_double, d, double)
 #undef SET_SLOT
+L_hasnext2: {
+    // B the object register, C the int index register, both stepped in place.
+    int32_t index = C.i;
+    Atom obj = B.a;
+    bool more = env->hasNext2(obj, index);
+    B.a = obj;
+    C.i = index;
+    A.a = booleanToAtom(more);
+    NEXT();
+}
+L_nextname:
+    A.a = env->nextName(B.a, ip->x ? C.i : indexOf(C.a, core));
+    NEXT();
+L_nextvalue:
+    A.a = env->nextValue(B.a, ip->x ? C.i : indexOf(C.a, core));
+    NEXT();
 L_string_length: {
     Atom str = B.a;
     if (isString(str) && !isNull(str)) [[likely]]
@@ -1178,6 +1215,9 @@ L_newobject: {
 L_newarray:
     A.a = newArrayOf(toplevel, int32_t(ip->t), reinterpret_cast<Atom*>(&B));
     NEXT();
+L_newcatch:
+    A.a = objAtom(env->newCatch(env->method()->abcExceptions()->exceptions[ip->t].scopeTraits));
+    NEXT();
 L_newactivation:
     A.a = objAtom(env->newActivation());
     NEXT();
@@ -1206,7 +1246,30 @@ L_coerce_t: {
 L_astype_t:
     A.a = core->isType(B.a, tc->facts()[ip->t].traits) ? B.a : nullObjectAtom;
     NEXT();
+    } catch (const std::conditional_t<kCatches, ScriptUnwind, NeverThrown>&) {
+        // The handler table is searched at the original offset of the
+        // instruction that threw; the handler starts with no scopes and the
+        // exception alone on the stack.
+        if constexpr (!kCatches) {
+            throw;
+        } else {
+        Exception* e = core->exceptionAddr();
+        ef.beginCatch();
+        const uint32_t at = tc->offsets()[ip - code];
+        int32_t index = -1;
+        core->findExceptionHandlerOrRethrow(env->method(), at == TypedCode::kNoOffset ? -1 : intptr_t(at), e,
+                                            &index);
+        for (uint32_t i = tc->scopeBase; i < tc->registers; i++)
+            R[i].a = nullObjectAtom;
+        R[tc->stackBase].a = e->atom;
+        ip = code + tc->catchTargets()[index];
+        ef.beginTry(core);
+        }
+    }
+    }
 done:
+    if constexpr (kCatches)
+        ef.endTry();
     if (samplePending(core))
         core->sampleCheck();
     methodFrame.exit(core);
@@ -1220,8 +1283,10 @@ done:
 
 } // namespace
 
-const void* const* typedHandlers() {
-    return reinterpret_cast<const void* const*>(runTyped(nullptr, nullptr, 0, nullptr, nullptr).bits);
+const void* const* typedHandlers(bool catches) {
+    TypedSlot t = catches ? runTypedBody<true>(nullptr, nullptr, 0, nullptr, nullptr)
+                          : runTypedBody<false>(nullptr, nullptr, 0, nullptr, nullptr);
+    return reinterpret_cast<const void* const*>(t.bits);
 }
 
 Atom runTypedFromAtoms(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv) {

@@ -555,6 +555,31 @@ TEST_F(LoadingTest, AmbiguousNamesInASet) {
     EXPECT_EQ(pool->resolveTypeName(both, nullptr), nullptr);
 }
 
+// A resolved type is remembered, until a definition added later makes the
+// same name resolve otherwise (here: ambiguous in its namespace set).
+TEST_F(LoadingTest, RememberedTypeNamesFollowLaterDefinitions) {
+    AbcBuilder b = AbcBuilder::minimal();
+    uint32_t ns1 = b.addNamespace(abc::kNsPackage, "p1");
+    uint32_t ns2 = b.addNamespace(abc::kNsPackage, "p2");
+    uint32_t name = b.addString("T");
+    b.instances.push_back({b.addQName(ns1, name), 0, abc::kClassSealed, 0, {}, b.addMethodWithBody(), {}});
+    b.classes.push_back({b.addMethodWithBody(), {}});
+    b.scripts[0].traits.push_back(AbcBuilder::Trait::cls(b.instances[0].name, 0));
+    uint32_t set = b.addNsSet({ns1, ns2});
+    uint32_t either = b.addMultiname({abc::kMultiname, name, set, {}});
+    PoolObject* pool = load(b);
+    Traits* t = pool->getClassTraits(0)->getItraits();
+    EXPECT_EQ(pool->resolveTypeName(either, nullptr), t);
+    EXPECT_EQ(pool->resolveTypeName(either, nullptr), t) << "remembered";
+    // Another type under the same name in the set's other namespace.
+    DomainMgr(core).addNamedTraits(pool, pool->getConstantString(name), pool->getNamespace(ns2),
+                                   pool->getClassTraits(0));
+    Multiname m;
+    pool->parseMultiname(m, either);
+    ASSERT_TRUE(isAmbiguous(DomainMgr(core).findTraitsByMultiname(pool, m)));
+    EXPECT_EQ(pool->resolveTypeName(either, nullptr), nullptr) << "the later definition counts";
+}
+
 // ---- Domains ----------------------------------------------------------------------------------------
 
 TEST_F(LoadingTest, ParentDefinitionsTakePrecedence) {
