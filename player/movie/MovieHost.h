@@ -85,6 +85,10 @@ public:
     // mayLoad) a new internal level loading it; -1 when there is none.
     virtual int importLevel(ScriptPlayer* /*importer*/, const char* /*url*/, bool /*mayLoad*/) { return -1; }
     virtual ScriptPlayer* findLevel(int /*level*/) { return nullptr; }
+    // The owner movie goes while the user still shows characters it imported
+    // from it: the host deletes those objects (ScriptPlayer::removeObjectsOf
+    // does it for a tree of real objects).
+    virtual void movieCharactersGone(ScriptPlayer* /*user*/, ScriptPlayer* /*owner*/) {}
     // Loading events of a movie: progress counts the bytes delivered.
     virtual void loadProgress(ScriptPlayer* /*movie*/, int64_t /*loaded*/, int64_t /*total*/) {}
     virtual void loadCompleted(ScriptPlayer* /*movie*/, bool /*ok*/) {}

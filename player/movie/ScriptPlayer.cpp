@@ -10,6 +10,7 @@
 #include "player/movie/MovieDecompressor.h"
 #include "player/movie/MovieHost.h"
 #include "player/movie/MovieSignatures.h"
+#include "player/movie/SObject.h"
 #include "player/movie/SyntheticMovie.h"
 
 namespace coreplayer {
@@ -32,6 +33,7 @@ std::string foldKey(const char* name) {
 ScriptPlayer::ScriptPlayer(MovieHost* host) : ScriptThread(host, this) {}
 
 ScriptPlayer::~ScriptPlayer() {
+    unlinkImports();
     clearDefinitions();
     for (CharacterDef*& head : dictionary_) {
         while (head) {
@@ -509,6 +511,72 @@ bool ScriptPlayer::isImportSourceReady(int nesting) {
     return checkImportsReady();
 }
 
+void ScriptPlayer::unlinkImports() {
+    for (ScriptPlayer* owner : usesRecordsOf_) owner->usedBy_.erase(this);
+    usesRecordsOf_.clear();
+    std::set<ScriptPlayer*> users;
+    users.swap(usedBy_);
+    for (ScriptPlayer* user : users) user->exporterGone(this);
+}
+
+void ScriptPlayer::useRecordsOf(ScriptPlayer* owner) {
+    if (!owner || owner == this) return;
+    usesRecordsOf_.insert(owner);
+    owner->usedBy_.insert(this);
+}
+
+void ScriptPlayer::exporterGone(ScriptPlayer* exporter) {
+    importedFrom_.erase(exporter);
+    usesRecordsOf_.erase(exporter);
+    auto fromExporter = [exporter](const CharacterDef* c) { return c && c->player == exporter; };
+    // What the host shows of the exporter's characters for this movie goes
+    // with them, while the aliases still lead there.
+    if (host_) host_->movieCharactersGone(this, exporter);
+    // Aliases into the exporter no longer resolve.
+    forEachCharacter([&](CharacterDef* c) {
+        for (int guard = 0; c && c->kind == kCharAlias && guard < 64; ++guard) {
+            if (fromExporter(c->aliasOf)) {
+                c->aliasOf = nullptr;
+                break;
+            }
+            c = c->aliasOf;
+        }
+    });
+    for (auto it = exports_.begin(); it != exports_.end();) {
+        if (fromExporter(it->second)) it = exports_.erase(it);
+        else ++it;
+    }
+    for (auto* table : {&fonts_, &fonts4_})
+        for (auto it = table->begin(); it != table->end();) {
+            if (fromExporter(it->second)) it = table->erase(it);
+            else ++it;
+        }
+}
+
+void ScriptPlayer::removeObjectsOf(SObject* root, const ScriptPlayer* owner) {
+    if (!root || !owner) return;
+    std::vector<SObject*> todo{root};
+    while (!todo.empty()) {
+        SObject* parent = todo.back();
+        todo.pop_back();
+        for (SObject** slot = &parent->firstChild; *slot;) {
+            SObject* child = *slot;
+            CharacterDef* c = child->character;
+            if (c && c->player == owner) {
+                *slot = child->nextSibling;
+                child->nextSibling = nullptr;
+                child->parent = nullptr;
+                parent->invalidateChildList();
+                parent->markChanged(SObject::kChangeGeneral);
+                delete child;
+                continue;
+            }
+            todo.push_back(child);
+            slot = &child->nextSibling;
+        }
+    }
+}
+
 void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool resolveNames) {
     if (!exporter) return;
     if (exporter->isAS3_ != isAS3_) {
@@ -546,6 +614,9 @@ void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool resolveNames) {
             alias->aliasOf = exported;
             ScriptPlayer* source = exported->player;
             bool first = importedFrom_.insert(source).second;
+            // The record an alias ends at may belong to a movie further down.
+            useRecordsOf(source);
+            if (CharacterDef* end = exported->resolved()) useRecordsOf(end->player);
             if (first && version_ >= 6 && host_ && source->buffer_) {
                 // The source's init actions run before anything of the importer.
                 SWFStream s;

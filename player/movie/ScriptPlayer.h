@@ -151,6 +151,14 @@ public:
     bool isImportSourceReady(int nesting = 0);
     bool importPending() const { return importLevel_ >= 0; }
     const std::set<ScriptPlayer*>& importedFrom() const { return importedFrom_; }
+    // The movies whose characters this one shows through imports, and those
+    // that show this one's: a movie that goes takes its characters out of
+    // its importers.
+    const std::set<ScriptPlayer*>& recordsUsedFrom() const { return usesRecordsOf_; }
+    const std::set<ScriptPlayer*>& importers() const { return usedBy_; }
+    // Deletes the objects of a tree that show characters of the owner movie
+    // (for a host whose importer's objects show a movie that goes).
+    static void removeObjectsOf(SObject* root, const ScriptPlayer* owner);
     void setParentMovie(ScriptPlayer* parent) { parentMovie_ = parent; }
 
     // Fonts by name and style (bold 0x01, italic 0x02, 0x40 small/ShiftJIS).
@@ -175,6 +183,11 @@ private:
     void countFrames();
     void fail(int16_t status, MovieError e, std::string message);
     void releaseBuffer();
+    // Ends the import links both ways; the importers of this movie let go
+    // of everything they took from it.
+    void unlinkImports();
+    void useRecordsOf(ScriptPlayer* owner);
+    void exporterGone(ScriptPlayer* exporter);
 
     // Loading state.
     int32_t contentKind_ = kUnknown;
@@ -228,6 +241,7 @@ private:
     std::unique_ptr<CharacterDef*[]> index_;
     std::map<std::string, CharacterDef*> exports_; // keys folded to lower case
     std::set<ScriptPlayer*> importedFrom_;
+    std::set<ScriptPlayer*> usesRecordsOf_, usedBy_;
     std::map<std::string, CharacterDef*> fonts_, fonts4_;
 
     // Pending ImportAssets: the exporter's level and the tag's URL position.
