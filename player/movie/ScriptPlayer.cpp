@@ -163,6 +163,16 @@ void ScriptPlayer::streamEnded() {
     }
     if (contentKind_ == kUnknown && bytesReceived_ > 0)
         report(MovieError::UnknownContent, "the data is neither a movie nor an image", false);
+    if (contentKind_ == kMp3) {
+        std::vector<uint8_t> sound;
+        sound.swap(sniff_);
+        std::vector<uint8_t> movie =
+            buildSyntheticSoundMovie(sound.data(), static_cast<int32_t>(sound.size()), contextVersion_);
+        if (!movie.empty()) {
+            parseHeaderAndStart(movie.data(), static_cast<int32_t>(movie.size()));
+            framesArrived();
+        }
+    }
     if (contentKind_ == kJpeg || contentKind_ == kPng || contentKind_ == kGif) {
         // A whole image becomes a one-frame movie that shows it.
         const SyntheticImage type = contentKind_ == kJpeg  ? SyntheticImage::Jpeg

@@ -136,6 +136,9 @@ public:
         deblocking_ = deblocking;
     }
     bool soundsDisabled() const { return soundsDisabled_; }
+    // A sound load: the whole MP3 becomes a movie of one sound character
+    // when the stream ends.
+    void setSoundLoad() { contentKind_ = kMp3; }
     // A movie loaded by script runs its code in a code context of its own
     // (-1: the player's movie context) and names its own document class.
     void setScriptContext(int32_t index) { scriptContext_ = index; }
