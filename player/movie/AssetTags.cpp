@@ -50,8 +50,8 @@ void ScriptThread::importAssets(int code) {
     movie_->importLevel_ = level;
     ScriptPlayer* source = host_->findLevel(level);
     if (source && source != movie_ && source->isImportSourceReady(gImportNesting)) {
-        movie_->resolveImports(source, true);
-        return;
+        movie_->resolveImportsChecked(source);
+        if (!movie_->importPending()) return;
     }
     // Nothing of this timeline runs before the import.
     host_->holdActions(this);
@@ -60,7 +60,7 @@ void ScriptThread::importAssets(int code) {
 bool ScriptThread::checkImportsReady() {
     ScriptPlayer* movie = movie_;
     if (!movie || movie->importLevel_ < 0) return true;
-    if (!host_) return false;
+    if (!host_ || movie->importPermissionPending_) return false;
     ScriptPlayer* source = host_->findLevel(movie->importLevel_);
     if (!source) return false;
     if (source == movie) {
@@ -70,7 +70,8 @@ bool ScriptThread::checkImportsReady() {
         if (gImportNesting > ScriptPlayer::kMaxImportNesting || !source->isImportSourceReady(gImportNesting))
             return false;
     }
-    movie->resolveImports(source, true);
+    if (source == movie) movie->resolveImports(source, true);
+    else movie->resolveImportsChecked(source);
     return movie->importLevel_ < 0;
 }
 

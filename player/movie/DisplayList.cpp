@@ -152,6 +152,7 @@ void takeTransform(SObject* o, const SObject* n)
     if (Placement::transformsEqual(o, n) && !visibleDiffers)
         return;
     o->setMatrix(n->matrix);
+    o->updateTransformCache();
     o->setColorTransform(n->aux().colorTransform);
     if (visibleDiffers)
         o->setFlag(SObject::kVisible, n->has(SObject::kVisible));

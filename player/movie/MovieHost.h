@@ -5,6 +5,8 @@
 // drive timelines with a bare host).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "player/movie/MovieSoundMixer.h"
 
@@ -85,9 +87,22 @@ public:
     // mayLoad) a new internal level loading it; -1 when there is none.
     virtual int importLevel(ScriptPlayer* /*importer*/, const char* /*url*/, bool /*mayLoad*/) { return -1; }
     virtual ScriptPlayer* findLevel(int /*level*/) { return nullptr; }
+    // The owner movie goes while the user still shows characters it imported
+    // from it: the host deletes those objects (ScriptPlayer::removeObjectsOf
+    // does it for a tree of real objects).
+    virtual void movieCharactersGone(ScriptPlayer* /*user*/, ScriptPlayer* /*owner*/) {}
     // Loading events of a movie: progress counts the bytes delivered.
     virtual void loadProgress(ScriptPlayer* /*movie*/, int64_t /*loaded*/, int64_t /*total*/) {}
     virtual void loadCompleted(ScriptPlayer* /*movie*/, bool /*ok*/) {}
+    // A data load (LoadVars, XML) ended: its text, or none when it failed or
+    // brought nothing.
+    virtual void dataLoaded(ScriptPlayer* /*load*/, const std::optional<std::string>& /*text*/) {}
+    // Variables arrived for a clip or a level: the target path as given
+    // (ScriptPlayer::levelOfTarget tells a level) and their encoded text.
+    virtual void variablesLoaded(ScriptPlayer* /*load*/, const std::string& /*target*/, const std::string& /*text*/) {}
+    // May the importer take the exporter's assets? 1 yes, 0 no, -1 asked: the
+    // answer comes later through ScriptPlayer::importPermission.
+    virtual int authorizeImport(ScriptPlayer* /*importer*/, ScriptPlayer* /*exporter*/) { return 1; }
     // The movie's first frame ran (its timeline started).
     virtual void movieStarted(ScriptPlayer* /*movie*/) {}
     // The timeline sound mixer (event and stream sounds); null: no sound.

@@ -121,6 +121,7 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
     o->strokeFlags = facts.strokeFlags;
     o->setCharacter(r.character, facts.kind);
     o->setMatrix(r.matrix);
+    o->updateTransformCache();
     o->depth = r.depth;
     o->setRatio(r.ratio);
 
@@ -225,8 +226,10 @@ SObject* Placement::modifyObject(DisplayList& list, SObject* parent, const Place
             }
         }
     }
-    if (r.flags & PlaceRecord::kHasMatrix)
+    if (r.flags & PlaceRecord::kHasMatrix) {
         o->setMatrix(r.matrix);
+        o->updateTransformCache();
+    }
     if (r.flags & PlaceRecord::kHasColorTransform)
         o->setColorTransform(r.colorTransform);
     if (r.flags & PlaceRecord::kHasRatio)

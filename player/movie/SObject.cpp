@@ -43,6 +43,8 @@ SObject::~SObject()
             partner->markChanged(kChangeGeneral);
         setMaskPartner(nullptr);
     }
+    if (aux().pixelSource)
+        setPixelSource(nullptr);
     freeRenderData();
     if (DisplayList* list = displayList) {
         if (list->getRoot() != this) {
@@ -112,21 +114,6 @@ void SObject::setName(const char* text)
 {
     hasName = text != nullptr;
     name = text ? text : "";
-}
-
-void SObject::setMatrix(const MATRIX& m)
-{
-    matrix = m;
-    double a = MATRIX::getA(m), b = MATRIX::getB(m), c = MATRIX::getC(m), d = MATRIX::getD(m);
-    xScale = 100.0 * std::sqrt(a * a + b * b);
-    yScale = 100.0 * std::sqrt(c * c + d * d);
-    auto angle = [](double y, double x) {
-        double deg = (x == 0 && y == 0) ? 0.0 : std::atan2(y, x) * 180.0 / std::numbers::pi;
-        return roundToInt32(deg * 65536.0);
-    };
-    xAxisAngle = angle(b, a);
-    yAxisAngle = angle(-c, d);
-    rotation = xAxisAngle / 65536.0;
 }
 
 void SObject::setThread(ScriptThread* t, bool scriptMovie)
@@ -303,11 +290,13 @@ void SObject::propagateChildChanged()
     }
 }
 
-void SObject::setMask(SObject* m)
+bool SObject::setMask(SObject* m)
 {
+    if (m == this)
+        return false;
     SObject* old = aux().maskPartner;
     if (old == m)
-        return;
+        return true;
     if (old) {
         old->setMaskPartner(nullptr);
         old->flags &= ~kIsMask;
@@ -323,7 +312,9 @@ void SObject::setMask(SObject* m)
         m->flags |= kIsMask;
         m->markChanged(kChangeMask);
     }
+    flags &= ~kIsMask;
     markChanged(kChangeMask);
+    return true;
 }
 
 // ---- render data ----------------------------------------------------------------

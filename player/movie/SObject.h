@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/raster/ColorTransform.h"
@@ -37,6 +38,32 @@ struct CacheAsBitmapMatrix {
 // Held by objects that later subsystems hang on a node (text engine, bitmaps,
 // video, projections); declared here so that the record keeps its shape.
 struct SObjectOpaque;
+
+// A pixel source shown through an object (a camera, a video decoder's
+// output); told when an object takes it and when it lets it go.
+struct SObjectPixelSource {
+    virtual ~SObjectPixelSource() = default;
+    virtual void attachedTo(SObject* object) = 0;
+    virtual void detachedFrom(SObject* object) = 0;
+};
+
+// Names of blend modes 1 to 15; null for any other number.
+const char* blendModeName(int mode);
+// A blend-mode name or a number in its text form; -1 when it is neither.
+int parseBlendMode(std::string_view text);
+
+// Rectangle helpers of the display code. Both leave an empty rectangle alone
+// and make one that inverts empty.
+void rectInset(SRECT& r, int32_t n);
+void rectOutset(SRECT& r, int32_t n);
+// A float rectangle whose coordinates are all kFloatRectEmpty takes the first
+// point as its whole extent.
+constexpr float kFloatRectEmpty = 134217728.0f;
+void floatRectAddPoint(FloatRect& r, float x, float y);
+// Each coordinate rounded to the nearest integer, halves to even.
+SRECT rectFromFloatRect(const FloatRect& r);
+// Degrees in 16.16 of the angle of (x, y); 0 for the origin.
+int32_t fixedAtan2Degrees(double y, double x);
 
 // Flags word and all eight values.
 inline bool sameColorTransform(const ColorTransform& x, const ColorTransform& y)
@@ -75,12 +102,12 @@ struct SObjectAuxiliaryData {
     ColorTransform colorTransform{0, 256, 0, 256, 0, 256, 0, 256, 0};
     SRECT scale9Grid{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     void* videoStream = nullptr;
-    void* pixelSource = nullptr;
+    SObjectPixelSource* pixelSource = nullptr; // attached, not owned
     uint16_t lastVideoFrame = 0;
     uint16_t clipDepth = 0;
     uint8_t blendMode = 1;
     uint16_t ratio = 0;
-    int32_t focusFlags = 2;
+    int32_t focusFlags = 2; // bits 0-1 focus rectangle (2: the stage's), bit 3 a script flag
     void* blendShader = nullptr;
 
     virtual ~SObjectAuxiliaryData();
@@ -209,8 +236,19 @@ public:
 
     void setCharacter(CharacterDef* def, int32_t kind);
     void setName(const char* text);
-    // Stores the matrix and recomputes rotation, axis angles and scales.
+    // Stores the matrix. Objects other than timelines of SWF 8 and older
+    // movies also take their rotation, axis angles and scales from it, a
+    // mirrored matrix giving a negative yScale.
     void setMatrix(const MATRIX& m);
+    // Refreshes the cached scales and angles from the matrix after a
+    // placement, in the precision of the player's matrices.
+    void updateTransformCache();
+    // Script's scale, size and rotation properties by their property index;
+    // the matrix is rebuilt from the cached values.
+    enum TransformProperty : int { kPropXScale = 2, kPropYScale = 3, kPropWidth = 8, kPropHeight = 9, kPropRotation = 10 };
+    void setTransformProperty(int index, double value);
+    // The timeline whose scripts serve this object, or null.
+    ScriptThread* getTargetThread() const;
     void setThread(ScriptThread* t, bool scriptMovie);
     int getSWFVersion() const { return thread ? swfVersion : 17; }
 
@@ -232,6 +270,20 @@ public:
     void setBlendMode(uint8_t m);
     void setRatio(uint16_t r);
     void setTabIndex(int32_t i);
+    void clearTabIndex() { setTabIndex(-1); }
+    void setBlendShader(void* shader);
+    void setTextRenderSettings(SObjectOpaque* settings);
+    void setAttachedStream(void* stream);
+    void setAuxFlag3(bool on);
+    bool auxFlag3() const { return (aux().focusFlags & 8) != 0; }
+    // Detaches the old source and attaches the new one.
+    void setPixelSource(SObjectPixelSource* source);
+    // Its own grid, or for a shape or morph shape its parent's.
+    bool hasScale9Grid() const;
+    // Script's blend-mode property: a name or a number; false (nothing
+    // stored) when it is neither. Marks the object when the mode changes.
+    bool setBlendModeValue(std::string_view value);
+    const char* getBlendModeValue() const { return blendModeName(aux().blendMode); }
     // -1 stage default, 0 off, 1 on.
     void setFocusRect(int mode);
     int focusRect() const;
@@ -245,8 +297,9 @@ public:
     void invalidateChildList() { flags |= kChildListStale; scriptChildCount = 0; }
     // The script-visible child list, rebuilt from the chain when stale.
     const std::vector<SObject*>& rebuildChildList();
-    // Makes m the mask of this object (or none).
-    void setMask(SObject* m);
+    // Makes m the mask of this object (or none); false when m is the
+    // object itself, which changes nothing.
+    bool setMask(SObject* m);
 
     // ---- render data -------------------------------------------------------
     void freeEdges();
@@ -300,6 +353,8 @@ public:
 
 private:
     SObjectAuxiliaryData& writableAux();
+    // The matrix from the cached rotation, skew and scales (tx, ty kept).
+    void rebuildMatrixFromCache();
 
     // Tagged: bit 0 set means the shared default record.
     uintptr_t auxWord_;

@@ -10,6 +10,7 @@
 #include "player/movie/MovieDecompressor.h"
 #include "player/movie/MovieHost.h"
 #include "player/movie/MovieSignatures.h"
+#include "player/movie/SObject.h"
 #include "player/movie/SyntheticMovie.h"
 
 namespace coreplayer {
@@ -32,6 +33,7 @@ std::string foldKey(const char* name) {
 ScriptPlayer::ScriptPlayer(MovieHost* host) : ScriptThread(host, this) {}
 
 ScriptPlayer::~ScriptPlayer() {
+    unlinkImports();
     clearDefinitions();
     for (CharacterDef*& head : dictionary_) {
         while (head) {
@@ -84,7 +86,16 @@ void ScriptPlayer::fail(int16_t status, MovieError e, std::string message) {
 
 void ScriptPlayer::dataReceived(const uint8_t* bytes, int32_t length, bool /*firstOfTopLevel*/) {
     if (!bytes || length < 1) return;
+    if (holding_) {
+        held_.insert(held_.end(), bytes, bytes + length);
+        return;
+    }
     bytesReceived_ += length;
+    if (loadTarget_ != LoadTarget::Movie) {
+        textData_.insert(textData_.end(), bytes, bytes + length);
+        if (host_) host_->loadProgress(this, bytesReceived_, bytesTotal_);
+        return;
+    }
     if (sniff_.empty() && (isSWFSignature(bytes, length) || isXmlPrefix(bytes, length))) contentKind_ = kSwf;
     if (contentKind_ == kSwf) {
         parseHeaderAndStart(bytes, length);
@@ -125,7 +136,16 @@ void ScriptPlayer::classifySniffData() {
 }
 
 void ScriptPlayer::streamEnded() {
+    if (holding_) {
+        streamEndHeld_ = true;
+        return;
+    }
     if (streamDone_) return;
+    if (loadTarget_ != LoadTarget::Movie) {
+        // Data is not content: completion hands it over as it is.
+        streamDone_ = true;
+        return;
+    }
     streamDone_ = true;
     if (contentKind_ == kSwf && status_ == kStatusOk) {
         if (fileLength_ < 0) {
@@ -143,6 +163,16 @@ void ScriptPlayer::streamEnded() {
     }
     if (contentKind_ == kUnknown && bytesReceived_ > 0)
         report(MovieError::UnknownContent, "the data is neither a movie nor an image", false);
+    if (contentKind_ == kMp3) {
+        std::vector<uint8_t> sound;
+        sound.swap(sniff_);
+        std::vector<uint8_t> movie =
+            buildSyntheticSoundMovie(sound.data(), static_cast<int32_t>(sound.size()), contextVersion_);
+        if (!movie.empty()) {
+            parseHeaderAndStart(movie.data(), static_cast<int32_t>(movie.size()));
+            framesArrived();
+        }
+    }
     if (contentKind_ == kJpeg || contentKind_ == kPng || contentKind_ == kGif) {
         // A whole image becomes a one-frame movie that shows it.
         const SyntheticImage type = contentKind_ == kJpeg  ? SyntheticImage::Jpeg
@@ -161,7 +191,17 @@ void ScriptPlayer::streamEnded() {
     }
 }
 
-void ScriptPlayer::loadCompleted(bool ok) {
+void ScriptPlayer::loadCompleted(bool ok, int version) {
+    if (holding_ && ok) {
+        completionPending_ = true;
+        return;
+    }
+    holding_ = false;
+    held_.clear();
+    if (loadTarget_ != LoadTarget::Movie) {
+        finishDataLoad(ok, version < 0 ? contextVersion_ : version);
+        return;
+    }
     if (!streamDone_) streamEnded();
     decompressor_.reset();
     const bool isMovie = contentKind_ == kSwf || (movieHeaderRead_ && contentKind_ != kUnknown);
@@ -175,6 +215,137 @@ void ScriptPlayer::loadCompleted(bool ok) {
         complete_ = true;
     }
     if (host_) host_->loadCompleted(this, ok && status_ == kStatusOk && isMovie);
+}
+
+void ScriptPlayer::setLoadTarget(LoadTarget kind, std::string target) {
+    loadTarget_ = kind;
+    loadTargetPath_ = std::move(target);
+}
+
+void ScriptPlayer::startHolding() {
+    holding_ = true;
+    completionPending_ = false;
+    streamEndHeld_ = false;
+    held_.clear();
+}
+
+void ScriptPlayer::releaseHeld(bool allowed) {
+    if (!holding_) return;
+    holding_ = false;
+    std::vector<uint8_t> held;
+    held.swap(held_);
+    if (complete_) return;
+    if (!allowed) {
+        report(MovieError::AbortedByPlayer, "the load of " + url_ + " was not permitted", false);
+        loadCompleted(false);
+        return;
+    }
+    if (!held.empty()) dataReceived(held.data(), static_cast<int32_t>(held.size()), true);
+    if (streamEndHeld_ || completionPending_) {
+        streamEndHeld_ = false;
+        streamEnded();
+    }
+    if (completionPending_) {
+        completionPending_ = false;
+        loadCompleted(true);
+    }
+}
+
+int ScriptPlayer::levelOfTarget(std::string_view target) {
+    constexpr std::string_view kLevel = "_level";
+    if (target.size() <= kLevel.size() || target.size() > kLevel.size() + 9) return -1;
+    for (size_t i = 0; i < kLevel.size(); ++i) {
+        char c = target[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != kLevel[i]) return -1;
+    }
+    int level = 0;
+    for (size_t i = kLevel.size(); i < target.size(); ++i) {
+        if (target[i] < '0' || target[i] > '9') return -1;
+        level = level * 10 + (target[i] - '0');
+    }
+    return level;
+}
+
+namespace {
+
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 63));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 63));
+        out += static_cast<char>(0x80 | (c & 63));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 63));
+        out += static_cast<char>(0x80 | ((c >> 6) & 63));
+        out += static_cast<char>(0x80 | (c & 63));
+    }
+}
+
+// UTF-16 units to UTF-8; a unit pair left unfinished and lone surrogates
+// become U+FFFD, a last odd byte is dropped, a NUL ends the text.
+std::string utf16ToUtf8(const uint8_t* p, size_t n, bool bigEndian) {
+    std::string out;
+    out.reserve(n);
+    auto unit = [&](size_t i) -> uint32_t {
+        return bigEndian ? (uint32_t(p[i]) << 8 | p[i + 1]) : (uint32_t(p[i + 1]) << 8 | p[i]);
+    };
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        uint32_t c = unit(i);
+        if (c == 0) break;
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < n) {
+            uint32_t d = unit(i + 2);
+            if (d >= 0xDC00 && d < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
+                i += 2;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> ScriptPlayer::decodeTextData() const {
+    const uint8_t* p = textData_.data();
+    const size_t n = textData_.size();
+    if (n == 0) return std::nullopt;
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return std::string(p + 3, p + n);
+    if (n >= 2 && ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE)))
+        return utf16ToUtf8(p + 2, n - 2, p[0] == 0xFE);
+    return std::string(p, p + n);
+}
+
+void ScriptPlayer::finishDataLoad(bool ok, int version) {
+    std::optional<std::string> text;
+    if (ok && !textData_.empty()) {
+        if (version < 6) {
+            // Older content reads the bytes as a C string.
+            const auto* end = static_cast<const uint8_t*>(std::memchr(textData_.data(), 0, textData_.size()));
+            text = std::string(reinterpret_cast<const char*>(textData_.data()),
+                               end ? static_cast<size_t>(end - textData_.data()) : textData_.size());
+        } else {
+            text = decodeTextData();
+        }
+    }
+    complete_ = true;
+    std::vector<uint8_t>().swap(textData_);
+    const LoadTarget kind = loadTarget_;
+    std::string target;
+    target.swap(loadTargetPath_);
+    if (!host_) return;
+    if (kind == LoadTarget::Data) host_->dataLoaded(this, text);
+    else if (ok && text) host_->variablesLoaded(this, target, *text);
 }
 
 bool ScriptPlayer::allocateBuffer() {
@@ -509,6 +680,106 @@ bool ScriptPlayer::isImportSourceReady(int nesting) {
     return checkImportsReady();
 }
 
+void ScriptPlayer::unlinkImports() {
+    for (ScriptPlayer* owner : usesRecordsOf_) owner->usedBy_.erase(this);
+    usesRecordsOf_.clear();
+    std::set<ScriptPlayer*> users;
+    users.swap(usedBy_);
+    for (ScriptPlayer* user : users) user->exporterGone(this);
+}
+
+void ScriptPlayer::useRecordsOf(ScriptPlayer* owner) {
+    if (!owner || owner == this) return;
+    usesRecordsOf_.insert(owner);
+    owner->usedBy_.insert(this);
+}
+
+void ScriptPlayer::exporterGone(ScriptPlayer* exporter) {
+    importedFrom_.erase(exporter);
+    usesRecordsOf_.erase(exporter);
+    auto fromExporter = [exporter](const CharacterDef* c) { return c && c->player == exporter; };
+    // What the host shows of the exporter's characters for this movie goes
+    // with them, while the aliases still lead there.
+    if (host_) host_->movieCharactersGone(this, exporter);
+    // Aliases into the exporter no longer resolve.
+    forEachCharacter([&](CharacterDef* c) {
+        for (int guard = 0; c && c->kind == kCharAlias && guard < 64; ++guard) {
+            if (fromExporter(c->aliasOf)) {
+                c->aliasOf = nullptr;
+                break;
+            }
+            c = c->aliasOf;
+        }
+    });
+    for (auto it = exports_.begin(); it != exports_.end();) {
+        if (fromExporter(it->second)) it = exports_.erase(it);
+        else ++it;
+    }
+    for (auto* table : {&fonts_, &fonts4_})
+        for (auto it = table->begin(); it != table->end();) {
+            if (fromExporter(it->second)) it = table->erase(it);
+            else ++it;
+        }
+}
+
+void ScriptPlayer::removeObjectsOf(SObject* root, const ScriptPlayer* owner) {
+    if (!root || !owner) return;
+    std::vector<SObject*> todo{root};
+    while (!todo.empty()) {
+        SObject* parent = todo.back();
+        todo.pop_back();
+        for (SObject** slot = &parent->firstChild; *slot;) {
+            SObject* child = *slot;
+            CharacterDef* c = child->character;
+            if (c && c->player == owner) {
+                *slot = child->nextSibling;
+                child->nextSibling = nullptr;
+                child->parent = nullptr;
+                parent->invalidateChildList();
+                parent->markChanged(SObject::kChangeGeneral);
+                delete child;
+                continue;
+            }
+            todo.push_back(child);
+            slot = &child->nextSibling;
+        }
+    }
+}
+
+void ScriptPlayer::resolveImportsChecked(ScriptPlayer* exporter) {
+    if (!exporter || importPermissionPending_) return;
+    if (version_ > 5 && host_) {
+        int answer = host_->authorizeImport(this, exporter);
+        if (answer < 0) {
+            importPermissionPending_ = true;
+            return;
+        }
+        if (answer == 0) {
+            refuseImport(exporter);
+            return;
+        }
+    }
+    resolveImports(exporter, true);
+}
+
+void ScriptPlayer::importPermission(bool allowed) {
+    if (!importPermissionPending_) return;
+    importPermissionPending_ = false;
+    ScriptPlayer* exporter = host_ && importLevel_ >= 0 ? host_->findLevel(importLevel_) : nullptr;
+    if (!exporter) return;
+    if (allowed) resolveImports(exporter, true);
+    else refuseImport(exporter);
+}
+
+void ScriptPlayer::refuseImport(ScriptPlayer* exporter) {
+    report(MovieError::ImportRefused, url_ + " may not import the assets of " + exporter->url_, false);
+    importLevel_ = -1;
+    importPosition_ = 0;
+    importTagCode_ = 0;
+    // The timeline goes on without the assets.
+    if (host_) host_->releaseHeldActions(this);
+}
+
 void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool resolveNames) {
     if (!exporter) return;
     if (exporter->isAS3_ != isAS3_) {
@@ -546,6 +817,9 @@ void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool resolveNames) {
             alias->aliasOf = exported;
             ScriptPlayer* source = exported->player;
             bool first = importedFrom_.insert(source).second;
+            // The record an alias ends at may belong to a movie further down.
+            useRecordsOf(source);
+            if (CharacterDef* end = exported->resolved()) useRecordsOf(end->player);
             if (first && version_ >= 6 && host_ && source->buffer_) {
                 // The source's init actions run before anything of the importer.
                 SWFStream s;

@@ -4,6 +4,8 @@
 // export, import and font tables.
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,6 +39,7 @@ enum class MovieError {
     BadTagData,         // a handler read past its tag
     AbortedByPlayer,
     UnknownContent,     // neither a movie nor an image or sound this player reads
+    ImportRefused,      // the exporter's security does not let this movie take its assets
 };
 
 struct MovieDiagnostic {
@@ -67,7 +70,26 @@ public:
     void setBytesTotal(int32_t n) { bytesTotal_ = n; }
     // The stream has delivered everything; completion follows.
     void streamEnded();
-    void loadCompleted(bool ok);
+    // version: the SWF version that decodes a data load's text (-1: the
+    // version of the content that asked, setImageContext).
+    void loadCompleted(bool ok, int version = -1);
+
+    // Who hears how the load ended: a movie load (the default), a data object
+    // (LoadVars, XML: the text or nothing), or variables for a clip or a
+    // level (the target path).
+    enum class LoadTarget { Movie, Data, Variables };
+    void setLoadTarget(LoadTarget kind, std::string target = std::string());
+    LoadTarget loadTarget() const { return loadTarget_; }
+    // Data, the stream's end and completion wait for a permission decision.
+    void startHolding();
+    bool holding() const { return holding_; }
+    void releaseHeld(bool allowed);
+    // The text of a data load: the bytes after a UTF-8 mark, UTF-16 of either
+    // order after its mark converted to UTF-8, else the bytes as they are;
+    // none when there are none.
+    std::optional<std::string> decodeTextData() const;
+    // The level a variables target names ("_level" and digits), else -1.
+    static int levelOfTarget(std::string_view target);
     // Takes SWF bytes (downloaded or synthetic).
     void parseHeaderAndStart(const uint8_t* bytes, int32_t length);
     void parseMovieHeader();
@@ -114,6 +136,9 @@ public:
         deblocking_ = deblocking;
     }
     bool soundsDisabled() const { return soundsDisabled_; }
+    // A sound load: the whole MP3 becomes a movie of one sound character
+    // when the stream ends.
+    void setSoundLoad() { contentKind_ = kMp3; }
     // A movie loaded by script runs its code in a code context of its own
     // (-1: the player's movie context) and names its own document class.
     void setScriptContext(int32_t index) { scriptContext_ = index; }
@@ -150,7 +175,20 @@ public:
     void resolveImports(ScriptPlayer* exporter, bool resolveNames);
     bool isImportSourceReady(int nesting = 0);
     bool importPending() const { return importLevel_ >= 0; }
+    // Imports of SWF 6 and later movies ask the host first; a pending answer
+    // arrives here.
+    void resolveImportsChecked(ScriptPlayer* exporter);
+    bool importPermissionPending() const { return importPermissionPending_; }
+    void importPermission(bool allowed);
     const std::set<ScriptPlayer*>& importedFrom() const { return importedFrom_; }
+    // The movies whose characters this one shows through imports, and those
+    // that show this one's: a movie that goes takes its characters out of
+    // its importers.
+    const std::set<ScriptPlayer*>& recordsUsedFrom() const { return usesRecordsOf_; }
+    const std::set<ScriptPlayer*>& importers() const { return usedBy_; }
+    // Deletes the objects of a tree that show characters of the owner movie
+    // (for a host whose importer's objects show a movie that goes).
+    static void removeObjectsOf(SObject* root, const ScriptPlayer* owner);
     void setParentMovie(ScriptPlayer* parent) { parentMovie_ = parent; }
 
     // Fonts by name and style (bold 0x01, italic 0x02, 0x40 small/ShiftJIS).
@@ -175,6 +213,11 @@ private:
     void countFrames();
     void fail(int16_t status, MovieError e, std::string message);
     void releaseBuffer();
+    // Ends the import links both ways; the importers of this movie let go
+    // of everything they took from it.
+    void unlinkImports();
+    void useRecordsOf(ScriptPlayer* owner);
+    void exporterGone(ScriptPlayer* exporter);
 
     // Loading state.
     int32_t contentKind_ = kUnknown;
@@ -228,12 +271,25 @@ private:
     std::unique_ptr<CharacterDef*[]> index_;
     std::map<std::string, CharacterDef*> exports_; // keys folded to lower case
     std::set<ScriptPlayer*> importedFrom_;
+    std::set<ScriptPlayer*> usesRecordsOf_, usedBy_;
     std::map<std::string, CharacterDef*> fonts_, fonts4_;
 
     // Pending ImportAssets: the exporter's level and the tag's URL position.
     int32_t importLevel_ = -1;
     int32_t importPosition_ = 0;
     int32_t importTagCode_ = 0;
+    bool importPermissionPending_ = false;
+    void refuseImport(ScriptPlayer* exporter);
+
+    // Data loads and held data.
+    void finishDataLoad(bool ok, int version);
+    LoadTarget loadTarget_ = LoadTarget::Movie;
+    std::string loadTargetPath_;
+    std::vector<uint8_t> textData_;
+    bool holding_ = false;
+    bool completionPending_ = false;
+    bool streamEndHeld_ = false;
+    std::vector<uint8_t> held_;
 };
 
 } // namespace coreplayer

@@ -219,4 +219,86 @@ std::vector<uint8_t> buildSyntheticImageMovie(SyntheticImage type, const uint8_t
     return s.out;
 }
 
+bool parseMp3FrameHeader(const uint8_t* p, int32_t available, Mp3FrameInfo& out) {
+    if (!p || available < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
+    const int version = (p[1] >> 3) & 3; // 0 MPEG 2.5, 2 MPEG 2, 3 MPEG 1
+    const int layer = 4 - ((p[1] >> 1) & 3); // 1, 2, 3 (4: reserved)
+    const int rateIndex = p[2] >> 4;
+    const int freqIndex = (p[2] >> 2) & 3;
+    if (version == 1 || layer == 4 || rateIndex == 0 || rateIndex == 15 || freqIndex == 3) return false;
+    static const int16_t kRates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+    };
+    static const int32_t kFreqs[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int32_t bitrate = kRates[mpeg1 ? 0 : 1][layer - 1][rateIndex] * 1000;
+    const int32_t rate = kFreqs[freqIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const int32_t pad = (p[2] >> 1) & 1;
+    if (layer == 1) {
+        out.bytes = (12 * bitrate / rate + pad) * 4;
+        out.samples = 384;
+    } else {
+        const int32_t perFrame = layer == 3 && !mpeg1 ? 72 : 144;
+        out.bytes = perFrame * bitrate / rate + pad;
+        out.samples = layer == 3 && !mpeg1 ? 576 : 1152;
+    }
+    out.sampleRate = rate;
+    return out.bytes > 4;
+}
+
+std::vector<uint8_t> buildSyntheticSoundMovie(const uint8_t* data, int32_t length, int version) {
+    if (!data || length <= 0) return {};
+    // The first frame: its header is valid and so is the next one's, or it
+    // ends the data exactly.
+    int32_t first = -1;
+    Mp3FrameInfo f;
+    for (int32_t i = 0; i + 4 <= length && first < 0; ++i) {
+        if (!parseMp3FrameHeader(data + i, length - i, f)) continue;
+        const int64_t next = int64_t(i) + f.bytes;
+        Mp3FrameInfo g;
+        if (next == length || (next + 4 <= length && parseMp3FrameHeader(data + next, int32_t(length - next), g)))
+            first = i;
+    }
+    if (first < 0) first = 0;
+    int64_t samples = 0;
+    int32_t lastRate = 44100;
+    for (int64_t at = first; at + 4 <= length;) {
+        if (!parseMp3FrameHeader(data + at, int32_t(length - at), f) || at + f.bytes > length) break;
+        samples += f.samples;
+        lastRate = f.sampleRate;
+        at += f.bytes;
+    }
+    Writer s;
+    s.bytes(reinterpret_cast<const uint8_t*>("FWS"), 3);
+    s.u8(static_cast<uint32_t>(std::clamp(version, 6, 255)));
+    s.u32(0);
+    s.rect(20, 20);
+    s.u16(3072);
+    s.u16(1);
+    s.begin(1022, true);
+    s.u16(1);
+    s.bits(2, 4); // MP3
+    s.bits(3, 2); // 44 kHz
+    s.bits(1, 1); // 16-bit
+    s.bits(1, 1); // stereo
+    s.flush();
+    s.u32(static_cast<uint32_t>(static_cast<double>(samples) * (44100.0 / lastRate) + 0.5));
+    s.u16(0); // seek samples
+    s.bytes(data + first, static_cast<size_t>(length - first));
+    s.end();
+    // A frame and an end, so that the movie reads as complete.
+    s.begin(1, false);
+    s.end();
+    s.begin(0, false);
+    s.end();
+    const uint32_t total = static_cast<uint32_t>(s.out.size());
+    for (int i = 0; i < 4; ++i) s.out[4 + i] = static_cast<uint8_t>(total >> (8 * i));
+    return s.out;
+}
+
 } // namespace coreplayer

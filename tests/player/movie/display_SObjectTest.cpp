@@ -98,7 +98,8 @@ TEST(DisplaySObject, MatrixGivesScalesAndAxisAngles)
         double ya = std::atan2(-c, d) * 180 / std::numbers::pi;
         EXPECT_NEAR(o.xAxisAngle / 65536.0, xa, 1.0 / 65536) << k.a << " " << k.b;
         EXPECT_NEAR(o.yAxisAngle / 65536.0, ya, 1.0 / 65536);
-        EXPECT_DOUBLE_EQ(o.rotation, o.xAxisAngle / 65536.0);
+        // Setting a matrix keeps the exact angle; the fixed axis angle rounds it.
+        EXPECT_NEAR(o.rotation, xa, 1e-9);
         EXPECT_EQ(o.matrix.tx, 40);
     }
 }

@@ -2,11 +2,13 @@
 // event sounds and the stream sound fed frame by frame.
 #include <gtest/gtest.h>
 
+#include "player/movie/SyntheticMovie.h"
 #include "tests/player/movie/movie_TestMovies.h"
 
 using namespace qeltest;
 using coreplayer::ScriptPlayer;
 using coreplayer::ScriptThread;
+using coreplayer::MovieError;
 
 namespace {
 
@@ -98,4 +100,90 @@ TEST(MovieSound, DisabledSoundsAndARefusingMixer) {
     EXPECT_EQ(refusing.linesWith("stream start").size(), 3u);
     EXPECT_EQ(refusing.linesWith("sound event").size(), 1u);
     EXPECT_EQ(other.feedStreamSound(), 0);
+}
+
+namespace {
+
+// An MPEG 1 layer III frame header at 128 kbit/s (417 or 418 bytes a frame).
+std::vector<uint8_t> mp3Frames(int count, int32_t rateIndex = 9, int32_t freqIndex = 0) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < count; ++i) {
+        coreplayer::Mp3FrameInfo f;
+        uint8_t head[4] = {0xFF, 0xFB, static_cast<uint8_t>(rateIndex << 4 | freqIndex << 2), 0x44};
+        EXPECT_TRUE(coreplayer::parseMp3FrameHeader(head, 4, f));
+        size_t at = out.size();
+        out.resize(at + static_cast<size_t>(f.bytes), static_cast<uint8_t>(i + 1));
+        std::copy(head, head + 4, out.begin() + static_cast<long>(at));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MovieSound, Mp3FrameHeaders) {
+    struct Case {
+        std::vector<uint8_t> head;
+        bool valid;
+        int32_t bytes, samples, rate;
+    } cases[] = {
+        {{0xFF, 0xFB, 0x90, 0x44}, true, 417, 1152, 44100},  // MPEG 1 layer III 128k
+        {{0xFF, 0xFB, 0x92, 0x44}, true, 418, 1152, 44100},  // padded
+        {{0xFF, 0xF3, 0x90, 0x44}, true, 261, 576, 22050},   // MPEG 2 layer III: index 9 is 80k there
+        {{0xFF, 0xE3, 0x90, 0x44}, true, 522, 576, 11025},   // MPEG 2.5
+        {{0xFF, 0xFD, 0x90, 0x44}, true, 522, 1152, 44100},  // layer II: 160k
+        {{0xFF, 0xFF, 0x90, 0x44}, true, 4 * (12 * 288000 / 44100), 384, 44100}, // layer I
+        {{0xFF, 0xFB, 0xF0, 0x44}, false, 0, 0, 0},          // bad bitrate
+        {{0xFF, 0xFB, 0x00, 0x44}, false, 0, 0, 0},          // free format
+        {{0xFF, 0xFB, 0x9C, 0x44}, false, 0, 0, 0},          // reserved rate
+        {{0xFF, 0xEB, 0x90, 0x44}, false, 0, 0, 0},          // reserved version
+        {{0xFF, 0xF9, 0x90, 0x44}, false, 0, 0, 0},          // reserved layer
+        {{0xFE, 0xFB, 0x90, 0x44}, false, 0, 0, 0},          // no sync
+    };
+    for (const Case& k : cases) {
+        coreplayer::Mp3FrameInfo f;
+        ASSERT_EQ(coreplayer::parseMp3FrameHeader(k.head.data(), 4, f), k.valid) << int(k.head[1]) << " " << int(k.head[2]);
+        if (!k.valid) continue;
+        EXPECT_EQ(f.bytes, k.bytes);
+        EXPECT_EQ(f.samples, k.samples);
+        EXPECT_EQ(f.sampleRate, k.rate);
+    }
+    coreplayer::Mp3FrameInfo f;
+    EXPECT_FALSE(coreplayer::parseMp3FrameHeader(cases[0].head.data(), 3, f));
+}
+
+TEST(MovieSound, AnMp3LoadBecomesAMovieOfOneSound) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> lead; // before the first frame
+        int frames;
+        int32_t freqIndex;
+        uint32_t sampleCount;
+    } cases[] = {
+        {"plain", {}, 3, 0, 3 * 1152},
+        {"behind an ID3 tag", {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10, 0xFF, 0xFB, 1, 2, 3, 4, 5, 6, 7, 8}, 2, 0, 2 * 1152},
+        // 32 kHz frames count at 44.1 kHz.
+        {"32 kHz", {}, 4, 2, static_cast<uint32_t>(4 * 1152 * (44100.0 / 32000) + 0.5)},
+    };
+    for (const Case& k : cases) {
+        for (size_t chunk : {size_t(0), size_t(1), size_t(100)}) {
+            SCOPED_TRACE(std::string(k.name) + " chunk " + std::to_string(chunk));
+            std::vector<uint8_t> frames = mp3Frames(k.frames, 9, k.freqIndex);
+            std::vector<uint8_t> bytes = k.lead;
+            bytes.insert(bytes.end(), frames.begin(), frames.end());
+            RecordingMovieHost host;
+            ScriptPlayer load(&host);
+            load.setSoundLoad();
+            feed(load, bytes, chunk);
+            EXPECT_EQ(load.firstError(), MovieError::None);
+            EXPECT_TRUE(load.complete());
+            coreplayer::CharacterDef* sound = load.findCharacter(1);
+            ASSERT_NE(sound, nullptr);
+            EXPECT_EQ(sound->kind, coreplayer::kCharSound);
+            EXPECT_EQ(sound->kindData.sound.format, 0x2F);
+            EXPECT_EQ(static_cast<uint32_t>(sound->kindData.sound.sampleCount), k.sampleCount);
+            // The sound's data is the frames, from the first one's header.
+            ASSERT_EQ(sound->kindData.sound.dataLength, static_cast<int32_t>(frames.size()));
+            EXPECT_TRUE(std::equal(frames.begin(), frames.end(), sound->kindData.sound.data));
+        }
+    }
 }
