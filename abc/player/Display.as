@@ -23,6 +23,12 @@ use namespace player_internal;
 [native("loader_rootFacts")]
 internal native function rootFacts():Array;
 
+[native("player_contextOfObject")]
+internal native function contextOfObject(d:DisplayObject):int;
+
+[native("net_securityRelation")]
+internal native function securityRelation(loader:int, content:int, url:String):int;
+
 // What a Loader learnt of its content; the loader fills it in as the load
 // runs. The facts of the content throw 2099 until "init".
 public class LoaderInfo extends EventDispatcher {
@@ -50,6 +56,10 @@ public class LoaderInfo extends EventDispatcher {
     player_internal var m_contextParameters:Object = null;
     // The info of the root movie: its content is the document object.
     player_internal var m_isRoot:Boolean = false;
+    // The code contexts of the loading movie and of the loaded one (-1:
+    // the root movie's, or none for an image).
+    player_internal var m_ownerContext:int = -1;
+    player_internal var m_movieContext:int = -1;
 
     // The root movie's facts, once its header is read.
     player_internal function fillRoot():void {
@@ -148,10 +158,15 @@ public class LoaderInfo extends EventDispatcher {
     public function get frameRate():Number { movieCheck(); return m_frameRate; }
     public function get swfVersion():uint { movieCheck(); return m_swfVersion; }
     public function get actionScriptVersion():uint { movieCheck(); return m_scriptVersion; }
-    // One sandbox holds every local movie, so each side may reach the other.
-    public function get sameDomain():Boolean { loadedCheck(); return true; }
-    public function get childAllowsParent():Boolean { loadedCheck(); return true; }
-    public function get parentAllowsChild():Boolean { loadedCheck(); return true; }
+    // How the loading movie and the loaded content stand to each other.
+    private function relation():int {
+        loadedCheck();
+        if (m_isRoot) return 7;
+        return securityRelation(m_ownerContext, m_swfVersion > 0 ? m_movieContext : -1, m_url);
+    }
+    public function get sameDomain():Boolean { return (relation() & 1) != 0; }
+    public function get childAllowsParent():Boolean { return (relation() & 4) != 0; }
+    public function get parentAllowsChild():Boolean { return (relation() & 2) != 0; }
 }
 
 internal const BLEND_MODES:Array = ["normal", "layer", "multiply", "screen", "lighten", "darken",
@@ -172,7 +187,9 @@ public class DisplayObject extends EventDispatcher {
     public function get loaderInfo():LoaderInfo {
         for (var d:DisplayObject = this; d != null; d = d.parent)
             if (d.parent is Loader && Loader(d.parent).content === d) return Loader(d.parent).contentLoaderInfo;
-        return PlayerGlue.rootInfo();
+        // Not under its loader (yet): the movie the object belongs to says.
+        var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(this));
+        return l != null ? l.contentLoaderInfo : PlayerGlue.rootInfo();
     }
     public function get root():DisplayObject {
         var d:DisplayObject = this;

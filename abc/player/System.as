@@ -41,9 +41,15 @@ public final class ApplicationDomain {
         m_parent = parentDomain;
     }
 
-    // One domain stands for the running code's domain until loaders make
-    // child domains of their own.
+    // One domain stands for the root movie's domain; code of a loaded
+    // movie gets the domain its code runs in.
     public static function get currentDomain():ApplicationDomain {
+        var running:int = PlayerGlue.currentContext();
+        if (running >= 0) {
+            var d:ApplicationDomain = new ApplicationDomain(null);
+            d.m_loaded = running;
+            return d;
+        }
         if (s_current == null) {
             s_current = new ApplicationDomain(null);
             s_current.m_loaded = -1;
