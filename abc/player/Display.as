@@ -131,8 +131,14 @@ public class LoaderInfo extends EventDispatcher {
         if (m_swfVersion == 0) PlayerGlue.throwError(Error, 2098);
     }
 
-    public function get loader():Object { return m_loader; }
+    // The loading side and the loaded side are each refused to code that
+    // may not script them.
+    public function get loader():Object {
+        if (m_loader != null) PlayerGlue.checkAccess(m_ownerContext, "LoaderInfo.loader");
+        return m_loader;
+    }
     public function get content():DisplayObject {
+        if (m_content != null && m_movieContext >= 0) PlayerGlue.checkAccess(m_movieContext, "LoaderInfo.content");
         if (m_isRoot) {
             var stage:Stage = PlayerGlue.theStage;
             return stage != null && stage.numChildren > 0 ? stage.getChildAt(0) : null;
@@ -152,7 +158,14 @@ public class LoaderInfo extends EventDispatcher {
     public function get bytesLoaded():uint { return m_bytesLoaded; }
     public function get bytesTotal():uint { return m_bytesTotal; }
     public function get contentType():String { return m_contentType; }
-    public function get applicationDomain():Object { return m_domain; }
+    public function get applicationDomain():Object {
+        if (m_domain != null && m_movieContext >= 0) {
+            var running:int = PlayerGlue.currentContext();
+            if (running != m_movieContext && !PlayerGlue.canAccess(running, m_movieContext))
+                PlayerGlue.throwError(SecurityError, 2119, PlayerGlue.urlOfContext(running), PlayerGlue.urlOfContext(m_movieContext));
+        }
+        return m_domain;
+    }
     public function get width():int { loadedCheck(); return int(m_width); }
     public function get height():int { loadedCheck(); return int(m_height); }
     public function get frameRate():Number { movieCheck(); return m_frameRate; }
@@ -186,14 +199,14 @@ public class DisplayObject extends EventDispatcher {
     // loader's info.
     public function get loaderInfo():LoaderInfo {
         for (var d:DisplayObject = this; d != null; d = d.parent)
-            if (d.parent is Loader && Loader(d.parent).content === d) return Loader(d.parent).contentLoaderInfo;
+            if (d.parent is Loader && Loader(d.parent).contentObject() === d) return Loader(d.parent).contentLoaderInfo;
         // Not under its loader (yet): the movie the object belongs to says.
         var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(this));
         return l != null ? l.contentLoaderInfo : PlayerGlue.rootInfo();
     }
     public function get root():DisplayObject {
         var d:DisplayObject = this;
-        while (d.parent != null && !(d.parent is Stage) && !(d.parent is Loader && Loader(d.parent).content === d)) d = d.parent;
+        while (d.parent != null && !(d.parent is Stage) && !(d.parent is Loader && Loader(d.parent).contentObject() === d)) d = d.parent;
         return d;
     }
     // The stage when the object hangs under it, else null.

@@ -64,7 +64,12 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_ownerContext = m_ownerContext;
     }
 
-    public function get content():DisplayObject { return m_content; }
+    // Content of a movie the running code may not script is refused.
+    public function get content():DisplayObject {
+        if (m_content != null && m_movieContext >= 0) PlayerGlue.checkAccess(m_movieContext, "Loader.content");
+        return m_content;
+    }
+    player_internal function contentObject():DisplayObject { return m_content; }
     public function get contentLoaderInfo():LoaderInfo { return m_info; }
     public function get uncaughtErrorEvents():UncaughtErrorEvents {
         if (m_uncaught == null) m_uncaught = new UncaughtErrorEvents();

@@ -20,6 +20,9 @@ use namespace player_internal;
 [native("player_reportUncaught")]
 internal native function reportUncaught(error:*, target:Object, fn:Function):void;
 
+[native("net_contextUrl")]
+internal native function contextUrl(context:int):String;
+
 [native("player_reportUncaughtIn")]
 internal native function reportUncaughtIn(error:*, context:int):void;
 
@@ -48,6 +51,15 @@ public final class PlayerGlue {
     player_internal static function uncaughtIn(error:*, context:int):void {
         reportUncaughtIn(error, context);
     }
+
+    // SecurityError 2193 naming the member unless the running code may
+    // script objects of context `target`.
+    player_internal static function checkAccess(target:int, member:String):void {
+        var running:int = runningContext();
+        if (running == target || canAccessContext(running, target)) return;
+        throwPlayerError(SecurityError, 2193, [member, contextUrl(running), contextUrl(target)]);
+    }
+    player_internal static function urlOfContext(context:int):String { return contextUrl(context); }
 
     player_internal static function currentContext():int { return runningContext(); }
     player_internal static function canAccess(accessor:int, target:int):Boolean {
