@@ -12,19 +12,17 @@
 
 namespace {
 
-using loaderTest::readFile;
+using loaderTest::bridgeMovie;
 using loaderTest::writeFile;
-
-std::string movie(const char* name) { return readFile(std::string(BRIDGE_MOVIES) + "/" + name + ".swf"); }
 
 TEST(LoaderCrossDomainTest, OtherOriginsAreReachedOnlyOnceTheyAllowIt) {
     ASSERT_GT(qelnettest::httpPeer().port(), 0);
     loaderTest::ScratchFolder dir;
     writeFile(dir.file("peer.txt"), "http://127.0.0.1:" + std::to_string(qelnettest::httpPeer().port()) + "\n");
     writeFile(dir.file("policy.xml"), "<cross-domain-policy><allow-access-from domain='*'/></cross-domain-policy>");
-    writeFile(dir.file("a.swf"), movie("CrossA"));
-    writeFile(dir.file("b.swf"), movie("CrossB"));
-    writeFile(dir.file("root.swf"), movie("CrossRoot"));
+    writeFile(dir.file("a.swf"), bridgeMovie("CrossA"));
+    writeFile(dir.file("b.swf"), bridgeMovie("CrossB"));
+    writeFile(dir.file("root.swf"), bridgeMovie("CrossRoot"));
     loaderTest::HostRun run = loaderTest::runHost(dir, "--clock real --seconds 60 --end-on-trace 'a: done' --trace root.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out,

@@ -11,10 +11,8 @@
 
 namespace {
 
-using loaderTest::readFile;
+using loaderTest::bridgeMovie;
 using loaderTest::writeFile;
-
-std::string movie(const char* name) { return readFile(std::string(BRIDGE_MOVIES) + "/" + name + ".swf"); }
 
 TEST(LoaderSecurityTest, LoadedMovieActsUnderItsOwnContextAndItsErrorsClimbItsLoaders) {
     loaderTest::ScratchFolder dir;
@@ -22,8 +20,8 @@ TEST(LoaderSecurityTest, LoadedMovieActsUnderItsOwnContextAndItsErrorsClimbItsLo
     writeFile(dir.file("base.txt"), "file://" + dir.path() + "/\n");
     writeFile(dir.file("data.txt"), "of the root\n");
     writeFile(dir.file("sub/data.txt"), "of the child\n");
-    writeFile(dir.file("sub/child.swf"), movie("SecurityChild"));
-    writeFile(dir.file("root.swf"), movie("SecurityParent"));
+    writeFile(dir.file("sub/child.swf"), bridgeMovie("SecurityChild"));
+    writeFile(dir.file("root.swf"), bridgeMovie("SecurityParent"));
     loaderTest::HostRun run = loaderTest::runHost(dir, "--clock real --seconds 20 --end-on-trace 'child: done' --trace root.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out,
