@@ -314,7 +314,7 @@ public class Loader extends DisplayObjectContainer {
         forgetMovie();
         m_movieContext = facts[7];
         m_info.m_movieContext = m_movieContext;
-        if (m_movieContext >= 0) PlayerGlue.movieLoaders[m_movieContext] = this;
+        PlayerGlue.setLoaderContext(this, m_movieContext);
         var made:DisplayObject = facts[6] as DisplayObject;
         if (made == null) made = pixels != null ? new Bitmap(pixels) : new MovieClip();
         m_content = made;
@@ -353,8 +353,7 @@ public class Loader extends DisplayObjectContainer {
     }
 
     private function forgetMovie():void {
-        if (m_movieContext >= 0 && PlayerGlue.movieLoaders[m_movieContext] === this)
-            delete PlayerGlue.movieLoaders[m_movieContext];
+        PlayerGlue.setLoaderContext(this, -1);
         m_movieContext = -1;
         m_info.m_movieContext = -1;
     }

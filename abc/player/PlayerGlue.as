@@ -9,6 +9,7 @@ import tevix.display.Loader;
 import tevix.display.LoaderInfo;
 import tevix.display.MovieClip;
 import tevix.display.Stage;
+import tevix.utils.Dictionary;
 import tevix.utils.Timer;
 
 use namespace player_internal;
@@ -66,16 +67,23 @@ public final class PlayerGlue {
         return canAccessContext(accessor, target);
     }
 
-    // The Loader of each loaded movie, by the movie's code context; the
-    // loader whose movie is being opened (its document constructed) before
-    // its context is known.
-    player_internal static var movieLoaders:Object = {};
+    // The code context of each loader's movie, held weakly so that a
+    // loader script dropped can go with its movie; the loader whose movie
+    // is being opened (its document constructed) before its context is
+    // known.
+    private static var movieLoaders:Dictionary = new Dictionary(true);
     player_internal static var openingLoader:Loader = null;
+
+    player_internal static function setLoaderContext(l:Loader, context:int):void {
+        if (context >= 0) movieLoaders[l] = context;
+        else delete movieLoaders[l];
+    }
 
     player_internal static function loaderOfContext(context:int):Loader {
         if (context < 0) return null;
-        var l:Loader = movieLoaders[context] as Loader;
-        return l != null ? l : openingLoader;
+        for (var k:Object in movieLoaders)
+            if (movieLoaders[k] === context) return k as Loader;
+        return openingLoader;
     }
 
     player_internal static var uncaughtListeners:int = 0;
