@@ -4,7 +4,9 @@
 
 #include "player/PlayerConstants.h"
 #include "player/PlayerErrors.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerToplevel.h"
+#include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
 #include "gc/VMPI.h"
@@ -73,6 +75,15 @@ public:
 private:
     PlayerAvmCore* core_;
     std::string line_;
+};
+
+// The code context of one movie's code: its index in the core's table
+// (-1 for the root movie), through which its security context is found.
+class MovieCodeContext : public CodeContext {
+public:
+    MovieCodeContext(DomainEnv* env, const CompatibilityFlags* flags, int32_t index)
+        : CodeContext(env, flags), index(index) {}
+    const int32_t index;
 };
 
 class PlayerCodeContextCreator : public CodeContextCreator {
@@ -184,7 +195,7 @@ bool PlayerAvmCore::start() {
         DomainEnv* movieEnv = DomainEnv::newDomainEnv(this, movieDomain, playerEnv);
         auto* movieFlags =
             new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::groupForSwfVersion(settings_.swfVersion));
-        movieContext_ = new (gc) CodeContext(movieEnv, movieFlags);
+        movieContext_ = new (gc) MovieCodeContext(movieEnv, movieFlags, -1);
         playerToplevel_ = static_cast<PlayerToplevel*>(toplevel);
         for (int32_t i = 0; i < kPlayerConstantCount; i++)
             internConstantStringLatin1(kPlayerConstantTexts[i]);
@@ -370,13 +381,21 @@ void PlayerAvmCore::reportException(Exception* e) {
     if (!e || e->isUncatchable()) {
         // The termination error ends the script without a report.
         if (e && !scriptTerminated_)
-            reportUncaughtError(e->atom);
+            reportUncaughtError(e->atom, faultContext_);
         return;
     }
-    reportUncaughtError(e->atom);
+    reportUncaughtError(e->atom, faultContext_);
 }
 
-void PlayerAvmCore::reportUncaughtError(Atom error) {
+bool PlayerAvmCore::guardedIn(int32_t context, const std::function<void()>& work) {
+    int32_t saved = faultContext_;
+    faultContext_ = context;
+    bool ok = guarded(work);
+    faultContext_ = saved;
+    return ok;
+}
+
+void PlayerAvmCore::reportUncaughtError(Atom error, int32_t context) {
     if (reportDepth_ > 0)
         return;
     reportDepth_++;
@@ -386,8 +405,8 @@ void PlayerAvmCore::reportUncaughtError(Atom error) {
         bool write = true;
         if (glueClass_) {
             runDroppingScriptErrors(this, [&] {
-                Atom argv[1] = {error};
-                write = callGlue("dispatchUncaught", 1, argv) == trueAtom;
+                Atom argv[2] = {error, intToAtom(context)};
+                write = callGlue("dispatchUncaught", 2, argv) == trueAtom;
             });
         }
         ClassClosure* verifyError = playerToplevel_ ? playerToplevel_->getBuiltinClass(kVerifyErrorClassId) : nullptr;
@@ -428,8 +447,8 @@ void PlayerAvmCore::reportUnheardEvent(Atom event, String* type, String* text) {
     bool write = true;
     if (glueClass_) {
         runDroppingScriptErrors(this, [&] {
-            Atom argv[1] = {event};
-            write = callGlue("dispatchUncaught", 1, argv) == trueAtom;
+            Atom argv[2] = {event, intToAtom(runningContext())};
+            write = callGlue("dispatchUncaught", 2, argv) == trueAtom;
         });
     }
     if (write)
@@ -452,8 +471,59 @@ int32_t PlayerAvmCore::newChildContext(int32_t parent, int swfVersion) {
     Domain* domain = Domain::newDomain(this, baseEnv->domain());
     DomainEnv* env = DomainEnv::newDomainEnv(this, domain, baseEnv);
     auto* flags = new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::groupForSwfVersion(swfVersion));
-    childContexts_[childContextCount_] = new (gc) CodeContext(env, flags);
+    childContexts_[childContextCount_] = new (gc) MovieCodeContext(env, flags, childContextCount_);
     return childContextCount_++;
+}
+
+int32_t PlayerAvmCore::newMovieContext(int32_t domainOf, int swfVersion) {
+    if (!started() || childContextCount_ >= kMaxChildContexts)
+        return -1;
+    CodeContext* base = domainOf >= 0 && domainOf < childContextCount_ ? childContexts_[domainOf] : movieContext_;
+    auto* flags = new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::groupForSwfVersion(swfVersion));
+    childContexts_[childContextCount_] = new (gc) MovieCodeContext(base->domainEnv(), flags, childContextCount_);
+    return childContextCount_++;
+}
+
+int32_t PlayerAvmCore::runningContext() {
+    auto* cc = dynamic_cast<MovieCodeContext*>(codeContext());
+    return cc ? cc->index : -1;
+}
+
+int32_t PlayerAvmCore::contextOfFunction(ScriptObject* function) {
+    MethodEnv* env = function ? function->callMethodEnv() : nullptr;
+    AbcEnv* abc = env ? env->abcEnv() : nullptr;
+    auto* cc = abc ? dynamic_cast<MovieCodeContext*>(abc->codeContext()) : nullptr;
+    return cc ? cc->index : -1;
+}
+
+SecurityContext& PlayerAvmCore::securityAt(int32_t index) {
+    if (index >= 0 && index != movieContextIndex_ && size_t(index) < security_.size() && security_[size_t(index)])
+        return *security_[size_t(index)];
+    // The root movie's URL may come after the core started.
+    if (auto* player = dynamic_cast<CorePlayer*>(settings_.host))
+        rootSecurity_.identity = rootContentSecurity(*player);
+    else
+        rootSecurity_.identity = ContentSecurity();
+    return rootSecurity_;
+}
+
+void PlayerAvmCore::setSecurityAt(int32_t index, const SecurityContext& security) {
+    if (index < 0 || index >= childContextCount_ || index == movieContextIndex_)
+        return;
+    if (security_.size() <= size_t(index))
+        security_.resize(size_t(index) + 1);
+    security_[size_t(index)] = std::make_unique<SecurityContext>(security);
+}
+
+int32_t PlayerAvmCore::contextOfNode(const SObject* node) const {
+    // The nearest movie root at or above the node names the movie.
+    for (const SObject* n = node; n; n = n->parent) {
+        if (n->thread && n->thread->rootObject() == n) {
+            if (ScriptPlayer* movie = n->thread->movie())
+                return movie->scriptContext();
+        }
+    }
+    return -1;
 }
 
 int32_t PlayerAvmCore::movieContextIndex() {

@@ -6,6 +6,7 @@
 // uncaught errors).
 #pragma once
 
+#include "player/SecuritySandbox.h"
 #include "player/movie/MovieHost.h"
 
 #include "vm/AvmCore.h"
@@ -148,6 +149,24 @@ public:
     // The index under which the running movie's own context is used by a
     // movie loaded into it; -1 when the table is full or before start.
     int32_t movieContextIndex();
+    // A code context of its own for a loaded movie whose code shares the
+    // domain of context `domainOf` (-1: the root movie's); -1 when full.
+    int32_t newMovieContext(int32_t domainOf, int swfVersion);
+
+    // ---- Security contexts -------------------------------------------------------
+    // The context of the code running now (the innermost frame of movie
+    // code): a loaded movie's index, or -1 for the root movie (also when no
+    // movie code runs).
+    int32_t runningContext();
+    // The context of a function's code (-1: the root movie's, also for
+    // anything not a function of movie code).
+    int32_t contextOfFunction(skarvel::ScriptObject* function);
+    // The security context of a code context index; the root movie's for
+    // -1 (its identity taken from the player at each ask) or an unknown one.
+    SecurityContext& securityAt(int32_t index);
+    void setSecurityAt(int32_t index, const SecurityContext& security);
+    // The code context of the movie a display-list node belongs to.
+    int32_t contextOfNode(const SObject* node) const;
     // Runs a code block in a loaded movie's context (a lazy block is only
     // parsed); false when it failed, the error reported.
     bool runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy);
@@ -166,9 +185,13 @@ public:
     skarvel::Atom callGlueMethod(const char* method, int32_t argc, skarvel::Atom* args) {
         return glueClass_ ? callGlue(method, argc, args) : skarvel::undefinedAtom;
     }
-    // An error that escaped a listener, timer or frame script: offered as an
-    // UncaughtErrorEvent, then written to the console unless prevented.
-    void reportUncaughtError(skarvel::Atom error);
+    // An error that escaped a listener, timer or frame script of the code
+    // of context `context` (-1: the root movie's): offered as an
+    // UncaughtErrorEvent along that movie's chain of loaders, then written
+    // to the console unless prevented.
+    void reportUncaughtError(skarvel::Atom error, int32_t context = -1);
+    // guarded, with errors reported as those of context `context`.
+    bool guardedIn(int32_t context, const std::function<void()>& work);
 
     // An error event that found no listener: offered to the movie's
     // uncaught-error listeners, then "Error #2044" (with a debugger
@@ -269,6 +292,10 @@ private:
     skarvel::CodeContext* childContexts_[kMaxChildContexts] = {};
     int32_t childContextCount_ = 0;
     int32_t movieContextIndex_ = -1;
+    SecurityContext rootSecurity_;
+    std::vector<std::unique_ptr<SecurityContext>> security_; // by context index
+    // The context whose errors the innermost guardedIn reports.
+    int32_t faultContext_ = -1;
     skarvel::Namespace* internalNs_ = nullptr;
 
     std::vector<QueuedBlock> queuedBlocks_;

@@ -4,6 +4,8 @@
 #include "player/PlayerMovie.h"
 #include "player/movie/ScriptPlayer.h"
 
+#include <strings.h>
+
 namespace coreplayer {
 
 namespace {
@@ -64,19 +66,119 @@ const char* sandboxTypeName(int sandbox) {
     }
 }
 
-ContentSecurity rootContentSecurity(const CorePlayer& player, const LocalTrust& trust) {
+ContentSecurity contentSecurityFor(const std::string& url, int swfVersion, bool useNetwork, const LocalTrust& trust) {
     ContentSecurity s;
-    PlayerMovie* movie = player.rootMovie();
-    if (!movie || player.rootUrl().empty())
-        return s;
-    s.url = player.rootUrl();
-    s.swfVersion = movie->swfVersion();
-    bool useNetwork = false;
-    if (ScriptPlayer* sp = movie->scriptPlayer())
-        useNetwork = (sp->attributes() & 0x01) != 0;
+    s.url = url;
+    s.swfVersion = swfVersion;
     UrlResolution u;
     s.sandbox = u.resolve(s.url) ? decideSandboxType(u, s.swfVersion, useNetwork, trust) : kSandboxRemote;
     return s;
+}
+
+ContentSecurity rootContentSecurity(const CorePlayer& player, const LocalTrust& trust) {
+    PlayerMovie* movie = player.rootMovie();
+    if (!movie || player.rootUrl().empty())
+        return ContentSecurity();
+    bool useNetwork = false;
+    if (ScriptPlayer* sp = movie->scriptPlayer())
+        useNetwork = (sp->attributes() & 0x01) != 0;
+    return contentSecurityFor(player.rootUrl(), movie->swfVersion(), useNetwork, trust);
+}
+
+std::string securityDomainOf(const ContentSecurity& who) {
+    if (who.sandbox != kSandboxRemote) {
+        const char* name = sandboxTypeName(who.sandbox);
+        return name ? name : "";
+    }
+    UrlResolution u;
+    if (!u.resolve(who.url) || u.host().empty())
+        return "";
+    std::string key = u.scheme() + "://" + u.host();
+    if (u.hasExplicitPort())
+        key += ":" + std::to_string(u.port());
+    return key;
+}
+
+namespace {
+
+bool isSecureUrl(const std::string& url) { return url.size() >= 6 && strncasecmp(url.c_str(), "https:", 6) == 0; }
+
+// The host a remote URL names, for matching against a granted domain.
+std::string remoteHost(const std::string& url) {
+    UrlResolution u;
+    if (!u.resolve(url) || (u.kind() != UrlResolution::kHttp && u.kind() != UrlResolution::kFtp &&
+                            u.kind() != UrlResolution::kRtmp))
+        return "";
+    return u.host();
+}
+
+} // namespace
+
+bool canAccess(const SecurityContext& accessor, const SecurityContext& target) {
+    if (&accessor == &target)
+        return true;
+    const ContentSecurity& a = accessor.identity;
+    const ContentSecurity& t = target.identity;
+    std::string from = securityDomainOf(a), to = securityDomainOf(t);
+    if (from.empty() || to.empty())
+        return false;
+    if (from == to)
+        return true;
+    // Nothing but application content reaches application content, and
+    // application content reaches everything.
+    if (t.sandbox == kSandboxApplication)
+        return false;
+    if (a.sandbox == kSandboxApplication || a.sandbox == kSandboxLocalTrusted)
+        return true;
+    if (target.media)
+        return true; // media data is checked where it is read
+    if (a.sandbox == kSandboxLocalWithFile && t.sandbox == kSandboxRemote)
+        return false;
+    if ((a.sandbox == kSandboxLocalWithFile && t.sandbox == kSandboxLocalWithNetwork) ||
+        (a.sandbox == kSandboxLocalWithNetwork && t.sandbox == kSandboxLocalWithFile))
+        return false;
+    // Remote content never reaches local-with-file content, allowed or not.
+    if (a.sandbox == kSandboxRemote && t.sandbox == kSandboxLocalWithFile)
+        return false;
+    bool secureAccessor = isSecureUrl(a.url), secureTarget = isSecureUrl(t.url);
+    std::string host = a.sandbox == kSandboxRemote ? remoteHost(a.url) : std::string();
+    // One host over https may reach its own http content, and one host over
+    // one scheme on another port.
+    if (!host.empty() && host == remoteHost(t.url) && (secureAccessor || secureAccessor == secureTarget))
+        return true;
+    for (const AllowedDomain& d : target.allowed) {
+        // An http accessor reaches https content only by an insecure grant.
+        if (secureTarget && !secureAccessor && !d.insecure)
+            continue;
+        if (d.wildcard)
+            return true;
+        if (!host.empty() && d.host == host)
+            return true;
+    }
+    return false;
+}
+
+int allowDomains(SecurityContext& grantor, const std::vector<std::string>& domains, bool insecure) {
+    int taken = 0;
+    for (const std::string& d : domains) {
+        if (d.empty())
+            continue;
+        AllowedDomain entry;
+        entry.insecure = insecure;
+        if (d == "*") {
+            entry.wildcard = true;
+        } else {
+            // A bare host stands for its http URL.
+            UrlResolution u;
+            std::string text = d.find("://") == std::string::npos ? "http://" + d : d;
+            if (!u.resolve(text) || u.host().empty())
+                continue;
+            entry.host = u.host();
+        }
+        grantor.allowed.push_back(std::move(entry));
+        taken++;
+    }
+    return taken;
 }
 
 bool sameOrigin(const UrlResolution& a, const UrlResolution& b) {

@@ -55,4 +55,35 @@ int socketAccess(const ContentSecurity& from, const std::string& host, int port)
 // Two URLs of one origin for data loads: scheme, host and port alike.
 bool sameOrigin(const UrlResolution& a, const UrlResolution& b);
 
+// The identity of content at `url` (already resolved) of `swfVersion`.
+ContentSecurity contentSecurityFor(const std::string& url, int swfVersion, bool useNetwork,
+                                   const LocalTrust& trust = {});
+
+// The security domain content belongs to: remote content by scheme, host
+// and port; local content by its sandbox; "" when it has none. Content of
+// one domain may always script each other.
+std::string securityDomainOf(const ContentSecurity& who);
+
+// A domain Security.allowDomain or allowInsecureDomain granted.
+struct AllowedDomain {
+    bool wildcard = false;
+    std::string host; // lower case; empty for the wildcard
+    bool insecure = false; // also http content reaching this https content
+};
+
+// The rights of one movie's code: its identity and the domains it allowed
+// to script it.
+struct SecurityContext {
+    ContentSecurity identity;
+    bool media = false; // made for a loaded image rather than a movie
+    std::vector<AllowedDomain> allowed;
+};
+
+// Whether code of `accessor` may script objects of `target`.
+bool canAccess(const SecurityContext& accessor, const SecurityContext& target);
+
+// Records the domains (bare hosts, URLs or "*") as allowed to script
+// `grantor`; empty texts are skipped. The count of domains taken.
+int allowDomains(SecurityContext& grantor, const std::vector<std::string>& domains, bool insecure);
+
 } // namespace coreplayer

@@ -23,6 +23,12 @@ use namespace player_internal;
 [native("loader_rootFacts")]
 internal native function rootFacts():Array;
 
+[native("player_contextOfObject")]
+internal native function contextOfObject(d:DisplayObject):int;
+
+[native("net_securityRelation")]
+internal native function securityRelation(loader:int, content:int, url:String):int;
+
 // What a Loader learnt of its content; the loader fills it in as the load
 // runs. The facts of the content throw 2099 until "init".
 public class LoaderInfo extends EventDispatcher {
@@ -50,6 +56,10 @@ public class LoaderInfo extends EventDispatcher {
     player_internal var m_contextParameters:Object = null;
     // The info of the root movie: its content is the document object.
     player_internal var m_isRoot:Boolean = false;
+    // The code contexts of the loading movie and of the loaded one (-1:
+    // the root movie's, or none for an image).
+    player_internal var m_ownerContext:int = -1;
+    player_internal var m_movieContext:int = -1;
 
     // The root movie's facts, once its header is read.
     player_internal function fillRoot():void {
@@ -121,8 +131,14 @@ public class LoaderInfo extends EventDispatcher {
         if (m_swfVersion == 0) PlayerGlue.throwError(Error, 2098);
     }
 
-    public function get loader():Object { return m_loader; }
+    // The loading side and the loaded side are each refused to code that
+    // may not script them.
+    public function get loader():Object {
+        if (m_loader != null) PlayerGlue.checkAccess(m_ownerContext, "LoaderInfo.loader");
+        return m_loader;
+    }
     public function get content():DisplayObject {
+        if (m_content != null && m_movieContext >= 0) PlayerGlue.checkAccess(m_movieContext, "LoaderInfo.content");
         if (m_isRoot) {
             var stage:Stage = PlayerGlue.theStage;
             return stage != null && stage.numChildren > 0 ? stage.getChildAt(0) : null;
@@ -142,16 +158,28 @@ public class LoaderInfo extends EventDispatcher {
     public function get bytesLoaded():uint { return m_bytesLoaded; }
     public function get bytesTotal():uint { return m_bytesTotal; }
     public function get contentType():String { return m_contentType; }
-    public function get applicationDomain():Object { return m_domain; }
+    public function get applicationDomain():Object {
+        if (m_domain != null && m_movieContext >= 0) {
+            var running:int = PlayerGlue.currentContext();
+            if (running != m_movieContext && !PlayerGlue.canAccess(running, m_movieContext))
+                PlayerGlue.throwError(SecurityError, 2119, PlayerGlue.urlOfContext(running), PlayerGlue.urlOfContext(m_movieContext));
+        }
+        return m_domain;
+    }
     public function get width():int { loadedCheck(); return int(m_width); }
     public function get height():int { loadedCheck(); return int(m_height); }
     public function get frameRate():Number { movieCheck(); return m_frameRate; }
     public function get swfVersion():uint { movieCheck(); return m_swfVersion; }
     public function get actionScriptVersion():uint { movieCheck(); return m_scriptVersion; }
-    // One sandbox holds every local movie, so each side may reach the other.
-    public function get sameDomain():Boolean { loadedCheck(); return true; }
-    public function get childAllowsParent():Boolean { loadedCheck(); return true; }
-    public function get parentAllowsChild():Boolean { loadedCheck(); return true; }
+    // How the loading movie and the loaded content stand to each other.
+    private function relation():int {
+        loadedCheck();
+        if (m_isRoot) return 7;
+        return securityRelation(m_ownerContext, m_swfVersion > 0 ? m_movieContext : -1, m_url);
+    }
+    public function get sameDomain():Boolean { return (relation() & 1) != 0; }
+    public function get childAllowsParent():Boolean { return (relation() & 4) != 0; }
+    public function get parentAllowsChild():Boolean { return (relation() & 2) != 0; }
 }
 
 internal const BLEND_MODES:Array = ["normal", "layer", "multiply", "screen", "lighten", "darken",
@@ -171,12 +199,14 @@ public class DisplayObject extends EventDispatcher {
     // loader's info.
     public function get loaderInfo():LoaderInfo {
         for (var d:DisplayObject = this; d != null; d = d.parent)
-            if (d.parent is Loader && Loader(d.parent).content === d) return Loader(d.parent).contentLoaderInfo;
-        return PlayerGlue.rootInfo();
+            if (d.parent is Loader && Loader(d.parent).contentObject() === d) return Loader(d.parent).contentLoaderInfo;
+        // Not under its loader (yet): the movie the object belongs to says.
+        var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(this));
+        return l != null ? l.contentLoaderInfo : PlayerGlue.rootInfo();
     }
     public function get root():DisplayObject {
         var d:DisplayObject = this;
-        while (d.parent != null && !(d.parent is Stage) && !(d.parent is Loader && Loader(d.parent).content === d)) d = d.parent;
+        while (d.parent != null && !(d.parent is Stage) && !(d.parent is Loader && Loader(d.parent).contentObject() === d)) d = d.parent;
         return d;
     }
     // The stage when the object hangs under it, else null.

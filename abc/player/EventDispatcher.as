@@ -221,7 +221,7 @@ public class EventDispatcher implements IEventDispatcher {
             try {
                 f(event);
             } catch (e:*) {
-                PlayerGlue.uncaught(e, this);
+                PlayerGlue.uncaught(e, this, f);
             }
             if (event.m_stopImmediate) return;
         }

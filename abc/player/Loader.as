@@ -29,7 +29,8 @@ import tevix.utils.Timer;
 use namespace player_internal;
 
 [native("loader_open")]
-internal native function openLoaded(bytes:ByteArray, domain:int, fresh:Boolean, url:String):Array;
+internal native function openLoaded(bytes:ByteArray, domain:int, fresh:Boolean, url:String, owner:int,
+                                    fromBytes:Boolean):Array;
 
 [native("loader_decodeImage")]
 internal native function decodeImage(bytes:ByteArray, target:BitmapData):Boolean;
@@ -51,13 +52,24 @@ public class Loader extends DisplayObjectContainer {
     private var m_requestedParent:DisplayObjectContainer = null;
     // The running load came from a URL (its errors name it).
     private var m_urlLoad:Boolean = false;
+    // The code context of the movie whose code made this loader, and of
+    // the movie it loaded (-1: none).
+    player_internal var m_ownerContext:int = -1;
+    player_internal var m_movieContext:int = -1;
 
     public function Loader() {
         super();
+        m_ownerContext = PlayerGlue.currentContext();
         m_info.m_loader = this;
+        m_info.m_ownerContext = m_ownerContext;
     }
 
-    public function get content():DisplayObject { return m_content; }
+    // Content of a movie the running code may not script is refused.
+    public function get content():DisplayObject {
+        if (m_content != null && m_movieContext >= 0) PlayerGlue.checkAccess(m_movieContext, "Loader.content");
+        return m_content;
+    }
+    player_internal function contentObject():DisplayObject { return m_content; }
     public function get contentLoaderInfo():LoaderInfo { return m_info; }
     public function get uncaughtErrorEvents():UncaughtErrorEvents {
         if (m_uncaught == null) m_uncaught = new UncaughtErrorEvents();
@@ -265,7 +277,14 @@ public class Loader extends DisplayObjectContainer {
         var fresh:Boolean = m_domain.m_loaded == -2;
         var parent:ApplicationDomain = m_domain.parentDomain;
         var base:int = !fresh ? m_domain.m_loaded : parent != null && parent.m_loaded >= 0 ? parent.m_loaded : -1;
-        var facts:Array = openLoaded(bytes, base, fresh, m_info.m_url);
+        var opening:Loader = PlayerGlue.openingLoader;
+        PlayerGlue.openingLoader = this;
+        var facts:Array;
+        try {
+            facts = openLoaded(bytes, base, fresh, m_info.m_url, m_ownerContext, !m_urlLoad);
+        } finally {
+            PlayerGlue.openingLoader = opening;
+        }
         if (facts == null) {
             fail(2124);
             return;
@@ -292,14 +311,25 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_width = facts[3];
         m_info.m_height = facts[4];
         if (facts[5] >= 0) m_domain.m_loaded = facts[5];
+        forgetMovie();
+        m_movieContext = facts[7];
+        m_info.m_movieContext = m_movieContext;
+        PlayerGlue.setLoaderContext(this, m_movieContext);
         var made:DisplayObject = facts[6] as DisplayObject;
         if (made == null) made = pixels != null ? new Bitmap(pixels) : new MovieClip();
         m_content = made;
         m_info.m_content = made;
         m_info.m_loaded = true;
         placeContent(made);
-        // "init" follows the first frame's script.
-        if (facts[6] != null) PlayerGlue.runFrameScript(made, 1);
+        // "init" follows the first frame's script, whose errors are the
+        // loaded movie's.
+        if (facts[6] != null) {
+            try {
+                PlayerGlue.runFrameScript(made, 1);
+            } catch (err:*) {
+                PlayerGlue.uncaughtIn(err, m_movieContext);
+            }
+        }
         m_info.dispatchEvent(new Event(Event.INIT));
         m_info.dispatchEvent(new Event(Event.COMPLETE));
     }
@@ -322,7 +352,14 @@ public class Loader extends DisplayObjectContainer {
         }
     }
 
+    private function forgetMovie():void {
+        PlayerGlue.setLoaderContext(this, -1);
+        m_movieContext = -1;
+        m_info.m_movieContext = -1;
+    }
+
     private function removeContent():void {
+        forgetMovie();
         if (m_content == null) return;
         var old:DisplayObject = m_content;
         m_content = null;

@@ -5,17 +5,35 @@ package tevix.events {
 
 import tevix.display.DisplayObject;
 import tevix.display.DisplayObjectContainer;
+import tevix.display.Loader;
 import tevix.display.LoaderInfo;
 import tevix.display.MovieClip;
 import tevix.display.Stage;
+import tevix.utils.Dictionary;
 import tevix.utils.Timer;
 
 use namespace player_internal;
 
 // Hands an error that escaped a listener, a timer or a frame script to the
-// player: it offers an UncaughtErrorEvent, then writes the console.
+// player: it offers an UncaughtErrorEvent, then writes the console. The
+// error is the code's of `fn` when given (the listener that threw), else
+// of the code running now.
 [native("player_reportUncaught")]
-internal native function reportUncaught(error:*, target:Object):void;
+internal native function reportUncaught(error:*, target:Object, fn:Function):void;
+
+[native("net_contextUrl")]
+internal native function contextUrl(context:int):String;
+
+[native("player_reportUncaughtIn")]
+internal native function reportUncaughtIn(error:*, context:int):void;
+
+// The code context of the movie whose code runs now (-1: the root movie's).
+[native("player_runningContext")]
+internal native function runningContext():int;
+
+// Whether code of context `accessor` may script objects of context `target`.
+[native("player_canAccess")]
+internal native function canAccessContext(accessor:int, target:int):Boolean;
 
 // Throws a new error of the class with the text of the error id, the
 // details in place of "%1" to "%3".
@@ -27,8 +45,45 @@ public final class PlayerGlue {
         throwPlayerError(errorClass, id, details);
     }
 
-    player_internal static function uncaught(error:*, target:Object):void {
-        reportUncaught(error, target);
+    player_internal static function uncaught(error:*, target:Object, fn:Function = null):void {
+        reportUncaught(error, target, fn);
+    }
+
+    player_internal static function uncaughtIn(error:*, context:int):void {
+        reportUncaughtIn(error, context);
+    }
+
+    // SecurityError 2193 naming the member unless the running code may
+    // script objects of context `target`.
+    player_internal static function checkAccess(target:int, member:String):void {
+        var running:int = runningContext();
+        if (running == target || canAccessContext(running, target)) return;
+        throwPlayerError(SecurityError, 2193, [member, contextUrl(running), contextUrl(target)]);
+    }
+    player_internal static function urlOfContext(context:int):String { return contextUrl(context); }
+
+    player_internal static function currentContext():int { return runningContext(); }
+    player_internal static function canAccess(accessor:int, target:int):Boolean {
+        return canAccessContext(accessor, target);
+    }
+
+    // The code context of each loader's movie, held weakly so that a
+    // loader script dropped can go with its movie; the loader whose movie
+    // is being opened (its document constructed) before its context is
+    // known.
+    private static var movieLoaders:Dictionary = new Dictionary(true);
+    player_internal static var openingLoader:Loader = null;
+
+    player_internal static function setLoaderContext(l:Loader, context:int):void {
+        if (context >= 0) movieLoaders[l] = context;
+        else delete movieLoaders[l];
+    }
+
+    player_internal static function loaderOfContext(context:int):Loader {
+        if (context < 0) return null;
+        for (var k:Object in movieLoaders)
+            if (movieLoaders[k] === context) return k as Loader;
+        return openingLoader;
     }
 
     player_internal static var uncaughtListeners:int = 0;
@@ -48,11 +103,66 @@ public final class PlayerGlue {
     }
 
     // Called by the player: true when the error is still to be written to
-    // the console (nobody prevented the event's default).
-    player_internal static function dispatchUncaught(error:*):Boolean {
-        if (uncaughtListeners <= 0 || rootLoaderInfo == null) return true;
+    // the console (nobody prevented the event's default). The event goes
+    // over the chain of loaders of the faulting movie (code context
+    // `context`): captured from the root movie's loader info inwards, at
+    // its own loader info, then bubbling outwards. A loader or loader info
+    // whose movie may not reach the faulting movie's code is left out, and
+    // a loader left out ends the chain.
+    player_internal static function dispatchUncaught(error:*, context:int):Boolean {
+        if (uncaughtListeners <= 0) return true;
         var event:UncaughtErrorEvent = new UncaughtErrorEvent("uncaughtError", true, true, error);
-        return rootLoaderInfo.uncaughtErrorEvents.dispatchEvent(event);
+        // Pairs [loader info, loader] from the faulting movie outwards; the
+        // faulting movie's own info is the target, not part of its pair.
+        var own:LoaderInfo = null;
+        var pairs:Array = [];
+        var ctx:int = context;
+        for (var depth:int = 0; depth < 4096; depth++) {
+            var l:Loader = loaderOfContext(ctx);
+            var info:LoaderInfo = l != null ? l.contentLoaderInfo : rootInfo();
+            var pair:Array = [null, null];
+            if (own == null) own = info;
+            else if (canAccess(ctx, context)) pair[0] = info;
+            pairs.push(pair);
+            if (l == null) break;
+            var owner:int = l.m_ownerContext;
+            if (!canAccess(owner, context)) break;
+            pair[1] = l;
+            ctx = owner;
+        }
+        event.m_target = own;
+        event.m_stop = false;
+        event.m_stopImmediate = false;
+        var i:int;
+        event.m_phase = EventPhase.CAPTURING_PHASE;
+        for (i = pairs.length - 1; i >= 0; i--)
+            if (!deliverUncaught(event, pairs[i], true)) return finishUncaught(event);
+        event.m_phase = EventPhase.AT_TARGET;
+        if (!deliverUncaught(event, [own], false)) return finishUncaught(event);
+        event.m_phase = EventPhase.BUBBLING_PHASE;
+        for (i = 0; i < pairs.length; i++)
+            if (!deliverUncaught(event, pairs[i], false)) break;
+        return finishUncaught(event);
+    }
+
+    private static function finishUncaught(event:UncaughtErrorEvent):Boolean {
+        event.m_currentTarget = null;
+        return !event.isDefaultPrevented();
+    }
+
+    // The uncaught-error listeners of the objects of one pair; false once
+    // propagation was stopped (at once for stopImmediatePropagation, after
+    // the pair for stopPropagation).
+    private static function deliverUncaught(event:UncaughtErrorEvent, objects:Array, capture:Boolean):Boolean {
+        for (var i:int = 0; i < objects.length; i++) {
+            var o:Object = objects[i];
+            if (o == null) continue;
+            event.m_currentTarget = o;
+            var d:EventDispatcher = o.uncaughtErrorEvents;
+            if (d != null) d.callListeners(event, capture);
+            if (event.m_stopImmediate) return false;
+        }
+        return !event.m_stop;
     }
 
     // The one stage; the root movie's document object hangs under it.

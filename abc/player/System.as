@@ -24,6 +24,12 @@ internal native function systemClipboardWrite(text:String):Boolean;
 [native("net_sandboxType")]
 internal native function contentSandbox():String;
 
+[native("net_allowDomain")]
+internal native function allowDomains(domains:Array, insecure:Boolean):void;
+
+[native("net_securityDomain")]
+internal native function securityDomainKey():String;
+
 [native("net_loadPolicyFile")]
 internal native function policyFileLoad(url:String):void;
 
@@ -41,9 +47,15 @@ public final class ApplicationDomain {
         m_parent = parentDomain;
     }
 
-    // One domain stands for the running code's domain until loaders make
-    // child domains of their own.
+    // One domain stands for the root movie's domain; code of a loaded
+    // movie gets the domain its code runs in.
     public static function get currentDomain():ApplicationDomain {
+        var running:int = PlayerGlue.currentContext();
+        if (running >= 0) {
+            var d:ApplicationDomain = new ApplicationDomain(null);
+            d.m_loaded = running;
+            return d;
+        }
         if (s_current == null) {
             s_current = new ApplicationDomain(null);
             s_current.m_loaded = -1;
@@ -57,11 +69,24 @@ public final class ApplicationDomain {
     public function getDefinition(name:String):Object {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "definitionName");
         if (m_loaded == -2) return null;
+        checkDomainAccess("getDefinition");
         return m_loaded >= 0 ? loadedLookup(m_loaded, name, true) : domainLookup(name, true);
     }
 
+    // Definitions of a domain whose code the running code may not script
+    // are refused (SecurityError 2047; hasDefinition answers false).
+    private function mayReach():Boolean {
+        var running:int = PlayerGlue.currentContext();
+        return running == m_loaded || PlayerGlue.canAccess(running, m_loaded);
+    }
+    private function checkDomainAccess(member:String):void {
+        if (!mayReach())
+            PlayerGlue.throwError(SecurityError, 2047, member, PlayerGlue.urlOfContext(PlayerGlue.currentContext()),
+                                  PlayerGlue.urlOfContext(m_loaded));
+    }
+
     public function hasDefinition(name:String):Boolean {
-        if (name == null || m_loaded == -2) return false;
+        if (name == null || m_loaded == -2 || !mayReach()) return false;
         return (m_loaded >= 0 ? loadedLookup(m_loaded, name, false) : domainLookup(name, false)) !== undefined;
     }
 
@@ -187,11 +212,14 @@ public final class Security {
     public static const APPLICATION:String = "application";
     private static var s_exactSettings:Boolean = true;
 
-    public static function allowDomain(...domains):void {
+    // The domains may script the calling movie's objects from now on
+    // (allowInsecureDomain: also from http when the movie came by https).
+    public static function allowDomain(...domains):void { allow(domains, false); }
+    public static function allowInsecureDomain(...domains):void { allow(domains, true); }
+    private static function allow(domains:Array, insecure:Boolean):void {
+        if (contentSandbox() == APPLICATION) PlayerGlue.throwError(SecurityError, 3207);
         if (domains.length == 0) PlayerGlue.throwError(ArgumentError, 2001, String(domains.length), "1");
-    }
-    public static function allowInsecureDomain(...domains):void {
-        if (domains.length == 0) PlayerGlue.throwError(ArgumentError, 2001, String(domains.length), "1");
+        allowDomains(domains, insecure);
     }
     public static function loadPolicyFile(url:String):void {
         if (url == null) PlayerGlue.throwError(TypeError, 2007, "url");
@@ -204,8 +232,9 @@ public final class Security {
     public static function showSettings(panel:String = "default"):void {}
 }
 
+// One object per security domain, the same for every read from its code.
 public final class SecurityDomain {
-    private static var s_current:SecurityDomain = null;
+    private static var s_domains:Object = {};
     private static var s_constructing:Boolean = false;
 
     public function SecurityDomain() {
@@ -213,15 +242,18 @@ public final class SecurityDomain {
     }
 
     public static function get currentDomain():SecurityDomain {
-        if (s_current == null) {
+        var key:String = securityDomainKey();
+        var d:SecurityDomain = s_domains[key];
+        if (d == null) {
             s_constructing = true;
             try {
-                s_current = new SecurityDomain();
+                d = new SecurityDomain();
             } finally {
                 s_constructing = false;
             }
+            s_domains[key] = d;
         }
-        return s_current;
+        return d;
     }
 
     public function get domainID():String { return null; }

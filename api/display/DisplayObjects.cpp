@@ -430,8 +430,10 @@ void DisplayBinding::runTimelineFrameScripts() {
             if (n->thread != d.timeline || d.timeline->rootObject() != n)
                 continue;
             Atom clip = static_cast<ScriptObject*>(n->scriptObject)->toAtom();
-            // The timeline counts from zero, the glue from one.
-            core_.runFrameScriptOf(clip, d.frame + 1);
+            // The timeline counts from zero, the glue from one. An error of
+            // one clip's script is its movie's and leaves the others to run.
+            int frame = d.frame + 1;
+            core_.guardedIn(core_.contextOfNode(n), [&] { core_.runFrameScriptOf(clip, frame); });
             break;
         }
     }

@@ -110,6 +110,8 @@ void readMovie(const uint8_t* data, size_t length, LoadedContent& out) {
                 at++;
             if (at < len)
                 out.blocks.push_back({std::vector<uint8_t>(p + at + 1, p + len), (u32le(p) & 1) != 0});
+        } else if (code == 69 && len >= 4) {
+            out.attributes = u32le(p);
         } else if (code == 72) {
             out.blocks.push_back({std::vector<uint8_t>(p, p + len), false});
         } else if (code == 76 && len >= 2 && out.documentClass.empty()) {
@@ -324,7 +326,8 @@ std::string utf8(String* s) {
 }
 } // namespace
 
-Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh, String* url) {
+Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh, String* url, int32_t owner,
+                 bool fromBytes) {
     if (!bytes)
         env->toplevel()->throwNullArgumentError("bytes");
     ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
@@ -332,25 +335,49 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh
     if (c.contentType.empty())
         return nullObjectAtom;
     coreplayer::PlayerAvmCore* core = playerCore(env);
-    int32_t context = -1;
+    int32_t shown = -1, context = -1;
     Atom content = nullObjectAtom;
     if (c.swfVersion > 0) {
-        context = fresh ? core->newChildContext(domain, c.swfVersion) : domain >= 0 ? domain : core->movieContextIndex();
+        // The movie's identity: its own URL's, or the loading code's for bytes.
+        const coreplayer::ContentSecurity loading = core->securityAt(owner).identity;
+        coreplayer::SecurityContext security;
+        if (fromBytes) {
+            security.identity = loading;
+            security.identity.swfVersion = c.swfVersion;
+        } else {
+            coreplayer::UrlResolution base, own;
+            bool hasBase = base.resolve(loading.url);
+            std::string text = utf8(url);
+            security.identity = coreplayer::contentSecurityFor(
+                own.resolve(text, hasBase ? &base : nullptr) ? own.url() : text, c.swfVersion, (c.attributes & 1) != 0);
+        }
+        if (fresh) {
+            context = shown = core->newChildContext(domain, c.swfVersion);
+        } else {
+            shown = domain >= 0 ? domain : core->movieContextIndex();
+            context = shown >= 0 ? core->newMovieContext(shown, c.swfVersion) : -1;
+        }
+        if (context < 0)
+            return nullObjectAtom;
+        core->setSecurityAt(context, security);
         coreplayer::LoadedMovieRoot* root =
-            context >= 0 ? coreplayer::playMovie(*core, array.getArray(), array.getLength(), context, utf8(url)) : nullptr;
+            coreplayer::playMovie(*core, array.getArray(), array.getLength(), context, utf8(url));
         if (!root)
             return nullObjectAtom;
-        if (ScriptObject* made = coreplayer::makeContent(*core, env->toplevel(), root))
-            content = made->toAtom();
+        core->guardedIn(context, [&] {
+            if (ScriptObject* made = coreplayer::makeContent(*core, env->toplevel(), root))
+                content = made->toAtom();
+        });
     }
-    Atom parts[7] = {core->internStringUTF8(c.contentType.c_str())->toAtom(),
+    Atom parts[8] = {core->internStringUTF8(c.contentType.c_str())->toAtom(),
                      core->intToAtom(c.swfVersion),
                      core->doubleToAtom(c.frameRate),
                      core->doubleToAtom(c.width),
                      core->doubleToAtom(c.height),
-                     core->intToAtom(context),
-                     content};
-    return env->toplevel()->newArray(7, parts)->toAtom();
+                     core->intToAtom(shown),
+                     content,
+                     core->intToAtom(context)};
+    return env->toplevel()->newArray(8, parts)->toAtom();
 }
 
 bool loader_decodeImage(MethodEnv* env, ScriptObject* bytes, ScriptObject* target) {

@@ -24,6 +24,7 @@ struct LoadedContent {
     };
     std::vector<Block> blocks;
     std::string documentClass;
+    uint32_t attributes = 0; // the FileAttributes flags
 };
 
 // Reads a movie (plain, zlib or LZMA packed) or the size of a JPEG, PNG or
@@ -37,15 +38,19 @@ bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, siz
 
 } // namespace coreplayer
 
-// [contentType, swfVersion, frameRate, width, height, context, content]
-// for loaded bytes, null when they are of no known type. A movie plays
-// through the player's movie loader: its code runs in the code context
-// `domain` (-1: the running movie's) or, when `fresh`, in a new child of it,
-// whose index is `context`; its first frame is placed at once and its root
-// (of its document class, else a MovieClip) is the content, its timeline
-// playing from then on. Images have context -1 and no content yet.
+// [contentType, swfVersion, frameRate, width, height, domain, content,
+// context] for loaded bytes, null when they are of no known type. A movie
+// plays through the player's movie loader: its code runs in the domain of
+// code context `domain` (-1: the running movie's) or, when `fresh`, in a
+// new child of it, whose index is `domain` in the answer. Its code has a
+// context of its own, `context`, with the security identity of its URL
+// (resolved against that of the loading code, context `owner`), or of the
+// loading code for bytes. Its first frame is placed at once and its root (of its document
+// class, else a MovieClip) is the content, its timeline playing from then
+// on; a document constructor that throws is an uncaught error of the
+// loaded movie. Images have domain and context -1 and no content yet.
 skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t domain, bool fresh,
-                          skarvel::String* url);
+                          skarvel::String* url, int32_t owner, bool fromBytes);
 // Fills `target` (a BitmapData of the image's size) with the pixels of
 // loaded image bytes; false when they cannot be decoded.
 bool loader_decodeImage(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, skarvel::ScriptObject* target);

@@ -1,5 +1,6 @@
 #include "api/display/NetNatives.h"
 
+#include "api/display/DisplayObjects.h"
 #include "api/display/InputController.h"
 #include "api/display/InputUI.h"
 #include "api/display/NetService.h"
@@ -44,12 +45,12 @@ std::string text(String* s) { return coreplayer::scriptText(s); }
 
 Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString(env, s); }
 
-// The rights script of this core acts under: the root movie's.
+coreplayer::PlayerAvmCore* playerCore(MethodEnv* env) { return static_cast<coreplayer::PlayerAvmCore*>(env->core()); }
+
+// The rights the running script acts under: those of its own movie.
 coreplayer::ContentSecurity requester(MethodEnv* env) {
-    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
-    if (auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host))
-        return coreplayer::rootContentSecurity(*player);
-    return {};
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    return core->securityAt(core->runningContext()).identity;
 }
 
 // Loads that were asked for while no service was installed fail with the
@@ -152,6 +153,70 @@ void net_loadPolicyFile(MethodEnv* env, String* url) {
 String* net_sandboxType(MethodEnv* env) {
     const char* name = coreplayer::sandboxTypeName(requester(env).sandbox);
     return name ? env->core()->internStringUTF8(name) : nullptr;
+}
+
+int32_t player_runningContext(MethodEnv* env) { return playerCore(env)->runningContext(); }
+
+int32_t player_contextOfObject(MethodEnv* env, ScriptObject* object) {
+    return playerCore(env)->contextOfNode(coreplayer::nodeOf(object));
+}
+
+bool player_canAccess(MethodEnv* env, int32_t accessor, int32_t target) {
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    if (accessor == target)
+        return true;
+    return coreplayer::canAccess(core->securityAt(accessor), core->securityAt(target));
+}
+
+void net_allowDomain(MethodEnv* env, ScriptObject* domains, bool insecure) {
+    std::vector<std::string> list;
+    uint32_t n = domains ? domains->getLengthProperty() : 0;
+    for (uint32_t i = 0; i < n; i++) {
+        Atom a = domains->getUintProperty(i);
+        if (!isNullOrUndefined(a))
+            list.push_back(text(env->core()->string(a)));
+    }
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    coreplayer::allowDomains(core->securityAt(core->runningContext()), list, insecure);
+}
+
+String* net_securityDomain(MethodEnv* env) {
+    std::string key = coreplayer::securityDomainOf(requester(env));
+    return env->core()->internStringUTF8(key.c_str());
+}
+
+int32_t net_securityRelation(MethodEnv* env, int32_t loader, int32_t content, String* url) {
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    const coreplayer::SecurityContext& l = core->securityAt(loader);
+    coreplayer::SecurityContext media;
+    if (content < 0) {
+        // An image: an identity of its URL, of media rather than code.
+        coreplayer::UrlResolution base, own;
+        bool hasBase = base.resolve(l.identity.url);
+        std::string where = text(url);
+        media.identity = coreplayer::contentSecurityFor(own.resolve(where, hasBase ? &base : nullptr) ? own.url() : where,
+                                                       l.identity.swfVersion, false);
+        media.media = true;
+    } else if (loader == content) {
+        return 7;
+    }
+    const coreplayer::SecurityContext& c = content < 0 ? media : core->securityAt(content);
+    std::string a = coreplayer::securityDomainOf(l.identity), b = coreplayer::securityDomainOf(c.identity);
+    int32_t bits = !a.empty() && a == b ? 1 : 0;
+    if (coreplayer::canAccess(c, l))
+        bits |= 2;
+    if (coreplayer::canAccess(l, c))
+        bits |= 4;
+    return bits;
+}
+
+void player_reportUncaughtIn(MethodEnv* env, Atom error, int32_t context) {
+    playerCore(env)->reportUncaughtError(error, context);
+}
+
+String* net_contextUrl(MethodEnv* env, int32_t context) {
+    const std::string& url = playerCore(env)->securityAt(context).identity.url;
+    return url.empty() ? nullptr : env->core()->internStringUTF8(url.c_str());
 }
 
 ScriptObject* net_socketPoll(MethodEnv* env, int32_t id, ScriptObject* into) {

@@ -48,6 +48,28 @@ void lc_allowDomains(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject*
 skarvel::ScriptObject* lc_poll(skarvel::MethodEnv* env, int32_t id);
 // The domain senders and connection names of this content go under.
 skarvel::String* lc_domain(skarvel::MethodEnv* env);
+// Security contexts of movies' code, by code context index (-1: the root
+// movie's). The running code's index.
+int32_t player_runningContext(skarvel::MethodEnv* env);
+// The context of the movie a display object belongs to (-1: the root
+// movie's, or none).
+int32_t player_contextOfObject(skarvel::MethodEnv* env, skarvel::ScriptObject* object);
+// Whether code of `accessor` may script objects of `target`.
+bool player_canAccess(skarvel::MethodEnv* env, int32_t accessor, int32_t target);
+// Security.allowDomain (insecure: allowInsecureDomain) for the running
+// code: the domains of the Array (strings; null entries skipped).
+void net_allowDomain(skarvel::MethodEnv* env, skarvel::ScriptObject* domains, bool insecure);
+// The security domain of the running code ("" when it has none).
+skarvel::String* net_securityDomain(skarvel::MethodEnv* env);
+// How a loader's movie (context `loader`) and what it loaded stand: the
+// movie of context `content`, or, when that is below 0, the image at
+// `url`. Bit 0 one security domain, bit 1 the content may script the
+// loader's movie, bit 2 the loader's movie may script the content.
+int32_t net_securityRelation(skarvel::MethodEnv* env, int32_t loader, int32_t content, skarvel::String* url);
+// An error that escaped code of the movie of context `context`.
+void player_reportUncaughtIn(skarvel::MethodEnv* env, skarvel::Atom error, int32_t context);
+// The URL of a context's movie; null when it has none.
+skarvel::String* net_contextUrl(skarvel::MethodEnv* env, int32_t context);
 
 // The legacy XML classes' scanner: every token of `source`, each [kind,
 // text, empty, attributes or null], and last the scanner's final status.

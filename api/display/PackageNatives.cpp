@@ -50,8 +50,10 @@ coreplayer::UrlRequester requesterOf(const coreplayer::ContentSecurity& from) {
     return r;
 }
 
-coreplayer::ContentSecurity runningSecurity(coreplayer::CorePlayer* player) {
-    return player ? coreplayer::rootContentSecurity(*player) : coreplayer::ContentSecurity{};
+// The rights the running script acts under: those of its own movie.
+coreplayer::ContentSecurity runningSecurity(MethodEnv* env) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    return core->securityAt(core->runningContext()).identity;
 }
 
 // [kind, id, details...] for the script side to throw.
@@ -122,7 +124,7 @@ ScriptObject* net_networkingRefusal(MethodEnv* env, String* api) {
     coreplayer::CorePlayer* player = playerOf(env);
     if (!player || player->allowNetworking() == 0)
         return nullptr;
-    return failure(env, 1, 2146, {runningSecurity(player).url, text(api), player->allowNetworkingName()});
+    return failure(env, 1, 2146, {runningSecurity(env).url, text(api), player->allowNetworkingName()});
 }
 
 ScriptObject* net_navigate(MethodEnv* env, String* urlText, String* window, bool post, String* bodyText,
@@ -130,7 +132,7 @@ ScriptObject* net_navigate(MethodEnv* env, String* urlText, String* window, bool
     coreplayer::CorePlayer* player = playerOf(env);
     if (!player)
         return nullptr;
-    const coreplayer::ContentSecurity from = runningSecurity(player);
+    const coreplayer::ContentSecurity from = runningSecurity(env);
     const coreplayer::UrlRequester req = requesterOf(from);
     const std::string url = text(urlText), caller = from.url;
     const std::string data = post ? bodyOf(bodyText, body) : std::string();
@@ -180,7 +182,7 @@ ScriptObject* net_sendCheck(MethodEnv* env, String* urlText, bool post, String* 
     coreplayer::CorePlayer* player = playerOf(env);
     if (!player)
         return nullptr;
-    const coreplayer::ContentSecurity from = runningSecurity(player);
+    const coreplayer::ContentSecurity from = runningSecurity(env);
     const coreplayer::UrlRequester req = requesterOf(from);
     const std::string url = text(urlText);
     const bool multipart = isMultipart(post, text(contentType), post ? bodyOf(bodyText, body) : std::string());

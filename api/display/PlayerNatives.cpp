@@ -174,7 +174,10 @@ double player_memoryValue(MethodEnv*, int32_t kind) {
     }
 }
 
-void player_reportUncaught(MethodEnv* env, Atom error, Atom) { playerCore(env)->reportUncaughtError(error); }
+void player_reportUncaught(MethodEnv* env, Atom error, Atom, ScriptObject* fn) {
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    core->reportUncaughtError(error, fn ? core->contextOfFunction(fn) : core->runningContext());
+}
 
 void player_throwError(MethodEnv* env, Atom errorClass, int32_t id, Atom details) {
     AvmCore* core = env->core();

@@ -28,8 +28,10 @@ skarvel::Atom player_domainLookup(skarvel::MethodEnv* env, skarvel::String* name
 skarvel::Atom player_deviceValue(skarvel::MethodEnv* env, skarvel::String* key);
 // 0 heap bytes in use, 1 free heap bytes, 2 private memory of the process.
 double player_memoryValue(skarvel::MethodEnv* env, int32_t kind);
-// An error that escaped a listener or timer, handed to the player.
-void player_reportUncaught(skarvel::MethodEnv* env, skarvel::Atom error, skarvel::Atom target);
+// An error that escaped a listener or timer, handed to the player: an
+// error of the movie whose code `fn` is (null: the code running now).
+void player_reportUncaught(skarvel::MethodEnv* env, skarvel::Atom error, skarvel::Atom target,
+                           skarvel::ScriptObject* fn);
 // Throws the error class with the text of `id` and up to three details
 // (an Array) in place of its placeholders.
 void player_throwError(skarvel::MethodEnv* env, skarvel::Atom errorClass, int32_t id, skarvel::Atom details);

@@ -87,7 +87,7 @@ public:
     void followLink(const std::string& url, const std::string& target) override
     {
         // "event:" links become link events with the text after the prefix;
-        // others are URL requests of the root movie, at the next frame phase.
+        // others are URL requests of the field's movie, at the next frame phase.
         if (equalsIgnoreAsciiCase(std::string_view(url).substr(0, 6), "event:")) {
             std::u16string rest = decodeText(url.substr(6), 10);
             dispatchTextEvent(core_, &node_, "link", true, false, rest.data(), int32_t(rest.size()));
@@ -96,7 +96,7 @@ public:
         auto* player = dynamic_cast<CorePlayer*>(core_.settings().host);
         if (!player)
             return;
-        const ContentSecurity from = rootContentSecurity(*player);
+        const ContentSecurity from = core_.securityAt(core_.contextOfNode(&node_)).identity;
         auto r = std::make_unique<URLRequest>();
         r->url = url;
         r->target = target.empty() ? "_self" : target;

@@ -112,4 +112,71 @@ TEST(SecuritySandboxTest, SocketsBySandbox) {
     }
 }
 
+// Which movie's code may script which other movie's objects: one security
+// domain always, local sandboxes kept apart, application content reached by
+// nobody else, and remote content once the target allowed the accessor's
+// host (an https target only by an insecure grant to http content).
+TEST(SecuritySandboxTest, CrossScriptingBetweenContexts) {
+    struct Grant {
+        const char* domain;
+        bool insecure;
+    };
+    struct Case {
+        const char* accessor;
+        int accessorSandbox;
+        const char* target;
+        int targetSandbox;
+        std::vector<Grant> grants;
+        bool allowed;
+    } cases[] = {
+        {"http://a.com/m.swf", kSandboxRemote, "http://a.com/other/n.swf", kSandboxRemote, {}, true},
+        {"http://a.com/m.swf", kSandboxRemote, "http://b.com/n.swf", kSandboxRemote, {}, false},
+        {"http://a.com/m.swf", kSandboxRemote, "http://b.com/n.swf", kSandboxRemote, {{"a.com", false}}, true},
+        {"http://a.com/m.swf", kSandboxRemote, "http://b.com/n.swf", kSandboxRemote, {{"http://a.com/", false}}, true},
+        {"http://a.com/m.swf", kSandboxRemote, "http://b.com/n.swf", kSandboxRemote, {{"*", false}}, true},
+        {"http://a.com/m.swf", kSandboxRemote, "http://b.com/n.swf", kSandboxRemote, {{"c.com", false}}, false},
+        {"http://x.a.com/m.swf", kSandboxRemote, "http://b.com/n.swf", kSandboxRemote, {{"a.com", false}}, false},
+        {"http://a.com/m.swf", kSandboxRemote, "https://b.com/n.swf", kSandboxRemote, {{"a.com", false}}, false},
+        {"http://a.com/m.swf", kSandboxRemote, "https://b.com/n.swf", kSandboxRemote, {{"a.com", true}}, true},
+        {"https://a.com/m.swf", kSandboxRemote, "http://a.com/n.swf", kSandboxRemote, {}, true},
+        {"http://a.com/m.swf", kSandboxRemote, "https://a.com/n.swf", kSandboxRemote, {}, false},
+        {"http://a.com:8080/m.swf", kSandboxRemote, "http://a.com/n.swf", kSandboxRemote, {}, true},
+        {"file:///u/m.swf", kSandboxLocalWithFile, "file:///v/n.swf", kSandboxLocalWithFile, {}, true},
+        {"file:///u/m.swf", kSandboxLocalWithFile, "http://b.com/n.swf", kSandboxRemote, {{"*", false}}, false},
+        {"http://b.com/m.swf", kSandboxRemote, "file:///u/n.swf", kSandboxLocalWithFile, {{"*", false}}, false},
+        {"file:///u/m.swf", kSandboxLocalWithFile, "file:///u/n.swf", kSandboxLocalWithNetwork, {{"*", false}}, false},
+        {"file:///u/m.swf", kSandboxLocalWithNetwork, "http://b.com/n.swf", kSandboxRemote, {{"*", false}}, true},
+        {"file:///u/m.swf", kSandboxLocalWithNetwork, "http://b.com/n.swf", kSandboxRemote, {}, false},
+        {"file:///u/m.swf", kSandboxLocalTrusted, "http://b.com/n.swf", kSandboxRemote, {}, true},
+        {"file:///u/m.swf", kSandboxLocalTrusted, "app:/n.swf", kSandboxApplication, {}, false},
+        {"app:/m.swf", kSandboxApplication, "http://b.com/n.swf", kSandboxRemote, {}, true},
+        {"app:/m.swf", kSandboxApplication, "file:///u/n.swf", kSandboxLocalWithFile, {}, true},
+        {"http://b.com/m.swf", kSandboxRemote, "app:/n.swf", kSandboxApplication, {{"*", false}}, false},
+        {"app:/m.swf", kSandboxApplication, "app:/sub/n.swf", kSandboxApplication, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.accessor) + " -> " + c.target);
+        SecurityContext accessor{{c.accessor, c.accessorSandbox, 13}};
+        SecurityContext target{{c.target, c.targetSandbox, 13}};
+        for (const Grant& g : c.grants)
+            EXPECT_EQ(allowDomains(target, {g.domain}, g.insecure), 1);
+        EXPECT_EQ(canAccess(accessor, target), c.allowed);
+    }
+}
+
+TEST(SecuritySandboxTest, SecurityDomainsAndGrantedNames) {
+    EXPECT_EQ(securityDomainOf({"http://A.com/m.swf", kSandboxRemote, 13}), "http://a.com");
+    EXPECT_EQ(securityDomainOf({"http://a.com:8080/m.swf", kSandboxRemote, 13}), "http://a.com:8080");
+    EXPECT_EQ(securityDomainOf({"https://a.com/m.swf", kSandboxRemote, 13}), "https://a.com");
+    EXPECT_EQ(securityDomainOf({"file:///u/m.swf", kSandboxLocalWithFile, 13}), "localWithFile");
+    EXPECT_EQ(securityDomainOf({"not a url", kSandboxRemote, 13}), "");
+    // Empty names and names without a host are skipped.
+    SecurityContext grantor;
+    EXPECT_EQ(allowDomains(grantor, {"", "b.com", "*", "http://", "c.com:81"}, false), 3);
+    ASSERT_EQ(grantor.allowed.size(), 3u);
+    EXPECT_EQ(grantor.allowed[0].host, "b.com");
+    EXPECT_TRUE(grantor.allowed[1].wildcard);
+    EXPECT_EQ(grantor.allowed[2].host, "c.com");
+}
+
 } // namespace

@@ -73,7 +73,8 @@ TEST_F(ScriptTest, ErrorTextsCarryTheirDetails) {
         {true,
          "RangeError 2066 Error #2066: The Timer delay specified is out of range.\n"
          "TypeError 2007 Error #2007: Parameter type must be non-null.\n"
-         "ArgumentError 2001 Error #2001: Too few arguments were specified; got 0, 1 expected.\n"
+         // The harness's movie is application content: allowDomain refuses it.
+         "SecurityError 3207 Error #3207: Application-sandbox content cannot access this feature.\n"
          "SecurityError 2018 Error #2018: System.exit is only available in the standalone Tevix Player.\n"
          "ArgumentError 2012 Error #2012: SecurityDomain class cannot be instantiated.\n"
          "ArgumentError 2025 Error #2025: The supplied DisplayObject must be a child of the caller.\n"
@@ -82,7 +83,7 @@ TEST_F(ScriptTest, ErrorTextsCarryTheirDetails) {
         {false,
          "RangeError 2066 Error #2066\n"
          "TypeError 2007 Error #2007\n"
-         "ArgumentError 2001 Error #2001\n"
+         "SecurityError 3207 Error #3207\n"
          "SecurityError 2018 Error #2018\n"
          "ArgumentError 2012 Error #2012\n"
          "ArgumentError 2025 Error #2025\n"

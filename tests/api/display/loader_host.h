@@ -27,6 +27,9 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
     writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
+// A movie compiled from the test movies' sources.
+inline std::string bridgeMovie(const std::string& name) { return readFile(std::string(BRIDGE_MOVIES) + "/" + name + ".swf"); }
+
 // A folder under /tmp, removed with the object.
 class ScratchFolder {
 public:
