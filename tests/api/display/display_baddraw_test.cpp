@@ -24,5 +24,27 @@ TEST_F(BadDrawDataTest, NonFiniteAndHugeValuesLeaveFiniteBounds) {
     EXPECT_EQ(host.invalid, 0);
 }
 
+using WeakFrameListenersTest = BridgeFixture;
+
+// Lines of one kind among the output.
+int count(const std::vector<std::string>& lines, const std::string& what) {
+    int n = 0;
+    for (const std::string& l : lines)
+        n += l == what;
+    return n;
+}
+
+TEST_F(WeakFrameListenersTest, AnObjectOnlyItsListenerReachesIsCollectedAndFallsSilent) {
+    startCore();
+    loadMovie("WeakFrameListeners");
+    frames(2); // enterFrame from the second frame on
+    EXPECT_EQ(joined(), "orphan\nkept\n");
+    lines.clear();
+    gc->Collect(false);
+    frames(3); // frames 3 to 5: the removal at the end of frame 3, the return at the end of frame 4
+    EXPECT_EQ(count(lines, "orphan"), 0) << joined();
+    EXPECT_EQ(joined(), "kept\nremoved\nadded again\nkept\n");
+}
+
 } // namespace
 } // namespace bridgeTest
