@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/movie/DrawTransformState.h"
+#include "player/movie/RenderUpdate.h"
 #include "tests/player/movie/display_TestHost.h"
 
 using namespace coreplayer;
@@ -41,8 +42,7 @@ struct MovingStage {
         host.inits.clear();
     }
 
-    // One frame: move every object, then recompute bounds and dirty areas.
-    void frame(int t)
+    void move(int t)
     {
         for (size_t i = 0; i < objects.size(); ++i) {
             SObject* o = objects[i];
@@ -52,6 +52,12 @@ struct MovingStage {
             o->setMatrix(m);
             o->markChanged(SObject::kChangePosition);
         }
+    }
+
+    // One frame: move every object, then recompute bounds and dirty areas.
+    void frame(int t)
+    {
+        move(t);
         RasterTarget& stage = list.stageSurface();
         // Siblings share their parent's way to device space.
         const SObject* cachedParent = nullptr;
@@ -92,6 +98,27 @@ void BM_MoveObjects(benchmark::State& state)
     state.SetLabel("objects moved per frame");
 }
 BENCHMARK(BM_MoveObjects)->Args({10000, 1})->Args({10000, 4})->Unit(benchmark::kMillisecond);
+
+// The same frames through the player's own render calculation, which also
+// works out each node's drawing signature and gives back the areas of what
+// changed: the figure a playing movie pays before any pixel is drawn.
+void BM_MoveObjectsRenderCalculation(benchmark::State& state)
+{
+    MovingStage stage(int(state.range(0)), int(state.range(1)));
+    StageRenderer renderer;
+    renderer.calculate(stage.list, 1024, 768);
+    stage.list.stageSurface().clearDirty();
+    int t = 0;
+    for (auto _ : state) {
+        stage.move(t++);
+        renderer.calculate(stage.list, 1024, 768);
+        stage.list.stageSurface().clearDirty();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel("objects moved per frame");
+}
+BENCHMARK(BM_MoveObjectsRenderCalculation)->Args({10000, 1})->Args({10000, 4})->Unit(benchmark::kMillisecond);
 
 // The concatenated matrix and colour transform of a deep object, as the
 // transform property of script asks for them.

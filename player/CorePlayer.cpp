@@ -276,8 +276,14 @@ void CorePlayer::quitCheck() {
 void CorePlayer::unloadRootContent() {
     // Queued requests of the old content do not outlive it.
     urlRequests_->process(true);
-    // The objects go before the movie whose characters they show.
+    // The objects go before the movie whose characters they show; no list
+    // keeps listeners of the old content.
     clearDisplayList();
+    if (displayLists_) {
+        DisplayListManager::Iterator lists(*displayLists_);
+        while (DisplayList* list = lists.next())
+            list->clearEventLists();
+    }
     if (rootMovie_)
         rootMovie_->reset();
     rootMovie_.reset();
@@ -295,7 +301,8 @@ void CorePlayer::shutdown() {
     ASyncManager::shared().sweep(this);
     unloadRootContent();
     settings_.reset();
-    stage_.reset();
+    releaseDisplayList();
+    displayLists_.reset();
 }
 
 // ---- Host operations -------------------------------------------------------------------------

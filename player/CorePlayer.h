@@ -32,6 +32,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
+class DisplayListManager;
 class MessageQueue;
 class ScriptThread;
 class StageDisplay;
@@ -258,6 +259,13 @@ public:
 
     // ---- Display list and MovieHost ----------------------------------------------------
     DisplayList* mainDisplayList() const;
+    // Every display list of the player (the main one and those of native
+    // windows), newest first; a list joins when made and leaves before it
+    // goes. Null once the player has shut down.
+    DisplayListManager* displayLists() const { return displayLists_.get(); }
+    // The list of the player that shows the object (it or an ancestor is a
+    // list's root); null when it is on none of the player's lists.
+    DisplayList* displayListOf(const SObject* object) const;
     // Children of the root movie's timeline root (depth 0 under the stage).
     int displayedObjects() const;
     // The stage layout: scale mode and alignment bits (StageLayout.h), and
@@ -300,6 +308,7 @@ private:
     void construct();
     void createDisplayList();
     void clearDisplayList();
+    void releaseDisplayList();
     void advanceTimelines();
     void tickBody(int tickKind, bool markEnter);
 
@@ -313,6 +322,8 @@ private:
     bool walkingTimelines_ = false;
     int32_t stageLayoutFlags_ = 0;
     int32_t viewWidth_ = 0, viewHeight_ = 0;
+    // Before the stage: the lists leave the manager as they go.
+    std::unique_ptr<DisplayListManager> displayLists_;
     std::unique_ptr<StageDisplay> stage_;
     std::unique_ptr<PlayerMovie> rootMovie_;
     std::string rootUrl_;

@@ -15,7 +15,33 @@
 
 namespace coreplayer {
 
-void CorePlayer::createDisplayList() { stage_ = std::make_unique<StageDisplay>(this); }
+void CorePlayer::createDisplayList() {
+    if (!displayLists_)
+        displayLists_ = std::make_unique<DisplayListManager>();
+    stage_ = std::make_unique<StageDisplay>(this);
+    displayLists_->add(&stage_->list());
+}
+
+void CorePlayer::releaseDisplayList() {
+    if (!stage_)
+        return;
+    DisplayList& list = stage_->list();
+    list.clearEventLists();
+    if (displayLists_)
+        displayLists_->remove(&list);
+    list.detach();
+    stage_.reset();
+}
+
+DisplayList* CorePlayer::displayListOf(const SObject* object) const {
+    const SObject* top = object;
+    while (top && top->parent)
+        top = top->parent;
+    DisplayList* list = top ? top->displayList : nullptr;
+    if (!list || !displayLists_ || !displayLists_->contains(list) || list->getRoot() != top)
+        return nullptr;
+    return list;
+}
 
 DisplayList* CorePlayer::mainDisplayList() const { return stage_ ? &stage_->list() : nullptr; }
 

@@ -132,6 +132,7 @@ public class EventDispatcher implements IEventDispatcher {
                 r.removed = true;
                 list.splice(i, 1);
                 if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(-1);
+                PlayerGlue.listenerRemoved(this, type);
                 return;
             }
         }

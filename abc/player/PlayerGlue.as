@@ -40,6 +40,15 @@ internal native function canAccessContext(accessor:int, target:int):Boolean;
 [native("player_throwError")]
 internal native function throwPlayerError(errorClass:*, id:int, details:*):void;
 
+// The broadcast lists of the stage's display list, by number (see
+// frameList): weak, in registration order.
+[native("player_addEventObject")]
+internal native function addEventObject(object:Object, list:int):void;
+[native("player_removeEventObject")]
+internal native function removeEventObject(object:Object, list:int):void;
+[native("player_eventObjects")]
+internal native function eventObjects(list:int):Array;
+
 public final class PlayerGlue {
     player_internal static function throwError(errorClass:Class, id:int, ...details):void {
         throwPlayerError(errorClass, id, details);
@@ -215,25 +224,46 @@ public final class PlayerGlue {
     }
 
     // Dispatchers in the order they first registered for each broadcast
-    // type; an entry that no longer listens is dropped at the next pass.
+    // type the player keeps (activation and throttle); an entry that no
+    // longer listens is dropped at the next pass. The frame events and render
+    // go to the display list's own lists.
     private static var lists:Object = {};
 
     private static function isBroadcast(type:String):Boolean {
-        return type == "enterFrame" || type == "exitFrame" || type == "frameConstructed" || type == "render" ||
-               type == "activate" || type == "deactivate" || type == "throttle";
+        return type == "activate" || type == "deactivate" || type == "throttle";
+    }
+
+    // The display list's list of a frame event or render, -1 for others.
+    private static function frameList(type:String):int {
+        if (type == "enterFrame") return 0;
+        if (type == "frameConstructed") return 1;
+        if (type == "exitFrame") return 2;
+        if (type == "render") return 4;
+        return -1;
     }
 
     player_internal static function listenerAdded(d:EventDispatcher, type:String):void {
-        if (!isBroadcast(type)) return;
-        // Frame events reach display objects only.
-        if ((type == "enterFrame" || type == "exitFrame" || type == "frameConstructed" || type == "render") && !(d is DisplayObject))
+        var k:int = frameList(type);
+        if (k >= 0) {
+            // Frame events and render reach display objects only.
+            if (d is DisplayObject) addEventObject(d, k);
             return;
+        }
+        if (!isBroadcast(type)) return;
         var list:Array = lists[type];
         if (list == null) {
             list = [];
             lists[type] = list;
         }
         if (list.indexOf(d) < 0) list.push(d);
+    }
+
+    // A listener record went: the object leaves the frame lists once it has
+    // no listener of the type left; render keeps a count of registrations.
+    player_internal static function listenerRemoved(d:EventDispatcher, type:String):void {
+        var k:int = frameList(type);
+        if (k < 0 || !(d is DisplayObject)) return;
+        if (k == 4 || !d.hasEventListener(type)) removeEventObject(d, k);
     }
 
     // Sends a fresh event of the type to every registered dispatcher, at
@@ -247,17 +277,24 @@ public final class PlayerGlue {
         broadcastCopies(new ThrottleEvent("throttle", false, false, state, targetFrameRate));
     }
 
-    // Each listening dispatcher gets its own copy of the event.
+    // Each listening dispatcher gets its own copy of the event. The walk is
+    // over a snapshot: handlers that add or remove listeners change only
+    // later broadcasts.
     private static function broadcastCopies(model:Event):void {
         var type:String = model.type;
-        var list:Array = lists[type];
-        if (list == null || list.length == 0) return;
-        var snapshot:Array = list.concat();
+        var k:int = frameList(type);
+        var list:Array = k >= 0 ? null : lists[type];
+        var snapshot:Array = k >= 0 ? eventObjects(k) : (list == null ? null : list.concat());
+        if (snapshot == null || snapshot.length == 0) return;
         for (var i:int = 0; i < snapshot.length; i++) {
             var d:EventDispatcher = snapshot[i];
             if (!d.hasEventListener(type)) {
-                var at:int = list.indexOf(d);
-                if (at >= 0) list.splice(at, 1);
+                if (k >= 0) {
+                    if (k != 4) removeEventObject(d, k);
+                } else {
+                    var at:int = list.indexOf(d);
+                    if (at >= 0) list.splice(at, 1);
+                }
                 continue;
             }
             var e:Event = model.clone();
@@ -268,6 +305,8 @@ public final class PlayerGlue {
     }
 
     player_internal static function hasBroadcastListeners(type:String):Boolean {
+        var k:int = frameList(type);
+        if (k >= 0) return eventObjects(k).length > 0;
         var list:Array = lists[type];
         return list != null && list.length > 0;
     }

@@ -10,11 +10,13 @@
 #include "gc/GCRoot.h"
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 namespace coreplayer {
 
+class DisplayList;
 class ScriptThread;
 
 class DisplayBinding : public DisplayScriptSide {
@@ -54,6 +56,9 @@ public:
     void linkChanged(skarvel::ScriptObject* a, skarvel::ScriptObject* b);
     // Deletes the nodes whose owning script objects went.
     void flushDoomed();
+    // The list whose broadcast lists the core's frame events use: the
+    // stage's, else (a core without a stage) one of the binding's own.
+    DisplayList& eventList();
 
     // DisplayScriptSide.
     void timelineObjectPlaced(SObject* node) override;
@@ -93,6 +98,7 @@ private:
     };
     std::vector<DueScript> dueScripts_;
     Root root_;
+    std::unique_ptr<DisplayList> ownEventList_;
 };
 
 // Marks the nearest script objects below a node (children with one, and

@@ -211,3 +211,10 @@ DisplayHitTests& displayHitTests();
 // alignment bits, StageLayout.h): flags >= 0 stores its low byte; answers
 // the word, -1 when no player shows the stage.
 int32_t player_stageLayout(skarvel::MethodEnv* env, int32_t flags);
+
+// The broadcast lists of the stage's display list (DisplayList::EventList
+// numbers): an object joins once (render registrations are counted from
+// version 10 on), leaves, and the live members in order as a new Array.
+void player_addEventObject(skarvel::MethodEnv* env, skarvel::Atom object, int32_t list);
+void player_removeEventObject(skarvel::MethodEnv* env, skarvel::Atom object, int32_t list);
+skarvel::ScriptObject* player_eventObjects(skarvel::MethodEnv* env, int32_t list);

@@ -5,6 +5,10 @@
 #include "player/movie/DisplayHost.h"
 #include "player/movie/Placement.h"
 
+#include "gc/GCHeap.h"
+#include "gc/GCRoot.h"
+#include "vm/List.h"
+
 namespace coreplayer {
 
 void ButtonTracker::track(SObject* o)
@@ -37,8 +41,59 @@ DisplayList::DisplayList(DisplayHost* host, int32_t aaFactor)
     rewindStack_.reserve(8);
 }
 
+// The five lists live in collected storage that this root traces; the
+// entries are weak references, so the lists keep no object alive.
+class DisplayList::EventLists : public QzGC::GCRoot {
+public:
+    explicit EventLists(QzGC::GC* gc)
+        : QzGC::GCRoot(gc, this, sizeof(EventLists), QzGC::GCRoot::kExactRoot),
+          lists{{gc, 4}, {gc, 4}, {gc, 4}, {gc, 4}, {gc, 4}}
+    {
+    }
+    bool traceRefs(QzGC::GC* gc, size_t) override
+    {
+        for (auto& l : lists)
+            l.gcTraceStorage(gc);
+        return false;
+    }
+    // Drops the entries whose objects went; the render counts follow.
+    void prune(int32_t list)
+    {
+        auto& l = lists[list];
+        if (list != kRenderList) {
+            l.removeCollected();
+            return;
+        }
+        uint32_t w = 0;
+        for (uint32_t i = 0; i < l.length(); ++i) {
+            void* o = l.get(i);
+            if (!o)
+                continue;
+            l.set(w, o);
+            renderCounts[w++] = renderCounts[i];
+        }
+        l.setLength(w);
+        renderCounts.resize(w);
+    }
+    void removeAt(int32_t list, uint32_t i)
+    {
+        lists[list].removeAt(i);
+        if (list == kRenderList)
+            renderCounts.erase(renderCounts.begin() + i);
+    }
+
+    skarvel::WeakRefList<void> lists[kEventListCount];
+    // Registrations of each render entry, parallel to its list.
+    std::vector<int32_t> renderCounts;
+};
+
 DisplayList::~DisplayList()
 {
+    // Without a heap (torn down by an abort) the collector storage is gone
+    // already: nothing may touch it.
+    if (eventLists_ && !QzGC::GCHeap::getHeap())
+        (void)eventLists_.release();
+    eventLists_.reset();
     rewindStack_.clear();
     root_.destroyChildren();
     root_.displayList = nullptr;
@@ -58,6 +113,17 @@ void DisplayList::resetMouseState()
     hitCacheMode = false;
     hitCacheX = hitCacheY = 0;
     hitCacheObject = nullptr;
+}
+
+void DisplayList::detach()
+{
+    keyboardFocus = nullptr;
+    focusHighlight = nullptr;
+    rewindStack_.clear();
+    rewinding = false;
+    for (ButtonTracker& t : trackers)
+        t.clear();
+    resetMouseState();
 }
 
 void DisplayList::forgetObject(SObject* o)
@@ -85,6 +151,82 @@ void DisplayList::setBackgroundColor(uint32_t argb, int32_t priority)
     if (priority != -1)
         backgroundPriority = priority;
 }
+
+// ---- listener lists --------------------------------------------------------------
+
+void DisplayList::addEventObject(int32_t list, void* object, bool counted)
+{
+    if (list < 0 || list >= kEventListCount || !object)
+        return;
+    if (!eventLists_)
+        eventLists_ = std::make_unique<EventLists>(QzGC::GC::GetGC(object));
+    EventLists& e = *eventLists_;
+    int32_t at = e.lists[list].indexOf(object);
+    if (at >= 0) {
+        if (list == kRenderList && counted)
+            e.renderCounts[at]++;
+        return;
+    }
+    e.lists[list].add(object);
+    if (list == kRenderList)
+        e.renderCounts.push_back(1);
+}
+
+void DisplayList::removeEventObject(int32_t list, void* object)
+{
+    if (!eventLists_ || list < 0 || list >= kEventListCount || !object)
+        return;
+    EventLists& e = *eventLists_;
+    int32_t at = e.lists[list].indexOf(object);
+    if (at < 0)
+        return;
+    if (list == kRenderList && --e.renderCounts[at] > 0)
+        return;
+    e.removeAt(list, uint32_t(at));
+}
+
+void DisplayList::collectEventObjects(int32_t list, std::vector<void*>& out)
+{
+    out.clear();
+    if (!eventLists_ || list < 0 || list >= kEventListCount)
+        return;
+    eventLists_->prune(list);
+    auto& l = eventLists_->lists[list];
+    out.reserve(l.length());
+    for (uint32_t i = 0; i < l.length(); ++i) {
+        if (void* o = l.get(i))
+            out.push_back(o);
+    }
+}
+
+bool DisplayList::hasEventObject(int32_t list, const void* object) const
+{
+    if (!eventLists_ || list < 0 || list >= kEventListCount || !object)
+        return false;
+    return eventLists_->lists[list].indexOf(const_cast<void*>(object)) >= 0;
+}
+
+void DisplayList::removeFromEventLists(const void* object)
+{
+    removeFromEventLists([object](void* o) { return o == object; });
+}
+
+void DisplayList::removeFromEventLists(const std::function<bool(void*)>& doomed)
+{
+    if (!eventLists_)
+        return;
+    for (int32_t list : {kEnterFrameList, kFrameConstructedList, kExitFrameList, kFrameLabelList}) {
+        auto& l = eventLists_->lists[list];
+        // From the end, so that the walk's positions stay right.
+        for (uint32_t i = l.length(); i-- > 0;) {
+            void* o = l.get(i);
+            if (!o || doomed(o))
+                eventLists_->removeAt(list, i);
+        }
+    }
+}
+
+void DisplayList::clearEventLists() { eventLists_.reset(); }
 
 void DisplayList::addPresentRect(const SRECT& r, const SRECT* clip)
 {

@@ -4,6 +4,8 @@
 // cached pointer hit, the focus rectangle and the rewind state of timelines
 // being rebuilt after a backward seek.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "player/movie/RasterTarget.h"
@@ -50,6 +52,9 @@ public:
     const MATRIX& viewMatrix() const { return viewMatrix_; }
 
     void noteChanged() { changedSinceCalc = true; hitCacheValid = false; }
+    // The list leaves its window: focus, trackers, the cached hit and any
+    // rewind in progress are forgotten (the tree itself stays).
+    void detach();
     void resetMouseState();
     // Forgets a node that leaves the list (trackers, hit cache, focus).
     void forgetObject(SObject* o);
@@ -70,6 +75,43 @@ public:
     bool rewindInProgress() const { return !rewindStack_.empty(); }
     // True while o lies below the innermost root being rebuilt.
     bool insideRewind(const SObject* o) const;
+
+    // ---- listener lists --------------------------------------------------------
+    // The objects that hear the events the player broadcasts to every
+    // listener rather than along the tree. Entries are collected objects
+    // (script display objects, frame labels) held weakly: an object that only
+    // these lists reach is collected and drops out of them.
+    enum EventList : int32_t {
+        kEnterFrameList,
+        kFrameConstructedList,
+        kExitFrameList,
+        kFrameLabelList,
+        kRenderList,
+        kEventListCount
+    };
+    // Appends the object once. On the render list a repeated registration
+    // is counted when `counted` (content of version 10 and later), and it
+    // then takes as many removals to leave.
+    void addEventObject(int32_t list, void* object, bool counted = false);
+    void removeEventObject(int32_t list, void* object);
+    // The live entries in list order (a snapshot: the broadcast walks it, so
+    // handlers that add or remove listeners change only later broadcasts);
+    // entries whose objects were collected are dropped on the way.
+    void collectEventObjects(int32_t list, std::vector<void*>& out);
+    bool hasEventObject(int32_t list, const void* object) const;
+    // Takes the object out of the enterFrame, frameConstructed, exitFrame
+    // and frame-label lists (the render list keeps its registrations).
+    void removeFromEventLists(const void* object);
+    // Takes out of the same four lists every object `doomed` answers true for
+    // (the objects of a movie that goes).
+    void removeFromEventLists(const std::function<bool(void*)>& doomed);
+    // Empties the five lists and lets go of their collector storage; call
+    // it while the collector still runs (the player's teardown does).
+    void clearEventLists();
+    // Objects with touch and gesture listeners: the pointer code skips that
+    // dispatch while they are 0.
+    int32_t touchListenerCount = 0;
+    int32_t gestureListenerCount = 0;
 
     ButtonTracker trackers[2];
     SRECT focusRect{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
@@ -93,7 +135,11 @@ private:
         SObject* saved; // the chain set aside
     };
 
+    class EventLists;
+
     DisplayHost* host_;
+    // Made with the collector of the first object registered.
+    std::unique_ptr<EventLists> eventLists_;
     SObject root_;
     RasterTarget* stageSurface_;
     MATRIX viewMatrix_;

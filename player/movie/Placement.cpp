@@ -76,6 +76,9 @@ void applySurfaceSettings(DisplayList& list, SObject* o, const PlaceRecord& r, i
 
 bool isSpriteLike(int32_t kind) { return kind == SObject::kSprite || kind == SObject::kLoadedMovie; }
 
+// First frames being run for new sprites, innermost last (main thread only).
+thread_local int clipInitNesting = 0;
+
 } // namespace
 
 SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceRecord& r)
@@ -101,6 +104,15 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
         if (host)
             host->setContentInvalid();
         return nullptr;
+    }
+    // A first frame that places its own sprite (or one of the sprites around
+    // it) would build instances inside instances until the stack runs out,
+    // each one's first frame placing the next: such a placement is ignored.
+    if (clipInitNesting > 0 && isSpriteLike(facts.kind) && !(r.flags & PlaceRecord::kCreatedByScript)) {
+        for (const SObject* a = parent; a; a = a->parent) {
+            if (a->character == r.character)
+                return nullptr;
+        }
     }
 
     auto* o = new SObject();
@@ -302,8 +314,13 @@ void Placement::runClipInit(DisplayList& list, SObject* o)
 {
     if (!o->has(SObject::kInitialised)) {
         o->flags |= SObject::kInitialised;
-        if (list.host())
+        if (list.host()) {
+            ++clipInitNesting;
+            struct Leave {
+                ~Leave() { --clipInitNesting; }
+            } leave;
             list.host()->runClipInit(o);
+        }
     }
 }
 

@@ -202,4 +202,69 @@ TEST(DisplayTimelineTags, OccupiedDepthsInOldAndNewMovies)
     }
 }
 
+// Depths, ids and bodies out of range in the tags: each bad placement is
+// refused or ignored, the good ones around it stay, and a sprite that
+// places itself ends in its own timeline without recursing forever.
+TEST(DisplayTimelineTags, BadDepthsIdsAndBodiesAreIgnored)
+{
+    for (int version : {6, 10}) {
+        SCOPED_TRACE(version);
+        SwfMovie m(version);
+        m.tag(tags::kDefineShape3, squareShape(1, 0xFFFF0000));
+        // Sprite 3 places itself at depth 1 of its own timeline.
+        std::vector<uint8_t> spriteTags = tag(tags::kPlaceObject2, placeAt(1, 3, 5));
+        auto show = tag(tags::kShowFrame, {});
+        spriteTags.insert(spriteTags.end(), show.begin(), show.end());
+        m.tag(movietags::kDefineSprite, defineSpriteBody(3, 1, spriteTags));
+        // Sprites 4 and 5 place each other.
+        for (int id : {4, 5}) {
+            std::vector<uint8_t> body = tag(tags::kPlaceObject2, placeAt(1, id == 4 ? 5 : 4, 5));
+            body.insert(body.end(), show.begin(), show.end());
+            m.tag(movietags::kDefineSprite, defineSpriteBody(uint16_t(id), 1, body));
+        }
+        m.tag(tags::kPlaceObject2, placeAt(2, 1, 10));     // good
+        m.tag(tags::kPlaceObject2, placeAt(4, 99, 20));    // no such character
+        m.tag(tags::kPlaceObject2, placeAt(6, 0xffff, 20)); // highest id, undefined
+        m.tag(tags::kPlaceObject2, placeAt(7, -1, 30, true)); // move at an empty depth
+        m.tag(movietags::kRemoveObject2, removeObject2Body(9)); // nothing there
+        m.tag(movietags::kRemoveObject2, {});                   // no depth at all
+        m.tag(tags::kPlaceObject2, {0x06});                     // flags promise an id and matrix, nothing follows
+        m.tag(tags::kPlaceObject2, placeAt(0xffff, 1, 40));     // deepest timeline depth
+        m.tag(tags::kPlaceObject2, placeAt(8, 3, 50));          // the self-placing sprite
+        m.tag(tags::kPlaceObject2, placeAt(10, 4, 50));         // the pair
+        m.showFrame();
+        m.tag(tags::kPlaceObject2, placeAt(2, 1, 60, true));    // good move
+        m.tag(movietags::kRemoveObject, {0x01, 0x00});          // a body too short for id and depth
+        m.showFrame();
+
+        StageHost host;
+        ScriptPlayer movie(&host);
+        movie.setParentObject(host.list.getRoot());
+        feed(movie, m.build(), 0);
+        movie.gotoFrame(0);
+        SObject* root = movie.rootObject();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->childAtDepth(2) ? root->childAtDepth(2)->matrix.tx : -1, 10);
+        for (int32_t d : {4, 6, 7, 9})
+            EXPECT_EQ(root->childAtDepth(d), nullptr) << d;
+        // A sprite is not placed inside an instance of itself: the nests end.
+        struct Nest {
+            int32_t depth;
+            int levels;
+        };
+        for (const Nest& n : {Nest{8, 1}, Nest{10, 2}}) {
+            int levels = 0;
+            for (SObject* s = root->childAtDepth(n.depth); s && levels < 1000; s = s->childAtDepth(1))
+                ++levels;
+            EXPECT_EQ(levels, n.levels) << n.depth;
+        }
+
+        movie.gotoFrame(1);
+        EXPECT_EQ(root->childAtDepth(2) ? root->childAtDepth(2)->matrix.tx : -1, 60);
+        movie.gotoFrame(0); // a backward seek over the same tags
+        EXPECT_EQ(root->childAtDepth(2) ? root->childAtDepth(2)->matrix.tx : -1, 10);
+        EXPECT_EQ(root->childAtDepth(4), nullptr);
+    }
+}
+
 } // namespace
