@@ -553,6 +553,12 @@ Atom PlayerAvmCore::lookupDefinitionIn(int32_t index, String* name, bool mustExi
     return lookupDefinitionIn(childContexts_[index]->domainEnv(), name, mustExist);
 }
 
+DomainEnv* PlayerAvmCore::contextDomainEnv(int32_t index) {
+    if (index >= 0 && index < childContextCount_)
+        return childContexts_[index]->domainEnv();
+    return movieContext_ ? movieContext_->domainEnv() : playerContext_->domainEnv();
+}
+
 Atom PlayerAvmCore::lookupDefinitionIn(DomainEnv* where, String* name, bool mustExist) {
     std::string full = utf8(name);
     std::string pkg, local;

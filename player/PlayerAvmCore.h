@@ -172,6 +172,9 @@ public:
     bool runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy);
     // lookupDefinition in a loaded movie's domain; -1 is the movie's own.
     skarvel::Atom lookupDefinitionIn(int32_t index, skarvel::String* name, bool mustExist);
+    // The domain environment of a loaded movie's code context (its index),
+    // or of the root movie's for any other index.
+    skarvel::DomainEnv* contextDomainEnv(int32_t index);
     // A class of the domain a movie's code runs in (a loaded movie's own,
     // else the running movie's); null when there is none of that name.
     skarvel::ClassClosure* findClassOf(const ScriptPlayer* movie, const char* qualifiedName);

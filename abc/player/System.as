@@ -6,6 +6,7 @@ import tevix.errors.IllegalOperationError;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
+import tevix.utils.ByteArray;
 
 use namespace player_internal;
 
@@ -32,6 +33,9 @@ internal native function securityDomainKey():String;
 
 [native("net_loadPolicyFile")]
 internal native function policyFileLoad(url:String):void;
+
+[native("player_domainMemory")]
+internal native function domainMemoryOf(domain:int, value:ByteArray, set:Boolean):ByteArray;
 
 [native("player_memoryValue")]
 internal native function memoryValue(kind:int):Number;
@@ -91,6 +95,20 @@ public final class ApplicationDomain {
     }
 
     public static const MIN_DOMAIN_MEMORY_LENGTH:uint = 1024;
+
+    // The memory the domain's fast memory instructions read and write: a
+    // ByteArray of at least MIN_DOMAIN_MEMORY_LENGTH bytes (Error 1504
+    // otherwise), or null for the domain's own scratch memory.
+    public function get domainMemory():ByteArray {
+        if (m_loaded == -2) return null;
+        checkDomainAccess("globalMemory");
+        return domainMemoryOf(m_loaded, null, false);
+    }
+    public function set domainMemory(mem:ByteArray):void {
+        if (m_loaded == -2) return;
+        checkDomainAccess("globalMemory");
+        domainMemoryOf(m_loaded, mem, true);
+    }
 }
 
 public final class ImageDecodingPolicy {
@@ -227,7 +245,10 @@ public final class Security {
     }
     public static function get sandboxType():String { return contentSandbox(); }
     public static function get pageDomain():String { return null; }
-    public static function get exactSettings():Boolean { return s_exactSettings; }
+    // Content of SWF 8 and later always reads true; the flag is kept for
+    // the settings decisions of older content.
+    public static function get exactSettings():Boolean { return true; }
+    public static function set exactSettings(value:Boolean):void { s_exactSettings = value; }
     public static function get disableAVM1Loading():Boolean { return false; }
     public static function showSettings(panel:String = "default"):void {}
 }

@@ -14,6 +14,7 @@
 #include "vm/BuiltinClassIds.h"
 #include "vm/ClassClosure.h"
 #include "vm/Debugger.h"
+#include "vm/Domain.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
@@ -302,4 +303,19 @@ ScriptObject* player_generateRandomBytes(MethodEnv* env, uint32_t n) {
 void player_enterDebugger(MethodEnv* env) {
     if (Debugger* d = env->core()->debugger)
         d->enterDebugger();
+}
+
+ScriptObject* player_domainMemory(MethodEnv* env, int32_t domain, ScriptObject* value, bool set) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    DomainEnv* where = core->contextDomainEnv(domain);
+    if (!where)
+        return nullptr;
+    if (set) {
+        auto* bytes = static_cast<ByteArrayObject*>(value);
+        if (bytes && bytes->getByteArray().getLength() < ByteArray::kMinDomainMemory)
+            env->toplevel()->throwError(1504);
+        where->setDomainMemory(bytes);
+    }
+    GlobalMemoryProvider* p = where->globalMemoryProvider();
+    return p ? p->globalMemoryObject() : nullptr;
 }

@@ -30,3 +30,9 @@ skarvel::String* player_getAliasName(skarvel::MethodEnv* env, skarvel::Atom valu
 skarvel::ScriptObject* player_generateRandomBytes(skarvel::MethodEnv* env, uint32_t n);
 // Asks an attached script debugger to break; nothing without one.
 void player_enterDebugger(skarvel::MethodEnv* env);
+
+// ApplicationDomain.domainMemory of a code context (-1: the root movie's):
+// with `set`, attaches the ByteArray (Error 1504 below 1024 bytes) or, for
+// null, the scratch memory; answers the attached ByteArray or null.
+skarvel::ScriptObject* player_domainMemory(skarvel::MethodEnv* env, int32_t domain, skarvel::ScriptObject* value,
+                                           bool set);

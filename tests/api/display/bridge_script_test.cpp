@@ -37,6 +37,18 @@ TEST_F(ScriptTest, FirstTimeoutIsCatchableTheSecondEndsTheScript) {
     EXPECT_FALSE(core->scriptTerminated());
 }
 
+TEST_F(ScriptTest, DomainMemoryNeedsAKilobyteAndNullRestoresTheScratch) {
+    startCore();
+    loadMovie("DomainMemory");
+    frames(1);
+    EXPECT_EQ(joined(), "at first null\n"
+                        "1023 bytes 1504 still null\n"
+                        "1024 bytes attached true\n"
+                        "back to scratch null\n"
+                        "a fresh domain null\n"
+                        "exactSettings true\n");
+}
+
 TEST_F(ScriptTest, StackOverflowIsACatchableError) {
     startCore();
     loadMovie("Overflow");
