@@ -17,11 +17,20 @@ import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.geom.Transform;
 import tevix.system.ApplicationDomain;
+import tevix.system.Security;
+import tevix.utils.Dictionary;
+import tevix.utils.ByteArray;
 
 use namespace player_internal;
 
 [native("loader_rootFacts")]
 internal native function rootFacts():Array;
+
+[native("loader_rootBytes")]
+internal native function rootBytes(into:ByteArray):void;
+
+[native("loader_definitionContext")]
+internal native function definitionContext(object:*):int;
 
 // What a Loader learnt of its content; the loader fills it in as the load
 // runs. The facts of the content throw 2099 until "init".
@@ -113,6 +122,30 @@ public class LoaderInfo extends EventDispatcher {
         m_contextParameters = null;
     }
 
+    // The infos of every loader's content, held weakly, for
+    // getLoaderInfoByDefinition.
+    player_internal static var s_contentInfos:Dictionary = new Dictionary(true);
+
+    // Which movie's info a definition came from; only a debugging session
+    // is told (null otherwise, whatever the argument).
+    public static function getLoaderInfoByDefinition(object:Object):LoaderInfo {
+        var context:int = definitionContext(object);
+        if (context == -2) return null;
+        var kind:String = typeof object;
+        if (object == null || (kind != "object" && kind != "function" && kind != "xml"))
+            PlayerGlue.throwError(ArgumentError, 1508, "object");
+        if (Security.sandboxType != Security.LOCAL_TRUSTED) {
+            var url:String = PlayerGlue.rootInfo().url;
+            PlayerGlue.throwError(SecurityError, 2119, url, url);
+        }
+        if (context == -1) return PlayerGlue.rootInfo();
+        for (var k:Object in s_contentInfos) {
+            var info:LoaderInfo = k as LoaderInfo;
+            if (info != null && info.m_domain != null && info.m_domain.m_loaded == context) return info;
+        }
+        return null;
+    }
+
     private function loadedCheck():void {
         if (!m_loaded) PlayerGlue.throwError(Error, 2099);
     }
@@ -138,7 +171,13 @@ public class LoaderInfo extends EventDispatcher {
     }
     public function get url():String { return m_url; }
     public function get loaderURL():String { return m_loaderURL; }
-    public function get bytes():Object { return m_bytes; }
+    // The root movie's bytes as loaded (its body unpacked).
+    public function get bytes():ByteArray {
+        if (!m_isRoot) return m_bytes as ByteArray;
+        var out:ByteArray = new ByteArray();
+        rootBytes(out);
+        return out;
+    }
     public function get bytesLoaded():uint { return m_bytesLoaded; }
     public function get bytesTotal():uint { return m_bytesTotal; }
     public function get contentType():String { return m_contentType; }
@@ -168,15 +207,17 @@ public class DisplayObject extends EventDispatcher {
     public native function get name():String;
     public native function set name(value:String):void;
     // The content of a Loader is the root of a loaded movie and has the
-    // loader's info.
+    // loader's info, wherever it was placed (under the loader or under the
+    // parent its context asked for).
+    player_internal var m_contentInfo:LoaderInfo = null;
     public function get loaderInfo():LoaderInfo {
         for (var d:DisplayObject = this; d != null; d = d.parent)
-            if (d.parent is Loader && Loader(d.parent).content === d) return Loader(d.parent).contentLoaderInfo;
+            if (d.m_contentInfo != null) return d.m_contentInfo;
         return PlayerGlue.rootInfo();
     }
     public function get root():DisplayObject {
         var d:DisplayObject = this;
-        while (d.parent != null && !(d.parent is Stage) && !(d.parent is Loader && Loader(d.parent).content === d)) d = d.parent;
+        while (d.parent != null && !(d.parent is Stage) && d.m_contentInfo == null) d = d.parent;
         return d;
     }
     // The stage when the object hangs under it, else null.

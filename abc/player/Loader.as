@@ -34,8 +34,15 @@ internal native function openLoaded(bytes:ByteArray, domain:int, fresh:Boolean, 
 [native("loader_decodeImage")]
 internal native function decodeImage(bytes:ByteArray, target:BitmapData):Boolean;
 
-[native("loader_stop")]
-internal native function stopLoaded(content:DisplayObject):void;
+[native("loader_unload")]
+internal native function unloadLoaded(content:DisplayObject, stop:Boolean, collect:Boolean):void;
+
+// Held by the ApplicationDomain a loaded movie's code went into: while the
+// domain is alive, so is that code.
+[native(cls="LoadedCodeClass", instance="LoadedCodeObject", methods="auto")]
+internal final class LoadedCode {
+    public native function hold(context:int):void;
+}
 
 public class Loader extends DisplayObjectContainer {
     private var m_info:LoaderInfo = new LoaderInfo();
@@ -51,10 +58,15 @@ public class Loader extends DisplayObjectContainer {
     private var m_requestedParent:DisplayObjectContainer = null;
     // The running load came from a URL (its errors name it).
     private var m_urlLoad:Boolean = false;
+    // The URL the running load asked for (its errors name it).
+    private var m_requestUrl:String = null;
+    // The HTTP status of the running load's answer, 0 before one came.
+    private var m_status:int = 0;
 
     public function Loader() {
         super();
         m_info.m_loader = this;
+        LoaderInfo.s_contentInfos[m_info] = true;
     }
 
     public function get content():DisplayObject { return m_content; }
@@ -81,12 +93,15 @@ public class Loader extends DisplayObjectContainer {
         }
         begin(context, request.url, params);
         m_urlLoad = true;
+        m_requestUrl = request.url;
+        m_status = 0;
         m_opened = false;
         var s:URLStream = new URLStream();
         m_stream = s;
         s.addEventListener(Event.OPEN, streamOpened);
         s.addEventListener(ProgressEvent.PROGRESS, streamProgress);
         s.addEventListener(HTTPStatusEvent.HTTP_STATUS, streamStatus);
+        s.addEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS, streamResponse);
         s.addEventListener(IOErrorEvent.IO_ERROR, streamFailed);
         s.addEventListener(Event.COMPLETE, streamEnded);
         s.load(request);
@@ -102,7 +117,13 @@ public class Loader extends DisplayObjectContainer {
         if (e.target == m_stream) progress(e.bytesLoaded, e.bytesTotal);
     }
     private function streamStatus(e:HTTPStatusEvent):void {
-        if (e.target == m_stream) m_info.dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, e.status));
+        if (e.target != m_stream) return;
+        m_status = e.status;
+        m_info.dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, e.status));
+    }
+    // After redirects the content's URL is the one its data came from.
+    private function streamResponse(e:HTTPStatusEvent):void {
+        if (e.target == m_stream && e.responseURL != null && e.responseURL.length > 0) m_info.m_url = e.responseURL;
     }
     private function streamFailed(e:IOErrorEvent):void {
         if (e.target != m_stream) return;
@@ -118,6 +139,11 @@ public class Loader extends DisplayObjectContainer {
         var bytes:ByteArray = new ByteArray();
         if (s.bytesAvailable > 0) s.readBytes(bytes, 0, s.bytesAvailable);
         s.close();
+        // The body of an error status is no content.
+        if (m_status >= 400) {
+            fail(2036);
+            return;
+        }
         if (bytes.length > m_info.m_bytesLoaded) progress(bytes.length, bytes.length);
         finish(bytes);
     }
@@ -197,11 +223,8 @@ public class Loader extends DisplayObjectContainer {
         cancel();
     }
 
-    public function unload():void { unloadContent(); }
-    public function unloadAndStop(gc:Boolean = true):void {
-        if (m_content != null) stopLoaded(m_content);
-        unloadContent();
-    }
+    public function unload():void { unloadContent(false, false); }
+    public function unloadAndStop(gc:Boolean = true):void { unloadContent(true, gc); }
 
     override public function addChild(child:DisplayObject):DisplayObject {
         PlayerGlue.throwError(IllegalOperationError, 2069);
@@ -252,7 +275,7 @@ public class Loader extends DisplayObjectContainer {
     private function fail(id:int):void {
         var text:String = "Error #" + id + ": " + (id == 2124 ? "Loaded file is an unknown type." :
                           id == 2036 ? "Load Never Completed." : "URL Not Found.");
-        if (m_urlLoad) text += " URL: " + m_info.m_url;
+        if (m_urlLoad) text += " URL: " + m_requestUrl;
         m_info.m_domain = null;
         m_info.dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, text, id));
     }
@@ -291,10 +314,18 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_frameRate = facts[2];
         m_info.m_width = facts[3];
         m_info.m_height = facts[4];
-        if (facts[5] >= 0) m_domain.m_loaded = facts[5];
+        if (facts[5] >= 0) {
+            m_domain.m_loaded = facts[5];
+            if (m_domain.m_code == null) {
+                var code:LoadedCode = new LoadedCode();
+                code.hold(facts[5]);
+                m_domain.m_code = code;
+            }
+        }
         var made:DisplayObject = facts[6] as DisplayObject;
         if (made == null) made = pixels != null ? new Bitmap(pixels) : new MovieClip();
         m_content = made;
+        made.m_contentInfo = m_info;
         m_info.m_content = made;
         m_info.m_loaded = true;
         placeContent(made);
@@ -322,19 +353,27 @@ public class Loader extends DisplayObjectContainer {
         }
     }
 
-    private function removeContent():void {
+    // The content's movie stops playing and lets go of its code; with
+    // `stop` everything below it stops too. Content placed under a
+    // requested parent stays there.
+    private function removeContent(stop:Boolean = false):void {
         if (m_content == null) return;
         var old:DisplayObject = m_content;
         m_content = null;
         if (old.parent == this) super.removeChild(old);
         m_info.dispatchEvent(new Event(Event.UNLOAD));
+        unloadLoaded(old, stop, false);
+        if (stop) PlayerGlue.dropBroadcastsUnder(old);
     }
 
-    private function unloadContent():void {
+    // With `collect`, a collection follows once nothing here refers to the
+    // old content any more.
+    private function unloadContent(stop:Boolean, collect:Boolean):void {
         cancel();
-        removeContent();
-        m_info.reset(null);
         m_domain = null;
+        removeContent(stop);
+        m_info.reset(null);
+        if (collect) unloadLoaded(null, false, true);
     }
 }
 

@@ -52,7 +52,8 @@ TEST(LoaderContextTest, RootInfoFactsAndContextChecks) {
                        "same domain: class seen here true, info's domain true, parameters same two, loaderURL true, "
                        "url true\n"
                        "child: constructed, made 2\n"
-                       "requested parent: content under it true, loader children 0\n" +
+                       "requested parent: content under it true, loader children 0, its loader info the loader's true, its own root true, "
+                       "holder's info the root's true\n" +
                            many +
                            "many: all loaded\n"
                            "contexts: done\n")

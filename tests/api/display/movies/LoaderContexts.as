@@ -120,7 +120,9 @@ public class LoaderContexts extends Sprite {
         var c:LoaderContext = new LoaderContext();
         c.requestedContentParent = holder;
         l.contentLoaderInfo.addEventListener(Event.COMPLETE, function (e:Event):void {
-            trace("requested parent: content under it " + (l.content.parent == holder) + ", loader children " + l.numChildren);
+            trace("requested parent: content under it " + (l.content.parent == holder) + ", loader children " + l.numChildren +
+                  ", its loader info the loader's " + (l.content.loaderInfo == l.contentLoaderInfo) +
+                  ", its own root " + (l.content.root == l.content) + ", holder's info the root's " + (holder.loaderInfo == loaderInfo));
             many(70);
         });
         l.loadBytes(childBytes, c);
