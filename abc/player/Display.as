@@ -5,6 +5,7 @@
 // ones script added.
 package tevix.display {
 
+import tevix.accessibility.AccessibilityProperties;
 import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
@@ -210,6 +211,10 @@ public class DisplayObject extends EventDispatcher {
     // loader's info, wherever it was placed (under the loader or under the
     // parent its context asked for).
     player_internal var m_contentInfo:LoaderInfo = null;
+    // Kept as given, for assistive technology (none is active here).
+    private var m_accessibilityProperties:AccessibilityProperties = null;
+    public function get accessibilityProperties():AccessibilityProperties { return m_accessibilityProperties; }
+    public function set accessibilityProperties(value:AccessibilityProperties):void { m_accessibilityProperties = value; }
     public function get loaderInfo():LoaderInfo {
         for (var d:DisplayObject = this; d != null; d = d.parent)
             if (d.m_contentInfo != null) return d.m_contentInfo;

@@ -61,3 +61,4 @@ double player_stageFact(skarvel::MethodEnv* env, int32_t what);
 #include "api/display/NetNatives.h"
 #include "api/display/InputUI.h"
 #include "api/display/LoaderNatives.h"
+#include "api/display/MorphShapeGlue.h"
