@@ -121,6 +121,7 @@ public class LoaderInfo extends EventDispatcher {
         m_scriptVersion = 3;
         m_parameters = null;
         m_contextParameters = null;
+        m_childBridge = null;
     }
 
     // The infos of every loader's content, held weakly, for
@@ -145,6 +146,27 @@ public class LoaderInfo extends EventDispatcher {
             if (info != null && info.m_domain != null && info.m_domain.m_loaded == context) return info;
         }
         return null;
+    }
+
+    // The sandbox bridges: objects one side exposes to the other. Every
+    // local movie shares one sandbox here, so both sides see the exposed
+    // object itself.
+    private var m_parentBridge:Object = null;
+    private var m_childBridge:Object = null;
+    public function get parentSandboxBridge():Object { return m_parentBridge; }
+    public function set parentSandboxBridge(value:*):void { m_parentBridge = bridgeValue(value); }
+    public function get childSandboxBridge():Object { return m_childBridge; }
+    public function set childSandboxBridge(value:*):void { m_childBridge = bridgeValue(value); }
+    private static function bridgeValue(value:*):Object {
+        if (value === null || value === undefined) return null;
+        var kind:String = typeof value;
+        if (kind != "object" && kind != "function" && kind != "xml") PlayerGlue.throwError(ArgumentError, 2004);
+        return value;
+    }
+    // A new load starts with no bridges.
+    player_internal function clearBridges():void {
+        m_parentBridge = null;
+        m_childBridge = null;
     }
 
     private function loadedCheck():void {

@@ -247,6 +247,7 @@ public class Loader extends DisplayObjectContainer {
         cancel();
         removeContent();
         m_info.reset(url);
+        m_info.clearBridges();
         m_info.m_loaderURL = loaderInfo.url;
         m_info.m_contextParameters = loadingVersion() >= 11 ? params : null;
         m_requestedParent = loadingVersion() >= 11 ? context.requestedContentParent as DisplayObjectContainer : null;
