@@ -57,7 +57,8 @@ TEST(LoaderContextTest, RootInfoFactsAndContextChecks) {
                        "bridge, a number: 2004 ArgumentError\n"
                        "bridge, a string: 2004 ArgumentError\n"
                        "bridges: parent true hello over the bridge, child a function true\n"
-                       "bridges cleared: null null\n" +
+                       "bridges cleared: null null\n"
+                       "by definition: null null null\n" +
                            many +
                            "many: all loaded\n"
                            "contexts: done\n")

@@ -142,6 +142,9 @@ public class LoaderContexts extends Sprite {
         i.parentSandboxBridge = undefined;
         i.childSandboxBridge = null;
         trace("bridges cleared: " + i.parentSandboxBridge + " " + i.childSandboxBridge);
+        // Without a debugging session nothing is told, whatever the argument.
+        trace("by definition: " + LoaderInfo.getLoaderInfoByDefinition(this) + " " +
+              LoaderInfo.getLoaderInfoByDefinition(i.content) + " " + LoaderInfo.getLoaderInfoByDefinition(5));
     }
 
     // Loads one after another, each into a domain of its own.
