@@ -58,7 +58,9 @@ public class LoaderUnload extends Sprite {
         }
         var left:int = 0;
         for (var k:Object in seen) left++;
-        trace("unload: " + done + " loads, classes and contents left: " + (left <= 8 ? "few" : left + " of " + (2 * kLoads)));
+        // A few may still be seen from the stack (the collector scans it
+        // conservatively); kept for good, all of them would be.
+        trace("unload: " + done + " loads, classes and contents left: " + (left <= kLoads / 4 ? "few" : left + " of " + (2 * kLoads)));
         trace("unload: done");
     }
 }
