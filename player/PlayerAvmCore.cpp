@@ -9,6 +9,7 @@
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
+#include "gc/GCWeakRef.h"
 #include "gc/VMPI.h"
 #include "vm/AbcEnv.h"
 #include "vm/BuiltinClassIds.h"
@@ -78,12 +79,14 @@ private:
 };
 
 // The code context of one movie's code: its index in the core's table
-// (-1 for the root movie), through which its security context is found.
+// (-1 for the root movie) and the security context its code acts under
+// (none for the root movie, whose identity follows the player's).
 class MovieCodeContext : public CodeContext {
 public:
     MovieCodeContext(DomainEnv* env, const CompatibilityFlags* flags, int32_t index)
         : CodeContext(env, flags), index(index) {}
-    const int32_t index;
+    int32_t index;
+    std::unique_ptr<SecurityContext> security;
 };
 
 class PlayerCodeContextCreator : public CodeContextCreator {
@@ -463,25 +466,76 @@ Atom PlayerAvmCore::lookupDefinition(String* name, bool mustExist) {
                               mustExist);
 }
 
-int32_t PlayerAvmCore::newChildContext(int32_t parent, int swfVersion) {
-    if (!started() || childContextCount_ >= kMaxChildContexts)
+CodeContext* PlayerAvmCore::contextAt(int32_t index) {
+    if (index < 0)
+        return nullptr;
+    int32_t slot = index & (kMaxChildContexts - 1);
+    if (slot >= childContextCount_ || childGenerations_[slot] != (index >> kSlotBits) || !childContexts_[slot])
+        return nullptr;
+    return static_cast<CodeContext*>(childContexts_[slot]->get());
+}
+
+int32_t PlayerAvmCore::contextIndexOf(const Domain* domain) {
+    for (int32_t i = 0; i < childContextCount_; i++) {
+        auto* c = childContexts_[i] ? static_cast<CodeContext*>(childContexts_[i]->get()) : nullptr;
+        if (c && domain && c->domainEnv()->domain() == domain)
+            return (childGenerations_[i] << kSlotBits) | i;
+    }
+    return -1;
+}
+
+namespace {
+
+// A free slot of a weak table: never used, or its context collected. The
+// search starts after the last one taken, so slots are reused in turn.
+int32_t takeSlot(QzGC::GCWeakRef* const* table, int32_t& count, int32_t& cursor, int32_t capacity) {
+    if (count < capacity)
+        return count++;
+    for (int32_t k = 0; k < capacity; k++) {
+        int32_t i = (cursor + k) % capacity;
+        if (!table[i] || !table[i]->get()) {
+            cursor = (i + 1) % capacity;
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int32_t PlayerAvmCore::storeContext(CodeContext* context) {
+    int32_t slot = takeSlot(childContexts_, childContextCount_, nextFreeSlot_, kMaxChildContexts);
+    if (slot < 0)
         return -1;
-    CodeContext* base = parent >= 0 && parent < childContextCount_ ? childContexts_[parent] : movieContext_;
+    if (childContexts_[slot])
+        childGenerations_[slot] = (childGenerations_[slot] + 1) & 0x7FFFF;
+    childContexts_[slot] = gc->getWeakRef(context);
+    return (childGenerations_[slot] << kSlotBits) | slot;
+}
+
+int32_t PlayerAvmCore::newChildContext(int32_t parent, int swfVersion) {
+    if (!started())
+        return -1;
+    CodeContext* base = contextAt(parent);
+    if (!base)
+        base = movieContext_;
     DomainEnv* baseEnv = base->domainEnv();
     Domain* domain = Domain::newDomain(this, baseEnv->domain());
     DomainEnv* env = DomainEnv::newDomainEnv(this, domain, baseEnv);
     auto* flags = new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::groupForSwfVersion(swfVersion));
-    childContexts_[childContextCount_] = new (gc) MovieCodeContext(env, flags, childContextCount_);
-    return childContextCount_++;
+    auto* context = new (gc) MovieCodeContext(env, flags, -1);
+    return context->index = storeContext(context);
 }
 
 int32_t PlayerAvmCore::newMovieContext(int32_t domainOf, int swfVersion) {
-    if (!started() || childContextCount_ >= kMaxChildContexts)
+    if (!started())
         return -1;
-    CodeContext* base = domainOf >= 0 && domainOf < childContextCount_ ? childContexts_[domainOf] : movieContext_;
+    CodeContext* base = contextAt(domainOf);
+    if (!base)
+        base = movieContext_;
     auto* flags = new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::groupForSwfVersion(swfVersion));
-    childContexts_[childContextCount_] = new (gc) MovieCodeContext(base->domainEnv(), flags, childContextCount_);
-    return childContextCount_++;
+    auto* context = new (gc) MovieCodeContext(base->domainEnv(), flags, -1);
+    return context->index = storeContext(context);
 }
 
 int32_t PlayerAvmCore::runningContext() {
@@ -497,8 +551,9 @@ int32_t PlayerAvmCore::contextOfFunction(ScriptObject* function) {
 }
 
 SecurityContext& PlayerAvmCore::securityAt(int32_t index) {
-    if (index >= 0 && index != movieContextIndex_ && size_t(index) < security_.size() && security_[size_t(index)])
-        return *security_[size_t(index)];
+    auto* movie = index != movieContextIndex_ ? dynamic_cast<MovieCodeContext*>(contextAt(index)) : nullptr;
+    if (movie && movie->security)
+        return *movie->security;
     // The root movie's URL may come after the core started.
     if (auto* player = dynamic_cast<CorePlayer*>(settings_.host))
         rootSecurity_.identity = rootContentSecurity(*player);
@@ -508,11 +563,9 @@ SecurityContext& PlayerAvmCore::securityAt(int32_t index) {
 }
 
 void PlayerAvmCore::setSecurityAt(int32_t index, const SecurityContext& security) {
-    if (index < 0 || index >= childContextCount_ || index == movieContextIndex_)
-        return;
-    if (security_.size() <= size_t(index))
-        security_.resize(size_t(index) + 1);
-    security_[size_t(index)] = std::make_unique<SecurityContext>(security);
+    auto* movie = index != movieContextIndex_ ? dynamic_cast<MovieCodeContext*>(contextAt(index)) : nullptr;
+    if (movie)
+        movie->security = std::make_unique<SecurityContext>(security);
 }
 
 int32_t PlayerAvmCore::contextOfNode(const SObject* node) const {
@@ -527,19 +580,18 @@ int32_t PlayerAvmCore::contextOfNode(const SObject* node) const {
 }
 
 int32_t PlayerAvmCore::movieContextIndex() {
-    if (movieContextIndex_ < 0 && started() && childContextCount_ < kMaxChildContexts) {
-        childContexts_[childContextCount_] = movieContext_;
-        movieContextIndex_ = childContextCount_++;
-    }
+    if (!contextAt(movieContextIndex_) && started())
+        movieContextIndex_ = storeContext(movieContext_);
     return movieContextIndex_;
 }
 
 bool PlayerAvmCore::runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy) {
-    if (!started() || index < 0 || index >= childContextCount_)
+    CodeContext* context = started() ? contextAt(index) : nullptr;
+    if (!context)
         return false;
     return guarded([&] {
         ScriptBuffer* code = ScriptBuffer::createCopy(gc, data, uint32_t(length));
-        ScriptEnv* env = handleActionBlock(code, playerToplevel_, nullptr, childContexts_[index], defaultApiVersion());
+        ScriptEnv* env = handleActionBlock(code, playerToplevel_, nullptr, context, defaultApiVersion());
         if (!lazy && !env->global()) {
             Atom argv[1] = {env->initGlobal()->toAtom()};
             env->coerceEnter(0, argv);
@@ -548,14 +600,21 @@ bool PlayerAvmCore::runBlockIn(int32_t index, const uint8_t* data, size_t length
 }
 
 Atom PlayerAvmCore::lookupDefinitionIn(int32_t index, String* name, bool mustExist) {
-    if (index < 0 || index >= childContextCount_)
+    if (index < 0)
         return lookupDefinition(name, mustExist);
-    return lookupDefinitionIn(childContexts_[index]->domainEnv(), name, mustExist);
+    // A context that is gone holds no definitions.
+    CodeContext* context = contextAt(index);
+    if (!context) {
+        if (mustExist)
+            playerToplevel_->throwReferenceError(1065, name);
+        return undefinedAtom;
+    }
+    return lookupDefinitionIn(context->domainEnv(), name, mustExist);
 }
 
 DomainEnv* PlayerAvmCore::contextDomainEnv(int32_t index) {
-    if (index >= 0 && index < childContextCount_)
-        return childContexts_[index]->domainEnv();
+    if (CodeContext* context = contextAt(index))
+        return context->domainEnv();
     return movieContext_ ? movieContext_->domainEnv() : playerContext_->domainEnv();
 }
 

@@ -144,8 +144,16 @@ public:
     skarvel::Atom lookupDefinition(skarvel::String* name, bool mustExist);
     // Code contexts of loaded movies: each in a new child domain of the
     // movie's domain (parent -1) or of another loaded movie's context. The
-    // index, or -1 when the table is full or the core has not started.
+    // index, or -1 when the table is full or the core has not started. The
+    // table holds its contexts weakly: a context lives while its code does
+    // or while something holds it (contextAt), and then its slot is taken
+    // again, under an index of a new generation, so a stale index finds
+    // nothing rather than another movie's domain.
     int32_t newChildContext(int32_t parent, int swfVersion);
+    // The live context under an index; null when it is gone or never was.
+    skarvel::CodeContext* contextAt(int32_t index);
+    // The index of the live context whose domain is this one; -1 when none.
+    int32_t contextIndexOf(const skarvel::Domain* domain);
     // The index under which the running movie's own context is used by a
     // movie loaded into it; -1 when the table is full or before start.
     int32_t movieContextIndex();
@@ -268,6 +276,8 @@ private:
     // A static method of PlayerGlue in the block's private namespace.
     skarvel::Atom callGlue(const char* method, int32_t argc, skarvel::Atom* args);
     void constructDocument();
+    // A context put in the weak table; its index, or -1 when it is full.
+    int32_t storeContext(skarvel::CodeContext* context);
     skarvel::Atom lookupDefinitionIn(skarvel::DomainEnv* where, skarvel::String* name, bool mustExist);
     void reportException(skarvel::Exception* e);
     [[noreturn]] void throwPlayerError(const char* errorClass, int32_t id, bool uncatchable);
@@ -289,14 +299,18 @@ private:
     // that the constructor already reaches the root timeline.
     skarvel::Traits* constructingTraits_ = nullptr;
     skarvel::ClassClosure* glueClass_ = nullptr;
-    // Held inline so that the scan of the core keeps them alive; one per
-    // movie a Loader loads into a domain of its own, so room for many.
+    // Weak references, held inline so that the scan of the core keeps the
+    // references (not their contexts) alive; one per movie a Loader loads
+    // into a domain of its own and still alive. An index is the slot in its
+    // low 12 bits and the slot's generation above them.
     static constexpr int32_t kMaxChildContexts = 4096;
-    skarvel::CodeContext* childContexts_[kMaxChildContexts] = {};
+    static constexpr int32_t kSlotBits = 12;
+    QzGC::GCWeakRef* childContexts_[kMaxChildContexts] = {};
+    int32_t childGenerations_[kMaxChildContexts] = {};
     int32_t childContextCount_ = 0;
+    int32_t nextFreeSlot_ = 0;
     int32_t movieContextIndex_ = -1;
     SecurityContext rootSecurity_;
-    std::vector<std::unique_ptr<SecurityContext>> security_; // by context index
     // The context whose errors the innermost guardedIn reports.
     int32_t faultContext_ = -1;
     skarvel::Namespace* internalNs_ = nullptr;

@@ -5,6 +5,7 @@
 // ones script added.
 package tevix.display {
 
+import tevix.accessibility.AccessibilityProperties;
 import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
@@ -17,6 +18,9 @@ import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.geom.Transform;
 import tevix.system.ApplicationDomain;
+import tevix.system.Security;
+import tevix.utils.Dictionary;
+import tevix.utils.ByteArray;
 
 use namespace player_internal;
 
@@ -28,6 +32,12 @@ internal native function contextOfObject(d:DisplayObject):int;
 
 [native("net_securityRelation")]
 internal native function securityRelation(loader:int, content:int, url:String):int;
+
+[native("loader_rootBytes")]
+internal native function rootBytes(into:ByteArray):void;
+
+[native("loader_definitionContext")]
+internal native function definitionContext(object:*):int;
 
 // What a Loader learnt of its content; the loader fills it in as the load
 // runs. The facts of the content throw 2099 until "init".
@@ -121,6 +131,52 @@ public class LoaderInfo extends EventDispatcher {
         m_scriptVersion = 3;
         m_parameters = null;
         m_contextParameters = null;
+        m_childBridge = null;
+    }
+
+    // The infos of every loader's content, held weakly, for
+    // getLoaderInfoByDefinition.
+    player_internal static var s_contentInfos:Dictionary = new Dictionary(true);
+
+    // Which movie's info a definition came from; only a debugging session
+    // is told (null otherwise, whatever the argument).
+    public static function getLoaderInfoByDefinition(object:Object):LoaderInfo {
+        var context:int = definitionContext(object);
+        if (context == -2) return null;
+        var kind:String = typeof object;
+        if (object == null || (kind != "object" && kind != "function" && kind != "xml"))
+            PlayerGlue.throwError(ArgumentError, 1508, "object");
+        if (Security.sandboxType != Security.LOCAL_TRUSTED) {
+            var url:String = PlayerGlue.rootInfo().url;
+            PlayerGlue.throwError(SecurityError, 2119, url, url);
+        }
+        if (context == -1) return PlayerGlue.rootInfo();
+        for (var k:Object in s_contentInfos) {
+            var info:LoaderInfo = k as LoaderInfo;
+            if (info != null && info.m_domain != null && info.m_domain.m_loaded == context) return info;
+        }
+        return null;
+    }
+
+    // The sandbox bridges: objects one side exposes to the other. Every
+    // local movie shares one sandbox here, so both sides see the exposed
+    // object itself.
+    private var m_parentBridge:Object = null;
+    private var m_childBridge:Object = null;
+    public function get parentSandboxBridge():Object { return m_parentBridge; }
+    public function set parentSandboxBridge(value:*):void { m_parentBridge = bridgeValue(value); }
+    public function get childSandboxBridge():Object { return m_childBridge; }
+    public function set childSandboxBridge(value:*):void { m_childBridge = bridgeValue(value); }
+    private static function bridgeValue(value:*):Object {
+        if (value === null || value === undefined) return null;
+        var kind:String = typeof value;
+        if (kind != "object" && kind != "function" && kind != "xml") PlayerGlue.throwError(ArgumentError, 2004);
+        return value;
+    }
+    // A new load starts with no bridges.
+    player_internal function clearBridges():void {
+        m_parentBridge = null;
+        m_childBridge = null;
     }
 
     private function loadedCheck():void {
@@ -154,7 +210,13 @@ public class LoaderInfo extends EventDispatcher {
     }
     public function get url():String { return m_url; }
     public function get loaderURL():String { return m_loaderURL; }
-    public function get bytes():Object { return m_bytes; }
+    // The root movie's bytes as loaded (its body unpacked).
+    public function get bytes():ByteArray {
+        if (!m_isRoot) return m_bytes as ByteArray;
+        var out:ByteArray = new ByteArray();
+        rootBytes(out);
+        return out;
+    }
     public function get bytesLoaded():uint { return m_bytesLoaded; }
     public function get bytesTotal():uint { return m_bytesTotal; }
     public function get contentType():String { return m_contentType; }
@@ -196,17 +258,23 @@ public class DisplayObject extends EventDispatcher {
     public native function get name():String;
     public native function set name(value:String):void;
     // The content of a Loader is the root of a loaded movie and has the
-    // loader's info.
+    // loader's info, wherever it was placed (under the loader or under the
+    // parent its context asked for).
+    player_internal var m_contentInfo:LoaderInfo = null;
+    // Kept as given, for assistive technology (none is active here).
+    private var m_accessibilityProperties:AccessibilityProperties = null;
+    public function get accessibilityProperties():AccessibilityProperties { return m_accessibilityProperties; }
+    public function set accessibilityProperties(value:AccessibilityProperties):void { m_accessibilityProperties = value; }
     public function get loaderInfo():LoaderInfo {
         for (var d:DisplayObject = this; d != null; d = d.parent)
-            if (d.parent is Loader && Loader(d.parent).contentObject() === d) return Loader(d.parent).contentLoaderInfo;
+            if (d.m_contentInfo != null) return d.m_contentInfo;
         // Not under its loader (yet): the movie the object belongs to says.
         var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(this));
         return l != null ? l.contentLoaderInfo : PlayerGlue.rootInfo();
     }
     public function get root():DisplayObject {
         var d:DisplayObject = this;
-        while (d.parent != null && !(d.parent is Stage) && !(d.parent is Loader && Loader(d.parent).contentObject() === d)) d = d.parent;
+        while (d.parent != null && !(d.parent is Stage) && d.m_contentInfo == null) d = d.parent;
         return d;
     }
     // The stage when the object hangs under it, else null.

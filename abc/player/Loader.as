@@ -35,8 +35,15 @@ internal native function openLoaded(bytes:ByteArray, domain:int, fresh:Boolean, 
 [native("loader_decodeImage")]
 internal native function decodeImage(bytes:ByteArray, target:BitmapData):Boolean;
 
-[native("loader_stop")]
-internal native function stopLoaded(content:DisplayObject):void;
+[native("loader_unload")]
+internal native function unloadLoaded(content:DisplayObject, stop:Boolean, collect:Boolean):void;
+
+// Held by the ApplicationDomain a loaded movie's code went into: while the
+// domain is alive, so is that code.
+[native(cls="LoadedCodeClass", instance="LoadedCodeObject", methods="auto")]
+internal final class LoadedCode {
+    public native function hold(context:int):void;
+}
 
 public class Loader extends DisplayObjectContainer {
     private var m_info:LoaderInfo = new LoaderInfo();
@@ -56,12 +63,17 @@ public class Loader extends DisplayObjectContainer {
     // the movie it loaded (-1: none).
     player_internal var m_ownerContext:int = -1;
     player_internal var m_movieContext:int = -1;
+    // The URL the running load asked for (its errors name it).
+    private var m_requestUrl:String = null;
+    // The HTTP status of the running load's answer, 0 before one came.
+    private var m_status:int = 0;
 
     public function Loader() {
         super();
         m_ownerContext = PlayerGlue.currentContext();
         m_info.m_loader = this;
         m_info.m_ownerContext = m_ownerContext;
+        LoaderInfo.s_contentInfos[m_info] = true;
     }
 
     // Content of a movie the running code may not script is refused.
@@ -93,12 +105,15 @@ public class Loader extends DisplayObjectContainer {
         }
         begin(context, request.url, params);
         m_urlLoad = true;
+        m_requestUrl = request.url;
+        m_status = 0;
         m_opened = false;
         var s:URLStream = new URLStream();
         m_stream = s;
         s.addEventListener(Event.OPEN, streamOpened);
         s.addEventListener(ProgressEvent.PROGRESS, streamProgress);
         s.addEventListener(HTTPStatusEvent.HTTP_STATUS, streamStatus);
+        s.addEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS, streamResponse);
         s.addEventListener(IOErrorEvent.IO_ERROR, streamFailed);
         s.addEventListener(Event.COMPLETE, streamEnded);
         s.load(request);
@@ -114,7 +129,13 @@ public class Loader extends DisplayObjectContainer {
         if (e.target == m_stream) progress(e.bytesLoaded, e.bytesTotal);
     }
     private function streamStatus(e:HTTPStatusEvent):void {
-        if (e.target == m_stream) m_info.dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, e.status));
+        if (e.target != m_stream) return;
+        m_status = e.status;
+        m_info.dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, e.status));
+    }
+    // After redirects the content's URL is the one its data came from.
+    private function streamResponse(e:HTTPStatusEvent):void {
+        if (e.target == m_stream && e.responseURL != null && e.responseURL.length > 0) m_info.m_url = e.responseURL;
     }
     private function streamFailed(e:IOErrorEvent):void {
         if (e.target != m_stream) return;
@@ -130,6 +151,11 @@ public class Loader extends DisplayObjectContainer {
         var bytes:ByteArray = new ByteArray();
         if (s.bytesAvailable > 0) s.readBytes(bytes, 0, s.bytesAvailable);
         s.close();
+        // The body of an error status is no content.
+        if (m_status >= 400) {
+            fail(2036);
+            return;
+        }
         if (bytes.length > m_info.m_bytesLoaded) progress(bytes.length, bytes.length);
         finish(bytes);
     }
@@ -209,11 +235,8 @@ public class Loader extends DisplayObjectContainer {
         cancel();
     }
 
-    public function unload():void { unloadContent(); }
-    public function unloadAndStop(gc:Boolean = true):void {
-        if (m_content != null) stopLoaded(m_content);
-        unloadContent();
-    }
+    public function unload():void { unloadContent(false, false); }
+    public function unloadAndStop(gc:Boolean = true):void { unloadContent(true, gc); }
 
     override public function addChild(child:DisplayObject):DisplayObject {
         PlayerGlue.throwError(IllegalOperationError, 2069);
@@ -236,6 +259,7 @@ public class Loader extends DisplayObjectContainer {
         cancel();
         removeContent();
         m_info.reset(url);
+        m_info.clearBridges();
         m_info.m_loaderURL = loaderInfo.url;
         m_info.m_contextParameters = loadingVersion() >= 11 ? params : null;
         m_requestedParent = loadingVersion() >= 11 ? context.requestedContentParent as DisplayObjectContainer : null;
@@ -264,7 +288,7 @@ public class Loader extends DisplayObjectContainer {
     private function fail(id:int):void {
         var text:String = "Error #" + id + ": " + (id == 2124 ? "Loaded file is an unknown type." :
                           id == 2036 ? "Load Never Completed." : "URL Not Found.");
-        if (m_urlLoad) text += " URL: " + m_info.m_url;
+        if (m_urlLoad) text += " URL: " + m_requestUrl;
         m_info.m_domain = null;
         m_info.dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, text, id));
     }
@@ -310,7 +334,14 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_frameRate = facts[2];
         m_info.m_width = facts[3];
         m_info.m_height = facts[4];
-        if (facts[5] >= 0) m_domain.m_loaded = facts[5];
+        if (facts[5] >= 0) {
+            m_domain.m_loaded = facts[5];
+            if (m_domain.m_code == null) {
+                var code:LoadedCode = new LoadedCode();
+                code.hold(facts[5]);
+                m_domain.m_code = code;
+            }
+        }
         forgetMovie();
         m_movieContext = facts[7];
         m_info.m_movieContext = m_movieContext;
@@ -318,6 +349,7 @@ public class Loader extends DisplayObjectContainer {
         var made:DisplayObject = facts[6] as DisplayObject;
         if (made == null) made = pixels != null ? new Bitmap(pixels) : new MovieClip();
         m_content = made;
+        made.m_contentInfo = m_info;
         m_info.m_content = made;
         m_info.m_loaded = true;
         placeContent(made);
@@ -358,20 +390,28 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_movieContext = -1;
     }
 
-    private function removeContent():void {
+    // The content's movie stops playing and lets go of its code; with
+    // `stop` everything below it stops too. Content placed under a
+    // requested parent stays there.
+    private function removeContent(stop:Boolean = false):void {
         forgetMovie();
         if (m_content == null) return;
         var old:DisplayObject = m_content;
         m_content = null;
         if (old.parent == this) super.removeChild(old);
         m_info.dispatchEvent(new Event(Event.UNLOAD));
+        unloadLoaded(old, stop, false);
+        if (stop) PlayerGlue.dropBroadcastsUnder(old);
     }
 
-    private function unloadContent():void {
+    // With `collect`, a collection follows once nothing here refers to the
+    // old content any more.
+    private function unloadContent(stop:Boolean, collect:Boolean):void {
         cancel();
-        removeContent();
-        m_info.reset(null);
         m_domain = null;
+        removeContent(stop);
+        m_info.reset(null);
+        if (collect) unloadLoaded(null, false, true);
     }
 }
 

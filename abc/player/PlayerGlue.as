@@ -304,6 +304,19 @@ public final class PlayerGlue {
         }
     }
 
+    // Unloaded content (and what is below it) hears no more broadcasts, so
+    // that the lists no longer keep it alive.
+    player_internal static function dropBroadcastsUnder(root:DisplayObject):void {
+        for (var type:String in lists) {
+            var list:Array = lists[type];
+            for (var i:int = list.length - 1; i >= 0; i--) {
+                var d:DisplayObject = list[i] as DisplayObject;
+                while (d != null && d != root) d = d.parent;
+                if (d != null) list.splice(i, 1);
+            }
+        }
+    }
+
     player_internal static function hasBroadcastListeners(type:String):Boolean {
         var k:int = frameList(type);
         if (k >= 0) return eventObjects(k).length > 0;

@@ -46,6 +46,8 @@ public final class ApplicationDomain {
     // The code context this one stands for: a loaded movie's (its index),
     // -1 the running movie's, -2 none until a Loader loads code into it.
     player_internal var m_loaded:int = -2;
+    // What keeps that code context alive while this domain is.
+    player_internal var m_code:Object = null;
 
     public function ApplicationDomain(parentDomain:ApplicationDomain = null) {
         m_parent = parentDomain;

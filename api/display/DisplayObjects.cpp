@@ -41,7 +41,7 @@ std::map<int32_t, std::string>& kindClasses() {
     static std::map<int32_t, std::string> table = {
         {SObject::kSprite, "tevix.display.MovieClip"},     {SObject::kTimelineRoot, "tevix.display.MovieClip"},
         {SObject::kLoadedMovie, "tevix.display.MovieClip"}, {SObject::kShape, "tevix.display.Shape"},
-        {SObject::kMorphShape, "tevix.display.Shape"},      {SObject::kButton, "tevix.display.SimpleButton"},
+        {SObject::kMorphShape, "tevix.display.MorphShape"},      {SObject::kButton, "tevix.display.SimpleButton"},
         {SObject::kEditText, "tevix.text.TextField"},       {SObject::kStaticText, "tevix.text.StaticText"},
         {SObject::kBitmap, "tevix.display.Bitmap"},         {SObject::kBitmapImage, "tevix.display.Bitmap"},
         {SObject::kVideo, "tevix.media.Video"},

@@ -51,6 +51,7 @@ public:
     DisplayObjectObject(skarvel::VTable* ivtable, skarvel::ScriptObject* delegate);
     ~DisplayObjectObject() override;
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+    DisplayObjectObjectSlots m_slots_DisplayObjectObject;
 
     // The bound node, null when none (yet, or any more).
     SObject* node();

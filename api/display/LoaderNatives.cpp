@@ -14,9 +14,12 @@
 #include "render/bitmap/JPEGDecoder.h"
 #include "render/bitmap/PNGDecoder.h"
 
+#include "gc/GCRoot.h"
 #include "vm/AvmCore.h"
+#include "vm/CodeContext.h"
 #include "vm/ClassClosure.h"
 #include "vm/MethodEnv.h"
+#include "vm/PoolObject.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
@@ -236,7 +239,11 @@ namespace {
 // characters its timeline placed never outlive their definitions.
 class LoadedMovieRoot final : public SObject {
 public:
-    explicit LoadedMovieRoot(std::unique_ptr<ScriptPlayer> m) : movie(std::move(m)) {}
+    LoadedMovieRoot(QzGC::GC* gc, std::unique_ptr<ScriptPlayer> m)
+        : movie(std::move(m)), pin_(gc, &context_, sizeof(context_)) {}
+    // While it plays, the movie's timeline runs code and finds classes in
+    // its context; once unloaded it no longer does.
+    void holdContext(CodeContext* context) { context_ = context; }
     ~LoadedMovieRoot() override {
         // The placed objects go while their movie still holds their characters.
         destroyChildren();
@@ -246,6 +253,10 @@ public:
         movie.reset();
     }
     std::unique_ptr<ScriptPlayer> movie;
+
+private:
+    CodeContext* context_ = nullptr;
+    QzGC::GCRoot pin_;
 };
 
 // The movie of the bytes, fed whole to the player's movie loader, with its
@@ -261,7 +272,8 @@ LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t leng
     ScriptPlayer* m = movie.get();
     m->setScriptContext(context);
     m->setUrl(url);
-    auto* root = new LoadedMovieRoot(std::move(movie));
+    auto* root = new LoadedMovieRoot(core.gc, std::move(movie));
+    root->holdContext(core.contextAt(context));
     root->characterKind = SObject::kLoadedMovie;
     root->flags |= SObject::kVisible | SObject::kLoadedMovieRoot;
     // Of the stage's list from the start, so that what its timeline places
@@ -402,22 +414,55 @@ bool loader_decodeImage(MethodEnv* env, ScriptObject* bytes, ScriptObject* targe
     return true;
 }
 
-void loader_stop(MethodEnv*, ScriptObject* content) {
+void loader_unload(MethodEnv* env, ScriptObject* content, bool stop, bool collect) {
+    using coreplayer::ScriptThread;
     coreplayer::SObject* node = coreplayer::nodeOf(content);
-    if (!node)
-        return;
-    std::vector<coreplayer::SObject*> todo{node};
-    while (!todo.empty()) {
-        coreplayer::SObject* n = todo.back();
-        todo.pop_back();
+    auto halt = [](coreplayer::SObject* n) {
         if (n->thread && n->thread->rootObject() == n) {
             n->thread->stop();
-            n->thread->setFlags(coreplayer::ScriptThread::kFrozen);
+            n->thread->stopStreamSound();
+            n->thread->setFlags(ScriptThread::kFrozen);
         }
-        for (coreplayer::SObject* k = n->firstChild; k; k = k->nextSibling)
-            todo.push_back(k);
+    };
+    if (node) {
+        if (auto* root = dynamic_cast<coreplayer::LoadedMovieRoot*>(node)) {
+            root->holdContext(nullptr);
+            halt(root);
+        }
+        std::vector<coreplayer::SObject*> todo{node};
+        while (stop && !todo.empty()) {
+            coreplayer::SObject* n = todo.back();
+            todo.pop_back();
+            halt(n);
+            for (coreplayer::SObject* k = n->firstChild; k; k = k->nextSibling)
+                todo.push_back(k);
+        }
     }
+    if (collect)
+        env->core()->gc->Collect();
 }
+
+namespace coreplayer {
+
+LoadedCodeClass::LoadedCodeClass(VTable* cvtable) : ClassClosure(cvtable) {
+    createInstanceProc = createInstanceOf<LoadedCodeObject>;
+    createDefaultPrototype();
+}
+
+LoadedCodeObject::LoadedCodeObject(VTable* ivtable, ScriptObject* delegate) : ScriptObject(ivtable, delegate) {}
+
+bool LoadedCodeObject::gcTrace(QzGC::GC* gc, size_t cursor) {
+    ScriptObject::gcTrace(gc, cursor);
+    gc->markExact(context_);
+    return false;
+}
+
+void LoadedCodeObject::hold(int32_t context) {
+    CodeContext* c = static_cast<PlayerAvmCore*>(core())->contextAt(context);
+    core()->gc->writeBarrier(this, &context_, c);
+}
+
+} // namespace coreplayer
 
 Atom loader_rootFacts(MethodEnv* env) {
     coreplayer::PlayerAvmCore* core = playerCore(env);
@@ -437,6 +482,29 @@ Atom loader_rootFacts(MethodEnv* env) {
                      core->intToAtom(frame.ymax / 20),
                      core->intToAtom(root->isAS3() ? 3 : 2)};
     return env->toplevel()->newArray(8, parts)->toAtom();
+}
+
+void loader_rootBytes(MethodEnv* env, ScriptObject* into) {
+    if (!into)
+        env->toplevel()->throwNullArgumentError("into");
+    coreplayer::MovieHost* host = playerCore(env)->settings().host;
+    coreplayer::ScriptPlayer* root = host ? host->findLevel(0) : nullptr;
+    if (!root || !root->data() || root->bytesInBuffer() <= 0)
+        return;
+    ByteArray& bytes = static_cast<ByteArrayObject*>(into)->getByteArray();
+    bytes.setPosition(bytes.getLength());
+    bytes.write(root->data(), uint32_t(root->bytesInBuffer()));
+    bytes.setPosition(0);
+}
+
+int32_t loader_definitionContext(MethodEnv* env, Atom object) {
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    if (!core->debugger)
+        return -2;
+    ScriptObject* o = isObject(object) ? AvmCore::atomToScriptObject(object) : nullptr;
+    PoolObject* pool = o ? o->traits()->getPool() : nullptr;
+    int32_t index = pool ? core->contextIndexOf(pool->domain()) : -1;
+    return index >= 0 && index == core->movieContextIndex() ? -1 : index;
 }
 
 Atom loader_domainLookup(MethodEnv* env, int32_t domain, String* name, bool mustExist) {

@@ -2,7 +2,10 @@
 // and, for a movie, its code run in a child domain of its own.
 #pragma once
 
+#include "player/PlayerNatives.h"
 #include "render/bitmap/ImagePixels.h"
+#include "vm/ClassClosure.h"
+#include "vm/ScriptObject.h"
 #include "vm/Atom.h"
 #include "vm/VmForward.h"
 
@@ -36,6 +39,26 @@ LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length);
 // data is damaged, or it would need more than maxPixelBytes.
 bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes = size_t(256) << 20);
 
+// What keeps a loaded movie's code context alive for script: the
+// ApplicationDomain its code went into holds one (the core's table of
+// contexts holds them weakly).
+class LoadedCodeClass : public skarvel::ClassClosure {
+public:
+    explicit LoadedCodeClass(skarvel::VTable* cvtable);
+};
+
+class LoadedCodeObject : public skarvel::ScriptObject {
+public:
+    LoadedCodeObject(skarvel::VTable* ivtable, skarvel::ScriptObject* delegate);
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+
+    // Holds the context of this index (nothing when it is gone).
+    void hold(int32_t context);
+
+private:
+    skarvel::CodeContext* context_ = nullptr;
+};
+
 } // namespace coreplayer
 
 // [contentType, swfVersion, frameRate, width, height, domain, content,
@@ -54,11 +77,19 @@ skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes,
 // Fills `target` (a BitmapData of the image's size) with the pixels of
 // loaded image bytes; false when they cannot be decoded.
 bool loader_decodeImage(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, skarvel::ScriptObject* target);
-// Stops the timelines of loaded content (a movie's own and, deep, those of
-// every clip below it): unloadAndStop.
-void loader_stop(skarvel::MethodEnv* env, skarvel::ScriptObject* content);
+// Unloads content: a loaded movie's own timeline stops for good and the
+// movie no longer holds its code context; with `stop` every timeline below
+// it stops too (with its stream sound), and with `collect` a collection
+// runs, so that a movie nothing refers to any more goes at once.
+void loader_unload(skarvel::MethodEnv* env, skarvel::ScriptObject* content, bool stop, bool collect);
 // [url, bytesLoaded, bytesTotal, swfVersion, frameRate, width, height,
 // scriptVersion] of the root movie; null while there is none.
 skarvel::Atom loader_rootFacts(skarvel::MethodEnv* env);
+// Appends the root movie's loaded bytes (its body unpacked) to `into`.
+void loader_rootBytes(skarvel::MethodEnv* env, skarvel::ScriptObject* into);
+// The loaded movie's code context the object's class was defined in; -1
+// for the running movie's code (and the player's), -2 without a script
+// debugger attached (nothing is told then).
+int32_t loader_definitionContext(skarvel::MethodEnv* env, skarvel::Atom object);
 // A definition of a loaded movie's domain (-1: the running movie's).
 skarvel::Atom loader_domainLookup(skarvel::MethodEnv* env, int32_t domain, skarvel::String* name, bool mustExist);

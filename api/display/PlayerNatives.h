@@ -64,3 +64,4 @@ double player_stageFact(skarvel::MethodEnv* env, int32_t what);
 #include "api/display/InputUI.h"
 #include "api/display/LoaderNatives.h"
 #include "api/display/PackageNatives.h"
+#include "api/display/MorphShapeGlue.h"

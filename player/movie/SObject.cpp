@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayHost.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/RasterTarget.h"
@@ -82,10 +83,15 @@ void SObject::getCharacterBounds(bool withStrokes, SRECT& out) const
     }
     if (characterKind == kNoCharacter)
         return;
-    if (withStrokes || (thread && swfVersion < 8))
-        out = shapeBounds;
-    else
-        out = edgeBounds;
+    bool stroked = withStrokes || (thread && swfVersion < 8);
+    out = stroked ? shapeBounds : edgeBounds;
+    // A morph's bounds move with its ratio, from its start bounds to its end bounds.
+    if (characterKind == kMorphShape && character && character->kind == kCharMorphShape) {
+        const SRECT& end = stroked ? character->kindData.morph.endBounds : character->kindData.morph.endEdgeBounds;
+        double t = aux().ratio / 65535.0;
+        auto mix = [t](int32_t a, int32_t b) { return int32_t(std::lround(a + (double(b) - a) * t)); };
+        out = SRECT{mix(out.xmin, end.xmin), mix(out.xmax, end.xmax), mix(out.ymin, end.ymin), mix(out.ymax, end.ymax)};
+    }
 }
 
 const std::vector<SObject*>& SObject::rebuildChildList()

@@ -52,7 +52,13 @@ TEST(LoaderContextTest, RootInfoFactsAndContextChecks) {
                        "same domain: class seen here true, info's domain true, parameters same two, loaderURL true, "
                        "url true\n"
                        "child: constructed, made 2\n"
-                       "requested parent: content under it true, loader children 0\n" +
+                       "requested parent: content under it true, loader children 0, its loader info the loader's true, "
+                       "its own root true, holder's info the root's true\n"
+                       "bridge, a number: 2004 ArgumentError\n"
+                       "bridge, a string: 2004 ArgumentError\n"
+                       "bridges: parent true hello over the bridge, child a function true\n"
+                       "bridges cleared: null null\n"
+                       "by definition: null null null\n" +
                            many +
                            "many: all loaded\n"
                            "contexts: done\n")

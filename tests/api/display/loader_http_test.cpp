@@ -24,7 +24,8 @@ TEST(LoaderHttpTest, MoviesOverHttpAndTheirErrors) {
     loaderTest::HostRun run =
         loaderTest::runHost(dir, "--clock real --seconds 60 --end-on-trace 'http: done' --trace http.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
-    // "httpStatus" comes as the transfer ends, before "complete" or
+    // A redirected load's URL is where its data came from. "httpStatus"
+    // comes as the transfer ends, before "complete" or
     // "ioError"; a stream that failed after data arrived is 2036, one that
     // never had any 2035.
     EXPECT_EQ(run.out,
@@ -35,7 +36,7 @@ TEST(LoaderHttpTest, MoviesOverHttpAndTheirErrors) {
               "child: constructed, made 1\n"
               "direct: init\n"
               "direct: complete\n"
-              "direct: url <peer>/child.swf, bytes true true, hello from the child, swf 13, type "
+              "direct: url <peer>/child.swf, the content's own true, bytes true true, hello from the child, swf 13, type "
               "application/x-quellbarn-tevix\n"
               "redirected: open\n"
               "redirected: progress all/all\n"
@@ -43,7 +44,7 @@ TEST(LoaderHttpTest, MoviesOverHttpAndTheirErrors) {
               "child: constructed, made 1\n"
               "redirected: init\n"
               "redirected: complete\n"
-              "redirected: url <peer>/redirect/302?to=/child.swf, bytes true true, hello from the child, swf 13, type "
+              "redirected: url <peer>/child.swf, the content's own true, bytes true true, hello from the child, swf 13, type "
               "application/x-quellbarn-tevix\n"
               "missing: open\n"
               "missing: progress 10/10\n"

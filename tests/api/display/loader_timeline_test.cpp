@@ -95,4 +95,28 @@ TEST(LoaderTimelineTest, LoadedMoviePlaysItsOwnFramesAndDraws) {
     EXPECT_NE(background, 0x0000FFu);
 }
 
+// Unloaded content stops: after unload (and after unloadAndStop) the
+// child's timeline plays no further frame, while the parent's goes on.
+TEST(LoaderTimelineTest, UnloadedMovieStopsPlaying) {
+    loaderTest::ScratchFolder dir;
+    writeFile(dir.file("child.swf"), childMovie());
+    writeFile(dir.file("parent.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderStops.swf"));
+    loaderTest::HostRun run =
+        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'parent: done' --trace parent.swf");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    std::string firstFrame = "child kid: constructed, in its movie true\n"
+                             "child: constructed at frame 1 of 3, box true, kid true\n"
+                             "child: frame 1 shows box,kid\n";
+    EXPECT_EQ(run.out, firstFrame +
+                           "parent: init 1\n"
+                           "parent: unloaded 1, content null, children 0\n"
+                           "parent: waited 1\n" +
+                           firstFrame +
+                           "parent: init 2\n"
+                           "parent: unloaded 2, content null, children 0\n"
+                           "parent: waited 2\n"
+                           "parent: done\n")
+        << run.err;
+}
+
 } // namespace

@@ -120,10 +120,31 @@ public class LoaderContexts extends Sprite {
         var c:LoaderContext = new LoaderContext();
         c.requestedContentParent = holder;
         l.contentLoaderInfo.addEventListener(Event.COMPLETE, function (e:Event):void {
-            trace("requested parent: content under it " + (l.content.parent == holder) + ", loader children " + l.numChildren);
+            trace("requested parent: content under it " + (l.content.parent == holder) + ", loader children " + l.numChildren +
+                  ", its loader info the loader's " + (l.content.loaderInfo == l.contentLoaderInfo) +
+                  ", its own root " + (l.content.root == l.content) + ", holder's info the root's " + (holder.loaderInfo == loaderInfo));
+            bridges(l.contentLoaderInfo);
             many(70);
         });
         l.loadBytes(childBytes, c);
+    }
+
+    // Both sides of a load share this sandbox: a bridge reads back as the
+    // object exposed; a value that is no object is refused.
+    private function bridges(i:LoaderInfo):void {
+        var api:Object = {greet: function ():String { return "hello over the bridge"; }};
+        attempt("bridge, a number", function ():void { i.parentSandboxBridge = 5; });
+        attempt("bridge, a string", function ():void { i.childSandboxBridge = "api"; });
+        i.parentSandboxBridge = api;
+        i.childSandboxBridge = api.greet;
+        trace("bridges: parent " + (i.parentSandboxBridge == api) + " " + i.parentSandboxBridge.greet() + ", child a function " +
+              (i.childSandboxBridge is Function));
+        i.parentSandboxBridge = undefined;
+        i.childSandboxBridge = null;
+        trace("bridges cleared: " + i.parentSandboxBridge + " " + i.childSandboxBridge);
+        // Without a debugging session nothing is told, whatever the argument.
+        trace("by definition: " + LoaderInfo.getLoaderInfoByDefinition(this) + " " +
+              LoaderInfo.getLoaderInfoByDefinition(i.content) + " " + LoaderInfo.getLoaderInfoByDefinition(5));
     }
 
     // Loads one after another, each into a domain of its own.

@@ -78,7 +78,7 @@ public class LoaderHttp extends Sprite {
 
     private function describe(name:String, l:Loader):void {
         var i:LoaderInfo = l.contentLoaderInfo;
-        trace(name + ": url " + i.url.split(base).join("<peer>") + ", bytes " + (i.bytesLoaded == size) + " " +
+        trace(name + ": url " + i.url.split(base).join("<peer>") + ", the content's own " + (l.content.loaderInfo == i) + ", bytes " + (i.bytesLoaded == size) + " " +
               (i.bytesTotal == size) + ", " + Object(l.content).greet() + ", swf " + i.swfVersion + ", type " + i.contentType);
     }
 
