@@ -176,6 +176,7 @@ void ScriptObject::forEachHeldValue(const std::function<void(ScriptAtom)>& f) co
         f(h.getter);
         f(h.setter);
     }
+    if (nativeData) nativeData->forEachHeldValue(f);
 }
 
 void ScriptObject::dropHeldValues(bool releaseCounts) {
@@ -184,6 +185,7 @@ void ScriptObject::dropHeldValues(bool releaseCounts) {
         if (a.isObject()) held.push_back(a);
     });
     vars_.clear();
+    nativeData.reset();
     hooks_.clear();
     hookIndex_.clear();
     index_.reset();

@@ -244,6 +244,8 @@ void installGlobalNatives(ScriptRuntime& rt);
 bool hasHexPrefix(std::u16string_view t);
 bool isOctalForm(std::u16string_view t);
 double parseIntegerToNumber(std::u16string_view t, int32_t radix);
+// The five characters XML gives names to, written as references.
+std::u16string xmlEscapeText(std::u16string_view text);
 // Installs Date.
 void installDateNatives(ScriptRuntime& rt);
 // Date helpers shared with other users of time values: the clip to the
