@@ -46,6 +46,7 @@ std::u16string numberText16(double x);
 
 class ScriptRuntime;
 class TimerManager;
+class PlayerHost;
 
 // Keeps a value alive across reap() and collect() while the holder exists
 // (and counts an object value like a member would).
@@ -91,6 +92,8 @@ public:
     // The player's clock in milliseconds; timers are due against it.
     double currentTimeMs = 0;
     TimerManager& timers();
+    // The player the natives work on (not owned; null without one).
+    PlayerHost* player = nullptr;
 
     // Making values.
     ScriptAtom number(double d);
