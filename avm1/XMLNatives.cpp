@@ -64,6 +64,11 @@ Core* bind(ScriptObject* o, uint8_t kind) {
     auto core = std::make_unique<Core>();
     Core* raw = core.get();
     raw->owner = o;
+    // Native data it had before lets go of what it counted.
+    if (o->nativeData)
+        o->nativeData->forEachHeldValue([](ScriptAtom a) {
+            if (ScriptObject* t = a.object()) t->release();
+        });
     o->nativeData = std::move(core);
     o->setKind(kind);
     return raw;
