@@ -12,6 +12,16 @@ namespace avm1 {
 
 class ScriptObject;
 
+// The stage the Stage natives work on (the calling content's display list).
+struct StageState {
+    uint32_t flags = 0; // bits 0-3 scale mode, 0x10 left, 0x20 right, 0x40 top, 0x80 bottom
+    int32_t width = 0, height = 0;
+    bool showMenu = true;
+    bool hasView = false;
+    int aspectRatio = 0;      // 0 none, 1 portrait, 2 landscape
+    double contentsScale = 1; // device pixels per stage pixel
+};
+
 class PlayerHost {
 public:
     virtual ~PlayerHost() = default;
@@ -36,6 +46,17 @@ public:
     virtual int lastKeyCode() { return 0; }
     // Shows or hides the cursor; answers whether it was visible.
     virtual bool setCursorVisible(bool /*visible*/) { return true; }
+    // The stage of the calling content, or null (then Stage does nothing).
+    virtual StageState* stage() { return nullptr; }
+    virtual void stageLayoutChanged() {}
+    virtual void hostCommand(const std::string& /*command*/, const std::string& /*argument*/) {}
+    virtual bool isFullScreen() { return false; }
+    // Whether the player, its settings and its configuration let content go full screen.
+    virtual bool fullScreenAllowed() { return false; }
+    virtual void setFullScreen(bool /*on*/) {}
+    virtual GeometryRect fullScreenSourceRect() { return {}; }
+    virtual void setFullScreenSourceRect(const GeometryRect& /*r*/) {}
+    virtual void stageViewPixelSize(int& w, int& h) { w = h = 0; }
 };
 
 } // namespace avm1
