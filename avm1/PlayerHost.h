@@ -57,6 +57,18 @@ public:
     virtual GeometryRect fullScreenSourceRect() { return {}; }
     virtual void setFullScreenSourceRect(const GeometryRect& /*r*/) {}
     virtual void stageViewPixelSize(int& w, int& h) { w = h = 0; }
+    // The anchor and caret of the focused text field; false without one.
+    virtual bool focusedSelection(int32_t& /*anchor*/, int32_t& /*caret*/) { return false; }
+    virtual void setFocusedSelection(int32_t /*begin*/, int32_t /*end*/) {}
+    // The dot path of the focused object (or of the clip holding a focused
+    // field's variable, or of the tab focus); false for none.
+    virtual bool focusTargetPath(std::u16string& /*out*/) { return false; }
+    // Moves the focus to what a target path names from the calling clip
+    // (the focusable rules by version); false when nothing takes it.
+    virtual bool focusTarget(const std::u16string& /*path*/) { return false; }
+    virtual void clearFocus() {}
+    // Whether the calling clip has a display list to focus in.
+    virtual bool hasCallingDisplayList() { return false; }
 };
 
 } // namespace avm1
