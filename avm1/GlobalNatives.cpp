@@ -84,20 +84,6 @@ std::u16string unescapeText(ScriptRuntime& rt, const std::u16string& t) {
     return bytesText(rt, bytes);
 }
 
-std::u16string xmlEscape(const std::u16string& t) {
-    std::u16string out;
-    for (char16_t c : t) {
-        switch (c) {
-        case '"': out += u"&quot;"; break;
-        case '&': out += u"&amp;"; break;
-        case '\'': out += u"&apos;"; break;
-        case '<': out += u"&lt;"; break;
-        case '>': out += u"&gt;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
 
 int32_t radixArgument(ScriptRuntime& rt, ScriptAtom v) {
     int32_t r = rt.toInt32(v);
@@ -132,7 +118,7 @@ void dispatchGlobal(NativeCall& c) {
         break;
     }
     case DebugTrace: break; // goes to a connected debugger only
-    case XmlEscape: c.result = rt.string(xmlEscape(text)); break;
+    case XmlEscape: c.result = rt.string(xmlEscapeText(text)); break;
     default: break;
     }
 }
@@ -223,6 +209,23 @@ ScriptAtom makeNative(ScriptRuntime& rt, std::span<const ScriptAtom> args, bool 
 }
 
 } // namespace
+
+std::u16string xmlEscapeText(std::u16string_view t) {
+    if (t.find_first_of(u"\"&'<>") == std::u16string_view::npos) return std::u16string(t);
+    std::u16string out;
+    out.reserve(t.size() + t.size() / 2);
+    for (char16_t c : t) {
+        switch (c) {
+        case '"': out += u"&quot;"; break;
+        case '&': out += u"&amp;"; break;
+        case '\'': out += u"&apos;"; break;
+        case '<': out += u"&lt;"; break;
+        case '>': out += u"&gt;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
 
 bool hasHexPrefix(std::u16string_view t) {
     size_t s = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
 
 namespace avm1 {
@@ -179,7 +180,15 @@ void dispatchObject(NativeCall& c) {
     case Call:
     case Apply: callWithThis(c, self); break;
     case BroadcastMessage: broadcast(c, self); break;
-    default: break; // registerClass waits for the player's class registry
+    case RegisterClass: {
+        // The class is undefined, null or a function; the player keeps the registry.
+        c.result = ScriptAtom::boolean(false);
+        ScriptAtom cls = c.arg(1);
+        if (c.argc() < 2 || !(cls.isUndefinedOrNull() || rt.isCallable(cls)) || !rt.player) break;
+        c.result = ScriptAtom::boolean(rt.player->registerClass(rt.toString16(c.arg(0)), cls.object()));
+        break;
+    }
+    default: break;
     }
 }
 
@@ -202,6 +211,7 @@ void installObjectNatives(ScriptRuntime& rt) {
     objectProto->setMember(rt.nConstructor, rt.objectValue(ctor), hidden);
     rt.setMember(rt.global, "Object", rt.objectValue(ctor), hidden);
     rt.setMember(rt.global, "Function", rt.objectValue(ctor), hidden);
+    rt.setMember(ctor, "registerClass", rt.objectValue(rt.newNativeFunction(kObjectNatives, RegisterClass)), hidden);
 
     struct Method { const char* name; int selector; ScriptObject* on; };
     const Method methods[] = {

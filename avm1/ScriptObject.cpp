@@ -176,6 +176,7 @@ void ScriptObject::forEachHeldValue(const std::function<void(ScriptAtom)>& f) co
         f(h.getter);
         f(h.setter);
     }
+    if (nativeData) nativeData->forEachHeldValue(f);
 }
 
 void ScriptObject::dropHeldValues(bool releaseCounts) {
@@ -184,6 +185,7 @@ void ScriptObject::dropHeldValues(bool releaseCounts) {
         if (a.isObject()) held.push_back(a);
     });
     vars_.clear();
+    nativeData.reset();
     hooks_.clear();
     hookIndex_.clear();
     index_.reset();
@@ -280,6 +282,14 @@ int32_t ScriptObject::arrayLength() {
 void ScriptObject::setLength(int32_t n) {
     ScriptVariable* rec = findVariable(rt_.nLength);
     int32_t old = rec ? rt_.toInt32(rec->value) : 0;
+    // A watchpoint on "length" hears the new length; whatever it answers,
+    // the length given is the one stored.
+    if (PropertyHook* hook = hasHooks() ? findHook(rt_.nLength) : nullptr; hook && !hook->watchCallback.isUndefined()) {
+        ScriptAtom v = rt_.integer(n);
+        callWatch(*hook, rt_.nLength, v, rec == nullptr);
+        rec = findVariable(rt_.nLength); // the callback may have moved the records
+        if (rec) old = rt_.toInt32(rec->value);
+    }
     // Only arrays lose their elements past a shorter length; a negative
     // length empties them and is stored as given.
     if (kind_ == ObjectKind::Array && n < old) {

@@ -89,6 +89,15 @@ namespace CountWord {
 constexpr uint32_t Permanent = 1u << 30, InZeroCountTable = 1u << 31, Low = 0xff;
 }
 
+// Native state bound to an object (an XML node, ...). The values it holds
+// are counted like members: they are reported through forEachHeldValue, and
+// the owning object releases them when it dies, so the destructor releases
+// nothing.
+struct NativeData {
+    virtual ~NativeData() = default;
+    virtual void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const = 0;
+};
+
 class ScriptObject {
 public:
     ScriptObject(ScriptRuntime& rt, uint8_t kind);
@@ -122,6 +131,10 @@ public:
     int nativeClass = -1;
     int nativeSelector = 0;
     HostFunction host;
+    // Native state (see NativeData); dropped with the object's members.
+    std::unique_ptr<NativeData> nativeData;
+    // Set on a prototype once a native property list went onto it.
+    bool nativePropertiesInstalled = false;
     bool hasNativeFunction() const { return nativeClass >= 0 || static_cast<bool>(host); }
 
     // Own lookup; case-sensitive compares name pointers, otherwise folded names.

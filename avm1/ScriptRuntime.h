@@ -46,6 +46,7 @@ std::u16string numberText16(double x);
 
 class ScriptRuntime;
 class TimerManager;
+class PlayerHost;
 
 // Keeps a value alive across reap() and collect() while the holder exists
 // (and counts an object value like a member would).
@@ -91,6 +92,8 @@ public:
     // The player's clock in milliseconds; timers are due against it.
     double currentTimeMs = 0;
     TimerManager& timers();
+    // The player the natives work on (not owned; null without one).
+    PlayerHost* player = nullptr;
 
     // Making values.
     ScriptAtom number(double d);
@@ -244,6 +247,8 @@ void installGlobalNatives(ScriptRuntime& rt);
 bool hasHexPrefix(std::u16string_view t);
 bool isOctalForm(std::u16string_view t);
 double parseIntegerToNumber(std::u16string_view t, int32_t radix);
+// The five characters XML gives names to, written as references.
+std::u16string xmlEscapeText(std::u16string_view text);
 // Installs Date.
 void installDateNatives(ScriptRuntime& rt);
 // Date helpers shared with other users of time values: the clip to the

@@ -33,6 +33,7 @@ namespace coreplayer {
 class CorePlayer;
 class DisplayList;
 class DisplayListManager;
+class LegacyScriptSide;
 class MessageQueue;
 class ScriptThread;
 class StageDisplay;
@@ -222,6 +223,8 @@ public:
     // ---- Services ------------------------------------------------------------------
     MessageQueue& messages() { return *messageQueue_; }
     URLRequestQueue& urlRequests() { return *urlRequests_; }
+    // The legacy script model the frame cycle drives (not owned; null for none).
+    void setLegacyScriptSide(LegacyScriptSide* side) { legacyScript_ = side; }
     SettingsManager* settings() { return settings_.get(); }
     const PlayerSettings& config() const { return config_; }
     QzGC::GC* gc() const { return gc_; }
@@ -330,6 +333,7 @@ private:
 
     std::unique_ptr<MessageQueue> messageQueue_;
     std::unique_ptr<URLRequestQueue> urlRequests_;
+    LegacyScriptSide* legacyScript_ = nullptr;
     std::unique_ptr<SettingsManager> settings_;
     std::unique_ptr<FrameStatistics> stats_;
 

@@ -2,6 +2,7 @@
 #include "player/ASyncManager.h"
 #include "player/CorePlayer.h"
 #include "player/FrameStatistics.h"
+#include "player/LegacyScriptSide.h"
 #include "player/MessageQueue.h"
 #include "player/URLRequestQueue.h"
 
@@ -40,6 +41,8 @@ void CorePlayer::tickBody(int tickKind, bool markEnter) {
     bool due = networkPump(tickKind);
     if (due)
         framePhases();
+    else if (legacyScript_)
+        legacyScript_->betweenFrames(currentTimeMs());
     if (!renderSuppressed_)
         renderStep();
     if (due) {
@@ -105,7 +108,11 @@ void CorePlayer::framePhases() {
             advanceTimelines();
         }
         frameHook();
-        { TelemetrySpan actions(config_.telemetry, ".player.actions"); }
+        {
+            TelemetrySpan actions(config_.telemetry, ".player.actions");
+            if (legacyScript_)
+                legacyScript_->actionPhase(currentTimeMs(), frameInterval(), frameDueTime_);
+        }
         if (contentInvalid_ || !rootMovie_)
             break;
     }

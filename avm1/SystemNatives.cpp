@@ -1,0 +1,148 @@
+// Native class 11: the capabilities query. It runs once while System is
+// installed, writing the record and the platform's values onto
+// System.capabilities, and is then removed again.
+
+#include "avm1/SystemNatives.h"
+
+#include <memory>
+
+namespace avm1 {
+
+namespace {
+
+constexpr uint16_t kFixed = VarFlags::DontEnum | VarFlags::DontDelete;
+
+std::string replaceAll(std::string s, char from, const char* to) {
+    std::string out;
+    for (char c : s) {
+        if (c == from) out += to;
+        else out.push_back(c);
+    }
+    return out;
+}
+
+const char* flag(bool b) { return b ? "true" : "false"; }
+
+std::string platformPart(const PlatformCapabilities& p) {
+    std::string s = "&M=" + p.manufacturer + "&R=" + std::to_string(p.screenResolutionX) + "x" +
+                    std::to_string(p.screenResolutionY) + "&COL=" + p.screenColor +
+                    "&AR=" + std::to_string(p.pixelAspectRatio) + "&OS=" + p.os + "&ARCH=" + p.cpuArchitecture +
+                    "&L=" + p.language + "&IME=" + flag(p.hasIME) + "&PR32=" + flag(p.supports32BitProcesses) +
+                    "&PR64=" + flag(p.supports64BitProcesses) + "&LS=";
+    for (size_t i = 0; i < p.languages.size(); ++i) s += (i ? ":" : "") + p.languages[i];
+    return replaceAll(s, ' ', "%20");
+}
+
+// The platform travels on the capabilities object while the query runs.
+struct PlatformData : NativeData {
+    PlatformCapabilities platform;
+    void forEachHeldValue(const std::function<void(ScriptAtom)>&) const override {}
+};
+
+void applyCapabilities(ScriptRuntime& rt, ScriptObject* c, const PlatformCapabilities& p) {
+    const CapabilitiesRecord r = capabilitiesFor(p);
+    auto text = [&](const char* n, const std::string& v) { rt.setMember(c, n, rt.string(v)); };
+    auto boolean = [&](const char* n, bool v) { rt.setMember(c, n, ScriptAtom::boolean(v)); };
+    text("serverString", formatServerString(r, p));
+    text("version", r.version);
+    boolean("hasAudio", r.hasAudio);
+    boolean("hasStreamingAudio", r.hasStreamingAudio);
+    boolean("hasStreamingVideo", r.hasStreamingVideo);
+    boolean("hasEmbeddedVideo", r.hasEmbeddedVideo);
+    boolean("hasMP3", r.hasMP3);
+    boolean("hasAudioEncoder", r.hasAudioEncoder);
+    boolean("hasVideoEncoder", r.hasVideoEncoder);
+    boolean("hasAccessibility", r.hasAccessibility);
+    boolean("hasPrinting", r.hasPrinting);
+    boolean("hasScreenPlayback", r.hasScreenPlayback);
+    boolean("hasScreenBroadcast", r.hasScreenBroadcast);
+    boolean("isDebugger", r.isDebugger);
+    text("playerType", r.playerType);
+    boolean("avHardwareDisable", r.avHardwareDisable);
+    boolean("localFileReadDisable", r.localFileReadDisable);
+    boolean("windowlessDisable", r.windowlessDisable);
+    boolean("hasTLS", r.hasTLS);
+    text("maxLevelIDC", r.maxLevelIDC);
+    boolean("isEmbeddedInLorvane", r.isEmbeddedInLorvane);
+    rt.setMember(c, "screenDPI", rt.integer(r.screenDPI));
+    // What the platform adds.
+    text("manufacturer", p.manufacturer);
+    rt.setMember(c, "screenResolutionX", rt.integer(p.screenResolutionX));
+    rt.setMember(c, "screenResolutionY", rt.integer(p.screenResolutionY));
+    text("screenColor", p.screenColor);
+    rt.setMember(c, "pixelAspectRatio", rt.integer(p.pixelAspectRatio));
+    text("os", p.os);
+    text("cpuArchitecture", p.cpuArchitecture);
+    text("language", p.language);
+    boolean("hasIME", p.hasIME);
+    boolean("supports32BitProcesses", p.supports32BitProcesses);
+    boolean("supports64BitProcesses", p.supports64BitProcesses);
+    rt.setMember(c, "screenDPI", rt.integer(p.screenDPI));
+    ScriptObject* langs = rt.newArray();
+    for (const std::string& l : p.languages) langs->pushElement(rt.string(l));
+    rt.setMember(c, "languages", rt.objectValue(langs));
+}
+
+void dispatchCapabilities(NativeCall& c) {
+    if (c.selector != 0) return;
+    ScriptObject* self = c.thisValue.object();
+    if (self && c.argc() == 0) {
+        auto* data = dynamic_cast<PlatformData*>(self->nativeData.get());
+        applyCapabilities(c.rt, self, data ? data->platform : PlatformCapabilities{});
+    } else if (c.argc() == 1) {
+        c.result = c.rt.integer(8);
+    }
+}
+
+} // namespace
+
+CapabilitiesRecord capabilitiesFor(const PlatformCapabilities& p) {
+    CapabilitiesRecord r;
+    r.isDebugger = p.isDebugger;
+    r.avHardwareDisable = p.avHardwareDisable;
+    r.localFileReadDisable = p.localFileReadDisable;
+    r.hasTLS = p.hasTLS;
+    r.screenDPI = p.screenDPI;
+    return r;
+}
+
+std::string formatServerString(const CapabilitiesRecord& r, const PlatformCapabilities& p) {
+    auto b = [](bool v) { return v ? "t" : "f"; };
+    std::string version = replaceAll(replaceAll(r.version, ',', "%2C"), ' ', "%20");
+    std::string s;
+    s += std::string("A=") + b(r.hasAudio) + "&SA=" + b(r.hasStreamingAudio) + "&SV=" + b(r.hasStreamingVideo) +
+         "&EV=" + b(r.hasEmbeddedVideo) + "&MP3=" + b(r.hasMP3) + "&AE=" + b(r.hasAudioEncoder) +
+         "&VE=" + b(r.hasVideoEncoder) + "&ACC=" + b(r.hasAccessibility) + "&PR=" + b(r.hasPrinting) +
+         "&SP=" + b(r.hasScreenPlayback) + "&SB=" + b(r.hasScreenBroadcast) + "&DEB=" + b(r.isDebugger);
+    s += "&V=" + version + platformPart(p);
+    s += "&PT=" + r.playerType + "&AVD=" + b(r.avHardwareDisable) + "&LFD=" + b(r.localFileReadDisable) +
+         "&WD=" + b(r.windowlessDisable) + "&TLS=" + b(r.hasTLS) + "&ML=" + r.maxLevelIDC +
+         "&DP=" + std::to_string(r.screenDPI);
+    return s;
+}
+
+void installSystemNatives(ScriptRuntime& rt, const PlatformCapabilities& platform) {
+    rt.registerNativeClass(kCapabilitiesNatives, dispatchCapabilities);
+    ScriptObject* system = rt.newObject();
+    ScriptObject* caps = rt.newObject();
+    rt.setMember(rt.global, "System", rt.objectValue(system), VarFlags::DontEnum);
+    rt.setMember(system, "capabilities", rt.objectValue(caps));
+    for (const char* n : {"hasAudio", "hasMP3", "hasAudioEncoder", "hasVideoEncoder", "hasAccessibility"})
+        rt.setMember(caps, n, ScriptAtom::boolean(true), kFixed);
+    rt.setMember(caps, "hasTLS", ScriptAtom::boolean(false), kFixed);
+    rt.setMember(caps, "screenResolutionX", rt.integer(800), kFixed);
+    rt.setMember(caps, "screenResolutionY", rt.integer(600), kFixed);
+    rt.setMember(caps, "screenDPI", rt.integer(72), kFixed);
+    rt.setMember(caps, "screenColor", rt.string("color"), kFixed);
+    rt.setMember(caps, "pixelAspectRatio", rt.integer(1), kFixed);
+    ScriptString* query = rt.intern("Query");
+    caps->setMember(query, rt.objectValue(rt.newNativeFunction(kCapabilitiesNatives, 0)));
+    auto data = std::make_unique<PlatformData>();
+    data->platform = platform;
+    caps->nativeData = std::move(data);
+    rt.callMethod(rt.objectValue(caps), query, {});
+    caps->nativeData.reset();
+    caps->deleteMember(query);
+}
+
+} // namespace avm1

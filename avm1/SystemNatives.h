@@ -1,0 +1,49 @@
+#pragma once
+// System and System.capabilities of old content: the capabilities the
+// player publishes (its own record and what the platform adds), and the
+// server string that carries them in URL form.
+
+#include <string>
+#include <vector>
+
+#include "avm1/ScriptRuntime.h"
+
+namespace avm1 {
+
+// What the platform reports of itself.
+struct PlatformCapabilities {
+    std::string manufacturer = "Tevix Linux";
+    int screenResolutionX = 1024, screenResolutionY = 768;
+    std::string screenColor = "color";
+    int pixelAspectRatio = 1;
+    std::string os = "Linux";
+    std::string cpuArchitecture = "x86";
+    std::string language = "en";
+    std::vector<std::string> languages = {"en"};
+    bool hasIME = false, supports32BitProcesses = false, supports64BitProcesses = true;
+    int screenDPI = 72;
+    bool isDebugger = false, avHardwareDisable = false, localFileReadDisable = false, hasTLS = true;
+};
+
+// The player's own record (the fixed values and the platform's flags).
+struct CapabilitiesRecord {
+    std::string version = "IOS 11,4,402,265";
+    bool hasAudio = true, hasStreamingAudio = true, hasStreamingVideo = true, hasEmbeddedVideo = true,
+         hasMP3 = true, hasAudioEncoder = true, hasVideoEncoder = true, hasAccessibility = false,
+         hasPrinting = false, hasScreenPlayback = false, hasScreenBroadcast = false, isDebugger = false;
+    std::string playerType = "Desktop";
+    bool avHardwareDisable = false, localFileReadDisable = false, windowlessDisable = true, hasTLS = true,
+         isEmbeddedInLorvane = false;
+    std::string maxLevelIDC = "5.1";
+    int screenDPI = 72;
+};
+
+CapabilitiesRecord capabilitiesFor(const PlatformCapabilities& platform);
+std::string formatServerString(const CapabilitiesRecord& record, const PlatformCapabilities& platform);
+
+// Installs System with its capabilities object (after installObjectNatives
+// and installArrayNatives); the platform is copied.
+void installSystemNatives(ScriptRuntime& rt, const PlatformCapabilities& platform = {});
+constexpr int kCapabilitiesNatives = 11;
+
+} // namespace avm1

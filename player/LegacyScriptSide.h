@@ -1,0 +1,17 @@
+#pragma once
+// The frame cycle's calls into the legacy script model, which sits above
+// the player: its action phase (timers on the player's clock, then the
+// model's memory upkeep at a point where no native code holds its values)
+// and the pass between frames for timers faster than the frame rate.
+
+namespace coreplayer {
+
+class LegacyScriptSide {
+public:
+    virtual ~LegacyScriptSide() = default;
+    // nowMs: the player's clock; nextFrameMs: when the next frame is due.
+    virtual void actionPhase(double nowMs, double frameIntervalMs, double nextFrameMs) = 0;
+    virtual void betweenFrames(double nowMs) = 0;
+};
+
+} // namespace coreplayer
