@@ -72,12 +72,15 @@ void BM_IdleTick(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTick);
 
-// A tick that plays one frame of an empty movie (the clock moves one frame).
+// A tick that plays one frame of an empty movie (the clock moves one frame);
+// with argument 1 the action phase runs on the player's own thread, so the
+// difference is the cost of handing it over and back.
 void BM_EmptyFrameCycle(benchmark::State& state) {
     Heap heap;
     VirtualClock clock;
     PlayerSettings s;
     s.clock = &clock;
+    s.workerThread = state.range(0) == 1;
     std::string path = emptyMovie(60 << 8, 16000);
     CorePlayer player(s);
     if (!player.loadRootMovie(path).ok) {
@@ -94,7 +97,7 @@ void BM_EmptyFrameCycle(benchmark::State& state) {
     state.counters["frames"] = player.framesPlayed();
     std::remove(path.c_str());
 }
-BENCHMARK(BM_EmptyFrameCycle);
+BENCHMARK(BM_EmptyFrameCycle)->Arg(0)->Arg(1);
 
 // Frame starts against the ideal schedule on the real clock: the host ticks
 // every millisecond (sleeping in between) and a 30 fps movie plays 90 frames.

@@ -1,6 +1,12 @@
 #include "player/CorePlayer.h"
 
 #include "player/ASyncManager.h"
+#include "player/ComponentFactory.h"
+#include "player/PlayerWindow.h"
+#include "player/View.h"
+#include "player/kit/GradRampHashTable.h"
+
+#include "render/raster/GradientFill.h"
 #include "player/FrameStatistics.h"
 #include "player/MessageQueue.h"
 #include "player/SettingsManager.h"
@@ -26,6 +32,9 @@ CorePlayer::CorePlayer(const PlayerSettings& settings) : config_(settings) {
     messageQueue_ = std::make_unique<MessageQueue>(this);
     urlRequests_ = std::make_unique<URLRequestQueue>(this);
     stats_ = std::make_unique<FrameStatistics>();
+    componentFactory_ = std::make_unique<ComponentFactory>();
+    actionsManager_ = std::make_unique<DoActionsManager>(*this);
+    rampCache_ = std::make_unique<GradRampHashTable>(this, &buildGradientRamp);
     if (!gc_) {
         if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap()) {
             gc_ = new QzGC::GC(heap);
@@ -34,6 +43,8 @@ CorePlayer::CorePlayer(const PlayerSettings& settings) : config_(settings) {
     }
     // The rest is built inside the gate; a refused entry leaves only the above.
     enter([&] { construct(); });
+    if (settings.workerThread)
+        actionsManager_->start();
 }
 
 void CorePlayer::construct() {
@@ -58,6 +69,7 @@ CorePlayer::~CorePlayer() {
     }
     if (!shutDown_)
         shutdown();
+    actionsManager_->stop();
     messageQueue_.reset();
     if (ownsGc_) {
         // The collector goes with its heap when an abort tore the heap down,
@@ -296,11 +308,15 @@ void CorePlayer::shutdown() {
     if (shutDown_)
         return;
     shutDown_ = true;
+    // Nothing runs on the player thread once the content goes.
+    actionsManager_->stop();
     ASyncManager::shared().closeAllFor(this);
     urlRequests_->process(true);
     ASyncManager::shared().sweep(this);
     unloadRootContent();
     settings_.reset();
+    // Views draw the display list: they go before it.
+    closeNativeWindows();
     releaseDisplayList();
     displayLists_.reset();
 }

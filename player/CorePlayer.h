@@ -8,10 +8,13 @@
 // settings folder, the frame-cycle configuration). The host then loads the
 // root movie (loadRootMovie) and ticks doPlay() from its frame timer.
 #include "player/PlayerClock.h"
+#include "player/PlayerDebuggerAgent.h"
 #include "player/PlayerMovie.h"
+#include "player/PlayerStream.h"
 #include "player/RunningAverage.h"
 #include "player/TelemetrySpan.h"
 #include "player/UrlAccess.h"
+#include "player/DoActionsManager.h"
 #include "player/movie/MovieHost.h"
 
 #include "gc/GC.h"
@@ -20,7 +23,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <forward_list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,10 +35,19 @@ class GC;
 
 namespace coreplayer {
 
+class ComponentFactory;
 class CorePlayer;
+class GradRampHashTable;
+struct GradRampEntry;
+struct GradientRampKey;
+class DoActionsManager;
 class DisplayList;
 class DisplayListManager;
 class LegacyScriptSide;
+struct DragManager;
+class PlayerWindow;
+class SObject;
+class View;
 class MessageQueue;
 class ScriptThread;
 class StageDisplay;
@@ -71,6 +85,8 @@ struct PlayerSettings {
     TelemetryConnection* telemetry = nullptr;
     // "ScriptStuckTimeout" in seconds; 0 keeps the player's default.
     int scriptStuckTimeout = 0;
+    // The action phase and marshalled calls run on the player's own thread.
+    bool workerThread = false;
 };
 
 // The outcome of loading a root movie.
@@ -148,6 +164,18 @@ public:
     int renders() const { return renders_; }
     uint16_t frameHoldCount() const { return frameHoldCount_; }
 
+    // ---- The player thread ----------------------------------------------------------
+    // The action phase of a frame: on the player's worker thread when it
+    // runs (the caller waits), else here.
+    void doActions(int flag);
+    // The phase itself, on whichever thread runs it.
+    void runActionPhase(int flag);
+    DoActionsManager& actionsManager() { return *actionsManager_; }
+    // Runs `work` on the player thread and answers its result.
+    template <typename F>
+    auto onPlayerThread(F&& work) -> decltype(work());
+    bool actionsOnWorker() const { return actionsOnWorker_; }
+
     // ---- Clock --------------------------------------------------------------------
     PlayerClock& clock() const { return *clock_; }
     double currentTimeMs() const override { return clock_->nowMs(); }
@@ -205,6 +233,26 @@ public:
     // Loads asked of the player that the loader has not started (level and
     // target loads wait for the movie loader's URL streams).
     const std::vector<std::string>& pendingLoads() const { return pendingLoads_; }
+
+    // ---- Load streams ----------------------------------------------------------------
+    // What a player load's URL stream reports, on the player thread. Open
+    // answers 1 when the stream has a target movie, 0 when the request was
+    // dropped (it is then marked done).
+    virtual int onStreamOpened(PlayerStream& stream);
+    void onStreamData(PlayerStream& stream, const uint8_t* bytes, size_t length);
+    // The default hands the bytes to the target movie.
+    virtual void deliverStreamData(PlayerStream& stream, const uint8_t* bytes, size_t length);
+    void onStreamLength(PlayerStream& stream, int64_t totalBytes);
+    void onStreamClosed(PlayerStream& stream);
+    // The default ends the target's stream and finishes its load as successful.
+    virtual void onStreamFinished(PlayerStream& stream);
+    void onStreamFailed(PlayerStream& stream);
+    // A target movie for a request's target value (variables loads).
+    virtual StreamTargetMovie* newTargetMovie(PlayerStream& stream) { return stream.makeTargetForValue(); }
+    // The remoting connections, in the order they were made.
+    void addNetConnection(RemotingConnection* connection);
+    void removeNetConnection(RemotingConnection* connection);
+    size_t netConnectionCount() const { return netConnections_.size(); }
 
     // ---- Script limits and small policies ------------------------------------------
     virtual int defaultScriptTimeout() const { return 15000; }
@@ -293,6 +341,96 @@ public:
     // The script side (the bridge sets it; none until then).
     void setScriptHost(MovieScriptHost* host) { scriptHost_ = host; }
 
+    // ---- Small services -------------------------------------------------------------
+    // The window the player shows in (null: headless) and its host view.
+    virtual PlayerWindow* window() const { return window_; }
+    void setWindow(PlayerWindow* window) { window_ = window; }
+    View* windowHost() const;
+    // The display list the window's view shows (null without window or view).
+    DisplayList* windowId() const;
+    // The Mouse show and hide of script; answers whether the cursor was
+    // visible before. A hide while hides are deferred only becomes pending.
+    bool setMouseVisible(bool show);
+    bool cursorHidden() const { return cursorHidden_; }
+    bool cursorHidePending() const { return pendingHide_; }
+    void setCursorHideDeferred(bool on) { hideDeferred_ = on; }
+    // The platform's cursor operation: `kind` is the visibility (1 shown)
+    // without a window, else the cursor kind the window computes.
+    virtual void platformSetCursor(int /*kind*/) {}
+    // The object key handling gives focus to once it can; cleared when the
+    // object leaves the main display list.
+    SObject* pendingFocus() const;
+    void setPendingFocus(SObject* object) { pendingFocus_ = object; }
+    // Host events nest (a modal loop inside an event); nothing renders while
+    // one is open. Flag 1 closes one, any other flag opens one.
+    void adjustEventNesting(int flag);
+    int eventNesting() const { return eventNesting_; }
+    // Sound channels that finished on the mixer's thread, handed to the
+    // player thread (last in, first out).
+    struct CompletedSound {
+        CompletedSound* nextCompleted = nullptr;
+    };
+    void addCompletedSound(CompletedSound* channel);
+    CompletedSound* takeCompletedSound();
+    // Script text a movie reset hands over; kept until the player goes.
+    void addDeadScript(std::string text) { deadScripts_.push_front(std::move(text)); }
+    const std::forward_list<std::string>& deadScripts() const { return deadScripts_; }
+    // Redraw regions: switching them off redraws everything once.
+    void setShowRedrawRegions(bool on);
+    bool showRedrawRegions() const { return showRedrawRegions_; }
+    void setRedrawRegionColor(uint32_t argb) { redrawRegionColor_ = argb; }
+    uint32_t redrawRegionColor() const { return redrawRegionColor_; }
+    void setExecuteInBackground(bool on) { executeInBackground_ = on; }
+    bool executeInBackground() const { return executeInBackground_; }
+    // The keyboard the host offers (1 alphanumeric) and whether it is a soft one.
+    virtual int physicalKeyboardType() const { return 1; }
+    virtual bool hasVirtualKeyboard() const { return false; }
+    void markScriptFileManagerReady() { scriptFileManagerReady_ = true; }
+    bool scriptFileManagerReady() const { return scriptFileManagerReady_; }
+    // A text of the host's language for an id; this host has none.
+    virtual void localizedString(int /*id*/, std::string& out) const { out.clear(); }
+    virtual void updateIdleTimer() {}
+    virtual void finishConstruction() {}
+    // The one cached surface device-font text is drawn on: null while it is
+    // in use; remade when it was made for another view, is too small, or of
+    // another mode. At least 256 pixels wide.
+    struct TextSurface {
+        const View* view = nullptr;
+        int32_t width = 0, height = 0;
+        int mode = 0;
+        std::vector<uint32_t> pixels;
+        int32_t clipWidth = 0, clipHeight = 0; // the rectangle asked for
+    };
+    TextSurface* acquireTextSurface(const View* view, int32_t width, int32_t height, int mode);
+    void releaseTextSurface() { textSurfaceInUse_ = false; }
+    // What the bitmap cache may do with the surface: drop it while unused.
+    bool purgeTextSurface();
+    int textSurfacesMade() const { return textSurfacesMade_; }
+
+    // ---- Platform parts ---------------------------------------------------------------
+    ComponentFactory& componentFactory() const { return *componentFactory_; }
+    // Replaces the factory (the old one is deleted); null restores this host's.
+    void setComponentFactory(std::unique_ptr<ComponentFactory> factory);
+    // Made by the factory on first request.
+    DragManager& dragManager();
+    // A native window over `list`: the factory makes the view, then the
+    // window; the player keeps both and the first becomes its window.
+    PlayerWindow* makeNativeWindow(DisplayList& list);
+    // Binds a new window and its view to the list the view shows.
+    void attachNewWindow(PlayerWindow* window, View* view, DisplayList& list);
+    // The display list a view of this player was made for (null: none).
+    DisplayList* viewList(const View* view) const;
+    size_t nativeWindowCount() const { return nativeWindows_.size(); }
+    // The player's cache of gradient ramps, shared by the fill colours of its
+    // paints: a gradient drawn by many objects or frames builds its ramp once.
+    GradRampHashTable& rampCache() { return *rampCache_; }
+    // The shared ramp for the key (one more use), or null without memory.
+    GradRampEntry* acquireGradientRamp(const GradientRampKey& key);
+    void releaseGradientRamp(GradRampEntry* entry);
+    // The debugger agent (none until a debugger connects).
+    void setDebuggerAgent(PlayerDebuggerAgent* agent) { debuggerAgent_ = agent; }
+    PlayerDebuggerAgent* debuggerAgent() const { return debuggerAgent_.get(); }
+
     // ---- Memory status ---------------------------------------------------------------
     void memoryStatusChange(QzGC::MemoryStatus oldStatus, QzGC::MemoryStatus newStatus) override;
 
@@ -313,6 +451,7 @@ private:
     void clearDisplayList();
     void releaseDisplayList();
     void advanceTimelines();
+    RemotingConnection* remotingConnectionFor(const PlayerStream& stream) const;
     void tickBody(int tickKind, bool markEnter);
 
     PlayerSettings config_;
@@ -376,10 +515,44 @@ private:
     UrlResolution baseUrl_;
     int allowNetworking_ = 0, allowScriptAccess_ = 0;
     bool userEvent_ = false, trustedCall_ = false;
+    std::vector<RemotingConnection*> netConnections_;
+    PlayerWindow* window_ = nullptr;
+    std::unique_ptr<ComponentFactory> componentFactory_;
+    std::unique_ptr<DragManager> dragManager_;
+    std::unique_ptr<DoActionsManager> actionsManager_;
+    std::atomic<bool> actionsOnWorker_{false};
+    DebuggerAgentRef debuggerAgent_;
+    std::unique_ptr<GradRampHashTable> rampCache_;
+    struct NativeWindow {
+        std::unique_ptr<View> view;
+        std::unique_ptr<PlayerWindow> window;
+        DisplayList* list = nullptr;
+    };
+    std::vector<NativeWindow> nativeWindows_;
+    void closeNativeWindows();
+    bool cursorHidden_ = false, hideDeferred_ = false, pendingHide_ = false;
+    SObject* pendingFocus_ = nullptr;
+    int eventNesting_ = 0;
+    std::mutex completedSoundsLock_;
+    CompletedSound* completedSounds_ = nullptr;
+    std::forward_list<std::string> deadScripts_;
+    bool showRedrawRegions_ = false;
+    uint32_t redrawRegionColor_ = 0xFFFF0000u;
+    bool executeInBackground_ = false, scriptFileManagerReady_ = false;
+    std::unique_ptr<TextSurface> textSurface_;
+    bool textSurfaceInUse_ = false;
+    int textSurfacesMade_ = 0;
 
     friend class MessageQueue;
+    friend class DoActionsManager;
     friend struct FrameStatistics;
 };
+
+// ---- The player thread -----------------------------------------------------------
+template <typename F>
+auto CorePlayer::onPlayerThread(F&& work) -> decltype(work()) {
+    return actionsManager_->call(std::forward<F>(work));
+}
 
 // ---- The guarded entry -----------------------------------------------------------
 

@@ -43,7 +43,8 @@ void CorePlayer::tickBody(int tickKind, bool markEnter) {
         framePhases();
     else if (legacyScript_)
         legacyScript_->betweenFrames(currentTimeMs());
-    if (!renderSuppressed_)
+    // Nothing draws while a host event is still open around this tick.
+    if (!renderSuppressed_ && eventNesting_ == 0)
         renderStep();
     if (due) {
         stats_->updateQuality(*this, tickTime_, framesDue_);
@@ -100,23 +101,37 @@ void CorePlayer::framePhases() {
         framesSkipped_ += framesDue_ - 1;
     while (framesDue_ > 0) {
         framesDue_--;
-        {
-            TelemetrySpan tags(config_.telemetry, ".swftags");
-            // A root movie outside the movie library advances on its own.
-            if (rootMovie_ && !rootMovie_->scriptPlayer())
-                rootMovie_->advanceFrame();
-            advanceTimelines();
-        }
-        frameHook();
-        {
-            TelemetrySpan actions(config_.telemetry, ".player.actions");
-            if (legacyScript_)
-                legacyScript_->actionPhase(currentTimeMs(), frameInterval(), frameDueTime_);
-        }
+        doActions(0);
         if (contentInvalid_ || !rootMovie_)
             break;
     }
     urlRequests_->process();
+}
+
+void CorePlayer::doActions(int flag) {
+    DoActionsManager& m = *actionsManager_;
+    if (m.running() && m.onOwnThread() && !m.isOnWorkerThread()) {
+        // Already under way there (a nested tick while the worker waits).
+        if (actionsOnWorker_)
+            return;
+        m.runActions(flag);
+        return;
+    }
+    runActionPhase(flag);
+}
+
+void CorePlayer::runActionPhase(int) {
+    {
+        TelemetrySpan tags(config_.telemetry, ".swftags");
+        // A root movie outside the movie library advances on its own.
+        if (rootMovie_ && !rootMovie_->scriptPlayer())
+            rootMovie_->advanceFrame();
+        advanceTimelines();
+    }
+    frameHook();
+    TelemetrySpan actions(config_.telemetry, ".player.actions");
+    if (legacyScript_)
+        legacyScript_->actionPhase(currentTimeMs(), frameInterval(), frameDueTime_);
 }
 
 void CorePlayer::computeNextFrameTime() {

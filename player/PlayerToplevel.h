@@ -6,9 +6,13 @@
 
 namespace coreplayer {
 
+class ComponentFactory;
+
 class PlayerToplevel : public skarvel::Toplevel {
 public:
     explicit PlayerToplevel(skarvel::AbcEnv* abcEnv) : skarvel::Toplevel(abcEnv) {}
+    // A factory of the toplevel's own; null: the player's.
+    ComponentFactory* componentFactory = nullptr;
 };
 
 } // namespace coreplayer

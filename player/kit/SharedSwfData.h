@@ -5,6 +5,10 @@
 // against it.
 #include <cstdint>
 
+namespace QzGC {
+class GC;
+}
+
 namespace coreplayer {
 
 struct SharedSwfData {
@@ -13,6 +17,9 @@ struct SharedSwfData {
     const uint8_t* data = nullptr;
     int32_t length = 0;    // bytes present; kUnknownLength when not recorded
     bool owned = false;    // data was allocated with new[] and belongs to the block
+    // The collector told of `length` bytes held outside it for the owned
+    // bytes (null: none was told); told again when they are freed.
+    QzGC::GC* collector = nullptr;
     int32_t refCount = 1;
 
     // A new block with one reference. With owned set the block frees data.
@@ -26,6 +33,10 @@ struct SharedSwfData {
 
     void addRef() { ++refCount; }
 
+    // Reports the owned bytes to `gc` as memory held outside it.
+    // Call inside the collector: the report may start a collection.
+    void reportTo(QzGC::GC* gc);
+
     // Drops one reference; the last one frees the bytes (when owned) and the block.
     void release() {
         if (--refCount <= 0) {
@@ -34,13 +45,8 @@ struct SharedSwfData {
         }
     }
 
-    void clear() {
-        if (owned) delete[] data;
-        data = nullptr;
-        length = 0;
-        owned = false;
-        refCount = 0;
-    }
+    // Frees owned bytes (telling their collector) and zeroes every field.
+    void clear();
 
 private:
     SharedSwfData() = default;

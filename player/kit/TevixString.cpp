@@ -165,6 +165,11 @@ void TevixString::appendCString(const char* text) {
     appendChars(text, checkedTextLength(text));
 }
 
+void TevixString::appendHexByte(uint8_t b) {
+    appendChar(hexDigitChar(b >> 4));
+    appendChar(hexDigitChar(b & 0xF));
+}
+
 void TevixString::appendThreeChars(const char* p) {
     if (!p) return;
     char three[3] = {p[0], p[1], p[2]};

@@ -37,6 +37,8 @@ public:
     void appendChars(const char* text, int32_t n);
     void appendCString(const char* text);
     void appendThreeChars(const char* p);
+    // Two upper-case hexadecimal digits, the high four bits first.
+    void appendHexByte(uint8_t b);
     void appendInt(int32_t value, int radix);
     void appendIntPadded(int32_t value, int width);
     void appendNumber(double value);

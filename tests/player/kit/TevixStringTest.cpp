@@ -267,3 +267,19 @@ TEST(TevixString, UrlEncodeMultiByte) {
 }
 
 } // namespace
+
+TEST(TevixString, HexBytesAppendHighDigitFirstInUpperCase) {
+    struct Case {
+        uint8_t b;
+        const char* text;
+    } cases[] = {{0x00, "00"}, {0x0F, "0F"}, {0xA5, "A5"}, {0xFF, "FF"}, {0x10, "10"}};
+    for (const Case& c : cases) {
+        coreplayer::TevixString s;
+        s.appendHexByte(c.b);
+        EXPECT_STREQ(s.c_str(), c.text);
+    }
+    coreplayer::TevixString run;
+    for (uint8_t b : {0xDEu, 0xADu, 0xBEu, 0xEFu})
+        run.appendHexByte(b);
+    EXPECT_STREQ(run.c_str(), "DEADBEEF");
+}
