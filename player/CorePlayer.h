@@ -134,6 +134,9 @@ public:
     // Level 0 is the root movie's timeline (null without one); there are no
     // other levels yet.
     ScriptPlayer* findLevel(int level) override;
+    // A movie that goes takes with it the objects of the stage's tree that
+    // show characters other movies imported from it.
+    void movieCharactersGone(ScriptPlayer* user, ScriptPlayer* owner) override;
     const std::string& rootUrl() const { return rootUrl_; }
     // The last path component of the root URL, "Unknown" when there is none.
     std::string rootMovieName() const;

@@ -33,6 +33,11 @@ void CorePlayer::releaseDisplayList() {
     stage_.reset();
 }
 
+void CorePlayer::movieCharactersGone(ScriptPlayer*, ScriptPlayer* owner) {
+    if (DisplayList* list = mainDisplayList())
+        ScriptPlayer::removeObjectsOf(list->getRoot(), owner);
+}
+
 DisplayList* CorePlayer::displayListOf(const SObject* object) const {
     const SObject* top = object;
     while (top && top->parent)
