@@ -70,7 +70,12 @@ void InlineHashtable::destroy() {
     uint32_t cap = capacity();
     Atom mask = keyMask();
     for (uint32_t i = 0; i < cap; i += 2) {
-        a[i] &= mask;
+        // Empty and deleted entries hold no counted atom (a table of a dead
+        // object literal is mostly empty).
+        Atom k = a[i];
+        if (k == 0 || k == undefinedAtom)
+            continue;
+        a[i] = k & mask;
         releaseAtomSlot(a + i);
         releaseAtomSlot(a + i + 1);
     }

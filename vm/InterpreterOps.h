@@ -410,8 +410,14 @@ inline void storeSlot(ScriptObject* obj, const PropertyCache::Entry* e, Atom val
 // getproperty through a remembered binding other than a slot. Out of line:
 // the dispatch loop keeps its registers for the frequent handlers.
 [[gnu::noinline]] inline Atom getUnslotted(Toplevel* toplevel, Atom obj, const Multiname* mn, VTable* vt, Binding b) {
-    if (b == BIND_NONE && isObject(obj))
-        return asObj(obj)->getMultinameProperty(mn);
+    if (b == BIND_NONE && isObject(obj)) {
+        ScriptObject* o = asObj(obj);
+        // Instances of Object itself are most dynamic reads.
+        ClassClosure* oc = toplevel->objectClass;
+        if (oc && o->vtable.value() == oc->ivtable() && ScriptObject::isPublicName(mn))
+            return o->getPlainProperty(mn->getName()->toAtom());
+        return o->getMultinameProperty(mn);
+    }
     if (hasGetterBinding(b)) {
         Atom argv[1] = {obj};
         return vt->methodAt(bindingToGetterId(b))->coerceEnter(0, argv);

@@ -40,6 +40,13 @@ ScriptObject* newPlainObject(VTable* vtable, ScriptObject* delegate, int32_t cap
     return ::new (mem) ScriptObject(vtable, delegate, capacity);
 }
 
+// Entries for an object literal of `count` pairs: the least that holds
+// `count + 1` keys below the table's growth point (size * 5 + 5 < 4 * entries).
+int32_t literalCapacity(int32_t count) {
+    int64_t keys = int64_t(count) + 1;
+    return int32_t((keys * 5 + 5) / 4 + 1);
+}
+
 // The public namespace test of delete on XML: a single public namespace or
 // a set that contains one.
 bool inPublicNamespace(const Multiname* mn) {
@@ -496,7 +503,9 @@ ScriptObject* MethodEnv::newObject(Atom* sp, int32_t count) {
     Toplevel* tl = toplevel();
     AvmCore* c = core();
     ClassClosure* oc = tl->objectClass;
-    ScriptObject* o = newPlainObject(oc->ivtable(), oc->prototypePtr(), count);
+    // A literal's table has room for one name more than it lists, so that
+    // the usual `o.extra = ...` after it does not rehash it at once.
+    ScriptObject* o = newPlainObject(oc->ivtable(), oc->prototypePtr(), count > 0 ? literalCapacity(count) : 0);
     if (count <= 0)
         return o;
     // A plain Object is dynamic and its table is made for the pairs: they go

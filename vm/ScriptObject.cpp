@@ -248,6 +248,15 @@ void ScriptObject::throwPropertyNotFound(Atom name) {
     toplevel()->throwReferenceError(1069, &mn, traits());
 }
 
+Atom ScriptObject::getPlainProperty(Atom name) {
+    Atom key = tableKey(name);
+    Atom v;
+    if (InlineHashtable* t = findTable(); t && t->getIfPresent(key, &v) && v != 0)
+        return v;
+    ScriptObject* d = delegate.value();
+    return d && chainLookup(d, key, &v) ? v : undefinedAtom;
+}
+
 Atom ScriptObject::getAtomProperty(Atom name) {
     Atom v;
     if (chainLookup(this, tableKey(name), &v))

@@ -115,6 +115,9 @@ public:
     // Searches `o` and its delegates that have a dynamic table for `key`
     // (a table key, see tableKey).
     static bool chainLookup(ScriptObject* o, Atom key, Atom* out);
+    // getAtomProperty of an instance of Object itself, which overrides
+    // nothing: its own table, then its delegates, without the virtual steps.
+    Atom getPlainProperty(Atom name);
 
 protected:
     // Throws ReferenceError 1069 for a sealed read miss.

@@ -137,6 +137,33 @@ TEST_F(ScriptObjectTest, DelegateChainAndAbsentZeroWords) {
     EXPECT_EQ(sealed->getAtomProperty(x), intAtom(8));
 }
 
+// The read the property fast path takes for plain objects gives what the
+// virtual read gives, for each way a name can be found or missed.
+TEST_F(ScriptObjectTest, PlainReadMatchesTheVirtualRead) {
+    ScriptObject* proto = newObject("Dyn");
+    ScriptObject* sealed = newObject("Sealed", proto);
+    ScriptObject* o = newObject("Dyn", sealed);
+    ScriptObject* bare = newObject("Dyn"); // no table, no delegate
+    proto->setAtomProperty(strAtom("inherited"), intAtom(1));
+    proto->setAtomProperty(strAtom("shadowed"), intAtom(2));
+    o->setAtomProperty(strAtom("shadowed"), intAtom(3));
+    o->setAtomProperty(strAtom("own"), intAtom(4));
+    o->setAtomProperty(strAtom("7"), intAtom(5));
+    o->setAtomProperty(strAtom("gone"), intAtom(6));
+    o->deleteAtomProperty(strAtom("gone"));
+    proto->setAtomProperty(strAtom("gone"), intAtom(7));
+    o->getTable()->add(strAtom("zero"), 0);
+    proto->setAtomProperty(strAtom("zero"), intAtom(8));
+    const Atom names[] = {strAtom("own"),  strAtom("inherited"), strAtom("shadowed"), strAtom("7"),
+                          intAtom(7),      strAtom("07"),        strAtom("gone"),     strAtom("zero"),
+                          strAtom("none"), intAtom(9)};
+    for (ScriptObject* target : {o, proto, bare})
+        for (size_t i = 0; i < std::size(names); i++)
+            EXPECT_EQ(target->getPlainProperty(names[i]), target->getAtomProperty(names[i])) << "name " << i;
+    EXPECT_EQ(o->getPlainProperty(strAtom("gone")), intAtom(7));
+    EXPECT_EQ(o->getPlainProperty(intAtom(7)), intAtom(5));
+}
+
 TEST_F(ScriptObjectTest, MultinameAccessReachesOnlyPublicNames) {
     ScriptObject* o = newObject("Dyn");
     Namespace* pub = core->publicNamespace;
