@@ -79,14 +79,7 @@ void floatRectAddPoint(FloatRect& r, float x, float y)
         r = FloatRect{x, y, x, y};
         return;
     }
-    if (x < r.xmin)
-        r.xmin = x;
-    else if (x > r.xmax)
-        r.xmax = x;
-    if (y < r.ymin)
-        r.ymin = y;
-    else if (y > r.ymax)
-        r.ymax = y;
+    floatRectExtend(r, x, y);
 }
 
 SRECT rectFromFloatRect(const FloatRect& r)

@@ -6,17 +6,7 @@ namespace coreplayer {
 
 namespace {
 
-void addPoint(FloatRect& r, float x, float y)
-{
-    if (x < r.xmin)
-        r.xmin = x;
-    else if (x > r.xmax)
-        r.xmax = x;
-    if (y < r.ymin)
-        r.ymin = y;
-    else if (y > r.ymax)
-        r.ymax = y;
-}
+void addPoint(FloatRect& r, float x, float y) { floatRectExtend(r, x, y); }
 
 // Derivative roots of one axis strictly inside (0, 1).
 int axisRoots(float p0, float p1, float p2, float p3, float roots[2])

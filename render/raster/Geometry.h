@@ -88,6 +88,19 @@ struct FloatRect {
     float ymax;
 };
 
+// Grows a rectangle that already holds a point to hold (x, y) too.
+inline void floatRectExtend(FloatRect& r, float x, float y)
+{
+    if (x < r.xmin)
+        r.xmin = x;
+    else if (x > r.xmax)
+        r.xmax = x;
+    if (y < r.ymin)
+        r.ymin = y;
+    else if (y > r.ymax)
+        r.ymax = y;
+}
+
 // ---- Rectangles ------------------------------------------------------------
 
 struct SRECT {
