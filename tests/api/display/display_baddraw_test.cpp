@@ -38,7 +38,9 @@ TEST_F(WeakFrameListenersTest, AnObjectOnlyItsListenerReachesIsCollectedAndFalls
     startCore();
     loadMovie("WeakFrameListeners");
     frames(2); // enterFrame from the second frame on
-    EXPECT_EQ(joined(), "orphan\nkept\n");
+    // A collection may already have taken the orphan by then.
+    EXPECT_EQ(count(lines, "kept"), 1) << joined();
+    EXPECT_LE(count(lines, "orphan"), 1) << joined();
     lines.clear();
     gc->Collect(false);
     frames(3); // frames 3 to 5: the removal at the end of frame 3, the return at the end of frame 4
