@@ -4,6 +4,7 @@
 #include "player/UrlResolution.h"
 
 #include <cctype>
+#include <cstring>
 #include <strings.h>
 
 namespace coreplayer {
@@ -94,8 +95,14 @@ std::string stripDefaultPort(const std::string& url) {
     UrlResolution r;
     if (!r.resolve(url))
         return url;
-    if ((http && r.port() == 80 && url.find(":80") != std::string::npos) ||
-        (https && r.port() == 443 && url.find(":443") != std::string::npos))
+    // Only a port written in the authority counts: ":443" further on is
+    // part of the path or the query.
+    const size_t from = url.find("//") == size_t(http ? 5 : 6) ? size_t(http ? 7 : 8) : size_t(http ? 5 : 6);
+    const std::string authority = url.substr(from, url.find_first_of("/?#", from) - from);
+    const char* port = http ? ":80" : ":443";
+    const size_t n = std::strlen(port);
+    if (authority.size() >= n && authority.compare(authority.size() - n, n, port) == 0 &&
+        r.port() == (http ? 80 : 443))
         return std::string(http ? "http://" : "https://") + r.host() + r.path() + r.query();
     return url;
 }

@@ -123,6 +123,11 @@ TEST(UrlStringsTest, EscapesTraversalsPortsAndReferers) {
     EXPECT_EQ(stripDefaultPort("https://h:443/x"), "https://h/x");
     EXPECT_EQ(stripDefaultPort("http://h:8080/x"), "http://h:8080/x");
     EXPECT_EQ(stripDefaultPort("https://h:80/x"), "https://h:80/x");
+    // Only the authority's port counts, so stripping twice changes nothing
+    // (a fuzzed URL with ":443" in its path was rewritten on every pass).
+    EXPECT_EQ(stripDefaultPort("https://h/a:443/b"), "https://h/a:443/b");
+    const std::string fuzzed = "https://..X" + std::string(66, ':') + "/..//:443///*//";
+    EXPECT_EQ(stripDefaultPort(stripDefaultPort(fuzzed)), stripDefaultPort(fuzzed));
 
     EXPECT_TRUE(refererAllowed("https://a/", "https://b/"));
     EXPECT_TRUE(refererAllowed("https://a/", "http://b/"));
