@@ -172,6 +172,8 @@ public:
     // The security context of a code context index; the root movie's for
     // -1 (its identity taken from the player at each ask) or an unknown one.
     SecurityContext& securityAt(int32_t index);
+    // The context the running code acts under.
+    SecurityContext& runningSecurity() { return securityAt(runningContext()); }
     void setSecurityAt(int32_t index, const SecurityContext& security);
     // The code context of the movie a display-list node belongs to.
     int32_t contextOfNode(const SObject* node) const;

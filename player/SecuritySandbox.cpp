@@ -75,6 +75,14 @@ ContentSecurity contentSecurityFor(const std::string& url, int swfVersion, bool 
     return s;
 }
 
+UrlRequester urlRequesterFor(const ContentSecurity& from) {
+    UrlRequester r;
+    r.url.resolve(from.url);
+    r.sandbox = from.sandbox;
+    r.swfVersion = from.swfVersion;
+    return r;
+}
+
 ContentSecurity rootContentSecurity(const CorePlayer& player, const LocalTrust& trust) {
     PlayerMovie* movie = player.rootMovie();
     if (!movie || player.rootUrl().empty())

@@ -34,6 +34,8 @@ struct ContentSecurity {
 // without a root movie answers the application sandbox (the host's own
 // script).
 ContentSecurity rootContentSecurity(const CorePlayer& player, const LocalTrust& trust = {});
+// The identity as the URL checks take it.
+UrlRequester urlRequesterFor(const ContentSecurity& from);
 
 // How a script load from content may reach a target URL.
 enum ScriptLoadAccess : int {

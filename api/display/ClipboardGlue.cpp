@@ -98,7 +98,7 @@ bool player_setSystemClipboard(MethodEnv* env, String* text)
     // user acts (or the player treats the call as trusted).
     if (auto* player = dynamic_cast<CorePlayer*>(core.settings().host)) {
         InputController* input = inputControllerOf(core);
-        const bool trusted = core.securityAt(core.runningContext()).identity.sandbox == kSandboxApplication ||
+        const bool trusted = core.runningSecurity().identity.sandbox == kSandboxApplication ||
                              player->isTrustedContext(nullptr) || (input && input->keyboard().inUserGesture());
         if (!trusted)
             return false;

@@ -49,8 +49,7 @@ coreplayer::PlayerAvmCore* playerCore(MethodEnv* env) { return static_cast<corep
 
 // The rights the running script acts under: those of its own movie.
 coreplayer::ContentSecurity requester(MethodEnv* env) {
-    coreplayer::PlayerAvmCore* core = playerCore(env);
-    return core->securityAt(core->runningContext()).identity;
+    return playerCore(env)->runningSecurity().identity;
 }
 
 // Loads that were asked for while no service was installed fail with the
@@ -177,7 +176,7 @@ void net_allowDomain(MethodEnv* env, ScriptObject* domains, bool insecure) {
             list.push_back(text(env->core()->string(a)));
     }
     coreplayer::PlayerAvmCore* core = playerCore(env);
-    coreplayer::allowDomains(core->securityAt(core->runningContext()), list, insecure);
+    coreplayer::allowDomains(core->runningSecurity(), list, insecure);
 }
 
 String* net_securityDomain(MethodEnv* env) {

@@ -42,19 +42,9 @@ coreplayer::CorePlayer* playerOf(MethodEnv* env) {
     return dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
 }
 
-// The identity the running code acts under, as the URL checks take it.
-coreplayer::UrlRequester requesterOf(const coreplayer::ContentSecurity& from) {
-    coreplayer::UrlRequester r;
-    r.url.resolve(from.url);
-    r.sandbox = from.sandbox;
-    r.swfVersion = from.swfVersion;
-    return r;
-}
-
 // The rights the running script acts under: those of its own movie.
 coreplayer::ContentSecurity runningSecurity(MethodEnv* env) {
-    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
-    return core->securityAt(core->runningContext()).identity;
+    return static_cast<coreplayer::PlayerAvmCore*>(env->core())->runningSecurity().identity;
 }
 
 // [kind, id, details...] for the script side to throw.
@@ -134,7 +124,7 @@ ScriptObject* net_navigate(MethodEnv* env, String* urlText, String* window, bool
     if (!player)
         return nullptr;
     const coreplayer::ContentSecurity from = runningSecurity(env);
-    const coreplayer::UrlRequester req = requesterOf(from);
+    const coreplayer::UrlRequester req = coreplayer::urlRequesterFor(from);
     const std::string url = text(urlText), caller = from.url;
     const std::string data = post ? bodyOf(bodyText, body) : std::string();
     const bool multipart = isMultipart(post, text(contentType), data);
@@ -145,9 +135,9 @@ ScriptObject* net_navigate(MethodEnv* env, String* urlText, String* window, bool
     if (!player->isNavigationSchemeAllowed(url, &req, userEvent))
         return failure(env, 1, 2193, {"navigateToURL", caller, url});
     const std::string target = window ? text(window) : std::string("_blank");
-    const std::string page = coreplayer::rootContentSecurity(*player).url.empty()
-                                 ? std::string("<unknown>")
-                                 : coreplayer::rootContentSecurity(*player).url;
+    std::string page = coreplayer::rootContentSecurity(*player).url;
+    if (page.empty())
+        page = "<unknown>";
     if (coreplayer::startsWithNoCase(url, "asfunction:"))
         return failure(env, 1, 2157, {url});
     if (coreplayer::isScriptUrl(url)) {
@@ -184,7 +174,7 @@ ScriptObject* net_sendCheck(MethodEnv* env, String* urlText, bool post, String* 
     if (!player)
         return nullptr;
     const coreplayer::ContentSecurity from = runningSecurity(env);
-    const coreplayer::UrlRequester req = requesterOf(from);
+    const coreplayer::UrlRequester req = coreplayer::urlRequesterFor(from);
     const std::string url = text(urlText);
     const bool multipart = isMultipart(post, text(contentType), post ? bodyOf(bodyText, body) : std::string());
     const int verdict = urlVerdict(*player, req, url, 1, multipart);

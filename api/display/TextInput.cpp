@@ -102,9 +102,7 @@ public:
         r->target = target.empty() ? "_self" : target;
         r->hasTarget = true;
         r->userEvent = true;
-        r->requester.url.resolve(from.url);
-        r->requester.sandbox = from.sandbox;
-        r->requester.swfVersion = from.swfVersion;
+        r->requester = urlRequesterFor(from);
         player->queueUrlRequest(std::move(r));
     }
     bool clipboardText(std::u16string& out) override

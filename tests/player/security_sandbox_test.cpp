@@ -156,8 +156,9 @@ TEST(SecuritySandboxTest, CrossScriptingBetweenContexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.accessor) + " -> " + c.target);
-        SecurityContext accessor{{c.accessor, c.accessorSandbox, 13}};
-        SecurityContext target{{c.target, c.targetSandbox, 13}};
+        SecurityContext accessor, target;
+        accessor.identity = {c.accessor, c.accessorSandbox, 13};
+        target.identity = {c.target, c.targetSandbox, 13};
         for (const Grant& g : c.grants)
             EXPECT_EQ(allowDomains(target, {g.domain}, g.insecure), 1);
         EXPECT_EQ(canAccess(accessor, target), c.allowed);
