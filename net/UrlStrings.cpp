@@ -101,6 +101,12 @@ std::string stripDefaultPort(const std::string& url) {
     const std::string authority = url.substr(from, url.find_first_of("/?#", from) - from);
     const char* port = http ? ":80" : ":443";
     const size_t n = std::strlen(port);
+    // A host that still holds a colon outside brackets ("h:80:80") is no
+    // host: rebuilt, it would show its own ":80" as the port next time.
+    const std::string& host = r.host();
+    const size_t colon = host.find(':');
+    if (colon != std::string::npos && (host.empty() || host.front() != '['))
+        return url;
     if (authority.size() >= n && authority.compare(authority.size() - n, n, port) == 0 &&
         r.port() == (http ? 80 : 443))
         return std::string(http ? "http://" : "https://") + r.host() + r.path() + r.query();

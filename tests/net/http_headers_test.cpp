@@ -128,6 +128,10 @@ TEST(UrlStringsTest, EscapesTraversalsPortsAndReferers) {
     EXPECT_EQ(stripDefaultPort("https://h/a:443/b"), "https://h/a:443/b");
     const std::string fuzzed = "https://..X" + std::string(66, ':') + "/..//:443///*//";
     EXPECT_EQ(stripDefaultPort(stripDefaultPort(fuzzed)), stripDefaultPort(fuzzed));
+    // Two ports in one authority: the host part still ends in ":80", so the
+    // URL is left as it is rather than rewritten once per pass.
+    EXPECT_EQ(stripDefaultPort("http://a.com:80:80/a/b?c=d#e"), "http://a.com:80:80/a/b?c=d#e");
+    EXPECT_EQ(stripDefaultPort("http://[::1]:80/x"), "http://[::1]/x");
 
     EXPECT_TRUE(refererAllowed("https://a/", "https://b/"));
     EXPECT_TRUE(refererAllowed("https://a/", "http://b/"));
