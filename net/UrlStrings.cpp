@@ -104,8 +104,8 @@ std::string stripDefaultPort(const std::string& url) {
     // A host that still holds a colon outside brackets ("h:80:80") is no
     // host: rebuilt, it would show its own ":80" as the port next time.
     const std::string& host = r.host();
-    const size_t colon = host.find(':');
-    if (colon != std::string::npos && (host.empty() || host.front() != '['))
+    const bool bracketed = !host.empty() && host.front() == '[';
+    if (bracketed ? host.find(']') != host.size() - 1 : host.find(':') != std::string::npos)
         return url;
     if (authority.size() >= n && authority.compare(authority.size() - n, n, port) == 0 &&
         r.port() == (http ? 80 : 443))

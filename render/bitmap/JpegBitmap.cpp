@@ -49,7 +49,9 @@ bool JpegBitmap::decodeOther(const uint8_t* data, size_t length, size_t maxPixel
             return false;
         }
         IndexedImage indexed;
-        if (!decoder.decode(indexed)) {
+        // An image of no pixels (a screen 0 high) is no bitmap either.
+        if (!decoder.decode(indexed) || indexed.width <= 0 || indexed.height <= 0 ||
+            indexed.indices.size() != size_t(indexed.width) * size_t(indexed.height)) {
             error = "corrupt GIF data in a JPEG bitmap tag";
             return false;
         }

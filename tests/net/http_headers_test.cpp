@@ -132,6 +132,7 @@ TEST(UrlStringsTest, EscapesTraversalsPortsAndReferers) {
     // URL is left as it is rather than rewritten once per pass.
     EXPECT_EQ(stripDefaultPort("http://a.com:80:80/a/b?c=d#e"), "http://a.com:80:80/a/b?c=d#e");
     EXPECT_EQ(stripDefaultPort("http://[::1]:80/x"), "http://[::1]/x");
+    EXPECT_EQ(stripDefaultPort("http://[:80:80/x"), "http://[:80:80/x"); // bracket never closed
 
     EXPECT_TRUE(refererAllowed("https://a/", "https://b/"));
     EXPECT_TRUE(refererAllowed("https://a/", "http://b/"));

@@ -104,7 +104,10 @@ TEST(JpegBitmapFiles, DamagedUnsupportedAndOversizedFilesFail) {
     const Bytes hugeGif = {'G', 'I', 'F', '8', '7', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
                      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
     const Bytes jpegXr = {0x49, 0x49, 0xBC, 0x01, 0, 0, 0, 0, 0, 0};
-    for (const Bytes* data : {&png, &gifNoTable, &hugeGif, &jpegXr}) {
+    // A screen 0 high (found by fuzzing: it gave a bitmap of no pixels).
+    const Bytes flatGif = {'G', 'I', 'F', '8', '9', 'a', 0x11, 0xFF, 0, 0, 0x21, 0x31, 0, 0x2C, 0xDB, 0xD7,
+                           0x67, 0x47, 0x38, 0x39, 0x61, 0xFF, 0x11, 0, 0, 0x21, 0};
+    for (const Bytes* data : {&png, &gifNoTable, &hugeGif, &jpegXr, &flatGif}) {
         std::string error;
         EXPECT_EQ(JpegBitmap::decode(JpegBitmap::kDefineBitsJpeg2, data->data(), data->size(), nullptr, 0, error), nullptr);
         EXPECT_FALSE(error.empty());
