@@ -311,6 +311,7 @@ void CorePlayer::shutdown() {
     // Nothing runs on the player thread once the content goes.
     actionsManager_->stop();
     ASyncManager::shared().closeAllFor(this);
+    closeStreams();
     urlRequests_->process(true);
     ASyncManager::shared().sweep(this);
     unloadRootContent();

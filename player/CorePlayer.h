@@ -250,6 +250,24 @@ public:
     // The default ends the target's stream and finishes its load as successful.
     virtual void onStreamFinished(PlayerStream& stream);
     void onStreamFailed(PlayerStream& stream);
+    // Starts a player load's URL stream through the stream service (the
+    // player's own, else the process-wide one). The player services it from
+    // its network pump until it is done. Null: no service, a file URL while
+    // local files may not be read, or the transfer did not start.
+    PlayerStream* startUrlStream(PlayerStreamRequest request);
+    // A load into a target: an over-long URL (4095 bytes or more) is
+    // ignored; the URL is resolved against the requester (the player's base
+    // without one) before the stream starts.
+    static constexpr size_t kMaxLoadUrl = 4094;
+    PlayerStream* loadUrl(const std::string& url, PlayerStreamRequest request, const UrlRequester* requester);
+    void setStreamService(PlayerStreamService* service) { streamService_ = service; }
+    // Streams still running (those the pump has not dropped).
+    size_t activeStreams() const { return streams_.size(); }
+    // Services every running stream and drops those that are done; answers
+    // the results handled. The network pump of each tick runs it.
+    size_t pumpStreams();
+    void setLocalFileReading(bool allowed) { localFileReading_ = allowed; }
+    static const char* defaultUserAgent();
     // A target movie for a request's target value (variables loads).
     virtual StreamTargetMovie* newTargetMovie(PlayerStream& stream) { return stream.makeTargetForValue(); }
     // The remoting connections, in the order they were made.
@@ -519,6 +537,10 @@ private:
     int allowNetworking_ = 0, allowScriptAccess_ = 0;
     bool userEvent_ = false, trustedCall_ = false;
     std::vector<RemotingConnection*> netConnections_;
+    PlayerStreamService* streamService_ = nullptr;
+    std::vector<std::unique_ptr<PlayerStream>> streams_;
+    bool pumpingStreams_ = false, localFileReading_ = true;
+    void closeStreams();
     PlayerWindow* window_ = nullptr;
     std::unique_ptr<ComponentFactory> componentFactory_;
     std::unique_ptr<DragManager> dragManager_;
