@@ -15,6 +15,7 @@
 #include "player/TelemetrySpan.h"
 #include "player/UrlAccess.h"
 #include "player/DoActionsManager.h"
+#include "player/NetworkDetector.h"
 #include "player/movie/MovieHost.h"
 
 #include "gc/GC.h"
@@ -49,6 +50,7 @@ class PlayerWindow;
 class SObject;
 class View;
 class MessageQueue;
+class NetworkDetector;
 class ScriptThread;
 class StageDisplay;
 class PlayerMovie;
@@ -428,6 +430,46 @@ public:
     bool purgeTextSurface();
     int textSurfacesMade() const { return textSurfacesMade_; }
 
+    // ---- Stage, movies and lists that go ----------------------------------------------
+    // The main list's root gives up its script object (the stage object is
+    // unbound from it); nothing without one.
+    void detachStage();
+    // A movie goes: its interval timers, its listeners on every list's
+    // frame-event lists and what the script side keeps of it (listener
+    // lists, connections) are dropped.
+    void forgetMovie(ScriptPlayer* movie);
+    // The list leaves the player: off its set of lists, the player's window
+    // cleared when it showed the list, and the list detached.
+    void removeDisplayList(DisplayList* list);
+    // Hands the list's window the caret of its focused editable field and
+    // the field's bounds, in stage twips (the caret's box, else the field's
+    // width at its top and bottom); false when nothing was handed.
+    bool revealFocusedTextCaret(DisplayList& list);
+    // The pointer (stage pixels) in the own pixels of every text field of
+    // the main list that has a style sheet, for the styles of the links
+    // under it. Answers the number of fields told.
+    int forwardMouseToTextFields(double stageX, double stageY);
+    // The application descriptor's depth-and-stencil value (-1: none given).
+    void setDepthAndStencil(int value) { depthAndStencil_ = value < 0 ? -1 : value != 0; }
+    int depthAndStencil() const { return depthAndStencil_; }
+    // Whether a surface of the requested depth and stencil may be made: only
+    // code with the descriptor switch on, under a descriptor that gave a
+    // value, must ask for that value.
+    bool checkDepthAndStencil(bool requested) const;
+    // What the external interface keeps for the player, made on first use.
+    // This host has no page to call: the interface stays unavailable.
+    struct ExternalInterfaceData {
+        bool available = false;
+        int32_t marshallExceptions = 0;
+        CorePlayer* player = nullptr;
+        void* callbacks = nullptr;
+        void* client = nullptr;
+    };
+    ExternalInterfaceData& externalInterfaceData();
+    // The detector of network changes, made by the installed factory and
+    // started once on first request; null without a factory.
+    NetworkDetector* networkDetector();
+
     // ---- Platform parts ---------------------------------------------------------------
     ComponentFactory& componentFactory() const { return *componentFactory_; }
     // Replaces the factory (the old one is deleted); null restores this host's.
@@ -565,6 +607,10 @@ private:
     uint32_t redrawRegionColor_ = 0xFFFF0000u;
     bool executeInBackground_ = false, scriptFileManagerReady_ = false;
     std::unique_ptr<TextSurface> textSurface_;
+    int depthAndStencil_ = -1;
+    std::unique_ptr<ExternalInterfaceData> externalInterface_;
+    std::unique_ptr<NetworkDetector> networkDetector_;
+    bool networkDetectorAsked_ = false;
     bool textSurfaceInUse_ = false;
     int textSurfacesMade_ = 0;
 
