@@ -12,6 +12,7 @@
 #include "player/PlayerMovie.h"
 #include "player/PlayerStream.h"
 #include "player/RunningAverage.h"
+#include "player/SharedObjectList.h"
 #include "player/TelemetrySpan.h"
 #include "player/UrlAccess.h"
 #include "player/DoActionsManager.h"
@@ -469,6 +470,8 @@ public:
     // The detector of network changes, made by the installed factory and
     // started once on first request; null without a factory.
     NetworkDetector* networkDetector();
+    // The player's shared objects, in the order they were made.
+    SharedObjectList& sharedObjects() { return sharedObjects_; }
 
     // ---- Platform parts ---------------------------------------------------------------
     ComponentFactory& componentFactory() const { return *componentFactory_; }
@@ -611,6 +614,7 @@ private:
     std::unique_ptr<ExternalInterfaceData> externalInterface_;
     std::unique_ptr<NetworkDetector> networkDetector_;
     bool networkDetectorAsked_ = false;
+    SharedObjectList sharedObjects_;
     bool textSurfaceInUse_ = false;
     int textSurfacesMade_ = 0;
 
