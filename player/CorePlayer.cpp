@@ -286,8 +286,10 @@ void CorePlayer::quitCheck() {
 }
 
 void CorePlayer::unloadRootContent() {
-    // Queued requests of the old content do not outlive it.
+    // Queued requests of the old content do not outlive it, nor do its
+    // unfinished loads.
     urlRequests_->process(true);
+    closeStreams();
     // The objects go before the movie whose characters they show; no list
     // keeps listeners of the old content.
     clearDisplayList();

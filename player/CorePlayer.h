@@ -431,6 +431,19 @@ public:
     bool purgeTextSurface();
     int textSurfacesMade() const { return textSurfacesMade_; }
 
+    // ---- The debugger's connection settings --------------------------------------------
+    // What decides whether the debugger offers its connection prompt, kept
+    // in the settings store under "localhost", "dontShow",
+    // "listenForConnection", "machine" and "port".
+    struct DebuggerSettings {
+        bool localhost = false, dontShow = false, listenForConnection = false;
+        std::string machine;
+        int port = 0;
+    };
+    void readDebuggerSettings(DebuggerSettings& out);
+    // Nothing without a settings store.
+    void writeDebuggerSettings(const DebuggerSettings& settings);
+
     // ---- Stage, movies and lists that go ----------------------------------------------
     // The main list's root gives up its script object (the stage object is
     // unbound from it); nothing without one.

@@ -6,6 +6,7 @@
 #include "player/LegacyScriptSide.h"
 #include "player/NetworkDetector.h"
 #include "player/PlayerWindow.h"
+#include "player/SettingsManager.h"
 
 #include "player/movie/DisplayList.h"
 #include "player/movie/EditText.h"
@@ -31,6 +32,40 @@ SRECT toStage(const SObject& node, const SRECT& local) {
 void installNetworkDetectorFactory(NetworkDetectorFactory factory) { gDetectorFactory = factory; }
 
 NetworkDetectorFactory networkDetectorFactory() { return gDetectorFactory; }
+
+namespace {
+// Playback counts as ready while the store is read or written (the store's
+// defaults for the debugger depend on it), and is restored after.
+struct ReadyForSettings {
+    bool& ready;
+    bool saved;
+    explicit ReadyForSettings(bool& r) : ready(r), saved(r) { ready = true; }
+    ~ReadyForSettings() { ready = saved; }
+};
+} // namespace
+
+void CorePlayer::readDebuggerSettings(DebuggerSettings& out) {
+    out = DebuggerSettings();
+    if (!settings_)
+        return;
+    ReadyForSettings ready(playbackReady_);
+    out.localhost = settings_->getBool("localhost");
+    out.dontShow = settings_->getBool("dontShow");
+    out.listenForConnection = settings_->getBool("listenForConnection");
+    out.machine = settings_->getString("machine");
+    out.port = settings_->getInt("port");
+}
+
+void CorePlayer::writeDebuggerSettings(const DebuggerSettings& in) {
+    if (!settings_)
+        return;
+    ReadyForSettings ready(playbackReady_);
+    settings_->setBool("localhost", in.localhost);
+    settings_->setBool("dontShow", in.dontShow);
+    settings_->setBool("listenForConnection", in.listenForConnection);
+    settings_->setValue("machine", in.machine);
+    settings_->setInt("port", in.port);
+}
 
 void CorePlayer::detachStage() {
     DisplayList* list = mainDisplayList();
