@@ -172,8 +172,12 @@ PlayerStream* CorePlayer::startUrlStream(PlayerStreamRequest request) {
     if (request.userAgent.empty())
         request.userAgent = defaultUserAgent();
     std::unique_ptr<PlayerStream> stream = service->start(*this, std::move(request));
-    if (!stream)
+    if (!stream) {
+        // The service has told the load's target; the debugger hears it too.
+        if (PlayerDebuggerAgent* agent = debuggerAgent())
+            agent->sendNotification(PlayerDebuggerAgent::kLoadNotStarted, urlText);
         return nullptr;
+    }
     PlayerStream* started = stream.get();
     streams_.push_back(std::move(stream));
     return started;
@@ -182,16 +186,20 @@ PlayerStream* CorePlayer::startUrlStream(PlayerStreamRequest request) {
 size_t CorePlayer::pumpStreams() {
     if (pumpingStreams_ || streams_.empty())
         return 0;
-    pumpingStreams_ = true;
-    size_t handled = 0;
-    // By index: a report may start another load, which joins the end.
-    for (size_t i = 0; i < streams_.size(); i++)
-        if (!streams_[i]->done)
-            handled += streams_[i]->service();
-    streams_.erase(std::remove_if(streams_.begin(), streams_.end(), [](const auto& s) { return s->done; }),
-                   streams_.end());
-    pumpingStreams_ = false;
-    return handled;
+    // The reports reach the movies on the player thread, where their
+    // script runs (the worker, when the player has one).
+    return onPlayerThread([this] {
+        pumpingStreams_ = true;
+        size_t handled = 0;
+        // By index: a report may start another load, which joins the end.
+        for (size_t i = 0; i < streams_.size(); i++)
+            if (!streams_[i]->done)
+                handled += streams_[i]->service();
+        streams_.erase(std::remove_if(streams_.begin(), streams_.end(), [](const auto& s) { return s->done; }),
+                       streams_.end());
+        pumpingStreams_ = false;
+        return handled;
+    });
 }
 
 void CorePlayer::closeStreams() {

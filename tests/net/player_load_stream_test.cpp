@@ -23,6 +23,7 @@ struct Heard {
     bool open = false, ended = false;
     std::vector<bool> finished;
     std::string data;
+    std::thread::id dataThread;
 };
 
 struct RecordingTarget : StreamTargetMovie {
@@ -33,6 +34,7 @@ struct RecordingTarget : StreamTargetMovie {
     void dataReceived(const uint8_t* b, size_t n, bool) override {
         heard.data.append(reinterpret_cast<const char*>(b), n);
         heard.received += int64_t(n);
+        heard.dataThread = std::this_thread::get_id();
     }
     void streamEnded() override { heard.ended = true; }
     void loadFinished(bool ok, int) override { heard.finished.push_back(ok); }
@@ -188,6 +190,19 @@ TEST_F(PlayerLoadStreamTest, FailedAndRefusedLoads) {
     p2->doPlay(2);
     delete p2;
     EXPECT_TRUE(slow.finished.empty());
+}
+
+TEST_F(PlayerLoadStreamTest, WithAPlayerThreadTheReportsArriveOnIt) {
+    PlayerSettings s = settings();
+    s.workerThread = true;
+    CorePlayer player(s);
+    player.setStreamService(&service);
+    Heard heard;
+    ASSERT_NE(player.loadUrl(peerUrl("/bytes/100"), recordInto(heard), nullptr), nullptr);
+    pumpUntilDone(player);
+    EXPECT_EQ(heard.received, 100);
+    EXPECT_EQ(heard.finished, std::vector<bool>{true});
+    EXPECT_NE(heard.dataThread, std::this_thread::get_id());
 }
 
 TEST_F(PlayerLoadStreamTest, NoServiceIsADefinedState) {
