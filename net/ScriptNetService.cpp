@@ -1,4 +1,5 @@
 #include "net/ScriptNetService.h"
+#include "net/PlayerURLStream.h"
 
 #include "net/DownloadStream.h"
 #include "net/HttpHeaders.h"
@@ -606,6 +607,7 @@ std::string ScriptNetService::lcDomain(const ContentSecurity& who) {
 void installScriptNetService() {
     static ScriptNetService service;
     installNetService(&service);
+    installPlayerURLStreams();
 }
 
 } // namespace coreplayer

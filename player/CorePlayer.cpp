@@ -286,8 +286,10 @@ void CorePlayer::quitCheck() {
 }
 
 void CorePlayer::unloadRootContent() {
-    // Queued requests of the old content do not outlive it.
+    // Queued requests of the old content do not outlive it, nor do its
+    // unfinished loads.
     urlRequests_->process(true);
+    closeStreams();
     // The objects go before the movie whose characters they show; no list
     // keeps listeners of the old content.
     clearDisplayList();
@@ -311,6 +313,7 @@ void CorePlayer::shutdown() {
     // Nothing runs on the player thread once the content goes.
     actionsManager_->stop();
     ASyncManager::shared().closeAllFor(this);
+    closeStreams();
     urlRequests_->process(true);
     ASyncManager::shared().sweep(this);
     unloadRootContent();

@@ -12,9 +12,11 @@
 #include "player/PlayerMovie.h"
 #include "player/PlayerStream.h"
 #include "player/RunningAverage.h"
+#include "player/SharedObjectList.h"
 #include "player/TelemetrySpan.h"
 #include "player/UrlAccess.h"
 #include "player/DoActionsManager.h"
+#include "player/NetworkDetector.h"
 #include "player/movie/MovieHost.h"
 
 #include "gc/GC.h"
@@ -49,6 +51,7 @@ class PlayerWindow;
 class SObject;
 class View;
 class MessageQueue;
+class NetworkDetector;
 class ScriptThread;
 class StageDisplay;
 class PlayerMovie;
@@ -250,6 +253,24 @@ public:
     // The default ends the target's stream and finishes its load as successful.
     virtual void onStreamFinished(PlayerStream& stream);
     void onStreamFailed(PlayerStream& stream);
+    // Starts a player load's URL stream through the stream service (the
+    // player's own, else the process-wide one). The player services it from
+    // its network pump until it is done. Null: no service, a file URL while
+    // local files may not be read, or the transfer did not start.
+    PlayerStream* startUrlStream(PlayerStreamRequest request);
+    // A load into a target: an over-long URL (4095 bytes or more) is
+    // ignored; the URL is resolved against the requester (the player's base
+    // without one) before the stream starts.
+    static constexpr size_t kMaxLoadUrl = 4094;
+    PlayerStream* loadUrl(const std::string& url, PlayerStreamRequest request, const UrlRequester* requester);
+    void setStreamService(PlayerStreamService* service) { streamService_ = service; }
+    // Streams still running (those the pump has not dropped).
+    size_t activeStreams() const { return streams_.size(); }
+    // Services every running stream and drops those that are done; answers
+    // the results handled. The network pump of each tick runs it.
+    size_t pumpStreams();
+    void setLocalFileReading(bool allowed) { localFileReading_ = allowed; }
+    static const char* defaultUserAgent();
     // A target movie for a request's target value (variables loads).
     virtual StreamTargetMovie* newTargetMovie(PlayerStream& stream) { return stream.makeTargetForValue(); }
     // The remoting connections, in the order they were made.
@@ -410,6 +431,61 @@ public:
     bool purgeTextSurface();
     int textSurfacesMade() const { return textSurfacesMade_; }
 
+    // ---- The debugger's connection settings --------------------------------------------
+    // What decides whether the debugger offers its connection prompt, kept
+    // in the settings store under "localhost", "dontShow",
+    // "listenForConnection", "machine" and "port".
+    struct DebuggerSettings {
+        bool localhost = false, dontShow = false, listenForConnection = false;
+        std::string machine;
+        int port = 0;
+    };
+    void readDebuggerSettings(DebuggerSettings& out);
+    // Nothing without a settings store.
+    void writeDebuggerSettings(const DebuggerSettings& settings);
+
+    // ---- Stage, movies and lists that go ----------------------------------------------
+    // The main list's root gives up its script object (the stage object is
+    // unbound from it); nothing without one.
+    void detachStage();
+    // A movie goes: its interval timers, its listeners on every list's
+    // frame-event lists and what the script side keeps of it (listener
+    // lists, connections) are dropped.
+    void forgetMovie(ScriptPlayer* movie);
+    // The list leaves the player: off its set of lists, the player's window
+    // cleared when it showed the list, and the list detached.
+    void removeDisplayList(DisplayList* list);
+    // Hands the list's window the caret of its focused editable field and
+    // the field's bounds, in stage twips (the caret's box, else the field's
+    // width at its top and bottom); false when nothing was handed.
+    bool revealFocusedTextCaret(DisplayList& list);
+    // The pointer (stage pixels) in the own pixels of every text field of
+    // the main list that has a style sheet, for the styles of the links
+    // under it. Answers the number of fields told.
+    int forwardMouseToTextFields(double stageX, double stageY);
+    // The application descriptor's depth-and-stencil value (-1: none given).
+    void setDepthAndStencil(int value) { depthAndStencil_ = value < 0 ? -1 : value != 0; }
+    int depthAndStencil() const { return depthAndStencil_; }
+    // Whether a surface of the requested depth and stencil may be made: only
+    // code with the descriptor switch on, under a descriptor that gave a
+    // value, must ask for that value.
+    bool checkDepthAndStencil(bool requested) const;
+    // What the external interface keeps for the player, made on first use.
+    // This host has no page to call: the interface stays unavailable.
+    struct ExternalInterfaceData {
+        bool available = false;
+        int32_t marshallExceptions = 0;
+        CorePlayer* player = nullptr;
+        void* callbacks = nullptr;
+        void* client = nullptr;
+    };
+    ExternalInterfaceData& externalInterfaceData();
+    // The detector of network changes, made by the installed factory and
+    // started once on first request; null without a factory.
+    NetworkDetector* networkDetector();
+    // The player's shared objects, in the order they were made.
+    SharedObjectList& sharedObjects() { return sharedObjects_; }
+
     // ---- Platform parts ---------------------------------------------------------------
     ComponentFactory& componentFactory() const { return *componentFactory_; }
     // Replaces the factory (the old one is deleted); null restores this host's.
@@ -519,6 +595,10 @@ private:
     int allowNetworking_ = 0, allowScriptAccess_ = 0;
     bool userEvent_ = false, trustedCall_ = false;
     std::vector<RemotingConnection*> netConnections_;
+    PlayerStreamService* streamService_ = nullptr;
+    std::vector<std::unique_ptr<PlayerStream>> streams_;
+    bool pumpingStreams_ = false, localFileReading_ = true;
+    void closeStreams();
     PlayerWindow* window_ = nullptr;
     std::unique_ptr<ComponentFactory> componentFactory_;
     std::unique_ptr<DragManager> dragManager_;
@@ -543,6 +623,11 @@ private:
     uint32_t redrawRegionColor_ = 0xFFFF0000u;
     bool executeInBackground_ = false, scriptFileManagerReady_ = false;
     std::unique_ptr<TextSurface> textSurface_;
+    int depthAndStencil_ = -1;
+    std::unique_ptr<ExternalInterfaceData> externalInterface_;
+    std::unique_ptr<NetworkDetector> networkDetector_;
+    bool networkDetectorAsked_ = false;
+    SharedObjectList sharedObjects_;
     bool textSurfaceInUse_ = false;
     int textSurfacesMade_ = 0;
 

@@ -19,6 +19,8 @@ void CorePlayer::createDisplayList() {
     if (!displayLists_)
         displayLists_ = std::make_unique<DisplayListManager>();
     stage_ = std::make_unique<StageDisplay>(this);
+    // The stage's paints take their gradient ramps from the player's cache.
+    stage_->rampCache = rampCache_.get();
     displayLists_->add(&stage_->list());
 }
 

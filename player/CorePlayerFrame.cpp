@@ -60,6 +60,11 @@ bool CorePlayer::enterFrameWork() {
     if (aborted_)
         return false;
     ASyncManager::shared().sweep(this);
+    // The player's loads report on this thread, every tick, with or
+    // without content.
+    pumpStreams();
+    if (aborted_)
+        return false;
     if (!playbackReady_)
         return false;
     if (frameHoldCount_ != 0) {

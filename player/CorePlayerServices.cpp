@@ -84,8 +84,10 @@ CorePlayer::CompletedSound* CorePlayer::takeCompletedSound() {
 
 void CorePlayer::setShowRedrawRegions(bool on) {
     showRedrawRegions_ = on;
-    if (!on) {
-        if (DisplayList* list = mainDisplayList())
+    // Switched off, every list draws whole once so that no region stays marked.
+    if (!on && displayLists_) {
+        DisplayListManager::Iterator it(*displayLists_);
+        while (DisplayList* list = it.next())
             list->invalidateAll();
     }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace coreplayer {
 
@@ -122,6 +123,91 @@ void CorePlayer::onStreamFailed(PlayerStream& stream) {
     }
     if (target)
         target->loadFinished(false, contentSwfVersion());
+}
+
+// ---- Starting and pumping player loads ----------------------------------------------------------
+
+namespace {
+PlayerStreamService* gStreamService = nullptr;
+}
+
+void installPlayerStreamService(PlayerStreamService* service) { gStreamService = service; }
+
+PlayerStreamService* playerStreamService() { return gStreamService; }
+
+const char* CorePlayer::defaultUserAgent() {
+    return "Mozilla/5.0 (iOS; U; en) AppleWebKit/533.19.4 (KHTML, like Gecko) VexliQEL/3.4";
+}
+
+PlayerStream* CorePlayer::loadUrl(const std::string& url, PlayerStreamRequest request, const UrlRequester* requester) {
+    if (url.size() > kMaxLoadUrl)
+        return nullptr;
+    UrlResolution resolved = resolveUrl(url, requester);
+    if (!resolved.valid())
+        return nullptr;
+    request.url = resolved.url();
+    if (requester) {
+        if (request.requesterUrl.empty())
+            request.requesterUrl = requester->url.url();
+        if (requester->swfVersion >= 1)
+            request.swfVersion = requester->swfVersion;
+    } else {
+        request.swfVersion = contentSwfVersion();
+    }
+    return startUrlStream(std::move(request));
+}
+
+PlayerStream* CorePlayer::startUrlStream(PlayerStreamRequest request) {
+    const std::string urlText = request.url; // the span's value outlives the request
+    TelemetrySpanText span(config_.telemetry, ".network.loadfile", urlText.c_str());
+    if (shutDown_ || aborted_)
+        return nullptr;
+    PlayerStreamService* service = streamService_ ? streamService_ : gStreamService;
+    if (!service)
+        return nullptr;
+    if (!localFileReading_ && request.url.compare(0, 5, "file:") == 0)
+        return nullptr;
+    if (request.swfVersion < 1)
+        request.swfVersion = contentSwfVersion();
+    if (request.userAgent.empty())
+        request.userAgent = defaultUserAgent();
+    std::unique_ptr<PlayerStream> stream = service->start(*this, std::move(request));
+    if (!stream) {
+        // The service has told the load's target; the debugger hears it too.
+        if (PlayerDebuggerAgent* agent = debuggerAgent())
+            agent->sendNotification(PlayerDebuggerAgent::kLoadNotStarted, urlText);
+        return nullptr;
+    }
+    PlayerStream* started = stream.get();
+    streams_.push_back(std::move(stream));
+    return started;
+}
+
+size_t CorePlayer::pumpStreams() {
+    if (pumpingStreams_ || streams_.empty())
+        return 0;
+    // The reports reach the movies on the player thread, where their
+    // script runs (the worker, when the player has one).
+    return onPlayerThread([this] {
+        pumpingStreams_ = true;
+        size_t handled = 0;
+        // By index: a report may start another load, which joins the end.
+        for (size_t i = 0; i < streams_.size(); i++)
+            if (!streams_[i]->done)
+                handled += streams_[i]->service();
+        streams_.erase(std::remove_if(streams_.begin(), streams_.end(), [](const auto& s) { return s->done; }),
+                       streams_.end());
+        pumpingStreams_ = false;
+        return handled;
+    });
+}
+
+void CorePlayer::closeStreams() {
+    // A stream's reports reach the player: none may come once it goes.
+    std::vector<std::unique_ptr<PlayerStream>> streams = std::move(streams_);
+    streams_.clear();
+    for (auto& s : streams)
+        s->close();
 }
 
 void CorePlayer::addNetConnection(RemotingConnection* connection) {

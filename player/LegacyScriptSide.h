@@ -6,12 +6,16 @@
 
 namespace coreplayer {
 
+class ScriptPlayer;
+
 class LegacyScriptSide {
 public:
     virtual ~LegacyScriptSide() = default;
     // nowMs: the player's clock; nextFrameMs: when the next frame is due.
     virtual void actionPhase(double nowMs, double frameIntervalMs, double nextFrameMs) = 0;
     virtual void betweenFrames(double nowMs) = 0;
+    // A movie goes: its interval timers are removed.
+    virtual void forgetMovie(const ScriptPlayer* /*movie*/) {}
 };
 
 } // namespace coreplayer

@@ -28,6 +28,7 @@
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
+#include "vm/PoolObject.h"
 #include "vm/Traits.h"
 #include "vm/Utf8String.h"
 
@@ -743,6 +744,19 @@ void PlayerAvmCore::timelineFrameReady(ScriptThread* timeline, int frame) {
 void PlayerAvmCore::movieGone(const ScriptPlayer* movie) {
     symbols_.erase(std::remove_if(symbols_.begin(), symbols_.end(), [&](const SymbolEntry& e) { return e.movie == movie; }),
                    symbols_.end());
+}
+
+bool PlayerAvmCore::objectOfMovie(const void* object, const ScriptPlayer* movie) {
+    if (!object || !movie || movie->scriptContext() < 0)
+        return false;
+    auto* o = static_cast<ScriptObject*>(const_cast<void*>(object));
+    PoolObject* pool = o->traits() ? o->traits()->getPool() : nullptr;
+    return pool && contextIndexOf(pool->domain()) == movie->scriptContext();
+}
+
+bool PlayerAvmCore::runningCodeChecksDepthAndStencil() {
+    auto* flags = dynamic_cast<const PlayerCompatibilityFlags*>(currentCompatibilityFlags());
+    return flags && (flags->playerWord & PlayerCompatibilityFlags::kDescriptorDepthAndStencil);
 }
 
 ClassClosure* PlayerAvmCore::findClassOf(const ScriptPlayer* movie, const char* qualifiedName) {

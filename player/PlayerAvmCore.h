@@ -106,6 +106,8 @@ public:
     static int32_t groupForSwfVersion(int swfVersion);
     // Registering allComplete listeners without a debugger (from group 4).
     static constexpr uint32_t kAllCompleteWithoutDebugger = 0x00004000;
+    // Surfaces follow the application descriptor's depth and stencil (from group 4).
+    static constexpr uint32_t kDescriptorDepthAndStencil = 0x00000080;
 
     uint32_t playerWord = 0;
     uint8_t playerByte = 0;
@@ -220,6 +222,9 @@ public:
     void timelineObjectRemoving(SObject* object) override;
     void timelineFrameReady(ScriptThread* timeline, int frame) override;
     void movieGone(const ScriptPlayer* movie) override;
+    // A listener is the movie's when its class comes from the movie's code.
+    bool objectOfMovie(const void* object, const ScriptPlayer* movie) override;
+    bool runningCodeChecksDepthAndStencil() override;
     // The class a SymbolClass entry of the movie bound to a character id;
     // null when none.
     const char* symbolClassName(const ScriptPlayer* movie, uint16_t id) const;

@@ -5,6 +5,8 @@
 // setting the agent it already holds keeps it alive).
 #include "vm/builtins/SharedRCObject.h"
 
+#include <string>
+
 namespace coreplayer {
 
 class PlayerDebuggerAgent : public skarvel::SharedRCObject {
@@ -15,6 +17,10 @@ public:
     virtual void clearStopRequest() {}
     // Lets the debugger handle its messages while actions run on the worker.
     virtual void processMessages() {}
+    // A notice for the debugger's user (kind 4: a load that could not start,
+    // with its URL).
+    enum : int { kLoadNotStarted = 4 };
+    virtual void sendNotification(int /*kind*/, const std::string& /*text*/) {}
 
 protected:
     ~PlayerDebuggerAgent() override = default;

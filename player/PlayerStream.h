@@ -7,6 +7,7 @@
 // implement these interfaces.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,6 +69,12 @@ public:
     virtual StreamTargetMovie* makeTargetForValue() { return nullptr; }
     // Tells whoever waits on the request that it is done.
     virtual void notifyCompletion() {}
+    // Hands the transfer's waiting results to the player (its open, length,
+    // data, close and failure reports); called on the player thread by the
+    // player's network pump. Answers the number of results handled.
+    virtual size_t service() { return 0; }
+    // Stops the transfer: nothing more is reported.
+    virtual void close() {}
 
     int requestFlags = 0;
     uint32_t httpStatus = 0; // 0: no status received
@@ -79,6 +86,48 @@ public:
     std::shared_ptr<StreamScriptRequest> scriptRequest;
     std::shared_ptr<const StreamResponseHeaders> responseHeaders;
 };
+
+// A load the player starts (a movie or variables load into a target): what
+// the URL stream machinery needs to make the stream.
+struct PlayerStreamRequest {
+    std::string url; // resolved, absolute
+    std::string body;
+    bool bodyGiven = false;
+    std::string headerText;
+    int requestFlags = 0;
+    // The SWF version of the requester (the content's when it has none).
+    int swfVersion = 10;
+    std::string userAgent;
+    // The URL of the content that asked (the Referer rule); empty: none.
+    std::string requesterUrl;
+    // Remoting calls run without the idle time-out unless one is given.
+    double idleTimeoutMs = 0;
+    // Makes the movie the load feeds; asked once, when the stream first
+    // needs its target. Null (or an empty answer): the load has no target.
+    std::function<std::unique_ptr<StreamTargetMovie>()> makeTarget;
+    // Makes a target for the request's target value when a variables load
+    // found none (it hears that its load failed).
+    std::function<std::unique_ptr<StreamTargetMovie>()> makeTargetForValue;
+    const void* targetRecord = nullptr;
+    std::shared_ptr<StreamScriptRequest> scriptRequest;
+};
+
+class CorePlayer;
+
+// What makes the URL streams of player loads: the network library above
+// this one implements it. Without one installed a player load cannot start
+// (CorePlayer::startUrlStream answers null).
+class PlayerStreamService {
+public:
+    virtual ~PlayerStreamService() = default;
+    // A started stream that reports to `player`, or null when the load
+    // cannot start (the request was refused or the transfer not begun).
+    virtual std::unique_ptr<PlayerStream> start(CorePlayer& player, PlayerStreamRequest request) = 0;
+};
+
+// The process-wide service (null: none installed).
+void installPlayerStreamService(PlayerStreamService* service);
+PlayerStreamService* playerStreamService();
 
 // A remoting connection of the player (the script NetConnection's native side).
 class RemotingConnection {

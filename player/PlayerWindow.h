@@ -3,6 +3,8 @@
 // and the display list that view shows. The component factory makes them
 // (ComponentFactory::createView, then createWindow); headless players have
 // none.
+#include "render/raster/Geometry.h"
+
 namespace coreplayer {
 
 class DisplayList;
@@ -17,6 +19,10 @@ public:
     // cursor kind it shows now.
     virtual bool wantsCursorUpdates() const { return false; }
     virtual int computeCursor() const { return 0; }
+    // Where the caret of the focused editable field is and the field's
+    // bounds (stage twips), so that a soft keyboard leaves them visible.
+    // A window without one ignores it.
+    virtual void revealTextCaret(const SRECT& /*caret*/, const SRECT& /*fieldBounds*/) {}
 };
 
 } // namespace coreplayer

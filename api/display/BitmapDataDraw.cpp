@@ -4,6 +4,7 @@
 #include "api/display/BitmapNatives.h"
 
 #include "api/display/GeomGlue.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
@@ -74,7 +75,9 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
     {
         // Content is in twips: 20 to a pixel. The node's own matrix is not
         // applied; the one given is.
-        RenderPaint paint(target.surface(), factor, &clip);
+        // The player's ramp cache serves these paints as it serves the stage's.
+        auto* player = dynamic_cast<CorePlayer*>(static_cast<PlayerAvmCore*>(core)->settings().host);
+        RenderPaint paint(target.surface(), factor, &clip, player ? &player->rampCache() : nullptr);
         MATRIX saved = node->matrix;
         node->matrix = MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
         MATRIX toDevice{fixed(a * factor / 20), fixed(b * factor / 20), fixed(cc * factor / 20),

@@ -11,6 +11,7 @@
 
 namespace coreplayer {
 
+class GradRampHashTable;
 struct CharacterDef;
 struct PlaceRecord;
 class SObject;
@@ -60,6 +61,9 @@ public:
         return false;
     }
 
+    // The player's gradient-ramp cache that the paints of its lists share;
+    // null: every gradient colour builds its own ramp.
+    GradRampHashTable* rampCache = nullptr;
     bool contentInvalid = false;
     bool suppressUnload = false;
     bool unloadPending = false;

@@ -60,6 +60,10 @@ public:
     // scrollV, maxScrollV, scrollH and maxScrollH as the scroll event last
     // saw them.
     int32_t scrollSeen[4] = {0, 0, 0, 0};
+    // Where the pointer is in field pixels, told by the player to fields
+    // with a style sheet for the hover and active styles of their links.
+    bool linkPointer = false;
+    double linkPointerX = 0, linkPointerY = 0;
 };
 
 // The field of a node of kind kEditText (made from its character on first

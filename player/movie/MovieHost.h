@@ -42,6 +42,15 @@ public:
     virtual CharacterDef* characterForClass(ScriptPlayer* /*movie*/, const char* /*className*/) { return nullptr; }
     // A movie is about to be deleted: drop what is kept for it.
     virtual void movieGone(const ScriptPlayer* /*movie*/) {}
+    // Whether a listener (a script object of a frame-event list) is of the
+    // movie's code; without a script side none is.
+    virtual bool objectOfMovie(const void* /*object*/, const ScriptPlayer* /*movie*/) { return false; }
+    // The player forgets a movie: the script side drops its listeners,
+    // timers and connection references of the movie.
+    virtual void forgetMovie(const ScriptPlayer* /*movie*/) {}
+    // Whether the running code has its switch on that makes a surface's
+    // depth and stencil follow the application descriptor.
+    virtual bool runningCodeChecksDepthAndStencil() { return false; }
 };
 
 class MovieHost {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "player/movie/CharacterDef.h"
+#include "player/movie/DisplayHost.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawCommandList.h"
 #include "player/movie/DrawTransformState.h"
@@ -303,9 +304,10 @@ struct RenderPaint::Picture {
     BufferBitmap bitmap;
 };
 
-RenderPaint::RenderPaint(const SurfacePixels& target, int32_t aa, const SRECT* clipRect)
-    : target_(target), aaFactor_(aa), raster_(aa)
+RenderPaint::RenderPaint(const SurfacePixels& target, int32_t aa, const SRECT* clipRect, GradRampHashTable* rampCache)
+    : target_(target), aaFactor_(aa), rampCache_(rampCache), raster_(aa)
 {
+    raster_.setRampCache(rampCache);
     surface_.pixels = reinterpret_cast<uint8_t*>(target.pixels);
     surface_.rowBytes = target.rowBytes;
     surface_.width = target.width;
@@ -668,7 +670,7 @@ struct Visit {
         buffer.height = static_cast<int32_t>(h);
         buffer.rowBytes = static_cast<int32_t>(w * 4);
         {
-            RenderPaint sub(buffer, aa, nullptr);
+            RenderPaint sub(buffer, aa, nullptr, paint.rampCache());
             Visit inner(sub, aa);
             inner.filterScale = filterScale;
             MATRIX shift;
@@ -787,7 +789,8 @@ void drawFocusRect(DisplayList& list, Visit& v, int32_t aa)
 void renderStage(DisplayList& list, const SurfacePixels& target, const StageRenderOptions& options)
 {
     int32_t aa = options.aaFactor > 0 ? options.aaFactor : list.getAntialiasFactor();
-    RenderPaint paint(target, aa, options.clip);
+    GradRampHashTable* cache = options.rampCache ? options.rampCache : list.host() ? list.host()->rampCache : nullptr;
+    RenderPaint paint(target, aa, options.clip, cache);
     if (options.background)
         paint.addBackground(0xff000000u | (list.backgroundColor() & 0xffffff));
     SObject* root = list.getRoot();

@@ -37,8 +37,10 @@ RenderFillBitmaps* renderFillBitmaps();
 class RenderPaint {
 public:
     // target: premultiplied pixels; clip: the pixel rectangle painted (null:
-    // all of it); aaFactor 1, 2, 4, 8 or 16.
-    RenderPaint(const SurfacePixels& target, int32_t aaFactor, const SRECT* clip);
+    // all of it); aaFactor 1, 2, 4, 8 or 16. rampCache: the player's cache
+    // the gradient colours take their ramps from (null: each builds its own).
+    RenderPaint(const SurfacePixels& target, int32_t aaFactor, const SRECT* clip,
+                GradRampHashTable* rampCache = nullptr);
     ~RenderPaint();
     RenderPaint(const RenderPaint&) = delete;
     RenderPaint& operator=(const RenderPaint&) = delete;
@@ -46,6 +48,7 @@ public:
     RRasterizer& raster() { return raster_; }
     REdgeAllocator& allocator() { return allocator_; }
     int32_t aaFactor() const { return aaFactor_; }
+    GradRampHashTable* rampCache() const { return rampCache_; }
 
     // Opaque (alpha 255) or transparent (alpha 0) background under the rest.
     void addBackground(uint32_t argb);
@@ -73,6 +76,7 @@ private:
 
     SurfacePixels target_;
     int32_t aaFactor_;
+    GradRampHashTable* rampCache_;
     RSurface surface_;
     RRasterizer raster_;
     REdgeAllocator allocator_;
@@ -90,6 +94,8 @@ struct StageRenderOptions {
     RBandExecutor* executor = nullptr; // worker bands (null: one thread)
     int processors = 0;                // band split (0: the machine's)
     bool background = true;            // the stage colour first
+    // The ramp cache of the paint (null: the list's host's).
+    GradRampHashTable* rampCache = nullptr;
 };
 
 // ---- shared with the render calculation -------------------------------------

@@ -119,3 +119,35 @@ TEST_F(Settings, ApplicationContentIsAnsweredWithoutTheStore) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Settings, TheDebuggersConnectionSettingsRoundTripThroughTheStore) {
+    CorePlayer player(settings());
+    CorePlayer::DebuggerSettings d;
+    d.localhost = true;
+    d.listenForConnection = true;
+    d.machine = "10.0.0.7";
+    d.port = 7935;
+    EXPECT_FALSE(player.playbackReady());
+    player.writeDebuggerSettings(d);
+    EXPECT_FALSE(player.playbackReady()); // restored after the write
+    CorePlayer::DebuggerSettings back;
+    back.dontShow = true; // every field is read, none kept
+    player.readDebuggerSettings(back);
+    EXPECT_TRUE(back.localhost);
+    EXPECT_FALSE(back.dontShow);
+    EXPECT_TRUE(back.listenForConnection);
+    EXPECT_EQ(back.machine, "10.0.0.7");
+    EXPECT_EQ(back.port, 7935);
+    EXPECT_EQ(player.settings()->getString("machine"), "10.0.0.7");
+    // After shutdown there is no store: reading gives the empty record and
+    // writing does nothing.
+    player.shutdown();
+    player.readDebuggerSettings(back);
+    EXPECT_EQ(back.machine, "");
+    EXPECT_EQ(back.port, 0);
+    player.writeDebuggerSettings(d);
+}
+
+} // namespace

@@ -253,4 +253,39 @@ TEST_F(Streams, AMovieOfTheMovieLibraryLoadsThroughTheStream) {
     EXPECT_EQ(loaded.framesInFile(), 2);
 }
 
+struct NoticeAgent : PlayerDebuggerAgent {
+    std::vector<std::pair<int, std::string>> notices;
+    void sendNotification(int kind, const std::string& text) override { notices.push_back({kind, text}); }
+};
+
+// Starts nothing: every load is refused before a transfer.
+struct RefusingService : PlayerStreamService {
+    int asked = 0;
+    std::unique_ptr<PlayerStream> start(CorePlayer&, PlayerStreamRequest request) override {
+        asked++;
+        lastAgent = request.userAgent;
+        return nullptr;
+    }
+    std::string lastAgent;
+};
+
+TEST_F(Streams, ALoadThatCannotStartIsToldToTheDebugger) {
+    CorePlayer player(settings());
+    RefusingService service;
+    player.setStreamService(&service);
+    auto* agent = new NoticeAgent;
+    player.setDebuggerAgent(agent);
+    PlayerStreamRequest r;
+    EXPECT_EQ(player.loadUrl("http://example.test/a.swf", r, nullptr), nullptr);
+    EXPECT_EQ(service.asked, 1);
+    EXPECT_EQ(service.lastAgent, CorePlayer::defaultUserAgent());
+    ASSERT_EQ(agent->notices.size(), 1u);
+    EXPECT_EQ(agent->notices[0].first, PlayerDebuggerAgent::kLoadNotStarted);
+    EXPECT_EQ(agent->notices[0].second, "http://example.test/a.swf");
+    // Without a debugger the refusal is only the null answer.
+    player.setDebuggerAgent(nullptr);
+    EXPECT_EQ(player.loadUrl("http://example.test/b.swf", r, nullptr), nullptr);
+    EXPECT_EQ(service.asked, 2);
+}
+
 } // namespace
