@@ -43,6 +43,7 @@ struct PolicyFileManager::Entry {
     std::string host;
     int port = 0;
     bool reached = false; // the policy server took the connection
+    bool tls = false;     // fetched over TLS ("tlssocket://")
     std::unique_ptr<SocketPolicyRequest> socketFetch;
 };
 
@@ -138,10 +139,15 @@ PolicyFileManager::Entry& PolicyFileManager::addFile(const std::string& url, boo
     return *files_.front();
 }
 
-bool PolicyFileManager::parseSocketUrl(const std::string& text, std::string& host, int& port) {
+bool PolicyFileManager::parseSocketUrl(const std::string& text, std::string& host, int& port, bool* tls) {
     static const char kScheme[] = "xmlsocket://";
-    if (strncasecmp(text.c_str(), kScheme, sizeof kScheme - 1) != 0)
+    static const char kTlsScheme[] = "tlssocket://";
+    static_assert(sizeof kScheme == sizeof kTlsScheme);
+    bool secure = strncasecmp(text.c_str(), kTlsScheme, sizeof kTlsScheme - 1) == 0;
+    if (!secure && strncasecmp(text.c_str(), kScheme, sizeof kScheme - 1) != 0)
         return false;
+    if (tls)
+        *tls = secure;
     std::string rest = text.substr(sizeof kScheme - 1);
     size_t colon = rest.rfind(':');
     if (colon == std::string::npos || colon + 1 >= rest.size() || rest.size() - colon > 6)
@@ -171,11 +177,12 @@ bool PolicyFileManager::parseSocketUrl(const std::string& text, std::string& hos
 bool PolicyFileManager::loadPolicyFile(const std::string& url) {
     std::string host;
     int port = 0;
-    if (parseSocketUrl(url, host, port)) {
+    bool tls = false;
+    if (parseSocketUrl(url, host, port, &tls)) {
         for (const ExplicitSocket& e : explicitSockets_)
             if (e.host == host)
                 return true; // one server per host; later ones are ignored
-        explicitSockets_.push_back({host, port});
+        explicitSockets_.push_back({host, port, tls});
         return true;
     }
     if (strncasecmp(url.c_str(), "http://", 7) != 0 && strncasecmp(url.c_str(), "https://", 8) != 0)
@@ -265,13 +272,14 @@ void PolicyFileManager::run(std::shared_ptr<PolicyRequest> rq) {
     verdict(false);
 }
 
-static std::string socketUrl(const std::string& host, int port) {
-    return "xmlsocket://" + host + ":" + std::to_string(port);
+static std::string socketUrl(const std::string& host, int port, bool tls) {
+    return (tls ? "tlssocket://" : "xmlsocket://") + host + ":" + std::to_string(port);
 }
 
 static bool sameHost(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& host, int port, bool explicitFile) {
+PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& host, int port, bool explicitFile,
+                                                           bool tls) {
     PolicyDomain& d = domains_["xmlsocket://" + host];
     d.key = host;
     auto e = std::make_unique<Entry>(log_, d);
@@ -279,8 +287,9 @@ PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& ho
     e->host = host;
     e->port = port;
     e->explicitFile = explicitFile;
-    e->file.url = e->file.finalUrl = socketUrl(host, port);
-    e->file.directory = "xmlsocket://" + host;
+    e->tls = tls;
+    e->file.url = e->file.finalUrl = socketUrl(host, port, tls);
+    e->file.directory = (tls ? "tlssocket://" : "xmlsocket://") + host;
     e->file.isMaster = port == masterSocketPort;
     e->file.servedPort = port;
     std::string ip = canonicalIpLiteral(host);
@@ -289,15 +298,17 @@ PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& ho
     return *files_.front();
 }
 
-PolicyFileManager::Entry& PolicyFileManager::masterSocketFile(const std::string& host) {
+// The master fetched the way the socket is to be made: a TLS socket's over
+// TLS (a failed TLS fetch must not hide a plain master from plain sockets).
+PolicyFileManager::Entry& PolicyFileManager::masterSocketFile(const std::string& host, bool tls) {
     for (const auto& e : files_)
-        if (e->isSocket && e->port == masterSocketPort && sameHost(e->host, host) &&
+        if (e->isSocket && e->port == masterSocketPort && sameHost(e->host, host) && e->tls == tls &&
             e->file.state != PolicyFile::kDuplicate)
             return *e;
     bool named = false; // loadPolicyFile named the master port: no time-out
     for (const ExplicitSocket& x : explicitSockets_)
-        named = named || (sameHost(x.host, host) && x.port == masterSocketPort);
-    return addSocketFile(host, masterSocketPort, named);
+        named = named || (sameHost(x.host, host) && x.port == masterSocketPort && x.tls == tls);
+    return addSocketFile(host, masterSocketPort, named, tls);
 }
 
 void PolicyFileManager::createExplicitSocketFiles(const std::string& host, Entry& master) {
@@ -309,7 +320,7 @@ void PolicyFileManager::createExplicitSocketFiles(const std::string& host, Entry
             present = present || (e->isSocket && e->port == x.port && sameHost(e->host, host));
         if (present)
             continue;
-        Entry& e = addSocketFile(host, x.port, true);
+        Entry& e = addSocketFile(host, x.port, true, x.tls);
         int meta = master.file.domain().socketMeta;
         if (meta != kMetaAll) {
             // Only the master file counts on this host.
@@ -330,18 +341,19 @@ void PolicyFileManager::runSocket(std::shared_ptr<PolicyRequest> rq, const std::
     if (host.empty() || port < 1 || port > 65535)
         return verdict(false);
     // The host's master file first: it may say that no other file counts.
-    Entry& master = masterSocketFile(host);
+    Entry& master = masterSocketFile(host, rq->wantsTls);
     if (pending(master.file.state)) {
         master.waiting.push_back(rq);
         return;
     }
     createExplicitSocketFiles(host, master);
-    const std::string key = socketUrl(host, port);
+    const std::string key = socketUrl(host, port, rq->wantsTls);
     bool keyKnown = false, reached = false;
     Entry* waitOn = nullptr;
     for (const auto& e : files_) {
-        // A socket file governs every port of its own host, no other host.
-        if (!e->isSocket || !sameHost(e->host, host))
+        // A socket file governs every port of its own host, no other host;
+        // a TLS socket is governed by files fetched over TLS only.
+        if (!e->isSocket || !sameHost(e->host, host) || (rq->wantsTls && !e->tls))
             continue;
         PolicyFile& f = e->file;
         keyKnown = keyKnown || f.url == key;
@@ -362,7 +374,7 @@ void PolicyFileManager::runSocket(std::shared_ptr<PolicyRequest> rq, const std::
     }
     // Without a master-only rule the target port itself may serve a policy.
     if (!keyKnown && master.file.domain().socketMeta == kMetaAll) {
-        addSocketFile(host, port, false).waiting.push_back(rq);
+        addSocketFile(host, port, false, rq->wantsTls).waiting.push_back(rq);
         return;
     }
     if (!reached)
@@ -380,7 +392,7 @@ void PolicyFileManager::startSocketFetch(Entry& e) {
     std::string host = e.host;
     if (host.size() > 2 && host.front() == '[')
         host = host.substr(1, host.size() - 2); // IPv6 literals connect without their brackets
-    e.socketFetch = std::make_unique<SocketPolicyRequest>(host, e.port, !e.explicitFile);
+    e.socketFetch = std::make_unique<SocketPolicyRequest>(host, e.port, !e.explicitFile, e.tls);
 }
 
 void PolicyFileManager::socketFinished(Entry& e) {
@@ -401,11 +413,18 @@ void PolicyFileManager::socketFinished(Entry& e) {
             if (!f.entries(PolicyFile::kAccess).empty())
                 log_.add(kMsgMasterSelfInvalidated, PolicyLogKind::kError, {f.url});
             f.state = PolicyFile::kRejected;
-        } else if (f.tlsRequired) {
-            // The server asks for its policy over TLS, which socket policy
-            // fetches here do not speak: the plain file does not count.
+        } else if (f.tlsRequired && !e.tls) {
+            // The server gives its policy over TLS only: the plain file does
+            // not count, and the same port is asked again over TLS.
             log_.add(kMsgBadPolicyFile, badKind, {f.url});
             f.state = PolicyFile::kRejected;
+            bool present = false;
+            for (const auto& other : files_)
+                present = present || (other->isSocket && other->tls && other->port == e.port && sameHost(other->host, e.host));
+            if (!present) {
+                Entry& secure = addSocketFile(e.host, e.port, e.explicitFile, true);
+                secure.file.isMaster = f.isMaster;
+            }
         } else {
             log_.add(kMsgGoodPolicyFile, PolicyLogKind::kOk, {f.url});
             f.state = PolicyFile::kLoadedUnprocessed; // counts from the next frame

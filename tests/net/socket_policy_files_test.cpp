@@ -3,7 +3,9 @@
 // (only under meta-policy "all"), the target port itself, the log line of
 // every decision, kept files, and no more than two fetches at once.
 #include "net/PolicyFileManager.h"
+#include "net/URLStream.h"
 #include "nginx_peer.h"
+#include "tls_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,13 @@ void serviceUntil(PolicyFileManager& m, const std::function<bool()>& done, int s
     }
 }
 
+std::string logText(const PolicyLog& log) {
+    std::string lines;
+    for (const PolicyLog::Line& l : log.lines())
+        lines += l.text + "\n";
+    return lines;
+}
+
 std::string grant(const std::string& domain, const std::string& ports, const std::string& extra = "") {
     return "<cross-domain-policy>" + extra + "<allow-access-from domain='" + domain + "' to-ports='" + ports +
            "'/></cross-domain-policy>";
@@ -161,10 +170,7 @@ TEST(SocketPolicyFilesTest, DecisionsAndTheirLogLines) {
         std::optional<bool> verdict;
         m.check(socketRequest(c.requester, "127.0.0.1", targetPort, verdict));
         serviceUntil(m, [&] { return verdict.has_value(); });
-        std::string lines;
-        for (const PolicyLog::Line& l : log.lines())
-            lines += l.text + "\n";
-        SCOPED_TRACE(lines);
+        SCOPED_TRACE(logText(log));
         ASSERT_TRUE(verdict.has_value());
         EXPECT_EQ(*verdict, c.allowed);
         for (int n : c.logged) {
@@ -240,9 +246,13 @@ TEST(SocketPolicyFilesTest, PolicyServerUrls) {
         bool ok;
         const char* host;
         int port;
+        bool tls = false;
     } cases[] = {
         {"xmlsocket://example.com:843", true, "example.com", 843},
         {"XMLSOCKET://Example.COM:5000", true, "example.com", 5000},
+        {"tlssocket://example.com:843", true, "example.com", 843, true},
+        {"TLSSocket://127.0.0.1:9000", true, "127.0.0.1", 9000, true},
+        {"tlssocket:/example.com:843", false, "", 0},
         {"xmlsocket://127.0.0.1:1", true, "127.0.0.1", 1},
         {"xmlsocket://[0:0::1]:843", true, "[::1]", 843},
         {"xmlsocket://example.com", false, "", 0},
@@ -257,12 +267,72 @@ TEST(SocketPolicyFilesTest, PolicyServerUrls) {
         SCOPED_TRACE(c.text);
         std::string host;
         int port = 0;
-        ASSERT_EQ(PolicyFileManager::parseSocketUrl(c.text, host, port), c.ok);
+        bool tls = !c.tls;
+        ASSERT_EQ(PolicyFileManager::parseSocketUrl(c.text, host, port, &tls), c.ok);
         if (c.ok) {
             EXPECT_EQ(host, c.host);
             EXPECT_EQ(port, c.port);
+            EXPECT_EQ(tls, c.tls);
         }
     }
+}
+
+// TLS sockets are granted only by policy files fetched over TLS from a
+// verified server: a TLS policy server on the policy port, one that is not
+// trusted, and a plain one, whose grants serve plain sockets only.
+TEST(SocketPolicyFilesTest, TlsSocketsNeedPoliciesFetchedOverTls) {
+    TestCertificates certs;
+    ASSERT_TRUE(certs.ok());
+    EchoPeer target;
+    ASSERT_GT(target.port(), 0);
+    {
+        std::ofstream f(certs.path("policy.xml"));
+        f << grant("*", std::to_string(target.port()));
+    }
+    PeerProcess tlsPolicy(tlsPeerCommand(certs.path("chain.pem"), certs.path("leaf.key"), certs.path("policy.xml")));
+    PolicyPeer plainPolicy(grant("*", std::to_string(target.port())));
+    ASSERT_GT(tlsPolicy.port(), 0);
+    const std::string remote = "http://movie.example.com/m.swf";
+    struct Step {
+        bool tls;
+        bool allowed;
+    };
+    struct Case {
+        const char* what;
+        int policyPort;
+        bool trustRoot;
+        std::vector<Step> steps;
+    } cases[] = {
+        // A file fetched over TLS serves plain sockets as well.
+        {"a verified TLS policy server", tlsPolicy.port(), true, {{true, true}, {false, true}}},
+        {"a TLS policy server not trusted", tlsPolicy.port(), false, {{true, false}}},
+        {"a plain policy server", plainPolicy.port(), true, {{false, true}, {true, false}, {false, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetOptions::shared().caFile = c.trustRoot ? certs.path("root.pem") : "";
+        PolicyLog log;
+        PolicyFileManager m(log);
+        m.masterSocketPort = c.policyPort;
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            SCOPED_TRACE(i);
+            std::optional<bool> verdict;
+            auto rq = socketRequest(remote, "127.0.0.1", target.port(), verdict);
+            rq->wantsTls = c.steps[i].tls;
+            if (rq->wantsTls)
+                rq->targetUrl = "tlssocket://127.0.0.1:" + std::to_string(target.port());
+            m.check(rq);
+            serviceUntil(m, [&] { return verdict.has_value(); });
+            std::string lines = logText(log);
+            SCOPED_TRACE(lines);
+            ASSERT_TRUE(verdict.has_value());
+            EXPECT_EQ(*verdict, c.steps[i].allowed);
+            if (c.steps[i].tls && c.steps[i].allowed) {
+                EXPECT_NE(lines.find("tlssocket://127.0.0.1:" + std::to_string(c.policyPort)), std::string::npos);
+            }
+        }
+    }
+    NetOptions::shared().caFile.clear();
 }
 
 } // namespace
