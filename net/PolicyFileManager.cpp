@@ -44,6 +44,7 @@ struct PolicyFileManager::Entry {
     int port = 0;
     bool reached = false; // the policy server took the connection
     bool tls = false;     // fetched over TLS ("tlssocket://")
+    std::string address;  // the address the policy server was reached at ("" unknown)
     std::unique_ptr<SocketPolicyRequest> socketFetch;
 };
 
@@ -279,7 +280,7 @@ static std::string socketUrl(const std::string& host, int port, bool tls) {
 static bool sameHost(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& host, int port, bool explicitFile,
-                                                           bool tls) {
+                                                           bool tls, const std::string& address) {
     PolicyDomain& d = domains_["xmlsocket://" + host];
     d.key = host;
     auto e = std::make_unique<Entry>(log_, d);
@@ -288,6 +289,7 @@ PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& ho
     e->port = port;
     e->explicitFile = explicitFile;
     e->tls = tls;
+    e->address = address;
     e->file.url = e->file.finalUrl = socketUrl(host, port, tls);
     e->file.directory = (tls ? "tlssocket://" : "xmlsocket://") + host;
     e->file.isMaster = port == masterSocketPort;
@@ -300,15 +302,42 @@ PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& ho
 
 // The master fetched the way the socket is to be made: a TLS socket's over
 // TLS (a failed TLS fetch must not hide a plain master from plain sockets).
-PolicyFileManager::Entry& PolicyFileManager::masterSocketFile(const std::string& host, bool tls) {
+PolicyFileManager::Entry& PolicyFileManager::masterSocketFile(const std::string& host, bool tls,
+                                                              const std::string& address) {
     for (const auto& e : files_)
         if (e->isSocket && e->port == masterSocketPort && sameHost(e->host, host) && e->tls == tls &&
-            e->file.state != PolicyFile::kDuplicate)
+            e->file.state != PolicyFile::kDuplicate && (e->address.empty() || address.empty() || e->address == address))
             return *e;
     bool named = false; // loadPolicyFile named the master port: no time-out
     for (const ExplicitSocket& x : explicitSockets_)
         named = named || (sameHost(x.host, host) && x.port == masterSocketPort && x.tls == tls);
-    return addSocketFile(host, masterSocketPort, named, tls);
+    return addSocketFile(host, masterSocketPort, named, tls, address);
+}
+
+// The policy server took the connection: the file is the policy of the
+// address it reached, which the requests waiting on it now target.
+void PolicyFileManager::socketConnected(Entry& e, const std::string& address) {
+    if (!e.address.empty() || address.empty())
+        return;
+    e.address = address;
+    for (auto& rq : e.waiting)
+        rq->targetAddress = address;
+    PolicyDomain& domain = e.file.domain();
+    if (domain.socketAddress != address) {
+        // The host has moved: what its old server said of the others counts no more.
+        if (!domain.socketAddress.empty()) {
+            domain.socketMeta = kMetaUnset;
+            domain.socketSource = kSourceUnset;
+        }
+        domain.socketAddress = address;
+    }
+    for (const auto& other : files_)
+        if (other.get() != &e && other->isSocket && other->port == e.port && other->tls == e.tls &&
+            sameHost(other->host, e.host) && other->address == address &&
+            other->file.state != PolicyFile::kDuplicate) {
+            e.file.state = PolicyFile::kDuplicate; // that file speaks for this address
+            return;
+        }
 }
 
 void PolicyFileManager::createExplicitSocketFiles(const std::string& host, Entry& master) {
@@ -317,10 +346,11 @@ void PolicyFileManager::createExplicitSocketFiles(const std::string& host, Entry
             continue;
         bool present = false;
         for (const auto& e : files_)
-            present = present || (e->isSocket && e->port == x.port && sameHost(e->host, host));
+            present = present || (e->isSocket && e->port == x.port && sameHost(e->host, host) &&
+                                  (e->address.empty() || e->address == master.address));
         if (present)
             continue;
-        Entry& e = addSocketFile(host, x.port, true, x.tls);
+        Entry& e = addSocketFile(host, x.port, true, x.tls, master.address);
         int meta = master.file.domain().socketMeta;
         if (meta != kMetaAll) {
             // Only the master file counts on this host.
@@ -340,8 +370,12 @@ void PolicyFileManager::runSocket(std::shared_ptr<PolicyRequest> rq, const std::
     const int port = rq->socketPort;
     if (host.empty() || port < 1 || port > 65535)
         return verdict(false);
+    // Unless told otherwise the socket goes where the host's policy server
+    // was last reached.
+    if (rq->targetAddress.empty())
+        rq->targetAddress = domains_["xmlsocket://" + host].socketAddress;
     // The host's master file first: it may say that no other file counts.
-    Entry& master = masterSocketFile(host, rq->wantsTls);
+    Entry& master = masterSocketFile(host, rq->wantsTls, rq->targetAddress);
     if (pending(master.file.state)) {
         master.waiting.push_back(rq);
         return;
@@ -351,9 +385,11 @@ void PolicyFileManager::runSocket(std::shared_ptr<PolicyRequest> rq, const std::
     bool keyKnown = false, reached = false;
     Entry* waitOn = nullptr;
     for (const auto& e : files_) {
-        // A socket file governs every port of its own host, no other host;
-        // a TLS socket is governed by files fetched over TLS only.
-        if (!e->isSocket || !sameHost(e->host, host) || (rq->wantsTls && !e->tls))
+        // A socket file governs every port of its own host at the address
+        // it came from, no other host; a TLS socket is governed by files
+        // fetched over TLS only.
+        if (!e->isSocket || !sameHost(e->host, host) || (rq->wantsTls && !e->tls) ||
+            (!e->address.empty() && !rq->targetAddress.empty() && e->address != rq->targetAddress))
             continue;
         PolicyFile& f = e->file;
         keyKnown = keyKnown || f.url == key;
@@ -374,7 +410,7 @@ void PolicyFileManager::runSocket(std::shared_ptr<PolicyRequest> rq, const std::
     }
     // Without a master-only rule the target port itself may serve a policy.
     if (!keyKnown && master.file.domain().socketMeta == kMetaAll) {
-        addSocketFile(host, port, false, rq->wantsTls).waiting.push_back(rq);
+        addSocketFile(host, port, false, rq->wantsTls, rq->targetAddress).waiting.push_back(rq);
         return;
     }
     if (!reached)
@@ -392,7 +428,9 @@ void PolicyFileManager::startSocketFetch(Entry& e) {
     std::string host = e.host;
     if (host.size() > 2 && host.front() == '[')
         host = host.substr(1, host.size() - 2); // IPv6 literals connect without their brackets
-    e.socketFetch = std::make_unique<SocketPolicyRequest>(host, e.port, !e.explicitFile, e.tls);
+    // A file for a known address asks that address (a TLS one still checks
+    // the host's name).
+    e.socketFetch = std::make_unique<SocketPolicyRequest>(host, e.port, !e.explicitFile, e.tls, e.address);
 }
 
 void PolicyFileManager::socketFinished(Entry& e) {
@@ -401,6 +439,8 @@ void PolicyFileManager::socketFinished(Entry& e) {
     PolicyFile& f = e.file;
     PolicyDomain& domain = f.domain();
     e.reached = fetch->connected();
+    if (f.state == PolicyFile::kDuplicate)
+        return recheck(e); // another file speaks for the address
     bool parsed = fetch->ok() && fetch->parseInto(f); // a site-control in it comes before the default
     if (domain.socketMeta == kMetaUnset) {
         // Without a site-control, socket files on any port of the server count.
@@ -456,6 +496,10 @@ void PolicyFileManager::service() {
                 startSocketFetch(e);
             if (e.socketFetch && e.socketFetch->service())
                 socketsEnded.push_back(&e);
+            else if (e.socketFetch && e.address.empty() && e.socketFetch->connected())
+                socketConnected(e, e.socketFetch->peerAddress());
+            if (e.socketFetch && e.file.state == PolicyFile::kDuplicate && !e.socketFetch->done())
+                socketsEnded.push_back(&e);
             if (e.file.state == PolicyFile::kLoadedUnprocessed)
                 unprocessed.push_back(&e);
             continue;
@@ -482,8 +526,11 @@ void PolicyFileManager::service() {
         std::unique_ptr<Fetch> f = std::move(e->fetch);
         finishFetch(*e, f->ok, f->body, f->headers, f->provider().finalUrl(), f->tooBig);
     }
-    for (Entry* e : socketsEnded)
+    for (Entry* e : socketsEnded) {
+        if (e->address.empty() && e->socketFetch && e->socketFetch->connected())
+            socketConnected(*e, e->socketFetch->peerAddress());
         socketFinished(*e);
+    }
     for (Entry* e : unprocessed) {
         e->file.state = PolicyFile::kAccepted;
         recheck(*e);

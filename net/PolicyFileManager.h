@@ -33,6 +33,11 @@ struct PolicyRequest {
     // A TLS socket: only a policy fetched over TLS may grant it.
     bool wantsTls = false;
     std::string socketHost;
+    // The address the socket is to reach ("" unknown): given, taken from
+    // the address the host's policy server was last reached at, or set by
+    // the policy fetch. Only files fetched from this address decide, and
+    // an allowed socket connects to it.
+    std::string targetAddress;
     int socketPort = 0;
 };
 
@@ -83,8 +88,10 @@ public:
 private:
     void run(std::shared_ptr<PolicyRequest> request);
     void runSocket(std::shared_ptr<PolicyRequest> request, const std::string& requesterDomain, bool insecure);
-    Entry& addSocketFile(const std::string& host, int port, bool explicitFile, bool tls);
-    Entry& masterSocketFile(const std::string& host, bool tls);
+    Entry& addSocketFile(const std::string& host, int port, bool explicitFile, bool tls,
+                         const std::string& address = "");
+    Entry& masterSocketFile(const std::string& host, bool tls, const std::string& address);
+    void socketConnected(Entry& e, const std::string& address);
     void createExplicitSocketFiles(const std::string& host, Entry& master);
     void startSocketFetch(Entry& e);
     void socketFinished(Entry& e);

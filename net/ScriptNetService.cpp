@@ -373,6 +373,9 @@ struct ScriptNetService::Socket {
     bool waitingForPolicy = false;
     std::string refusal; // the security error still to report
     std::unique_ptr<SocketConnection> connection;
+    // Where a policy check sent it (the address its host's policy server
+    // was reached at); empty: what the host resolves to.
+    std::string address;
     // TLS sockets: how the server is verified, and whether the result of
     // the attempt has been reported.
     bool secure = false;
@@ -384,7 +387,7 @@ bool ScriptNetService::startConnection(Socket& s) {
     s.connection = std::make_unique<SocketConnection>();
     if (s.secure)
         s.connection->useTls(s.tls);
-    return s.connection->connect(s.host, s.port);
+    return s.connection->connect(s.host, s.port, s.address);
 }
 
 int32_t ScriptNetService::socketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) {
@@ -436,12 +439,15 @@ int32_t ScriptNetService::openSocket(const std::string& host, int32_t port, cons
         rq->socketHost = policyHost;
         rq->socketPort = port;
         rq->targetUrl = std::string(secure ? "tlssocket://" : "xmlsocket://") + policyHost + ":" + std::to_string(port);
-        rq->complete = [this, id, target](bool allowed) {
+        rq->complete = [this, id, target, rq = std::weak_ptr<PolicyRequest>(rq)](bool allowed) {
             auto it = sockets_.find(id);
             if (it == sockets_.end())
                 return; // closed while its policy was fetched
             Socket& sk = *it->second;
             sk.waitingForPolicy = false;
+            // The socket goes where the policy that allowed it came from.
+            if (auto request = rq.lock())
+                sk.address = request->targetAddress;
             if (allowed && startConnection(sk))
                 return;
             sk.refusal = sandboxError(sk.requester.url, target);

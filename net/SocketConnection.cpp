@@ -74,16 +74,18 @@ static void receiveTls(const std::shared_ptr<SocketConnection::Shared>& s, int f
     }
 }
 
-static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, int port, bool tls,
-                TlsSettings settings) {
+static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, int port, std::string address,
+                bool tls, TlsSettings settings) {
     using Event = SocketConnection::Event;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    if (!address.empty())
+        hints.ai_flags = AI_NUMERICHOST;
     addrinfo* list = nullptr;
     std::string service = std::to_string(port);
     int fd = -1;
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) == 0) {
+    if (getaddrinfo((address.empty() ? host : address).c_str(), service.c_str(), &hints, &list) == 0) {
         {
             std::lock_guard<std::mutex> g(s->lock);
             if (s->state == SocketConnection::kResolving)
@@ -122,7 +124,7 @@ static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, i
     }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::string address = addressText(fd);
+    std::string reached = addressText(fd);
     if (tls) {
         int result = kTlsApiFailure;
         std::string peer;
@@ -132,7 +134,7 @@ static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, i
         std::lock_guard<std::mutex> g(s->lock);
         s->tlsResult = result;
         s->peerCertificate = peer;
-        s->peerAddress = address;
+        s->peerAddress = reached;
         if (!session || s->closing) {
             if (!s->closing)
                 s->events.push_back({Event::kError, ""});
@@ -146,7 +148,7 @@ static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, i
     }
     {
         std::lock_guard<std::mutex> g(s->lock);
-        s->peerAddress = address;
+        s->peerAddress = reached;
         if (s->closing) {
             s->fd = -1;
             {
@@ -194,12 +196,15 @@ SocketConnection::SocketConnection() : shared_(std::make_shared<Shared>()) {}
 
 SocketConnection::~SocketConnection() { close(); }
 
-bool SocketConnection::connect(const std::string& host, int port) {
+bool SocketConnection::connect(const std::string& host, int port, const std::string& address) {
     if (used_ || port < 1 || port > 65535)
         return false;
     used_ = true;
     shared_->state = kResolving;
-    std::thread(run, shared_, host, port, tls_, tlsSettings_).detach();
+    std::string literal = address;
+    if (literal.size() > 2 && literal.front() == '[' && literal.back() == ']')
+        literal = literal.substr(1, literal.size() - 2);
+    std::thread(run, shared_, host, port, literal, tls_, tlsSettings_).detach();
     return true;
 }
 

@@ -24,8 +24,10 @@ public:
     SocketConnection(const SocketConnection&) = delete;
     SocketConnection& operator=(const SocketConnection&) = delete;
 
-    // False unless the connection is closed and not yet used.
-    bool connect(const std::string& host, int port);
+    // False unless the connection is closed and not yet used. With an
+    // `address` (an IP literal) the connection goes there instead of to
+    // what `host` resolves to now; `host` stays the name TLS checks.
+    bool connect(const std::string& host, int port, const std::string& address = "");
     // Makes the connection a TLS one (before connect): the handshake runs
     // on the connection's thread after the TCP connect, and a server that
     // is not verified fails it.

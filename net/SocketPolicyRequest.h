@@ -17,7 +17,10 @@ public:
     static constexpr int kTimeoutMs = 3000;
     enum LoadError { kNone = 0, kTooBig = 1, kNotPolicy = 2 };
 
-    SocketPolicyRequest(const std::string& host, int port, bool timesOut = true, bool tls = false);
+    // With an `address`, the policy server is asked there rather than at
+    // what `host` resolves to.
+    SocketPolicyRequest(const std::string& host, int port, bool timesOut = true, bool tls = false,
+                        const std::string& address = "");
     // Drives the fetch; true once it has ended (then see ok() and reply()).
     bool service();
     bool done() const { return done_; }

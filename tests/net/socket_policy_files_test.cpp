@@ -28,7 +28,7 @@ namespace {
 // A socat peer answering every connection with `reply` and a zero byte.
 class PolicyPeer {
 public:
-    explicit PolicyPeer(const std::string& reply) {
+    explicit PolicyPeer(const std::string& reply, const std::string& bind = "127.0.0.1", int port = 0) {
         static int round = 0;
         path_ = "/tmp/qelsockfiles" + std::to_string(getpid()) + "-" + std::to_string(round++);
         {
@@ -36,7 +36,7 @@ public:
             f << reply;
             f.put('\0');
         }
-        peer_ = std::make_unique<EchoPeer>("SYSTEM:cat " + path_);
+        peer_ = std::make_unique<EchoPeer>("SYSTEM:cat " + path_, bind, port);
     }
     ~PolicyPeer() { std::remove(path_.c_str()); }
     int port() const { return peer_->port(); }
@@ -333,6 +333,50 @@ TEST(SocketPolicyFilesTest, TlsSocketsNeedPoliciesFetchedOverTls) {
         }
     }
     NetOptions::shared().caFile.clear();
+}
+
+// A socket policy is the policy of the address its server was reached at:
+// "localhost" reached at 127.0.0.1 grants; once the name stands for
+// 127.0.0.2, whose policy server grants another domain only, that grant no
+// longer counts (and the host's meta-policy is learnt again), while a socket
+// to the first address is still allowed by the kept file.
+TEST(SocketPolicyFilesTest, PoliciesBelongToTheAddressTheyCameFrom) {
+    EchoPeer target;
+    ASSERT_GT(target.port(), 0);
+    PolicyPeer first(grant("*", std::to_string(target.port())));
+    ASSERT_GT(first.port(), 0);
+    PolicyPeer second(grant("other.example.com", "*", "<site-control permitted-cross-domain-policies='master-only'/>"),
+                      "127.0.0.2", first.port());
+    ASSERT_GT(second.port(), 0) << "127.0.0.2 is not reachable here";
+    PolicyLog log;
+    PolicyFileManager m(log);
+    m.masterSocketPort = first.port();
+    const std::string remote = "http://movie.example.com/m.swf";
+    struct Step {
+        const char* what;
+        std::string address; // given with the request; "" unknown
+        bool allowed;
+        std::string reached; // the address the request leaves with
+    } steps[] = {
+        {"the name as it resolves", "", true, "127.0.0.1"},
+        {"again: the address is remembered", "", true, "127.0.0.1"},
+        {"the name at another address", "127.0.0.2", false, "127.0.0.2"},
+        {"the first address again", "127.0.0.1", true, "127.0.0.1"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        std::optional<bool> verdict;
+        auto rq = socketRequest(remote, "localhost", target.port(), verdict);
+        rq->targetAddress = s.address;
+        m.check(rq);
+        serviceUntil(m, [&] { return verdict.has_value(); });
+        SCOPED_TRACE(logText(log));
+        ASSERT_TRUE(verdict.has_value());
+        EXPECT_EQ(*verdict, s.allowed);
+        EXPECT_EQ(rq->targetAddress, s.reached);
+    }
+    // The second server's meta-policy is the host's now.
+    EXPECT_TRUE(log.has(kMsgDeniedNoPolicy));
 }
 
 } // namespace
