@@ -448,23 +448,22 @@ void PolicyFileManager::socketFinished(Entry& e) {
         domain.socketSource = kSourceDefault;
     }
     PolicyLogKind badKind = e.explicitFile ? PolicyLogKind::kError : PolicyLogKind::kWarning;
-    if (parsed) {
+    if (f.tlsRequired && !e.tls) {
+        // The server gives its policy over TLS only: the plain file does
+        // not count, and the same port is asked again over TLS.
+        log_.add(kMsgBadPolicyFile, badKind, {f.url});
+        f.state = PolicyFile::kRejected;
+        bool present = false;
+        for (const auto& other : files_)
+            present = present ||
+                      (other->isSocket && other->tls && other->port == e.port && sameHost(other->host, e.host));
+        if (!present)
+            addSocketFile(e.host, e.port, e.explicitFile, true, e.address).file.isMaster = f.isMaster;
+    } else if (parsed) {
         if (f.isMaster && domain.socketMeta == kMetaNone) {
             if (!f.entries(PolicyFile::kAccess).empty())
                 log_.add(kMsgMasterSelfInvalidated, PolicyLogKind::kError, {f.url});
             f.state = PolicyFile::kRejected;
-        } else if (f.tlsRequired && !e.tls) {
-            // The server gives its policy over TLS only: the plain file does
-            // not count, and the same port is asked again over TLS.
-            log_.add(kMsgBadPolicyFile, badKind, {f.url});
-            f.state = PolicyFile::kRejected;
-            bool present = false;
-            for (const auto& other : files_)
-                present = present || (other->isSocket && other->tls && other->port == e.port && sameHost(other->host, e.host));
-            if (!present) {
-                Entry& secure = addSocketFile(e.host, e.port, e.explicitFile, true);
-                secure.file.isMaster = f.isMaster;
-            }
         } else {
             log_.add(kMsgGoodPolicyFile, PolicyLogKind::kOk, {f.url});
             f.state = PolicyFile::kLoadedUnprocessed; // counts from the next frame

@@ -292,6 +292,14 @@ TEST(SocketPolicyFilesTest, TlsSocketsNeedPoliciesFetchedOverTls) {
     PeerProcess tlsPolicy(tlsPeerCommand(certs.path("chain.pem"), certs.path("leaf.key"), certs.path("policy.xml")));
     PolicyPeer plainPolicy(grant("*", std::to_string(target.port())));
     ASSERT_GT(tlsPolicy.port(), 0);
+    // One port for both: plain requests are told to come back over TLS.
+    {
+        std::ofstream f(certs.path("tls-required.xml"));
+        f << "<cross-domain-policy><tls-required/>" << grant("*", "*").substr(21);
+    }
+    PeerProcess dual(tlsPeerCommand(certs.path("chain.pem"), certs.path("leaf.key"), certs.path("policy.xml"),
+                                    certs.path("tls-required.xml")));
+    ASSERT_GT(dual.port(), 0);
     const std::string remote = "http://movie.example.com/m.swf";
     struct Step {
         bool tls;
@@ -307,6 +315,9 @@ TEST(SocketPolicyFilesTest, TlsSocketsNeedPoliciesFetchedOverTls) {
         {"a verified TLS policy server", tlsPolicy.port(), true, {{true, true}, {false, true}}},
         {"a TLS policy server not trusted", tlsPolicy.port(), false, {{true, false}}},
         {"a plain policy server", plainPolicy.port(), true, {{false, true}, {true, false}, {false, true}}},
+        // The plain file that asks for TLS grants nothing itself; the same
+        // port asked over TLS grants both kinds.
+        {"a plain file that requires TLS", dual.port(), true, {{false, true}, {true, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,7 +3,8 @@
 # it is given (the chain file may hold the leaf alone or with its
 # intermediates), prints its port, and sends back every byte it receives.
 # With a third argument it is a socket policy server instead: a policy file
-# request is answered with that file's text and a zero byte.
+# request is answered with that file's text and a zero byte. A fourth names
+# the policy it gives to requests that come without TLS on the same port.
 import socket
 import ssl
 import sys
@@ -11,6 +12,7 @@ import threading
 
 
 POLICY = open(sys.argv[3], "rb").read() if len(sys.argv) > 3 else None
+PLAIN_POLICY = open(sys.argv[4], "rb").read() if len(sys.argv) > 4 else None
 
 
 def serve(conn):
@@ -47,6 +49,12 @@ def main():
 
         def handshake(raw=raw):
             try:
+                if PLAIN_POLICY is not None and raw.recv(1, socket.MSG_PEEK) != b"\x16":
+                    # Not a TLS handshake record: a plain policy request.
+                    if raw.recv(64).startswith(b"<policy-file-request/>"):
+                        raw.sendall(PLAIN_POLICY + b"\0")
+                    raw.close()
+                    return
                 conn = context.wrap_socket(raw, server_side=True)
             except (OSError, ssl.SSLError):
                 raw.close()  # a client that refused the certificate

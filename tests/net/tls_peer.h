@@ -62,12 +62,15 @@ private:
 
 // The echo peer serving `chain` (PEM: the certificate, maybe followed by
 // its intermediates) with `key`; with `policy`, a socket policy server
-// answering with that file.
+// answering with that file (and with `plainPolicy` to requests that come
+// without TLS).
 inline std::vector<std::string> tlsPeerCommand(const std::string& chain, const std::string& key,
-                                               const std::string& policy = "") {
+                                               const std::string& policy = "", const std::string& plainPolicy = "") {
     std::vector<std::string> argv = {"python3", "tests/net/tls_echo_peer.py", chain, key};
     if (!policy.empty())
         argv.push_back(policy);
+    if (!plainPolicy.empty())
+        argv.push_back(plainPolicy);
     return argv;
 }
 
