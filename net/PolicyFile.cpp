@@ -360,7 +360,9 @@ bool PolicyFile::parse(const std::string& text) {
                     grant = t;
                     inGrant = true;
                 }
-            } else if (t.name == "tls-required" && scheme() == kSocket) {
+            } else if (t.name == "tls-required" && scheme() == kSocket &&
+                       strncasecmp(url.c_str(), "tlssocket:", 10) != 0) {
+                // Fetched over TLS the element has been obeyed already.
                 tlsRequired = true;
                 return invalid();
             } else if (t.kind == Tag::kStart) {

@@ -56,6 +56,7 @@ struct PolicyDomain {
     std::string key; // scheme://host:port, or the socket host
     int httpMeta = kMetaUnset, httpSource = kSourceUnset;
     int socketMeta = kMetaUnset, socketSource = kSourceUnset;
+    std::string socketAddress; // the address a socket policy fetch last reached
 };
 
 struct PolicyEntry {

@@ -43,6 +43,8 @@ struct PolicyFileManager::Entry {
     std::string host;
     int port = 0;
     bool reached = false; // the policy server took the connection
+    bool tls = false;     // fetched over TLS ("tlssocket://")
+    std::string address;  // the address the policy server was reached at ("" unknown)
     std::unique_ptr<SocketPolicyRequest> socketFetch;
 };
 
@@ -138,10 +140,15 @@ PolicyFileManager::Entry& PolicyFileManager::addFile(const std::string& url, boo
     return *files_.front();
 }
 
-bool PolicyFileManager::parseSocketUrl(const std::string& text, std::string& host, int& port) {
+bool PolicyFileManager::parseSocketUrl(const std::string& text, std::string& host, int& port, bool* tls) {
     static const char kScheme[] = "xmlsocket://";
-    if (strncasecmp(text.c_str(), kScheme, sizeof kScheme - 1) != 0)
+    static const char kTlsScheme[] = "tlssocket://";
+    static_assert(sizeof kScheme == sizeof kTlsScheme);
+    bool secure = strncasecmp(text.c_str(), kTlsScheme, sizeof kTlsScheme - 1) == 0;
+    if (!secure && strncasecmp(text.c_str(), kScheme, sizeof kScheme - 1) != 0)
         return false;
+    if (tls)
+        *tls = secure;
     std::string rest = text.substr(sizeof kScheme - 1);
     size_t colon = rest.rfind(':');
     if (colon == std::string::npos || colon + 1 >= rest.size() || rest.size() - colon > 6)
@@ -171,11 +178,12 @@ bool PolicyFileManager::parseSocketUrl(const std::string& text, std::string& hos
 bool PolicyFileManager::loadPolicyFile(const std::string& url) {
     std::string host;
     int port = 0;
-    if (parseSocketUrl(url, host, port)) {
+    bool tls = false;
+    if (parseSocketUrl(url, host, port, &tls)) {
         for (const ExplicitSocket& e : explicitSockets_)
             if (e.host == host)
                 return true; // one server per host; later ones are ignored
-        explicitSockets_.push_back({host, port});
+        explicitSockets_.push_back({host, port, tls});
         return true;
     }
     if (strncasecmp(url.c_str(), "http://", 7) != 0 && strncasecmp(url.c_str(), "https://", 8) != 0)
@@ -265,13 +273,14 @@ void PolicyFileManager::run(std::shared_ptr<PolicyRequest> rq) {
     verdict(false);
 }
 
-static std::string socketUrl(const std::string& host, int port) {
-    return "xmlsocket://" + host + ":" + std::to_string(port);
+static std::string socketUrl(const std::string& host, int port, bool tls) {
+    return (tls ? "tlssocket://" : "xmlsocket://") + host + ":" + std::to_string(port);
 }
 
 static bool sameHost(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& host, int port, bool explicitFile) {
+PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& host, int port, bool explicitFile,
+                                                           bool tls, const std::string& address) {
     PolicyDomain& d = domains_["xmlsocket://" + host];
     d.key = host;
     auto e = std::make_unique<Entry>(log_, d);
@@ -279,8 +288,10 @@ PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& ho
     e->host = host;
     e->port = port;
     e->explicitFile = explicitFile;
-    e->file.url = e->file.finalUrl = socketUrl(host, port);
-    e->file.directory = "xmlsocket://" + host;
+    e->tls = tls;
+    e->address = address;
+    e->file.url = e->file.finalUrl = socketUrl(host, port, tls);
+    e->file.directory = (tls ? "tlssocket://" : "xmlsocket://") + host;
     e->file.isMaster = port == masterSocketPort;
     e->file.servedPort = port;
     std::string ip = canonicalIpLiteral(host);
@@ -289,15 +300,44 @@ PolicyFileManager::Entry& PolicyFileManager::addSocketFile(const std::string& ho
     return *files_.front();
 }
 
-PolicyFileManager::Entry& PolicyFileManager::masterSocketFile(const std::string& host) {
+// The master fetched the way the socket is to be made: a TLS socket's over
+// TLS (a failed TLS fetch must not hide a plain master from plain sockets).
+PolicyFileManager::Entry& PolicyFileManager::masterSocketFile(const std::string& host, bool tls,
+                                                              const std::string& address) {
     for (const auto& e : files_)
-        if (e->isSocket && e->port == masterSocketPort && sameHost(e->host, host) &&
-            e->file.state != PolicyFile::kDuplicate)
+        if (e->isSocket && e->port == masterSocketPort && sameHost(e->host, host) && e->tls == tls &&
+            e->file.state != PolicyFile::kDuplicate && (e->address.empty() || address.empty() || e->address == address))
             return *e;
     bool named = false; // loadPolicyFile named the master port: no time-out
     for (const ExplicitSocket& x : explicitSockets_)
-        named = named || (sameHost(x.host, host) && x.port == masterSocketPort);
-    return addSocketFile(host, masterSocketPort, named);
+        named = named || (sameHost(x.host, host) && x.port == masterSocketPort && x.tls == tls);
+    return addSocketFile(host, masterSocketPort, named, tls, address);
+}
+
+// The policy server took the connection: the file is the policy of the
+// address it reached, which the requests waiting on it now target.
+void PolicyFileManager::socketConnected(Entry& e, const std::string& address) {
+    if (!e.address.empty() || address.empty())
+        return;
+    e.address = address;
+    for (auto& rq : e.waiting)
+        rq->targetAddress = address;
+    PolicyDomain& domain = e.file.domain();
+    if (domain.socketAddress != address) {
+        // The host has moved: what its old server said of the others counts no more.
+        if (!domain.socketAddress.empty()) {
+            domain.socketMeta = kMetaUnset;
+            domain.socketSource = kSourceUnset;
+        }
+        domain.socketAddress = address;
+    }
+    for (const auto& other : files_)
+        if (other.get() != &e && other->isSocket && other->port == e.port && other->tls == e.tls &&
+            sameHost(other->host, e.host) && other->address == address &&
+            other->file.state != PolicyFile::kDuplicate) {
+            e.file.state = PolicyFile::kDuplicate; // that file speaks for this address
+            return;
+        }
 }
 
 void PolicyFileManager::createExplicitSocketFiles(const std::string& host, Entry& master) {
@@ -306,10 +346,11 @@ void PolicyFileManager::createExplicitSocketFiles(const std::string& host, Entry
             continue;
         bool present = false;
         for (const auto& e : files_)
-            present = present || (e->isSocket && e->port == x.port && sameHost(e->host, host));
+            present = present || (e->isSocket && e->port == x.port && sameHost(e->host, host) &&
+                                  (e->address.empty() || e->address == master.address));
         if (present)
             continue;
-        Entry& e = addSocketFile(host, x.port, true);
+        Entry& e = addSocketFile(host, x.port, true, x.tls, master.address);
         int meta = master.file.domain().socketMeta;
         if (meta != kMetaAll) {
             // Only the master file counts on this host.
@@ -329,19 +370,26 @@ void PolicyFileManager::runSocket(std::shared_ptr<PolicyRequest> rq, const std::
     const int port = rq->socketPort;
     if (host.empty() || port < 1 || port > 65535)
         return verdict(false);
+    // Unless told otherwise the socket goes where the host's policy server
+    // was last reached.
+    if (rq->targetAddress.empty())
+        rq->targetAddress = domains_["xmlsocket://" + host].socketAddress;
     // The host's master file first: it may say that no other file counts.
-    Entry& master = masterSocketFile(host);
+    Entry& master = masterSocketFile(host, rq->wantsTls, rq->targetAddress);
     if (pending(master.file.state)) {
         master.waiting.push_back(rq);
         return;
     }
     createExplicitSocketFiles(host, master);
-    const std::string key = socketUrl(host, port);
+    const std::string key = socketUrl(host, port, rq->wantsTls);
     bool keyKnown = false, reached = false;
     Entry* waitOn = nullptr;
     for (const auto& e : files_) {
-        // A socket file governs every port of its own host, no other host.
-        if (!e->isSocket || !sameHost(e->host, host))
+        // A socket file governs every port of its own host at the address
+        // it came from, no other host; a TLS socket is governed by files
+        // fetched over TLS only.
+        if (!e->isSocket || !sameHost(e->host, host) || (rq->wantsTls && !e->tls) ||
+            (!e->address.empty() && !rq->targetAddress.empty() && e->address != rq->targetAddress))
             continue;
         PolicyFile& f = e->file;
         keyKnown = keyKnown || f.url == key;
@@ -362,7 +410,7 @@ void PolicyFileManager::runSocket(std::shared_ptr<PolicyRequest> rq, const std::
     }
     // Without a master-only rule the target port itself may serve a policy.
     if (!keyKnown && master.file.domain().socketMeta == kMetaAll) {
-        addSocketFile(host, port, false).waiting.push_back(rq);
+        addSocketFile(host, port, false, rq->wantsTls, rq->targetAddress).waiting.push_back(rq);
         return;
     }
     if (!reached)
@@ -380,7 +428,9 @@ void PolicyFileManager::startSocketFetch(Entry& e) {
     std::string host = e.host;
     if (host.size() > 2 && host.front() == '[')
         host = host.substr(1, host.size() - 2); // IPv6 literals connect without their brackets
-    e.socketFetch = std::make_unique<SocketPolicyRequest>(host, e.port, !e.explicitFile);
+    // A file for a known address asks that address (a TLS one still checks
+    // the host's name).
+    e.socketFetch = std::make_unique<SocketPolicyRequest>(host, e.port, !e.explicitFile, e.tls, e.address);
 }
 
 void PolicyFileManager::socketFinished(Entry& e) {
@@ -389,6 +439,8 @@ void PolicyFileManager::socketFinished(Entry& e) {
     PolicyFile& f = e.file;
     PolicyDomain& domain = f.domain();
     e.reached = fetch->connected();
+    if (f.state == PolicyFile::kDuplicate)
+        return recheck(e); // another file speaks for the address
     bool parsed = fetch->ok() && fetch->parseInto(f); // a site-control in it comes before the default
     if (domain.socketMeta == kMetaUnset) {
         // Without a site-control, socket files on any port of the server count.
@@ -396,15 +448,21 @@ void PolicyFileManager::socketFinished(Entry& e) {
         domain.socketSource = kSourceDefault;
     }
     PolicyLogKind badKind = e.explicitFile ? PolicyLogKind::kError : PolicyLogKind::kWarning;
-    if (parsed) {
+    if (f.tlsRequired && !e.tls) {
+        // The server gives its policy over TLS only: the plain file does
+        // not count, and the same port is asked again over TLS.
+        log_.add(kMsgBadPolicyFile, badKind, {f.url});
+        f.state = PolicyFile::kRejected;
+        bool present = false;
+        for (const auto& other : files_)
+            present = present ||
+                      (other->isSocket && other->tls && other->port == e.port && sameHost(other->host, e.host));
+        if (!present)
+            addSocketFile(e.host, e.port, e.explicitFile, true, e.address).file.isMaster = f.isMaster;
+    } else if (parsed) {
         if (f.isMaster && domain.socketMeta == kMetaNone) {
             if (!f.entries(PolicyFile::kAccess).empty())
                 log_.add(kMsgMasterSelfInvalidated, PolicyLogKind::kError, {f.url});
-            f.state = PolicyFile::kRejected;
-        } else if (f.tlsRequired) {
-            // The server asks for its policy over TLS, which socket policy
-            // fetches here do not speak: the plain file does not count.
-            log_.add(kMsgBadPolicyFile, badKind, {f.url});
             f.state = PolicyFile::kRejected;
         } else {
             log_.add(kMsgGoodPolicyFile, PolicyLogKind::kOk, {f.url});
@@ -437,6 +495,10 @@ void PolicyFileManager::service() {
                 startSocketFetch(e);
             if (e.socketFetch && e.socketFetch->service())
                 socketsEnded.push_back(&e);
+            else if (e.socketFetch && e.address.empty() && e.socketFetch->connected())
+                socketConnected(e, e.socketFetch->peerAddress());
+            if (e.socketFetch && e.file.state == PolicyFile::kDuplicate && !e.socketFetch->done())
+                socketsEnded.push_back(&e);
             if (e.file.state == PolicyFile::kLoadedUnprocessed)
                 unprocessed.push_back(&e);
             continue;
@@ -463,8 +525,11 @@ void PolicyFileManager::service() {
         std::unique_ptr<Fetch> f = std::move(e->fetch);
         finishFetch(*e, f->ok, f->body, f->headers, f->provider().finalUrl(), f->tooBig);
     }
-    for (Entry* e : socketsEnded)
+    for (Entry* e : socketsEnded) {
+        if (e->address.empty() && e->socketFetch && e->socketFetch->connected())
+            socketConnected(*e, e->socketFetch->peerAddress());
         socketFinished(*e);
+    }
     for (Entry* e : unprocessed) {
         e->file.state = PolicyFile::kAccepted;
         recheck(*e);

@@ -30,7 +30,14 @@ struct PolicyRequest {
     // A socket connection: the target host and port (targetUrl is then
     // "xmlsocket://host:port").
     bool socket = false;
+    // A TLS socket: only a policy fetched over TLS may grant it.
+    bool wantsTls = false;
     std::string socketHost;
+    // The address the socket is to reach ("" unknown): given, taken from
+    // the address the host's policy server was last reached at, or set by
+    // the policy fetch. Only files fetched from this address decide, and
+    // an allowed socket connects to it.
+    std::string targetAddress;
     int socketPort = 0;
 };
 
@@ -51,9 +58,10 @@ public:
     // A policy file that content names ("xmlsocket://host:port" for a
     // socket policy server); false when the URL cannot name one.
     bool loadPolicyFile(const std::string& url);
-    // "xmlsocket://" host ":" port, nothing after; the host an IP literal
-    // (given back canonical) or a policy host name, the port 1 to 65535.
-    static bool parseSocketUrl(const std::string& text, std::string& host, int& port);
+    // "xmlsocket://" (or "tlssocket://", then `tls` is set) host ":" port,
+    // nothing after; the host an IP literal (given back canonical) or a
+    // policy host name, the port 1 to 65535.
+    static bool parseSocketUrl(const std::string& text, std::string& host, int& port, bool* tls = nullptr);
 
     // The port every host's master socket policy is asked for on (tests
     // use a free one), and how many socket policy fetches run at once.
@@ -80,8 +88,10 @@ public:
 private:
     void run(std::shared_ptr<PolicyRequest> request);
     void runSocket(std::shared_ptr<PolicyRequest> request, const std::string& requesterDomain, bool insecure);
-    Entry& addSocketFile(const std::string& host, int port, bool explicitFile);
-    Entry& masterSocketFile(const std::string& host);
+    Entry& addSocketFile(const std::string& host, int port, bool explicitFile, bool tls,
+                         const std::string& address = "");
+    Entry& masterSocketFile(const std::string& host, bool tls, const std::string& address);
+    void socketConnected(Entry& e, const std::string& address);
     void createExplicitSocketFiles(const std::string& host, Entry& master);
     void startSocketFetch(Entry& e);
     void socketFinished(Entry& e);
@@ -100,6 +110,7 @@ private:
     struct ExplicitSocket {
         std::string host;
         int port;
+        bool tls;
     };
     std::vector<ExplicitSocket> explicitSockets_; // one per host
     int socketFetchesRunning_ = 0;

@@ -302,7 +302,7 @@ void ScriptNetService::refuse(Load& l) {
 void ScriptNetService::loadPolicyFile(const std::string& url, const ContentSecurity& requester) {
     if (url.empty() || trustedSandbox(requester.sandbox))
         return; // trusted content needs no policy
-    if (strncasecmp(url.c_str(), "xmlsocket:", 10) == 0) {
+    if (strncasecmp(url.c_str(), "xmlsocket:", 10) == 0 || strncasecmp(url.c_str(), "tlssocket:", 10) == 0) {
         policies_.loadPolicyFile(url);
         return;
     }
@@ -374,15 +374,48 @@ struct ScriptNetService::Socket {
     bool waitingForPolicy = false;
     std::string refusal; // the security error still to report
     std::unique_ptr<SocketConnection> connection;
+    // Where a policy check sent it (the address its host's policy server
+    // was reached at); empty: what the host resolves to.
+    std::string address;
+    // TLS sockets: how the server is verified, and whether the result of
+    // the attempt has been reported.
+    bool secure = false;
+    TlsSettings tls;
+    bool resultReported = false;
 };
 
+bool ScriptNetService::startConnection(Socket& s) {
+    s.connection = std::make_unique<SocketConnection>();
+    if (s.secure)
+        s.connection->useTls(s.tls);
+    return s.connection->connect(s.host, s.port, s.address);
+}
+
 int32_t ScriptNetService::socketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) {
+    return openSocket(host, port, requester, false, {});
+}
+
+int32_t ScriptNetService::secureSocketConnect(const std::string& host, int32_t port,
+                                              const ContentSecurity& requester,
+                                              const std::vector<std::string>& trusted,
+                                              const std::vector<std::string>& chain) {
+    TlsSettings tls;
+    tls.caFile = NetOptions::shared().caFile;
+    tls.trusted = trusted;
+    tls.chain = chain;
+    return openSocket(host, port, requester, true, std::move(tls));
+}
+
+int32_t ScriptNetService::openSocket(const std::string& host, int32_t port, const ContentSecurity& requester,
+                                     bool secure, TlsSettings tls) {
     if (port < 0 || port > 65535)
         return 0;
     auto s = std::make_unique<Socket>();
     s->requester = requester;
     s->host = host;
     s->port = port;
+    s->secure = secure;
+    s->tls = std::move(tls);
     int access = socketAccess(requester, host, port);
     std::string target = host + ":" + std::to_string(port);
     int32_t id = nextId_++;
@@ -390,10 +423,8 @@ int32_t ScriptNetService::socketConnect(const std::string& host, int32_t port, c
         s->refusal = sandboxError(requester.url, target);
     } else if (access == kSocketNeedsPolicy) {
         s->waitingForPolicy = true;
-    } else {
-        s->connection = std::make_unique<SocketConnection>();
-        if (!s->connection->connect(host, port))
-            return 0;
+    } else if (!startConnection(*s)) {
+        return 0;
     }
     sockets_[id] = std::move(s);
     if (access == kSocketNeedsPolicy) {
@@ -405,26 +436,39 @@ int32_t ScriptNetService::socketConnect(const std::string& host, int32_t port, c
         rq->requesterUrl = requester.url;
         rq->localWithNetwork = requester.sandbox == kSandboxLocalWithNetwork;
         rq->socket = true;
+        rq->wantsTls = secure;
         rq->socketHost = policyHost;
         rq->socketPort = port;
-        rq->targetUrl = "xmlsocket://" + policyHost + ":" + std::to_string(port);
-        rq->complete = [this, id, target](bool allowed) {
+        rq->targetUrl = std::string(secure ? "tlssocket://" : "xmlsocket://") + policyHost + ":" + std::to_string(port);
+        rq->complete = [this, id, target, rq = std::weak_ptr<PolicyRequest>(rq)](bool allowed) {
             auto it = sockets_.find(id);
             if (it == sockets_.end())
                 return; // closed while its policy was fetched
             Socket& sk = *it->second;
             sk.waitingForPolicy = false;
-            if (allowed) {
-                sk.connection = std::make_unique<SocketConnection>();
-                if (sk.connection->connect(sk.host, sk.port))
-                    return;
-            }
+            // The socket goes where the policy that allowed it came from.
+            if (auto request = rq.lock())
+                sk.address = request->targetAddress;
+            if (allowed && startConnection(sk))
+                return;
             sk.refusal = sandboxError(sk.requester.url, target);
         };
         policies_.masterSocketPort = masterSocketPolicyPort;
         policies_.check(rq);
     }
     return id;
+}
+
+bool ScriptNetService::secureSocketCertificate(int32_t id, NetCertificate& out) {
+    auto it = sockets_.find(id);
+    if (it == sockets_.end() || !it->second->connection)
+        return false;
+    std::string der = it->second->connection->peerCertificate();
+    return !der.empty() && coreplayer::parseCertificate(der, out);
+}
+
+bool ScriptNetService::parseCertificate(const std::string& der, NetCertificate& out) {
+    return coreplayer::parseCertificate(der, out);
 }
 
 void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) {
@@ -450,6 +494,12 @@ void ScriptNetService::socketPoll(int32_t id, std::string& data, std::vector<std
     std::vector<SocketConnection::Event> happened;
     c.poll(happened);
     for (SocketConnection::Event& e : happened) {
+        if (s.secure && !s.resultReported && e.kind != SocketConnection::Event::kData) {
+            // The result of the TLS attempt comes before what it led to.
+            s.resultReported = true;
+            int result = c.tlsResult();
+            events.push_back("tls " + std::to_string(result < 0 ? int(kTlsNoConnection) : result));
+        }
         switch (e.kind) {
         case SocketConnection::Event::kConnect:
             c.flush(); // bytes written before the connection was made

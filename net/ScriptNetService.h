@@ -30,6 +30,11 @@ public:
     uint32_t socketSend(int32_t id, const std::string& bytes) override;
     bool socketConnected(int32_t id) override;
     void socketClose(int32_t id) override;
+    int32_t secureSocketConnect(const std::string& host, int32_t port, const ContentSecurity& requester,
+                                const std::vector<std::string>& trusted,
+                                const std::vector<std::string>& chain) override;
+    bool secureSocketCertificate(int32_t id, NetCertificate& out) override;
+    bool parseCertificate(const std::string& der, NetCertificate& out) override;
 
     int32_t lcCreate(const void* player, bool perUser) override;
     bool lcConnect(int32_t id, const ContentSecurity& who, const std::string& name) override;
@@ -60,6 +65,9 @@ public:
 
 private:
     void startLoad(int32_t id);
+    int32_t openSocket(const std::string& host, int32_t port, const ContentSecurity& requester, bool secure,
+                       TlsSettings tls);
+    static bool startConnection(Socket& s);
     void refuse(Load& load);
 
     PolicyLog policyLog_;

@@ -1,7 +1,10 @@
 #include "net/SocketConnection.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,6 +20,12 @@ struct SocketConnection::Shared {
     int state = kClosed;
     int fd = -1;
     bool closing = false;
+    int tlsResult = -1;
+    std::string peerCertificate, peerAddress;
+    // The TLS session, used by the receiving thread and the sender under
+    // its own lock; freed by the thread before it closes the descriptor.
+    std::mutex tlsLock;
+    std::unique_ptr<TlsSession> tls;
 
     void add(Event e) {
         std::lock_guard<std::mutex> g(lock);
@@ -25,15 +34,58 @@ struct SocketConnection::Shared {
     }
 };
 
-static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, int port) {
+static std::string addressText(int fd) {
+    sockaddr_storage a{};
+    socklen_t n = sizeof a;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+        return "";
+    if (a.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&a)->sin_addr, text, sizeof text);
+    else if (a.ss_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&a)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+// Receives through the TLS session until the stream ends.
+static void receiveTls(const std::shared_ptr<SocketConnection::Shared>& s, int fd) {
+    using Event = SocketConnection::Event;
+    char buf[65536];
+    for (;;) {
+        long n;
+        {
+            std::lock_guard<std::mutex> g(s->tlsLock);
+            n = s->tls->read(buf, sizeof buf);
+        }
+        if (n > 0) {
+            s->add({Event::kData, std::string(buf, size_t(n))});
+            continue;
+        }
+        if (n == 0) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, -1) >= 0 || errno == EINTR)
+                continue;
+            n = -2;
+        }
+        std::lock_guard<std::mutex> g(s->lock);
+        if (!s->closing)
+            s->events.push_back({n == -1 ? Event::kClose : Event::kError, ""});
+        return;
+    }
+}
+
+static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, int port, std::string address,
+                bool tls, TlsSettings settings) {
     using Event = SocketConnection::Event;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    if (!address.empty())
+        hints.ai_flags = AI_NUMERICHOST;
     addrinfo* list = nullptr;
     std::string service = std::to_string(port);
     int fd = -1;
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) == 0) {
+    if (getaddrinfo((address.empty() ? host : address).c_str(), service.c_str(), &hints, &list) == 0) {
         {
             std::lock_guard<std::mutex> g(s->lock);
             if (s->state == SocketConnection::kResolving)
@@ -63,6 +115,8 @@ static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, i
     }
     if (fd < 0) {
         std::lock_guard<std::mutex> g(s->lock);
+        if (tls)
+            s->tlsResult = kTlsNoConnection;
         s->state = SocketConnection::kClosed;
         if (!s->closing)
             s->events.push_back({Event::kError, ""});
@@ -70,15 +124,54 @@ static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, i
     }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::string reached = addressText(fd);
+    if (tls) {
+        int result = kTlsApiFailure;
+        std::string peer;
+        std::unique_ptr<TlsSession> session = TlsSession::open(fd, host, settings, result, peer);
+        if (session)
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->tlsResult = result;
+        s->peerCertificate = peer;
+        s->peerAddress = reached;
+        if (!session || s->closing) {
+            if (!s->closing)
+                s->events.push_back({Event::kError, ""});
+            s->state = SocketConnection::kClosed;
+            s->fd = -1;
+            ::close(fd);
+            return;
+        }
+        std::lock_guard<std::mutex> t(s->tlsLock);
+        s->tls = std::move(session);
+    }
     {
         std::lock_guard<std::mutex> g(s->lock);
+        s->peerAddress = reached;
         if (s->closing) {
             s->fd = -1;
+            {
+                std::lock_guard<std::mutex> t(s->tlsLock);
+                s->tls.reset();
+            }
             ::close(fd);
             return;
         }
         s->state = SocketConnection::kConnected;
         s->events.push_back({Event::kConnect, ""});
+    }
+    if (tls) {
+        receiveTls(s, fd);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->state = SocketConnection::kClosed;
+        s->fd = -1;
+        {
+            std::lock_guard<std::mutex> t(s->tlsLock);
+            s->tls.reset();
+        }
+        ::close(fd);
+        return;
     }
     char buf[65536];
     for (;;) {
@@ -103,13 +196,38 @@ SocketConnection::SocketConnection() : shared_(std::make_shared<Shared>()) {}
 
 SocketConnection::~SocketConnection() { close(); }
 
-bool SocketConnection::connect(const std::string& host, int port) {
+bool SocketConnection::connect(const std::string& host, int port, const std::string& address) {
     if (used_ || port < 1 || port > 65535)
         return false;
     used_ = true;
     shared_->state = kResolving;
-    std::thread(run, shared_, host, port).detach();
+    std::string literal = address;
+    if (literal.size() > 2 && literal.front() == '[' && literal.back() == ']')
+        literal = literal.substr(1, literal.size() - 2);
+    std::thread(run, shared_, host, port, literal, tls_, tlsSettings_).detach();
     return true;
+}
+
+void SocketConnection::useTls(TlsSettings settings) {
+    if (used_)
+        return;
+    tls_ = true;
+    tlsSettings_ = std::move(settings);
+}
+
+int SocketConnection::tlsResult() const {
+    std::lock_guard<std::mutex> g(shared_->lock);
+    return shared_->tlsResult;
+}
+
+std::string SocketConnection::peerCertificate() const {
+    std::lock_guard<std::mutex> g(shared_->lock);
+    return shared_->peerCertificate;
+}
+
+std::string SocketConnection::peerAddress() const {
+    std::lock_guard<std::mutex> g(shared_->lock);
+    return shared_->peerAddress;
 }
 
 int SocketConnection::state() const {
@@ -130,6 +248,19 @@ size_t SocketConnection::flush() {
         if (shared_->state != kConnected)
             return out_.available();
         fd = shared_->fd;
+    }
+    if (tls_) {
+        std::lock_guard<std::mutex> t(shared_->tlsLock);
+        while (shared_->tls && !out_.isDrained()) {
+            uint32_t length = 0;
+            const uint8_t* p = out_.contiguousRead(length);
+            long n = shared_->tls->write(p, length);
+            if (n <= 0)
+                break;
+            sent_ += uint64_t(n);
+            out_.skip(uint32_t(n));
+        }
+        return out_.available();
     }
     while (!out_.isDrained()) {
         uint32_t length = 0;

@@ -3,6 +3,7 @@
 // receives; the owner's thread sends from an outgoing byte buffer chain as
 // far as the socket accepts, and collects what happened with poll().
 #include "net/ByteBufferChain.h"
+#include "net/TlsSession.h"
 
 #include <memory>
 #include <string>
@@ -23,8 +24,21 @@ public:
     SocketConnection(const SocketConnection&) = delete;
     SocketConnection& operator=(const SocketConnection&) = delete;
 
-    // False unless the connection is closed and not yet used.
-    bool connect(const std::string& host, int port);
+    // False unless the connection is closed and not yet used. With an
+    // `address` (an IP literal) the connection goes there instead of to
+    // what `host` resolves to now; `host` stays the name TLS checks.
+    bool connect(const std::string& host, int port, const std::string& address = "");
+    // Makes the connection a TLS one (before connect): the handshake runs
+    // on the connection's thread after the TCP connect, and a server that
+    // is not verified fails it.
+    void useTls(TlsSettings settings);
+    // The TLS connection result code (TlsResult), -1 until the attempt has
+    // one; the server's certificate (DER) once known.
+    int tlsResult() const;
+    std::string peerCertificate() const;
+    // The address connected to, as text ("127.0.0.1", "::1"); empty
+    // until connected.
+    std::string peerAddress() const;
     // Appends to the outgoing buffer (dropped while closed).
     void write(const void* bytes, size_t length);
     // Sends buffered bytes as far as the socket takes them; the bytes still
@@ -45,6 +59,8 @@ private:
     ByteBufferChain out_;
     uint64_t sent_ = 0;
     bool used_ = false;
+    bool tls_ = false;
+    TlsSettings tlsSettings_;
 };
 
 } // namespace coreplayer

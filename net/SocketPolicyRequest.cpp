@@ -1,5 +1,7 @@
 #include "net/SocketPolicyRequest.h"
 
+#include "net/URLStream.h"
+
 #include <chrono>
 
 namespace coreplayer {
@@ -9,9 +11,15 @@ static long long nowMs() {
         .count();
 }
 
-SocketPolicyRequest::SocketPolicyRequest(const std::string& host, int port, bool timesOut)
+SocketPolicyRequest::SocketPolicyRequest(const std::string& host, int port, bool timesOut, bool tls,
+                                         const std::string& address)
     : host_(host), port_(port), timesOut_(timesOut), startMs_(nowMs()) {
-    if (!connection_.connect(host, port)) {
+    if (tls) {
+        TlsSettings settings;
+        settings.caFile = NetOptions::shared().caFile;
+        connection_.useTls(std::move(settings));
+    }
+    if (!connection_.connect(host, port, address)) {
         fail(kNone);
         return;
     }

@@ -25,6 +25,9 @@ import tevix.utils.Timer;
 use namespace player_internal;
 use namespace AS3;
 
+import tevix.security.CertificateStatus;
+import tevix.security.X509Certificate;
+
 [native("net_socketConnect")]
 internal native function socketConnect(host:String, port:int):int;
 [native("net_socketPoll")]
@@ -35,6 +38,12 @@ internal native function socketSend(id:int, bytes:ByteArray):uint;
 internal native function socketConnected(id:int):Boolean;
 [native("net_socketClose")]
 internal native function socketClose(id:int):void;
+[native("net_secureSocketConnect")]
+internal native function secureSocketConnect(host:String, port:int, trusted:Array, chain:Array):int;
+[native("net_secureSocketCertificate")]
+internal native function secureSocketCertificate(id:int, encoded:ByteArray, params:ByteArray):Array;
+[native("net_isCertificate")]
+internal native function isCertificate(bytes:ByteArray):Boolean;
 [native("lc_create")]
 internal native function lcCreate(perUser:Boolean):int;
 [native("lc_connect")]
@@ -82,12 +91,17 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
         m_output = new ByteArray();
         m_input.endian = m_output.endian = m_endian;
         m_input.objectEncoding = m_output.objectEncoding = m_encoding;
-        m_id = socketConnect(host, port);
+        m_id = openConnection(host, port);
         m_started = new Date().time;
         m_poll = new Timer(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
     }
+
+    // The native connection for connect; TLS sockets open their own.
+    protected function openConnection(host:String, port:int):int { return socketConnect(host, port); }
+    // The result code of a TLS connection attempt, before its connect or error.
+    protected function connectionResult(id:int, code:int):void {}
 
     private function poll(e:TimerEvent):void {
         if (m_id == 0) { fail(); return; }
@@ -109,6 +123,8 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
                 dispatchEvent(new Event(Event.CLOSE));
             } else if (type == "ioError") {
                 fail();
+            } else if (type.indexOf("tls ") == 0) {
+                connectionResult(id, int(type.substring(4)));
             } else if (type.indexOf("securityError ") == 0) {
                 drop();
                 dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, type.substring(14), 2048));
@@ -290,12 +306,81 @@ public class XMLSocket extends EventDispatcher {
     }
 }
 
-// TLS sockets are not available to content on this platform.
+// A socket over TLS: the server's certificate must be valid for the host
+// and lead to a trusted anchor (the system's, or ones added here), or the
+// connection fails with an I/O error; the status tells why.
 public class SecureSocket extends Socket {
-    public static function get isSupported():Boolean { return false; }
-    public function SecureSocket() {
-        PlayerGlue.throwError(IllegalOperationError, 2014);
-        super();
+    private static const SSL_OK:uint = 0;
+    private static const SSL_NOT_AVAILABLE:uint = 1;
+    private static const SSL_NO_CONNECTION:uint = 2;
+    private static const SSL_HANDSHAKE_FAILED:uint = 3;
+    private static const SSL_API_FAILURE:uint = 4;
+    private static const SSL_CERT_EXPIRED:uint = 5;
+    private static const SSL_CERT_PRINCIPAL_MISMATCH:uint = 6;
+    private static const SSL_CERT_UNTRUSTED_SIGNERS:uint = 7;
+    private static const SSL_CERT_REVOKED:uint = 8;
+    private static const SSL_CERT_INVALID:uint = 9;
+    private static const SSL_CERT_INVALID_CHAIN:uint = 10;
+    private static const SSL_CERT_NOT_YET_VALID:uint = 11;
+    private static const SSL_CERT_API_ERROR:uint = 12;
+
+    private var m_resultSet:Boolean = false;
+    private var m_result:uint = 0;
+    private var m_certificate:X509Certificate = null;
+    private var m_trusted:Array = [];
+    private var m_chain:Array = [];
+
+    public static function get isSupported():Boolean { return true; }
+
+    public function SecureSocket() { super(); }
+
+    override protected function openConnection(host:String, port:int):int {
+        m_resultSet = false;
+        m_certificate = null;
+        return secureSocketConnect(host, port, m_trusted, m_chain);
+    }
+
+    override protected function connectionResult(id:int, code:int):void {
+        m_result = uint(code);
+        m_resultSet = true;
+        var encoded:ByteArray = new ByteArray();
+        var params:ByteArray = new ByteArray();
+        var fields:Array = secureSocketCertificate(id, encoded, params);
+        if (fields != null) {
+            var c:X509Certificate = new X509Certificate();
+            c.setFields(fields, encoded, params.length > 0 ? params : null);
+            m_certificate = c;
+        }
+    }
+
+    public function get serverCertificateStatus():String {
+        return m_resultSet ? connectionResultToCertStatus(m_result) : CertificateStatus.UNKNOWN;
+    }
+
+    public function get serverCertificate():X509Certificate { return m_certificate; }
+
+    // A DER certificate for the next connections: an anchor when trusted,
+    // else one that may complete the server's chain.
+    public function addBinaryChainBuildingCertificate(certificate:ByteArray, trusted:Boolean):void {
+        if (certificate == null) PlayerGlue.throwError(TypeError, 2007, "certificate");
+        if (!isCertificate(certificate)) PlayerGlue.throwError(ArgumentError, 2004);
+        var copy:ByteArray = new ByteArray();
+        copy.writeBytes(certificate, 0, certificate.length);
+        if (trusted) m_trusted.push(copy);
+        else m_chain.push(copy);
+    }
+
+    private function connectionResultToCertStatus(code:uint):String {
+        switch (code) {
+        case SSL_OK: return CertificateStatus.TRUSTED;
+        case SSL_CERT_EXPIRED: return CertificateStatus.EXPIRED;
+        case SSL_CERT_NOT_YET_VALID: return CertificateStatus.NOT_YET_VALID;
+        case SSL_CERT_PRINCIPAL_MISMATCH: return CertificateStatus.PRINCIPAL_MISMATCH;
+        case SSL_CERT_UNTRUSTED_SIGNERS: return CertificateStatus.UNTRUSTED_SIGNERS;
+        case SSL_CERT_REVOKED: return CertificateStatus.REVOKED;
+        case SSL_CERT_INVALID_CHAIN: return CertificateStatus.INVALID_CHAIN;
+        }
+        return CertificateStatus.INVALID;
     }
 }
 
@@ -397,6 +482,11 @@ public class LocalConnection extends EventDispatcher {
     // Chosen before the object first connects or sends; kept after.
     public function set isPerUser(value:Boolean):void { if (!m_used) m_perUser = value; }
 
+    // The native connection for connect; TLS sockets open their own.
+    protected function openConnection(host:String, port:int):int { return socketConnect(host, port); }
+    // The result code of a TLS connection attempt, before its connect or error.
+    protected function connectionResult(id:int, code:int):void {}
+
     private function poll(e:TimerEvent):void {
         var events:Array = lcPoll(m_id);
         for (var i:int = 0; i < events.length; i++) {
@@ -433,6 +523,90 @@ public class LocalConnection extends EventDispatcher {
         if (m_id != 0) lcDestroy(m_id);
         m_id = 0;
     }
+}
+
+}
+
+// Certificates as script sees them: the values come from the native side
+// once a TLS socket has its server's certificate; a certificate or name
+// made by script holds none.
+package tevix.security {
+
+import tevix.events.player_internal;
+import tevix.utils.ByteArray;
+
+use namespace player_internal;
+
+public final class CertificateStatus {
+    public static const TRUSTED:String = "trusted";
+    public static const UNKNOWN:String = "unknown";
+    public static const INVALID:String = "invalid";
+    public static const EXPIRED:String = "expired";
+    public static const NOT_YET_VALID:String = "notYetValid";
+    public static const PRINCIPAL_MISMATCH:String = "principalMismatch";
+    public static const UNTRUSTED_SIGNERS:String = "untrustedSigners";
+    public static const REVOKED:String = "revoked";
+    public static const INVALID_CHAIN:String = "invalidChain";
+}
+
+public class X500DistinguishedName {
+    private var m_fields:Array = null; // [CN, O, OU, L, ST, C, text]
+
+    public function X500DistinguishedName() {}
+
+    player_internal function setFields(fields:Array):void { m_fields = fields; }
+    private function field(i:int):String { return m_fields == null ? null : m_fields[i]; }
+
+    public function get commonName():String { return field(0); }
+    public function get organizationName():String { return field(1); }
+    public function get organizationalUnitName():String { return field(2); }
+    public function get localityName():String { return field(3); }
+    public function get stateOrProvinceName():String { return field(4); }
+    public function get countryName():String { return field(5); }
+    public function toString():String { return field(6); }
+}
+
+public class X509Certificate {
+    private var m_fields:Array = null;
+    private var m_encoded:ByteArray = null;
+    private var m_params:ByteArray = null;
+    private var m_issuer:X500DistinguishedName = null;
+    private var m_subject:X500DistinguishedName = null;
+
+    public function X509Certificate() {}
+
+    player_internal function setFields(fields:Array, encoded:ByteArray, params:ByteArray):void {
+        m_fields = fields;
+        m_encoded = encoded;
+        m_params = params;
+        m_issuer = new X500DistinguishedName();
+        m_issuer.setFields(fields[3]);
+        m_subject = new X500DistinguishedName();
+        m_subject.setFields(fields[6]);
+    }
+    private function field(i:int):* { return m_fields == null ? null : m_fields[i]; }
+    // Byte values are copies: what script does to one leaves the certificate as it was.
+    private static function copy(bytes:ByteArray):ByteArray {
+        if (bytes == null) return null;
+        var out:ByteArray = new ByteArray();
+        out.writeBytes(bytes, 0, bytes.length);
+        out.position = 0;
+        return out;
+    }
+
+    public function get version():uint { return m_fields == null ? 0 : uint(m_fields[0]); }
+    public function get serialNumber():String { return field(1); }
+    public function get signatureAlgorithmOID():String { return field(2); }
+    public function get signatureAlgorithmParams():ByteArray { return copy(m_params); }
+    public function get issuer():X500DistinguishedName { return m_issuer; }
+    public function get validNotBefore():Date { return m_fields == null ? null : new Date(Number(m_fields[4])); }
+    public function get validNotAfter():Date { return m_fields == null ? null : new Date(Number(m_fields[5])); }
+    public function get subject():X500DistinguishedName { return m_subject; }
+    public function get subjectPublicKeyAlgorithmOID():String { return field(7); }
+    public function get subjectPublicKey():String { return field(8); }
+    public function get issuerUniqueID():String { return field(9); }
+    public function get subjectUniqueID():String { return field(10); }
+    public function get encoded():ByteArray { return copy(m_encoded); }
 }
 
 }

@@ -259,6 +259,86 @@ void net_socketClose(MethodEnv*, int32_t id) {
         service->socketClose(id);
 }
 
+namespace {
+
+std::string bytesOf(ScriptObject* object) {
+    if (!object)
+        return "";
+    ByteArray& b = static_cast<ByteArrayObject*>(object)->getByteArray();
+    return std::string(reinterpret_cast<const char*>(b.getArray()), b.getLength());
+}
+
+void fillBytes(ScriptObject* object, const std::string& data) {
+    if (!object)
+        return;
+    ByteArray& b = static_cast<ByteArrayObject*>(object)->getByteArray();
+    b.setLength(0);
+    b.setPosition(0);
+    if (!data.empty())
+        b.write(data.data(), uint32_t(data.size()));
+    b.setPosition(0);
+}
+
+std::vector<std::string> certificateList(ScriptObject* list) {
+    std::vector<std::string> out;
+    uint32_t n = list ? list->getLengthProperty() : 0;
+    for (uint32_t i = 0; i < n; i++) {
+        // The socket's own private lists: ByteArrays only.
+        if (ScriptObject* o = AvmCore::atomToScriptObject(list->getUintProperty(i)))
+            out.push_back(bytesOf(o));
+    }
+    return out;
+}
+
+Atom textOrNull(MethodEnv* env, const std::string& s) { return s.empty() ? nullObjectAtom : str(env, s); }
+
+Atom nameArray(MethodEnv* env, const coreplayer::NetDistinguishedName& n) {
+    Atom parts[7] = {textOrNull(env, n.commonName),   textOrNull(env, n.organizationName),
+                     textOrNull(env, n.organizationalUnitName), textOrNull(env, n.localityName),
+                     textOrNull(env, n.stateOrProvinceName),    textOrNull(env, n.countryName),
+                     textOrNull(env, n.text)};
+    return env->toplevel()->newArray(7, parts)->toAtom();
+}
+
+} // namespace
+
+int32_t net_secureSocketConnect(MethodEnv* env, String* host, int32_t port, ScriptObject* trusted,
+                                ScriptObject* chain) {
+    coreplayer::NetService* service = coreplayer::netService();
+    if (!service || !host)
+        return 0;
+    return service->secureSocketConnect(text(host), port, requester(env), certificateList(trusted),
+                                        certificateList(chain));
+}
+
+ScriptObject* net_secureSocketCertificate(MethodEnv* env, int32_t id, ScriptObject* encoded, ScriptObject* params) {
+    coreplayer::NetService* service = coreplayer::netService();
+    coreplayer::NetCertificate c;
+    if (!service || !service->secureSocketCertificate(id, c))
+        return nullptr;
+    fillBytes(encoded, c.encoded);
+    fillBytes(params, c.signatureAlgorithmParams);
+    AvmCore* core = env->core();
+    Atom parts[11] = {core->intToAtom(c.version),
+                      textOrNull(env, c.serialNumber),
+                      textOrNull(env, c.signatureAlgorithmOID),
+                      nameArray(env, c.issuer),
+                      core->doubleToAtom(c.validNotBefore),
+                      core->doubleToAtom(c.validNotAfter),
+                      nameArray(env, c.subject),
+                      textOrNull(env, c.subjectPublicKeyAlgorithmOID),
+                      textOrNull(env, c.subjectPublicKey),
+                      textOrNull(env, c.issuerUniqueID),
+                      textOrNull(env, c.subjectUniqueID)};
+    return env->toplevel()->newArray(11, parts);
+}
+
+bool net_isCertificate(MethodEnv*, ScriptObject* bytes) {
+    coreplayer::NetService* service = coreplayer::netService();
+    coreplayer::NetCertificate c;
+    return service && bytes && service->parseCertificate(bytesOf(bytes), c);
+}
+
 namespace coreplayer {
 
 namespace {

@@ -33,6 +33,19 @@ void net_loadPolicyFile(skarvel::MethodEnv* env, skarvel::String* url);
 skarvel::String* net_sandboxType(skarvel::MethodEnv* env);
 bool net_socketConnected(skarvel::MethodEnv* env, int32_t id);
 void net_socketClose(skarvel::MethodEnv* env, int32_t id);
+// TLS sockets: `trusted` and `chain` are arrays of ByteArrays holding DER
+// certificates (anchors; chain-building only).
+int32_t net_secureSocketConnect(skarvel::MethodEnv* env, skarvel::String* host, int32_t port,
+                                skarvel::ScriptObject* trusted, skarvel::ScriptObject* chain);
+// The server certificate's fields ([version, serial number, signature
+// algorithm, issuer, not before, not after, subject, key algorithm, key,
+// issuer id, subject id], a name as [CN, O, OU, L, ST, C, text], missing
+// texts null), its DER bytes into `encoded` and the signature parameters
+// into `params`; null without one.
+skarvel::ScriptObject* net_secureSocketCertificate(skarvel::MethodEnv* env, int32_t id,
+                                                   skarvel::ScriptObject* encoded, skarvel::ScriptObject* params);
+// Whether the ByteArray holds exactly one DER certificate.
+bool net_isCertificate(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes);
 
 // LocalConnection: an object id of this core's player (0 without a
 // transport), polled once per timer phase for [kind ("call" or "status"),

@@ -72,6 +72,25 @@ struct LcEvent {
     std::vector<LcValue> args;
 };
 
+// A distinguished name's attributes (empty where the name has none) and its
+// text in the string form of RFC 2253.
+struct NetDistinguishedName {
+    std::string commonName, organizationName, organizationalUnitName, localityName, stateOrProvinceName,
+        countryName, text;
+};
+
+// The fields of an X.509 certificate; times in milliseconds since 1970,
+// byte values (encoded, signature parameters) raw, the others as text
+// (identifiers in hexadecimal, object identifiers dotted). A byte or text
+// value the certificate lacks is empty.
+struct NetCertificate {
+    int version = 0;
+    std::string serialNumber, signatureAlgorithmOID, signatureAlgorithmParams, subjectPublicKeyAlgorithmOID,
+        subjectPublicKey, issuerUniqueID, subjectUniqueID, encoded;
+    NetDistinguishedName subject, issuer;
+    double validNotBefore = 0, validNotAfter = 0;
+};
+
 class NetService {
 public:
     virtual ~NetService() = default;
@@ -100,6 +119,21 @@ public:
     virtual uint32_t socketSend(int32_t id, const std::string& bytes) = 0;
     virtual bool socketConnected(int32_t id) = 0;
     virtual void socketClose(int32_t id) = 0;
+
+    // TLS sockets: as socketConnect, the policy asked for over TLS and the
+    // server verified against the trust store, with `trusted` (DER) as
+    // further anchors and `chain` (DER) as certificates that may complete
+    // its chain. Polling gives "tls <code>" before "connect" or "ioError"
+    // once the attempt has a result. 0 when not available.
+    virtual int32_t secureSocketConnect(const std::string& /*host*/, int32_t /*port*/, const ContentSecurity&,
+                                        const std::vector<std::string>& /*trusted*/,
+                                        const std::vector<std::string>& /*chain*/) {
+        return 0;
+    }
+    // The server's certificate of a TLS socket that has a result.
+    virtual bool secureSocketCertificate(int32_t /*id*/, NetCertificate& /*out*/) { return false; }
+    // The fields of a DER certificate; false when it does not parse.
+    virtual bool parseCertificate(const std::string& /*der*/, NetCertificate& /*out*/) { return false; }
 
     // LocalConnection objects of the player `player` (each player has its
     // own channels onto the blocks the process shares): an id above 0, or 0

@@ -14,12 +14,12 @@
 
 namespace qelnettest {
 
-inline bool acceptsConnections(int port) {
+inline bool acceptsConnections(int port, const char* address = "127.0.0.1") {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, address, &a.sin_addr);
     bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     close(s);
     return up;
@@ -109,17 +109,18 @@ namespace qelnettest {
 // answering each with another socat address ("SYSTEM:cat reply.txt").
 class EchoPeer {
 public:
-    explicit EchoPeer(const std::string& answer = "EXEC:cat") {
-        port_ = freeLoopbackPort();
+    // On `port` of the loopback address `bind` (0: a free port).
+    explicit EchoPeer(const std::string& answer = "EXEC:cat", const std::string& bind = "127.0.0.1", int port = 0) {
+        port_ = port ? port : freeLoopbackPort();
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
-            std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,fork,reuseaddr";
+            std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=" + bind + ",fork,reuseaddr";
             execlp("socat", "socat", "-lf", "/dev/null", listen.c_str(), answer.c_str(), nullptr); // peers hung up on are part of the tests
             _exit(127);
         }
         for (int i = 0; i < 200; i++) {
-            if (acceptsConnections(port_))
+            if (acceptsConnections(port_, bind.c_str()))
                 return;
             usleep(20000);
         }

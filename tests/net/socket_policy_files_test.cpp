@@ -3,7 +3,9 @@
 // (only under meta-policy "all"), the target port itself, the log line of
 // every decision, kept files, and no more than two fetches at once.
 #include "net/PolicyFileManager.h"
+#include "net/URLStream.h"
 #include "nginx_peer.h"
+#include "tls_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,7 @@ namespace {
 // A socat peer answering every connection with `reply` and a zero byte.
 class PolicyPeer {
 public:
-    explicit PolicyPeer(const std::string& reply) {
+    explicit PolicyPeer(const std::string& reply, const std::string& bind = "127.0.0.1", int port = 0) {
         static int round = 0;
         path_ = "/tmp/qelsockfiles" + std::to_string(getpid()) + "-" + std::to_string(round++);
         {
@@ -34,7 +36,7 @@ public:
             f << reply;
             f.put('\0');
         }
-        peer_ = std::make_unique<EchoPeer>("SYSTEM:cat " + path_);
+        peer_ = std::make_unique<EchoPeer>("SYSTEM:cat " + path_, bind, port);
     }
     ~PolicyPeer() { std::remove(path_.c_str()); }
     int port() const { return peer_->port(); }
@@ -87,6 +89,13 @@ void serviceUntil(PolicyFileManager& m, const std::function<bool()>& done, int s
         m.service();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+std::string logText(const PolicyLog& log) {
+    std::string lines;
+    for (const PolicyLog::Line& l : log.lines())
+        lines += l.text + "\n";
+    return lines;
 }
 
 std::string grant(const std::string& domain, const std::string& ports, const std::string& extra = "") {
@@ -161,10 +170,7 @@ TEST(SocketPolicyFilesTest, DecisionsAndTheirLogLines) {
         std::optional<bool> verdict;
         m.check(socketRequest(c.requester, "127.0.0.1", targetPort, verdict));
         serviceUntil(m, [&] { return verdict.has_value(); });
-        std::string lines;
-        for (const PolicyLog::Line& l : log.lines())
-            lines += l.text + "\n";
-        SCOPED_TRACE(lines);
+        SCOPED_TRACE(logText(log));
         ASSERT_TRUE(verdict.has_value());
         EXPECT_EQ(*verdict, c.allowed);
         for (int n : c.logged) {
@@ -240,9 +246,13 @@ TEST(SocketPolicyFilesTest, PolicyServerUrls) {
         bool ok;
         const char* host;
         int port;
+        bool tls = false;
     } cases[] = {
         {"xmlsocket://example.com:843", true, "example.com", 843},
         {"XMLSOCKET://Example.COM:5000", true, "example.com", 5000},
+        {"tlssocket://example.com:843", true, "example.com", 843, true},
+        {"TLSSocket://127.0.0.1:9000", true, "127.0.0.1", 9000, true},
+        {"tlssocket:/example.com:843", false, "", 0},
         {"xmlsocket://127.0.0.1:1", true, "127.0.0.1", 1},
         {"xmlsocket://[0:0::1]:843", true, "[::1]", 843},
         {"xmlsocket://example.com", false, "", 0},
@@ -257,12 +267,127 @@ TEST(SocketPolicyFilesTest, PolicyServerUrls) {
         SCOPED_TRACE(c.text);
         std::string host;
         int port = 0;
-        ASSERT_EQ(PolicyFileManager::parseSocketUrl(c.text, host, port), c.ok);
+        bool tls = !c.tls;
+        ASSERT_EQ(PolicyFileManager::parseSocketUrl(c.text, host, port, &tls), c.ok);
         if (c.ok) {
             EXPECT_EQ(host, c.host);
             EXPECT_EQ(port, c.port);
+            EXPECT_EQ(tls, c.tls);
         }
     }
+}
+
+// TLS sockets are granted only by policy files fetched over TLS from a
+// verified server: a TLS policy server on the policy port, one that is not
+// trusted, and a plain one, whose grants serve plain sockets only.
+TEST(SocketPolicyFilesTest, TlsSocketsNeedPoliciesFetchedOverTls) {
+    TestCertificates certs;
+    ASSERT_TRUE(certs.ok());
+    EchoPeer target;
+    ASSERT_GT(target.port(), 0);
+    {
+        std::ofstream f(certs.path("policy.xml"));
+        f << grant("*", std::to_string(target.port()));
+    }
+    PeerProcess tlsPolicy(tlsPeerCommand(certs.path("chain.pem"), certs.path("leaf.key"), certs.path("policy.xml")));
+    PolicyPeer plainPolicy(grant("*", std::to_string(target.port())));
+    ASSERT_GT(tlsPolicy.port(), 0);
+    // One port for both: plain requests are told to come back over TLS.
+    {
+        std::ofstream f(certs.path("tls-required.xml"));
+        f << "<cross-domain-policy><tls-required/>" << grant("*", "*").substr(21);
+    }
+    PeerProcess dual(tlsPeerCommand(certs.path("chain.pem"), certs.path("leaf.key"), certs.path("policy.xml"),
+                                    certs.path("tls-required.xml")));
+    ASSERT_GT(dual.port(), 0);
+    const std::string remote = "http://movie.example.com/m.swf";
+    struct Step {
+        bool tls;
+        bool allowed;
+    };
+    struct Case {
+        const char* what;
+        int policyPort;
+        bool trustRoot;
+        std::vector<Step> steps;
+    } cases[] = {
+        // A file fetched over TLS serves plain sockets as well.
+        {"a verified TLS policy server", tlsPolicy.port(), true, {{true, true}, {false, true}}},
+        {"a TLS policy server not trusted", tlsPolicy.port(), false, {{true, false}}},
+        {"a plain policy server", plainPolicy.port(), true, {{false, true}, {true, false}, {false, true}}},
+        // The plain file that asks for TLS grants nothing itself; the same
+        // port asked over TLS grants both kinds.
+        {"a plain file that requires TLS", dual.port(), true, {{false, true}, {true, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetOptions::shared().caFile = c.trustRoot ? certs.path("root.pem") : "";
+        PolicyLog log;
+        PolicyFileManager m(log);
+        m.masterSocketPort = c.policyPort;
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            SCOPED_TRACE(i);
+            std::optional<bool> verdict;
+            auto rq = socketRequest(remote, "127.0.0.1", target.port(), verdict);
+            rq->wantsTls = c.steps[i].tls;
+            if (rq->wantsTls)
+                rq->targetUrl = "tlssocket://127.0.0.1:" + std::to_string(target.port());
+            m.check(rq);
+            serviceUntil(m, [&] { return verdict.has_value(); });
+            std::string lines = logText(log);
+            SCOPED_TRACE(lines);
+            ASSERT_TRUE(verdict.has_value());
+            EXPECT_EQ(*verdict, c.steps[i].allowed);
+            if (c.steps[i].tls && c.steps[i].allowed) {
+                EXPECT_NE(lines.find("tlssocket://127.0.0.1:" + std::to_string(c.policyPort)), std::string::npos);
+            }
+        }
+    }
+    NetOptions::shared().caFile.clear();
+}
+
+// A socket policy is the policy of the address its server was reached at:
+// "localhost" reached at 127.0.0.1 grants; once the name stands for
+// 127.0.0.2, whose policy server grants another domain only, that grant no
+// longer counts (and the host's meta-policy is learnt again), while a socket
+// to the first address is still allowed by the kept file.
+TEST(SocketPolicyFilesTest, PoliciesBelongToTheAddressTheyCameFrom) {
+    EchoPeer target;
+    ASSERT_GT(target.port(), 0);
+    PolicyPeer first(grant("*", std::to_string(target.port())));
+    ASSERT_GT(first.port(), 0);
+    PolicyPeer second(grant("other.example.com", "*", "<site-control permitted-cross-domain-policies='master-only'/>"),
+                      "127.0.0.2", first.port());
+    ASSERT_GT(second.port(), 0) << "127.0.0.2 is not reachable here";
+    PolicyLog log;
+    PolicyFileManager m(log);
+    m.masterSocketPort = first.port();
+    const std::string remote = "http://movie.example.com/m.swf";
+    struct Step {
+        const char* what;
+        std::string address; // given with the request; "" unknown
+        bool allowed;
+        std::string reached; // the address the request leaves with
+    } steps[] = {
+        {"the name as it resolves", "", true, "127.0.0.1"},
+        {"again: the address is remembered", "", true, "127.0.0.1"},
+        {"the name at another address", "127.0.0.2", false, "127.0.0.2"},
+        {"the first address again", "127.0.0.1", true, "127.0.0.1"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        std::optional<bool> verdict;
+        auto rq = socketRequest(remote, "localhost", target.port(), verdict);
+        rq->targetAddress = s.address;
+        m.check(rq);
+        serviceUntil(m, [&] { return verdict.has_value(); });
+        SCOPED_TRACE(logText(log));
+        ASSERT_TRUE(verdict.has_value());
+        EXPECT_EQ(*verdict, s.allowed);
+        EXPECT_EQ(rq->targetAddress, s.reached);
+    }
+    // The second server's meta-policy is the host's now.
+    EXPECT_TRUE(log.has(kMsgDeniedNoPolicy));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // lines.
 #include "net_peers.h"
 #include "nginx_peer.h"
+#include "tls_peer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,17 @@ TEST(SocketMovieTest, XmlAndByteSocketsRoundTrip) {
     EchoPeer echo;
     ASSERT_GT(echo.port(), 0);
     expectTrace("SocketEcho", {{"echo.txt", std::to_string(echo.port())}});
+}
+
+TEST(SecureSocketMovieTest, TrustedUntrustedAndWrongHost) {
+    TestCertificates certs;
+    ASSERT_TRUE(certs.ok());
+    // The server sends its own certificate only: the movie supplies the rest.
+    PeerProcess peer(tlsPeerCommand(certs.path("leaf.pem"), certs.path("leaf.key")));
+    ASSERT_GT(peer.port(), 0);
+    expectTrace("SecureEcho", {{"tls.txt", std::to_string(peer.port())},
+                               {"root.der", certs.bytes("root.der")},
+                               {"inter.der", certs.bytes("inter.der")}});
 }
 
 // The dialogs answer with two files beside the movie and a folder for saves;

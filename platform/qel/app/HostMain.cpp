@@ -28,7 +28,9 @@
 #include "platform/qel/app/CTPlayer.h"
 #include "platform/qel/app/HostWindow.h"
 #include "platform/qel/app/StagePicture.h"
+#include "net/ScriptNetService.h"
 #include "net/URLStream.h"
+#include "player/SettingsManager.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"
 #include "player/movie/DisplayList.h"
@@ -87,6 +89,32 @@ std::string framePictureName(const std::string& dir, int64_t frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(frame));
     return dir + "/" + name;
+}
+
+// What the configuration files say of the network: the administrator's file
+// switches of the system file go into the player's settings store, and when
+// the user file asks for it every policy-file decision is written to
+// "policyfiles.txt" in the logs folder.
+void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& config, const std::string& logs) {
+    auto joined = [](const std::vector<std::string>& list) {
+        std::string out;
+        for (const std::string& domain : list) out += (out.empty() ? "" : ",") + domain;
+        return out;
+    };
+    player.enter([&] {
+        coreplayer::SettingsManager* settings = player.settings();
+        if (!settings) return;
+        settings->setBool("FileUploadDisable", config.FileUploadDisable);
+        settings->setBool("FileDownloadDisable", config.FileDownloadDisable);
+        settings->setBool("LocalFileReadDisable", config.LocalFileReadDisable);
+        settings->setValue("FileUploadEnabledDomain", joined(config.FileUploadEnabledDomain));
+        settings->setValue("FileDownloadEnabledDomain", joined(config.FileDownloadEnabledDomain));
+    });
+    if (config.PolicyFileLog && !logs.empty()) {
+        coreplayer::installScriptNetService();
+        if (auto* service = dynamic_cast<coreplayer::ScriptNetService*>(coreplayer::netService()))
+            service->policyLog().filePath = logs + "/policyfiles.txt";
+    }
 }
 
 } // namespace
@@ -204,6 +232,7 @@ int runHost(const qelhost::HostOptions& options) {
         if (!app.applicationDidFinishLaunching(launch, playerSettings, error)) return fail(error);
         CTPlayer& player = *app.player();
         player.setDebuggerAnswer(options.debuggerAnswer);
+        applyNetworkSettings(player, config, logs);
         bool trace = options.trace;
         bool endTraced = false;
         player.setTraceSink([trace, &config, &options, &endTraced](const std::string& line) {

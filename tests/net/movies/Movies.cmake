@@ -14,6 +14,6 @@ foreach(src IN LISTS net_movies)
 endforeach()
 if(TARGET test_net)
   target_compile_definitions(test_net PRIVATE NET_MOVIES="${CMAKE_CURRENT_BINARY_DIR}/net/movies"
-                             QEL_PATH="$<TARGET_FILE:qel>")
-  add_dependencies(test_net qel)
+                             QEL_PATH="$<TARGET_FILE:qel>" QELPACK_PATH="$<TARGET_FILE:qelpack>")
+  add_dependencies(test_net qel qelpack)
 endif()

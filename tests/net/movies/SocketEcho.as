@@ -67,7 +67,7 @@ public class SocketEcho extends Sprite {
 
     private function unsupported():void {
         trace("unsupported: " + SecureSocket.isSupported + " " + DatagramSocket.isSupported + " " + LocalConnection.isSupported);
-        try { new SecureSocket(); } catch (err:Error) { trace("unsupported: secure socket " + err.errorID); }
+        try { new SecureSocket(); trace("unsupported: secure socket made"); } catch (err:Error) { trace("unsupported: secure socket " + err.errorID); }
         var d:DatagramSocket = new DatagramSocket();
         d.bind(5000);
         trace("unsupported: datagram bound " + d.bound);
