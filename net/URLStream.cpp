@@ -8,10 +8,12 @@
 #include "player/UrlResolution.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <type_traits>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -77,16 +79,69 @@ struct URLStreamProvider::Shared {
 
 // --- libcurl set-up ------------------------------------------------------------
 
+// libcurl and the dozens of libraries it needs are opened at the first HTTP
+// transfer: linking them made the dynamic loader map and relocate them at
+// every start, a third of an empty movie's start-up.
+struct CurlLib {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_share_init) share_init = nullptr;
+    decltype(&::curl_share_setopt) share_setopt = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+// The library's functions, or null when it cannot be opened (said once on
+// standard error; every transfer then fails as one that got no handle).
+static const CurlLib* curlLib() {
+    static const CurlLib* lib = []() -> const CurlLib* {
+        void* so = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!so) {
+            std::fprintf(stderr, "qel: cannot open libcurl.so.4 (%s): HTTP loads fail\n", dlerror());
+            return nullptr;
+        }
+        static CurlLib l;
+        bool all = true;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(so, name));
+            all = all && fn;
+        };
+        bind(l.global_init, "curl_global_init");
+        bind(l.share_init, "curl_share_init");
+        bind(l.share_setopt, "curl_share_setopt");
+        bind(l.easy_init, "curl_easy_init");
+        bind(l.easy_cleanup, "curl_easy_cleanup");
+        bind(l.easy_perform, "curl_easy_perform");
+        bind(l.easy_getinfo, "curl_easy_getinfo");
+        bind(l.easy_setopt, "curl_easy_setopt");
+        bind(l.slist_append, "curl_slist_append");
+        bind(l.slist_free_all, "curl_slist_free_all");
+        if (!all) {
+            std::fprintf(stderr, "qel: libcurl.so.4 lacks a function this program needs: HTTP loads fail\n");
+            return nullptr;
+        }
+        return &l;
+    }();
+    return lib;
+}
+
+// Only reached once runHttp has seen the library open.
+static const CurlLib& curl() { return *curlLib(); }
+
 static CURLSH* cookieShare() {
     static std::mutex locks[CURL_LOCK_DATA_LAST];
     static CURLSH* share = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        CURLSH* s = curl_share_init();
-        curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-        curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(s, CURLSHOPT_LOCKFUNC,
+        curl().global_init(CURL_GLOBAL_DEFAULT);
+        CURLSH* s = curl().share_init();
+        curl().share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        curl().share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl().share_setopt(s, CURLSHOPT_LOCKFUNC,
                           +[](CURL*, curl_lock_data d, curl_lock_access, void*) { locks[d].lock(); });
-        curl_share_setopt(s, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data d, void*) { locks[d].unlock(); });
+        curl().share_setopt(s, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data d, void*) { locks[d].unlock(); });
         return s;
     }();
     return share;
@@ -151,7 +206,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     if (line == "\r\n" || line == "\n") {
         long code = 0;
-        curl_easy_getinfo(h.handle, CURLINFO_RESPONSE_CODE, &code);
+        curl().easy_getinfo(h.handle, CURLINFO_RESPONSE_CODE, &code);
         if (code >= 100 && code < 200)
             return n; // interim response: the real one follows
         h.status = uint32_t(code);
@@ -171,10 +226,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         m->status = h.status;
         m->text = h.headers;
         char* effective = nullptr;
-        curl_easy_getinfo(h.handle, CURLINFO_EFFECTIVE_URL, &effective);
+        curl().easy_getinfo(h.handle, CURLINFO_EFFECTIVE_URL, &effective);
         m->url = effective ? effective : "";
         curl_off_t length = -1;
-        curl_easy_getinfo(h.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        curl().easy_getinfo(h.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         m->expectedLength = length;
         h.responsePosted = true;
         h.shared->post(std::move(m));
@@ -232,8 +287,14 @@ std::string hostOf(const std::string& url) {
 // One transfer with its redirects, on the worker thread.
 void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest request, std::string url) {
     using Message = URLStreamProvider::Message;
+    if (!curlLib()) {
+        auto m = URLStreamProvider::Shared::make(Message::kError);
+        m->errorCode = -108;
+        shared->post(std::move(m));
+        return;
+    }
     cookieShare();
-    CURL* handle = curl_easy_init();
+    CURL* handle = curl().easy_init();
     std::string method = request.method, body = request.body;
     const bool hostConverts = urlHostToAscii(url);
     const std::string firstHost = hostOf(url);
@@ -249,7 +310,7 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
         return;
     }
     if (!hostConverts) {
-        curl_easy_cleanup(handle);
+        curl().easy_cleanup(handle);
         fail(-1000);
         return;
     }
@@ -269,8 +330,8 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
         // Each hop gets a handle of its own: a reset handle keeps the cookie
         // file entry of the hop before and never frees it.
         if (!firstHop) {
-            curl_easy_cleanup(handle);
-            handle = curl_easy_init();
+            curl().easy_cleanup(handle);
+            handle = curl().easy_init();
             if (!handle) {
                 fail(-108);
                 return;
@@ -287,65 +348,65 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
             fail(-1000);
             break;
         }
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, long(kHttpBuffer));
-        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &hop);
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &hop);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &hop);
+        curl().easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(handle, CURLOPT_BUFFERSIZE, long(kHttpBuffer));
+        curl().easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+        curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+        curl().easy_setopt(handle, CURLOPT_HEADERDATA, &hop);
+        curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+        curl().easy_setopt(handle, CURLOPT_WRITEDATA, &hop);
+        curl().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl().easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl().easy_setopt(handle, CURLOPT_XFERINFODATA, &hop);
         if (!NetOptions::shared().caFile.empty())
-            curl_easy_setopt(handle, CURLOPT_CAINFO, NetOptions::shared().caFile.c_str());
+            curl().easy_setopt(handle, CURLOPT_CAINFO, NetOptions::shared().caFile.c_str());
         if (request.manageCookies) {
-            curl_easy_setopt(handle, CURLOPT_SHARE, cookieShare());
-            curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+            curl().easy_setopt(handle, CURLOPT_SHARE, cookieShare());
+            curl().easy_setopt(handle, CURLOPT_COOKIEFILE, "");
         }
         // Credentials answer a server's challenge, and only the host first asked.
         if (request.authenticate && !request.userName.empty() && hostOf(url) == firstHost) {
             hop.credentials = true;
-            curl_easy_setopt(handle, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
-            curl_easy_setopt(handle, CURLOPT_USERNAME, request.userName.c_str());
-            curl_easy_setopt(handle, CURLOPT_PASSWORD, request.password.c_str());
+            curl().easy_setopt(handle, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+            curl().easy_setopt(handle, CURLOPT_USERNAME, request.userName.c_str());
+            curl().easy_setopt(handle, CURLOPT_PASSWORD, request.password.c_str());
         }
         if (strcasecmp(method.c_str(), "GET") == 0) {
-            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+            curl().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         } else if (strcasecmp(method.c_str(), "HEAD") == 0) {
-            curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+            curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
         } else {
-            curl_easy_setopt(handle, CURLOPT_POST, 1L);
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+            curl().easy_setopt(handle, CURLOPT_POST, 1L);
+            curl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+            curl().easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
             if (strcasecmp(method.c_str(), "POST") != 0)
-                curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+                curl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
         curl_slist* list = nullptr;
         bool hasBody = !body.empty();
         if (haveHeaderText) {
             if ((hasBody || request.explicitContentType) && !contentType.empty())
-                list = curl_slist_append(list, ("Content-Type: " + contentType).c_str());
+                list = curl().slist_append(list, ("Content-Type: " + contentType).c_str());
         } else if (hasBody) {
-            list = curl_slist_append(list, request.amfBody ? "Content-Type: application/x-amf"
+            list = curl().slist_append(list, request.amfBody ? "Content-Type: application/x-amf"
                                                            : "Content-Type: application/x-www-form-urlencoded");
         }
         for (const std::string& l : lines)
-            list = curl_slist_append(list, l.c_str());
-        list = curl_slist_append(list, "Expect:"); // no 100-continue round trip
-        list = curl_slist_append(list, (std::string(kPlayerVersionHeader) + ": " + kPlayerVersion).c_str());
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list);
-        curl_easy_setopt(handle, CURLOPT_USERAGENT,
+            list = curl().slist_append(list, l.c_str());
+        list = curl().slist_append(list, "Expect:"); // no 100-continue round trip
+        list = curl().slist_append(list, (std::string(kPlayerVersionHeader) + ": " + kPlayerVersion).c_str());
+        curl().easy_setopt(handle, CURLOPT_HTTPHEADER, list);
+        curl().easy_setopt(handle, CURLOPT_USERAGENT,
                          request.userAgent.empty() ? kDefaultUserAgent : request.userAgent.c_str());
         if (request.trustedRequester && !contentReferer.empty())
-            curl_easy_setopt(handle, CURLOPT_REFERER, contentReferer.c_str());
+            curl().easy_setopt(handle, CURLOPT_REFERER, contentReferer.c_str());
         else if (!request.requesterUrl.empty() && refererAllowed(url, request.requesterUrl))
-            curl_easy_setopt(handle, CURLOPT_REFERER, request.requesterUrl.c_str());
+            curl().easy_setopt(handle, CURLOPT_REFERER, request.requesterUrl.c_str());
 
-        CURLcode rc = curl_easy_perform(handle);
-        curl_slist_free_all(list);
+        CURLcode rc = curl().easy_perform(handle);
+        curl().slist_free_all(list);
         if (shared->isClosed())
             break;
         if (rc != CURLE_OK) {
@@ -367,7 +428,7 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
             break;
         }
         char* next = nullptr;
-        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next);
+        curl().easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next);
         std::string nextUrl = next ? next : "";
         if (nextUrl.empty() || --hopsLeft < 0) {
             fail(nextUrl.empty() ? -1000 : -1007);
@@ -396,7 +457,7 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
         URLStreamProvider::adjustMethodForRedirect(method, body, hop.status);
         url = nextUrl;
     }
-    curl_easy_cleanup(handle);
+    curl().easy_cleanup(handle);
 }
 
 void readLocal(std::shared_ptr<URLStreamProvider::Shared> shared, std::FILE* file, bool counted) {

@@ -175,7 +175,38 @@ Debugger* PlayerAvmCore::createDebugger(int32_t option) {
     return new (gc, QzGC::GC::kExact | QzGC::GC::kContainsPointers) PlayerDebugger(this);
 }
 
+namespace {
+
+// What the built-in blocks allocate lives as long as the core: a collection
+// begun while they load can free nothing and only marks what it will mark
+// again. Their allocations are not charged to the collector's budget, so the
+// first cycle begins after start-up, counted from where it stood before.
+class StartUpAllowance {
+public:
+    explicit StartUpAllowance(QzGC::GC* gc) : policy_(gc->policy()), saved_(policy_.minorRemaining) {
+        // A greedy collector (a negative budget) and a cycle already under
+        // way keep their pace.
+        on_ = saved_ > 0 && !gc->marking();
+        if (on_)
+            policy_.minorRemaining = int64_t(1) << 60;
+    }
+    ~StartUpAllowance() {
+        if (on_)
+            policy_.minorRemaining = saved_;
+    }
+    StartUpAllowance(const StartUpAllowance&) = delete;
+    StartUpAllowance& operator=(const StartUpAllowance&) = delete;
+
+private:
+    QzGC::GCPolicyManager& policy_;
+    int64_t saved_;
+    bool on_ = false;
+};
+
+} // namespace
+
 bool PlayerAvmCore::start() {
+    StartUpAllowance allowance(gc);
     bool ok = guarded([&] {
         initBuiltinPool(settings_.debugger ? 1 : 0);
         PlayerCodeContextCreator creator;

@@ -799,8 +799,11 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
     if (args.final)
         t->setFinal();
     // Checks the naming, slot and override rules while the block loads; the
-    // bindings are held weakly afterwards.
-    TraitsBindings::build(t, toplevel, false);
+    // bindings are held weakly afterwards. A built-in block's classes, most
+    // of which a movie never touches, get theirs at first use: the blocks
+    // are our own build output, checked whole by their tests.
+    if (!natives || NativeTableLoader::eagerBuiltinBindings)
+        TraitsBindings::build(t, toplevel, false);
     for (MethodInfo* m : queued)
         if (!m->makeMethodOf(t))
             loadError(1107);

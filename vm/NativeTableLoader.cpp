@@ -63,6 +63,8 @@ void NativeTableLoader::indexMethods(const NativeMethodInfo* methodTable) {
             methods[methodTable->methodId] = methodTable;
 }
 
+bool NativeTableLoader::eagerBuiltinBindings = false;
+
 ScriptEnv* NativeTableLoader::loadBlock(Domain* domain) {
     // The bytes are the executable's constant data: wrapped, not copied.
     ScriptBuffer* code = ScriptBuffer::createReadOnly(core->gc, abcBytes, abcLength);

@@ -22,6 +22,11 @@ public:
     NativeTableLoader(const NativeTableLoader&) = delete;
     NativeTableLoader& operator=(const NativeTableLoader&) = delete;
 
+    // Built-in blocks (loaded with native tables) build each class's
+    // bindings when it is first used; set, they are built and checked while
+    // the block loads, as every other block's are.
+    static bool eagerBuiltinBindings;
+
     void indexClasses(const NativeClassInfo* classTable);
     void indexMethods(const NativeMethodInfo* methodTable);
     // Parses the block into `domain` with these tables and API version 24 and

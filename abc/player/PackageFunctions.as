@@ -89,6 +89,20 @@ package tevix.profiler {
 // Profiling has no effect in this player.
 public function profile(on:Boolean):void {}
 
+// Outlines the regions each frame redraws over the stage, in the colour
+// given (made opaque).
+[native("player_showRedrawRegions")]
+public native function showRedrawRegions(on:Boolean, color:uint = 0xFF0000):void;
+
+}
+
+package {
+
+// Whether the running code has the compatibility switch of that number on;
+// 3109405 is the only switch it answers for.
+[native("player_watson")]
+public native function watson(n:Number):Boolean;
+
 }
 
 package tevix.debugger {

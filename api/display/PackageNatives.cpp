@@ -295,6 +295,22 @@ void player_enterDebugger(MethodEnv* env) {
         d->enterDebugger();
 }
 
+void player_showRedrawRegions(MethodEnv* env, bool on, uint32_t color) {
+    coreplayer::CorePlayer* player = playerOf(env);
+    if (!player)
+        return;
+    player->setRedrawRegionColor(color | 0xFF000000u);
+    player->setShowRedrawRegions(on);
+}
+
+bool player_watson(MethodEnv* env, double n) {
+    if (n != 3109405)
+        return false;
+    auto* flags = dynamic_cast<const coreplayer::PlayerCompatibilityFlags*>(env->core()->currentCompatibilityFlags());
+    // The switch is bit 1 of the player word's top byte.
+    return flags && (flags->playerWord & 0x02000000u) != 0;
+}
+
 ScriptObject* player_domainMemory(MethodEnv* env, int32_t domain, ScriptObject* value, bool set) {
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
     DomainEnv* where = core->contextDomainEnv(domain);

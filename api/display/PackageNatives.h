@@ -30,6 +30,8 @@ skarvel::String* player_getAliasName(skarvel::MethodEnv* env, skarvel::Atom valu
 skarvel::ScriptObject* player_generateRandomBytes(skarvel::MethodEnv* env, uint32_t n);
 // Asks an attached script debugger to break; nothing without one.
 void player_enterDebugger(skarvel::MethodEnv* env);
+void player_showRedrawRegions(skarvel::MethodEnv* env, bool on, uint32_t color);
+bool player_watson(skarvel::MethodEnv* env, double n);
 
 // ApplicationDomain.domainMemory of a code context (-1: the root movie's):
 // with `set`, attaches the ByteArray (Error 1504 below 1024 bytes) or, for

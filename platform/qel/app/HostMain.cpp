@@ -269,7 +269,7 @@ int runHost(const qelhost::HostOptions& options) {
             coreplayer::DisplayList* list = player.mainDisplayList();
             if (!list) return stage.fill(stageW, stageH, 0xFFFFFF);
             player.layoutStageView(stageW, stageH);
-            stage.render(*list, stageW, stageH);
+            stage.render(*list, stageW, stageH, player.showRedrawRegions() ? player.redrawRegionColor() : 0);
         };
         paintStage();
 

@@ -1,0 +1,112 @@
+// Start-up of the script core: the built-in blocks' classes get their
+// bindings at first use, with the same result as building them at load, and
+// the blocks' allocations do not start a collection.
+#include "tests/api/display/bridge_harness.h"
+
+#include "api/display/ScriptText.h"
+#include "gc/GCPolicyManager.h"
+#include "vm/ClassClosure.h"
+#include "vm/Namespace.h"
+#include "vm/NativeTableLoader.h"
+#include "vm/PoolObject.h"
+#include "vm/QualifiedNameTable.h"
+#include "vm/String.h"
+#include "vm/Traits.h"
+#include "vm/TraitsBindings.h"
+#include "vm/VTable.h"
+
+#include <algorithm>
+#include <map>
+
+namespace bridgeTest {
+namespace {
+
+using StartUpTest = BridgeFixture;
+
+std::string text(skarvel::String* s) { return coreplayer::scriptText(s, "-"); }
+
+// Every binding of a class as text, sorted, with the counts and the table
+// size the bindings were given.
+std::string describe(skarvel::Traits* t) {
+    skarvel::TraitsBindings* tb = t->getTraitsBindings();
+    std::vector<std::string> entries;
+    const skarvel::QualifiedNameTable* table = tb->table();
+    for (uint32_t i = table->next(0); i; i = table->next(i)) {
+        const auto& e = table->entryAt(i - 1);
+        entries.push_back(text(e.name) + "@" + (e.ns ? text(e.ns->getURI()) : "*") + "=" + std::to_string(e.value));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string out = text(t->name()) + " slots " + std::to_string(tb->slotCount()) + " methods " +
+                      std::to_string(tb->methodCount()) + " cap " + std::to_string(t->bindingCapLog2()) + ":";
+    for (auto& e : entries)
+        out += " " + e;
+    return out;
+}
+
+std::map<std::string, std::string> bindingsOf(skarvel::PoolObject* pool) {
+    std::map<std::string, std::string> all;
+    for (uint32_t i = 0; i < pool->classCount(); i++) {
+        skarvel::Traits* ct = pool->getClassTraits(i);
+        std::string key = text(ct->getItraits()->ns() ? ct->getItraits()->ns()->getURI() : nullptr) + "::" + text(ct->name());
+        all[key + " class"] = describe(ct);
+        all[key + " instance"] = describe(ct->getItraits());
+    }
+    for (uint32_t i = 0; i < pool->scriptCount(); i++)
+        all["script " + std::to_string(i)] = describe(pool->getScriptTraits(i));
+    return all;
+}
+
+TEST_F(StartUpTest, BuiltinBindingsAtFirstUseMatchThoseBuiltAtLoad) {
+    std::map<std::string, std::string> seen[2];
+    for (int eager = 0; eager < 2; eager++) {
+        SCOPED_TRACE(eager ? "built at load" : "built at first use");
+        restart();
+        settings.block = &coreplayer::playerBlockTables();
+        settings.host = &host;
+        settings.consoleLine = [this](const std::string& line) { lines.push_back(line); };
+        core = new coreplayer::PlayerAvmCore(gc, settings);
+        skarvel::NativeTableLoader::eagerBuiltinBindings = eager == 1;
+        // Loaded with every check at load, the blocks raise no error.
+        bool started = core->start();
+        skarvel::NativeTableLoader::eagerBuiltinBindings = false;
+        ASSERT_TRUE(started) << joined();
+        skarvel::ClassClosure* sprite = core->findClassOf(nullptr, "tevix.display.Sprite");
+        ASSERT_NE(sprite, nullptr);
+        skarvel::PoolObject* playerPool = sprite->vtable->traits()->getPool();
+        ASSERT_NE(playerPool, core->builtinPool);
+        core->guarded([&] {
+            for (skarvel::PoolObject* pool : {core->builtinPool, playerPool})
+                for (auto& [k, v] : bindingsOf(pool))
+                    seen[eager][k] = v;
+        });
+        EXPECT_GT(seen[eager].size(), 500u);
+    }
+    EXPECT_EQ(seen[0].size(), seen[1].size());
+    for (auto& [key, lazy] : seen[0]) {
+        auto it = seen[1].find(key);
+        ASSERT_NE(it, seen[1].end()) << key;
+        EXPECT_EQ(lazy, it->second) << key;
+    }
+}
+
+TEST_F(StartUpTest, BlocksLoadWithoutCollectingAndAreNotChargedToTheBudget) {
+    QzGC::GCPolicyManager& policy = gc->policy();
+    int64_t before = policy.minorRemaining;
+    startCore();
+    EXPECT_EQ(policy.eventCount(QzGC::GCPolicyManager::kStartIncrementalMark), 0u);
+    // Only what the core itself allocates before the blocks is charged:
+    // the blocks' megabytes would have spent the budget several times over.
+    EXPECT_GT(policy.minorRemaining, before / 2);
+    // The collector keeps its pace afterwards: garbage made by script
+    // starts a cycle once the budget is spent.
+    loadMovie("Empty");
+    frames(1);
+    core->guarded([&] {
+        for (int i = 0; i < 200000; i++)
+            core->internStringUTF8(("garbage " + std::to_string(i)).c_str());
+    });
+    EXPECT_GT(policy.eventCount(QzGC::GCPolicyManager::kStartIncrementalMark), 0u);
+}
+
+} // namespace
+} // namespace bridgeTest
