@@ -433,9 +433,22 @@ void GC::addLargeToFree(GCLargeBlock* b) {
 }
 
 void GC::freeCollectedBlocks(size_t& pagesReturned) {
+    // Up to the smallest cycle's volume of emptied blocks stays with their
+    // classes for the next cycle, which would take as many pages again (a
+    // fixed amount, so the pages held after a collection do not follow the
+    // load factor); greedy mode and a heap near its limits give everything
+    // back.
+    size_t keep = 0;
+    if (!greedy_ && !explicitCollection_ && heap_->getStatus() == kMemNormal)
+        keep = policy_.lowerLimit;
     while (GCBlock* b = blocksToFree_) {
         blocksToFree_ = b->nextBlock();
         GCSizeClassAlloc* a = static_cast<GCSizeClassAlloc*>(b->alloc);
+        if (keep > 0) {
+            keep--;
+            a->keepSweptBlock(b);
+            continue;
+        }
         if (!a->bitsInline())
             freeBits(b->bits, a->classIndex_);
         freeBlock(b, 1);

@@ -308,6 +308,10 @@ private:
     bool incremental_;
     bool drc_;
     bool incrementalValidation_;
+    // Collections the budget starts keep emptied blocks for the next cycle;
+    // one asked for (an explicit call, a memory request) returns them all.
+    bool budgetCollection_ = false;
+    bool explicitCollection_ = false;
     GCPolicyManager policy_;
     uint64_t creationTicks_;
     size_t external_[2] = {0, 0};

@@ -46,6 +46,7 @@ GCSizeClassAlloc::~GCSizeClassAlloc() {
             removeHasFree(b);
         freeBlockToHeap(b);
     }
+    releaseSpareBlocks();
     if (quickBudgetObtained_ > 0)
         gc_->returnQuickListBudget(size_t(quickBudgetObtained_) * itemSize_);
 }
@@ -118,33 +119,43 @@ void GCSizeClassAlloc::freeBlockToHeap(GCBlock* b) {
     gc_->freeBlock(b, 1);
 }
 
-GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
-    uint8_t* bits = bitsInline_ ? nullptr : gc_->allocBits(classIndex_, numBitsBytes_);
-    // Items of one word are fully written by their free links, so their pages
-    // need no zeroing; every header field is set below.
-    bool zero = itemSize_ > sizeof(void*) || bitsInline_;
-    void* page = gc_->allocBlock(1, kGCSmallPage, zero, canFail);
-    if (!page) {
-        if (bits)
-            gc_->freeBits(bits, classIndex_);
-        return nullptr;
+void GCSizeClassAlloc::retireBlock(GCBlock* b) {
+    // Greedy mode and a heap near its limit want every page back at once.
+    if (numSpare_ >= kMaxSpareBlocks || gc_->greedy() || gc_->heap()->getStatus() != kMemNormal) {
+        freeBlockToHeap(b);
+        return;
     }
-    GCBlock* b = static_cast<GCBlock*>(page);
-    b->bitsShift = uint8_t(bitsShift_);
-    b->containsPointers = containsPointers_;
-    b->rcObject = rcObject_;
-    b->largeFlags = 0;
-    b->size = itemSize_;
-    b->gc = gc_;
-    b->alloc = this;
-    b->next = nullptr;
-    b->bits = bitsInline_ ? static_cast<uint8_t*>(page) + kBlockHeaderSize : bits;
-    b->prev = nullptr;
-    b->prevFree = b->nextFree = nullptr;
-    b->firstItem = static_cast<char*>(page) + kGCPageSize - size_t(itemSize_) * itemsPerBlock_;
-    b->needsSweep = false;
-    b->sweepParity = (gc_->sweeping() && sweptThisSweep) ? gc_->sweepParity() : uint8_t(gc_->sweepParity() ^ 1);
-    b->pad = 0;
+    unlinkBlock(b);
+    b->next = spare_;
+    spare_ = b;
+    numSpare_++;
+}
+
+void GCSizeClassAlloc::keepSweptBlock(GCBlock* b) {
+    // Its page stays a collector page: every item reads as free, so a stale
+    // pointer into it marks and traces nothing.
+    std::memset(b->bits, kFreeItem, numBitsBytes_);
+    b->next = sweptSpare_;
+    sweptSpare_ = b;
+    numSweptSpare_++;
+}
+
+void GCSizeClassAlloc::releaseSpareBlocks() {
+    for (GCBlock** list : {&spare_, &sweptSpare_}) {
+        while (GCBlock* b = *list) {
+            *list = b->nextBlock();
+            if (!bitsInline_)
+                gc_->freeBits(b->bits, classIndex_);
+            gc_->freeBlock(b, 1);
+        }
+    }
+    numSpare_ = numSweptSpare_ = 0;
+}
+
+// Zeroes a block's items (and inline mark bytes) and links them all free.
+void GCSizeClassAlloc::initBlockItems(GCBlock* b, bool zero) {
+    if (zero)
+        std::memset(reinterpret_cast<char*>(b) + kBlockHeaderSize, 0, kGCPageSize - kBlockHeaderSize);
     // Link every item to the next, four per step (this pass touches the page
     // once; the 8-byte class makes one block per 506 boxed numbers).
     char* item = b->firstItem;
@@ -161,6 +172,49 @@ GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
     *reinterpret_cast<void**>(lastItem) = nullptr;
     b->firstFree = b->firstItem;
     b->numFree = int16_t(itemsPerBlock_);
+}
+
+GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
+    // Items of one word are fully written by their free links, so their
+    // pages need no zeroing.
+    bool zero = itemSize_ > sizeof(void*) || bitsInline_;
+    GCBlock* b = spare_;
+    if (b) {
+        // A spare block is empty: every item is on its free list and zero past
+        // its link (each path that frees an item clears it), and its header
+        // describes this class. Only its list links and marks are set again.
+        spare_ = b->nextBlock();
+        numSpare_--;
+    } else if ((b = sweptSpare_) != nullptr) {
+        sweptSpare_ = b->nextBlock();
+        numSweptSpare_--;
+        initBlockItems(b, zero);
+    } else {
+        uint8_t* bits = bitsInline_ ? nullptr : gc_->allocBits(classIndex_, numBitsBytes_);
+        void* page = gc_->allocBlock(1, kGCSmallPage, zero, canFail);
+        if (!page) {
+            if (bits)
+                gc_->freeBits(bits, classIndex_);
+            return nullptr;
+        }
+        b = static_cast<GCBlock*>(page);
+        b->bitsShift = uint8_t(bitsShift_);
+        b->containsPointers = containsPointers_;
+        b->rcObject = rcObject_;
+        b->largeFlags = 0;
+        b->size = itemSize_;
+        b->gc = gc_;
+        b->alloc = this;
+        b->bits = bitsInline_ ? static_cast<uint8_t*>(page) + kBlockHeaderSize : bits;
+        b->firstItem = static_cast<char*>(page) + kGCPageSize - size_t(itemSize_) * itemsPerBlock_;
+        b->pad = 0;
+        initBlockItems(b, false);
+    }
+    b->next = nullptr;
+    b->prev = nullptr;
+    b->prevFree = b->nextFree = nullptr;
+    b->needsSweep = false;
+    b->sweepParity = (gc_->sweeping() && sweptThisSweep) ? gc_->sweepParity() : uint8_t(gc_->sweepParity() ^ 1);
     std::memset(b->bits, kFreeItem, numBitsBytes_);
     pushHasFree(b);
     if (lastBlock_) {
@@ -345,7 +399,7 @@ void GCSizeClassAlloc::flushRun() {
         freeIntoBlock(b, item);
         if (b->numFree == int16_t(itemsPerBlock_) && !b->needsSweep) {
             removeHasFree(b);
-            freeBlockToHeap(b);
+            retireBlock(b);
         }
         item = next;
         n++;
@@ -417,7 +471,7 @@ void GCSizeClassAlloc::free(void* item) {
     freeIntoBlock(b, item);
     if (b->numFree == int16_t(itemsPerBlock_)) {
         removeHasFree(b);
-        freeBlockToHeap(b);
+        retireBlock(b);
     }
 }
 
@@ -431,7 +485,7 @@ void GCSizeClassAlloc::coalesceQuickList() {
         freeIntoBlock(b, item);
         if (b->numFree == int16_t(itemsPerBlock_) && !b->needsSweep) {
             removeHasFree(b);
-            freeBlockToHeap(b);
+            retireBlock(b);
         }
         item = next;
     }
@@ -483,6 +537,9 @@ void GCSizeClassAlloc::clearBlockMarks(GCBlock* b) {
 }
 
 void GCSizeClassAlloc::sweep() {
+    // Spares live from one collection to the next at most, so the pages a
+    // class holds beyond its live blocks stay bounded.
+    releaseSpareBlocks();
     for (GCBlock* b = firstBlock_; b;) {
         GCBlock* next = b->nextBlock();
         if (b->needsSweep)
@@ -581,7 +638,7 @@ void GCSizeClassAlloc::sweepBlockLazily(GCBlock* b) {
     b->firstFree = firstFree;
     b->numFree = int16_t(numFree);
     if (numFree == int(itemsPerBlock_))
-        freeBlockToHeap(b);
+        retireBlock(b);
     else if (numFree > 0)
         pushHasFree(b);
 }

@@ -59,6 +59,14 @@ public:
     size_t totalBytes() const { return numBlocks_ * itemsPerBlock_ * size_t(itemSize_); }
     size_t quickListLength() const;
     bool hasNeedsSweep() const { return needsSweep_ != nullptr; }
+    size_t spareBlocks() const { return numSpare_ + numSweptSpare_; }
+    // Hands the spare empty blocks back to the heap (every collection does).
+    void releaseSpareBlocks();
+    // Keeps a block whose items all died in the sweep for this class's next
+    // new block, until the next collection: a program that makes garbage at a
+    // steady rate would otherwise give the same pages back to the heap (which
+    // decommits them) and fault them in again every cycle.
+    void keepSweptBlock(GCBlock* b);
     GCBlock* firstBlock() const { return firstBlock_; }
     bool sweptThisSweep = false;
 
@@ -71,6 +79,8 @@ private:
     size_t runCharged() const;
     GCBlock* createBlock(bool canFail);
     void freeBlockToHeap(GCBlock* b);
+    void retireBlock(GCBlock* b);
+    void initBlockItems(GCBlock* b, bool zero);
     void unlinkBlock(GCBlock* b);
     void pushHasFree(GCBlock* b);
     void removeHasFree(GCBlock* b);
@@ -100,6 +110,16 @@ private:
     GCBlock* hasFree_ = nullptr;
     GCBlock* needsSweep_ = nullptr;
     size_t numBlocks_ = 0;
+    // Empty blocks kept for the next block this class needs, linked through
+    // `next`: a class whose live count hovers around a block boundary would
+    // otherwise take a page from the heap and give it back over and over.
+    static constexpr size_t kMaxSpareBlocks = 2;
+    GCBlock* spare_ = nullptr;
+    size_t numSpare_ = 0;
+    // Blocks of dead items (set aside by the sweep): zeroed and relinked
+    // when taken.
+    GCBlock* sweptSpare_ = nullptr;
+    size_t numSweptSpare_ = 0;
 
     void* quickList_ = nullptr;
     // Items the quick list may still take; an item popped gives one back.

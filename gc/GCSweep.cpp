@@ -175,10 +175,14 @@ void GC::Collect(bool scanStack, int reportType) {
         return;
     hooks_->spanBegin(".gc.Collect");
     zct_.reap(scanStack);
+    explicitCollection_ = !budgetCollection_;
     if (!marking_)
         startIncrementalMark();
     finishIncrementalMark(scanStack, reportType);
     finishLazySweep();
+    if (explicitCollection_)
+        forEachAllocator([](GCSizeClassAlloc* a, void*) { a->releaseSpareBlocks(); }, nullptr);
+    explicitCollection_ = false;
     policy_.collectionRequested = false;
     hooks_->spanEnd(".gc.Collect");
 }
@@ -189,7 +193,9 @@ void GC::CollectionWork() {
     // The policy reads the budget: it must not include charges made ahead.
     flushRuns();
     if (!incremental_) {
+        budgetCollection_ = true;
         Collect(true, GCPolicyManager::kEndFinalizeAndSweep);
+        budgetCollection_ = false;
         return;
     }
     if (sweeping_ || zct_.reaping() || markerActive_ > 0)

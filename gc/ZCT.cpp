@@ -1,6 +1,7 @@
 #include "gc/ZCT.h"
 
 #include "gc/GC.h"
+#include "gc/GCAlloc.h"
 #include "gc/GCObject.h"
 #include "gc/GCObserver.h"
 #include "gc/PerformanceCounter.h"
@@ -151,6 +152,18 @@ void ZeroCountTable::removePinned(RCObject* object) {
 
 namespace {
 void pinCallback(void* arg, void* low, void* high) { static_cast<GC*>(arg)->pinRange(low, high); }
+
+// A counted object's own start, just destroyed: a small one goes straight to
+// its size class, without the page-map lookup and the item-start check a
+// pointer of unknown origin needs. Small blocks mark one byte per item of up
+// to 2 KB; a large object's header always has the page shift.
+void freeCounted(GC* gc, RCObject* object) {
+    GCBlockHeader* h = blockHeaderOf(object);
+    if (h->bitsShift < 12)
+        static_cast<GCSizeClassAlloc*>(h->alloc)->free(object);
+    else
+        gc->free(object);
+}
 } // namespace
 
 void ZeroCountTable::reap(bool scanStack) {
@@ -178,6 +191,7 @@ void ZeroCountTable::reap(bool scanStack) {
 
     uint32_t reaped = 0;
     size_t reapedBytes = 0;
+    const bool sampling = gc_->hasHooks();
     while (count_ > 0) {
         uint32_t index = --count_;
         RCObject* object = *slotAt(index);
@@ -202,8 +216,9 @@ void ZeroCountTable::reap(bool scanStack) {
         reaped++;
         reapedBytes += GC::Size(object);
         object->~RCObject();
-        gc_->free(object);
-        hooks->sampleCheck();
+        freeCounted(gc_, object);
+        if (sampling)
+            hooks->sampleCheck();
     }
 
     // The pinned objects become the table again, with fresh indexes.

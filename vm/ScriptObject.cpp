@@ -28,8 +28,13 @@ String* atomString(Atom a) { return static_cast<String*>(atomPtr(a)); }
 } // namespace
 
 ScriptObject::ScriptObject(VTable* vt, ScriptObject* d) {
-    vtable = vt;
-    delegate = d;
+    // Fresh memory is never marked while marking runs (only the sweep hands
+    // out kept items, and then the barrier does nothing), so these first
+    // stores need no write barrier; the delegate is still counted.
+    *vtable.address() = vt;
+    if (d)
+        QzGC::RCObject::incrementRefAt(d);
+    *delegate.address() = d;
 }
 
 ScriptObject::ScriptObject(VTable* vt, ScriptObject* d, int32_t capacity) : ScriptObject(vt, d) {

@@ -580,23 +580,16 @@ void Traits::destroyInstance(ScriptObject* obj) const {
                 QzGC::decrementRefOf(reinterpret_cast<void*>(v & ~uintptr_t(7)));
         }
     }
-    // Everything after the virtual table and the count word, except the
-    // dynamic property table.
-    constexpr uint32_t kKeep = 2 * sizeof(void*);
+    // The memory itself is zeroed once, by the collector when it takes the
+    // item back (every path that frees an object clears it there): only the
+    // dynamic property table is released here.
     uint32_t tableStart = m_hashTableOffset;
-    uint32_t tableSize = hasHashtablePointer() ? uint32_t(sizeof(void*)) : uint32_t(sizeof(InlineHashtable));
-    if (tableStart) {
-        if (tableStart > kKeep)
-            std::memset(p + kKeep, 0, tableStart - kKeep);
-        if (m_totalSize > tableStart + tableSize)
-            std::memset(p + tableStart + tableSize, 0, m_totalSize - tableStart - tableSize);
-        if (hasHashtablePointer())
-            *reinterpret_cast<void**>(p + tableStart) = nullptr;
-        else
-            reinterpret_cast<InlineHashtable*>(p + tableStart)->destroy();
-    } else if (m_totalSize > kKeep) {
-        std::memset(p + kKeep, 0, m_totalSize - kKeep);
-    }
+    if (!tableStart)
+        return;
+    if (hasHashtablePointer())
+        *reinterpret_cast<void**>(p + tableStart) = nullptr;
+    else
+        reinterpret_cast<InlineHashtable*>(p + tableStart)->destroy();
 }
 
 bool Traits::testSlotBitAny() const {
