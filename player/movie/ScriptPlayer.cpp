@@ -173,11 +173,12 @@ void ScriptPlayer::streamEnded() {
             framesArrived();
         }
     }
-    if (contentKind_ == kJpeg || contentKind_ == kPng || contentKind_ == kGif) {
+    if (contentKind_ == kJpeg || contentKind_ == kPng || contentKind_ == kGif || contentKind_ == kJpegXr) {
         // A whole image becomes a one-frame movie that shows it.
         const SyntheticImage type = contentKind_ == kJpeg  ? SyntheticImage::Jpeg
                                     : contentKind_ == kPng ? SyntheticImage::Png
-                                                           : SyntheticImage::Gif;
+                                    : contentKind_ == kGif ? SyntheticImage::Gif
+                                                           : SyntheticImage::JpegXr;
         std::vector<uint8_t> image;
         image.swap(sniff_);
         std::vector<uint8_t> movie = buildSyntheticImageMovie(type, image.data(), static_cast<int32_t>(image.size()),

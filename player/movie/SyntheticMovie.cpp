@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/bitmap/JpegXrImageReader.h"
+
 namespace coreplayer {
 
 namespace {
@@ -125,6 +127,15 @@ bool readImageSize(SyntheticImage type, const uint8_t* data, int32_t length, uin
         *width = static_cast<uint32_t>(data[6] | data[7] << 8);
         *height = static_cast<uint32_t>(data[8] | data[9] << 8);
         return true;
+    case SyntheticImage::JpegXr: {
+        JpegXrImageReader reader(data, static_cast<size_t>(length));
+        reader.setMaxSide(0x7FFFFFFF);
+        reader.setMaxPixelBytes(SIZE_MAX);
+        if (!reader.readHeader()) return false;
+        *width = static_cast<uint32_t>(reader.width());
+        *height = static_cast<uint32_t>(reader.height());
+        return true;
+    }
     }
     return false;
 }
@@ -139,6 +150,9 @@ std::vector<uint8_t> buildSyntheticImageMovie(SyntheticImage type, const uint8_t
                                               int contentVersion, bool forLoader, double deblocking) {
     uint32_t pw = 0, ph = 0;
     if (!readImageSize(type, data, length, &pw, &ph)) return {};
+    // A JPEG XR image the content may not make is refused; a JPEG is cut.
+    if (type == SyntheticImage::JpegXr && (pw > maxBitmapSide(contentVersion) || ph > maxBitmapSide(contentVersion)))
+        return {};
     if (type == SyntheticImage::Jpeg) {
         pw = std::min(pw, maxBitmapSide(contentVersion));
         ph = std::min(ph, maxBitmapSide(contentVersion));
@@ -166,7 +180,9 @@ std::vector<uint8_t> buildSyntheticImageMovie(SyntheticImage type, const uint8_t
         s.end();
         s.begin(90, true);
         s.u16(1);
-        s.u32(static_cast<uint32_t>(length) + 2 + (jpeg ? 4 : 0));
+        // The alpha offset counts the image bytes after the deblocking field,
+        // as the tag reader takes it: no alpha data follows them.
+        s.u32(static_cast<uint32_t>(length) + (jpeg ? 4 : 0));
         s.u16(static_cast<uint32_t>(std::lrint(deblocking * 256)) & 0xFFFF);
         if (jpeg) s.bytes(kMarker, 4);
         s.bytes(data, static_cast<size_t>(length));

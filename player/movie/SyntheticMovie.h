@@ -6,7 +6,7 @@
 
 namespace coreplayer {
 
-enum class SyntheticImage { Jpeg, Png, Gif };
+enum class SyntheticImage { Jpeg, Png, Gif, JpegXr };
 
 // Pixel size from the image header; false when the header cannot be read.
 bool readImageSize(SyntheticImage type, const uint8_t* data, int32_t length, uint32_t* width, uint32_t* height);
@@ -16,7 +16,8 @@ uint32_t maxBitmapSide(int contentVersion);
 
 // The movie for an image. With forLoader the script-VM form (the bitmap
 // placed by the internal place-bitmap tag), else the shape-filled form.
-// Empty when the image header cannot be read.
+// Empty when the image header cannot be read, or when a JPEG XR image is
+// larger than the content's bitmaps may be.
 std::vector<uint8_t> buildSyntheticImageMovie(SyntheticImage type, const uint8_t* data, int32_t length,
                                               int contentVersion, bool forLoader, double deblocking);
 
