@@ -45,6 +45,35 @@ uint32_t premultiply(uint32_t c, uint32_t a) { return (c * a + 127) / 255; }
 uint16_t load16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
 uint32_t load32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
 
+// The codec asserts on some tag values of the container instead of failing:
+// its directory is checked here first. True when every entry lies inside
+// the file and the values the codec takes on trust are in range.
+bool containerLooksSound(const uint8_t* d, size_t n) {
+    if (n < 8) return false;
+    const uint32_t at = load32(d + 4);
+    if (at < 8 || at > n || n - at < 2) return false;
+    const uint32_t count = load16(d + at);
+    if (count == 0 || (n - at - 2) / 12 < count) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* e = d + at + 2 + 12 * i;
+        const uint16_t tag = load16(e);
+        // A single small value fills the word with zeros after it, whatever
+        // its type: the word is checked whole.
+        const uint32_t value = load32(e + 8);
+        switch (tag) {
+        case 0xBC02: // orientation: one of the eight flips and turns
+            if (value >= 8) return false;
+            break;
+        case 0xBCC4: // image and alpha data discard levels
+        case 0xBCC5:
+            if (value >= 4) return false;
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 JpegXrImageReader::~JpegXrImageReader() { release(); }
@@ -65,6 +94,7 @@ bool JpegXrImageReader::fail(std::string message) {
 bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
     release();
     if (!data_ || !isSignature(data_, length_)) return fail("not a JPEG XR file");
+    if (!containerLooksSound(data_, length_)) return fail("a corrupt JPEG XR container");
     PKImageDecode* d = nullptr;
     if (Failed(PKImageDecode_Create_WMP(&d)) || !d) return fail("no memory for a JPEG XR decoder");
     decoder_ = d;
@@ -113,6 +143,9 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
     case CF_RGBE: supported = !hasAlpha_; break;
     default: supported = false; // YCC, CMYK-direct, n-channel and indexed data
     }
+    // One-bit and 10-bit packed images are refused: no tool here makes one
+    // to check which packed bit value is white, or which end red is at.
+    if (bitDepth_ == BD_1 || bitDepth_ == BD_1alt || bitDepth_ == BD_10) supported = false;
     if (!supported || bitsPerPixel_ <= 0 || bitsPerPixel_ > 128)
         return fail("JPEG XR pixel format " + std::to_string(format_) + " is not supported");
     width_ = w;
@@ -168,10 +201,7 @@ bool JpegXrImageReader::decode(ImagePixels& out) {
             uint32_t* dst = out.argb.data() + size_t(top + y) * size_t(width_);
             for (int32_t x = 0; x < width_; ++x) {
                 uint32_t r = 0, g = 0, b = 0, a = 255;
-                if (bitDepth_ == BD_1 || bitDepth_ == BD_1alt) {
-                    const bool bit = row[x >> 3] >> (7 - (x & 7)) & 1;
-                    r = g = b = (bit != (bitDepth_ == BD_1alt)) ? 255 : 0;
-                } else if (bitDepth_ == BD_5 || bitDepth_ == BD_565) {
+                if (bitDepth_ == BD_5 || bitDepth_ == BD_565) {
                     const uint32_t v = load16(row + 2 * size_t(x));
                     auto e5 = [](uint32_t s) { return s << 3 | s >> 2; };
                     if (bitDepth_ == BD_5) {
@@ -179,9 +209,6 @@ bool JpegXrImageReader::decode(ImagePixels& out) {
                     } else {
                         r = e5(v >> 11 & 31), g = (v >> 5 & 63) << 2 | (v >> 9 & 3), b = e5(v & 31);
                     }
-                } else if (bitDepth_ == BD_10) {
-                    const uint32_t v = load32(row + 4 * size_t(x));
-                    r = v >> 22 & 255, g = v >> 12 & 255, b = v >> 2 & 255;
                 } else if (colourFormat_ == CF_RGBE) {
                     const uint8_t* px = row + 4 * size_t(x);
                     double c[3] = {0, 0, 0};
