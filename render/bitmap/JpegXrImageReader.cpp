@@ -1,6 +1,12 @@
 #include "render/bitmap/JpegXrImageReader.h"
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -154,9 +160,59 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
     return true;
 }
 
+// The codec is not safe on damaged coded data (it reads and writes out of
+// bounds there), so it decodes in a child process: the pixels come back
+// through a shared mapping, and a child that crashes, hangs or fails leaves
+// this process untouched.
 bool JpegXrImageReader::decode(ImagePixels& out) {
     out = ImagePixels();
     if (!decoder_) return fail(error_.empty() ? "no JPEG XR header read" : error_);
+    const size_t bytes = size_t(width_) * size_t(height_) * 4;
+    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return fail("JPEG XR bitmap too large for memory");
+    const pid_t child = fork();
+    if (child == 0) _exit(decodeInto(static_cast<uint32_t*>(shared)) ? 0 : 1);
+    int status = 0;
+    bool finished = false;
+    if (child > 0) {
+        // Far more than any image this size takes to decode.
+        const int64_t limitUs = (20000 + int64_t(bytes / 4000)) * 1000;
+        for (int64_t waited = 0, step = 20;;) {
+            const pid_t r = waitpid(child, &status, WNOHANG);
+            if (r == child) {
+                finished = true;
+                break;
+            }
+            if (r < 0 && errno != EINTR) break;
+            if (waited > limitUs) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            usleep(static_cast<useconds_t>(step));
+            waited += step;
+            step = std::min<int64_t>(step * 2, 2000);
+        }
+    }
+    const bool ok = finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ok) {
+        try {
+            out.argb.assign(static_cast<const uint32_t*>(shared), static_cast<const uint32_t*>(shared) + bytes / 4);
+            out.width = width_;
+            out.height = height_;
+        } catch (const std::bad_alloc&) {
+            out = ImagePixels();
+            munmap(shared, bytes);
+            return fail("JPEG XR bitmap too large for memory");
+        }
+    }
+    munmap(shared, bytes);
+    if (!ok) return fail(child < 0 ? "no process to decode the JPEG XR image in" : "corrupt JPEG XR image data");
+    release();
+    return true;
+}
+
+bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
     PKImageDecode* d = codec(decoder_);
     // One band of sixteen rows in the native format, rows padded to whole
     // macroblocks so the codec never writes past it.
@@ -165,12 +221,9 @@ bool JpegXrImageReader::decode(ImagePixels& out) {
     std::vector<uint8_t> band;
     try {
         band.resize(stride * 16);
-        out.argb.resize(size_t(width_) * size_t(height_));
     } catch (const std::bad_alloc&) {
-        return fail("JPEG XR bitmap too large for memory");
+        return false;
     }
-    out.width = width_;
-    out.height = height_;
 
     const bool floating = bitDepth_ == BD_16S || bitDepth_ == BD_16F || bitDepth_ == BD_32S ||
                           bitDepth_ == BD_32F || colourFormat_ == CF_RGBE;
@@ -192,13 +245,10 @@ bool JpegXrImageReader::decode(ImagePixels& out) {
     for (int32_t top = 0; top < height_; top += 16) {
         const int32_t rows = std::min<int32_t>(16, height_ - top);
         PKRect rect{0, top, width_, rows};
-        if (Failed(d->Copy(d, &rect, band.data(), static_cast<U32>(stride)))) {
-            out = ImagePixels();
-            return fail("corrupt JPEG XR image data");
-        }
+        if (Failed(d->Copy(d, &rect, band.data(), static_cast<U32>(stride)))) return false;
         for (int32_t y = 0; y < rows; ++y) {
             const uint8_t* row = band.data() + size_t(y) * stride;
-            uint32_t* dst = out.argb.data() + size_t(top + y) * size_t(width_);
+            uint32_t* dst = pixels + size_t(top + y) * size_t(width_);
             for (int32_t x = 0; x < width_; ++x) {
                 uint32_t r = 0, g = 0, b = 0, a = 255;
                 if (bitDepth_ == BD_5 || bitDepth_ == BD_565) {
@@ -247,7 +297,6 @@ bool JpegXrImageReader::decode(ImagePixels& out) {
             }
         }
     }
-    release();
     return true;
 }
 

@@ -46,6 +46,8 @@ public:
 
 private:
     bool fail(std::string message);
+    // The conversion of every band into pixels (width x height words).
+    bool decodeInto(uint32_t* pixels);
     void release();
 
     const uint8_t* data_;

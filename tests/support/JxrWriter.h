@@ -3,6 +3,7 @@
 // and benchmarks that cannot run the command-line tools: 24-bit BGR, 32-bit
 // BGRA (alpha interleaved or as a separate plane) or 8-bit grey pictures of
 // generated samples, lossless (quality 1) or quantised.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,14 +49,27 @@ inline std::vector<uint8_t> writeJxr(int width, int height, JxrPixels kind, int 
         const PKPixelFormatGUID format = kind == JxrPixels::Bgr24 ? GUID_PKPixelFormat24bppBGR
                                          : kind == JxrPixels::Gray8 ? GUID_PKPixelFormat8bppGray
                                                                     : GUID_PKPixelFormat32bppBGRA;
-        size_t length = 0;
         if (!Failed(encoder->SetPixelFormat(encoder, format)) && !Failed(encoder->SetSize(encoder, width, height)) &&
             !Failed(encoder->SetResolution(encoder, 96, 96)) &&
-            !Failed(encoder->WritePixels(encoder, U32(height), pixels.data(), U32(stride))) &&
-            !Failed(stream->GetPos(stream, &length)))
-            result.assign(out.begin(), out.begin() + long(length));
+            !Failed(encoder->WritePixels(encoder, U32(height), pixels.data(), U32(stride))))
+            result = out;
     }
     encoder->Release(&encoder); // closes the stream
+    // The encoder goes back to patch the directory, so the file ends where
+    // its last plane does (offset and byte count tags 0xBCC0 to 0xBCC3).
+    auto u16 = [&](size_t at) { return uint32_t(result[at] | result[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (result.size() < 8) return {};
+    const size_t ifd = u32(4);
+    if (ifd + 2 > result.size()) return {};
+    uint32_t planes[4] = {0, 0, 0, 0};
+    for (uint32_t i = 0, n = u16(ifd); i < n && ifd + 2 + 12 * (i + 1) <= result.size(); ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        if (u16(e) >= 0xBCC0 && u16(e) <= 0xBCC3) planes[u16(e) - 0xBCC0] = u32(e + 8);
+    }
+    const size_t end = std::max<size_t>(size_t(planes[0]) + planes[1], size_t(planes[2]) + planes[3]);
+    if (planes[1] == 0 || end > result.size()) return {};
+    result.resize(end);
     return result;
 }
 
