@@ -12,6 +12,7 @@
 #include "render/bitmap/BitmapDataImpl.h"
 #include "render/bitmap/GIFDecoder.h"
 #include "render/bitmap/JPEGDecoder.h"
+#include "render/bitmap/JpegXrImageReader.h"
 #include "render/bitmap/PNGDecoder.h"
 
 #include "gc/GCRoot.h"
@@ -151,6 +152,17 @@ bool readImage(const uint8_t* d, size_t n, LoadedContent& out) {
         out.height = d[8] | (d[9] << 8);
         return true;
     }
+    if (JpegXrImageReader::isSignature(d, n)) {
+        JpegXrImageReader reader(d, n);
+        reader.setMaxSide(0x7FFFFFFF);
+        reader.setMaxPixelBytes(SIZE_MAX);
+        if (!reader.readHeader())
+            return false;
+        out.contentType = "image/jpegxr";
+        out.width = reader.width();
+        out.height = reader.height();
+        return true;
+    }
     if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
         // Walk the segments to the first frame header.
         size_t at = 2;
@@ -206,6 +218,11 @@ bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, siz
         JPEGDecoder d;
         d.setMaxPixelBytes(maxPixelBytes);
         ok = d.open(data, length) && d.decode(out);
+    } else if (c.contentType == "image/jpegxr") {
+        JpegXrImageReader d(data, length);
+        d.setMaxPixelBytes(maxPixelBytes);
+        d.setMaxSide(0x7FFFFFFF);
+        ok = d.readHeader() && d.decode(out);
     } else if (c.contentType == "image/gif") {
         GIFDecoder d(data, length);
         IndexedImage image;

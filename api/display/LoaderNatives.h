@@ -30,11 +30,12 @@ struct LoadedContent {
     uint32_t attributes = 0; // the FileAttributes flags
 };
 
-// Reads a movie (plain, zlib or LZMA packed) or the size of a JPEG, PNG or
-// GIF image; anything else, or a movie cut short, has no content type.
+// Reads a movie (plain, zlib or LZMA packed) or the size of a JPEG, PNG,
+// GIF or JPEG XR image; anything else, or a movie cut short, has no content
+// type.
 LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length);
 
-// The pixels of a loaded JPEG, PNG or GIF image as premultiplied ARGB words
+// The pixels of a loaded JPEG, PNG, GIF or JPEG XR image as premultiplied ARGB words
 // (a GIF's first image); false when the bytes are no such image or its
 // data is damaged, or it would need more than maxPixelBytes.
 bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes = size_t(256) << 20);

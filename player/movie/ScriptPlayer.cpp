@@ -96,6 +96,12 @@ void ScriptPlayer::dataReceived(const uint8_t* bytes, int32_t length, bool /*fir
         if (host_) host_->loadProgress(this, bytesReceived_, bytesTotal_);
         return;
     }
+    if (contentKind_ == kMp3Stream) {
+        convertMp3Stream(bytes, length);
+        framesArrived();
+        if (host_) host_->loadProgress(this, bytesReceived_, bytesTotal_);
+        return;
+    }
     if (sniff_.empty() && (isSWFSignature(bytes, length) || isXmlPrefix(bytes, length))) contentKind_ = kSwf;
     if (contentKind_ == kSwf) {
         parseHeaderAndStart(bytes, length);
@@ -110,6 +116,14 @@ void ScriptPlayer::dataReceived(const uint8_t* bytes, int32_t length, bool /*fir
 void ScriptPlayer::appendSniffData(const uint8_t* bytes, int32_t length) {
     if (sniff_.empty() && bytesTotal_ > length && bytesTotal_ < (64 << 20)) sniff_.reserve(bytesTotal_);
     sniff_.insert(sniff_.end(), bytes, bytes + length);
+}
+
+void ScriptPlayer::convertMp3Stream(const uint8_t* bytes, int32_t length) {
+    if (!mp3Stream_) mp3Stream_ = std::make_unique<Mp3StreamConverter>(contextVersion_);
+    std::vector<uint8_t> movie = mp3Stream_->convert(bytes, length);
+    if (movie.empty()) return;
+    parseHeaderAndStart(movie.data(), static_cast<int32_t>(movie.size()));
+    if (mp3Stream_->frames() > 0) msPerFrame_ = mp3Stream_->msPerFrame();
 }
 
 void ScriptPlayer::classifySniffData() {
@@ -173,11 +187,12 @@ void ScriptPlayer::streamEnded() {
             framesArrived();
         }
     }
-    if (contentKind_ == kJpeg || contentKind_ == kPng || contentKind_ == kGif) {
+    if (contentKind_ == kJpeg || contentKind_ == kPng || contentKind_ == kGif || contentKind_ == kJpegXr) {
         // A whole image becomes a one-frame movie that shows it.
         const SyntheticImage type = contentKind_ == kJpeg  ? SyntheticImage::Jpeg
                                     : contentKind_ == kPng ? SyntheticImage::Png
-                                                           : SyntheticImage::Gif;
+                                    : contentKind_ == kGif ? SyntheticImage::Gif
+                                                           : SyntheticImage::JpegXr;
         std::vector<uint8_t> image;
         image.swap(sniff_);
         std::vector<uint8_t> movie = buildSyntheticImageMovie(type, image.data(), static_cast<int32_t>(image.size()),
@@ -204,6 +219,20 @@ void ScriptPlayer::loadCompleted(bool ok, int version) {
     }
     if (!streamDone_) streamEnded();
     decompressor_.reset();
+    if (contentKind_ == kMp3Stream) {
+        std::vector<uint8_t> end = mp3Stream_ ? mp3Stream_->finish() : std::vector<uint8_t>();
+        mp3Stream_.reset();
+        if (end.empty()) {
+            report(MovieError::UnknownContent, "the streamed sound holds no MP3 frame", false);
+        } else if (buffer_ && status_ == kStatusOk) {
+            parseHeaderAndStart(end.data(), static_cast<int32_t>(end.size()));
+            // The movie is whole now: its length is what was written.
+            fileLength_ = bytesInBuffer_;
+            for (int i = 0; i < 4; ++i) buffer_[4 + i] = static_cast<uint8_t>(fileLength_ >> (8 * i));
+            parseMovieHeader();
+            framesArrived();
+        }
+    }
     const bool isMovie = contentKind_ == kSwf || (movieHeaderRead_ && contentKind_ != kUnknown);
     if (ok && status_ == kStatusOk && isMovie) {
         if (levelMovie_) {
@@ -381,10 +410,13 @@ void ScriptPlayer::parseHeaderAndStart(const uint8_t* bytes, int32_t length) {
         if (version_ == 0) return fail(kStatusBadHeader, MovieError::BadVersion, "the movie's version byte is 0");
         const uint32_t declared = static_cast<uint32_t>(header_[4]) | static_cast<uint32_t>(header_[5]) << 8 |
                                   static_cast<uint32_t>(header_[6]) << 16 | static_cast<uint32_t>(header_[7]) << 24;
-        if (declared < 8 || declared > kMaxFileLength)
+        // A streamed sound's movie announces no length: it grows as the
+        // sound arrives, in place, within a reserved range.
+        if (declared == 0 && contentKind_ == kMp3Stream) fileLength_ = kMaxStreamSoundMovie;
+        else if (declared < 8 || declared > kMaxFileLength)
             return fail(kStatusBadHeader, MovieError::BadFileLength,
                         "the header's file length " + std::to_string(declared) + " is impossible");
-        fileLength_ = declared;
+        else fileLength_ = declared;
         if (header_[0] == 'C') decompressor_ = std::make_unique<MovieDecompressor>(MovieDecompressor::kZlib);
         if (header_[0] == 'Z') decompressor_ = std::make_unique<MovieDecompressor>(MovieDecompressor::kLzma);
         if (!allocateBuffer()) {
@@ -524,6 +556,8 @@ void ScriptPlayer::countFrames() {
     }
     if (!whole) return;
     framesLoaded_ = kAllFramesLoaded;
+    // A streamed sound's frame count is a placeholder.
+    if (framesInFile_ >= 0 && framesInFile_ != frameCount_ && contentKind_ == kMp3Stream) frameCount_ = framesInFile_;
     if (framesInFile_ >= 0 && framesInFile_ != frameCount_ && !hasError(MovieError::FrameCountMismatch)) {
         report(MovieError::FrameCountMismatch,
                "the header counts " + std::to_string(frameCount_) + " frames, the movie holds " +

@@ -18,6 +18,7 @@ namespace coreplayer {
 
 struct CharacterDef;
 class MovieDecompressor;
+class Mp3StreamConverter;
 
 // What went wrong with a movie's data, for the host's messages and tests.
 enum class MovieError {
@@ -137,8 +138,9 @@ public:
     }
     bool soundsDisabled() const { return soundsDisabled_; }
     // A sound load: the whole MP3 becomes a movie of one sound character
-    // when the stream ends.
-    void setSoundLoad() { contentKind_ = kMp3; }
+    // when the stream ends; a streamed one becomes, frame by frame as it
+    // arrives, a movie of stream-sound blocks.
+    void setSoundLoad(bool streaming = false) { contentKind_ = streaming ? kMp3Stream : kMp3; }
     // A movie loaded by script runs its code in a code context of its own
     // (-1: the player's movie context) and names its own document class.
     void setScriptContext(int32_t index) { scriptContext_ = index; }
@@ -206,6 +208,7 @@ private:
     static CharacterDef* nextInChain(CharacterDef* c);
 
     void appendSniffData(const uint8_t* bytes, int32_t length);
+    void convertMp3Stream(const uint8_t* bytes, int32_t length);
     void classifySniffData();
     bool allocateBuffer();
     void takeBody(const uint8_t* bytes, int32_t length);
@@ -240,6 +243,9 @@ private:
     int64_t bytesReceived_ = 0;
     int version_ = 0;
     std::unique_ptr<MovieDecompressor> decompressor_;
+    std::unique_ptr<Mp3StreamConverter> mp3Stream_;
+    // The reserved size of a streamed sound's movie, which grows in place.
+    static constexpr int64_t kMaxStreamSoundMovie = int64_t(1) << 30;
     bool isAS3_ = false;
     bool started_ = false;
     bool complete_ = false;

@@ -3,78 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/movie/ByteRing.h"
+#include "player/movie/SWFWriter.h"
+#include "render/bitmap/JpegXrImageReader.h"
+
 namespace coreplayer {
 
 namespace {
-
-class Writer {
-public:
-    std::vector<uint8_t> out;
-    void u8(uint32_t v) { flush(); out.push_back(static_cast<uint8_t>(v)); }
-    void u16(uint32_t v) { u8(v & 0xFF); u8((v >> 8) & 0xFF); }
-    void u32(uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); }
-    void bytes(const uint8_t* p, size_t n) { flush(); out.insert(out.end(), p, p + n); }
-    void bits(int32_t v, int n) {
-        for (int i = n - 1; i >= 0; --i) {
-            partial_ = static_cast<uint8_t>(partial_ << 1 | ((static_cast<uint32_t>(v) >> i) & 1));
-            if (++count_ == 8) {
-                out.push_back(partial_);
-                partial_ = 0;
-                count_ = 0;
-            }
-        }
-    }
-    void flush() {
-        if (count_) bits(0, 8 - count_);
-    }
-    static int signedBits(int32_t v) {
-        uint32_t m = static_cast<uint32_t>(v < 0 ? ~v : v);
-        int n = 1;
-        while (m) {
-            ++n;
-            m >>= 1;
-        }
-        return n;
-    }
-    void rect(int32_t w, int32_t h) {
-        const int n = std::max(15, std::max(signedBits(w), signedBits(h)));
-        bits(n, 5);
-        bits(0, n);
-        bits(w, n);
-        bits(0, n);
-        bits(h, n);
-        flush();
-    }
-    // Tags: the header is patched when the body is done.
-    void begin(int code, bool longForm) {
-        code_ = code;
-        long_ = longForm;
-        at_ = out.size();
-        u16(0);
-        if (longForm) u32(0);
-    }
-    void end() {
-        flush();
-        const size_t length = out.size() - at_ - (long_ ? 6 : 2);
-        if (long_) {
-            const uint32_t word = static_cast<uint32_t>(code_ << 6 | 63);
-            out[at_] = static_cast<uint8_t>(word);
-            out[at_ + 1] = static_cast<uint8_t>(word >> 8);
-            for (int i = 0; i < 4; ++i) out[at_ + 2 + i] = static_cast<uint8_t>(length >> (8 * i));
-        } else {
-            const uint32_t word = static_cast<uint32_t>(code_ << 6 | length);
-            out[at_] = static_cast<uint8_t>(word);
-            out[at_ + 1] = static_cast<uint8_t>(word >> 8);
-        }
-    }
-
-private:
-    uint8_t partial_ = 0;
-    int count_ = 0;
-    int code_ = 0;
-    bool long_ = false;
-    size_t at_ = 0;
-};
 
 uint32_t be16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
 uint32_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
@@ -125,6 +60,15 @@ bool readImageSize(SyntheticImage type, const uint8_t* data, int32_t length, uin
         *width = static_cast<uint32_t>(data[6] | data[7] << 8);
         *height = static_cast<uint32_t>(data[8] | data[9] << 8);
         return true;
+    case SyntheticImage::JpegXr: {
+        JpegXrImageReader reader(data, static_cast<size_t>(length));
+        reader.setMaxSide(0x7FFFFFFF);
+        reader.setMaxPixelBytes(SIZE_MAX);
+        if (!reader.readHeader()) return false;
+        *width = static_cast<uint32_t>(reader.width());
+        *height = static_cast<uint32_t>(reader.height());
+        return true;
+    }
     }
     return false;
 }
@@ -139,6 +83,9 @@ std::vector<uint8_t> buildSyntheticImageMovie(SyntheticImage type, const uint8_t
                                               int contentVersion, bool forLoader, double deblocking) {
     uint32_t pw = 0, ph = 0;
     if (!readImageSize(type, data, length, &pw, &ph)) return {};
+    // A JPEG XR image the content may not make is refused; a JPEG is cut.
+    if (type == SyntheticImage::JpegXr && (pw > maxBitmapSide(contentVersion) || ph > maxBitmapSide(contentVersion)))
+        return {};
     if (type == SyntheticImage::Jpeg) {
         pw = std::min(pw, maxBitmapSide(contentVersion));
         ph = std::min(ph, maxBitmapSide(contentVersion));
@@ -152,71 +99,72 @@ std::vector<uint8_t> buildSyntheticImageMovie(SyntheticImage type, const uint8_t
     else
         version = contentVersion < 7 ? 6 : contentVersion;
     static const uint8_t kMarker[4] = {0xFF, 0xD9, 0xFF, 0xD8};
-    static const uint8_t kFillMatrix[7] = {0xD9, 0x40, 0x00, 0x05, 0x00, 0x00, 0x00};
     const bool jpeg = type == SyntheticImage::Jpeg;
-    Writer s;
-    s.u8('F'); s.u8('W'); s.u8('S'); s.u8(static_cast<uint32_t>(version));
-    s.u32(0);
-    s.rect(w, h);
-    s.u16(3072);
-    s.u16(1);
+    SWFWriter s;
+    s.writeBytes(reinterpret_cast<const uint8_t*>("FWS"), 3);
+    s.writeU8(static_cast<uint32_t>(version));
+    s.writeU32(0);
+    s.writeRect(0, w, 0, h);
+    s.writeU16(3072);
+    s.writeU16(1);
     if (forLoader) {
-        s.begin(69, true);
-        s.u32(8);
-        s.end();
-        s.begin(90, true);
-        s.u16(1);
-        s.u32(static_cast<uint32_t>(length) + 2 + (jpeg ? 4 : 0));
-        s.u16(static_cast<uint32_t>(std::lrint(deblocking * 256)) & 0xFFFF);
-        if (jpeg) s.bytes(kMarker, 4);
-        s.bytes(data, static_cast<size_t>(length));
-        s.end();
-        s.begin(85, false);
-        s.u16(1);
-        s.u16(1);
-        s.rect(w, h);
-        s.end();
+        s.beginTag(69, true);
+        s.writeU32(8);
+        s.endTag();
+        s.beginTag(90, true);
+        s.writeU16(1);
+        // The alpha offset counts the image bytes after the deblocking field,
+        // as the tag reader takes it: no alpha data follows them.
+        s.writeU32(static_cast<uint32_t>(length) + (jpeg ? 4 : 0));
+        s.writeU16(static_cast<uint32_t>(std::lrint(deblocking * 256)) & 0xFFFF);
+        if (jpeg) s.writeBytes(kMarker, 4);
+        s.writeBytes(data, static_cast<size_t>(length));
+        s.endTag();
+        s.beginTag(85, false);
+        s.writeU16(1);
+        s.writeU16(1);
+        s.writeRect(0, w, 0, h);
+        s.endTag();
     } else {
-        s.begin(21, true);
-        s.u16(1);
-        if (jpeg) s.bytes(kMarker, 4);
-        s.bytes(data, static_cast<size_t>(length));
-        s.end();
-        s.begin(2, true);
-        s.u16(2);
-        s.rect(w, h);
-        s.u8(2);
+        s.beginTag(21, true);
+        s.writeU16(1);
+        if (jpeg) s.writeBytes(kMarker, 4);
+        s.writeBytes(data, static_cast<size_t>(length));
+        s.endTag();
+        s.beginTag(2, true);
+        s.writeU16(2);
+        s.writeRect(0, w, 0, h);
+        s.writeU8(2);
         const uint32_t fillType = version < 8 ? 0x41 : 0x43;
-        s.u8(fillType); s.u16(0xFFFF); s.bytes(kFillMatrix, 7);
-        s.u8(fillType); s.u16(1); s.bytes(kFillMatrix, 7);
-        s.u8(0);
-        s.u8(0x20);
-        const int moveBits = std::max(Writer::signedBits(w), Writer::signedBits(h));
-        s.bits(0, 1); s.bits(0, 1); s.bits(0, 1); s.bits(1, 1); s.bits(0, 1); s.bits(1, 1);
-        s.bits(moveBits, 5);
-        s.bits(w, moveBits);
-        s.bits(h, moveBits);
-        s.bits(2, 2);
-        const int32_t edges[4][2] = {{-w, 0}, {0, -h}, {w, 0}, {0, h}};
-        for (const auto& e : edges) {
-            const int n = std::max(2, std::max(Writer::signedBits(e[0]), Writer::signedBits(e[1])));
-            s.bits(1, 1); s.bits(1, 1); s.bits(n - 2, 4); s.bits(1, 1);
-            s.bits(e[0], n);
-            s.bits(e[1], n);
-        }
-        s.bits(0, 6);
-        s.end();
-        s.begin(26, false);
-        s.u8(0x02);
-        s.u16(1);
-        s.u16(2);
-        s.end();
+        s.writeU8(fillType); s.writeU16(0xFFFF); s.writeScaleMatrix();
+        s.writeU8(fillType); s.writeU16(1); s.writeScaleMatrix();
+        s.writeU8(0);
+        s.writeU8(0x20);
+        // A style change: move to (w, h) with fill style 1 = the bitmap.
+        const int moveBits = std::max(SWFWriter::signedBits(w), SWFWriter::signedBits(h));
+        s.writeBits(0, 1); s.writeBits(0, 1); s.writeBits(0, 1); s.writeBits(1, 1); s.writeBits(0, 1); s.writeBits(1, 1);
+        s.writeBits(moveBits, 5);
+        s.writeBits(w, moveBits);
+        s.writeBits(h, moveBits);
+        s.writeBits(2, 2);
+        s.writeStraightEdge(-w, false);
+        s.writeStraightEdge(-h, true);
+        s.writeStraightEdge(w, false);
+        s.writeStraightEdge(h, true);
+        s.writeBits(0, 6);
+        s.endTag();
+        s.beginTag(26, false);
+        s.writeU8(0x02);
+        s.writeU16(1);
+        s.writeU16(2);
+        s.endTag();
     }
-    s.begin(1, false);
-    s.end();
-    const uint32_t total = static_cast<uint32_t>(s.out.size());
-    for (int i = 0; i < 4; ++i) s.out[4 + i] = static_cast<uint8_t>(total >> (8 * i));
-    return s.out;
+    s.beginTag(1, false);
+    s.endTag();
+    std::vector<uint8_t>& out = s.bytes();
+    const uint32_t total = static_cast<uint32_t>(out.size());
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(total >> (8 * i));
+    return std::move(out);
 }
 
 bool parseMp3FrameHeader(const uint8_t* p, int32_t available, Mp3FrameInfo& out) {
@@ -273,32 +221,160 @@ std::vector<uint8_t> buildSyntheticSoundMovie(const uint8_t* data, int32_t lengt
         lastRate = f.sampleRate;
         at += f.bytes;
     }
-    Writer s;
-    s.bytes(reinterpret_cast<const uint8_t*>("FWS"), 3);
-    s.u8(static_cast<uint32_t>(std::clamp(version, 6, 255)));
-    s.u32(0);
-    s.rect(20, 20);
-    s.u16(3072);
-    s.u16(1);
-    s.begin(1022, true);
-    s.u16(1);
-    s.bits(2, 4); // MP3
-    s.bits(3, 2); // 44 kHz
-    s.bits(1, 1); // 16-bit
-    s.bits(1, 1); // stereo
-    s.flush();
-    s.u32(static_cast<uint32_t>(static_cast<double>(samples) * (44100.0 / lastRate) + 0.5));
-    s.u16(0); // seek samples
-    s.bytes(data + first, static_cast<size_t>(length - first));
-    s.end();
+    SWFWriter s;
+    s.writeBytes(reinterpret_cast<const uint8_t*>("FWS"), 3);
+    s.writeU8(static_cast<uint32_t>(std::clamp(version, 6, 255)));
+    s.writeU32(0);
+    s.writeRect(0, 20, 0, 20);
+    s.writeU16(3072);
+    s.writeU16(1);
+    s.beginTag(1022, true);
+    s.writeU16(1);
+    s.writeBits(2, 4); // MP3
+    s.writeBits(3, 2); // 44 kHz
+    s.writeBits(1, 1); // 16-bit
+    s.writeBits(1, 1); // stereo
+    s.flushBits();
+    s.writeU32(static_cast<uint32_t>(static_cast<double>(samples) * (44100.0 / lastRate) + 0.5));
+    s.writeU16(0); // seek samples
+    s.writeBytes(data + first, static_cast<size_t>(length - first));
+    s.endTag();
     // A frame and an end, so that the movie reads as complete.
-    s.begin(1, false);
-    s.end();
-    s.begin(0, false);
-    s.end();
-    const uint32_t total = static_cast<uint32_t>(s.out.size());
-    for (int i = 0; i < 4; ++i) s.out[4 + i] = static_cast<uint8_t>(total >> (8 * i));
-    return s.out;
+    s.beginTag(1, false);
+    s.endTag();
+    s.beginTag(0, false);
+    s.endTag();
+    std::vector<uint8_t>& out = s.bytes();
+    const uint32_t total = static_cast<uint32_t>(out.size());
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(total >> (8 * i));
+    return std::move(out);
+}
+
+Mp3StreamConverter::Mp3StreamConverter(int version) : version_(version), ring_(new ByteRing(kRingSize)) {}
+
+Mp3StreamConverter::~Mp3StreamConverter() = default;
+
+int32_t Mp3StreamConverter::frameAtStart(bool inputLeft, Mp3FrameInfo& info) const {
+    const int32_t have = ring_->used();
+    if (have < 4) return 0;
+    uint8_t head[4];
+    ring_->peek(0, head, 4);
+    if (!parseMp3FrameHeader(head, 4, info)) return -1;
+    if (have < info.bytes) return 0;
+    if (have >= info.bytes + 4) {
+        Mp3FrameInfo next;
+        ring_->peek(info.bytes, head, 4);
+        return parseMp3FrameHeader(head, 4, next) ? info.bytes : -1;
+    }
+    // The frame ends the data so far: taken only when this chunk has no more.
+    return have == info.bytes && !inputLeft ? info.bytes : 0;
+}
+
+std::vector<uint8_t> Mp3StreamConverter::convert(const uint8_t* data, int32_t length) {
+    SWFWriter s;
+    bool wroteHeader = false;
+    int32_t framesHere = 0;
+    double durationHere = 0;
+    std::vector<uint8_t> frame;
+    // Each pass puts a piece in and takes the whole frames out; the last
+    // pass knows no input is left.
+    while (length > 0) {
+        const int32_t piece = std::min({length, kPieceSize, ring_->freeSpace()});
+        if (piece > 0 && ring_->write(data, piece) == piece) {
+            data += piece;
+            length -= piece;
+        }
+        bool progress = piece > 0;
+        for (;;) {
+            Mp3FrameInfo f;
+            const int32_t n = frameAtStart(length > 0, f);
+            if (n < 0) {
+                ring_->skip(1);
+                progress = true;
+                continue;
+            }
+            if (n == 0) break;
+            if (n > kMaxFrameBytes) {
+                // Too long for a stream block: dropped. The search goes on
+                // at once, so the frames behind it never wait for input that
+                // may not come.
+                ring_->skip(kMaxFrameBytes);
+                progress = true;
+                continue;
+            }
+            frame.resize(static_cast<size_t>(n));
+            ring_->read(frame.data(), n, true);
+            progress = true;
+            const int64_t total = sampleRemainder_ + int64_t(f.samples) * 44100;
+            const uint32_t samples44 = static_cast<uint32_t>(total / f.sampleRate);
+            sampleRemainder_ = total % f.sampleRate;
+            const bool first = !started_;
+            if (first) {
+                frames_ = 0;
+                const int version = version_ == 8 ? 8 : version_ == 7 ? 7 : 6;
+                s.writeBytes(reinterpret_cast<const uint8_t*>("FWS"), 3);
+                s.writeU8(static_cast<uint32_t>(version));
+                s.writeU32(0);
+                s.writeRect(0, 200, 0, 200);
+                s.writeU16(3072); // patched below
+                s.writeU16(1000);
+                s.beginTag(18, true);
+                for (int i = 0; i < 2; ++i) {
+                    s.writeBits(2, 4);
+                    s.writeBits(3, 2);
+                    s.writeBits(1, 1);
+                    s.writeBits(1, 1);
+                }
+                s.writeU16(samples44 & 0xFFFF);
+                s.writeU16(0);
+                s.endTag();
+                wroteHeader = true;
+            }
+            s.beginTag(1, false);
+            s.endTag();
+            for (int block = first ? 0 : 1; block < 2; ++block) {
+                // The first frame is led by a block of silence of its length.
+                s.beginTag(19, true);
+                s.writeU16(samples44 & 0xFFFF);
+                s.writeU16(samples44 & 0xFFFF);
+                if (block == 0) {
+                    const std::vector<uint8_t> zeros(frame.size(), 0);
+                    s.writeBytes(zeros.data(), zeros.size());
+                } else {
+                    s.writeBytes(frame.data(), frame.size());
+                }
+                s.endTag();
+            }
+            started_ = true;
+            ++frames_;
+            ++framesHere;
+            const double ms = 1000.0 * f.samples / f.sampleRate;
+            durationMs_ += ms;
+            durationHere += ms;
+        }
+        if (!progress) {
+            // Nothing fits and nothing goes (frames are far shorter than the
+            // ring, so only damage gets here): the oldest byte makes room.
+            ring_->skip(1);
+        }
+    }
+    std::vector<uint8_t>& out = s.bytes();
+    if (wroteHeader && durationHere > 0) {
+        const uint32_t rate = static_cast<uint32_t>(framesHere * 1000.0 / durationHere) << 8;
+        out[17] = static_cast<uint8_t>(rate);
+        out[18] = static_cast<uint8_t>(rate >> 8);
+    }
+    return std::move(out);
+}
+
+std::vector<uint8_t> Mp3StreamConverter::finish() {
+    if (!started_) return {};
+    SWFWriter s;
+    s.beginTag(1, false);
+    s.endTag();
+    s.beginTag(0, false);
+    s.endTag();
+    return std::move(s.bytes());
 }
 
 } // namespace coreplayer

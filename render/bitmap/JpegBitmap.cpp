@@ -4,6 +4,7 @@
 
 #include "render/bitmap/GIFDecoder.h"
 #include "render/bitmap/Inflater.h"
+#include "render/bitmap/JpegXrImageReader.h"
 #include "render/bitmap/PNGDecoder.h"
 
 namespace coreplayer {
@@ -25,7 +26,6 @@ bool startsWith(const uint8_t* data, size_t length, const void* signature, size_
 // Alpha data after it belongs to JPEG data only and is not applied.
 bool JpegBitmap::decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, std::string& error, bool& handled) {
     static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    static const uint8_t jpegXr[4] = {0x49, 0x49, 0xBC, 0x01};
     handled = true;
     if (startsWith(data, length, png, 8)) {
         PNGDecoder decoder(data, length);
@@ -62,9 +62,16 @@ bool JpegBitmap::decodeOther(const uint8_t* data, size_t length, size_t maxPixel
         alpha_ = indexed.hasAlpha;
         return true;
     }
-    if (startsWith(data, length, jpegXr, 4)) {
-        error = "JPEG XR bitmaps are not supported";
-        return false;
+    if (JpegXrImageReader::isSignature(data, length)) {
+        JpegXrImageReader reader(data, length);
+        reader.setMaxPixelBytes(maxPixelBytes);
+        reader.setMaxSide(0x7FFFFFFF);
+        if (!reader.readHeader() || !reader.decode(image_)) {
+            error = reader.error() + " in a JPEG bitmap tag";
+            return false;
+        }
+        alpha_ = reader.hasAlpha();
+        return true;
     }
     handled = false;
     return false;

@@ -4,8 +4,8 @@
 // JPEGTables tag 8), DefineBitsJPEG2 (21, tables and image in one stream),
 // DefineBitsJPEG3 (35) and DefineBitsJPEG4 (90), which add a zlib-compressed
 // alpha plane of one byte per pixel. The image data of tags 21, 35 and 90
-// may also be a PNG or GIF file (decoded by its own decoder, without the
-// alpha plane).
+// may also be a PNG, GIF or JPEG XR file (decoded by its own decoder, without
+// the tag's alpha plane).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

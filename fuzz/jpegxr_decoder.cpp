@@ -1,0 +1,73 @@
+// Decodes damaged JPEG XR files through the reader and the JPEG bitmap tags:
+// no crash, hang or unbounded memory, and an image that decodes has the size
+// its header gave. Inputs edit a small valid file (opaque, alpha interleaved
+// or as a plane, grey; bytes set, the end cut), so the damage lands inside
+// the container's tags and the coded image, or are the file themselves.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "render/bitmap/JpegBitmap.h"
+#include "render/bitmap/JpegXrImageReader.h"
+#include "tests/support/JxrWriter.h"
+
+using namespace coreplayer;
+
+namespace {
+
+std::vector<uint8_t> makeImage(qeltest::JxrPixels kind, int quantisation) {
+    return qeltest::writeJxr(23, 19, kind, quantisation, [](int x, int y, int c) { return (x * 3 + c) * 13 + y * 29; });
+}
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::vector<uint8_t> seeds[4] = {makeImage(qeltest::JxrPixels::Bgr24, 1),
+                                                  makeImage(qeltest::JxrPixels::Bgra32Interleaved, 20),
+                                                  makeImage(qeltest::JxrPixels::Bgra32Planar, 1),
+                                                  makeImage(qeltest::JxrPixels::Gray8, 40)};
+    if (size < 2 || size > 16384) return 0;
+    std::vector<uint8_t> file;
+    if (data[0] == 0xFF) {
+        file.assign(data + 1, data + size);
+    } else {
+        file = seeds[data[0] & 3];
+        check(!file.empty());
+        // Pairs of (position, value); a position byte of 0xFF cuts the file there.
+        for (size_t i = 1; i + 2 < size; i += 3) {
+            const size_t at = (size_t(data[i]) << 8 | data[i + 1]) % file.size();
+            if (data[i] == 0xFF) file.resize(at);
+            else file[at] = data[i + 2];
+            if (file.empty()) break;
+        }
+    }
+    const size_t maxBytes = size_t(4) << 20;
+    JpegXrImageReader reader(file.data(), file.size());
+    reader.setMaxPixelBytes(maxBytes);
+    bool plane = false;
+    if (reader.readHeader(&plane)) {
+        check(reader.width() > 0 && reader.height() > 0);
+        check(uint64_t(reader.width()) * uint64_t(reader.height()) * 4 <= maxBytes);
+        ImagePixels out;
+        if (reader.decode(out)) {
+            check(out.width == reader.width() && out.height == reader.height());
+            check(out.argb.size() == size_t(out.width) * size_t(out.height));
+        } else {
+            check(out.argb.empty() && !reader.error().empty());
+        }
+    } else {
+        check(!reader.error().empty());
+    }
+    if (data[0] & 0x40) {
+        std::string error;
+        auto bitmap = JpegBitmap::decode(JpegBitmap::kDefineBitsJpeg2, file.data(), file.size(), nullptr, 0, error, maxBytes);
+        check(bitmap || !error.empty());
+    }
+    return 0;
+}

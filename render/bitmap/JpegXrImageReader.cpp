@@ -1,0 +1,303 @@
+#include "render/bitmap/JpegXrImageReader.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <JXRGlue.h>
+// The codec's headers define these as macros.
+#undef min
+#undef max
+
+namespace coreplayer {
+
+namespace {
+
+PKImageDecode* codec(void* p) { return static_cast<PKImageDecode*>(p); }
+
+uint8_t toByte(double x) {
+    if (!(x > 0)) return 0; // also NaN
+    if (x >= 255) return 255;
+    return static_cast<uint8_t>(std::lround(x));
+}
+
+// Linear light 0..1 to an sRGB byte.
+uint8_t encodeSrgb(double x) {
+    const double e = x > 0.003130805 ? 1.055 * std::pow(x, 1 / 2.4) - 0.055 : 12.92 * x;
+    return toByte(e * 255);
+}
+
+uint8_t linearByte(double x) { return toByte(x * 255); }
+
+double halfToFloat(uint16_t h) {
+    const int sign = h >> 15, exponent = h >> 10 & 31, mantissa = h & 1023;
+    double v;
+    if (exponent == 0) v = std::ldexp(mantissa, -24);
+    else if (exponent == 31) v = mantissa ? NAN : INFINITY;
+    else v = std::ldexp(mantissa | 1024, exponent - 25);
+    return sign ? -v : v;
+}
+
+uint32_t premultiply(uint32_t c, uint32_t a) { return (c * a + 127) / 255; }
+
+uint16_t load16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
+uint32_t load32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+
+// The codec asserts on some tag values of the container instead of failing:
+// its directory is checked here first. True when every entry lies inside
+// the file and the values the codec takes on trust are in range.
+bool containerLooksSound(const uint8_t* d, size_t n) {
+    if (n < 8) return false;
+    const uint32_t at = load32(d + 4);
+    if (at < 8 || at > n || n - at < 2) return false;
+    const uint32_t count = load16(d + at);
+    if (count == 0 || (n - at - 2) / 12 < count) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* e = d + at + 2 + 12 * i;
+        const uint16_t tag = load16(e);
+        // A single small value fills the word with zeros after it, whatever
+        // its type: the word is checked whole.
+        const uint32_t value = load32(e + 8);
+        switch (tag) {
+        case 0xBC02: // orientation: one of the eight flips and turns
+            if (value >= 8) return false;
+            break;
+        case 0xBCC4: // image and alpha data discard levels
+        case 0xBCC5:
+            if (value >= 4) return false;
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+JpegXrImageReader::~JpegXrImageReader() { release(); }
+
+void JpegXrImageReader::release() {
+    if (!decoder_) return;
+    PKImageDecode* d = codec(decoder_);
+    PKImageDecode_Release(&d);
+    decoder_ = nullptr;
+}
+
+bool JpegXrImageReader::fail(std::string message) {
+    error_ = std::move(message);
+    release();
+    return false;
+}
+
+bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
+    release();
+    if (!data_ || !isSignature(data_, length_)) return fail("not a JPEG XR file");
+    if (!containerLooksSound(data_, length_)) return fail("a corrupt JPEG XR container");
+    PKImageDecode* d = nullptr;
+    if (Failed(PKImageDecode_Create_WMP(&d)) || !d) return fail("no memory for a JPEG XR decoder");
+    decoder_ = d;
+    struct WMPStream* stream = nullptr;
+    // The codec reads the memory stream only; it never writes to it.
+    if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(data_), length_)) || !stream)
+        return fail("no memory for a JPEG XR stream");
+    d->fStreamOwner = 1;
+    if (Failed(d->Initialize(d, stream))) {
+        // Initialize did not take the stream over when it failed early.
+        if (!d->pStream) CloseWS_Memory(&stream);
+        return fail("a corrupt JPEG XR container");
+    }
+    const WmpDEMisc& misc = d->WMP.wmiDEMisc;
+    const uint64_t imageEnd = uint64_t(misc.uImageOffset) + misc.uImageByteCount;
+    if (misc.uImageByteCount == 0 || imageEnd > length_) return fail("the JPEG XR image data runs past the end of the file");
+    // The codec's alpha byte count runs to the end of the stream; the plane's
+    // own reads stop there.
+    if (misc.uAlphaOffset >= length_) return fail("the JPEG XR alpha data lies past the end of the file");
+    I32 w = 0, h = 0;
+    d->GetSize(d, &w, &h);
+    if (w <= 0 || h <= 0) return fail("a JPEG XR image without pixels");
+    if (uint32_t(w) > maxSide_ || uint32_t(h) > maxSide_ || uint64_t(w) * uint64_t(h) * 4 > maxPixelBytes_)
+        return fail("JPEG XR bitmap too large");
+    PKPixelFormatGUID guid;
+    d->GetPixelFormat(d, &guid);
+    PKPixelInfo info{};
+    info.pGUIDPixFmt = &guid;
+    if (Failed(PixelFormatLookup(&info, LOOKUP_FORWARD))) return fail("an unknown JPEG XR pixel format");
+    format_ = guid.Data4[7];
+    colourFormat_ = info.cfColorFormat;
+    bitDepth_ = info.bdBitDepth;
+    bitsPerPixel_ = static_cast<int>(info.cbitUnit);
+    bgr_ = (info.grBit & PK_pixfmtBGR) != 0;
+    premultiplied_ = (info.grBit & PK_pixfmtPreMul) != 0;
+    hasAlpha_ = (info.grBit & PK_pixfmtHasAlpha) != 0;
+    channels_ = static_cast<int>(info.cChannel) - (hasAlpha_ ? 1 : 0);
+    // Without this the codec leaves alpha channels (interleaved or planar) at 0.
+    d->WMP.wmiSCP.uAlphaMode = hasAlpha_ ? 2 : 0;
+    if (colourFormat_ == CF_RGBE) channels_ = 3;
+    bool supported;
+    switch (colourFormat_) {
+    case Y_ONLY: supported = channels_ == 1 && !hasAlpha_; break;
+    case CF_RGB: supported = channels_ == 3; break;
+    case CMYK: supported = channels_ == 4 && (bitDepth_ == BD_8 || bitDepth_ == BD_16); break;
+    case CF_RGBE: supported = !hasAlpha_; break;
+    default: supported = false; // YCC, CMYK-direct, n-channel and indexed data
+    }
+    // One-bit and 10-bit packed images are refused: no tool here makes one
+    // to check which packed bit value is white, or which end red is at.
+    if (bitDepth_ == BD_1 || bitDepth_ == BD_1alt || bitDepth_ == BD_10) supported = false;
+    if (!supported || bitsPerPixel_ <= 0 || bitsPerPixel_ > 128)
+        return fail("JPEG XR pixel format " + std::to_string(format_) + " is not supported");
+    width_ = w;
+    height_ = h;
+    if (hasAlphaPlane && misc.uAlphaOffset != 0) *hasAlphaPlane = true;
+    return true;
+}
+
+// The codec is not safe on damaged coded data (it reads and writes out of
+// bounds there), so it decodes in a child process: the pixels come back
+// through a shared mapping, and a child that crashes, hangs or fails leaves
+// this process untouched.
+bool JpegXrImageReader::decode(ImagePixels& out) {
+    out = ImagePixels();
+    if (!decoder_) return fail(error_.empty() ? "no JPEG XR header read" : error_);
+    const size_t bytes = size_t(width_) * size_t(height_) * 4;
+    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return fail("JPEG XR bitmap too large for memory");
+    const pid_t child = fork();
+    if (child == 0) _exit(decodeInto(static_cast<uint32_t*>(shared)) ? 0 : 1);
+    int status = 0;
+    bool finished = false;
+    if (child > 0) {
+        // Far more than any image this size takes to decode.
+        const int64_t limitUs = (20000 + int64_t(bytes / 4000)) * 1000;
+        for (int64_t waited = 0, step = 20;;) {
+            const pid_t r = waitpid(child, &status, WNOHANG);
+            if (r == child) {
+                finished = true;
+                break;
+            }
+            if (r < 0 && errno != EINTR) break;
+            if (waited > limitUs) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            usleep(static_cast<useconds_t>(step));
+            waited += step;
+            step = std::min<int64_t>(step * 2, 2000);
+        }
+    }
+    const bool ok = finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ok) {
+        try {
+            out.argb.assign(static_cast<const uint32_t*>(shared), static_cast<const uint32_t*>(shared) + bytes / 4);
+            out.width = width_;
+            out.height = height_;
+        } catch (const std::bad_alloc&) {
+            out = ImagePixels();
+            munmap(shared, bytes);
+            return fail("JPEG XR bitmap too large for memory");
+        }
+    }
+    munmap(shared, bytes);
+    if (!ok) return fail(child < 0 ? "no process to decode the JPEG XR image in" : "corrupt JPEG XR image data");
+    release();
+    return true;
+}
+
+bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
+    PKImageDecode* d = codec(decoder_);
+    // One band of sixteen rows in the native format, rows padded to whole
+    // macroblocks so the codec never writes past it.
+    const size_t paddedWidth = (size_t(width_) + 15) & ~size_t(15);
+    const size_t stride = ((paddedWidth * size_t(bitsPerPixel_) + 7) / 8 + 15) & ~size_t(15);
+    std::vector<uint8_t> band;
+    try {
+        band.resize(stride * 16);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    const bool floating = bitDepth_ == BD_16S || bitDepth_ == BD_16F || bitDepth_ == BD_32S ||
+                          bitDepth_ == BD_32F || colourFormat_ == CF_RGBE;
+    const size_t bytesPerPixel = size_t(bitsPerPixel_) / 8;
+
+    // One sample as a float (floating classes) or as 0..255 (integer ones).
+    auto sample = [&](const uint8_t* px, int slot) -> double {
+        switch (bitDepth_) {
+        case BD_8: return px[slot];
+        case BD_16: return load16(px + 2 * slot) >> 8;
+        case BD_16S: return static_cast<int16_t>(load16(px + 2 * slot)) / 8192.0;
+        case BD_16F: return halfToFloat(load16(px + 2 * slot));
+        case BD_32S: return static_cast<int32_t>(load32(px + 4 * slot)) / 16777216.0;
+        case BD_32F: { float f; std::memcpy(&f, px + 4 * slot, 4); return f; }
+        default: return 0;
+        }
+    };
+
+    for (int32_t top = 0; top < height_; top += 16) {
+        const int32_t rows = std::min<int32_t>(16, height_ - top);
+        PKRect rect{0, top, width_, rows};
+        if (Failed(d->Copy(d, &rect, band.data(), static_cast<U32>(stride)))) return false;
+        for (int32_t y = 0; y < rows; ++y) {
+            const uint8_t* row = band.data() + size_t(y) * stride;
+            uint32_t* dst = pixels + size_t(top + y) * size_t(width_);
+            for (int32_t x = 0; x < width_; ++x) {
+                uint32_t r = 0, g = 0, b = 0, a = 255;
+                if (bitDepth_ == BD_5 || bitDepth_ == BD_565) {
+                    const uint32_t v = load16(row + 2 * size_t(x));
+                    auto e5 = [](uint32_t s) { return s << 3 | s >> 2; };
+                    if (bitDepth_ == BD_5) {
+                        r = e5(v >> 10 & 31), g = e5(v >> 5 & 31), b = e5(v & 31);
+                    } else {
+                        r = e5(v >> 11 & 31), g = (v >> 5 & 63) << 2 | (v >> 9 & 3), b = e5(v & 31);
+                    }
+                } else if (colourFormat_ == CF_RGBE) {
+                    const uint8_t* px = row + 4 * size_t(x);
+                    double c[3] = {0, 0, 0};
+                    if (px[3]) for (int i = 0; i < 3; ++i) c[i] = std::ldexp(px[i], px[3] - 136);
+                    r = encodeSrgb(c[0]), g = encodeSrgb(c[1]), b = encodeSrgb(c[2]);
+                } else {
+                    const uint8_t* px = row + bytesPerPixel * size_t(x);
+                    double c[4] = {0, 0, 0, 0};
+                    for (int i = 0; i < channels_; ++i) c[i] = sample(px, i);
+                    double alpha = hasAlpha_ ? sample(px, channels_) : (floating ? 1.0 : 255.0);
+                    if (colourFormat_ == CMYK) {
+                        // Integers only (8 and 16 bits): subtractive with black.
+                        const double k = c[3];
+                        for (int i = 0; i < 3; ++i) c[i] = std::max(0.0, 255 - c[i] - k);
+                    } else if (colourFormat_ == Y_ONLY) {
+                        c[1] = c[2] = c[0];
+                    } else if (bgr_) {
+                        std::swap(c[0], c[2]);
+                    }
+                    if (floating) {
+                        a = linearByte(alpha);
+                        // Premultiplied floats are linear: the colour is
+                        // encoded unpremultiplied and premultiplied again below.
+                        const double unmul = premultiplied_ ? (alpha > 0 ? 1 / alpha : 0) : 1;
+                        r = encodeSrgb(c[0] * unmul), g = encodeSrgb(c[1] * unmul), b = encodeSrgb(c[2] * unmul);
+                        if (premultiplied_) r = premultiply(r, a), g = premultiply(g, a), b = premultiply(b, a);
+                    } else {
+                        a = static_cast<uint32_t>(alpha);
+                        r = static_cast<uint32_t>(c[0]), g = static_cast<uint32_t>(c[1]), b = static_cast<uint32_t>(c[2]);
+                        if (premultiplied_) r = std::min(r, a), g = std::min(g, a), b = std::min(b, a);
+                    }
+                    if (hasAlpha_ && !premultiplied_ && a != 255)
+                        r = premultiply(r, a), g = premultiply(g, a), b = premultiply(b, a);
+                }
+                dst[x] = a << 24 | r << 16 | g << 8 | b;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace coreplayer

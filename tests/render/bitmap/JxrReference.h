@@ -1,0 +1,107 @@
+#pragma once
+// JPEG XR files for tests, made at test time: PIL writes generated pictures,
+// Debian's JxrEncApp (libjxr-tools) encodes them, and the reference pixels are
+// the source picture for lossless files or JxrDecApp's decode of lossy ones,
+// each as straight (not premultiplied) RGBA bytes read back by PIL.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/render/bitmap/PilReference.h"
+
+namespace qeltest {
+
+struct JxrCase {
+    std::string name;
+    int width, height;
+    bool alpha;
+    bool lossy;
+};
+
+// The cases the script below makes, each as <name>.jxr and <name>.rgba.
+inline const std::vector<JxrCase>& jxrCases() {
+    static const std::vector<JxrCase> cases = {
+        {"bgr24", 37, 21, false, false},      {"rgb24", 19, 13, false, false},
+        {"gray8", 37, 21, false, false},
+        {"gray16", 19, 13, false, false},     {"rgb48", 19, 13, false, false},
+        {"bgra_planar", 37, 21, true, false}, {"bgra_interleaved", 37, 21, true, false},
+        {"bgr24_lossy", 37, 21, false, true}, {"bgra_planar_lossy", 37, 21, true, true},
+        {"bgr24_16x16", 16, 16, false, false}, {"bgr24_wide", 300, 40, false, false},
+        {"bgr24_4000", 4000, 16, false, false},
+    };
+    return cases;
+}
+
+inline const char* kJxrScript = R"PY(
+import struct, subprocess, sys
+from PIL import Image
+d = sys.argv[1]
+def enc(src, out, fmt, *extra):
+    subprocess.run(['JxrEncApp', '-i', src, '-o', out, '-c', str(fmt)] + list(extra), check=True, stdout=subprocess.DEVNULL)
+def dec(src, out, fmt):
+    subprocess.run(['JxrDecApp', '-i', src, '-o', out, '-c', str(fmt)], check=True, stdout=subprocess.DEVNULL)
+def rgb(w, h):
+    im = Image.new('RGB', (w, h))
+    im.putdata([((x * 7) % 256, (y * 11 + x) % 256, (x * y) % 256) for y in range(h) for x in range(w)])
+    return im
+def rgba(w, h):
+    im = Image.new('RGBA', (w, h))
+    im.putdata([((x * 7) % 256, (y * 11) % 256, (x * y) % 256, 255 if x < 3 else (x * 13 + y * 5) % 256) for y in range(h) for x in range(w)])
+    return im
+def pnm16(path, magic, w, h, ch, f):
+    vals = [f(x, y, c) for y in range(h) for x in range(w) for c in range(ch)]
+    # The tools read and write 16-bit samples in the machine's (little-endian) order.
+    open(path, 'wb').write(b'%s\n%d %d\n65535\n' % (magic, w, h) + struct.pack('<%dH' % len(vals), *vals))
+    # The reference: the top 8 bits of each sample.
+    return [v >> 8 for v in vals]
+def ref(name, im):
+    open(d + '/' + name + '.rgba', 'wb').write(im.convert('RGBA').tobytes())
+def raw(name, w, h, ch, vals):
+    out = bytearray()
+    for i in range(w * h):
+        px = vals[i * ch:(i + 1) * ch]
+        out += bytes(px * 3 if ch == 1 else px) + b'\xff'
+    open(d + '/' + name + '.rgba', 'wb').write(out)
+
+a = rgb(37, 21); a.save(d + '/a.bmp'); a.save(d + '/a.ppm')
+b = rgb(19, 13); b.save(d + '/b.ppm')
+enc(d + '/a.bmp', d + '/bgr24.jxr', 0); ref('bgr24', a)
+enc(d + '/b.ppm', d + '/rgb24.jxr', 9); ref('rgb24', b)
+g = a.convert('L'); g.save(d + '/g.pgm')
+enc(d + '/g.pgm', d + '/gray8.jxr', 2); ref('gray8', g)
+v = pnm16(d + '/g16.pgm', b'P5', 19, 13, 1, lambda x, y, c: (x * 3000 + y * 500) % 65536)
+enc(d + '/g16.pgm', d + '/gray16.jxr', 3); raw('gray16', 19, 13, 1, v)
+v = pnm16(d + '/c48.ppm', b'P6', 19, 13, 3, lambda x, y, c: (x * 3000 + y * 500 + c * 9000) % 65536)
+enc(d + '/c48.ppm', d + '/rgb48.jxr', 10); raw('rgb48', 19, 13, 3, v)
+t = rgba(37, 21); t.save(d + '/t.bmp')
+enc(d + '/t.bmp', d + '/bgra_planar.jxr', 22, '-a', '2'); ref('bgra_planar', t)
+enc(d + '/t.bmp', d + '/bgra_interleaved.jxr', 22, '-a', '3'); ref('bgra_interleaved', t)
+enc(d + '/a.bmp', d + '/bgr24_lossy.jxr', 0, '-q', '0.6')
+dec(d + '/bgr24_lossy.jxr', d + '/bgr24_lossy.bmp', 0); ref('bgr24_lossy', Image.open(d + '/bgr24_lossy.bmp'))
+enc(d + '/t.bmp', d + '/bgra_planar_lossy.jxr', 22, '-a', '2', '-q', '0.6')
+dec(d + '/bgra_planar_lossy.jxr', d + '/bgra_planar_lossy.tif', 22); ref('bgra_planar_lossy', Image.open(d + '/bgra_planar_lossy.tif'))
+s = rgb(16, 16); s.save(d + '/s.bmp'); enc(d + '/s.bmp', d + '/bgr24_16x16.jxr', 0); ref('bgr24_16x16', s)
+w = rgb(300, 40); w.save(d + '/w.bmp'); enc(d + '/w.bmp', d + '/bgr24_wide.jxr', 0); ref('bgr24_wide', w)
+w = rgb(4000, 16); w.save(d + '/x.bmp'); enc(d + '/x.bmp', d + '/bgr24_4000.jxr', 0); ref('bgr24_4000', w)
+)PY";
+
+// The folder holding every case, or empty with the reason in problem.
+inline std::string makeJxrCases(std::string& problem) {
+    if (std::system("command -v JxrEncApp >/dev/null 2>&1 && command -v JxrDecApp >/dev/null 2>&1") != 0) {
+        problem = "these tests encode with JxrEncApp and decode with JxrDecApp: install the Debian package "
+                  "libjxr-tools (scripts/install-deps does)";
+        return {};
+    }
+    std::string dir = pilScratch(problem);
+    if (dir.empty() || !runPil(dir, kJxrScript, problem)) return {};
+    return dir;
+}
+
+// Straight RGBA bytes to the premultiplied ARGB words the decoders make.
+inline uint32_t premultipliedWord(const uint8_t* rgba) {
+    const uint32_t a = rgba[3];
+    auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+    return a << 24 | mul(rgba[0]) << 16 | mul(rgba[1]) << 8 | mul(rgba[2]);
+}
+
+} // namespace qeltest

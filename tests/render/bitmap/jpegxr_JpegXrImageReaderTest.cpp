@@ -1,0 +1,164 @@
+// JPEG XR files made by JxrEncApp decode to the pixels of their source
+// picture (lossless) or of JxrDecApp's decode (lossy), premultiplied; the
+// header answers size, format and alpha; damaged, truncated and oversized
+// files fail with a message; the files decode inside the JPEG bitmap tags.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "render/bitmap/BitmapCharacter.h"
+#include "render/bitmap/JpegBitmap.h"
+#include "render/bitmap/JpegXrImageReader.h"
+#include "tests/render/bitmap/JxrReference.h"
+
+using namespace coreplayer;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const std::string& casesDir() {
+    static std::string problem;
+    static const std::string dir = qeltest::makeJxrCases(problem);
+    if (dir.empty()) ADD_FAILURE() << problem;
+    return dir;
+}
+
+Bytes caseFile(const std::string& name, const char* ext) { return qeltest::readFile(casesDir() + "/" + name + ext); }
+
+// Largest channel difference between the decoded words and the reference.
+int maxDifference(const std::vector<uint32_t>& words, const Bytes& rgba) {
+    int worst = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const uint32_t want = qeltest::premultipliedWord(&rgba[4 * i]);
+        for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(int(words[i] >> shift & 255) - int(want >> shift & 255)));
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(JpegXrImageReader, FilesDecodeToTheirReferencePixels) {
+    ASSERT_FALSE(casesDir().empty());
+    for (const qeltest::JxrCase& c : qeltest::jxrCases()) {
+        SCOPED_TRACE(c.name);
+        Bytes file = caseFile(c.name, ".jxr"), rgba = caseFile(c.name, ".rgba");
+        ASSERT_EQ(rgba.size(), size_t(c.width) * size_t(c.height) * 4);
+        JpegXrImageReader reader(file.data(), file.size());
+        bool plane = false;
+        ASSERT_TRUE(reader.readHeader(&plane)) << reader.error();
+        EXPECT_EQ(reader.width(), c.width);
+        EXPECT_EQ(reader.height(), c.height);
+        EXPECT_EQ(reader.hasAlpha(), c.alpha);
+        EXPECT_EQ(plane, c.name.find("planar") != std::string::npos);
+        ImagePixels out;
+        ASSERT_TRUE(reader.decode(out)) << reader.error();
+        ASSERT_EQ(out.width, c.width);
+        ASSERT_EQ(out.height, c.height);
+        ASSERT_EQ(out.argb.size(), size_t(c.width) * size_t(c.height));
+        // Lossless files give their source exactly; lossy ones what the
+        // codec's own tool decodes, up to the rounding of premultiplying.
+        EXPECT_LE(maxDifference(out.argb, rgba), c.lossy ? 1 : 0);
+    }
+}
+
+TEST(JpegXrImageReader, FormatsAndAlphaFromTheHeader) {
+    ASSERT_FALSE(casesDir().empty());
+    struct Case {
+        const char* name;
+        uint8_t format;
+    } cases[] = {{"bgr24", 0x0C}, {"rgb24", 0x0D}, {"gray8", 0x08},
+                 {"gray16", 0x0B}, {"rgb48", 0x15}, {"bgra_planar", 0x0F}, {"bgra_interleaved", 0x0F}};
+    for (const Case& c : cases) {
+        Bytes file = caseFile(c.name, ".jxr");
+        JpegXrImageReader reader(file.data(), file.size());
+        ASSERT_TRUE(reader.readHeader()) << c.name << ": " << reader.error();
+        EXPECT_EQ(reader.pixelFormat(), c.format) << c.name;
+    }
+}
+
+TEST(JpegXrImageReader, DamagedTruncatedAndOversizedFilesFail) {
+    ASSERT_FALSE(casesDir().empty());
+    const Bytes good = caseFile("bgra_planar", ".jxr"), opaque = caseFile("bgr24", ".jxr");
+    struct Case {
+        const char* name;
+        Bytes data;
+        uint32_t maxSide;
+        const char* error; // part of the message
+    };
+    std::vector<Case> cases = {
+        {"not a container", {0x49, 0x49, 0xBC, 0x01, 0, 0, 0, 0, 0, 0}, 8192, "container"},
+        {"other data", {'G', 'I', 'F', '8', '9', 'a'}, 8192, "not a JPEG XR"},
+        {"empty", {}, 8192, "not a JPEG XR"},
+        // The image data ends the file: one byte less and its range runs past it.
+        {"one byte short", Bytes(opaque.begin(), opaque.end() - 1), 8192, "past the end"},
+        {"half", Bytes(good.begin(), good.begin() + long(good.size() / 2)), 8192, ""},
+        {"larger than allowed", good, 36, "too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JpegXrImageReader reader(c.data.data(), c.data.size());
+        reader.setMaxSide(c.maxSide);
+        EXPECT_FALSE(reader.readHeader());
+        EXPECT_FALSE(reader.error().empty());
+        EXPECT_NE(reader.error().find(c.error), std::string::npos) << reader.error();
+        ImagePixels out;
+        EXPECT_FALSE(reader.decode(out));
+        EXPECT_TRUE(out.argb.empty());
+    }
+    // Damage inside the coded image: decoding either fails with a message or
+    // gives an image of the header's size; never more.
+    for (size_t at = good.size() / 3; at < good.size(); at += 97) {
+        Bytes bad = good;
+        bad[at] ^= 0x5A;
+        JpegXrImageReader reader(bad.data(), bad.size());
+        if (!reader.readHeader()) continue;
+        ImagePixels out;
+        if (reader.decode(out)) EXPECT_EQ(out.argb.size(), size_t(reader.width()) * size_t(reader.height()));
+        else EXPECT_FALSE(reader.error().empty());
+    }
+}
+
+TEST(JpegXrImageReader, FilesInsideTheJpegBitmapTags) {
+    ASSERT_FALSE(casesDir().empty());
+    for (const char* name : {"bgr24", "bgra_planar", "bgra_interleaved"}) {
+        const Bytes file = caseFile(name, ".jxr"), rgba = caseFile(name, ".rgba");
+        // DefineBitsJPEG3 and 4 carry an alpha offset (and deblocking) first;
+        // their alpha data belongs to JPEG data and is not applied.
+        auto withOffset = [&](bool deblock) {
+            uint32_t n = uint32_t(file.size());
+            Bytes b = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+            if (deblock) b.insert(b.end(), {0, 1});
+            b.insert(b.end(), file.begin(), file.end());
+            b.insert(b.end(), {0x78, 0x9C, 1, 2, 3});
+            return b;
+        };
+        struct Tag {
+            int code;
+            Bytes body;
+        } tags[] = {{JpegBitmap::kDefineBitsJpeg2, file},
+                    {JpegBitmap::kDefineBitsJpeg3, withOffset(false)},
+                    {JpegBitmap::kDefineBitsJpeg4, withOffset(true)}};
+        for (const Tag& t : tags) {
+            SCOPED_TRACE(std::string(name) + " in tag " + std::to_string(t.code));
+            std::string error;
+            auto bitmap = decodeBitmapCharacter(t.code, t.body.data(), t.body.size(), nullptr, 0, error);
+            ASSERT_NE(bitmap, nullptr) << error;
+            std::vector<uint32_t> words;
+            int32_t w = 0, h = 0;
+            ASSERT_TRUE(bitmapWords(*bitmap, words, w, h));
+            EXPECT_EQ(w, 37);
+            EXPECT_EQ(h, 21);
+            EXPECT_EQ(bitmap->hasAlpha(), std::string(name) != "bgr24");
+            EXPECT_EQ(maxDifference(words, rgba), 0);
+        }
+    }
+    // A damaged file inside a tag fails with the reader's message.
+    const Bytes bad = {0x49, 0x49, 0xBC, 0x01, 0, 0, 0, 0, 0, 0};
+    std::string error;
+    EXPECT_EQ(decodeBitmapCharacter(JpegBitmap::kDefineBitsJpeg2, bad.data(), bad.size(), nullptr, 0, error), nullptr);
+    EXPECT_NE(error.find("JPEG XR"), std::string::npos) << error;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// JPEG XR files written in memory through jxrlib's encoder, for fuzz seeds
+// and benchmarks that cannot run the command-line tools: 24-bit BGR, 32-bit
+// BGRA (alpha interleaved or as a separate plane) or 8-bit grey pictures of
+// generated samples, lossless (quality 1) or quantised.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <JXRGlue.h>
+#undef min
+#undef max
+
+namespace qeltest {
+
+enum class JxrPixels { Bgr24, Bgra32Interleaved, Bgra32Planar, Gray8 };
+
+// sample(x, y, channel) gives each byte (channels in memory order: B, G, R, A).
+// Empty when the encoder fails.
+inline std::vector<uint8_t> writeJxr(int width, int height, JxrPixels kind, int quantisation,
+                                     const std::function<int(int, int, int)>& sample) {
+    const int channels = kind == JxrPixels::Bgr24 ? 3 : kind == JxrPixels::Gray8 ? 1 : 4;
+    const size_t stride = size_t(width) * size_t(channels);
+    std::vector<uint8_t> pixels(stride * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) pixels[size_t(y) * stride + size_t(x) * channels + c] = uint8_t(sample(x, y, c));
+    std::vector<uint8_t> out(pixels.size() * 2 + 65536);
+    struct WMPStream* stream = nullptr;
+    PKImageEncode* encoder = nullptr;
+    if (Failed(CreateWS_Memory(&stream, out.data(), out.size())) || Failed(PKImageEncode_Create_WMP(&encoder))) return {};
+    CWMIStrCodecParam params{};
+    params.bVerbose = 0;
+    params.cfColorFormat = kind == JxrPixels::Gray8 ? Y_ONLY : YUV_444;
+    params.bdBitDepth = BD_LONG;
+    params.bfBitstreamFormat = FREQUENCY;
+    params.bProgressiveMode = 1;
+    params.olOverlap = OL_ONE;
+    params.cNumOfSliceMinus1H = params.cNumOfSliceMinus1V = 0;
+    params.sbSubband = SB_ALL;
+    params.uAlphaMode = kind == JxrPixels::Bgra32Planar ? 2 : kind == JxrPixels::Bgra32Interleaved ? 3 : 0;
+    params.uiDefaultQPIndex = uint8_t(quantisation);
+    params.uiDefaultQPIndexAlpha = 1;
+    std::vector<uint8_t> result;
+    if (!Failed(encoder->Initialize(encoder, stream, &params, sizeof(params)))) {
+        encoder->WMP.wmiSCP_Alpha.uiDefaultQPIndex = 1;
+        const PKPixelFormatGUID format = kind == JxrPixels::Bgr24 ? GUID_PKPixelFormat24bppBGR
+                                         : kind == JxrPixels::Gray8 ? GUID_PKPixelFormat8bppGray
+                                                                    : GUID_PKPixelFormat32bppBGRA;
+        if (!Failed(encoder->SetPixelFormat(encoder, format)) && !Failed(encoder->SetSize(encoder, width, height)) &&
+            !Failed(encoder->SetResolution(encoder, 96, 96)) &&
+            !Failed(encoder->WritePixels(encoder, U32(height), pixels.data(), U32(stride))))
+            result = out;
+    }
+    encoder->Release(&encoder); // closes the stream
+    // The encoder goes back to patch the directory, so the file ends where
+    // its last plane does (offset and byte count tags 0xBCC0 to 0xBCC3).
+    auto u16 = [&](size_t at) { return uint32_t(result[at] | result[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (result.size() < 8) return {};
+    const size_t ifd = u32(4);
+    if (ifd + 2 > result.size()) return {};
+    uint32_t planes[4] = {0, 0, 0, 0};
+    for (uint32_t i = 0, n = u16(ifd); i < n && ifd + 2 + 12 * (i + 1) <= result.size(); ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        if (u16(e) >= 0xBCC0 && u16(e) <= 0xBCC3) planes[u16(e) - 0xBCC0] = u32(e + 8);
+    }
+    const size_t end = std::max<size_t>(size_t(planes[0]) + planes[1], size_t(planes[2]) + planes[3]);
+    if (planes[1] == 0 || end > result.size()) return {};
+    result.resize(end);
+    return result;
+}
+
+} // namespace qeltest
