@@ -1,6 +1,9 @@
 // The shader classes through a compiled movie (movies/ShaderClasses.as):
 // the byte code's properties, ShaderJob's errors and runs into each target.
+#include "render/bitmap/ImagePixels.h"
+#include "render/bitmap/PNGDecoder.h"
 #include "tests/api/display/bridge_harness.h"
+#include "tests/api/display/loader_host.h"
 
 namespace bridgeTest {
 namespace {
@@ -55,6 +58,31 @@ TEST_F(ShaderClassesTest, PropertiesErrorsAndRuns) {
               "complete complete false true null null true\n"
               "target ffff4010 progress 1\n"
               "cancelled 111e2d4b progress 1\n");
+}
+
+// `filters = [new ShaderFilter(shader)]` draws through the shader: the host
+// program's picture of the stage shows the bitmap with red and blue swapped.
+TEST(ShaderStageTest, ShaderFilterDrawsOnTheStage) {
+    loaderTest::ScratchFolder dir;
+    loaderTest::writeFile(dir.file("shader.swf"), loaderTest::readFile(std::string(BRIDGE_MOVIES) + "/ShaderStage.swf"));
+    loaderTest::HostRun run = loaderTest::runHost(dir, "--seconds 1 --trace --png out.png shader.swf");
+    ASSERT_EQ(run.rc, 0) << run.err;
+    ASSERT_EQ(run.out, "drawn 1 true\n") << run.err;
+    std::string png = loaderTest::readFile(dir.file("out.png"));
+    coreplayer::ImagePixels stage;
+    coreplayer::PNGDecoder decoder(reinterpret_cast<const uint8_t*>(png.data()), png.size());
+    ASSERT_TRUE(decoder.readHeader() && decoder.decode(stage)) << run.err;
+    auto at = [&](int x, int y) { return stage.argb[size_t(y) * size_t(stage.width) + size_t(x)] | 0xFF000000u; };
+    const uint32_t background = at(0, 0);
+    for (int y = 8; y < 16; ++y)
+        for (int x = 8; x < 20; ++x) {
+            uint32_t want = background;
+            if (y >= 10 && y < 14 && x >= 10 && x < 14)
+                want = 0xFF4080C0u; // 0xC08040 with red and blue swapped
+            else if (y >= 10 && y < 14 && x >= 14 && x < 18)
+                want = 0xFFA06020u; // 0x2060A0
+            EXPECT_EQ(at(x, y), want) << x << "," << y;
+        }
 }
 
 } // namespace
