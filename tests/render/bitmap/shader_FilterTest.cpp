@@ -1,10 +1,12 @@
 // The shader filter over a filter chain: shading at pixel centres of the
 // unextended source, extensions, the transparent border around the source,
-// widths that are not a multiple of four, and equality of clones.
+// widths that are not a multiple of four, and equality of clones; the
+// blend shader over spans of wide pixels.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "render/bitmap/ShaderBlend.h"
 #include "render/bitmap/ShaderByteCode.h"
 #include "render/bitmap/ShaderFilter.h"
 #include "tests/support/ShaderAssembler.h"
@@ -96,6 +98,42 @@ TEST(ShaderFilter, BoundsCloneAndMissingProgram)
     EXPECT_TRUE(empty.apply(s, s.bounds(), d, d.bounds(), s.bounds(), FilterScale{}, FilterEnv{}));
     for (uint32_t w : dst)
         EXPECT_EQ(w, 0x12345678u);
+}
+
+} // namespace
+
+namespace {
+
+// A blend shader multiplying the layer into the background, against the
+// product computed here; a layer of one constant pixel; 7 pixels run as
+// four lanes and three.
+TEST(ShaderBlend, MultipliesTheLayerIntoTheBackground)
+{
+    std::vector<uint8_t> bytes = qeltest::assembleShader(
+        "version 1\nparam in float2 f0.xy _OutCoord\nparam out float4 f3 dst\ntexture 0 4 background\n"
+        "texture 1 4 layer\nsample f1, f0.xy, t0\nsample f2, f0.xy, t1\nmul f1, f2\nmov f3, f1\n");
+    ShaderByteCode code;
+    ShaderTranslation t;
+    ASSERT_TRUE(code.read(bytes.data(), bytes.size(), nullptr));
+    ASSERT_TRUE(translateShader(code, {}, t, nullptr));
+    ShaderBlend blend(t.program);
+    for (bool constant : {false, true}) {
+        std::vector<WideColor> bg, fg;
+        for (int i = 0; i < 7; ++i) {
+            bg.push_back(WideColor{uint16_t(30 * i), uint16_t(200 - 20 * i), 255, 255});
+            fg.push_back(WideColor{uint16_t(255 - 30 * i), 128, uint16_t(10 * i), uint16_t(200 + 5 * i)});
+        }
+        std::vector<WideColor> out = bg;
+        blend.run(fg.data(), out.data(), 7, constant);
+        for (int i = 0; i < 7; ++i) {
+            const WideColor& f = fg[constant ? 0 : size_t(i)];
+            auto mul = [](int a, int b) { return a * b / 255.0; };
+            EXPECT_NEAR(out[size_t(i)].blue, mul(bg[size_t(i)].blue, f.blue), 0.51) << i << " constant " << constant;
+            EXPECT_NEAR(out[size_t(i)].green, mul(bg[size_t(i)].green, f.green), 0.51) << i;
+            EXPECT_NEAR(out[size_t(i)].red, mul(bg[size_t(i)].red, f.red), 0.51) << i;
+            EXPECT_NEAR(out[size_t(i)].alpha, mul(bg[size_t(i)].alpha, f.alpha), 0.51) << i;
+        }
+    }
 }
 
 } // namespace
