@@ -340,74 +340,71 @@ void ShaderContext::pass()
         Reg t = regs_[size_t(r.w1)];
         const Reg* R = shape == Shape::kCoord ? nullptr : &regs_[size_t(r.w2)];
         const Reg* L = shape == Shape::kBinary || shape == Shape::kSelect ? &regs_[size_t(r.w3)] : nullptr;
-        bool plain = true;
-        for (int32_t k = first_; k < end_ && plain; ++k) {
-            float* d = &t.f[k];
-            int32_t* di = &t.i[k];
-            switch (r.op) {
-            case kMove: *di = R->i[k]; break;
-            case kAdd: *d = R->f[k] + L->f[k]; break;
-            case kSub: *d = L->f[k] - R->f[k]; break;
-            case kMul: *d = R->f[k] * L->f[k]; break;
-            case kDiv: *d = L->f[k] / R->f[k]; break;
-            case kMin: *d = L->f[k] < R->f[k] ? L->f[k] : R->f[k]; break;
-            case kMax: *d = L->f[k] > R->f[k] ? L->f[k] : R->f[k]; break;
-            case kMod: *d = L->f[k] - R->f[k] * std::floor(L->f[k] / R->f[k]); break;
-            case kPow: *d = std::pow(L->f[k], R->f[k]); break;
-            case kStep: *d = L->f[k] >= R->f[k] ? 1.0f : 0.0f; break;
-            case kAtan2: *d = std::atan2(L->f[k], R->f[k]); break;
-            case kAbs: *d = std::fabs(R->f[k]); break;
-            case kRcp: *d = 1.0f / R->f[k]; break;
-            case kSin: *d = std::sin(R->f[k]); break;
-            case kCos: *d = std::cos(R->f[k]); break;
-            case kTan: *d = std::tan(R->f[k]); break;
-            case kAsin: *d = std::asin(R->f[k]); break;
-            case kAcos: *d = std::acos(R->f[k]); break;
-            case kAtan: *d = std::atan(R->f[k]); break;
-            case kSign: *d = R->f[k] > 0 ? 1.0f : R->f[k] < 0 ? -1.0f : 0.0f; break;
-            case kSqrt: *d = std::sqrt(R->f[k]); break;
-            case kRsqrt: *d = 1.0f / std::sqrt(R->f[k]); break;
-            case kExp: *d = std::exp(R->f[k]); break;
-            case kExp2: *d = std::exp2(R->f[k]); break;
-            case kLog: *d = std::log(R->f[k]); break;
-            case kLog2: *d = std::log(R->f[k]) / 0.6931472f; break;
-            case kFloor: *d = std::floor(R->f[k]); break;
-            case kCeil: *d = std::ceil(R->f[k]); break;
-            case kFract: *d = R->f[k] - std::floor(R->f[k]); break;
-            case kFEq: *di = L->f[k] == R->f[k]; break;
-            case kFNe: *di = L->f[k] != R->f[k]; break;
-            case kFLt: *di = L->f[k] < R->f[k]; break;
-            case kFLe: *di = L->f[k] <= R->f[k]; break;
-            case kFToI: *di = roundToInt(R->f[k]); break;
-            case kIAdd: *di = wrap(int64_t(L->i[k]) + R->i[k]); break;
-            case kISub: *di = wrap(int64_t(L->i[k]) - R->i[k]); break;
-            case kIMul: *di = wrap(int64_t(L->i[k]) * R->i[k]); break;
-            case kIDiv:
-                // Division by zero gives 0 and the one overflowing quotient wraps,
-                // where the processor would trap.
-                *di = R->i[k] == 0 ? 0 : R->i[k] == -1 ? wrap(-int64_t(L->i[k])) : L->i[k] / R->i[k];
-                break;
-            case kINot: *di = ~R->i[k]; break;
-            case kIOr: *di = L->i[k] | R->i[k]; break;
-            case kIAnd: *di = L->i[k] & R->i[k]; break;
-            case kIXor: *di = L->i[k] ^ R->i[k]; break;
-            case kIEq: *di = L->i[k] == R->i[k]; break;
-            case kINe: *di = L->i[k] != R->i[k]; break;
-            case kILt: *di = L->i[k] < R->i[k]; break;
-            case kILe: *di = L->i[k] <= R->i[k]; break;
-            case kIToF: *d = float(R->i[k]); break;
-            case kZeroWhereZero:
-                if (R->i[k] == 0)
-                    *di = 0;
-                break;
-            case kSelect: *di = R->i[k] == 1 ? L->i[k] : regs_[size_t(r.w4)].i[k]; break;
-            case kCoordX: *d = vectors_[r.b3].x[k]; break;
-            case kCoordY: *d = vectors_[r.b3].y[k]; break;
-            default: plain = false; break;
-            }
+        // One dispatch per record; the operation then runs over the active lanes.
+#define LANES(expr)                                                                                                  \
+    for (int32_t k = first_; k < end_; ++k) {                                                                        \
+        expr;                                                                                                        \
+    }                                                                                                                \
+    break
+        switch (r.op) {
+        case kMove: LANES(t.i[k] = R->i[k]);
+        case kAdd: LANES(t.f[k] = R->f[k] + L->f[k]);
+        case kSub: LANES(t.f[k] = L->f[k] - R->f[k]);
+        case kMul: LANES(t.f[k] = R->f[k] * L->f[k]);
+        case kDiv: LANES(t.f[k] = L->f[k] / R->f[k]);
+        case kMin: LANES(t.f[k] = L->f[k] < R->f[k] ? L->f[k] : R->f[k]);
+        case kMax: LANES(t.f[k] = L->f[k] > R->f[k] ? L->f[k] : R->f[k]);
+        case kMod: LANES(t.f[k] = L->f[k] - R->f[k] * std::floor(L->f[k] / R->f[k]));
+        case kPow: LANES(t.f[k] = std::pow(L->f[k], R->f[k]));
+        case kStep: LANES(t.f[k] = L->f[k] >= R->f[k] ? 1.0f : 0.0f);
+        case kAtan2: LANES(t.f[k] = std::atan2(L->f[k], R->f[k]));
+        case kAbs: LANES(t.f[k] = std::fabs(R->f[k]));
+        case kRcp: LANES(t.f[k] = 1.0f / R->f[k]);
+        case kSin: LANES(t.f[k] = std::sin(R->f[k]));
+        case kCos: LANES(t.f[k] = std::cos(R->f[k]));
+        case kTan: LANES(t.f[k] = std::tan(R->f[k]));
+        case kAsin: LANES(t.f[k] = std::asin(R->f[k]));
+        case kAcos: LANES(t.f[k] = std::acos(R->f[k]));
+        case kAtan: LANES(t.f[k] = std::atan(R->f[k]));
+        case kSign: LANES(t.f[k] = R->f[k] > 0 ? 1.0f : R->f[k] < 0 ? -1.0f : 0.0f);
+        case kSqrt: LANES(t.f[k] = std::sqrt(R->f[k]));
+        case kRsqrt: LANES(t.f[k] = 1.0f / std::sqrt(R->f[k]));
+        case kExp: LANES(t.f[k] = std::exp(R->f[k]));
+        case kExp2: LANES(t.f[k] = std::exp2(R->f[k]));
+        case kLog: LANES(t.f[k] = std::log(R->f[k]));
+        case kLog2: LANES(t.f[k] = std::log(R->f[k]) / 0.6931472f);
+        case kFloor: LANES(t.f[k] = std::floor(R->f[k]));
+        case kCeil: LANES(t.f[k] = std::ceil(R->f[k]));
+        case kFract: LANES(t.f[k] = R->f[k] - std::floor(R->f[k]));
+        case kFEq: LANES(t.i[k] = L->f[k] == R->f[k]);
+        case kFNe: LANES(t.i[k] = L->f[k] != R->f[k]);
+        case kFLt: LANES(t.i[k] = L->f[k] < R->f[k]);
+        case kFLe: LANES(t.i[k] = L->f[k] <= R->f[k]);
+        case kFToI: LANES(t.i[k] = roundToInt(R->f[k]));
+        case kIAdd: LANES(t.i[k] = wrap(int64_t(L->i[k]) + R->i[k]));
+        case kISub: LANES(t.i[k] = wrap(int64_t(L->i[k]) - R->i[k]));
+        case kIMul: LANES(t.i[k] = wrap(int64_t(L->i[k]) * R->i[k]));
+        case kIDiv:
+            // Division by zero gives 0 and the one overflowing quotient wraps,
+            // where the processor would trap.
+            LANES(t.i[k] = R->i[k] == 0 ? 0 : R->i[k] == -1 ? wrap(-int64_t(L->i[k])) : L->i[k] / R->i[k]);
+        case kINot: LANES(t.i[k] = ~R->i[k]);
+        case kIOr: LANES(t.i[k] = L->i[k] | R->i[k]);
+        case kIAnd: LANES(t.i[k] = L->i[k] & R->i[k]);
+        case kIXor: LANES(t.i[k] = L->i[k] ^ R->i[k]);
+        case kIEq: LANES(t.i[k] = L->i[k] == R->i[k]);
+        case kINe: LANES(t.i[k] = L->i[k] != R->i[k]);
+        case kILt: LANES(t.i[k] = L->i[k] < R->i[k]);
+        case kILe: LANES(t.i[k] = L->i[k] <= R->i[k]);
+        case kIToF: LANES(t.f[k] = float(R->i[k]));
+        case kZeroWhereZero: LANES(if (R->i[k] == 0) t.i[k] = 0);
+        case kSelect: LANES(t.i[k] = R->i[k] == 1 ? L->i[k] : regs_[size_t(r.w4)].i[k]);
+        case kCoordX: LANES(t.f[k] = vectors_[r.b3].x[k]);
+        case kCoordY: LANES(t.f[k] = vectors_[r.b3].y[k]);
+        default: break;
         }
-        if (plain)
-            regs_[size_t(r.w1)] = t;
+#undef LANES
+        regs_[size_t(r.w1)] = t;
         ++pc;
     }
     // A program without an end-of-pass record ends its pass at its last
