@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace coreplayer {
 
@@ -273,8 +274,12 @@ public:
     const ShaderByteCode& code_;
     int32_t intBase_;
     int32_t tempBase_;
+    // Temporaries live within one operation's records and are reused by the
+    // next; constants follow them and live throughout.
+    static constexpr int32_t kOperationTemps = 32;
     int32_t temps_ = 0;
     std::vector<ShaderRecord> consts_; // run-start constant loads
+    std::unordered_map<uint32_t, int32_t> constantRegs_;
     std::vector<ShaderRecord> body_;
     std::string error_;
 
@@ -282,13 +287,17 @@ public:
     {
         return (r & kIntRegister) ? intBase_ + 4 * (r & ~kIntRegister) + c : 4 * r + c;
     }
-    int32_t temp() { return tempBase_ + temps_++; }
+    // No operation's expansion needs more temporaries than there are; one
+    // that did would be refused rather than share a register.
+    int32_t temp() { return tempBase_ + std::min(temps_++, kOperationTemps - 1); }
+    int32_t scratchCount() const { return tempBase_ + kOperationTemps + int32_t(consts_.size()); }
     int32_t constant(uint32_t bits)
     {
-        for (const ShaderRecord& r : consts_)
-            if (uint32_t(r.w4) == bits)
-                return r.w1;
-        int32_t t = temp();
+        auto found = constantRegs_.find(bits);
+        if (found != constantRegs_.end())
+            return found->second;
+        int32_t t = tempBase_ + kOperationTemps + int32_t(consts_.size());
+        constantRegs_.emplace(bits, t);
         ShaderRecord r;
         r.op = kConst;
         r.w1 = t;
@@ -643,11 +652,16 @@ bool Translator::operation(const ShaderOperation& o)
 bool Translator::run()
 {
     for (const ShaderOperation& o : code_.operations) {
+        temps_ = 0;
         if (!operation(o))
             return false;
-        // Every operation expands to a bounded number of records and
-        // temporaries; this keeps a long program's expansion bounded too.
-        if (body_.size() > size_t(ShaderProgram::kMaxRecords) || tempBase_ + temps_ > ShaderProgram::kMaxScratch) {
+        if (temps_ > kOperationTemps) {
+            error_ = "an operation needs too many temporaries";
+            return false;
+        }
+        // Every operation expands to a bounded number of records; this keeps
+        // a long program's expansion bounded too.
+        if (body_.size() > size_t(ShaderProgram::kMaxRecords) || scratchCount() > ShaderProgram::kMaxScratch) {
             error_ = "the shader is too large";
             return false;
         }
@@ -744,7 +758,7 @@ bool translateShader(const ShaderByteCode& code, const std::vector<ShaderValue>&
     end.op = kEndPass;
     t.body_.push_back(end);
 
-    const int32_t scratch = t.tempBase_ + t.temps_;
+    const int32_t scratch = t.scratchCount();
     if (scratch > ShaderProgram::kMaxScratch) {
         if (error)
             *error = "the shader needs too many registers";

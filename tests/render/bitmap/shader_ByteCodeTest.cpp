@@ -200,6 +200,34 @@ TEST(ShaderByteCode, MatrixOperations)
         EXPECT_FLOAT_EQ(c.at(0, 0)[i], want[i]);
 }
 
+TEST(ShaderByteCode, LongProgramsAndLargeMatrices)
+{
+    // Twenty thousand distinct constants summed: each gets its register once.
+    std::string k = std::string(kHead) + "load f3, 0\n";
+    float sum = 0; // summed in the same order, in single precision
+    for (int i = 0; i < 20000; ++i) {
+        std::string v = std::to_string(float(i) / 1024.0f);
+        sum += std::stof(v);
+        k += "load f1.x, " + v + "\nadd f3.x, f1.x\n";
+    }
+    std::string error;
+    Image img = run(k, 4, 1, &error);
+    ASSERT_FALSE(img.px.empty()) << error;
+    EXPECT_EQ(img.at(0, 0)[0], sum);
+    // A 4x4 matrix (columns f4..f7) times the identity (f8..f11) is itself.
+    std::string m = kHead;
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            m += "load f" + std::to_string(4 + col) + "." + "xyzw"[row] + ", " + std::to_string(col * 4 + row + 1) + "\n";
+            m += "load f" + std::to_string(8 + col) + "." + "xyzw"[row] + ", " + (col == row ? "1" : "0") + "\n";
+        }
+    m += "mmmul f4, f8 m4\nmov f3, f6\n";
+    img = run(m, 4, 1, &error);
+    ASSERT_FALSE(img.px.empty()) << error;
+    for (int row = 0; row < 4; ++row)
+        EXPECT_FLOAT_EQ(img.at(0, 0)[row], float(2 * 4 + row + 1));
+}
+
 TEST(ShaderByteCode, ConditionalsChoosePerPixel)
 {
     // x < 2: red 1; else if y < 1: green 1; else blue 1.
