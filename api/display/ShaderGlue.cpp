@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 using namespace skarvel;
 
@@ -156,6 +157,12 @@ void PreparedShader::bind(ShaderContext& ctx) const
             ctx.setImage(int32_t(i + 1), inputs[i].image);
 }
 
+void shaderJobBand(int32_t index, int32_t workers, int32_t height, int32_t& first, int32_t& end)
+{
+    first = int32_t(int64_t(index) * height / workers);
+    end = int32_t(int64_t(index + 1) * height / workers);
+}
+
 int32_t prepareShader(PlayerAvmCore& core, ScriptObject* shader, PreparedShader& out, int32_t supplied)
 {
     out = PreparedShader();
@@ -251,7 +258,21 @@ int32_t shader_compute(MethodEnv* env, Atom shader, bool bitmap, int32_t width, 
     img.pixels = b.getArray();
     ctx.setImage(0, img);
     prepared.bind(ctx);
-    shadeRows(ctx, 0, height);
+    // Bands of rows on worker threads, one context copy each; the inputs are
+    // copies and the bands write disjoint rows.
+    const int32_t workers = std::clamp<int32_t>(
+        std::min<int32_t>(int32_t(std::thread::hardware_concurrency()), (height + 15) / 16), 1, 16);
+    std::vector<std::thread> threads;
+    for (int32_t i = 1; i < workers; ++i) {
+        int32_t first, end;
+        shaderJobBand(i, workers, height, first, end);
+        threads.emplace_back([&ctx, first, end] { shadeRows(ctx, first, end); });
+    }
+    int32_t first, end;
+    shaderJobBand(0, workers, height, first, end);
+    shadeRows(ctx, first, end);
+    for (std::thread& t : threads)
+        t.join();
     return channels;
 }
 

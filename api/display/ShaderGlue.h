@@ -40,6 +40,10 @@ enum : int32_t {
 // Input `supplied` is left for the caller (a filter's source), -1 for none.
 int32_t prepareShader(PlayerAvmCore& core, skarvel::ScriptObject* shader, PreparedShader& out, int32_t supplied = -1);
 
+// Rows [first, end) of band `index` when `workers` share `height` rows: the
+// bands cover the height exactly, the later ones taking the remainder.
+void shaderJobBand(int32_t index, int32_t workers, int32_t height, int32_t& first, int32_t& end);
+
 } // namespace coreplayer
 
 skarvel::ScriptObject* shader_describe(skarvel::MethodEnv* env, skarvel::ScriptObject* code);

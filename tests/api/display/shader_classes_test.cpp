@@ -1,5 +1,6 @@
 // The shader classes through a compiled movie (movies/ShaderClasses.as):
 // the byte code's properties, ShaderJob's errors and runs into each target.
+#include "api/display/ShaderGlue.h"
 #include "render/bitmap/ImagePixels.h"
 #include "render/bitmap/PNGDecoder.h"
 #include "tests/api/display/bridge_harness.h"
@@ -50,6 +51,7 @@ TEST_F(ShaderClassesTest, PropertiesErrorsAndRuns) {
               "unreadable: ArgumentError 2171\n"
               "-- synchronous\n"
               "bitmap ffff4010 80ff7f40 progress 1\n"
+              "tall ffff4010 ffff4010 ffff4010\n"
               "bytes 32 0 1.000,0.251,0.063,1.000,1.000,0.251,0.063,1.000\n"
               "vector 4 1 1\n"
               "float input 0.000,1.000,0.500,1.000,0.000,1.000,0.500,1.000\n"
@@ -58,6 +60,25 @@ TEST_F(ShaderClassesTest, PropertiesErrorsAndRuns) {
               "complete complete false true null null true\n"
               "target ffff4010 progress 1\n"
               "cancelled 111e2d4b progress 1\n");
+}
+
+TEST(ShaderJobBands, CoverTheHeightExactly) {
+    struct Case {
+        int32_t workers, height;
+        std::vector<std::pair<int32_t, int32_t>> bands;
+    };
+    const Case cases[] = {
+        {3, 10, {{0, 3}, {3, 6}, {6, 10}}},
+        {1, 7, {{0, 7}}},
+        {4, 2, {{0, 0}, {0, 1}, {1, 1}, {1, 2}}},
+    };
+    for (const Case& c : cases)
+        for (int32_t i = 0; i < c.workers; ++i) {
+            int32_t first = -1, end = -1;
+            coreplayer::shaderJobBand(i, c.workers, c.height, first, end);
+            EXPECT_EQ(first, c.bands[size_t(i)].first) << c.workers << " " << c.height << " band " << i;
+            EXPECT_EQ(end, c.bands[size_t(i)].second) << c.workers << " " << c.height << " band " << i;
+        }
 }
 
 // `filters = [new ShaderFilter(shader)]` draws through the shader: the host

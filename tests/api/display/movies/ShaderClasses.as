@@ -131,6 +131,13 @@ public class ShaderClasses extends Sprite {
         job.start(true);
         trace("bitmap " + hex(out.getPixel32(0, 0)) + " " + hex(out.getPixel32(2, 1)) + " progress " + job.progress);
 
+        // Tall enough for bands on several workers.
+        var tall:BitmapData = new BitmapData(5, 64, true, 0);
+        shader.data.src.input = new BitmapData(5, 64, true, 0xFFFF8040);
+        new ShaderJob(shader, tall).start(true);
+        trace("tall " + hex(tall.getPixel32(0, 0)) + " " + hex(tall.getPixel32(4, 33)) + " " + hex(tall.getPixel32(2, 63)));
+        shader.data.src.input = src;
+
         var ba:ByteArray = new ByteArray();
         new ShaderJob(shader, ba, 2, 1).start(true);
         trace("bytes " + ba.length + " " + ba.position + " " + floats(ba));
