@@ -566,8 +566,9 @@ public class DisplacementMapFilter extends BitmapFilter {
     }
 }
 
-// Shader programs do not run as filters on this platform: the filter keeps
-// its shader and extensions, and applying it fails with error 2004.
+// Runs its shader over every pixel, the filtered image being the shader's
+// first input. Without a shader that can run, applying it fails with error
+// 2004. The extensions grow the filtered area on each side.
 public class ShaderFilter extends BitmapFilter {
     player_internal var _shader:Object = null;
     player_internal var _left:int = 0;

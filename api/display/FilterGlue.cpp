@@ -9,6 +9,8 @@
 #include "render/bitmap/FilterSurfaceList.h"
 #include "render/bitmap/BlurFilter.h"
 #include "render/bitmap/DropShadowFilter.h"
+#include "render/bitmap/ShaderFilter.h"
+#include "api/display/ShaderGlue.h"
 #include "vm/ClassClosure.h"
 #include "vm/ScriptObject.h"
 #include "vm/Traits.h"
@@ -33,6 +35,7 @@ enum ShadowSlot : uint32_t {
     kShKnockout, kShCompositeSource, kShOnTop, kShColors, kShRatios
 };
 enum MatrixSlot : uint32_t { kCmMatrix = 1 };
+enum ShaderSlot : uint32_t { kSfShader = 1, kSfLeft, kSfTop, kSfRight, kSfBottom };
 enum ConvolutionSlot : uint32_t {
     kCvMatrixX = 1, kCvMatrixY, kCvMatrix, kCvDivisor, kCvBias, kCvPreserveAlpha, kCvClamp, kCvColor
 };
@@ -227,10 +230,27 @@ std::unique_ptr<BitmapFilter> scriptFilterToNative(PlayerAvmCore& core, ScriptOb
         out = std::move(f);
         break;
     }
-    case kScriptShader:
-        if (status)
-            *status = FilterListStatus::kShaderFilter;
-        return nullptr;
+    case kScriptShader: {
+        // A filter without a shader, or whose shader cannot run, is refused.
+        auto f = std::make_unique<ShaderFilter>();
+        ScriptObject* shader = s.object(kSfShader);
+        PreparedShader prepared;
+        if (!shader || prepareShader(core, shader, prepared, 0) != 0) {
+            if (status)
+                *status = FilterListStatus::kShaderFilter;
+            return nullptr;
+        }
+        f->program = prepared.program;
+        for (PreparedShader::Input& in : prepared.inputs)
+            f->inputs.push_back(ShaderFilter::Input{in.image, std::move(in.data)});
+        f->shader = reinterpret_cast<uintptr_t>(shader);
+        f->leftExtension = s.i32(kSfLeft);
+        f->topExtension = s.i32(kSfTop);
+        f->rightExtension = s.i32(kSfRight);
+        f->bottomExtension = s.i32(kSfBottom);
+        out = std::move(f);
+        break;
+    }
     default:
         return nullptr;
     }
@@ -328,6 +348,15 @@ ScriptObject* nativeFilterToScript(PlayerAvmCore& core, const BitmapFilter& filt
         w.num(kDmScaleY, f.scaleY);
         w.i32(kDmMode, f.mode);
         w.u32(kDmColor, f.color);
+        break;
+    }
+    case BitmapFilter::kShader: {
+        // As with the map bitmap, the script shader is not kept natively.
+        const auto& f = static_cast<const ShaderFilter&>(filter);
+        w.i32(kSfLeft, f.leftExtension);
+        w.i32(kSfTop, f.topExtension);
+        w.i32(kSfRight, f.rightExtension);
+        w.i32(kSfBottom, f.bottomExtension);
         break;
     }
     default:
