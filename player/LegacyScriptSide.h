@@ -4,7 +4,12 @@
 // model's memory upkeep at a point where no native code holds its values)
 // and the pass between frames for timers faster than the frame rate.
 
+#include <memory>
+
 namespace coreplayer {
+
+class CorePlayer;
+class ScriptPlayer;
 
 class LegacyScriptSide {
 public:
@@ -12,6 +17,12 @@ public:
     // nowMs: the player's clock; nextFrameMs: when the next frame is due.
     virtual void actionPhase(double nowMs, double frameIntervalMs, double nextFrameMs) = 0;
     virtual void betweenFrames(double nowMs) = 0;
+    // A legacy movie became the root or was loaded (it has started).
+    virtual void movieArrived(ScriptPlayer* /*movie*/) {}
 };
+
+// Makes the script side a player owns once its first legacy movie starts;
+// the layer above the player installs it.
+using LegacyScriptFactory = std::unique_ptr<LegacyScriptSide> (*)(CorePlayer& player);
 
 } // namespace coreplayer
