@@ -8,9 +8,15 @@
 
 #include "avm1/GeometryGlue.h"
 
+namespace coreplayer {
+class CorePlayer;
+}
+
 namespace avm1 {
 
 class ScriptObject;
+struct ScriptString;
+class ScriptAtom;
 
 // The stage the Stage natives work on (the calling content's display list).
 struct StageState {
@@ -69,6 +75,20 @@ public:
     virtual void clearFocus() {}
     // Whether the calling clip has a display list to focus in.
     virtual bool hasCallingDisplayList() { return false; }
+
+    // Objects that stand for display objects (ObjectKind::Clip and the
+    // text field and button kinds) answer more names than their members: the
+    // special names, children by instance name and the display properties.
+    // False when the name is none of them.
+    virtual bool displayObjectMember(ScriptObject* /*object*/, ScriptString* /*name*/, ScriptAtom& /*out*/) { return false; }
+    // Stores a display property by name; false when the name is none (the
+    // caller stores a member then).
+    virtual bool setDisplayObjectMember(ScriptObject* /*object*/, ScriptString* /*name*/, ScriptAtom /*value*/) { return false; }
+    // The text such an object converts to: its target path in dot syntax.
+    virtual bool displayObjectText(ScriptObject* /*object*/, std::u16string& /*out*/) { return false; }
+    // The player behind the natives, for those that work on its display
+    // list directly; null in tests without one.
+    virtual coreplayer::CorePlayer* corePlayer() { return nullptr; }
 };
 
 } // namespace avm1

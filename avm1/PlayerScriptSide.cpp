@@ -1,13 +1,133 @@
 #include "avm1/PlayerScriptSide.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "avm1/ClipNatives.h"
+#include "avm1/MovieClipNatives.h"
+#include "avm1/SelectionNatives.h"
+#include "avm1/StageNatives.h"
+#include "avm1/StyleSheetNatives.h"
+#include "avm1/SystemNatives.h"
+#include "avm1/TextFieldNatives.h"
 #include "avm1/TimerManager.h"
+#include "avm1/XMLNatives.h"
+#include "player/CorePlayer.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 
 namespace avm1 {
 
+using coreplayer::SObject;
+
+namespace {
+
+// A side with a runtime of its own: the runtime is made before the side
+// and goes after it.
+struct OwnedRuntime {
+    std::unique_ptr<ScriptRuntime> ownedRuntime;
+    explicit OwnedRuntime(int version) : ownedRuntime(std::make_unique<ScriptRuntime>(version, version)) {
+        installAllNatives(*ownedRuntime);
+    }
+};
+
+class OwningScriptSide final : private OwnedRuntime, public PlayerScriptSide {
+public:
+    OwningScriptSide(coreplayer::CorePlayer& player, int version)
+        : OwnedRuntime(version), PlayerScriptSide(*ownedRuntime, player) {}
+};
+
+// The sides alive in the process: a node that goes is looked up in each
+// one's table (there is one per player, and few players).
+std::mutex& sidesLock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<PlayerScriptSide*>& liveSides() {
+    static std::vector<PlayerScriptSide*> sides;
+    return sides;
+}
+
+bool hasObjectKind(const SObject* node, uint8_t& kind) {
+    switch (node->characterKind) {
+    case SObject::kSprite:
+    case SObject::kLoadedMovie:
+    case SObject::kTimelineRoot: kind = ObjectKind::Clip; return true;
+    case SObject::kEditText: kind = ObjectKind::TextField; return true;
+    case SObject::kButton: kind = ObjectKind::Button; return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void installAllNatives(ScriptRuntime& rt) {
+    installObjectNatives(rt);
+    installWrapperNatives(rt);
+    installMathNatives(rt);
+    installArrayNatives(rt);
+    installStringNatives(rt);
+    installGlobalNatives(rt);
+    installTimerNatives(rt);
+    installDateNatives(rt);
+    installClipNatives(rt);
+    installSelectionNatives(rt);
+    installStageNatives(rt);
+    installSystemNatives(rt);
+    installXMLNatives(rt);
+    installStyleSheetNatives(rt);
+    installMovieClipNatives(rt);
+    installTextFieldNatives(rt);
+}
+
+SObject* displayObjectNode(const ScriptObject* o) {
+    if (!o || !ObjectKind::standsForDisplayObject(o->kind())) return nullptr;
+    auto* d = dynamic_cast<DisplayObjectData*>(o->nativeData.get());
+    return d ? d->node : nullptr;
+}
+
+SObject* displayObjectNode(ScriptAtom v) { return displayObjectNode(v.object()); }
+
 PlayerScriptSide::PlayerScriptSide(ScriptRuntime& rt) : rt_(rt) { rt_.player = this; }
 
+PlayerScriptSide::PlayerScriptSide(ScriptRuntime& rt, coreplayer::CorePlayer& player) : rt_(rt), player_(&player) {
+    rt_.player = this;
+    std::lock_guard<std::mutex> lock(sidesLock());
+    liveSides().push_back(this);
+    SObject::legacyUnbindHook = &PlayerScriptSide::nodeGone;
+    if (coreplayer::PlayerMovie* root = player.rootMovie())
+        if (!root->isAs3()) rt_.setVersions(root->swfVersion(), root->swfVersion());
+}
+
 PlayerScriptSide::~PlayerScriptSide() {
+    // The nodes that outlive the side forget their objects; the objects
+    // forget their nodes.
+    if (player_) {
+        std::lock_guard<std::mutex> lock(sidesLock());
+        auto& sides = liveSides();
+        sides.erase(std::remove(sides.begin(), sides.end(), this), sides.end());
+    }
+    for (auto& [node, root] : bound_) {
+        if (auto* d = dynamic_cast<DisplayObjectData*>(root->get().object()->nativeData.get())) d->node = nullptr;
+    }
+    bound_.clear();
     if (rt_.player == this) rt_.player = nullptr;
+}
+
+std::unique_ptr<coreplayer::LegacyScriptSide> PlayerScriptSide::create(coreplayer::CorePlayer& player) {
+    int version = 8;
+    if (coreplayer::PlayerMovie* root = player.rootMovie()) version = root->swfVersion();
+    return std::make_unique<OwningScriptSide>(player, version);
+}
+
+void PlayerScriptSide::movieArrived(coreplayer::ScriptPlayer* movie) {
+    // The root movie's version rules the conversions and the case of names.
+    // (The root movie starts before the player holds it.)
+    if (!player_) return;
+    coreplayer::PlayerMovie* root = player_->rootMovie();
+    if (!root || root->scriptPlayer() == movie) rt_.setVersions(movie->getSWFVersion(), movie->getSWFVersion());
 }
 
 void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double nextFrameMs) {
@@ -42,6 +162,39 @@ bool PlayerScriptSide::registerClass(const std::u16string& name, ScriptObject* c
 ScriptObject* PlayerScriptSide::registeredClass(const std::u16string& name) const {
     auto it = classes_.find(name);
     return it == classes_.end() ? nullptr : it->second->get().object();
+}
+
+ScriptObject* PlayerScriptSide::objectFor(SObject* node) {
+    if (!node || !player_) return nullptr;
+    if (auto it = bound_.find(node); it != bound_.end()) return it->second->get().object();
+    uint8_t kind;
+    if (!hasObjectKind(node, kind)) return nullptr;
+    ScriptObject* o = rt_.newObject(kind);
+    const char* className = kind == ObjectKind::Clip ? "MovieClip" : kind == ObjectKind::TextField ? "TextField" : "Button";
+    if (ScriptObject* cls = rt_.getMember(rt_.global, className).object()) {
+        ScriptAtom proto = rt_.getMember(cls, rt_.nPrototype);
+        if (proto.isObject()) o->setPrototype(proto);
+    }
+    auto data = std::make_unique<DisplayObjectData>();
+    data->node = node;
+    data->side = this;
+    o->nativeData = std::move(data);
+    bound_.emplace(node, std::make_unique<ScriptRoot>(rt_, rt_.objectValue(o)));
+    return o;
+}
+
+void PlayerScriptSide::nodeGone(SObject* node) {
+    std::lock_guard<std::mutex> lock(sidesLock());
+    for (PlayerScriptSide* side : liveSides()) {
+        if (side->bound_.empty()) continue;
+        auto it = side->bound_.find(node);
+        if (it == side->bound_.end()) continue;
+        if (auto* d = dynamic_cast<DisplayObjectData*>(it->second->get().object()->nativeData.get())) d->node = nullptr;
+        // The object stays while script holds it; the release waits for
+        // the next reap, at a safe point.
+        side->bound_.erase(it);
+        return;
+    }
 }
 
 } // namespace avm1

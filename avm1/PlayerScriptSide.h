@@ -3,16 +3,47 @@
 // the frame cycle and keeps its memory at the frame's safe points (a reap
 // after every action phase and between-frames pass, a full collection once
 // enough was allocated), and holds the class registry registerClass fills.
+//
+// Attached to a player it is also the player the natives work on: the
+// objects that stand for display objects (made on first use, one per node,
+// kept while the node lives and cut from it when it goes), their display
+// properties, target paths over the player's display list, the colour of
+// clips, the last key and the cursor.
 
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
+#include "avm1/DisplayProperties.h"
 #include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
 #include "player/LegacyScriptSide.h"
 
+namespace coreplayer {
+class CorePlayer;
+class SObject;
+class ScriptPlayer;
+class ScriptThread;
+} // namespace coreplayer
+
 namespace avm1 {
+
+// The native state of an object that stands for a display object: the node
+// (null once it went) and the side that made it.
+struct DisplayObjectData final : NativeData {
+    coreplayer::SObject* node = nullptr;
+    class PlayerScriptSide* side = nullptr;
+    void forEachHeldValue(const std::function<void(ScriptAtom)>&) const override {}
+};
+
+// The node an object stands for; null for other values and for objects
+// whose node went.
+coreplayer::SObject* displayObjectNode(ScriptAtom v);
+coreplayer::SObject* displayObjectNode(const ScriptObject* o);
+
+// Every native class of the model on a fresh runtime.
+void installAllNatives(ScriptRuntime& rt);
 
 class PlayerScriptSide : public coreplayer::LegacyScriptSide, public PlayerHost {
 public:
@@ -21,18 +52,78 @@ public:
     static constexpr size_t kCollectAfter = 20000;
 
     explicit PlayerScriptSide(ScriptRuntime& rt);
+    // Working on a player's display list and input.
+    PlayerScriptSide(ScriptRuntime& rt, coreplayer::CorePlayer& player);
     ~PlayerScriptSide() override;
+
+    // The factory a player installs (CorePlayer::setLegacyScriptFactory): a
+    // side that owns its runtime with every native class.
+    static std::unique_ptr<coreplayer::LegacyScriptSide> create(coreplayer::CorePlayer& player);
+
+    ScriptRuntime& runtime() { return rt_; }
 
     void actionPhase(double nowMs, double frameIntervalMs, double nextFrameMs) override;
     void betweenFrames(double nowMs) override;
+    void movieArrived(coreplayer::ScriptPlayer* movie) override;
 
     bool registerClass(const std::u16string& name, ScriptObject* cls) override;
     ScriptObject* registeredClass(const std::u16string& name) const;
 
+    // ---- display objects ------------------------------------------------
+    // The object standing for a node, made on first use; null for nodes
+    // that have none (shapes, static text) or without a player.
+    ScriptObject* objectFor(coreplayer::SObject* node);
+    // Node bound to an object, as the clip table knows it.
+    size_t boundObjectCount() const { return bound_.size(); }
+    // The root object of level n (0: the root movie's), or null.
+    coreplayer::SObject* levelRoot(int32_t level) const;
+    // The timeline whose root object the node is (a movie's for its root),
+    // else the one the node belongs to.
+    coreplayer::ScriptThread* timelineOf(coreplayer::SObject* node) const;
+    // The clip a script call runs for: the calling timeline's root object,
+    // else level 0's.
+    coreplayer::SObject* callingClip() const;
+    // Target paths of a node ('/' or '.'), as the _target property and the
+    // text of a clip give them.
+    std::u16string targetPath(const coreplayer::SObject* node, char16_t separator) const;
+    // The node a target path names from start (null: the calling clip).
+    coreplayer::SObject* resolveTarget(coreplayer::SObject* start, std::u16string_view path) const;
+    // Display properties by index over a node (false for an index of 22 or
+    // more, or a node of no movie).
+    bool getProperty(coreplayer::SObject* node, int index, ScriptAtom& out);
+    void setProperty(coreplayer::SObject* node, int index, ScriptAtom value);
+    double getPropertyNumber(coreplayer::SObject* node, int index) const;
+    void setPropertyNumber(coreplayer::SObject* node, int index, double x);
+
+    // ---- PlayerHost -----------------------------------------------------
+    bool displayObjectMember(ScriptObject* object, ScriptString* name, ScriptAtom& out) override;
+    bool setDisplayObjectMember(ScriptObject* object, ScriptString* name, ScriptAtom value) override;
+    bool displayObjectText(ScriptObject* object, std::u16string& out) override;
+    coreplayer::CorePlayer* corePlayer() override { return player_; }
+    bool readClipColor(const std::u16string& target, ColorTransformRecord& out) override;
+    void writeClipColor(const std::u16string& target, const ColorTransformRecord& ct) override;
+    bool setCursorVisible(bool visible) override;
+    bool focusTargetPath(std::u16string& out) override;
+    bool focusTarget(const std::u16string& path) override;
+    void clearFocus() override;
+    bool hasCallingDisplayList() override;
+    StageState* stage() override;
+    void stageLayoutChanged() override;
+    void hostCommand(const std::string& command, const std::string& argument) override;
+
 private:
     void upkeep();
+    static void nodeGone(coreplayer::SObject* node);
     ScriptRuntime& rt_;
+    coreplayer::CorePlayer* player_ = nullptr;
     std::map<std::u16string, std::unique_ptr<ScriptRoot>> classes_;
+    // Keeps each bound object alive while its node lives.
+    std::unordered_map<coreplayer::SObject*, std::unique_ptr<ScriptRoot>> bound_;
+    // The rendering quality and sound buffer time script sets (the player
+    // keeps none of its own yet).
+    QualityState quality_;
+    int32_t soundBufferTime_ = 5;
+    StageState stage_;
 };
 
 } // namespace avm1

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
 
 namespace avm1 {
@@ -399,6 +400,8 @@ bool ScriptObject::callWatch(PropertyHook& hookRef, ScriptString* name, ScriptAt
 
 ScriptVariable* ScriptObject::setMember(ScriptString* name, ScriptAtom value, uint16_t flags) {
     if (!name || name->text.empty()) return nullptr;
+    if (rt_.player && ObjectKind::standsForDisplayObject(kind_) && rt_.player->setDisplayObjectMember(this, name, value))
+        return nullptr;
     const bool cs = rt_.caseSensitive();
     const int version = rt_.contentVersion();
 

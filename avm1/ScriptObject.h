@@ -30,6 +30,10 @@ constexpr uint16_t Version = Swf6Only | HideSwf6 | HideSwf7 | HideSwf8 | HideSwf
 // Object kinds used so far; the numbers name the native class.
 namespace ObjectKind {
 constexpr uint8_t Plain = 0, Number = 4, Boolean = 5, String = 6, Array = 7, Date = 8;
+// Objects that stand for a display object: a movie clip or movie, a text
+// field and a button.
+constexpr uint8_t Clip = 1, TextField = 2, Button = 3;
+inline bool standsForDisplayObject(uint8_t kind) { return kind >= Clip && kind <= Button; }
 }
 
 struct ScriptVariable {

@@ -1,4 +1,5 @@
 #include "avm1/ScriptRuntime.h"
+#include "avm1/PlayerHost.h"
 #include "avm1/TimerManager.h"
 
 #include <algorithm>
@@ -471,6 +472,10 @@ ScriptAtom ScriptRuntime::getMember(ScriptObject* o, ScriptString* name) {
             }
             return v->value;
         }
+        if (player && ObjectKind::standsForDisplayObject(o->kind())) {
+            ScriptAtom out;
+            if (player->displayObjectMember(o, name, out)) return out;
+        }
         o = o->getPrototype();
     }
     return ScriptAtom::undefined();
@@ -573,6 +578,8 @@ std::u16string ScriptRuntime::toString16(ScriptAtom v) {
     case AtomKind::Object: {
         ScriptObject* o = v.object();
         if (o->kind() == ObjectKind::String && o->primitive().isText()) return o->primitive().string()->text;
+        if (std::u16string path; player && ObjectKind::standsForDisplayObject(o->kind()) && player->displayObjectText(o, path))
+            return path;
         ScriptAtom r = callMethod(v, nToString, {});
         if (r.isText()) return r.string()->text;
         return o->hasNativeFunction() ? u"[type Function]" : u"[type Object]";

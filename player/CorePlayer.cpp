@@ -322,6 +322,10 @@ void CorePlayer::shutdown() {
     closeNativeWindows();
     releaseDisplayList();
     displayLists_.reset();
+    // Its clip objects let go of the nodes that went above.
+    if (ownedLegacyScript_ && legacyScript_ == ownedLegacyScript_.get())
+        legacyScript_ = nullptr;
+    ownedLegacyScript_.reset();
 }
 
 // ---- Host operations -------------------------------------------------------------------------

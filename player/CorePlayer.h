@@ -17,6 +17,7 @@
 #include "player/UrlAccess.h"
 #include "player/DoActionsManager.h"
 #include "player/NetworkDetector.h"
+#include "player/LegacyScriptSide.h"
 #include "player/movie/MovieHost.h"
 
 #include "gc/GC.h"
@@ -297,6 +298,11 @@ public:
     URLRequestQueue& urlRequests() { return *urlRequests_; }
     // The legacy script model the frame cycle drives (not owned; null for none).
     void setLegacyScriptSide(LegacyScriptSide* side) { legacyScript_ = side; }
+    LegacyScriptSide* legacyScriptSide() const { return legacyScript_; }
+    // With a factory, the first legacy movie that starts makes the side the
+    // player owns (freed when the player shuts down).
+    void setLegacyScriptFactory(LegacyScriptFactory factory) { legacyFactory_ = factory; }
+    void movieStarted(ScriptPlayer* movie) override;
     SettingsManager* settings() { return settings_.get(); }
     const PlayerSettings& config() const { return config_; }
     QzGC::GC* gc() const { return gc_; }
@@ -552,6 +558,8 @@ private:
     std::unique_ptr<MessageQueue> messageQueue_;
     std::unique_ptr<URLRequestQueue> urlRequests_;
     LegacyScriptSide* legacyScript_ = nullptr;
+    LegacyScriptFactory legacyFactory_ = nullptr;
+    std::unique_ptr<LegacyScriptSide> ownedLegacyScript_;
     std::unique_ptr<SettingsManager> settings_;
     std::unique_ptr<FrameStatistics> stats_;
 

@@ -4,8 +4,11 @@
 // model's memory upkeep at a point where no native code holds its values)
 // and the pass between frames for timers faster than the frame rate.
 
+#include <memory>
+
 namespace coreplayer {
 
+class CorePlayer;
 class ScriptPlayer;
 
 class LegacyScriptSide {
@@ -16,6 +19,12 @@ public:
     virtual void betweenFrames(double nowMs) = 0;
     // A movie goes: its interval timers are removed.
     virtual void forgetMovie(const ScriptPlayer* /*movie*/) {}
+    // A legacy movie became the root or was loaded (it has started).
+    virtual void movieArrived(ScriptPlayer* /*movie*/) {}
 };
+
+// Makes the script side a player owns once its first legacy movie starts;
+// the layer above the player installs it.
+using LegacyScriptFactory = std::unique_ptr<LegacyScriptSide> (*)(CorePlayer& player);
 
 } // namespace coreplayer

@@ -29,11 +29,14 @@ const SObjectAuxiliaryData& SObjectAuxiliaryData::sharedDefault()
 SObject::SObject() : auxWord_(reinterpret_cast<uintptr_t>(&SObjectAuxiliaryData::sharedDefault()) | 1u) {}
 
 void (*SObject::scriptUnbindHook)(SObject*) = nullptr;
+void (*SObject::legacyUnbindHook)(SObject*) = nullptr;
 
 SObject::~SObject()
 {
     if ((scriptObject || has(kConstructionPending)) && scriptUnbindHook)
         scriptUnbindHook(this);
+    if (legacyUnbindHook)
+        legacyUnbindHook(this);
     destroyChildren();
     // Mask relation: the partner no longer has a mask (or is no longer one).
     if (SObject* partner = aux().maskPartner) {

@@ -211,6 +211,9 @@ public:
     // for one (kConstructionPending), before anything else goes; set by the
     // script side.
     static void (*scriptUnbindHook)(SObject* node);
+    // Called by every destructor once a legacy script side exists (it keeps
+    // the objects of nodes in its own table); set by that side.
+    static void (*legacyUnbindHook)(SObject* node);
     // Pointer flags the script side keeps here so that hit tests need not
     // reach the script object: mouseEnabled, mouseChildren, buttonMode,
     // doubleClickEnabled, useHandCursor.

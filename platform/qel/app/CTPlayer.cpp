@@ -1,6 +1,7 @@
 #include "platform/qel/app/CTPlayer.h"
 
 #include "api/display/ScriptBridge.h"
+#include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/host/HostServices.h"
@@ -16,7 +17,10 @@ constexpr double kMessageBudgetMs = 50;
 } // namespace
 
 CTPlayer::CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunLoop& runLoop, qelhost::HostEventLog& events)
-    : CorePlayer(settings), runLoop_(runLoop), events_(events) {}
+    : CorePlayer(settings), runLoop_(runLoop), events_(events) {
+    // Legacy movies get their script side (clip objects, timers) when they start.
+    setLegacyScriptFactory(&avm1::PlayerScriptSide::create);
+}
 
 CTPlayer::~CTPlayer() {
     // The script side goes first, inside the player's gate (it lives on the

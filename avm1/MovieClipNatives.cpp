@@ -1,0 +1,302 @@
+// Native class 900: depths, coordinate conversion, bounds, frame
+// navigation, masks, load progress and the later display properties of the
+// objects that stand for movie clips.
+
+#include "avm1/MovieClipNatives.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "avm1/GeometryGlue.h"
+#include "avm1/PlayerScriptSide.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+
+namespace avm1 {
+
+using coreplayer::MATRIX;
+using coreplayer::SObject;
+using coreplayer::SPOINT;
+using coreplayer::SRECT;
+using coreplayer::ScriptThread;
+
+namespace {
+
+enum {
+    SwapDepths = 1, LocalToGlobal = 2, GlobalToLocal = 3, HitTest = 4, GetBounds = 5, GetBytesTotal = 6,
+    GetBytesLoaded = 7, GetDepth = 10, SetMask = 11, Play = 12, Stop = 13, NextFrame = 14, PrevFrame = 15,
+    GotoAndPlay = 16, GotoAndStop = 17, NextHighestDepth = 22, InstanceAtDepth = 23, SwfVersion = 24, GetRect = 26,
+    GetTabIndex = 200, SetTabIndex = 201, GetLockRoot = 300, SetLockRoot = 301, GetBlendMode = 500,
+    SetBlendMode = 501, SetAuxFlag = 503,
+};
+
+PlayerScriptSide* sideOf(ScriptRuntime& rt) { return dynamic_cast<PlayerScriptSide*>(rt.player); }
+
+// Local twips of o to the twips of its level (the display list root's space).
+MATRIX toGlobal(const SObject* o) {
+    MATRIX m;
+    MATRIX::setIdentity(m, false);
+    for (int steps = 0; o && o->parent && steps < 4096; o = o->parent, ++steps) {
+        MATRIX step = o->matrix;
+        MATRIX::concat(m, step, m);
+    }
+    return m;
+}
+
+SPOINT mapPoint(const MATRIX& m, double x, double y) {
+    auto twips = [](double v) -> int32_t {
+        const double t = std::round(v * 20);
+        return std::isfinite(t) ? static_cast<int32_t>(std::clamp(t, -2147483648.0, 2147483647.0)) : 0;
+    };
+    SPOINT p{twips(x), twips(y)}, out;
+    MATRIX::transformPoint(m, p, out);
+    return out;
+}
+
+// The "x" and "y" members of a point object, found on it or its prototypes,
+// are replaced in the records where they were found.
+void convertPoint(ScriptRuntime& rt, ScriptObject* point, const MATRIX& m) {
+    ScriptString* nx = rt.intern("x");
+    ScriptString* ny = rt.intern("y");
+    ScriptAtom x = rt.getMember(point, nx), y = rt.getMember(point, ny);
+    if (!x.isNumber() || !y.isNumber()) return;
+    const SPOINT p = mapPoint(m, x.numberValue(), y.numberValue());
+    point->setMember(nx, rt.number(p.x / 20.0));
+    point->setMember(ny, rt.number(p.y / 20.0));
+}
+
+ScriptAtom boundsObject(ScriptRuntime& rt, const SRECT& r) {
+    ScriptObject* o = rt.newObject();
+    const bool empty = SRECT::isEmpty(r);
+    const double e = 0x7ffffff / 20.0;
+    rt.setMember(o, "xMin", rt.number(empty ? e : r.xmin / 20.0));
+    rt.setMember(o, "xMax", rt.number(empty ? e : r.xmax / 20.0));
+    rt.setMember(o, "yMin", rt.number(empty ? e : r.ymin / 20.0));
+    rt.setMember(o, "yMax", rt.number(empty ? e : r.ymax / 20.0));
+    return rt.objectValue(o);
+}
+
+// The receiver's bounds in its own space, mapped into the space of target.
+SRECT boundsIn(SObject* r, SObject* target, int variant) {
+    const MATRIX saved = r->matrix;
+    MATRIX::setIdentity(r->matrix, saved.isFloat());
+    SRECT b;
+    r->getTransformedBounds(b, false, variant == 1);
+    r->matrix = saved;
+    if (SRECT::isEmpty(b) || target == r) return b;
+    MATRIX toG = toGlobal(r), fromG, inv;
+    fromG = toGlobal(target);
+    MATRIX::invert(fromG, inv, fromG.isFloat());
+    MATRIX m = toG;
+    MATRIX::concat(m, inv, m);
+    SRECT out;
+    MATRIX::transformRect(m, b, out);
+    return out;
+}
+
+// A frame argument: a decimal number n is frame n - 1; other text a label.
+int32_t frameOf(ScriptRuntime& rt, ScriptThread* t, ScriptAtom v) {
+    if (v.isNumber()) {
+        const double d = v.numberValue();
+        return std::isfinite(d) ? static_cast<int32_t>(std::clamp(std::trunc(d), -2147483647.0, 2147483647.0)) - 1 : -1;
+    }
+    const std::u16string text = rt.toString16(v);
+    int32_t n;
+    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= '0' && c <= '9'; }) &&
+        text.size() < 10) {
+        n = 0;
+        for (char16_t c : text) n = n * 10 + (c - '0');
+        return n - 1;
+    }
+    const std::string label = utf8(text);
+    return t->findLabeledFrame(label.c_str(), 0, rt.caseSensitive());
+}
+
+void dispatchMovieClip(NativeCall& c) {
+    ScriptRuntime& rt = c.rt;
+    SObject* r = displayObjectNode(c.thisValue);
+    PlayerScriptSide* side = sideOf(rt);
+    if (!r || !side) return;
+    ScriptThread* t = side->timelineOf(r);
+    switch (c.selector) {
+    case SwapDepths: {
+        if (!c.argc() || !r->parent) return;
+        int32_t depth;
+        if (c.arg(0).isNumber()) {
+            depth = rt.toInt32(c.arg(0)) + kDepthOffset;
+        } else {
+            SObject* other = displayObjectNode(c.arg(0));
+            if (!other) other = side->resolveTarget(r->parent, rt.toString16(c.arg(0)));
+            if (!other || other->parent != r->parent) return;
+            depth = other->depth;
+        }
+        if (r->depth < kReservedDepth && depth < kReservedDepth) SObject::exchangeDepths(r->parent, r->depth, r->parent, depth);
+        break;
+    }
+    case LocalToGlobal:
+    case GlobalToLocal: {
+        ScriptObject* point = c.argc() == 1 ? c.arg(0).object() : nullptr;
+        if (!point) return;
+        MATRIX m = toGlobal(r);
+        if (c.selector == GlobalToLocal) {
+            MATRIX inv;
+            MATRIX::invert(m, inv, m.isFloat());
+            m = inv;
+        }
+        convertPoint(rt, point, m);
+        break;
+    }
+    case HitTest: {
+        c.result = ScriptAtom::boolean(false);
+        SRECT mine = boundsIn(r, r, 0);
+        if (SRECT::isEmpty(mine)) return;
+        MATRIX::transformRect(toGlobal(r), SRECT(mine), mine);
+        if (c.argc() >= 2) {
+            // The bounds test (the shape test needs the rasteriser's hit test).
+            const SPOINT p = mapPoint(MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0},
+                                      rt.toNumber(c.arg(0)), rt.toNumber(c.arg(1)));
+            c.result = ScriptAtom::boolean(p.x >= mine.xmin && p.x <= mine.xmax && p.y >= mine.ymin && p.y <= mine.ymax);
+        } else if (c.argc() == 1) {
+            SObject* other = displayObjectNode(c.arg(0));
+            if (!other) other = side->resolveTarget(nullptr, rt.toString16(c.arg(0)));
+            if (!other) return;
+            SRECT theirs = boundsIn(other, other, 0);
+            if (SRECT::isEmpty(theirs)) return;
+            MATRIX::transformRect(toGlobal(other), SRECT(theirs), theirs);
+            c.result = ScriptAtom::boolean(mine.xmin <= theirs.xmax && theirs.xmin <= mine.xmax && mine.ymin <= theirs.ymax &&
+                                           theirs.ymin <= mine.ymax);
+        }
+        break;
+    }
+    case GetBounds:
+    case GetRect: {
+        SObject* space = r;
+        if (c.argc()) {
+            space = displayObjectNode(c.arg(0));
+            if (!space) space = side->resolveTarget(nullptr, rt.toString16(c.arg(0)));
+        }
+        if (!space) return;
+        c.result = boundsObject(rt, boundsIn(r, space, c.selector == GetRect ? 1 : 0));
+        break;
+    }
+    case GetBytesTotal:
+    case GetBytesLoaded: {
+        coreplayer::ScriptPlayer* movie = t ? t->movie() : nullptr;
+        if (!movie) return;
+        if (c.selector == GetBytesTotal)
+            c.result = rt.number(t->isMovieTimeline() ? double(std::max<int64_t>(movie->fileLength(), 0)) : 0);
+        else
+            c.result = rt.number(double(std::max<int64_t>(movie->bytesReceived(), 0)));
+        break;
+    }
+    case GetDepth: c.result = rt.integer(r->depth - kDepthOffset); break;
+    case SetMask: {
+        if (!c.argc()) return;
+        SObject* mask = nullptr;
+        if (!c.arg(0).isUndefinedOrNull()) {
+            mask = displayObjectNode(c.arg(0));
+            if (!mask) mask = side->resolveTarget(side->levelRoot(0), rt.toString16(c.arg(0)));
+            if (!mask) {
+                c.result = ScriptAtom::boolean(false);
+                return;
+            }
+        }
+        c.result = ScriptAtom::boolean(r->setMask(mask));
+        break;
+    }
+    case Play:
+        if (t) t->play(true);
+        break;
+    case Stop:
+        if (t) t->stop();
+        break;
+    case NextFrame:
+    case PrevFrame:
+        if (t) t->gotoFrame(t->currentFrame() + (c.selector == NextFrame ? 1 : -1));
+        break;
+    case GotoAndPlay:
+    case GotoAndStop: {
+        if (!t || !c.argc()) return;
+        const int32_t frame = frameOf(rt, t, c.arg(0));
+        if (frame < 0) return;
+        t->gotoFrame(frame);
+        if (c.selector == GotoAndPlay) t->play(true);
+        break;
+    }
+    case NextHighestDepth: {
+        int32_t highest = -1;
+        for (SObject* ch = r->firstChild; ch; ch = ch->nextSibling)
+            if (ch->depth < kReservedDepth) highest = std::max(highest, ch->depth - kDepthOffset);
+        c.result = rt.integer(std::max(highest + 1, 0));
+        break;
+    }
+    case InstanceAtDepth: {
+        if (!c.argc() || c.arg(0).isUndefined()) return;
+        const int64_t d = int64_t(rt.toInt32(c.arg(0))) + kDepthOffset;
+        if (d > kReservedDepth - 1) return;
+        for (SObject* ch = r->firstChild; ch; ch = ch->nextSibling)
+            if (ch->depth == d) {
+                if (ScriptObject* o = side->objectFor(ch)) c.result = rt.objectValue(o);
+                break;
+            }
+        break;
+    }
+    case SwfVersion: {
+        coreplayer::ScriptPlayer* movie = t ? t->movie() : nullptr;
+        c.result = rt.integer(movie && movie->contentKind() == coreplayer::ScriptPlayer::kSwf ? movie->getSWFVersion() : -1);
+        break;
+    }
+    case GetTabIndex: {
+        const int32_t i = r->aux().tabIndex;
+        if (i != -1) c.result = rt.integer(i);
+        break;
+    }
+    case SetTabIndex:
+        if (c.argc()) {
+            const double d = c.arg(0).isUndefinedOrNull() ? -1 : rt.toNumber(c.arg(0));
+            r->setTabIndex(std::isfinite(d) ? static_cast<int32_t>(std::clamp(std::trunc(d), -2147483648.0, 2147483647.0)) : -1);
+        }
+        break;
+    case GetLockRoot: c.result = ScriptAtom::boolean(r->has(SObject::kLockRoot)); break;
+    case SetLockRoot:
+        if (c.argc()) r->setFlag(SObject::kLockRoot, rt.toBoolean(c.arg(0)));
+        break;
+    case GetBlendMode:
+        if (const char* name = r->getBlendModeValue()) c.result = rt.string(std::string_view(name));
+        break;
+    case SetBlendMode:
+        if (c.argc()) {
+            // A mode name, or a mode number in its text form; 0 and other
+            // numbers outside the modes change nothing.
+            const std::string text = rt.toUtf8(c.arg(0));
+            const int mode = coreplayer::parseBlendMode(text);
+            if (mode >= 1 && mode <= 15) r->setBlendModeValue(text);
+        }
+        break;
+    case SetAuxFlag:
+        if (c.argc()) r->setAuxFlag3(rt.toBoolean(c.arg(0)));
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
+void installMovieClipNatives(ScriptRuntime& rt) {
+    const NativeMethod methods[] = {
+        {"swapDepths", SwapDepths},     {"localToGlobal", LocalToGlobal}, {"globalToLocal", GlobalToLocal},
+        {"hitTest", HitTest},           {"getBounds", GetBounds},         {"getBytesTotal", GetBytesTotal},
+        {"getBytesLoaded", GetBytesLoaded}, {"getDepth", GetDepth},       {"setMask", SetMask},
+        {"play", Play},                 {"stop", Stop},                   {"nextFrame", NextFrame},
+        {"prevFrame", PrevFrame},       {"gotoAndPlay", GotoAndPlay},     {"gotoAndStop", GotoAndStop},
+        {"getNextHighestDepth", NextHighestDepth}, {"getInstanceAtDepth", InstanceAtDepth},
+        {"getSWFVersion", SwfVersion},  {"getRect", GetRect}};
+    ScriptObject* proto = installNativeClass(rt, kMovieClipNatives, dispatchMovieClip, -1, "MovieClip", methods);
+    const struct { const char* name; int get; } props[] = {
+        {"tabIndex", GetTabIndex}, {"_lockroot", GetLockRoot}, {"blendMode", GetBlendMode}};
+    for (const auto& p : props)
+        proto->addProperty(rt.intern(p.name), rt.objectValue(rt.newNativeFunction(kMovieClipNatives, p.get)),
+                           rt.objectValue(rt.newNativeFunction(kMovieClipNatives, p.get + 1)), VarFlags::DontEnum);
+}
+
+} // namespace avm1

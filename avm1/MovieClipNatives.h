@@ -1,0 +1,16 @@
+#pragma once
+// MovieClip of old content: the native class of the objects that stand for
+// movie clips, over the player's display list.
+
+#include "avm1/ScriptRuntime.h"
+
+namespace avm1 {
+
+void installMovieClipNatives(ScriptRuntime& rt);
+constexpr int kMovieClipNatives = 900;
+// Script depths are stored with this offset; stored depths from
+// kReservedDepth up are never given to script objects.
+constexpr int32_t kDepthOffset = 16384;
+constexpr int32_t kReservedDepth = 2130706429;
+
+} // namespace avm1

@@ -1,0 +1,215 @@
+// Native class 104: the properties of text fields (getter n, setter n + 1)
+// and their methods, over the field's text model.
+
+#include "avm1/TextFieldNatives.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "avm1/MovieClipNatives.h"
+#include "avm1/PlayerScriptSide.h"
+#include "player/movie/EditText.h"
+#include "player/movie/SObject.h"
+
+namespace avm1 {
+
+using coreplayer::EditTextField;
+using coreplayer::RichEdit;
+using coreplayer::SObject;
+
+namespace {
+
+enum {
+    Ctor = 0, GetScroll = 1, SetScroll = 2, GetMaxScroll = 3, GetBorderColor = 5, SetBorderColor = 6,
+    GetBackgroundColor = 7, SetBackgroundColor = 8, GetTextColor = 9, SetTextColor = 10, GetTabIndex = 11,
+    SetTabIndex = 12, GetAutoSize = 13, SetAutoSize = 14, GetText = 15, SetText = 16, GetType = 17, SetType = 18,
+    GetHtmlText = 19, SetHtmlText = 20, GetVariable = 21, SetVariable = 22, GetMaxChars = 27, SetMaxChars = 28,
+    GetLength = 45, GetBottomScroll = 47, GetRestrict = 53, SetRestrict = 54, GetCondenseWhite = 55,
+    SetCondenseWhite = 56, GetDepth = 106, ReplaceText = 107,
+};
+
+// The flag properties: getter selector and the model's flag (selectable is
+// stored inverted).
+const struct { int get; uint32_t flag; const char* name; } kFlagProperties[] = {
+    {29, RichEdit::kEmbedFonts, "embedFonts"}, {31, RichEdit::kHtml, "html"},
+    {33, RichEdit::kBorder, "border"},         {35, RichEdit::kBackground, "background"},
+    {37, RichEdit::kWordWrap, "wordWrap"},     {39, RichEdit::kPassword, "password"},
+    {41, RichEdit::kMultiline, "multiline"},   {43, RichEdit::kNoSelect, "selectable"},
+};
+
+const char* const kAutoSizeNames[] = {"none", "left", "center", "right"};
+
+bool equalsNoCase(std::u16string_view a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        char16_t c = a[i] >= 'A' && a[i] <= 'Z' ? char16_t(a[i] + 32) : a[i];
+        if (c != char16_t(b[i])) return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+void dispatchTextField(NativeCall& c) {
+    ScriptRuntime& rt = c.rt;
+    if (c.selector == Ctor) {
+        ScriptObject* self = c.thisValue.object();
+        if (c.constructing && self) {
+            ScriptObject* listeners = rt.newArray();
+            listeners->pushElement(c.thisValue);
+            rt.setMember(self, "_listeners", rt.objectValue(listeners), VarFlags::DontEnum | VarFlags::DontDelete);
+        }
+        return;
+    }
+    ScriptObject* self = c.thisValue.object();
+    SObject* node = self && self->kind() == ObjectKind::TextField ? displayObjectNode(self) : nullptr;
+    EditTextField* field = node ? coreplayer::editTextField(*node) : nullptr;
+    if (!field) return;
+    RichEdit& edit = field->edit;
+    const bool given = c.argc() > 0;
+    const ScriptAtom v = c.arg(0);
+    const uint32_t colour = static_cast<uint32_t>(rt.toInt32(v)) | 0xFF000000u;
+    bool changed = false;
+    for (const auto& p : kFlagProperties) {
+        if (c.selector == p.get) {
+            const bool on = edit.hasFlag(p.flag);
+            c.result = ScriptAtom::boolean(p.flag == RichEdit::kNoSelect ? !on : on);
+            return;
+        }
+        if (c.selector == p.get + 1) {
+            if (!given) return;
+            const bool on = rt.toBoolean(v);
+            edit.setFlag(p.flag, p.flag == RichEdit::kNoSelect ? !on : on);
+            node->markChanged(SObject::kChangeGeneral);
+            return;
+        }
+    }
+    switch (c.selector) {
+    case GetScroll: c.result = rt.integer(edit.scrollV() + 1); break;
+    case SetScroll:
+        if (given) {
+            edit.setScrollV(rt.toInt32(v) - 1);
+            changed = true;
+        }
+        break;
+    case GetMaxScroll: c.result = rt.integer(edit.getMaxScrollV() + 1); break;
+    case GetBorderColor: c.result = rt.integer(int32_t(edit.borderColor() & 0xFFFFFF)); break;
+    case SetBorderColor:
+        if (given) {
+            edit.setBorderColor(colour);
+            changed = true;
+        }
+        break;
+    case GetBackgroundColor: c.result = rt.integer(int32_t(edit.backgroundColor() & 0xFFFFFF)); break;
+    case SetBackgroundColor:
+        if (given) {
+            edit.setBackgroundColor(colour);
+            changed = true;
+        }
+        break;
+    case GetTextColor: c.result = rt.integer(int32_t(edit.currentFormat().color & 0xFFFFFF)); break;
+    case SetTextColor:
+        if (given) {
+            edit.setTextColor(colour);
+            changed = true;
+        }
+        break;
+    case GetTabIndex:
+        if (node->aux().tabIndex != -1) c.result = rt.integer(node->aux().tabIndex);
+        break;
+    case SetTabIndex:
+        if (given) node->setTabIndex(v.isUndefinedOrNull() ? -1 : rt.toInt32(v));
+        break;
+    case GetAutoSize: c.result = rt.string(std::string_view(kAutoSizeNames[std::clamp(edit.autoSize(), 0, 3)])); break;
+    case SetAutoSize: {
+        if (!given) break;
+        int mode = 0;
+        if (v.isBoolean()) {
+            mode = v.boolValue() ? 1 : 0;
+        } else {
+            const std::u16string t = rt.toString16(v);
+            for (int m = 1; m < 4; ++m)
+                if (equalsNoCase(t, kAutoSizeNames[m])) mode = m;
+        }
+        edit.setAutoSize(mode);
+        changed = true;
+        break;
+    }
+    case GetText: c.result = rt.string(std::string_view(edit.getText())); break;
+    case SetText:
+        if (given) {
+            edit.setText(rt.toUtf8(v), false);
+            changed = true;
+        }
+        break;
+    case GetType: c.result = rt.string(edit.hasFlag(RichEdit::kReadOnly) ? "dynamic" : "input"); break;
+    case SetType:
+        if (given) {
+            const std::u16string t = rt.toString16(v);
+            if (equalsNoCase(t, "dynamic")) edit.setFlag(RichEdit::kReadOnly, true);
+            else if (equalsNoCase(t, "input")) edit.setFlag(RichEdit::kReadOnly, false);
+        }
+        break;
+    case GetHtmlText: c.result = rt.string(std::string_view(edit.getHtmlText())); break;
+    case SetHtmlText:
+        if (given) {
+            edit.setText(rt.toUtf8(v), edit.hasFlag(RichEdit::kHtml));
+            changed = true;
+        }
+        break;
+    case GetVariable:
+        c.result = field->variableName.empty() ? ScriptAtom::null() : rt.string(std::string_view(field->variableName));
+        break;
+    case SetVariable:
+        if (given) field->variableName = v.isUndefinedOrNull() ? std::string() : rt.toUtf8(v);
+        break;
+    case GetMaxChars:
+        c.result = edit.maxChars() == 0 ? ScriptAtom::null() : rt.integer(edit.maxChars());
+        break;
+    case SetMaxChars:
+        if (given) edit.setMaxChars(v.isUndefinedOrNull() ? 0 : rt.toInt32(v));
+        break;
+    case GetLength: c.result = rt.integer(edit.length()); break;
+    case GetBottomScroll: c.result = rt.integer(edit.bottomScrollV() + (edit.getVisibleLineCount() ? 0 : 1)); break;
+    case GetRestrict: c.result = edit.restrictSet() ? rt.string(std::u16string_view(edit.restrict())) : ScriptAtom::null(); break;
+    case SetRestrict:
+        if (given) edit.setRestrict(v.isUndefinedOrNull() ? std::u16string() : rt.toString16(v), v.isUndefinedOrNull());
+        break;
+    case GetCondenseWhite: c.result = ScriptAtom::boolean(edit.condenseWhite()); break;
+    case SetCondenseWhite:
+        if (given) edit.setCondenseWhite(rt.toBoolean(v));
+        break;
+    case GetDepth: c.result = rt.integer(node->depth - kDepthOffset); break;
+    case ReplaceText: {
+        if (c.argc() < 3 || edit.styleSheet()) break;
+        const int32_t begin = rt.toInt32(c.arg(0)), end = rt.toInt32(c.arg(1));
+        if (begin < 0 || end < begin) break;
+        const int32_t len = edit.length();
+        edit.replaceText(std::min(begin, len), std::min(end, len), rt.toString16(c.arg(2)));
+        changed = true;
+        break;
+    }
+    default: break;
+    }
+    if (changed) node->markChanged(SObject::kChangeGeneral);
+}
+
+} // namespace
+
+void installTextFieldNatives(ScriptRuntime& rt) {
+    const NativeMethod methods[] = {{"getDepth", GetDepth}, {"replaceText", ReplaceText}};
+    ScriptObject* proto = installNativeClass(rt, kTextFieldNatives, dispatchTextField, Ctor, "TextField", methods);
+    const struct { const char* name; int get; } props[] = {
+        {"scroll", GetScroll},       {"maxscroll", GetMaxScroll}, {"borderColor", GetBorderColor},
+        {"backgroundColor", GetBackgroundColor}, {"textColor", GetTextColor}, {"tabIndex", GetTabIndex},
+        {"autoSize", GetAutoSize},   {"text", GetText},           {"type", GetType},
+        {"htmlText", GetHtmlText},   {"variable", GetVariable},   {"maxChars", GetMaxChars},
+        {"length", GetLength},       {"bottomScroll", GetBottomScroll}, {"restrict", GetRestrict},
+        {"condenseWhite", GetCondenseWhite}};
+    auto add = [&](const char* name, int get) {
+        proto->addProperty(rt.intern(name), rt.objectValue(rt.newNativeFunction(kTextFieldNatives, get)),
+                           rt.objectValue(rt.newNativeFunction(kTextFieldNatives, get + 1)), VarFlags::DontEnum);
+    };
+    for (const auto& p : props) add(p.name, p.get);
+    for (const auto& p : kFlagProperties) add(p.name, p.get);
+}
+
+} // namespace avm1

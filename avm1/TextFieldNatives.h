@@ -1,0 +1,12 @@
+#pragma once
+// TextField of old content: the properties and methods of the objects that
+// stand for placed text fields, over the fields' text model.
+
+#include "avm1/ScriptRuntime.h"
+
+namespace avm1 {
+
+void installTextFieldNatives(ScriptRuntime& rt);
+constexpr int kTextFieldNatives = 104;
+
+} // namespace avm1

@@ -1,0 +1,239 @@
+// A legacy movie played by the player with its script side made by the
+// factory: the objects of its clips answer their display properties, paths,
+// children and MovieClip methods from the real display list, and go with it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LegacyTestMovie.h"
+#include "avm1/PlayerScriptSide.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "tests/player/player_fixture.h"
+
+using namespace avm1;
+using coreplayer::SObject;
+
+namespace {
+
+class LegacyClips : public qelplayertest::PlayerFixture {
+protected:
+    void SetUp() override {
+        PlayerFixture::SetUp();
+        player = std::make_unique<coreplayer::CorePlayer>(settings());
+        player->setLegacyScriptFactory(&PlayerScriptSide::create);
+        ASSERT_TRUE(player->loadRootMovie(writeFile("clips.swf", avm1test::legacyClipMovie())).ok);
+        runUntil(*player, clock.nowMs() + 150, 10);
+        side = dynamic_cast<PlayerScriptSide*>(player->legacyScriptSide());
+        ASSERT_NE(side, nullptr);
+        root = side->objectFor(player->findLevel(0)->rootObject());
+        ASSERT_NE(root, nullptr);
+    }
+    void TearDown() override {
+        player.reset();
+        PlayerFixture::TearDown();
+    }
+    ScriptRuntime& rt() { return side->runtime(); }
+    ScriptAtom get(ScriptAtom o, const char* name) { return rt().getMember(o.object(), name); }
+    ScriptAtom path(const char* dotted) {
+        ScriptAtom v = rt().objectValue(root);
+        std::string p = dotted;
+        for (size_t at = 0; at <= p.size();) {
+            size_t dot = p.find('.', at);
+            if (dot == std::string::npos) dot = p.size();
+            v = get(v, p.substr(at, dot - at).c_str());
+            at = dot + 1;
+        }
+        return v;
+    }
+    ScriptAtom call(ScriptAtom o, const char* method, std::vector<ScriptAtom> args = {}) {
+        return rt().callMethod(o, rt().intern(method), args);
+    }
+    std::string text(ScriptAtom v) { return v.isUndefined() ? "undefined" : rt().toUtf8(v); }
+
+    std::unique_ptr<coreplayer::CorePlayer> player;
+    PlayerScriptSide* side = nullptr;
+    ScriptObject* root = nullptr;
+};
+
+} // namespace
+
+TEST_F(LegacyClips, ClipsAnswerTheirPropertiesFromTheDisplayList) {
+    EXPECT_EQ(rt().contentVersion(), 6);
+    const struct { const char* clip; const char* property; const char* expected; } cases[] = {
+        {"a", "_name", "a"},          {"a", "_x", "0"},          {"a", "_target", "/a"},
+        {"a", "_totalframes", "2"},   {"a", "_xscale", "100"},   {"a", "_width", "50"},
+        {"a", "_visible", "true"},    {"a", "_alpha", "100"},    {"a", "_framesloaded", "2"},
+        {"a.b", "_name", "b"},        {"a.b", "_x", "10"},       {"a.b", "_target", "/a/b"},
+        {"a.b", "_width", "25"},      {"c", "_x", "120"},        {"c", "_y", "40"},
+        {"c", "_target", "/c"},       {"c", "_TARGET", "/c"},    {"c", "_height", "25"},
+        {"_level0", "_target", "/"},  {"_level0", "_totalframes", "3"}, {"_level0", "_quality", "HIGH"},
+        {"a.b._parent", "_name", "a"}, {"a.b._root", "_target", "/"}, {"c", "_nosuch", "undefined"},
+    };
+    for (const auto& k : cases) {
+        ScriptAtom clip = path(k.clip);
+        ASSERT_TRUE(clip.isObject()) << k.clip;
+        EXPECT_EQ(text(get(clip, k.property)), k.expected) << k.clip << "." << k.property;
+    }
+    // A clip converts to its dot path, and the same node gives the same object.
+    EXPECT_EQ(text(path("a.b")), "_level0.a.b");
+    EXPECT_TRUE(path("a.b._parent").sameWord(path("a")));
+    EXPECT_TRUE(path("a._root").sameWord(rt().objectValue(root)));
+    // Timeline depths are stored as they are: script sees them below -16383.
+    EXPECT_EQ(text(call(path("a"), "getDepth")), "-16383");
+    EXPECT_EQ(text(call(path("c"), "getDepth")), "-16379");
+    EXPECT_EQ(text(call(path("a"), "getSWFVersion")), "6");
+    EXPECT_EQ(text(call(path("a"), "getNextHighestDepth")), "0");
+}
+
+TEST_F(LegacyClips, WritesReachTheNodes) {
+    ScriptAtom c = path("c");
+    SObject* node = displayObjectNode(c);
+    ASSERT_NE(node, nullptr);
+    const struct { const char* property; double value; } writes[] = {
+        {"_x", 30}, {"_y", 12.5}, {"_alpha", 50}, {"_xscale", 200}, {"_rotation", 90}};
+    for (const auto& w : writes) rt().setMember(c.object(), w.property, rt().number(w.value));
+    EXPECT_EQ(node->matrix.tx, 600);
+    EXPECT_EQ(node->matrix.ty, 250);
+    EXPECT_EQ(node->aux().colorTransform.aMul, 128);
+    EXPECT_DOUBLE_EQ(node->xScale, 200);
+    EXPECT_EQ(text(get(c, "_rotation")), "90");
+    EXPECT_TRUE(node->has(SObject::kScriptTransformed));
+    // Read-only properties and NaN leave the node; a display property is no member.
+    rt().setMember(c.object(), "_target", rt().string("/zz"));
+    rt().setMember(c.object(), "_x", rt().string("junk"));
+    EXPECT_EQ(text(get(c, "_target")), "/c");
+    EXPECT_EQ(node->matrix.tx, 600);
+    EXPECT_EQ(c.object()->findVariable(rt().intern("_x")), nullptr);
+    rt().setMember(c.object(), "_visible", ScriptAtom::boolean(false));
+    EXPECT_FALSE(node->has(SObject::kVisible));
+    // Renaming moves the path; ordinary members stay on the object.
+    rt().setMember(c.object(), "_name", rt().string("renamed"));
+    rt().setMember(c.object(), "note", rt().string("kept"));
+    EXPECT_EQ(text(get(rt().objectValue(root), "renamed")), "_level0.renamed");
+    EXPECT_EQ(text(get(c, "note")), "kept");
+    // Colour through the Color natives by target path.
+    ScriptAtom color = rt().construct(rt().getMember(rt().global, "Color"), std::vector<ScriptAtom>{c});
+    call(color, "setRGB", {rt().number(0x00ff80)});
+    EXPECT_EQ(node->aux().colorTransform.gAdd, 255);
+    EXPECT_EQ(node->aux().colorTransform.bAdd, 128);
+    EXPECT_EQ(text(call(color, "getRGB")), std::to_string(0x00ff80));
+}
+
+TEST_F(LegacyClips, MovieClipMethods) {
+    ScriptAtom a = path("a"), c = path("c");
+    SObject* an = displayObjectNode(a);
+    ASSERT_NE(an, nullptr);
+    // Frames: by number, by label, and stepping.
+    call(a, "gotoAndStop", {rt().number(2)});
+    EXPECT_EQ(text(get(a, "_currentframe")), "2");
+    call(a, "prevFrame");
+    EXPECT_EQ(text(get(a, "_currentframe")), "1");
+    call(a, "gotoAndStop", {rt().string("second")});
+    EXPECT_EQ(text(get(a, "_currentframe")), "2");
+    call(a, "gotoAndStop", {rt().string("nosuchlabel")});
+    EXPECT_EQ(text(get(a, "_currentframe")), "2");
+    // Depths: swap to a script depth, then find the clip there.
+    call(c, "swapDepths", {rt().number(10)});
+    EXPECT_EQ(text(call(c, "getDepth")), "10");
+    EXPECT_EQ(text(call(rt().objectValue(root), "getNextHighestDepth")), "11");
+    EXPECT_TRUE(call(rt().objectValue(root), "getInstanceAtDepth", {rt().number(10)}).sameWord(c));
+    EXPECT_TRUE(call(rt().objectValue(root), "getInstanceAtDepth", {rt().number(11)}).isUndefined());
+    // Bounds in the clip's own space and in the root's; coordinates both ways.
+    ScriptAtom b = call(c, "getBounds", {rt().objectValue(root)});
+    EXPECT_EQ(text(get(b, "xMin")), "120");
+    EXPECT_EQ(text(get(b, "yMax")), "65");
+    ScriptAtom own = call(c, "getBounds");
+    EXPECT_EQ(text(get(own, "xMax")), "25");
+    ScriptObject* pt = rt().newObject();
+    rt().setMember(pt, "x", rt().number(5));
+    rt().setMember(pt, "y", rt().number(5));
+    call(c, "localToGlobal", {rt().objectValue(pt)});
+    EXPECT_EQ(text(rt().getMember(pt, "x")), "125");
+    EXPECT_EQ(text(rt().getMember(pt, "y")), "45");
+    call(c, "globalToLocal", {rt().objectValue(pt)});
+    EXPECT_EQ(text(rt().getMember(pt, "x")), "5");
+    // Hit tests against a point and against another clip.
+    EXPECT_EQ(text(call(c, "hitTest", {rt().number(130), rt().number(50)})), "true");
+    EXPECT_EQ(text(call(c, "hitTest", {rt().number(10), rt().number(10)})), "false");
+    EXPECT_EQ(text(call(a, "hitTest", {path("a.b")})), "true");
+    EXPECT_EQ(text(call(a, "hitTest", {c})), "false");
+    // The later display properties, through their accessors.
+    const struct { const char* property; ScriptAtom value; const char* expected; } props[] = {
+        {"tabIndex", rt().number(4), "4"},           {"tabIndex", ScriptAtom::undefined(), "undefined"},
+        {"blendMode", rt().string("multiply"), "multiply"}, {"blendMode", rt().number(0), "multiply"},
+        {"_lockroot", ScriptAtom::boolean(true), "true"},
+    };
+    for (const auto& p : props) {
+        rt().setMember(a.object(), p.property, p.value);
+        EXPECT_EQ(text(get(a, p.property)), p.expected) << p.property;
+    }
+    // Root locks count from SWF 7: this SWF 6 clip's "_root" is still the level's.
+    EXPECT_TRUE(get(path("a.b"), "_root").sameWord(rt().objectValue(root)));
+}
+
+TEST_F(LegacyClips, ObjectsGoWithTheirNodesAndBadChainsStayBounded) {
+    ScriptAtom a = path("a");
+    ScriptRoot keep(rt(), a);
+    ScriptRoot keepB(rt(), path("a.b"));
+    EXPECT_GE(side->boundObjectCount(), 3u);
+    // A prototype cycle through clip objects ends the walk.
+    a.object()->setPrototype(keepB.get());
+    keepB.get().object()->setPrototype(a);
+    EXPECT_TRUE(get(a, "nosuchname").isUndefined());
+    a.object()->setPrototype(ScriptAtom::null());
+    // Path resolution of long and odd paths ends with nothing.
+    std::u16string longPath;
+    for (int i = 0; i < 5000; ++i) longPath += u"a.";
+    EXPECT_EQ(side->resolveTarget(nullptr, longPath), nullptr);
+    EXPECT_EQ(side->resolveTarget(nullptr, std::u16string(300, u'x')), nullptr);
+    EXPECT_EQ(side->resolveTarget(nullptr, u"_level99999999999.a"), nullptr);
+    EXPECT_NE(side->resolveTarget(nullptr, u"/a/b"), nullptr);
+    EXPECT_NE(side->resolveTarget(nullptr, u"_level0.a:b"), nullptr);
+    EXPECT_EQ(side->resolveTarget(nullptr, u"_parent"), nullptr);
+    // The movie goes: the objects lose their nodes, script keeps the objects.
+    player->unloadRootContent();
+    EXPECT_EQ(displayObjectNode(keep.get()), nullptr);
+    EXPECT_EQ(side->boundObjectCount(), 0u);
+    EXPECT_TRUE(get(keep.get(), "_x").isUndefined());
+    EXPECT_TRUE(call(keep.get(), "getDepth").isUndefined());
+    rt().setMember(keep.get().object(), "_x", rt().number(3));
+    rt().collect();
+    EXPECT_EQ(text(get(keep.get(), "_name")), "undefined");
+}
+
+TEST_F(LegacyClips, TextFieldsAnswerThroughTheirModel) {
+    ScriptAtom t = path("t");
+    ASSERT_TRUE(t.isObject());
+    EXPECT_EQ(t.object()->kind(), ObjectKind::TextField);
+    const struct { const char* property; const char* expected; } reads[] = {
+        {"text", "hello"}, {"type", "dynamic"}, {"variable", "score"}, {"length", "5"}, {"_name", "t"},
+        {"_target", "/t"}, {"_y", "80"},       {"_currentframe", "undefined"}, {"maxChars", "null"},
+        {"selectable", "true"}, {"border", "false"}, {"autoSize", "none"}, {"scroll", "1"},
+    };
+    for (const auto& r : reads) EXPECT_EQ(text(get(t, r.property)), r.expected) << r.property;
+    const struct { const char* property; ScriptAtom value; const char* expected; } writes[] = {
+        {"text", rt().string("changed"), "changed"}, {"type", rt().string("INPUT"), "input"},
+        {"type", rt().string("bogus"), "input"},     {"maxChars", rt().number(3), "3"},
+        {"border", ScriptAtom::boolean(true), "true"}, {"selectable", ScriptAtom::boolean(false), "false"},
+        {"autoSize", ScriptAtom::boolean(true), "left"}, {"autoSize", rt().string("Center"), "center"},
+        {"variable", ScriptAtom::null(), "null"},    {"textColor", rt().number(0x123456), "1193046"},
+    };
+    for (const auto& w : writes) {
+        rt().setMember(t.object(), w.property, w.value);
+        EXPECT_EQ(text(get(t, w.property)), w.expected) << w.property;
+    }
+    EXPECT_EQ(text(call(t, "getDepth")), "-16377");
+    call(t, "replaceText", {rt().number(0), rt().number(3), rt().string("ex")});
+    EXPECT_EQ(text(get(t, "text")), "exnged");
+    // Bad ranges change nothing.
+    call(t, "replaceText", {rt().number(4), rt().number(2), rt().string("zz")});
+    call(t, "replaceText", {rt().number(-1), rt().number(2), rt().string("zz")});
+    EXPECT_EQ(text(get(t, "text")), "exnged");
+    // The text natives refuse clips, and the clip natives refuse fields.
+    EXPECT_TRUE(rt().call(rt().getMember(t.object(), "getDepth"), path("a"), {}).isUndefined());
+    EXPECT_TRUE(get(path("a"), "text").isUndefined());
+}
