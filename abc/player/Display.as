@@ -408,8 +408,10 @@ public class DisplayObject extends EventDispatcher {
     public function get transform():Transform { return new Transform(this); }
     public function set transform(value:Transform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "transform");
-        var m:Matrix = value.matrix;
-        transform.matrix = m;
+        // A 3D source gives its 3D matrix (a copy), a 2D one its matrix.
+        var m3:Matrix3D = value.matrix3D;
+        if (m3 != null) transform.matrix3D = m3.clone();
+        else transform.matrix = value.matrix;
         transform.colorTransform = value.colorTransform;
     }
 

@@ -1,7 +1,9 @@
 #include "api/display/Geom3DGlue.h"
 
 #include "api/display/DisplayObjects.h"
+#include "player/PlayerAvmCore.h"
 #include "player/movie/Display3D.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/HitTest.h"
 #include "player/movie/RenderPass.h"
@@ -426,17 +428,38 @@ bool DisplayObjectObject::hasProjection()
     return n && n->ownProjection();
 }
 
+namespace {
+
+// The root movie's stage size in pixels, else the stage's visible size.
+void stageSize(ScriptObject* object, SObject& n, double& w, double& h)
+{
+    auto* core = static_cast<PlayerAvmCore*>(object->core());
+    const PlayerAvmSettings& settings = core->settings();
+    ScriptPlayer* root = settings.host ? settings.host->findLevel(0) : nullptr;
+    int32_t width = 0, height = 0;
+    if (root && root->getFrameSize(&width, &height) && width > 0 && height > 0) {
+        w = width;
+        h = height;
+        return;
+    }
+    stageViewportPixels(n, w, h);
+}
+
+} // namespace
+
 double DisplayObjectObject::projectionPart(int32_t k)
 {
     SObject* n = node();
     if (!n)
         return 0;
+    const SObjectProjection* p = n->ownProjection();
     if (k == 3) {
+        if (p && p->viewWidth > 0)
+            return p->viewWidth / 2;
         double w, h;
         stageViewportPixels(*n, w, h);
         return w / 2;
     }
-    const SObjectProjection* p = n->ownProjection();
     if (!p)
         return 0;
     return k == 0 ? p->fieldOfView : k == 1 ? p->centreX : k == 2 ? p->centreY : 0;
@@ -467,10 +490,12 @@ void DisplayObjectObject::makeProjection(bool on)
     if (n->ownProjection())
         return;
     double w, h;
-    stageViewportPixels(*n, w, h);
+    stageSize(this, *n, w, h);
     SObjectProjection& p = n->ensureProjection();
     p.centreX = w / 2;
     p.centreY = h / 2;
+    p.viewWidth = w;
+    p.viewHeight = h;
 }
 
 double DisplayObjectObject::localToStagePart(double x, double y, double z, int32_t k)

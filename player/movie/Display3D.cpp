@@ -111,6 +111,8 @@ StageProjection projectionFor(const SObject& o)
     int guard = 0;
     for (const SObject* a = &o; a && guard < 4096; a = a->parent, ++guard) {
         if (const SObjectProjection* own = a->ownProjection()) {
+            if (own->viewWidth > 0)
+                w = own->viewWidth;
             fov = own->fieldOfView;
             p.centreX = own->centreX;
             p.centreY = own->centreY;
@@ -159,6 +161,15 @@ bool invert3x3(const double m[9], double out[9])
         if (!std::isfinite(out[i]))
             return false;
     return true;
+}
+
+bool inside3D(const SObject& o)
+{
+    int guard = 0;
+    for (const SObject* a = &o; a && guard < 4096; a = a->parent, ++guard)
+        if (a->is3D())
+            return true;
+    return false;
 }
 
 bool localToStage3D(const SObject& o, double x, double y, double z, double& sx, double& sy)

@@ -34,6 +34,9 @@ StageProjection projectionFor(const SObject& o);
 // them.
 void stageViewportPixels(const SObject& o, double& width, double& height);
 
+// o or one of its ancestors is 3D.
+bool inside3D(const SObject& o);
+
 // A local point (pixels) on the stage (pixels); false when it lies on or
 // behind the camera plane or is not finite.
 bool localToStage3D(const SObject& o, double x, double y, double z, double& sx, double& sy);

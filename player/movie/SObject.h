@@ -101,6 +101,10 @@ struct SObjectProjection {
     double fieldOfView = 0.9599310885968813; // 55 degrees
     double centreX = 250;
     double centreY = 250;
+    // The stage size (pixels) the focal length is measured over; 0: the
+    // stage's visible size.
+    double viewWidth = 0;
+    double viewHeight = 0;
 };
 
 struct SObjectAuxiliaryData {
