@@ -14,9 +14,11 @@ import tevix.events.player_internal;
 import tevix.text.TextSnapshot;
 import tevix.geom.ColorTransform;
 import tevix.geom.Matrix;
+import tevix.geom.Matrix3D;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.geom.Transform;
+import tevix.geom.Vector3D;
 import tevix.system.ApplicationDomain;
 import tevix.system.Security;
 import tevix.utils.Dictionary;
@@ -323,10 +325,16 @@ public class DisplayObject extends EventDispatcher {
     private native function mapPoint(x:Number, y:Number, toGlobal:Boolean):Point;
     public function localToGlobal(point:Point):Point {
         if (point == null) PlayerGlue.throwError(TypeError, 2007, "point");
+        if (is3DObject(true)) {
+            var g:Point = local3DToGlobal(new Vector3D(point.x, point.y, 0));
+            return g != null ? g : new Point(NaN, NaN);
+        }
         return mapPoint(point.x, point.y, true);
     }
     public function globalToLocal(point:Point):Point {
         if (point == null) PlayerGlue.throwError(TypeError, 2007, "point");
+        if (is3DObject(true))
+            return new Point(stageToPlanePart(point.x, point.y, 0), stageToPlanePart(point.x, point.y, 1));
         return mapPoint(point.x, point.y, false);
     }
 
@@ -400,9 +408,58 @@ public class DisplayObject extends EventDispatcher {
     public function get transform():Transform { return new Transform(this); }
     public function set transform(value:Transform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "transform");
-        var m:Matrix = value.matrix;
-        transform.matrix = m;
+        // A 3D source gives its 3D matrix (a copy), a 2D one its matrix.
+        var m3:Matrix3D = value.matrix3D;
+        if (m3 != null) transform.matrix3D = m3.clone();
+        else transform.matrix = value.matrix;
         transform.colorTransform = value.colorTransform;
+    }
+
+    // ---- 3D ----------------------------------------------------------------
+    // The Matrix3D bound to the node's 3D transform (Transform.matrix3D).
+    player_internal var m_matrix3D:Matrix3D = null;
+    player_internal native function get3D(code:int):Number;
+    player_internal native function set3D(code:int, value:Number):void;
+    player_internal native function is3DObject(chain:Boolean):Boolean;
+    player_internal native function matrix3DPart(concatenated:Boolean, i:int):Number;
+    player_internal native function take3DMatrix(m:Matrix3D):void;
+    player_internal native function drop3DMatrix():void;
+    player_internal native function hasProjection():Boolean;
+    player_internal native function projectionPart(k:int):Number;
+    player_internal native function setProjection(fieldOfView:Number, centreX:Number, centreY:Number):void;
+    player_internal native function makeProjection(on:Boolean):void;
+    player_internal native function localToStagePart(x:Number, y:Number, z:Number, k:int):Number;
+    player_internal native function stageToPlanePart(x:Number, y:Number, k:int):Number;
+    // A bound Matrix3D reads the node's values again after a property change.
+    player_internal function refresh3D():void {
+        if (m_matrix3D != null) m_matrix3D.pullFrom(this);
+    }
+    public function get z():Number { return get3D(22); }
+    public function set z(value:Number):void { set3D(22, value); refresh3D(); }
+    public function get rotationX():Number { return get3D(23); }
+    public function set rotationX(value:Number):void { set3D(23, value); refresh3D(); }
+    public function get rotationY():Number { return get3D(24); }
+    public function set rotationY(value:Number):void { set3D(24, value); refresh3D(); }
+    public function get rotationZ():Number { return get3D(25); }
+    public function set rotationZ(value:Number):void { set3D(25, value); refresh3D(); }
+    public function get scaleZ():Number { return get3D(26); }
+    public function set scaleZ(value:Number):void { set3D(26, value); refresh3D(); }
+    // Through the perspective in effect; null where the point shows nowhere
+    // (on or behind the camera).
+    public function local3DToGlobal(point3d:Vector3D):Point {
+        if (point3d == null) PlayerGlue.throwError(TypeError, 2007, "position");
+        var x:Number = localToStagePart(point3d.x, point3d.y, point3d.z, 0);
+        if (isNaN(x)) return null;
+        return new Point(x, localToStagePart(point3d.x, point3d.y, point3d.z, 1));
+    }
+    // The point of the object's plane (z = 0) under the stage point; null
+    // when the plane shows nowhere there.
+    public function globalToLocal3D(point:Point):Vector3D {
+        if (point == null) PlayerGlue.throwError(TypeError, 2007, "point");
+        if (!is3DObject(false)) PlayerGlue.throwError(ArgumentError, 2004);
+        var x:Number = stageToPlanePart(point.x, point.y, 0);
+        if (isNaN(x)) return null;
+        return new Vector3D(x, stageToPlanePart(point.x, point.y, 1), 0, 1);
     }
 
     // The child list of the node (containers use these).

@@ -264,12 +264,98 @@ public class Transform {
         m_target = displayObject;
     }
 
-    public function get matrix():Matrix { return matrixOf(false); }
+    // Null while the object is 3D; setting null makes it 3D, setting a
+    // matrix makes it 2D again.
+    public function get matrix():Matrix { return m_target.is3DObject(false) ? null : matrixOf(false); }
     public function set matrix(value:Matrix):void {
-        if (value == null) PlayerGlue.throwError(TypeError, 2007, "matrix");
-        m_target.setMatrixParts(value.a, value.b, value.c, value.d, value.tx, value.ty);
+        var t:DisplayObject = m_target;
+        if (value == null) {
+            t.set3D(-1, 0);
+            return;
+        }
+        if (t.is3DObject(false)) {
+            unbind3D();
+            t.drop3DMatrix();
+        }
+        t.setMatrixParts(value.a, value.b, value.c, value.d, value.tx, value.ty);
     }
-    public function get concatenatedMatrix():Matrix { return matrixOf(true); }
+    public function get concatenatedMatrix():Matrix { return m_target.is3DObject(true) ? null : matrixOf(true); }
+
+    // The Matrix3D bound to the object (the same one while it stays bound),
+    // null for a 2D object.
+    public function get matrix3D():Matrix3D {
+        var t:DisplayObject = m_target;
+        if (!t.is3DObject(false)) return null;
+        if (t.m_matrix3D == null) {
+            t.m_matrix3D = new Matrix3D();
+            t.m_matrix3D.m_owner = t;
+        }
+        t.m_matrix3D.pullFrom(t);
+        return t.m_matrix3D;
+    }
+    public function set matrix3D(m:Matrix3D):void {
+        var t:DisplayObject = m_target;
+        if (m != null && m == t.m_matrix3D) return;
+        if (m != null && m.m_owner != null) PlayerGlue.throwError(ArgumentError, 2189);
+        if (m != null && m.determinant == 0) PlayerGlue.throwError(ArgumentError, 2188);
+        unbind3D();
+        if (m == null) {
+            t.drop3DMatrix();
+            return;
+        }
+        m.m_owner = t;
+        t.m_matrix3D = m;
+        t.take3DMatrix(m);
+    }
+    // The bound Matrix3D keeps a copy of the values and goes free.
+    private function unbind3D():void {
+        var t:DisplayObject = m_target;
+        if (t.m_matrix3D == null) return;
+        if (t.is3DObject(false)) t.m_matrix3D.pullFrom(t);
+        t.m_matrix3D.m_owner = null;
+        t.m_matrix3D = null;
+    }
+
+    // This object's space in relativeTo's: this object to the stage, then
+    // the stage to relativeTo. Null for a 2D object.
+    public function getRelativeMatrix3D(relativeTo:DisplayObject):Matrix3D {
+        if (relativeTo == null) PlayerGlue.throwError(TypeError, 2007, "relativeTo");
+        var t:DisplayObject = m_target;
+        if (!t.is3DObject(false)) return null;
+        var mine:Matrix3D = new Matrix3D(), other:Matrix3D = new Matrix3D();
+        for (var i:int = 0; i < 16; ++i) {
+            mine.setElement(i, t.matrix3DPart(true, i));
+            other.setElement(i, relativeTo.matrix3DPart(true, i));
+        }
+        if (!other.invert()) return null;
+        mine.append(other);
+        return mine;
+    }
+
+    // The object's own projection; the root of a movie on the stage gets one
+    // centred on the stage when it has none. Null for other objects without
+    // one.
+    public function get perspectiveProjection():PerspectiveProjection {
+        var t:DisplayObject = m_target;
+        if (!t.hasProjection()) {
+            if (t.root != t || t.stage == null) return null;
+            t.makeProjection(true);
+        }
+        var p:PerspectiveProjection = new PerspectiveProjection();
+        p.m_owner = t;
+        return p;
+    }
+    public function set perspectiveProjection(value:PerspectiveProjection):void {
+        var t:DisplayObject = m_target;
+        if (value == null) {
+            t.makeProjection(false);
+            return;
+        }
+        var fov:Number = value.fieldOfView * Math.PI / 180;
+        var centre:Point = value.projectionCenter;
+        t.makeProjection(true);
+        t.setProjection(fov, centre.x, centre.y);
+    }
 
     public function get colorTransform():ColorTransform { return colorOf(false); }
     public function set colorTransform(value:ColorTransform):void {

@@ -2,6 +2,7 @@
 // pixels and degrees over the node's twips and matrix.
 #include "api/display/DisplayBinding.h"
 #include "api/display/DisplayObjects.h"
+#include "api/display/Geom3DGlue.h"
 #include "api/display/GeomGlue.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/DisplayList.h"
@@ -254,11 +255,15 @@ void DisplayObjectObject::set_name(String* value) {
 
 double DisplayObjectObject::get_x() {
     SObject* n = node();
+    if (n && n->is3D())
+        return get3D(0);
     return n ? n->matrix.tx / 20.0 : 0;
 }
 
 void DisplayObjectObject::set_x(double value) {
     SObject* n = node();
+    if (n && n->is3D())
+        return set3D(0, value);
     if (!n || std::isnan(value))
         return;
     n->matrix.tx = toTwips(value);
@@ -268,11 +273,15 @@ void DisplayObjectObject::set_x(double value) {
 
 double DisplayObjectObject::get_y() {
     SObject* n = node();
+    if (n && n->is3D())
+        return get3D(1);
     return n ? n->matrix.ty / 20.0 : 0;
 }
 
 void DisplayObjectObject::set_y(double value) {
     SObject* n = node();
+    if (n && n->is3D())
+        return set3D(1, value);
     if (!n || std::isnan(value))
         return;
     n->matrix.ty = toTwips(value);
@@ -282,11 +291,15 @@ void DisplayObjectObject::set_y(double value) {
 
 double DisplayObjectObject::get_scaleX() {
     SObject* n = node();
+    if (n && n->is3D())
+        return get3D(2);
     return n ? n->xScale / 100 : 1;
 }
 
 void DisplayObjectObject::set_scaleX(double value) {
     SObject* n = node();
+    if (n && n->is3D())
+        return set3D(2, value);
     if (!n || std::isnan(value))
         return;
     Decomposed d = decompose(n);
@@ -296,11 +309,15 @@ void DisplayObjectObject::set_scaleX(double value) {
 
 double DisplayObjectObject::get_scaleY() {
     SObject* n = node();
+    if (n && n->is3D())
+        return get3D(3);
     return n ? n->yScale / 100 : 1;
 }
 
 void DisplayObjectObject::set_scaleY(double value) {
     SObject* n = node();
+    if (n && n->is3D())
+        return set3D(3, value);
     if (!n || std::isnan(value))
         return;
     Decomposed d = decompose(n);
@@ -310,11 +327,15 @@ void DisplayObjectObject::set_scaleY(double value) {
 
 double DisplayObjectObject::get_rotation() {
     SObject* n = node();
+    if (n && n->is3D())
+        return get3D(10);
     return n ? normaliseDegrees(n->rotation) : 0;
 }
 
 void DisplayObjectObject::set_rotation(double value) {
     SObject* n = node();
+    if (n && n->is3D())
+        return set3D(10, value);
     if (!n || !std::isfinite(value))
         return;
     value = normaliseDegrees(value);
@@ -465,6 +486,8 @@ bool DisplayObjectObject::hitPoint(double x, double y, bool shapeFlag) {
     SObject* n = node();
     if (!n)
         return false;
+    if (is3DObject(true))
+        return hitTestPoint3D(*n, x, y, shapeFlag);
     if (shapeFlag && displayHitTests().shapeHitTestPoint)
         return displayHitTests().shapeHitTestPoint(n, x, y);
     Box b;

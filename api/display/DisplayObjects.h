@@ -27,6 +27,7 @@ class PlayerAvmCore;
 class SObject;
 class DisplayObjectObject;
 class DisplayBinding;
+class Matrix3DObject;
 
 // Every event dispatcher: the script class's slots live in the object.
 class EventDispatcherClass : public skarvel::ClassClosure {
@@ -147,6 +148,32 @@ public:
     void setColorParts(double rm, double gm, double bm, double am, double ro, double go, double bo, double ao);
     // A Rectangle of the stage bounds in whole pixels.
     skarvel::ScriptObject* pixelRect();
+
+    // ---- 3D (Geom3DGlue.cpp) ---------------------------------------------------
+    // Property codes: 0 x, 1 y, 2 scaleX, 3 scaleY, 10 rotation, 22 z, 23 to
+    // 25 rotationX to rotationZ, 26 scaleZ. Setting z, a rotation about
+    // X, Y or Z or scaleZ makes the object 3D; so does code -1.
+    double get3D(int32_t code);
+    void set3D(int32_t code, double value);
+    // The node's own 3D record (chain: it or an ancestor has one).
+    bool is3DObject(bool chain);
+    // Element i of the node's 3D matrix in rawData order, translation in
+    // pixels; concatenated: the matrix to the stage before the perspective.
+    double matrix3DPart(bool concatenated, int32_t i);
+    void take3DMatrix(Matrix3DObject* m);
+    void drop3DMatrix();
+    // The node's own perspective projection: 0 field of view (radians),
+    // 1 and 2 the centre (pixels), 3 half the stage's width (pixels).
+    bool hasProjection();
+    double projectionPart(int32_t k);
+    void setProjection(double fieldOfView, double centreX, double centreY);
+    // on: made (centred on the stage) when missing; off: removed.
+    void makeProjection(bool on);
+    // Component k (0 x, 1 y) on the stage (pixels) of a local 3D point, NaN
+    // where it shows nowhere; and of the local point of the plane z = 0
+    // under a stage point.
+    double localToStagePart(double x, double y, double z, int32_t k);
+    double stageToPlanePart(double x, double y, int32_t k);
 
     // No fields: the slots of script classes below follow the native object,
     // and per-object native state hangs on the node (SObject).

@@ -1,5 +1,7 @@
 #include "api/display/InputBridge.h"
 
+#include "player/movie/Display3D.h"
+
 #include "api/display/ButtonGlue.h"
 #include "api/display/DisplayObjects.h"
 #include "api/display/TextInput.h"
@@ -68,8 +70,13 @@ struct EventCall {
 void localPoint(SObject* target, double stageX, double stageY, double& lx, double& ly)
 {
     lx = ly = NAN;
-    if (target)
+    // Below a 3D object the point is the one of the target's plane.
+    if (target && inside3D(*target)) {
+        if (!stageToLocal3D(*target, stageX, stageY, lx, ly))
+            lx = ly = NAN;
+    } else if (target) {
         PointerInput::globalToLocal(*target, stageX, stageY, lx, ly);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "player/movie/HitTest.h"
 
+#include "player/movie/Display3D.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -479,6 +481,53 @@ bool HitTester::maskAllows(const SObject& o, SPOINT p)
     return clipLayerHolds(const_cast<SObject&>(*mask), pm, p);
 }
 
+namespace {
+
+// Puts a walk's point back when a 3D object's test ends.
+template <typename Walk>
+struct PlanePointGuard {
+    explicit PlanePointGuard(Walk& walk) : w(walk), p(walk.p), inPlane(walk.inPlane) {}
+    ~PlanePointGuard()
+    {
+        w.p = p;
+        w.inPlane = inPlane;
+    }
+    PlanePointGuard(const PlanePointGuard&) = delete;
+    PlanePointGuard& operator=(const PlanePointGuard&) = delete;
+    Walk& w;
+    SPOINT p;
+    bool inPlane;
+};
+
+int32_t clampedUnits(double v)
+{
+    return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483647.0, 2147483647.0));
+}
+
+} // namespace
+
+bool HitTester::enterPlane(SObject& o, Walk& w, MATRIX& m) const
+{
+    if (!w.inPlane)
+        w.device = w.p;
+    MATRIX view, inverse;
+    if (o.displayList)
+        view = o.displayList->viewMatrix();
+    else
+        MATRIX::setIdentity(view, false);
+    if (!MATRIX::invert(view, inverse, true))
+        return false;
+    FloatPoint device{static_cast<float>(w.device.x), static_cast<float>(w.device.y)}, stage;
+    MATRIX::transformPointFloat(inverse, device, stage);
+    double lx, ly;
+    if (!stageToLocal3D(o, stage.x / 20.0, stage.y / 20.0, lx, ly))
+        return false;
+    w.p = SPOINT{clampedUnits(lx * 20), clampedUnits(ly * 20)};
+    w.inPlane = true;
+    MATRIX::setIdentity(m, false);
+    return true;
+}
+
 bool HitTester::hitSubtree(SObject& o, const MATRIX& parent, Walk& w, bool includeInvisible, SObject** result)
 {
     if (!o.has(SObject::kVisible) && !includeInvisible)
@@ -489,6 +538,10 @@ bool HitTester::hitSubtree(SObject& o, const MATRIX& parent, Walk& w, bool inclu
         return false;
     MATRIX m;
     place(o.matrix, parent, m);
+    if (o.is3D()) {
+        PlanePointGuard<Walk> guard(w);
+        return enterPlane(o, w, m) && hitTree(o, m, w, includeInvisible, result);
+    }
     return hitTree(o, m, w, includeInvisible, result);
 }
 
@@ -572,6 +625,9 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
         return;
     MATRIX m;
     place(o.matrix, parent, m);
+    PlanePointGuard<Walk> guard(w);
+    if (o.is3D() && !enterPlane(o, w, m))
+        return;
     const bool enabled = (o.inputFlags & SObject::kMouseEnabled) != 0;
 
     if (o.characterKind == SObject::kEditText) {

@@ -144,7 +144,14 @@ private:
         std::vector<SObject*>* all = nullptr;
         SObject* exclude = nullptr;
         bool inMask = false; // testing a mask or clip layer: masks count
+        // The device point of the walk's start, kept once a 3D object
+        // has turned p into a point of its own plane.
+        SPOINT device{0, 0};
+        bool inPlane = false;
     };
+    // Turns w.p into the point of o's plane (twips) under the device point
+    // and m into the identity; false when no point of the plane is there.
+    bool enterPlane(SObject& o, Walk& w, MATRIX& m) const;
     // The pointer walk below one object.
     void findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& result);
     void findInChildren(SObject& o, const MATRIX& m, Walk& w, SObject*& result);

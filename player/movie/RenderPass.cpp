@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayHost.h"
+#include "player/movie/Display3D.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawCommandList.h"
 #include "player/movie/DrawTransformState.h"
@@ -14,6 +16,7 @@
 #include "player/movie/RenderHash.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ShapeParser.h"
+#include "render/raster/BitmapSampler.h"
 #include "render/raster/CurveEdgeBuilder.h"
 #include "render/raster/GraphicsCommands.h"
 #include "render/raster/LineStroker.h"
@@ -573,7 +576,9 @@ struct Visit {
             }
         }
 
-        if (!(usesOwnSurface(o) && drawThroughSurface(o, parent, t)))
+        if (o.is3D() && !flatten3D && hasStage)
+            drawProjected(o, t);
+        else if (!(usesOwnSurface(o) && drawThroughSurface(o, parent, t)))
             content(o, t);
 
         paint.layers.truncate(savedDepth);
@@ -683,6 +688,10 @@ struct Visit {
             inner.rootState.setIdentity(false);
             inner.rootState.matrix = parent.matrix;
             MATRIX::concat(inner.rootState.matrix, shift, inner.rootState.matrix);
+            inner.flatten3D = flatten3D;
+            inner.hasStage = hasStage;
+            inner.stageToDevice = stageToDevice;
+            MATRIX::concat(inner.stageToDevice, shift, inner.stageToDevice);
             inner.content(o, st);
             sub.finish(nullptr);
         }
@@ -704,6 +713,157 @@ struct Visit {
                             static_cast<int32_t>(w * 4)};
         paint.filePicture(shown, place, false, t.colorTransform);
         return true;
+    }
+
+    // Inside a projected object's surface nested 3D objects draw with their
+    // flattened 2D matrices; so do all where the stage's place in the target
+    // is not known.
+    bool flatten3D = false;
+    bool hasStage = false;
+    MATRIX stageToDevice{};
+
+    // A 3D object: its subtree drawn into a surface of its own plane (with a
+    // transparent border), then projected onto the target with the
+    // perspective sampler, one device pixel at a time.
+    void drawProjected(SObject& o, const DrawTransformState& t)
+    {
+        SRECT local;
+        renderLocalTreeBounds(o, local);
+        if (SRECT::isEmpty(local) || local.xmin >= local.xmax || local.ymin >= local.ymax)
+            return;
+        const double lx0 = local.xmin / 20.0, ly0 = local.ymin / 20.0;
+        const double lw = (local.xmax - local.xmin) / 20.0, lh = (local.ymax - local.ymin) / 20.0;
+        // Local pixels to stage pixels, stage pixels to device pixels.
+        double h[9];
+        planeHomography(o, h);
+        const MATRIX& view = stageToDevice;
+        const double va = MATRIX::getA(view), vb = MATRIX::getB(view), vc = MATRIX::getC(view),
+                     vd = MATRIX::getD(view);
+        const double k = 20.0 / aa;
+        const double d[9] = {va * k, vc * k, view.tx / double(aa), vb * k, vd * k, view.ty / double(aa), 0, 0, 1};
+        double dh[9];
+        multiply3(d, h, dh);
+        // The corners must lie in front of the camera.
+        const double cx[4] = {lx0, lx0 + lw, lx0 + lw, lx0}, cy[4] = {ly0, ly0, ly0 + lh, ly0 + lh};
+        double px[4], py[4];
+        double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+        for (int i = 0; i < 4; ++i) {
+            double w = dh[6] * cx[i] + dh[7] * cy[i] + dh[8];
+            if (!(w > 1e-9))
+                return;
+            px[i] = (dh[0] * cx[i] + dh[1] * cy[i] + dh[2]) / w;
+            py[i] = (dh[3] * cx[i] + dh[4] * cy[i] + dh[5]) / w;
+            if (!std::isfinite(px[i]) || !std::isfinite(py[i]))
+                return;
+            minX = std::min(minX, px[i]);
+            maxX = std::max(maxX, px[i]);
+            minY = std::min(minY, py[i]);
+            maxY = std::max(maxY, py[i]);
+        }
+        // Surface resolution: the longest projected edge over its local length.
+        double q = 0;
+        for (int i = 0; i < 4; ++i) {
+            int j = (i + 1) & 3;
+            double edge = std::hypot(px[j] - px[i], py[j] - py[i]);
+            double len = (i & 1) ? lh : lw;
+            q = std::max(q, edge / len);
+        }
+        q = std::clamp(q, 0.25, 4.0);
+        constexpr int32_t border = 2;
+        int64_t bw = int64_t(std::ceil(lw * q)) + 2 * border, bh = int64_t(std::ceil(lh * q)) + 2 * border;
+        while ((bw > kMaxSurfaceSide || bh > kMaxSurfaceSide || bw * bh > kMaxSurfacePixels) && q > 1e-3) {
+            q /= 2;
+            bw = int64_t(std::ceil(lw * q)) + 2 * border;
+            bh = int64_t(std::ceil(lh * q)) + 2 * border;
+        }
+        if (bw > kMaxSurfaceSide || bh > kMaxSurfaceSide || bw * bh > kMaxSurfacePixels)
+            return;
+        // Device pixels covered, within the target.
+        const SurfacePixels& target = paint.target();
+        int64_t x0 = std::max<int64_t>(0, int64_t(std::floor(minX)));
+        int64_t y0 = std::max<int64_t>(0, int64_t(std::floor(minY)));
+        int64_t x1 = std::min<int64_t>(target.width, int64_t(std::ceil(maxX)));
+        int64_t y1 = std::min<int64_t>(target.height, int64_t(std::ceil(maxY)));
+        if (!SRECT::isEmpty(cull)) {
+            x0 = std::max<int64_t>(x0, cull.xmin / aa);
+            y0 = std::max<int64_t>(y0, cull.ymin / aa);
+            x1 = std::min<int64_t>(x1, (cull.xmax + aa - 1) / aa);
+            y1 = std::min<int64_t>(y1, (cull.ymax + aa - 1) / aa);
+        }
+        if (x1 <= x0 || y1 <= y0)
+            return;
+
+        // The plane's content, colour transform left to the picture.
+        std::vector<uint32_t> plane(static_cast<size_t>(bw * bh), 0u);
+        {
+            SurfacePixels buffer{plane.data(), static_cast<int32_t>(bw), static_cast<int32_t>(bh),
+                                 static_cast<int32_t>(bw * 4)};
+            RenderPaint sub(buffer, aa, nullptr);
+            Visit inner(sub, aa);
+            inner.filterScale = filterScale;
+            inner.flatten3D = true;
+            const double s = q * aa / 20.0;
+            DrawTransformState st;
+            st.setIdentity(false);
+            MATRIX::setIdentity(st.matrix, true);
+            MATRIX::setValues(st.matrix, s, 0, 0, s, static_cast<int32_t>(std::lround(-local.xmin * s + border * aa)),
+                              static_cast<int32_t>(std::lround(-local.ymin * s + border * aa)));
+            inner.root = &o;
+            inner.rootState = st;
+            inner.content(o, st);
+            sub.finish(nullptr);
+        }
+        // Surface pixel (bx, by) to local pixels: (b - border) / q + origin.
+        const double b[9] = {1 / q, 0, lx0 - border / q, 0, 1 / q, ly0 - border / q, 0, 0, 1};
+        double g[9], inv[9];
+        multiply3(dh, b, g);
+        if (!invert3x3(g, inv))
+            return;
+        // Sample positions are 16.16 surface pixels whose centres sit on the
+        // integers; a common factor keeps the planes in float range.
+        double scale = 0;
+        for (int i = 0; i < 9; ++i)
+            scale = std::max(scale, std::fabs(inv[i]));
+        if (!(scale > 0) || !std::isfinite(scale))
+            return;
+        PerspectiveFillRecord record;
+        for (int c = 0; c < 3; ++c) {
+            record.planes[0][c] = static_cast<float>(65536.0 * (inv[c] - 0.5 * inv[6 + c]) / scale);
+            record.planes[1][c] = static_cast<float>(65536.0 * (inv[3 + c] - 0.5 * inv[6 + c]) / scale);
+            record.planes[2][c] = static_cast<float>(inv[6 + c] / scale);
+        }
+        record.maxU = static_cast<int32_t>((bw - border) << 16);
+        record.maxV = static_cast<int32_t>((bh - border) << 16);
+        const int64_t dw = x1 - x0, dhgt = y1 - y0;
+        auto shown = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(dw * dhgt), 0u);
+        std::vector<WideColor> row(static_cast<size_t>(dw));
+        for (int64_t y = 0; y < dhgt; ++y) {
+            ProjectiveSpanParams span;
+            PerspectiveFill::startSpan(record, static_cast<float>(x0 + 0.5), static_cast<float>(y0 + y + 0.5), span);
+            PerspectiveFill::sample32(span, reinterpret_cast<const uint8_t*>(plane.data()), static_cast<int32_t>(bw * 4),
+                                      static_cast<int32_t>(dw), row.data(), true, false);
+            uint32_t* out = shown->data() + y * dw;
+            for (int64_t x = 0; x < dw; ++x) {
+                const WideColor& c = row[static_cast<size_t>(x)];
+                auto ch = [](uint16_t v) { return static_cast<uint32_t>(std::min<uint16_t>(v, 255)); };
+                out[x] = ch(c.blue) | ch(c.green) << 8 | ch(c.red) << 16 | ch(c.alpha) << 24;
+            }
+        }
+        SurfacePixels picture{shown->data(), static_cast<int32_t>(dw), static_cast<int32_t>(dhgt),
+                              static_cast<int32_t>(dw * 4)};
+        MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, static_cast<int32_t>(x0 * aa),
+                     static_cast<int32_t>(y0 * aa), 0};
+        paint.filePicture(picture, place, false, t.colorTransform);
+        paint.keep(std::move(shown));
+    }
+
+    static void multiply3(const double a[9], const double b[9], double out[9])
+    {
+        double r[9];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                r[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
+        std::memcpy(out, r, sizeof r);
     }
 
     void children(SObject& o, const DrawTransformState& t)
@@ -809,6 +969,8 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     }
     v.root = root;
     v.rootState = t;
+    v.hasStage = true;
+    v.stageToDevice = t.matrix;
     v.filterScale = renderFilterScale(list);
     if (options.clip)
         v.cull = SRECT{options.clip->xmin * aa, options.clip->xmax * aa, options.clip->ymin * aa, options.clip->ymax * aa};

@@ -49,6 +49,7 @@ public:
     REdgeAllocator& allocator() { return allocator_; }
     int32_t aaFactor() const { return aaFactor_; }
     GradRampHashTable* rampCache() const { return rampCache_; }
+    const SurfacePixels& target() const { return target_; }
 
     // Opaque (alpha 255) or transparent (alpha 0) background under the rest.
     void addBackground(uint32_t argb);

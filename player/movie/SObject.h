@@ -14,6 +14,7 @@
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
 #include "render/raster/Matrix.h"
+#include "render/raster/Matrix4x4.h"
 
 namespace coreplayer {
 
@@ -84,6 +85,28 @@ struct SObjectBitmapState {
     virtual ~SObjectBitmapState() = default;
 };
 
+// The 3D transform of a display object: a 4x4 matrix for row vectors whose
+// translation is in twips, and the rotations (degrees) and scales the 3D
+// properties read, cached from a decomposition while cacheValid is set.
+struct SObjectTransform3D {
+    Matrix4x4 matrix{};
+    double rotation[3] = {0, 0, 0};
+    double scale[3] = {1, 1, 1};
+    bool cacheValid = false;
+};
+
+// A display object's own perspective projection: field of view (radians)
+// and projection centre in stage pixels.
+struct SObjectProjection {
+    double fieldOfView = 0.9599310885968813; // 55 degrees
+    double centreX = 250;
+    double centreY = 250;
+    // The stage size (pixels) the focal length is measured over; 0: the
+    // stage's visible size.
+    double viewWidth = 0;
+    double viewHeight = 0;
+};
+
 struct SObjectAuxiliaryData {
     SObject* childMarker = nullptr;
     SObject* maskPartner = nullptr;
@@ -97,6 +120,8 @@ struct SObjectAuxiliaryData {
     CacheAsBitmapMatrix* cacheAsBitmapMatrix = nullptr; // owned
     SObjectOpaque* perspectiveProjection = nullptr;
     void* matrix3DObject = nullptr;
+    std::unique_ptr<SObjectTransform3D> transform3D; // set: the object is 3D
+    std::unique_ptr<SObjectProjection> projection;
     int32_t tabIndex = -1;
     GraphicsCommands* graphics = nullptr; // owned
     ColorTransform colorTransform{0, 256, 0, 256, 0, 256, 0, 256, 0};
@@ -236,6 +261,21 @@ public:
     void setFlag(uint32_t bits, bool on) { flags = on ? (flags | bits) : (flags & ~bits); }
     int buttonState() const { return static_cast<int>((flags & kButtonStateMask) >> kButtonStateShift); }
     void setButtonState(int s) { flags = (flags & ~kButtonStateMask) | ((static_cast<uint32_t>(s) & 7u) << kButtonStateShift); }
+
+    // ---- 3D (Display3D.cpp) --------------------------------------------------
+    // The 3D record, null for a 2D object.
+    SObjectTransform3D* transform3D() const { return aux().transform3D.get(); }
+    bool is3D() const { return aux().transform3D != nullptr; }
+    // Makes the object 3D from its 2D matrix (z scale 1); the record.
+    SObjectTransform3D& ensure3D();
+    // Stores a 3D matrix (translation in twips) and flattens it into the
+    // 2D matrix the 2D paths read.
+    void set3DMatrix(const Matrix4x4& m);
+    // Back to 2D: the record goes, the 2D matrix stays the flattened one.
+    void drop3D();
+    SObjectProjection* ownProjection() const { return aux().projection.get(); }
+    SObjectProjection& ensureProjection();
+    void dropProjection();
 
     void setCharacter(CharacterDef* def, int32_t kind);
     void setName(const char* text);

@@ -55,7 +55,8 @@ TEST_F(DwirePropsTest, PropertiesReadBackAndFail) {
               "pixelBounds (x=20, y=10, w=20, h=10)\n"
               "color 123456 0 18\n"
               "invert (a=0.5, b=0, c=0, d=0.25, tx=-5, ty=-2) point (x=1, y=1)\n"
-              "null matrix 2007 null colour 2007 null transform 2007\n"
+              // A null matrix makes the object 3D in content of SWF 10 and later.
+              "null matrix none null colour 2007 null transform 2007\n"
               "scaleMode noScale exactFit noBorder showAll bogus 2008 null 2007 still showAll\n"
               "align [TL] [BR] [TBLR] [T] [] [LR] null 2007\n");
 }

@@ -1,0 +1,61 @@
+#pragma once
+// The 3D side of display objects: the chain of 3D and 2D matrices from an
+// object to the stage, the perspective projection in effect, and the maps
+// between an object's plane (z = 0) and the stage that drawing and hit
+// testing use.
+//
+// Units: local and stage points are in pixels here. The chain is the
+// objects' matrices up to (not including) the display list's root, each 2D
+// matrix taken as a 4x4 matrix with z scale 1; the perspective is applied
+// once, in stage space: a stage point (x, y, z) shows at
+// c + (p - c) * f / (f + z) for the centre c and focal length f, so the
+// plane z = 0 keeps its size.
+#include "render/raster/Matrix.h"
+#include "render/raster/Matrix4x4.h"
+
+namespace coreplayer {
+
+class SObject;
+
+struct StageProjection {
+    double focalLength = 0;
+    double centreX = 0, centreY = 0;
+};
+
+// The row-vector matrix from o's space to stage space, before the
+// perspective, translation in pixels.
+void concatenatedMatrix3D(const SObject& o, double out[4][4]);
+
+// The projection of the nearest object from o up with its own projection,
+// else the stage's: 55 degrees over the stage's visible width (500 pixels
+// square off a display list), centred on it.
+StageProjection projectionFor(const SObject& o);
+// The stage's width and height in pixels as the default projection sees
+// them.
+void stageViewportPixels(const SObject& o, double& width, double& height);
+
+// o or one of its ancestors is 3D.
+bool inside3D(const SObject& o);
+
+// A local point (pixels) on the stage (pixels); false when it lies on or
+// behind the camera plane or is not finite.
+bool localToStage3D(const SObject& o, double x, double y, double z, double& sx, double& sy);
+// The local point (pixels) of o's plane z = 0 that shows at the stage point;
+// false when none does (the plane is seen edge-on, or the point would lie
+// behind the camera).
+bool stageToLocal3D(const SObject& o, double sx, double sy, double& lx, double& ly);
+
+// The plane homography of o: [X Y W] = H [x y 1] maps local pixels of the
+// plane z = 0 to stage pixels (X / W, Y / W). Row-major 3x3.
+void planeHomography(const SObject& o, double h[9]);
+// 3x3 inverse; false when singular or not finite.
+bool invert3x3(const double m[9], double out[9]);
+
+// o's 3D record from the rotations and scales cached in it: the matrix is
+// rebuilt keeping its translation.
+void recompose3D(SObject& o);
+// Fills the record's cached rotations (degrees) and scales from its matrix;
+// false (cache left invalid) when the matrix cannot be split.
+bool refresh3DCache(SObject& o);
+
+} // namespace coreplayer
