@@ -120,6 +120,31 @@ std::string remoteHost(const std::string& url) {
     return u.host();
 }
 
+// The domain a host shares with its neighbours in older content: the host
+// without its first label when it has two dots or more (trailing dots not
+// counted). A host with "%" (a zone) is kept whole, and so is an IPv4
+// literal, whose first number is no subdomain.
+std::string superdomainOf(std::string host) {
+    while (!host.empty() && host.back() == '.')
+        host.pop_back();
+    if (host.find('%') != std::string::npos || host.find_first_not_of("0123456789.") == std::string::npos)
+        return host;
+    size_t dots = 0;
+    for (char c : host)
+        dots += c == '.';
+    return dots >= 2 ? host.substr(host.find('.') + 1) : host;
+}
+
+// Content of version 6 or older is matched by superdomain: remote content
+// by the superdomain of its host, whatever the scheme, local content by its
+// sandbox.
+bool legacyMatching(const ContentSecurity& a, const ContentSecurity& t) {
+    auto legacy = [](const ContentSecurity& c) {
+        return c.swfVersion <= 6 && c.sandbox != kSandboxApplication && c.sandbox != kSandboxRuntime;
+    };
+    return legacy(a) && legacy(t);
+}
+
 } // namespace
 
 bool canAccess(const SecurityContext& accessor, const SecurityContext& target) {
@@ -132,6 +157,12 @@ bool canAccess(const SecurityContext& accessor, const SecurityContext& target) {
         return false;
     if (from == to)
         return true;
+    const bool legacy = legacyMatching(a, t);
+    if (legacy && a.sandbox == kSandboxRemote && t.sandbox == kSandboxRemote) {
+        std::string ha = remoteHost(a.url), ht = remoteHost(t.url);
+        if (!ha.empty() && superdomainOf(ha) == superdomainOf(ht))
+            return true;
+    }
     // Nothing but application content reaches application content, and
     // application content reaches everything.
     if (t.sandbox == kSandboxApplication)
@@ -148,8 +179,15 @@ bool canAccess(const SecurityContext& accessor, const SecurityContext& target) {
     // Remote content never reaches local-with-file content, allowed or not.
     if (a.sandbox == kSandboxRemote && t.sandbox == kSandboxLocalWithFile)
         return false;
-    bool secureAccessor = isSecureUrl(a.url), secureTarget = isSecureUrl(t.url);
     std::string host = a.sandbox == kSandboxRemote ? remoteHost(a.url) : std::string();
+    if (legacy) {
+        // Grants are matched by superdomain, and no https rule applies.
+        for (const AllowedDomain& d : target.allowed)
+            if (d.wildcard || (!host.empty() && superdomainOf(d.host) == superdomainOf(host)))
+                return true;
+        return false;
+    }
+    bool secureAccessor = isSecureUrl(a.url), secureTarget = isSecureUrl(t.url);
     // One host over https may reach its own http content, and one host over
     // one scheme on another port.
     if (!host.empty() && host == remoteHost(t.url) && (secureAccessor || secureAccessor == secureTarget))

@@ -256,7 +256,10 @@ public class DisplayObject extends EventDispatcher {
     public function DisplayObject() { ctor(); }
     private native function ctor():void;
 
+    // Refused (SecurityError 2047) to code that may not script the movie
+    // the parent belongs to; the block's own walks take the parent as is.
     public native function get parent():DisplayObjectContainer;
+    player_internal native function get parentUnchecked():DisplayObjectContainer;
     public native function get name():String;
     public native function set name(value:String):void;
     // The content of a Loader is the root of a loaded movie and has the
@@ -268,7 +271,7 @@ public class DisplayObject extends EventDispatcher {
     public function get accessibilityProperties():AccessibilityProperties { return m_accessibilityProperties; }
     public function set accessibilityProperties(value:AccessibilityProperties):void { m_accessibilityProperties = value; }
     public function get loaderInfo():LoaderInfo {
-        for (var d:DisplayObject = this; d != null; d = d.parent)
+        for (var d:DisplayObject = this; d != null; d = d.parentUnchecked)
             if (d.m_contentInfo != null) return d.m_contentInfo;
         // Not under its loader (yet): the movie the object belongs to says.
         var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(this));
@@ -276,13 +279,13 @@ public class DisplayObject extends EventDispatcher {
     }
     public function get root():DisplayObject {
         var d:DisplayObject = this;
-        while (d.parent != null && !(d.parent is Stage) && d.m_contentInfo == null) d = d.parent;
+        while (d.parentUnchecked != null && !(d.parentUnchecked is Stage) && d.m_contentInfo == null) d = d.parentUnchecked;
         return d;
     }
     // The stage when the object hangs under it, else null.
     public function get stage():Stage {
         var d:DisplayObject = this;
-        while (d.parent != null) d = d.parent;
+        while (d.parentUnchecked != null) d = d.parentUnchecked;
         return d as Stage;
     }
 
@@ -472,7 +475,7 @@ public class DisplayObject extends EventDispatcher {
     // One drawing call on the node's command list (see Graphics).
     player_internal native function drawOp(op:int, a:Number, b:Number, c:Number, d:Number, e:Number, f:Number):void;
 
-    override player_internal function flowParent():EventDispatcher { return parent; }
+    override player_internal function flowParent():EventDispatcher { return parentUnchecked; }
 }
 
 public class InteractiveObject extends DisplayObject {
@@ -532,7 +535,7 @@ public class DisplayObjectContainer extends InteractiveObject {
 
     public function addChild(child:DisplayObject):DisplayObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
-        return addChildAt(child, child.parent === this ? numChildren - 1 : numChildren);
+        return addChildAt(child, child.parentUnchecked === this ? numChildren - 1 : numChildren);
     }
 
     // Everything is checked before anything moves, so a failed call leaves
@@ -541,32 +544,32 @@ public class DisplayObjectContainer extends InteractiveObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
         if (child === this) PlayerGlue.throwError(ArgumentError, 2024);
         if (child is Stage) PlayerGlue.throwError(ArgumentError, 2150);
-        for (var p:DisplayObjectContainer = parent; p != null; p = p.parent)
+        for (var p:DisplayObjectContainer = parentUnchecked; p != null; p = p.parentUnchecked)
             if (p === child) PlayerGlue.throwError(ArgumentError, 2150);
         var count:int = numChildren;
-        var last:int = child.parent === this ? count - 1 : count;
+        var last:int = child.parentUnchecked === this ? count - 1 : count;
         if (index < 0 || index > last) PlayerGlue.throwError(RangeError, 2006);
-        if (child.parent === this) {
+        if (child.parentUnchecked === this) {
             // A move within the list: no events.
             insertChild(child, index);
             return child;
         }
-        if (child.parent != null) child.parent.removeChild(child);
+        if (child.parentUnchecked != null) child.parentUnchecked.removeChild(child);
         // A listener of the removal may have changed this list.
         if (index > numChildren) index = numChildren;
         insertChild(child, index);
         child.dispatchEvent(new Event(Event.ADDED, true));
-        if (child.parent === this && stage != null) PlayerGlue.stageSubtree(child, Event.ADDED_TO_STAGE);
+        if (child.parentUnchecked === this && stage != null) PlayerGlue.stageSubtree(child, Event.ADDED_TO_STAGE);
         return child;
     }
 
     public function removeChild(child:DisplayObject):DisplayObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
-        if (child.parent !== this) PlayerGlue.throwError(ArgumentError, 2025);
+        if (child.parentUnchecked !== this) PlayerGlue.throwError(ArgumentError, 2025);
         // The events go out while the child still hangs here.
         child.dispatchEvent(new Event(Event.REMOVED, true));
         if (stage != null) PlayerGlue.stageSubtree(child, Event.REMOVED_FROM_STAGE);
-        if (child.parent === this) unlinkChild(child);
+        if (child.parentUnchecked === this) unlinkChild(child);
         return child;
     }
 
@@ -624,7 +627,7 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 
     public function contains(child:DisplayObject):Boolean {
-        for (var d:DisplayObject = child; d != null; d = d.parent)
+        for (var d:DisplayObject = child; d != null; d = d.parentUnchecked)
             if (d === this) return true;
         return false;
     }
@@ -774,8 +777,16 @@ public class Stage extends DisplayObjectContainer {
     }
 
     // Content from version 10 on sees the movie's nominal size; 0 without one.
-    public function get stageWidth():int { return nominal(1); }
-    public function get stageHeight():int { return nominal(2); }
+    public function get stageWidth():int { requireOwnerPermissions(); return nominal(1); }
+    public function get stageHeight():int { requireOwnerPermissions(); return nominal(2); }
+
+    // The stage belongs to the root movie: its layout is for code that may
+    // script that movie (SecurityError 2070 otherwise).
+    private function requireOwnerPermissions():void {
+        var running:int = PlayerGlue.currentContext();
+        if (running != -1 && !PlayerGlue.canAccess(running, -1))
+            PlayerGlue.throwError(SecurityError, 2070, PlayerGlue.urlOfContext(running), PlayerGlue.urlOfContext(-1));
+    }
 
     private function nominal(what:int):int {
         var v:Number = stageFact(what);
@@ -796,11 +807,13 @@ public class Stage extends DisplayObjectContainer {
     }
 
     public function get scaleMode():String {
+        requireOwnerPermissions();
         var code:int = flags & 15;
         if (code >= SCALE_MODES.length) PlayerGlue.throwError(ArgumentError, 2008, "scaleMode");
         return SCALE_MODES[code];
     }
     public function set scaleMode(value:String):void {
+        requireOwnerPermissions();
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "scaleMode");
         var code:int = SCALE_MODES.indexOf(value);
         if (code < 0) PlayerGlue.throwError(ArgumentError, 2008, "scaleMode");
@@ -808,6 +821,7 @@ public class Stage extends DisplayObjectContainer {
     }
 
     public function get align():String {
+        requireOwnerPermissions();
         var word:int = flags;
         var out:String = "";
         if (word & 64) out += "T";
@@ -818,6 +832,7 @@ public class Stage extends DisplayObjectContainer {
     }
     // Letters in any case and order; others are ignored.
     public function set align(value:String):void {
+        requireOwnerPermissions();
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "align");
         var bits:int = 0;
         for (var i:int = 0; i < value.length; i++) {

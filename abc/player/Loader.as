@@ -378,7 +378,7 @@ public class Loader extends DisplayObjectContainer {
         try {
             parent.addChild(made);
         } catch (err:Error) {
-            if (made.parent != this) super.addChildAt(made, 0);
+            if (made.parentUnchecked != this) super.addChildAt(made, 0);
             m_info.dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false,
                                                      "Error #2195: Error thrown as Loader called addChild.", err));
         }
@@ -398,7 +398,7 @@ public class Loader extends DisplayObjectContainer {
         if (m_content == null) return;
         var old:DisplayObject = m_content;
         m_content = null;
-        if (old.parent == this) super.removeChild(old);
+        if (old.parentUnchecked == this) super.removeChild(old);
         m_info.dispatchEvent(new Event(Event.UNLOAD));
         unloadLoaded(old, stop, false);
         if (stop) PlayerGlue.dropBroadcastsUnder(old);

@@ -188,9 +188,9 @@ public final class PlayerGlue {
     player_internal static function attachRoot(root:DisplayObject):void {
         if (root == null) return;
         var s:Stage = stage();
-        if (root.parent == null) {
+        if (root.parentUnchecked == null) {
             s.addChild(root);
-        } else if (root.parent === s) {
+        } else if (root.parentUnchecked === s) {
             root.dispatchEvent(new Event(Event.ADDED, true));
             stageSubtree(root, Event.ADDED_TO_STAGE);
         }
@@ -209,7 +209,7 @@ public final class PlayerGlue {
         // Either way the subtree still hangs under the stage while it hears.
         for (var i:int = 0; i < kids.length; i++) {
             var kid:DisplayObject = kids[i];
-            if (kid.parent === c && kid.stage != null) stageSubtree(kid, type);
+            if (kid.parentUnchecked === c && kid.stage != null) stageSubtree(kid, type);
         }
     }
 
@@ -311,7 +311,7 @@ public final class PlayerGlue {
             var list:Array = lists[type];
             for (var i:int = list.length - 1; i >= 0; i--) {
                 var d:DisplayObject = list[i] as DisplayObject;
-                while (d != null && d != root) d = d.parent;
+                while (d != null && d != root) d = d.parentUnchecked;
                 if (d != null) list.splice(i, 1);
             }
         }

@@ -222,11 +222,47 @@ void DisplayObjectObject::drawOp(int32_t op, double a, double b, double c, doubl
     }
 }
 
-ScriptObject* DisplayObjectObject::get_parent() {
+namespace {
+
+// SecurityError `id` naming the member, the running code's URL and the
+// owner's.
+[[noreturn]] void throwAccessRefused(ScriptObject* self, int32_t id, const char* member, int32_t running,
+                                     int32_t owner) {
+    PlayerAvmCore& core = playerCore(self);
+    ClassClosure* cls = DisplayBinding::of(core).findClass("SecurityError");
+    if (!cls)
+        self->toplevel()->throwTypeError(1034);
+    auto urlOf = [&](int32_t context) -> String* {
+        const std::string& url = core.securityAt(context).identity.url;
+        return url.empty() ? nullptr : core.internStringUTF8(url.c_str());
+    };
+    String* text[3] = {core.internStringUTF8(member), urlOf(running), urlOf(owner)};
+    Atom argv[3] = {cls->toAtom(), core.formatErrorMessageArgs(id, text, 3)->toAtom(), core.intToAtom(id)};
+    core.throwAtom(cls->construct(2, argv));
+}
+
+} // namespace
+
+ScriptObject* DisplayObjectObject::get_parentUnchecked() {
     SObject* n = node();
-    if (!n)
+    return n && n->parent ? DisplayBinding::of(playerCore(this)).scriptObjectFor(n->parent) : nullptr;
+}
+
+ScriptObject* DisplayObjectObject::get_parent() {
+    ScriptObject* parent = get_parentUnchecked();
+    if (!parent)
         return nullptr;
-    return n->parent ? DisplayBinding::of(playerCore(this)).scriptObjectFor(n->parent) : nullptr;
+    SObject* n = node();
+    PlayerAvmCore& core = playerCore(this);
+    // The stage's root is anyone's parent; any other parent belongs to the
+    // movie that holds it, and the running code must be allowed to script
+    // that movie.
+    if (!parent || isStageRoot(n->parent))
+        return parent;
+    int32_t running = core.runningContext(), owner = core.contextOfNode(n->parent);
+    if (running != owner && !canAccess(core.securityAt(running), core.securityAt(owner)))
+        throwAccessRefused(this, 2047, "parent", running, owner);
+    return parent;
 }
 
 String* DisplayObjectObject::get_name() {

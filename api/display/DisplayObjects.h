@@ -62,6 +62,7 @@ public:
     // is building a script object for, else makes a node for the class.
     void ctor();
     skarvel::ScriptObject* get_parent();
+    skarvel::ScriptObject* get_parentUnchecked();
     skarvel::String* get_name();
     // ArgumentError 2078 for an object the timeline placed.
     void set_name(skarvel::String* value);

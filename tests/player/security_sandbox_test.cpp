@@ -165,6 +165,54 @@ TEST(SecuritySandboxTest, CrossScriptingBetweenContexts) {
     }
 }
 
+// Content of version 6 or older on both sides is matched by superdomain:
+// the host without its first label when it has two dots or more; version 7
+// on either side compares exact hosts.
+TEST(SecuritySandboxTest, OlderContentMatchedBySuperdomain) {
+    struct Case {
+        const char* accessor;
+        int accessorVersion;
+        const char* target;
+        int targetVersion;
+        const char* grant; // allowDomain of the target, or null
+        bool allowed;
+    } cases[] = {
+        {"http://p.b.com/m.swf", 6, "http://q.b.com/n.swf", 6, nullptr, true},
+        {"http://p.b.com/m.swf", 5, "http://b.com/n.swf", 6, nullptr, true},
+        {"http://p.b.com/m.swf", 6, "https://q.b.com/n.swf", 6, nullptr, true}, // no https rule
+        {"http://p.b.com./m.swf", 6, "http://q.b.com/n.swf", 6, nullptr, true}, // a trailing dot is not counted
+        {"http://p.b.com/m.swf", 7, "http://q.b.com/n.swf", 7, nullptr, false},
+        {"http://p.b.com/m.swf", 6, "http://q.b.com/n.swf", 7, nullptr, false},
+        {"http://p.b.com/m.swf", 7, "http://q.b.com/n.swf", 6, nullptr, false},
+        {"http://p.b.com/m.swf", 7, "http://q.b.com/n.swf", 7, "p.b.com", true},
+        {"http://b.com/m.swf", 6, "http://c.com/n.swf", 6, nullptr, false}, // one dot: the whole host
+        {"http://x.p.b.com/m.swf", 6, "http://q.b.com/n.swf", 6, nullptr, false}, // only the first label goes
+        {"http://10.0.0.1/m.swf", 6, "http://99.0.0.1/n.swf", 6, nullptr, false}, // an address is no domain
+        {"http://10.0.0.1/m.swf", 6, "http://10.0.0.1/n.swf", 6, nullptr, true},
+        {"http://p.a.com/m.swf", 6, "http://q.b.com/n.swf", 6, "x.a.com", true}, // grants by superdomain too
+        {"http://p.a.com/m.swf", 6, "https://q.b.com/n.swf", 6, "a.com", true},
+        {"http://p.a.com/m.swf", 6, "http://q.b.com/n.swf", 6, "c.com", false},
+        {"http://p.a.com/m.swf", 6, "http://q.b.com/n.swf", 6, "*", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.accessor) + " -> " + c.target);
+        SecurityContext accessor, target;
+        accessor.identity = {c.accessor, kSandboxRemote, c.accessorVersion};
+        target.identity = {c.target, kSandboxRemote, c.targetVersion};
+        if (c.grant) {
+            EXPECT_EQ(allowDomains(target, {c.grant}, false), 1);
+        }
+        EXPECT_EQ(canAccess(accessor, target), c.allowed);
+    }
+    // Local sandboxes stay apart for older content as well.
+    SecurityContext file, remote;
+    file.identity = {"file:///u/m.swf", kSandboxLocalWithFile, 6};
+    remote.identity = {"http://a.b.com/n.swf", kSandboxRemote, 6};
+    allowDomains(remote, {"*"}, false);
+    EXPECT_FALSE(canAccess(file, remote));
+    EXPECT_FALSE(canAccess(remote, file));
+}
+
 TEST(SecuritySandboxTest, SecurityDomainsAndGrantedNames) {
     EXPECT_EQ(securityDomainOf({"http://A.com/m.swf", kSandboxRemote, 13}), "http://a.com");
     EXPECT_EQ(securityDomainOf({"http://a.com:8080/m.swf", kSandboxRemote, 13}), "http://a.com:8080");
