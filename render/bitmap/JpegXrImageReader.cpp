@@ -171,7 +171,13 @@ bool JpegXrImageReader::decode(ImagePixels& out) {
     void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return fail("JPEG XR bitmap too large for memory");
     const pid_t child = fork();
-    if (child == 0) _exit(decodeInto(static_cast<uint32_t*>(shared)) ? 0 : 1);
+    if (child == 0) {
+        // A fault in the child is an expected outcome on damaged data: it
+        // ends the child, not through the crash handlers (a crash reporter,
+        // a sanitizer's) it inherited from this process.
+        for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) signal(sig, SIG_DFL);
+        _exit(decodeInto(static_cast<uint32_t*>(shared)) ? 0 : 1);
+    }
     int status = 0;
     bool finished = false;
     if (child > 0) {
