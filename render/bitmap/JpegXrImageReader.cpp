@@ -101,19 +101,16 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
     release();
     if (!data_ || !isSignature(data_, length_)) return fail("not a JPEG XR file");
     if (!containerLooksSound(data_, length_)) return fail("a corrupt JPEG XR container");
-    PKImageDecode* d = nullptr;
-    if (Failed(PKImageDecode_Create_WMP(&d)) || !d) return fail("no memory for a JPEG XR decoder");
-    decoder_ = d;
-    struct WMPStream* stream = nullptr;
-    // The codec reads the memory stream only; it never writes to it.
-    if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(data_), length_)) || !stream)
-        return fail("no memory for a JPEG XR stream");
-    d->fStreamOwner = 1;
-    if (Failed(d->Initialize(d, stream))) {
-        // Initialize did not take the stream over when it failed early.
-        if (!d->pStream) CloseWS_Memory(&stream);
-        return fail("a corrupt JPEG XR container");
-    }
+    // The container parser also asserts on values no check here can list
+    // ahead (found by fuzzing: a metadata entry of a type it does not
+    // expect), so a child process opens the container first and only a
+    // file it opened is opened here.
+    bool started = false;
+    const bool opened = inChild([](JpegXrImageReader& r, void*) { return r.openContainer(); }, *this, nullptr,
+                                int64_t(5000) * 1000, started);
+    if (!opened) return fail(started ? "a corrupt JPEG XR container" : "no process to read the JPEG XR file in");
+    if (!openContainer()) return false;
+    PKImageDecode* d = codec(decoder_);
     const WmpDEMisc& misc = d->WMP.wmiDEMisc;
     const uint64_t imageEnd = uint64_t(misc.uImageOffset) + misc.uImageByteCount;
     if (misc.uImageByteCount == 0 || imageEnd > length_) return fail("the JPEG XR image data runs past the end of the file");
@@ -164,43 +161,62 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
 // bounds there), so it decodes in a child process: the pixels come back
 // through a shared mapping, and a child that crashes, hangs or fails leaves
 // this process untouched.
-bool JpegXrImageReader::decode(ImagePixels& out) {
-    out = ImagePixels();
-    if (!decoder_) return fail(error_.empty() ? "no JPEG XR header read" : error_);
-    const size_t bytes = size_t(width_) * size_t(height_) * 4;
-    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) return fail("JPEG XR bitmap too large for memory");
+bool JpegXrImageReader::openContainer() {
+    PKImageDecode* d = nullptr;
+    if (Failed(PKImageDecode_Create_WMP(&d)) || !d) return fail("no memory for a JPEG XR decoder");
+    decoder_ = d;
+    struct WMPStream* stream = nullptr;
+    // The codec reads the memory stream only; it never writes to it.
+    if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(data_), length_)) || !stream)
+        return fail("no memory for a JPEG XR stream");
+    d->fStreamOwner = 1;
+    if (Failed(d->Initialize(d, stream))) {
+        // Initialize did not take the stream over when it failed early.
+        if (!d->pStream) CloseWS_Memory(&stream);
+        return fail("a corrupt JPEG XR container");
+    }
+    return true;
+}
+
+bool JpegXrImageReader::inChild(bool (*work)(JpegXrImageReader&, void*), JpegXrImageReader& self, void* arg,
+                                int64_t limitUs, bool& started) {
     const pid_t child = fork();
     if (child == 0) {
         // A fault in the child is an expected outcome on damaged data: it
         // ends the child, not through the crash handlers (a crash reporter,
         // a sanitizer's) it inherited from this process.
         for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) signal(sig, SIG_DFL);
-        _exit(decodeInto(static_cast<uint32_t*>(shared)) ? 0 : 1);
+        _exit(work(self, arg) ? 0 : 1);
     }
+    started = child > 0;
+    if (!started) return false;
     int status = 0;
-    bool finished = false;
-    if (child > 0) {
-        // Far more than any image this size takes to decode.
-        const int64_t limitUs = (20000 + int64_t(bytes / 4000)) * 1000;
-        for (int64_t waited = 0, step = 20;;) {
-            const pid_t r = waitpid(child, &status, WNOHANG);
-            if (r == child) {
-                finished = true;
-                break;
-            }
-            if (r < 0 && errno != EINTR) break;
-            if (waited > limitUs) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                break;
-            }
-            usleep(static_cast<useconds_t>(step));
-            waited += step;
-            step = std::min<int64_t>(step * 2, 2000);
+    for (int64_t waited = 0, step = 20;;) {
+        const pid_t r = waitpid(child, &status, WNOHANG);
+        if (r == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r < 0 && errno != EINTR) return false;
+        if (waited > limitUs) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return false;
         }
+        usleep(static_cast<useconds_t>(step));
+        waited += step;
+        step = std::min<int64_t>(step * 2, 2000);
     }
-    const bool ok = finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool JpegXrImageReader::decode(ImagePixels& out) {
+    out = ImagePixels();
+    if (!decoder_) return fail(error_.empty() ? "no JPEG XR header read" : error_);
+    const size_t bytes = size_t(width_) * size_t(height_) * 4;
+    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return fail("JPEG XR bitmap too large for memory");
+    bool started = false;
+    // Far more than any image this size takes to decode.
+    const int64_t limitUs = (20000 + int64_t(bytes / 4000)) * 1000;
+    const bool ok = inChild([](JpegXrImageReader& r, void* to) { return r.decodeInto(static_cast<uint32_t*>(to)); },
+                            *this, shared, limitUs, started);
     if (ok) {
         try {
             out.argb.assign(static_cast<const uint32_t*>(shared), static_cast<const uint32_t*>(shared) + bytes / 4);
@@ -213,7 +229,7 @@ bool JpegXrImageReader::decode(ImagePixels& out) {
         }
     }
     munmap(shared, bytes);
-    if (!ok) return fail(child < 0 ? "no process to decode the JPEG XR image in" : "corrupt JPEG XR image data");
+    if (!ok) return fail(!started ? "no process to decode the JPEG XR image in" : "corrupt JPEG XR image data");
     release();
     return true;
 }

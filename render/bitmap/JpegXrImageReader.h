@@ -48,6 +48,13 @@ private:
     bool fail(std::string message);
     // The conversion of every band into pixels (width x height words).
     bool decodeInto(uint32_t* pixels);
+    // Opens the codec on the container (decoder_ set when it succeeds).
+    bool openContainer();
+    // Runs work in a child process and waits up to limitUs for it; true
+    // when the child ended normally and work answered true. started is
+    // false when no child could be made.
+    static bool inChild(bool (*work)(JpegXrImageReader&, void*), JpegXrImageReader& self, void* arg,
+                        int64_t limitUs, bool& started);
     void release();
 
     const uint8_t* data_;

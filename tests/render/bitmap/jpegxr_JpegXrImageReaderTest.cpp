@@ -4,6 +4,8 @@
 // files fail with a message; the files decode inside the JPEG bitmap tags.
 #include <gtest/gtest.h>
 
+#include "tests/support/JxrWriter.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -108,6 +110,24 @@ TEST(JpegXrImageReader, DamagedTruncatedAndOversizedFilesFail) {
         ImagePixels out;
         EXPECT_FALSE(reader.decode(out));
         EXPECT_TRUE(out.argb.empty());
+    }
+    // A metadata entry of a type the codec's container parser asserts on
+    // (found by fuzzing: the whole process aborted in readHeader).
+    {
+        Bytes file = qeltest::writeJxr(23, 19, qeltest::JxrPixels::Bgra32Interleaved, 20,
+                                       [](int x, int y, int c) { return (x * 3 + c) * 13 + y * 29; });
+        ASSERT_FALSE(file.empty());
+        file[0x5151 % file.size()] = 0x51;
+        file[0x0020 % file.size()] = 0x00;
+        file[0x0004 % file.size()] = 0x31;
+        JpegXrImageReader reader(file.data(), file.size());
+        if (reader.readHeader()) {
+            ImagePixels out;
+            if (reader.decode(out)) EXPECT_EQ(out.argb.size(), size_t(reader.width()) * size_t(reader.height()));
+            else EXPECT_FALSE(reader.error().empty());
+        } else {
+            EXPECT_FALSE(reader.error().empty());
+        }
     }
     // Damage inside the coded image: decoding either fails with a message or
     // gives an image of the header's size; never more.
