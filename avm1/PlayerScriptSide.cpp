@@ -108,6 +108,8 @@ PlayerScriptSide::~PlayerScriptSide() {
         std::lock_guard<std::mutex> lock(sidesLock());
         auto& sides = liveSides();
         sides.erase(std::remove(sides.begin(), sides.end(), this), sides.end());
+        // With no side left, node destructors skip the lock and the search.
+        if (sides.empty()) SObject::legacyUnbindHook = nullptr;
     }
     for (auto& [node, root] : bound_) {
         if (auto* d = dynamic_cast<DisplayObjectData*>(root->get().object()->nativeData.get())) d->node = nullptr;
