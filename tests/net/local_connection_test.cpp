@@ -190,11 +190,15 @@ TEST(LocalConnectionTest, MalformedMessagesAreDroppedQuietly) {
     };
     for (const std::string& m : bad) {
         SCOPED_TRACE(m.size());
-        ASSERT_EQ(r.sharedBlock()->writeMessage(m, 8, 3, kSandboxRemote, 0), 1);
+        int written = 0;
+        ASSERT_TRUE(r.withBlock([&](LocalConnectionBlock& b) { written = b.writeMessage(m, 8, 3, kSandboxRemote, 0); }));
+        ASSERT_EQ(written, 1);
         r.pump(0);
         EXPECT_TRUE(to.calls.empty());
         std::string left;
-        EXPECT_FALSE(r.sharedBlock()->message(left)); // taken from the slot all the same
+        bool taken = true;
+        ASSERT_TRUE(r.withBlock([&](LocalConnectionBlock& b) { taken = b.message(left); }));
+        EXPECT_FALSE(taken); // taken from the slot all the same
     }
     // A length no message can have is never read.
     LocalConnectionBlock block;
