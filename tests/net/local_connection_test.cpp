@@ -206,6 +206,18 @@ TEST(LocalConnectionTest, MalformedMessagesAreDroppedQuietly) {
     std::memcpy(block.bytes() + 12, &huge, 4);
     EXPECT_FALSE(block.readTargetName(name));
     EXPECT_FALSE(block.message(name));
+    // A listener list with no end (no zero byte up to the block's end), as
+    // another process might leave it: nothing is read past the block, the
+    // list reads as empty, and a new listener takes its place.
+    LocalConnectionBlock endless;
+    std::memset(endless.bytes() + LocalConnectionBlock::kListOffset, 'x',
+                LocalConnectionBlock::kSize - LocalConnectionBlock::kListOffset);
+    EXPECT_EQ(endless.protocolLevel(std::string(100, 'x'), kSandboxRemote), 0);
+    EXPECT_TRUE(endless.listeners(nullptr, nullptr).empty());
+    EXPECT_TRUE(endless.addListener("_late", kSandboxRemote));
+    EXPECT_EQ(endless.listeners(nullptr, nullptr), std::vector<std::string>{"_late"});
+    EXPECT_TRUE(endless.removeListener("_late", kSandboxRemote));
+    EXPECT_TRUE(endless.listeners(nullptr, nullptr).empty());
 }
 
 
