@@ -123,9 +123,13 @@ std::unique_ptr<SharedLocalBlock> SharedLocalBlock::open(const std::string& name
 
 SharedLocalBlock::~SharedLocalBlock() {
     if (takeLock(fd_)) {
-        // No other party's mark: nobody else is attached.
+        // No other party's mark: nobody else is attached. Otherwise this
+        // party's mark goes before the lock does, so that of two parties
+        // leaving at once the second sees itself the last.
         if (setLock(fd_, kAttachByte, F_WRLCK, false))
             shm_unlink(name_.c_str());
+        else
+            setLock(fd_, kAttachByte, F_UNLCK, false);
         releaseLock(fd_);
     }
     munmap(memory_, size_);
