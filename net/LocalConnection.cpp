@@ -1,12 +1,16 @@
 #include "net/LocalConnection.h"
 
+#include "net/SharedLocalBlock.h"
+
 #include "player/UrlDomains.h"
 #include "player/UrlResolution.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <time.h>
 #include <unistd.h>
 
 namespace coreplayer {
@@ -126,7 +130,10 @@ uint32_t LocalConnectionBlock::word(size_t at) const {
     return v;
 }
 
-void LocalConnectionBlock::setWord(size_t at, uint32_t v) { std::memcpy(data_.data() + at, &v, 4); }
+void LocalConnectionBlock::setWord(size_t at, uint32_t v) {
+    std::memcpy(data_.data() + at, &v, 4);
+    changed_ = true;
+}
 
 // Walks the entries: each a name, then optionally its "::" level and
 // "::" sandbox strings. Every string ends inside the block (the last byte
@@ -208,6 +215,7 @@ bool LocalConnectionBlock::addListener(const std::string& name, int sandbox, cha
         return false;
     std::memcpy(data_.data() + end, entry.data(), entry.size());
     data_[end + entry.size()] = 0;
+    changed_ = true;
     return true;
 }
 
@@ -220,6 +228,7 @@ bool LocalConnectionBlock::removeListener(const std::string& name, int sandbox) 
         std::memmove(data_.data() + e.at, data_.data() + e.end, total - e.end);
         std::memset(data_.data() + total - (e.end - e.at), 0, e.end - e.at);
         removed = true;
+        changed_ = true;
         return true;
     });
     return removed;
@@ -254,6 +263,8 @@ bool LocalConnectionBlock::readTargetName(std::string& name) const {
     name = v.text;
     return true;
 }
+
+bool LocalConnectionBlock::slotTaken() const { return word(12) != 0; }
 
 bool LocalConnectionBlock::message(std::string& bytes) const {
     uint32_t length = word(12);
@@ -299,11 +310,39 @@ void LocalConnectionBlock::expireMessage(uint32_t clock) {
 
 // ---- Channels ----------------------------------------------------------------
 
-// One block of the process with its lock (recursive: nested operations of one
-// thread do not wait on themselves).
+// One block as this process sees it: the attachment to the user's shared
+// object (none when the system has none to give: then the block serves this
+// process alone) and the private copy the channels work on. The lock is
+// recursive (nested operations of one thread do not wait on themselves);
+// the outermost hold takes the other processes' lock, copies the block in,
+// and copies it back out when it changed.
 struct LocalConnectionChannel::Shared {
-    std::recursive_mutex lock;
+    std::recursive_mutex mutex;
+    int depth = 0;
+    std::unique_ptr<SharedLocalBlock> system;
     LocalConnectionBlock block;
+
+    bool lock() {
+        mutex.lock();
+        if (depth++ == 0 && system) {
+            if (!system->lock()) {
+                depth--;
+                mutex.unlock();
+                return false;
+            }
+            std::memcpy(block.bytes(), system->memory(), LocalConnectionBlock::kSize);
+            block.takeChanged();
+        }
+        return true;
+    }
+    void unlock() {
+        if (--depth == 0 && system) {
+            if (block.takeChanged())
+                std::memcpy(system->memory(), block.bytes(), LocalConnectionBlock::kSize);
+            system->unlock();
+        }
+        mutex.unlock();
+    }
 };
 
 namespace {
@@ -317,14 +356,40 @@ uint32_t perUserKey() {
     return c == (c >> 16) ? 1 : c ^ (c >> 16);
 }
 
+// A hold on a block's lock for one scope; false when the lock did not come.
+class Hold {
+public:
+    explicit Hold(LocalConnectionChannel::Shared& s) : s_(s), held_(s.lock()) {}
+    ~Hold() {
+        if (held_)
+            s_.unlock();
+    }
+    explicit operator bool() const { return held_; }
+
+private:
+    LocalConnectionChannel::Shared& s_;
+    bool held_;
+};
+
 std::shared_ptr<LocalConnectionChannel::Shared> attach(uint32_t key) {
     static std::mutex registryLock;
-    static std::map<uint32_t, std::weak_ptr<LocalConnectionChannel::Shared>> registry;
+    static std::map<std::string, std::weak_ptr<LocalConnectionChannel::Shared>> registry;
     std::lock_guard<std::mutex> g(registryLock);
-    if (auto s = registry[key].lock())
+    std::string name = SharedLocalBlock::userBlockName(key);
+    if (auto s = registry[name].lock())
         return s;
     auto s = std::make_shared<LocalConnectionChannel::Shared>();
-    registry[key] = s;
+    // The first party sets the block up (both header words 1, the slot and
+    // the list empty); the others take it as they find it.
+    s->system = SharedLocalBlock::open(name, LocalConnectionBlock::kSize, s->block.bytes());
+    if (!s->system) {
+        // Movies of this process still meet; those of other processes not.
+        static bool told = false;
+        if (!std::exchange(told, true))
+            std::fprintf(stderr, "LocalConnection: no shared block %s (missing, not this user's own or open to "
+                                 "others): connections stay inside this process\n", name.c_str());
+    }
+    registry[name] = s;
     return s;
 }
 
@@ -343,15 +408,31 @@ bool isSecure(const ContentSecurity& who) { return strncasecmp(who.url.c_str(), 
 } // namespace
 
 LocalConnectionChannel::LocalConnectionChannel(bool perUser) : shared_(attach(perUser ? perUserKey() : 0x53414E44)) {
-    if (shared_->block.valid())
+    Hold h(*shared_);
+    if (h && shared_->block.valid())
         block_ = &shared_->block;
 }
 
 LocalConnectionChannel::~LocalConnectionChannel() {
-    std::lock_guard<std::recursive_mutex> g(shared_->lock);
-    if (block_)
+    Hold h(*shared_);
+    if (h && block_)
         for (const Listener& l : listeners_)
             block_->removeListener(l.name, l.who.sandbox);
+}
+
+bool LocalConnectionChannel::withBlock(const std::function<void(LocalConnectionBlock&)>& f) {
+    Hold h(*shared_);
+    if (!h || !block_)
+        return false;
+    f(*block_);
+    block_->markChanged();
+    return true;
+}
+
+uint32_t LocalConnectionChannel::systemClock() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint32_t(uint64_t(t.tv_sec) * 60 + uint64_t(t.tv_nsec) * 60 / 1000000000);
 }
 
 std::string LocalConnectionChannel::contentDomain(const ContentSecurity& who, bool exact) {
@@ -386,8 +467,8 @@ bool LocalConnectionChannel::connect(LocalConnectionClient* client, const Conten
     std::string full = fullName(name, who, false);
     if (full.empty())
         return false;
-    std::lock_guard<std::recursive_mutex> g(shared_->lock);
-    if (!block_->addListener(full, who.sandbox))
+    Hold h(*shared_);
+    if (!h || !block_->addListener(full, who.sandbox))
         return false;
     listeners_.insert(listeners_.begin(), Listener{client, who, full});
     return true;
@@ -397,9 +478,11 @@ bool LocalConnectionChannel::close(LocalConnectionClient* client) {
     auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) { return l.client == client; });
     if (it == listeners_.end())
         return false;
-    std::lock_guard<std::recursive_mutex> g(shared_->lock);
-    if (block_)
-        block_->removeListener(it->name, it->who.sandbox);
+    {
+        Hold h(*shared_);
+        if (h && block_)
+            block_->removeListener(it->name, it->who.sandbox);
+    }
     listeners_.erase(it);
     return true;
 }
@@ -419,10 +502,11 @@ bool LocalConnectionChannel::send(LocalConnectionClient* sender, const ContentSe
     std::string superdomain = contentDomain(who, false);
     if (full.empty() || superdomain.empty())
         return false;
-    int level;
+    int level = 0; // no lock: built as for no listener, which the write then checks
     {
-        std::lock_guard<std::recursive_mutex> g(shared_->lock);
-        level = block_->protocolLevel(full, who.sandbox);
+        Hold h(*shared_);
+        if (h)
+            level = block_->protocolLevel(full, who.sandbox);
     }
     std::string m;
     writeAmf0(m, LcValue::str(full));
@@ -456,10 +540,17 @@ void LocalConnectionChannel::pump(uint32_t clock) {
     std::string taken;
     Listener* to = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> g(shared_->lock);
+        Hold h(*shared_);
+        if (!h)
+            return; // another party holds the block too long: next frame
         block_->expireMessage(clock);
         std::string target;
-        if (block_->readTargetName(target)) {
+        bool named = block_->readTargetName(target);
+        if (!named && block_->slotTaken()) {
+            // What another party left in the slot is no message anyone can
+            // read (a length outside 1 to 40960, no name first): dropped.
+            block_->clearMessage();
+        } else if (named) {
             for (Listener& l : listeners_)
                 if (equalNoCase(l.name, target)) {
                     to = &l;
@@ -479,7 +570,9 @@ void LocalConnectionChannel::pump(uint32_t clock) {
         return;
     int result;
     {
-        std::lock_guard<std::recursive_mutex> g(shared_->lock);
+        Hold h(*shared_);
+        if (!h)
+            return;
         const Outgoing& o = queue_.front();
         result = block_->writeMessage(o.bytes, o.who.swfVersion, o.level, o.who.sandbox, clock);
     }

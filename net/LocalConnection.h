@@ -3,8 +3,11 @@
 // message slot and the list of registered connection names, guarded by a
 // lock. Each player has a channel onto the block (global or per user); once
 // a frame the channel delivers a message addressed to one of its listeners
-// and writes the next message of its own queue. Blocks come from a registry
-// shared by the players of this process.
+// and writes the next message of its own queue. A block is shared by this
+// user's processes on the machine (a shared-memory object per user); the
+// players of one process share one attachment to it. Each party works on a
+// private copy taken under the lock, so what another process wrote is only
+// ever read through the checks below.
 #include "api/display/NetService.h"
 #include "player/SecuritySandbox.h"
 
@@ -13,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coreplayer {
@@ -42,10 +46,16 @@ public:
     int writeMessage(const std::string& bytes, int senderVersion, int level, int senderSandbox, uint32_t clock);
     bool readTargetName(std::string& name) const;
     bool message(std::string& bytes) const;
+    // Whether the slot holds anything (a length other than 0).
+    bool slotTaken() const;
     void clearMessage();
     void expireMessage(uint32_t clock);
 
     uint8_t* bytes() { return data_.data(); }
+    // Whether a write touched the block since the last call; markChanged
+    // for writes made through bytes().
+    bool takeChanged() { return std::exchange(changed_, false); }
+    void markChanged() { changed_ = true; }
 
 private:
     uint32_t word(size_t at) const;
@@ -55,6 +65,7 @@ private:
     size_t listEnd() const;
 
     std::vector<uint8_t> data_;
+    bool changed_ = false;
 };
 
 // What a channel needs of an object that connected (the classic
@@ -101,14 +112,17 @@ public:
     // Once a frame: deliver what waits for a listener here, write the next
     // queued message. `clock` in sixtieths of a second.
     void pump(uint32_t clock);
+    // The clock all processes of the machine share: sixtieths of a second
+    // since boot.
+    static uint32_t systemClock();
 
     size_t queued() const { return queue_.size(); }
     // The full name of a client's connection, or "".
     std::string listenerName(LocalConnectionClient* client) const;
 
-    // The block itself, for parties that write it directly (tests); null
-    // without one.
-    LocalConnectionBlock* sharedBlock() { return block_; }
+    // Runs `f` on the block under its lock, for parties that write it
+    // directly (tests); false without a block or the lock.
+    bool withBlock(const std::function<void(LocalConnectionBlock&)>& f);
 
     struct Shared;
 

@@ -388,7 +388,7 @@ bool ScriptNetService::startConnection(Socket& s) {
     s.connection = std::make_unique<SocketConnection>();
     if (s.secure)
         s.connection->useTls(s.tls);
-    return s.connection->connect(s.host, s.port, s.address);
+    return s.connection->connect(s.host, s.port, s.address, true);
 }
 
 int32_t ScriptNetService::socketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) {
@@ -621,7 +621,9 @@ void ScriptNetService::lcPoll(int32_t id, uint32_t clockMs, std::vector<LcEvent>
     if (!p.pumped || p.lastClock != clockMs) {
         p.pumped = true;
         p.lastClock = clockMs;
-        uint32_t sixtieths = uint32_t(uint64_t(clockMs) * 60 / 1000);
+        // Time stamps in the block are read by other processes: the clock
+        // is the machine's, not this player's.
+        uint32_t sixtieths = LocalConnectionChannel::systemClock();
         if (p.global)
             p.global->pump(sixtieths);
         if (p.perUser)

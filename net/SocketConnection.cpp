@@ -74,45 +74,59 @@ static void receiveTls(const std::shared_ptr<SocketConnection::Shared>& s, int f
     }
 }
 
-static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, int port, std::string address,
-                bool tls, TlsSettings settings) {
-    using Event = SocketConnection::Event;
+// Resolves `name` (an IP literal when `numeric`) and connects to the first
+// of its addresses that answers: the descriptor, -1 when none does, -2 when
+// the connection was closed meanwhile.
+static int connectToName(SocketConnection::Shared& s, const std::string& name, bool numeric, int port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    if (!address.empty())
+    if (numeric)
         hints.ai_flags = AI_NUMERICHOST;
     addrinfo* list = nullptr;
     std::string service = std::to_string(port);
-    int fd = -1;
-    if (getaddrinfo((address.empty() ? host : address).c_str(), service.c_str(), &hints, &list) == 0) {
-        {
-            std::lock_guard<std::mutex> g(s->lock);
-            if (s->state == SocketConnection::kResolving)
-                s->state = SocketConnection::kConnecting;
-        }
-        for (addrinfo* a = list; a && fd < 0; a = a->ai_next) {
-            fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-            if (fd < 0)
-                continue;
-            {
-                std::lock_guard<std::mutex> g(s->lock);
-                if (s->closing) {
-                    ::close(fd);
-                    freeaddrinfo(list);
-                    return;
-                }
-                s->fd = fd;
-            }
-            if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-                std::lock_guard<std::mutex> g(s->lock);
-                s->fd = -1;
-                ::close(fd);
-                fd = -1;
-            }
-        }
-        freeaddrinfo(list);
+    if (getaddrinfo(name.c_str(), service.c_str(), &hints, &list) != 0)
+        return -1;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (s.state == SocketConnection::kResolving)
+            s.state = SocketConnection::kConnecting;
     }
+    int fd = -1;
+    for (addrinfo* a = list; a && fd < 0; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        {
+            std::lock_guard<std::mutex> g(s.lock);
+            if (s.closing) {
+                ::close(fd);
+                freeaddrinfo(list);
+                return -2;
+            }
+            s.fd = fd;
+        }
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            std::lock_guard<std::mutex> g(s.lock);
+            s.fd = -1;
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(list);
+    return fd;
+}
+
+static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, int port, std::string address,
+                bool retryByName, bool tls, TlsSettings settings) {
+    using Event = SocketConnection::Event;
+    int fd = connectToName(*s, address.empty() ? host : address, !address.empty(), port);
+    // The address a policy was fetched from may not be where the host
+    // listens for this port: once more by the host's name.
+    if (fd == -1 && retryByName && !address.empty() && address != host)
+        fd = connectToName(*s, host, false, port);
+    if (fd == -2)
+        return;
     if (fd < 0) {
         std::lock_guard<std::mutex> g(s->lock);
         if (tls)
@@ -196,7 +210,7 @@ SocketConnection::SocketConnection() : shared_(std::make_shared<Shared>()) {}
 
 SocketConnection::~SocketConnection() { close(); }
 
-bool SocketConnection::connect(const std::string& host, int port, const std::string& address) {
+bool SocketConnection::connect(const std::string& host, int port, const std::string& address, bool retryByName) {
     if (used_ || port < 1 || port > 65535)
         return false;
     used_ = true;
@@ -204,7 +218,7 @@ bool SocketConnection::connect(const std::string& host, int port, const std::str
     std::string literal = address;
     if (literal.size() > 2 && literal.front() == '[' && literal.back() == ']')
         literal = literal.substr(1, literal.size() - 2);
-    std::thread(run, shared_, host, port, literal, tls_, tlsSettings_).detach();
+    std::thread(run, shared_, host, port, literal, retryByName, tls_, tlsSettings_).detach();
     return true;
 }
 

@@ -26,8 +26,11 @@ public:
 
     // False unless the connection is closed and not yet used. With an
     // `address` (an IP literal) the connection goes there instead of to
-    // what `host` resolves to now; `host` stays the name TLS checks.
-    bool connect(const std::string& host, int port, const std::string& address = "");
+    // what `host` resolves to now; `host` stays the name TLS checks. With
+    // `retryByName`, a connection to the address that fails is tried once
+    // more by the host's name (the address a policy came from, where the
+    // host may not listen for this port).
+    bool connect(const std::string& host, int port, const std::string& address = "", bool retryByName = false);
     // Makes the connection a TLS one (before connect): the handshake runs
     // on the connection's thread after the TCP connect, and a server that
     // is not verified fails it.

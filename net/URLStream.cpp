@@ -594,6 +594,12 @@ bool URLStreamProvider::start() {
         callback_->onOpen(); // not awaited
         if (closed_)
             return false;
+        // The library's global set-up runs once, here: OpenSSL keeps what
+        // its set-up allocates with the thread that ran it, and a transfer
+        // thread ends (a worker still ending when the process exits leaves
+        // that memory unreachable).
+        if (curlLib())
+            cookieShare();
         std::thread(runHttp, shared_, request_, currentUrl_).detach();
     }
     if (request_.synchronous)

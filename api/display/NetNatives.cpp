@@ -621,11 +621,13 @@ ScriptObject* file_refusal(MethodEnv* env, int32_t operation) {
     auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
     if (!player)
         return nullptr;
-    ContentSecurity who = rootContentSecurity(*player);
+    // The rules ask about the content that calls: a movie loaded from the
+    // network into an application is refused what the application is not.
+    ContentSecurity who = requester(env);
     enum { kBrowse = 1, kUpload, kDownload, kLoad, kSave };
     int error = 0;
-    // Application content answers to none of these rules.
-    bool application = who.sandbox == kSandboxApplication;
+    // Application and runtime content answer to none of these rules.
+    bool application = who.sandbox == kSandboxApplication || who.sandbox == kSandboxRuntime;
     if (operation == kBrowse && player->allowNetworking() == 2) {
         error = 2146;
     } else if (!application) {

@@ -2,33 +2,36 @@
 // "PolicyFileLog=1" in its user file writes the policy-file decisions of
 // remote content (a movie loaded from nginx that reads from another host
 // name of the server) to "policyfiles.txt" in the logs folder; without the
-// key no such file is written, and the decision is the same.
+// key no such file is written, and the decision is the same. The file
+// switches of its system file refuse such a movie's file operations.
 #include "nginx_peer.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 using namespace qelnettest;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
 int run(const std::string& dir, const std::string& command) {
     std::string line = "cd '" + dir + "' && " + command + " > out.txt 2> err.txt";
     return std::system(line.c_str());
+}
+
+// A debug-mode bundle in `dir` whose root (PolicyParent) loads `child` from
+// the nginx peer on `port`; its URL goes into the bundle's "peer.txt".
+void makeBundle(const std::string& dir, const std::string& child, int port) {
+    put(dir + "/PolicyParent.swf", slurp(std::string(NET_MOVIES) + "/PolicyParent.swf"));
+    put(dir + "/application.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<application xmlns=\"http://ns.vexli.com/qel/application/2.7\">\n"
+        "  <id>com.vexli.qel.PolicyLog</id>\n  <versionNumber>1.0</versionNumber>\n"
+        "  <initialWindow><content>PolicyParent.swf</content></initialWindow>\n"
+        "  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>]]></InfoAdditions></iPhone>\n"
+        "</application>\n");
+    ASSERT_EQ(run(dir, "'" + std::string(QELPACK_PATH) + "' application.xml App.bundle"), 0) << slurp(dir + "/err.txt");
+    put(dir + "/App.bundle/peer.txt", "http://127.0.0.1:" + std::to_string(port) + "/" + child);
 }
 
 TEST(HostPolicyLogTest, PolicyFileLogWritesPolicyfilesTxt) {
@@ -42,17 +45,7 @@ TEST(HostPolicyLogTest, PolicyFileLogWritesPolicyfilesTxt) {
     NginxPeer nginx(web, false);
     ASSERT_GT(nginx.port(), 0);
     const std::string port = std::to_string(nginx.port());
-
-    put(dir + "/PolicyParent.swf", slurp(std::string(NET_MOVIES) + "/PolicyParent.swf"));
-    put(dir + "/application.xml",
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-        "<application xmlns=\"http://ns.vexli.com/qel/application/2.7\">\n"
-        "  <id>com.vexli.qel.PolicyLog</id>\n  <versionNumber>1.0</versionNumber>\n"
-        "  <initialWindow><content>PolicyParent.swf</content></initialWindow>\n"
-        "  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>]]></InfoAdditions></iPhone>\n"
-        "</application>\n");
-    ASSERT_EQ(run(dir, "'" + std::string(QELPACK_PATH) + "' application.xml App.bundle"), 0) << slurp(dir + "/err.txt");
-    put(dir + "/App.bundle/peer.txt", "http://127.0.0.1:" + port + "/");
+    ASSERT_NO_FATAL_FAILURE(makeBundle(dir, "PolicyChild.swf", nginx.port()));
 
     const std::string qel = "'" + std::string(QEL_PATH) + "' --clock real --seconds 60 --end-on-trace done --trace ";
     struct Case {
@@ -76,6 +69,46 @@ TEST(HostPolicyLogTest, PolicyFileLogWritesPolicyfilesTxt) {
         } else {
             EXPECT_EQ(access((dir + "/" + c.logs + "/policyfiles.txt").c_str(), F_OK), -1) << log;
         }
+    }
+    std::string cmd = "rm -rf '" + dir + "'";
+    (void)std::system(cmd.c_str());
+}
+
+// The administrator switches of the system file ("qzs.cfg") through qel: the
+// root is application content, which they never govern, so its child, a
+// movie loaded from nginx (remote content), tries each file operation.
+// Without user input the dialogs are refused for that (2176) where no
+// switch refuses them first (2086).
+TEST(HostPolicyLogTest, FileReferenceSwitchesGovernALoadedRemoteMovie) {
+    char tmpl[] = "/tmp/qelhostfileXXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string web = dir + "/web";
+    ASSERT_EQ(mkdir(web.c_str(), 0700), 0);
+    put(web + "/FileRules.swf", slurp(std::string(NET_MOVIES) + "/FileRules.swf"));
+    NginxPeer nginx(web, false);
+    ASSERT_GT(nginx.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(makeBundle(dir, "FileRules.swf", nginx.port()));
+    struct Case {
+        const char* what;
+        const char* system;
+        const char* trace;
+    } cases[] = {
+        {"no switch", "", "browse 2176\ndownload 2176\nsave 2176\nload 2037\nupload 2037\nlist 2176\n"},
+        {"local file reads off", "LocalFileReadDisable=1\n",
+         "browse 2086\ndownload 2086\nsave 2086\nload 2086\nupload 2086\nlist 2086\n"},
+        {"uploads off", "FileUploadDisable=1\n",
+         "browse 2086\ndownload 2176\nsave 2176\nload 2086\nupload 2086\nlist 2086\n"},
+        {"uploads off but for the child's host", "FileUploadDisable=1\nFileUploadEnabledDomain=127.0.0.1\n",
+         "browse 2176\ndownload 2176\nsave 2176\nload 2086\nupload 2037\nlist 2176\n"},
+        {"downloads off", "FileDownloadDisable=1\n",
+         "browse 2176\ndownload 2086\nsave 2086\nload 2037\nupload 2037\nlist 2176\n"},
+    };
+    const std::string qel = "'" + std::string(QEL_PATH) + "' --clock real --seconds 60 --end-on-trace done --trace ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(dir + "/App.bundle/qzs.cfg", c.system);
+        EXPECT_EQ(run(dir, qel + "App.bundle"), 0) << slurp(dir + "/err.txt");
+        EXPECT_EQ(slurp(dir + "/out.txt"), std::string(c.trace) + "done\n") << slurp(dir + "/err.txt");
     }
     std::string cmd = "rm -rf '" + dir + "'";
     (void)std::system(cmd.c_str());

@@ -1,7 +1,7 @@
-// LocalConnection between two players of one process (the transport keeps
-// its shared blocks per process on this host, so two players stand for two
-// movies that meet): each runs a qelc movie through its frame cycle, one
-// pings the other, which answers, each allowing the other's domain; a
+// LocalConnection between two players of one process (sharing one
+// attachment to the user's block; two processes meet in the process test):
+// each runs a qelc movie through its frame cycle, one pings the other,
+// which answers, each allowing the other's domain; a
 // connection that allows no other domain hears nothing; sends that are
 // refused, unheard or too big, names taken twice and a method the client
 // lacks end as the script class says.

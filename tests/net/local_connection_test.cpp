@@ -190,11 +190,15 @@ TEST(LocalConnectionTest, MalformedMessagesAreDroppedQuietly) {
     };
     for (const std::string& m : bad) {
         SCOPED_TRACE(m.size());
-        ASSERT_EQ(r.sharedBlock()->writeMessage(m, 8, 3, kSandboxRemote, 0), 1);
+        int written = 0;
+        ASSERT_TRUE(r.withBlock([&](LocalConnectionBlock& b) { written = b.writeMessage(m, 8, 3, kSandboxRemote, 0); }));
+        ASSERT_EQ(written, 1);
         r.pump(0);
         EXPECT_TRUE(to.calls.empty());
         std::string left;
-        EXPECT_FALSE(r.sharedBlock()->message(left)); // taken from the slot all the same
+        bool taken = true;
+        ASSERT_TRUE(r.withBlock([&](LocalConnectionBlock& b) { taken = b.message(left); }));
+        EXPECT_FALSE(taken); // taken from the slot all the same
     }
     // A length no message can have is never read.
     LocalConnectionBlock block;
@@ -202,6 +206,18 @@ TEST(LocalConnectionTest, MalformedMessagesAreDroppedQuietly) {
     std::memcpy(block.bytes() + 12, &huge, 4);
     EXPECT_FALSE(block.readTargetName(name));
     EXPECT_FALSE(block.message(name));
+    // A listener list with no end (no zero byte up to the block's end), as
+    // another process might leave it: nothing is read past the block, the
+    // list reads as empty, and a new listener takes its place.
+    LocalConnectionBlock endless;
+    std::memset(endless.bytes() + LocalConnectionBlock::kListOffset, 'x',
+                LocalConnectionBlock::kSize - LocalConnectionBlock::kListOffset);
+    EXPECT_EQ(endless.protocolLevel(std::string(100, 'x'), kSandboxRemote), 0);
+    EXPECT_TRUE(endless.listeners(nullptr, nullptr).empty());
+    EXPECT_TRUE(endless.addListener("_late", kSandboxRemote));
+    EXPECT_EQ(endless.listeners(nullptr, nullptr), std::vector<std::string>{"_late"});
+    EXPECT_TRUE(endless.removeListener("_late", kSandboxRemote));
+    EXPECT_TRUE(endless.listeners(nullptr, nullptr).empty());
 }
 
 

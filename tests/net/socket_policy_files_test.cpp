@@ -3,6 +3,7 @@
 // (only under meta-policy "all"), the target port itself, the log line of
 // every decision, kept files, and no more than two fetches at once.
 #include "net/PolicyFileManager.h"
+#include "net/SocketConnection.h"
 #include "net/URLStream.h"
 #include "nginx_peer.h"
 #include "tls_peer.h"
@@ -388,6 +389,53 @@ TEST(SocketPolicyFilesTest, PoliciesBelongToTheAddressTheyCameFrom) {
     }
     // The second server's meta-policy is the host's now.
     EXPECT_TRUE(log.has(kMsgDeniedNoPolicy));
+}
+
+// The policy comes from the host's server at 127.0.0.2; the host listens for
+// the socket's port at 127.0.0.1 only. The connection goes to the policy's
+// address first and, refused there, once more by the host's name.
+TEST(SocketPolicyFilesTest, AnAllowedSocketRefusedAtThePolicysAddressIsRetriedByName) {
+    EchoPeer target; // 127.0.0.1 only
+    ASSERT_GT(target.port(), 0);
+    PolicyPeer policy(grant("*", std::to_string(target.port())), "127.0.0.2");
+    ASSERT_GT(policy.port(), 0) << "127.0.0.2 is not reachable here";
+    PolicyLog log;
+    PolicyFileManager m(log);
+    m.masterSocketPort = policy.port();
+    std::optional<bool> verdict;
+    auto rq = socketRequest("http://movie.example.com/m.swf", "localhost", target.port(), verdict);
+    rq->targetAddress = "127.0.0.2";
+    m.check(rq);
+    serviceUntil(m, [&] { return verdict.has_value(); });
+    ASSERT_TRUE(verdict.has_value()) << logText(log);
+    ASSERT_TRUE(*verdict) << logText(log);
+    ASSERT_EQ(rq->targetAddress, "127.0.0.2");
+    auto connectsTo = [&](bool retryByName) {
+        SocketConnection c;
+        EXPECT_TRUE(c.connect("localhost", target.port(), rq->targetAddress, retryByName));
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string data;
+        while (std::chrono::steady_clock::now() < until) {
+            std::vector<SocketConnection::Event> events;
+            c.poll(events);
+            for (const SocketConnection::Event& e : events) {
+                if (e.kind == SocketConnection::Event::kError)
+                    return std::string("error");
+                if (e.kind == SocketConnection::Event::kConnect) {
+                    c.write("hi\n", 3);
+                    c.flush();
+                }
+                if (e.kind == SocketConnection::Event::kData)
+                    data += e.bytes;
+            }
+            if (data == "hi\n")
+                return "echo from " + c.peerAddress();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::string("timeout");
+    };
+    EXPECT_EQ(connectsTo(true), "echo from 127.0.0.1");
+    EXPECT_EQ(connectsTo(false), "error");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Loads PolicyChild.swf from the HTTP peer named in "peer.txt": the child is
-// remote content, whose loads from another host need a policy file.
+// Loads the child movie whose URL "peer.txt" holds (from the HTTP peer): the
+// child is remote content, whose loads from another host need a policy file
+// and whose file operations the administrator switches govern.
 package {
 import tevix.display.Loader;
 import tevix.display.Sprite;
@@ -17,7 +18,7 @@ public class PolicyParent extends Sprite {
                 trace("parent: " + e.text);
                 trace("done");
             });
-            loader.load(new URLRequest(String(l.data) + "PolicyChild.swf"));
+            loader.load(new URLRequest(String(l.data)));
             addChild(loader);
         });
         l.load(new URLRequest("peer.txt"));
