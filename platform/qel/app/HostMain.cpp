@@ -258,6 +258,7 @@ int runHost(const qelhost::HostOptions& options) {
         coreplayer::PlayerMovie* movie = player.rootMovie();
         int32_t stageW = std::max(1, std::min(movie ? movie->stageWidth() : 0, 8192));
         int32_t stageH = std::max(1, std::min(movie ? movie->stageHeight() : 0, 8192));
+        player.chooseRenderer(descriptor.renderMode(), stageW, stageH);
         // The stage's pixels are made only for a run that shows or writes them.
         StagePicture stage;
         bool needsPixels = options.window || !options.pngFile.empty() || options.pngEvery > 0 ||
@@ -384,6 +385,8 @@ int runHost(const qelhost::HostOptions& options) {
             runLoop.runTurn();
             player.enter([&] { player.doPlay(1); });
             ++frame;
+            // The first frame built the root content's document: it can hear them now.
+            if (frame == 1) app.dispatchStartupEvents();
             if (options.pngEvery > 0 && frame % options.pngEvery == 0) writePicture(framePictureName(options.pngDir, frame));
             if (windowed) {
                 paintStage();
@@ -393,10 +396,15 @@ int runHost(const qelhost::HostOptions& options) {
                 events.add("end line traced");
                 break;
             }
+            if (auto code = player.exitRequested()) {
+                app.contentExit(*code);
+                break;
+            }
         }
         events.add("frames " + std::to_string(frame));
         if (!options.pngFile.empty()) writePicture(options.pngFile);
         status = app.applicationWillTerminate();
+        player.releaseDisplayContext();
         qelhost::writeLeakReport(files, config.EnableLeakFile, -1);
     }
     setPlatformTraceSink(nullptr);
