@@ -298,6 +298,30 @@ TEST_F(HostProcess, GpuAndDirectRenderModesGetAGLDisplayContext) {
     }
 }
 
+TEST_F(HostProcess, RotateLinesTurnTheLaunchImageThenTheInterfaceAsTheDescriptorAllows) {
+    std::string script = dir.write("in.txt", "0 rotate rotatedLeft\n10 rotate default\n100 rotate upsideDown\n");
+    for (bool autoOrients : {true, false}) {
+        std::string xml = descriptor("movie.swf");
+        xml.replace(xml.find("</initialWindow>"), 0,
+                    std::string("<autoOrients>") + (autoOrients ? "true" : "false") + "</autoOrients>");
+        dir.write("application.xml", xml);
+        std::string name = autoOrients ? "turning.bundle" : "fixed.bundle";
+        ASSERT_EQ(runProgram(kQelpack, {"application.xml", name}, dir.path()).status, 0);
+        std::string logs = std::string("logs-") + name;
+        ProcessResult r = qel({"--frames", "5", "--input", script, "--log-dir", logs, name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> got =
+            linesWith(slurp(dir.file(logs + "/hostevents.txt")), {"launch image", "orientation", "stage shown"});
+        // A device turned left shows the interface rotated right; only the
+        // first turn during launch is followed.
+        std::vector<std::string> expected =
+            autoOrients ? std::vector<std::string>{"launch image rotatedRight", "stage shown rotatedRight",
+                                                   "orientation upsideDown"}
+                        : std::vector<std::string>{"stage shown default", "orientation upsideDown refused"};
+        EXPECT_EQ(got, expected) << name;
+    }
+}
+
 TEST_F(HostProcess, LogFilesAndConfigurationKeys) {
     std::string app = bundle("App.bundle", "<key>DebugMode</key><true/>");
     dir.write("App.bundle/qzs.cfg", "# life-cycle lines only\nEnableFileLogging = 4\n");
