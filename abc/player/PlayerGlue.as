@@ -277,6 +277,14 @@ public final class PlayerGlue {
         broadcastCopies(new ThrottleEvent("throttle", false, false, state, targetFrameRate));
     }
 
+    // The native application's life-cycle events from the host ("invoke",
+    // "suspend", "exiting", "status"), handed to the application object once
+    // content has made it; true when a listener prevented the default.
+    player_internal static var applicationEvents:Function = null;
+    player_internal static function applicationEvent(type:String, reason:String, ...args):Boolean {
+        return applicationEvents != null && applicationEvents(type, reason, args);
+    }
+
     // Each listening dispatcher gets its own copy of the event. The walk is
     // over a snapshot: handlers that add or remove listeners change only
     // later broadcasts.

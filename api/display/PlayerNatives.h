@@ -67,3 +67,4 @@ double player_stageFact(skarvel::MethodEnv* env, int32_t what);
 #include "api/display/MorphShapeGlue.h"
 #include "api/display/ShaderGlue.h"
 #include "api/display/Geom3DGlue.h"
+#include "api/display/ApplicationNatives.h"

@@ -241,7 +241,7 @@ TEST_F(HostProcess, LifeCycleEventsInOrder) {
         linesWith(slurp(dir.file("logs/hostevents.txt")),
                   {"input lifecycle", "resign", "enter ", "become", "event ", "player ", "exit", "frames"});
     std::vector<std::string> expected = {
-        "event resize", "event status primary", "event invoke standard []", "player active",
+        "player active", "event resize", "event status primary", "event invoke standard []",
         "resign active", "player inactive", "player offscreen", "enter background", "event suspend", "player paused",
         "enter foreground", "become active", "player onscreen", "player resumed", "player active", "event invoke",
         "frames 4", "event exiting", "exit 0",
@@ -273,6 +273,53 @@ TEST_F(HostProcess, WindowUnderTheOffscreenDriver) {
     EXPECT_NE(events.find("frames 3"), std::string::npos);
     int w, h;
     EXPECT_EQ(firstPixel(slurp(dir.file("w.png")), w, h), 0x3366CCu);
+}
+
+TEST_F(HostProcess, GpuAndDirectRenderModesGetAGLDisplayContext) {
+    for (const char* mode : {"gpu", "direct", "auto"}) {
+        std::string xml = descriptor("movie.swf");
+        xml.replace(xml.find("</initialWindow>"), 0, std::string("<renderMode>") + mode + "</renderMode>");
+        dir.write("application.xml", xml);
+        std::string name = std::string(mode) + ".bundle";
+        ASSERT_EQ(runProgram(kQelpack, {"application.xml", name}, dir.path()).status, 0);
+        std::string logs = std::string("logs-") + mode;
+        ProcessResult r = qel({"--frames", "2", "--log-dir", logs, "--png", std::string(mode) + ".png", name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> got = linesWith(slurp(dir.file(logs + "/hostevents.txt")), {"display context"});
+        if (std::string(mode) == "auto") {
+            EXPECT_TRUE(got.empty()) << got[0];
+        } else {
+            ASSERT_EQ(got.size(), 1u) << mode;
+            EXPECT_EQ(got[0].rfind(std::string("display context ") + mode + " 200x100 ", 0), 0u) << got[0];
+        }
+        // The stage is drawn the same whatever the renderer.
+        int w, h;
+        EXPECT_EQ(firstPixel(slurp(dir.file(std::string(mode) + ".png")), w, h), 0x3366CCu) << mode;
+    }
+}
+
+TEST_F(HostProcess, RotateLinesTurnTheLaunchImageThenTheInterfaceAsTheDescriptorAllows) {
+    std::string script = dir.write("in.txt", "0 rotate rotatedLeft\n10 rotate default\n100 rotate upsideDown\n");
+    for (bool autoOrients : {true, false}) {
+        std::string xml = descriptor("movie.swf");
+        xml.replace(xml.find("</initialWindow>"), 0,
+                    std::string("<autoOrients>") + (autoOrients ? "true" : "false") + "</autoOrients>");
+        dir.write("application.xml", xml);
+        std::string name = autoOrients ? "turning.bundle" : "fixed.bundle";
+        ASSERT_EQ(runProgram(kQelpack, {"application.xml", name}, dir.path()).status, 0);
+        std::string logs = std::string("logs-") + name;
+        ProcessResult r = qel({"--frames", "5", "--input", script, "--log-dir", logs, name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> got =
+            linesWith(slurp(dir.file(logs + "/hostevents.txt")), {"launch image", "orientation", "stage shown"});
+        // A device turned left shows the interface rotated right; only the
+        // first turn during launch is followed.
+        std::vector<std::string> expected =
+            autoOrients ? std::vector<std::string>{"launch image rotatedRight", "stage shown rotatedRight",
+                                                   "orientation upsideDown"}
+                        : std::vector<std::string>{"stage shown default", "orientation upsideDown refused"};
+        EXPECT_EQ(got, expected) << name;
+    }
 }
 
 TEST_F(HostProcess, LogFilesAndConfigurationKeys) {

@@ -89,18 +89,43 @@ bool CTAppController::enterAVM(std::string& error) {
         player_->startPlayback();
     });
     if (!ok) return false;
-    dispatchStartupEvents();
     player_->setApplicationActive(true);
     player_->setPlayerActive(true, true);
+    // Turning execute-in-background off ends a running background task.
+    player_->setBackgroundSwitchedOff([this] {
+        if (isBackgroundTaskRunning()) endBackgroundTask();
+    });
     return true;
 }
 
 void CTAppController::dispatchStartupEvents() {
+    if (startupEventsSent_ || !player_) return;
+    startupEventsSent_ = true;
     events_.add("event resize");
     events_.add("event status primary");
+    std::vector<std::string> args = invokeArguments();
     std::string list;
-    for (const auto& a : invokeArguments()) list += (list.empty() ? "" : ",") + a;
+    for (const auto& a : args) list += (list.empty() ? "" : ",") + a;
     events_.add("event invoke standard [" + list + "]");
+    player_->enter([&] {
+        player_->dispatchApplicationEvent("status", "primary");
+        player_->dispatchApplicationEvent("invoke", "standard", args);
+    });
+}
+
+void CTAppController::dispatchSuspendEvent() {
+    events_.add("event suspend");
+    player_->dispatchApplicationEvent("suspend", "");
+}
+
+void CTAppController::endBackgroundTask() {
+    if (!player_) return;
+    events_.add("background task ended");
+    backgroundTask_ = false;
+    player_->enter([&] {
+        suspendPlayer();
+        onBackground();
+    });
 }
 
 void CTAppController::lifeLog(const char* format) {
@@ -134,6 +159,7 @@ void CTAppController::applicationDidBecomeActive() {
         }
         player_->setPlayerActive(true, true);
         events_.add("event invoke");
+        player_->dispatchApplicationEvent("invoke", "standard");
     });
 }
 
@@ -141,6 +167,7 @@ void CTAppController::applicationDidEnterBackground() {
     if (!player_) return;
     applicationWillResignActive();
     events_.add("enter background");
+    bool suspended = false;
     player_->enter([&] {
         if (descriptor_.exitsOnSuspend()) return;
         // No sound or location source keeps a player running here.
@@ -149,15 +176,22 @@ void CTAppController::applicationDidEnterBackground() {
             events_.add("background task begun");
             return;
         }
-        events_.add("event suspend");
-        playerWasPaused_ = true;
-        if (!player_->isPaused()) {
-            player_->pause();
-            events_.add("player paused");
-        }
+        suspendPlayer();
+        suspended = true;
     });
-    // The core's background notification follows the shell's own steps.
-    if (!descriptor_.exitsOnSuspend()) player_->enter([&] { onBackground(); });
+    // The core's background notification follows once the shell has
+    // suspended the player; one kept running by a background task is not
+    // in the background for the core (its notification would pause it).
+    if (suspended) player_->enter([&] { onBackground(); });
+}
+
+void CTAppController::suspendPlayer() {
+    dispatchSuspendEvent();
+    playerWasPaused_ = true;
+    if (!player_->isPaused()) {
+        player_->pause();
+        events_.add("player paused");
+    }
 }
 
 void CTAppController::applicationWillEnterForeground() {
@@ -184,7 +218,9 @@ int CTAppController::applicationWillTerminate() {
         inSystemInitiatedExitSequence_ = true;
         if (player_) {
             bool entered = player_->enter([&] {
-                if (haveEnteredAvm_) events_.add("event exiting");
+                if (!haveEnteredAvm_) return;
+                events_.add("event exiting");
+                player_->dispatchApplicationEvent("exiting", "");
             });
             if (!entered) return exitCode_;
         }

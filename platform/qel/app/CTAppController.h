@@ -55,7 +55,25 @@ public:
     int applicationWillTerminate();
     bool terminated() const { return terminationStarted_; }
 
+    // The start-up events ("resize", "status", "invoke" with the launch
+    // arguments), once, when the content is ready to hear them: after the
+    // first frame has built the root content's document.
+    void dispatchStartupEvents();
+    // The native application's "suspend".
+    void dispatchSuspendEvent();
+    // The background task ends (its time ran out or content turned
+    // execute-in-background off): "suspend", and the player pauses.
+    void endBackgroundTask();
+    bool isBackgroundTaskRunning() const { return backgroundTask_; }
+
     void setExitCode(int32_t code) { exitCode_ = code; }
+    // The runtime's exit: the content's code, and the exit is no longer the
+    // system's.
+    void contentExit(int32_t code) {
+        setExitCode(code);
+        inSystemInitiatedExitSequence_ = false;
+    }
+    bool inSystemInitiatedExitSequence() const { return inSystemInitiatedExitSequence_; }
     int32_t exitCode() const { return exitCode_; }
     bool inResignation() const { return inResignation_; }
 
@@ -74,7 +92,8 @@ private:
     void evaluatePausing();
     void evaluateResuming();
     void lifeLog(const char* format);
-    void dispatchStartupEvents();
+    // "suspend", and the player pauses until the shell resumes it.
+    void suspendPlayer();
 
     qelhost::CTAppDescriptor& descriptor_;
     qelhost::HostRunLoop& runLoop_;
@@ -90,6 +109,7 @@ private:
     bool autoExited_ = false;
     bool inSystemInitiatedExitSequence_ = false;
     bool terminationStarted_ = false;
+    bool startupEventsSent_ = false;
     int32_t exitCode_ = 0;
     // The core's life-cycle bits.
     bool offscreen_ = false, inBackground_ = false, forcedPause_ = false;

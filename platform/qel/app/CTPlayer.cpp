@@ -4,10 +4,13 @@
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
 #include "platform/host/HostRunLoop.h"
+#include "platform/qel/app/GLDisplayContext.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/LogOutput.h"
 #include "player/MessageQueue.h"
 #include "player/PlayerMovie.h"
+#include "vm/AvmCore.h"
+#include "vm/String.h"
 
 namespace qelapp {
 
@@ -21,6 +24,26 @@ CTPlayer::CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunL
     // Legacy movies get their script side (clip objects, timers) when they start.
     setLegacyScriptFactory(&avm1::PlayerScriptSide::create);
 }
+
+int CTPlayer::chooseRenderer(const std::string& renderMode, int32_t width, int32_t height) {
+    int wanted = renderMode == "direct" ? 4 : renderMode == "gpu" ? 3 : 1;
+    rendererType_ = 1;
+    displayContext_.reset();
+    if (wanted == 1) return rendererType_;
+    std::string error;
+    displayContext_ = GLDisplayContext::create(width, height, error);
+    if (!displayContext_) {
+        // No GPU context: the software renderer draws, as it would without a GPU.
+        events_.add("display context software (" + error + ")");
+        return rendererType_;
+    }
+    rendererType_ = wanted;
+    events_.add(std::string("display context ") + (wanted == 4 ? "direct " : "gpu ") + std::to_string(width) + "x" +
+                std::to_string(height) + " " + displayContext_->rendererName());
+    return rendererType_;
+}
+
+void CTPlayer::releaseDisplayContext() { displayContext_.reset(); }
 
 CTPlayer::~CTPlayer() {
     // The script side goes first, inside the player's gate (it lives on the
@@ -101,6 +124,34 @@ void CTPlayer::setPlayerActive(bool active, bool notify) {
     if (playerActive_ == active) return;
     playerActive_ = active;
     if (notify) events_.add(active ? "player active" : "player inactive");
+}
+
+void CTPlayer::setExecuteInBackground(bool on) {
+    bool was = executeInBackground_;
+    executeInBackground_ = on;
+    if (was && !on && backgroundSwitchedOff_) backgroundSwitchedOff_();
+}
+
+void CTPlayer::applicationExit(int32_t code) {
+    // The first request holds: the run is already ending.
+    if (exitRequest_) return;
+    exitRequest_ = code;
+    events_.add("application exit " + std::to_string(code));
+}
+
+bool CTPlayer::dispatchApplicationEvent(const char* type, const char* reason, const std::vector<std::string>& args) {
+    if (!bridge_) return false;
+    coreplayer::PlayerAvmCore& core = bridge_->core();
+    bool prevented = false;
+    core.guarded([&] {
+        // Interned strings: the intern table keeps them while they sit here.
+        std::vector<skarvel::Atom> argv;
+        argv.push_back(core.internStringUTF8(type)->toAtom());
+        argv.push_back(core.internStringUTF8(reason)->toAtom());
+        for (const std::string& a : args) argv.push_back(core.internStringUTF8(a.c_str(), static_cast<int32_t>(a.size()))->toAtom());
+        prevented = core.callGlueMethod("applicationEvent", static_cast<int32_t>(argv.size()), argv.data()) == skarvel::trueAtom;
+    });
+    return prevented;
 }
 
 std::optional<std::string> CTPlayer::askDebuggerHost() {

@@ -5,11 +5,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "api/display/ApplicationNatives.h"
 #include "platform/host/DebuggerDialogs.h"
 #include "platform/host/DeviceProfile.h"
 #include "platform/host/InputScript.h"
+#include "platform/host/NativeFontCache.h"
 #include "player/CorePlayer.h"
 
 namespace qelhost {
@@ -23,7 +27,9 @@ class ScriptBridge;
 
 namespace qelapp {
 
-class CTPlayer : public coreplayer::CorePlayer {
+class GLDisplayContext;
+
+class CTPlayer : public coreplayer::CorePlayer, public coreplayer::ApplicationHost {
 public:
     CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunLoop& runLoop, qelhost::HostEventLog& events);
     ~CTPlayer() override;
@@ -55,8 +61,20 @@ public:
     void setPlayerActive(bool active, bool notify);
     bool applicationActive() const { return applicationActive_; }
     void setApplicationActive(bool a) { applicationActive_ = a; }
-    bool executeInBackground() const { return executeInBackground_; }
-    void setExecuteInBackground(bool on) { executeInBackground_ = on; }
+    bool executeInBackground() const override { return executeInBackground_; }
+    // Turning the switch off while a background task runs ends that task
+    // (the delegate's hook).
+    void setExecuteInBackground(bool on) override;
+    void setBackgroundSwitchedOff(std::function<void()> hook) { backgroundSwitchedOff_ = std::move(hook); }
+
+    // The content's exit: the run ends after the running frame with its code.
+    void applicationExit(int32_t code) override;
+    std::optional<int32_t> exitRequested() const { return exitRequest_; }
+    // One life-cycle event to the native application object of content
+    // ("invoke", "suspend", "exiting", "status"), inside the script's guard:
+    // a listener's error is reported, never thrown here. True when a
+    // listener prevented the default.
+    bool dispatchApplicationEvent(const char* type, const char* reason, const std::vector<std::string>& args = {});
 
     // What the player debugger asks of the platform when no client is
     // reachable: a host to connect to (nothing: cancelled), or a connection
@@ -65,6 +83,20 @@ public:
     std::optional<std::string> askDebuggerHost();
     int listenForDebugger(const std::string& host, int port);
     bool inListenDialog() const { return inListenDialog_; }
+
+    // The renderer the descriptor's render mode asks for: "gpu" (3) and
+    // "direct" (4) get an OpenGL ES 2 display context of the stage's size
+    // when one can be made, anything else (or a context that cannot be
+    // made) the software renderer (1). The GPU context is made and kept;
+    // the stage is still drawn by the software renderer.
+    int chooseRenderer(const std::string& renderMode, int32_t width, int32_t height);
+    int rendererType() const { return rendererType_; }
+    bool isGPURenderer() const { return rendererType_ == 3 || rendererType_ == 4; }
+    GLDisplayContext* displayContext() const { return displayContext_.get(); }
+    void releaseDisplayContext();
+
+    // The native fonts of device-font text, kept for the player's life.
+    qelhost::NativeFontCache& fontCache() { return fontCache_; }
 
     // One line of the content's trace output.
     using TraceSink = std::function<void(const std::string&)>;
@@ -82,6 +114,11 @@ private:
     bool playerActive_ = false;
     bool executeInBackground_ = false;
     bool frameTimerOn_ = false;
+    std::function<void()> backgroundSwitchedOff_;
+    std::optional<int32_t> exitRequest_;
+    qelhost::NativeFontCache fontCache_;
+    int rendererType_ = 1;
+    std::unique_ptr<GLDisplayContext> displayContext_;
 };
 
 } // namespace qelapp

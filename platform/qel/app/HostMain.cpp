@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "api/display/InputController.h"
@@ -23,6 +24,7 @@
 #include "platform/host/HostServices.h"
 #include "platform/host/InputScript.h"
 #include "platform/host/LogOutput.h"
+#include "platform/host/OrientationControllers.h"
 #include "platform/ios/PlatformTrace.h"
 #include "platform/qel/app/CTAppController.h"
 #include "platform/qel/app/CTPlayer.h"
@@ -258,6 +260,7 @@ int runHost(const qelhost::HostOptions& options) {
         coreplayer::PlayerMovie* movie = player.rootMovie();
         int32_t stageW = std::max(1, std::min(movie ? movie->stageWidth() : 0, 8192));
         int32_t stageH = std::max(1, std::min(movie ? movie->stageHeight() : 0, 8192));
+        player.chooseRenderer(descriptor.renderMode(), stageW, stageH);
         // The stage's pixels are made only for a run that shows or writes them.
         StagePicture stage;
         bool needsPixels = options.window || !options.pngFile.empty() || options.pngEvery > 0 ||
@@ -296,6 +299,36 @@ int runHost(const qelhost::HostOptions& options) {
             if (!stage.writePng(path)) qelhost::consolePrint("qel: cannot write %s\n", path.c_str());
             else events.add("picture " + path);
         };
+        // The interface's orientation: the launch image follows the device
+        // until the stage shows, the standalone controller from then on.
+        qelhost::OrientationSettings orientationSettings;
+        orientationSettings.hasDefaultOrientation = descriptor.hasDefaultOrientation();
+        orientationSettings.wantsLandscape = descriptor.wantsLandscape();
+        orientationSettings.wantsPortrait = descriptor.wantsPortrait();
+        orientationSettings.autoOrients = descriptor.autoOrients();
+        orientationSettings.isPad = descriptor.isPadDevice();
+        qelhost::LaunchImageController launchImage(orientationSettings);
+        std::optional<qelhost::StandaloneOrientation> interface;
+        auto deviceRotated = [&](const std::string& name) {
+            int32_t o = qelhost::deviceOrientationFromName(name);
+            if (!interface) {
+                if (launchImage.deviceDidRotate(o))
+                    events.add(std::string("launch image ") + qelhost::stageOrientationName(o));
+                return;
+            }
+            int version = movie ? movie->swfVersion() : 0;
+            bool turned = o != interface->orientation() && interface->shouldAutorotate(o, version);
+            if (turned) events.add(std::string("orientation ") + qelhost::stageOrientationName(o));
+            else if (o != interface->orientation())
+                events.add(std::string("orientation ") + qelhost::stageOrientationName(o) + " refused");
+        };
+        auto stageShown = [&] {
+            launchImage.stageLoaded();
+            interface.emplace(orientationSettings, launchImage.launchOrientation());
+            interface->stageLoaded();
+            events.add(std::string("stage shown ") + qelhost::stageOrientationName(interface->orientation()));
+        };
+
         // Pointer, touch, key and gesture lines reach the stage's input.
         std::unique_ptr<coreplayer::InputController> stageInput;
         auto deliverToStage = [&](const qelhost::InputEvent& e) {
@@ -341,6 +374,7 @@ int runHost(const qelhost::HostOptions& options) {
             case qelhost::InputKind::Rotate:
                 device->orientation = e.name;
                 events.add("input " + e.describe());
+                deviceRotated(e.name);
                 break;
             default:
                 player.deliverInput(e);
@@ -384,6 +418,11 @@ int runHost(const qelhost::HostOptions& options) {
             runLoop.runTurn();
             player.enter([&] { player.doPlay(1); });
             ++frame;
+            // The first frame built the root content's document: it can hear them now.
+            if (frame == 1) {
+                stageShown();
+                app.dispatchStartupEvents();
+            }
             if (options.pngEvery > 0 && frame % options.pngEvery == 0) writePicture(framePictureName(options.pngDir, frame));
             if (windowed) {
                 paintStage();
@@ -393,10 +432,15 @@ int runHost(const qelhost::HostOptions& options) {
                 events.add("end line traced");
                 break;
             }
+            if (auto code = player.exitRequested()) {
+                app.contentExit(*code);
+                break;
+            }
         }
         events.add("frames " + std::to_string(frame));
         if (!options.pngFile.empty()) writePicture(options.pngFile);
         status = app.applicationWillTerminate();
+        player.releaseDisplayContext();
         qelhost::writeLeakReport(files, config.EnableLeakFile, -1);
     }
     setPlatformTraceSink(nullptr);

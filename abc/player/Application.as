@@ -1,0 +1,109 @@
+// The native application: the one object through which the application's
+// life cycle reaches content ("invoke" at start and on each return to the
+// foreground, "suspend" when the player is paused in the background,
+// "exiting" once at termination) and through which content ends its run
+// with an exit code.
+package tevix.events {
+
+public class InvokeEvent extends Event {
+    public static const INVOKE:String = "invoke";
+    private var m_directory:Object;
+    private var m_arguments:Array;
+    private var m_reason:String;
+    public function InvokeEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, dir:Object = null,
+                                argv:Array = null, reason:String = "standard") {
+        super(type, bubbles, cancelable);
+        m_directory = dir;
+        m_arguments = argv == null ? [] : argv;
+        m_reason = reason;
+    }
+    public function get arguments():Array { return m_arguments; }
+    public function get currentDirectory():Object { return m_directory; }
+    public function get reason():String { return m_reason; }
+    override public function clone():Event {
+        return new InvokeEvent(type, bubbles, cancelable, m_directory, m_arguments, m_reason);
+    }
+    override public function toString():String {
+        return formatToString("InvokeEvent", "type", "bubbles", "cancelable", "eventPhase", "reason");
+    }
+}
+
+}
+
+package tevix.desktop {
+
+import tevix.events.Event;
+import tevix.events.EventDispatcher;
+import tevix.events.InvokeEvent;
+import tevix.events.PlayerGlue;
+import tevix.events.StatusEvent;
+import tevix.events.player_internal;
+
+use namespace player_internal;
+
+// The content's exit code to the host.
+[native("app_exit")]
+internal native function applicationExit(code:int):void;
+// The host's execute-in-background switch: read, or set and read back.
+[native("app_executeInBackground")]
+internal native function backgroundSwitch(on:Boolean, set:Boolean):Boolean;
+
+public final class InvokeEventReason {
+    public static const LOGIN:String = "login";
+    public static const NOTIFICATION:String = "notification";
+    public static const OPEN_URL:String = "openUrl";
+    public static const STANDARD:String = "standard";
+}
+
+public final class NativeApplication extends EventDispatcher {
+    private static var s_application:NativeApplication = null;
+    private static var s_making:Boolean = false;
+
+    public function NativeApplication() {
+        if (!s_making) PlayerGlue.throwError(ArgumentError, 2012, "NativeApplication");
+        super();
+    }
+
+    public static function get nativeApplication():NativeApplication {
+        if (s_application == null) {
+            s_making = true;
+            s_application = new NativeApplication();
+            s_making = false;
+            PlayerGlue.applicationEvents = s_application.hostEvent;
+        }
+        return s_application;
+    }
+
+    public static function get supportsDefaultApplication():Boolean { return false; }
+    public static function get supportsDockIcon():Boolean { return false; }
+    public static function get supportsMenu():Boolean { return false; }
+    public static function get supportsStartAtLogin():Boolean { return false; }
+    public static function get supportsSystemTrayIcon():Boolean { return false; }
+
+    public function get runtimeVersion():String { return "3.4.0.2540"; }
+    public function get runtimePatchLevel():uint { return 2540; }
+
+    // The platform ends the application itself: automatic exit stays on.
+    public function get autoExit():Boolean { return true; }
+    public function set autoExit(value:Boolean):void {}
+
+    public function get executeInBackground():Boolean { return backgroundSwitch(false, false); }
+    public function set executeInBackground(value:Boolean):void { backgroundSwitch(value, true); }
+
+    // Ends the application after the running frame with this exit code.
+    public function exit(errorCode:int = 0):void { applicationExit(errorCode); }
+
+    private function hostEvent(type:String, reason:String, args:Array):Boolean {
+        var e:Event;
+        if (type == "invoke") {
+            e = new InvokeEvent(type, false, false, null, args, reason);
+        } else if (type == "status") {
+            e = new StatusEvent(type, false, false, reason, "status");
+        } else {
+            e = new Event(type, false, false);
+        }
+        return !dispatchEvent(e);
+    }
+}
+
+}
