@@ -273,12 +273,9 @@ void dispatchMovieClip(NativeCall& c) {
     }
     case GetBytesTotal:
     case GetBytesLoaded: {
-        coreplayer::ScriptPlayer* movie = t ? t->movie() : nullptr;
-        if (!movie) return;
-        if (c.selector == GetBytesTotal)
-            c.result = rt.number(t->isMovieTimeline() ? double(std::max<int64_t>(movie->fileLength(), 0)) : 0);
-        else
-            c.result = rt.number(double(std::max<int64_t>(movie->bytesReceived(), 0)));
+        double loaded, total;
+        if (!loadProgress(t, loaded, total)) return;
+        c.result = rt.number(c.selector == GetBytesTotal ? total : loaded);
         break;
     }
     case GetDepth: c.result = rt.integer(r->depth - kDepthOffset); break;
@@ -373,6 +370,14 @@ void dispatchMovieClip(NativeCall& c) {
 }
 
 } // namespace
+
+bool loadProgress(coreplayer::ScriptThread* t, double& loaded, double& total) {
+    coreplayer::ScriptPlayer* movie = t ? t->movie() : nullptr;
+    if (!movie) return false;
+    total = t->isMovieTimeline() ? double(std::max<int64_t>(movie->fileLength(), 0)) : 0;
+    loaded = double(std::max<int64_t>(movie->bytesReceived(), 0));
+    return true;
+}
 
 void installMovieClipNatives(ScriptRuntime& rt) {
     const NativeMethod methods[] = {

@@ -83,6 +83,7 @@ void installAllNatives(ScriptRuntime& rt) {
     installXMLNatives(rt);
     installStyleSheetNatives(rt);
     installMovieClipNatives(rt);
+    installMovieClipLoaderNatives(rt);
     installDrawingNatives(rt);
     installTextFormatNatives(rt);
     installTextFieldNatives(rt);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "player/movie/EditText.h"
 #include "text/CharFormat.h"
 #include "text/RichEdit.h"
 
@@ -380,6 +381,45 @@ void setProperty(ScriptRuntime& rt, TextFormatCore& core, Property p, ScriptAtom
     core.defined |= flag;
 }
 
+// getTextExtent(text, width): the text laid out in a field of the format
+// (wrapped at width when one is given), measured in pixels.
+void textExtent(NativeCall& c, const TextFormatCore& core) {
+    ScriptRuntime& rt = c.rt;
+    if (!c.argc() || c.arg(0).isUndefinedOrNull()) return;
+    const int version = rt.contentVersion();
+    const int32_t width = c.argc() >= 2 ? rt.toInt32(c.arg(1)) : 0;
+    const std::string text = rt.toUtf8(c.arg(0));
+    double w = 0, h = 0, ascent = 0, descent = 0;
+    if (!text.empty()) {
+        // A field of its own, never placed: the measure of the device fonts.
+        coreplayer::EditTextField field(version);
+        RichEdit& edit = field.edit;
+        edit.setBounds(coreplayer::SRECT{0, width ? pixelsToTwips(width) : 20, 0, 2000});
+        core.applyToDefault(edit, version);
+        if (width) edit.setFlag(RichEdit::kWordWrap, true);
+        edit.setText(text, false);
+        core.applyToRange(edit, 0, edit.length(), version);
+        w = edit.toPixels(edit.getTextWidth());
+        h = edit.toPixels(edit.getTextHeight());
+        if (version >= 7 && edit.lineCount()) {
+            const coreplayer::LineMetrics m = edit.getLineMetrics(0);
+            ascent = edit.toPixels(m.ascent);
+            descent = edit.toPixels(m.descent);
+        }
+        if (version < 8) w = std::trunc(w), h = std::trunc(h), ascent = std::trunc(ascent), descent = std::trunc(descent);
+    }
+    ScriptObject* out = rt.newObject();
+    rt.setMember(out, "width", rt.number(w));
+    rt.setMember(out, "height", rt.number(h));
+    if (version >= 7) {
+        rt.setMember(out, "textFieldWidth", rt.number(w == 0 ? 0 : c.argc() >= 2 ? width : w + 4));
+        rt.setMember(out, "textFieldHeight", rt.number(h == 0 ? 0 : h + 4));
+        rt.setMember(out, "ascent", rt.number(ascent));
+        rt.setMember(out, "descent", rt.number(descent));
+    }
+    c.result = rt.objectValue(out);
+}
+
 void dispatchTextFormat(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     if (c.selector == Ctor) {
@@ -388,7 +428,10 @@ void dispatchTextFormat(NativeCall& c) {
     }
     TextFormatCore* core = textFormatCore(c.thisValue);
     if (!core) return;
-    if (c.selector == GetTextExtent) return; // measured only with a placed field (not built)
+    if (c.selector == GetTextExtent) {
+        textExtent(c, *core);
+        return;
+    }
     if (c.selector < 1 || c.selector > 2 * PropertyCount) return;
     const auto p = static_cast<Property>((c.selector - 1) / 2);
     // Kerning and letter spacing are properties from SWF 8 on.

@@ -234,3 +234,40 @@ TEST_F(LegacyClipCreation, HitTestsTheShapesWithTheShapeFlag) {
     EXPECT_EQ(text(call(path("c"), "hitTest", {num(130), num(50), ScriptAtom::boolean(true)})), "true");
     EXPECT_EQ(text(call(path("c"), "hitTest", {num(100), num(50), ScriptAtom::boolean(true)})), "false");
 }
+
+TEST_F(LegacyClipCreation, MovieClipLoaderProgress) {
+    ScriptAtom loader = rt().construct(rt().getMember(rt().global, "MovieClipLoader"), {});
+    ASSERT_TRUE(loader.isObject());
+    ScriptAtom listeners = get(loader, "_listeners");
+    ASSERT_TRUE(listeners.isObject());
+    EXPECT_EQ(text(get(listeners, "length")), "1");
+    EXPECT_TRUE(get(listeners, "0").sameWord(loader));
+    EXPECT_TRUE(get(loader, "checkPolicyFile").isUndefined()); // from SWF 9 on
+    const double fileLength = double(player->findLevel(0)->fileLength());
+    ASSERT_GT(fileLength, 0);
+    const std::string fileTotal = std::to_string(int64_t(fileLength));
+    const struct { ScriptAtom target; const char* loaded; const char* total; } cases[] = {
+        {num(0), "set", fileTotal.c_str()},
+        {str("_level0"), "set", nullptr},
+        {path("a"), "set", "0"},
+        {str("a.b"), "set", "0"},
+        {str("nosuch"), "undefined", "undefined"},
+        {num(7), "undefined", "undefined"},
+    };
+    for (const auto& k : cases) {
+        ScriptAtom p = call(loader, "getProgress", {k.target});
+        ASSERT_TRUE(p.isObject());
+        if (std::string(k.loaded) == "undefined") {
+            EXPECT_TRUE(get(p, "bytesLoaded").isUndefined());
+            EXPECT_TRUE(get(p, "bytesTotal").isUndefined());
+            continue;
+        }
+        EXPECT_GT(rt().toNumber(get(p, "bytesLoaded")), 0);
+        if (k.total) {
+            EXPECT_EQ(text(get(p, "bytesTotal")), k.total);
+        }
+    }
+    EXPECT_TRUE(call(loader, "getProgress", {ScriptAtom::boolean(true)}).isUndefined());
+    EXPECT_TRUE(call(loader, "getProgress", {rt().objectValue(rt().newObject())}).isUndefined());
+    EXPECT_TRUE(rt().call(get(loader, "getProgress"), rt().objectValue(rt().newObject()), std::vector<ScriptAtom>{num(0)}).isUndefined());
+}

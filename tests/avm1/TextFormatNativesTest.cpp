@@ -167,3 +167,52 @@ TEST_F(LegacyTextFormats, TheOtherFieldMembers) {
     call(t, "replaceSel", {str("x")});
     EXPECT_EQ(text(get(t, "length")), "6");
 }
+
+TEST(TextFormatNatives, TextExtentMeasuresTheTextInTheFormat) {
+    const struct { int version; std::vector<const char*> args; const char* expectation; } cases[] = {
+        {8, {""}, "0 0 0 0"},
+        {8, {"hello"}, "w>0 h>0 fw=w+4 fh=h+4"},
+        {8, {"hello", "100"}, "w>0 h>0 fw=100 fh=h+4"},
+        {6, {"hello"}, "w>0 h>0 no field"},
+    };
+    for (const auto& k : cases) {
+        Formats f(k.version);
+        ScriptAtom tf = f.make({f.str("_sans"), f.num(12)});
+        std::vector<ScriptAtom> args;
+        for (const char* a : k.args) args.push_back(a == std::string("100") ? f.num(100) : f.str(a));
+        ScriptAtom e = f.method(tf, "getTextExtent", args);
+        ASSERT_TRUE(e.isObject()) << k.expectation;
+        const double w = f.rt.toNumber(f.rt.getMember(e.object(), "width"));
+        const double h = f.rt.toNumber(f.rt.getMember(e.object(), "height"));
+        const ScriptAtom fw = f.rt.getMember(e.object(), "textFieldWidth");
+        const ScriptAtom fh = f.rt.getMember(e.object(), "textFieldHeight");
+        const std::string x = k.expectation;
+        if (x == "0 0 0 0") {
+            EXPECT_EQ(w, 0);
+            EXPECT_EQ(h, 0);
+            EXPECT_EQ(f.rt.toNumber(fw), 0);
+            EXPECT_EQ(f.rt.toNumber(fh), 0);
+            continue;
+        }
+        EXPECT_GT(w, 5) << x;
+        EXPECT_GT(h, 5) << x;
+        EXPECT_LT(h, 60) << x;
+        if (x.find("no field") != std::string::npos) {
+            EXPECT_TRUE(fw.isUndefined());
+            EXPECT_EQ(w, std::trunc(w));
+        } else {
+            EXPECT_EQ(f.rt.toNumber(fw), x.find("fw=100") != std::string::npos ? 100 : w + 4) << x;
+            EXPECT_EQ(f.rt.toNumber(fh), h + 4) << x;
+            EXPECT_GT(f.rt.toNumber(f.rt.getMember(e.object(), "ascent")), 0) << x;
+        }
+    }
+    // A larger size measures wider; no argument measures nothing.
+    Formats f(8);
+    auto widthAt = [&](double size) {
+        ScriptAtom e = f.method(f.make({f.str("_sans"), f.num(size)}), "getTextExtent", {f.str("measure me")});
+        return f.rt.toNumber(f.rt.getMember(e.object(), "width"));
+    };
+    EXPECT_GT(widthAt(24), widthAt(12) * 1.5);
+    EXPECT_TRUE(f.method(f.make({}), "getTextExtent").isUndefined());
+    EXPECT_TRUE(f.method(f.make({}), "getTextExtent", {ScriptAtom::null()}).isUndefined());
+}
