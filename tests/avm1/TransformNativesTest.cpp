@@ -116,3 +116,29 @@ TEST_F(LegacyTransforms, TransformsWorkOnTheClip) {
     player->unloadRootContent();
     EXPECT_TRUE(get(keep.get(), "colorTransform").isUndefined());
 }
+
+TEST_F(LegacyTransforms, ButtonsAnswerTheirMembers) {
+    ScriptAtom b = path("btn");
+    ASSERT_TRUE(b.isObject());
+    EXPECT_EQ(b.object()->kind(), ObjectKind::Button);
+    SObject* n = node("btn");
+    EXPECT_EQ(text(call(b, "getDepth")), "-16375");
+    const struct { const char* property; ScriptAtom value; const char* expected; } writes[] = {
+        {"tabIndex", ScriptAtom::undefined(), "undefined"}, {"tabIndex", num(3.7), "3"},
+        {"tabIndex", ScriptAtom::null(), "undefined"},      {"blendMode", str("multiply"), "multiply"},
+        {"blendMode", str("bogus"), "multiply"},            {"blendMode", ScriptAtom::null(), "normal"},
+    };
+    for (const auto& w : writes) {
+        if (!w.value.isUndefined()) rt().setMember(b.object(), w.property, w.value);
+        EXPECT_EQ(text(get(b, w.property)), w.expected) << w.property;
+    }
+    EXPECT_EQ(n->aux().tabIndex, -1);
+    // The grid is a member from SWF 8 on: this SWF 6 button keeps none.
+    ScriptObject* grid = rt().newObject();
+    for (const char* m : {"x", "y", "width", "height"}) rt().setMember(grid, m, num(4));
+    rt().setMember(b.object(), "scale9Grid", rt().objectValue(grid));
+    EXPECT_TRUE(coreplayer::SRECT::isEmpty(n->aux().scale9Grid));
+    EXPECT_TRUE(get(b, "scale9Grid").isUndefined());
+    // The button natives refuse clips.
+    EXPECT_TRUE(rt().call(get(b, "getDepth"), path("a"), {}).isUndefined());
+}
