@@ -5,10 +5,16 @@
 #include "avm1/MovieClipNatives.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <string>
 
+#include "avm1/ClipCreation.h"
 #include "avm1/GeometryGlue.h"
 #include "avm1/PlayerScriptSide.h"
+#include "player/InputPointer.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/HitTest.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -23,9 +29,9 @@ using coreplayer::ScriptThread;
 namespace {
 
 enum {
-    SwapDepths = 1, LocalToGlobal = 2, GlobalToLocal = 3, HitTest = 4, GetBounds = 5, GetBytesTotal = 6,
+    AttachMovie = 0, SwapDepths = 1, LocalToGlobal = 2, GlobalToLocal = 3, HitTest = 4, GetBounds = 5, GetBytesTotal = 6,
     GetBytesLoaded = 7, GetDepth = 10, SetMask = 11, Play = 12, Stop = 13, NextFrame = 14, PrevFrame = 15,
-    GotoAndPlay = 16, GotoAndStop = 17, NextHighestDepth = 22, InstanceAtDepth = 23, SwfVersion = 24, GetRect = 26,
+    GotoAndPlay = 16, GotoAndStop = 17, Duplicate = 18, Remove = 19, StartDrag = 20, StopDrag = 21, NextHighestDepth = 22, InstanceAtDepth = 23, SwfVersion = 24, GetRect = 26,
     GetTabIndex = 200, SetTabIndex = 201, GetLockRoot = 300, SetLockRoot = 301, GetBlendMode = 500,
     SetBlendMode = 501, SetAuxFlag = 503,
 };
@@ -112,6 +118,41 @@ int32_t frameOf(ScriptRuntime& rt, ScriptThread* t, ScriptAtom v) {
     return t->findLabeledFrame(label.c_str(), 0, rt.caseSensitive());
 }
 
+// The shapes under o (visible or not) hold the point, given in the
+// pixels of the root of o's display list.
+bool shapeHit(SObject& o, double x, double y) {
+    static coreplayer::ShapeCharacterHitSource source;
+    static coreplayer::HitTester tester(source);
+    const SObject* top = &o;
+    for (int steps = 0; top->parent && steps < 4096; ++steps) top = top->parent;
+    MATRIX m;
+    if (top->displayList)
+        coreplayer::HitTester::deviceMatrix(*top->displayList->getRoot(), m);
+    else
+        MATRIX::setIdentity(m, false);
+    const SPOINT device = mapPoint(m, x, y);
+    return tester.hitTestPoint(o, device, true);
+}
+
+// A new object's name: a non-empty name value, else nothing.
+bool nameArgument(ScriptRuntime& rt, ScriptAtom v, std::string& out) {
+    ScriptString* name = rt.toName(v);
+    if (!name) return false;
+    out = utf8(name->text);
+    return true;
+}
+
+// A script depth argument as a stored depth, kept inside 32 bits.
+int32_t storedDepth(ScriptRuntime& rt, ScriptAtom v) {
+    return static_cast<int32_t>(std::min<int64_t>(int64_t(rt.toInt32(v)) + kDepthOffset, INT32_MAX));
+}
+
+// The answer for a new clip: its object from SWF 6 on.
+void answerNewClip(NativeCall& c, PlayerScriptSide& side, SObject* o) {
+    if (o && c.rt.contentVersion() >= 6)
+        if (ScriptObject* obj = side.objectFor(o)) c.result = c.rt.objectValue(obj);
+}
+
 void dispatchMovieClip(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     SObject* r = displayObjectNode(c.thisValue);
@@ -119,6 +160,56 @@ void dispatchMovieClip(NativeCall& c) {
     if (!r || !side) return;
     ScriptThread* t = side->timelineOf(r);
     switch (c.selector) {
+    case AttachMovie: {
+        if (c.argc() < 3) return;
+        const std::string id = rt.toUtf8(c.arg(0));
+        std::string name;
+        if (id.empty() || !nameArgument(rt, c.arg(1), name)) return;
+        const int32_t depth = storedDepth(rt, c.arg(2));
+        // Below the script range only for content of SWF 5 and older.
+        if (depth < 0 && rt.contentVersion() > 5) return;
+        ScriptObject* init = c.argc() >= 4 ? rt.toScriptObject(c.arg(3)) : nullptr;
+        ScriptRoot keepInit(rt, rt.objectValue(init));
+        SObject* o = attachSymbol(*side, r, id, name, depth);
+        if (o && init) applyInitObject(rt, side->objectFor(o), init);
+        answerNewClip(c, *side, o);
+        break;
+    }
+    case Duplicate: {
+        std::string name;
+        if (!c.argc() || !nameArgument(rt, c.arg(0), name)) return;
+        const int32_t depth = c.argc() >= 2 ? storedDepth(rt, c.arg(1)) : kDepthOffset;
+        ScriptObject* init = c.argc() >= 3 ? rt.toScriptObject(c.arg(2)) : nullptr;
+        ScriptRoot keepInit(rt, rt.objectValue(init));
+        SObject* o = duplicateClip(*side, r, name, depth);
+        if (o && init) applyInitObject(rt, side->objectFor(o), init);
+        answerNewClip(c, *side, o);
+        break;
+    }
+    case Remove: {
+        const int32_t limit = rt.contentVersion() >= 9 ? 0x7efffff0 : 0x104000;
+        if (r->depth >= kDepthOffset && r->depth < limit) removeScriptChild(*side, r);
+        break; // r is gone now
+    }
+    case StartDrag: {
+        coreplayer::PointerInput* pointer = side->pointerInput();
+        if (!pointer) return;
+        const bool lockCenter = c.argc() >= 1 && rt.toBoolean(c.arg(0));
+        if (c.argc() >= 2 && !c.arg(1).isUndefined()) {
+            auto twips = [&](size_t i) {
+                return static_cast<int32_t>(std::clamp<int64_t>(int64_t(c.argc() > i ? rt.toInt32(c.arg(i)) : 0) * 20,
+                                                                INT32_MIN, INT32_MAX));
+            };
+            const SRECT bounds{twips(1), twips(3), twips(2), twips(4)};
+            pointer->startDrag(r, lockCenter, &bounds);
+        } else {
+            pointer->startDrag(r, lockCenter, nullptr);
+        }
+        break;
+    }
+    case StopDrag:
+        if (coreplayer::PointerInput* pointer = side->pointerInput()) pointer->stopDrag();
+        break;
     case SwapDepths: {
         if (!c.argc() || !r->parent) return;
         int32_t depth;
@@ -151,8 +242,9 @@ void dispatchMovieClip(NativeCall& c) {
         SRECT mine = boundsIn(r, r, 0);
         if (SRECT::isEmpty(mine)) return;
         MATRIX::transformRect(toGlobal(r), SRECT(mine), mine);
-        if (c.argc() >= 2) {
-            // The bounds test (the shape test needs the rasteriser's hit test).
+        if (c.argc() >= 3 && rt.toBoolean(c.arg(2))) {
+            c.result = ScriptAtom::boolean(shapeHit(*r, rt.toNumber(c.arg(0)), rt.toNumber(c.arg(1))));
+        } else if (c.argc() >= 2) {
             const SPOINT p = mapPoint(MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0},
                                       rt.toNumber(c.arg(0)), rt.toNumber(c.arg(1)));
             c.result = ScriptAtom::boolean(p.x >= mine.xmin && p.x <= mine.xmax && p.y >= mine.ymin && p.y <= mine.ymax);
@@ -181,12 +273,9 @@ void dispatchMovieClip(NativeCall& c) {
     }
     case GetBytesTotal:
     case GetBytesLoaded: {
-        coreplayer::ScriptPlayer* movie = t ? t->movie() : nullptr;
-        if (!movie) return;
-        if (c.selector == GetBytesTotal)
-            c.result = rt.number(t->isMovieTimeline() ? double(std::max<int64_t>(movie->fileLength(), 0)) : 0);
-        else
-            c.result = rt.number(double(std::max<int64_t>(movie->bytesReceived(), 0)));
+        double loaded, total;
+        if (!loadProgress(t, loaded, total)) return;
+        c.result = rt.number(c.selector == GetBytesTotal ? total : loaded);
         break;
     }
     case GetDepth: c.result = rt.integer(r->depth - kDepthOffset); break;
@@ -282,6 +371,14 @@ void dispatchMovieClip(NativeCall& c) {
 
 } // namespace
 
+bool loadProgress(coreplayer::ScriptThread* t, double& loaded, double& total) {
+    coreplayer::ScriptPlayer* movie = t ? t->movie() : nullptr;
+    if (!movie) return false;
+    total = t->isMovieTimeline() ? double(std::max<int64_t>(movie->fileLength(), 0)) : 0;
+    loaded = double(std::max<int64_t>(movie->bytesReceived(), 0));
+    return true;
+}
+
 void installMovieClipNatives(ScriptRuntime& rt) {
     const NativeMethod methods[] = {
         {"swapDepths", SwapDepths},     {"localToGlobal", LocalToGlobal}, {"globalToLocal", GlobalToLocal},
@@ -290,7 +387,9 @@ void installMovieClipNatives(ScriptRuntime& rt) {
         {"play", Play},                 {"stop", Stop},                   {"nextFrame", NextFrame},
         {"prevFrame", PrevFrame},       {"gotoAndPlay", GotoAndPlay},     {"gotoAndStop", GotoAndStop},
         {"getNextHighestDepth", NextHighestDepth}, {"getInstanceAtDepth", InstanceAtDepth},
-        {"getSWFVersion", SwfVersion},  {"getRect", GetRect}};
+        {"getSWFVersion", SwfVersion},  {"getRect", GetRect},             {"attachMovie", AttachMovie},
+        {"duplicateMovieClip", Duplicate}, {"removeMovieClip", Remove},   {"startDrag", StartDrag},
+        {"stopDrag", StopDrag}};
     ScriptObject* proto = installNativeClass(rt, kMovieClipNatives, dispatchMovieClip, -1, "MovieClip", methods);
     const struct { const char* name; int get; } props[] = {
         {"tabIndex", GetTabIndex}, {"_lockroot", GetLockRoot}, {"blendMode", GetBlendMode}};

@@ -4,9 +4,18 @@
 
 #include "avm1/ScriptRuntime.h"
 
+namespace coreplayer {
+class ScriptThread;
+}
+
 namespace avm1 {
 
 void installMovieClipNatives(ScriptRuntime& rt);
+// MovieClipLoader: the constructor and getProgress.
+void installMovieClipLoaderNatives(ScriptRuntime& rt);
+// The bytes loaded and total of a timeline's movie (the total only for the
+// movie's own timeline, 0 for its clips); false without a movie.
+bool loadProgress(coreplayer::ScriptThread* t, double& loaded, double& total);
 constexpr int kMovieClipNatives = 900;
 // Script depths are stored with this offset; stored depths from
 // kReservedDepth up are never given to script objects.

@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "avm1/ClipNatives.h"
+#include "avm1/DrawingNatives.h"
 #include "avm1/MovieClipNatives.h"
 #include "avm1/SelectionNatives.h"
+#include "avm1/SoundNatives.h"
 #include "avm1/StageNatives.h"
 #include "avm1/StyleSheetNatives.h"
 #include "avm1/SystemNatives.h"
 #include "avm1/TextFieldNatives.h"
+#include "avm1/TextFormatNatives.h"
+#include "avm1/TransformNatives.h"
 #include "avm1/TimerManager.h"
 #include "avm1/XMLNatives.h"
 #include "player/CorePlayer.h"
@@ -79,7 +83,12 @@ void installAllNatives(ScriptRuntime& rt) {
     installXMLNatives(rt);
     installStyleSheetNatives(rt);
     installMovieClipNatives(rt);
+    installMovieClipLoaderNatives(rt);
+    installDrawingNatives(rt);
+    installTextFormatNatives(rt);
     installTextFieldNatives(rt);
+    installTransformNatives(rt);
+    installSoundNatives(rt);
 }
 
 SObject* displayObjectNode(const ScriptObject* o) {
@@ -197,6 +206,20 @@ void PlayerScriptSide::nodeGone(SObject* node) {
         side->bound_.erase(it);
         return;
     }
+}
+
+} // namespace avm1
+
+namespace avm1 {
+
+SoundMixState& PlayerScriptSide::soundState(coreplayer::ScriptThread* timeline) {
+    if (!timeline) return globalSound_;
+    return timeline->soundState()->mix;
+}
+
+coreplayer::MovieSoundMixer* PlayerScriptSide::soundMixer() const {
+    if (mixerOverride_) return mixerOverride_;
+    return player_ ? player_->soundMixer() : nullptr;
 }
 
 } // namespace avm1

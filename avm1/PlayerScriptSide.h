@@ -18,10 +18,13 @@
 #include "avm1/DisplayProperties.h"
 #include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
+#include "avm1/SoundNatives.h"
 #include "player/LegacyScriptSide.h"
 
 namespace coreplayer {
 class CorePlayer;
+class MovieSoundMixer;
+class PointerInput;
 class SObject;
 class ScriptPlayer;
 class ScriptThread;
@@ -95,6 +98,19 @@ public:
     double getPropertyNumber(coreplayer::SObject* node, int index) const;
     void setPropertyNumber(coreplayer::SObject* node, int index, double x);
 
+    // The pointer that startDrag and stopDrag work on (not owned; the host
+    // sets it with its input and clears it before the input goes). Without
+    // one they do nothing.
+    void setPointerInput(coreplayer::PointerInput* pointer) { pointer_ = pointer; }
+    coreplayer::PointerInput* pointerInput() const { return pointer_; }
+
+    // The mixer Sound objects start and stop sounds on: the one set here
+    // (tests), else the player's; null without either.
+    void setSoundMixer(coreplayer::MovieSoundMixer* mixer) { mixerOverride_ = mixer; }
+    coreplayer::MovieSoundMixer* soundMixer() const;
+    // The volume and mixing of a timeline's sounds (null: the global sound).
+    SoundMixState& soundState(coreplayer::ScriptThread* timeline);
+
     // ---- PlayerHost -----------------------------------------------------
     bool displayObjectMember(ScriptObject* object, ScriptString* name, ScriptAtom& out) override;
     bool setDisplayObjectMember(ScriptObject* object, ScriptString* name, ScriptAtom value) override;
@@ -116,6 +132,9 @@ private:
     static void nodeGone(coreplayer::SObject* node);
     ScriptRuntime& rt_;
     coreplayer::CorePlayer* player_ = nullptr;
+    coreplayer::PointerInput* pointer_ = nullptr;
+    coreplayer::MovieSoundMixer* mixerOverride_ = nullptr;
+    SoundMixState globalSound_;
     std::map<std::u16string, std::unique_ptr<ScriptRoot>> classes_;
     // Keeps each bound object alive while its node lives.
     std::unordered_map<coreplayer::SObject*, std::unique_ptr<ScriptRoot>> bound_;

@@ -4,12 +4,16 @@
 #include "avm1/TextFieldNatives.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include "avm1/ClipCreation.h"
 #include "avm1/MovieClipNatives.h"
 #include "avm1/PlayerScriptSide.h"
+#include "avm1/TextFormatNatives.h"
 #include "player/movie/EditText.h"
 #include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 
 namespace avm1 {
 
@@ -25,7 +29,9 @@ enum {
     SetTabIndex = 12, GetAutoSize = 13, SetAutoSize = 14, GetText = 15, SetText = 16, GetType = 17, SetType = 18,
     GetHtmlText = 19, SetHtmlText = 20, GetVariable = 21, SetVariable = 22, GetMaxChars = 27, SetMaxChars = 28,
     GetLength = 45, GetBottomScroll = 47, GetRestrict = 53, SetRestrict = 54, GetCondenseWhite = 55,
-    SetCondenseWhite = 56, GetDepth = 106, ReplaceText = 107,
+    SetCondenseWhite = 56, GetHScroll = 23, SetHScroll = 24, GetMaxHScroll = 25, GetTextWidth = 49,
+    GetTextHeight = 51, GetMouseWheelEnabled = 57, ReplaceSel = 100, GetTextFormat = 101, SetTextFormat = 102,
+    GetNewTextFormat = 104, SetNewTextFormat = 105, RemoveTextField = 103, GetDepth = 106, ReplaceText = 107, CreateTextField = 200,
 };
 
 // The flag properties: getter selector and the model's flag (selectable is
@@ -48,6 +54,23 @@ bool equalsNoCase(std::u16string_view a, const char* b) {
     return i == a.size() && !b[i];
 }
 
+// createTextField(name, depth, x, y, width, height) on a movie clip.
+void createField(NativeCall& c) {
+    ScriptRuntime& rt = c.rt;
+    ScriptObject* self = c.thisValue.object();
+    SObject* clip = self && self->kind() == ObjectKind::Clip ? displayObjectNode(self) : nullptr;
+    auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
+    if (!clip || !side || c.argc() < 6) return;
+    ScriptString* name = rt.toName(c.arg(0));
+    if (!name) return;
+    const int32_t depth = static_cast<int32_t>(std::min<int64_t>(int64_t(rt.toInt32(c.arg(1))) + kDepthOffset, INT32_MAX));
+    SObject* o = createTextField(*side, clip, utf8(name->text), depth, rt.toInt32(c.arg(2)), rt.toInt32(c.arg(3)),
+                                 rt.toInt32(c.arg(4)), rt.toInt32(c.arg(5)));
+    coreplayer::ScriptThread* t = side->timelineOf(clip);
+    if (o && t && t->movie() && t->movie()->getSWFVersion() >= 8)
+        if (ScriptObject* field = side->objectFor(o)) c.result = rt.objectValue(field);
+}
+
 void dispatchTextField(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     if (c.selector == Ctor) {
@@ -57,6 +80,10 @@ void dispatchTextField(NativeCall& c) {
             listeners->pushElement(c.thisValue);
             rt.setMember(self, "_listeners", rt.objectValue(listeners), VarFlags::DontEnum | VarFlags::DontDelete);
         }
+        return;
+    }
+    if (c.selector == CreateTextField) {
+        createField(c);
         return;
     }
     ScriptObject* self = c.thisValue.object();
@@ -177,7 +204,74 @@ void dispatchTextField(NativeCall& c) {
     case SetCondenseWhite:
         if (given) edit.setCondenseWhite(rt.toBoolean(v));
         break;
+    case GetHScroll:
+    case GetMaxHScroll: {
+        const int32_t h = c.selector == GetHScroll ? edit.scrollH() : edit.getMaxScrollH();
+        // From SWF 9 the value is in pixels, before it as the field stores it.
+        c.result = rt.number(edit.getSwfVersion() >= 9 ? std::trunc(edit.toPixels(h)) : h);
+        break;
+    }
+    case SetHScroll:
+        if (given) {
+            const int32_t h = rt.toInt32(v);
+            const double scale = edit.hasFlag(RichEdit::kEmbedFonts) ? 1 : edit.deviceScale();
+            edit.setScrollH(edit.getSwfVersion() >= 9 ? static_cast<int32_t>(std::lround(double(h) * 20 * scale)) : h, true);
+            changed = true;
+        }
+        break;
+    case GetTextWidth: c.result = rt.number(std::trunc(edit.toPixels(edit.getTextWidth()))); break;
+    case GetTextHeight: c.result = rt.number(std::trunc(edit.toPixels(edit.getTextHeight()))); break;
+    case GetMouseWheelEnabled: break;
+    case ReplaceSel:
+        if (given && !edit.styleSheet()) {
+            edit.replaceSel(rt.toString16(v), false);
+            changed = true;
+        }
+        break;
+    case GetTextFormat: {
+        int32_t begin = 0, end = edit.length();
+        if (c.argc() == 1) {
+            begin = rt.toInt32(c.arg(0));
+            end = begin + 1;
+        } else if (c.argc() >= 2) {
+            begin = rt.toInt32(c.arg(0));
+            end = rt.toInt32(c.arg(1));
+        }
+        TextFormatCore core;
+        core.mergeRange(edit, begin, end, edit.getSwfVersion());
+        c.result = newTextFormat(rt, core);
+        break;
+    }
+    case GetNewTextFormat: {
+        TextFormatCore core;
+        core.readDefault(edit, edit.getSwfVersion());
+        c.result = newTextFormat(rt, core);
+        break;
+    }
+    case SetTextFormat:
+    case SetNewTextFormat: {
+        if (!c.argc() || edit.styleSheet()) break;
+        const TextFormatCore* core = textFormatCore(c.arg(c.argc() >= 3 ? 2 : c.argc() - 1));
+        if (!core) break;
+        const int version = edit.getSwfVersion();
+        if (c.argc() == 1) {
+            if (c.selector == SetNewTextFormat) core->applyToDefault(edit, version);
+            else core->applyToRange(edit, 0, edit.length(), version);
+        } else {
+            const int32_t begin = rt.toInt32(c.arg(0));
+            const int32_t end = c.argc() >= 3 ? rt.toInt32(c.arg(1)) : begin + 1;
+            core->applyToRange(edit, begin, end, version);
+        }
+        changed = true;
+        break;
+    }
     case GetDepth: c.result = rt.integer(node->depth - kDepthOffset); break;
+    case RemoveTextField: {
+        const int32_t limit = rt.contentVersion() >= 9 ? 2130706416 : 1064960;
+        if (node->depth >= kDepthOffset && node->depth < limit)
+            if (auto* side = dynamic_cast<PlayerScriptSide*>(rt.player)) removeScriptChild(*side, node);
+        return; // the node is gone
+    }
     case ReplaceText: {
         if (c.argc() < 3 || edit.styleSheet()) break;
         const int32_t begin = rt.toInt32(c.arg(0)), end = rt.toInt32(c.arg(1));
@@ -195,7 +289,10 @@ void dispatchTextField(NativeCall& c) {
 } // namespace
 
 void installTextFieldNatives(ScriptRuntime& rt) {
-    const NativeMethod methods[] = {{"getDepth", GetDepth}, {"replaceText", ReplaceText}};
+    const NativeMethod methods[] = {
+        {"getDepth", GetDepth},           {"replaceText", ReplaceText},           {"removeTextField", RemoveTextField},
+        {"replaceSel", ReplaceSel},       {"getTextFormat", GetTextFormat},       {"setTextFormat", SetTextFormat},
+        {"getNewTextFormat", GetNewTextFormat}, {"setNewTextFormat", SetNewTextFormat}};
     ScriptObject* proto = installNativeClass(rt, kTextFieldNatives, dispatchTextField, Ctor, "TextField", methods);
     const struct { const char* name; int get; } props[] = {
         {"scroll", GetScroll},       {"maxscroll", GetMaxScroll}, {"borderColor", GetBorderColor},
@@ -203,13 +300,18 @@ void installTextFieldNatives(ScriptRuntime& rt) {
         {"autoSize", GetAutoSize},   {"text", GetText},           {"type", GetType},
         {"htmlText", GetHtmlText},   {"variable", GetVariable},   {"maxChars", GetMaxChars},
         {"length", GetLength},       {"bottomScroll", GetBottomScroll}, {"restrict", GetRestrict},
-        {"condenseWhite", GetCondenseWhite}};
+        {"condenseWhite", GetCondenseWhite}, {"hscroll", GetHScroll}, {"maxhscroll", GetMaxHScroll},
+        {"textWidth", GetTextWidth}, {"textHeight", GetTextHeight}, {"mouseWheelEnabled", GetMouseWheelEnabled}};
     auto add = [&](const char* name, int get) {
         proto->addProperty(rt.intern(name), rt.objectValue(rt.newNativeFunction(kTextFieldNatives, get)),
                            rt.objectValue(rt.newNativeFunction(kTextFieldNatives, get + 1)), VarFlags::DontEnum);
     };
     for (const auto& p : props) add(p.name, p.get);
     for (const auto& p : kFlagProperties) add(p.name, p.get);
+    if (ScriptObject* clipClass = rt.getMember(rt.global, "MovieClip").object())
+        if (ScriptObject* clipProto = rt.getMember(clipClass, rt.nPrototype).object())
+            clipProto->setMember(rt.intern("createTextField"),
+                                 rt.objectValue(rt.newNativeFunction(kTextFieldNatives, CreateTextField)), VarFlags::DontEnum);
 }
 
 } // namespace avm1

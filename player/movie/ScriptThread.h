@@ -31,8 +31,15 @@ struct SceneData {
     std::vector<Label> labels;
 };
 
+// The volume and left/right mixing percentages legacy script sets for a
+// timeline's sounds.
+struct TimelineSoundMix {
+    int32_t volume = 100, ll = 100, lr = 0, rl = 0, rr = 100;
+};
+
 // Stream sound state of a timeline, made on first use.
 struct TimelineSoundState {
+    TimelineSoundMix mix;
     bool buffering = false;
     bool finished = false;
     int32_t playbackFormat = 11;

@@ -8,56 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "LegacyTestMovie.h"
+#include "LegacyClipsFixture.h"
 #include "avm1/PlayerScriptSide.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
-#include "tests/player/player_fixture.h"
 
 using namespace avm1;
 using coreplayer::SObject;
 
 namespace {
 
-class LegacyClips : public qelplayertest::PlayerFixture {
-protected:
-    void SetUp() override {
-        PlayerFixture::SetUp();
-        player = std::make_unique<coreplayer::CorePlayer>(settings());
-        player->setLegacyScriptFactory(&PlayerScriptSide::create);
-        ASSERT_TRUE(player->loadRootMovie(writeFile("clips.swf", avm1test::legacyClipMovie())).ok);
-        runUntil(*player, clock.nowMs() + 150, 10);
-        side = dynamic_cast<PlayerScriptSide*>(player->legacyScriptSide());
-        ASSERT_NE(side, nullptr);
-        root = side->objectFor(player->findLevel(0)->rootObject());
-        ASSERT_NE(root, nullptr);
-    }
-    void TearDown() override {
-        player.reset();
-        PlayerFixture::TearDown();
-    }
-    ScriptRuntime& rt() { return side->runtime(); }
-    ScriptAtom get(ScriptAtom o, const char* name) { return rt().getMember(o.object(), name); }
-    ScriptAtom path(const char* dotted) {
-        ScriptAtom v = rt().objectValue(root);
-        std::string p = dotted;
-        for (size_t at = 0; at <= p.size();) {
-            size_t dot = p.find('.', at);
-            if (dot == std::string::npos) dot = p.size();
-            v = get(v, p.substr(at, dot - at).c_str());
-            at = dot + 1;
-        }
-        return v;
-    }
-    ScriptAtom call(ScriptAtom o, const char* method, std::vector<ScriptAtom> args = {}) {
-        return rt().callMethod(o, rt().intern(method), args);
-    }
-    std::string text(ScriptAtom v) { return v.isUndefined() ? "undefined" : rt().toUtf8(v); }
-
-    std::unique_ptr<coreplayer::CorePlayer> player;
-    PlayerScriptSide* side = nullptr;
-    ScriptObject* root = nullptr;
-};
+class LegacyClips : public avm1test::LegacyClipsFixture {};
 
 } // namespace
 

@@ -3,7 +3,9 @@
 // the host program's picture: a 200 x 100 stage on blue, clip "a" at the
 // origin showing a red 50-pixel square and holding clip "b" at x 10, and
 // clip "c" (a second copy of the inner clip) at (120, 40); a dynamic text
-// field "t" bound to "score" holds "hello" at (0, 80).
+// field "t" bound to "score" holds "hello" at (0, 80); button "btn" shows
+// the square at the origin too, over clip "a". The inner clip is
+// exported as "inner", the outer one as "outer", a silent sound as "beep".
 
 #include <cstdint>
 #include <vector>
@@ -59,12 +61,24 @@ inline std::vector<uint8_t> legacyClipMovie(int version = 6) {
     append(outer, qeltest::tag(movietags::kFrameLabel, qeltest::frameLabelBody("second")));
     append(outer, show);
     m.tag(movietags::kDefineSprite, qeltest::defineSpriteBody(2, 2, outer));
+    // A second of 22 kHz 16-bit mono sound, silent.
+    qeltest::ByteWriter sound;
+    sound.u16(5).u8(0x0A).u32(22050);
+    for (int i = 0; i < 64; ++i) sound.u8(0);
+    m.tag(14, sound.data());
+    m.tag(movietags::kExportAssets, qeltest::exportAssetsBody({{3, "inner"}, {2, "outer"}, {5, "beep"}}));
     qeltest::ByteWriter field;
     field.u16(4).rect(0, 2080, 0, 400).u16(0x0080 | 0x0008).string("score").string("hello");
     m.tag(37, field.data());
+    // A button showing the square in every state (identity matrix and
+    // colour transform, no actions).
+    qeltest::ByteWriter button;
+    button.u16(6).u8(0).u16(0).u8(0x0F).u16(1).u16(1).u8(0).u8(0).u8(0);
+    m.tag(34, button.data());
     m.raw(place(1, 2, 0, 0, "a"));
     m.raw(place(7, 4, 0, 80 * 20, "t"));
     m.raw(place(5, 3, 120 * 20, 40 * 20, "c"));
+    m.raw(place(9, 6, 0, 0, "btn"));
     for (int i = 0; i < 3; ++i) m.showFrame();
     return m.build();
 }
