@@ -6,6 +6,7 @@
 #include "player/movie/ButtonTracking.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/HitTest.h"
+#include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
 
 namespace coreplayer {
@@ -44,12 +45,17 @@ struct Affine {
     }
 };
 
-// o's local twips to the stage's (root) twips.
+// o's local twips to the stage's (root) twips. A scrollRect moves what an
+// object shows by the rectangle's origin.
 Affine toStage(const SObject& o, const SObject* root)
 {
     Affine m;
-    for (const SObject* n = &o; n && n != root; n = n->parent)
+    for (const SObject* n = &o; n && n != root; n = n->parent) {
+        const RasterTarget* s = n->hasPrivateAux() ? n->aux().cacheSurface : nullptr;
+        if (s && s->hasScrollRect)
+            m = m.then(Affine{1, 0, 0, 1, -double(s->scrollRect.xmin), -double(s->scrollRect.ymin)});
         m = m.then(Affine::of(n->matrix));
+    }
     return m;
 }
 
