@@ -158,6 +158,13 @@ bool ScriptInputSink::gestureEvent(const GestureEventInfo& e)
     return c.dispatch(cls, e.target, prevented);
 }
 
+bool ScriptInputSink::softKeyboardEvent(const SoftKeyboardEventInfo& e, bool& prevented)
+{
+    EventCall c(core_);
+    c.str(e.type).flag(true).flag(e.cancelable).node(e.related).str(e.triggerType);
+    return c.dispatch("tevix.events.SoftKeyboardEvent", e.target, prevented);
+}
+
 bool ScriptButtonHost::trackAsMenu(SObject& b)
 {
     SimpleButtonObject* s = scriptButtonOf(&b);
