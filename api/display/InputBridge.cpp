@@ -215,4 +215,14 @@ void installInputHitTests()
         t.shapeHitTestPoint = &shapeHitTestPoint;
 }
 
+namespace {
+
+// hitTestPoint tests shapes from the start, not only once stage input exists.
+const bool kHitTestsInstalled = [] {
+    installInputHitTests();
+    return true;
+}();
+
+} // namespace
+
 } // namespace coreplayer
