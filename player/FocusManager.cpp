@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/InputSoftKeyboard.h"
 #include "player/movie/ButtonTracking.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/HitTest.h"
@@ -92,6 +93,8 @@ void FocusManager::setStageFocus(SObject* n, uint32_t keyCode)
         e.target = o;
         e.related = n;
         sink_.focusEvent(e, cancelled);
+        if (keyboard)
+            keyboard->setRequester(o);
     }
     // A focusOut listener may have removed the new object or moved focus.
     if (n && (!objectInList(list_, n) || list_.keyboardFocus != n))
@@ -103,6 +106,25 @@ void FocusManager::setStageFocus(SObject* n, uint32_t keyCode)
         e.related = objectInList(list_, o) ? o : nullptr;
         e.keyCode = keyCode;
         sink_.focusEvent(e, cancelled);
+        if (keyboard)
+            keyboard->setRequester(n);
+    }
+    keyboardAfterFocusChange(o, n);
+}
+
+void FocusManager::keyboardAfterFocusChange(SObject* o, SObject* n)
+{
+    // The keyboard is asked about only when the old object survived.
+    if (!keyboard || !o || !objectInList(list_, o) || !keyboard->active())
+        return;
+    if (n && !objectInList(list_, n))
+        n = nullptr;
+    if (pointerPressed) {
+        // Lowered at the release, unless the new object wants it too.
+        if (keyboard->needs(o) && !keyboard->needs(n))
+            keyboard->pendingHide = true;
+    } else if (!n) {
+        keyboard->hide();
     }
 }
 

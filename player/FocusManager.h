@@ -15,6 +15,7 @@ namespace coreplayer {
 class ButtonHost;
 class DisplayList;
 class SObject;
+class SoftKeyboard;
 
 // The script properties tab order reads (defaults as a fresh object has
 // them).
@@ -41,6 +42,10 @@ public:
     FocusManager(DisplayList& list, InputEventSink& sink, FocusHost& host, ButtonHost* buttons);
 
     int contentVersion = 17;
+    // The soft keyboard a focus change may lower (null: none), and whether
+    // the pointer's button is down (a press lowers it at its release).
+    SoftKeyboard* keyboard = nullptr;
+    bool pointerPressed = false;
 
     SObject* stageFocus() const;
     SObject* focusRectObject() const;
@@ -69,6 +74,7 @@ public:
 
 private:
     void collect(SObject& r, bool& hasTabIndex, std::vector<SObject*>& out);
+    void keyboardAfterFocusChange(SObject* o, SObject* n);
     static int32_t positionKey(const SRECT& b) { return b.xmin / 3 + b.ymin * 2; }
 
     DisplayList& list_;

@@ -64,6 +64,14 @@ struct GestureEventInfo {
     uint32_t modifiers = 0;
 };
 
+struct SoftKeyboardEventInfo {
+    const char* type = "";   // "softKeyboardActivating", "softKeyboardActivate", "softKeyboardDeactivate"
+    SObject* target = nullptr;
+    SObject* related = nullptr;
+    const char* triggerType = "contentTriggered"; // or "userTriggered"
+    bool cancelable = false;
+};
+
 class InputEventSink {
 public:
     virtual ~InputEventSink() = default;
@@ -74,6 +82,11 @@ public:
     virtual bool focusEvent(const FocusEventInfo& /*e*/, bool& cancelled) { cancelled = false; return false; }
     virtual bool touchEvent(const TouchEventInfo& /*e*/) { return false; }
     virtual bool gestureEvent(const GestureEventInfo& /*e*/) { return false; }
+    virtual bool softKeyboardEvent(const SoftKeyboardEventInfo& /*e*/, bool& prevented)
+    {
+        prevented = false;
+        return false;
+    }
 };
 
 } // namespace coreplayer

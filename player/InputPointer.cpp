@@ -6,6 +6,7 @@
 #include "player/movie/ButtonTracking.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/HitTest.h"
+#include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
 
 namespace coreplayer {
@@ -44,12 +45,17 @@ struct Affine {
     }
 };
 
-// o's local twips to the stage's (root) twips.
+// o's local twips to the stage's (root) twips. A scrollRect moves what an
+// object shows by the rectangle's origin.
 Affine toStage(const SObject& o, const SObject* root)
 {
     Affine m;
-    for (const SObject* n = &o; n && n != root; n = n->parent)
+    for (const SObject* n = &o; n && n != root; n = n->parent) {
+        const RasterTarget* s = n->hasPrivateAux() ? n->aux().cacheSurface : nullptr;
+        if (s && s->hasScrollRect)
+            m = m.then(Affine{1, 0, 0, 1, -double(s->scrollRect.xmin), -double(s->scrollRect.ymin)});
         m = m.then(Affine::of(n->matrix));
+    }
     return m;
 }
 
@@ -95,6 +101,9 @@ void PointerInput::forgetDead()
     check(lastMiddleClick_);
     check(drag_.target);
     check(dropTarget_);
+    // Drop targets are kept for dragged objects that still hang in the list.
+    drops_.erase(std::remove_if(drops_.begin(), drops_.end(), [&](const auto& d) { return !isLive(d.first); }),
+                 drops_.end());
 }
 
 SObject* PointerInput::hit(double x, double y)
@@ -461,21 +470,38 @@ void PointerInput::updateDrag(double x, double y)
 
 void PointerInput::updateDropTarget()
 {
-    if (!drag_.target)
-        return;
-    // The topmost object under the pointer, the dragged subtree left out.
-    SObject* dragged = drag_.target;
-    const bool visible = dragged->has(SObject::kVisible);
-    dragged->setFlag(SObject::kVisible, false);
+    if (drag_.target)
+        dropTarget_ = noteDropTarget(*drag_.target, x_, y_);
+}
+
+SObject* PointerInput::noteDropTarget(SObject& dragged, double x, double y)
+{
+    // The topmost object under the point, the dragged subtree left out.
+    const bool visible = dragged.has(SObject::kVisible);
+    dragged.setFlag(SObject::kVisible, false);
     MATRIX dm;
     HitTester::deviceMatrix(*list_.getRoot(), dm);
     double dx, dy;
-    Affine::of(dm).map(x_ * 20, y_ * 20, dx, dy);
+    Affine::of(dm).map(x * 20, y * 20, dx, dy);
     const int32_t aa = list_.getAntialiasFactor();
-    dropTarget_ = hits_.findObjectUnderPoint(list_, SPOINT{static_cast<int32_t>(std::lround(dx / aa)),
-                                                           static_cast<int32_t>(std::lround(dy / aa))});
-    dragged->setFlag(SObject::kVisible, visible);
+    SObject* under = hits_.findObjectUnderPoint(list_, SPOINT{static_cast<int32_t>(std::lround(dx / aa)),
+                                                              static_cast<int32_t>(std::lround(dy / aa))});
+    dragged.setFlag(SObject::kVisible, visible);
     list_.noteChanged();
+    auto at = std::find_if(drops_.begin(), drops_.end(), [&](const auto& d) { return d.first == &dragged; });
+    if (at != drops_.end())
+        at->second = under;
+    else
+        drops_.emplace_back(&dragged, under);
+    return under;
+}
+
+SObject* PointerInput::dropTargetOf(const SObject* dragged) const
+{
+    for (const auto& d : drops_)
+        if (d.first == dragged)
+            return isLive(d.second) ? d.second : nullptr;
+    return nullptr;
 }
 
 void PointerInput::stopDrag()

@@ -9,6 +9,7 @@
 // their role.
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "player/InputEvents.h"
@@ -86,6 +87,15 @@ public:
     bool moveDrag(DragState& d, double x, double y);
     // The topmost object under the pointer other than the dragged one.
     SObject* dropTarget() const { return dropTarget_; }
+    // The topmost object under (x, y) (stage pixels) with dragged's subtree
+    // left out, recorded as dragged's drop target.
+    SObject* noteDropTarget(SObject& dragged, double x, double y);
+    // What lay under dragged when a drag of it last moved or ended (by the
+    // pointer or a touch point); null when none or gone.
+    SObject* dropTargetOf(const SObject* dragged) const;
+
+    // The mouse target at a stage point (null: nothing there).
+    SObject* targetAt(double x, double y) { return hit(x, y); }
 
     int computeCursor();
     // A cursor script chose (0: automatic).
@@ -150,6 +160,7 @@ private:
 
     DragState drag_;
     SObject* dropTarget_ = nullptr;
+    std::vector<std::pair<SObject*, SObject*>> drops_; // dragged object, what lay under it
 };
 
 } // namespace coreplayer

@@ -98,8 +98,13 @@ bool TouchInput::startTouchDrag(int32_t id, SObject* target, bool lockCenter, co
 void TouchInput::stopTouchDrag(int32_t id)
 {
     auto it = states_.find(id);
-    if (it != states_.end())
-        it->second.drag.target = nullptr;
+    if (it == states_.end() || !it->second.drag.target)
+        return;
+    PointState& s = it->second;
+    // As a pointer drag ends: what lies under the point becomes the drop target.
+    if (pointer_ && pointer_->isLive(s.drag.target))
+        pointer_->noteDropTarget(*s.drag.target, s.last.x, s.last.y);
+    s.drag.target = nullptr;
 }
 
 SObject* TouchInput::touchDragTarget(int32_t id) const
@@ -116,8 +121,11 @@ bool TouchInput::touchPoint(const TouchEventData& data)
     bool dragged = false;
     if (pointer_ && (data.phases & (TouchEventData::kMove | TouchEventData::kEnd))) {
         auto it = states_.find(data.id);
-        if (it != states_.end() && it->second.drag.target)
+        if (it != states_.end() && it->second.drag.target) {
             dragged = pointer_->moveDrag(it->second.drag, data.x, data.y);
+            if (dragged)
+                pointer_->noteDropTarget(*it->second.drag.target, data.x, data.y);
+        }
     }
     // The primary point is the pointer too; touch events only in touch-point mode.
     mapToMouse(data);

@@ -11,6 +11,7 @@ import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.UncaughtErrorEvents;
 import tevix.events.player_internal;
+import tevix.text.TextField;
 import tevix.text.TextSnapshot;
 import tevix.geom.ColorTransform;
 import tevix.geom.Matrix;
@@ -525,6 +526,19 @@ public class InteractiveObject extends DisplayObject {
     private var m_contextMenu:NativeMenu = null;
     public function get contextMenu():NativeMenu { return m_contextMenu; }
     public function set contextMenu(cm:NativeMenu):void { m_contextMenu = cm; }
+
+    // A text field asks for the keyboard by taking edits, not by this flag.
+    public function get needsSoftKeyboard():Boolean { return (inputBits & 128) != 0; }
+    public function set needsSoftKeyboard(value:Boolean):void {
+        if (this is TextField) return;
+        inputFlag(128, value);
+    }
+    // Stage coordinates the stage keeps visible above the keyboard (null:
+    // the object's bounds).
+    private var m_keyboardArea:Rectangle = null;
+    public function get softKeyboardInputAreaOfInterest():Rectangle { return m_keyboardArea; }
+    public function set softKeyboardInputAreaOfInterest(value:Rectangle):void { m_keyboardArea = value; }
+    public function requestSoftKeyboard():Boolean { return requestSoftKeyboardFor(this); }
 }
 
 public class DisplayObjectContainer extends InteractiveObject {
@@ -641,11 +655,28 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 }
 
+// The stage focus: set (with its focus events) when assign is true; answers
+// the focused object.
+[native("player_stageFocus")]
+internal native function stageFocus(object:*, assign:Boolean):DisplayObject;
+[native("player_requestSoftKeyboard")]
+internal native function requestSoftKeyboardFor(object:*):Boolean;
+// 0-3: the keyboard's rectangle (x, y, width, height), 4: its change count.
+[native("player_softKeyboardFact")]
+internal native function softKeyboardFact(what:int):Number;
+
 [native("player_startTouchDrag")]
 internal native function startTouchDragNative(sprite:*, id:int, lockCenter:Boolean, bounded:Boolean,
                                               x0:Number, y0:Number, x1:Number, y1:Number):void;
 [native("player_stopTouchDrag")]
 internal native function stopTouchDragNative(id:int):void;
+[native("player_startDrag")]
+internal native function startDragNative(sprite:*, lockCenter:Boolean, bounded:Boolean,
+                                         x0:Number, y0:Number, x1:Number, y1:Number):void;
+[native("player_stopDrag")]
+internal native function stopDragNative():void;
+[native("player_dropTarget")]
+internal native function dropTargetOf(sprite:*):DisplayObject;
 
 public class Sprite extends DisplayObjectContainer {
     private var m_graphics:Graphics = null;
@@ -662,6 +693,22 @@ public class Sprite extends DisplayObjectContainer {
                                   bounds.x + bounds.width, bounds.y + bounds.height);
     }
     public function stopTouchDrag(touchPointID:int):void { stopTouchDragNative(touchPointID); }
+
+    // The pointer drags the sprite until stopDrag; bounds in the parent's
+    // pixels.
+    public function startDrag(lockCenter:Boolean = false, bounds:Rectangle = null):void {
+        if (bounds == null) startDragNative(this, lockCenter, false, 0, 0, 0, 0);
+        else startDragNative(this, lockCenter, true, bounds.x, bounds.y,
+                             bounds.x + bounds.width, bounds.y + bounds.height);
+    }
+    public function stopDrag():void { stopDragNative(); }
+    // What lay under the sprite when its drag last moved or ended.
+    public function get dropTarget():DisplayObject { return dropTargetOf(this); }
+
+    public function get buttonMode():Boolean { return (inputBits & 4) != 0; }
+    public function set buttonMode(value:Boolean):void { inputBits = value ? (inputBits | 4) : (inputBits & ~4); }
+    public function get useHandCursor():Boolean { return (inputBits & 16) != 0; }
+    public function set useHandCursor(value:Boolean):void { inputBits = value ? (inputBits | 16) : (inputBits & ~16); }
 }
 
 public class Shape extends DisplayObject {
@@ -769,6 +816,24 @@ public class Stage extends DisplayObjectContainer {
     // The one stage the glue hands out, however it was first reached.
     public function Stage() {
         if (PlayerGlue.theStage == null) PlayerGlue.theStage = this;
+    }
+
+    // The object keys go to (null: the stage itself).
+    public function get focus():InteractiveObject { return stageFocus(null, false) as InteractiveObject; }
+    public function set focus(newFocus:InteractiveObject):void { stageFocus(newFocus, true); }
+
+    // The area the soft keyboard covers (all zero while it is down): one
+    // object until the keyboard moves.
+    private var m_keyboardRect:Rectangle = new Rectangle();
+    private var m_keyboardStamp:Number = 0;
+    public function get softKeyboardRect():Rectangle {
+        var stamp:Number = softKeyboardFact(4);
+        if (stamp != m_keyboardStamp) {
+            m_keyboardStamp = stamp;
+            m_keyboardRect = new Rectangle(softKeyboardFact(0), softKeyboardFact(1), softKeyboardFact(2),
+                                           softKeyboardFact(3));
+        }
+        return m_keyboardRect;
     }
 
     public function get frameRate():Number {

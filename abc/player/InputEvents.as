@@ -4,6 +4,7 @@
 package tevix.events {
 
 import tevix.display.DisplayObject;
+import tevix.display.InteractiveObject;
 import tevix.geom.Point;
 
 public class MouseEvent extends Event {
@@ -340,6 +341,36 @@ public class TransformGestureEvent extends GestureEvent {
         return formatToString("TransformGestureEvent", "type", "bubbles", "cancelable", "eventPhase", "phase",
                               "localX", "localY", "stageX", "stageY", "scaleX", "scaleY", "rotation", "offsetX",
                               "offsetY", "ctrlKey", "altKey", "shiftKey", "commandKey", "controlKey", "velocity");
+    }
+}
+
+// What raised or lowered the soft keyboard.
+public final class SoftKeyboardTrigger {
+    public static const CONTENT_TRIGGERED:String = "contentTriggered";
+    public static const USER_TRIGGERED:String = "userTriggered";
+}
+
+public class SoftKeyboardEvent extends Event {
+    public static const SOFT_KEYBOARD_ACTIVATE:String = "softKeyboardActivate";
+    public static const SOFT_KEYBOARD_ACTIVATING:String = "softKeyboardActivating";
+    public static const SOFT_KEYBOARD_DEACTIVATE:String = "softKeyboardDeactivate";
+
+    private var m_relatedObject:InteractiveObject;
+    private var m_triggerType:String;
+
+    public function SoftKeyboardEvent(type:String, bubbles:Boolean, cancelable:Boolean,
+                                      relatedObjectVal:InteractiveObject, triggerTypeVal:String) {
+        super(type, bubbles, cancelable);
+        m_relatedObject = relatedObjectVal;
+        m_triggerType = triggerTypeVal;
+    }
+    public function get relatedObject():InteractiveObject { return m_relatedObject; }
+    public function get triggerType():String { return m_triggerType; }
+    override public function clone():Event {
+        return new SoftKeyboardEvent(type, bubbles, cancelable, m_relatedObject, m_triggerType);
+    }
+    override public function toString():String {
+        return formatToString("SoftKeyboardEvent", "type", "bubbles", "cancelable", "relatedObject", "triggerType");
     }
 }
 

@@ -158,6 +158,13 @@ bool ScriptInputSink::gestureEvent(const GestureEventInfo& e)
     return c.dispatch(cls, e.target, prevented);
 }
 
+bool ScriptInputSink::softKeyboardEvent(const SoftKeyboardEventInfo& e, bool& prevented)
+{
+    EventCall c(core_);
+    c.str(e.type).flag(true).flag(e.cancelable).node(e.related).str(e.triggerType);
+    return c.dispatch("tevix.events.SoftKeyboardEvent", e.target, prevented);
+}
+
 bool ScriptButtonHost::trackAsMenu(SObject& b)
 {
     SimpleButtonObject* s = scriptButtonOf(&b);
@@ -207,5 +214,15 @@ void installInputHitTests()
     if (!t.shapeHitTestPoint)
         t.shapeHitTestPoint = &shapeHitTestPoint;
 }
+
+namespace {
+
+// hitTestPoint tests shapes from the start, not only once stage input exists.
+const bool kHitTestsInstalled = [] {
+    installInputHitTests();
+    return true;
+}();
+
+} // namespace
 
 } // namespace coreplayer

@@ -20,6 +20,7 @@ public:
     bool focusEvent(const FocusEventInfo& e, bool& cancelled) override;
     bool touchEvent(const TouchEventInfo& e) override;
     bool gestureEvent(const GestureEventInfo& e) override;
+    bool softKeyboardEvent(const SoftKeyboardEventInfo& e, bool& prevented) override;
 
 private:
     PlayerAvmCore& core_;

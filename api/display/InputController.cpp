@@ -1,11 +1,14 @@
 #include "api/display/InputController.h"
 
+#include "api/display/DisplayObjects.h"
 #include "api/display/InputBridge.h"
 #include "api/display/InputUI.h"
 #include "api/display/TextInput.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/PlayerMovie.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/SObject.h"
 #include "vm/AvmCore.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace coreplayer {
 
@@ -37,6 +41,14 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
     c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), c->buttons_.get());
     c->text_ = std::make_unique<TextFieldInput>(*core, *c->focus_);
     c->keys_->textEditor = c->text_.get();
+    c->keyboard_ = std::make_unique<SoftKeyboard>(*list, *c->sink_);
+    if (const PlayerMovie* movie = player.rootMovie())
+        c->keyboard_->setViewSize(std::clamp(movie->stageWidth(), 1, 8192), std::clamp(movie->stageHeight(), 1, 8192));
+    c->keyboard_->needsKeyboard = [](SObject* o) {
+        return (o->inputFlags & kNeedsSoftKeyboardFlag) != 0 ||
+               (o->characterKind == SObject::kEditText && acceptsEdits(o));
+    };
+    c->focus_->keyboard = c->keyboard_.get();
     // The list's root is the stage itself, so events that find nothing under
     // the pointer (or no focus) already go to it: no separate stage object.
     c->core_ = core;
@@ -119,6 +131,7 @@ void InputController::mouse(int phase, double x, double y)
     UserEventScope user(player_, phase == 1 || phase == 3);
     switch (phase) {
     case 1:
+        focus_->pointerPressed = true;
         pointer_->mouseMove(x, y);
         text_->mouseDown(pointer_->rollOverTarget(), x, y, modifiers_);
         pointer_->mouseDown(x, y);
@@ -130,9 +143,107 @@ void InputController::mouse(int phase, double x, double y)
     case 3:
         text_->mouseUp(x, y);
         pointer_->mouseUp(x, y);
+        focus_->pointerPressed = false;
+        keyboardAfterRelease(x, y);
         break;
     default: break;
     }
+}
+
+ViewRect InputController::keyboardFrameOf(SObject& o)
+{
+    if (!o.displayList)
+        return {};
+    // Device units (window pixels times the anti-aliasing factor).
+    SRECT b;
+    hits_->deviceTreeBounds(o, b);
+    const bool mayName = (o.inputFlags & kNeedsSoftKeyboardFlag) && o.characterKind != SObject::kEditText;
+    if (ScriptObject* s = mayName ? scriptObjectOf(*core_, &o) : nullptr) {
+        // The area script named, in stage coordinates.
+        core_->guarded(
+            [&] {
+                Atom area = s->toplevel()->getPublicProperty(
+                    s->toAtom(), core_->internStringUTF8("softKeyboardInputAreaOfInterest"));
+                ScriptObject* r = AvmCore::atomToScriptObject(area);
+                if (!r)
+                    return;
+                auto number = [&](const char* name) {
+                    return core_->number(r->toplevel()->getPublicProperty(area, core_->internStringUTF8(name)));
+                };
+                const double x = number("x"), y = number("y"), w = number("width"), h = number("height");
+                if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+                    return;
+                MATRIX dm;
+                HitTester::deviceMatrix(*o.displayList->getRoot(), dm);
+                auto twips = [](double v) { return static_cast<int32_t>(std::clamp(v * 20, -1.0e9, 1.0e9)); };
+                SRECT stage{twips(std::min(x, x + w)), twips(std::max(x, x + w)), twips(std::min(y, y + h)),
+                            twips(std::max(y, y + h))};
+                MATRIX::transformRect(dm, stage, b);
+            },
+            false);
+    }
+    if (SRECT::isEmpty(b))
+        return {};
+    const double aa = o.displayList->getAntialiasFactor();
+    return ViewRect{b.xmin / aa, b.ymin / aa, (b.xmax - b.xmin) / aa, (b.ymax - b.ymin) / aa};
+}
+
+void InputController::keyboardAfterRelease(double x, double y)
+{
+    SoftKeyboard& k = *keyboard_;
+    if (!k.supported)
+        return;
+    SObject* focus = focus_->stageFocus();
+    SObject* hit = pointer_->targetAt(x, y);
+    if (focus && focus->characterKind == SObject::kEditText && acceptsEdits(focus)) {
+        if (hit == focus)
+            k.show(keyboardFrameOf(*focus), true);
+    } else if (!k.needs(focus)) {
+        k.hide();
+    } else if (hit == focus) {
+        k.show(keyboardFrameOf(*focus), true);
+    } else {
+        k.hide();
+    }
+    if (k.pendingHide)
+        k.hide();
+}
+
+bool InputController::requestSoftKeyboard(SObject* node)
+{
+    SoftKeyboard& k = *keyboard_;
+    DisplayList* list = player_->mainDisplayList();
+    if (!node || !(node->inputFlags & kNeedsSoftKeyboardFlag) || !k.supported || !list || !objectInList(*list, node))
+        return false;
+    focus_->setStageFocus(node);
+    const bool up = objectInList(*list, node) && k.show(keyboardFrameOf(*node), false);
+    focus_->setStageFocus(node);
+    return up;
+}
+
+void InputController::softKeyboardClosed()
+{
+    keyboard_->hiddenByUser();
+}
+
+std::string InputController::softKeyboardState() const
+{
+    const SoftKeyboard& k = *keyboard_;
+    if (!k.active())
+        return "down";
+    auto text = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v);
+        return std::string(buf);
+    };
+    const ViewRect& r = k.rect();
+    return "up " + text(r.x) + "," + text(r.y) + "," + text(r.width) + "," + text(r.height) + " pan " +
+           text(k.panOffset());
+}
+
+void InputController::setSoftKeyboardBehavior(const std::string& behavior)
+{
+    keyboard_->panning = behavior != "none";
 }
 
 void InputController::touch(int phase, int32_t id, double x, double y)

@@ -7,6 +7,7 @@
 #include "player/FocusManager.h"
 #include "player/InputKeyboard.h"
 #include "player/InputPointer.h"
+#include "player/InputSoftKeyboard.h"
 #include "player/InputTouch.h"
 #include "player/movie/ButtonTracking.h"
 #include "player/movie/HitTest.h"
@@ -41,7 +42,20 @@ public:
     // a and b: the gesture's two values (scales, angle, offsets or point).
     void gesture(const std::string& name, double a, double b);
 
+    // requestSoftKeyboard of script: the object (needing the keyboard) gets
+    // the focus and the keyboard comes up for it; answers whether it is up.
+    bool requestSoftKeyboard(SObject* node);
+    // The user closed the soft keyboard (its close key).
+    void softKeyboardClosed();
+    // The keyboard's state as the host shows it: "up x,y,width,height pan
+    // offset" (view pixels; the stage view moved up by offset) or "down".
+    std::string softKeyboardState() const;
+    // The application's soft-keyboard behaviour: "pan" moves the stage up
+    // so that the edited object stays visible, "none" leaves it.
+    void setSoftKeyboardBehavior(const std::string& behavior);
+
     PointerInput& pointer() { return *pointer_; }
+    SoftKeyboard& softKeyboard() { return *keyboard_; }
     TouchInput& touchInput() { return *touch_; }
     FocusManager& focus() { return *focus_; }
     KeyboardInput& keyboard() { return *keys_; }
@@ -50,6 +64,11 @@ private:
     InputController() = default;
     void adoptScriptChoices();
     void twoFingerGestures(int phase, int32_t id, double x, double y);
+    // The keyboard after a release at (x, y): up for the edited or needing
+    // object under it, down when the focus went elsewhere.
+    void keyboardAfterRelease(double x, double y);
+    // What must stay visible above the keyboard for o, in view pixels.
+    ViewRect keyboardFrameOf(SObject& o);
 
     struct Finger {
         int32_t id;
@@ -70,6 +89,7 @@ private:
     std::unique_ptr<KeyboardInput> keys_;
     std::unique_ptr<TouchInput> touch_;
     std::unique_ptr<TextFieldInput> text_;
+    std::unique_ptr<SoftKeyboard> keyboard_;
     uint32_t modifiers_ = 0;  // InputModifier bits of the keys held
     CorePlayer* player_ = nullptr;
     PlayerAvmCore* core_ = nullptr;

@@ -2,7 +2,10 @@
 
 #include "api/display/DisplayObjects.h"
 #include "api/display/InputController.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/HitTest.h"
 
 #include "vm/MethodEnv.h"
 
@@ -135,4 +138,74 @@ void player_stopTouchDrag(MethodEnv* env, int32_t id)
 {
     if (InputController* c = controllerOf(env))
         c->touchInput().stopTouchDrag(id);
+}
+
+ScriptObject* player_stageFocus(MethodEnv* env, Atom object, bool assign)
+{
+    auto& core = *static_cast<PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
+    DisplayList* list = player ? player->mainDisplayList() : nullptr;
+    if (!list)
+        return nullptr;
+    if (assign) {
+        SObject* node = nodeOf(object);
+        if (node && !objectInList(*list, node))
+            node = nullptr;
+        if (InputController* c = controllerOf(env))
+            c->focus().setStageFocus(node);
+        else
+            list->keyboardFocus = node;
+    }
+    SObject* f = list->keyboardFocus;
+    if (!f || f == list->getRoot() || !objectInList(*list, f))
+        return nullptr;
+    return scriptObjectOf(core, f);
+}
+
+bool player_requestSoftKeyboard(MethodEnv* env, Atom object)
+{
+    InputController* c = controllerOf(env);
+    SObject* node = nodeOf(object);
+    return c && node && c->requestSoftKeyboard(node);
+}
+
+double player_softKeyboardFact(MethodEnv* env, int32_t what)
+{
+    InputController* c = controllerOf(env);
+    if (!c)
+        return 0;
+    const ViewRect& r = c->softKeyboard().rect();
+    switch (what) {
+    case 0: return r.x;
+    case 1: return r.y;
+    case 2: return r.width;
+    case 3: return r.height;
+    case 4: return c->softKeyboard().rectStamp();
+    default: return 0;
+    }
+}
+
+void player_startDrag(MethodEnv* env, Atom sprite, bool lockCenter, bool bounded, double x0, double y0, double x1,
+                      double y1)
+{
+    InputController* c = controllerOf(env);
+    SObject* node = nodeOf(sprite);
+    if (!c || !node)
+        return;
+    SRECT bounds{boundTwips(x0), boundTwips(x1), boundTwips(y0), boundTwips(y1)};
+    c->pointer().startDrag(node, lockCenter, bounded ? &bounds : nullptr);
+}
+
+void player_stopDrag(MethodEnv* env)
+{
+    if (InputController* c = controllerOf(env))
+        c->pointer().stopDrag();
+}
+
+ScriptObject* player_dropTarget(MethodEnv* env, Atom sprite)
+{
+    InputController* c = controllerOf(env);
+    SObject* node = nodeOf(sprite);
+    SObject* under = c && node ? c->pointer().dropTargetOf(node) : nullptr;
+    return under ? scriptObjectOf(*static_cast<PlayerAvmCore*>(env->core()), under) : nullptr;
 }

@@ -34,3 +34,20 @@ void player_applyMapTouchToMouse(skarvel::MethodEnv* env, bool on);
 void player_startTouchDrag(skarvel::MethodEnv* env, skarvel::Atom sprite, int32_t id, bool lockCenter, bool bounded,
                            double x0, double y0, double x1, double y1);
 void player_stopTouchDrag(skarvel::MethodEnv* env, int32_t id);
+// Stage.focus: with assign, object (a display object or null) takes the
+// stage focus with its focus events; answers the focused object's script
+// object (null: none, or the stage itself).
+skarvel::ScriptObject* player_stageFocus(skarvel::MethodEnv* env, skarvel::Atom object, bool assign);
+// InteractiveObject.requestSoftKeyboard: false without stage input.
+bool player_requestSoftKeyboard(skarvel::MethodEnv* env, skarvel::Atom object);
+// 0-3 the soft keyboard's rectangle (x, y, width, height; zero while it is
+// down), 4 a count that changes with it.
+double player_softKeyboardFact(skarvel::MethodEnv* env, int32_t what);
+// Sprite.startDrag / stopDrag: the pointer's drag, bounds as for touch drags.
+void player_startDrag(skarvel::MethodEnv* env, skarvel::Atom sprite, bool lockCenter, bool bounded, double x0,
+                      double y0, double x1, double y1);
+void player_stopDrag(skarvel::MethodEnv* env);
+// Sprite.dropTarget: the script object of what lay under the sprite when a
+// drag of it (by the pointer or a touch point) last moved or ended; null
+// when none, or when that object is gone.
+skarvel::ScriptObject* player_dropTarget(skarvel::MethodEnv* env, skarvel::Atom sprite);

@@ -146,6 +146,12 @@ bool fieldPoint(SObject& node, double x, double y, double& fx, double& fy)
 
 } // namespace
 
+bool acceptsEdits(SObject* node)
+{
+    RichEdit* e = editOf(node);
+    return e && e->isEditable();
+}
+
 TextFieldInput::TextFieldInput(PlayerAvmCore& core, FocusManager& focus) : core_(core), focus_(focus) {}
 
 void TextFieldInput::afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefore)

@@ -51,6 +51,9 @@ private:
 bool dispatchTextEvent(PlayerAvmCore& core, SObject* node, const char* type, bool bubbles, bool cancelable,
                        const char16_t* text, int32_t length);
 
+// A text field that takes typed edits (the soft keyboard comes up for it).
+bool acceptsEdits(SObject* node);
+
 // A text field that gains or loses the stage focus keeps its selection
 // for the next time (focusIn and focusOut records; others are ignored).
 void noteTextFocus(const FocusEventInfo& e);

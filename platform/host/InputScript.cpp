@@ -79,6 +79,7 @@ std::string InputEvent::describe() const {
     case InputKind::Paste: return t + "paste " + text;
     case InputKind::Alert: return t + "alert " + std::to_string(id);
     case InputKind::Picture: return t + "picture " + text;
+    case InputKind::Keyboard: return t + "keyboard " + name;
     }
     return t;
 }
@@ -160,6 +161,10 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
         } else if (cmd == "alert") {
             if (argc != 1 || !integer(arg(0), e.id, 0, 15)) return fail("alert takes the index of the button that answers");
             e.kind = InputKind::Alert;
+        } else if (cmd == "keyboard") {
+            if (argc != 1 || arg(0) != "hide") return fail("keyboard takes hide (the user closes the soft keyboard)");
+            e.kind = InputKind::Keyboard;
+            e.name = arg(0);
         } else if (cmd == "picture") {
             if (argc != 1) return fail("picture takes one file name");
             e.kind = InputKind::Picture;

@@ -21,6 +21,7 @@ enum class InputKind {
     Paste,     // text
     Alert,     // button index
     Picture,   // file
+    Keyboard,  // "hide": the user closes the soft keyboard
 };
 
 enum class InputPhase { None, Down, Move, Up };

@@ -10,6 +10,8 @@
 #include "player/movie/DisplayHost.h"
 #include "player/movie/DrawCommandList.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/RasterTarget.h"
+#include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
 #include "render/raster/CurveEdgeBuilder.h"
 #include "render/raster/GraphicsCommands.h"
@@ -151,6 +153,27 @@ void toggle(std::vector<ColourCount>& counts, const RColor* c, int parity, int w
         }
     }
     counts.push_back({c, parity, winding});
+}
+
+// An object with a scrollRect shows its content moved by the rectangle's
+// origin and cut to its size: a point outside that area misses the object
+// and all below it; inside, m becomes the matrix the content is drawn under.
+bool scrollRectAdmits(const SObject& o, MATRIX& m, SPOINT p)
+{
+    const RasterTarget* s = o.hasPrivateAux() ? o.aux().cacheSurface : nullptr;
+    if (!s || !s->hasScrollRect)
+        return true;
+    const double w = static_cast<double>(s->scrollRect.xmax) - s->scrollRect.xmin;
+    const double h = static_cast<double>(s->scrollRect.ymax) - s->scrollRect.ymin;
+    MATRIX inverse;
+    if (!(w > 0) || !(h > 0) || !MATRIX::invert(m, inverse, true))
+        return false;
+    FloatPoint device{static_cast<float>(p.x), static_cast<float>(p.y)}, local;
+    MATRIX::transformPointFloat(inverse, device, local);
+    if (!(local.x >= 0 && local.y >= 0 && local.x <= w && local.y <= h))
+        return false;
+    applyScrollOffset(o, m);
+    return true;
 }
 
 // Whether p lies in the box that holds r under m, grown by margin: the box
@@ -375,8 +398,10 @@ void HitTester::deviceMatrix(const SObject& o, MATRIX& out)
         out = top->displayList->viewMatrix();
     else
         MATRIX::setIdentity(out, false);
-    for (int i = n - 1; i >= 0; --i)
+    for (int i = n - 1; i >= 0; --i) {
         childMatrix(chain[i]->matrix, out, out);
+        applyScrollOffset(*chain[i], out);
+    }
 }
 
 bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPointSearch* near)
@@ -540,9 +565,9 @@ bool HitTester::hitSubtree(SObject& o, const MATRIX& parent, Walk& w, bool inclu
     place(o.matrix, parent, m);
     if (o.is3D()) {
         PlanePointGuard<Walk> guard(w);
-        return enterPlane(o, w, m) && hitTree(o, m, w, includeInvisible, result);
+        return enterPlane(o, w, m) && scrollRectAdmits(o, m, w.p) && hitTree(o, m, w, includeInvisible, result);
     }
-    return hitTree(o, m, w, includeInvisible, result);
+    return scrollRectAdmits(o, m, w.p) && hitTree(o, m, w, includeInvisible, result);
 }
 
 bool HitTester::hitTree(SObject& o, const MATRIX& m, Walk& w, bool includeInvisible, SObject** result)
@@ -628,6 +653,8 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
     PlanePointGuard<Walk> guard(w);
     if (o.is3D() && !enterPlane(o, w, m))
         return;
+    if (!scrollRectAdmits(o, m, w.p))
+        return;
     const bool enabled = (o.inputFlags & SObject::kMouseEnabled) != 0;
 
     if (o.characterKind == SObject::kEditText) {
@@ -688,6 +715,8 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
                     return;
                 MATRIX nm;
                 childMatrix(n.matrix, pm, nm);
+                if (!scrollRectAdmits(n, nm, s.point))
+                    return;
                 t.hitShape(n, nm, s.point, &s);
                 for (SObject* c = n.firstChild; c; c = c->nextSibling)
                     if (!clipDepthOf(*c))

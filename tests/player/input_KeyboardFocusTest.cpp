@@ -56,7 +56,7 @@ TEST(KeyTables, KeyCodesAndCharCodes)
     }
 }
 
-class Recorder : public InputEventSink {
+class Recorder : public InputEventSink, public EventLines {
 public:
     bool keyEvent(const KeyEventInfo& e, bool& cancelled) override
     {
@@ -79,14 +79,6 @@ public:
         log += std::string(e.type) + " " + name(e.target) + "\n";
         return true;
     }
-    static std::string name(SObject* o) { return !o ? "-" : o->hasName ? o->name : "stage"; }
-    std::string take()
-    {
-        std::string s = log;
-        log.clear();
-        return s;
-    }
-    std::string log;
     bool cancelKeys = false;
     bool cancelFocusChange = false;
 };

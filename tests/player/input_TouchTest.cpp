@@ -17,9 +17,8 @@ using namespace inputtest;
 
 const Polygon kRect{{{0, 0}, {2000, 0}, {2000, 1000}, {0, 1000}}};
 
-class Recorder : public InputEventSink {
+class Recorder : public InputEventSink, public EventLines {
 public:
-    static std::string name(SObject* o) { return !o ? "-" : o->hasName ? o->name : "stage"; }
     bool mouseEvent(const MouseEventInfo& e) override
     {
         if (std::string(e.type) != "mouseMove")
@@ -39,13 +38,6 @@ public:
         log += std::string(e.type) + " " + (e.phase ? e.phase : "-") + " " + name(e.target) + "\n";
         return true;
     }
-    std::string take()
-    {
-        std::string s = log;
-        log.clear();
-        return s;
-    }
-    std::string log;
 };
 
 struct Rig {
@@ -248,6 +240,51 @@ TEST(TouchInput, EachPointDragsItsOwnObject)
     r.point(2, TouchEventData::kMove, 260, 40);
     EXPECT_EQ(b->matrix.tx, 4100);
     EXPECT_EQ(b->matrix.ty, 100);
+}
+
+TEST(TouchInput, DragsRecordWhatLiesUnderTheirObject)
+{
+    Rig r;
+    SObject* a = r.sprite("a", 1, 0, 0);
+    SObject* b = r.sprite("b", 2, 200, 0);
+    SObject* zone = r.sprite("zone", 3, 100, 100);
+    SObject* zoneShape = zone->firstChild;
+    ASSERT_TRUE(r.touch.setInputMode(kInputTouchPoint));
+    r.point(1, TouchEventData::kBegin, 10, 10);
+    r.point(2, TouchEventData::kBegin, 210, 10);
+    ASSERT_TRUE(r.touch.startTouchDrag(1, a, false, nullptr));
+    ASSERT_TRUE(r.touch.startTouchDrag(2, b, false, nullptr));
+    EXPECT_EQ(r.pointer.dropTargetOf(a), nullptr) << "nothing recorded before the drag moved";
+    // a follows its finger onto the zone: the zone's shape lies under it (a
+    // itself is left out).
+    r.point(1, TouchEventData::kMove, 110, 110);
+    EXPECT_EQ(a->matrix.tx, 2000);
+    EXPECT_EQ(r.pointer.dropTargetOf(a), zoneShape);
+    // b is dragged into the empty stage and stopped there.
+    r.point(2, TouchEventData::kMove, 600, 400);
+    r.touch.stopTouchDrag(2);
+    EXPECT_EQ(r.pointer.dropTargetOf(b), nullptr);
+    // Stopping a's drag records the place it ends; later moves change nothing.
+    r.touch.stopTouchDrag(1);
+    EXPECT_EQ(r.pointer.dropTargetOf(a), zoneShape);
+    r.point(1, TouchEventData::kMove, 500, 500);
+    EXPECT_EQ(r.pointer.dropTargetOf(a), zoneShape);
+    EXPECT_EQ(r.pointer.dropTarget(), nullptr) << "the pointer's own drag is apart";
+
+    // The pointer's drag records its drop target on the same object record.
+    r.pointer.mouseMove(610, 410);
+    r.pointer.startDrag(b, false, nullptr);
+    r.pointer.mouseMove(125, 125);
+    EXPECT_EQ(r.pointer.dropTarget(), zoneShape);
+    EXPECT_EQ(r.pointer.dropTargetOf(b), zoneShape);
+    r.pointer.stopDrag();
+
+    // A drop target that goes away is no longer named.
+    zone->firstChild = nullptr;
+    r.s.list.forgetObject(zoneShape);
+    delete zoneShape;
+    r.s.list.noteChanged();
+    EXPECT_EQ(r.pointer.dropTargetOf(a), nullptr);
 }
 
 } // namespace

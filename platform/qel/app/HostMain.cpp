@@ -331,9 +331,21 @@ int runHost(const qelhost::HostOptions& options) {
 
         // Pointer, touch, key and gesture lines reach the stage's input.
         std::unique_ptr<coreplayer::InputController> stageInput;
+        // The soft keyboard has no picture here: its changes go to the event log.
+        std::string keyboardShown = "down";
+        auto noteKeyboard = [&] {
+            if (!stageInput) return;
+            std::string now = stageInput->softKeyboardState();
+            if (now == keyboardShown) return;
+            keyboardShown = now;
+            events.add("soft keyboard " + now);
+        };
         auto deliverToStage = [&](const qelhost::InputEvent& e) {
             player.enter([&] {
-                if (!stageInput) stageInput = coreplayer::InputController::create(player);
+                if (!stageInput) {
+                    stageInput = coreplayer::InputController::create(player);
+                    if (stageInput) stageInput->setSoftKeyboardBehavior(descriptor.softKeyboardBehavior());
+                }
                 if (!stageInput) return;
                 const int phase = e.phase == qelhost::InputPhase::Down ? 1
                                   : e.phase == qelhost::InputPhase::Move ? 2
@@ -344,9 +356,11 @@ int runHost(const qelhost::HostOptions& options) {
                 case qelhost::InputKind::Touch: stageInput->touch(phase, e.id, e.x, e.y); break;
                 case qelhost::InputKind::Key: stageInput->key(phase, static_cast<uint32_t>(e.id)); break;
                 case qelhost::InputKind::Gesture: stageInput->gesture(e.name, e.x, e.y); break;
+                case qelhost::InputKind::Keyboard: stageInput->softKeyboardClosed(); break;
                 default: break;
                 }
             });
+            noteKeyboard();
         };
         auto handle = [&](const qelhost::InputEvent& e) {
             switch (e.kind) {
@@ -417,6 +431,7 @@ int runHost(const qelhost::HostOptions& options) {
             // Work posted to the main thread runs before the frame.
             runLoop.runTurn();
             player.enter([&] { player.doPlay(1); });
+            noteKeyboard();
             ++frame;
             // The first frame built the root content's document: it can hear them now.
             if (frame == 1) {

@@ -11,6 +11,7 @@
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/HitTest.h"
+#include "player/movie/RenderSurfaces.h"
 #include "player/movie/SObject.h"
 #include "tests/player/movie/input_Scene.h"
 
@@ -182,8 +183,8 @@ TEST(HitTestShapes, TouchSearchFindsAnInteractiveObjectNearTheFinger)
 
 TEST(HitTestShapes, TopmostFirstWalkAgreesWithThePlainWalk)
 {
-    // Overlapping rotated sprites, nested sprites, disabled ones and a clip
-    // layer: the fast walk (siblings from the top, cheap boxes, identity
+    // Overlapping rotated sprites, nested sprites, disabled ones, scrolled
+    // ones and a clip layer: the fast walk (siblings from the top, cheap boxes, identity
     // matrices skipped) and the plain bottom-up walk name the same target.
     Scene s;
     SObject* root = s.list.getRoot();
@@ -203,6 +204,11 @@ TEST(HitTestShapes, TopmostFirstWalkAgreesWithThePlainWalk)
             sp->inputFlags &= ~SObject::kMouseEnabled;
         if (!next(10))
             sp->inputFlags &= ~SObject::kMouseChildren;
+        if (!next(8)) {
+            const int32_t x = static_cast<int32_t>(next(30)) * 20, y = static_cast<int32_t>(next(20)) * 20;
+            const SRECT r{x, x + 200 + static_cast<int32_t>(next(400)) * 5, y, y + 200 + static_cast<int32_t>(next(300)) * 5};
+            setRenderScrollRect(*sp, &r);
+        }
         sprites.push_back(sp);
     }
     SObject* layer = s.shape(root, 100, kRect, rotScale(10, 3, 3, 200, 200));
@@ -253,6 +259,57 @@ TEST(HitTestShapes, EdgeRulesOfThePointTest)
         for (REdge* e : es)
             delete e;
     }
+}
+
+TEST(HitTestShapes, ScrollRectMovesAndCutsWhatThePointerFinds)
+{
+    // A sprite at (100, 100) holds two 20-pixel squares, at x 0 and at
+    // x 40 of its content; its scrollRect shows content x 30 to 60, y 0 to
+    // 20 at its origin. The second square appears at stage x 110 to 130,
+    // the first not at all. Each table row: a stage point, the object the
+    // pointer finds there, and the local point of the second square.
+    Scene s;
+    SObject* root = s.list.getRoot();
+    SObject* sp = s.sprite(root, 1, makeMatrix(1, 0, 0, 1, 100, 100));
+    const Polygon square{{{0, 0}, {400, 0}, {400, 400}, {0, 400}}};
+    SObject* first = s.shape(sp, 1, square, makeMatrix(1, 0, 0, 1, 0, 0));
+    SObject* second = s.shape(sp, 2, square, makeMatrix(1, 0, 0, 1, 40, 0));
+    const SRECT scroll{30 * 20, 60 * 20, 0, 20 * 20};
+    setRenderScrollRect(*sp, &scroll);
+    ShapeCharacterHitSource source;
+    HitTester tester(source);
+    const struct {
+        int x, y;
+        SObject* pointer;
+        SObject* under;
+    } rows[] = {
+        {105, 105, nullptr, nullptr}, // the first square's unscrolled place: cut away
+        {115, 105, sp, second},       // the second square, moved left by 30
+        {129, 119, sp, second},
+        {135, 105, nullptr, nullptr}, // inside the rectangle, nothing drawn there
+        {145, 105, nullptr, nullptr}, // the second square's unscrolled place, beyond the rectangle
+        {115, 125, nullptr, nullptr}, // below the rectangle
+    };
+    for (const auto& r : rows) {
+        s.list.noteChanged();
+        EXPECT_EQ(tester.findMouseTarget(s.list, SPOINT{r.x, r.y}), r.pointer) << r.x << "," << r.y;
+        EXPECT_EQ(tester.findObjectUnderPoint(s.list, SPOINT{r.x, r.y}), r.under) << r.x << "," << r.y;
+        EXPECT_EQ(tester.hitTestPoint(*sp, SPOINT{r.x * kAA, r.y * kAA}, true), r.under != nullptr) << r.x;
+    }
+    EXPECT_FALSE(tester.hitTestPoint(*first, SPOINT{105 * kAA, 105 * kAA}, true));
+    // The content's local space is the scrolled one.
+    MATRIX m;
+    HitTester::deviceMatrix(*second, m);
+    EXPECT_EQ(m.tx, (100 + 40 - 30) * kAA);
+    EXPECT_EQ(m.ty, 100 * kAA);
+
+    // Rotated and scaled, the rectangle turns with its sprite.
+    sp->setMatrix(rotScale(90, 2, 2, 300, 100));
+    s.list.noteChanged();
+    // Content (x, y) of the sprite lands at (300 - 2 (y), 100 + 2 (x - 30)).
+    EXPECT_EQ(tester.findObjectUnderPoint(s.list, SPOINT{290, 125}), second); // content (42.5, 5)
+    EXPECT_EQ(tester.findObjectUnderPoint(s.list, SPOINT{290, 95}), nullptr);  // content (27.5, 5): cut
+    EXPECT_EQ(tester.findObjectUnderPoint(s.list, SPOINT{250, 125}), nullptr); // content (42.5, 25): cut
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "player/movie/CharacterDef.h"
@@ -119,5 +120,17 @@ public:
     std::vector<std::unique_ptr<CharacterDef>> defs;
 };
 
+
+// The lines a recording sink keeps, with the names its objects go by.
+struct EventLines {
+    static std::string name(SObject* o) { return !o ? "-" : o->hasName ? o->name : "stage"; }
+    std::string take()
+    {
+        std::string s = log;
+        log.clear();
+        return s;
+    }
+    std::string log;
+};
 
 } // namespace inputtest
