@@ -77,9 +77,6 @@ void BoundSitesWriter::add(BoundSite site, const uint8_t* pc, const uint8_t* nex
     sites_.push_back(site);
 }
 
-namespace {
-
-// The place of slot `slot` in objects of type `t` (and of its subclasses).
 bool slotPlace(Traits* t, uint32_t slot, BoundSite& site) {
     if (!t || t->isInterface())
         return false;
@@ -91,8 +88,6 @@ bool slotPlace(Traits* t, uint32_t slot, BoundSite& site) {
     site.sst = uint8_t(tb->getSlotSST(slot));
     return true;
 }
-
-} // namespace
 
 void BoundSitesWriter::writeOp1(FrameState* state, const uint8_t* pc, int32_t opcode, uint32_t operand, Traits* type) {
     const uint8_t* next;

@@ -103,6 +103,9 @@ private:
     bool coerceChanges_ = false;
 };
 
+// The place of slot `slot` in objects of type `t` (and of its subclasses)
+// into `site`; false when the type does not define it.
+bool slotPlace(Traits* t, uint32_t slot, BoundSite& site);
 // Whether slot `site` is where `obj`'s own layout has it.
 bool placeMatches(ScriptObject* obj, const BoundSite& site);
 // Debug builds check every bound slot access against the receiver's layout.

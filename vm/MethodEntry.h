@@ -4,10 +4,12 @@
 // count, coerces the arguments and raises the errors.
 #pragma once
 
+#include "vm/AvmCore.h"
 #include "vm/ExecutionManager.h"
 #include "vm/InterpreterSupport.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodSignature.h"
+#include "vm/TypedCode.h"
 
 namespace skarvel {
 
@@ -18,8 +20,15 @@ namespace skarvel {
     const bool untyped = invoker == &ExecutionManager::invokeInterp;
     if (untyped || invoker == &ExecutionManager::invokeInterpCoerce) [[likely]] {
         MethodSignature* ms = m->getMethodSignatureIfCheap();
-        if (ms && ms->argcOk(argc) && (untyped || ms->argsFit(argc, argv))) [[likely]]
+        if (ms && ms->argcOk(argc) && (untyped || ms->argsFit(argc, argv))) [[likely]] {
+            // The interpreter's entry would run the typed form at once,
+            // except for a debugger or an interpreter trace: those it decides.
+            const TypedCode* tc = m->typedCode();
+            AvmCore* core = m->core();
+            if (tc && !core->debugger && !(core->verboseFlags & AvmCore::VB_interp)) [[likely]]
+                return runTypedFromAtoms(env, tc, argc, argv);
             return interpretMethodWith(env, ms, argc, argv);
+        }
     }
     return invoker(env, argc, argv);
 }

@@ -540,9 +540,7 @@ FunctionObject* MethodEnv::newFunction(MethodInfo* method, const Atom* scopeBase
     if (!fstc)
         tl->throwVerifyError(1107);
     ScopeChain* outer = scope_;
-    ScopeChain* fscope = ScopeChain::create(gc, fvtable, outer->abcEnv(), fstc, outer, c->dxns());
-    for (int32_t i = outer->getSize(); i < fstc->size(); i++)
-        fscope->setScope(gc, i, scopeBase[i - outer->getSize()]);
+    ScopeChain* fscope = ScopeChain::create(gc, fvtable, outer->abcEnv(), fstc, outer, c->dxns(), scopeBase);
 
     FunctionEnv* fenv = FunctionEnv::create(gc, method, fscope);
     void* mem = ClassClosure::allocScriptObject(fvtable, sizeof(FunctionObject));

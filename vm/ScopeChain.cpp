@@ -101,7 +101,7 @@ void ScopeTypeChain::print(PrintWriter& out, const char* label) const {
 // ---- ScopeChain ----------------------------------------------------------------
 
 ScopeChain* ScopeChain::create(QzGC::GC* gc, VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* scopeTraits,
-                               const ScopeChain* outer, Namespace* dxns) {
+                               const ScopeChain* outer, Namespace* dxns, const Atom* inner) {
     int32_t size = scopeTraits->size();
     size_t bytes = sizeof(ScopeChain) + sizeof(Atom) * size_t(size);
     void* mem = gc->alloc(bytes, QzGC::GC::kContainsPointers | QzGC::GC::kExact | QzGC::GC::kZero);
@@ -110,12 +110,22 @@ ScopeChain* ScopeChain::create(QzGC::GC* gc, VTable* vtable, AbcEnv* abcEnv, con
     int32_t outerSize = outer ? outer->getSize() : 0;
     if (outerSize > size)
         outerSize = size;
-    for (int32_t i = 0; i < size; i++)
-        scopes[i] = undefinedAtom;
+    // The chain is fresh memory and nothing is allocated before these
+    // stores: it cannot have been marked yet, so they need no barrier (the
+    // new values are still counted). The same holds for the namespace.
+    auto init = [scopes](int32_t i, Atom value) {
+        if (QzGC::RCObject* n = countedObjectOf(value))
+            n->incrementRef();
+        scopes[i] = value;
+    };
     for (int32_t i = 0; i < outerSize; i++)
-        atomWriteBarrierInit(gc, sc, &scopes[i], outer->getScope(i));
-    if (dxns)
-        sc->setDefaultNamespace(dxns);
+        init(i, outer->getScope(i));
+    for (int32_t i = outerSize; i < size; i++)
+        init(i, inner ? inner[i - outerSize] : undefinedAtom);
+    if (dxns) {
+        QzGC::incrementRefOf(dxns);
+        sc->defaultXmlNamespace_ = dxns;
+    }
     return sc;
 }
 

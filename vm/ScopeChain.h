@@ -59,10 +59,11 @@ private:
 // of the defining script. Atoms are stored with the counting barrier.
 class ScopeChain : public QzGC::GCTraceableObject {
 public:
-    // Copies the outer chain's atoms into entries 0..outer.size-1; the rest
-    // start as undefined.
+    // Copies the outer chain's atoms into entries 0..outer.size-1, then the
+    // atoms of `inner` (when given) into the rest, which otherwise start as
+    // undefined.
     static ScopeChain* create(QzGC::GC* gc, VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* scopeTraits,
-                              const ScopeChain* outer, Namespace* dxns);
+                              const ScopeChain* outer, Namespace* dxns, const Atom* inner = nullptr);
     // Itself when vtable and AbcEnv are unchanged; without a type chain the
     // new vtable's traits give it.
     ScopeChain* cloneWithNewVTable(QzGC::GC* gc, VTable* vtable, AbcEnv* abcEnv,

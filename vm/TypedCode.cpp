@@ -14,6 +14,7 @@
 #include "vm/Opcodes.h"
 #include "vm/PoolObject.h"
 #include "vm/PrintWriter.h"
+#include "vm/ScopeChain.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Traits.h"
@@ -63,6 +64,62 @@ std::vector<uint32_t> switchTargets(const uint8_t* code, const DecodedInstructio
         targets.push_back(uint32_t(int64_t(in.offset) + readS24(p)));
     targets.push_back(uint32_t(int64_t(in.offset) + defaultOffset));
     return targets;
+}
+
+// What the run-time search asks of a scope entry of type `t`: 1 when the
+// type binds the name, 0 when it does not, -1 when the answer is an error
+// (two namespaces of the set bind it differently) or not known here.
+int bindsName(Traits* t, const Multiname* mn, Binding* binding = nullptr) {
+    if (!t || !t->isResolved())
+        return -1;
+    TraitsBindings* tb = t->getTraitsBindings();
+    if (!tb)
+        return -1;
+    Binding found = BIND_NONE;
+    if (binding)
+        *binding = BIND_NONE;
+    if (!mn->isNsset()) {
+        Namespace* ns = mn->getNamespace();
+        found = ns ? tb->findBinding(mn->getName(), ns) : BIND_NONE;
+        if (binding)
+            *binding = found;
+        return found != BIND_NONE ? 1 : 0;
+    }
+    for (uint32_t i = 0; i < mn->namespaceCount(); i++) {
+        Namespace* ns = mn->getNamespace(i);
+        Binding b = ns ? tb->findBinding(mn->getName(), ns) : BIND_NONE;
+        if (b == BIND_NONE)
+            continue;
+        if (found != BIND_NONE && found != b)
+            return -1;
+        found = b;
+    }
+    if (binding)
+        *binding = found;
+    return found != BIND_NONE ? 1 : 0;
+}
+
+// The same question for an entry whose value has declared type `t` and is
+// asked by its own type: answered only when every such value has exactly
+// that type (an activation, a catch scope, an instance of a final class).
+int exactBindsName(Traits* t, const Multiname* mn) {
+    if (!t || t->isInterface() || !(t->isActivationTraits() || t->isCatchTraits() || t->isFinal()))
+        return -1;
+    return bindsName(t, mn);
+}
+
+// The slot access of property instruction `in` bound to `site`, on the
+// object in register `obj`, for a value of form `rep`.
+TypedSlotSite slotSite(uint32_t obj, const BoundSite& site, const DecodedInstruction& in, Rep rep) {
+    TypedSlotSite s{};
+    s.obj = obj;
+    s.place = site.place;
+    s.sst = site.sst;
+    s.slot = site.id;
+    s.offset = in.offset;
+    s.nameIndex = in.imm30;
+    s.rep = rep;
+    return s;
 }
 
 // A value on the translator's operand stack: the register that holds it
@@ -222,6 +279,8 @@ private:
     void boxAll(size_t from);
     void ret();
     bool property(const DecodedInstruction& in);
+    void getProperty(const DecodedInstruction& in, const BoundSite* slot);
+    void knownSearch(const DecodedInstruction& in);
     bool call(const DecodedInstruction& in);
     bool lateProperty(const DecodedInstruction& in);
     // A name whose local part alone comes from the stack.
@@ -610,54 +669,17 @@ bool Translator::property(const DecodedInstruction& in) {
         return call(in);
     size_t depth = vs_.size();
     switch (op) {
-    case OP_getproperty: {
-        size_t k = depth - 1;
-        Rep want = resultRep(int32_t(k));
-        if (site && site->kind == BoundSite::kGetSlot) {
-            // The receiver is read where it is.
-            Operand obj = as(pop(), Rep::kAtom, k, false);
-            TypedSlotSite s{};
-            s.obj = obj.reg;
-            s.place = site->place;
-            s.sst = site->sst;
-            s.slot = site->id;
-            s.offset = in.offset;
-            s.nameIndex = index;
-            s.rep = want;
-            slots_.push_back(s);
-            // The slot read inline for its storage form, when that is the value's.
-            TypedOp t = s.sst == SST_int32 && want == Rep::kInt        ? kT_getslot_int
-                        : s.sst == SST_double && want == Rep::kDouble  ? kT_getslot_double
-                        : s.sst == SST_atom && want == Rep::kAtom      ? kT_getslot_atom
-                                                                       : kT_getslot_b;
-            if (t == kT_getslot_b)
-                emitResult(t, want, slotReg(k), 0, 0, uint32_t(slots_.size() - 1));
-            else
-                emitResult(t, want, obj.reg, 0, 0, s.place, uint32_t(slots_.size() - 1));
-            return true;
-        }
-        materialize(k, Rep::kAtom);
-        vs_.resize(k);
-        emitResult(kT_getprop, Rep::kAtom, slotReg(k), 0, 0, index, in.offset);
-        if (want != Rep::kAtom)
-            vs_.push_back(as(pop(), want, k, false));
+    case OP_getproperty:
+        getProperty(in, site && site->kind == BoundSite::kGetSlot ? site : nullptr);
         return true;
-    }
     case OP_setproperty:
     case OP_initproperty: {
         size_t k = depth - 2;
         if (op == OP_setproperty && site && site->kind == BoundSite::kSetSlot && vs_[k].rep == Rep::kAtom) {
             Operand value = vs_[k + 1];
             Operand obj = as(vs_[k], Rep::kAtom, k, false);
-            TypedSlotSite s{};
-            s.obj = obj.reg;
+            TypedSlotSite s = slotSite(obj.reg, *site, in, value.rep);
             s.value = value.reg;
-            s.place = site->place;
-            s.sst = site->sst;
-            s.slot = site->id;
-            s.offset = in.offset;
-            s.nameIndex = index;
-            s.rep = value.rep;
             s.exact = (site->flags & BoundSite::kExact) != 0;
             slots_.push_back(s);
             vs_.resize(k);
@@ -679,6 +701,54 @@ bool Translator::property(const DecodedInstruction& in) {
     default:
         return false;
     }
+}
+
+// getproperty of compile-time name `in.imm30` of the top value (also the
+// read of getlex), through `slot` when the read is bound to a slot.
+void Translator::getProperty(const DecodedInstruction& in, const BoundSite* slot) {
+    const uint32_t index = in.imm30;
+    size_t k = vs_.size() - 1;
+    Rep want = resultRep(int32_t(k));
+    if (slot) {
+        // The receiver is read where it is.
+        Operand obj = as(pop(), Rep::kAtom, k, false);
+        TypedSlotSite s = slotSite(obj.reg, *slot, in, want);
+        slots_.push_back(s);
+        // The slot read inline for its storage form, when that is the value's.
+        TypedOp t = s.sst == SST_int32 && want == Rep::kInt        ? kT_getslot_int
+                    : s.sst == SST_double && want == Rep::kDouble  ? kT_getslot_double
+                    : s.sst == SST_atom && want == Rep::kAtom      ? kT_getslot_atom
+                                                                   : kT_getslot_b;
+        if (t == kT_getslot_b)
+            emitResult(t, want, slotReg(k), 0, 0, uint32_t(slots_.size() - 1));
+        else
+            emitResult(t, want, obj.reg, 0, 0, s.place, uint32_t(slots_.size() - 1));
+        return;
+    }
+    materialize(k, Rep::kAtom);
+    vs_.resize(k);
+    emitResult(kT_getprop, Rep::kAtom, slotReg(k), 0, 0, index, in.offset);
+    if (want != Rep::kAtom)
+        vs_.push_back(as(pop(), want, k, false));
+}
+
+// findproperty, findpropstrict and getlex whose search ends at a known scope
+// entry (see findSearchEnd): the entry, and for getlex its property, read
+// from its slot when the entry's type has one of that name.
+void Translator::knownSearch(const DecodedInstruction& in) {
+    uint32_t i = cur_->searchEnd - 1;
+    if (cur_->searchEndOuter)
+        emitResult(kT_getouterscope, Rep::kAtom, 0, 0, 0, i);
+    else
+        vs_.push_back({scopeBase_ + i, Rep::kAtom});
+    if (in.op != OP_getlex)
+        return;
+    const Multiname* mn = pool_->precomputedMultinames()->get(in.imm30);
+    Binding b = BIND_NONE;
+    BoundSite slot{};
+    bool slotted = bindsName(cur_->searchEndType, mn, &b) > 0 && isSlotBinding(b) &&
+                   slotPlace(cur_->searchEndType, bindingToSlotId(b), slot);
+    getProperty(in, slotted ? &slot : nullptr);
 }
 
 // getproperty and setproperty of a name from the stack (obj[name]): the
@@ -1191,6 +1261,10 @@ bool Translator::translate(const DecodedInstruction& in) {
     case OP_getlex:
         if (!staticName(in.imm30))
             return false;
+        if (cur_->searchEnd) {
+            knownSearch(in);
+            return true;
+        }
     {
         // Searches remember where they end.
         uint32_t cache = kNoNameCache;
@@ -1783,6 +1857,60 @@ void TypedCodeWriter::writePrologue(FrameState* state, const uint8_t* codeStart,
     CodeWriter::writePrologue(state, codeStart, verifier);
 }
 
+
+// The search of findproperty and getlex asks the local scopes innermost
+// first by their values' types (local scope 0 by the type the outer chain
+// records for it, if any), then the outer chain's entries down to entry 1,
+// and ends at the first that binds the name. When each entry asked has an
+// answer fixed by its declared type, the search ends at the same entry on
+// every run, the one found here.
+void TypedCodeWriter::findSearchEnd(const FrameState* state, const uint8_t* pc, Types& t) const {
+    const uint8_t* p = pc + 1;
+    uint32_t index = PoolObject::readU30(p);
+    PoolObject* pool = method_->pool();
+    if (index == 0 || index >= pool->constantMnCount() || state->withBase >= 0)
+        return;
+    const Multiname* mn = pool->precomputedMultinames()->get(index);
+    if (mn->isRtname() || mn->isRtns() || mn->isAttr() || !mn->getName())
+        return;
+    const ScopeTypeChain* outer = method_->declaringScope();
+    int32_t outerSize = outer ? outer->size() : 0;
+    auto found = [&](int32_t i, bool isOuter, Traits* type) {
+        t.searchEnd = uint32_t(i) + 1;
+        t.searchEndOuter = isOuter;
+        t.searchEndType = type;
+    };
+    int32_t depth = state->scopeDepth;
+    for (int32_t i = depth - 1; i >= 1; i--) {
+        const FrameValue& v = state->scopeValue(i);
+        int b = v.isWith ? -1 : exactBindsName(v.traits, mn);
+        if (b < 0)
+            return;
+        if (b > 0)
+            return found(i, false, v.traits);
+    }
+    if (depth > 0) {
+        // Without an outer chain, local scope 0 is the global object: its
+        // search is not followed here.
+        if (outerSize == 0)
+            return;
+        const FrameValue& v = state->scopeValue(0);
+        Traits* recorded = outer->fullsize() > outer->size() ? outer->getScopeTraitsAt(outer->size()) : nullptr;
+        int b = v.isWith ? -1 : recorded ? bindsName(recorded, mn) : exactBindsName(v.traits, mn);
+        if (b < 0)
+            return;
+        if (b > 0)
+            return found(0, false, recorded ? recorded : v.traits);
+    }
+    for (int32_t j = outerSize - 1; j >= 1; j--) {
+        int b = outer->getScopeIsWithAt(j) ? -1 : exactBindsName(outer->getScopeTraitsAt(j), mn);
+        if (b < 0)
+            return;
+        if (b > 0)
+            return found(j, true, outer->getScopeTraitsAt(j));
+    }
+}
+
 void TypedCodeWriter::writeInstructionStart(FrameState* state, const uint8_t* pc) {
     if (enabled_) {
         size_t offset = size_t(pc - codeStart_);
@@ -1790,6 +1918,9 @@ void TypedCodeWriter::writeInstructionStart(FrameState* state, const uint8_t* pc
             types_.resize(offset + 1);
         Types& t = types_[offset];
         t.seen = true;
+        t.searchEnd = 0;
+        if (*pc == OP_findproperty || *pc == OP_findpropstrict || *pc == OP_getlex)
+            findSearchEnd(state, pc, t);
         t.scopeDepth = state->scopeDepth;
         t.depth = state->stackDepth;
         t.pre = uint32_t(pool_.size());

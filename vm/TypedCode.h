@@ -247,9 +247,18 @@ public:
         uint32_t post = 0;     // index of the stack types after
         MethodInfo* callee = nullptr; // an early-bound call's method
         Traits* operandType = nullptr; // coerce and astype: the resolved type
+        // findproperty, findpropstrict, getlex: the scope entry (index + 1)
+        // where the search ends on every run, 0 when that is not known; an
+        // entry of the method's outer chain or a local scope; its type.
+        uint32_t searchEnd = 0;
+        bool searchEndOuter = false;
+        Traits* searchEndType = nullptr;
     };
 
 private:
+    // Fills the search end of a name search at the current instruction.
+    void findSearchEnd(const FrameState* state, const uint8_t* pc, Types& t) const;
+
     MethodInfo* method_;
     bool enabled_;
     const uint8_t* codeStart_ = nullptr;
