@@ -441,6 +441,14 @@ void loader_unload(MethodEnv* env, ScriptObject* content, bool stop, bool collec
             n->thread->setFlags(ScriptThread::kFrozen);
         }
     };
+    // Each movie below the content that goes silent: the mixer stops its
+    // voices (timers are stopped by the script side).
+    auto silence = [](coreplayer::SObject* n) {
+        auto* root = dynamic_cast<coreplayer::LoadedMovieRoot*>(n);
+        coreplayer::MovieHost* host = root && root->movie ? root->movie->host() : nullptr;
+        if (coreplayer::MovieSoundMixer* mixer = host ? host->soundMixer() : nullptr)
+            mixer->stopSoundsOfMovie(root->movie.get());
+    };
     if (node) {
         if (auto* root = dynamic_cast<coreplayer::LoadedMovieRoot*>(node)) {
             root->holdContext(nullptr);
@@ -451,6 +459,7 @@ void loader_unload(MethodEnv* env, ScriptObject* content, bool stop, bool collec
             coreplayer::SObject* n = todo.back();
             todo.pop_back();
             halt(n);
+            silence(n);
             for (coreplayer::SObject* k = n->firstChild; k; k = k->nextSibling)
                 todo.push_back(k);
         }

@@ -119,4 +119,20 @@ TEST(LoaderTimelineTest, UnloadedMovieStopsPlaying) {
         << run.err;
 }
 
+// unloadAndStop ends the timers, intervals and timeouts the unloaded
+// movie's code started; the loading movie's own timer goes on.
+TEST(LoaderTimelineTest, UnloadAndStopEndsTheMoviesTimers) {
+    loaderTest::ScratchFolder dir;
+    writeFile(dir.file("child.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderTimersChild.swf"));
+    writeFile(dir.file("parent.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderTimers.swf"));
+    loaderTest::HostRun run =
+        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'parent: done' --trace parent.swf");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "parent: stopped, child's timer running false, own running true\n"
+                       "parent: child's timer ticked again false, interval false, timeout false\n"
+                       "parent: own timer goes on true\n"
+                       "parent: done\n")
+        << run.err;
+}
+
 } // namespace
