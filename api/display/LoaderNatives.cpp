@@ -312,21 +312,26 @@ LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t leng
 }
 
 // The script object of a loaded movie's root: its document class bound to
-// the root, else the MovieClip of its kind. A root left unbound (its
-// constructor threw) goes with its movie.
+// the root, else the MovieClip of its kind. A root whose constructor threw
+// goes with its movie at once, bound or not: nothing places it, and left to
+// the binding it would outlive the display list it belongs to.
 ScriptObject* makeContent(PlayerAvmCore& core, Toplevel* toplevel, LoadedMovieRoot* root) {
     struct Owner {
         LoadedMovieRoot* root;
         DisplayBinding& binding;
+        bool made = false;
         ~Owner() {
             binding.prepareBinding(nullptr);
-            if (!root->scriptObject)
+            if (!made || !root->scriptObject)
                 delete root;
         }
     } owner{root, DisplayBinding::of(core)};
     const std::string& name = root->movie->documentClass();
-    if (name.empty())
-        return owner.binding.scriptObjectFor(root);
+    if (name.empty()) {
+        ScriptObject* plain = owner.binding.scriptObjectFor(root);
+        owner.made = plain != nullptr;
+        return plain;
+    }
     ClassClosure* cls = core.findClassOf(root->movie.get(), name.c_str());
     String* text = core.internStringUTF8(name.c_str());
     if (!cls)
@@ -337,7 +342,8 @@ ScriptObject* makeContent(PlayerAvmCore& core, Toplevel* toplevel, LoadedMovieRo
     owner.binding.prepareBinding(root);
     Atom argv[1] = {cls->toAtom()};
     ScriptObject* made = AvmCore::atomToScriptObject(cls->construct(0, argv));
-    return root->scriptObject == made ? made : nullptr;
+    owner.made = made && root->scriptObject == made;
+    return owner.made ? made : nullptr;
 }
 
 } // namespace

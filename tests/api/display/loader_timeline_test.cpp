@@ -135,4 +135,21 @@ TEST(LoaderTimelineTest, UnloadAndStopEndsTheMoviesTimers) {
         << run.err;
 }
 
+// A loaded movie whose document constructor throws: its error is reported,
+// the loading movie gets a plain MovieClip as content and plays on, and the
+// host ends normally (the unplaced root used to outlive the display list
+// and crash the program at exit).
+TEST(LoaderTimelineTest, ChildWhoseConstructorThrowsLeavesThePlayerSound) {
+    loaderTest::ScratchFolder dir;
+    writeFile(dir.file("child.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderThrowingChild.swf"));
+    writeFile(dir.file("parent.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderThrowing.swf"));
+    loaderTest::HostRun run =
+        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'parent: done' --trace parent.swf");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "Error: child refuses\n"
+                       "parent: init, content [object MovieClip], children 1\n"
+                       "parent: done\n")
+        << run.err;
+}
+
 } // namespace
