@@ -16,8 +16,10 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/StageDisplay.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -271,7 +273,46 @@ std::string CorePlayer::rootMovieName() const {
     return rootUrl_.substr(slash + 1);
 }
 
-double CorePlayer::frameInterval() const { return rootMovie_ ? rootMovie_->frameInterval() : 0; }
+double CorePlayer::frameInterval() const {
+    if (!rootMovie_)
+        return 0;
+    return scriptFrameRate_ > 0 ? 1000.0 / scriptFrameRate_ : rootMovie_->frameInterval();
+}
+
+double CorePlayer::playingFrameRate() const {
+    if (!rootMovie_)
+        return 0;
+    return scriptFrameRate_ > 0 ? scriptFrameRate_ : rootMovie_->frameRate();
+}
+
+void CorePlayer::setScriptFrameRate(double rate) {
+    // Not a number: nothing to time frames by, so the rate stays.
+    if (std::isnan(rate))
+        return;
+    rate = rate <= 0 ? 0.01 : std::min(rate, 1000.0);
+    const bool running = frameTimerRunning_ && !paused_;
+    stopFrameClock();
+    scriptFrameRate_ = rate;
+    if (telemetryActive())
+        config_.telemetry->writeMetric(".as.framerate", int64_t(std::llround(rate)));
+    if (running)
+        startFrameClock(std::max(1, int(std::lround(1000.0 / rate))));
+}
+
+void CorePlayer::setStageQuality(int32_t word) {
+    if (word == stageQuality_)
+        return;
+    stageQuality_ = word;
+    if (viewWidth_ > 0 && viewHeight_ > 0)
+        layoutStageView(viewWidth_, viewHeight_);
+}
+
+void CorePlayer::setShowDefaultContextMenu(bool on) {
+    if (on == showDefaultContextMenu_)
+        return;
+    showDefaultContextMenu_ = on;
+    hostCommand(std::string("SVCommand:showmenu ") + (on ? "true" : "false"));
+}
 
 // ---- Content errors, quit, unload, shutdown --------------------------------------------------
 
@@ -286,6 +327,7 @@ void CorePlayer::quitCheck() {
 }
 
 void CorePlayer::unloadRootContent() {
+    scriptFrameRate_ = 0;
     // Queued requests of the old content do not outlive it, nor do its
     // unfinished loads.
     urlRequests_->process(true);

@@ -19,6 +19,7 @@
 #include "player/NetworkDetector.h"
 #include "player/LegacyScriptSide.h"
 #include "player/movie/MovieHost.h"
+#include "render/raster/Geometry.h"
 
 #include "gc/GC.h"
 #include "gc/GCEnterFrame.h"
@@ -356,6 +357,33 @@ public:
     // Recomputes the main list's view matrix for a view of width x height
     // pixels over the root movie's frame; true when it changed.
     bool layoutStageView(int32_t width, int32_t height);
+    // The frame rate script set on the stage (clamped to 0.01 ... 1000);
+    // it replaces the root movie's until the root content goes. The frame
+    // clock restarts at the new interval when it was running.
+    void setScriptFrameRate(double rate);
+    // The frame rate playing now: script's, else the root movie's (0 without).
+    double playingFrameRate() const;
+    // The stage's rendering quality word: level in bits 0-2, automatic
+    // bit 3, best bit 4, linear bit 5 (HIGH by default).
+    int32_t stageQuality() const { return stageQuality_; }
+    void setStageQuality(int32_t word);
+    // Whether the host shows its default context menu ("SVCommand:showmenu").
+    bool showDefaultContextMenu() const { return showDefaultContextMenu_; }
+    void setShowDefaultContextMenu(bool on);
+    // Full screen: whether the embedding permits it (plain, interactive),
+    // the interactive permission once used, and the source rectangle in
+    // pixels (empty: the whole stage).
+    bool allowsFullScreen() const { return allowFullScreen_ || allowFullScreenInteractive_; }
+    bool allowsFullScreenInteractive() const { return allowFullScreenInteractive_; }
+    void setFullScreenPermissions(bool plain, bool interactive)
+    {
+        allowFullScreen_ = plain;
+        allowFullScreenInteractive_ = interactive;
+    }
+    bool fullScreenInteractiveUsed() const { return fullScreenInteractiveUsed_; }
+    void markFullScreenInteractiveUsed() { fullScreenInteractiveUsed_ = true; }
+    const SRECT& fullScreenSourceRect() const { return fullScreenSourceRect_; }
+    void setFullScreenSourceRect(const SRECT& r) { fullScreenSourceRect_ = r; }
     SObject* placeObject(SObject* parent, const PlaceRecord& record) override;
     SObject* modifyObject(SObject* parent, const PlaceRecord& record) override;
     void removeObject(SObject* parent, int32_t depth) override;
@@ -548,6 +576,11 @@ private:
     std::vector<ScriptThread*> timelines_;
     bool walkingTimelines_ = false;
     int32_t stageLayoutFlags_ = 0;
+    double scriptFrameRate_ = 0;
+    int32_t stageQuality_ = 2;
+    bool showDefaultContextMenu_ = true;
+    bool allowFullScreen_ = true, allowFullScreenInteractive_ = true, fullScreenInteractiveUsed_ = false;
+    SRECT fullScreenSourceRect_{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     int32_t viewWidth_ = 0, viewHeight_ = 0;
     // Before the stage: the lists leave the manager as they go.
     std::unique_ptr<DisplayListManager> displayLists_;

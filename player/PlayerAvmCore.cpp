@@ -594,6 +594,28 @@ SecurityContext& PlayerAvmCore::securityAt(int32_t index) {
     return rootSecurity_;
 }
 
+bool PlayerAvmCore::canAccessContexts(int32_t accessor, int32_t target) {
+    if (accessor == target)
+        return true;
+    const SecurityContext& a = securityAt(accessor);
+    // The root's context is refreshed at each ask: read one side at a time.
+    const ContentSecurity from = a.identity;
+    AccessRefusal why;
+    if (canAccess(a, securityAt(target), &why))
+        return true;
+    auto* player = dynamic_cast<CorePlayer*>(settings_.host);
+    if (violationReports_ && why.violation != AccessRefusal::kNone && player && player->debuggerAgent()) {
+        const std::string& to = securityAt(target).identity.url;
+        // The URLs in the order the report names them: the code that asked
+        // first, unless the refusal is the target's side's.
+        if (why.targetFirst)
+            player->reportDebuggerWarning(to, from.url, why.violation);
+        else
+            player->reportDebuggerWarning(from.url, to, why.violation);
+    }
+    return false;
+}
+
 void PlayerAvmCore::setSecurityAt(int32_t index, const SecurityContext& security) {
     auto* movie = index != movieContextIndex_ ? dynamic_cast<MovieCodeContext*>(contextAt(index)) : nullptr;
     if (movie)

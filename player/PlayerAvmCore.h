@@ -177,6 +177,23 @@ public:
     // The context the running code acts under.
     SecurityContext& runningSecurity() { return securityAt(runningContext()); }
     void setSecurityAt(int32_t index, const SecurityContext& security);
+    // Whether code of context `accessor` may script objects of `target`;
+    // a refusal is reported to a connected debugger (its kind with the two
+    // URLs) unless reports are held off.
+    bool canAccessContexts(int32_t accessor, int32_t target);
+    // Holds violation reports off while it lives (probes whose refusal is
+    // an answer, not a fault).
+    class ViolationReportsOff {
+    public:
+        explicit ViolationReportsOff(PlayerAvmCore& core) : core_(core), was_(core.violationReports_) { core.violationReports_ = false; }
+        ~ViolationReportsOff() { core_.violationReports_ = was_; }
+        ViolationReportsOff(const ViolationReportsOff&) = delete;
+        ViolationReportsOff& operator=(const ViolationReportsOff&) = delete;
+
+    private:
+        PlayerAvmCore& core_;
+        bool was_;
+    };
     // The code context of the movie a display-list node belongs to.
     int32_t contextOfNode(const SObject* node) const;
     // Runs a code block in a loaded movie's context (a lazy block is only
@@ -318,6 +335,7 @@ private:
     int32_t nextFreeSlot_ = 0;
     int32_t movieContextIndex_ = -1;
     SecurityContext rootSecurity_;
+    bool violationReports_ = true;
     // The context whose errors the innermost guardedIn reports.
     int32_t faultContext_ = -1;
     skarvel::Namespace* internalNs_ = nullptr;

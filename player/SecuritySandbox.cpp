@@ -147,16 +147,29 @@ bool legacyMatching(const ContentSecurity& a, const ContentSecurity& t) {
 
 } // namespace
 
-bool canAccess(const SecurityContext& accessor, const SecurityContext& target) {
+bool canAccess(const SecurityContext& accessor, const SecurityContext& target, AccessRefusal* why) {
+    auto refuse = [why](int violation, bool targetFirst = false, bool localWarning = false) {
+        if (why) {
+            why->violation = violation;
+            why->targetFirst = targetFirst;
+            why->localWarning = localWarning;
+        }
+        return false;
+    };
     if (&accessor == &target)
         return true;
     const ContentSecurity& a = accessor.identity;
     const ContentSecurity& t = target.identity;
     std::string from = securityDomainOf(a), to = securityDomainOf(t);
     if (from.empty() || to.empty())
-        return false;
-    if (from == to)
+        return refuse(AccessRefusal::kNone);
+    if (from == to) {
+        // Local files trust each other only once the accessor's own header
+        // said what it is.
+        if (accessor.provisional && a.sandbox == kSandboxLocalWithFile)
+            return refuse(AccessRefusal::kSandbox, false, true);
         return true;
+    }
     const bool legacy = legacyMatching(a, t);
     if (legacy && a.sandbox == kSandboxRemote && t.sandbox == kSandboxRemote) {
         std::string ha = remoteHost(a.url), ht = remoteHost(t.url);
@@ -166,26 +179,26 @@ bool canAccess(const SecurityContext& accessor, const SecurityContext& target) {
     // Nothing but application content reaches application content, and
     // application content reaches everything.
     if (t.sandbox == kSandboxApplication)
-        return false;
+        return refuse(a.sandbox == kSandboxLocalTrusted ? AccessRefusal::kSandbox : AccessRefusal::kPrivileged);
     if (a.sandbox == kSandboxApplication || a.sandbox == kSandboxLocalTrusted)
         return true;
     if (target.media)
         return true; // media data is checked where it is read
     if (a.sandbox == kSandboxLocalWithFile && t.sandbox == kSandboxRemote)
-        return false;
+        return refuse(AccessRefusal::kSandbox, false, true);
     if ((a.sandbox == kSandboxLocalWithFile && t.sandbox == kSandboxLocalWithNetwork) ||
         (a.sandbox == kSandboxLocalWithNetwork && t.sandbox == kSandboxLocalWithFile))
-        return false;
+        return refuse(AccessRefusal::kSandbox);
     // Remote content never reaches local-with-file content, allowed or not.
     if (a.sandbox == kSandboxRemote && t.sandbox == kSandboxLocalWithFile)
-        return false;
+        return refuse(AccessRefusal::kSandbox, true, true);
     std::string host = a.sandbox == kSandboxRemote ? remoteHost(a.url) : std::string();
     if (legacy) {
         // Grants are matched by superdomain, and no https rule applies.
         for (const AllowedDomain& d : target.allowed)
             if (d.wildcard || (!host.empty() && superdomainOf(d.host) == superdomainOf(host)))
                 return true;
-        return false;
+        return refuse(AccessRefusal::kSandbox);
     }
     bool secureAccessor = isSecureUrl(a.url), secureTarget = isSecureUrl(t.url);
     // One host over https may reach its own http content, and one host over
@@ -201,7 +214,7 @@ bool canAccess(const SecurityContext& accessor, const SecurityContext& target) {
         if (!host.empty() && d.host == host)
             return true;
     }
-    return false;
+    return refuse(AccessRefusal::kSandbox);
 }
 
 int allowDomains(SecurityContext& grantor, const std::vector<std::string>& domains, bool insecure) {

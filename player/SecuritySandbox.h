@@ -78,11 +78,26 @@ struct AllowedDomain {
 struct SecurityContext {
     ContentSecurity identity;
     bool media = false; // made for a loaded image rather than a movie
+    // Made for a URL before its movie's header was read; such local content
+    // is not yet trusted by its own sandbox.
+    bool provisional = false;
     std::vector<AllowedDomain> allowed;
 };
 
-// Whether code of `accessor` may script objects of `target`.
-bool canAccess(const SecurityContext& accessor, const SecurityContext& target);
+// Why an access was refused, for the violation report: the kind (7 a
+// sandbox or domain refusal, 9 privileged content; 0 none to report) and
+// which URL it names first.
+struct AccessRefusal {
+    enum : int { kNone = 0, kSandbox = 7, kPrivileged = 9 };
+    int violation = kNone;
+    bool targetFirst = false;
+    // The local-content warning applies (local content met remote content).
+    bool localWarning = false;
+};
+
+// Whether code of `accessor` may script objects of `target`; a refusal is
+// explained in `why` when given.
+bool canAccess(const SecurityContext& accessor, const SecurityContext& target, AccessRefusal* why = nullptr);
 
 // Records the domains (bare hosts, URLs or "*") as allowed to script
 // `grantor`; empty texts are skipped. The count of domains taken.

@@ -3,6 +3,8 @@
 #include "player/CorePlayer.h"
 #include "player/movie/DisplayList.h"
 
+#include <cmath>
+
 namespace coreplayer {
 
 View::View(CorePlayer& player, DisplayList& list) : player_(player), list_(list) {}
@@ -21,6 +23,30 @@ void View::releaseDisplayContext()
     pixels_.shrink_to_fit();
     surface_ = SurfacePixels{};
     list_.invalidateAll();
+}
+
+void View::setFullScreen(bool on, bool interactive)
+{
+    fullScreenInteractive_ = interactive;
+    if (on == fullScreen_)
+        return;
+    fullScreen_ = on;
+    if (client_)
+        client_->setFullScreen(on, interactive);
+    list_.invalidateAll();
+}
+
+void View::screenPixels(int32_t& width, int32_t& height) const
+{
+    width = height = 0;
+    if (!client_)
+        return;
+    double scale = 1;
+    client_->screenBounds(width, height, scale);
+    if (!(scale > 0))
+        scale = 1;
+    width = int32_t(std::lround(width * scale));
+    height = int32_t(std::lround(height * scale));
 }
 
 int View::renderFrame()

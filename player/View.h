@@ -24,6 +24,16 @@ public:
     virtual void drawBounds(int32_t& width, int32_t& height) = 0;
     // The surface's pixels changed in these rectangles: show them.
     virtual void present(const SurfacePixels& pixels, const SRECT* rects, int count) = 0;
+    // The window takes the whole screen, or gives it back (called on a
+    // change only).
+    virtual void setFullScreen(bool /*on*/, bool /*interactive*/) {}
+    // The screen's size in points and the device pixels per point; the
+    // drawable size at scale 1 unless the host knows better.
+    virtual void screenBounds(int32_t& width, int32_t& height, double& scale)
+    {
+        drawBounds(width, height);
+        scale = 1;
+    }
 };
 
 class View {
@@ -43,6 +53,13 @@ public:
     // Drops the display context; the next frame makes it again.
     void releaseDisplayContext();
     bool hasDisplayContext() const { return !pixels_.empty(); }
+    // Full screen as content asked for it: the interactive flag is
+    // remembered with each request, the client hears only of changes.
+    bool isFullScreen() const { return fullScreen_; }
+    bool isFullScreenInteractive() const { return fullScreen_ && fullScreenInteractive_; }
+    void setFullScreen(bool on, bool interactive);
+    // The screen in device pixels (0 x 0 without a client).
+    void screenPixels(int32_t& width, int32_t& height) const;
     // The display context's pixels (empty without one).
     const SurfacePixels& surface() const { return surface_; }
     // Worker bands for the rasteriser (null: the calling thread only).
@@ -60,6 +77,7 @@ private:
     SurfacePixels surface_;
     StageRenderer renderer_;
     RBandExecutor* executor_ = nullptr;
+    bool fullScreen_ = false, fullScreenInteractive_ = false;
 };
 
 } // namespace coreplayer

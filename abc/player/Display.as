@@ -6,6 +6,8 @@
 package tevix.display {
 
 import tevix.accessibility.AccessibilityProperties;
+import tevix.errors.IllegalOperationError;
+import tevix.events.FullScreenEvent;
 import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
@@ -24,6 +26,8 @@ import tevix.system.ApplicationDomain;
 import tevix.system.Security;
 import tevix.utils.Dictionary;
 import tevix.utils.ByteArray;
+import tevix.utils.Proxy;
+import tevix.utils.tevix_proxy;
 
 use namespace player_internal;
 
@@ -161,25 +165,52 @@ public class LoaderInfo extends EventDispatcher {
         return null;
     }
 
-    // The sandbox bridges: objects one side exposes to the other. Every
-    // local movie shares one sandbox here, so both sides see the exposed
-    // object itself.
+    // The sandbox bridges: objects one side exposes to the other. The side
+    // that set one sees the object itself; the other side a proxy through
+    // which every value crosses as a copy.
     private var m_parentBridge:Object = null;
     private var m_childBridge:Object = null;
-    public function get parentSandboxBridge():Object { return m_parentBridge; }
-    public function set parentSandboxBridge(value:*):void { m_parentBridge = bridgeValue(value); }
-    public function get childSandboxBridge():Object { return m_childBridge; }
-    public function set childSandboxBridge(value:*):void { m_childBridge = bridgeValue(value); }
+    private var m_parentBridgeOwner:int = -1;
+    private var m_childBridgeOwner:int = -1;
+    public function get parentSandboxBridge():Object { return bridgeFor(m_parentBridge, m_parentBridgeOwner); }
+    // The loading side's code sets it.
+    public function set parentSandboxBridge(value:*):void {
+        var running:int = PlayerGlue.currentContext();
+        if (m_loader == null || !PlayerGlue.canAccess(running, m_ownerContext))
+            PlayerGlue.throwError(SecurityError, 3206, PlayerGlue.urlOfContext(running), "parentSandboxBridge");
+        m_parentBridge = bridgeValue(value);
+        m_parentBridgeOwner = running;
+    }
+    public function get childSandboxBridge():Object { return bridgeFor(m_childBridge, m_childBridgeOwner); }
+    // The loaded side's code sets it (or the loading side's before there is
+    // content).
+    public function set childSandboxBridge(value:*):void {
+        var running:int = PlayerGlue.currentContext();
+        // While the content's movie opens (its constructor runs), the
+        // running code is the content's.
+        var target:int = m_movieContext >= 0 ? m_movieContext :
+                         m_loader != null && PlayerGlue.openingLoader === m_loader ? running : m_ownerContext;
+        if (!PlayerGlue.canAccess(running, target))
+            PlayerGlue.throwError(SecurityError, 3206, PlayerGlue.urlOfContext(running), "childSandboxBridge");
+        m_childBridge = bridgeValue(value);
+        m_childBridgeOwner = running;
+    }
     private static function bridgeValue(value:*):Object {
         if (value === null || value === undefined) return null;
         var kind:String = typeof value;
         if (kind != "object" && kind != "function" && kind != "xml") PlayerGlue.throwError(ArgumentError, 2004);
         return value;
     }
+    private static function bridgeFor(bridge:Object, owner:int):Object {
+        if (bridge == null) return null;
+        if (PlayerGlue.currentContext() == owner) return bridge;
+        return SandboxBridge.proxyOf(bridge);
+    }
     // A new load starts with no bridges.
     player_internal function clearBridges():void {
         m_parentBridge = null;
         m_childBridge = null;
+        m_parentBridgeOwner = m_childBridgeOwner = -1;
     }
 
     private function loadedCheck():void {
@@ -245,6 +276,115 @@ public class LoaderInfo extends EventDispatcher {
     public function get sameDomain():Boolean { return (relation() & 1) != 0; }
     public function get childAllowsParent():Boolean { return (relation() & 4) != 0; }
     public function get parentAllowsChild():Boolean { return (relation() & 2) != 0; }
+}
+
+// What the other side of a sandbox bridge holds: a proxy of the exposed
+// object. Reads and calls run on the exposed object; every value that
+// crosses, either way, is a copy (functions become proxy functions, errors
+// and regular expressions new ones, anything else a deep copy through
+// AMF3), so neither side holds an object of the other. Writes and deletes
+// change nothing.
+internal class SandboxBridge extends Proxy {
+    private var m_target:Object;
+    private var m_names:Array = null;
+
+    public function SandboxBridge(target:Object) {
+        m_target = target;
+    }
+
+    player_internal static function proxyOf(target:Object):Object {
+        if (target is Function) return proxyFunction(target as Function, null);
+        return new SandboxBridge(target);
+    }
+
+    // Calls the function with copies of the arguments and answers a copy of
+    // its result; what it throws arrives as a copy.
+    private static function proxyFunction(f:Function, receiver:Object):Function {
+        return function (...args):* {
+            var copied:Array = duplicateAll(args);
+            var result:*;
+            try {
+                result = f.apply(receiver, copied);
+            } catch (e:*) {
+                throw duplicate(e);
+            }
+            return duplicate(result);
+        };
+    }
+
+    private static function special(value:*):Boolean {
+        return value is Function || value is Error || value is RegExp;
+    }
+
+    player_internal static function duplicate(value:*):* {
+        if (value is Function) return proxyFunction(value as Function, null);
+        if (value is Error) {
+            var e:Error = value as Error;
+            var error:Error = new Error(e.message, e.errorID);
+            error.name = e.name;
+            for (var k:String in e) error[k] = duplicate(e[k]);
+            return error;
+        }
+        if (value is RegExp) {
+            var r:RegExp = value as RegExp;
+            var flags:String = (r.global ? "g" : "") + (r.ignoreCase ? "i" : "") + (r.multiline ? "m" : "") +
+                               (r.dotall ? "s" : "") + (r.extended ? "x" : "");
+            var copy:RegExp = new RegExp(r.source, flags);
+            for (var n:String in r) copy[n] = duplicate(r[n]);
+            return copy;
+        }
+        var kind:String = typeof value;
+        if (value == null || (kind != "object" && kind != "xml")) return value;
+        return duplicateAll([value])[0];
+    }
+
+    // One copy of all the values, so that objects they share stay shared.
+    player_internal static function duplicateAll(values:Array):Array {
+        var plain:Array = [];
+        var i:int;
+        for (i = 0; i < values.length; i++) plain.push(special(values[i]) ? null : values[i]);
+        var bytes:ByteArray = new ByteArray();
+        bytes.writeObject(plain);
+        bytes.position = 0;
+        var out:Array = bytes.readObject() as Array;
+        if (out == null) out = [];
+        for (i = 0; i < values.length; i++) if (special(values[i])) out[i] = duplicate(values[i]);
+        return out;
+    }
+
+    override tevix_proxy function getProperty(name:*):* {
+        var value:*;
+        try {
+            value = m_target[name];
+        } catch (e:*) {
+            throw duplicate(e);
+        }
+        if (value is Function) return proxyFunction(value as Function, m_target);
+        return duplicate(value);
+    }
+    override tevix_proxy function callProperty(name:*, ...rest):* {
+        var copied:Array = duplicateAll(rest);
+        var result:*;
+        try {
+            var f:* = m_target[name];
+            result = f.apply(m_target, copied);
+        } catch (e:*) {
+            throw duplicate(e);
+        }
+        return duplicate(result);
+    }
+    override tevix_proxy function hasProperty(name:*):* { return name in m_target; }
+    override tevix_proxy function setProperty(name:*, value:*):void {}
+    override tevix_proxy function deleteProperty(name:*):* { return false; }
+    override tevix_proxy function nextNameIndex(index:int):* {
+        if (index == 0) {
+            m_names = [];
+            for (var k:String in m_target) m_names.push(k);
+        }
+        return m_names != null && index < m_names.length ? index + 1 : 0;
+    }
+    override tevix_proxy function nextName(index:int):* { return m_names[index - 1]; }
+    override tevix_proxy function nextValue(index:int):* { return m_target[m_names[index - 1]]; }
 }
 
 internal const BLEND_MODES:Array = ["normal", "layer", "multiply", "screen", "lighten", "darken",
@@ -805,13 +945,53 @@ internal native function stageFact(what:int):Number;
 // stores them; the answer is the word now, -1 without a player.
 [native("player_stageLayout")]
 internal native function stageLayout(flags:int):int;
+[native("player_stageSetFrameRate")]
+internal native function stageSetFrameRate(rate:Number):void;
+// The quality word (level in bits 0-2, automatic 3, best 4, linear 5):
+// word >= 0 stores it; -1 without a player.
+[native("player_stageQuality")]
+internal native function stageQuality(word:int):int;
+// 0 the focus rectangle, 1 the default context menu: value >= 0 stores it;
+// the answer is 0 or 1, -1 without a player.
+[native("player_stageFlag")]
+internal native function stageFlag(which:int, value:int):int;
+[native("player_stageColor")]
+internal native function stageColor(write:Boolean, rgb:Number):Number;
+// 0 normal, 1 full screen, 2 interactive full screen.
+[native("player_stageDisplayState")]
+internal native function stageDisplayState():int;
+// 0 when done, else the id of the SecurityError.
+[native("player_stageSetDisplayState")]
+internal native function stageSetDisplayState(code:int):int;
+// 0 and 1 the screen's size in pixels, 2 whether full screen is allowed,
+// 3 whether interactive full screen still is.
+[native("player_stageScreenFact")]
+internal native function stageScreenFact(what:int):Number;
+[native("player_stageSourceRect")]
+internal native function stageSourceRect(write:Boolean, given:Boolean, x:Number, y:Number, w:Number, h:Number):*;
 
 // The stage: the root movie's frame rate and nominal size, the scale mode
 // and the alignment (its flag word: low 4 bits the scale mode, bit 4 left,
-// bit 5 right, bit 6 top, bit 7 bottom).
+// bit 5 right, bit 6 top, bit 7 bottom), quality, colour, focus and full
+// screen. What belongs to the root movie is for code that may script it.
 public class Stage extends DisplayObjectContainer {
     private static const SCALE_MODES:Array = ["showAll", "noBorder", "exactFit", "noScale"];
+    private static const DISPLAY_STATES:Array = ["normal", "fullScreen", "fullScreenInteractive"];
+    // Quality names (upper case) and their words.
+    private static const QUALITY_NAMES:Array = ["LOW", "MEDIUM", "HIGH", "AUTOLOW", "AUTOMEDIUM", "AUTOHIGH", "BEST",
+                                                "8X8", "16X16", "8X8LINEAR", "16X16LINEAR"];
+    private static const QUALITY_WORDS:Array = [0, 1, 2, 8, 9, 10, 18, 19, 20, 51, 52];
+    private static const ORIENTATIONS:Array = ["default", "rotatedLeft", "rotatedRight", "upsideDown"];
+    private static const ASPECT_RATIOS:Array = ["portrait", "landscape", "any"];
+    public static const kInvalidParamError:uint = 2004;
     private var m_flags:int = 0;
+    private var m_quality:int = 2;
+    private var m_focusRect:Boolean = true;
+    private var m_showMenu:Boolean = true;
+    private var m_color:uint = 0xffffffff;
+    private var m_orientation:String = "default";
+    private var m_autoOrients:Boolean = false;
+    private var m_softKeyboardRect:Rectangle = new Rectangle(0, 0, 0, 0);
 
     // The one stage the glue hands out, however it was first reached.
     public function Stage() {
@@ -840,10 +1020,19 @@ public class Stage extends DisplayObjectContainer {
         var rate:Number = stageFact(0);
         return rate >= 0 ? rate : 0;
     }
+    // Clamped to 0.01 ... 1000; the frame clock restarts at the new rate.
+    public function set frameRate(value:Number):void {
+        requireOwnerPermissions();
+        stageSetFrameRate(value);
+    }
 
     // Content from version 10 on sees the movie's nominal size; 0 without one.
     public function get stageWidth():int { requireOwnerPermissions(); return nominal(1); }
     public function get stageHeight():int { requireOwnerPermissions(); return nominal(2); }
+    // This host does not resize its window for content: sizes are checked
+    // and dropped.
+    public function set stageWidth(value:int):void { requireOwnerPermissions(); }
+    public function set stageHeight(value:int):void { requireOwnerPermissions(); }
 
     // The stage belongs to the root movie: its layout is for code that may
     // script that movie (SecurityError 2070 otherwise).
@@ -910,6 +1099,301 @@ public class Stage extends DisplayObjectContainer {
         }
         flags = (flags & 15) | bits;
     }
+
+    // The level names the quality; the automatic and linear bits are not
+    // reported.
+    public function get quality():String {
+        requireOwnerPermissions();
+        var word:int = stageQuality(-1);
+        if (word >= 0) m_quality = word;
+        switch (m_quality & 7) {
+        case 0: return "LOW";
+        case 1: return "MEDIUM";
+        case 2: return (m_quality & 16) ? "BEST" : "HIGH";
+        case 3: return "8X8";
+        case 4: return "16X16";
+        }
+        return "HIGH";
+    }
+    // Names in any case; an unknown name changes nothing.
+    public function set quality(value:String):void {
+        requireOwnerPermissions();
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "quality");
+        var at:int = QUALITY_NAMES.indexOf(value.AS3::toUpperCase());
+        if (at < 0) return;
+        m_quality = int(QUALITY_WORDS[at]);
+        stageQuality(m_quality);
+    }
+
+    public function get stageFocusRect():Boolean {
+        requireOwnerPermissions();
+        var v:int = stageFlag(0, -1);
+        if (v >= 0) m_focusRect = v != 0;
+        return m_focusRect;
+    }
+    public function set stageFocusRect(on:Boolean):void {
+        requireOwnerPermissions();
+        m_focusRect = on;
+        stageFlag(0, on ? 1 : 0);
+    }
+
+    public function get showDefaultContextMenu():Boolean {
+        requireOwnerPermissions();
+        var v:int = stageFlag(1, -1);
+        if (v >= 0) m_showMenu = v != 0;
+        return m_showMenu;
+    }
+    public function set showDefaultContextMenu(on:Boolean):void {
+        requireOwnerPermissions();
+        m_showMenu = on;
+        stageFlag(1, on ? 1 : 0);
+    }
+
+    public function get color():uint {
+        var v:Number = stageColor(false, 0);
+        if (v >= 0) m_color = uint(v);
+        return m_color;
+    }
+    // Always opaque, and above the colour the movie set.
+    public function set color(value:uint):void {
+        requireOwnerPermissions();
+        m_color = value | 0xff000000;
+        stageColor(true, value);
+    }
+
+    public function get displayState():String {
+        requireOwnerPermissions();
+        return DISPLAY_STATES[stageDisplayState()];
+    }
+    public function set displayState(value:String):void {
+        requireOwnerPermissions();
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "displayState");
+        var code:int = DISPLAY_STATES.indexOf(value);
+        if (code < 0) PlayerGlue.throwError(ArgumentError, 2008, "displayState");
+        var before:int = stageDisplayState();
+        var refused:int = stageSetDisplayState(code);
+        if (refused != 0) PlayerGlue.throwError(SecurityError, refused);
+        var now:int = stageDisplayState();
+        if ((now != 0) != (before != 0))
+            dispatchEvent(new FullScreenEvent(FullScreenEvent.FULL_SCREEN, false, false, now != 0, now == 2));
+    }
+
+    public function get fullScreenSourceRect():Rectangle {
+        requireOwnerPermissions();
+        var r:Array = stageSourceRect(false, false, 0, 0, 0, 0) as Array;
+        return r == null ? null : new Rectangle(r[0], r[1], r[2], r[3]);
+    }
+    // Null, or a negative size, shows the whole stage.
+    public function set fullScreenSourceRect(value:Rectangle):void {
+        requireOwnerPermissions();
+        if (value == null) stageSourceRect(true, false, 0, 0, 0, 0);
+        else stageSourceRect(true, true, value.x, value.y, value.width, value.height);
+    }
+
+    public function get fullScreenWidth():uint { requireOwnerPermissions(); return uint(stageScreenFact(0)); }
+    public function get fullScreenHeight():uint { requireOwnerPermissions(); return uint(stageScreenFact(1)); }
+    public function get allowsFullScreen():Boolean { return stageScreenFact(2) != 0; }
+    public function get allowsFullScreenInteractive():Boolean { return stageScreenFact(3) != 0; }
+
+    // The pointer is never locked on this device.
+    public function get mouseLock():Boolean { requireOwnerPermissions(); return false; }
+    public function set mouseLock(value:Boolean):void {
+        requireOwnerPermissions();
+        PlayerGlue.throwError(Error, 3708);
+    }
+
+    public function get colorCorrection():String { return null; }
+    public function set colorCorrection(value:String):void {}
+    public function get colorCorrectionSupport():String { return "notSupported"; }
+    public function get wmodeGPU():Boolean { return false; }
+    public function get contentsScaleFactor():Number { return 1; }
+    public function get displayContextInfo():String { return null; }
+    public function get softKeyboardRect():Rectangle { return m_softKeyboardRect; }
+    public function get nativeWindow():Object { return null; }
+
+    // Orientation: kept as content sets it; this device reports no
+    // physical orientation of its own.
+    public static function get supportsOrientationChange():Boolean { return true; }
+    public function get orientation():String { return m_orientation; }
+    public function get deviceOrientation():String { return "unknown"; }
+    public function get autoOrients():Boolean { return m_autoOrients; }
+    public function set autoOrients(value:Boolean):void { m_autoOrients = value; }
+    public function get supportedOrientations():Vector.<String> {
+        var out:Vector.<String> = new Vector.<String>();
+        for (var i:int = 0; i < ORIENTATIONS.length; i++) out.push(ORIENTATIONS[i]);
+        return out;
+    }
+    public function setOrientation(newOrientation:String):void {
+        if (ORIENTATIONS.indexOf(newOrientation) < 0) PlayerGlue.throwError(ArgumentError, 2004);
+        m_orientation = newOrientation;
+    }
+    public function setAspectRatio(newAspectRatio:String):void {
+        if (ASPECT_RATIOS.indexOf(newAspectRatio) < 0) PlayerGlue.throwError(ArgumentError, 2004);
+    }
+
+    // Children of other movies are theirs: removing or swapping one needs
+    // access to its movie (SecurityError 2047).
+    override public function removeChildAt(index:int):DisplayObject {
+        var child:DisplayObject = getChildAt(index);
+        if (child == null) return null;
+        checkChildAccess(child, "Stage.removeChildAt");
+        return removeChild(child);
+    }
+    override public function swapChildrenAt(index1:int, index2:int):void {
+        var a:DisplayObject = getChildAt(index1);
+        if (a == null) return;
+        checkChildAccess(a, "Stage.swapChildrenAt");
+        var b:DisplayObject = getChildAt(index2);
+        if (b == null) return;
+        checkChildAccess(b, "Stage.swapChildrenAt");
+        super.swapChildrenAt(index1, index2);
+    }
+    private function checkChildAccess(child:DisplayObject, member:String):void {
+        var running:int = PlayerGlue.currentContext();
+        var target:int = contextOfObject(child);
+        if (running == target || PlayerGlue.canAccess(running, target)) return;
+        PlayerGlue.throwError(SecurityError, 2047, member, PlayerGlue.urlOfContext(running), PlayerGlue.urlOfContext(target));
+    }
+
+    override public function addChild(child:DisplayObject):DisplayObject {
+        requireOwnerPermissions();
+        return super.addChild(child);
+    }
+    override public function addChildAt(child:DisplayObject, index:int):DisplayObject {
+        requireOwnerPermissions();
+        return super.addChildAt(child, index);
+    }
+    override public function setChildIndex(child:DisplayObject, index:int):void {
+        requireOwnerPermissions();
+        super.setChildIndex(child, index);
+    }
+    override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false, priority:int = 0, useWeakReference:Boolean = false):void {
+        requireOwnerPermissions();
+        super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+    }
+    override public function dispatchEvent(event:Event):Boolean {
+        requireOwnerPermissions();
+        return super.dispatchEvent(event);
+    }
+    override public function get numChildren():int { requireOwnerPermissions(); return super.numChildren; }
+    override public function get mouseChildren():Boolean { requireOwnerPermissions(); return super.mouseChildren; }
+    override public function set mouseChildren(value:Boolean):void { requireOwnerPermissions(); super.mouseChildren = value; }
+    override public function get width():Number { requireOwnerPermissions(); return super.width; }
+    override public function get height():Number { requireOwnerPermissions(); return super.height; }
+
+    // Display properties the stage does not have (IllegalOperationError 2071).
+    private static function notOnStage():void { PlayerGlue.throwError(IllegalOperationError, 2071); }
+    override public function get name():String { return super.name; }
+    override public function set name(value:String):void { notOnStage(); }
+    override public function get mask():DisplayObject { return super.mask; }
+    override public function set mask(value:DisplayObject):void { notOnStage(); }
+    override public function get visible():Boolean { return super.visible; }
+    override public function set visible(value:Boolean):void { notOnStage(); }
+    override public function get x():Number { return super.x; }
+    override public function set x(value:Number):void { notOnStage(); }
+    override public function get y():Number { return super.y; }
+    override public function set y(value:Number):void { notOnStage(); }
+    override public function get z():Number { return super.z; }
+    override public function set z(value:Number):void { notOnStage(); }
+    override public function get scaleX():Number { return super.scaleX; }
+    override public function set scaleX(value:Number):void { notOnStage(); }
+    override public function get scaleY():Number { return super.scaleY; }
+    override public function set scaleY(value:Number):void { notOnStage(); }
+    override public function get scaleZ():Number { return super.scaleZ; }
+    override public function set scaleZ(value:Number):void { notOnStage(); }
+    override public function get rotation():Number { return super.rotation; }
+    override public function set rotation(value:Number):void { notOnStage(); }
+    override public function get rotationX():Number { return super.rotationX; }
+    override public function set rotationX(value:Number):void { notOnStage(); }
+    override public function get rotationY():Number { return super.rotationY; }
+    override public function set rotationY(value:Number):void { notOnStage(); }
+    override public function get rotationZ():Number { return super.rotationZ; }
+    override public function set rotationZ(value:Number):void { notOnStage(); }
+    override public function get alpha():Number { return super.alpha; }
+    override public function set alpha(value:Number):void { notOnStage(); }
+    override public function get cacheAsBitmap():Boolean { return super.cacheAsBitmap; }
+    override public function set cacheAsBitmap(value:Boolean):void { notOnStage(); }
+    override public function get opaqueBackground():Object { return super.opaqueBackground; }
+    override public function set opaqueBackground(value:Object):void { notOnStage(); }
+    override public function get scrollRect():Rectangle { return super.scrollRect; }
+    override public function set scrollRect(value:Rectangle):void { notOnStage(); }
+    override public function get filters():Array { return super.filters; }
+    override public function set filters(value:Array):void { notOnStage(); }
+    override public function get blendMode():String { return super.blendMode; }
+    override public function set blendMode(value:String):void { notOnStage(); }
+    override public function get transform():Transform { return super.transform; }
+    override public function set transform(value:Transform):void { notOnStage(); }
+    override public function get accessibilityProperties():AccessibilityProperties { return super.accessibilityProperties; }
+    override public function set accessibilityProperties(value:AccessibilityProperties):void { notOnStage(); }
+    override public function get tabEnabled():Boolean { return super.tabEnabled; }
+    override public function set tabEnabled(value:Boolean):void { notOnStage(); }
+    override public function get tabIndex():int { return super.tabIndex; }
+    override public function set tabIndex(index:int):void { notOnStage(); }
+    override public function get focusRect():Object { return super.focusRect; }
+    override public function set focusRect(value:Object):void { notOnStage(); }
+    override public function get mouseEnabled():Boolean { return super.mouseEnabled; }
+    override public function set mouseEnabled(value:Boolean):void { notOnStage(); }
+    override public function set width(value:Number):void { notOnStage(); }
+    override public function set height(value:Number):void { notOnStage(); }
+    override public function get contextMenu():NativeMenu { return super.contextMenu; }
+    override public function set contextMenu(cm:NativeMenu):void { notOnStage(); }
+    override public function get textSnapshot():TextSnapshot { notOnStage(); return null; }
+}
+
+// The stage's enumerations.
+public final class StageAlign {
+    public static const TOP:String = "T";
+    public static const LEFT:String = "L";
+    public static const BOTTOM:String = "B";
+    public static const RIGHT:String = "R";
+    public static const TOP_LEFT:String = "TL";
+    public static const TOP_RIGHT:String = "TR";
+    public static const BOTTOM_LEFT:String = "BL";
+    public static const BOTTOM_RIGHT:String = "BR";
+}
+
+public final class StageQuality {
+    public static const LOW:String = "low";
+    public static const MEDIUM:String = "medium";
+    public static const HIGH:String = "high";
+    public static const BEST:String = "best";
+    public static const HIGH_8X8:String = "8x8";
+    public static const HIGH_8X8_LINEAR:String = "8x8linear";
+    public static const HIGH_16X16:String = "16x16";
+    public static const HIGH_16X16_LINEAR:String = "16x16linear";
+}
+
+public final class StageScaleMode {
+    public static const SHOW_ALL:String = "showAll";
+    public static const NO_BORDER:String = "noBorder";
+    public static const EXACT_FIT:String = "exactFit";
+    public static const NO_SCALE:String = "noScale";
+}
+
+public final class StageDisplayState {
+    public static const NORMAL:String = "normal";
+    public static const FULL_SCREEN:String = "fullScreen";
+    public static const FULL_SCREEN_INTERACTIVE:String = "fullScreenInteractive";
+}
+
+public final class StageOrientation {
+    public static const DEFAULT:String = "default";
+    public static const ROTATED_LEFT:String = "rotatedLeft";
+    public static const ROTATED_RIGHT:String = "rotatedRight";
+    public static const UPSIDE_DOWN:String = "upsideDown";
+    public static const UNKNOWN:String = "unknown";
+}
+
+public final class StageAspectRatio {
+    public static const PORTRAIT:String = "portrait";
+    public static const LANDSCAPE:String = "landscape";
+    public static const ANY:String = "any";
+}
+
+public final class FocusDirection {
+    public static const TOP:String = "top";
+    public static const BOTTOM:String = "bottom";
+    public static const NONE:String = "none";
 }
 
 }

@@ -37,6 +37,7 @@ public class Event {
     public static const SELECT:String = "select";
     public static const UNLOAD:String = "unload";
     public static const SUSPEND:String = "suspend";
+    public static const FULLSCREEN:String = "fullScreen";
 
     private var m_type:String;
     private var m_bubbles:Boolean;
@@ -195,6 +196,40 @@ public class ThrottleEvent extends Event {
     override public function clone():Event { return new ThrottleEvent(type, bubbles, cancelable, m_state, m_rate); }
     override public function toString():String {
         return formatToString("ThrottleEvent", "type", "bubbles", "cancelable", "eventPhase", "state", "targetFrameRate");
+    }
+}
+
+public class ActivityEvent extends Event {
+    public static const ACTIVITY:String = "activity";
+    private var m_activating:Boolean;
+    public function ActivityEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, activating:Boolean = false) {
+        super(type, bubbles, cancelable);
+        m_activating = activating;
+    }
+    public function get activating():Boolean { return m_activating; }
+    public function set activating(value:Boolean):void { m_activating = value; }
+    override public function clone():Event { return new ActivityEvent(type, bubbles, cancelable, m_activating); }
+    override public function toString():String {
+        return formatToString("ActivityEvent", "type", "bubbles", "cancelable", "eventPhase", "activating");
+    }
+}
+
+// The stage entered or left full screen.
+public class FullScreenEvent extends ActivityEvent {
+    public static const FULL_SCREEN:String = "fullScreen";
+    public static const FULL_SCREEN_INTERACTIVE_ACCEPTED:String = "fullScreenInteractiveAccepted";
+    private var m_fullScreen:Boolean;
+    private var m_interactive:Boolean;
+    public function FullScreenEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, fullScreen:Boolean = false, interactive:Boolean = false) {
+        super(type, bubbles, cancelable);
+        m_fullScreen = fullScreen;
+        m_interactive = interactive;
+    }
+    public function get fullScreen():Boolean { return m_fullScreen; }
+    public function get interactive():Boolean { return m_interactive; }
+    override public function clone():Event { return new FullScreenEvent(type, bubbles, cancelable, m_fullScreen, m_interactive); }
+    override public function toString():String {
+        return formatToString("FullScreenEvent", "type", "bubbles", "cancelable", "eventPhase", "activating", "fullScreen", "interactive");
     }
 }
 

@@ -394,6 +394,7 @@ public class Loader extends DisplayObjectContainer {
     // `stop` everything below it stops too. Content placed under a
     // requested parent stays there.
     private function removeContent(stop:Boolean = false):void {
+        var movies:Array = stop ? moviesUnder(m_content, m_movieContext >= 0 ? [m_movieContext] : []) : null;
         forgetMovie();
         if (m_content == null) return;
         var old:DisplayObject = m_content;
@@ -401,7 +402,22 @@ public class Loader extends DisplayObjectContainer {
         if (old.parentUnchecked == this) super.removeChild(old);
         m_info.dispatchEvent(new Event(Event.UNLOAD));
         unloadLoaded(old, stop, false);
-        if (stop) PlayerGlue.dropBroadcastsUnder(old);
+        if (stop) {
+            PlayerGlue.dropBroadcastsUnder(old);
+            if (movies.length > 0) PlayerGlue.stopTimersOf(movies);
+        }
+    }
+
+    // The code contexts of the movies loaded below `d` by loaders of its
+    // tree, added to `out`.
+    private static function moviesUnder(d:DisplayObject, out:Array):Array {
+        var l:Loader = d as Loader;
+        if (l != null && l.m_movieContext >= 0 && out.indexOf(l.m_movieContext) < 0) out.push(l.m_movieContext);
+        var c:DisplayObjectContainer = d as DisplayObjectContainer;
+        if (c == null) return out;
+        var kids:Array = c.childList();
+        for (var i:int = 0; i < kids.length; i++) moviesUnder(kids[i], out);
+        return out;
     }
 
     // With `collect`, a collection follows once nothing here refers to the

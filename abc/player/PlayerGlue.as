@@ -348,6 +348,15 @@ public final class PlayerGlue {
         if (at >= 0) timers.splice(at, 1);
     }
 
+    // Stops every timer (and so every interval and timeout) that code of
+    // one of these contexts started.
+    player_internal static function stopTimersOf(contexts:Array):void {
+        var doomed:Array = [];
+        for (var i:int = 0; i < timers.length; i++)
+            if (contexts.indexOf(Timer(timers[i]).m_context) >= 0) doomed.push(timers[i]);
+        for (var j:int = 0; j < doomed.length; j++) Timer(doomed[j]).stop();
+    }
+
     player_internal static function runTimers(now:Number):void {
         var due:Array = [];
         for (var i:int = 0; i < timers.length; i++) {

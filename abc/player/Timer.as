@@ -22,6 +22,9 @@ public class Timer extends EventDispatcher {
     private var m_running:Boolean = false;
     player_internal var m_due:Number = 0;
     player_internal var m_serial:Number = 0;
+    // The code context of the movie whose code started it (-1 the root's):
+    // unloading that movie with unloadAndStop stops it.
+    player_internal var m_context:int = -1;
 
     public function Timer(delay:Number, repeatCount:int = 0) {
         if (!(delay >= 0) || !isFinite(delay)) PlayerGlue.throwError(RangeError, 2066);
@@ -49,6 +52,7 @@ public class Timer extends EventDispatcher {
     public function start():void {
         if (m_running) return;
         m_running = true;
+        m_context = PlayerGlue.currentContext();
         PlayerGlue.addTimer(this, playerNow() + m_delay);
     }
 

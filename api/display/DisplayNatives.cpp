@@ -260,7 +260,7 @@ ScriptObject* DisplayObjectObject::get_parent() {
     if (!parent || isStageRoot(n->parent))
         return parent;
     int32_t running = core.runningContext(), owner = core.contextOfNode(n->parent);
-    if (running != owner && !canAccess(core.securityAt(running), core.securityAt(owner)))
+    if (!core.canAccessContexts(running, owner))
         throwAccessRefused(this, 2047, "parent", running, owner);
     return parent;
 }

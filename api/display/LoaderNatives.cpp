@@ -312,32 +312,26 @@ LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t leng
 }
 
 // The script object of a loaded movie's root: its document class bound to
-// the root, else the MovieClip of its kind. A root left unbound (its
-// constructor threw) goes with its movie.
+// the root, else the MovieClip of its kind; null when there is none. The
+// caller deletes a root left without one (a script error leaves here
+// without unwinding this frame).
 ScriptObject* makeContent(PlayerAvmCore& core, Toplevel* toplevel, LoadedMovieRoot* root) {
-    struct Owner {
-        LoadedMovieRoot* root;
-        DisplayBinding& binding;
-        ~Owner() {
-            binding.prepareBinding(nullptr);
-            if (!root->scriptObject)
-                delete root;
-        }
-    } owner{root, DisplayBinding::of(core)};
+    DisplayBinding& binding = DisplayBinding::of(core);
     const std::string& name = root->movie->documentClass();
     if (name.empty())
-        return owner.binding.scriptObjectFor(root);
+        return binding.scriptObjectFor(root);
     ClassClosure* cls = core.findClassOf(root->movie.get(), name.c_str());
     String* text = core.internStringUTF8(name.c_str());
     if (!cls)
         toplevel->throwReferenceError(1014, text);
-    ClassClosure* sprite = owner.binding.findClass("tevix.display.Sprite");
+    ClassClosure* sprite = binding.findClass("tevix.display.Sprite");
     if (sprite && !cls->ivtable()->traits()->subtypeof(sprite->ivtable()->traits()))
         toplevel->throwTypeError(2023, text);
-    owner.binding.prepareBinding(root);
+    binding.prepareBinding(root);
     Atom argv[1] = {cls->toAtom()};
     ScriptObject* made = AvmCore::atomToScriptObject(cls->construct(0, argv));
-    return root->scriptObject == made ? made : nullptr;
+    binding.prepareBinding(nullptr);
+    return made && root->scriptObject == made ? made : nullptr;
 }
 
 } // namespace
@@ -397,6 +391,12 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh
             if (ScriptObject* made = coreplayer::makeContent(*core, env->toplevel(), root))
                 content = made->toAtom();
         });
+        // A root without its script object (its constructor threw, bound or
+        // not) goes with its movie now: nothing places it, and left to the
+        // binding it would outlive the display list it belongs to.
+        coreplayer::DisplayBinding::of(*core).prepareBinding(nullptr);
+        if (content == nullObjectAtom)
+            delete root;
     }
     Atom parts[8] = {core->internStringUTF8(c.contentType.c_str())->toAtom(),
                      core->intToAtom(c.swfVersion),
@@ -441,6 +441,14 @@ void loader_unload(MethodEnv* env, ScriptObject* content, bool stop, bool collec
             n->thread->setFlags(ScriptThread::kFrozen);
         }
     };
+    // Each movie below the content that goes silent: the mixer stops its
+    // voices (timers are stopped by the script side).
+    auto silence = [](coreplayer::SObject* n) {
+        auto* root = dynamic_cast<coreplayer::LoadedMovieRoot*>(n);
+        coreplayer::MovieHost* host = root && root->movie ? root->movie->host() : nullptr;
+        if (coreplayer::MovieSoundMixer* mixer = host ? host->soundMixer() : nullptr)
+            mixer->stopSoundsOfMovie(root->movie.get());
+    };
     if (node) {
         if (auto* root = dynamic_cast<coreplayer::LoadedMovieRoot*>(node)) {
             root->holdContext(nullptr);
@@ -451,6 +459,7 @@ void loader_unload(MethodEnv* env, ScriptObject* content, bool stop, bool collec
             coreplayer::SObject* n = todo.back();
             todo.pop_back();
             halt(n);
+            silence(n);
             for (coreplayer::SObject* k = n->firstChild; k; k = k->nextSibling)
                 todo.push_back(k);
         }

@@ -161,10 +161,7 @@ int32_t player_contextOfObject(MethodEnv* env, ScriptObject* object) {
 }
 
 bool player_canAccess(MethodEnv* env, int32_t accessor, int32_t target) {
-    coreplayer::PlayerAvmCore* core = playerCore(env);
-    if (accessor == target)
-        return true;
-    return coreplayer::canAccess(core->securityAt(accessor), core->securityAt(target));
+    return playerCore(env)->canAccessContexts(accessor, target);
 }
 
 void net_allowDomain(MethodEnv* env, ScriptObject* domains, bool insecure) {

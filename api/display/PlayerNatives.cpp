@@ -1,5 +1,6 @@
 #include "api/display/PlayerNatives.h"
 
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerNatives.h"
 #include "player/movie/ScriptPlayer.h"
@@ -291,8 +292,12 @@ double player_stageFact(MethodEnv* env, int32_t what) {
     coreplayer::ScriptPlayer* root = settings.host ? settings.host->findLevel(0) : nullptr;
     if (!root)
         return -1;
-    if (what == 0)
+    if (what == 0) {
+        // The rate script set on the stage, when the player keeps one.
+        if (auto* player = dynamic_cast<coreplayer::CorePlayer*>(settings.host))
+            return player->playingFrameRate();
         return root->frameRate();
+    }
     int32_t width = 0, height = 0;
     if (!root->getFrameSize(&width, &height))
         return -1;

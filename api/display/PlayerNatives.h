@@ -54,6 +54,16 @@ skarvel::String* player_clipLabel(skarvel::MethodEnv* env, skarvel::Atom clip);
 // Facts of the root movie the stage reports: 0 its frame rate, 1 its width,
 // 2 its height in pixels; -1 when there is no root movie yet.
 double player_stageFact(skarvel::MethodEnv* env, int32_t what);
+// The stage's natives over the player and its view (StageGlue.cpp).
+void player_stageSetFrameRate(skarvel::MethodEnv* env, double rate);
+int32_t player_stageQuality(skarvel::MethodEnv* env, int32_t word);
+int32_t player_stageFlag(skarvel::MethodEnv* env, int32_t which, int32_t value);
+double player_stageColor(skarvel::MethodEnv* env, bool write, double rgb);
+int32_t player_stageDisplayState(skarvel::MethodEnv* env);
+int32_t player_stageSetDisplayState(skarvel::MethodEnv* env, int32_t code);
+double player_stageScreenFact(skarvel::MethodEnv* env, int32_t what);
+skarvel::Atom player_stageSourceRect(skarvel::MethodEnv* env, bool write, bool given, double x, double y, double w,
+                                     double h);
 #include "api/display/DisplayObjects.h"
 #include "api/display/BitmapNatives.h"
 #include "api/display/ButtonGlue.h"

@@ -9,6 +9,7 @@
 namespace coreplayer {
 
 struct CharacterDef;
+class ScriptPlayer;
 class ScriptThread;
 
 // A stream sound about to start on a timeline.
@@ -45,6 +46,9 @@ public:
     // Every channel playing the sound stops (its character is going away).
     virtual void stopChannelsOfSound(CharacterDef* /*sound*/) {}
     virtual void removeTimeline(ScriptThread* /*timeline*/) {}
+    // Every voice the movie's timelines and sounds started stops (the movie
+    // was unloaded with unloadAndStop).
+    virtual void stopSoundsOfMovie(const ScriptPlayer* /*movie*/) {}
 };
 
 } // namespace coreplayer

@@ -228,4 +228,45 @@ TEST(SecuritySandboxTest, SecurityDomainsAndGrantedNames) {
     EXPECT_EQ(grantor.allowed[2].host, "c.com");
 }
 
+// A refusal says why, for the violation report: its kind, which URL it
+// names first and whether the local-content warning applies. Local files
+// trust each other only once the accessor's header was read.
+TEST(SecuritySandboxTest, RefusalsSayWhyAndProvisionalLocalContentIsRefused) {
+    struct Case {
+        const char* accessor;
+        int accessorSandbox;
+        bool provisional;
+        const char* target;
+        int targetSandbox;
+        bool allowed;
+        int violation;
+        bool targetFirst, localWarning;
+    } cases[] = {
+        {"file:///u/m.swf", kSandboxLocalWithFile, false, "file:///v/n.swf", kSandboxLocalWithFile, true, 0, false, false},
+        {"file:///u/m.swf", kSandboxLocalWithFile, true, "file:///v/n.swf", kSandboxLocalWithFile, false, 7, false, true},
+        // Only local-with-file content waits for its header.
+        {"http://a.com/m.swf", kSandboxRemote, true, "http://a.com/n.swf", kSandboxRemote, true, 0, false, false},
+        {"file:///u/m.swf", kSandboxLocalWithFile, false, "http://b.com/n.swf", kSandboxRemote, false, 7, false, true},
+        {"http://b.com/m.swf", kSandboxRemote, false, "file:///u/n.swf", kSandboxLocalWithFile, false, 7, true, true},
+        {"file:///u/m.swf", kSandboxLocalWithFile, false, "file:///u/n.swf", kSandboxLocalWithNetwork, false, 7, false, false},
+        {"http://b.com/m.swf", kSandboxRemote, false, "app:/n.swf", kSandboxApplication, false, 9, false, false},
+        {"file:///u/m.swf", kSandboxLocalTrusted, false, "app:/n.swf", kSandboxApplication, false, 7, false, false},
+        {"http://a.com/m.swf", kSandboxRemote, false, "http://b.com/n.swf", kSandboxRemote, false, 7, false, false},
+        {"not a url", kSandboxRemote, false, "http://b.com/n.swf", kSandboxRemote, false, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.accessor) + " -> " + c.target + (c.provisional ? " provisional" : ""));
+        SecurityContext accessor, target;
+        accessor.identity = {c.accessor, c.accessorSandbox, 13};
+        accessor.provisional = c.provisional;
+        target.identity = {c.target, c.targetSandbox, 13};
+        AccessRefusal why;
+        EXPECT_EQ(canAccess(accessor, target, &why), c.allowed);
+        EXPECT_EQ(canAccess(accessor, target), c.allowed);
+        EXPECT_EQ(why.violation, c.violation);
+        EXPECT_EQ(why.targetFirst, c.targetFirst);
+        EXPECT_EQ(why.localWarning, c.localWarning);
+    }
+}
+
 } // namespace

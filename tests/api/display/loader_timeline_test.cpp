@@ -119,4 +119,37 @@ TEST(LoaderTimelineTest, UnloadedMovieStopsPlaying) {
         << run.err;
 }
 
+// unloadAndStop ends the timers, intervals and timeouts the unloaded
+// movie's code started; the loading movie's own timer goes on.
+TEST(LoaderTimelineTest, UnloadAndStopEndsTheMoviesTimers) {
+    loaderTest::ScratchFolder dir;
+    writeFile(dir.file("child.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderTimersChild.swf"));
+    writeFile(dir.file("parent.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderTimers.swf"));
+    loaderTest::HostRun run =
+        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'parent: done' --trace parent.swf");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "parent: stopped, child's timer running false, own running true\n"
+                       "parent: child's timer ticked again false, interval false, timeout false\n"
+                       "parent: own timer goes on true\n"
+                       "parent: done\n")
+        << run.err;
+}
+
+// A loaded movie whose document constructor throws: its error is reported,
+// the loading movie gets a plain MovieClip as content and plays on, and the
+// host ends normally (the unplaced root used to outlive the display list
+// and crash the program at exit).
+TEST(LoaderTimelineTest, ChildWhoseConstructorThrowsLeavesThePlayerSound) {
+    loaderTest::ScratchFolder dir;
+    writeFile(dir.file("child.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderThrowingChild.swf"));
+    writeFile(dir.file("parent.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderThrowing.swf"));
+    loaderTest::HostRun run =
+        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'parent: done' --trace parent.swf");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "Error: child refuses\n"
+                       "parent: init, content [object MovieClip], children 1\n"
+                       "parent: done\n")
+        << run.err;
+}
+
 } // namespace

@@ -33,6 +33,21 @@ public class StageOwnerChild extends MovieClip {
         attempt("child: scaleMode =", function ():* { stage.scaleMode = "noScale"; return "set"; });
         attempt("child: align", function ():* { return stage.align; });
         attempt("child: align =", function ():* { stage.align = "TL"; return "set"; });
+        attempt("child: frameRate =", function ():* { stage.frameRate = 60; return "set"; });
+        attempt("child: quality", function ():* { return stage.quality; });
+        attempt("child: quality =", function ():* { stage.quality = "low"; return "set"; });
+        attempt("child: displayState", function ():* { return stage.displayState; });
+        attempt("child: displayState =", function ():* { stage.displayState = "fullScreen"; return "set"; });
+        attempt("child: fullScreenWidth", function ():* { return stage.fullScreenWidth; });
+        attempt("child: fullScreenSourceRect", function ():* { return stage.fullScreenSourceRect; });
+        attempt("child: stageFocusRect", function ():* { return stage.stageFocusRect; });
+        attempt("child: showDefaultContextMenu =", function ():* { stage.showDefaultContextMenu = false; return "set"; });
+        attempt("child: mouseLock", function ():* { return stage.mouseLock; });
+        attempt("child: color", function ():* { return stage.color.toString(16); });
+        attempt("child: color =", function ():* { stage.color = 0; return "set"; });
+        attempt("child: numChildren", function ():* { return stage.numChildren; });
+        attempt("child: addChild", function ():* { stage.addChild(new Sprite()); return "added"; });
+        attempt("child: addEventListener", function ():* { stage.addEventListener("resize", onStage); return "added"; });
         attempt("child: parent", function ():* { return parent; });
     }
 }

@@ -16,7 +16,8 @@ public class StageOwnerRoot extends Sprite {
             var l:Loader = new Loader();
             l.contentLoaderInfo.addEventListener(Event.COMPLETE, function (e:Event):void {
                 trace("root: child's parent is the loader " + (l.content.parent == l) + ", scaleMode " +
-                      stage.scaleMode + ", stageWidth " + stage.stageWidth);
+                      stage.scaleMode + ", stageWidth " + stage.stageWidth + ", quality " + stage.quality +
+                      ", frameRate " + stage.frameRate + ", stage children " + stage.numChildren);
                 trace("root: done");
             });
             addChild(l);
