@@ -991,7 +991,6 @@ public class Stage extends DisplayObjectContainer {
     private var m_color:uint = 0xffffffff;
     private var m_orientation:String = "default";
     private var m_autoOrients:Boolean = false;
-    private var m_softKeyboardRect:Rectangle = new Rectangle(0, 0, 0, 0);
 
     // The one stage the glue hands out, however it was first reached.
     public function Stage() {
@@ -1208,7 +1207,6 @@ public class Stage extends DisplayObjectContainer {
     public function get wmodeGPU():Boolean { return false; }
     public function get contentsScaleFactor():Number { return 1; }
     public function get displayContextInfo():String { return null; }
-    public function get softKeyboardRect():Rectangle { return m_softKeyboardRect; }
     public function get nativeWindow():Object { return null; }
 
     // Orientation: kept as content sets it; this device reports no
