@@ -1,7 +1,8 @@
 // A stage of 1,000 shapes that all move every frame, drawn at 1920 x 1080:
 // the frame time of the render calculation and update (whole-stage dirty
 // region), and how it scales with the worker bands of the rasteriser. Also
-// one shape of 1,000 moving, where the dirty region is small.
+// one shape of 1,000 moving, where the dirty region is small, and one of
+// them turning in 3D (its projected area redrawn each frame).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -103,8 +104,22 @@ void moveShapes(DisplayList& list, int frame, int every)
     }
 }
 
+// Turns the first shape about the y axis, pushed back in z.
+void turnCard(DisplayList& list, int frame)
+{
+    SObject* o = list.getRoot()->firstChild;
+    double a = frame * 0.05, c = std::cos(a), s = std::sin(a);
+    Matrix4x4 m;
+    Matrix4x4::setIdentity(m);
+    m.m[0][0] = float(3 * c), m.m[0][2] = float(-3 * s);
+    m.m[1][1] = 3;
+    m.m[2][0] = float(s), m.m[2][2] = float(c);
+    m.m[3][0] = kWidth * 10, m.m[3][1] = kHeight * 10, m.m[3][2] = 200 * 20;
+    o->set3DMatrix(m);
+}
+
 // threads: the calling thread plus threads - 1 pool workers; every: one
-// shape in every moves.
+// shape in every moves (0: one turns in 3D).
 void run(benchmark::State& state, int threads, int every)
 {
     Heap heap;
@@ -130,7 +145,10 @@ void run(benchmark::State& state, int threads, int every)
     renderer.render(list, target, bands);
     int frame = 0;
     for (auto _ : state) {
-        moveShapes(list, ++frame, every);
+        if (every)
+            moveShapes(list, ++frame, every);
+        else
+            turnCard(list, ++frame);
         renderer.render(list, target, bands);
         benchmark::DoNotOptimize(pixels.data());
     }
@@ -139,8 +157,10 @@ void run(benchmark::State& state, int threads, int every)
 
 void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }
 void BM_OneShapeMoves(benchmark::State& state) { run(state, 1, kShapes); }
+void BM_OneCardTurns3D(benchmark::State& state) { run(state, 1, 0); }
 
 } // namespace
 
 BENCHMARK(BM_AllShapesMove)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneShapeMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneCardTurns3D)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include "api/display/Geom3DGlue.h"
 #include "api/display/GeomGlue.h"
 #include "player/PlayerAvmCore.h"
+#include "player/movie/Display3D.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/Placement.h"
 #include "player/movie/SObject.h"
@@ -103,6 +104,20 @@ void treeBounds(const SObject* n, const Affine& m, bool strokes, Box& out) {
     }
     for (const SObject* c = n->firstChild; c; c = c->nextSibling)
         treeBounds(c, Affine::of(c->matrix).then(m), strokes, out);
+}
+
+// The subtree's bounds on the stage (twips); through 3D objects, as they
+// show.
+Box stageBounds(const SObject* n, bool strokes) {
+    Box b;
+    double x0, y0, x1, y1;
+    if (!inside3D(*n) && !has3DInTree(*n))
+        treeBounds(n, toStage(n), strokes, b);
+    else if (stageBounds3D(*n, strokes, x0, y0, x1, y1)) {
+        b.add(x0, y0);
+        b.add(x1, y1);
+    }
+    return b;
 }
 
 Box parentSpaceBounds(const SObject* n) {
@@ -510,7 +525,20 @@ ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool st
             if (toStage(t).inverse(back))
                 m = toStage(n).then(back);
         }
-        treeBounds(n, m, strokes, b);
+        // Seen through 3D from a space that is flat: the projected box.
+        Affine back;
+        if (t && t != n && !inside3D(*t) && (inside3D(*n) || has3DInTree(*n)) && toStage(t).inverse(back)) {
+            Box s = stageBounds(n, strokes);
+            if (!s.empty)
+                for (double x : {s.xmin, s.xmax})
+                    for (double y : {s.ymin, s.ymax}) {
+                        double px, py;
+                        back.map(x, y, px, py);
+                        b.add(px, py);
+                    }
+        } else {
+            treeBounds(n, m, strokes, b);
+        }
     }
     if (b.empty)
         return constructRectangle(playerCore(this), kEmptyCoordinate, kEmptyCoordinate, 0, 0);
@@ -537,9 +565,7 @@ bool DisplayObjectObject::hitObject(DisplayObjectObject* other) {
     SObject* o = other ? other->node() : nullptr;
     if (!n || !o)
         return false;
-    Box a, b;
-    treeBounds(n, toStage(n), true, a);
-    treeBounds(o, toStage(o), true, b);
+    Box a = stageBounds(n, true), b = stageBounds(o, true);
     return !a.empty && !b.empty && a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
 }
 

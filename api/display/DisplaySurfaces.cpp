@@ -7,6 +7,7 @@
 #include "api/display/GeomGlue.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/movie/Display3D.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RasterTarget.h"
@@ -242,8 +243,15 @@ void DisplayObjectObject::setColorParts(double rm, double gm, double bm, double 
 ScriptObject* DisplayObjectObject::pixelRect() {
     SObject* n = node();
     SRECT r{0, 0, 0, 0};
-    if (n)
+    double x0, y0, x1, y1;
+    if (n && n->displayList && (inside3D(*n) || has3DInTree(*n))) {
+        // Through 3D: the whole stage pixels the projected subtree covers.
+        if (stageBounds3D(*n, true, x0, y0, x1, y1))
+            r = SRECT{int32_t(std::floor(x0 / 20)), int32_t(std::ceil(x1 / 20)), int32_t(std::floor(y0 / 20)),
+                      int32_t(std::ceil(y1 / 20))};
+    } else if (n) {
         n->getPixelBounds(r);
+    }
     if (r.xmin == SRECT::kEmpty || r.xmax < r.xmin || r.ymax < r.ymin)
         r = SRECT{0, 0, 0, 0};
     return constructRectangle(playerCore(this), r.xmin, r.ymin, double(r.xmax) - r.xmin, double(r.ymax) - r.ymin);

@@ -163,6 +163,156 @@ bool invert3x3(const double m[9], double out[9])
     return true;
 }
 
+void multiply3x3(const double a[9], const double b[9], double out[9])
+{
+    double r[9];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
+    std::memcpy(out, r, sizeof r);
+}
+
+namespace {
+
+// One Sutherland-Hodgman pass keeping the points where side(x, y) >= 0; side
+// is affine in the points' coordinates, so the crossings interpolate
+// linearly.
+template <typename Side>
+int clipPolygon(const double* xs, const double* ys, int n, double* ox, double* oy, Side side)
+{
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        int j = i + 1 == n ? 0 : i + 1;
+        double si = side(xs[i], ys[i]), sj = side(xs[j], ys[j]);
+        bool in = si >= 0, nextIn = sj >= 0;
+        if (in && m < ProjectedPlanePolygon::kMax) {
+            ox[m] = xs[i];
+            oy[m++] = ys[i];
+        }
+        if (in != nextIn && m < ProjectedPlanePolygon::kMax) {
+            double t = si / (si - sj);
+            ox[m] = xs[i] + (xs[j] - xs[i]) * t;
+            oy[m++] = ys[i] + (ys[j] - ys[i]) * t;
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+bool projectPlaneRect(const double h[9], double x0, double y0, double x1, double y1, double nearW, double guard,
+                      ProjectedPlanePolygon& out)
+{
+    out.count = out.localCount = 0;
+    if (!(x0 < x1) || !(y0 < y1))
+        return false;
+    const double cx[4] = {x0, x1, x1, x0}, cy[4] = {y0, y0, y1, y1};
+    int n = clipPolygon(cx, cy, 4, out.lx, out.ly,
+                        [&](double x, double y) { return h[6] * x + h[7] * y + h[8] - nearW; });
+    if (n < 3)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        double w = h[6] * out.lx[i] + h[7] * out.ly[i] + h[8];
+        // On the near plane w may fall a rounding short of nearW.
+        w = std::max(w, nearW);
+        out.px[i] = (h[0] * out.lx[i] + h[1] * out.ly[i] + h[2]) / w;
+        out.py[i] = (h[3] * out.lx[i] + h[4] * out.ly[i] + h[5]) / w;
+        if (!std::isfinite(out.px[i]) || !std::isfinite(out.py[i]))
+            return false;
+    }
+    out.localCount = n;
+    // The guard band, one side at a time.
+    double ax[ProjectedPlanePolygon::kMax], ay[ProjectedPlanePolygon::kMax];
+    int m = n;
+    std::memcpy(ax, out.px, sizeof(double) * size_t(n));
+    std::memcpy(ay, out.py, sizeof(double) * size_t(n));
+    for (int side = 0; side < 4; ++side) {
+        const int axis = side >> 1;
+        const double sign = side & 1 ? -1.0 : 1.0;
+        double bx[ProjectedPlanePolygon::kMax], by[ProjectedPlanePolygon::kMax];
+        m = clipPolygon(ax, ay, m, bx, by,
+                        [&](double x, double y) { return guard + sign * (axis == 0 ? x : y); });
+        std::memcpy(ax, bx, sizeof(double) * size_t(m));
+        std::memcpy(ay, by, sizeof(double) * size_t(m));
+        if (m < 3)
+            return false;
+    }
+    out.count = m;
+    std::memcpy(out.x, ax, sizeof(double) * size_t(m));
+    std::memcpy(out.y, ay, sizeof(double) * size_t(m));
+    return true;
+}
+
+bool polygonBounds(const ProjectedPlanePolygon& p, double& x0, double& y0, double& x1, double& y1)
+{
+    if (p.count < 3)
+        return false;
+    x0 = x1 = p.x[0];
+    y0 = y1 = p.y[0];
+    for (int i = 1; i < p.count; ++i) {
+        x0 = std::min(x0, p.x[i]);
+        x1 = std::max(x1, p.x[i]);
+        y0 = std::min(y0, p.y[i]);
+        y1 = std::max(y1, p.y[i]);
+    }
+    return x0 < x1 && y0 < y1;
+}
+
+double nearPlaneW(const SObject& o) { return projectionFor(o).focalLength / 20; }
+
+bool has3DInTree(const SObject& o)
+{
+    if (o.is3D())
+        return true;
+    for (const SObject* c = o.firstChild; c; c = c->nextSibling)
+        if (!c->has(SObject::kRemoved) && has3DInTree(*c))
+            return true;
+    return false;
+}
+
+namespace {
+
+constexpr double kStageGuard = 1 << 20; // stage pixels
+
+void addStageBounds3D(const SObject& o, bool strokes, bool& any, double b[4])
+{
+    if (o.has(SObject::kRemoved))
+        return;
+    SRECT r;
+    SRECT::setEmpty(r);
+    o.getCharacterBounds(strokes, r);
+    if (!SRECT::isEmpty(r) && r.xmin < r.xmax && r.ymin < r.ymax) {
+        double h[9];
+        planeHomography(o, h);
+        ProjectedPlanePolygon p;
+        double x0, y0, x1, y1;
+        if (projectPlaneRect(h, r.xmin / 20.0, r.ymin / 20.0, r.xmax / 20.0, r.ymax / 20.0, nearPlaneW(o), kStageGuard,
+                             p) &&
+            polygonBounds(p, x0, y0, x1, y1)) {
+            if (!any) {
+                b[0] = x0, b[1] = y0, b[2] = x1, b[3] = y1;
+                any = true;
+            } else {
+                b[0] = std::min(b[0], x0), b[1] = std::min(b[1], y0);
+                b[2] = std::max(b[2], x1), b[3] = std::max(b[3], y1);
+            }
+        }
+    }
+    for (const SObject* c = o.firstChild; c; c = c->nextSibling)
+        addStageBounds3D(*c, strokes, any, b);
+}
+
+} // namespace
+
+bool stageBounds3D(const SObject& o, bool strokes, double& x0, double& y0, double& x1, double& y1)
+{
+    bool any = false;
+    double b[4] = {0, 0, 0, 0};
+    addStageBounds3D(o, strokes, any, b);
+    x0 = b[0] * 20, y0 = b[1] * 20, x1 = b[2] * 20, y1 = b[3] * 20;
+    return any;
+}
+
 bool inside3D(const SObject& o)
 {
     int guard = 0;

@@ -50,6 +50,38 @@ bool stageToLocal3D(const SObject& o, double sx, double sy, double& lx, double& 
 void planeHomography(const SObject& o, double h[9]);
 // 3x3 inverse; false when singular or not finite.
 bool invert3x3(const double m[9], double out[9]);
+// out = a x b (3x3, row-major).
+void multiply3x3(const double a[9], const double b[9], double out[9]);
+
+// A rectangle of a plane as it shows through a homography: the part in
+// front of the near plane, projected, then cut to a guard band so that no
+// coordinate grows without bound. A quad cut by both keeps at most nine
+// corners.
+struct ProjectedPlanePolygon {
+    static constexpr int kMax = 12;
+    int count = 0;        // corners of the projected polygon (0: nothing shows)
+    double x[kMax], y[kMax];
+    // The plane points of the part in front of the near plane, before the
+    // guard band cut (for the resolution the plane is drawn at).
+    int localCount = 0;
+    double lx[kMax], ly[kMax], px[kMax], py[kMax];
+};
+// h: [X Y W] = h [x y 1]; a plane point shows when W >= nearW. guard: the
+// largest |X| and |Y| kept. Returns false when nothing shows.
+bool projectPlaneRect(const double h[9], double x0, double y0, double x1, double y1, double nearW, double guard,
+                      ProjectedPlanePolygon& out);
+// The smallest w of a shown point under o's projection: a point nearer the
+// camera than a twentieth of the focal length is cut away.
+double nearPlaneW(const SObject& o);
+// The bounds of the polygon; false when it is empty.
+bool polygonBounds(const ProjectedPlanePolygon& p, double& x0, double& y0, double& x1, double& y1);
+
+// The bounds (twips of the stage) of o's subtree as it shows on the stage,
+// each node's content projected through its plane; false when nothing
+// shows. strokes: content bounds with strokes.
+bool stageBounds3D(const SObject& o, bool strokes, double& x0, double& y0, double& x1, double& y1);
+// o or one of its descendants is 3D.
+bool has3DInTree(const SObject& o);
 
 // o's 3D record from the rotations and scales cached in it: the matrix is
 // rebuilt keeping its translation.

@@ -1,5 +1,7 @@
 #include "player/movie/RenderHash.h"
 
+#include <bit>
+
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderPass.h"
@@ -14,13 +16,23 @@ uint64_t renderNodeSignature(const SObject& o, const DrawTransformState& t, uint
     RenderHash h;
     h.add(context).add(t.matrix).add(t.colorTransform).add(o.character).add(static_cast<uint32_t>(o.characterKind));
     h.add(o.flags & (SObject::kVisible | SObject::kIsMask)).add(a.maskPartner).add(a.clipDepth).add(a.blendMode);
-    h.add(a.ratio).add(a.graphics);
+    h.add(a.ratio).add(a.graphics).add(a.blendShader);
     if (a.graphics)
         h.add(a.graphics->recordCount).add(a.graphics->bounds);
     if (const RasterTarget* s = a.cacheSurface)
         h.add(s->mode).add(s->filters.get()).add(s->opaqueBackground).add(s->hasScrollRect).add(s->scrollRect);
     if (RenderNodeDrawer* d = renderDrawer(o.characterKind))
         h.add(d->contentVersion(o));
+    // Depth, turns out of the plane and an own camera do not show in the
+    // flattened matrix.
+    if (const SObjectTransform3D* t3 = a.transform3D.get())
+        for (const auto& row : t3->matrix.m)
+            for (float v : row)
+                h.add(static_cast<uint64_t>(std::bit_cast<uint32_t>(v)));
+    if (const SObjectProjection* p = a.projection.get())
+        h.add(std::bit_cast<uint64_t>(p->fieldOfView)).add(std::bit_cast<uint64_t>(p->centreX))
+            .add(std::bit_cast<uint64_t>(p->centreY)).add(std::bit_cast<uint64_t>(p->viewWidth))
+            .add(std::bit_cast<uint64_t>(p->viewHeight));
     return h.h;
 }
 

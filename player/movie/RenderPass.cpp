@@ -181,10 +181,13 @@ void deviceContentBounds(const SObject& node, const MATRIX& objectToDevice, SREC
     }
 }
 
-void renderLocalTreeBounds(const SObject& node, SRECT& out)
+namespace {
+
+// Adds the shown children from up to (not including) to, in their parent's
+// twips.
+void addChildBounds(const SObject* from, const SObject* to, SRECT& out)
 {
-    ownContentBounds(node, out);
-    for (const SObject* c = node.firstChild; c; c = c->nextSibling) {
+    for (const SObject* c = from; c && c != to; c = c->nextSibling) {
         if (c->has(SObject::kRemoved) || !c->has(SObject::kVisible))
             continue;
         SRECT cb, mapped;
@@ -194,6 +197,14 @@ void renderLocalTreeBounds(const SObject& node, SRECT& out)
         MATRIX::transformRect(c->matrix, cb, mapped);
         rectUnion(out, out, mapped);
     }
+}
+
+} // namespace
+
+void renderLocalTreeBounds(const SObject& node, SRECT& out)
+{
+    ownContentBounds(node, out);
+    addChildBounds(node.firstChild, nullptr, out);
     if (const RasterTarget* s = node.aux().cacheSurface; s && s->hasScrollRect) {
         SRECT r{0, s->scrollRect.xmax - s->scrollRect.xmin, 0, s->scrollRect.ymax - s->scrollRect.ymin};
         if (!SRECT::isEmpty(out)) {
@@ -394,7 +405,8 @@ void RenderPaint::file(REdge* edges, RColor* colours)
 }
 
 void RenderPaint::filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
-                              const ColorTransform& transform)
+                              const ColorTransform& transform, const double* polygonX, const double* polygonY,
+                              int polygonCount)
 {
     double m[6];
     toDoubles(pixelToDevice, m);
@@ -418,10 +430,21 @@ void RenderPaint::filePicture(const SurfacePixels& pixels, const MATRIX& pixelTo
     f->deviceToBitmap = MATRIX{fx(ia), fx(ib), fx(ic), fx(idd), fx(itx), fx(ity), 2};
     c->blendMode = 1;
     REdge* edges = nullptr;
-    SPOINT p[4] = {mapPoint(m, 0, 0), mapPoint(m, pixels.width, 0), mapPoint(m, pixels.width, pixels.height),
-                   mapPoint(m, 0, pixels.height)};
-    for (int i = 0; i < 4; ++i)
-        addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
+    if (polygonCount >= 3) {
+        auto unit = [s](double v) {
+            return static_cast<int32_t>(std::clamp(std::lround(v * s), -0x3fffffffL, 0x3fffffffL));
+        };
+        for (int i = 0; i < polygonCount; ++i) {
+            int j = i + 1 == polygonCount ? 0 : i + 1;
+            addCurveEdge(SPOINT{unit(polygonX[i]), unit(polygonY[i])}, SPOINT{unit(polygonX[j]), unit(polygonY[j])}, c, 1,
+                         false, &edges, nullptr, &allocator_);
+        }
+    } else {
+        SPOINT p[4] = {mapPoint(m, 0, 0), mapPoint(m, pixels.width, 0), mapPoint(m, pixels.width, pixels.height),
+                       mapPoint(m, 0, pixels.height)};
+        for (int i = 0; i < 4; ++i)
+            addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
+    }
     file(edges, c);
 }
 
@@ -431,6 +454,169 @@ void RenderPaint::finish(RBandExecutor* executor, int processors)
     raster_.setProcessorCount(processors);
     raster_.paintToSurface();
 }
+
+// ---- projected planes ------------------------------------------------------------
+
+namespace {
+
+// Projected corners are cut to this many device pixels around the target.
+constexpr double kDeviceGuard = 16382;
+
+// o's plane (local pixels) to device pixels of a target whose stage
+// transform (twips to units of aa) is stageToDevice.
+void planeToDevice(const SObject& o, const MATRIX& stageToDevice, int32_t aa, double dh[9])
+{
+    double h[9];
+    planeHomography(o, h);
+    const double k = 20.0 / aa;
+    const double d[9] = {MATRIX::getA(stageToDevice) * k, MATRIX::getC(stageToDevice) * k, stageToDevice.tx / double(aa),
+                         MATRIX::getB(stageToDevice) * k, MATRIX::getD(stageToDevice) * k, stageToDevice.ty / double(aa),
+                         0, 0, 1};
+    multiply3x3(d, h, dh);
+}
+
+// A child drawn in a plane of its own inside a projected parent: it or
+// something below it is 3D (clip layers and masks stay in the parent's).
+bool ownPlane(const SObject& c)
+{
+    return !c.has(SObject::kRemoved) && c.aux().clipDepth == 0 && !(c.has(SObject::kIsMask) && c.aux().maskPartner) &&
+           has3DInTree(c);
+}
+
+// A projected object keeps its 3D children in their own planes unless it
+// composes them first: filters, a blend mode, a scrollRect or an opaque
+// background flatten them into its plane.
+bool keepsPlanes(const SObject& o)
+{
+    const RasterTarget* s = o.aux().cacheSurface;
+    if (s && (s->hasScrollRect || (s->mode & 0x04) || ((s->mode & 0x10) && s->filters && !s->filters->isEmpty())))
+        return false;
+    if (o.aux().blendMode >= 2)
+        return false;
+    for (const SObject* c = o.firstChild; c; c = c->nextSibling)
+        if (ownPlane(*c))
+            return true;
+    return false;
+}
+
+// The pieces of a projected object in drawing order: runs of its content
+// and flat children in its plane (run(from, to, own): children from up to
+// to, its own content first when own), and children in planes of their own
+// (child(c)).
+template <typename Run, typename Child>
+void planeRuns(const SObject& o, Run run, Child child)
+{
+    if (!keepsPlanes(o)) {
+        run(o.firstChild, nullptr, true);
+        return;
+    }
+    const SObject* from = o.firstChild;
+    bool own = true;
+    for (SObject* c = o.firstChild; c; c = c->nextSibling) {
+        if (!ownPlane(*c))
+            continue;
+        if (own || from != c)
+            run(from, c, own);
+        own = false;
+        child(*c);
+        from = c->nextSibling;
+    }
+    if (from)
+        run(from, nullptr, false);
+}
+
+// The bounds (o's twips) of one run.
+void planeRunBounds(const SObject& o, const SObject* from, const SObject* to, bool own, SRECT& out)
+{
+    if (own && from == o.firstChild && !to) {
+        renderLocalTreeBounds(o, out);
+        return;
+    }
+    SRECT::setEmpty(out);
+    if (own)
+        ownContentBounds(o, out);
+    addChildBounds(from, to, out);
+}
+
+// How one run of a plane is drawn: its surface's size and resolution and
+// the device polygon its picture fills.
+struct PlaneLayout {
+    static constexpr int32_t kBorder = 2; // transparent surface pixels around the content
+    double dh[9];
+    double lx0, ly0, q;
+    int64_t bw, bh;
+    ProjectedPlanePolygon area;
+    double minX, minY, maxX, maxY;
+};
+
+bool planeLayout(const SObject& o, const SRECT& local, const MATRIX& stageToDevice, int32_t aa, PlaneLayout& l)
+{
+    if (SRECT::isEmpty(local) || local.xmin >= local.xmax || local.ymin >= local.ymax)
+        return false;
+    l.lx0 = local.xmin / 20.0;
+    l.ly0 = local.ymin / 20.0;
+    const double lw = (local.xmax - local.xmin) / 20.0, lh = (local.ymax - local.ymin) / 20.0;
+    planeToDevice(o, stageToDevice, aa, l.dh);
+    const double nearW = nearPlaneW(o);
+    // Surface resolution: the longest projected edge of the part in front of
+    // the camera over its length in the plane.
+    ProjectedPlanePolygon shown;
+    if (!projectPlaneRect(l.dh, l.lx0, l.ly0, l.lx0 + lw, l.ly0 + lh, nearW, kDeviceGuard, shown))
+        return false;
+    double q = 0;
+    for (int i = 0; i < shown.localCount; ++i) {
+        int j = i + 1 == shown.localCount ? 0 : i + 1;
+        double len = std::hypot(shown.lx[j] - shown.lx[i], shown.ly[j] - shown.ly[i]);
+        if (len > 1e-9)
+            q = std::max(q, std::hypot(shown.px[j] - shown.px[i], shown.py[j] - shown.py[i]) / len);
+    }
+    q = std::clamp(q, 0.25, 4.0);
+    constexpr int32_t border = PlaneLayout::kBorder;
+    int64_t bw = int64_t(std::ceil(lw * q)) + 2 * border, bh = int64_t(std::ceil(lh * q)) + 2 * border;
+    while ((bw > kMaxSurfaceSide || bh > kMaxSurfaceSide || bw * bh > kMaxSurfacePixels) && q > 1e-3) {
+        q /= 2;
+        bw = int64_t(std::ceil(lw * q)) + 2 * border;
+        bh = int64_t(std::ceil(lh * q)) + 2 * border;
+    }
+    if (bw > kMaxSurfaceSide || bh > kMaxSurfaceSide || bw * bh > kMaxSurfacePixels)
+        return false;
+    l.q = q;
+    l.bw = bw;
+    l.bh = bh;
+    // The polygon filed takes in the transparent border, so that its own
+    // edges add nothing to the sampler's smoothing of the content's.
+    const double margin = border / q;
+    if (!projectPlaneRect(l.dh, l.lx0 - margin, l.ly0 - margin, l.lx0 + lw + margin, l.ly0 + lh + margin, nearW,
+                          kDeviceGuard, l.area))
+        return false;
+    return polygonBounds(l.area, l.minX, l.minY, l.maxX, l.maxY);
+}
+
+void addProjectedBounds(const SObject& o, const MATRIX& stageToDevice, int32_t aa, SRECT& out)
+{
+    planeRuns(
+        o,
+        [&](const SObject* from, const SObject* to, bool own) {
+            SRECT local;
+            planeRunBounds(o, from, to, own, local);
+            PlaneLayout l;
+            if (!planeLayout(o, local, stageToDevice, aa, l))
+                return;
+            // Whole pixels, as the picture is placed.
+            auto units = [aa](double v, bool up) {
+                double p = up ? std::ceil(v) : std::floor(v);
+                return static_cast<int32_t>(std::clamp(p, -1e6, 1e6)) * aa;
+            };
+            SRECT r{units(l.minX, false), units(l.maxX, true), units(l.minY, false), units(l.maxY, true)};
+            rectUnion(out, out, r);
+        },
+        [&](const SObject& c) {
+            if (c.has(SObject::kVisible))
+                addProjectedBounds(c, stageToDevice, aa, out);
+        });
+}
+
+} // namespace
 
 // ---- the visit ------------------------------------------------------------------
 
@@ -563,20 +749,22 @@ struct Visit {
         }
         int savedDepth = paint.layers.depth;
         uint8_t mode = o.aux().blendMode;
-        if (mode < 1 || mode > 14)
+        // A shader layer without its shader composes as a normal one.
+        RBlendShader* shader = mode == 15 ? o.aux().blendShader : nullptr;
+        if (mode < 1 || mode > 15 || (mode == 15 && !shader))
             mode = 1;
         if ((paint.layers.depth > 0 || mode > 1) && paint.layers.depth < LayerStack::kMaxDepth) {
             // A blending group with a colour transform is composited with
             // it as a whole; its children draw without it.
             if (t.colorTransform.flags != 0 && o.firstChild && mode >= 2) {
-                paint.layers.push(mode, &t.colorTransform);
+                paint.layers.push(mode, &t.colorTransform, shader);
                 ColorTransform::setIdentity(t.colorTransform);
             } else {
-                paint.layers.push(mode);
+                paint.layers.push(mode, nullptr, shader);
             }
         }
 
-        if (o.is3D() && !flatten3D && hasStage)
+        if (!flatten3D && hasStage && (o.is3D() || (inPlanes && has3DInTree(o))))
             drawProjected(o, t);
         else if (!(usesOwnSurface(o) && drawThroughSurface(o, parent, t)))
             content(o, t);
@@ -619,8 +807,9 @@ struct Visit {
     void content(SObject& o, const DrawTransformState& t)
     {
         RColor* savedClip = paint.clip;
+        const bool own = &o != runOwner || runOwn;
         SRECT bg;
-        if (renderBackgroundRect(o, bg)) {
+        if (own && renderBackgroundRect(o, bg)) {
             uint32_t rgb = o.aux().cacheSurface->opaqueBackground;
             RColor* c = new RColor(&paint.raster());
             c->setSolid(&t.colorTransform, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255);
@@ -632,7 +821,8 @@ struct Visit {
             fileClipRect(r, t.matrix);
             applyScrollOffset(o, inner.matrix);
         }
-        drawOwn(o, inner);
+        if (own)
+            drawOwn(o, inner);
         children(o, inner);
         paint.clip = savedClip;
     }
@@ -715,69 +905,51 @@ struct Visit {
         return true;
     }
 
-    // Inside a projected object's surface nested 3D objects draw with their
-    // flattened 2D matrices; so do all where the stage's place in the target
-    // is not known.
+    // Inside a projected object's surface nested 3D objects that share its
+    // plane draw with their flattened 2D matrices; so do all where the
+    // stage's place in the target is not known.
     bool flatten3D = false;
     bool hasStage = false;
     MATRIX stageToDevice{};
+    // Set while the children of a projected object that keeps its 3D
+    // children in their own planes are visited: a child with 3D below it is
+    // projected through its own plane too.
+    bool inPlanes = false;
+    // A run of the children of runOwner drawn into its plane: the children
+    // from runFrom up to (not including) runTo, after its own content when
+    // runOwn is set. runOwner null: every child.
+    const SObject* runOwner = nullptr;
+    const SObject* runFrom = nullptr;
+    const SObject* runTo = nullptr;
+    bool runOwn = true;
 
-    // A 3D object: its subtree drawn into a surface of its own plane (with a
-    // transparent border), then projected onto the target with the
-    // perspective sampler, one device pixel at a time.
+    // A 3D object: each piece of it (planeRuns) drawn into a surface of its
+    // plane (with a transparent border), then projected onto the target with
+    // the perspective sampler, one device pixel at a time, inside the part
+    // of the plane in front of the camera.
     void drawProjected(SObject& o, const DrawTransformState& t)
     {
+        bool saved = inPlanes;
+        planeRuns(o, [&](const SObject* from, const SObject* to, bool own) { drawPlane(o, t, from, to, own); },
+                  [&](SObject& c) {
+                      inPlanes = true;
+                      node(c, t);
+                  });
+        inPlanes = saved;
+    }
+
+    void drawPlane(SObject& o, const DrawTransformState& t, const SObject* from, const SObject* to, bool own)
+    {
         SRECT local;
-        renderLocalTreeBounds(o, local);
-        if (SRECT::isEmpty(local) || local.xmin >= local.xmax || local.ymin >= local.ymax)
+        planeRunBounds(o, from, to, own, local);
+        PlaneLayout l;
+        if (!planeLayout(o, local, stageToDevice, aa, l))
             return;
-        const double lx0 = local.xmin / 20.0, ly0 = local.ymin / 20.0;
-        const double lw = (local.xmax - local.xmin) / 20.0, lh = (local.ymax - local.ymin) / 20.0;
-        // Local pixels to stage pixels, stage pixels to device pixels.
-        double h[9];
-        planeHomography(o, h);
-        const MATRIX& view = stageToDevice;
-        const double va = MATRIX::getA(view), vb = MATRIX::getB(view), vc = MATRIX::getC(view),
-                     vd = MATRIX::getD(view);
-        const double k = 20.0 / aa;
-        const double d[9] = {va * k, vc * k, view.tx / double(aa), vb * k, vd * k, view.ty / double(aa), 0, 0, 1};
-        double dh[9];
-        multiply3(d, h, dh);
-        // The corners must lie in front of the camera.
-        const double cx[4] = {lx0, lx0 + lw, lx0 + lw, lx0}, cy[4] = {ly0, ly0, ly0 + lh, ly0 + lh};
-        double px[4], py[4];
-        double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-        for (int i = 0; i < 4; ++i) {
-            double w = dh[6] * cx[i] + dh[7] * cy[i] + dh[8];
-            if (!(w > 1e-9))
-                return;
-            px[i] = (dh[0] * cx[i] + dh[1] * cy[i] + dh[2]) / w;
-            py[i] = (dh[3] * cx[i] + dh[4] * cy[i] + dh[5]) / w;
-            if (!std::isfinite(px[i]) || !std::isfinite(py[i]))
-                return;
-            minX = std::min(minX, px[i]);
-            maxX = std::max(maxX, px[i]);
-            minY = std::min(minY, py[i]);
-            maxY = std::max(maxY, py[i]);
-        }
-        // Surface resolution: the longest projected edge over its local length.
-        double q = 0;
-        for (int i = 0; i < 4; ++i) {
-            int j = (i + 1) & 3;
-            double edge = std::hypot(px[j] - px[i], py[j] - py[i]);
-            double len = (i & 1) ? lh : lw;
-            q = std::max(q, edge / len);
-        }
-        q = std::clamp(q, 0.25, 4.0);
-        constexpr int32_t border = 2;
-        int64_t bw = int64_t(std::ceil(lw * q)) + 2 * border, bh = int64_t(std::ceil(lh * q)) + 2 * border;
-        while ((bw > kMaxSurfaceSide || bh > kMaxSurfaceSide || bw * bh > kMaxSurfacePixels) && q > 1e-3) {
-            q /= 2;
-            bw = int64_t(std::ceil(lw * q)) + 2 * border;
-            bh = int64_t(std::ceil(lh * q)) + 2 * border;
-        }
-        if (bw > kMaxSurfaceSide || bh > kMaxSurfaceSide || bw * bh > kMaxSurfacePixels)
-            return;
+        const double lx0 = l.lx0, ly0 = l.ly0, q = l.q;
+        const int64_t bw = l.bw, bh = l.bh;
+        constexpr int32_t border = PlaneLayout::kBorder;
+        const double* dh = l.dh;
+        const double minX = l.minX, minY = l.minY, maxX = l.maxX, maxY = l.maxY;
         // Device pixels covered, within the target.
         const SurfacePixels& target = paint.target();
         int64_t x0 = std::max<int64_t>(0, int64_t(std::floor(minX)));
@@ -802,6 +974,10 @@ struct Visit {
             Visit inner(sub, aa);
             inner.filterScale = filterScale;
             inner.flatten3D = true;
+            inner.runOwner = &o;
+            inner.runFrom = from;
+            inner.runTo = to;
+            inner.runOwn = own;
             const double s = q * aa / 20.0;
             DrawTransformState st;
             st.setIdentity(false);
@@ -816,7 +992,7 @@ struct Visit {
         // Surface pixel (bx, by) to local pixels: (b - border) / q + origin.
         const double b[9] = {1 / q, 0, lx0 - border / q, 0, 1 / q, ly0 - border / q, 0, 0, 1};
         double g[9], inv[9];
-        multiply3(dh, b, g);
+        multiply3x3(dh, b, g);
         if (!invert3x3(g, inv))
             return;
         // Sample positions are 16.16 surface pixels whose centres sit on the
@@ -835,35 +1011,31 @@ struct Visit {
         record.maxU = static_cast<int32_t>((bw - border) << 16);
         record.maxV = static_cast<int32_t>((bh - border) << 16);
         const int64_t dw = x1 - x0, dhgt = y1 - y0;
-        auto shown = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(dw * dhgt), 0u);
-        std::vector<WideColor> row(static_cast<size_t>(dw));
+        auto picture = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(dw * dhgt), 0u);
+        // The sampler steps along a row in floats: spans start on a fixed
+        // grid of columns, so that a pixel samples the same whatever part of
+        // the target is redrawn.
+        constexpr int64_t kSpanGrid = 16;
+        const int64_t xs = x0 / kSpanGrid * kSpanGrid, skip = x0 - xs;
+        std::vector<WideColor> row(static_cast<size_t>(x1 - xs));
         for (int64_t y = 0; y < dhgt; ++y) {
             ProjectiveSpanParams span;
-            PerspectiveFill::startSpan(record, static_cast<float>(x0 + 0.5), static_cast<float>(y0 + y + 0.5), span);
+            PerspectiveFill::startSpan(record, static_cast<float>(xs + 0.5), static_cast<float>(y0 + y + 0.5), span);
             PerspectiveFill::sample32(span, reinterpret_cast<const uint8_t*>(plane.data()), static_cast<int32_t>(bw * 4),
-                                      static_cast<int32_t>(dw), row.data(), true, false);
-            uint32_t* out = shown->data() + y * dw;
+                                      static_cast<int32_t>(x1 - xs), row.data(), true, false);
+            uint32_t* out = picture->data() + y * dw;
             for (int64_t x = 0; x < dw; ++x) {
-                const WideColor& c = row[static_cast<size_t>(x)];
+                const WideColor& c = row[static_cast<size_t>(x + skip)];
                 auto ch = [](uint16_t v) { return static_cast<uint32_t>(std::min<uint16_t>(v, 255)); };
                 out[x] = ch(c.blue) | ch(c.green) << 8 | ch(c.red) << 16 | ch(c.alpha) << 24;
             }
         }
-        SurfacePixels picture{shown->data(), static_cast<int32_t>(dw), static_cast<int32_t>(dhgt),
-                              static_cast<int32_t>(dw * 4)};
+        SurfacePixels pixels{picture->data(), static_cast<int32_t>(dw), static_cast<int32_t>(dhgt),
+                             static_cast<int32_t>(dw * 4)};
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, static_cast<int32_t>(x0 * aa),
                      static_cast<int32_t>(y0 * aa), 0};
-        paint.filePicture(picture, place, false, t.colorTransform);
-        paint.keep(std::move(shown));
-    }
-
-    static void multiply3(const double a[9], const double b[9], double out[9])
-    {
-        double r[9];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                r[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
-        std::memcpy(out, r, sizeof r);
+        paint.filePicture(pixels, place, false, t.colorTransform, l.area.x, l.area.y, l.area.count);
+        paint.keep(std::move(picture));
     }
 
     void children(SObject& o, const DrawTransformState& t)
@@ -875,7 +1047,15 @@ struct Visit {
         };
         Layer stack[64];
         int open = 0;
+        // A run of a plane draws some children only; the clip layers before
+        // its end still clip them.
+        const bool run = &o == runOwner;
+        bool in = !run;
         for (SObject* c = o.firstChild; c; c = c->nextSibling) {
+            if (run && c == runTo)
+                break;
+            if (run && c == runFrom)
+                in = true;
             while (open > 0 && c->depth > stack[open - 1].clipDepth)
                 paint.clip = stack[--open].outer;
             if (c->has(SObject::kRemoved))
@@ -892,7 +1072,8 @@ struct Visit {
                 paint.clip = colour;
                 continue;
             }
-            node(*c, t);
+            if (in)
+                node(*c, t);
         }
         while (open > 0)
             paint.clip = stack[--open].outer;
@@ -900,6 +1081,12 @@ struct Visit {
 };
 
 } // namespace
+
+void renderProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int32_t aaFactor, SRECT& out)
+{
+    SRECT::setEmpty(out);
+    addProjectedBounds(node, stageToDevice, aaFactor, out);
+}
 
 void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint)
 {

@@ -55,8 +55,11 @@ public:
     void addBackground(uint32_t argb);
     // The node content the pass files while it visits.
     void file(REdge* edges, RColor* colours);
+    // The picture fills the device polygon (pixels) when one is given, else
+    // its own rectangle.
     void filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
-                     const ColorTransform& transform);
+                     const ColorTransform& transform, const double* polygonX = nullptr,
+                     const double* polygonY = nullptr, int polygonCount = 0);
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
     // Paints everything filed.
@@ -127,6 +130,9 @@ SRECT renderSurfacePixelRect(const SObject& node, const MATRIX& objectToDevice, 
 // The transform the node's own content and children draw under: its
 // scrollRect moves them by the rectangle's origin.
 void applyScrollOffset(const SObject& node, MATRIX& objectToDevice);
+// The device units a 3D object's pictures cover (its planes projected and cut
+// at the near plane) on a target whose stage transform is stageToDevice.
+void renderProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int32_t aaFactor, SRECT& out);
 // The largest own surface drawn, per side and in pixels; a larger one draws
 // without its surface.
 constexpr int32_t kMaxSurfaceSide = 8191;

@@ -1,8 +1,10 @@
 #include "player/movie/RenderUpdate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "player/movie/Display3D.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RasterTarget.h"
@@ -26,6 +28,7 @@ struct StageRenderer::Walk {
     RasterTarget& surface;
     int32_t aa; // the list's device units per pixel
     SurfaceFilterScale filterScale;
+    MATRIX stageToDevice; // the view matrix
 
     void dirty(const SRECT& r)
     {
@@ -73,6 +76,28 @@ struct StageRenderer::Walk {
         uint64_t sig = ownSignature(o, t, context);
         bool changed = o.has(SObject::kChanged);
         bool shown = o.has(SObject::kVisible) || o.has(SObject::kIsMask) || o.aux().clipDepth > 0;
+        if (o.is3D() && o.aux().clipDepth == 0 && !(o.has(SObject::kIsMask) && o.aux().maskPartner)) {
+            // Projected as one set of pictures: any change inside redraws
+            // all of it, over the projected area, which the flattened
+            // matrix does not bound.
+            SRECT b;
+            SRECT::setEmpty(b);
+            RenderHash h;
+            h.add(sig);
+            double dh[9];
+            planeHomography(o, dh);
+            for (double v : dh)
+                h.add(std::bit_cast<uint64_t>(v));
+            bool inner = changed;
+            subtree(o, t, h, b, inner, true);
+            SRECT::setEmpty(b);
+            if (o.has(SObject::kVisible))
+                renderProjectedBounds(o, stageToDevice, aa, b);
+            note(o, h.h, b, inner);
+            o.bounds = b;
+            o.setFlag(SObject::kDrawn, !SRECT::isEmpty(b));
+            return;
+        }
         if (usesOwnSurface(o)) {
             // Drawn as one picture: any change inside redraws all of it.
             SRECT b;
@@ -205,7 +230,7 @@ void StageRenderer::calculate(DisplayList& list, int32_t width, int32_t height)
         return;
     if (++generation_ == 0)
         generation_ = 1;
-    Walk w{*this, surface, factor, renderFilterScale(list)};
+    Walk w{*this, surface, factor, renderFilterScale(list), list.viewMatrix()};
     DrawTransformState t;
     t.setIdentity(false);
     t.matrix = list.viewMatrix();

@@ -21,6 +21,7 @@ namespace coreplayer {
 struct CharacterDef;
 class DisplayList;
 class RasterTarget;
+class RBlendShader;
 class SObject;
 class ScriptThread;
 struct REdge;
@@ -133,7 +134,7 @@ struct SObjectAuxiliaryData {
     uint8_t blendMode = 1;
     uint16_t ratio = 0;
     int32_t focusFlags = 2; // bits 0-1 focus rectangle (2: the stage's), bit 3 a script flag
-    void* blendShader = nullptr;
+    RBlendShader* blendShader = nullptr; // blend mode 15's; held by its setter, not owned
 
     virtual ~SObjectAuxiliaryData();
 
@@ -314,7 +315,7 @@ public:
     void setRatio(uint16_t r);
     void setTabIndex(int32_t i);
     void clearTabIndex() { setTabIndex(-1); }
-    void setBlendShader(void* shader);
+    void setBlendShader(RBlendShader* shader);
     void setTextRenderSettings(SObjectOpaque* settings);
     void setAttachedStream(void* stream);
     void setAuxFlag3(bool on);

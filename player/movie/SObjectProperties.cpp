@@ -274,10 +274,13 @@ bool SObject::hasScale9Grid() const
            !SRECT::isEmpty(parent->aux().scale9Grid);
 }
 
-void SObject::setBlendShader(void* shader)
+void SObject::setBlendShader(RBlendShader* shader)
 {
-    if (aux().blendShader != shader)
-        writableAux().blendShader = shader;
+    if (aux().blendShader == shader)
+        return;
+    writableAux().blendShader = shader;
+    // The layer composes differently from the next frame on.
+    markChanged(kChangeGeneral);
 }
 
 void SObject::setTextRenderSettings(SObjectOpaque* settings)

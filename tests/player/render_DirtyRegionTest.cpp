@@ -4,8 +4,10 @@
 // frame, each frame compared pixel for pixel with a full redraw.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
+#include "player/movie/Display3D.h"
 #include "player/movie/PlaceRecord.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderSurfaces.h"
@@ -117,9 +119,10 @@ MATRIX randomMatrix(std::mt19937& rng, int w, int h)
     return m;
 }
 
-TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
+// The stage colour, four shapes (one stroked, some translucent) and sprite
+// 10 holding two of them: what the random-frame tests place.
+std::vector<std::vector<uint8_t>> randomSceneTags()
 {
-    const int W = 160, H = 120;
     std::vector<std::vector<uint8_t>> tags = {background(0x204060),
                                               polygonShape(1, rect(-300, -200, 300, 200), 0xffe04020),
                                               polygonShape(2, {{0, -300}, {260, 150}, {-260, 150}}, 0x9020c060, 60, 0xc0ffff00),
@@ -130,6 +133,13 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
     a.depth = 1, a.character = 3, a.matrix = &m1;
     b.depth = 2, b.character = 1, b.matrix = &m2;
     tags.push_back(sprite(10, {place3(a), place3(b)}));
+    return tags;
+}
+
+TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
+{
+    const int W = 160, H = 120;
+    std::vector<std::vector<uint8_t>> tags = randomSceneTags();
     int depth = 1;
     for (int i = 0; i < 14; ++i) {
         Place p;
@@ -241,6 +251,148 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
         }
         // The comparison means something only when most frames were partial.
         EXPECT_GT(partial, 60);
+    }
+}
+
+// A random 3D matrix: turned about the three axes, scaled, placed anywhere
+// on the stage and pushed back or pulled towards the camera, some of the
+// time past it (the stage's focal length is about 154 pixels here).
+Matrix4x4 random3D(std::mt19937& rng, int w, int h)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    double ax = (u(rng) - 0.5) * 3, ay = (u(rng) - 0.5) * 3, az = u(rng) * 6.283, s = 0.5 + u(rng);
+    double rx[3][3] = {{1, 0, 0}, {0, std::cos(ax), std::sin(ax)}, {0, -std::sin(ax), std::cos(ax)}};
+    double ry[3][3] = {{std::cos(ay), 0, -std::sin(ay)}, {0, 1, 0}, {std::sin(ay), 0, std::cos(ay)}};
+    double rz[3][3] = {{std::cos(az), std::sin(az), 0}, {-std::sin(az), std::cos(az), 0}, {0, 0, 1}};
+    auto mul = [](const double a[3][3], const double b[3][3], double out[3][3]) {
+        double t[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                t[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+        std::memcpy(out, t, sizeof t);
+    };
+    double r[3][3];
+    mul(rz, ry, r);
+    mul(r, rx, r);
+    Matrix4x4 m;
+    Matrix4x4::setIdentity(m);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m.m[i][j] = float(r[i][j] * s);
+    double z = u(rng) < 0.15 ? -150 - u(rng) * 100 : -100 + u(rng) * 400;
+    m.m[3][0] = float(u(rng) * w * 20);
+    m.m[3][1] = float(u(rng) * h * 20);
+    m.m[3][2] = float(z * 20);
+    return m;
+}
+
+// 3D objects moving, turning and crossing the camera plane, nested in one
+// another and in 2D sprites, under their own projections: the dirty redraw
+// covers everything their projected pictures covered before and cover now.
+TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
+{
+    const int W = 160, H = 120;
+    std::vector<std::vector<uint8_t>> tags = randomSceneTags();
+    Matrix m2 = Matrix::translate(900, 700);
+    Place inner;
+    inner.depth = 1, inner.character = 10;
+    Matrix mi = Matrix::translate(300, 200);
+    inner.matrix = &mi;
+    Place side;
+    side.depth = 2, side.character = 2;
+    side.matrix = &m2;
+    tags.push_back(sprite(11, {place3(inner), place3(side)}));
+    for (int i = 0; i < 8; ++i) {
+        Place p;
+        p.depth = uint16_t(1 + i);
+        p.character = i % 4 == 3 ? 11 : i % 4 == 2 ? 10 : 1 + i % 2;
+        Matrix m = Matrix::translate(300 * i, 200 * (i % 5));
+        p.matrix = &m;
+        tags.push_back(place3(p));
+    }
+    const std::string file = writeFile("dirty3d.swf", movie(W, H, tags));
+    for (unsigned seed : {7u, 31u, 1999u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        auto player = std::make_unique<CorePlayer>(settings());
+        LoadResult r = player->loadRootMovie(file);
+        ASSERT_TRUE(r.ok) << r.error;
+        player->layoutStageView(W, H);
+        DisplayList& list = *player->mainDisplayList();
+        SObject* top = list.getRoot()->childAtDepth(0);
+        ASSERT_NE(top, nullptr);
+        std::mt19937 rng(seed);
+        StageRenderer renderer;
+        Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
+        int partial = 0, projected = 0;
+        for (int frame = 0; frame < 150; ++frame) {
+            int changes = 1 + int(rng() % 2);
+            for (int k = 0; k < changes; ++k) {
+                std::vector<SObject*> nodes;
+                std::function<void(SObject*)> collect = [&](SObject* o) {
+                    for (SObject* c = o->firstChild; c; c = c->nextSibling) {
+                        nodes.push_back(c);
+                        collect(c);
+                    }
+                };
+                collect(top);
+                SObject* o = nodes[rng() % nodes.size()];
+                switch (rng() % 8) {
+                case 0:
+                case 1:
+                case 2:
+                    o->set3DMatrix(random3D(rng, W, H));
+                    break;
+                case 3:
+                    if (o->is3D()) {
+                        o->drop3D();
+                    } else {
+                        o->setMatrix(randomMatrix(rng, W, H));
+                        o->markChanged(SObject::kChangePosition);
+                    }
+                    break;
+                case 4: {
+                    ColorTransform ct{3, int16_t(rng() % 257), 0, int16_t(rng() % 257), 0, 256, 0, 256, 0};
+                    if (o->setColorTransform(ct)) o->markChanged(SObject::kChangeGeneral);
+                    break;
+                }
+                case 5:
+                    o->setFlag(SObject::kVisible, !o->has(SObject::kVisible));
+                    o->markChanged(SObject::kChangeGeneral);
+                    break;
+                case 6: {
+                    SObjectProjection& p = o->ensureProjection();
+                    p.fieldOfView = 0.3 + (rng() % 100) / 50.0;
+                    p.centreX = double(rng() % W);
+                    p.centreY = double(rng() % H);
+                    o->markChanged(SObject::kChangeGeneral);
+                    break;
+                }
+                case 7:
+                    o->setBlendMode(rng() % 3 ? 1 : 3);
+                    o->markChanged(SObject::kChangeGeneral);
+                    break;
+                }
+            }
+            int drawn = renderer.render(list, kept.surface());
+            Picture full = drawStage(list, W, H);
+            Difference d = compare(kept.pixels, full.pixels, W, 0);
+            ASSERT_EQ(d.over, 0) << "frame " << frame << ": first at " << d.firstX << "," << d.firstY;
+            bool any3D = false;
+            std::function<void(SObject*)> scan = [&](SObject* o) {
+                for (SObject* c = o->firstChild; c; c = c->nextSibling) {
+                    any3D = any3D || (c->is3D() && c->has(SObject::kVisible));
+                    scan(c);
+                }
+            };
+            scan(top);
+            projected += any3D;
+            if (drawn > 0 && !(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 &&
+                               renderer.drawnRects()[0].xmax == W && renderer.drawnRects()[0].ymin == 0 &&
+                               renderer.drawnRects()[0].ymax == H))
+                ++partial;
+        }
+        EXPECT_GT(partial, 60);
+        EXPECT_GT(projected, 100);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -196,6 +197,59 @@ TEST(Display3DPictureTest, ProjectedCardMatchesFloatReference) {
     }
     EXPECT_EQ(tested, 12) << run.out;
     EXPECT_GE(hits, 3) << run.out;
+
+    // The card's bounds on the stage are the box of its projected corners,
+    // not of its flattened matrix; pixelBounds the whole pixels over them;
+    // hitTestObject meets what lies in that box.
+    double bx0 = 1e9, by0 = 1e9, bx1 = -1e9, by1 = -1e9;
+    double fx0 = 1e9, fy0 = 1e9, fx1 = -1e9, fy1 = -1e9;
+    for (double x : {-60.0, 60.0})
+        for (double y : {-40.0, 40.0}) {
+            double sx, sy;
+            ASSERT_TRUE(card.project(x, y, 0, sx, sy));
+            bx0 = std::min(bx0, sx), bx1 = std::max(bx1, sx), by0 = std::min(by0, sy), by1 = std::max(by1, sy);
+            double px = card.m[0][3] + card.m[0][0] * x + card.m[0][1] * y;
+            double py = card.m[1][3] + card.m[1][0] * x + card.m[1][1] * y;
+            fx0 = std::min(fx0, px), fx1 = std::max(fx1, px), fy0 = std::min(fy0, py), fy1 = std::max(fy1, py);
+        }
+    std::vector<double> bounds = numbersAfter(run.out, "bounds");
+    ASSERT_EQ(bounds.size(), 4u) << run.out;
+    EXPECT_NEAR(bounds[0], bx0, 0.05);
+    EXPECT_NEAR(bounds[1], by0, 0.05);
+    EXPECT_NEAR(bounds[0] + bounds[2], bx1, 0.05);
+    EXPECT_NEAR(bounds[1] + bounds[3], by1, 0.05);
+    std::vector<double> pixels = numbersAfter(run.out, "pixels");
+    ASSERT_EQ(pixels.size(), 4u) << run.out;
+    EXPECT_EQ(pixels[0], std::floor(bx0));
+    EXPECT_EQ(pixels[1], std::floor(by0));
+    EXPECT_EQ(pixels[0] + pixels[2], std::ceil(bx1));
+    EXPECT_EQ(pixels[1] + pixels[3], std::ceil(by1));
+    int touches = 0, telling = 0;
+    std::istringstream again(run.out);
+    while (std::getline(again, line)) {
+        std::istringstream in(line);
+        std::string label, touched;
+        double x, y;
+        in >> label;
+        if (label != "touch")
+            continue;
+        in >> x >> y >> touched;
+        ++touches;
+        auto meets = [&](double x0, double y0, double x1, double y1) {
+            return x <= x1 && x0 <= x + 1 && y <= y1 && y0 <= y + 1;
+        };
+        // Dots within a tenth of a pixel of the box are not held either way.
+        auto near = [](double v, double a, double b) { return std::fabs(v - a) < 0.1 || std::fabs(v - b) < 0.1; };
+        if (near(x, bx0, bx1) || near(x + 1, bx0, bx1) || near(y, by0, by1) || near(y + 1, by0, by1))
+            continue;
+        bool want = meets(bx0, by0, bx1, by1);
+        EXPECT_EQ(touched == "true", want) << line;
+        telling += want != meets(fx0, fy0, fx1, fy1);
+    }
+    EXPECT_EQ(touches, 525) << run.out;
+    // Some dots meet the flattened box and not the projected one, or the
+    // other way round.
+    EXPECT_GT(telling, 3);
 }
 
 } // namespace

@@ -3,12 +3,15 @@ import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.geom.PerspectiveProjection;
 import tevix.geom.Point;
+import tevix.geom.Rectangle;
 import tevix.geom.Vector3D;
 
 // A card, red on its left half and blue on its right, turned about Y and X
 // and pushed back in z under the root's projection. Traces the projection
 // and, for a table of stage points, whether the card's shapes are hit there
-// and the card's plane point under it; then where local points show.
+// and the card's plane point under it; then where local points show, the
+// card's bounds and pixel bounds, and whether a one-pixel dot on a grid of
+// stage points touches it (hitTestObject).
 public class Projected3D extends Sprite {
     public function Projected3D() {
         var card:Sprite = new Sprite();
@@ -50,6 +53,23 @@ public class Projected3D extends Sprite {
             var g:Point = card.local3DToGlobal(new Vector3D(q[0], q[1], q[2]));
             trace("global " + q[0] + " " + q[1] + " " + q[2] + " " + g.x + " " + g.y);
         }
+        var b:Rectangle = card.getBounds(this);
+        trace("bounds " + b.x + " " + b.y + " " + b.width + " " + b.height);
+        var pb:Rectangle = card.transform.pixelBounds;
+        trace("pixels " + pb.x + " " + pb.y + " " + pb.width + " " + pb.height);
+        var dot:Sprite = new Sprite();
+        dot.graphics.beginFill(0);
+        dot.graphics.drawRect(0, 0, 1, 1);
+        dot.graphics.endFill();
+        addChild(dot);
+        for (var gx:int = 40; gx <= 280; gx += 10) {
+            for (var gy:int = 20; gy <= 220; gy += 10) {
+                dot.x = gx;
+                dot.y = gy;
+                trace("touch " + gx + " " + gy + " " + card.hitTestObject(dot));
+            }
+        }
+        removeChild(dot);
     }
 }
 }

@@ -1,0 +1,315 @@
+// 3D objects through the stage pass against a float reference: every
+// object is a solid rectangle in its plane; the reference finds, for each
+// pixel centre, the last object (in drawing order) whose plane shows its
+// rectangle there, by solving the perspective c + (p - c) f / (f + z) for
+// the plane point, and leaves out points nearer the camera than a twentieth
+// of the focal length. Pixels whose 3x3 neighbourhood falls in one region
+// must show its colour within 24 per channel; edge pixels are left out.
+// Cases: a card crossing the camera plane (its visible part is drawn), a 3D
+// child turned out of its 3D parent's plane (drawn in its own plane), a flat
+// sibling after it (drawn over it, in the parent's plane), and a blend
+// shader layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "player/movie/Display3D.h"
+#include "render/bitmap/ShaderBlend.h"
+#include "render/bitmap/ShaderByteCode.h"
+#include "tests/player/render_Scenes.h"
+#include "tests/support/ShaderAssembler.h"
+
+using namespace coreplayer;
+using namespace rendertest;
+using qeltest::Matrix;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kW = 160, kH = 120;
+
+// Row-vector 4x4 matrices in pixels: p' = p M.
+struct M4 {
+    double m[4][4];
+    static M4 identity()
+    {
+        M4 r{};
+        for (int i = 0; i < 4; ++i)
+            r.m[i][i] = 1;
+        return r;
+    }
+    static M4 translate(double x, double y, double z)
+    {
+        M4 r = identity();
+        r.m[3][0] = x, r.m[3][1] = y, r.m[3][2] = z;
+        return r;
+    }
+    // About the x (0) or y (1) axis, degrees.
+    static M4 rotate(int axis, double degrees)
+    {
+        double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
+        M4 r = identity();
+        if (axis == 0)
+            r.m[1][1] = c, r.m[1][2] = s, r.m[2][1] = -s, r.m[2][2] = c;
+        else
+            r.m[0][0] = c, r.m[0][2] = -s, r.m[2][0] = s, r.m[2][2] = c;
+        return r;
+    }
+    M4 then(const M4& b) const
+    {
+        M4 r{};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 4; ++k)
+                    r.m[i][j] += m[i][k] * b.m[k][j];
+        return r;
+    }
+    // The object's 3D record: translation in twips.
+    Matrix4x4 record() const
+    {
+        Matrix4x4 r;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                r.m[i][j] = float(m[i][j] * (i == 3 && j < 3 ? 20 : 1));
+        return r;
+    }
+};
+
+// One rectangle of the reference: its plane (local pixels to stage pixels
+// before the perspective), extent and colour.
+struct Plane {
+    M4 toStage;
+    double x0, y0, x1, y1;
+    uint32_t rgb;
+};
+
+struct Camera {
+    double f, cx, cy;
+};
+
+// The index of the last plane showing at (sx, sy), or -1.
+int planeAt(const std::vector<Plane>& planes, const Camera& cam, double sx, double sy)
+{
+    int found = -1;
+    for (size_t i = 0; i < planes.size(); ++i) {
+        const double(*m)[4] = planes[i].toStage.m;
+        // (s - c)(f + pz) = f (p - c) for x and y, linear in the plane point.
+        double a[2][2], b[2];
+        const double s[2] = {sx, sy}, c[2] = {cam.cx, cam.cy};
+        for (int k = 0; k < 2; ++k) {
+            a[k][0] = (s[k] - c[k]) * m[0][2] - cam.f * m[0][k];
+            a[k][1] = (s[k] - c[k]) * m[1][2] - cam.f * m[1][k];
+            b[k] = cam.f * (m[3][k] - c[k]) - (s[k] - c[k]) * (cam.f + m[3][2]);
+        }
+        double d = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+        if (std::fabs(d) < 1e-12)
+            continue;
+        double x = (b[0] * a[1][1] - a[0][1] * b[1]) / d, y = (a[0][0] * b[1] - b[0] * a[1][0]) / d;
+        double w = cam.f + x * m[0][2] + y * m[1][2] + m[3][2];
+        if (w < cam.f / 20)
+            continue;
+        const Plane& p = planes[i];
+        if (x >= p.x0 && x < p.x1 && y >= p.y0 && y < p.y1)
+            found = int(i);
+    }
+    return found;
+}
+
+class RenderProjection3D : public qelplayertest::PlayerFixture {
+protected:
+    struct Stage {
+        std::unique_ptr<CorePlayer> player;
+        DisplayList* list = nullptr;
+        SObject* top = nullptr;
+    };
+
+    // A movie whose timeline places the given tags, on a white stage.
+    Stage load(const char* name, std::vector<std::vector<uint8_t>> tags)
+    {
+        tags.insert(tags.begin(), background(0xffffff));
+        Stage st;
+        st.player = std::make_unique<CorePlayer>(settings());
+        LoadResult r = st.player->loadRootMovie(writeFile(name, movie(kW, kH, tags)));
+        EXPECT_TRUE(r.ok) << r.error;
+        if (!r.ok)
+            return st;
+        st.player->layoutStageView(kW, kH);
+        st.list = st.player->mainDisplayList();
+        st.top = st.list->getRoot()->childAtDepth(0);
+        // The timeline's own camera: 55 degrees over the stage, centred.
+        if (st.top) {
+            SObjectProjection& p = st.top->ensureProjection();
+            p.fieldOfView = 55 * kPi / 180;
+            p.centreX = kW / 2.0;
+            p.centreY = kH / 2.0;
+            p.viewWidth = kW;
+            p.viewHeight = kH;
+        }
+        return st;
+    }
+
+    static Camera camera() { return Camera{(kW / 2.0) / std::tan(27.5 * kPi / 180), kW / 2.0, kH / 2.0}; }
+
+    // The picture against the reference; counts[i] pixels of plane i held.
+    static void expectMatches(const Picture& got, const std::vector<Plane>& planes, std::vector<int>& counts)
+    {
+        Camera cam = camera();
+        counts.assign(planes.size() + 1, 0);
+        int wrong = 0;
+        for (int y = 1; y + 1 < kH; ++y)
+            for (int x = 1; x + 1 < kW; ++x) {
+                int r = -2;
+                bool uniform = true;
+                for (int j = -1; j <= 1 && uniform; ++j)
+                    for (int i = -1; i <= 1 && uniform; ++i) {
+                        int here = planeAt(planes, cam, x + 0.5 + i, y + 0.5 + j);
+                        if (r == -2)
+                            r = here;
+                        uniform = here == r;
+                    }
+                if (!uniform)
+                    continue;
+                ++counts[size_t(r + 1)];
+                uint32_t want = r < 0 ? 0xffffff : planes[size_t(r)].rgb, have = got.at(x, y);
+                for (int s = 0; s < 24; s += 8)
+                    if (std::abs(channel(have, s) - channel(want, s)) > 24) {
+                        if (++wrong <= 5)
+                            ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << have << " not " << want;
+                        break;
+                    }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+};
+
+// A tall card tipped back about x so that its top half comes towards the
+// camera and past it: the part in front of the near plane is drawn.
+TEST_F(RenderProjection3D, CardCrossingTheCameraPlaneShowsItsVisiblePart)
+{
+    Matrix at = Matrix::translate(0, 0);
+    Place card;
+    card.depth = 1, card.character = 1, card.matrix = &at;
+    Stage st = load("near.swf", {polygonShape(1, rect(-1000, -4000, 1000, 4000), 0xffd02020), place3(card)});
+    ASSERT_NE(st.top, nullptr);
+    SObject* o = st.top->childAtDepth(1);
+    ASSERT_NE(o, nullptr);
+    for (double z : {-40.0, 0.0, 15.0}) {
+        SCOPED_TRACE("z " + std::to_string(z));
+        // Local y runs towards the camera: the top edge lies at z - 173.
+        M4 m = M4::rotate(0, 60).then(M4::translate(80, 70, z));
+        o->set3DMatrix(m.record());
+        // The corners of the card are past the camera (w below zero).
+        double sx, sy;
+        ASSERT_FALSE(localToStage3D(*o, 0, -200, 0, sx, sy));
+        Picture pic = drawStage(*st.list, kW, kH);
+        std::vector<int> counts;
+        expectMatches(pic, {Plane{m, -50, -200, 50, 200, 0xd02020}}, counts);
+        EXPECT_GT(counts[1], 800);
+        EXPECT_GT(counts[0], 800);
+    }
+}
+
+// A 3D sprite holding a flat blue card, a green card turned a further 60
+// degrees out of the sprite's plane, and a flat yellow bar drawn after the
+// green card: the green card shows in its own plane (not flattened into
+// the sprite's), and the bar over it.
+TEST_F(RenderProjection3D, NestedObjectsDrawInTheirOwnPlanes)
+{
+    Matrix blueAt = Matrix::translate(-1000, 0), greenAt = Matrix::translate(600, 0), barAt = Matrix::translate(0, 0);
+    Place blue, green, bar, holder;
+    blue.depth = 1, blue.character = 1, blue.matrix = &blueAt;
+    green.depth = 2, green.character = 2, green.matrix = &greenAt;
+    bar.depth = 3, bar.character = 3, bar.matrix = &barAt;
+    Matrix holderAt = Matrix::translate(0, 0);
+    holder.depth = 1, holder.character = 10, holder.matrix = &holderAt;
+    Stage st = load("nested.swf", {polygonShape(1, rect(-600, -600, 600, 600), 0xff2040e0),
+                                   polygonShape(2, rect(-600, -500, 600, 500), 0xff20b040),
+                                   polygonShape(3, rect(-1400, -100, 1400, 100), 0xffe0c020),
+                                   sprite(10, {place3(blue), place3(green), place3(bar)}), place3(holder)});
+    ASSERT_NE(st.top, nullptr);
+    SObject* holderNode = st.top->childAtDepth(1);
+    ASSERT_NE(holderNode, nullptr);
+    SObject* greenCard = holderNode->childAtDepth(2);
+    ASSERT_NE(greenCard, nullptr);
+    M4 parent = M4::rotate(1, 25).then(M4::translate(80, 60, 40));
+    // The green card's own matrix: turned about y, 30 pixels right of the sprite's origin.
+    M4 own = M4::rotate(1, -60).then(M4::translate(30, 0, 0));
+    holderNode->set3DMatrix(parent.record());
+    greenCard->set3DMatrix(own.record());
+    Picture pic = drawStage(*st.list, kW, kH);
+    const std::vector<Plane> planes = {Plane{M4::translate(-50, 0, 0).then(parent), -30, -30, 30, 30, 0x2040e0},
+                                       Plane{own.then(parent), -30, -25, 30, 25, 0x20b040},
+                                       Plane{parent, -70, -5, 70, 5, 0xe0c020}};
+    std::vector<int> counts;
+    expectMatches(pic, planes, counts);
+    EXPECT_GT(counts[1], 400); // blue
+    EXPECT_GT(counts[2], 300); // green
+    EXPECT_GT(counts[3], 100); // yellow
+    // The dirty walk and the pass agree on where the green card shows.
+    SRECT b;
+    renderProjectedBounds(*holderNode, st.list->viewMatrix(), st.list->getAntialiasFactor(), b);
+    ASSERT_FALSE(SRECT::isEmpty(b));
+    const int f = st.list->getAntialiasFactor();
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (x * f < b.xmin || x * f >= b.xmax || y * f < b.ymin || y * f >= b.ymax) {
+                ASSERT_EQ(pic.at(x, y), 0xffffffffu) << "drawn outside the projected bounds at " << x << "," << y;
+            }
+}
+
+// A shader layer: the sprite's blue-green card multiplied into the red and
+// white stage by its blend shader, against the product computed here; blend
+// mode 15 without a shader draws as normal.
+TEST_F(RenderProjection3D, BlendShaderLayerComposesThroughItsShader)
+{
+    std::vector<uint8_t> bytes = qeltest::assembleShader(
+        "version 1\nparam in float2 f0.xy _OutCoord\nparam out float4 f3 dst\ntexture 0 4 background\n"
+        "texture 1 4 layer\nsample f1, f0.xy, t0\nsample f2, f0.xy, t1\nmul f1, f2\nmov f3, f1\n");
+    ShaderByteCode code;
+    ShaderTranslation t;
+    ASSERT_TRUE(code.read(bytes.data(), bytes.size(), nullptr));
+    ASSERT_TRUE(translateShader(code, {}, t, nullptr));
+    ShaderBlend blend(t.program);
+
+    Matrix under = Matrix::translate(0, 0), cardAt = Matrix::translate(1600, 1200), inner = Matrix::translate(0, 0);
+    Place red, holder, card;
+    red.depth = 1, red.character = 1, red.matrix = &under;
+    card.depth = 1, card.character = 2, card.matrix = &inner;
+    holder.depth = 2, holder.character = 10, holder.matrix = &cardAt;
+    Stage st = load("blend.swf", {polygonShape(1, rect(0, 0, 1600, 2400), 0xffe04020),
+                                  polygonShape(2, rect(-1000, -800, 1000, 800), 0xff40c0a0),
+                                  sprite(10, {place3(card)}), place3(red), place3(holder)});
+    ASSERT_NE(st.top, nullptr);
+    SObject* layer = st.top->childAtDepth(2);
+    ASSERT_NE(layer, nullptr);
+    layer->setBlendMode(15);
+    for (bool withShader : {true, false}) {
+        SCOPED_TRACE(withShader ? "shader" : "no shader");
+        layer->setBlendShader(withShader ? &blend : nullptr);
+        Picture pic = drawStage(*st.list, kW, kH);
+        auto product = [&](uint32_t back) {
+            if (!withShader)
+                return 0xff40c0a0u;
+            uint32_t out = 0xff000000u;
+            for (int s = 0; s < 24; s += 8)
+                out |= uint32_t(std::lround(channel(back, s) * channel(0x40c0a0, s) / 255.0)) << s;
+            return out;
+        };
+        // Inside the card over red, over white, and outside it.
+        const struct {
+            int x, y;
+        } points[] = {{40, 40}, {75, 50}, {100, 70}, {120, 90}, {20, 100}, {150, 10}};
+        for (const auto& p : points) {
+            bool inCard = p.x >= 30 && p.x < 130 && p.y >= 20 && p.y < 100;
+            uint32_t back = p.x < 80 ? 0xffe04020u : 0xffffffffu;
+            uint32_t want = inCard ? product(back) : back, have = pic.at(p.x, p.y);
+            for (int s = 0; s < 32; s += 8)
+                EXPECT_LE(std::abs(channel(have, s) - channel(want, s)), 2)
+                    << p.x << "," << p.y << ": " << std::hex << have << " not " << want;
+        }
+    }
+    layer->setBlendShader(nullptr);
+}
+
+} // namespace
