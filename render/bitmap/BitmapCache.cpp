@@ -116,25 +116,16 @@ void BitmapCache::tick() {
     purgeOlderThan(stamp_ - kMaxAge);
 }
 
-uint64_t BitmapCache::purgeOlderThan(uint32_t limit) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    uint64_t sum = 0;
-    for (BitmapCacheItem* item = tail_; item && item->stamp_ < limit; item = cursor_) {
-        cursor_ = item->prev_;
-        if (!item->purgeable())
-            continue;
-        sum += item->byteSize();
-        item->purge();
-        remove(item);
-    }
-    cursor_ = nullptr;
-    return sum;
-}
+uint64_t BitmapCache::purgeOlderThan(uint32_t limit) { return purgeWalk(true, limit, UINT64_MAX); }
 
-uint64_t BitmapCache::purgeBytes(uint64_t bytes) {
+uint64_t BitmapCache::purgeBytes(uint64_t bytes) { return purgeWalk(false, 0, bytes); }
+
+uint64_t BitmapCache::purgeWalk(bool byStamp, uint32_t stampLimit, uint64_t bytes) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     uint64_t sum = 0;
-    for (BitmapCacheItem* item = tail_; item && sum < bytes; item = cursor_) {
+    // From the least recently used end; the cursor survives items that a
+    // purge takes out of the list.
+    for (BitmapCacheItem* item = tail_; item && (!byStamp || item->stamp_ < stampLimit) && sum < bytes; item = cursor_) {
         cursor_ = item->prev_;
         if (!item->purgeable())
             continue;

@@ -92,6 +92,9 @@ public:
 private:
     friend class BitmapCacheItem;
     void unlink(BitmapCacheItem* item);
+    // Purges items (stamped below stampLimit when byStamp) until bytes are
+    // given back.
+    uint64_t purgeWalk(bool byStamp, uint32_t stampLimit, uint64_t bytes);
     static int32_t slot(int32_t category) { return category > 0 && category < kCategories ? category : 0; }
 
     uint32_t stamp_ = 0;
