@@ -15,6 +15,7 @@
 
 #include "player/movie/DisplayList.h"
 #include "player/movie/StageDisplay.h"
+#include "render/bitmap/BitmapCache.h"
 
 #include <algorithm>
 #include <cctype>
@@ -111,6 +112,8 @@ void CorePlayer::abortPlayer() {
 
 void CorePlayer::memoryStatusChange(QzGC::MemoryStatus, QzGC::MemoryStatus newStatus) {
     if (newStatus == QzGC::kMemFreeRequest) {
+        // Decoded images are rebuilt from their tags when next drawn.
+        BitmapCache::shared().purgeOlderThan(BitmapCache::kPurgeAll);
         if (frameTimerRunning_ && !paused_)
             purgeRequested_ = true;
     } else if (newStatus == QzGC::kMemAbort) {

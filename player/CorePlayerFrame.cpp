@@ -7,6 +7,7 @@
 #include "player/URLRequestQueue.h"
 
 #include "player/movie/StageDisplay.h"
+#include "render/bitmap/BitmapCache.h"
 
 #include <cmath>
 
@@ -102,6 +103,8 @@ void CorePlayer::framePhases() {
     lastFrameTime_ = tickTime_;
     computeNextFrameTime();
     framesPlayed_ += framesDue_;
+    // Decoded images unused for the cache's maximum age are given back.
+    BitmapCache::shared().tick();
     if (framesDue_ >= 2)
         framesSkipped_ += framesDue_ - 1;
     while (framesDue_ > 0) {
@@ -292,6 +295,8 @@ void CorePlayer::pause() {
     stopFrameClock();
     logLine("Player paused [" + rootMovieName() + "]\r\n");
     paused_ = true;
+    // A paused player gives back every decoded image it can rebuild.
+    BitmapCache::shared().purgeOlderThan(BitmapCache::kPurgeAll);
 }
 
 void CorePlayer::resume() {

@@ -779,6 +779,17 @@ const char* PlayerAvmCore::symbolClassName(const ScriptPlayer* movie, uint16_t i
     return nullptr;
 }
 
+CharacterDef* PlayerAvmCore::characterOfClass(const Traits* instanceTraits) {
+    if (!instanceTraits)
+        return nullptr;
+    for (const SymbolEntry& e : symbols_) {
+        ClassClosure* cls = findClassOf(e.movie, e.className.c_str());
+        if (cls && cls->traits()->getItraits() == instanceTraits && e.movie)
+            return const_cast<ScriptPlayer*>(e.movie)->findCharacter(e.id);
+    }
+    return nullptr;
+}
+
 void PlayerAvmCore::constructTimelineObject(SObject* object) {
     if (displaySide_)
         displaySide_->timelineObjectPlaced(object);

@@ -245,6 +245,9 @@ public:
     // The class a SymbolClass entry of the movie bound to a character id;
     // null when none.
     const char* symbolClassName(const ScriptPlayer* movie, uint16_t id) const;
+    // The character a SymbolClass entry bound to the class whose instances
+    // have these traits (a library subclass made by script); null when none.
+    CharacterDef* characterOfClass(const skarvel::Traits* instanceTraits);
     void setDisplaySide(std::unique_ptr<DisplayScriptSide> side) { displaySide_ = std::move(side); }
     DisplayScriptSide* displaySide() const { return displaySide_.get(); }
     // The blocks handed over so far, in tag order; a lazy block is only

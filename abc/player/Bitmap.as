@@ -19,6 +19,8 @@ public class Bitmap extends DisplayObject {
     public function Bitmap(bitmapData:BitmapData = null, pixelSnapping:String = "auto", smoothing:Boolean = false) {
         // A bitmap chosen for the node before this body ran survives a
         // default argument.
+        // A library subclass shows its bitmap character when given none.
+        if (bitmapData == null && m_bitmapData == null) bitmapData = libraryData();
         if (bitmapData != null || m_bitmapData == null) this.bitmapData = bitmapData;
         this.pixelSnapping = pixelSnapping;
         this.smoothing = smoothing;
@@ -31,6 +33,7 @@ public class Bitmap extends DisplayObject {
     }
     // Points the node at the pixels (2015 for a disposed BitmapData).
     private native function showData(value:BitmapData):void;
+    private native function libraryData():BitmapData;
 
     public native function get pixelSnapping():String;
     public function set pixelSnapping(value:String):void {

@@ -47,6 +47,10 @@ public class BitmapData {
         ctor(width, height, transparent, fillColor);
     }
     private native function ctor(width:int, height:int, transparent:Boolean, fillColor:uint):void;
+    // Set by the Loader on the pixels of an image it decoded (its URL):
+    // drawing them, or a display list holding them, needs the right to read
+    // content of that origin.
+    internal native function markLoadedFrom(url:String):void;
 
     public native function get width():int;
     public native function get height():int;

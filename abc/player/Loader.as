@@ -328,6 +328,7 @@ public class Loader extends DisplayObjectContainer {
                 return;
             }
         }
+        if (pixels != null) pixels.markLoadedFrom(m_info.m_url);
         m_info.m_bytes = bytes;
         m_info.m_contentType = facts[0];
         m_info.m_swfVersion = facts[1];

@@ -3,18 +3,23 @@
 // transform given (the drawn object's own ones are left out).
 #include "api/display/BitmapNatives.h"
 
+#include "api/display/DisplayBinding.h"
 #include "api/display/GeomGlue.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/SecuritySandbox.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/BitmapDataImpl.h"
 
 #include "vm/AvmCore.h"
+#include "vm/String.h"
 #include "vm/Toplevel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace skarvel;
 
@@ -29,6 +34,50 @@ double element(AvmCore* core, ScriptObject* list, uint32_t i) {
 
 int32_t fixed(double v) { return int32_t(std::clamp(v * MATRIX::kFixedOne, -2147483647.0, 2147483647.0)); }
 int32_t whole(double v) { return int32_t(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)); }
+
+// Whether code of `caller` may read the pixels of content of `owner`. A
+// loaded image's context is marked media, which scripting checks let
+// through; its pixels are read here, under the rule a movie of its origin
+// would meet.
+bool mayReadPixels(const SecurityContext& caller, const SecurityContext& owner) {
+    if (!owner.media)
+        return canAccess(caller, owner);
+    SecurityContext asMovie = owner;
+    asMovie.media = false;
+    return canAccess(caller, asMovie);
+}
+
+// SecurityError 2122 naming the draw, the caller and the refused content.
+[[noreturn]] void throwUnreadable(ScriptObject* self, const std::string& callerUrl, const std::string& ownerUrl) {
+    PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(self->core());
+    ClassClosure* cls = DisplayBinding::of(core).findClass("SecurityError");
+    if (!cls)
+        self->toplevel()->throwTypeError(1034);
+    auto text = [&](const std::string& url) { return core.internStringUTF8(url.empty() ? "unknown URL" : url.c_str()); };
+    String* args[3] = {core.internStringUTF8("BitmapData.draw"), text(callerUrl), text(ownerUrl)};
+    Atom argv[3] = {cls->toAtom(), core.formatErrorMessageArgs(2122, args, 3)->toAtom(), core.intToAtom(2122)};
+    core.throwAtom(cls->construct(2, argv));
+}
+
+// Unless the running code may read a node's content: its movie's, or for
+// a Bitmap showing a loaded image's pixels, content of the image's URL.
+void checkReadable(ScriptObject* self, SObject* node, const std::string& imageUrl) {
+    PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(self->core());
+    int32_t running = core.runningContext();
+    const SecurityContext& caller = core.securityAt(running);
+    if (!imageUrl.empty()) {
+        SecurityContext image;
+        image.identity = contentSecurityFor(imageUrl, caller.identity.swfVersion, false);
+        image.media = true;
+        if (!mayReadPixels(caller, image))
+            throwUnreadable(self, caller.identity.url, imageUrl);
+        return;
+    }
+    int32_t owner = node ? core.contextOfNode(node) : -1;
+    if (owner < 0 || owner == running || mayReadPixels(caller, core.securityAt(owner)))
+        return;
+    throwUnreadable(self, caller.identity.url, core.securityAt(owner).identity.url);
+}
 
 } // namespace
 
@@ -59,6 +108,20 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
     SObject* node = sourceBitmap ? nullptr : nodeOf(source);
     if (!sourceBitmap && !node)
         return;
+    // Every object of the subtree must be readable by the caller, before
+    // anything is drawn.
+    if (sourceBitmap) {
+        checkReadable(this, nullptr, sourceBitmap->loadedFrom());
+    } else {
+        std::vector<SObject*> todo{node};
+        while (!todo.empty()) {
+            SObject* n = todo.back();
+            todo.pop_back();
+            checkReadable(this, n, pixelOriginOfNode(n));
+            for (SObject* k = n->firstChild; k; k = k->nextSibling)
+                todo.push_back(k);
+        }
+    }
     if (sourceBitmap) {
         // The source is read whole first, so a bitmap drawn into itself
         // reads what it held.

@@ -13,6 +13,7 @@
 #include "gc/GC.h"
 #include "vm/AvmCore.h"
 #include "vm/Toplevel.h"
+#include "vm/Utf8String.h"
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <algorithm>
@@ -113,7 +114,23 @@ BitmapDataImpl& BitmapDataObject::checkValid(bool convert) {
 
 void BitmapDataObject::checkValid() { checkValid(true); }
 
+void BitmapDataObject::markLoadedFrom(String* url) {
+    if (impl_)
+        impl_->setOriginUrl(url ? std::string(Utf8String(url).c_str()) : std::string());
+}
+
+std::string BitmapDataObject::loadedFrom() const { return impl_ ? impl_->originUrl() : std::string(); }
+
 void BitmapDataObject::ctor(int32_t width, int32_t height, bool transparent, uint32_t fillColor) {
+    // A library subclass shows its bitmap character; the arguments are not
+    // used.
+    if (CharacterDef* c = libraryBitmapOfClass(this)) {
+        BitmapDataImpl* impl = bitmapDataOfCharacter(*c);
+        setImpl(impl ? impl : new BitmapDataImpl(0, 0, transparent, 0));
+        if (!impl)
+            toplevel()->throwArgumentError(2015);
+        return;
+    }
     int version = playerCore(this).settings().swfVersion;
     BitmapDataImpl* impl;
     if (width <= 0 || height <= 0 || !isBitmapSizeAllowed(version, width, height))

@@ -2,6 +2,7 @@
 // drawer the render pass calls for it, and the script glue.
 #include "api/display/BitmapNatives.h"
 
+#include "api/display/DisplayBinding.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/RenderNode.h"
@@ -13,11 +14,14 @@
 #include "render/bitmap/BitmapDataImpl.h"
 
 #include "vm/AvmCore.h"
+#include "vm/String.h"
 #include "vm/Toplevel.h"
+#include "vm/Traits.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -60,6 +64,37 @@ struct BitmapNodeState : SObjectBitmapState, BitmapDataUser {
     SRECT dirty;
 };
 
+// Pixel snapping of a bitmap's pixels-to-device matrix (device units are
+// pixels times aa): "always" (1) moves the image to whole pixels whatever
+// its transform; "auto" (2) does so, and makes the scale exact, only for an
+// image drawn unrotated, unskewed and within 0.1% of its own size. False
+// when nothing is snapped.
+bool snapToPixels(MATRIX& m, int32_t mode, int32_t aa) {
+    if (mode != 1 && mode != 2)
+        return false;
+    aa = std::max(1, aa);
+    auto element = [&](int32_t v, float f) { return m.isFloat() ? double(f) : double(v) / MATRIX::kFixedOne; };
+    double a = element(m.a, m.fa()), b = element(m.b, m.fb()), c = element(m.c, m.fc()), d = element(m.d, m.fd());
+    if (mode == 2) {
+        const double unit = aa, tolerance = aa * 0.001;
+        if (b != 0 || c != 0 || std::abs(std::abs(a) - unit) > tolerance || std::abs(std::abs(d) - unit) > tolerance)
+            return false;
+        a = a < 0 ? -unit : unit;
+        d = d < 0 ? -unit : unit;
+        if (m.isFloat())
+            m.setFloatElements(float(a), 0, 0, float(d));
+        else
+            m.a = int32_t(a) * MATRIX::kFixedOne, m.d = int32_t(d) * MATRIX::kFixedOne;
+    }
+    auto whole = [&](int32_t t) {
+        int64_t q = (int64_t(t) + (t >= 0 ? aa / 2 : -(aa / 2))) / aa;
+        return int32_t(std::clamp<int64_t>(q * aa, INT32_MIN, INT32_MAX));
+    };
+    m.tx = whole(m.tx);
+    m.ty = whole(m.ty);
+    return true;
+}
+
 BitmapNodeState* stateOf(const SObject* node) {
     return node ? static_cast<BitmapNodeState*>(node->bitmapState.get()) : nullptr;
 }
@@ -73,55 +108,52 @@ void setBoundsFromSize(SObject& node, int32_t width, int32_t height) {
     node.edgeBounds = r;
 }
 
-// The decoded bitmap characters of the movies, for bitmap fills and for
-// bitmaps the timeline places. Entries are keyed by the tag's bytes (where
-// they are, how long, their checksum), so a record freed and another made at
-// the same place never shows the old image. Decoded pixels are bounded: past
-// the budget a bitmap is not kept and draws nothing.
+// The bitmap characters of the movies, for bitmap fills and for bitmaps the
+// timeline places. Entries are keyed by the tag's bytes (where they are, how
+// long, their checksum), so a record freed and another made at the same
+// place never shows the old image. Their decoded pixels are items of the
+// shared bitmap cache: purged when unused for a while or when memory runs
+// short, decoded again from the tag when next drawn, and bounded by the
+// cache's limit (past it an image that cannot make room draws nothing).
 class LibraryBitmaps : public RenderFillBitmaps {
 public:
-    static constexpr size_t kBudgetBytes = size_t(512) << 20;
-
     RFillBitmap* find(const CharacterDef& shape, uint16_t id) override {
         ScriptPlayer* movie = shape.player;
         CharacterDef* c = movie ? movie->findCharacter(id) : nullptr;
         return c ? bitmapOf(*c) : nullptr;
     }
 
-    RFillBitmap* bitmapOf(CharacterDef& def) {
+    CachedBitmapCharacter* bitmapOf(CharacterDef& def) {
         CharacterDef* c = def.resolved();
         // A bitmap placed as an image stands in a bitmap-shape record.
         if (c && c->kind == kCharBitmapShape && c->aliasOf)
             c = c->aliasOf->resolved();
         if (!c || c->kind != kCharBitmap || !c->data || c->dataLength < 8)
             return nullptr;
-        const uint8_t* body = c->data + 8;
-        size_t length = size_t(c->dataLength) - 8;
-        uint32_t crc = uint32_t(crc32(0, body, uInt(std::min<size_t>(length, 0xffffffffu))));
-        Key key{body, length, crc, c->tag};
+        CachedBitmapCharacter::Source source;
+        source.tagCode = c->tag;
+        source.body = c->data + 8;
+        source.length = size_t(c->dataLength) - 8;
+        source.tables = c->player ? c->player->jpegTables() : nullptr;
+        source.tablesLength = c->player ? size_t(std::max(0, c->player->jpegTablesLength())) : 0;
+        uint32_t crc = uint32_t(crc32(0, source.body, uInt(std::min<size_t>(source.length, 0xffffffffu))));
+        Key key{source.body, source.length, crc, c->tag};
         auto it = entries_.find(key);
-        if (it != entries_.end())
-            return it->second.get();
-        const uint8_t* tables = c->player ? c->player->jpegTables() : nullptr;
-        size_t tablesLength = c->player ? size_t(std::max(0, c->player->jpegTablesLength())) : 0;
-        size_t room = kBudgetBytes > used_ ? kBudgetBytes - used_ : 0;
-        std::string error;
-        std::unique_ptr<RFillBitmap> bitmap = decodeBitmapCharacter(c->tag, body, length, tables, tablesLength, error, room);
-        if (!bitmap)
-            return nullptr;
-        const SamplerBitmap* p = bitmap->lockPixels();
-        size_t bytes = p ? size_t(p->rowBytes) * size_t(std::max(0, p->height)) : 0;
-        bitmap->unlockPixels();
-        if (bytes > room)
-            return nullptr;
-        used_ += bytes;
-        return (entries_[key] = std::move(bitmap)).get();
+        if (it == entries_.end()) {
+            auto made = std::make_unique<CachedBitmapCharacter>(BitmapCache::shared(), source);
+            // Decoded once now: a tag that cannot be decoded is known at once.
+            made->rebuild();
+            it = entries_.emplace(key, std::move(made)).first;
+        }
+        CachedBitmapCharacter* bitmap = it->second.get();
+        // The live bytes of the tag: a purged image is rebuilt from them.
+        bitmap->setSource(source);
+        return bitmap->failed() ? nullptr : bitmap;
     }
 
 private:
     using Key = std::tuple<const uint8_t*, size_t, uint32_t, uint16_t>;
-    std::map<Key, std::unique_ptr<RFillBitmap>> entries_;
-    size_t used_ = 0;
+    std::map<Key, std::unique_ptr<CachedBitmapCharacter>> entries_;
 };
 
 LibraryBitmaps& libraryBitmaps() {
@@ -145,7 +177,17 @@ public:
         if (pixels.empty())
             return;
         MATRIX toObject{20 * MATRIX::kFixedOne, 0, 0, 20 * MATRIX::kFixedOne, 0, 0, 0};
-        ctx.addPicture(pixels, toObject, s->smoothing);
+        MATRIX device;
+        MATRIX::concat(toObject, ctx.matrix, device);
+        if (!snapToPixels(device, s->snapping, ctx.aaFactor)) {
+            ctx.addPicture(pixels, toObject, s->smoothing);
+            return;
+        }
+        // The snapped pixels-to-device matrix stands in for the whole chain.
+        MATRIX saved = ctx.matrix;
+        ctx.matrix = device;
+        ctx.addPicture(pixels, MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0}, s->smoothing);
+        ctx.matrix = saved;
     }
     // A bitmap the timeline placed: the character's pixels, kept by the
     // paint until it ends.
@@ -166,15 +208,12 @@ public:
     void bounds(const SObject& node, SRECT& out) override {
         BitmapNodeState* s = stateOf(&node);
         if (!s) {
-            // A placed bitmap: its pixel size.
-            RFillBitmap* bitmap = node.character ? libraryBitmaps().bitmapOf(*node.character) : nullptr;
-            const SamplerBitmap* p = bitmap ? bitmap->lockPixels() : nullptr;
-            if (p)
-                out = SRECT{0, p->width * 20, 0, p->height * 20};
+            // A placed bitmap: its pixel size (known without its pixels).
+            CachedBitmapCharacter* bitmap = node.character ? libraryBitmaps().bitmapOf(*node.character) : nullptr;
+            if (bitmap && bitmap->pixelWidth() > 0 && bitmap->pixelHeight() > 0)
+                out = SRECT{0, bitmap->pixelWidth() * 20, 0, bitmap->pixelHeight() * 20};
             else
                 SRECT::setEmpty(out);
-            if (bitmap)
-                bitmap->unlockPixels();
             return;
         }
         if (!s || !s->impl || s->impl->surfaceWidth() <= 0 || s->impl->surfaceHeight() <= 0) {
@@ -227,6 +266,59 @@ BitmapNodeState* ensureState(SObject* node) {
 
 } // namespace
 
+// Throws InvalidSWFError 2136 (naming the movie) for a class bound to a
+// character of another kind.
+CharacterDef* libraryBitmapOfClass(ScriptObject* object) {
+    // Only subclasses can be bound: a plain BitmapData or Bitmap is not
+    // looked up.
+    Traits* t = object->traits();
+    if (!t || !t->getBase() || !t->getBase()->getBase())
+        return nullptr;
+    PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(object->core());
+    CharacterDef* c = core.characterOfClass(t);
+    if (!c)
+        return nullptr;
+    CharacterDef* r = c->resolved();
+    if (!r || r->kind != kCharBitmap) {
+        ClassClosure* cls = DisplayBinding::of(core).findClass("tevix.errors.InvalidSWFError");
+        if (!cls)
+            object->toplevel()->throwTypeError(1034);
+        std::string url = c->player ? c->player->url() : std::string();
+        String* text[1] = {core.internStringUTF8(url.c_str())};
+        Atom argv[3] = {cls->toAtom(), core.formatErrorMessageArgs(2136, text, 1)->toAtom(), core.intToAtom(2136)};
+        core.throwAtom(cls->construct(2, argv));
+    }
+    return r;
+}
+
+BitmapDataImpl* bitmapDataOfCharacter(CharacterDef& def) {
+    CachedBitmapCharacter* bitmap = libraryBitmaps().bitmapOf(def);
+    std::vector<uint32_t> words;
+    int32_t w = 0, h = 0;
+    if (!bitmap || !bitmapWords(*bitmap, words, w, h))
+        return nullptr;
+    bool alpha = bitmap->hasAlpha();
+    auto* impl = new BitmapDataImpl(w, h, alpha, 0);
+    if (!impl->isValid()) {
+        impl->release();
+        return nullptr;
+    }
+    // The image's words as they stand: already premultiplied; an image
+    // without alpha is drawn opaque.
+    for (int32_t y = 0; y < h; y++) {
+        const uint32_t* from = &words[size_t(y) * size_t(w)];
+        uint32_t* to = impl->row(y);
+        for (int32_t x = 0; x < w; x++)
+            to[x] = alpha ? from[x] : from[x] | 0xff000000u;
+    }
+    return impl;
+}
+
+std::string pixelOriginOfNode(const SObject* node) {
+    BitmapNodeState* s = stateOf(node);
+    return s && s->impl ? s->impl->originUrl() : std::string();
+}
+
 BitmapClass::BitmapClass(VTable* cvtable) : ClassClosure(cvtable) {
     createInstanceProc = createInstanceOf<BitmapObject>;
     createDefaultPrototype();
@@ -254,6 +346,25 @@ void BitmapObject::showData(BitmapDataObject* value) {
     n->freeRenderData();
     s->show(impl);
     setBoundsFromSize(*n, impl ? impl->surfaceWidth() : 0, impl ? impl->surfaceHeight() : 0);
+}
+
+BitmapDataObject* BitmapObject::libraryData() {
+    CharacterDef* c = libraryBitmapOfClass(this);
+    if (!c)
+        return nullptr;
+    BitmapDataImpl* impl = bitmapDataOfCharacter(*c);
+    if (!impl)
+        toplevel()->throwError(1000);
+    PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(this->core());
+    ClassClosure* cls = DisplayBinding::of(core).findClass("tevix.display.BitmapData");
+    if (!cls) {
+        impl->release();
+        toplevel()->throwTypeError(1034);
+    }
+    Atom argv[3] = {cls->toAtom(), core.intToAtom(1), core.intToAtom(1)};
+    auto* made = static_cast<BitmapDataObject*>(AvmCore::atomToScriptObject(cls->construct(2, argv)));
+    made->setImpl(impl);
+    return made;
 }
 
 String* BitmapObject::get_pixelSnapping() {

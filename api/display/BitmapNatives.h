@@ -10,6 +10,7 @@
 #include "vm/ScriptObject.h"
 
 #include <cstdint>
+#include <string>
 
 namespace QzGC {
 class GC;
@@ -18,6 +19,19 @@ class GC;
 namespace coreplayer {
 
 class BitmapDataImpl;
+struct CharacterDef;
+class SObject;
+
+// The bitmap character a SymbolClass entry bound to the object's class (a
+// library subclass of BitmapData or Bitmap made by script); null for any
+// other class. InvalidSWFError 2136 when the bound character is no bitmap.
+CharacterDef* libraryBitmapOfClass(skarvel::ScriptObject* object);
+// A new container (count 1) holding the character's pixels; null when they
+// cannot be had.
+BitmapDataImpl* bitmapDataOfCharacter(CharacterDef& def);
+// The URL of the loaded image whose pixels a Bitmap's node shows, empty for
+// any other node.
+std::string pixelOriginOfNode(const SObject* node);
 
 class BitmapDataClass : public skarvel::ClassClosure {
 public:
@@ -89,6 +103,10 @@ public:
     bool sharedBytes(skarvel::ScriptObject* bytes);
     void checkValid();
     bool encodeImpl(skarvel::ScriptObject* rect, int32_t codec, uint32_t option, skarvel::ScriptObject* out);
+    // The URL of the loaded image these pixels were decoded from (its
+    // Loader marks it; empty: none), whose read rights draw checks.
+    void markLoadedFrom(skarvel::String* url);
+    std::string loadedFrom() const;
 
 private:
     void updateAccounting();
@@ -112,6 +130,9 @@ public:
 
     // ---- Natives -----------------------------------------------------------
     void showData(BitmapDataObject* value);
+    // The pixels of the library bitmap this object's class is bound to, as
+    // a new BitmapData; null when the class is bound to none.
+    BitmapDataObject* libraryData();
     skarvel::String* get_pixelSnapping();
     void setSnapping(int32_t code);
     bool get_smoothing();

@@ -5,6 +5,8 @@
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/BitmapSampler.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace coreplayer {
@@ -60,6 +62,121 @@ bool bitmapWords(RFillBitmap& bitmap, std::vector<uint32_t>& out, int32_t& width
     }
     bitmap.unlockPixels();
     return true;
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+CachedBitmapCharacter::CachedBitmapCharacter(BitmapCache& cache, const Source& source)
+    : BitmapCacheItem(&cache), source_(source) {}
+
+CachedBitmapCharacter::~CachedBitmapCharacter() { unregisterItem(); }
+
+void CachedBitmapCharacter::setSource(const Source& source) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    source_ = source;
+}
+
+bool CachedBitmapCharacter::holdsPixels() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return decoded_ != nullptr;
+}
+
+bool CachedBitmapCharacter::decodeLocked() {
+    BitmapCache* c = cache();
+    size_t room = c ? size_t(std::min<uint64_t>(c->byteLimit(), SIZE_MAX)) : size_t(256) << 20;
+    std::string error;
+    std::unique_ptr<RFillBitmap> made =
+        decodeBitmapCharacter(source_.tagCode, source_.body, source_.length, source_.tables, source_.tablesLength,
+                              error, room);
+    const SamplerBitmap* p = made ? made->lockPixels() : nullptr;
+    if (!p || !p->pixels) {
+        // Damaged data stays damaged, and an image larger than the whole
+        // limit never fits: neither is tried again.
+        failed_ = true;
+        error_ = error.empty() ? "no pixels" : error;
+        return false;
+    }
+    bytes_ = uint64_t(p->rowBytes) * uint64_t(std::max(0, p->height));
+    width_ = p->width;
+    height_ = p->height;
+    made->unlockPixels();
+    alpha_ = made->hasAlpha();
+    decoded_ = std::move(made);
+    decodes_++;
+    return true;
+}
+
+const SamplerBitmap* CachedBitmapCharacter::lockPixels() {
+    const SamplerBitmap* result = nullptr;
+    bool fresh = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed_)
+            return nullptr;
+        if (!decoded_) {
+            if (!decodeLocked())
+                return nullptr;
+            fresh = true;
+        }
+        locks_++;
+        result = decoded_->lockPixels();
+    }
+    // The cache's lock is taken outside this one: a purge walk takes them
+    // the other way round.
+    if (fresh || !inList()) {
+        registerItem();
+        if (BitmapCache* c = cache()) {
+            c->trimToLimit();
+            if (c->totalBytes() > c->byteLimit()) {
+                // Everything else is in use: this image does not fit now
+                // (and never will when it alone is larger than the limit).
+                if (byteSize() > c->byteLimit()) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    failed_ = true;
+                    error_ = "bitmap larger than the cache's limit";
+                }
+                unlockPixels();
+                unregisterItem();
+                purge();
+                return nullptr;
+            }
+        }
+    } else {
+        touch();
+    }
+    return result;
+}
+
+void CachedBitmapCharacter::unlockPixels() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (locks_ > 0)
+        locks_--;
+    if (decoded_)
+        decoded_->unlockPixels();
+}
+
+uint64_t CachedBitmapCharacter::byteSize() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return decoded_ ? bytes_ : 0;
+}
+
+bool CachedBitmapCharacter::purgeable() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return decoded_ && locks_ == 0;
+}
+
+void CachedBitmapCharacter::purge() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A lock that came in since the test keeps the pixels.
+    if (locks_ == 0)
+        decoded_.reset();
+}
+
+void CachedBitmapCharacter::rebuild() {
+    if (lockPixels())
+        unlockPixels();
 }
 
 } // namespace coreplayer

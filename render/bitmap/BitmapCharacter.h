@@ -1,12 +1,15 @@
 #pragma once
 // The bitmap characters of a movie (the lossless and JPEG bitmap tags)
 // decoded for drawing, and their pixels as 32-bit premultiplied words.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "render/bitmap/BitmapCache.h"
 #include "render/raster/RColor.h"
 
 namespace coreplayer {
@@ -21,5 +24,64 @@ std::unique_ptr<RFillBitmap> decodeBitmapCharacter(int tagCode, const uint8_t* b
 // The bitmap's pixels as premultiplied 0xAARRGGBB words, rows top down
 // (palette and 16-bit formats expanded). False when it has none.
 bool bitmapWords(RFillBitmap& bitmap, std::vector<uint32_t>& out, int32_t& width, int32_t& height);
+
+// A bitmap character whose decoded pixels are a purgeable cache item: decoded
+// at the first lock, given back when the cache purges them (never while
+// locked), decoded again from the tag at the next lock. The tag's bytes
+// belong to the movie: whoever finds the character again names them anew
+// (setSource) before locking, so a purged image is only ever rebuilt from
+// live data.
+class CachedBitmapCharacter : public RFillBitmap, public BitmapCacheItem {
+public:
+    struct Source {
+        int tagCode = 0;
+        const uint8_t* body = nullptr; // after the character id
+        size_t length = 0;
+        const uint8_t* tables = nullptr; // the movie's JPEGTables body (DefineBits)
+        size_t tablesLength = 0;
+    };
+
+    CachedBitmapCharacter(BitmapCache& cache, const Source& source);
+    ~CachedBitmapCharacter() override;
+
+    void setSource(const Source& source);
+    // False once the tag's data proved undecodable.
+    bool failed() const { return failed_; }
+    const std::string& error() const { return error_; }
+    // Decodes so far (the first and every rebuild after a purge).
+    int32_t decodeCount() const { return decodes_; }
+    bool holdsPixels() const;
+    // The pixel size of the last decode (0 x 0 before any), known without
+    // decoding again after a purge.
+    int32_t pixelWidth() const { return width_; }
+    int32_t pixelHeight() const { return height_; }
+
+    bool hasAlpha() const override { return alpha_; }
+    bool canSupplyPixels() const override { return !failed_; }
+    // Null when the data cannot be decoded or the pixels do not fit in the
+    // cache's limit even after purging everything older.
+    const SamplerBitmap* lockPixels() override;
+    void unlockPixels() override;
+
+    int32_t category() const override { return kDecodedImage; }
+    uint64_t byteSize() const override;
+    bool purgeable() override;
+    void purge() override;
+    void rebuild() override;
+
+private:
+    bool decodeLocked();
+
+    mutable std::mutex mutex_;
+    Source source_;
+    std::unique_ptr<RFillBitmap> decoded_;
+    uint64_t bytes_ = 0;
+    int32_t locks_ = 0;
+    int32_t decodes_ = 0;
+    int32_t width_ = 0, height_ = 0;
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> alpha_{false};
+    std::string error_;
+};
 
 } // namespace coreplayer

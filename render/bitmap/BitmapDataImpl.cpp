@@ -74,8 +74,11 @@ void BitmapDataImpl::letGoOfImage() {
 BitmapDataImpl* BitmapDataImpl::clone() {
     if (!isValid())
         return nullptr;
-    if (image_ && imageHandle_->bitmap())
-        return new BitmapDataImpl(imageHandle_->bitmap());
+    if (image_ && imageHandle_->bitmap()) {
+        auto* shared = new BitmapDataImpl(imageHandle_->bitmap());
+        shared->originUrl_ = originUrl_;
+        return shared;
+    }
     auto* copy = new BitmapDataImpl(surface_.width, surface_.height, surfaceFormat_ == kBitmapDataTransparent, 0);
     if (!copy->isValid()) {
         delete copy;
@@ -83,6 +86,7 @@ BitmapDataImpl* BitmapDataImpl::clone() {
     }
     for (int32_t y = 0; y < surface_.height; y++)
         std::memcpy(copy->row(y), row(y), size_t(surface_.width) * 4);
+    copy->originUrl_ = originUrl_;
     return copy;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace coreplayer {
@@ -66,6 +67,12 @@ public:
     // Gives the object its own surface when it still shares an image.
     void convertToSurface();
     void dispose();
+
+    // Where the pixels came from, for the read-rights check of drawing them:
+    // the URL of the loaded image they were decoded from (empty: made by
+    // the code that holds them). Copies keep it.
+    const std::string& originUrl() const { return originUrl_; }
+    void setOriginUrl(const std::string& url) { originUrl_ = url; }
 
     bool locked() const { return locked_; }
     void setLocked(bool v) { locked_ = v; }
@@ -162,6 +169,7 @@ private:
     SBitmapCore* image_ = nullptr;
     SBitmapCoreHandle* imageHandle_ = nullptr;
     bool locked_ = false;
+    std::string originUrl_;
     int32_t refCount_ = 1;
     std::vector<BitmapDataUser*> users_;
 };

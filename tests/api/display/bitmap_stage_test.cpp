@@ -6,6 +6,8 @@
 #include <zlib.h>
 
 #include "tests/player/render_Scenes.h"
+#include "render/bitmap/BitmapCache.h"
+#include "tests/support/BitmapTags.h"
 
 using namespace coreplayer;
 using namespace rendertest;
@@ -14,18 +16,7 @@ namespace {
 
 // DefineBitsLossless2 of 32-bit words (stored premultiplied, A R G B bytes).
 std::vector<uint8_t> lossless32(uint16_t id, int w, int h, const std::vector<uint32_t>& argb) {
-    std::vector<uint8_t> raw;
-    for (uint32_t v : argb)
-        raw.insert(raw.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-    uLongf n = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> z(n);
-    compress(z.data(), &n, raw.data(), uLong(raw.size()));
-    z.resize(n);
-    const uint8_t head[7] = {uint8_t(id), uint8_t(id >> 8), 5, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
-    std::vector<uint8_t> body(head, head + 7);
-    body.resize(7 + z.size());
-    std::copy(z.begin(), z.end(), body.begin() + 7);
-    return qeltest::tag(36, body, true);
+    return qeltest::tag(36, qeltest::lossless32WithId(id, w, h, argb), true);
 }
 
 class BitmapStage : public qelplayertest::PlayerFixture {
@@ -82,6 +73,21 @@ TEST_F(BitmapStage, PlacedImagesAndBitmapFillsDraw) {
             EXPECT_LE(std::abs(channel(got, shift) - channel(q.want, shift)), 2)
                 << q.x << "," << q.y << std::hex << " got " << got << " want " << q.want;
     }
+
+    // The decoded pixels are items of the bitmap cache: purged, they are
+    // decoded again from the tag, and the stage draws the same picture.
+    BitmapCache& cache = BitmapCache::shared();
+    EXPECT_GE(cache.totalBytes(BitmapCacheItem::kDecodedImage), uint64_t(4 * 4 * 2));
+    cache.purgeOlderThan(BitmapCache::kPurgeAll);
+    EXPECT_EQ(cache.totalBytes(BitmapCacheItem::kDecodedImage), 0u);
+    Picture again = drawStage(*player->mainDisplayList(), W, H);
+    EXPECT_EQ(again.pixels, p.pixels);
+    EXPECT_GE(cache.totalBytes(BitmapCacheItem::kDecodedImage), uint64_t(4 * 4 * 2));
+    // A paused player gives them back too.
+    player->pause();
+    EXPECT_EQ(cache.totalBytes(BitmapCacheItem::kDecodedImage), 0u);
+    Picture paused = drawStage(*player->mainDisplayList(), W, H);
+    EXPECT_EQ(paused.pixels, p.pixels);
 }
 
 } // namespace

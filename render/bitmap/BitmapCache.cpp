@@ -1,0 +1,156 @@
+#include "render/bitmap/BitmapCache.h"
+
+namespace coreplayer {
+
+BitmapCacheItem::~BitmapCacheItem() { unregisterItem(); }
+
+void BitmapCacheItem::registerItem() {
+    if (cache_)
+        cache_->add(this);
+}
+
+void BitmapCacheItem::unregisterItem() {
+    if (cache_)
+        cache_->remove(this);
+}
+
+void BitmapCacheItem::touch() {
+    if (cache_)
+        cache_->touch(this);
+}
+
+bool BitmapCacheItem::inList() const {
+    if (!cache_)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(cache_->mutex_);
+    return prev_ || next_ || cache_->head_ == this;
+}
+
+BitmapCache::~BitmapCache() {
+    // Items outlive a cache only in teardown: they forget it.
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (BitmapCacheItem* i = head_; i;) {
+        BitmapCacheItem* next = i->next_;
+        i->prev_ = i->next_ = nullptr;
+        i->cache_ = nullptr;
+        i = next;
+    }
+    head_ = tail_ = cursor_ = nullptr;
+}
+
+BitmapCache& BitmapCache::shared() {
+    // Never destroyed: items of static owners may leave it at exit.
+    static BitmapCache* cache = new BitmapCache();
+    return *cache;
+}
+
+void BitmapCache::unlink(BitmapCacheItem* item) {
+    if (item->prev_)
+        item->prev_->next_ = item->next_;
+    else
+        head_ = item->next_;
+    if (item->next_)
+        item->next_->prev_ = item->prev_;
+    else
+        tail_ = item->prev_;
+    item->prev_ = item->next_ = nullptr;
+}
+
+void BitmapCache::add(BitmapCacheItem* item) {
+    if (!item)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (item->prev_ || item->next_ || head_ == item)
+        remove(item);
+    item->next_ = head_;
+    item->prev_ = nullptr;
+    if (head_)
+        head_->prev_ = item;
+    head_ = item;
+    if (!tail_)
+        tail_ = item;
+    item->stamp_ = stamp_;
+    item->counted_ = item->byteSize();
+    item->countedCategory_ = slot(item->category());
+    totals_[0] += item->counted_;
+    totals_[item->countedCategory_] += item->counted_;
+    counts_[item->countedCategory_]++;
+}
+
+void BitmapCache::remove(BitmapCacheItem* item) {
+    if (!item)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!item->prev_ && !item->next_ && head_ != item)
+        return;
+    if (cursor_ == item)
+        cursor_ = item->prev_;
+    unlink(item);
+    totals_[0] -= item->counted_;
+    totals_[item->countedCategory_] -= item->counted_;
+    counts_[item->countedCategory_]--;
+    item->counted_ = 0;
+}
+
+void BitmapCache::touch(BitmapCacheItem* item) {
+    if (!item)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (item->prev_) {
+        unlink(item);
+        item->next_ = head_;
+        head_->prev_ = item;
+        head_ = item;
+    }
+    item->stamp_ = stamp_;
+}
+
+void BitmapCache::tick() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (++stamp_ == 0) {
+        purgeOlderThan(kPurgeAll);
+        return;
+    }
+    if (!tail_ || stamp_ - tail_->stamp_ <= kMaxAge)
+        return;
+    purgeOlderThan(stamp_ - kMaxAge);
+}
+
+uint64_t BitmapCache::purgeOlderThan(uint32_t limit) { return purgeWalk(true, limit, UINT64_MAX); }
+
+uint64_t BitmapCache::purgeBytes(uint64_t bytes) { return purgeWalk(false, 0, bytes); }
+
+uint64_t BitmapCache::purgeWalk(bool byStamp, uint32_t stampLimit, uint64_t bytes) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    uint64_t sum = 0;
+    // From the least recently used end; the cursor survives items that a
+    // purge takes out of the list.
+    for (BitmapCacheItem* item = tail_; item && (!byStamp || item->stamp_ < stampLimit) && sum < bytes; item = cursor_) {
+        cursor_ = item->prev_;
+        if (!item->purgeable())
+            continue;
+        sum += item->byteSize();
+        item->purge();
+        remove(item);
+    }
+    cursor_ = nullptr;
+    return sum;
+}
+
+void BitmapCache::trimToLimit() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (totals_[0] > limit_)
+        purgeBytes(totals_[0] - limit_);
+}
+
+uint64_t BitmapCache::totalBytes(int32_t category) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return category >= 0 && category < kCategories ? totals_[category] : 0;
+}
+
+int32_t BitmapCache::itemCount(int32_t category) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return category > 0 && category < kCategories ? counts_[category] : 0;
+}
+
+} // namespace coreplayer
