@@ -895,7 +895,7 @@ void PlayerAvmCore::constructDocument() {
         // The document binds to the root movie's root node.
         if (displaySide_ && settings_.host) {
             if (ScriptPlayer* root = settings_.host->findLevel(0))
-                displaySide_->prepareBinding(root->rootObject());
+                displaySide_->prepareBinding(root->rootObject(), closure->ivtable()->traits());
         }
         constructingTraits_ = closure->ivtable()->traits();
         struct Clear {
@@ -904,7 +904,7 @@ void PlayerAvmCore::constructDocument() {
             ~Clear() {
                 t = nullptr;
                 if (side)
-                    side->prepareBinding(nullptr);
+                    side->prepareBinding(nullptr, nullptr);
             }
         } clear{constructingTraits_, displaySide_.get()};
         documentObject_ = atomToScriptObject(obj->construct(0, argv));

@@ -47,9 +47,11 @@ public:
     virtual void constructPlaced() {}
     // The timeline removes a node that has a script object.
     virtual void removing(SObject* /*node*/) {}
-    // The next display object constructed binds to this node (the document
-    // object to the root movie's root).
-    virtual void prepareBinding(SObject* /*node*/) {}
+    // The next display object of exactly the class of these instance traits
+    // (any class when null) binds to this node: the document object to the
+    // root movie's root. Display objects its field initializers make first
+    // get nodes of their own.
+    virtual void prepareBinding(SObject* /*node*/, skarvel::Traits* /*traits*/) {}
     // A sprite timeline reached a frame (one-based): the frame script of its
     // clip is due with the queued actions.
     virtual void timelineFrame(ScriptThread* /*timeline*/, int /*frame*/) {}

@@ -46,7 +46,8 @@ public:
     // The script object of a node, made when it has none.
     skarvel::ScriptObject* scriptObjectFor(SObject* node);
     // The node the constructor now running binds to, taken once.
-    SObject* takePending();
+    // The pending node, for an object whose instance traits are these.
+    SObject* takePending(skarvel::Traits* traits);
     // The script class a node of no symbol class gets.
     skarvel::ClassClosure* classForNode(SObject* node);
     skarvel::ClassClosure* findClass(const char* qualifiedName);
@@ -64,7 +65,10 @@ public:
     void timelineObjectPlaced(SObject* node) override;
     void constructPlaced() override;
     void removing(SObject* node) override;
-    void prepareBinding(SObject* node) override { pending_ = node; }
+    void prepareBinding(SObject* node, skarvel::Traits* traits) override {
+        pending_ = node;
+        pendingTraits_ = traits;
+    }
     void timelineFrame(ScriptThread* timeline, int frame) override;
     void runTimelineFrameScripts() override;
 
@@ -87,6 +91,7 @@ private:
     PlayerAvmCore& core_;
     std::function<SObject*()> stageRoot_;
     SObject* pending_ = nullptr;
+    skarvel::Traits* pendingTraits_ = nullptr;
     // DisplayObject's instance traits (kept alive by the player's block).
     skarvel::Traits* displayTraits_ = nullptr;
     std::unordered_map<const skarvel::ScriptObject*, SObject*> nodes_;

@@ -164,7 +164,7 @@ void DisplayObjectObject::ctor() {
     b.flushDoomed();
     if (node())
         return;
-    SObject* node = b.takePending();
+    SObject* node = b.takePending(traits());
     if (!node) {
         // The stage's object binds to the stage's node.
         ClassClosure* stage = b.findClass("tevix.display.Stage");
@@ -308,9 +308,12 @@ void DisplayBinding::linkChanged(ScriptObject* a, ScriptObject* b) {
         gc->writeBarrier(b, &scratch, a ? a : b);
 }
 
-SObject* DisplayBinding::takePending() {
+SObject* DisplayBinding::takePending(Traits* traits) {
+    if (pendingTraits_ && traits != pendingTraits_)
+        return nullptr;
     SObject* n = pending_;
     pending_ = nullptr;
+    pendingTraits_ = nullptr;
     return n;
 }
 
@@ -346,9 +349,15 @@ ScriptObject* DisplayBinding::scriptObjectFor(SObject* node) {
     struct Restore {
         SObject*& slot;
         SObject* saved;
-        ~Restore() { slot = saved; }
-    } restore{pending_, pending_};
+        Traits*& traitsSlot;
+        Traits* savedTraits;
+        ~Restore() {
+            slot = saved;
+            traitsSlot = savedTraits;
+        }
+    } restore{pending_, pending_, pendingTraits_, pendingTraits_};
     pending_ = node;
+    pendingTraits_ = cls->ivtable()->traits();
     Atom argv[1] = {cls->toAtom()};
     ScriptObject* made = AvmCore::atomToScriptObject(cls->construct(0, argv));
     // A constructor that did not reach DisplayObject's leaves the node unbound.
@@ -446,8 +455,10 @@ void DisplayBinding::nodeDestroyed(SObject* node) {
             b->placed_.erase(std::remove(b->placed_.begin(), b->placed_.end(), node), b->placed_.end());
     }
     for (DisplayBinding* b : liveBindings())
-        if (b->pending_ == node)
+        if (b->pending_ == node) {
             b->pending_ = nullptr;
+            b->pendingTraits_ = nullptr;
+        }
     if (auto* o = static_cast<ScriptObject*>(node->scriptObject)) {
         node->scriptObject = nullptr;
         DisplayBinding* owner = nullptr;

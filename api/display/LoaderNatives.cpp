@@ -327,10 +327,10 @@ ScriptObject* makeContent(PlayerAvmCore& core, Toplevel* toplevel, LoadedMovieRo
     ClassClosure* sprite = binding.findClass("tevix.display.Sprite");
     if (sprite && !cls->ivtable()->traits()->subtypeof(sprite->ivtable()->traits()))
         toplevel->throwTypeError(2023, text);
-    binding.prepareBinding(root);
+    binding.prepareBinding(root, cls->ivtable()->traits());
     Atom argv[1] = {cls->toAtom()};
     ScriptObject* made = AvmCore::atomToScriptObject(cls->construct(0, argv));
-    binding.prepareBinding(nullptr);
+    binding.prepareBinding(nullptr, nullptr);
     return made && root->scriptObject == made ? made : nullptr;
 }
 
@@ -394,7 +394,7 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh
         // A root without its script object (its constructor threw, bound or
         // not) goes with its movie now: nothing places it, and left to the
         // binding it would outlive the display list it belongs to.
-        coreplayer::DisplayBinding::of(*core).prepareBinding(nullptr);
+        coreplayer::DisplayBinding::of(*core).prepareBinding(nullptr, nullptr);
         if (content == nullObjectAtom)
             delete root;
     }

@@ -1,11 +1,29 @@
 // The display tree script builds: the child list calls and their errors, the
 // added and removed events on and off the stage, and the geometry classes.
 #include "tests/api/display/bridge_harness.h"
+#include "tests/api/display/host_run.h"
 
 namespace bridgeTest {
 namespace {
 
 using DisplayTreeTest = BridgeFixture;
+
+// Field initializers of the document class run before its constructor
+// binds it: a display object they make must not take the root's node.
+TEST_F(DisplayTreeTest, DisplayObjectsOfFieldInitializersLeaveTheRootToTheDocument) {
+    const std::string expected = "first parent null loader parent null clip parent null\n"
+                                 "first under the document true\n"
+                                 "document on stage true root true first on stage true loader stage null\n"
+                                 "done\n";
+    startCore();
+    loadMovie("FieldInitializers");
+    frames(1);
+    EXPECT_EQ(joined(), expected);
+    // The host places the root under the stage before the document is made.
+    HostRun r = runMovieWithInput("FieldInitializers", "", "done");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+}
 
 TEST_F(DisplayTreeTest, ChildListsErrorsAndEventOrder) {
     startCore();
