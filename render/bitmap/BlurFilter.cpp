@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -393,18 +394,51 @@ bool BlurFilter::apply(const FilterSurface& src, const SRECT& srcRect, const Fil
     // transparent pixels outside the source bounds, so the result never
     // depends on the destination's size or on how busy the pool is.
     SRECT g{w.xmin - rx - 1, w.xmax + rx + 1, w.ymin - ry - 1, w.ymax + ry + 1};
-    FilterBuffer tmp;
-    if (!tmp.make(rectWidth(g), rectHeight(g), dst.format == FilterSurface::kFormatOpaque ? dst.format
-                                                                                          : FilterSurface::kFormatPremultiplied))
+    const int32_t gw = rectWidth(g), gh = rectHeight(g);
+    if (!filterSizeAllowed(gw, gh))
         return false;
+    // The padded copy is made row by row on the workers, each row's
+    // transparent margins cleared beside its copied middle, rather than
+    // clearing the whole buffer first and copying on one thread.
+    std::vector<uint32_t> words = takeScratchWords(static_cast<size_t>(gw) * gh, false);
+    if (words.empty())
+        return false;
+    FilterSurface tmp;
+    tmp.pixels = words.data();
+    tmp.width = gw;
+    tmp.height = gh;
+    tmp.rowBytes = gw * 4;
+    tmp.format = dst.format == FilterSurface::kFormatOpaque ? dst.format : FilterSurface::kFormatPremultiplied;
     SRECT inside, srcAll = src.bounds();
     rectIntersect(inside, g, sourceBounds);
     rectIntersect(inside, inside, srcAll);
-    if (rectHasArea(inside))
-        copyPixels(src, inside, tmp.surface, inside.xmin - g.xmin, inside.ymin - g.ymin);
-    if (!blurRect(tmp.surface, tmp.surface.bounds(), tmp.surface, 0, 0, scale, env))
-        return false;
-    copyPixels(tmp.surface, SRECT{rx + 1, rx + 1 + rectWidth(w), ry + 1, ry + 1 + rectHeight(w)}, dst, t.xmin, t.ymin);
+    const bool any = rectHasArea(inside);
+    runFilterLines(env, gh, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            uint32_t* row = tmp.row(y);
+            const int32_t sy = g.ymin + y;
+            if (!any || sy < inside.ymin || sy >= inside.ymax) {
+                std::fill(row, row + gw, 0u);
+                continue;
+            }
+            const int32_t a = inside.xmin - g.xmin, b = inside.xmax - g.xmin;
+            std::fill(row, row + a, 0u);
+            std::memcpy(row + a, src.row(sy) + inside.xmin, static_cast<size_t>(b - a) * 4);
+            std::fill(row + b, row + gw, 0u);
+        }
+    });
+    bool done = blurRect(tmp, tmp.bounds(), tmp, 0, 0, scale, env);
+    SRECT out{rx + 1, rx + 1 + rectWidth(w), ry + 1, ry + 1 + rectHeight(w)};
+    int32_t dx = t.xmin, dy = t.ymin;
+    if (done && clipCopyRects(tmp, out, dst, dx, dy)) {
+        const size_t bytes = static_cast<size_t>(rectWidth(out)) * 4;
+        runFilterLines(env, rectHeight(out), [&](int32_t j0, int32_t j1) {
+            for (int32_t j = j0; j < j1; ++j)
+                std::memcpy(dst.row(dy + j) + dx, tmp.row(out.ymin + j) + out.xmin, bytes);
+        });
+    }
+    giveScratchWords(std::move(words));
+    return done;
     return true;
 }
 
