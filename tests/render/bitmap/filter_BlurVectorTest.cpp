@@ -1,7 +1,8 @@
 // The vector form of the blur's 32-bit lines gives the pixels of the scalar
 // lanes: random pictures (also colour above alpha and colour without alpha),
-// blur sizes whose totals are and are not powers of two, every quality,
-// lines from one pixel up and line counts that are not multiples of four.
+// blur sizes whose totals are and are not powers of two, even sizes and odd
+// ones, every quality, lines from one pixel up and line counts that are not
+// multiples of four.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -47,7 +48,9 @@ std::vector<uint32_t> blurLines(const Image& im, int passes, double b, bool vect
 TEST(BlurVector, VectorLinesMatchTheScalarLanes)
 {
     const std::pair<int, int> sizes[] = {{1, 1}, {2, 7}, {3, 4}, {7, 1}, {37, 23}, {130, 9}, {600, 5}};
-    const double blurs[] = {1.5, 2.0, 2.7, 3.0, 5.25, 8.0, 13.7, 64.0, 100.5, 254.0, 300.0};
+    // Even sizes give an edge weight of half the full one (6 and 10 with totals
+    // that are not powers of two, 8 and 16 with ones that are).
+    const double blurs[] = {1.5, 2.0, 2.7, 3.0, 5.25, 6.0, 8.0, 10.0, 13.7, 16.0, 64.0, 100.5, 254.0, 300.0};
     uint32_t seed = 1;
     for (auto [w, h] : sizes)
         for (double b : blurs)
