@@ -235,6 +235,21 @@ private:
         RColor* colour;
     };
     std::vector<SolidSegment> segments_;
+    void pushSegment(int32_t a, int32_t b, RColor* c);
+    // Segment rows: the colour stack's flushes of one sub-row (the edge
+    // whose x ends each run and the colour on top), replayed on the next
+    // sub-rows while the ordered active edge list stays the same, since the
+    // stack's moves depend only on that order. edgeListVersion_ changes with
+    // every activation, retirement and reordering.
+    struct FlushOp {
+        const ActiveEdge* edge;
+        RColor* head;
+    };
+    std::vector<FlushOp> flushOps_;
+    uint32_t edgeListVersion_ = 0;
+    uint32_t flushOpsVersion_ = ~0u;
+    const ActiveEdge* flushEdge_ = nullptr; // non-null while flushes are recorded
+    void replayFlushes();
     size_t segmentStart_[17] = {};
     int segmentSubRow_ = 0;
     uint8_t solidSegments_ = 0;

@@ -48,6 +48,7 @@ void RRasterizer::setRow(int32_t y) {
 void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow) {
     needsSort = 1;
     activeEdges = nullptr;
+    ++edgeListVersion_;
     colourStackHead = colourStackTail = nullptr;
     runList = runCursor = nullptr;
     for (currentY = firstRow; currentY < skipToRow; ++currentY) activateRowEdges(currentY, skipToRow);
@@ -143,6 +144,7 @@ void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
         ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
         ae->edgeClass = static_cast<uint8_t>(classifyEdge(e, aaFactor - 1));
         ++edgeClassCounts[ae->edgeClass];
+        ++edgeListVersion_;
         if (!activeEdges) {
             activeEdges = ae;
         } else {
@@ -175,6 +177,7 @@ void RRasterizer::sortActiveEdges() {
     while (e) {
         ActiveEdge* nextEdge = e->next;
         if (e->prev && e->x < e->prev->x) {
+            ++edgeListVersion_;
             // unlink
             e->prev->next = e->next;
             if (e->next) e->next->prev = e->prev;
@@ -210,6 +213,7 @@ void RRasterizer::retire(ActiveEdge* ae) {
     if (ae->prev) ae->prev->next = ae->next; else activeEdges = ae->next;
     if (ae->next) ae->next->prev = ae->prev;
     --edgeClassCounts[ae->edgeClass];
+    ++edgeListVersion_;
 }
 
 void RRasterizer::stepRow() {
@@ -223,11 +227,23 @@ void RRasterizer::stepRow() {
         runCursor = runList;
     }
     lastFlushX = clipSuper.xmin;
-    emptyColourStack();
     int32_t nextY = currentY + 1;
+    if (solidSegments_ && flushOpsVersion_ == edgeListVersion_) {
+        replayFlushes();
+    } else {
+        const bool record = solidSegments_;
+        if (record) flushOps_.clear();
+        emptyColourStack();
+        for (ActiveEdge* ae = activeEdges; ae; ae = ae->next) {
+            if (record) flushEdge_ = ae;
+            applyFillRule(ae);
+        }
+        emptyColourStack();
+        flushEdge_ = nullptr;
+        if (record) flushOpsVersion_ = edgeListVersion_;
+    }
     for (ActiveEdge* ae = activeEdges; ae;) {
         ActiveEdge* nextEdge = ae->next;
-        applyFillRule(ae);
         if (nextY < ae->yEnd) {
             if (ae->advanceTo(nextY)) needsSort = 1;
         } else {
@@ -235,7 +251,23 @@ void RRasterizer::stepRow() {
         }
         ae = nextEdge;
     }
-    emptyColourStack();
+}
+
+void RRasterizer::replayFlushes() {
+    for (const FlushOp& op : flushOps_) {
+        int32_t prev = lastFlushX, x = op.edge->x;
+        lastFlushX = x;
+        if (op.head) pushSegment(std::max(prev, clipSuper.xmin), std::min(x, clipSuper.xmax), op.head);
+    }
+}
+
+void RRasterizer::pushSegment(int32_t a, int32_t b, RColor* c) {
+    if (a >= b) return;
+    size_t first = segmentStart_[segmentSubRow_];
+    if (segments_.size() > first && segments_.back().x2 == a && segments_.back().colour == c)
+        segments_.back().x2 = b;
+    else
+        segments_.push_back(SolidSegment{a, b, c});
 }
 
 // ------------------------------------------------------------ colour stack
@@ -339,6 +371,7 @@ bool clippedOut(const RColor* c) {
 void RRasterizer::flushRun(int32_t x) {
     int32_t prev = lastFlushX;
     lastFlushX = x;
+    if (flushEdge_) flushOps_.push_back(FlushOp{flushEdge_, colourStackHead});
     if (!colourStackHead) return;
     int32_t a = std::max(prev, clipSuper.xmin), b = std::min(x, clipSuper.xmax);
     if (a >= b) return;
@@ -368,12 +401,7 @@ void RRasterizer::flushRun(int32_t x) {
     }
     if (solidSegments_) {
         // Every colour is opaque: the head of the stack is what shows.
-        RColor* c = colourStackHead;
-        size_t first = segmentStart_[segmentSubRow_];
-        if (segments_.size() > first && segments_.back().x2 == a && segments_.back().colour == c)
-            segments_.back().x2 = b;
-        else
-            segments_.push_back(SolidSegment{a, b, c});
+        pushSegment(a, b, colourStackHead);
         return;
     }
     RRun* run = runCursor && runCursor->x1 <= a ? runCursor : runList;
