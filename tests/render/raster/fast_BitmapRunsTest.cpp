@@ -1,6 +1,7 @@
 // The wrap-free runs of 32-bit bitmap fills (nearest and bilinear) give the
 // pixels of the per-pixel word loop and of the wide samplers: random
-// matrices (scaled, rotated, mirrored, offset far outside the bitmap),
+// matrices (scaled, rotated, mirrored, axis-aligned, magnified hundreds of
+// times, offset far outside the bitmap),
 // repeated and clamped fills, bitmaps down to one pixel and of odd widths,
 // with and without alpha, on both 32-bit target formats.
 #include <gtest/gtest.h>
@@ -66,9 +67,13 @@ TEST(FastBitmapRuns, WrapFreeRunsMatchThePerPixelLoopAndTheWideSamplers) {
     int count = 0;
     for (auto [bw, bh] : sizes)
         for (int type : {0x40, 0x41, 0x42, 0x43})
-            for (int trial = 0; trial < 6; ++trial) {
-                double scale = uni(0.25, 4), angle = trial < 2 ? 0.0 : uni(-3.2, 3.2);
-                double sx = trial == 3 ? -1 : 1;
+            for (int trial = 0; trial < 10; ++trial) {
+                // Trials 0, 1 and 6 to 9 keep to bitmap rows (no rotation):
+                // mirrored across either axis, and magnified hundreds of times.
+                const bool aligned = trial < 2 || trial >= 6;
+                double scale = trial >= 8 ? uni(100, 900) : uni(0.25, 4), angle = aligned ? 0.0 : uni(-3.2, 3.2);
+                if (trial == 7) angle = 3.14159265358979323846;
+                double sx = trial == 3 || trial == 6 || trial == 9 ? -1 : 1;
                 double ca = std::cos(angle) / scale, sa = std::sin(angle) / scale;
                 // Offsets up to a few bitmaps away, so clamped fills sample their
                 // edges and repeated fills wrap from negative positions.
