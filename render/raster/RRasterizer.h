@@ -249,7 +249,23 @@ private:
     uint32_t edgeListVersion_ = 0;
     uint32_t flushOpsVersion_ = ~0u;
     const ActiveEdge* flushEdge_ = nullptr; // non-null while flushes are recorded
-    void replayFlushes();
+    // The crossing of each flush's edge per sub-row of the current pixel
+    // row (op k, sub-row s at k * 16 + s), for the sub-rows in opRowMask_.
+    // A replayed sub-row defers its segments (deferredMask_): a pixel row
+    // whose every sub-row went through one flush list is painted from the
+    // list's boundaries, any other gets the deferred segments made.
+    std::vector<int32_t> opX_;
+    uint32_t opRowMask_ = 0, deferredMask_ = 0;
+    void storeFlushCrossings(int subRow);
+    void makeDeferredSegments();
+    bool paintFlushBoundaries();
+    struct FlushBoundary {
+        int32_t from, to; // the pixels about it
+        RColor* left;
+        RColor* right;
+        int32_t x[16];
+    };
+    std::vector<FlushBoundary> boundaries_;
     size_t segmentStart_[17] = {};
     int segmentSubRow_ = 0;
     uint8_t solidSegments_ = 0;

@@ -49,6 +49,8 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     needsSort = 1;
     activeEdges = nullptr;
     ++edgeListVersion_;
+    opRowMask_ = deferredMask_ = 0;
+    segments_.clear();
     colourStackHead = colourStackTail = nullptr;
     runList = runCursor = nullptr;
     for (currentY = firstRow; currentY < skipToRow; ++currentY) activateRowEdges(currentY, skipToRow);
@@ -229,10 +231,19 @@ void RRasterizer::stepRow() {
     lastFlushX = clipSuper.xmin;
     int32_t nextY = currentY + 1;
     if (solidSegments_ && flushOpsVersion_ == edgeListVersion_) {
-        replayFlushes();
+        storeFlushCrossings(segmentSubRow_);
+        deferredMask_ |= 1u << segmentSubRow_;
     } else {
         const bool record = solidSegments_;
-        if (record) flushOps_.clear();
+        if (record) {
+            // The deferred sub-rows need the list about to be replaced.
+            if (deferredMask_) {
+                makeDeferredSegments();
+                segmentStart_[segmentSubRow_] = segments_.size();
+            }
+            opRowMask_ = 0;
+            flushOps_.clear();
+        }
         emptyColourStack();
         for (ActiveEdge* ae = activeEdges; ae; ae = ae->next) {
             if (record) flushEdge_ = ae;
@@ -240,7 +251,10 @@ void RRasterizer::stepRow() {
         }
         emptyColourStack();
         flushEdge_ = nullptr;
-        if (record) flushOpsVersion_ = edgeListVersion_;
+        if (record) {
+            flushOpsVersion_ = edgeListVersion_;
+            storeFlushCrossings(segmentSubRow_);
+        }
     }
     for (ActiveEdge* ae = activeEdges; ae;) {
         ActiveEdge* nextEdge = ae->next;
@@ -253,12 +267,89 @@ void RRasterizer::stepRow() {
     }
 }
 
-void RRasterizer::replayFlushes() {
-    for (const FlushOp& op : flushOps_) {
-        int32_t prev = lastFlushX, x = op.edge->x;
-        lastFlushX = x;
-        if (op.head) pushSegment(std::max(prev, clipSuper.xmin), std::min(x, clipSuper.xmax), op.head);
+void RRasterizer::storeFlushCrossings(int subRow) {
+    const size_t n = flushOps_.size();
+    if (opX_.size() < n * 16) opX_.resize(n * 16);
+    int32_t* x = opX_.data() + subRow;
+    for (size_t k = 0; k < n; ++k) x[k * 16] = flushOps_[k].edge->x;
+    opRowMask_ |= 1u << subRow;
+}
+
+void RRasterizer::makeDeferredSegments() {
+    const int current = segmentSubRow_;
+    for (int s = 0; s < aaFactor; ++s) {
+        if (!(deferredMask_ >> s & 1)) continue;
+        segmentSubRow_ = s;
+        segmentStart_[s] = segments_.size();
+        int32_t prev = clipSuper.xmin;
+        for (size_t k = 0; k < flushOps_.size(); ++k) {
+            const int32_t x = opX_[k * 16 + static_cast<size_t>(s)];
+            if (flushOps_[k].head) pushSegment(std::max(prev, clipSuper.xmin), std::min(x, clipSuper.xmax), flushOps_[k].head);
+            prev = x;
+        }
     }
+    segmentSubRow_ = current;
+    deferredMask_ = 0;
+}
+
+bool RRasterizer::paintFlushBoundaries() {
+    // Every sub-row of the pixel row went through one flush list, so all of
+    // them cross the same colours in the same order: flush k ends the run of
+    // colour k at its edge's crossing. Where the pixels about successive
+    // boundaries do not meet, a pixel about a boundary has the colour on its
+    // left over each sub-row's part before the crossing and the colour on
+    // its right over the rest, and the pixels between two boundaries are the
+    // colour between them (as the segment walk would find them).
+    const int32_t aa = aaFactor, shift = aaShift;
+    const size_t n = flushOps_.size();
+    if (n > 64) return false;
+    boundaries_.clear();
+    auto add = [&](RColor* left, RColor* right, const int32_t* x, size_t step) {
+        if (left == right) return;
+        FlushBoundary b;
+        b.left = left;
+        b.right = right;
+        int32_t lo = INT32_MAX, hi = INT32_MIN;
+        for (int s = 0; s < aa; ++s) {
+            b.x[s] = x ? std::clamp(x[static_cast<size_t>(s) * step], clipSuper.xmin, clipSuper.xmax) : clipSuper.xmin;
+            lo = std::min(lo, b.x[s]);
+            hi = std::max(hi, b.x[s]);
+        }
+        b.from = lo >> shift;
+        b.to = (hi + aa - 1) >> shift;
+        boundaries_.push_back(b);
+    };
+    add(nullptr, n ? flushOps_[0].head : nullptr, nullptr, 0);
+    for (size_t k = 0; k < n; ++k) add(flushOps_[k].head, k + 1 < n ? flushOps_[k + 1].head : nullptr, &opX_[k * 16], 1);
+    const FlushBoundary* bs = boundaries_.data();
+    const size_t count = boundaries_.size();
+    for (size_t j = 1; j < count; ++j)
+        if (bs[j - 1].to > bs[j].from) return false;
+    const uint32_t full = static_cast<uint32_t>(aa * aa);
+    for (size_t j = 0; j < count; ++j) {
+        const FlushBoundary& b = bs[j];
+        for (int32_t p = b.from; p < b.to; ++p) {
+            const int32_t X = p << shift;
+            uint32_t before = 0;
+            for (int s = 0; s < aa; ++s) before += static_cast<uint32_t>(std::clamp(b.x[s] - X, 0, aa));
+            acc_[0] = acc_[1] = acc_[2] = acc_[3] = 0;
+            accCoverage_ = 0;
+            auto add = [&](const RColor* c, uint32_t w) {
+                if (!c || !w) return;
+                acc_[0] += c->colour.blue * w;
+                acc_[1] += c->colour.green * w;
+                acc_[2] += c->colour.red * w;
+                acc_[3] += c->colour.alpha * w;
+                accCoverage_ += w;
+            };
+            add(b.left, before);
+            add(b.right, full - before);
+            accX_ = p;
+            emitCoverage();
+        }
+        if (b.right && j + 1 < count && b.to < bs[j + 1].from) b.right->paintSolid(b.right, b.to, bs[j + 1].from, 1);
+    }
+    return true;
 }
 
 void RRasterizer::pushSegment(int32_t a, int32_t b, RColor* c) {
@@ -606,6 +697,14 @@ void RRasterizer::flushSolidRow() {
     setRow(currentY >> aaShift);
     ++segmentRowCount;
     const int32_t aa = aaFactor;
+    const uint32_t mask = opRowMask_, deferred = deferredMask_;
+    opRowMask_ = 0;
+    if (mask == (1u << aa) - 1 && paintFlushBoundaries()) {
+        deferredMask_ = 0;
+        segments_.clear();
+        return;
+    }
+    if (deferred) makeDeferredSegments();
     segmentStart_[aa] = segments_.size();
     const SolidSegment* seg = segments_.data();
     size_t cur[17], end[17];

@@ -1,10 +1,12 @@
 // The segment rows of opaque solid fills give the pixels of the coverage-run
 // rows: random polygons of opaque colours by both fill rules, every factor,
 // both 32-bit formats, with and without a background, painted over existing
-// pixels, split into bands, on targets down to one pixel; scenes with a
-// transparent colour keep to the run rows.
+// pixels, split into bands, on targets down to one pixel, and long edges
+// across the whole target with corners on and off the pixel and sample grid;
+// scenes with a transparent colour keep to the run rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -19,6 +21,7 @@ struct Case {
     int width, height, aa, format;
     bool background;
     uint32_t seed;
+    bool longEdges = false; // also quadrilaterals across the whole target
 };
 
 class ThreadBands : public RBandExecutor {
@@ -53,7 +56,19 @@ std::vector<uint32_t> paint(const Case& k, bool segments, int bands, bool transp
             int contours = 1 + int(rng() % 3);
             for (int c = 0; c < contours; ++c) {
                 Polygon p;
-                if (rng() % 4 == 0) {
+                if (k.longEdges && rng() % 2 == 0) {
+                    // Long, nearly straight-down edges: rows whose sub-rows all
+                    // cross the same colours. Corners on whole pixels, on sample
+                    // rows or anywhere.
+                    int snap = int(rng() % 3);
+                    auto at = [&](double lo, double hi) {
+                        double v = std::uniform_real_distribution<double>(lo, hi)(rng);
+                        return snap == 0 ? std::round(v) : snap == 1 ? std::round(v * k.aa) / k.aa : v;
+                    };
+                    double w = k.width, h = k.height;
+                    p = {{at(-3, w * 0.3), at(-3, h * 0.2)}, {at(w * 0.7, w + 3), at(-3, h * 0.3)},
+                         {at(w * 0.6, w + 3), at(h * 0.7, h + 3)}, {at(-3, w * 0.4), at(h * 0.8, h + 3)}};
+                } else if (rng() % 4 == 0) {
                     // Pixel-aligned rectangles reach the aligned rows too.
                     double x0 = double(rng() % (k.width + 1)), y0 = double(rng() % (k.height + 1));
                     double x1 = x0 + 1 + double(rng() % (k.width + 1)), y1 = y0 + 1 + double(rng() % (k.height + 1));
@@ -100,6 +115,22 @@ TEST(FastSolidSegments, SegmentRowsMatchTheRunRows) {
                                                     << k.format << " background " << k.background << " seed " << k.seed
                                                     << " bands " << bands;
         }
+}
+
+TEST(FastSolidSegments, LongEdgesMatchTheRunRows) {
+    // Most rows of such scenes are painted from the boundaries of one flush
+    // list; rows where boundaries crowd into shared pixels are not.
+    uint32_t seed = 300;
+    for (int aa : {2, 4, 8, 16})
+        for (int format : {1, 2})
+            for (bool background : {false, true})
+                for (auto [w, h] : {std::pair{40, 90}, {211, 150}, {300, 31}})
+                    for (int bands : {0, 3}) {
+                        Case k{w, h, aa, format, background, seed++, true};
+                        ASSERT_EQ(paint(k, true, bands), paint(k, false, bands))
+                            << w << "x" << h << " aa " << aa << " format " << format << " background " << background
+                            << " seed " << k.seed << " bands " << bands;
+                    }
 }
 
 TEST(FastSolidSegments, TransparentColoursKeepToTheRunRows) {
