@@ -21,6 +21,7 @@ struct Fill {
     int bw, bh, type, format;
     bool alpha;
     int32_t a, b, c, d, tx, ty;
+    int width = 71; // of the target
 };
 
 std::vector<uint32_t> picture(int w, int h, bool alpha, uint32_t seed) {
@@ -40,7 +41,7 @@ std::vector<uint32_t> paint(const Fill& f, Path path, uint32_t seed) {
     setBitmapDirectWords(path != kWide);
     setBitmapWordRuns(path == kRuns);
     TestPixels bitmap(f.bw, f.bh, picture(f.bw, f.bh, f.alpha, seed), SamplerBitmap::kArgb, f.alpha);
-    Canvas cv(71, 45, 4, 0xff204060u);
+    Canvas cv(f.width, 45, 4, 0xff204060u);
     cv.surface.format = f.format;
     cv.raster.attach(&cv.surface, nullptr, 4);
     cv.raster.reset();
@@ -53,7 +54,8 @@ std::vector<uint32_t> paint(const Fill& f, Path path, uint32_t seed) {
     bf->deviceToBitmap = MATRIX{f.a, f.b, f.c, f.d, f.tx, f.ty, 2};
     c->blendMode = f.alpha ? 1 : 0;
     c->buildCache();
-    cv.add({{{1.5, 0.75}, {70, 2}, {66, 44.5}, {0.25, 43}}}, c);
+    const double w = f.width;
+    cv.add({{{1.5, 0.75}, {w - 1, 2}, {w - 5, 44.5}, {0.25, 43}}}, c);
     cv.raster.paintToSurface();
     setBitmapDirectWords(true);
     setBitmapWordRuns(true);
@@ -82,10 +84,18 @@ TEST(FastBitmapRuns, WrapFreeRunsMatchThePerPixelLoopAndTheWideSamplers) {
                        int32_t(std::lround(sx * ca * 65536)), int32_t(std::lround(sa * 65536)),
                        int32_t(std::lround(-sa * 65536)), int32_t(std::lround(ca * 65536)),
                        int32_t(std::lround(ox * 65536)), int32_t(std::lround(oy * 65536))};
-                uint32_t seed = uint32_t(++count);
-                auto runs = paint(f, kRuns, seed);
-                ASSERT_EQ(runs, paint(f, kPerPixel, seed)) << bw << "x" << bh << " type " << type << " trial " << trial;
-                ASSERT_EQ(runs, paint(f, kWide, seed)) << bw << "x" << bh << " type " << type << " trial " << trial;
+                // Rows of hundreds of samples on one bitmap row take the
+                // weights of smoothed fills from a table made once a row.
+                for (int width : {71, aligned ? 613 : 0}) {
+                    if (!width) continue;
+                    f.width = width;
+                    uint32_t seed = uint32_t(++count);
+                    auto runs = paint(f, kRuns, seed);
+                    ASSERT_EQ(runs, paint(f, kPerPixel, seed)) << bw << "x" << bh << " type " << type << " trial " << trial
+                                                               << " width " << width;
+                    ASSERT_EQ(runs, paint(f, kWide, seed)) << bw << "x" << bh << " type " << type << " trial " << trial
+                                                           << " width " << width;
+                }
             }
 }
 
