@@ -9,6 +9,7 @@
 
 #include "filter_FilterTestSupport.h"
 #include "render/bitmap/BlurFilter.h"
+#include "tests/render/raster/ThirdPartyBytes.h"
 
 using namespace coreplayer;
 using namespace filtertest;
@@ -87,6 +88,36 @@ TEST(BlurVector, FilterPixelsMatchTheScalarLanes)
                     ASSERT_EQ(run(true), run(false)) << w << "x" << h << " blur " << bx << " quality " << quality
                                                      << " workers " << workers;
                 }
+}
+
+TEST(BlurVector, ThirdPartyBytesMatchTheScalarLanes)
+{
+    // The corpus movies' bytes as pictures: data none of our generators made.
+    const auto movies = rastertest::thirdPartyMovies();
+    if (movies.empty())
+        GTEST_SKIP() << "no third-party corpus beside the checkout";
+    for (size_t m = 0; m < movies.size(); ++m) {
+        Image src(97, 61);
+        src.px = rastertest::wordsOf(movies[m], 97, 61);
+        src.s.pixels = src.px.data();
+        for (double b : {2.0, 6.0, 8.0, 9.5})
+            for (bool workers : {false, true}) {
+                BlurFilter f;
+                f.blurX = b;
+                f.blurY = b + 1;
+                f.quality = 3;
+                FilterEnv env = workers ? pooledEnv() : FilterEnv{};
+                auto run = [&](bool vector) {
+                    setBlurVectorLines(vector);
+                    Image out(1, 1);
+                    int ox, oy;
+                    EXPECT_TRUE(applyWhole(f, src, out, ox, oy, env));
+                    setBlurVectorLines(true);
+                    return out.px;
+                };
+                ASSERT_EQ(run(true), run(false)) << "movie " << m << " blur " << b << " workers " << workers;
+            }
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "render/raster/BitmapFillProcs.h"
 #include "tests/render/raster/RasterTestCanvas.h"
+#include "tests/render/raster/ThirdPartyBytes.h"
 
 using namespace coreplayer;
 using namespace rastertest;
@@ -37,10 +38,11 @@ std::vector<uint32_t> picture(int w, int h, bool alpha, uint32_t seed) {
 
 enum Path { kRuns, kPerPixel, kWide };
 
-std::vector<uint32_t> paint(const Fill& f, Path path, uint32_t seed) {
+// pixels: the bitmap's words (null: a random picture from seed).
+std::vector<uint32_t> paint(const Fill& f, Path path, uint32_t seed, const std::vector<uint32_t>* pixels = nullptr) {
     setBitmapDirectWords(path != kWide);
     setBitmapWordRuns(path == kRuns);
-    TestPixels bitmap(f.bw, f.bh, picture(f.bw, f.bh, f.alpha, seed), SamplerBitmap::kArgb, f.alpha);
+    TestPixels bitmap(f.bw, f.bh, pixels ? *pixels : picture(f.bw, f.bh, f.alpha, seed), SamplerBitmap::kArgb, f.alpha);
     Canvas cv(f.width, 45, 4, 0xff204060u);
     cv.surface.format = f.format;
     cv.raster.attach(&cv.surface, nullptr, 4);
@@ -116,6 +118,34 @@ TEST(FastBitmapRuns, StepsAlongOneAxisAndZeroSteps) {
         EXPECT_EQ(runs, paint(f, kWide, seed)) << "type " << f.type << " a " << f.a << " b " << f.b;
         ++seed;
     }
+}
+
+TEST(FastBitmapRuns, ThirdPartyBytesAsBitmaps) {
+    // The corpus movies' bytes as bitmaps (premultiplied where they have
+    // alpha): scaled as the fill benchmark does, mirrored, and rotated.
+    const auto movies = thirdPartyMovies();
+    if (movies.empty()) GTEST_SKIP() << "no third-party corpus beside the checkout";
+    const int32_t k = int32_t(65536 / 1.7), r1 = int32_t(0.5 * 65536), r2 = int32_t(0.8 * 65536);
+    const Fill matrices[] = {{64, 33, 0, 1, false, k, 0, 0, k, 0, 0},
+                             {64, 33, 0, 2, true, -k, 0, 0, k, 3 << 16, -(5 << 16)},
+                             {64, 33, 0, 1, true, r1, r2, -r2, r1, 7 << 16, 1 << 16}};
+    uint32_t seed = 900;
+    for (size_t m = 0; m < movies.size(); ++m)
+        for (Fill f : matrices)
+            for (int type : {0x40, 0x41, 0x42, 0x43})
+                for (int width : {71, 613}) {
+                    f.type = type;
+                    f.width = width;
+                    std::vector<uint32_t> px = wordsOf(movies[m], f.bw, f.bh);
+                    for (uint32_t& q : px) {
+                        uint32_t a = f.alpha ? q >> 24 : 255;
+                        auto ch = [&](int sh) { return std::min((q >> sh) & 255, a); };
+                        q = a << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
+                    }
+                    auto runs = paint(f, kRuns, seed, &px);
+                    ASSERT_EQ(runs, paint(f, kPerPixel, seed, &px)) << "movie " << m << " type " << type << " width " << width;
+                    ASSERT_EQ(runs, paint(f, kWide, seed, &px)) << "movie " << m << " type " << type << " width " << width;
+                }
 }
 
 } // namespace

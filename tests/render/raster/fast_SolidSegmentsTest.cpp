@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/render/raster/RasterTestCanvas.h"
+#include "tests/render/raster/ThirdPartyBytes.h"
 
 using namespace coreplayer;
 using namespace rastertest;
@@ -22,6 +23,7 @@ struct Case {
     bool background;
     uint32_t seed;
     bool longEdges = false; // also quadrilaterals across the whole target
+    const std::vector<uint8_t>* bytes = nullptr; // vertices from these bytes, not the generator
 };
 
 class ThreadBands : public RBandExecutor {
@@ -49,7 +51,17 @@ std::vector<uint32_t> paint(const Case& k, bool segments, int bands, bool transp
         cv.raster.setProcessorCount(1);
     }
     std::mt19937 rng(k.seed);
-    auto coord = [&](double limit) { return std::uniform_real_distribution<double>(-3, limit + 3)(rng); };
+    size_t next = 0;
+    auto coord = [&](double limit) {
+        if (k.bytes && !k.bytes->empty()) {
+            // Two bytes of the data, spread over the target and a margin.
+            const auto& b = *k.bytes;
+            uint32_t v = uint32_t(b[next % b.size()]) | uint32_t(b[(next + 1) % b.size()]) << 8;
+            next += 2;
+            return -3 + (limit + 6) * v / 65535.0;
+        }
+        return std::uniform_real_distribution<double>(-3, limit + 3)(rng);
+    };
     auto shapes = [&](int count, bool lastTransparent) {
         for (int i = 0; i < count; ++i) {
             std::vector<Polygon> polys;
@@ -131,6 +143,20 @@ TEST(FastSolidSegments, LongEdgesMatchTheRunRows) {
                             << w << "x" << h << " aa " << aa << " format " << format << " background " << background
                             << " seed " << k.seed << " bands " << bands;
                     }
+}
+
+TEST(FastSolidSegments, ThirdPartyBytesAsPolygons) {
+    // The corpus movies' bytes as polygon vertices.
+    const auto movies = thirdPartyMovies();
+    if (movies.empty()) GTEST_SKIP() << "no third-party corpus beside the checkout";
+    uint32_t seed = 700;
+    for (size_t m = 0; m < movies.size(); ++m)
+        for (int aa : {4, 16})
+            for (bool background : {false, true}) {
+                Case k{157, 89, aa, 2, background, seed++};
+                k.bytes = &movies[m];
+                ASSERT_EQ(paint(k, true, 0), paint(k, false, 0)) << "movie " << m << " aa " << aa << " background " << background;
+            }
 }
 
 TEST(FastSolidSegments, TransparentColoursKeepToTheRunRows) {
