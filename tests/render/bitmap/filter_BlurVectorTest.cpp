@@ -46,6 +46,17 @@ std::vector<uint32_t> blurLines(const Image& im, int passes, double b, bool vect
     return out;
 }
 
+// The whole filter's pixels through the vector or the scalar lines.
+std::vector<uint32_t> filterPixels(BlurFilter& f, const Image& src, const FilterEnv& env, bool vector)
+{
+    setBlurVectorLines(vector);
+    Image out(1, 1);
+    int ox, oy;
+    EXPECT_TRUE(applyWhole(f, src, out, ox, oy, env));
+    setBlurVectorLines(true);
+    return out.px;
+}
+
 TEST(BlurVector, VectorLinesMatchTheScalarLanes)
 {
     const std::pair<int, int> sizes[] = {{1, 1}, {2, 7}, {3, 4}, {7, 1}, {37, 23}, {130, 9}, {600, 5}};
@@ -77,15 +88,7 @@ TEST(BlurVector, FilterPixelsMatchTheScalarLanes)
                     f.blurY = bx * 1.3;
                     f.quality = quality;
                     FilterEnv env = workers ? pooledEnv() : FilterEnv{};
-                    auto run = [&](bool vector) {
-                        setBlurVectorLines(vector);
-                        Image out(1, 1);
-                        int ox, oy;
-                        EXPECT_TRUE(applyWhole(f, src, out, ox, oy, env));
-                        setBlurVectorLines(true);
-                        return out.px;
-                    };
-                    ASSERT_EQ(run(true), run(false)) << w << "x" << h << " blur " << bx << " quality " << quality
+                    ASSERT_EQ(filterPixels(f, src, env, true), filterPixels(f, src, env, false)) << w << "x" << h << " blur " << bx << " quality " << quality
                                                      << " workers " << workers;
                 }
 }
@@ -107,15 +110,7 @@ TEST(BlurVector, ThirdPartyBytesMatchTheScalarLanes)
                 f.blurY = b + 1;
                 f.quality = 3;
                 FilterEnv env = workers ? pooledEnv() : FilterEnv{};
-                auto run = [&](bool vector) {
-                    setBlurVectorLines(vector);
-                    Image out(1, 1);
-                    int ox, oy;
-                    EXPECT_TRUE(applyWhole(f, src, out, ox, oy, env));
-                    setBlurVectorLines(true);
-                    return out.px;
-                };
-                ASSERT_EQ(run(true), run(false)) << "movie " << m << " blur " << b << " workers " << workers;
+                ASSERT_EQ(filterPixels(f, src, env, true), filterPixels(f, src, env, false)) << "movie " << m << " blur " << b << " workers " << workers;
             }
     }
 }
