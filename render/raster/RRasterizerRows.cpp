@@ -326,26 +326,35 @@ bool RRasterizer::paintFlushBoundaries() {
     for (size_t j = 1; j < count; ++j)
         if (bs[j - 1].to > bs[j].from) return false;
     const uint32_t full = static_cast<uint32_t>(aa * aa);
+    // emitCoverage's pixel, written here as a word where it needs no
+    // composing (segment rows are on 32-bit targets).
+    const int sumShift = 2 * shift;
+    auto quotient = [&](uint32_t v) { return static_cast<uint16_t>(exactCoverageDivide ? v / full : v >> sumShift); };
+    uint32_t* row = reinterpret_cast<uint32_t*>(rowPixels) + xOrigin;
     for (size_t j = 0; j < count; ++j) {
         const FlushBoundary& b = bs[j];
         for (int32_t p = b.from; p < b.to; ++p) {
             const int32_t X = p << shift;
             uint32_t before = 0;
             for (int s = 0; s < aa; ++s) before += static_cast<uint32_t>(std::clamp(b.x[s] - X, 0, aa));
-            acc_[0] = acc_[1] = acc_[2] = acc_[3] = 0;
-            accCoverage_ = 0;
+            uint32_t sum[4] = {}, coverage = 0;
             auto add = [&](const RColor* c, uint32_t w) {
                 if (!c || !w) return;
-                acc_[0] += c->colour.blue * w;
-                acc_[1] += c->colour.green * w;
-                acc_[2] += c->colour.red * w;
-                acc_[3] += c->colour.alpha * w;
-                accCoverage_ += w;
+                sum[0] += c->colour.blue * w;
+                sum[1] += c->colour.green * w;
+                sum[2] += c->colour.red * w;
+                sum[3] += c->colour.alpha * w;
+                coverage += w;
             };
             add(b.left, before);
             add(b.right, full - before);
-            accX_ = p;
-            emitCoverage();
+            if (!coverage) continue;
+            const WideColor c{quotient(sum[0]), quotient(sum[1]), quotient(sum[2]), quotient(sum[3])};
+            if (c.alpha != 255 && composeOverExisting)
+                writePixel(p, c);
+            else
+                row[p] = uint32_t(c.blue & 255) | uint32_t(c.green & 255) << 8 | uint32_t(c.red & 255) << 16 |
+                         uint32_t(c.alpha & 255) << 24;
         }
         if (b.right && j + 1 < count && b.to < bs[j + 1].from) b.right->paintSolid(b.right, b.to, bs[j + 1].from, 1);
     }
