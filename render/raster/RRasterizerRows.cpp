@@ -49,6 +49,7 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     needsSort = 1;
     activeEdges = nullptr;
     ++edgeListVersion_;
+    flushOpsVersion_ = edgeListVersion_ - 1; // a list of another paint never replays
     opRowMask_ = deferredMask_ = 0;
     segments_.clear();
     colourStackHead = colourStackTail = nullptr;
