@@ -260,9 +260,6 @@ void BitmapFillProcs::sampleRow(RColor* c, int32_t x, int32_t y, int32_t n, Wide
 namespace {
 bool directWords = true;
 bool wordRuns = true;
-// Runs of at least this many samples on one bitmap row take their bilinear
-// weights from a table of every horizontal fraction (made once a row).
-constexpr int32_t kWeightTableRun = 32;
 
 // How many pixels from position (u, v), stepping (du, dv), keep the sample
 // and its neighbours inside the bitmap without wrapping or clamping: the
@@ -286,6 +283,8 @@ int32_t insideRun(int64_t u, int64_t v, int64_t du, int64_t dv, int64_t limitU, 
 struct BilinearWeightTable {
     int32_t fy = -1;
 #if defined(__SSE2__)
+    // Runs of at least this many samples use the table.
+    static constexpr int32_t kRun = 32;
     alignas(16) __m128i pairs[256][2];
 #endif
 };
@@ -323,7 +322,7 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
             return _mm_srli_epi32(sum, 8);
         };
         if constexpr (Flat) {
-            if (weights && n >= kWeightTableRun) {
+            if (weights && n >= BilinearWeightTable::kRun) {
                 // One vertical fraction for the whole row: the weight pairs of
                 // all 256 horizontal fractions, made once a row, cost less than
                 // working them out per sample.
@@ -416,6 +415,7 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
         out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(sum, zero), alphaMask)));
     }
 #else
+    (void)weights;
     for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
         uint32_t fx = static_cast<uint32_t>(u >> 8) & 255, fy = static_cast<uint32_t>(v >> 8) & 255;
         const uint8_t* p = base + (v >> 16) * stride + (u >> 16) * 4;
