@@ -60,6 +60,7 @@ void run(benchmark::State& state, BitmapFilter& f)
     dst.width = rectWidth(o);
     dst.height = rectHeight(o);
     dst.rowBytes = dst.width * 4;
+    f.apply(src.s, q, dst, o, q, FilterScale{}, env); // warm up the scratch buffers and the pool
     for (auto _ : state) {
         f.apply(src.s, q, dst, o, q, FilterScale{}, env);
         benchmark::DoNotOptimize(out.data());

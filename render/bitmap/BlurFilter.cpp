@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -144,7 +145,10 @@ bool vectorLines = true;
 // the four lines at words 4i..4i+3. Output i of the four lines goes to the
 // four words at out + i * outStep: interleaved for the next pass, or a row
 // of the transposed destination after the last one.
-template <bool Interleaved>
+// Shifted: the total is a power of two (the quotient is a shift). Halved:
+// the edge weight is half the full one (even blur sizes), so the entering
+// and leaving pixels weigh the same and one difference serves both sums.
+template <bool Interleaved, bool Shifted, bool Halved>
 void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, int32_t n, const BoxKernel& k)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -152,33 +156,33 @@ void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, in
     const __m128i L = _mm_set1_epi16(static_cast<short>(k.edgeWeight));
     const __m128i I = _mm_set1_epi16(static_cast<short>(k.innerStep));
     const int32_t g = static_cast<int32_t>(k.g);
-    const int shift = static_cast<int>(k.totalShift);
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(k.totalShift));
     const __m128 inv = _mm_set1_ps(1.0f / static_cast<float>(k.total));
     const __m128 bias = _mm_set1_ps(0.5f / static_cast<float>(k.total));
     struct Pair {
-        __m128i v[2];
+        __m128i lo, hi;
     };
     auto pixels = [&](int32_t i) {
         if constexpr (Interleaved) {
             __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[0] + 4 * static_cast<intptr_t>(i)));
-            return Pair{{_mm_unpacklo_epi8(w, zero), _mm_unpackhi_epi8(w, zero)}};
+            return Pair{_mm_unpacklo_epi8(w, zero), _mm_unpackhi_epi8(w, zero)};
         } else {
-            Pair p;
-            for (int q = 0; q < 2; ++q) {
-                __m128i a = _mm_cvtsi32_si128(static_cast<int>(in[2 * q][i]));
-                __m128i b = _mm_cvtsi32_si128(static_cast<int>(in[2 * q + 1][i]));
-                p.v[q] = _mm_unpacklo_epi8(_mm_unpacklo_epi32(a, b), zero);
-            }
-            return p;
+            __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(in[0][i])),
+                                           _mm_cvtsi32_si128(static_cast<int>(in[1][i])));
+            __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(in[2][i])),
+                                           _mm_cvtsi32_si128(static_cast<int>(in[3][i])));
+            return Pair{_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)};
         }
     };
     auto quotient = [&](__m128i w) {
-        if (shift)
-            return _mm_srli_epi16(w, shift);
-        auto part = [&](__m128i x) {
-            return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), inv), bias));
-        };
-        return _mm_packs_epi32(part(_mm_unpacklo_epi16(w, zero)), part(_mm_unpackhi_epi16(w, zero)));
+        if constexpr (Shifted) {
+            return _mm_srl_epi16(w, shift);
+        } else {
+            auto part = [&](__m128i x) {
+                return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), inv), bias));
+            };
+            return _mm_packs_epi32(part(_mm_unpacklo_epi16(w, zero)), part(_mm_unpackhi_epi16(w, zero)));
+        }
     };
     auto value = [&](__m128i w) {
         // No alpha in the window: a transparent pixel, as in the scalar lanes.
@@ -187,31 +191,52 @@ void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, in
         return _mm_andnot_si128(none, quotient(w));
     };
     const Pair first = pixels(0), last = pixels(n - 1);
-    __m128i s[2];
-    for (int q = 0; q < 2; ++q)
-        s[q] = _mm_mullo_epi16(first.v[q], _mm_set1_epi16(static_cast<short>(k.fullWeight * (k.g + 1))));
+    const __m128i start = _mm_set1_epi16(static_cast<short>(k.fullWeight * (k.g + 1)));
+    __m128i s0 = _mm_mullo_epi16(first.lo, start), s1 = _mm_mullo_epi16(first.hi, start);
     for (int32_t j = 0; j <= g; ++j) {
         const Pair p = pixels(std::min(j, n - 1));
-        for (int q = 0; q < 2; ++q)
-            s[q] = _mm_add_epi16(s[q], _mm_mullo_epi16(p.v[q], E));
+        s0 = _mm_add_epi16(s0, _mm_mullo_epi16(p.lo, E));
+        s1 = _mm_add_epi16(s1, _mm_mullo_epi16(p.hi, E));
     }
-    auto step = [&](int32_t i, const Pair& leave, const Pair& enter) {
-        __m128i v[2];
-        for (int q = 0; q < 2; ++q) {
-            __m128i w = _mm_sub_epi16(_mm_add_epi16(s[q], _mm_mullo_epi16(enter.v[q], L)), _mm_mullo_epi16(leave.v[q], I));
-            v[q] = value(w);
-            s[q] = _mm_add_epi16(s[q], _mm_mullo_epi16(_mm_sub_epi16(enter.v[q], leave.v[q]), E));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * outStep), _mm_packus_epi16(v[0], v[1]));
+    // One lane pair: the window's value, then the running sum moved on.
+    auto lane = [&](__m128i& sum, __m128i leave, __m128i enter) {
+        const __m128i d = _mm_sub_epi16(enter, leave);
+        __m128i w;
+        if constexpr (Halved)
+            w = _mm_add_epi16(sum, _mm_mullo_epi16(d, L));
+        else
+            w = _mm_sub_epi16(_mm_add_epi16(sum, _mm_mullo_epi16(enter, L)), _mm_mullo_epi16(leave, I));
+        sum = _mm_add_epi16(sum, _mm_mullo_epi16(d, E));
+        return value(w);
+    };
+    auto step = [&](uint32_t* to, const Pair& leave, const Pair& enter) {
+        const __m128i v0 = lane(s0, leave.lo, enter.lo);
+        const __m128i v1 = lane(s1, leave.hi, enter.hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(v0, v1));
     };
     int32_t a = std::min(g + 1, n);
-    for (int32_t i = 0; i < a; ++i)
-        step(i, first, pixels(std::min(i + g + 1, n - 1)));
+    uint32_t* to = out;
+    for (int32_t i = 0; i < a; ++i, to += outStep)
+        step(to, first, pixels(std::min(i + g + 1, n - 1)));
     int32_t b = std::max(a, n - g - 1);
-    for (int32_t i = a; i < b; ++i)
-        step(i, pixels(i - g - 1), pixels(i + g + 1));
-    for (int32_t i = b; i < n; ++i)
-        step(i, pixels(i - g - 1), last);
+    for (int32_t i = a; i < b; ++i, to += outStep)
+        step(to, pixels(i - g - 1), pixels(i + g + 1));
+    for (int32_t i = b; i < n; ++i, to += outStep)
+        step(to, pixels(i - g - 1), last);
+}
+
+template <bool Interleaved>
+void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, int32_t n, const BoxKernel& k)
+{
+    const bool shifted = k.totalShift != 0, halved = k.edgeWeight == k.innerStep;
+    if (shifted && halved)
+        blurLines4<Interleaved, true, true>(in, out, outStep, n, k);
+    else if (shifted)
+        blurLines4<Interleaved, true, false>(in, out, outStep, n, k);
+    else if (halved)
+        blurLines4<Interleaved, false, true>(in, out, outStep, n, k);
+    else
+        blurLines4<Interleaved, false, false>(in, out, outStep, n, k);
 }
 #endif
 
@@ -393,18 +418,51 @@ bool BlurFilter::apply(const FilterSurface& src, const SRECT& srcRect, const Fil
     // transparent pixels outside the source bounds, so the result never
     // depends on the destination's size or on how busy the pool is.
     SRECT g{w.xmin - rx - 1, w.xmax + rx + 1, w.ymin - ry - 1, w.ymax + ry + 1};
-    FilterBuffer tmp;
-    if (!tmp.make(rectWidth(g), rectHeight(g), dst.format == FilterSurface::kFormatOpaque ? dst.format
-                                                                                          : FilterSurface::kFormatPremultiplied))
+    const int32_t gw = rectWidth(g), gh = rectHeight(g);
+    if (!filterSizeAllowed(gw, gh))
         return false;
+    // The padded copy is made row by row on the workers, each row's
+    // transparent margins cleared beside its copied middle, rather than
+    // clearing the whole buffer first and copying on one thread.
+    std::vector<uint32_t> words = takeScratchWords(static_cast<size_t>(gw) * gh, false);
+    if (words.empty())
+        return false;
+    FilterSurface tmp;
+    tmp.pixels = words.data();
+    tmp.width = gw;
+    tmp.height = gh;
+    tmp.rowBytes = gw * 4;
+    tmp.format = dst.format == FilterSurface::kFormatOpaque ? dst.format : FilterSurface::kFormatPremultiplied;
     SRECT inside, srcAll = src.bounds();
     rectIntersect(inside, g, sourceBounds);
     rectIntersect(inside, inside, srcAll);
-    if (rectHasArea(inside))
-        copyPixels(src, inside, tmp.surface, inside.xmin - g.xmin, inside.ymin - g.ymin);
-    if (!blurRect(tmp.surface, tmp.surface.bounds(), tmp.surface, 0, 0, scale, env))
-        return false;
-    copyPixels(tmp.surface, SRECT{rx + 1, rx + 1 + rectWidth(w), ry + 1, ry + 1 + rectHeight(w)}, dst, t.xmin, t.ymin);
+    const bool any = rectHasArea(inside);
+    runFilterLines(env, gh, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            uint32_t* row = tmp.row(y);
+            const int32_t sy = g.ymin + y;
+            if (!any || sy < inside.ymin || sy >= inside.ymax) {
+                std::fill(row, row + gw, 0u);
+                continue;
+            }
+            const int32_t a = inside.xmin - g.xmin, b = inside.xmax - g.xmin;
+            std::fill(row, row + a, 0u);
+            std::memcpy(row + a, src.row(sy) + inside.xmin, static_cast<size_t>(b - a) * 4);
+            std::fill(row + b, row + gw, 0u);
+        }
+    });
+    bool done = blurRect(tmp, tmp.bounds(), tmp, 0, 0, scale, env);
+    SRECT out{rx + 1, rx + 1 + rectWidth(w), ry + 1, ry + 1 + rectHeight(w)};
+    int32_t dx = t.xmin, dy = t.ymin;
+    if (done && clipCopyRects(tmp, out, dst, dx, dy)) {
+        const size_t bytes = static_cast<size_t>(rectWidth(out)) * 4;
+        runFilterLines(env, rectHeight(out), [&](int32_t j0, int32_t j1) {
+            for (int32_t j = j0; j < j1; ++j)
+                std::memcpy(dst.row(dy + j) + dx, tmp.row(out.ymin + j) + out.xmin, bytes);
+        });
+    }
+    giveScratchWords(std::move(words));
+    return done;
     return true;
 }
 

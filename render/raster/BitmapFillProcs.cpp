@@ -275,9 +275,23 @@ int32_t insideRun(int64_t u, int64_t v, int64_t du, int64_t dv, int64_t limitU, 
 }
 
 // bilinearWord() for a run whose samples never wrap: both neighbours of a
-// sample are the next word and the word a row below.
+// sample are the next word and the word a row below. Flat: the run stays on
+// one bitmap row (no rotation or skew), so the rows and the vertical weight
+// are the same for every sample.
+// The weight pairs of every horizontal fraction for one vertical fraction
+// (fy), ready to multiply; fy -1 while not made.
+struct BilinearWeightTable {
+    int32_t fy = -1;
+#if defined(__SSE2__)
+    // Runs of at least this many samples use the table.
+    static constexpr int32_t kRun = 32;
+    alignas(16) __m128i pairs[256][2];
+#endif
+};
+
+template <bool Flat>
 void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t n,
-                         uint32_t* out, uint32_t orMask) {
+                         uint32_t* out, uint32_t orMask, BilinearWeightTable* weights = nullptr) {
     const uint8_t* base = b.pixels;
     const ptrdiff_t stride = b.rowBytes;
 #if defined(__SSE2__)
@@ -294,17 +308,61 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
         };
         __m128i U = lanes(u, du), V = lanes(v, dv);
         const __m128i dU = _mm_set1_epi32(int(uint32_t(du) * 4u)), dV = _mm_set1_epi32(int(uint32_t(dv) * 4u));
-        // The four corners of a sample with each channel of the left and
-        // right neighbour side by side, times the weights of both.
-        auto corners = [&](const uint8_t* q, __m128i wTop, __m128i wBottom) {
+        const uint8_t* flatRow = base + (v >> 16) * stride;
+        // One sample's channel sums: the top and bottom neighbour of each
+        // column side by side in 16-bit lanes, times that column's two
+        // weights and added pairwise in one step. Every sum stays below 2^16,
+        // as in bilinearWord().
+        auto sample = [&](const uint8_t* q, __m128i wLeft, __m128i wRight) {
             __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q));
             __m128i b2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + stride));
-            t = _mm_unpacklo_epi8(_mm_unpacklo_epi8(t, _mm_srli_si128(t, 4)), zero);
-            b2 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(b2, _mm_srli_si128(b2, 4)), zero);
-            __m128i sum = _mm_add_epi16(_mm_mullo_epi16(t, wTop), _mm_mullo_epi16(b2, wBottom));
-            sum = _mm_add_epi16(sum, _mm_srli_epi32(sum, 16));
-            return _mm_srli_epi32(_mm_slli_epi32(sum, 16), 24);
+            __m128i tb = _mm_unpacklo_epi8(t, b2);
+            __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(tb, zero), wLeft),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(tb, zero), wRight));
+            return _mm_srli_epi32(sum, 8);
         };
+        if constexpr (Flat) {
+            if (weights && n >= BilinearWeightTable::kRun) {
+                // One vertical fraction for the whole row: the weight pairs of
+                // all 256 horizontal fractions, made once a row, cost less than
+                // working them out per sample.
+                const int32_t fyv = static_cast<int32_t>(static_cast<uint32_t>(v >> 8) & 255);
+                auto& table = weights->pairs;
+                if (weights->fy != fyv) {
+                    weights->fy = fyv;
+                    const __m128i fy = _mm_set1_epi16(static_cast<short>(fyv));
+                    const __m128i gy = _mm_sub_epi16(full, fy);
+                    for (int f0 = 0; f0 < 256; f0 += 8) {
+                        const __m128i fx = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(f0)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+                        const __m128i gx = _mm_sub_epi16(full, fx);
+                        __m128i w00 = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(gx, gy), 8), _mm_slli_epi16(_mm_mulhi_epu16(gx, gy), 8));
+                        __m128i w10 = _mm_srli_epi16(_mm_mullo_epi16(fx, gy), 8);
+                        __m128i w01 = _mm_srli_epi16(_mm_mullo_epi16(gx, fy), 8);
+                        __m128i w11 = _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(full, w00), w10), w01);
+                        const __m128i left[2] = {_mm_unpacklo_epi16(w00, w01), _mm_unpackhi_epi16(w00, w01)};
+                        const __m128i right[2] = {_mm_unpacklo_epi16(w10, w11), _mm_unpackhi_epi16(w10, w11)};
+                        for (int h = 0; h < 2; ++h) {
+                            __m128i* t = table[f0 + 4 * h];
+                            t[0] = _mm_shuffle_epi32(left[h], 0x00), t[1] = _mm_shuffle_epi32(right[h], 0x00);
+                            t[2] = _mm_shuffle_epi32(left[h], 0x55), t[3] = _mm_shuffle_epi32(right[h], 0x55);
+                            t[4] = _mm_shuffle_epi32(left[h], 0xaa), t[5] = _mm_shuffle_epi32(right[h], 0xaa);
+                            t[6] = _mm_shuffle_epi32(left[h], 0xff), t[7] = _mm_shuffle_epi32(right[h], 0xff);
+                        }
+                    }
+                }
+                auto one = [&](int64_t p) {
+                    const __m128i* w = table[static_cast<uint32_t>(p >> 8) & 255];
+                    return sample(flatRow + (p >> 16) * 4, w[0], w[1]);
+                };
+                for (; i + 4 <= n; i += 4) {
+                    __m128i r0 = one(u), r1 = one(u + du), r2 = one(u + 2 * du), r3 = one(u + 3 * du);
+                    __m128i px = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(px, alpha4));
+                    u += 4 * du;
+                }
+                U = lanes(u, du);
+            }
+        }
         for (; i + 4 <= n; i += 4) {
             __m128i f = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(U, 8), low), _mm_and_si128(_mm_srli_epi32(V, 8), low));
             __m128i fx = f, fy = _mm_unpackhi_epi64(f, f);
@@ -314,19 +372,27 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
             __m128i w10 = _mm_srli_epi16(_mm_mullo_epi16(fx, gy), 8);
             __m128i w01 = _mm_srli_epi16(_mm_mullo_epi16(gx, fy), 8);
             __m128i w11 = _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(full, w00), w10), w01);
-            __m128i top = _mm_unpacklo_epi16(w00, w10), bottom = _mm_unpacklo_epi16(w01, w11);
-            const uint8_t* q0 = base + (v >> 16) * stride + (u >> 16) * 4;
-            const uint8_t* q1 = base + ((v + dv) >> 16) * stride + ((u + du) >> 16) * 4;
-            const uint8_t* q2 = base + ((v + 2 * dv) >> 16) * stride + ((u + 2 * du) >> 16) * 4;
-            const uint8_t* q3 = base + ((v + 3 * dv) >> 16) * stride + ((u + 3 * du) >> 16) * 4;
-            __m128i r0 = corners(q0, _mm_shuffle_epi32(top, 0x00), _mm_shuffle_epi32(bottom, 0x00));
-            __m128i r1 = corners(q1, _mm_shuffle_epi32(top, 0x55), _mm_shuffle_epi32(bottom, 0x55));
-            __m128i r2 = corners(q2, _mm_shuffle_epi32(top, 0xaa), _mm_shuffle_epi32(bottom, 0xaa));
-            __m128i r3 = corners(q3, _mm_shuffle_epi32(top, 0xff), _mm_shuffle_epi32(bottom, 0xff));
+            __m128i left = _mm_unpacklo_epi16(w00, w01), right = _mm_unpacklo_epi16(w10, w11);
+            const uint8_t *q0, *q1, *q2, *q3;
+            if constexpr (Flat) {
+                q0 = flatRow + (u >> 16) * 4;
+                q1 = flatRow + ((u + du) >> 16) * 4;
+                q2 = flatRow + ((u + 2 * du) >> 16) * 4;
+                q3 = flatRow + ((u + 3 * du) >> 16) * 4;
+            } else {
+                q0 = base + (v >> 16) * stride + (u >> 16) * 4;
+                q1 = base + ((v + dv) >> 16) * stride + ((u + du) >> 16) * 4;
+                q2 = base + ((v + 2 * dv) >> 16) * stride + ((u + 2 * du) >> 16) * 4;
+                q3 = base + ((v + 3 * dv) >> 16) * stride + ((u + 3 * du) >> 16) * 4;
+            }
+            __m128i r0 = sample(q0, _mm_shuffle_epi32(left, 0x00), _mm_shuffle_epi32(right, 0x00));
+            __m128i r1 = sample(q1, _mm_shuffle_epi32(left, 0x55), _mm_shuffle_epi32(right, 0x55));
+            __m128i r2 = sample(q2, _mm_shuffle_epi32(left, 0xaa), _mm_shuffle_epi32(right, 0xaa));
+            __m128i r3 = sample(q3, _mm_shuffle_epi32(left, 0xff), _mm_shuffle_epi32(right, 0xff));
             __m128i px = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(px, alpha4));
             U = _mm_add_epi32(U, dU);
-            V = _mm_add_epi32(V, dV);
+            if constexpr (!Flat) V = _mm_add_epi32(V, dV);
             u += 4 * du;
             v += 4 * dv;
         }
@@ -349,6 +415,7 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
         out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(sum, zero), alphaMask)));
     }
 #else
+    (void)weights;
     for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
         uint32_t fx = static_cast<uint32_t>(u >> 8) & 255, fy = static_cast<uint32_t>(v >> 8) & 255;
         const uint8_t* p = base + (v >> 16) * stride + (u >> 16) * 4;
@@ -397,14 +464,17 @@ bool nearestWordsDirect(RColor* c, int32_t x1, int32_t x2, int opaque) {
         u = floorMod(u, W16);
         v = floorMod(v, H16);
     }
+    BilinearWeightTable weights;
     // Whole-pixel limits of runs that need no wrapping or clamping.
     const int64_t limitU = s->smooth ? W16 - 0x10000 : W16, limitV = s->smooth ? H16 - 0x10000 : H16;
     for (int32_t i = 0; i < n;) {
         if (wordRuns) {
             int32_t k = insideRun(u, v, du, dv, limitU, limitV, n - i);
             if (k > 0) {
-                if (s->smooth)
-                    bilinearWordsInside(b, u, v, du, dv, k, out + i, orMask);
+                if (s->smooth && dv == 0)
+                    bilinearWordsInside<true>(b, u, v, du, dv, k, out + i, orMask, n >= 256 ? &weights : nullptr);
+                else if (s->smooth)
+                    bilinearWordsInside<false>(b, u, v, du, dv, k, out + i, orMask);
                 else
                     nearestWordsInside(b, u, v, du, dv, k, out + i, orMask);
                 i += k;

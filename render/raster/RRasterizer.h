@@ -235,6 +235,37 @@ private:
         RColor* colour;
     };
     std::vector<SolidSegment> segments_;
+    void pushSegment(int32_t a, int32_t b, RColor* c);
+    // Segment rows: the colour stack's flushes of one sub-row (the edge
+    // whose x ends each run and the colour on top), replayed on the next
+    // sub-rows while the ordered active edge list stays the same, since the
+    // stack's moves depend only on that order. edgeListVersion_ changes with
+    // every activation, retirement and reordering.
+    struct FlushOp {
+        const ActiveEdge* edge;
+        RColor* head;
+    };
+    std::vector<FlushOp> flushOps_;
+    uint32_t edgeListVersion_ = 0;
+    uint32_t flushOpsVersion_ = ~0u;
+    const ActiveEdge* flushEdge_ = nullptr; // non-null while flushes are recorded
+    // The crossing of each flush's edge per sub-row of the current pixel
+    // row (op k, sub-row s at k * 16 + s), for the sub-rows in opRowMask_.
+    // A replayed sub-row defers its segments (deferredMask_): a pixel row
+    // whose every sub-row went through one flush list is painted from the
+    // list's boundaries, any other gets the deferred segments made.
+    std::vector<int32_t> opX_;
+    uint32_t opRowMask_ = 0, deferredMask_ = 0;
+    void storeFlushCrossings(int subRow);
+    void makeDeferredSegments();
+    bool paintFlushBoundaries();
+    struct FlushBoundary {
+        int32_t from, to; // the pixels about it
+        RColor* left;
+        RColor* right;
+        int32_t x[16];
+    };
+    std::vector<FlushBoundary> boundaries_;
     size_t segmentStart_[17] = {};
     int segmentSubRow_ = 0;
     uint8_t solidSegments_ = 0;

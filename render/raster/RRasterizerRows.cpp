@@ -48,6 +48,10 @@ void RRasterizer::setRow(int32_t y) {
 void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow) {
     needsSort = 1;
     activeEdges = nullptr;
+    ++edgeListVersion_;
+    flushOpsVersion_ = edgeListVersion_ - 1; // a list of another paint never replays
+    opRowMask_ = deferredMask_ = 0;
+    segments_.clear();
     colourStackHead = colourStackTail = nullptr;
     runList = runCursor = nullptr;
     for (currentY = firstRow; currentY < skipToRow; ++currentY) activateRowEdges(currentY, skipToRow);
@@ -143,6 +147,7 @@ void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
         ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
         ae->edgeClass = static_cast<uint8_t>(classifyEdge(e, aaFactor - 1));
         ++edgeClassCounts[ae->edgeClass];
+        ++edgeListVersion_;
         if (!activeEdges) {
             activeEdges = ae;
         } else {
@@ -175,6 +180,7 @@ void RRasterizer::sortActiveEdges() {
     while (e) {
         ActiveEdge* nextEdge = e->next;
         if (e->prev && e->x < e->prev->x) {
+            ++edgeListVersion_;
             // unlink
             e->prev->next = e->next;
             if (e->next) e->next->prev = e->prev;
@@ -210,6 +216,7 @@ void RRasterizer::retire(ActiveEdge* ae) {
     if (ae->prev) ae->prev->next = ae->next; else activeEdges = ae->next;
     if (ae->next) ae->next->prev = ae->prev;
     --edgeClassCounts[ae->edgeClass];
+    ++edgeListVersion_;
 }
 
 void RRasterizer::stepRow() {
@@ -223,11 +230,35 @@ void RRasterizer::stepRow() {
         runCursor = runList;
     }
     lastFlushX = clipSuper.xmin;
-    emptyColourStack();
     int32_t nextY = currentY + 1;
+    if (solidSegments_ && flushOpsVersion_ == edgeListVersion_) {
+        storeFlushCrossings(segmentSubRow_);
+        deferredMask_ |= 1u << segmentSubRow_;
+    } else {
+        const bool record = solidSegments_;
+        if (record) {
+            // The deferred sub-rows need the list about to be replaced.
+            if (deferredMask_) {
+                makeDeferredSegments();
+                segmentStart_[segmentSubRow_] = segments_.size();
+            }
+            opRowMask_ = 0;
+            flushOps_.clear();
+        }
+        emptyColourStack();
+        for (ActiveEdge* ae = activeEdges; ae; ae = ae->next) {
+            if (record) flushEdge_ = ae;
+            applyFillRule(ae);
+        }
+        emptyColourStack();
+        flushEdge_ = nullptr;
+        if (record) {
+            flushOpsVersion_ = edgeListVersion_;
+            storeFlushCrossings(segmentSubRow_);
+        }
+    }
     for (ActiveEdge* ae = activeEdges; ae;) {
         ActiveEdge* nextEdge = ae->next;
-        applyFillRule(ae);
         if (nextY < ae->yEnd) {
             if (ae->advanceTo(nextY)) needsSort = 1;
         } else {
@@ -235,7 +266,109 @@ void RRasterizer::stepRow() {
         }
         ae = nextEdge;
     }
-    emptyColourStack();
+}
+
+void RRasterizer::storeFlushCrossings(int subRow) {
+    const size_t n = flushOps_.size();
+    if (opX_.size() < n * 16) opX_.resize(n * 16);
+    int32_t* x = opX_.data() + subRow;
+    for (size_t k = 0; k < n; ++k) x[k * 16] = flushOps_[k].edge->x;
+    opRowMask_ |= 1u << subRow;
+}
+
+void RRasterizer::makeDeferredSegments() {
+    const int current = segmentSubRow_;
+    for (int s = 0; s < aaFactor; ++s) {
+        if (!(deferredMask_ >> s & 1)) continue;
+        segmentSubRow_ = s;
+        segmentStart_[s] = segments_.size();
+        int32_t prev = clipSuper.xmin;
+        for (size_t k = 0; k < flushOps_.size(); ++k) {
+            const int32_t x = opX_[k * 16 + static_cast<size_t>(s)];
+            if (flushOps_[k].head) pushSegment(std::max(prev, clipSuper.xmin), std::min(x, clipSuper.xmax), flushOps_[k].head);
+            prev = x;
+        }
+    }
+    segmentSubRow_ = current;
+    deferredMask_ = 0;
+}
+
+bool RRasterizer::paintFlushBoundaries() {
+    // Every sub-row of the pixel row went through one flush list, so all of
+    // them cross the same colours in the same order: flush k ends the run of
+    // colour k at its edge's crossing. Where the pixels about successive
+    // boundaries do not meet, a pixel about a boundary has the colour on its
+    // left over each sub-row's part before the crossing and the colour on
+    // its right over the rest, and the pixels between two boundaries are the
+    // colour between them (as the segment walk would find them).
+    const int32_t aa = aaFactor, shift = aaShift;
+    const size_t n = flushOps_.size();
+    if (n > 64) return false;
+    boundaries_.clear();
+    auto add = [&](RColor* left, RColor* right, const int32_t* x, size_t step) {
+        if (left == right) return;
+        FlushBoundary b;
+        b.left = left;
+        b.right = right;
+        int32_t lo = INT32_MAX, hi = INT32_MIN;
+        for (int s = 0; s < aa; ++s) {
+            b.x[s] = x ? std::clamp(x[static_cast<size_t>(s) * step], clipSuper.xmin, clipSuper.xmax) : clipSuper.xmin;
+            lo = std::min(lo, b.x[s]);
+            hi = std::max(hi, b.x[s]);
+        }
+        b.from = lo >> shift;
+        b.to = (hi + aa - 1) >> shift;
+        boundaries_.push_back(b);
+    };
+    add(nullptr, n ? flushOps_[0].head : nullptr, nullptr, 0);
+    for (size_t k = 0; k < n; ++k) add(flushOps_[k].head, k + 1 < n ? flushOps_[k + 1].head : nullptr, &opX_[k * 16], 1);
+    const FlushBoundary* bs = boundaries_.data();
+    const size_t count = boundaries_.size();
+    for (size_t j = 1; j < count; ++j)
+        if (bs[j - 1].to > bs[j].from) return false;
+    const uint32_t full = static_cast<uint32_t>(aa * aa);
+    // emitCoverage's pixel, written here as a word where it needs no
+    // composing (segment rows are on 32-bit targets).
+    const int sumShift = 2 * shift;
+    auto quotient = [&](uint32_t v) { return static_cast<uint16_t>(exactCoverageDivide ? v / full : v >> sumShift); };
+    uint32_t* row = reinterpret_cast<uint32_t*>(rowPixels) + xOrigin;
+    for (size_t j = 0; j < count; ++j) {
+        const FlushBoundary& b = bs[j];
+        for (int32_t p = b.from; p < b.to; ++p) {
+            const int32_t X = p << shift;
+            uint32_t before = 0;
+            for (int s = 0; s < aa; ++s) before += static_cast<uint32_t>(std::clamp(b.x[s] - X, 0, aa));
+            uint32_t sum[4] = {}, coverage = 0;
+            auto add = [&](const RColor* c, uint32_t w) {
+                if (!c || !w) return;
+                sum[0] += c->colour.blue * w;
+                sum[1] += c->colour.green * w;
+                sum[2] += c->colour.red * w;
+                sum[3] += c->colour.alpha * w;
+                coverage += w;
+            };
+            add(b.left, before);
+            add(b.right, full - before);
+            if (!coverage) continue;
+            const WideColor c{quotient(sum[0]), quotient(sum[1]), quotient(sum[2]), quotient(sum[3])};
+            if (c.alpha != 255 && composeOverExisting)
+                writePixel(p, c);
+            else
+                row[p] = uint32_t(c.blue & 255) | uint32_t(c.green & 255) << 8 | uint32_t(c.red & 255) << 16 |
+                         uint32_t(c.alpha & 255) << 24;
+        }
+        if (b.right && j + 1 < count && b.to < bs[j + 1].from) b.right->paintSolid(b.right, b.to, bs[j + 1].from, 1);
+    }
+    return true;
+}
+
+void RRasterizer::pushSegment(int32_t a, int32_t b, RColor* c) {
+    if (a >= b) return;
+    size_t first = segmentStart_[segmentSubRow_];
+    if (segments_.size() > first && segments_.back().x2 == a && segments_.back().colour == c)
+        segments_.back().x2 = b;
+    else
+        segments_.push_back(SolidSegment{a, b, c});
 }
 
 // ------------------------------------------------------------ colour stack
@@ -339,6 +472,7 @@ bool clippedOut(const RColor* c) {
 void RRasterizer::flushRun(int32_t x) {
     int32_t prev = lastFlushX;
     lastFlushX = x;
+    if (flushEdge_) flushOps_.push_back(FlushOp{flushEdge_, colourStackHead});
     if (!colourStackHead) return;
     int32_t a = std::max(prev, clipSuper.xmin), b = std::min(x, clipSuper.xmax);
     if (a >= b) return;
@@ -368,12 +502,7 @@ void RRasterizer::flushRun(int32_t x) {
     }
     if (solidSegments_) {
         // Every colour is opaque: the head of the stack is what shows.
-        RColor* c = colourStackHead;
-        size_t first = segmentStart_[segmentSubRow_];
-        if (segments_.size() > first && segments_.back().x2 == a && segments_.back().colour == c)
-            segments_.back().x2 = b;
-        else
-            segments_.push_back(SolidSegment{a, b, c});
+        pushSegment(a, b, colourStackHead);
         return;
     }
     RRun* run = runCursor && runCursor->x1 <= a ? runCursor : runList;
@@ -578,6 +707,14 @@ void RRasterizer::flushSolidRow() {
     setRow(currentY >> aaShift);
     ++segmentRowCount;
     const int32_t aa = aaFactor;
+    const uint32_t mask = opRowMask_, deferred = deferredMask_;
+    opRowMask_ = 0;
+    if (mask == (1u << aa) - 1 && paintFlushBoundaries()) {
+        deferredMask_ = 0;
+        segments_.clear();
+        return;
+    }
+    if (deferred) makeDeferredSegments();
     segmentStart_[aa] = segments_.size();
     const SolidSegment* seg = segments_.data();
     size_t cur[17], end[17];

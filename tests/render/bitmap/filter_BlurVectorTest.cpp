@@ -1,13 +1,15 @@
 // The vector form of the blur's 32-bit lines gives the pixels of the scalar
 // lanes: random pictures (also colour above alpha and colour without alpha),
-// blur sizes whose totals are and are not powers of two, every quality,
-// lines from one pixel up and line counts that are not multiples of four.
+// blur sizes whose totals are and are not powers of two, even sizes and odd
+// ones, every quality, lines from one pixel up and line counts that are not
+// multiples of four.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "filter_FilterTestSupport.h"
 #include "render/bitmap/BlurFilter.h"
+#include "tests/render/raster/ThirdPartyBytes.h"
 
 using namespace coreplayer;
 using namespace filtertest;
@@ -44,10 +46,23 @@ std::vector<uint32_t> blurLines(const Image& im, int passes, double b, bool vect
     return out;
 }
 
+// The whole filter's pixels through the vector or the scalar lines.
+std::vector<uint32_t> filterPixels(BlurFilter& f, const Image& src, const FilterEnv& env, bool vector)
+{
+    setBlurVectorLines(vector);
+    Image out(1, 1);
+    int ox, oy;
+    EXPECT_TRUE(applyWhole(f, src, out, ox, oy, env));
+    setBlurVectorLines(true);
+    return out.px;
+}
+
 TEST(BlurVector, VectorLinesMatchTheScalarLanes)
 {
     const std::pair<int, int> sizes[] = {{1, 1}, {2, 7}, {3, 4}, {7, 1}, {37, 23}, {130, 9}, {600, 5}};
-    const double blurs[] = {1.5, 2.0, 2.7, 3.0, 5.25, 8.0, 13.7, 64.0, 100.5, 254.0, 300.0};
+    // Even sizes give an edge weight of half the full one (6 and 10 with totals
+    // that are not powers of two, 8 and 16 with ones that are).
+    const double blurs[] = {1.5, 2.0, 2.7, 3.0, 5.25, 6.0, 8.0, 10.0, 13.7, 16.0, 64.0, 100.5, 254.0, 300.0};
     uint32_t seed = 1;
     for (auto [w, h] : sizes)
         for (double b : blurs)
@@ -73,17 +88,31 @@ TEST(BlurVector, FilterPixelsMatchTheScalarLanes)
                     f.blurY = bx * 1.3;
                     f.quality = quality;
                     FilterEnv env = workers ? pooledEnv() : FilterEnv{};
-                    auto run = [&](bool vector) {
-                        setBlurVectorLines(vector);
-                        Image out(1, 1);
-                        int ox, oy;
-                        EXPECT_TRUE(applyWhole(f, src, out, ox, oy, env));
-                        setBlurVectorLines(true);
-                        return out.px;
-                    };
-                    ASSERT_EQ(run(true), run(false)) << w << "x" << h << " blur " << bx << " quality " << quality
+                    ASSERT_EQ(filterPixels(f, src, env, true), filterPixels(f, src, env, false)) << w << "x" << h << " blur " << bx << " quality " << quality
                                                      << " workers " << workers;
                 }
+}
+
+TEST(BlurVector, ThirdPartyBytesMatchTheScalarLanes)
+{
+    // The corpus movies' bytes as pictures: data none of our generators made.
+    const auto movies = rastertest::thirdPartyMovies();
+    if (movies.empty())
+        GTEST_SKIP() << "no third-party corpus beside the checkout";
+    for (size_t m = 0; m < movies.size(); ++m) {
+        Image src(97, 61);
+        src.px = rastertest::wordsOf(movies[m], 97, 61);
+        src.s.pixels = src.px.data();
+        for (double b : {2.0, 6.0, 8.0, 9.5})
+            for (bool workers : {false, true}) {
+                BlurFilter f;
+                f.blurX = b;
+                f.blurY = b + 1;
+                f.quality = 3;
+                FilterEnv env = workers ? pooledEnv() : FilterEnv{};
+                ASSERT_EQ(filterPixels(f, src, env, true), filterPixels(f, src, env, false)) << "movie " << m << " blur " << b << " workers " << workers;
+            }
+    }
 }
 
 } // namespace

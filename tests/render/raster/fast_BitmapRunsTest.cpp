@@ -1,6 +1,7 @@
 // The wrap-free runs of 32-bit bitmap fills (nearest and bilinear) give the
 // pixels of the per-pixel word loop and of the wide samplers: random
-// matrices (scaled, rotated, mirrored, offset far outside the bitmap),
+// matrices (scaled, rotated, mirrored, axis-aligned, magnified hundreds of
+// times, offset far outside the bitmap),
 // repeated and clamped fills, bitmaps down to one pixel and of odd widths,
 // with and without alpha, on both 32-bit target formats.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "render/raster/BitmapFillProcs.h"
 #include "tests/render/raster/RasterTestCanvas.h"
+#include "tests/render/raster/ThirdPartyBytes.h"
 
 using namespace coreplayer;
 using namespace rastertest;
@@ -20,6 +22,7 @@ struct Fill {
     int bw, bh, type, format;
     bool alpha;
     int32_t a, b, c, d, tx, ty;
+    int width = 71; // of the target
 };
 
 std::vector<uint32_t> picture(int w, int h, bool alpha, uint32_t seed) {
@@ -35,11 +38,12 @@ std::vector<uint32_t> picture(int w, int h, bool alpha, uint32_t seed) {
 
 enum Path { kRuns, kPerPixel, kWide };
 
-std::vector<uint32_t> paint(const Fill& f, Path path, uint32_t seed) {
+// pixels: the bitmap's words (null: a random picture from seed).
+std::vector<uint32_t> paint(const Fill& f, Path path, uint32_t seed, const std::vector<uint32_t>* pixels = nullptr) {
     setBitmapDirectWords(path != kWide);
     setBitmapWordRuns(path == kRuns);
-    TestPixels bitmap(f.bw, f.bh, picture(f.bw, f.bh, f.alpha, seed), SamplerBitmap::kArgb, f.alpha);
-    Canvas cv(71, 45, 4, 0xff204060u);
+    TestPixels bitmap(f.bw, f.bh, pixels ? *pixels : picture(f.bw, f.bh, f.alpha, seed), SamplerBitmap::kArgb, f.alpha);
+    Canvas cv(f.width, 45, 4, 0xff204060u);
     cv.surface.format = f.format;
     cv.raster.attach(&cv.surface, nullptr, 4);
     cv.raster.reset();
@@ -52,7 +56,8 @@ std::vector<uint32_t> paint(const Fill& f, Path path, uint32_t seed) {
     bf->deviceToBitmap = MATRIX{f.a, f.b, f.c, f.d, f.tx, f.ty, 2};
     c->blendMode = f.alpha ? 1 : 0;
     c->buildCache();
-    cv.add({{{1.5, 0.75}, {70, 2}, {66, 44.5}, {0.25, 43}}}, c);
+    const double w = f.width;
+    cv.add({{{1.5, 0.75}, {w - 1, 2}, {w - 5, 44.5}, {0.25, 43}}}, c);
     cv.raster.paintToSurface();
     setBitmapDirectWords(true);
     setBitmapWordRuns(true);
@@ -66,9 +71,13 @@ TEST(FastBitmapRuns, WrapFreeRunsMatchThePerPixelLoopAndTheWideSamplers) {
     int count = 0;
     for (auto [bw, bh] : sizes)
         for (int type : {0x40, 0x41, 0x42, 0x43})
-            for (int trial = 0; trial < 6; ++trial) {
-                double scale = uni(0.25, 4), angle = trial < 2 ? 0.0 : uni(-3.2, 3.2);
-                double sx = trial == 3 ? -1 : 1;
+            for (int trial = 0; trial < 10; ++trial) {
+                // Trials 0, 1 and 6 to 9 keep to bitmap rows (no rotation):
+                // mirrored across either axis, and magnified hundreds of times.
+                const bool aligned = trial < 2 || trial >= 6;
+                double scale = trial >= 8 ? uni(100, 900) : uni(0.25, 4), angle = aligned ? 0.0 : uni(-3.2, 3.2);
+                if (trial == 7) angle = 3.14159265358979323846;
+                double sx = trial == 3 || trial == 6 || trial == 9 ? -1 : 1;
                 double ca = std::cos(angle) / scale, sa = std::sin(angle) / scale;
                 // Offsets up to a few bitmaps away, so clamped fills sample their
                 // edges and repeated fills wrap from negative positions.
@@ -77,10 +86,18 @@ TEST(FastBitmapRuns, WrapFreeRunsMatchThePerPixelLoopAndTheWideSamplers) {
                        int32_t(std::lround(sx * ca * 65536)), int32_t(std::lround(sa * 65536)),
                        int32_t(std::lround(-sa * 65536)), int32_t(std::lround(ca * 65536)),
                        int32_t(std::lround(ox * 65536)), int32_t(std::lround(oy * 65536))};
-                uint32_t seed = uint32_t(++count);
-                auto runs = paint(f, kRuns, seed);
-                ASSERT_EQ(runs, paint(f, kPerPixel, seed)) << bw << "x" << bh << " type " << type << " trial " << trial;
-                ASSERT_EQ(runs, paint(f, kWide, seed)) << bw << "x" << bh << " type " << type << " trial " << trial;
+                // Rows of hundreds of samples on one bitmap row take the
+                // weights of smoothed fills from a table made once a row.
+                for (int width : {71, aligned ? 613 : 0}) {
+                    if (!width) continue;
+                    f.width = width;
+                    uint32_t seed = uint32_t(++count);
+                    auto runs = paint(f, kRuns, seed);
+                    ASSERT_EQ(runs, paint(f, kPerPixel, seed)) << bw << "x" << bh << " type " << type << " trial " << trial
+                                                               << " width " << width;
+                    ASSERT_EQ(runs, paint(f, kWide, seed)) << bw << "x" << bh << " type " << type << " trial " << trial
+                                                           << " width " << width;
+                }
             }
 }
 
@@ -101,6 +118,34 @@ TEST(FastBitmapRuns, StepsAlongOneAxisAndZeroSteps) {
         EXPECT_EQ(runs, paint(f, kWide, seed)) << "type " << f.type << " a " << f.a << " b " << f.b;
         ++seed;
     }
+}
+
+TEST(FastBitmapRuns, ThirdPartyBytesAsBitmaps) {
+    // The corpus movies' bytes as bitmaps (premultiplied where they have
+    // alpha): scaled as the fill benchmark does, mirrored, and rotated.
+    const auto movies = thirdPartyMovies();
+    if (movies.empty()) GTEST_SKIP() << "no third-party corpus beside the checkout";
+    const int32_t k = int32_t(65536 / 1.7), r1 = int32_t(0.5 * 65536), r2 = int32_t(0.8 * 65536);
+    const Fill matrices[] = {{64, 33, 0, 1, false, k, 0, 0, k, 0, 0},
+                             {64, 33, 0, 2, true, -k, 0, 0, k, 3 << 16, -(5 << 16)},
+                             {64, 33, 0, 1, true, r1, r2, -r2, r1, 7 << 16, 1 << 16}};
+    uint32_t seed = 900;
+    for (size_t m = 0; m < movies.size(); ++m)
+        for (Fill f : matrices)
+            for (int type : {0x40, 0x41, 0x42, 0x43})
+                for (int width : {71, 613}) {
+                    f.type = type;
+                    f.width = width;
+                    std::vector<uint32_t> px = wordsOf(movies[m], f.bw, f.bh);
+                    for (uint32_t& q : px) {
+                        uint32_t a = f.alpha ? q >> 24 : 255;
+                        auto ch = [&](int sh) { return std::min((q >> sh) & 255, a); };
+                        q = a << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
+                    }
+                    auto runs = paint(f, kRuns, seed, &px);
+                    ASSERT_EQ(runs, paint(f, kPerPixel, seed, &px)) << "movie " << m << " type " << type << " width " << width;
+                    ASSERT_EQ(runs, paint(f, kWide, seed, &px)) << "movie " << m << " type " << type << " width " << width;
+                }
 }
 
 } // namespace

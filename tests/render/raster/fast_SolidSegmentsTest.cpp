@@ -1,14 +1,17 @@
 // The segment rows of opaque solid fills give the pixels of the coverage-run
 // rows: random polygons of opaque colours by both fill rules, every factor,
 // both 32-bit formats, with and without a background, painted over existing
-// pixels, split into bands, on targets down to one pixel; scenes with a
-// transparent colour keep to the run rows.
+// pixels, split into bands, on targets down to one pixel, and long edges
+// across the whole target with corners on and off the pixel and sample grid;
+// scenes with a transparent colour keep to the run rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <thread>
 
 #include "tests/render/raster/RasterTestCanvas.h"
+#include "tests/render/raster/ThirdPartyBytes.h"
 
 using namespace coreplayer;
 using namespace rastertest;
@@ -19,6 +22,8 @@ struct Case {
     int width, height, aa, format;
     bool background;
     uint32_t seed;
+    bool longEdges = false; // also quadrilaterals across the whole target
+    const std::vector<uint8_t>* bytes = nullptr; // vertices from these bytes, not the generator
 };
 
 class ThreadBands : public RBandExecutor {
@@ -46,14 +51,36 @@ std::vector<uint32_t> paint(const Case& k, bool segments, int bands, bool transp
         cv.raster.setProcessorCount(1);
     }
     std::mt19937 rng(k.seed);
-    auto coord = [&](double limit) { return std::uniform_real_distribution<double>(-3, limit + 3)(rng); };
+    size_t next = 0;
+    auto coord = [&](double limit) {
+        if (k.bytes && !k.bytes->empty()) {
+            // Two bytes of the data, spread over the target and a margin.
+            const auto& b = *k.bytes;
+            uint32_t v = uint32_t(b[next % b.size()]) | uint32_t(b[(next + 1) % b.size()]) << 8;
+            next += 2;
+            return -3 + (limit + 6) * v / 65535.0;
+        }
+        return std::uniform_real_distribution<double>(-3, limit + 3)(rng);
+    };
     auto shapes = [&](int count, bool lastTransparent) {
         for (int i = 0; i < count; ++i) {
             std::vector<Polygon> polys;
             int contours = 1 + int(rng() % 3);
             for (int c = 0; c < contours; ++c) {
                 Polygon p;
-                if (rng() % 4 == 0) {
+                if (k.longEdges && rng() % 2 == 0) {
+                    // Long, nearly straight-down edges: rows whose sub-rows all
+                    // cross the same colours. Corners on whole pixels, on sample
+                    // rows or anywhere.
+                    int snap = int(rng() % 3);
+                    auto at = [&](double lo, double hi) {
+                        double v = std::uniform_real_distribution<double>(lo, hi)(rng);
+                        return snap == 0 ? std::round(v) : snap == 1 ? std::round(v * k.aa) / k.aa : v;
+                    };
+                    double w = k.width, h = k.height;
+                    p = {{at(-3, w * 0.3), at(-3, h * 0.2)}, {at(w * 0.7, w + 3), at(-3, h * 0.3)},
+                         {at(w * 0.6, w + 3), at(h * 0.7, h + 3)}, {at(-3, w * 0.4), at(h * 0.8, h + 3)}};
+                } else if (rng() % 4 == 0) {
                     // Pixel-aligned rectangles reach the aligned rows too.
                     double x0 = double(rng() % (k.width + 1)), y0 = double(rng() % (k.height + 1));
                     double x1 = x0 + 1 + double(rng() % (k.width + 1)), y1 = y0 + 1 + double(rng() % (k.height + 1));
@@ -100,6 +127,36 @@ TEST(FastSolidSegments, SegmentRowsMatchTheRunRows) {
                                                     << k.format << " background " << k.background << " seed " << k.seed
                                                     << " bands " << bands;
         }
+}
+
+TEST(FastSolidSegments, LongEdgesMatchTheRunRows) {
+    // Most rows of such scenes are painted from the boundaries of one flush
+    // list; rows where boundaries crowd into shared pixels are not.
+    uint32_t seed = 300;
+    for (int aa : {2, 4, 8, 16})
+        for (int format : {1, 2})
+            for (bool background : {false, true})
+                for (auto [w, h] : {std::pair{40, 90}, {211, 150}, {300, 31}})
+                    for (int bands : {0, 3}) {
+                        Case k{w, h, aa, format, background, seed++, true};
+                        ASSERT_EQ(paint(k, true, bands), paint(k, false, bands))
+                            << w << "x" << h << " aa " << aa << " format " << format << " background " << background
+                            << " seed " << k.seed << " bands " << bands;
+                    }
+}
+
+TEST(FastSolidSegments, ThirdPartyBytesAsPolygons) {
+    // The corpus movies' bytes as polygon vertices.
+    const auto movies = thirdPartyMovies();
+    if (movies.empty()) GTEST_SKIP() << "no third-party corpus beside the checkout";
+    uint32_t seed = 700;
+    for (size_t m = 0; m < movies.size(); ++m)
+        for (int aa : {4, 16})
+            for (bool background : {false, true}) {
+                Case k{157, 89, aa, 2, background, seed++};
+                k.bytes = &movies[m];
+                ASSERT_EQ(paint(k, true, 0), paint(k, false, 0)) << "movie " << m << " aa " << aa << " background " << background;
+            }
 }
 
 TEST(FastSolidSegments, TransparentColoursKeepToTheRunRows) {
