@@ -32,8 +32,15 @@ use namespace player_internal;
 internal native function openLoaded(bytes:ByteArray, domain:int, fresh:Boolean, url:String, owner:int,
                                     fromBytes:Boolean):Array;
 
-[native("loader_decodeImage")]
-internal native function decodeImage(bytes:ByteArray, target:BitmapData):Boolean;
+[native("loader_imageData")]
+internal native function imageData(bytes:ByteArray, width:int, height:int, transparent:Boolean,
+                                   background:Boolean):BitmapData;
+
+[native("loader_decodeState")]
+internal native function decodeState(target:BitmapData):int;
+
+[native("loader_cancelDecode")]
+internal native function cancelDecode(target:BitmapData):void;
 
 [native("loader_unload")]
 internal native function unloadLoaded(content:DisplayObject, stop:Boolean, collect:Boolean):void;
@@ -67,6 +74,13 @@ public class Loader extends DisplayObjectContainer {
     private var m_requestUrl:String = null;
     // The HTTP status of the running load's answer, 0 before one came.
     private var m_status:int = 0;
+    // "onLoad": an image is decoded by a job on the image worker and the
+    // load ends in the timer phase that sees the job done.
+    private var m_decodeOnLoad:Boolean = false;
+    private var m_decoding:BitmapData = null;
+    private var m_decodingBytes:ByteArray = null;
+    private var m_decodingFacts:Array = null;
+    private var m_decodePoll:Timer = null;
 
     public function Loader() {
         super();
@@ -231,7 +245,7 @@ public class Loader extends DisplayObjectContainer {
     }
 
     public function close():void {
-        if (m_stream == null && m_pending == null) PlayerGlue.throwError(IOError, 2029);
+        if (m_stream == null && m_pending == null && m_decoding == null) PlayerGlue.throwError(IOError, 2029);
         cancel();
     }
 
@@ -265,6 +279,7 @@ public class Loader extends DisplayObjectContainer {
         m_requestedParent = loadingVersion() >= 11 ? context.requestedContentParent as DisplayObjectContainer : null;
         m_domain = context.applicationDomain;
         m_info.m_domain = m_domain;
+        m_decodeOnLoad = context.imageDecodingPolicy == "onLoad";
     }
 
     private function cancel():void {
@@ -277,6 +292,35 @@ public class Loader extends DisplayObjectContainer {
             m_pending.stop();
             m_pending = null;
         }
+        if (m_decoding != null) {
+            cancelDecode(m_decoding);
+            m_decoding.dispose();
+            endDecodePoll();
+        }
+    }
+
+    private function endDecodePoll():void {
+        if (m_decodePoll != null) m_decodePoll.stop();
+        m_decodePoll = null;
+        m_decoding = null;
+        m_decodingBytes = null;
+        m_decodingFacts = null;
+    }
+
+    private function decodePolled(e:TimerEvent):void {
+        if (e.target != m_decodePoll) return;
+        var state:int = decodeState(m_decoding);
+        if (state == 0) return;
+        var pixels:BitmapData = m_decoding;
+        var bytes:ByteArray = m_decodingBytes;
+        var facts:Array = m_decodingFacts;
+        endDecodePoll();
+        if (state < 0) {
+            pixels.dispose();
+            fail(2124);
+            return;
+        }
+        placeLoaded(bytes, facts, pixels);
     }
 
     private function progress(loaded:Number, total:Number):void {
@@ -313,22 +357,31 @@ public class Loader extends DisplayObjectContainer {
             fail(2124);
             return;
         }
-        // An image's pixels are decoded at once; one whose data is damaged
-        // (or too large for a bitmap) fails as an unknown type does.
+        // An image's pixels are decoded at once, or with "onLoad" by a job
+        // whose end a timer phase polls for; one whose data is damaged (or
+        // too large for a bitmap) fails as an unknown type does.
         var pixels:BitmapData = null;
         if (facts[1] == 0) {
-            try {
-                pixels = new BitmapData(int(facts[3]), int(facts[4]), facts[0] != "image/jpeg", 0);
-            } catch (e:Error) {
-                pixels = null;
-            }
-            if (pixels == null || !decodeImage(bytes, pixels)) {
-                if (pixels != null) pixels.dispose();
+            pixels = imageData(bytes, int(facts[3]), int(facts[4]), facts[0] != "image/jpeg", m_decodeOnLoad);
+            if (pixels == null) {
                 fail(2124);
                 return;
             }
+            pixels.markLoadedFrom(m_info.m_url);
+            if (m_decodeOnLoad) {
+                m_decoding = pixels;
+                m_decodingBytes = bytes;
+                m_decodingFacts = facts;
+                m_decodePoll = new Timer(1);
+                m_decodePoll.addEventListener(TimerEvent.TIMER, decodePolled);
+                m_decodePoll.start();
+                return;
+            }
         }
-        if (pixels != null) pixels.markLoadedFrom(m_info.m_url);
+        placeLoaded(bytes, facts, pixels);
+    }
+
+    private function placeLoaded(bytes:ByteArray, facts:Array, pixels:BitmapData):void {
         m_info.m_bytes = bytes;
         m_info.m_contentType = facts[0];
         m_info.m_swfVersion = facts[1];

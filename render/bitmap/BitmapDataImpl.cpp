@@ -35,6 +35,11 @@ BitmapDataImpl::BitmapDataImpl(SBitmapCore* image) {
     image->pin();
 }
 
+BitmapDataImpl::BitmapDataImpl(std::shared_ptr<SBitmapCore> image) : BitmapDataImpl(image.get()) {
+    if (imageHandle_)
+        imageOwner_ = std::move(image);
+}
+
 BitmapDataImpl::~BitmapDataImpl() {
     letGoOfImage();
     attachSurface(SurfacePixels{}, false);
@@ -69,13 +74,14 @@ void BitmapDataImpl::letGoOfImage() {
     SBitmapCoreHandle::release(imageHandle_, false);
     imageHandle_ = nullptr;
     image_ = nullptr;
+    imageOwner_.reset();
 }
 
 BitmapDataImpl* BitmapDataImpl::clone() {
     if (!isValid())
         return nullptr;
     if (image_ && imageHandle_->bitmap()) {
-        auto* shared = new BitmapDataImpl(imageHandle_->bitmap());
+        auto* shared = imageOwner_ ? new BitmapDataImpl(imageOwner_) : new BitmapDataImpl(imageHandle_->bitmap());
         shared->originUrl_ = originUrl_;
         return shared;
     }
