@@ -42,6 +42,27 @@ internal native function decodeState(target:BitmapData):int;
 [native("loader_cancelDecode")]
 internal native function cancelDecode(target:BitmapData):void;
 
+[native("loader_dataPermission")]
+internal native function dataPermission(url:String):int;
+
+[native("loader_policyCheck")]
+internal native function policyCheck(url:String):int;
+
+[native("loader_policyAnswer")]
+internal native function policyAnswer(id:int):int;
+
+[native("loader_mediaVerdict")]
+internal native function mediaVerdict(url:String, permission:int):int;
+
+// SecurityError 2122 or 2123 unless the running code may read the loaded
+// image of `info` (its URL, under its loader's data permission).
+internal function checkMediaAccess(info:LoaderInfo, member:String):void {
+    var verdict:int = mediaVerdict(info.m_url, info.m_permission);
+    if (verdict == 1) return;
+    PlayerGlue.throwError(SecurityError, verdict == 4 ? 2123 : 2122, member,
+                          PlayerGlue.urlOfContext(PlayerGlue.currentContext()), info.m_url);
+}
+
 [native("loader_unload")]
 internal native function unloadLoaded(content:DisplayObject, stop:Boolean, collect:Boolean):void;
 
@@ -81,6 +102,13 @@ public class Loader extends DisplayObjectContainer {
     private var m_decodingBytes:ByteArray = null;
     private var m_decodingFacts:Array = null;
     private var m_decodePoll:Timer = null;
+    // With checkPolicyFile the stream starts once the policy files have
+    // answered; their answer is the data permission of the content (1
+    // granted, 4 refused; 3 when nobody asked and only they could grant).
+    private var m_permission:int = 1;
+    private var m_policyId:int = 0;
+    private var m_policyPoll:Timer = null;
+    private var m_policyRequest:URLRequest = null;
 
     public function Loader() {
         super();
@@ -93,6 +121,7 @@ public class Loader extends DisplayObjectContainer {
     // Content of a movie the running code may not script is refused.
     public function get content():DisplayObject {
         if (m_content != null && m_movieContext >= 0) PlayerGlue.checkAccess(m_movieContext, "Loader.content");
+        else if (m_content != null && m_info.m_swfVersion == 0) checkMediaAccess(m_info, "Loader.content");
         return m_content;
     }
     player_internal function contentObject():DisplayObject { return m_content; }
@@ -122,7 +151,43 @@ public class Loader extends DisplayObjectContainer {
         m_requestUrl = request.url;
         m_status = 0;
         m_opened = false;
+        if (!context.checkPolicyFile) {
+            m_permission = dataPermission(request.url);
+        } else {
+            var answer:int = policyCheck(request.url);
+            if (answer > 0) {
+                m_policyId = answer;
+                m_policyRequest = request;
+                m_policyPoll = new Timer(1);
+                m_policyPoll.addEventListener(TimerEvent.TIMER, policyPolled);
+                m_policyPoll.start();
+                return;
+            }
+            m_permission = -answer;
+        }
+        openStream(request);
+    }
+
+    private function policyPolled(e:TimerEvent):void {
+        if (e.target != m_policyPoll) return;
+        var answer:int = policyAnswer(m_policyId);
+        if (answer == 0) return;
+        var request:URLRequest = m_policyRequest;
+        endPolicyPoll();
+        m_permission = answer;
+        openStream(request);
+    }
+
+    private function endPolicyPoll():void {
+        if (m_policyPoll != null) m_policyPoll.stop();
+        m_policyPoll = null;
+        m_policyRequest = null;
+        m_policyId = 0;
+    }
+
+    private function openStream(request:URLRequest):void {
         var s:URLStream = new URLStream();
+        s.m_media = true;
         m_stream = s;
         s.addEventListener(Event.OPEN, streamOpened);
         s.addEventListener(ProgressEvent.PROGRESS, streamProgress);
@@ -191,6 +256,7 @@ public class Loader extends DisplayObjectContainer {
             PlayerGlue.throwError(IllegalOperationError, 2114, "LoaderContext.securityDomain");
         if (context.checkPolicyFile) PlayerGlue.throwError(IllegalOperationError, 2115, "LoaderContext.checkPolicyFile");
         begin(context, url, params);
+        m_permission = 1;
         m_urlLoad = false;
         m_pendingBytes = new ByteArray();
         m_pendingBytes.writeBytes(bytes, 0, bytes.length);
@@ -245,7 +311,8 @@ public class Loader extends DisplayObjectContainer {
     }
 
     public function close():void {
-        if (m_stream == null && m_pending == null && m_decoding == null) PlayerGlue.throwError(IOError, 2029);
+        if (m_stream == null && m_pending == null && m_decoding == null && m_policyPoll == null)
+            PlayerGlue.throwError(IOError, 2029);
         cancel();
     }
 
@@ -292,6 +359,7 @@ public class Loader extends DisplayObjectContainer {
             m_pending.stop();
             m_pending = null;
         }
+        if (m_policyPoll != null) endPolicyPoll();
         if (m_decoding != null) {
             cancelDecode(m_decoding);
             m_decoding.dispose();
@@ -367,7 +435,7 @@ public class Loader extends DisplayObjectContainer {
                 fail(2124);
                 return;
             }
-            pixels.markLoadedFrom(m_info.m_url);
+            pixels.markLoadedFrom(m_info.m_url, m_permission);
             if (m_decodeOnLoad) {
                 m_decoding = pixels;
                 m_decodingBytes = bytes;
@@ -383,6 +451,7 @@ public class Loader extends DisplayObjectContainer {
 
     private function placeLoaded(bytes:ByteArray, facts:Array, pixels:BitmapData):void {
         m_info.m_bytes = bytes;
+        m_info.m_permission = m_permission;
         m_info.m_contentType = facts[0];
         m_info.m_swfVersion = facts[1];
         m_info.m_frameRate = facts[2];

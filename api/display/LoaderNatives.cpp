@@ -3,8 +3,11 @@
 #include "api/display/BitmapNatives.h"
 #include "api/display/DisplayBinding.h"
 #include "api/display/DisplayObjects.h"
+#include "api/display/NetService.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/SecuritySandbox.h"
+#include "player/UrlResolution.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/MovieDecompressor.h"
 #include "player/movie/SObject.h"
@@ -459,6 +462,42 @@ int32_t loader_decodeState(MethodEnv*, ScriptObject* target) {
     default:
         return -1;
     }
+}
+
+namespace {
+
+
+const coreplayer::ContentSecurity& runningIdentity(MethodEnv* env) {
+    return static_cast<coreplayer::PlayerAvmCore*>(env->core())->runningSecurity().identity;
+}
+
+} // namespace
+
+int32_t loader_dataPermission(MethodEnv* env, String* url) {
+    const coreplayer::ContentSecurity& from = runningIdentity(env);
+    coreplayer::UrlResolution base, target;
+    const bool hasBase = base.resolve(from.url);
+    if (!target.resolve(utf8(url), hasBase ? &base : nullptr))
+        return 3;
+    switch (coreplayer::scriptLoadAccess(from, target)) {
+    case coreplayer::kLoadAllowed: return 1;
+    case coreplayer::kLoadRefused: return 4;
+    default: return 3;
+    }
+}
+
+int32_t loader_policyCheck(MethodEnv* env, String* url) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service ? service->policyCheck(utf8(url), runningIdentity(env)) : -4;
+}
+
+int32_t loader_policyAnswer(MethodEnv*, int32_t id) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service ? service->policyAnswer(id) : 4;
+}
+
+int32_t loader_mediaVerdict(MethodEnv* env, String* url, int32_t permission) {
+    return coreplayer::pixelAccessVerdict(env->core(), utf8(url), permission);
 }
 
 void loader_cancelDecode(MethodEnv*, ScriptObject* target) {

@@ -87,6 +87,17 @@ skarvel::ScriptObject* loader_imageData(skarvel::MethodEnv* env, skarvel::Script
 int32_t loader_decodeState(skarvel::MethodEnv* env, skarvel::ScriptObject* target);
 // The job decodes nothing further and its result is dropped.
 void loader_cancelDecode(skarvel::MethodEnv* env, skarvel::ScriptObject* target);
+// The running code's data permission for `url` decided at once, without
+// policy files: 1 granted, 3 only a policy file could grant it, 4 refused.
+int32_t loader_dataPermission(skarvel::MethodEnv* env, skarvel::String* url);
+// A policy-file check of `url` for the running code: an id above 0 for
+// loader_policyAnswer, or the answer negated when known at once.
+int32_t loader_policyCheck(skarvel::MethodEnv* env, skarvel::String* url);
+// 0 while the check waits for policy files, then 1 granted or 4 refused.
+int32_t loader_policyAnswer(skarvel::MethodEnv* env, int32_t id);
+// Whether the running code may read an image loaded from `url` under that
+// data permission: 1, else 3 or 4, the verdict of the refusal.
+int32_t loader_mediaVerdict(skarvel::MethodEnv* env, skarvel::String* url, int32_t permission);
 // Unloads content: a loaded movie's own timeline stops for good and the
 // movie no longer holds its code context; with `stop` every timeline below
 // it stops too (with its stream sound), and with `collect` a collection

@@ -82,7 +82,7 @@ BitmapDataImpl* BitmapDataImpl::clone() {
         return nullptr;
     if (image_ && imageHandle_->bitmap()) {
         auto* shared = imageOwner_ ? new BitmapDataImpl(imageOwner_) : new BitmapDataImpl(imageHandle_->bitmap());
-        shared->originUrl_ = originUrl_;
+        shared->setOrigin(originUrl_, originPermission_);
         return shared;
     }
     auto* copy = new BitmapDataImpl(surface_.width, surface_.height, surfaceFormat_ == kBitmapDataTransparent, 0);
@@ -92,7 +92,7 @@ BitmapDataImpl* BitmapDataImpl::clone() {
     }
     for (int32_t y = 0; y < surface_.height; y++)
         std::memcpy(copy->row(y), row(y), size_t(surface_.width) * 4);
-    copy->originUrl_ = originUrl_;
+    copy->setOrigin(originUrl_, originPermission_);
     return copy;
 }
 

@@ -76,7 +76,13 @@ public:
     // the URL of the loaded image they were decoded from (empty: made by
     // the code that holds them). Copies keep it.
     const std::string& originUrl() const { return originUrl_; }
-    void setOriginUrl(const std::string& url) { originUrl_ = url; }
+    // The loader's data permission for that URL: 1 granted, 3 undecided
+    // (no policy file was asked for), 4 refused by the policy files.
+    int32_t originPermission() const { return originPermission_; }
+    void setOrigin(const std::string& url, int32_t permission) {
+        originUrl_ = url;
+        originPermission_ = permission;
+    }
 
     bool locked() const { return locked_; }
     void setLocked(bool v) { locked_ = v; }
@@ -175,6 +181,7 @@ private:
     std::shared_ptr<SBitmapCore> imageOwner_;
     bool locked_ = false;
     std::string originUrl_;
+    int32_t originPermission_ = 1;
     int32_t refCount_ = 1;
     std::vector<BitmapDataUser*> users_;
 };
