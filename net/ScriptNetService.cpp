@@ -256,12 +256,14 @@ int32_t ScriptNetService::load(const NetLoadRequest& r) {
     load->requesterUrl = r.requester.url;
     load->requester = r.requester;
     load->checkedTarget = target;
-    load->checkRedirects = !trustedSandbox(r.requester.sandbox);
+    load->checkRedirects = !trustedSandbox(r.requester.sandbox) && !r.media;
     load->wantsResponseStatus = r.deliverErrorBody;
     Load* l = load.get();
     loads_[id] = std::move(load);
     // A URL that does not resolve goes to the stream, which fails it.
     int access = resolved ? scriptLoadAccess(r.requester, target) : kLoadAllowed;
+    if (access == kLoadNeedsPolicy && r.media)
+        access = kLoadAllowed;
     if (access == kLoadRefused) {
         refuse(*l);
     } else if (access == kLoadAllowed) {
@@ -310,6 +312,43 @@ void ScriptNetService::loadPolicyFile(const std::string& url, const ContentSecur
     base.resolve(requester.url.empty() ? baseUrl : requester.url);
     if (target.resolve(url, &base))
         policies_.loadPolicyFile(target.url());
+}
+
+int32_t ScriptNetService::policyCheck(const std::string& url, const ContentSecurity& requester) {
+    UrlResolution base, target;
+    base.resolve(requester.url.empty() ? baseUrl : requester.url);
+    if (url.empty() || !target.resolve(url, &base))
+        return -4;
+    const int access = scriptLoadAccess(requester, target);
+    if (access != kLoadNeedsPolicy)
+        return access == kLoadAllowed ? -1 : -4;
+    const int32_t id = nextId_++;
+    policyAnswers_[id] = 0;
+    auto rq = std::make_shared<PolicyRequest>();
+    rq->requesterUrl = requester.url;
+    rq->localWithNetwork = requester.sandbox == kSandboxLocalWithNetwork;
+    rq->targetUrl = target.url();
+    rq->complete = [this, id](bool allowed) {
+        if (auto it = policyAnswers_.find(id); it != policyAnswers_.end())
+            it->second = allowed ? 1 : 4;
+    };
+    policies_.check(rq);
+    return id;
+}
+
+int32_t ScriptNetService::policyAnswer(int32_t id) {
+    auto it = policyAnswers_.find(id);
+    if (it == policyAnswers_.end())
+        return 4;
+    if (it->second == 0) {
+        policies_.service();
+        it = policyAnswers_.find(id);
+        if (it == policyAnswers_.end() || it->second == 0)
+            return 0;
+    }
+    const int32_t answer = it->second;
+    policyAnswers_.erase(it);
+    return answer;
 }
 
 void ScriptNetService::poll(int32_t id, std::string& data, std::vector<NetEvent>& events) {

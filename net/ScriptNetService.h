@@ -24,6 +24,8 @@ public:
                              const std::string* contentType) override;
 
     void loadPolicyFile(const std::string& url, const ContentSecurity& requester) override;
+    int32_t policyCheck(const std::string& url, const ContentSecurity& requester) override;
+    int32_t policyAnswer(int32_t id) override;
 
     int32_t socketConnect(const std::string& host, int32_t port, const ContentSecurity& requester) override;
     void socketPoll(int32_t id, std::string& data, std::vector<std::string>& events) override;
@@ -74,6 +76,7 @@ private:
     PolicyFileManager policies_{policyLog_};
     std::map<int32_t, std::unique_ptr<Load>> loads_;
     std::map<int32_t, std::unique_ptr<Download>> downloads_;
+    std::map<int32_t, int32_t> policyAnswers_; // 0 while undecided
     std::map<int32_t, std::unique_ptr<Socket>> sockets_;
     std::map<const void*, std::unique_ptr<LcPlayer>> lcPlayers_;
     std::map<int32_t, std::unique_ptr<LcObject>> lcObjects_;

@@ -50,7 +50,9 @@ public class BitmapData {
     // Set by the Loader on the pixels of an image it decoded (its URL):
     // drawing them, or a display list holding them, needs the right to read
     // content of that origin.
-    internal native function markLoadedFrom(url:String):void;
+    // permission: the loader's data permission (1 granted, 3 no policy
+    // file asked for, 4 refused by one).
+    internal native function markLoadedFrom(url:String, permission:int):void;
 
     public native function get width():int;
     public native function get height():int;

@@ -11,6 +11,7 @@ import tevix.events.FullScreenEvent;
 import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
+import tevix.events.SecurityErrorEvent;
 import tevix.events.UncaughtErrorEvents;
 import tevix.events.player_internal;
 import tevix.text.TextField;
@@ -77,6 +78,9 @@ public class LoaderInfo extends EventDispatcher {
     // the root movie's, or none for an image).
     player_internal var m_ownerContext:int = -1;
     player_internal var m_movieContext:int = -1;
+    // The loader's data permission for the content (1 granted, 3 no policy
+    // file asked for, 4 refused by the policy files).
+    player_internal var m_permission:int = 1;
 
     // The root movie's facts, once its header is read.
     player_internal function fillRoot():void {
@@ -139,6 +143,7 @@ public class LoaderInfo extends EventDispatcher {
         m_parameters = null;
         m_contextParameters = null;
         m_childBridge = null;
+        m_permission = 1;
     }
 
     // The infos of every loader's content, held weakly, for
@@ -229,6 +234,7 @@ public class LoaderInfo extends EventDispatcher {
     }
     public function get content():DisplayObject {
         if (m_content != null && m_movieContext >= 0) PlayerGlue.checkAccess(m_movieContext, "LoaderInfo.content");
+        else if (m_content != null && m_swfVersion == 0) checkMediaAccess(this, "LoaderInfo.content");
         if (m_isRoot) {
             var stage:Stage = PlayerGlue.theStage;
             return stage != null && stage.numChildren > 0 ? stage.getChildAt(0) : null;
@@ -245,7 +251,15 @@ public class LoaderInfo extends EventDispatcher {
     public function get url():String { return m_url; }
     public function get loaderURL():String { return m_loaderURL; }
     // The root movie's bytes as loaded (its body unpacked).
+    // Data the loader may not read is not handed out: "securityError" 2121.
     public function get bytes():ByteArray {
+        if (!m_isRoot && m_bytes != null && m_permission != 1) {
+            dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false,
+                                                 "Error #2121: Security sandbox violation: " + m_loaderURL + ": " + m_url +
+                                                 " cannot access . This may be worked around by calling Security.allowDomain.",
+                                                 2121));
+            return null;
+        }
         if (!m_isRoot) return m_bytes as ByteArray;
         var out:ByteArray = new ByteArray();
         rootBytes(out);
@@ -271,7 +285,10 @@ public class LoaderInfo extends EventDispatcher {
     private function relation():int {
         loadedCheck();
         if (m_isRoot) return 7;
-        return securityRelation(m_ownerContext, m_swfVersion > 0 ? m_movieContext : -1, m_url);
+        var bits:int = securityRelation(m_ownerContext, m_swfVersion > 0 ? m_movieContext : -1, m_url);
+        // An image allows its parent what its data permission allows.
+        if (m_swfVersion == 0 && mediaVerdict(m_url, m_permission) != 1) bits &= ~4;
+        return bits;
     }
     public function get sameDomain():Boolean { return (relation() & 1) != 0; }
     public function get childAllowsParent():Boolean { return (relation() & 4) != 0; }

@@ -32,8 +32,36 @@ use namespace player_internal;
 internal native function openLoaded(bytes:ByteArray, domain:int, fresh:Boolean, url:String, owner:int,
                                     fromBytes:Boolean):Array;
 
-[native("loader_decodeImage")]
-internal native function decodeImage(bytes:ByteArray, target:BitmapData):Boolean;
+[native("loader_imageData")]
+internal native function imageData(bytes:ByteArray, width:int, height:int, transparent:Boolean,
+                                   background:Boolean):BitmapData;
+
+[native("loader_decodeState")]
+internal native function decodeState(target:BitmapData):int;
+
+[native("loader_cancelDecode")]
+internal native function cancelDecode(target:BitmapData):void;
+
+[native("loader_dataPermission")]
+internal native function dataPermission(url:String):int;
+
+[native("loader_policyCheck")]
+internal native function policyCheck(url:String):int;
+
+[native("loader_policyAnswer")]
+internal native function policyAnswer(id:int):int;
+
+[native("loader_mediaVerdict")]
+internal native function mediaVerdict(url:String, permission:int):int;
+
+// SecurityError 2122 or 2123 unless the running code may read the loaded
+// image of `info` (its URL, under its loader's data permission).
+internal function checkMediaAccess(info:LoaderInfo, member:String):void {
+    var verdict:int = mediaVerdict(info.m_url, info.m_permission);
+    if (verdict == 1) return;
+    PlayerGlue.throwError(SecurityError, verdict == 4 ? 2123 : 2122, member,
+                          PlayerGlue.urlOfContext(PlayerGlue.currentContext()), info.m_url);
+}
 
 [native("loader_unload")]
 internal native function unloadLoaded(content:DisplayObject, stop:Boolean, collect:Boolean):void;
@@ -67,6 +95,20 @@ public class Loader extends DisplayObjectContainer {
     private var m_requestUrl:String = null;
     // The HTTP status of the running load's answer, 0 before one came.
     private var m_status:int = 0;
+    // "onLoad": an image is decoded by a job on the image worker and the
+    // load ends in the timer phase that sees the job done.
+    private var m_decodeOnLoad:Boolean = false;
+    private var m_decoding:BitmapData = null;
+    private var m_decodingBytes:ByteArray = null;
+    private var m_decodingFacts:Array = null;
+    private var m_decodePoll:Timer = null;
+    // With checkPolicyFile the stream starts once the policy files have
+    // answered; their answer is the data permission of the content (1
+    // granted, 4 refused; 3 when nobody asked and only they could grant).
+    private var m_permission:int = 1;
+    private var m_policyId:int = 0;
+    private var m_policyPoll:Timer = null;
+    private var m_policyRequest:URLRequest = null;
 
     public function Loader() {
         super();
@@ -79,6 +121,7 @@ public class Loader extends DisplayObjectContainer {
     // Content of a movie the running code may not script is refused.
     public function get content():DisplayObject {
         if (m_content != null && m_movieContext >= 0) PlayerGlue.checkAccess(m_movieContext, "Loader.content");
+        else if (m_content != null && m_info.m_swfVersion == 0) checkMediaAccess(m_info, "Loader.content");
         return m_content;
     }
     player_internal function contentObject():DisplayObject { return m_content; }
@@ -108,7 +151,43 @@ public class Loader extends DisplayObjectContainer {
         m_requestUrl = request.url;
         m_status = 0;
         m_opened = false;
+        if (!context.checkPolicyFile) {
+            m_permission = dataPermission(request.url);
+        } else {
+            var answer:int = policyCheck(request.url);
+            if (answer > 0) {
+                m_policyId = answer;
+                m_policyRequest = request;
+                m_policyPoll = new Timer(1);
+                m_policyPoll.addEventListener(TimerEvent.TIMER, policyPolled);
+                m_policyPoll.start();
+                return;
+            }
+            m_permission = -answer;
+        }
+        openStream(request);
+    }
+
+    private function policyPolled(e:TimerEvent):void {
+        if (e.target != m_policyPoll) return;
+        var answer:int = policyAnswer(m_policyId);
+        if (answer == 0) return;
+        var request:URLRequest = m_policyRequest;
+        endPolicyPoll();
+        m_permission = answer;
+        openStream(request);
+    }
+
+    private function endPolicyPoll():void {
+        if (m_policyPoll != null) m_policyPoll.stop();
+        m_policyPoll = null;
+        m_policyRequest = null;
+        m_policyId = 0;
+    }
+
+    private function openStream(request:URLRequest):void {
         var s:URLStream = new URLStream();
+        s.m_media = true;
         m_stream = s;
         s.addEventListener(Event.OPEN, streamOpened);
         s.addEventListener(ProgressEvent.PROGRESS, streamProgress);
@@ -177,6 +256,7 @@ public class Loader extends DisplayObjectContainer {
             PlayerGlue.throwError(IllegalOperationError, 2114, "LoaderContext.securityDomain");
         if (context.checkPolicyFile) PlayerGlue.throwError(IllegalOperationError, 2115, "LoaderContext.checkPolicyFile");
         begin(context, url, params);
+        m_permission = 1;
         m_urlLoad = false;
         m_pendingBytes = new ByteArray();
         m_pendingBytes.writeBytes(bytes, 0, bytes.length);
@@ -231,7 +311,8 @@ public class Loader extends DisplayObjectContainer {
     }
 
     public function close():void {
-        if (m_stream == null && m_pending == null) PlayerGlue.throwError(IOError, 2029);
+        if (m_stream == null && m_pending == null && m_decoding == null && m_policyPoll == null)
+            PlayerGlue.throwError(IOError, 2029);
         cancel();
     }
 
@@ -265,6 +346,7 @@ public class Loader extends DisplayObjectContainer {
         m_requestedParent = loadingVersion() >= 11 ? context.requestedContentParent as DisplayObjectContainer : null;
         m_domain = context.applicationDomain;
         m_info.m_domain = m_domain;
+        m_decodeOnLoad = context.imageDecodingPolicy == "onLoad";
     }
 
     private function cancel():void {
@@ -277,6 +359,36 @@ public class Loader extends DisplayObjectContainer {
             m_pending.stop();
             m_pending = null;
         }
+        if (m_policyPoll != null) endPolicyPoll();
+        if (m_decoding != null) {
+            cancelDecode(m_decoding);
+            m_decoding.dispose();
+            endDecodePoll();
+        }
+    }
+
+    private function endDecodePoll():void {
+        if (m_decodePoll != null) m_decodePoll.stop();
+        m_decodePoll = null;
+        m_decoding = null;
+        m_decodingBytes = null;
+        m_decodingFacts = null;
+    }
+
+    private function decodePolled(e:TimerEvent):void {
+        if (e.target != m_decodePoll) return;
+        var state:int = decodeState(m_decoding);
+        if (state == 0) return;
+        var pixels:BitmapData = m_decoding;
+        var bytes:ByteArray = m_decodingBytes;
+        var facts:Array = m_decodingFacts;
+        endDecodePoll();
+        if (state < 0) {
+            pixels.dispose();
+            fail(2124);
+            return;
+        }
+        placeLoaded(bytes, facts, pixels);
     }
 
     private function progress(loaded:Number, total:Number):void {
@@ -313,23 +425,33 @@ public class Loader extends DisplayObjectContainer {
             fail(2124);
             return;
         }
-        // An image's pixels are decoded at once; one whose data is damaged
-        // (or too large for a bitmap) fails as an unknown type does.
+        // An image's pixels are decoded at once, or with "onLoad" by a job
+        // whose end a timer phase polls for; one whose data is damaged (or
+        // too large for a bitmap) fails as an unknown type does.
         var pixels:BitmapData = null;
         if (facts[1] == 0) {
-            try {
-                pixels = new BitmapData(int(facts[3]), int(facts[4]), facts[0] != "image/jpeg", 0);
-            } catch (e:Error) {
-                pixels = null;
-            }
-            if (pixels == null || !decodeImage(bytes, pixels)) {
-                if (pixels != null) pixels.dispose();
+            pixels = imageData(bytes, int(facts[3]), int(facts[4]), facts[0] != "image/jpeg", m_decodeOnLoad);
+            if (pixels == null) {
                 fail(2124);
                 return;
             }
+            pixels.markLoadedFrom(m_info.m_url, m_permission);
+            if (m_decodeOnLoad) {
+                m_decoding = pixels;
+                m_decodingBytes = bytes;
+                m_decodingFacts = facts;
+                m_decodePoll = new Timer(1);
+                m_decodePoll.addEventListener(TimerEvent.TIMER, decodePolled);
+                m_decodePoll.start();
+                return;
+            }
         }
-        if (pixels != null) pixels.markLoadedFrom(m_info.m_url);
+        placeLoaded(bytes, facts, pixels);
+    }
+
+    private function placeLoaded(bytes:ByteArray, facts:Array, pixels:BitmapData):void {
         m_info.m_bytes = bytes;
+        m_info.m_permission = m_permission;
         m_info.m_contentType = facts[0];
         m_info.m_swfVersion = facts[1];
         m_info.m_frameRate = facts[2];

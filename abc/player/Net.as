@@ -23,7 +23,8 @@ use namespace AS3;
 
 [native("net_streamLoad")]
 internal native function streamLoad(url:String, method:String, headerText:String, body:ByteArray, bodyText:String, explicitType:Boolean, errorBody:Boolean,
-                                    followRedirects:Boolean, manageCookies:Boolean, useCache:Boolean, authenticate:Boolean, idleTimeout:Number, userAgent:String):int;
+                                    followRedirects:Boolean, manageCookies:Boolean, useCache:Boolean, authenticate:Boolean, idleTimeout:Number, userAgent:String,
+                                    media:Boolean = false):int;
 [native("net_streamPoll")]
 internal native function streamPoll(id:int, into:ByteArray):Array;
 [native("net_streamClose")]
@@ -201,6 +202,9 @@ public class URLStream extends EventDispatcher implements IDataInput {
     private var m_encoding:uint = 3;
     private var m_poll:Timer = null;
     private var m_url:String;
+    // A Loader's stream: media, which other domains may serve without a
+    // policy file (reading it is decided by the Loader's data permission).
+    player_internal var m_media:Boolean = false;
 
     public function URLStream() {}
 
@@ -220,7 +224,8 @@ public class URLStream extends EventDispatcher implements IDataInput {
         m_input.objectEncoding = m_encoding;
         var o:Array = request.loadOptions();
         m_id = streamLoad(m_url, request.method, headers[0], body, bodyText, headers[2],
-                          hasEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS), o[0], o[1], o[2], o[3], o[4], o[5]);
+                          hasEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS), o[0], o[1], o[2], o[3], o[4], o[5],
+                          m_media);
         m_poll = new Timer(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();

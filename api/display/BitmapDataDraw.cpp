@@ -47,30 +47,48 @@ bool mayReadPixels(const SecurityContext& caller, const SecurityContext& owner) 
     return canAccess(caller, asMovie);
 }
 
-// SecurityError 2122 naming the draw, the caller and the refused content.
-[[noreturn]] void throwUnreadable(ScriptObject* self, const std::string& callerUrl, const std::string& ownerUrl) {
+// SecurityError 2122 (or the id given) naming the draw, the caller and the
+// refused content.
+[[noreturn]] void throwUnreadable(ScriptObject* self, const std::string& callerUrl, const std::string& ownerUrl,
+                                  int32_t id = 2122) {
     PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(self->core());
     ClassClosure* cls = DisplayBinding::of(core).findClass("SecurityError");
     if (!cls)
         self->toplevel()->throwTypeError(1034);
     auto text = [&](const std::string& url) { return core.internStringUTF8(url.empty() ? "unknown URL" : url.c_str()); };
     String* args[3] = {core.internStringUTF8("BitmapData.draw"), text(callerUrl), text(ownerUrl)};
-    Atom argv[3] = {cls->toAtom(), core.formatErrorMessageArgs(2122, args, 3)->toAtom(), core.intToAtom(2122)};
+    Atom argv[3] = {cls->toAtom(), core.formatErrorMessageArgs(id, args, 3)->toAtom(), core.intToAtom(id)};
     core.throwAtom(cls->construct(2, argv));
 }
 
+} // namespace
+
+int32_t pixelAccessVerdict(AvmCore* avm, const std::string& url, int32_t permission) {
+    if (permission == 1 || url.empty())
+        return 1;
+    PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(avm);
+    const SecurityContext& caller = core.securityAt(core.runningContext());
+    SecurityContext image;
+    image.identity = contentSecurityFor(url, caller.identity.swfVersion, false);
+    image.media = true;
+    if (mayReadPixels(caller, image))
+        return 1;
+    return permission == 4 ? 4 : 3;
+}
+
+namespace {
+
 // Unless the running code may read a node's content: its movie's, or for
-// a Bitmap showing a loaded image's pixels, content of the image's URL.
-void checkReadable(ScriptObject* self, SObject* node, const std::string& imageUrl) {
+// a Bitmap showing a loaded image's pixels, content of the image's URL
+// (granted as well when a policy file let its loader read it).
+void checkReadable(ScriptObject* self, SObject* node, const std::string& imageUrl, int32_t permission) {
     PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(self->core());
     int32_t running = core.runningContext();
     const SecurityContext& caller = core.securityAt(running);
     if (!imageUrl.empty()) {
-        SecurityContext image;
-        image.identity = contentSecurityFor(imageUrl, caller.identity.swfVersion, false);
-        image.media = true;
-        if (!mayReadPixels(caller, image))
-            throwUnreadable(self, caller.identity.url, imageUrl);
+        const int32_t verdict = pixelAccessVerdict(&core, imageUrl, permission);
+        if (verdict != 1)
+            throwUnreadable(self, caller.identity.url, imageUrl, verdict == 4 ? 2123 : 2122);
         return;
     }
     int32_t owner = node ? core.contextOfNode(node) : -1;
@@ -111,13 +129,15 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
     // Every object of the subtree must be readable by the caller, before
     // anything is drawn.
     if (sourceBitmap) {
-        checkReadable(this, nullptr, sourceBitmap->loadedFrom());
+        checkReadable(this, nullptr, sourceBitmap->loadedFrom(), sourceBitmap->loadedPermission());
     } else {
         std::vector<SObject*> todo{node};
         while (!todo.empty()) {
             SObject* n = todo.back();
             todo.pop_back();
-            checkReadable(this, n, pixelOriginOfNode(n));
+            int32_t permission = 1;
+            const std::string origin = pixelOriginOfNode(n, &permission);
+            checkReadable(this, n, origin, permission);
             for (SObject* k = n->firstChild; k; k = k->nextSibling)
                 todo.push_back(k);
         }

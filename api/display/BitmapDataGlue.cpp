@@ -114,10 +114,12 @@ BitmapDataImpl& BitmapDataObject::checkValid(bool convert) {
 
 void BitmapDataObject::checkValid() { checkValid(true); }
 
-void BitmapDataObject::markLoadedFrom(String* url) {
+void BitmapDataObject::markLoadedFrom(String* url, int32_t permission) {
     if (impl_)
-        impl_->setOriginUrl(url ? std::string(Utf8String(url).c_str()) : std::string());
+        impl_->setOrigin(url ? std::string(Utf8String(url).c_str()) : std::string(), permission);
 }
+
+int32_t BitmapDataObject::loadedPermission() const { return impl_ ? impl_->originPermission() : 1; }
 
 std::string BitmapDataObject::loadedFrom() const { return impl_ ? impl_->originUrl() : std::string(); }
 

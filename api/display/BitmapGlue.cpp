@@ -314,8 +314,10 @@ BitmapDataImpl* bitmapDataOfCharacter(CharacterDef& def) {
     return impl;
 }
 
-std::string pixelOriginOfNode(const SObject* node) {
+std::string pixelOriginOfNode(const SObject* node, int32_t* permission) {
     BitmapNodeState* s = stateOf(node);
+    if (permission)
+        *permission = s && s->impl ? s->impl->originPermission() : 1;
     return s && s->impl ? s->impl->originUrl() : std::string();
 }
 

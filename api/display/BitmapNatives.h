@@ -30,8 +30,12 @@ CharacterDef* libraryBitmapOfClass(skarvel::ScriptObject* object);
 // cannot be had.
 BitmapDataImpl* bitmapDataOfCharacter(CharacterDef& def);
 // The URL of the loaded image whose pixels a Bitmap's node shows, empty for
-// any other node.
-std::string pixelOriginOfNode(const SObject* node);
+// any other node, and its loader's data permission (1 for other nodes).
+std::string pixelOriginOfNode(const SObject* node, int32_t* permission = nullptr);
+// Whether the running code may read the pixels of an image loaded from
+// `url` under the loader's data permission: 1, else the refusal's verdict
+// (3: no policy file was asked for, 4: the policy files refused).
+int32_t pixelAccessVerdict(skarvel::AvmCore* core, const std::string& url, int32_t permission);
 
 class BitmapDataClass : public skarvel::ClassClosure {
 public:
@@ -105,8 +109,9 @@ public:
     bool encodeImpl(skarvel::ScriptObject* rect, int32_t codec, uint32_t option, skarvel::ScriptObject* out);
     // The URL of the loaded image these pixels were decoded from (its
     // Loader marks it; empty: none), whose read rights draw checks.
-    void markLoadedFrom(skarvel::String* url);
+    void markLoadedFrom(skarvel::String* url, int32_t permission);
     std::string loadedFrom() const;
+    int32_t loadedPermission() const;
 
 private:
     void updateAccounting();

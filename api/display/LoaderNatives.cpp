@@ -3,8 +3,11 @@
 #include "api/display/BitmapNatives.h"
 #include "api/display/DisplayBinding.h"
 #include "api/display/DisplayObjects.h"
+#include "api/display/NetService.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/SecuritySandbox.h"
+#include "player/UrlResolution.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/MovieDecompressor.h"
 #include "player/movie/SObject.h"
@@ -13,6 +16,8 @@
 #include "render/bitmap/GIFDecoder.h"
 #include "render/bitmap/JPEGDecoder.h"
 #include "render/bitmap/JpegXrImageReader.h"
+#include "render/bitmap/LoadedImage.h"
+#include "render/bitmap/BitmapCache.h"
 #include "render/bitmap/PNGDecoder.h"
 
 #include "gc/GCRoot.h"
@@ -409,26 +414,95 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh
     return env->toplevel()->newArray(8, parts)->toAtom();
 }
 
-bool loader_decodeImage(MethodEnv* env, ScriptObject* bytes, ScriptObject* target) {
-    if (!bytes || !target)
-        env->toplevel()->throwNullArgumentError(bytes ? "target" : "bytes");
+namespace {
+
+coreplayer::LoadedImage* loadedImageOf(ScriptObject* target) {
+    auto* data = dynamic_cast<coreplayer::BitmapDataObject*>(target);
+    coreplayer::BitmapDataImpl* impl = data ? data->impl() : nullptr;
+    return impl ? dynamic_cast<coreplayer::LoadedImage*>(impl->sharedImage()) : nullptr;
+}
+
+bool decodeImageFile(const uint8_t* data, size_t length, coreplayer::ImagePixels& out, size_t maxPixelBytes) {
+    return coreplayer::decodeLoadedImage(data, length, out, maxPixelBytes);
+}
+
+} // namespace
+
+ScriptObject* loader_imageData(MethodEnv* env, ScriptObject* bytes, int32_t width, int32_t height, bool transparent,
+                               bool background) {
+    if (!bytes)
+        env->toplevel()->throwNullArgumentError("bytes");
+    coreplayer::PlayerAvmCore& core = *static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    if (width <= 0 || height <= 0 || !coreplayer::isBitmapSizeAllowed(core.settings().swfVersion, width, height))
+        return nullptr;
     ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
-    coreplayer::BitmapDataImpl* impl = static_cast<coreplayer::BitmapDataObject*>(target)->impl();
-    if (!impl || !impl->isValid() || impl->sharesImage())
-        return false;
-    coreplayer::ImagePixels image;
-    if (!coreplayer::decodeLoadedImage(array.getArray(), array.getLength(), image) ||
-        image.width != impl->surfaceWidth() || image.height != impl->surfaceHeight())
-        return false;
-    bool transparent = impl->surfaceFormat() == coreplayer::kBitmapDataTransparent;
-    for (int32_t y = 0; y < image.height; y++) {
-        const uint32_t* from = &image.argb[size_t(y) * size_t(image.width)];
-        uint32_t* to = impl->row(y);
-        for (int32_t x = 0; x < image.width; x++)
-            to[x] = transparent ? from[x] : from[x] | 0xFF000000u;
+    std::vector<uint8_t> copy(array.getArray(), array.getArray() + array.getLength());
+    auto image = std::make_shared<coreplayer::LoadedImage>(coreplayer::BitmapCache::shared(), std::move(copy), width,
+                                                           height, transparent, decodeImageFile);
+    if (background)
+        coreplayer::LoadedImage::startBackgroundDecode(image);
+    else if (!image->decodeNow())
+        return nullptr;
+    auto* cls = static_cast<ClassClosure*>(
+        AvmCore::atomToScriptObject(core.lookupDefinition(core.internStringUTF8("tevix.display.BitmapData"), true)));
+    auto* made = static_cast<coreplayer::BitmapDataObject*>(cls->createInstanceProc(cls));
+    made->setImpl(new coreplayer::BitmapDataImpl(std::shared_ptr<coreplayer::SBitmapCore>(std::move(image))));
+    return made;
+}
+
+int32_t loader_decodeState(MethodEnv*, ScriptObject* target) {
+    coreplayer::LoadedImage* image = loadedImageOf(target);
+    if (!image)
+        return -1;
+    switch (image->pollDecode()) {
+    case coreplayer::LoadedImage::DecodeState::kPending:
+        return 0;
+    case coreplayer::LoadedImage::DecodeState::kDecoded:
+        return 1;
+    default:
+        return -1;
     }
-    impl->markChanged(impl->bounds(), true);
-    return true;
+}
+
+namespace {
+
+
+const coreplayer::ContentSecurity& runningIdentity(MethodEnv* env) {
+    return static_cast<coreplayer::PlayerAvmCore*>(env->core())->runningSecurity().identity;
+}
+
+} // namespace
+
+int32_t loader_dataPermission(MethodEnv* env, String* url) {
+    const coreplayer::ContentSecurity& from = runningIdentity(env);
+    coreplayer::UrlResolution base, target;
+    const bool hasBase = base.resolve(from.url);
+    if (!target.resolve(utf8(url), hasBase ? &base : nullptr))
+        return 3;
+    switch (coreplayer::scriptLoadAccess(from, target)) {
+    case coreplayer::kLoadAllowed: return 1;
+    case coreplayer::kLoadRefused: return 4;
+    default: return 3;
+    }
+}
+
+int32_t loader_policyCheck(MethodEnv* env, String* url) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service ? service->policyCheck(utf8(url), runningIdentity(env)) : -4;
+}
+
+int32_t loader_policyAnswer(MethodEnv*, int32_t id) {
+    coreplayer::NetService* service = coreplayer::netService();
+    return service ? service->policyAnswer(id) : 4;
+}
+
+int32_t loader_mediaVerdict(MethodEnv* env, String* url, int32_t permission) {
+    return coreplayer::pixelAccessVerdict(env->core(), utf8(url), permission);
+}
+
+void loader_cancelDecode(MethodEnv*, ScriptObject* target) {
+    if (coreplayer::LoadedImage* image = loadedImageOf(target))
+        image->cancelDecode();
 }
 
 void loader_unload(MethodEnv* env, ScriptObject* content, bool stop, bool collect) {

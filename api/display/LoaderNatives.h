@@ -75,9 +75,29 @@ private:
 // loaded movie. Images have domain and context -1 and no content yet.
 skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t domain, bool fresh,
                           skarvel::String* url, int32_t owner, bool fromBytes);
-// Fills `target` (a BitmapData of the image's size) with the pixels of
-// loaded image bytes; false when they cannot be decoded.
-bool loader_decodeImage(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, skarvel::ScriptObject* target);
+// A BitmapData of loaded image bytes of this size (the header's), sharing
+// a purgeable image decoded from a copy of them: now (null when they cannot
+// be decoded), or with `background` by a job on the image worker, whose end
+// loader_decodeState tells. Null as well when the content's size rule
+// refuses the size.
+skarvel::ScriptObject* loader_imageData(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t width,
+                                        int32_t height, bool transparent, bool background);
+// Main thread, once per poll: 0 while the job of loader_imageData runs, 1
+// when the pixels are there, -1 when the data could not be decoded.
+int32_t loader_decodeState(skarvel::MethodEnv* env, skarvel::ScriptObject* target);
+// The job decodes nothing further and its result is dropped.
+void loader_cancelDecode(skarvel::MethodEnv* env, skarvel::ScriptObject* target);
+// The running code's data permission for `url` decided at once, without
+// policy files: 1 granted, 3 only a policy file could grant it, 4 refused.
+int32_t loader_dataPermission(skarvel::MethodEnv* env, skarvel::String* url);
+// A policy-file check of `url` for the running code: an id above 0 for
+// loader_policyAnswer, or the answer negated when known at once.
+int32_t loader_policyCheck(skarvel::MethodEnv* env, skarvel::String* url);
+// 0 while the check waits for policy files, then 1 granted or 4 refused.
+int32_t loader_policyAnswer(skarvel::MethodEnv* env, int32_t id);
+// Whether the running code may read an image loaded from `url` under that
+// data permission: 1, else 3 or 4, the verdict of the refusal.
+int32_t loader_mediaVerdict(skarvel::MethodEnv* env, skarvel::String* url, int32_t permission);
 // Unloads content: a loaded movie's own timeline stops for good and the
 // movie no longer holds its code context; with `stop` every timeline below
 // it stops too (with its stream sound), and with `collect` a collection

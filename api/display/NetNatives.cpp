@@ -60,7 +60,8 @@ int32_t gNextOrphan = -1;
 
 int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* headerText, ScriptObject* body,
                        String* bodyText, bool explicitContentType, bool deliverErrorBody, bool followRedirects,
-                       bool manageCookies, bool useCache, bool authenticate, double idleTimeout, String* userAgent) {
+                       bool manageCookies, bool useCache, bool authenticate, double idleTimeout, String* userAgent,
+                       bool media) {
     coreplayer::NetLoadRequest r;
     r.url = text(url);
     r.method = text(method);
@@ -81,6 +82,7 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
     r.authenticate = authenticate;
     r.idleTimeoutMs = idleTimeout > 0 ? idleTimeout : 0;
     r.userAgent = text(userAgent);
+    r.media = media;
     r.requester = requester(env);
     coreplayer::NetService* service = coreplayer::netService();
     if (!service)

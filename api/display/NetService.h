@@ -30,6 +30,9 @@ struct NetLoadRequest {
     bool authenticate = true;
     double idleTimeoutMs = 0;
     std::string userAgent; // empty: the default
+    // Media for a Loader: loaded from another domain without a policy file
+    // where the sandbox lets content reach the network at all.
+    bool media = false;
 };
 
 struct NetEvent {
@@ -108,6 +111,15 @@ public:
 
     // A policy file content names (Security.loadPolicyFile).
     virtual void loadPolicyFile(const std::string& url, const ContentSecurity& requester) = 0;
+    // Whether the requester may read the data of `url` (relative to its
+    // own URL): without a policy file, or once the target's policy files
+    // were fetched and grant it. An id above 0 for policyAnswer, or the
+    // answer itself as its negation (-1 granted, -4 refused) when it is
+    // known at once.
+    virtual int32_t policyCheck(const std::string& /*url*/, const ContentSecurity& /*requester*/) { return -4; }
+    // 0 while the policy files are fetched, then 1 granted or 4 refused
+    // (once; the id is then forgotten). Unknown ids are refused.
+    virtual int32_t policyAnswer(int32_t /*id*/) { return 4; }
 
     // TCP sockets: an id above 0 (0 when the port is out of range). The
     // connection waits for the requester's sandbox to allow it.

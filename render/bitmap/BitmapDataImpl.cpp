@@ -35,6 +35,11 @@ BitmapDataImpl::BitmapDataImpl(SBitmapCore* image) {
     image->pin();
 }
 
+BitmapDataImpl::BitmapDataImpl(std::shared_ptr<SBitmapCore> image) : BitmapDataImpl(image.get()) {
+    if (imageHandle_)
+        imageOwner_ = std::move(image);
+}
+
 BitmapDataImpl::~BitmapDataImpl() {
     letGoOfImage();
     attachSurface(SurfacePixels{}, false);
@@ -69,14 +74,15 @@ void BitmapDataImpl::letGoOfImage() {
     SBitmapCoreHandle::release(imageHandle_, false);
     imageHandle_ = nullptr;
     image_ = nullptr;
+    imageOwner_.reset();
 }
 
 BitmapDataImpl* BitmapDataImpl::clone() {
     if (!isValid())
         return nullptr;
     if (image_ && imageHandle_->bitmap()) {
-        auto* shared = new BitmapDataImpl(imageHandle_->bitmap());
-        shared->originUrl_ = originUrl_;
+        auto* shared = imageOwner_ ? new BitmapDataImpl(imageOwner_) : new BitmapDataImpl(imageHandle_->bitmap());
+        shared->setOrigin(originUrl_, originPermission_);
         return shared;
     }
     auto* copy = new BitmapDataImpl(surface_.width, surface_.height, surfaceFormat_ == kBitmapDataTransparent, 0);
@@ -86,7 +92,7 @@ BitmapDataImpl* BitmapDataImpl::clone() {
     }
     for (int32_t y = 0; y < surface_.height; y++)
         std::memcpy(copy->row(y), row(y), size_t(surface_.width) * 4);
-    copy->originUrl_ = originUrl_;
+    copy->setOrigin(originUrl_, originPermission_);
     return copy;
 }
 

@@ -42,6 +42,8 @@ public:
     BitmapDataImpl(int32_t width, int32_t height, bool transparent, uint32_t storedFill);
     // Shares a library image until first written.
     explicit BitmapDataImpl(SBitmapCore* image);
+    // Shares an image it keeps alive (a loaded image) until first written.
+    explicit BitmapDataImpl(std::shared_ptr<SBitmapCore> image);
     ~BitmapDataImpl() override;
 
     // A copy (shares the image when this one still does); null when this
@@ -58,6 +60,8 @@ public:
     // 1 opaque, 2 transparent, 0 without surface.
     int32_t surfaceFormat() const { return surfaceFormat_; }
     bool sharesImage() const { return image_ != nullptr; }
+    // The shared image, none once the object has its own surface.
+    SBitmapCore* sharedImage() const { return imageHandle_ ? imageHandle_->bitmap() : nullptr; }
     bool imageHasAlpha() const;
     SurfacePixels surface() const { return surface_; }
     uint32_t* row(int32_t y) const { return surface_.row(y); }
@@ -72,7 +76,13 @@ public:
     // the URL of the loaded image they were decoded from (empty: made by
     // the code that holds them). Copies keep it.
     const std::string& originUrl() const { return originUrl_; }
-    void setOriginUrl(const std::string& url) { originUrl_ = url; }
+    // The loader's data permission for that URL: 1 granted, 3 undecided
+    // (no policy file was asked for), 4 refused by the policy files.
+    int32_t originPermission() const { return originPermission_; }
+    void setOrigin(const std::string& url, int32_t permission) {
+        originUrl_ = url;
+        originPermission_ = permission;
+    }
 
     bool locked() const { return locked_; }
     void setLocked(bool v) { locked_ = v; }
@@ -168,8 +178,10 @@ private:
     int32_t surfaceFormat_ = kBitmapDataNone;
     SBitmapCore* image_ = nullptr;
     SBitmapCoreHandle* imageHandle_ = nullptr;
+    std::shared_ptr<SBitmapCore> imageOwner_;
     bool locked_ = false;
     std::string originUrl_;
+    int32_t originPermission_ = 1;
     int32_t refCount_ = 1;
     std::vector<BitmapDataUser*> users_;
 };

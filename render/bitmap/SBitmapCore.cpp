@@ -125,6 +125,14 @@ void SBitmapCore::setFormat(int32_t format) {
     updateFetchRoutine();
 }
 
+void SBitmapCore::setHeader(int32_t format, int32_t width, int32_t height, bool hasAlpha) {
+    format_ = format;
+    width_ = width;
+    height_ = height;
+    hasAlpha_ = hasAlpha;
+    updateFetchRoutine();
+}
+
 bool SBitmapCore::allocate(int32_t format, int32_t width, int32_t height, const uint32_t* palette, bool align32,
                            bool noReduction) {
     freeMemory();
@@ -239,15 +247,23 @@ void SBitmapCore::unlockBits() {
 uint8_t* SBitmapCore::ensureDecoded() {
     if (surfaceBacked_)
         return exposed_;
-    if (!memory_ && rebuilder_)
+    // A rebuild allocates afresh, which starts the counts over: the locks
+    // and pins held around it stay held.
+    const int32_t locks = lockCount_, pins = pinCount_;
+    auto rebuild = [&] {
         rebuilder_->rebuild(*this);
+        lockCount_ = locks;
+        pinCount_ = pins;
+    };
+    if (!memory_ && rebuilder_)
+        rebuild();
     if (!memory_ && rebuilder_) {
         // A queued job may be building it right now: wait, then try once more.
         std::unique_lock<std::recursive_mutex> lock(mutex_);
         decoded_.wait(lock, [this] { return !decodeQueued_ && !decodeRunning_; });
         lock.unlock();
         if (!memory_)
-            rebuilder_->rebuild(*this);
+            rebuild();
     }
     if (lockCount_ > 0) {
         exposed_ = memory_;

@@ -66,6 +66,9 @@ public:
     bool allocate(int32_t format, int32_t width, int32_t height, const uint32_t* palette, bool align32,
                   bool noReduction);
     void setFormat(int32_t format);
+    // What a header-only decode learns: size, format and alpha, no pixels
+    // yet (the first lock decodes them).
+    void setHeader(int32_t format, int32_t width, int32_t height, bool hasAlpha);
     void updateFetchRoutine();
     // Shows a surface's 32-bit pixels (borrowed; an empty surface detaches).
     void attachSurface(const SurfacePixels& surface, bool hasAlpha);

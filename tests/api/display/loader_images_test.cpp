@@ -124,6 +124,45 @@ TEST(LoaderImagesTest, ImagesBecomeBitmapsOfTheirPixelsAndDamagedOnesFail) {
         << err;
 }
 
+// With "onLoad" the decode is a job on the image worker: "init" and
+// "complete" come in the timer phase that sees it done, never with the last
+// byte; damaged data ends in "ioError" 2124; a load unloaded before the poll
+// sends nothing more.
+TEST(LoaderImagesTest, OnLoadDecodingEndsTheLoadInALaterPhase) {
+    loaderTest::ScratchFolder dir;
+    writeFile(dir.file("a.png"), pngImage());
+    writeFile(dir.file("b.jpg"), jpegImage());
+    writeFile(dir.file("c.gif"), gifImage());
+    writeFile(dir.file("broken.png"), pngImage(true));
+    writeFile(dir.file("onload.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderDecodeOnLoad.swf"));
+    loaderTest::HostRun run =
+        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'onLoad: done' --trace onload.swf");
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.out, "a.png: open\n"
+                       "a.png: all bytes, content null, children 0\n"
+                       "a.png: init\n"
+                       "a.png: complete image/png 4x3 transparent true, child true\n"
+                       "a.png: pixels ffff0000 8000fd00 00000000 ff0000ff\n"
+                       "b.jpg: open\n"
+                       "b.jpg: all bytes, content null, children 0\n"
+                       "b.jpg: init\n"
+                       "b.jpg: complete image/jpeg 16x8 transparent false, child true\n"
+                       "b.jpg: pixels hi/hi/lo/lo hi/lo/lo/hi\n"
+                       "bytes c.gif: all bytes, content null, children 0\n"
+                       "bytes c.gif: init\n"
+                       "bytes c.gif: complete image/gif 3x2 transparent true, child true\n"
+                       "bytes c.gif: pixels ffff0000 ff00ff00 00000000 ff0000ff\n"
+                       "broken.png: open\n"
+                       "broken.png: all bytes, content null, children 0\n"
+                       "broken.png: ioError 2124\n"
+                       "broken.png: content null, children 0\n"
+                       "bytes a.png: all bytes, content null, children 0\n"
+                       "bytes a.png: unloaded, content null, children 0\n"
+                       "bytes a.png: later, content null, children 0\n"
+                       "onLoad: done\n")
+        << run.err;
+}
+
 TEST(LoaderImagesTest, DecodingRefusesDamagedCutAndOversizedImages) {
     coreplayer::ImagePixels px;
     const Bytes png = pngImage(), jpeg = jpegImage(), gif = gifImage();

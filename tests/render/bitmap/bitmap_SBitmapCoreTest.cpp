@@ -149,7 +149,9 @@ TEST(SBitmapCore, PurgedPixelsComeBackThroughTheRebuilder) {
     b.lockBits(0);
     ASSERT_NE(b.pixels(), nullptr);
     EXPECT_EQ(fetchAt(b, 2, 0), 0xff123456u);
+    EXPECT_EQ(b.lockCount(), 1); // the rebuild's allocation keeps the lock
     b.unlockBits();
+    EXPECT_EQ(b.pixels(), nullptr);
     b.releasePixels(0);
     EXPECT_EQ(b.memory(), nullptr);
     EXPECT_EQ(fetchAt(b, 1, 0), 0xff123456u); // a fetch rebuilds too
