@@ -4,8 +4,10 @@
 #include <mutex>
 #include <vector>
 
+#include "avm1/BitmapDataNatives.h"
 #include "avm1/ClipNatives.h"
 #include "avm1/DrawingNatives.h"
+#include "avm1/FilterNatives.h"
 #include "avm1/MovieClipNatives.h"
 #include "avm1/SelectionNatives.h"
 #include "avm1/SoundNatives.h"
@@ -88,6 +90,8 @@ void installAllNatives(ScriptRuntime& rt) {
     installTextFormatNatives(rt);
     installTextFieldNatives(rt);
     installTransformNatives(rt);
+    installBitmapDataNatives(rt);
+    installFilterNatives(rt);
     installSoundNatives(rt);
 }
 

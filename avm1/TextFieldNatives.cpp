@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "avm1/ClipCreation.h"
+#include "avm1/FilterNatives.h"
 #include "avm1/MovieClipNatives.h"
 #include "avm1/PlayerScriptSide.h"
 #include "avm1/TextFormatNatives.h"
@@ -32,6 +33,7 @@ enum {
     SetCondenseWhite = 56, GetHScroll = 23, SetHScroll = 24, GetMaxHScroll = 25, GetTextWidth = 49,
     GetTextHeight = 51, GetMouseWheelEnabled = 57, ReplaceSel = 100, GetTextFormat = 101, SetTextFormat = 102,
     GetNewTextFormat = 104, SetNewTextFormat = 105, RemoveTextField = 103, GetDepth = 106, ReplaceText = 107, CreateTextField = 200,
+    GetFilters = 308, SetFilters = 309,
 };
 
 // The flag properties: getter selector and the model's flag (selectable is
@@ -110,6 +112,8 @@ void dispatchTextField(NativeCall& c) {
         }
     }
     switch (c.selector) {
+    case GetFilters: runSurfaceProperty(c, *node, SurfaceProperty::GetFilters); return;
+    case SetFilters: runSurfaceProperty(c, *node, SurfaceProperty::SetFilters); return;
     case GetScroll: c.result = rt.integer(edit.scrollV() + 1); break;
     case SetScroll:
         if (given) {
@@ -301,7 +305,8 @@ void installTextFieldNatives(ScriptRuntime& rt) {
         {"htmlText", GetHtmlText},   {"variable", GetVariable},   {"maxChars", GetMaxChars},
         {"length", GetLength},       {"bottomScroll", GetBottomScroll}, {"restrict", GetRestrict},
         {"condenseWhite", GetCondenseWhite}, {"hscroll", GetHScroll}, {"maxhscroll", GetMaxHScroll},
-        {"textWidth", GetTextWidth}, {"textHeight", GetTextHeight}, {"mouseWheelEnabled", GetMouseWheelEnabled}};
+        {"textWidth", GetTextWidth}, {"textHeight", GetTextHeight}, {"mouseWheelEnabled", GetMouseWheelEnabled},
+        {"filters", GetFilters}};
     auto add = [&](const char* name, int get) {
         proto->addProperty(rt.intern(name), rt.objectValue(rt.newNativeFunction(kTextFieldNatives, get)),
                            rt.objectValue(rt.newNativeFunction(kTextFieldNatives, get + 1)), VarFlags::DontEnum);
