@@ -21,6 +21,7 @@
 #include "avm1/XMLNatives.h"
 #include "player/CorePlayer.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/EditText.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -166,6 +167,20 @@ void PlayerScriptSide::upkeep() {
     // No native call is running here, so no uncounted value is held.
     rt_.reap();
     if (rt_.allocatedSinceCollect() >= kCollectAfter) rt_.collect();
+}
+
+void PlayerScriptSide::restyleTextFieldsUsing(ScriptObject* styleSheet) {
+    if (!styleSheet) return;
+    std::shared_ptr<coreplayer::TextStyleSheet> sheet;
+    for (auto& [node, root] : bound_) {
+        ScriptObject* o = root->get().object();
+        auto* d = o && o->kind() == ObjectKind::TextField ? dynamic_cast<DisplayObjectData*>(o->nativeData.get()) : nullptr;
+        coreplayer::EditTextField* field = d && d->node ? coreplayer::editTextField(*d->node) : nullptr;
+        if (!field || d->styleSheet.object() != styleSheet) continue;
+        if (!sheet) sheet = textStyleSheetOf(rt_, styleSheet);
+        field->edit.setStyleSheet(sheet);
+        d->node->markChanged(coreplayer::SObject::kChangeGeneral);
+    }
 }
 
 bool PlayerScriptSide::registerClass(const std::u16string& name, ScriptObject* cls) {

@@ -37,7 +37,13 @@ namespace avm1 {
 struct DisplayObjectData final : NativeData {
     coreplayer::SObject* node = nullptr;
     class PlayerScriptSide* side = nullptr;
-    void forEachHeldValue(const std::function<void(ScriptAtom)>&) const override {}
+    // A text field's style-sheet object (counted; undefined for none) and
+    // its text rendering settings as script set them: grid fit 0 none,
+    // 1 pixel, 2 subpixel; anti-aliasing 0 normal, 1 advanced.
+    ScriptAtom styleSheet;
+    int gridFitType = 1, antiAliasType = 0;
+    double thickness = 0, sharpness = 0;
+    void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override { f(styleSheet); }
 };
 
 // The node an object stands for; null for other values and for objects
@@ -70,6 +76,7 @@ public:
     void movieArrived(coreplayer::ScriptPlayer* movie) override;
 
     bool registerClass(const std::u16string& name, ScriptObject* cls) override;
+    void restyleTextFieldsUsing(ScriptObject* styleSheet) override;
     ScriptObject* registeredClass(const std::u16string& name) const;
 
     // ---- display objects ------------------------------------------------
