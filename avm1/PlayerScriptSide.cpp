@@ -152,6 +152,7 @@ void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double 
     timers.frameIntervalMs = frameIntervalMs;
     timers.nextFrameTimeMs = nextFrameMs;
     timers.runTimers();
+    syncBoundFields();
     upkeep();
 }
 

@@ -134,7 +134,18 @@ public:
     void stageLayoutChanged() override;
     void hostCommand(const std::string& command, const std::string& argument) override;
 
+    // Text fields bound to variables, brought in step once per action phase:
+    // a field whose text changed since the last pass (typing, or script on
+    // the field) writes its text to the variable; otherwise a variable that
+    // holds other text gives the field its value; a variable that does not
+    // exist yet takes the field's text.
+    void syncBoundFields();
+
 private:
+    struct BoundFieldState {
+        const void* field = nullptr;
+        uint32_t editCount = 0;
+    };
     void upkeep();
     static void nodeGone(coreplayer::SObject* node);
     ScriptRuntime& rt_;
@@ -147,6 +158,7 @@ private:
     std::unordered_map<coreplayer::SObject*, std::unique_ptr<ScriptRoot>> bound_;
     // The rendering quality and sound buffer time script sets (the player
     // keeps none of its own yet).
+    std::unordered_map<coreplayer::SObject*, BoundFieldState> boundFields_;
     QualityState quality_;
     int32_t soundBufferTime_ = 5;
     StageState stage_;

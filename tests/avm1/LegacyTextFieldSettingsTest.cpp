@@ -104,3 +104,51 @@ TEST_F(LegacyTextFieldSettings, FontListNamesTheDeviceFamilies) {
         EXPECT_NE(name[0], '.');
     }
 }
+
+namespace {
+
+class LegacyBoundFields : public FieldSettings<6> {
+protected:
+    void frames() { runUntil(*player, clock.nowMs() + 250, 10); }
+    std::string fieldText() { return edit().getText(); }
+};
+
+} // namespace
+
+TEST_F(LegacyBoundFields, TextMovesBothWaysInTheFramePhase) {
+    ScriptAtom root = rt().objectValue(side->objectFor(player->findLevel(0)->rootObject()));
+    // The variable did not exist: it took the field's text.
+    EXPECT_EQ(text(get(root, "score")), "hello");
+    // The variable set by script shows in the field at the next frame.
+    rt().setMember(root.object(), "score", num(42));
+    EXPECT_EQ(fieldText(), "hello");
+    frames();
+    EXPECT_EQ(fieldText(), "42");
+    // Text set on the field goes to the variable.
+    set("text", str("typed"));
+    frames();
+    EXPECT_EQ(text(get(root, "score")), "typed");
+    EXPECT_EQ(fieldText(), "typed");
+    // A path names the variable of another clip; a path to no clip binds nothing.
+    const struct { const char* variable; const char* clip; } paths[] = {
+        {"_root.a.v", "a"}, {"a:w", "a"}, {"/a/b:x", "a.b"}, {"_level0.c.y", "c"}};
+    for (const auto& k : paths) {
+        set("variable", str(k.variable));
+        std::string var = k.variable;
+        var = var.substr(var.find_last_of(":.") + 1);
+        rt().setMember(path(k.clip).object(), var.c_str(), str(k.variable));
+        frames();
+        EXPECT_EQ(fieldText(), k.variable);
+        set("text", str("back"));
+        frames();
+        EXPECT_EQ(text(get(path(k.clip), var.c_str())), "back") << k.variable;
+    }
+    set("variable", str("nosuch.z"));
+    frames();
+    EXPECT_EQ(fieldText(), "back");
+    // Unbound, the field keeps its text whatever the variable holds.
+    set("variable", ScriptAtom::null());
+    rt().setMember(root.object(), "score", str("later"));
+    frames();
+    EXPECT_EQ(fieldText(), "back");
+}
