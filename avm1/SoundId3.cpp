@@ -4,6 +4,7 @@
 #include <string>
 
 #include "avm1/SoundNatives.h"
+#include "text/TextStrings.h"
 
 namespace avm1 {
 
@@ -35,24 +36,6 @@ void readVersion1(ScriptRuntime& rt, ScriptObject* out, const uint8_t* t) {
     setText(rt, out, "genre", std::to_string(t[127]));
 }
 
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // Text of a frame in its encoding (0 Latin-1, 1 UTF-16 with byte order
 // mark, 2 UTF-16 big-endian, 3 UTF-8), up to a terminator; `used` gets the
 // bytes read, terminator included.
@@ -79,7 +62,7 @@ std::string frameText(int encoding, const uint8_t* p, size_t n, size_t& used) {
                     i += 2;
                 }
             }
-            appendUtf8(out, u);
+            coreplayer::appendUtf8(out, u);
         }
         used = n;
         return out;
@@ -90,7 +73,7 @@ std::string frameText(int encoding, const uint8_t* p, size_t n, size_t& used) {
             return out;
         }
         if (encoding == 3) out += char(p[i]);
-        else appendUtf8(out, p[i]);
+        else coreplayer::appendUtf8(out, p[i]);
     }
     used = n;
     return out;
