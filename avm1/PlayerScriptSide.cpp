@@ -16,6 +16,7 @@
 #include "avm1/SystemNatives.h"
 #include "avm1/TextFieldNatives.h"
 #include "avm1/TextFormatNatives.h"
+#include "avm1/TextSnapshotNatives.h"
 #include "avm1/TransformNatives.h"
 #include "avm1/TimerManager.h"
 #include "avm1/XMLNatives.h"
@@ -93,6 +94,7 @@ void installAllNatives(ScriptRuntime& rt) {
     installTransformNatives(rt);
     installBitmapDataNatives(rt);
     installFilterNatives(rt);
+    installTextSnapshotNatives(rt);
     installSoundNatives(rt);
 }
 
