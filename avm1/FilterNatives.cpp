@@ -299,11 +299,12 @@ std::span<const Prop> argsOf(int nativeClass) {
 void setConvolutionMatrix(ScriptRuntime& rt, coreplayer::ConvolutionFilter& f, ScriptAtom v) {
     f.matrix.clear();
     if (ScriptObject* list = v.object()) {
-        // Longer lists than any copying native takes are refused (empty).
-        int32_t n = 0;
-        std::vector<double> e = elements(rt, list, kMaxDenseElements, &n);
-        if (n <= kMaxDenseElements)
-            for (double d : e) f.matrix.push_back(static_cast<float>(d));
+        // A 15 x 15 kernel uses 225 values; a list past kMaxMatrixValues is
+        // refused (the matrix stays empty) rather than copied at any length.
+        constexpr int32_t kMaxMatrixValues = 65536;
+        const int32_t n = rt.toInt32(rt.getMember(list, rt.nLength));
+        if (n <= kMaxMatrixValues)
+            for (double d : elements(rt, list, kMaxMatrixValues)) f.matrix.push_back(static_cast<float>(d));
     }
     f.setMatrixSize(f.matrixX, f.matrixY);
 }

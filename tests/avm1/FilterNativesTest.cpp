@@ -143,6 +143,12 @@ TEST(FilterNatives, SettersKeepTheirUnitsAndClamps) {
         {"DisplacementMapFilter", "mode", [](Filters& f) { return f.str("ignore"); }, "ignore"},
         {"DisplacementMapFilter", "scaleY", [](Filters& f) { return f.num(-1e9); }, "-65535"},
         {"ConvolutionFilter", "matrixY", [](Filters& f) { return f.num(-4); }, "0"},
+        {"ConvolutionFilter", "matrix", [](Filters& f) {
+             ScriptObject* huge = f.rt.newObject(); // claims a billion elements
+             f.rt.setMember(huge, "length", f.num(1e9));
+             return f.rt.objectValue(huge);
+         }, "[]"},
+        {"ConvolutionFilter", "matrix", [](Filters& f) { return f.nums({1, 2, 3}); }, "[1|2|3]"},
         {"ConvolutionFilter", "bias", [](Filters& f) { return f.num(2.5); }, "2.5"},
         {"ColorMatrixFilter", "matrix", [](Filters& f) { return f.nums({2, 0, 0}); },
          "[2|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0]"},
