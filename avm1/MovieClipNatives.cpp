@@ -10,6 +10,7 @@
 #include <string>
 
 #include "avm1/ClipCreation.h"
+#include "avm1/FilterNatives.h"
 #include "avm1/GeometryGlue.h"
 #include "avm1/PlayerScriptSide.h"
 #include "player/InputPointer.h"
@@ -33,7 +34,9 @@ enum {
     GetBytesLoaded = 7, GetDepth = 10, SetMask = 11, Play = 12, Stop = 13, NextFrame = 14, PrevFrame = 15,
     GotoAndPlay = 16, GotoAndStop = 17, Duplicate = 18, Remove = 19, StartDrag = 20, StopDrag = 21, NextHighestDepth = 22, InstanceAtDepth = 23, SwfVersion = 24, GetRect = 26,
     GetTabIndex = 200, SetTabIndex = 201, GetLockRoot = 300, SetLockRoot = 301, GetBlendMode = 500,
-    SetBlendMode = 501, SetAuxFlag = 503,
+    SetBlendMode = 501, SetAuxFlag = 503, GetCacheAsBitmap = 401, SetCacheAsBitmap = 402,
+    GetOpaqueBackground = 403, SetOpaqueBackground = 404, GetScrollRect = 405, SetScrollRect = 406,
+    GetFilters = 417, SetFilters = 418,
 };
 
 PlayerScriptSide* sideOf(ScriptRuntime& rt) { return dynamic_cast<PlayerScriptSide*>(rt.player); }
@@ -365,6 +368,14 @@ void dispatchMovieClip(NativeCall& c) {
     case SetAuxFlag:
         if (c.argc()) r->setAuxFlag3(rt.toBoolean(c.arg(0)));
         break;
+    case GetCacheAsBitmap: runSurfaceProperty(c, *r, SurfaceProperty::GetCacheAsBitmap); break;
+    case SetCacheAsBitmap: runSurfaceProperty(c, *r, SurfaceProperty::SetCacheAsBitmap); break;
+    case GetOpaqueBackground: runSurfaceProperty(c, *r, SurfaceProperty::GetOpaqueBackground); break;
+    case SetOpaqueBackground: runSurfaceProperty(c, *r, SurfaceProperty::SetOpaqueBackground); break;
+    case GetScrollRect: runSurfaceProperty(c, *r, SurfaceProperty::GetScrollRect); break;
+    case SetScrollRect: runSurfaceProperty(c, *r, SurfaceProperty::SetScrollRect); break;
+    case GetFilters: runSurfaceProperty(c, *r, SurfaceProperty::GetFilters); break;
+    case SetFilters: runSurfaceProperty(c, *r, SurfaceProperty::SetFilters); break;
     default: break;
     }
 }
@@ -392,7 +403,9 @@ void installMovieClipNatives(ScriptRuntime& rt) {
         {"stopDrag", StopDrag}};
     ScriptObject* proto = installNativeClass(rt, kMovieClipNatives, dispatchMovieClip, -1, "MovieClip", methods);
     const struct { const char* name; int get; } props[] = {
-        {"tabIndex", GetTabIndex}, {"_lockroot", GetLockRoot}, {"blendMode", GetBlendMode}};
+        {"tabIndex", GetTabIndex}, {"_lockroot", GetLockRoot}, {"blendMode", GetBlendMode},
+        {"cacheAsBitmap", GetCacheAsBitmap}, {"opaqueBackground", GetOpaqueBackground},
+        {"scrollRect", GetScrollRect}, {"filters", GetFilters}};
     for (const auto& p : props)
         proto->addProperty(rt.intern(p.name), rt.objectValue(rt.newNativeFunction(kMovieClipNatives, p.get)),
                            rt.objectValue(rt.newNativeFunction(kMovieClipNatives, p.get + 1)), VarFlags::DontEnum);

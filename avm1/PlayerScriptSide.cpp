@@ -4,8 +4,10 @@
 #include <mutex>
 #include <vector>
 
+#include "avm1/BitmapDataNatives.h"
 #include "avm1/ClipNatives.h"
 #include "avm1/DrawingNatives.h"
+#include "avm1/FilterNatives.h"
 #include "avm1/MovieClipNatives.h"
 #include "avm1/SelectionNatives.h"
 #include "avm1/SoundNatives.h"
@@ -14,11 +16,13 @@
 #include "avm1/SystemNatives.h"
 #include "avm1/TextFieldNatives.h"
 #include "avm1/TextFormatNatives.h"
+#include "avm1/TextSnapshotNatives.h"
 #include "avm1/TransformNatives.h"
 #include "avm1/TimerManager.h"
 #include "avm1/XMLNatives.h"
 #include "player/CorePlayer.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/EditText.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -88,6 +92,9 @@ void installAllNatives(ScriptRuntime& rt) {
     installTextFormatNatives(rt);
     installTextFieldNatives(rt);
     installTransformNatives(rt);
+    installBitmapDataNatives(rt);
+    installFilterNatives(rt);
+    installTextSnapshotNatives(rt);
     installSoundNatives(rt);
 }
 
@@ -147,6 +154,7 @@ void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double 
     timers.frameIntervalMs = frameIntervalMs;
     timers.nextFrameTimeMs = nextFrameMs;
     timers.runTimers();
+    syncBoundFields();
     upkeep();
 }
 
@@ -162,6 +170,20 @@ void PlayerScriptSide::upkeep() {
     // No native call is running here, so no uncounted value is held.
     rt_.reap();
     if (rt_.allocatedSinceCollect() >= kCollectAfter) rt_.collect();
+}
+
+void PlayerScriptSide::restyleTextFieldsUsing(ScriptObject* styleSheet) {
+    if (!styleSheet) return;
+    std::shared_ptr<coreplayer::TextStyleSheet> sheet;
+    for (auto& [node, root] : bound_) {
+        ScriptObject* o = root->get().object();
+        auto* d = o && o->kind() == ObjectKind::TextField ? dynamic_cast<DisplayObjectData*>(o->nativeData.get()) : nullptr;
+        coreplayer::EditTextField* field = d && d->node ? coreplayer::editTextField(*d->node) : nullptr;
+        if (!field || d->styleSheet.object() != styleSheet) continue;
+        if (!sheet) sheet = textStyleSheetOf(rt_, styleSheet);
+        field->edit.setStyleSheet(sheet);
+        d->node->markChanged(coreplayer::SObject::kChangeGeneral);
+    }
 }
 
 bool PlayerScriptSide::registerClass(const std::u16string& name, ScriptObject* cls) {

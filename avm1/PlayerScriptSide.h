@@ -37,7 +37,13 @@ namespace avm1 {
 struct DisplayObjectData final : NativeData {
     coreplayer::SObject* node = nullptr;
     class PlayerScriptSide* side = nullptr;
-    void forEachHeldValue(const std::function<void(ScriptAtom)>&) const override {}
+    // A text field's style-sheet object (counted; undefined for none) and
+    // its text rendering settings as script set them: grid fit 0 none,
+    // 1 pixel, 2 subpixel; anti-aliasing 0 normal, 1 advanced.
+    ScriptAtom styleSheet;
+    int gridFitType = 1, antiAliasType = 0;
+    double thickness = 0, sharpness = 0;
+    void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override { f(styleSheet); }
 };
 
 // The node an object stands for; null for other values and for objects
@@ -70,6 +76,7 @@ public:
     void movieArrived(coreplayer::ScriptPlayer* movie) override;
 
     bool registerClass(const std::u16string& name, ScriptObject* cls) override;
+    void restyleTextFieldsUsing(ScriptObject* styleSheet) override;
     ScriptObject* registeredClass(const std::u16string& name) const;
 
     // ---- display objects ------------------------------------------------
@@ -127,7 +134,18 @@ public:
     void stageLayoutChanged() override;
     void hostCommand(const std::string& command, const std::string& argument) override;
 
+    // Text fields bound to variables, brought in step once per action phase:
+    // a field whose text changed since the last pass (typing, or script on
+    // the field) writes its text to the variable; otherwise a variable that
+    // holds other text gives the field its value; a variable that does not
+    // exist yet takes the field's text.
+    void syncBoundFields();
+
 private:
+    struct BoundFieldState {
+        const void* field = nullptr;
+        uint32_t editCount = 0;
+    };
     void upkeep();
     static void nodeGone(coreplayer::SObject* node);
     ScriptRuntime& rt_;
@@ -140,6 +158,7 @@ private:
     std::unordered_map<coreplayer::SObject*, std::unique_ptr<ScriptRoot>> bound_;
     // The rendering quality and sound buffer time script sets (the player
     // keeps none of its own yet).
+    std::unordered_map<coreplayer::SObject*, BoundFieldState> boundFields_;
     QualityState quality_;
     int32_t soundBufferTime_ = 5;
     StageState stage_;

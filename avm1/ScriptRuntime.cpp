@@ -428,6 +428,8 @@ ScriptAtom ScriptRuntime::call(ScriptAtom fn, ScriptAtom thisValue, std::span<co
     if (it == natives_.end()) return ScriptAtom::undefined();
     NativeCall c{*this, f->nativeSelector, thisValue, args, ScriptAtom::undefined(), constructing};
     it->second(c);
+    // A native constructor refuses by clearing its this value.
+    if (constructing) constructionRefused_ = c.thisValue.isUndefined() && thisValue.isObject();
     return c.result;
 }
 
@@ -439,7 +441,12 @@ ScriptAtom ScriptRuntime::construct(ScriptAtom fn, std::span<const ScriptAtom> a
     if (proto.isObject()) o->setPrototype(proto);
     // Every store clears the implicit flag, so it goes on after the store.
     if (ScriptVariable* c = o->setMember(nConstructor, fn, VarFlags::DontEnum)) c->flags |= VarFlags::Implicit;
+    constructionRefused_ = false;
     ScriptAtom r = call(fn, objectValue(o), args, true);
+    if (constructionRefused_) {
+        constructionRefused_ = false;
+        return ScriptAtom::undefined();
+    }
     return r.isObject() ? r : objectValue(o);
 }
 

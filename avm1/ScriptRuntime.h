@@ -154,7 +154,8 @@ public:
     ScriptAtom call(ScriptAtom fn, ScriptAtom thisValue, std::span<const ScriptAtom> args,
                     bool constructing = false);
     // new fn(args): a fresh object with fn.prototype as its prototype and an
-    // implicit "constructor"; a constructor that returns an object replaces it.
+    // implicit "constructor"; a constructor that returns an object replaces
+    // it, and a native one that clears its this value refuses (undefined).
     ScriptAtom construct(ScriptAtom fn, std::span<const ScriptAtom> args);
     ScriptAtom callMethod(ScriptAtom target, ScriptString* method, std::span<const ScriptAtom> args,
                           bool* called = nullptr);
@@ -200,6 +201,7 @@ private:
     int callDepth_ = 0;
     std::unique_ptr<TimerManager> timers_;
     bool tearingDown_ = false;
+    bool constructionRefused_ = false;
     std::unordered_map<int, NativeDispatch> natives_;
 };
 

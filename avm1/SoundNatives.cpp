@@ -25,7 +25,8 @@ namespace {
 enum {
     GetPan = 0, GetTransform = 1, GetVolume = 2, SetPan = 3, SetTransform = 4, SetVolume = 5, Stop = 6, Attach = 7,
     Start = 8, GetDuration = 9, SetDuration = 10, GetPosition = 11, SetPosition = 12, Load = 13, BytesLoaded = 14,
-    BytesTotal = 15, AreSoundsInaccessible = 16, Ctor = 17, GetPolicyFlag = 18, SetPolicyFlag = 19,
+    BytesTotal = 15, AreSoundsInaccessible = 16, Ctor = 17, GetPolicyFlag = 18, SetPolicyFlag = 19, GetId3 = 32,
+    SetId3 = 33,
 };
 
 struct SoundData final : NativeData {
@@ -62,6 +63,8 @@ void installSoundProperties(ScriptRuntime& rt, ScriptObject* self) {
                        rt.objectValue(rt.newNativeFunction(kSoundNatives, SetDuration)), VarFlags::DontEnum);
     proto->addProperty(rt.intern("position"), rt.objectValue(rt.newNativeFunction(kSoundNatives, GetPosition)),
                        rt.objectValue(rt.newNativeFunction(kSoundNatives, SetPosition)), VarFlags::DontEnum);
+    proto->addProperty(rt.intern("id3"), rt.objectValue(rt.newNativeFunction(kSoundNatives, GetId3)),
+                       rt.objectValue(rt.newNativeFunction(kSoundNatives, SetId3)), VarFlags::DontEnum);
 }
 
 void dispatchSound(NativeCall& c) {
@@ -167,6 +170,15 @@ void dispatchSound(NativeCall& c) {
     case GetPosition:
         if (data->sound) c.result = rt.number(std::trunc(data->samplePosition * 1000 / 44100 + 0.5));
         break;
+    case GetId3: {
+        ScriptObject* out = rt.newObject();
+        c.result = rt.objectValue(out);
+        const coreplayer::SoundKindData* s = data->sound ? &data->sound->kindData.sound : nullptr;
+        // Only MP3 sounds carry tags.
+        if (s && (s->format >> 4) == 2 && s->data && s->dataLength > 0)
+            fillId3Object(rt, out, s->data, size_t(s->dataLength));
+        break;
+    }
     case AreSoundsInaccessible: c.result = ScriptAtom::boolean(false); break;
     case GetPolicyFlag: c.result = ScriptAtom::boolean(data->policyFlag); break;
     case SetPolicyFlag: data->policyFlag = c.argc() && rt.toBoolean(c.arg(0)); break;

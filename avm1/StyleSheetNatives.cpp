@@ -5,6 +5,8 @@
 
 #include "avm1/StyleSheetNatives.h"
 
+#include "text/TextStyleSheet.h"
+
 #include "avm1/PlayerHost.h"
 #include "avm1/XMLNatives.h"
 
@@ -191,6 +193,38 @@ bool parseCssColor(std::string_view text, uint32_t& out) {
     }
     out = v;
     return true;
+}
+
+std::shared_ptr<coreplayer::TextStyleSheet> textStyleSheetOf(ScriptRuntime& rt, ScriptObject* sheet) {
+    auto out = std::make_shared<coreplayer::TextStyleSheet>();
+    if (!sheet) return out;
+    // Names and values first: reading members may run getters.
+    std::vector<std::pair<std::string, ScriptObject*>> selectors;
+    sheet->forEachMember(
+        [&](ScriptVariable& v) {
+            if (ScriptObject* style = v.value.object()) selectors.emplace_back(utf8(v.name->text), style);
+        },
+        true);
+    for (const auto& [selector, style] : selectors) {
+        std::vector<std::pair<std::string, std::string>> properties;
+        style->forEachMember(
+            [&](ScriptVariable& v) {
+                // "fontSize" back to "font-size".
+                std::string css;
+                for (char16_t ch : v.name->text) {
+                    if (ch >= 'A' && ch <= 'Z') {
+                        css += '-';
+                        css += char(ch + 32);
+                    } else {
+                        css += utf8(std::u16string_view(&ch, 1));
+                    }
+                }
+                properties.emplace_back(std::move(css), rt.toUtf8(v.value));
+            },
+            true);
+        for (const auto& [name, value] : properties) out->setProperty(selector, name, value);
+    }
+    return out;
 }
 
 namespace {

@@ -3,10 +3,15 @@
 // mapping and the colour reader, and their native class.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "avm1/ScriptRuntime.h"
+
+namespace coreplayer {
+class TextStyleSheet;
+}
 
 namespace avm1 {
 
@@ -19,6 +24,11 @@ std::string cssCamelCase(std::string_view name);
 std::string mapFontFamilies(std::string_view text);
 // "#" and exactly six hexadecimal digits.
 bool parseCssColor(std::string_view text, uint32_t& out);
+
+// The text engine's style sheet of a style-sheet object: each enumerable
+// member is a selector whose object holds camel-case properties ("fontSize")
+// as text. Members that are not objects are passed over.
+std::shared_ptr<coreplayer::TextStyleSheet> textStyleSheetOf(ScriptRuntime& rt, ScriptObject* sheet);
 
 void installStyleSheetNatives(ScriptRuntime& rt);
 constexpr int kStyleSheetNatives = 113;

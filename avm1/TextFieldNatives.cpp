@@ -8,10 +8,13 @@
 #include <cmath>
 
 #include "avm1/ClipCreation.h"
+#include "avm1/FilterNatives.h"
 #include "avm1/MovieClipNatives.h"
 #include "avm1/PlayerScriptSide.h"
+#include "avm1/StyleSheetNatives.h"
 #include "avm1/TextFormatNatives.h"
 #include "player/movie/EditText.h"
+#include "text/DeviceFonts.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -32,7 +35,76 @@ enum {
     SetCondenseWhite = 56, GetHScroll = 23, SetHScroll = 24, GetMaxHScroll = 25, GetTextWidth = 49,
     GetTextHeight = 51, GetMouseWheelEnabled = 57, ReplaceSel = 100, GetTextFormat = 101, SetTextFormat = 102,
     GetNewTextFormat = 104, SetNewTextFormat = 105, RemoveTextField = 103, GetDepth = 106, ReplaceText = 107, CreateTextField = 200,
+    GetFilters = 308, SetFilters = 309, GetStyleSheet = 59, SetStyleSheet = 60, FontList = 201,
+    GetGridFitType = 300, SetGridFitType = 301, GetAntiAliasType = 302, SetAntiAliasType = 303,
+    GetThickness = 304, SetThickness = 305, GetSharpness = 306, SetSharpness = 307,
 };
+
+const char* const kGridFitNames[] = {"none", "pixel", "subpixel"};
+const char* const kAntiAliasNames[] = {"normal", "advanced"};
+
+// The index of a name (compared exactly), or -1.
+template <size_t N>
+int nameIndex(const std::string& text, const char* const (&names)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (text == names[i]) return int(i);
+    return -1;
+}
+
+// thickness and sharpness: fields of SWF 9 and later clamp (NaN to the low end).
+double clampedSetting(double v, double limit, int version) {
+    if (version < 9) return v;
+    return std::isnan(v) ? -limit : std::clamp(v, -limit, limit);
+}
+
+// Selectors on the field's rendering settings and style sheet; false for
+// any other selector.
+bool renderSetting(NativeCall& c, ScriptObject* self, SObject* node, RichEdit& edit) {
+    ScriptRuntime& rt = c.rt;
+    auto* data = dynamic_cast<DisplayObjectData*>(self->nativeData.get());
+    if (!data) return false;
+    const ScriptAtom v = c.arg(0);
+    const int version = node->swfVersion;
+    bool relayout = false;
+    switch (c.selector) {
+    case GetStyleSheet:
+        if (!data->styleSheet.isUndefined()) c.result = data->styleSheet;
+        return true;
+    case SetStyleSheet:
+        if (v.isObject()) {
+            ScriptObject::assignCounted(data->styleSheet, v);
+            edit.setStyleSheet(textStyleSheetOf(rt, v.object()));
+        } else {
+            ScriptObject::assignCounted(data->styleSheet, ScriptAtom::undefined());
+            edit.setStyleSheet(nullptr);
+        }
+        node->markChanged(SObject::kChangeGeneral);
+        return true;
+    case GetGridFitType: c.result = rt.string(std::string_view(kGridFitNames[data->gridFitType])); return true;
+    case GetAntiAliasType: c.result = rt.string(std::string_view(kAntiAliasNames[data->antiAliasType])); return true;
+    case SetGridFitType:
+    case SetAntiAliasType: {
+        if (!c.argc()) return true;
+        const std::string text = rt.toUtf8(v);
+        int& mode = c.selector == SetGridFitType ? data->gridFitType : data->antiAliasType;
+        const int found = c.selector == SetGridFitType ? nameIndex(text, kGridFitNames) : nameIndex(text, kAntiAliasNames);
+        relayout = found >= 0 && found != mode;
+        if (relayout) mode = found;
+        break;
+    }
+    case GetThickness: c.result = rt.number(data->thickness); return true;
+    case GetSharpness: c.result = rt.number(data->sharpness); return true;
+    case SetThickness:
+        if (c.argc()) data->thickness = static_cast<float>(clampedSetting(rt.toNumber(v, true), 200, version));
+        return true;
+    case SetSharpness:
+        if (c.argc()) data->sharpness = static_cast<float>(clampedSetting(rt.toNumber(v, true), 400, version));
+        return true;
+    default: return false;
+    }
+    if (relayout) node->markChanged(SObject::kChangeGeneral);
+    return true;
+}
 
 // The flag properties: getter selector and the model's flag (selectable is
 // stored inverted).
@@ -86,11 +158,19 @@ void dispatchTextField(NativeCall& c) {
         createField(c);
         return;
     }
+    if (c.selector == FontList) {
+        ScriptObject* list = rt.newArray();
+        for (const std::string& family : coreplayer::DeviceFontLibrary::shared().families())
+            if (!family.empty() && family[0] != '.') list->pushElement(rt.string(std::string_view(family)));
+        c.result = rt.objectValue(list);
+        return;
+    }
     ScriptObject* self = c.thisValue.object();
     SObject* node = self && self->kind() == ObjectKind::TextField ? displayObjectNode(self) : nullptr;
     EditTextField* field = node ? coreplayer::editTextField(*node) : nullptr;
     if (!field) return;
     RichEdit& edit = field->edit;
+    if (renderSetting(c, self, node, edit)) return;
     const bool given = c.argc() > 0;
     const ScriptAtom v = c.arg(0);
     const uint32_t colour = static_cast<uint32_t>(rt.toInt32(v)) | 0xFF000000u;
@@ -110,6 +190,8 @@ void dispatchTextField(NativeCall& c) {
         }
     }
     switch (c.selector) {
+    case GetFilters: runSurfaceProperty(c, *node, SurfaceProperty::GetFilters); return;
+    case SetFilters: runSurfaceProperty(c, *node, SurfaceProperty::SetFilters); return;
     case GetScroll: c.result = rt.integer(edit.scrollV() + 1); break;
     case SetScroll:
         if (given) {
@@ -293,7 +375,9 @@ void installTextFieldNatives(ScriptRuntime& rt) {
         {"getDepth", GetDepth},           {"replaceText", ReplaceText},           {"removeTextField", RemoveTextField},
         {"replaceSel", ReplaceSel},       {"getTextFormat", GetTextFormat},       {"setTextFormat", SetTextFormat},
         {"getNewTextFormat", GetNewTextFormat}, {"setNewTextFormat", SetNewTextFormat}};
-    ScriptObject* proto = installNativeClass(rt, kTextFieldNatives, dispatchTextField, Ctor, "TextField", methods);
+    ScriptObject* ctor = nullptr;
+    ScriptObject* proto = installNativeClass(rt, kTextFieldNatives, dispatchTextField, Ctor, "TextField", methods, &ctor);
+    rt.setMember(ctor, "getFontList", rt.objectValue(rt.newNativeFunction(kTextFieldNatives, FontList)), VarFlags::DontEnum);
     const struct { const char* name; int get; } props[] = {
         {"scroll", GetScroll},       {"maxscroll", GetMaxScroll}, {"borderColor", GetBorderColor},
         {"backgroundColor", GetBackgroundColor}, {"textColor", GetTextColor}, {"tabIndex", GetTabIndex},
@@ -301,7 +385,9 @@ void installTextFieldNatives(ScriptRuntime& rt) {
         {"htmlText", GetHtmlText},   {"variable", GetVariable},   {"maxChars", GetMaxChars},
         {"length", GetLength},       {"bottomScroll", GetBottomScroll}, {"restrict", GetRestrict},
         {"condenseWhite", GetCondenseWhite}, {"hscroll", GetHScroll}, {"maxhscroll", GetMaxHScroll},
-        {"textWidth", GetTextWidth}, {"textHeight", GetTextHeight}, {"mouseWheelEnabled", GetMouseWheelEnabled}};
+        {"textWidth", GetTextWidth}, {"textHeight", GetTextHeight}, {"mouseWheelEnabled", GetMouseWheelEnabled},
+        {"filters", GetFilters}, {"styleSheet", GetStyleSheet}, {"gridFitType", GetGridFitType},
+        {"antiAliasType", GetAntiAliasType}, {"thickness", GetThickness}, {"sharpness", GetSharpness}};
     auto add = [&](const char* name, int get) {
         proto->addProperty(rt.intern(name), rt.objectValue(rt.newNativeFunction(kTextFieldNatives, get)),
                            rt.objectValue(rt.newNativeFunction(kTextFieldNatives, get + 1)), VarFlags::DontEnum);

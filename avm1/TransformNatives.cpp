@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "avm1/FilterNatives.h"
 #include "avm1/GeometryGlue.h"
 #include "avm1/MovieClipNatives.h"
 #include "avm1/PlayerScriptSide.h"
@@ -257,6 +258,10 @@ void dispatchButton(NativeCall& c) {
             node->markChanged(SObject::kChangeGeneral);
         }
         break;
+    case 6: runSurfaceProperty(c, *node, SurfaceProperty::GetFilters); break;
+    case 7: runSurfaceProperty(c, *node, SurfaceProperty::SetFilters); break;
+    case 8: runSurfaceProperty(c, *node, SurfaceProperty::GetCacheAsBitmap); break;
+    case 9: runSurfaceProperty(c, *node, SurfaceProperty::SetCacheAsBitmap); break;
     case 10:
         if (const char* name = node->getBlendModeValue()) c.result = rt.string(std::string_view(name));
         break;
@@ -271,7 +276,8 @@ void dispatchButton(NativeCall& c) {
     }
 }
 
-// The object a dotted package name names, made on the way where missing.
+} // namespace
+
 ScriptObject* packageObject(ScriptRuntime& rt, std::initializer_list<const char*> names) {
     ScriptObject* o = rt.global;
     for (const char* n : names) {
@@ -285,13 +291,19 @@ ScriptObject* packageObject(ScriptRuntime& rt, std::initializer_list<const char*
     return o;
 }
 
-void addAccessors(ScriptRuntime& rt, ScriptObject* proto, int nativeClass, std::initializer_list<std::pair<const char*, int>> props) {
+void addAccessors(ScriptRuntime& rt, ScriptObject* proto, int nativeClass,
+                  std::initializer_list<std::pair<const char*, int>> props) {
     for (const auto& [name, get] : props)
         proto->addProperty(rt.intern(name), rt.objectValue(rt.newNativeFunction(nativeClass, get)),
                            rt.objectValue(rt.newNativeFunction(nativeClass, get + 1)), VarFlags::DontEnum);
 }
 
-} // namespace
+bool valueToColorTransform(ScriptRuntime& rt, ScriptAtom v, ColorTransform& out) {
+    double values[8];
+    if (!readColorValues(rt, v, values)) return false;
+    out = colorTransformFromDoubles(values);
+    return true;
+}
 
 void installTransformNatives(ScriptRuntime& rt) {
     ScriptObject* geom = packageObject(rt, {"tevix", "geom"});
@@ -316,7 +328,7 @@ void installTransformNatives(ScriptRuntime& rt) {
             addAccessors(rt, clipProto, kTransformNatives, {{"transform", 419}});
     const NativeMethod buttonMethods[] = {{"getDepth", 3}};
     ScriptObject* buttonProto = installNativeClass(rt, kButtonNatives, dispatchButton, 0, "Button", buttonMethods);
-    addAccessors(rt, buttonProto, kButtonNatives, {{"tabIndex", 1}, {"scale9Grid", 4}, {"blendMode", 10}});
+    addAccessors(rt, buttonProto, kButtonNatives, {{"tabIndex", 1}, {"scale9Grid", 4}, {"filters", 6}, {"cacheAsBitmap", 8}, {"blendMode", 10}});
 }
 
 } // namespace avm1

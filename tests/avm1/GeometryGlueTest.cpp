@@ -12,26 +12,7 @@ using namespace avm1;
 
 namespace {
 
-// Installs tevix.geom.<name> as a constructor that keeps its arguments as
-// the members named.
 struct Geometry : avm1test::Natives {
-    void defineClass(const char* name, std::vector<std::string> members) {
-        ScriptObject* tevix = rt.toScriptObject(global("tevix"));
-        if (!tevix) {
-            tevix = rt.newObject();
-            rt.setMember(rt.global, "tevix", rt.objectValue(tevix));
-        }
-        ScriptObject* geom = rt.toScriptObject(rt.getMember(tevix, "geom"));
-        if (!geom) {
-            geom = rt.newObject();
-            rt.setMember(tevix, "geom", rt.objectValue(geom));
-        }
-        ScriptObject* ctor = rt.newHostFunction([members](ScriptRuntime& r, ScriptAtom self, std::span<const ScriptAtom> a) {
-            for (size_t i = 0; i < members.size() && i < a.size(); ++i) r.setMember(self.object(), members[i], a[i]);
-            return ScriptAtom::undefined();
-        });
-        rt.setMember(geom, name, rt.objectValue(ctor));
-    }
     std::string members(ScriptAtom o, std::vector<const char*> names) {
         std::string out;
         for (const char* n : names) out += std::string(out.empty() ? "" : " ") + show(rt.getMember(o.object(), n));

@@ -271,3 +271,32 @@ TEST_F(LegacyClipCreation, MovieClipLoaderProgress) {
     EXPECT_TRUE(call(loader, "getProgress", {rt().objectValue(rt().newObject())}).isUndefined());
     EXPECT_TRUE(rt().call(get(loader, "getProgress"), rt().objectValue(rt().newObject()), std::vector<ScriptAtom>{num(0)}).isUndefined());
 }
+
+TEST_F(LegacyClipCreation, MovieClipLoaderQueuesLoadsIntoTargets) {
+    ScriptAtom loader = rt().construct(rt().getMember(rt().global, "MovieClipLoader"), {});
+    ScriptRoot keep(rt(), loader);
+    const struct { ScriptAtom url; ScriptAtom target; const char* answer; const char* pending; } cases[] = {
+        {str("one.swf"), path("a"), "true", "one.swf -> /a"},
+        {str("two.swf"), str("a.b"), "true", "two.swf -> /a/b"},
+        {str("three.swf"), num(3), "true", "three.swf -> _level3"},
+        {str("four.swf"), str("_level4"), "true", "four.swf -> _level4"},
+        {str("nowhere.swf"), str("nosuch"), "false", nullptr},
+        {str("asfunction:f,1"), path("a"), "false", nullptr},
+        {str("ASFunction:f"), num(1), "false", nullptr},
+        {num(5), path("a"), "false", nullptr},           // a URL must be text
+        {str("bool.swf"), ScriptAtom::boolean(true), "false", nullptr},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(text(call(loader, "loadClip", {k.url, k.target})), k.answer) << text(k.url);
+    EXPECT_EQ(text(call(loader, "loadClip", {str("only.swf")})), "false"); // too few arguments
+    EXPECT_EQ(text(call(loader, "unloadClip", {path("c")})), "true");
+    EXPECT_EQ(text(call(loader, "unloadClip", {str("nosuch")})), "false");
+    // A plain object is no loader.
+    EXPECT_TRUE(rt().call(get(loader, "loadClip"), rt().objectValue(rt().newObject()), std::vector<ScriptAtom>{str("x.swf"), num(1)})
+                    .isUndefined());
+    runUntil(*player, clock.nowMs() + 150, 10);
+    std::vector<std::string> expected;
+    for (const auto& k : cases)
+        if (k.pending) expected.push_back(k.pending);
+    EXPECT_EQ(player->pendingLoads(), expected);
+}

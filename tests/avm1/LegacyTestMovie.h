@@ -5,11 +5,13 @@
 // clip "c" (a second copy of the inner clip) at (120, 40); a dynamic text
 // field "t" bound to "score" holds "hello" at (0, 80); button "btn" shows
 // the square at the origin too, over clip "a". The inner clip is
-// exported as "inner", the outer one as "outer", a silent sound as "beep".
+// exported as "inner", the outer one as "outer", a silent sound as "beep",
+// a 2 x 2 bitmap as "pic".
 
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/BitmapTags.h"
 #include "tests/support/MovieWriter.h"
 #include "tests/support/SwfWriter.h"
 
@@ -66,7 +68,10 @@ inline std::vector<uint8_t> legacyClipMovie(int version = 6) {
     sound.u16(5).u8(0x0A).u32(22050);
     for (int i = 0; i < 64; ++i) sound.u8(0);
     m.tag(14, sound.data());
-    m.tag(movietags::kExportAssets, qeltest::exportAssetsBody({{3, "inner"}, {2, "outer"}, {5, "beep"}}));
+    // A 2 x 2 bitmap: red, green / blue, half-transparent white.
+    m.tag(36, qeltest::lossless32WithId(7, 2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x80808080u}));
+    m.tag(movietags::kExportAssets,
+          qeltest::exportAssetsBody({{3, "inner"}, {2, "outer"}, {5, "beep"}, {7, "pic"}}));
     qeltest::ByteWriter field;
     field.u16(4).rect(0, 2080, 0, 400).u16(0x0080 | 0x0008).string("score").string("hello");
     m.tag(37, field.data());

@@ -54,6 +54,26 @@ struct Natives {
         }
         return out;
     }
+    // Installs tevix.geom.<name> as a constructor that keeps its arguments
+    // as the members named.
+    void defineClass(const char* name, std::vector<std::string> members) {
+        avm1::ScriptObject* tevix = rt.toScriptObject(global("tevix"));
+        if (!tevix) {
+            tevix = rt.newObject();
+            rt.setMember(rt.global, "tevix", rt.objectValue(tevix));
+        }
+        avm1::ScriptObject* geom = rt.toScriptObject(rt.getMember(tevix, "geom"));
+        if (!geom) {
+            geom = rt.newObject();
+            rt.setMember(tevix, "geom", rt.objectValue(geom));
+        }
+        avm1::ScriptObject* ctor = rt.newHostFunction(
+            [members](avm1::ScriptRuntime& r, avm1::ScriptAtom self, std::span<const avm1::ScriptAtom> a) {
+                for (size_t i = 0; i < members.size() && i < a.size(); ++i) r.setMember(self.object(), members[i], a[i]);
+                return avm1::ScriptAtom::undefined();
+            });
+        rt.setMember(geom, name, rt.objectValue(ctor));
+    }
     avm1::ScriptAtom global(const char* n) { return rt.getMember(rt.global, n); }
     avm1::ScriptAtom method(avm1::ScriptAtom target, const char* n, std::vector<avm1::ScriptAtom> args = {}) {
         return rt.callMethod(target, rt.intern(n), args);

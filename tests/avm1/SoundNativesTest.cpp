@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LegacyClipsFixture.h"
+#include "NativesFixture.h"
 #include "avm1/SoundNatives.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/MovieSoundMixer.h"
@@ -101,4 +102,123 @@ TEST_F(LegacySounds, AttachedSoundsPlayOnTheMixer) {
     side->setSoundMixer(nullptr);
     // The objects of other classes are refused.
     EXPECT_TRUE(rt().call(rt().getMember(s.object(), "getVolume"), rt().objectValue(rt().newObject()), {}).isUndefined());
+}
+
+namespace {
+
+struct Id3Bytes {
+    std::vector<uint8_t> b;
+    Id3Bytes& text(const std::string& s) {
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    Id3Bytes& bytes(std::vector<uint8_t> v) {
+        b.insert(b.end(), v.begin(), v.end());
+        return *this;
+    }
+    Id3Bytes& field(const std::string& s, size_t n) {
+        std::string f = s;
+        f.resize(n, '\0');
+        return text(f);
+    }
+    static std::vector<uint8_t> size4(uint32_t n, bool syncsafe) {
+        if (syncsafe) return {uint8_t((n >> 21) & 0x7F), uint8_t((n >> 14) & 0x7F), uint8_t((n >> 7) & 0x7F), uint8_t(n & 0x7F)};
+        return {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    }
+    // A frame of a version 2 tag.
+    Id3Bytes& frame(const char* id, std::vector<uint8_t> body, bool syncsafe) {
+        text(id).bytes(size4(uint32_t(body.size()), syncsafe)).bytes({0, 0});
+        return bytes(body);
+    }
+};
+
+std::vector<uint8_t> latin1Body(const std::string& s) {
+    std::vector<uint8_t> v{0};
+    v.insert(v.end(), s.begin(), s.end());
+    return v;
+}
+
+std::vector<uint8_t> version1(bool track) {
+    Id3Bytes t;
+    t.text("TAG").field("Old Song", 30).field("Band   ", 30).field("Album", 30).field("1999", 4);
+    if (track) t.field("short comment", 28).bytes({0, 7, 17});
+    else t.field("a comment of thirty bytes....", 30).bytes({17});
+    return t.b;
+}
+
+// A version 2 tag of the frames, then MP3-ish bytes, then a version 1 block.
+std::vector<uint8_t> version2(int major, const std::vector<uint8_t>& frames, bool withV1) {
+    Id3Bytes t;
+    t.text("ID3").bytes({uint8_t(major), 0, 0}).bytes(Id3Bytes::size4(uint32_t(frames.size()), true)).bytes(frames);
+    t.bytes({0xFF, 0xFB, 0x90, 0x00});
+    if (withV1) t.bytes(version1(true));
+    return t.b;
+}
+
+} // namespace
+
+TEST(SoundId3, TagsOfBothVersions) {
+    avm1test::Natives n;
+    const bool syncsafe = true;
+    Id3Bytes v23, v24;
+    v23.frame("TIT2", latin1Body("New Song"), !syncsafe)
+        .frame("TPE1", {1, 0xFF, 0xFE, 0xC4, 0x00, 'r', 0x00, 0, 0}, !syncsafe) // UTF-16: "Är"
+        .frame("COMM", {3, 'e', 'n', 'g', 'd', 0, 'f', 'i', 'r', 's', 't'}, !syncsafe)
+        .frame("APIC", {0, 1, 2, 3}, !syncsafe)
+        .frame("COMM", {0, 'e', 'n', 'g', 0, 's', 'e', 'c', 'o', 'n', 'd'}, !syncsafe)
+        .frame("TRCK", latin1Body("3/9"), !syncsafe)
+        .bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // padding
+    v24.frame("TALB", {3, 0xC3, 0xA9, 't', 0xC3, 0xA9}, syncsafe).frame("TXXX", latin1Body("x"), syncsafe);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> data;
+        std::vector<std::pair<const char*, const char*>> members;
+    } cases[] = {
+        {"v1.1", version1(true),
+         {{"songname", "Old Song"}, {"artist", "Band"}, {"album", "Album"}, {"year", "1999"},
+          {"comment", "short comment"}, {"track", "7"}, {"genre", "17"}}},
+        {"v1", version1(false), {{"comment", "a comment of thirty bytes...."}, {"track", "undefined"}}},
+        {"v2.3 over v1", version2(3, v23.b, true),
+         {{"songname", "New Song"}, {"TIT2", "New Song"}, {"artist", "\xC3\x84r"}, {"album", "Album"},
+          {"comment", "second"}, {"COMM", "[first|second]"}, {"track", "3/9"}, {"APIC", "undefined"}}},
+        {"v2.4", version2(4, v24.b, false), {{"album", "\xC3\xA9t\xC3\xA9"}, {"TXXX", "x"}, {"songname", "undefined"}}},
+        {"v2.2 is not read", version2(2, v23.b, false), {{"songname", "undefined"}}},
+        {"too short", {'I', 'D', '3', 3}, {{"songname", "undefined"}}},
+    };
+    for (const auto& k : cases) {
+        ScriptObject* out = n.rt.newObject();
+        ScriptRoot keep(n.rt, n.rt.objectValue(out));
+        fillId3Object(n.rt, out, k.data.data(), k.data.size());
+        for (const auto& [member, value] : k.members) EXPECT_EQ(n.show(n.rt.getMember(out, member)), value) << k.name << " " << member;
+    }
+}
+
+TEST(SoundId3, DamagedTagsStopWhereTheyFail) {
+    avm1test::Natives n;
+    // A frame claiming more bytes than the tag holds ends the reading; the
+    // frames before it stay.
+    Id3Bytes frames;
+    frames.frame("TIT2", latin1Body("kept"), false).text("TPE1").bytes(Id3Bytes::size4(0x7FFFFFFF, false)).bytes({0, 0, 0, 'x'});
+    std::vector<uint8_t> data = version2(3, frames.b, false);
+    ScriptObject* out = n.rt.newObject();
+    ScriptRoot keep(n.rt, n.rt.objectValue(out));
+    fillId3Object(n.rt, out, data.data(), data.size());
+    EXPECT_EQ(n.show(n.rt.getMember(out, "songname")), "kept");
+    EXPECT_EQ(n.show(n.rt.getMember(out, "artist")), "undefined");
+    // A tag size past the data is cut to the data; random bytes never read
+    // outside it (the sanitizers check the reads).
+    uint32_t seed = 12345;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> junk(size_t(seed % 300));
+        for (uint8_t& b : junk) {
+            seed = seed * 1103515245u + 12345u;
+            b = uint8_t(seed >> 16);
+        }
+        if (junk.size() >= 10 && round % 2) {
+            junk[0] = 'I', junk[1] = 'D', junk[2] = '3', junk[3] = uint8_t(3 + round % 2);
+        }
+        ScriptObject* o = n.rt.newObject();
+        fillId3Object(n.rt, o, junk.data(), junk.size());
+        if (round % 500 == 0) n.rt.collect();
+    }
 }

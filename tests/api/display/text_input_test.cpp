@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/player/movie/movie_TestMovies.h"
+#include "tests/support/FontTags.h"
 
 #include <cstdio>
 #include <fstream>
@@ -110,21 +111,7 @@ TEST(TextInputMovie, FocusKeepsTheSelectionAndLinksOpenUrls)
 // DefineFont3 "Boxes": four squares with the codes a, b, c and D.
 std::vector<uint8_t> boxesFont(uint16_t id)
 {
-    qeltest::ShapeWriter glyph(3);
-    glyph.startRecordsWithoutStyles(1, 0);
-    glyph.styleChange().moveTo(0, 0).fill0(1).end();
-    glyph.lineTo(10240, 0).lineTo(0, -10240).lineTo(-10240, 0).lineTo(0, 10240).endShape();
-    const std::vector<uint8_t> shape = glyph.data();
-    qeltest::ByteWriter b;
-    b.u16(id).u8(0x04).u8(1).u8(5);
-    b.bytes(reinterpret_cast<const uint8_t*>("Boxes"), 5);
-    b.u16(4);
-    for (uint32_t i = 0; i <= 4; ++i)
-        b.u16(uint32_t(10 + i * shape.size()));
-    for (int i = 0; i < 4; ++i)
-        b.bytes(shape);
-    b.u16('a').u16('b').u16('c').u16('D');
-    return b.take();
+    return qeltest::squareGlyphFont(id, "Boxes", u"abcD");
 }
 
 // DefineText2 of glyph indexes, one record a line (a new baseline each).

@@ -1,0 +1,78 @@
+// Bound text-field variables over the real display list: each action phase
+// walks the levels for fields with a variable name and moves text between
+// the field and the variable of the clip the name resolves to.
+
+#include <string>
+#include <vector>
+
+#include "avm1/PlayerScriptSide.h"
+#include "player/movie/EditText.h"
+#include "player/movie/SObject.h"
+
+namespace avm1 {
+
+using coreplayer::SObject;
+
+namespace {
+
+// "a.b.v", "/a/b:v", "_root.v" -> the path to the clip and the variable.
+void splitVariablePath(std::u16string_view name, std::u16string_view& path, std::u16string_view& variable) {
+    size_t cut = name.rfind(u':');
+    if (cut == std::u16string_view::npos) cut = name.rfind(u'.');
+    if (cut == std::u16string_view::npos) {
+        path = {};
+        variable = name;
+        return;
+    }
+    path = name.substr(0, cut);
+    variable = name.substr(cut + 1);
+}
+
+} // namespace
+
+void PlayerScriptSide::syncBoundFields() {
+    SObject* level0 = levelRoot(0);
+    if (!level0) {
+        boundFields_.clear();
+        return;
+    }
+    // Every level hangs under the display list's root.
+    std::vector<SObject*> todo{level0->parent ? level0->parent : level0};
+    std::unordered_map<SObject*, BoundFieldState> seen;
+    size_t visited = 0;
+    while (!todo.empty() && visited < (size_t(1) << 22)) {
+        SObject* n = todo.back();
+        todo.pop_back();
+        ++visited;
+        for (SObject* k = n->firstChild; k; k = k->nextSibling) todo.push_back(k);
+        if (n->characterKind != SObject::kEditText) continue;
+        coreplayer::EditTextField* field = coreplayer::editTextField(*n);
+        if (!field || field->variableName.empty() || !n->parent) continue;
+        const std::u16string name = utf16(field->variableName);
+        std::u16string_view path, variable;
+        splitVariablePath(name, path, variable);
+        SObject* holderNode = path.empty() ? n->parent : resolveTarget(n->parent, path);
+        ScriptObject* holder = holderNode ? objectFor(holderNode) : nullptr;
+        if (!holder || variable.empty()) continue;
+        ScriptString* key = rt_.intern(variable);
+        coreplayer::RichEdit& edit = field->edit;
+        auto known = boundFields_.find(n);
+        const bool fresh = known == boundFields_.end() || known->second.field != field;
+        const bool edited = !fresh && known->second.editCount != edit.editCount();
+        const std::string text = edit.getText();
+        ScriptAtom value = rt_.getMember(holder, key);
+        if (edited || (value.isUndefined() && fresh)) {
+            holder->setMember(key, rt_.string(std::string_view(text)));
+        } else if (!value.isUndefined()) {
+            const std::string wanted = rt_.toUtf8(value);
+            if (wanted != text) {
+                edit.setText(wanted, edit.hasFlag(coreplayer::RichEdit::kHtml));
+                n->markChanged(SObject::kChangeGeneral);
+            }
+        }
+        seen[n] = BoundFieldState{field, edit.editCount()};
+    }
+    boundFields_ = std::move(seen);
+}
+
+} // namespace avm1
