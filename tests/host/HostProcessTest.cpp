@@ -19,25 +19,6 @@ namespace fs = std::filesystem;
 const std::string kQel = QEL_PATH;
 const std::string kQelpack = QELPACK_PATH;
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
-// The lines that begin with one of the prefixes, in order.
-std::vector<std::string> linesWith(const std::string& text, std::initializer_list<const char*> prefixes) {
-    std::vector<std::string> out;
-    for (const auto& l : lines(text))
-        for (const char* p : prefixes)
-            if (l.rfind(p, 0) == 0) {
-                out.push_back(l);
-                break;
-            }
-    return out;
-}
-
 std::string descriptor(const std::string& content, const std::string& extraKeys = "") {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<application xmlns=\"http://ns.vexli.com/qel/application/2.7\">\n"

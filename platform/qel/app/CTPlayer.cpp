@@ -1,4 +1,5 @@
 #include "platform/qel/app/CTPlayer.h"
+#include "platform/qel/app/CTStandaloneViewController.h"
 
 #include "api/display/ScriptBridge.h"
 #include "avm1/PlayerScriptSide.h"
@@ -139,19 +140,44 @@ void CTPlayer::applicationExit(int32_t code) {
     events_.add("application exit " + std::to_string(code));
 }
 
-bool CTPlayer::dispatchApplicationEvent(const char* type, const char* reason, const std::vector<std::string>& args) {
+bool CTPlayer::callGlue(const char* method, const std::vector<std::string>& args) {
     if (!bridge_) return false;
     coreplayer::PlayerAvmCore& core = bridge_->core();
-    bool prevented = false;
+    bool answer = false;
     core.guarded([&] {
         // Interned strings: the intern table keeps them while they sit here.
         std::vector<skarvel::Atom> argv;
-        argv.push_back(core.internStringUTF8(type)->toAtom());
-        argv.push_back(core.internStringUTF8(reason)->toAtom());
         for (const std::string& a : args) argv.push_back(core.internStringUTF8(a.c_str(), static_cast<int32_t>(a.size()))->toAtom());
-        prevented = core.callGlueMethod("applicationEvent", static_cast<int32_t>(argv.size()), argv.data()) == skarvel::trueAtom;
+        answer = core.callGlueMethod(method, static_cast<int32_t>(argv.size()), argv.data()) == skarvel::trueAtom;
     });
-    return prevented;
+    return answer;
+}
+
+bool CTPlayer::dispatchApplicationEvent(const char* type, const char* reason, const std::vector<std::string>& args) {
+    std::vector<std::string> all{type, reason};
+    all.insert(all.end(), args.begin(), args.end());
+    return callGlue("applicationEvent", all);
+}
+
+bool CTPlayer::dispatchStageOrientationEvent(const char* type, const char* before, const char* after) {
+    return callGlue("stageOrientationEvent", {type, before, after});
+}
+
+std::string CTPlayer::stageOrientation() const {
+    return viewController_ ? viewController_->stageOrientation() : std::string("default");
+}
+std::string CTPlayer::deviceOrientation() const {
+    return viewController_ ? viewController_->deviceOrientation() : std::string("unknown");
+}
+bool CTPlayer::autoOrients() const { return viewController_ && viewController_->autoOrients(); }
+void CTPlayer::setAutoOrients(bool on) {
+    if (viewController_) viewController_->setAutoOrients(on);
+}
+void CTPlayer::setStageOrientation(const std::string& name) {
+    if (viewController_) viewController_->setStageOrientation(name);
+}
+void CTPlayer::setStageAspectRatio(const std::string& name) {
+    if (viewController_) viewController_->setStageAspectRatio(name);
 }
 
 std::optional<std::string> CTPlayer::askDebuggerHost() {

@@ -84,7 +84,8 @@ bool HostWindow::open(const std::string& title, int32_t width, int32_t height, s
         return false;
     }
     sdlStarted_ = true;
-    SDL_Window* w = sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    SDL_Window* w = sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                             SDL_WINDOW_RESIZABLE);
     if (!w) {
         error = std::string("cannot open a window: ") + sdl().SDL_GetError();
         return false;
@@ -123,7 +124,12 @@ bool HostWindow::pump(double timeMs, const std::function<void(const qelhost::Inp
             return false;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-            continue;
+            // The stage view follows the window; its aspect turns the device.
+            if (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED || e.window.data1 <= 0 || e.window.data2 <= 0) continue;
+            ev.kind = qelhost::InputKind::Resize;
+            ev.x = e.window.data1;
+            ev.y = e.window.data2;
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             ev.kind = qelhost::InputKind::Mouse;
