@@ -1,6 +1,7 @@
 #include "platform/qel/app/CTPlayer.h"
 #include "platform/qel/app/CTStandaloneViewController.h"
 
+#include "api/display/InputController.h"
 #include "api/display/ScriptBridge.h"
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
@@ -47,11 +48,27 @@ int CTPlayer::chooseRenderer(const std::string& renderMode, int32_t width, int32
 void CTPlayer::releaseDisplayContext() { displayContext_.reset(); }
 
 CTPlayer::~CTPlayer() {
-    // The script side goes first, inside the player's gate (it lives on the
-    // player's collector).
+    // The stage's input and the script side go first, inside the player's
+    // gate (they live on the player's collector).
+    if (stageInput_ && !enter([this] { releaseStageInput(); })) stageInput_.release();
     if (bridge_) {
         if (!enter([this] { bridge_.reset(); })) bridge_.release(); // the heap is gone: nothing left to free it into
     }
+}
+
+coreplayer::InputController* CTPlayer::stageInput() {
+    if (!stageInput_) stageInput_ = coreplayer::InputController::create(*this);
+    // Legacy clips drag with the stage's pointer (startDrag, stopDrag).
+    if (stageInput_)
+        if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(legacyScriptSide());
+            side && side->pointerInput() != &stageInput_->pointer())
+            side->setPointerInput(&stageInput_->pointer());
+    return stageInput_.get();
+}
+
+void CTPlayer::releaseStageInput() {
+    if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(legacyScriptSide())) side->setPointerInput(nullptr);
+    stageInput_.reset();
 }
 
 bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device) {

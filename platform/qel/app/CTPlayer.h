@@ -23,6 +23,7 @@ class HostEventLog;
 } // namespace qelhost
 
 namespace coreplayer {
+class InputController;
 class ScriptBridge;
 } // namespace coreplayer
 
@@ -60,6 +61,12 @@ public:
     // pointer, touch, key and gesture records once it has its input entries;
     // until then the host's event log is where they arrive, in order.
     void deliverInput(const qelhost::InputEvent& event);
+
+    // The stage's input (pointer, touch, keys, gestures), made at first use
+    // once the stage and the script side exist (null before); legacy clips
+    // drag with its pointer. Inside the player's gate.
+    coreplayer::InputController* stageInput();
+    void releaseStageInput();
 
     // The application-active flag and the active state of Part of the shell.
     void setPlayerActive(bool active, bool notify);
@@ -142,6 +149,7 @@ private:
     int rendererType_ = 1;
     std::unique_ptr<GLDisplayContext> displayContext_;
     CTStandaloneViewController* viewController_ = nullptr;
+    std::unique_ptr<coreplayer::InputController> stageInput_;
 };
 
 } // namespace qelapp

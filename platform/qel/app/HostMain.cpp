@@ -319,7 +319,7 @@ int runHost(const qelhost::HostOptions& options) {
             else events.add("picture " + path);
         };
         // Pointer, touch, key and gesture lines reach the stage's input.
-        std::unique_ptr<coreplayer::InputController> stageInput;
+        coreplayer::InputController* stageInput = nullptr;
         // The soft keyboard has no picture here: its changes go to the event log.
         std::string keyboardShown = "down";
         auto noteKeyboard = [&] {
@@ -329,12 +329,15 @@ int runHost(const qelhost::HostOptions& options) {
             keyboardShown = now;
             events.add("soft keyboard " + now);
         };
+        // Asked again each time: a legacy movie loaded later gets the pointer too.
+        auto makeStageInput = [&] {
+            const bool fresh = !stageInput;
+            stageInput = player.stageInput();
+            if (stageInput && fresh) stageInput->setSoftKeyboardBehavior(descriptor.softKeyboardBehavior());
+        };
         auto deliverToStage = [&](const qelhost::InputEvent& e) {
             player.enter([&] {
-                if (!stageInput) {
-                    stageInput = coreplayer::InputController::create(player);
-                    if (stageInput) stageInput->setSoftKeyboardBehavior(descriptor.softKeyboardBehavior());
-                }
+                makeStageInput();
                 if (!stageInput) return;
                 const int phase = e.phase == qelhost::InputPhase::Down ? 1
                                   : e.phase == qelhost::InputPhase::Move ? 2
@@ -428,6 +431,9 @@ int runHost(const qelhost::HostOptions& options) {
             ++frame;
             // The first frame built the root content's document: it can hear them now.
             if (frame == 1) {
+                // The stage's input exists from now on, so that a clip may
+                // drag before the first pointer line.
+                if (!stageInput) player.enter(makeStageInput);
                 viewController.stageShown();
                 app.dispatchStartupEvents();
             }
