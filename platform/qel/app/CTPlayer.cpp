@@ -1,4 +1,5 @@
 #include "platform/qel/app/CTPlayer.h"
+#include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/CTStandaloneViewController.h"
 
 #include "api/display/InputController.h"
@@ -25,6 +26,7 @@ CTPlayer::CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunL
     : CorePlayer(settings), runLoop_(runLoop), events_(events) {
     // Legacy movies get their script side (clip objects, timers) when they start.
     setLegacyScriptFactory(&avm1::PlayerScriptSide::create);
+    if ((globals_ = CTGlobals::current())) globals_->registerPlayer(this);
 }
 
 int CTPlayer::chooseRenderer(const std::string& renderMode, int32_t width, int32_t height) {
@@ -54,6 +56,7 @@ CTPlayer::~CTPlayer() {
     if (bridge_) {
         if (!enter([this] { bridge_.reset(); })) bridge_.release(); // the heap is gone: nothing left to free it into
     }
+    if (globals_) globals_->unregisterPlayer(this);
 }
 
 coreplayer::InputController* CTPlayer::stageInput() {

@@ -30,6 +30,7 @@ class ScriptBridge;
 namespace qelapp {
 
 class GLDisplayContext;
+class CTGlobals;
 class CTStandaloneViewController;
 
 class CTPlayer : public coreplayer::CorePlayer,
@@ -150,6 +151,7 @@ private:
     std::unique_ptr<GLDisplayContext> displayContext_;
     CTStandaloneViewController* viewController_ = nullptr;
     std::unique_ptr<coreplayer::InputController> stageInput_;
+    CTGlobals* globals_ = nullptr;
 };
 
 } // namespace qelapp

@@ -27,6 +27,7 @@
 #include "platform/host/OrientationControllers.h"
 #include "platform/ios/PlatformTrace.h"
 #include "platform/qel/app/CTAppController.h"
+#include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/CTPlayer.h"
 #include "platform/qel/app/CTStandaloneViewController.h"
 #include "platform/qel/app/HostWindow.h"
@@ -202,6 +203,8 @@ int runHost(const qelhost::HostOptions& options) {
     });
 
     if (!startHeap(config)) return fail("cannot reserve the heap");
+    // What the players share; they join it as they are made.
+    CTGlobals globals;
 
     // The display clock: virtual time moves one frame interval per tick.
     coreplayer::VirtualClock virtualClock;
@@ -364,6 +367,7 @@ int runHost(const qelhost::HostOptions& options) {
                 else if (e.name == "activate") app.applicationDidBecomeActive();
                 else if (e.name == "memoryWarning") app.applicationDidReceiveMemoryWarning();
                 else if (e.name == "terminate") ended = true;
+                globals.updateActivityMode();
                 break;
             case qelhost::InputKind::Paste:
                 qelhost::HostPasteboard::general().setValue("public.utf8-plain-text", e.text);
