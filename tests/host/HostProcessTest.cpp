@@ -273,10 +273,16 @@ TEST_F(HostProcess, GpuAndDirectRenderModesGetAGLDisplayContext) {
             ASSERT_EQ(got.size(), 1u) << mode;
             EXPECT_EQ(got[0].rfind(std::string("display context ") + mode + " 200x100 ", 0), 0u) << got[0];
         }
-        // The stage is drawn the same whatever the renderer.
+        // The stage is drawn the same whatever the renderer; the GPU modes
+        // show it through the display context.
         int w, h;
         EXPECT_EQ(firstPixel(slurp(dir.file(std::string(mode) + ".png")), w, h), 0x3366CCu) << mode;
+        EXPECT_EQ(linesWith(slurp(dir.file(logs + "/hostevents.txt")), {"stage drawn through the display context"}).size(),
+                  std::string(mode) == "auto" ? 0u : 1u)
+            << mode;
     }
+    EXPECT_EQ(slurp(dir.file("gpu.png")), slurp(dir.file("auto.png")));
+    EXPECT_EQ(slurp(dir.file("direct.png")), slurp(dir.file("auto.png")));
 }
 
 TEST_F(HostProcess, RotateLinesTurnTheLaunchImageThenTheInterfaceAsTheDescriptorAllows) {

@@ -30,6 +30,7 @@
 #include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/CTPlayer.h"
 #include "platform/qel/app/CTStandaloneViewController.h"
+#include "platform/qel/app/GLDisplayContext.h"
 #include "platform/qel/app/HostWindow.h"
 #include "platform/qel/app/StagePicture.h"
 #include "net/ScriptNetService.h"
@@ -286,6 +287,7 @@ int runHost(const qelhost::HostOptions& options) {
         bool needsPixels = options.window || !options.pngFile.empty() || options.pngEvery > 0 ||
                            std::any_of(input.events.begin(), input.events.end(),
                                        [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Picture; });
+        bool glDrawn = false, glFailed = false;
         // The stage's display list drawn at the stage size.
         auto paintStage = [&] {
             if (!needsPixels) return;
@@ -295,6 +297,20 @@ int runHost(const qelhost::HostOptions& options) {
             if (!list) return stage.fill(viewW, viewH, 0xFFFFFF);
             player.layoutStageView(viewW, viewH);
             stage.render(*list, viewW, viewH, player.showRedrawRegions() ? player.redrawRegionColor() : 0);
+            // In the GPU modes the frame goes through the display context and
+            // what is shown or written is read back from it.
+            if (GLDisplayContext* gl = player.displayContext()) {
+                std::vector<uint32_t> shown;
+                if (gl->drawPicture(stage.pixels.data(), stage.width, stage.height) && gl->readPixels(shown) &&
+                    shown.size() == stage.pixels.size()) {
+                    stage.pixels.swap(shown);
+                    if (!glDrawn) events.add("stage drawn through the display context");
+                    glDrawn = true;
+                } else if (!glFailed) {
+                    glFailed = true;
+                    events.add("the display context cannot draw the stage: the software picture is shown");
+                }
+            }
         };
         paintStage();
 
