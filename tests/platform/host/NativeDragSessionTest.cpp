@@ -36,6 +36,7 @@ struct Owner : DragSessionOwner {
 
 TEST(NativeDragSession, DraggingFollowsEitherClipboard) {
     Owner owner;
+    Counted initiator;
     NativeDragSession s(&owner);
     EXPECT_TRUE(s.isSupported());
     EXPECT_FALSE(s.isDragging());
@@ -44,7 +45,6 @@ TEST(NativeDragSession, DraggingFollowsEitherClipboard) {
     EXPECT_TRUE(s.isDragging()); // a drop clipboard alone
     s.resetDropState();
     EXPECT_FALSE(s.isDragging());
-    Counted initiator;
     s.beginDrag(&initiator, &clipboard, kDropMove | kDropLink);
     EXPECT_TRUE(s.isDragging());
     EXPECT_EQ(initiator.refs, 1);
@@ -57,8 +57,8 @@ TEST(NativeDragSession, DraggingFollowsEitherClipboard) {
 
 TEST(NativeDragSession, AcceptingATargetKeepsOneReferenceAndResetsTheChosenAction) {
     Owner owner;
-    NativeDragSession s(&owner);
     Counted a, b;
+    NativeDragSession s(&owner);
     // Not in a drop: ignored.
     s.acceptDragDrop(&a);
     EXPECT_EQ(s.dropTarget(), nullptr);
@@ -103,8 +103,8 @@ TEST(NativeDragSession, TheInitiatorShowsOnlyToCodeThatMayReachIt) {
 }
 
 TEST(NativeDragSession, ThisPlatformsSessionIsNotSupported) {
+    Counted target; // outlives the session, which holds it
     PlatformNativeDragSession s;
-    Counted target;
     int clipboard = 0;
     s.beginDrop(&clipboard, kDropCopy);
     s.beginDrag(&target, &clipboard, kDropCopy);
