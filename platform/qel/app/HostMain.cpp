@@ -451,9 +451,6 @@ int runHost(const qelhost::HostOptions& options) {
             ++frame;
             // The first frame built the root content's document: it can hear them now.
             if (frame == 1) {
-                // The stage's input exists from now on, so that a clip may
-                // drag before the first pointer line.
-                if (!stageInput) player.enter(makeStageInput);
                 viewController.stageShown();
                 app.dispatchStartupEvents();
             }
