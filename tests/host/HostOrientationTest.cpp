@@ -3,6 +3,7 @@
 // rotate and resize lines and with rotations the movie asks for.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -28,14 +29,14 @@ class HostOrientation : public ::testing::Test {
 protected:
     void SetUp() override { fs::copy_file(std::string(HOST_MOVIES) + "/HostOrientation.swf", dir.file("o.swf")); }
     ProcessResult qel(const std::string& input, const std::vector<std::string>& contentArgs,
-                      const std::vector<std::string>& options = {}) {
+                      const std::vector<std::string>& options = {}, const std::vector<std::string>& env = {}) {
         std::vector<std::string> args = {"--trace", "--frames", "12", "--log-dir", "logs", "--input",
                                          dir.write("in.txt", input)};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back("o.swf");
         args.push_back("--");
         args.insert(args.end(), contentArgs.begin(), contentArgs.end());
-        return runProgram(QEL_PATH, args, dir.path());
+        return runProgram(QEL_PATH, args, dir.path(), env);
     }
     TempDir dir;
 };
@@ -112,6 +113,34 @@ TEST_F(HostOrientation, TheWindowsAspectTurnsTheDevice) {
                                         "stage view 640x420"}))
         << events;
     EXPECT_EQ(pngSize(slurp(dir.file("last.png"))), std::make_pair(640u, 420u));
+}
+
+TEST_F(HostOrientation, AWindowThatFollowsATurnTurnsNothing) {
+    // The window taking the turned stage view's size is no device turn;
+    // a later resize of the same aspect changes only the size.
+    ProcessResult r = qel("50 rotate rotatedLeft\n75 resize 400 550\n100 resize 420 600\n", {"auto"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(linesWith(r.out, {"orientationChange "}),
+              (std::vector<std::string>{"orientationChange default rotatedRight cancelable false"}))
+        << r.out;
+    EXPECT_EQ(linesWith(slurp(dir.file("logs/hostevents.txt")), {"stage view"}),
+              (std::vector<std::string>{"stage view 400x550", "stage view 420x600"}));
+}
+
+TEST_F(HostOrientation, TheWindowTakesTheTurnedSize) {
+    // Under the offscreen driver: the window follows each turn, and its own
+    // size events turn nothing back. SDL's video libraries keep allocations
+    // past exit that are not ours: no leak check for this run.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+    ProcessResult r = qel("50 rotate rotatedLeft\n120 rotate default\n", {"auto"}, {"--window"},
+                          {"SDL_VIDEODRIVER=offscreen", asanOptions});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string events = slurp(dir.file("logs/hostevents.txt"));
+    EXPECT_EQ(linesWith(events, {"stage view", "window"}),
+              (std::vector<std::string>{"window 550x400 offscreen", "stage view 400x550", "stage view 550x400"}))
+        << events;
+    EXPECT_EQ(linesWith(r.out, {"orientationChange "}).size(), 2u) << r.out;
 }
 
 TEST_F(HostOrientation, BadResizeLinesNameTheirLine) {

@@ -62,7 +62,9 @@ void CTStandaloneViewController::deviceDidRotate(const std::string& name) {
 
 void CTStandaloneViewController::windowResized(int32_t width, int32_t height) {
     const int32_t aspect = width > height ? kAspectLandscape : height > width ? kAspectPortrait : 0;
-    const bool turned = aspect && windowAspect_ && aspect != windowAspect_;
+    // A window that takes the stage view's size follows a turn; it turns nothing.
+    const bool following = width == viewWidth_ && height == viewHeight_;
+    const bool turned = aspect && windowAspect_ && aspect != windowAspect_ && !following;
     if (aspect) windowAspect_ = aspect;
     if (turned) {
         // The window already has its new sides: the turn takes them as they are.

@@ -456,6 +456,8 @@ int runHost(const qelhost::HostOptions& options) {
             }
             if (options.pngEvery > 0 && frame % options.pngEvery == 0) writePicture(framePictureName(options.pngDir, frame));
             if (windowed) {
+                // After a turn the window follows the stage view's sides.
+                window.resize(viewController.viewWidth(), viewController.viewHeight());
                 paintStage();
                 window.present(stage);
             }
