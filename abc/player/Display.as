@@ -822,6 +822,18 @@ internal native function requestSoftKeyboardFor(object:*):Boolean;
 [native("player_softKeyboardFact")]
 internal native function softKeyboardFact(what:int):Number;
 
+// The orientation the platform's view controller keeps: 0 the interface's,
+// 1 the device's (null: no controller, the stage keeps its own).
+[native("stage_orientationFact")]
+internal native function orientationFact(what:int):String;
+// With set, turns auto-orientation on or off first; -1 without a controller.
+[native("stage_autoOrients")]
+internal native function autoOrientsSwitch(on:Boolean, set:Boolean):int;
+[native("stage_setOrientation")]
+internal native function requestOrientation(name:String):Boolean;
+[native("stage_setAspectRatio")]
+internal native function requestAspectRatio(name:String):void;
+
 [native("player_startTouchDrag")]
 internal native function startTouchDragNative(sprite:*, id:int, lockCenter:Boolean, bounded:Boolean,
                                               x0:Number, y0:Number, x1:Number, y1:Number):void;
@@ -1226,13 +1238,25 @@ public class Stage extends DisplayObjectContainer {
     public function get displayContextInfo():String { return null; }
     public function get nativeWindow():Object { return null; }
 
-    // Orientation: kept as content sets it; this device reports no
-    // physical orientation of its own.
+    // Orientation: the platform's view controller answers and turns the
+    // interface; without one the stage keeps what content set.
     public static function get supportsOrientationChange():Boolean { return true; }
-    public function get orientation():String { return m_orientation; }
-    public function get deviceOrientation():String { return "unknown"; }
-    public function get autoOrients():Boolean { return m_autoOrients; }
-    public function set autoOrients(value:Boolean):void { m_autoOrients = value; }
+    public function get orientation():String {
+        var o:String = orientationFact(0);
+        return o != null ? o : m_orientation;
+    }
+    public function get deviceOrientation():String {
+        var o:String = orientationFact(1);
+        return o != null ? o : "unknown";
+    }
+    public function get autoOrients():Boolean {
+        var on:int = autoOrientsSwitch(false, false);
+        return on >= 0 ? on == 1 : m_autoOrients;
+    }
+    public function set autoOrients(value:Boolean):void {
+        m_autoOrients = value;
+        autoOrientsSwitch(value, true);
+    }
     public function get supportedOrientations():Vector.<String> {
         var out:Vector.<String> = new Vector.<String>();
         for (var i:int = 0; i < ORIENTATIONS.length; i++) out.push(ORIENTATIONS[i]);
@@ -1240,10 +1264,11 @@ public class Stage extends DisplayObjectContainer {
     }
     public function setOrientation(newOrientation:String):void {
         if (ORIENTATIONS.indexOf(newOrientation) < 0) PlayerGlue.throwError(ArgumentError, 2004);
-        m_orientation = newOrientation;
+        if (!requestOrientation(newOrientation)) m_orientation = newOrientation;
     }
     public function setAspectRatio(newAspectRatio:String):void {
         if (ASPECT_RATIOS.indexOf(newAspectRatio) < 0) PlayerGlue.throwError(ArgumentError, 2004);
+        requestAspectRatio(newAspectRatio);
     }
 
     // Children of other movies are theirs: removing or swapping one needs

@@ -374,4 +374,31 @@ public class SoftKeyboardEvent extends Event {
     }
 }
 
+
+// The stage's interface turns: "orientationChanging" before (cancelable:
+// preventing it keeps the orientation), "orientationChange" after.
+public class StageOrientationEvent extends Event {
+    public static const ORIENTATION_CHANGE:String = "orientationChange";
+    public static const ORIENTATION_CHANGING:String = "orientationChanging";
+
+    private var m_beforeOrientation:String;
+    private var m_afterOrientation:String;
+
+    public function StageOrientationEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+                                          beforeOrientation:String = null, afterOrientation:String = null) {
+        super(type, bubbles, cancelable);
+        m_beforeOrientation = beforeOrientation;
+        m_afterOrientation = afterOrientation;
+    }
+    public function get beforeOrientation():String { return m_beforeOrientation; }
+    public function get afterOrientation():String { return m_afterOrientation; }
+    override public function clone():Event {
+        return new StageOrientationEvent(type, bubbles, cancelable, m_beforeOrientation, m_afterOrientation);
+    }
+    override public function toString():String {
+        return formatToString("StageOrientationEvent", "type", "bubbles", "cancelable", "beforeOrientation",
+                              "afterOrientation");
+    }
+}
+
 }

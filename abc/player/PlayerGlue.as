@@ -285,6 +285,17 @@ public final class PlayerGlue {
         return applicationEvents != null && applicationEvents(type, reason, args);
     }
 
+    // The stage's orientation events from the platform's view controller;
+    // true when a listener prevented the default ("orientationChanging"
+    // only: "orientationChange" cannot be cancelled).
+    player_internal static function stageOrientationEvent(type:String, before:String, after:String):Boolean {
+        if (theStage == null) return false;
+        var event:StageOrientationEvent = new StageOrientationEvent(type, false, type == "orientationChanging",
+                                                                    before, after);
+        theStage.dispatchEvent(event);
+        return event.isDefaultPrevented();
+    }
+
     // Each listening dispatcher gets its own copy of the event. The walk is
     // over a snapshot: handlers that add or remove listeners change only
     // later broadcasts.

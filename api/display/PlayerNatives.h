@@ -78,3 +78,4 @@ skarvel::Atom player_stageSourceRect(skarvel::MethodEnv* env, bool write, bool g
 #include "api/display/ShaderGlue.h"
 #include "api/display/Geom3DGlue.h"
 #include "api/display/ApplicationNatives.h"
+#include "api/display/OrientationNatives.h"

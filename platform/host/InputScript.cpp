@@ -75,6 +75,7 @@ std::string InputEvent::describe() const {
     case InputKind::Key: return t + "key " + phaseName(phase) + " " + std::to_string(id);
     case InputKind::Gesture: return t + "gesture " + name + " " + formatNumber(x) + " " + formatNumber(y);
     case InputKind::Rotate: return t + "rotate " + name;
+    case InputKind::Resize: return t + "resize " + formatNumber(x) + " " + formatNumber(y);
     case InputKind::Lifecycle: return t + "lifecycle " + name;
     case InputKind::Paste: return t + "paste " + text;
     case InputKind::Alert: return t + "alert " + std::to_string(id);
@@ -147,6 +148,13 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
                 return fail("rotate takes one orientation (" + listText(kOrientations) + ")");
             e.kind = InputKind::Rotate;
             e.name = arg(0);
+        } else if (cmd == "resize") {
+            int32_t w = 0, h = 0;
+            if (argc != 2 || !integer(arg(0), w, 1, 8192) || !integer(arg(1), h, 1, 8192))
+                return fail("resize takes a width and a height (1 to 8192)");
+            e.kind = InputKind::Resize;
+            e.x = w;
+            e.y = h;
         } else if (cmd == "lifecycle") {
             if (argc != 1 || !isLifecycleName(arg(0)))
                 return fail("lifecycle takes one event (" + listText(kLifecycle) + ")");

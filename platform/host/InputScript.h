@@ -17,6 +17,7 @@ enum class InputKind {
     Key,       // phase code
     Gesture,   // name [a b]
     Rotate,    // orientation
+    Resize,    // width height: the window's drawable takes this size (points)
     Lifecycle, // name
     Paste,     // text
     Alert,     // button index

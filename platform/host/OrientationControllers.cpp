@@ -38,6 +38,28 @@ int32_t deviceOrientationFromName(const std::string& name) {
     return kOrientationUnknown;
 }
 
+const char* deviceOrientationName(int32_t orientation) {
+    switch (orientation) {
+    case kOrientationUnknown: return "unknown";
+    case kPortraitUpsideDown: return "upsideDown";
+    case kLandscapeRight: return "rotatedLeft";
+    case kLandscapeLeft: return "rotatedRight";
+    default: return "default";
+    }
+}
+
+int32_t orientationFromStageName(const std::string& name) {
+    if (name == "default") return kPortrait;
+    if (name == "rotatedLeft") return kLandscapeLeft;
+    if (name == "rotatedRight") return kLandscapeRight;
+    if (name == "upsideDown") return kPortraitUpsideDown;
+    return kOrientationUnknown;
+}
+
+bool turnSwapsSides(int32_t before, int32_t after) {
+    return (isLandscape(before) && isPortrait(after)) || (isPortrait(before) && isLandscape(after));
+}
+
 // ---- The launch image ------------------------------------------------------------------------
 
 LaunchImageController::LaunchImageController(const OrientationSettings& settings) : settings_(settings) {
@@ -107,7 +129,7 @@ bool StandaloneOrientation::allowedByAspectRatio(int32_t o, int swfVersion) cons
     return true;
 }
 
-bool StandaloneOrientation::shouldAutorotate(int32_t o, int swfVersion) {
+bool StandaloneOrientation::shouldAutorotate(int32_t o, int swfVersion, const ChangingHook& changing) {
     bool yes;
     if (!stageLoaded_) {
         if (!settings_.hasDefaultOrientation) {
@@ -120,9 +142,10 @@ bool StandaloneOrientation::shouldAutorotate(int32_t o, int swfVersion) {
     } else if (!settings_.autoOrients) {
         yes = o == orientation_;
     } else {
-        // Content cannot refuse "orientationChanging" here: the Stage has no
-        // orientation events yet.
+        // Content hears of a turn to another orientation first and may keep
+        // the one it has.
         yes = !reorienting_ && allowedByAspectRatio(o, swfVersion);
+        if (yes && o != orientation_ && changing) yes = !changing(orientation_, o);
     }
     if (yes) orientation_ = o;
     return yes;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qelhost {
@@ -26,6 +27,14 @@ const char* stageOrientationName(int32_t orientation);
 // The device's orientation named as the stage names it, as the interface
 // orientation it turns to (0 for an unknown name).
 int32_t deviceOrientationFromName(const std::string& name);
+// The reverse: the stage's name of the device's orientation for the
+// interface orientation it shows ("rotatedLeft" for 3, "rotatedRight" for 4).
+const char* deviceOrientationName(int32_t orientation);
+// The interface orientation content asks for by the stage's name (0 for a
+// name that is none).
+int32_t orientationFromStageName(const std::string& name);
+// Whether a turn from one orientation to the other swaps the view's sides.
+bool turnSwapsSides(int32_t before, int32_t after);
 
 // What the descriptor says of the orientation.
 struct OrientationSettings {
@@ -76,9 +85,12 @@ RotationGeometry rotationGeometry(int32_t before, int32_t after, double boundsWi
 class StandaloneOrientation {
 public:
     StandaloneOrientation(const OrientationSettings& settings, int32_t launchOrientation);
+    // Asks content before an auto-rotation ("orientationChanging" with the
+    // orientations before and after); true when content prevented it.
+    using ChangingHook = std::function<bool(int32_t before, int32_t after)>;
     // Whether the interface may turn to the orientation; `swfVersion` the
     // root content's. Accepting makes it the orientation.
-    bool shouldAutorotate(int32_t orientation, int swfVersion);
+    bool shouldAutorotate(int32_t orientation, int swfVersion, const ChangingHook& changing = {});
     // The aspect-ratio rule of content from SWF 21 on.
     bool allowedByAspectRatio(int32_t orientation, int swfVersion) const;
     // A rotation content asks for: recorded as pending before the stage
@@ -95,6 +107,7 @@ public:
     void setAspectRatio(int32_t aspect) { aspectRatio_ = aspect; }
     int32_t aspectRatio() const { return aspectRatio_; }
     void setAutoOrients(bool on) { settings_.autoOrients = on; }
+    bool autoOrients() const { return settings_.autoOrients; }
 
 private:
     OrientationSettings settings_;

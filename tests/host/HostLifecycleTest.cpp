@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
 class HostLifecycle : public ::testing::Test {
 protected:
     void SetUp() override { fs::copy_file(std::string(HOST_MOVIES) + "/HostLifecycle.swf", dir.file("life.swf")); }

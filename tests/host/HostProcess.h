@@ -6,12 +6,34 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "SwfWriter.h"
 
 namespace qelhost::test {
+
+// A program's output as lines.
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// The lines that begin with one of the prefixes, in order.
+inline std::vector<std::string> linesWith(const std::string& text, std::initializer_list<const char*> prefixes) {
+    std::vector<std::string> out;
+    for (const auto& l : lines(text))
+        for (const char* p : prefixes)
+            if (l.rfind(p, 0) == 0) {
+                out.push_back(l);
+                break;
+            }
+    return out;
+}
 
 struct ProcessResult {
     int status = -1;

@@ -19,25 +19,6 @@ namespace fs = std::filesystem;
 const std::string kQel = QEL_PATH;
 const std::string kQelpack = QELPACK_PATH;
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
-// The lines that begin with one of the prefixes, in order.
-std::vector<std::string> linesWith(const std::string& text, std::initializer_list<const char*> prefixes) {
-    std::vector<std::string> out;
-    for (const auto& l : lines(text))
-        for (const char* p : prefixes)
-            if (l.rfind(p, 0) == 0) {
-                out.push_back(l);
-                break;
-            }
-    return out;
-}
-
 std::string descriptor(const std::string& content, const std::string& extraKeys = "") {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<application xmlns=\"http://ns.vexli.com/qel/application/2.7\">\n"
@@ -292,10 +273,16 @@ TEST_F(HostProcess, GpuAndDirectRenderModesGetAGLDisplayContext) {
             ASSERT_EQ(got.size(), 1u) << mode;
             EXPECT_EQ(got[0].rfind(std::string("display context ") + mode + " 200x100 ", 0), 0u) << got[0];
         }
-        // The stage is drawn the same whatever the renderer.
+        // The stage is drawn the same whatever the renderer; the GPU modes
+        // show it through the display context.
         int w, h;
         EXPECT_EQ(firstPixel(slurp(dir.file(std::string(mode) + ".png")), w, h), 0x3366CCu) << mode;
+        EXPECT_EQ(linesWith(slurp(dir.file(logs + "/hostevents.txt")), {"stage drawn through the display context"}).size(),
+                  std::string(mode) == "auto" ? 0u : 1u)
+            << mode;
     }
+    EXPECT_EQ(slurp(dir.file("gpu.png")), slurp(dir.file("auto.png")));
+    EXPECT_EQ(slurp(dir.file("direct.png")), slurp(dir.file("auto.png")));
 }
 
 TEST_F(HostProcess, RotateLinesTurnTheLaunchImageThenTheInterfaceAsTheDescriptorAllows) {

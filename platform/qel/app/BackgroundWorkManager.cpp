@@ -166,6 +166,11 @@ void BackgroundWorkManager::onClosed() {
     shutdown();
     // The player is going: a later sweep must not reach it through us.
     player = nullptr;
+    // The worker leaves the heap's guarded entry on its way out; the heap
+    // may go right after the player, so the thread ends first (a task that
+    // ignores its cancellation is given up on after the same wait as the
+    // destructor's).
+    thread_.join(2000);
 }
 
 void BackgroundWorkManager::threadBody(void* self) {

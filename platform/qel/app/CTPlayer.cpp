@@ -1,5 +1,8 @@
 #include "platform/qel/app/CTPlayer.h"
+#include "platform/qel/app/CTGlobals.h"
+#include "platform/qel/app/CTStandaloneViewController.h"
 
+#include "api/display/InputController.h"
 #include "api/display/ScriptBridge.h"
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
@@ -23,6 +26,7 @@ CTPlayer::CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunL
     : CorePlayer(settings), runLoop_(runLoop), events_(events) {
     // Legacy movies get their script side (clip objects, timers) when they start.
     setLegacyScriptFactory(&avm1::PlayerScriptSide::create);
+    if ((globals_ = CTGlobals::current())) globals_->registerPlayer(this);
 }
 
 int CTPlayer::chooseRenderer(const std::string& renderMode, int32_t width, int32_t height) {
@@ -46,11 +50,28 @@ int CTPlayer::chooseRenderer(const std::string& renderMode, int32_t width, int32
 void CTPlayer::releaseDisplayContext() { displayContext_.reset(); }
 
 CTPlayer::~CTPlayer() {
-    // The script side goes first, inside the player's gate (it lives on the
-    // player's collector).
+    // The stage's input and the script side go first, inside the player's
+    // gate (they live on the player's collector).
+    if (stageInput_ && !enter([this] { releaseStageInput(); })) stageInput_.release();
     if (bridge_) {
         if (!enter([this] { bridge_.reset(); })) bridge_.release(); // the heap is gone: nothing left to free it into
     }
+    if (globals_) globals_->unregisterPlayer(this);
+}
+
+coreplayer::InputController* CTPlayer::stageInput() {
+    if (!stageInput_) stageInput_ = coreplayer::InputController::create(*this);
+    // Legacy clips drag with the stage's pointer (startDrag, stopDrag).
+    if (stageInput_)
+        if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(legacyScriptSide());
+            side && side->pointerInput() != &stageInput_->pointer())
+            side->setPointerInput(&stageInput_->pointer());
+    return stageInput_.get();
+}
+
+void CTPlayer::releaseStageInput() {
+    if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(legacyScriptSide())) side->setPointerInput(nullptr);
+    stageInput_.reset();
 }
 
 bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device) {
@@ -139,19 +160,44 @@ void CTPlayer::applicationExit(int32_t code) {
     events_.add("application exit " + std::to_string(code));
 }
 
-bool CTPlayer::dispatchApplicationEvent(const char* type, const char* reason, const std::vector<std::string>& args) {
+bool CTPlayer::callGlue(const char* method, const std::vector<std::string>& args) {
     if (!bridge_) return false;
     coreplayer::PlayerAvmCore& core = bridge_->core();
-    bool prevented = false;
+    bool answer = false;
     core.guarded([&] {
         // Interned strings: the intern table keeps them while they sit here.
         std::vector<skarvel::Atom> argv;
-        argv.push_back(core.internStringUTF8(type)->toAtom());
-        argv.push_back(core.internStringUTF8(reason)->toAtom());
         for (const std::string& a : args) argv.push_back(core.internStringUTF8(a.c_str(), static_cast<int32_t>(a.size()))->toAtom());
-        prevented = core.callGlueMethod("applicationEvent", static_cast<int32_t>(argv.size()), argv.data()) == skarvel::trueAtom;
+        answer = core.callGlueMethod(method, static_cast<int32_t>(argv.size()), argv.data()) == skarvel::trueAtom;
     });
-    return prevented;
+    return answer;
+}
+
+bool CTPlayer::dispatchApplicationEvent(const char* type, const char* reason, const std::vector<std::string>& args) {
+    std::vector<std::string> all{type, reason};
+    all.insert(all.end(), args.begin(), args.end());
+    return callGlue("applicationEvent", all);
+}
+
+bool CTPlayer::dispatchStageOrientationEvent(const char* type, const char* before, const char* after) {
+    return callGlue("stageOrientationEvent", {type, before, after});
+}
+
+std::string CTPlayer::stageOrientation() const {
+    return viewController_ ? viewController_->stageOrientation() : std::string("default");
+}
+std::string CTPlayer::deviceOrientation() const {
+    return viewController_ ? viewController_->deviceOrientation() : std::string("unknown");
+}
+bool CTPlayer::autoOrients() const { return viewController_ && viewController_->autoOrients(); }
+void CTPlayer::setAutoOrients(bool on) {
+    if (viewController_) viewController_->setAutoOrients(on);
+}
+void CTPlayer::setStageOrientation(const std::string& name) {
+    if (viewController_) viewController_->setStageOrientation(name);
+}
+void CTPlayer::setStageAspectRatio(const std::string& name) {
+    if (viewController_) viewController_->setStageAspectRatio(name);
 }
 
 std::optional<std::string> CTPlayer::askDebuggerHost() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/display/ApplicationNatives.h"
+#include "api/display/OrientationNatives.h"
 #include "platform/host/DebuggerDialogs.h"
 #include "platform/host/DeviceProfile.h"
 #include "platform/host/InputScript.h"
@@ -22,14 +23,19 @@ class HostEventLog;
 } // namespace qelhost
 
 namespace coreplayer {
+class InputController;
 class ScriptBridge;
 } // namespace coreplayer
 
 namespace qelapp {
 
 class GLDisplayContext;
+class CTGlobals;
+class CTStandaloneViewController;
 
-class CTPlayer : public coreplayer::CorePlayer, public coreplayer::ApplicationHost {
+class CTPlayer : public coreplayer::CorePlayer,
+                 public coreplayer::ApplicationHost,
+                 public coreplayer::OrientationHost {
 public:
     CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunLoop& runLoop, qelhost::HostEventLog& events);
     ~CTPlayer() override;
@@ -57,6 +63,12 @@ public:
     // until then the host's event log is where they arrive, in order.
     void deliverInput(const qelhost::InputEvent& event);
 
+    // The stage's input (pointer, touch, keys, gestures), made at first use
+    // once the stage and the script side exist (null before); legacy clips
+    // drag with its pointer. Inside the player's gate.
+    coreplayer::InputController* stageInput();
+    void releaseStageInput();
+
     // The application-active flag and the active state of Part of the shell.
     void setPlayerActive(bool active, bool notify);
     bool applicationActive() const { return applicationActive_; }
@@ -75,6 +87,20 @@ public:
     // a listener's error is reported, never thrown here. True when a
     // listener prevented the default.
     bool dispatchApplicationEvent(const char* type, const char* reason, const std::vector<std::string>& args = {});
+    // "orientationChanging" (cancelable: true when a listener prevented
+    // it) or "orientationChange" to the stage, with the stage's names of
+    // the orientations before and after.
+    bool dispatchStageOrientationEvent(const char* type, const char* before, const char* after);
+
+    // The window's view controller answers the stage's orientation
+    // questions; without one the stage keeps what content set.
+    void setViewController(CTStandaloneViewController* controller) { viewController_ = controller; }
+    std::string stageOrientation() const override;
+    std::string deviceOrientation() const override;
+    bool autoOrients() const override;
+    void setAutoOrients(bool on) override;
+    void setStageOrientation(const std::string& name) override;
+    void setStageAspectRatio(const std::string& name) override;
 
     // What the player debugger asks of the platform when no client is
     // reachable: a host to connect to (nothing: cancelled), or a connection
@@ -104,6 +130,10 @@ public:
     void traceLine(const std::string& text);
 
 private:
+    // A glue method of the script side called with string arguments inside
+    // the script's guard; true when it answered true.
+    bool callGlue(const char* method, const std::vector<std::string>& args);
+
     qelhost::HostRunLoop& runLoop_;
     qelhost::HostEventLog& events_;
     TraceSink traceSink_;
@@ -119,6 +149,9 @@ private:
     qelhost::NativeFontCache fontCache_;
     int rendererType_ = 1;
     std::unique_ptr<GLDisplayContext> displayContext_;
+    CTStandaloneViewController* viewController_ = nullptr;
+    std::unique_ptr<coreplayer::InputController> stageInput_;
+    CTGlobals* globals_ = nullptr;
 };
 
 } // namespace qelapp

@@ -42,6 +42,33 @@ struct GLDisplayContext::Api {
     PFNGLGETSTRINGPROC getString = nullptr;
     PFNGLFINISHPROC finish = nullptr;
     PFNGLGETINTEGERVPROC getIntegerv = nullptr;
+    // Drawing a picture: one textured quad.
+    PFNGLCREATESHADERPROC createShader = nullptr;
+    PFNGLSHADERSOURCEPROC shaderSource = nullptr;
+    PFNGLCOMPILESHADERPROC compileShader = nullptr;
+    PFNGLGETSHADERIVPROC getShaderiv = nullptr;
+    PFNGLDELETESHADERPROC deleteShader = nullptr;
+    PFNGLCREATEPROGRAMPROC createProgram = nullptr;
+    PFNGLATTACHSHADERPROC attachShader = nullptr;
+    PFNGLBINDATTRIBLOCATIONPROC bindAttribLocation = nullptr;
+    PFNGLLINKPROGRAMPROC linkProgram = nullptr;
+    PFNGLGETPROGRAMIVPROC getProgramiv = nullptr;
+    PFNGLDELETEPROGRAMPROC deleteProgram = nullptr;
+    PFNGLUSEPROGRAMPROC useProgram = nullptr;
+    PFNGLGETUNIFORMLOCATIONPROC getUniformLocation = nullptr;
+    PFNGLUNIFORM1IPROC uniform1i = nullptr;
+    PFNGLVERTEXATTRIBPOINTERPROC vertexAttribPointer = nullptr;
+    PFNGLENABLEVERTEXATTRIBARRAYPROC enableVertexAttribArray = nullptr;
+    PFNGLGENTEXTURESPROC genTextures = nullptr;
+    PFNGLDELETETEXTURESPROC deleteTextures = nullptr;
+    PFNGLBINDTEXTUREPROC bindTexture = nullptr;
+    PFNGLACTIVETEXTUREPROC activeTexture = nullptr;
+    PFNGLTEXPARAMETERIPROC texParameteri = nullptr;
+    PFNGLTEXIMAGE2DPROC texImage2D = nullptr;
+    PFNGLPIXELSTOREIPROC pixelStorei = nullptr;
+    PFNGLDISABLEPROC disable = nullptr;
+    PFNGLDRAWARRAYSPROC drawArrays = nullptr;
+    PFNGLGETERRORPROC getGLError = nullptr;
 
     std::string error;
 };
@@ -92,7 +119,31 @@ const GLDisplayContext::Api* loadApi(std::string& error) {
                    lookUp(api, gles, api.viewport, "glViewport") && lookUp(api, gles, api.clearColor, "glClearColor") &&
                    lookUp(api, gles, api.clear, "glClear") && lookUp(api, gles, api.readPixels, "glReadPixels") &&
                    lookUp(api, gles, api.getString, "glGetString") && lookUp(api, gles, api.finish, "glFinish") &&
-                   lookUp(api, gles, api.getIntegerv, "glGetIntegerv");
+                   lookUp(api, gles, api.getIntegerv, "glGetIntegerv") &&
+                   lookUp(api, gles, api.createShader, "glCreateShader") &&
+                   lookUp(api, gles, api.shaderSource, "glShaderSource") &&
+                   lookUp(api, gles, api.compileShader, "glCompileShader") &&
+                   lookUp(api, gles, api.getShaderiv, "glGetShaderiv") &&
+                   lookUp(api, gles, api.deleteShader, "glDeleteShader") &&
+                   lookUp(api, gles, api.createProgram, "glCreateProgram") &&
+                   lookUp(api, gles, api.attachShader, "glAttachShader") &&
+                   lookUp(api, gles, api.bindAttribLocation, "glBindAttribLocation") &&
+                   lookUp(api, gles, api.linkProgram, "glLinkProgram") &&
+                   lookUp(api, gles, api.getProgramiv, "glGetProgramiv") &&
+                   lookUp(api, gles, api.deleteProgram, "glDeleteProgram") &&
+                   lookUp(api, gles, api.useProgram, "glUseProgram") &&
+                   lookUp(api, gles, api.getUniformLocation, "glGetUniformLocation") &&
+                   lookUp(api, gles, api.uniform1i, "glUniform1i") &&
+                   lookUp(api, gles, api.vertexAttribPointer, "glVertexAttribPointer") &&
+                   lookUp(api, gles, api.enableVertexAttribArray, "glEnableVertexAttribArray") &&
+                   lookUp(api, gles, api.genTextures, "glGenTextures") &&
+                   lookUp(api, gles, api.deleteTextures, "glDeleteTextures") &&
+                   lookUp(api, gles, api.bindTexture, "glBindTexture") &&
+                   lookUp(api, gles, api.activeTexture, "glActiveTexture") &&
+                   lookUp(api, gles, api.texParameteri, "glTexParameteri") &&
+                   lookUp(api, gles, api.texImage2D, "glTexImage2D") &&
+                   lookUp(api, gles, api.pixelStorei, "glPixelStorei") && lookUp(api, gles, api.disable, "glDisable") &&
+                   lookUp(api, gles, api.drawArrays, "glDrawArrays") && lookUp(api, gles, api.getGLError, "glGetError");
         if (!all) {
             api.error = "libEGL.so.1 lacks an EGL or OpenGL ES 2 function";
             return;
@@ -186,6 +237,8 @@ GLDisplayContext::~GLDisplayContext() {
     if (!api_) return;
     if (context_) {
         makeCurrent();
+        if (texture_) api_->deleteTextures(1, &texture_);
+        if (program_) api_->deleteProgram(program_);
         dropFramebuffer();
         api_->makeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         api_->destroyContext(display_, context_);
@@ -262,6 +315,93 @@ bool GLDisplayContext::readPixels(std::vector<uint32_t>& out) {
         }
     }
     return true;
+}
+
+namespace {
+
+// The picture's words are B, G, R, A bytes in memory: uploaded as RGBA,
+// the shader puts the channels back. Texel row 0, the picture's top row,
+// goes to the top of the frame buffer.
+const char* const kVertexShader = R"(
+attribute vec2 position;
+varying vec2 texel;
+void main() {
+    texel = vec2(position.x * 0.5 + 0.5, 0.5 - position.y * 0.5);
+    gl_Position = vec4(position, 0.0, 1.0);
+}
+)";
+const char* const kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D picture;
+varying vec2 texel;
+void main() {
+    gl_FragColor = texture2D(picture, texel).bgra;
+}
+)";
+
+} // namespace
+
+bool GLDisplayContext::makeProgram() {
+    if (program_) return true;
+    auto compile = [this](GLenum kind, const char* source) -> GLuint {
+        GLuint shader = api_->createShader(kind);
+        api_->shaderSource(shader, 1, &source, nullptr);
+        api_->compileShader(shader);
+        GLint ok = 0;
+        api_->getShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            api_->deleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    GLuint program = vs && fs ? api_->createProgram() : 0;
+    if (program) {
+        api_->attachShader(program, vs);
+        api_->attachShader(program, fs);
+        api_->bindAttribLocation(program, 0, "position");
+        api_->linkProgram(program);
+        GLint linked = 0;
+        api_->getProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            api_->deleteProgram(program);
+            program = 0;
+        }
+    }
+    // The program keeps what it needs of them.
+    if (vs) api_->deleteShader(vs);
+    if (fs) api_->deleteShader(fs);
+    program_ = program;
+    return program_ != 0;
+}
+
+bool GLDisplayContext::drawPicture(const uint32_t* argb, int32_t width, int32_t height) {
+    if (!argb || width <= 0 || height <= 0 || !resize(width, height) || !makeCurrent() || !makeProgram()) return false;
+    if (!texture_) {
+        api_->genTextures(1, &texture_);
+        api_->bindTexture(GL_TEXTURE_2D, texture_);
+        // One texel per pixel, sampled at its centre: nearest keeps it exact.
+        api_->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        api_->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        api_->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        api_->texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    api_->getGLError(); // start from a clean error state
+    api_->activeTexture(GL_TEXTURE0);
+    api_->bindTexture(GL_TEXTURE_2D, texture_);
+    api_->pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    api_->texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, argb);
+    api_->bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    api_->viewport(0, 0, width, height);
+    api_->disable(GL_BLEND);
+    api_->useProgram(program_);
+    api_->uniform1i(api_->getUniformLocation(program_, "picture"), 0);
+    static const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    api_->vertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+    api_->enableVertexAttribArray(0);
+    api_->drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    return api_->getGLError() == GL_NO_ERROR;
 }
 
 } // namespace qelapp

@@ -31,6 +31,10 @@ public:
     bool makeCurrent();
     // Fills the frame buffer with one colour (0xAARRGGBB).
     void clear(uint32_t argb);
+    // Draws a picture (0xAARRGGBB, top row first) into the frame buffer,
+    // which takes its size: the software stage shown through the context.
+    // False when the picture cannot be drawn.
+    bool drawPicture(const uint32_t* argb, int32_t width, int32_t height);
     // The frame buffer's pixels, top row first, as 0xAARRGGBB.
     bool readPixels(std::vector<uint32_t>& out);
 
@@ -46,11 +50,13 @@ private:
     GLDisplayContext() = default;
     bool makeFramebuffer(int32_t width, int32_t height, std::string& error);
     void dropFramebuffer();
+    bool makeProgram();
 
     const Api* api_ = nullptr;
     void* display_ = nullptr;
     void* context_ = nullptr;
     uint32_t framebuffer_ = 0, colorbuffer_ = 0;
+    uint32_t program_ = 0, texture_ = 0;
     int32_t width_ = 0, height_ = 0;
     std::string renderer_;
 };

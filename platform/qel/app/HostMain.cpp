@@ -27,7 +27,10 @@
 #include "platform/host/OrientationControllers.h"
 #include "platform/ios/PlatformTrace.h"
 #include "platform/qel/app/CTAppController.h"
+#include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/CTPlayer.h"
+#include "platform/qel/app/CTStandaloneViewController.h"
+#include "platform/qel/app/GLDisplayContext.h"
 #include "platform/qel/app/HostWindow.h"
 #include "platform/qel/app/StagePicture.h"
 #include "net/ScriptNetService.h"
@@ -201,6 +204,8 @@ int runHost(const qelhost::HostOptions& options) {
     });
 
     if (!startHeap(config)) return fail("cannot reserve the heap");
+    // What the players share; they join it as they are made.
+    CTGlobals globals;
 
     // The display clock: virtual time moves one frame interval per tick.
     coreplayer::VirtualClock virtualClock;
@@ -248,6 +253,21 @@ int runHost(const qelhost::HostOptions& options) {
             }
         });
 
+        // The interface's orientation: the launch image follows the device
+        // until the stage shows, the standalone controller from then on.
+        qelhost::OrientationSettings orientationSettings;
+        orientationSettings.hasDefaultOrientation = descriptor.hasDefaultOrientation();
+        orientationSettings.wantsLandscape = descriptor.wantsLandscape();
+        orientationSettings.wantsPortrait = descriptor.wantsPortrait();
+        orientationSettings.autoOrients = descriptor.autoOrients();
+        orientationSettings.isPad = descriptor.isPadDevice();
+        CTStandaloneViewController viewController(orientationSettings, player, runLoop, events, device->orientation);
+        player.setViewController(&viewController);
+        struct ControllerRelease {
+            CTPlayer& player;
+            ~ControllerRelease() { player.setViewController(nullptr); }
+        } controllerRelease{player};
+
         // The script world is entered on the next turn of the run loop.
         bool started = false;
         runLoop.post([&] { started = app.enterAVM(error); });
@@ -261,18 +281,36 @@ int runHost(const qelhost::HostOptions& options) {
         int32_t stageW = std::max(1, std::min(movie ? movie->stageWidth() : 0, 8192));
         int32_t stageH = std::max(1, std::min(movie ? movie->stageHeight() : 0, 8192));
         player.chooseRenderer(descriptor.renderMode(), stageW, stageH);
+        viewController.setViewSize(stageW, stageH);
         // The stage's pixels are made only for a run that shows or writes them.
         StagePicture stage;
         bool needsPixels = options.window || !options.pngFile.empty() || options.pngEvery > 0 ||
                            std::any_of(input.events.begin(), input.events.end(),
                                        [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Picture; });
+        bool glDrawn = false, glFailed = false;
         // The stage's display list drawn at the stage size.
         auto paintStage = [&] {
             if (!needsPixels) return;
+            // The view's size: the movie's, turned with the interface.
+            const int32_t viewW = viewController.viewWidth(), viewH = viewController.viewHeight();
             coreplayer::DisplayList* list = player.mainDisplayList();
-            if (!list) return stage.fill(stageW, stageH, 0xFFFFFF);
-            player.layoutStageView(stageW, stageH);
-            stage.render(*list, stageW, stageH, player.showRedrawRegions() ? player.redrawRegionColor() : 0);
+            if (!list) return stage.fill(viewW, viewH, 0xFFFFFF);
+            player.layoutStageView(viewW, viewH);
+            stage.render(*list, viewW, viewH, player.showRedrawRegions() ? player.redrawRegionColor() : 0);
+            // In the GPU modes the frame goes through the display context and
+            // what is shown or written is read back from it.
+            if (GLDisplayContext* gl = player.displayContext()) {
+                std::vector<uint32_t> shown;
+                if (gl->drawPicture(stage.pixels.data(), stage.width, stage.height) && gl->readPixels(shown) &&
+                    shown.size() == stage.pixels.size()) {
+                    stage.pixels.swap(shown);
+                    if (!glDrawn) events.add("stage drawn through the display context");
+                    glDrawn = true;
+                } else if (!glFailed) {
+                    glFailed = true;
+                    events.add("the display context cannot draw the stage: the software picture is shown");
+                }
+            }
         };
         paintStage();
 
@@ -299,38 +337,8 @@ int runHost(const qelhost::HostOptions& options) {
             if (!stage.writePng(path)) qelhost::consolePrint("qel: cannot write %s\n", path.c_str());
             else events.add("picture " + path);
         };
-        // The interface's orientation: the launch image follows the device
-        // until the stage shows, the standalone controller from then on.
-        qelhost::OrientationSettings orientationSettings;
-        orientationSettings.hasDefaultOrientation = descriptor.hasDefaultOrientation();
-        orientationSettings.wantsLandscape = descriptor.wantsLandscape();
-        orientationSettings.wantsPortrait = descriptor.wantsPortrait();
-        orientationSettings.autoOrients = descriptor.autoOrients();
-        orientationSettings.isPad = descriptor.isPadDevice();
-        qelhost::LaunchImageController launchImage(orientationSettings);
-        std::optional<qelhost::StandaloneOrientation> interface;
-        auto deviceRotated = [&](const std::string& name) {
-            int32_t o = qelhost::deviceOrientationFromName(name);
-            if (!interface) {
-                if (launchImage.deviceDidRotate(o))
-                    events.add(std::string("launch image ") + qelhost::stageOrientationName(o));
-                return;
-            }
-            int version = movie ? movie->swfVersion() : 0;
-            bool turned = o != interface->orientation() && interface->shouldAutorotate(o, version);
-            if (turned) events.add(std::string("orientation ") + qelhost::stageOrientationName(o));
-            else if (o != interface->orientation())
-                events.add(std::string("orientation ") + qelhost::stageOrientationName(o) + " refused");
-        };
-        auto stageShown = [&] {
-            launchImage.stageLoaded();
-            interface.emplace(orientationSettings, launchImage.launchOrientation());
-            interface->stageLoaded();
-            events.add(std::string("stage shown ") + qelhost::stageOrientationName(interface->orientation()));
-        };
-
         // Pointer, touch, key and gesture lines reach the stage's input.
-        std::unique_ptr<coreplayer::InputController> stageInput;
+        coreplayer::InputController* stageInput = nullptr;
         // The soft keyboard has no picture here: its changes go to the event log.
         std::string keyboardShown = "down";
         auto noteKeyboard = [&] {
@@ -340,12 +348,15 @@ int runHost(const qelhost::HostOptions& options) {
             keyboardShown = now;
             events.add("soft keyboard " + now);
         };
+        // Asked again each time: a legacy movie loaded later gets the pointer too.
+        auto makeStageInput = [&] {
+            const bool fresh = !stageInput;
+            stageInput = player.stageInput();
+            if (stageInput && fresh) stageInput->setSoftKeyboardBehavior(descriptor.softKeyboardBehavior());
+        };
         auto deliverToStage = [&](const qelhost::InputEvent& e) {
             player.enter([&] {
-                if (!stageInput) {
-                    stageInput = coreplayer::InputController::create(player);
-                    if (stageInput) stageInput->setSoftKeyboardBehavior(descriptor.softKeyboardBehavior());
-                }
+                makeStageInput();
                 if (!stageInput) return;
                 const int phase = e.phase == qelhost::InputPhase::Down ? 1
                                   : e.phase == qelhost::InputPhase::Move ? 2
@@ -372,6 +383,7 @@ int runHost(const qelhost::HostOptions& options) {
                 else if (e.name == "activate") app.applicationDidBecomeActive();
                 else if (e.name == "memoryWarning") app.applicationDidReceiveMemoryWarning();
                 else if (e.name == "terminate") ended = true;
+                globals.updateActivityMode();
                 break;
             case qelhost::InputKind::Paste:
                 qelhost::HostPasteboard::general().setValue("public.utf8-plain-text", e.text);
@@ -388,7 +400,11 @@ int runHost(const qelhost::HostOptions& options) {
             case qelhost::InputKind::Rotate:
                 device->orientation = e.name;
                 events.add("input " + e.describe());
-                deviceRotated(e.name);
+                viewController.deviceDidRotate(e.name);
+                break;
+            case qelhost::InputKind::Resize:
+                events.add("input " + e.describe());
+                viewController.windowResized(static_cast<int32_t>(e.x), static_cast<int32_t>(e.y));
                 break;
             default:
                 player.deliverInput(e);
@@ -435,11 +451,13 @@ int runHost(const qelhost::HostOptions& options) {
             ++frame;
             // The first frame built the root content's document: it can hear them now.
             if (frame == 1) {
-                stageShown();
+                viewController.stageShown();
                 app.dispatchStartupEvents();
             }
             if (options.pngEvery > 0 && frame % options.pngEvery == 0) writePicture(framePictureName(options.pngDir, frame));
             if (windowed) {
+                // After a turn the window follows the stage view's sides.
+                window.resize(viewController.viewWidth(), viewController.viewHeight());
                 paintStage();
                 window.present(stage);
             }

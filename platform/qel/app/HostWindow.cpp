@@ -1,5 +1,7 @@
 #include "platform/qel/app/HostWindow.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -29,6 +31,7 @@ struct Sdl {
     QEL_SDL_FN(SDL_UpdateWindowSurface)
     QEL_SDL_FN(SDL_PollEvent)
     QEL_SDL_FN(SDL_GetWindowSize)
+    QEL_SDL_FN(SDL_SetWindowSize)
     QEL_SDL_FN(SDL_Quit)
 #undef QEL_SDL_FN
 };
@@ -55,6 +58,7 @@ Sdl& sdl() {
         QEL_SDL_LOAD(SDL_UpdateWindowSurface)
         QEL_SDL_LOAD(SDL_PollEvent)
         QEL_SDL_LOAD(SDL_GetWindowSize)
+        QEL_SDL_LOAD(SDL_SetWindowSize)
         QEL_SDL_LOAD(SDL_Quit)
 #undef QEL_SDL_LOAD
         t.ok = all;
@@ -84,13 +88,25 @@ bool HostWindow::open(const std::string& title, int32_t width, int32_t height, s
         return false;
     }
     sdlStarted_ = true;
-    SDL_Window* w = sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    SDL_Window* w = sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                             SDL_WINDOW_RESIZABLE);
     if (!w) {
         error = std::string("cannot open a window: ") + sdl().SDL_GetError();
         return false;
     }
     window_ = w;
     return true;
+}
+
+void HostWindow::resize(int32_t width, int32_t height) {
+    SDL_Window* w = static_cast<SDL_Window*>(window_);
+    if (!w || width <= 0 || height <= 0) return;
+    int now[2] = {0, 0};
+    sdl().SDL_GetWindowSize(w, &now[0], &now[1]);
+    if (now[0] == width && now[1] == height) return;
+    sdl().SDL_SetWindowSize(w, width, height);
+    // Its size event comes later, maybe after others: it is ours, not the user's.
+    requested_.push_back({width, height});
 }
 
 std::string HostWindow::driverName() const {
@@ -123,7 +139,17 @@ bool HostWindow::pump(double timeMs, const std::function<void(const qelhost::Inp
             return false;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-            continue;
+            // The stage view follows the window; its aspect turns the device.
+            if (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED || e.window.data1 <= 0 || e.window.data2 <= 0) continue;
+            if (auto it = std::find(requested_.begin(), requested_.end(), std::make_pair(e.window.data1, e.window.data2));
+                it != requested_.end()) {
+                requested_.erase(requested_.begin(), it + 1);
+                continue;
+            }
+            ev.kind = qelhost::InputKind::Resize;
+            ev.x = e.window.data1;
+            ev.y = e.window.data2;
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             ev.kind = qelhost::InputKind::Mouse;

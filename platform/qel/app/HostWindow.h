@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/host/InputScript.h"
 
@@ -22,6 +24,8 @@ public:
     // False and a message when no video driver can open a window.
     bool open(const std::string& title, int32_t width, int32_t height, std::string& error);
     void present(const StagePicture& stage);
+    // The stage view turned: the window takes its size.
+    void resize(int32_t width, int32_t height);
     // Delivers pending window input at `timeMs`; false once the window was closed.
     bool pump(double timeMs, const std::function<void(const qelhost::InputEvent&)>& input);
     bool isOpen() const { return window_ != nullptr; }
@@ -30,6 +34,7 @@ public:
 private:
     void* window_ = nullptr;
     bool sdlStarted_ = false;
+    std::vector<std::pair<int, int>> requested_; // sizes asked for, their events not seen yet
 };
 
 } // namespace qelapp

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace qelhost::test {
 namespace {
 
@@ -75,6 +78,51 @@ TEST(StandaloneOrientation, RulesOnceTheStageShows) {
     EXPECT_TRUE(turning.shouldAutorotate(kPortraitUpsideDown, 21));
     EXPECT_TRUE(turning.shouldAutorotate(kLandscapeLeft, 20));
     EXPECT_EQ(turning.orientation(), kLandscapeLeft);
+}
+
+TEST(StandaloneOrientation, ContentIsAskedOnlyForATurnTheRulesAllow) {
+    // SWF 21 portrait content: a landscape turn is refused without asking;
+    // a turn upside down asks, and content that prevents it keeps its
+    // orientation; the current orientation is accepted without asking.
+    StandaloneOrientation s(settings(true, false, true), kPortrait);
+    s.stageLoaded();
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    bool prevent = true;
+    auto changing = [&](int32_t before, int32_t after) {
+        asked.push_back({before, after});
+        return prevent;
+    };
+    EXPECT_FALSE(s.shouldAutorotate(kLandscapeRight, 21, changing));
+    EXPECT_FALSE(s.shouldAutorotate(kPortraitUpsideDown, 21, changing));
+    EXPECT_EQ(s.orientation(), kPortrait);
+    EXPECT_TRUE(s.shouldAutorotate(kPortrait, 21, changing));
+    prevent = false;
+    EXPECT_TRUE(s.shouldAutorotate(kPortraitUpsideDown, 21, changing));
+    EXPECT_EQ(s.orientation(), kPortraitUpsideDown);
+    std::vector<std::pair<int32_t, int32_t>> expected = {{kPortrait, kPortraitUpsideDown},
+                                                         {kPortrait, kPortraitUpsideDown}};
+    EXPECT_EQ(asked, expected);
+}
+
+TEST(OrientationNames, InterfaceDeviceAndRequestNames) {
+    // The device and the interface number landscape the other way round.
+    struct Case {
+        int32_t o;
+        const char* stage;
+        const char* device;
+    } cases[] = {{kOrientationUnknown, "unknown", "unknown"}, {kPortrait, "default", "default"},
+                 {kPortraitUpsideDown, "upsideDown", "upsideDown"}, {kLandscapeRight, "rotatedRight", "rotatedLeft"},
+                 {kLandscapeLeft, "rotatedLeft", "rotatedRight"}};
+    for (const Case& c : cases) {
+        EXPECT_STREQ(stageOrientationName(c.o), c.stage);
+        EXPECT_STREQ(deviceOrientationName(c.o), c.device);
+        EXPECT_EQ(deviceOrientationFromName(c.device), c.o == kOrientationUnknown ? kOrientationUnknown : c.o);
+        EXPECT_EQ(orientationFromStageName(c.stage), c.o);
+    }
+    EXPECT_EQ(orientationFromStageName("sideways"), kOrientationUnknown);
+    EXPECT_TRUE(turnSwapsSides(kPortrait, kLandscapeLeft));
+    EXPECT_FALSE(turnSwapsSides(kLandscapeRight, kLandscapeLeft));
+    EXPECT_FALSE(turnSwapsSides(kPortrait, kPortraitUpsideDown));
 }
 
 TEST(StandaloneOrientation, RequestsWaitUntilTheStageShows) {

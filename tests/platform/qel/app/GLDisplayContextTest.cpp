@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using qelapp::GLDisplayContext;
@@ -56,6 +59,38 @@ TEST(GLDisplayContext, RefusesSizesItCannotHold) {
         EXPECT_EQ(GLDisplayContext::create(w, h, error), nullptr) << w << "x" << h;
         EXPECT_FALSE(error.empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GLDisplayContext, APictureDrawnThroughTheContextReadsBackExactly) {
+    std::string error;
+    auto context = GLDisplayContext::create(16, 16, error);
+    ASSERT_NE(context, nullptr) << error;
+    // Odd sizes, every channel value, opaque and translucent pixels; the
+    // frame buffer takes the picture's size, twice over.
+    for (auto [w, h] : {std::pair{37, 23}, std::pair{5, 64}}) {
+        std::vector<uint32_t> picture(size_t(w) * size_t(h));
+        uint32_t seed = 0x9E3779B9u;
+        for (uint32_t& p : picture) {
+            seed = seed * 1664525u + 1013904223u;
+            p = seed;
+        }
+        picture[0] = 0xFFFF0000u; // top left red
+        picture.back() = 0xFF0000FFu; // bottom right blue
+        ASSERT_TRUE(context->drawPicture(picture.data(), w, h));
+        EXPECT_EQ(context->width(), w);
+        EXPECT_EQ(context->height(), h);
+        std::vector<uint32_t> back;
+        ASSERT_TRUE(context->readPixels(back));
+        ASSERT_EQ(back.size(), picture.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < picture.size(); ++i) differ += back[i] != picture[i];
+        EXPECT_EQ(differ, 0u) << w << "x" << h << " first " << std::hex << back[0] << " last " << back.back();
+    }
+    EXPECT_FALSE(context->drawPicture(nullptr, 4, 4));
 }
 
 } // namespace
