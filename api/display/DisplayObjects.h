@@ -130,6 +130,14 @@ public:
     // A Rectangle in whole pixels, null when none.
     skarvel::ScriptObject* readScrollRect();
     void writeScrollRect(bool on, double x, double y, double width, double height);
+    // The nine-slice grid: a Rectangle in whole pixels (twips divided by 20,
+    // truncated), null when none; on false clears it.
+    skarvel::ScriptObject* readScale9Grid();
+    void writeScale9Grid(bool on, double x, double y, double width, double height);
+    // Blend mode "shader" with the script Shader's program (its parameters'
+    // values now); false, and nothing changes, when it cannot run. Null
+    // shader: the blend shader goes.
+    bool attachBlendShader(skarvel::Atom shaderAtom);
     // SObject::inputFlags; a change of mouseEnabled forgets the list's
     // pointer state so the next move hit-tests afresh.
     int32_t get_inputBits();
@@ -191,6 +199,9 @@ class ContainerObject : public InteractiveObjectObject {
 public:
     using InteractiveObjectObject::InteractiveObjectObject;
 };
+
+// Drops the blend shader the object gave its node (DisplaySurfaces.cpp).
+void releaseBlendShader(const DisplayObjectObject* object);
 
 // Makes the node of a script-constructed object whose class is (or extends)
 // the registered one; the nearest registered class wins. The node is fresh
