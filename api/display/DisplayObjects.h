@@ -28,6 +28,7 @@ class SObject;
 class DisplayObjectObject;
 class DisplayBinding;
 class Matrix3DObject;
+struct SRECT;
 
 // Every event dispatcher: the script class's slots live in the object.
 class EventDispatcherClass : public skarvel::ClassClosure {
@@ -130,6 +131,7 @@ public:
     // A Rectangle in whole pixels, null when none.
     skarvel::ScriptObject* readScrollRect();
     void writeScrollRect(bool on, double x, double y, double width, double height);
+    skarvel::ScriptObject* wholePixelRectangle(const SRECT& twips);
     // The nine-slice grid: a Rectangle in whole pixels (twips divided by 20,
     // truncated), null when none; on false clears it.
     skarvel::ScriptObject* readScale9Grid();

@@ -81,14 +81,18 @@ void DisplayObjectObject::set_backgroundCode(double value) {
         setRenderOpaqueBackground(*n, true, uint32_t(value) & 0xffffff);
 }
 
+// A Rectangle of twips edges in whole pixels (integer division).
+ScriptObject* DisplayObjectObject::wholePixelRectangle(const SRECT& r) {
+    return constructRectangle(playerCore(this), r.xmin / 20, r.ymin / 20, (r.xmax - r.xmin) / 20,
+                              (r.ymax - r.ymin) / 20);
+}
+
 ScriptObject* DisplayObjectObject::readScrollRect() {
     const RasterTarget* s = surfaceOf(node());
     if (!s || !s->hasScrollRect)
         return nullptr;
-    const SRECT& r = s->scrollRect;
     // Whole pixels, truncated (they were stored whole).
-    return constructRectangle(playerCore(this), r.xmin / 20, r.ymin / 20, (r.xmax - r.xmin) / 20,
-                              (r.ymax - r.ymin) / 20);
+    return wholePixelRectangle(s->scrollRect);
 }
 
 void DisplayObjectObject::writeScrollRect(bool on, double x, double y, double width, double height) {
@@ -112,9 +116,7 @@ ScriptObject* DisplayObjectObject::readScale9Grid() {
     SObject* n = node();
     if (!n || SRECT::isEmpty(n->aux().scale9Grid))
         return nullptr;
-    const SRECT& r = n->aux().scale9Grid;
-    return constructRectangle(playerCore(this), r.xmin / 20, r.ymin / 20, (r.xmax - r.xmin) / 20,
-                              (r.ymax - r.ymin) / 20);
+    return wholePixelRectangle(n->aux().scale9Grid);
 }
 
 void DisplayObjectObject::writeScale9Grid(bool on, double x, double y, double width, double height) {
