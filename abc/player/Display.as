@@ -403,7 +403,13 @@ public class DisplayObject extends EventDispatcher {
     public native function get parent():DisplayObjectContainer;
     player_internal native function get parentUnchecked():DisplayObjectContainer;
     public native function get name():String;
-    public native function set name(value:String):void;
+    // Null is TypeError 2007 (also off the list); a name the timeline gave
+    // stays (IllegalOperationError 2078).
+    public function set name(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        if (!storeName(value)) PlayerGlue.throwError(IllegalOperationError, 2078);
+    }
+    private native function storeName(value:String):Boolean;
     // The content of a Loader is the root of a loaded movie and has the
     // loader's info, wherever it was placed (under the loader or under the
     // parent its context asked for).
@@ -495,7 +501,7 @@ public class DisplayObject extends EventDispatcher {
     // The two objects' bounds in stage space overlap.
     private native function hitObject(obj:DisplayObject):Boolean;
     public function hitTestObject(obj:DisplayObject):Boolean {
-        if (obj == null) PlayerGlue.throwError(TypeError, 2007, "obj");
+        if (obj == null) PlayerGlue.throwError(TypeError, 2007, "hitTestObject");
         return hitObject(obj);
     }
 

@@ -25,8 +25,6 @@ namespace coreplayer {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// What script sees of an empty rectangle's corner.
-constexpr double kEmptyCoordinate = 6710886.4;
 
 PlayerAvmCore& playerCore(ScriptObject* o) { return *static_cast<PlayerAvmCore*>(o->core()); }
 
@@ -345,21 +343,17 @@ String* DisplayObjectObject::get_name() {
     return core()->internStringUTF8(n->name.c_str());
 }
 
-void DisplayObjectObject::set_name(String* value) {
+bool DisplayObjectObject::storeName(String* value) {
     SObject* n = node();
-    if (!n)
-        return;
+    if (!n || !value)
+        return true;
     // The root movie's timeline root (under the stage) takes a name.
     if (!n->has(SObject::kCreatedByScript) && n->parent && !isStageRoot(n) && !isStageRoot(n->parent))
-        toplevel()->throwArgumentError(2078);
-    if (!value) {
-        n->hasName = false;
-        n->name.clear();
-        return;
-    }
+        return false;
     Utf8String u(value);
     n->setName(u.c_str());
     n->flags &= ~SObject::kAutoNamed;
+    return true;
 }
 
 double DisplayObjectObject::get_x() {
@@ -599,7 +593,7 @@ ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool st
         }
     }
     if (b.empty)
-        return constructRectangle(playerCore(this), kEmptyCoordinate, kEmptyCoordinate, 0, 0);
+        return constructRectangle(playerCore(this), 0, 0, 0, 0);
     return constructRectangle(playerCore(this), b.xmin / 20, b.ymin / 20, (b.xmax - b.xmin) / 20,
                               (b.ymax - b.ymin) / 20);
 }

@@ -65,8 +65,9 @@ public:
     skarvel::ScriptObject* get_parent();
     skarvel::ScriptObject* get_parentUnchecked();
     skarvel::String* get_name();
-    // ArgumentError 2078 for an object the timeline placed.
-    void set_name(skarvel::String* value);
+    // False, and nothing changes, for an object the timeline placed (the
+    // script throws); true when stored (or when unbound).
+    bool storeName(skarvel::String* value);
     // Pixels; the node keeps twips. NaN leaves the value as it is.
     double get_x();
     void set_x(double value);

@@ -19,6 +19,8 @@ TEST_F(DisplayMembersTest, GridTabsContainersClipsAndStage) {
               "grid 0 10 50 30\n"
               "grid cleared null\n"
               "blendShader null 2007\n"
+              "name null 2007\n"
+              "hitTestObject null 2007\n"
               "blendMode normal\n"
               "tabChildren true\n"
               "tabChildrenChange bubbles true now false\n"

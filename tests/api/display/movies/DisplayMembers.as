@@ -52,6 +52,8 @@ public class DisplayMembers extends Sprite {
         s.scale9Grid = null;
         trace("grid cleared " + s.scale9Grid);
         tryIt("blendShader null", function():void { s.blendShader = null; });
+        tryIt("name null", function():void { s.name = null; });
+        tryIt("hitTestObject null", function():void { s.hitTestObject(null); });
         trace("blendMode " + s.blendMode);
     }
 
