@@ -213,6 +213,8 @@ void CorePlayer::renderStep() {
 }
 
 void CorePlayer::renderAll() {
+    if (scriptHost_)
+        scriptHost_->renderDue();
     // The display lists and their views draw here once they exist.
     renders_++;
 }

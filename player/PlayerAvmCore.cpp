@@ -938,6 +938,15 @@ void PlayerAvmCore::frame(int rootFrame) {
 
 void PlayerAvmCore::broadcastEnterFrame() { broadcast(kConstEnterFrame); }
 void PlayerAvmCore::broadcastRender() { broadcast(kConstRender); }
+
+void PlayerAvmCore::renderDue() {
+    if (!renderRequested_ || !glueClass_)
+        return;
+    // Cleared first: an invalidate from a render handler asks for the
+    // render after this one.
+    renderRequested_ = false;
+    guarded([&] { callGlue("broadcastRender", 0, nullptr); });
+}
 void PlayerAvmCore::broadcastActivate(bool active) { broadcast(active ? kConstActivate : kConstDeactivate); }
 
 void PlayerAvmCore::broadcastThrottle(const char* state, double targetFrameRate) {

@@ -275,6 +275,12 @@ public:
     // frame scripts due (the root's `rootFrame`, one-based), exitFrame.
     void executeQueuedActions(int rootFrame);
     void broadcastRender();
+    // Stage.invalidate: the next render sends "render" to the listeners
+    // that share a security relationship with a requester.
+    void requestRender() { renderRequested_ = true; }
+    bool renderRequested() const { return renderRequested_; }
+    // The player is about to render: the requested "render" goes out now.
+    void renderDue() override;
     void broadcastActivate(bool active);
     // "throttle" with the state ("throttle", "pause" or "resume") and the
     // frame rate the player now runs at.
@@ -358,6 +364,7 @@ private:
     int64_t framesRun_ = 0; // frame() calls so far
     bool documentTried_ = false;
     bool verifyErrorSeen_ = false;
+    bool renderRequested_ = false;
     bool scriptTerminated_ = false;
     bool inStackOverflow_ = false;
     int32_t reportDepth_ = 0;

@@ -2,6 +2,7 @@
 
 #include "player/CorePlayer.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/MovieHost.h"
 
 #include <cmath>
 
@@ -67,6 +68,8 @@ int View::renderFrame()
         list_.invalidateAll();
     }
     player_.layoutStageView(w, h);
+    if (MovieScriptHost* script = player_.scriptHost())
+        script->renderDue();
     int n = renderer_.render(list_, surface_, executor_);
     if (n > 0)
         client_->present(surface_, renderer_.drawnRects(), n);

@@ -23,6 +23,7 @@ import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.geom.Transform;
 import tevix.geom.Vector3D;
+import tevix.media.StageVideo;
 import tevix.system.ApplicationDomain;
 import tevix.system.Security;
 import tevix.utils.Dictionary;
@@ -419,7 +420,13 @@ public class DisplayObject extends EventDispatcher {
     public native function get parent():DisplayObjectContainer;
     player_internal native function get parentUnchecked():DisplayObjectContainer;
     public native function get name():String;
-    public native function set name(value:String):void;
+    // Null is TypeError 2007 (also off the list); a name the timeline gave
+    // stays (IllegalOperationError 2078).
+    public function set name(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        if (!storeName(value)) PlayerGlue.throwError(IllegalOperationError, 2078);
+    }
+    private native function storeName(value:String):Boolean;
     // The content of a Loader is the root of a loaded movie and has the
     // loader's info, wherever it was placed (under the loader or under the
     // parent its context asked for).
@@ -511,7 +518,7 @@ public class DisplayObject extends EventDispatcher {
     // The two objects' bounds in stage space overlap.
     private native function hitObject(obj:DisplayObject):Boolean;
     public function hitTestObject(obj:DisplayObject):Boolean {
-        if (obj == null) PlayerGlue.throwError(TypeError, 2007, "obj");
+        if (obj == null) PlayerGlue.throwError(TypeError, 2007, "hitTestObject");
         return hitObject(obj);
     }
 
@@ -545,6 +552,25 @@ public class DisplayObject extends EventDispatcher {
     public function set scrollRect(value:Rectangle):void {
         if (value == null) writeScrollRect(false, 0, 0, 0, 0);
         else writeScrollRect(true, value.x, value.y, value.width, value.height);
+    }
+    // Edges stored in twips (each to the nearest), read back in whole pixels.
+    private native function readScale9Grid():Rectangle;
+    private native function writeScale9Grid(on:Boolean, x:Number, y:Number, width:Number, height:Number):void;
+    public function get scale9Grid():Rectangle { return readScale9Grid(); }
+    public function set scale9Grid(innerRectangle:Rectangle):void {
+        if (innerRectangle == null) writeScale9Grid(false, 0, 0, 0, 0);
+        else writeScale9Grid(true, innerRectangle.x, innerRectangle.y, innerRectangle.width, innerRectangle.height);
+    }
+    // A Shader composes the object with what lies below it: the blend mode
+    // becomes "shader". The program takes the parameters' values of the
+    // moment it is set.
+    private native function attachBlendShader(shader:Object):Boolean;
+    private var m_blendShader:Shader = null;
+    public function set blendShader(value:Shader):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "blendShader");
+        if (value.data == null) PlayerGlue.throwError(TypeError, 2007, "data");
+        // A program that cannot run leaves the blend as it was.
+        if (attachBlendShader(value)) m_blendShader = value;
     }
 
     // The pointer flags of the node (SObject::inputFlags), its tab index
@@ -653,8 +679,9 @@ public class InteractiveObject extends DisplayObject {
         inputBits = on ? (inputBits | bit) : (inputBits & ~bit);
     }
 
-    // False until a script sets it.
-    public function get tabEnabled():Boolean { return m_tabEnabledSet && m_tabEnabled; }
+    // Until a script sets it: false, for a sprite its buttonMode.
+    public function get tabEnabled():Boolean { return m_tabEnabledSet ? m_tabEnabled : tabEnabledDefault(); }
+    player_internal function tabEnabledDefault():Boolean { return false; }
     public function set tabEnabled(value:Boolean):void {
         var before:Boolean = tabEnabled;
         m_tabEnabled = value;
@@ -696,6 +723,11 @@ public class InteractiveObject extends DisplayObject {
     public function get softKeyboardInputAreaOfInterest():Rectangle { return m_keyboardArea; }
     public function set softKeyboardInputAreaOfInterest(value:Rectangle):void { m_keyboardArea = value; }
     public function requestSoftKeyboard():Boolean { return requestSoftKeyboardFor(this); }
+
+    // Kept as given, for assistive technology (none is active here).
+    private var m_accessibilityImplementation:Object = null;
+    public function get accessibilityImplementation():Object { return m_accessibilityImplementation; }
+    public function set accessibilityImplementation(value:Object):void { m_accessibilityImplementation = value; }
 }
 
 public class DisplayObjectContainer extends InteractiveObject {
@@ -703,6 +735,15 @@ public class DisplayObjectContainer extends InteractiveObject {
 
     public function get numChildren():int { return childCount(); }
     public function get textSnapshot():TextSnapshot { return TextSnapshot.of(this); }
+
+    // True until set; a change is announced with "tabChildrenChange".
+    private var m_tabChildren:Boolean = true;
+    public function get tabChildren():Boolean { return m_tabChildren; }
+    public function set tabChildren(enable:Boolean):void {
+        if (enable == m_tabChildren) return;
+        m_tabChildren = enable;
+        dispatchEvent(new Event("tabChildrenChange", true));
+    }
 
     public function addChild(child:DisplayObject):DisplayObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
@@ -748,15 +789,20 @@ public class DisplayObjectContainer extends InteractiveObject {
         return removeChild(getChildAt(index));
     }
 
-    // Children from beginIndex to endIndex (inclusive; the default the last).
+    // Children from beginIndex to endIndex (inclusive; by default all from
+    // beginIndex on), removed first to last with their events. Only an end
+    // given past the last child is out of range.
     public function removeChildren(beginIndex:int = 0, endIndex:int = 0x7fffffff):void {
+        if (beginIndex < 0 || endIndex < 0 || endIndex < beginIndex) PlayerGlue.throwError(RangeError, 2006);
         var count:int = numChildren;
-        if (endIndex == 0x7fffffff) endIndex = count - 1;
-        if (count == 0 && beginIndex == 0 && endIndex < 0) return;
-        if (beginIndex < 0 || beginIndex >= count || endIndex < beginIndex || endIndex >= count)
-            PlayerGlue.throwError(RangeError, 2006);
-        for (var i:int = endIndex; i >= beginIndex; i--)
-            if (i < numChildren) removeChild(getChildAt(i));
+        if (endIndex != 0x7fffffff && endIndex > count - 1) PlayerGlue.throwError(RangeError, 2006);
+        var doomed:Array = [];
+        for (var i:int = beginIndex; i < count && i <= endIndex; i++) doomed.push(childAt(i));
+        for (var k:int = 0; k < doomed.length; k++) {
+            var c:DisplayObject = doomed[k];
+            // A listener of an earlier removal may have moved it already.
+            if (c != null && c.parentUnchecked === this) removeChild(c);
+        }
     }
 
     public function getChildAt(index:int):DisplayObject {
@@ -766,6 +812,7 @@ public class DisplayObjectContainer extends InteractiveObject {
 
     // The first child with the name, or null.
     public function getChildByName(name:String):DisplayObject {
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
         var count:int = numChildren;
         for (var i:int = 0; i < count; i++) {
             var c:DisplayObject = childAt(i);
@@ -782,8 +829,9 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 
     public function setChildIndex(child:DisplayObject, index:int):void {
-        getChildIndex(child);
+        if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
         if (index < 0 || index >= numChildren) PlayerGlue.throwError(RangeError, 2006);
+        getChildIndex(child);
         insertChild(child, index);
     }
 
@@ -798,6 +846,7 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 
     public function contains(child:DisplayObject):Boolean {
+        if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
         for (var d:DisplayObject = child; d != null; d = d.parentUnchecked)
             if (d === this) return true;
         return false;
@@ -874,6 +923,13 @@ public class Sprite extends DisplayObjectContainer {
     // What lay under the sprite when its drag last moved or ended.
     public function get dropTarget():DisplayObject { return dropTargetOf(this); }
 
+    // The object the pointer tests in place of the sprite (null: itself).
+    private var m_hitArea:Sprite = null;
+    public function get hitArea():Sprite { return m_hitArea; }
+    public function set hitArea(value:Sprite):void { m_hitArea = value; }
+
+    override player_internal function tabEnabledDefault():Boolean { return buttonMode; }
+
     public function get buttonMode():Boolean { return (inputBits & 4) != 0; }
     public function set buttonMode(value:Boolean):void { inputBits = value ? (inputBits | 4) : (inputBits & ~4); }
     public function get useHandCursor():Boolean { return (inputBits & 16) != 0; }
@@ -895,6 +951,10 @@ public class Shape extends DisplayObject {
 internal native function clipTimeline(clip:*, op:int, frame:int, label:String):int;
 [native("player_clipLabel")]
 internal native function clipLabel(clip:*):String;
+[native("player_clipScenes")]
+internal native function clipScenes(clip:*, labels:Boolean):Array;
+[native("player_clipFrameLabel")]
+internal native function clipFrameLabel(clip:*, frame:int):String;
 
 public class MovieClip extends Sprite {
     private var m_frameScripts:Array = [];
@@ -902,46 +962,180 @@ public class MovieClip extends Sprite {
     // The frame whose script ran last: a frame's script runs once on arrival,
     // not again on every tick that finds the timeline still there.
     player_internal var m_scriptFrame:int = 0;
+    private var m_enabled:Boolean = true;
+    private var m_trackAsMenu:Boolean = false;
 
     public function MovieClip() {}
 
-    public function get currentFrame():int {
+    // The timeline's frame counted from 1 over the whole timeline.
+    private function get absoluteFrame():int {
         var f:int = clipTimeline(this, 0, 0, null);
         return f >= 0 ? f : m_currentFrame;
     }
+
+    // Scenes as (name, first frame, frame count) triples, frames zero-based:
+    // the movie's scene data, else one nameless scene of every frame.
+    private function sceneList():Array {
+        var list:Array = clipScenes(this, false);
+        return list != null && list.length > 0 ? list : null;
+    }
+    // The index (in triples) of the scene holding the zero-based frame.
+    private static function sceneAt(list:Array, frame:int):int {
+        var at:int = 0;
+        for (var i:int = 0; i < list.length; i += 3)
+            if (int(list[i + 1]) <= frame) at = i;
+        return at;
+    }
+    private function get sceneStart():int {
+        var list:Array = sceneList();
+        return list == null ? 0 : int(list[sceneAt(list, absoluteFrame - 1) + 1]);
+    }
+
+    // Counted from 1 at the first frame of the current scene.
+    public function get currentFrame():int { return absoluteFrame - sceneStart; }
     public function get totalFrames():int {
         var n:int = clipTimeline(this, 1, 0, null);
         return n >= 0 ? n : 1;
     }
     public function get framesLoaded():int { return totalFrames; }
-    public function get currentLabel():String { return clipLabel(this); }
+    // The last label at or before the current frame.
+    public function get currentLabel():String {
+        var labels:Array = clipScenes(this, true);
+        if (labels == null) return clipLabel(this);
+        var now:int = absoluteFrame - 1;
+        var out:String = null;
+        for (var i:int = 0; i < labels.length; i += 2)
+            if (int(labels[i]) <= now) out = labels[i + 1];
+        return out;
+    }
+    // The label on exactly the current frame.
+    public function get currentFrameLabel():String { return clipFrameLabel(this, absoluteFrame); }
+    public function get isPlaying():Boolean { return totalFrames >= 2 && clipTimeline(this, 7, 0, null) == 1; }
+
+    public function get scenes():Array {
+        var list:Array = sceneList();
+        var out:Array = [];
+        var n:int = list == null ? 1 : list.length / 3;
+        for (var i:int = 0; i < n; i++) out.push(makeScene(i));
+        return out;
+    }
+    public function get currentScene():Scene {
+        var list:Array = sceneList();
+        return makeScene(list == null ? 0 : sceneAt(list, absoluteFrame - 1) / 3);
+    }
+    private function makeScene(index:int):Scene {
+        var list:Array = sceneList();
+        var labels:Array = [];
+        var data:Array = clipScenes(this, true);
+        if (list == null) {
+            if (index != 0) return null;
+            // No scene data: the labels of the timeline's own tags.
+            var total:int = totalFrames;
+            for (var f:int = 1; f <= total; f++) {
+                var l:String = clipFrameLabel(this, f);
+                if (l != null) labels.push(new FrameLabel(l, f));
+            }
+            return new Scene("", labels, total);
+        }
+        var start:int = int(list[index * 3 + 1]);
+        var count:int = int(list[index * 3 + 2]);
+        if (data != null)
+            for (var i:int = 0; i < data.length; i += 2) {
+                var at:int = int(data[i]);
+                if (at >= start && at < start + count) labels.push(new FrameLabel(data[i + 1], at - start + 1));
+            }
+        return new Scene(list[index * 3], labels, count);
+    }
 
     public function play():void { clipTimeline(this, 2, 0, null); }
     public function stop():void { clipTimeline(this, 3, 0, null); }
     public function gotoAndPlay(frame:Object, scene:String = null):void { go(frame, scene, 5); }
     public function gotoAndStop(frame:Object, scene:String = null):void { go(frame, scene, 4); }
     public function nextFrame():void {
-        if (currentFrame < totalFrames) go(currentFrame + 1, null, 4);
+        if (absoluteFrame < totalFrames) seek(absoluteFrame + 1, 4);
         else stop();
     }
     public function prevFrame():void {
-        if (currentFrame > 1) go(currentFrame - 1, null, 4);
+        if (absoluteFrame > 1) seek(absoluteFrame - 1, 4);
         else stop();
     }
+    // The first frame of the next (previous) scene, or of this one at the
+    // end (start) of the list, and play.
+    public function nextScene():void { toScene(1); }
+    public function prevScene():void { toScene(-1); }
+    private function toScene(step:int):void {
+        var list:Array = sceneList();
+        if (list == null) { seek(1, 5); return; }
+        var at:int = sceneAt(list, absoluteFrame - 1) + step * 3;
+        if (at < 0 || at >= list.length) at -= step * 3;
+        seek(int(list[at + 1]) + 1, 5);
+    }
 
-    // A label is looked up first (ArgumentError 2109 when missing); a
-    // number is clamped to the timeline. The new frame's script runs
-    // before the call returns.
-    private function go(frame:Object, scene:String, op:int):void {
-        var target:int;
-        if (frame is String) {
-            target = clipTimeline(this, 6, 0, String(frame));
-            if (target == 0) PlayerGlue.throwError(ArgumentError, 2109, frame, scene == null ? "null" : scene);
-            if (target < 0) return;
-        } else {
-            target = int(frame);
+    // A decimal integer with optional sign and white space around it, else
+    // NaN.
+    private static function strictInteger(text:String):Number {
+        var i:int = 0, n:int = text.length;
+        while (i < n && isSpace(text.AS3::charCodeAt(i))) i++;
+        while (n > i && isSpace(text.AS3::charCodeAt(n - 1))) n--;
+        var first:int = i;
+        if (i < n && (text.AS3::charCodeAt(i) == 0x2B || text.AS3::charCodeAt(i) == 0x2D)) i++;
+        if (i == n) return NaN;
+        for (; i < n; i++) {
+            var c:int = text.AS3::charCodeAt(i);
+            if (c < 0x30 || c > 0x39) return NaN;
         }
-        var before:int = currentFrame;
+        return Number(text.AS3::substring(first, n));
+    }
+
+    private static function isSpace(c:int):Boolean { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
+
+    // The frame is counted in the scene given (or the current one); a
+    // string that is not a whole number is a label of that scene.
+    private function go(frame:Object, scene:String, op:int):void {
+        var list:Array = sceneList();
+        var base:int = 0;
+        var sceneIndex:int = 0;
+        if (scene != null) {
+            sceneIndex = -1;
+            if (list != null)
+                for (var i:int = 0; i < list.length; i += 3)
+                    if (list[i] == scene) { sceneIndex = i; break; }
+            if (sceneIndex < 0) PlayerGlue.throwError(ArgumentError, 2108, scene);
+            base = int(list[sceneIndex + 1]);
+        } else if (list != null) {
+            sceneIndex = sceneAt(list, absoluteFrame - 1);
+            base = int(list[sceneIndex + 1]);
+        }
+        var target:int;
+        var number:Number = frame is int ? Number(frame) : strictInteger(String(frame));
+        if (!isNaN(number)) {
+            target = base + int(number);
+        } else if (list != null) {
+            var label:String = String(frame);
+            var labels:Array = clipScenes(this, true);
+            var start:int = int(list[sceneIndex + 1]);
+            var end:int = start + int(list[sceneIndex + 2]);
+            target = 0;
+            if (labels != null)
+                for (var k:int = 0; k < labels.length; k += 2)
+                    if (labels[k + 1] == label && int(labels[k]) >= start && int(labels[k]) < end) {
+                        target = int(labels[k]) + 1;
+                        break;
+                    }
+            if (target == 0) PlayerGlue.throwError(ArgumentError, 2109, label, list[sceneIndex]);
+        } else {
+            // The timeline's own label tags, from the base on.
+            target = clipTimeline(this, 6, base + 1, String(frame));
+            if (target < 0) return;
+            if (target == 0) PlayerGlue.throwError(ArgumentError, 2109, String(frame), String(frame));
+        }
+        seek(target, op);
+    }
+
+    // To the one-based frame of the whole timeline (op 4 stop, 5 play); the
+    // new frame's script runs before the call returns.
+    private function seek(target:int, op:int):void {
+        var before:int = absoluteFrame;
         var now:int = clipTimeline(this, op, target, null);
         if (now < 0) return;
         if (now != before) PlayerGlue.runFrameScript(this, now);
@@ -949,6 +1143,8 @@ public class MovieClip extends Sprite {
 
     // Pairs of (zero-based frame, function); a null function clears the frame.
     public function addFrameScript(...pairs):void {
+        if (pairs.length < 2 || (pairs.length & 1) != 0)
+            PlayerGlue.throwError(ArgumentError, 2001, pairs.length, pairs.length + 1);
         for (var i:int = 0; i + 1 < pairs.length; i += 2) {
             var frame:int = int(pairs[i]);
             if (frame < 0) continue;
@@ -966,6 +1162,38 @@ public class MovieClip extends Sprite {
         var f:Function = m_frameScripts[frame - 1] as Function;
         if (f != null) f.call(this);
     }
+
+    public function get enabled():Boolean { return m_enabled; }
+    public function set enabled(value:Boolean):void { m_enabled = value; }
+    public function get trackAsMenu():Boolean { return m_trackAsMenu; }
+    public function set trackAsMenu(value:Boolean):void { m_trackAsMenu = value; }
+}
+
+// A scene of a movie clip: its name, its labels (frames counted from the
+// scene's first) and its length.
+public final class Scene {
+    private var m_name:String;
+    private var m_labels:Array;
+    private var m_numFrames:int;
+    public function Scene(name:String, labels:Array, numFrames:int) {
+        m_name = name;
+        m_labels = labels;
+        m_numFrames = numFrames;
+    }
+    public function get name():String { return m_name; }
+    public function get labels():Array { return m_labels; }
+    public function get numFrames():int { return m_numFrames; }
+}
+
+public final class FrameLabel extends EventDispatcher {
+    private var m_name:String;
+    private var m_frame:int;
+    public function FrameLabel(name:String, frame:int) {
+        m_name = name;
+        m_frame = frame;
+    }
+    public function get name():String { return m_name; }
+    public function get frame():int { return m_frame; }
 }
 
 [native("player_stageFact")]
@@ -996,6 +1224,8 @@ internal native function stageSetDisplayState(code:int):int;
 // 3 whether interactive full screen still is.
 [native("player_stageScreenFact")]
 internal native function stageScreenFact(what:int):Number;
+[native("player_stageInvalidate")]
+internal native function stageInvalidate():void;
 [native("player_stageSourceRect")]
 internal native function stageSourceRect(write:Boolean, given:Boolean, x:Number, y:Number, w:Number, h:Number):*;
 
@@ -1024,6 +1254,13 @@ public class Stage extends DisplayObjectContainer {
     // The one stage the glue hands out, however it was first reached.
     public function Stage() {
         if (PlayerGlue.theStage == null) PlayerGlue.theStage = this;
+    }
+
+    // The next render sends "render" to the display objects that listen
+    // for it (and whose movie this code may script, and it theirs).
+    public function invalidate():void {
+        PlayerGlue.requestRender();
+        stageInvalidate();
     }
 
     // The object keys go to (null: the stage itself).
@@ -1378,6 +1615,63 @@ public class Stage extends DisplayObjectContainer {
     override public function get contextMenu():NativeMenu { return super.contextMenu; }
     override public function set contextMenu(cm:NativeMenu):void { notOnStage(); }
     override public function get textSnapshot():TextSnapshot { notOnStage(); return null; }
+    override public function get scale9Grid():Rectangle { return super.scale9Grid; }
+    override public function set scale9Grid(innerRectangle:Rectangle):void { notOnStage(); }
+    override public function get accessibilityImplementation():Object { return super.accessibilityImplementation; }
+    override public function set accessibilityImplementation(value:Object):void { notOnStage(); }
+    override public function get tabChildren():Boolean { requireOwnerPermissions(); return super.tabChildren; }
+    override public function set tabChildren(enable:Boolean):void { requireOwnerPermissions(); super.tabChildren = enable; }
+
+    // Video planes of the view: none on this host, so always empty (one
+    // vector for as long as that holds).
+    private var m_stageVideos:Vector.<StageVideo> = null;
+    public function get stageVideos():Vector.<StageVideo> {
+        requireOwnerPermissions();
+        if (m_stageVideos == null) m_stageVideos = new Vector.<StageVideo>();
+        return m_stageVideos;
+    }
+    // One Stage3D, made on first use; without a GPU it never gets a context.
+    private var m_stage3Ds:Vector.<Stage3D> = null;
+    public function get stage3Ds():Vector.<Stage3D> {
+        requireOwnerPermissions();
+        if (m_stage3Ds == null) {
+            m_stage3Ds = new Vector.<Stage3D>();
+            m_stage3Ds.push(new Stage3D());
+        }
+        return m_stage3Ds;
+    }
+
+    // The focus moves to the object (null: none) as keys move it from the
+    // direction given ("top", "bottom" or "none", else ArgumentError 2004).
+    public function assignFocus(objectToFocus:InteractiveObject, direction:String):void {
+        if (direction != FocusDirection.TOP && direction != FocusDirection.BOTTOM && direction != FocusDirection.NONE)
+            PlayerGlue.throwError(ArgumentError, 2004);
+        stageFocus(objectToFocus, true);
+    }
+    // Whether the focused object belongs to a movie this code may not script.
+    public function isFocusInaccessible():Boolean {
+        var f:DisplayObject = stageFocus(null, false);
+        if (f == null) return false;
+        var running:int = PlayerGlue.currentContext();
+        var target:int = contextOfObject(f);
+        return running != target && !PlayerGlue.canAccess(running, target);
+    }
+}
+
+// A layer of the stage for a GPU context: this host has no GPU, so it gets
+// none; its place and visibility are kept.
+public class Stage3D extends EventDispatcher {
+    private var m_x:Number = 0;
+    private var m_y:Number = 0;
+    private var m_visible:Boolean = true;
+    public function Stage3D() {}
+    public function get x():Number { return m_x; }
+    public function set x(value:Number):void { m_x = value; }
+    public function get y():Number { return m_y; }
+    public function set y(value:Number):void { m_y = value; }
+    public function get visible():Boolean { return m_visible; }
+    public function set visible(value:Boolean):void { m_visible = value; }
+    public function get context3D():Object { return null; }
 }
 
 // The stage's enumerations.
@@ -1438,3 +1732,20 @@ public final class FocusDirection {
 
 }
 
+
+// A video plane of the stage. This host's view has none, so Stage.stageVideos
+// is always empty; the class is there for the vector's type.
+package tevix.media {
+
+import tevix.events.EventDispatcher;
+import tevix.geom.Rectangle;
+
+public class StageVideo extends EventDispatcher {
+    public function StageVideo() {}
+    public function get viewPort():Rectangle { return new Rectangle(); }
+    public function get videoWidth():int { return 0; }
+    public function get videoHeight():int { return 0; }
+    public function get depth():int { return 0; }
+}
+
+}

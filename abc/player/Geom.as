@@ -165,15 +165,25 @@ public class Matrix {
               tx * m.a + ty * m.c + m.tx, tx * m.b + ty * m.d + m.ty);
     }
 
-    // A singular matrix becomes the zero matrix with the translation negated.
+    // Without skew each scale is inverted on its own; a singular skewed
+    // matrix becomes the identity.
     public function invert():void {
-        var det:Number = a * d - b * c;
-        if (det == 0) {
-            setTo(0, 0, 0, 0, -tx, -ty);
+        if (b == 0 && c == 0) {
+            a = 1 / a;
+            d = 1 / d;
+            b = c = 0;
+            tx = -a * tx;
+            ty = -d * ty;
             return;
         }
-        var na:Number = d / det, nb:Number = -b / det, nc:Number = -c / det, nd:Number = a / det;
-        setTo(na, nb, nc, nd, -(tx * na + ty * nc), -(tx * nb + ty * nd));
+        var det:Number = a * d - b * c;
+        if (det == 0) {
+            identity();
+            return;
+        }
+        var k:Number = 1 / det;
+        var na:Number = d * k, nb:Number = -b * k, nc:Number = -c * k, nd:Number = a * k;
+        setTo(na, nb, nc, nd, -(na * tx + nc * ty), -(nb * tx + nd * ty));
     }
 
     public function translate(dx:Number, dy:Number):void { tx += dx; ty += dy; }
@@ -185,6 +195,34 @@ public class Matrix {
     public function createBox(scaleX:Number, scaleY:Number, rotation:Number = 0, tx:Number = 0, ty:Number = 0):void {
         var cos:Number = Math.cos(rotation), sin:Number = Math.sin(rotation);
         setTo(scaleX * cos, scaleY * sin, -scaleX * sin, scaleY * cos, tx, ty);
+    }
+
+    // The box of a gradient fill: width and height over the gradient's
+    // 1638.4 twentieths, centred on the box.
+    public function createGradientBox(width:Number, height:Number, rotation:Number = 0, tx:Number = 0,
+                                      ty:Number = 0):void {
+        createBox(width / 1638.4, height / 1638.4, rotation, tx + width / 2, ty + height / 2);
+    }
+
+    // Rows and columns of the 3 x 3 form (a c tx / b d ty / 0 0 1); an
+    // index past them leaves the vector, and the matrix, as they were.
+    public function copyRowTo(row:uint, vector3D:Vector3D):void {
+        if (row == 0) { vector3D.x = a; vector3D.y = c; vector3D.z = tx; }
+        else if (row == 1) { vector3D.x = b; vector3D.y = d; vector3D.z = ty; }
+        else if (row == 2) { vector3D.x = 0; vector3D.y = 0; vector3D.z = 1; }
+    }
+    public function copyColumnTo(column:uint, vector3D:Vector3D):void {
+        if (column == 0) { vector3D.x = a; vector3D.y = b; vector3D.z = 0; }
+        else if (column == 1) { vector3D.x = c; vector3D.y = d; vector3D.z = 0; }
+        else if (column == 2) { vector3D.x = tx; vector3D.y = ty; vector3D.z = 1; }
+    }
+    public function copyRowFrom(row:uint, vector3D:Vector3D):void {
+        if (row == 0) { a = vector3D.x; c = vector3D.y; tx = vector3D.z; }
+        else if (row == 1) { b = vector3D.x; d = vector3D.y; ty = vector3D.z; }
+    }
+    public function copyColumnFrom(column:uint, vector3D:Vector3D):void {
+        if (column == 0) { a = vector3D.x; b = vector3D.y; }
+        else if (column == 1) { c = vector3D.x; d = vector3D.y; }
     }
 
     public function transformPoint(point:Point):Point {

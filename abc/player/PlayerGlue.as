@@ -49,6 +49,9 @@ internal native function removeEventObject(object:Object, list:int):void;
 [native("player_eventObjects")]
 internal native function eventObjects(list:int):Array;
 
+[native("player_contextOfObject")]
+internal native function contextOfListener(d:DisplayObject):int;
+
 public final class PlayerGlue {
     player_internal static function throwError(errorClass:Class, id:int, ...details):void {
         throwPlayerError(errorClass, id, details);
@@ -270,6 +273,44 @@ public final class PlayerGlue {
     // target, without event flow. Called by the player once per frame phase.
     player_internal static function broadcast(type:String):void {
         broadcastCopies(new Event(type));
+    }
+
+    // The code contexts that called Stage.invalidate since the last render.
+    private static var renderRequesters:Array = [];
+    private static var inRender:Boolean = false;
+    player_internal static function requestRender():void {
+        var running:int = runningContext();
+        if (renderRequesters.indexOf(running) < 0) renderRequesters.push(running);
+    }
+
+    // Before a render that some code asked for: "render" to each registered
+    // object on the stage whose movie and a requester may script each
+    // other, in registration order; then the requests are spent. Requests
+    // made by the handlers themselves go with them.
+    player_internal static function broadcastRender():void {
+        if (inRender || renderRequesters.length == 0) return;
+        inRender = true;
+        try {
+            var snapshot:Array = eventObjects(4);
+            for (var i:int = 0; i < snapshot.length; i++) {
+                var d:DisplayObject = snapshot[i] as DisplayObject;
+                if (d == null || d.stage == null || !d.hasEventListener("render")) continue;
+                var own:int = contextOfListener(d);
+                for (var k:int = 0; k < renderRequesters.length; k++) {
+                    var asker:int = renderRequesters[k];
+                    if (asker == own || (canAccessContext(own, asker) && canAccessContext(asker, own))) {
+                        var e:Event = new Event("render");
+                        e.m_target = d;
+                        e.m_currentTarget = d;
+                        d.callListeners(e, false);
+                        break;
+                    }
+                }
+            }
+        } finally {
+            renderRequesters.length = 0;
+            inRender = false;
+        }
     }
 
     // The throttle event with the player's new state and frame rate.

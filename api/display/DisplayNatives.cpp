@@ -8,6 +8,7 @@
 #include "player/movie/Display3D.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/Placement.h"
+#include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
 #include "render/raster/GraphicsCommands.h"
 
@@ -24,8 +25,6 @@ namespace coreplayer {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// What script sees of an empty rectangle's corner.
-constexpr double kEmptyCoordinate = 6710886.4;
 
 PlayerAvmCore& playerCore(ScriptObject* o) { return *static_cast<PlayerAvmCore*>(o->core()); }
 
@@ -61,11 +60,31 @@ struct Affine {
 
 bool isStageRoot(const SObject* n) { return n->displayList && n->displayList->getRoot() == n; }
 
+// The scrollRect of the node (twips of its own space), null when none.
+const SRECT* scrollRectOf(const SObject* n) {
+    const RasterTarget* s = n->aux().cacheSurface;
+    return s && s->hasScrollRect ? &s->scrollRect : nullptr;
+}
+
+// The node's space to its parent's: a scrollRect shows the content moved
+// by the rectangle's corner, then the matrix places it (as the render
+// pass draws it).
+Affine toParent(const SObject* n) {
+    Affine m = Affine::of(n->matrix);
+    if (const SRECT* r = scrollRectOf(n)) {
+        Affine shift;
+        shift.tx = -double(r->xmin);
+        shift.ty = -double(r->ymin);
+        m = shift.then(m);
+    }
+    return m;
+}
+
 // The node's space to stage space (the space of the list root's children).
 Affine toStage(const SObject* n) {
     Affine m;
     for (const SObject* p = n; p && !isStageRoot(p); p = p->parent)
-        m = m.then(Affine::of(p->matrix));
+        m = m.then(toParent(p));
     return m;
 }
 
@@ -86,8 +105,45 @@ struct Box {
     }
 };
 
+void treeBounds(const SObject* n, const Affine& m, bool strokes, Box& out);
+
+// The four corners of the box mapped by m into out.
+void addMapped(const Box& b, const Affine& m, Box& out) {
+    if (b.empty)
+        return;
+    for (double x : {b.xmin, b.xmax})
+        for (double y : {b.ymin, b.ymax}) {
+            double px, py;
+            m.map(x, y, px, py);
+            out.add(px, py);
+        }
+}
+
 // The subtree's bounds under m (the node's own space to the target space).
+// Under a scrollRect only the part inside the rectangle shows.
 void treeBounds(const SObject* n, const Affine& m, bool strokes, Box& out) {
+    if (const SRECT* clip = scrollRectOf(n)) {
+        Box own;
+        SRECT r;
+        SRECT::setEmpty(r);
+        n->getCharacterBounds(strokes, r);
+        if (!SRECT::isEmpty(r)) {
+            own.add(r.xmin, r.ymin);
+            own.add(r.xmax, r.ymax);
+        }
+        for (const SObject* c = n->firstChild; c; c = c->nextSibling)
+            treeBounds(c, toParent(c), strokes, own);
+        if (own.empty)
+            return;
+        own.xmin = std::max(own.xmin, double(clip->xmin));
+        own.ymin = std::max(own.ymin, double(clip->ymin));
+        own.xmax = std::min(own.xmax, double(clip->xmax));
+        own.ymax = std::min(own.ymax, double(clip->ymax));
+        if (own.xmin > own.xmax || own.ymin > own.ymax)
+            return;
+        addMapped(own, m, out);
+        return;
+    }
     SRECT r;
     SRECT::setEmpty(r);
     n->getCharacterBounds(strokes, r);
@@ -103,7 +159,7 @@ void treeBounds(const SObject* n, const Affine& m, bool strokes, Box& out) {
         }
     }
     for (const SObject* c = n->firstChild; c; c = c->nextSibling)
-        treeBounds(c, Affine::of(c->matrix).then(m), strokes, out);
+        treeBounds(c, toParent(c).then(m), strokes, out);
 }
 
 // The subtree's bounds on the stage (twips); through 3D objects, as they
@@ -122,7 +178,7 @@ Box stageBounds(const SObject* n, bool strokes) {
 
 Box parentSpaceBounds(const SObject* n) {
     Box b;
-    treeBounds(n, Affine::of(n->matrix), true, b);
+    treeBounds(n, toParent(n), true, b);
     return b;
 }
 
@@ -287,21 +343,17 @@ String* DisplayObjectObject::get_name() {
     return core()->internStringUTF8(n->name.c_str());
 }
 
-void DisplayObjectObject::set_name(String* value) {
+bool DisplayObjectObject::storeName(String* value) {
     SObject* n = node();
-    if (!n)
-        return;
+    if (!n || !value)
+        return true;
     // The root movie's timeline root (under the stage) takes a name.
     if (!n->has(SObject::kCreatedByScript) && n->parent && !isStageRoot(n) && !isStageRoot(n->parent))
-        toplevel()->throwArgumentError(2078);
-    if (!value) {
-        n->hasName = false;
-        n->name.clear();
-        return;
-    }
+        return false;
     Utf8String u(value);
     n->setName(u.c_str());
     n->flags &= ~SObject::kAutoNamed;
+    return true;
 }
 
 double DisplayObjectObject::get_x() {
@@ -541,7 +593,7 @@ ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool st
         }
     }
     if (b.empty)
-        return constructRectangle(playerCore(this), kEmptyCoordinate, kEmptyCoordinate, 0, 0);
+        return constructRectangle(playerCore(this), 0, 0, 0, 0);
     return constructRectangle(playerCore(this), b.xmin / 20, b.ymin / 20, (b.xmax - b.xmin) / 20,
                               (b.ymax - b.ymin) / 20);
 }

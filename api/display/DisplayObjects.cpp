@@ -91,6 +91,7 @@ DisplayObjectObject::DisplayObjectObject(VTable* ivtable, ScriptObject* delegate
     : EventDispatcherObject(ivtable, delegate) {}
 
 DisplayObjectObject::~DisplayObjectObject() {
+    releaseBlendShader(this);
     DisplayBinding* owner = nullptr;
     if (DisplayBinding::lookup(this, &owner))
         owner->objectFinalized(this);

@@ -28,6 +28,7 @@ class SObject;
 class DisplayObjectObject;
 class DisplayBinding;
 class Matrix3DObject;
+struct SRECT;
 
 // Every event dispatcher: the script class's slots live in the object.
 class EventDispatcherClass : public skarvel::ClassClosure {
@@ -64,8 +65,9 @@ public:
     skarvel::ScriptObject* get_parent();
     skarvel::ScriptObject* get_parentUnchecked();
     skarvel::String* get_name();
-    // ArgumentError 2078 for an object the timeline placed.
-    void set_name(skarvel::String* value);
+    // False, and nothing changes, for an object the timeline placed (the
+    // script throws); true when stored (or when unbound).
+    bool storeName(skarvel::String* value);
     // Pixels; the node keeps twips. NaN leaves the value as it is.
     double get_x();
     void set_x(double value);
@@ -130,6 +132,15 @@ public:
     // A Rectangle in whole pixels, null when none.
     skarvel::ScriptObject* readScrollRect();
     void writeScrollRect(bool on, double x, double y, double width, double height);
+    skarvel::ScriptObject* wholePixelRectangle(const SRECT& twips);
+    // The nine-slice grid: a Rectangle in whole pixels (twips divided by 20,
+    // truncated), null when none; on false clears it.
+    skarvel::ScriptObject* readScale9Grid();
+    void writeScale9Grid(bool on, double x, double y, double width, double height);
+    // Blend mode "shader" with the script Shader's program (its parameters'
+    // values now); false, and nothing changes, when it cannot run. Null
+    // shader: the blend shader goes.
+    bool attachBlendShader(skarvel::Atom shaderAtom);
     // SObject::inputFlags; a change of mouseEnabled forgets the list's
     // pointer state so the next move hit-tests afresh.
     int32_t get_inputBits();
@@ -191,6 +202,9 @@ class ContainerObject : public InteractiveObjectObject {
 public:
     using InteractiveObjectObject::InteractiveObjectObject;
 };
+
+// Drops the blend shader the object gave its node (DisplaySurfaces.cpp).
+void releaseBlendShader(const DisplayObjectObject* object);
 
 // Makes the node of a script-constructed object whose class is (or extends)
 // the registered one; the nearest registered class wins. The node is fresh

@@ -5,6 +5,7 @@
 #include "api/display/DisplayObjects.h"
 #include "api/display/FilterGlue.h"
 #include "api/display/GeomGlue.h"
+#include "api/display/ShaderGlue.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/Display3D.h"
@@ -13,11 +14,14 @@
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderSurfaces.h"
 #include "player/movie/SObject.h"
+#include "render/bitmap/ShaderBlend.h"
 
 #include "vm/MethodEnv.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 using namespace skarvel;
@@ -77,14 +81,18 @@ void DisplayObjectObject::set_backgroundCode(double value) {
         setRenderOpaqueBackground(*n, true, uint32_t(value) & 0xffffff);
 }
 
+// A Rectangle of twips edges in whole pixels (integer division).
+ScriptObject* DisplayObjectObject::wholePixelRectangle(const SRECT& r) {
+    return constructRectangle(playerCore(this), r.xmin / 20, r.ymin / 20, (r.xmax - r.xmin) / 20,
+                              (r.ymax - r.ymin) / 20);
+}
+
 ScriptObject* DisplayObjectObject::readScrollRect() {
     const RasterTarget* s = surfaceOf(node());
     if (!s || !s->hasScrollRect)
         return nullptr;
-    const SRECT& r = s->scrollRect;
     // Whole pixels, truncated (they were stored whole).
-    return constructRectangle(playerCore(this), r.xmin / 20, r.ymin / 20, (r.xmax - r.xmin) / 20,
-                              (r.ymax - r.ymin) / 20);
+    return wholePixelRectangle(s->scrollRect);
 }
 
 void DisplayObjectObject::writeScrollRect(bool on, double x, double y, double width, double height) {
@@ -102,6 +110,68 @@ void DisplayObjectObject::writeScrollRect(bool on, double x, double y, double wi
     auto twips = [](int64_t v) { return int32_t(std::clamp<int64_t>(v * 20, INT32_MIN / 2, INT32_MAX / 2)); };
     SRECT r{twips(px.xmin), twips(px.xmin + w), twips(px.ymin), twips(px.ymin + h)};
     setRenderScrollRect(*n, &r);
+}
+
+ScriptObject* DisplayObjectObject::readScale9Grid() {
+    SObject* n = node();
+    if (!n || SRECT::isEmpty(n->aux().scale9Grid))
+        return nullptr;
+    return wholePixelRectangle(n->aux().scale9Grid);
+}
+
+void DisplayObjectObject::writeScale9Grid(bool on, double x, double y, double width, double height) {
+    SObject* n = node();
+    if (!n)
+        return;
+    SRECT r{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    if (on) {
+        // Twips, each edge to the nearest; far edges clamp instead of wrapping.
+        auto twips = [](double v) {
+            v = std::nearbyint(v * 20);
+            return std::isnan(v) ? 0 : int32_t(std::clamp(v, double(INT32_MIN / 2), double(INT32_MAX / 2)));
+        };
+        r = SRECT{twips(x), twips(x + width), twips(y), twips(y + height)};
+    }
+    n->setScale9Grid(r);
+    n->markChanged(SObject::kChangeGeneral);
+}
+
+namespace {
+
+// The blend shaders of script objects (the node only points at one); a
+// script object's goes with it.
+std::unordered_map<const DisplayObjectObject*, std::unique_ptr<RBlendShader>>& blendShaders() {
+    static std::unordered_map<const DisplayObjectObject*, std::unique_ptr<RBlendShader>> shaders;
+    return shaders;
+}
+
+} // namespace
+
+bool DisplayObjectObject::attachBlendShader(Atom shaderAtom) {
+    ScriptObject* shader = AvmCore::atomToScriptObject(shaderAtom);
+    SObject* n = node();
+    if (!shader) {
+        if (n)
+            n->setBlendShader(nullptr);
+        blendShaders().erase(this);
+        return true;
+    }
+    if (!n)
+        return true;
+    PreparedShader prepared;
+    if (prepareShader(playerCore(this), shader, prepared, 1) != 0 || !prepared.program)
+        return false;
+    auto blend = std::make_unique<ShaderBlend>(prepared.program);
+    n->setBlendShader(blend.get());
+    blendShaders()[this] = std::move(blend);
+    set_blendCode(15);
+    return true;
+}
+
+void releaseBlendShader(const DisplayObjectObject* object) {
+    auto& all = blendShaders();
+    if (!all.empty())
+        all.erase(object);
 }
 
 int32_t DisplayObjectObject::get_inputBits() {

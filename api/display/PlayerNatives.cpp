@@ -269,11 +269,46 @@ int32_t player_clipTimeline(MethodEnv* env, Atom clip, int32_t op, int32_t frame
         if (!label)
             return 0;
         skarvel::Utf8String name(label);
-        return t->findLabeledFrame(name.c_str(), 0, true) + 1;
+        return t->findLabeledFrame(name.c_str(), frame > 0 ? frame - 1 : 0, true) + 1;
     }
+    case 7:
+        return (t->flags() & coreplayer::ScriptThread::kPlaying) ? 1 : 0;
     default:
         return -1;
     }
+}
+
+ScriptObject* player_clipScenes(MethodEnv* env, Atom clip, bool labels) {
+    coreplayer::ScriptThread* t = clipThread(env, clip);
+    if (!t)
+        return nullptr;
+    const coreplayer::SceneData* data = t->sceneData();
+    if (!data || (data->scenes.empty() && data->labels.empty()))
+        return nullptr;
+    AvmCore* core = env->core();
+    ScriptObject* out = env->toplevel()->newArray(0);
+    uint32_t at = 0;
+    if (labels) {
+        for (const auto& l : data->labels) {
+            out->setUintProperty(at++, core->intToAtom(l.frame));
+            out->setUintProperty(at++, core->internStringUTF8(l.name.c_str())->toAtom());
+        }
+    } else {
+        for (const auto& sc : data->scenes) {
+            out->setUintProperty(at++, core->internStringUTF8(sc.name.c_str())->toAtom());
+            out->setUintProperty(at++, core->intToAtom(sc.firstFrame));
+            out->setUintProperty(at++, core->intToAtom(sc.frameCount));
+        }
+    }
+    return out;
+}
+
+String* player_clipFrameLabel(MethodEnv* env, Atom clip, int32_t frame) {
+    coreplayer::ScriptThread* t = clipThread(env, clip);
+    if (!t || frame < 1 || frame > t->frameCount())
+        return nullptr;
+    const char* l = t->getFrameLabel(frame - 1);
+    return l ? env->core()->internStringUTF8(l) : nullptr;
 }
 
 String* player_clipLabel(MethodEnv* env, Atom clip) {

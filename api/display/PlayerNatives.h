@@ -45,10 +45,17 @@ bool player_sameListener(skarvel::MethodEnv* env, skarvel::ScriptObject* a, skar
 void player_reportUnheard(skarvel::MethodEnv* env, skarvel::Atom event, skarvel::String* type, skarvel::String* text);
 // The timeline behind a movie clip, by operation (frames one-based): 0 the
 // current frame, 1 the frame count, 2 play, 3 stop, 4 go to `frame` and
-// stop, 5 go to `frame` and play, 6 the frame of `label` (0 when none).
+// stop, 5 go to `frame` and play, 6 the frame of `label` at or after
+// `frame` (0 when none), 7 whether the timeline plays.
 // -1 when the clip has no timeline.
 int32_t player_clipTimeline(skarvel::MethodEnv* env, skarvel::Atom clip, int32_t op, int32_t frame,
                             skarvel::String* label);
+// The scene data of the clip's timeline as a flat Array: scenes as (name,
+// first frame, frame count) triples, or labels as (frame, name) pairs, frames
+// zero-based; null when the timeline has no scene data (or there is none).
+skarvel::ScriptObject* player_clipScenes(skarvel::MethodEnv* env, skarvel::Atom clip, bool labels);
+// The label on exactly the one-based frame; null when none.
+skarvel::String* player_clipFrameLabel(skarvel::MethodEnv* env, skarvel::Atom clip, int32_t frame);
 // The label of the clip's current frame; null when none or no timeline.
 skarvel::String* player_clipLabel(skarvel::MethodEnv* env, skarvel::Atom clip);
 // Facts of the root movie the stage reports: 0 its frame rate, 1 its width,
@@ -62,6 +69,8 @@ double player_stageColor(skarvel::MethodEnv* env, bool write, double rgb);
 int32_t player_stageDisplayState(skarvel::MethodEnv* env);
 int32_t player_stageSetDisplayState(skarvel::MethodEnv* env, int32_t code);
 double player_stageScreenFact(skarvel::MethodEnv* env, int32_t what);
+// Stage.invalidate: the player's next render sends "render".
+void player_stageInvalidate(skarvel::MethodEnv* env);
 skarvel::Atom player_stageSourceRect(skarvel::MethodEnv* env, bool write, bool given, double x, double y, double w,
                                      double h);
 #include "api/display/DisplayObjects.h"

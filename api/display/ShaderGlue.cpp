@@ -187,7 +187,7 @@ int32_t prepareShader(PlayerAvmCore& core, ScriptObject* shader, PreparedShader&
     for (const ShaderTextureInfo& tex : code.textures) {
         if (tex.index >= out.inputs.size())
             out.inputs.resize(size_t(tex.index) + 1);
-        if (tex.index == supplied)
+        if (int32_t(tex.index) <= supplied)
             continue;
         ScriptObject* in = inputs ? AvmCore::atomToScriptObject(inputs->getUintProperty(tex.index)) : nullptr;
         if (int32_t e = readInput(core, in, tex, out.inputs[tex.index]))

@@ -37,7 +37,8 @@ enum : int32_t {
 
 // Reads a script Shader (its data's byte code, parameter values and inputs)
 // into out; 0 or one of the codes above (an input's code plus its index).
-// Input `supplied` is left for the caller (a filter's source), -1 for none.
+// Inputs 0 to `supplied` are left for the caller (a filter's source, a
+// blend's two layers), -1 for none.
 int32_t prepareShader(PlayerAvmCore& core, skarvel::ScriptObject* shader, PreparedShader& out, int32_t supplied = -1);
 
 // Rows [first, end) of band `index` when `workers` share `height` rows: the

@@ -36,6 +36,8 @@ enum : int32_t { kNormal = 0, kFullScreen = 1, kFullScreenInteractive = 2 };
 
 } // namespace
 
+void player_stageInvalidate(MethodEnv* env) { stageCore(env)->requestRender(); }
+
 void player_stageSetFrameRate(MethodEnv* env, double rate) {
     if (coreplayer::CorePlayer* player = stagePlayer(env))
         player->setScriptFrameRate(rate);

@@ -51,6 +51,9 @@ public:
     // Whether the running code has its switch on that makes a surface's
     // depth and stencil follow the application descriptor.
     virtual bool runningCodeChecksDepthAndStencil() { return false; }
+    // The player renders its display lists next: what script asked to hear
+    // before a render ("render" after Stage.invalidate) runs now.
+    virtual void renderDue() {}
 };
 
 class MovieHost {

@@ -121,5 +121,46 @@ TEST_F(NavigationTest, StageReportsTheRootMovieAndKeepsScaleModeAndAlignment) {
     }
 }
 
+// Scene data: frames count from each scene's start, labels and numbers are
+// looked up in the named or the current scene, and the scene steps stop at
+// either end.
+TEST_F(NavigationTest, ScenesNumberFramesAndScopeLabels) {
+    qeltest::SwfMovie m(13);
+    m.tag(qeltest::movietags::kDefineSceneAndFrameLabelData,
+          qeltest::sceneAndLabelBody({{0, "one"}, {3, "two"}}, {{1, "a"}, {4, "b"}, {5, "c"}}));
+    for (int i = 0; i < 6; ++i) {
+        if (i == 1) m.tag(qeltest::movietags::kFrameLabel, qeltest::frameLabelBody("a"));
+        if (i == 4) m.tag(qeltest::movietags::kFrameLabel, qeltest::frameLabelBody("b"));
+        if (i == 5) m.tag(qeltest::movietags::kFrameLabel, qeltest::frameLabelBody("c"));
+        m.showFrame();
+    }
+    qeltest::RecordingMovieHost movieHost;
+    coreplayer::ScriptPlayer movie(&movieHost);
+    qeltest::feed(movie, m.build(), 0);
+    movie.gotoFrame(0);
+    startOver(&movie);
+    loadMovie("Scenes");
+    core->frame(1);
+    EXPECT_EQ(joined(),
+              "scene one 3 [a@2]\n"
+              "scene two 3 [b@2,c@3]\n"
+              "start: one 1 label null on frame null\n"
+              "2 in two: two 2 label b on frame b\n"
+              "c: two 3 label c on frame c\n"
+              "a in two 2109\n"
+              "a in one: one 2 label a on frame a\n"
+              "string 3: one 3 label a on frame null\n"
+              "string +2: one 2 label a on frame a\n"
+              "2x 2109\n"
+              "2.5 2109\n"
+              "nextScene: two 1 label a on frame null\n"
+              "playing true\n"
+              "stopped false\n"
+              "nextScene in the last: two 1 label a on frame null\n"
+              "prevScene: one 1 label null on frame null\n"
+              "prevScene in the first: one 1 label null on frame null\n"
+              "nowhere 2108\n");
+}
+
 } // namespace
 } // namespace bridgeTest

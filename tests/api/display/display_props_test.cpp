@@ -14,7 +14,7 @@ TEST_F(DisplayPropsTest, PropertiesFollowTheNode) {
     loadMovie("DisplayProps");
     frames(1);
     EXPECT_EQ(joined(), "fresh 0 0 1 1 0 1 true 0 0 name null blend normal mask null\n"
-              "empty bounds (x=6710886.4, y=6710886.4, w=0, h=0)\n"
+              "empty bounds (x=0, y=0, w=0, h=0)\n"
               "at 10,20 -> 10,20\n"
               "at 1.26,-3.33 -> 1.25,-3.35\n"
               "at -0.024,100000.5 -> 0,100000.5\n"
@@ -39,6 +39,27 @@ TEST_F(DisplayPropsTest, PropertiesFollowTheNode) {
               "mask cleared null\n"
               "blend multiply screen hardlight normal\n"
               "bogus blend 2008 still normal\n");
+}
+
+// A scrollRect moves the content by its corner and clips it to its size:
+// point conversions, bounds, sizes and bounds hit tests see it so, also
+// through a scaled, scrolled ancestor.
+TEST_F(DisplayPropsTest, ScrollRectMovesAndClipsPointsAndBounds) {
+    startCore();
+    loadMovie("ScrollMapping");
+    frames(1);
+    EXPECT_EQ(joined(), "plain: corner 120,80 back 0,0 dot 125,85\n"
+                        "  bounds 100,50 200x200 own 0,0 200x200 dot in view 25,35 4x4 size 200x200\n"
+                        "  hit 105,55 true hit 160,60 true\n"
+                        "scrolled: corner 100,50 back 20,30 dot 105,55\n"
+                        "  bounds 100,50 50x40 own 20,30 50x40 dot in view 25,35 4x4 size 50x40\n"
+                        "  hit 105,55 true hit 160,60 false\n"
+                        "nested: corner 180,100 back -20,5 dot 190,110\n"
+                        "  bounds 180,100 100x80 own 20,30 50x40 dot in view 25,35 4x4 size 50x40\n"
+                        "  hit 105,55 false hit 160,60 false\n"
+                        "cleared: corner 220,160 back -40,-25 dot 230,170\n"
+                        "  bounds 180,100 400x400 own 0,0 200x200 dot in view 25,35 4x4 size 200x200\n"
+                        "  hit 105,55 false hit 160,60 false\n");
 }
 
 } // namespace

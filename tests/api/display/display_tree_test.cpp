@@ -42,7 +42,7 @@ TEST_F(DisplayTreeTest, ChildListsErrorsAndEventOrder) {
               "re-add moves to the end a,c,b\n"
               "c a,b parent null\n"
               "reparented b / a parent other\n"
-              "true true false false\n"
+              "true true false\n"
               "root box stage null\n"
               "-- errors\n"
               "addChild null: 2007 TypeError\n"

@@ -65,5 +65,29 @@ TEST_F(GeomGlueTest, NativeMadeObjectsAreTheScriptClassesAndReadBack) {
     EXPECT_TRUE(ran) << joined();
 }
 
+TEST_F(GeomGlueTest, MatrixAndColorTransformMembers) {
+    startCore();
+    loadMovie("MatrixMembers");
+    frames(1);
+    EXPECT_EQ(joined(),
+              "gradient true true 0 0 50 25\n"
+              "gradient turned 50 100 60 45\n"
+              "invert scale (a=0.5, b=0, c=0, d=0.25, tx=-1, ty=-1)\n"
+              "invert flat (a=Infinity, b=0, c=0, d=0.5, tx=-Infinity, ty=-2)\n"
+              "invert singular skew (a=1, b=0, c=0, d=1, tx=0, ty=0)\n"
+              "invert turn (a=0, b=-1, c=1, d=0, tx=0, ty=10)\n"
+              "row 0 1,3,5\n"
+              "row 1 2,4,6\n"
+              "row 2 0,0,1\n"
+              "row 3 0,0,1\n"
+              "column 0 1,2,0\n"
+              "column 1 3,4,0\n"
+              "column 2 5,6,1\n"
+              "column 3 5,6,1\n"
+              "row from (a=10, b=2, c=11, d=4, tx=12, ty=6)\n"
+              "column from (a=10, b=2, c=20, d=21, tx=12, ty=6) back 20,21,0\n"
+              "color (redMultiplier=0, greenMultiplier=0, blueMultiplier=0, alphaMultiplier=1, redOffset=51, greenOffset=102, blueOffset=153, alphaOffset=0) reads 336699\n");
+}
+
 } // namespace
 } // namespace bridgeTest

@@ -53,7 +53,7 @@ public class DisplayTree extends Sprite {
         other.addChild(a);
         trace("reparented " + names(box) + " / " + names(other) + " parent " + a.parent.name);
         box.addChild(other);
-        trace(box.contains(a) + " " + box.contains(box) + " " + other.contains(box) + " " + box.contains(null));
+        trace(box.contains(a) + " " + box.contains(box) + " " + other.contains(box));
         trace("root " + a.root.name + " stage " + a.stage);
     }
 

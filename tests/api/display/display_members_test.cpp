@@ -1,0 +1,70 @@
+// The members of the display classes that the basic suites leave out: the
+// nine-slice grid, blend shaders, tab children, accessibility, the
+// container's argument checks, removeChildren's order, frame scripts'
+// arguments, a clip's scenes and labels, and the stage's refusals, vectors
+// and focus helpers.
+#include "tests/api/display/bridge_harness.h"
+
+namespace bridgeTest {
+namespace {
+
+using DisplayMembersTest = BridgeFixture;
+
+TEST_F(DisplayMembersTest, GridTabsContainersClipsAndStage) {
+    startCore();
+    loadMovie("DisplayMembers");
+    frames(1);
+    EXPECT_EQ(joined(),
+              "grid null\n"
+              "grid 0 10 50 30\n"
+              "grid cleared null\n"
+              "blendShader null 2007\n"
+              "name null 2007\n"
+              "hitTestObject null 2007\n"
+              "blendMode normal\n"
+              "tabChildren true\n"
+              "tabChildrenChange bubbles true now false\n"
+              "tabEnabled false\n"
+              "tabEnabled with buttonMode true\n"
+              "tabEnabled set false false\n"
+              "accessibilityImplementation null\n"
+              "kept true\n"
+              "hitArea kept true\n"
+              "getChildByName null 2007\n"
+              "contains null 2007\n"
+              "setChildIndex stranger past the end 2006\n"
+              "setChildIndex stranger 2025\n"
+              "removeChildren 2 1 2006\n"
+              "removeChildren 0 5 2006\n"
+              "removeChildren -1 2006\n"
+              "removeChildren 9 ok\n"
+              "still a,b,c,d\n"
+              "removed b,c left a,d\n"
+              "removed a,d left 0\n"
+              "removeChildren empty ok\n"
+              "addFrameScript one 2001\n"
+              "addFrameScript three 2001\n"
+              "addFrameScript none 2001\n"
+              "addFrameScript pair ok\n"
+              "scenes 1 name '' frames 1 labels 0\n"
+              "currentScene '' 1\n"
+              "currentFrameLabel null currentLabel null\n"
+              "isPlaying one frame false\n"
+              "gotoAndStop unknown scene 2108\n"
+              "enabled true trackAsMenu false\n"
+              "enabled false trackAsMenu true\n"
+              "label x 3\n"
+              "stage scale9Grid 2071\n"
+              "stage accessibilityImplementation 2071\n"
+              "stage tabChildren ok\n"
+              "stage grid null\n"
+              "stageVideos 0 same true\n"
+              "stage3Ds 1 same true context null visible true\n"
+              "assignFocus sideways 2004\n"
+              "assignFocus top ok\n"
+              "isFocusInaccessible false\n"
+              "done\n");
+}
+
+} // namespace
+} // namespace bridgeTest
