@@ -22,12 +22,11 @@ internal native function graphicsGradient(owner:DisplayObject, line:Boolean, kin
 internal native function graphicsBitmap(owner:DisplayObject, line:Boolean, bitmap:BitmapData, hasMatrix:Boolean,
                                         a:Number, b:Number, c:Number, d:Number, tx:Number, ty:Number,
                                         repeat:Boolean, smooth:Boolean):void;
+// The vectors go as untyped values (null or the vector).
 [native("graphics_path")]
-internal native function graphicsPath(owner:DisplayObject, commands:Vector.<int>, data:Vector.<Number>,
-                                      winding:int):void;
+internal native function graphicsPath(owner:DisplayObject, commands:*, data:*, winding:int):void;
 [native("graphics_triangles")]
-internal native function graphicsTriangles(owner:DisplayObject, vertices:Vector.<Number>, indices:Vector.<int>,
-                                           uvtData:Vector.<Number>, culling:int):void;
+internal native function graphicsTriangles(owner:DisplayObject, vertices:*, indices:*, uvtData:*, culling:int):void;
 // Replaces the owner's drawing with a copy of the source's (null: none).
 [native("graphics_copyFrom")]
 internal native function graphicsCopyFrom(owner:DisplayObject, source:DisplayObject):void;
