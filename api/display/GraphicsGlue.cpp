@@ -33,6 +33,7 @@ public:
         n_->freeEdges();
         n_->markChanged(SObject::kChangeGeneral);
     }
+    std::shared_ptr<RFillBitmap> copyBitmap(const std::shared_ptr<RFillBitmap>& bitmap) override;
 
 private:
     SObject* n_;
@@ -60,12 +61,14 @@ int32_t truncated(double v) {
     return int32_t(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 
-// A BitmapData's pixels as the source of a bitmap fill; the container is
-// held until the last command list drawing it lets go.
-class BitmapDataFill final : public RFillBitmap {
+// A BitmapData's pixels as the source of a bitmap fill of a node's
+// drawing: the container is held while the fill is, and a change of its
+// pixels marks the node changed.
+class BitmapDataFill final : public RFillBitmap, public BitmapDataUser {
 public:
-    explicit BitmapDataFill(BitmapDataImpl* impl) : impl_(impl) { impl_->addRef(); }
-    ~BitmapDataFill() override { impl_->release(); }
+    BitmapDataFill(BitmapDataImpl* impl, SObject* node) : impl_(impl), node_(node) { impl_->addRef(this); }
+    ~BitmapDataFill() override { impl_->release(this); }
+    BitmapDataImpl* impl() const { return impl_; }
     bool hasAlpha() const override { return impl_->surfaceFormat() != 1; }
     bool canSupplyPixels() const override { return impl_->isValid(); }
     const SamplerBitmap* lockPixels() override {
@@ -81,11 +84,23 @@ public:
         bm_.pixels = reinterpret_cast<const uint8_t*>(p.pixels);
         return &bm_;
     }
+    void bitmapDataChanged(const SRECT&) override {
+        node_->freeEdges();
+        node_->markChanged(SObject::kChangeGeneral);
+    }
 
 private:
     BitmapDataImpl* impl_;
+    SObject* node_;
     SamplerBitmap bm_;
 };
+
+// A copied drawing's bitmap fills tell this node of their changes.
+std::shared_ptr<RFillBitmap> NodeGraphicsOwner::copyBitmap(const std::shared_ptr<RFillBitmap>& bitmap) {
+    if (auto* fill = dynamic_cast<BitmapDataFill*>(bitmap.get()))
+        return std::make_shared<BitmapDataFill>(fill->impl(), n_);
+    return bitmap;
+}
 
 // Values a call may hand the list at once; more is refused as an invalid
 // parameter rather than grown without bound.
@@ -140,6 +155,12 @@ MATRIX fillMatrix(SObject* n, bool has, double a, double b, double c, double d, 
 SObject* nodeOf(DisplayObjectObject* owner) { return owner ? owner->node() : nullptr; }
 
 } // namespace
+
+std::shared_ptr<RFillBitmap> bitmapDataFill(BitmapDataImpl* impl, SObject* node) {
+    return std::make_shared<BitmapDataFill>(impl, node);
+}
+
+std::unique_ptr<GraphicsOwner> nodeGraphicsOwner(SObject* node) { return std::make_unique<NodeGraphicsOwner>(node); }
 
 void graphicsDrawOp(SObject* n, int32_t op, double a, double b, double c, double d, double e, double f) {
     if (!n)
@@ -224,7 +245,7 @@ void graphics_bitmap(MethodEnv* env, DisplayObjectObject* owner, bool line, Bitm
         return;
     MATRIX m = fillMatrix(n, hasMatrix, a, b, c, d, tx, ty, 20.0, 20.0);
     NodeGraphicsOwner o(n);
-    n->getGraphics()->bitmapFill(&o, std::make_shared<BitmapDataFill>(impl), m, !repeat, smooth, line);
+    n->getGraphics()->bitmapFill(&o, std::make_shared<BitmapDataFill>(impl, n), m, !repeat, smooth, line);
 }
 
 void graphics_path(MethodEnv* env, DisplayObjectObject* owner, Atom commandsAtom, Atom dataAtom, int32_t winding) {

@@ -14,7 +14,7 @@
 
 namespace coreplayer {
 
-void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& object, int32_t aaFactor)
+void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& object, int32_t aaFactor, bool spreads)
 {
     // P: gradient square (twips) to device pixels, in double.
     auto el = [](const MATRIX& m, double v[6]) {
@@ -44,7 +44,8 @@ void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& obje
         }
     }
     double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
-    double itx = -(ia * tx + ic * ty) * 256, ity = -(ib * tx + id * ty) * 256;
+    const double scale = spreads ? 255 : 256;
+    double itx = -(ia * tx + ic * ty) * scale, ity = -(ib * tx + id * ty) * scale;
     out = MATRIX{roundToInt32(ia * 65536), roundToInt32(ib * 65536), roundToInt32(ic * 65536), roundToInt32(id * 65536),
                  roundToInt32(itx), roundToInt32(ity), 2};
 }
@@ -460,7 +461,7 @@ private:
         g->flags = static_cast<uint8_t>(spread | ((gflags & 0x200) ? 1 : 0));
         g->type = type == 1 ? 0x10 : ((focal9 || spread) ? 0x13 : 0x12);
         g->matrix = cmds_.gradientMatrix(r);
-        setGradientDeviceMatrix(g->deviceToGradient, g->matrix, o_.matrix, o_.aaFactor);
+        setGradientDeviceMatrix(g->deviceToGradient, g->matrix, o_.matrix, o_.aaFactor, spread != 0);
         bool opaque = true;
         for (int i = 0; i < g->gradient.stopCount; ++i)
             opaque = opaque && (g->gradient.stopColours[i] >> 24) == 255;

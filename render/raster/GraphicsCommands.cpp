@@ -403,7 +403,7 @@ std::unique_ptr<GraphicsCommands> GraphicsCommands::clone(GraphicsOwner* owner) 
             break;
         case kBitmapFill:
             if (RFillBitmap* b = fillBitmap(r); b && r[3] < matrices_.size()) {
-                copy->bitmaps_.push_back(bitmaps_[r[2]]);
+                copy->bitmaps_.push_back(owner ? owner->copyBitmap(bitmaps_[r[2]]) : bitmaps_[r[2]]);
                 copy->matrices_.push_back(bitmapMatrix(r));
                 copy->append(owner, kind, int32_t(copy->bitmaps_.size() - 1), int32_t(copy->matrices_.size() - 1),
                              recordByte(r, 6), recordByte(r, 7), 0, recordByte(r, 5));

@@ -29,6 +29,9 @@ public:
     virtual int graphicsVersion() const { return 17; }
     // The drawing changed: mark the owner changed and drop its built edges.
     virtual void graphicsChanged() {}
+    // The reference a copy of a list made for this owner holds to a bitmap
+    // another list's fill draws (the same one unless the owner makes its own).
+    virtual std::shared_ptr<RFillBitmap> copyBitmap(const std::shared_ptr<RFillBitmap>& bitmap) { return bitmap; }
 };
 
 class GraphicsCommands {
