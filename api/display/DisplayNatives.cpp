@@ -4,6 +4,7 @@
 #include "api/display/DisplayObjects.h"
 #include "api/display/Geom3DGlue.h"
 #include "api/display/GeomGlue.h"
+#include "api/display/GraphicsGlue.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/Display3D.h"
 #include "player/movie/DisplayList.h"
@@ -234,63 +235,10 @@ int32_t toTwips(double pixels) {
     return int32_t(t);
 }
 
-// The node as the owner of its command list: a change marks it and drops
-// its built edges.
-class NodeGraphicsOwner : public GraphicsOwner {
-public:
-    explicit NodeGraphicsOwner(SObject* n) : n_(n) {}
-    int graphicsVersion() const override { return n_->getSWFVersion(); }
-    void graphicsChanged() override {
-        n_->freeEdges();
-        n_->markChanged(SObject::kChangeGeneral);
-    }
-
-private:
-    SObject* n_;
-};
-
-// Pixels to twips for drawing coordinates; NaN draws at 0.
-int32_t drawTwips(double pixels) { return std::isnan(pixels) ? 0 : toTwips(pixels); }
-
 } // namespace
 
 void DisplayObjectObject::drawOp(int32_t op, double a, double b, double c, double d, double e, double f) {
-    SObject* n = node();
-    if (!n)
-        return;
-    NodeGraphicsOwner owner(n);
-    GraphicsCommands* g = n->getGraphics();
-    switch (op) {
-    case 0:
-        g->clear(&owner);
-        break;
-    case 1:
-        g->beginFill(&owner, uint32_t(a), b * 100, false);
-        break;
-    case 2:
-        g->endFill(&owner);
-        break;
-    case 3: {
-        bool none = std::isnan(a);
-        double width = none ? 0 : std::min(std::max(std::round(a), 0.0), 255.0);
-        g->lineStyle(&owner, int32_t(width), uint32_t(b), float(c * 100), none, 0, int32_t(d * 256));
-        break;
-    }
-    case 4:
-        g->moveTo(&owner, drawTwips(a), drawTwips(b));
-        break;
-    case 5:
-        g->lineTo(&owner, drawTwips(a), drawTwips(b));
-        break;
-    case 6:
-        g->curveTo(&owner, drawTwips(a), drawTwips(b), drawTwips(c), drawTwips(d));
-        break;
-    case 7:
-        g->cubicCurveTo(&owner, drawTwips(a), drawTwips(b), drawTwips(c), drawTwips(d), drawTwips(e), drawTwips(f));
-        break;
-    default:
-        break;
-    }
+    graphicsDrawOp(node(), op, a, b, c, d, e, f);
 }
 
 namespace {

@@ -84,6 +84,7 @@ skarvel::Atom player_stageSourceRect(skarvel::MethodEnv* env, bool write, bool g
 #include "api/display/LoaderNatives.h"
 #include "api/display/PackageNatives.h"
 #include "api/display/MorphShapeGlue.h"
+#include "api/display/GraphicsGlue.h"
 #include "api/display/ShaderGlue.h"
 #include "api/display/Geom3DGlue.h"
 #include "api/display/ApplicationNatives.h"

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "player/movie/Scale9Mapping.h"
+#include "player/movie/ShapeParser.h"
 #include "render/raster/CubicCurve.h"
 #include "render/raster/CurveEdgeBuilder.h"
 #include "render/raster/GraphicsCommands.h"
@@ -13,7 +14,7 @@
 
 namespace coreplayer {
 
-void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& object, int32_t aaFactor)
+void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& object, int32_t aaFactor, bool spreads)
 {
     // P: gradient square (twips) to device pixels, in double.
     auto el = [](const MATRIX& m, double v[6]) {
@@ -43,7 +44,8 @@ void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& obje
         }
     }
     double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
-    double itx = -(ia * tx + ic * ty) * 256, ity = -(ib * tx + id * ty) * 256;
+    const double scale = spreads ? 255 : 256;
+    double itx = -(ia * tx + ic * ty) * scale, ity = -(ib * tx + id * ty) * scale;
     out = MATRIX{roundToInt32(ia * 65536), roundToInt32(ib * 65536), roundToInt32(ic * 65536), roundToInt32(id * 65536),
                  roundToInt32(itx), roundToInt32(ity), 2};
 }
@@ -144,8 +146,11 @@ private:
     void beginStroke()
     {
         RColor* c = newColour();
-        c->setSolid(o_.colorTransform, int(lineRgb_ >> 16 & 255), int(lineRgb_ >> 8 & 255), int(lineRgb_ & 255),
-                    lineAlpha_);
+        if (lineFill_)
+            setFill(c, lineFill_);
+        else
+            c->setSolid(o_.colorTransform, int(lineRgb_ >> 16 & 255), int(lineRgb_ >> 8 & 255), int(lineRgb_ & 255),
+                        lineAlpha_);
         prepare(c);
         stroker_ = std::make_unique<LineStroker>(&strokeOut_, o_.aaFactor, static_cast<int16_t>(lineFlags_),
                                                  static_cast<int16_t>(lineMiter_ ? lineMiter_ : 768));
@@ -254,7 +259,15 @@ private:
         const bool indexed = range.endIndex > range.firstIndex;
         const int32_t count = indexed ? (range.endIndex - range.firstIndex) / 3 : n / 3;
         RColor* fill = fillColour_;
+        // Texture coordinates map the fill's bitmap onto each triangle: u and
+        // v (and an unused t) per vertex, in bitmap widths and heights.
+        const int32_t uvtCount = range.endUvt - range.firstUvt;
+        const int uvtStride = uvtCount == n * 3 ? 3 : 2;
+        const bool mapped = fill && fill->kind == RColor::kBitmap && uvtCount >= n * 2 && fillRecord_ &&
+                            bitmapSize(fill->bitmapFill()->bitmap);
         for (int32_t k = 0; k < count; ++k) {
+            SPOINT object[3];
+            int32_t vertex[3];
             SPOINT dev[3];
             for (int j = 0; j < 3; ++j) {
                 int32_t idx = indexed ? d->commands[range.firstIndex + 3 * k + j] : 3 * k + j;
@@ -263,7 +276,9 @@ private:
                     return;
                 }
                 const float* p = d->data.data() + range.firstVertex + 2 * idx;
-                dev[j] = map(SPOINT{roundToInt32(p[0]), roundToInt32(p[1])});
+                object[j] = SPOINT{roundToInt32(p[0]), roundToInt32(p[1])};
+                vertex[j] = idx;
+                dev[j] = map(object[j]);
             }
             if (range.culling != 0) {
                 double cross = double(dev[1].x - dev[0].x) * (dev[2].y - dev[1].y) -
@@ -275,6 +290,20 @@ private:
                 RColor* c = newColour();
                 c->colour = fill->colour;
                 c->blendMode = fill->blendMode;
+                prepare(c);
+                fill_.fill0 = c;
+            } else if (fill && fillRecord_) {
+                RColor* c = newColour();
+                setFill(c, fillRecord_);
+                if (mapped) {
+                    const float* uv = d->uvt.data() + range.firstUvt;
+                    double u[3], v[3];
+                    for (int j = 0; j < 3; ++j) {
+                        u[j] = double(uv[vertex[j] * uvtStride]) * bitmapW_;
+                        v[j] = double(uv[vertex[j] * uvtStride + 1]) * bitmapH_;
+                    }
+                    mapBitmapOnto(c, u, v, object);
+                }
                 prepare(c);
                 fill_.fill0 = c;
             }
@@ -298,6 +327,7 @@ private:
     {
         endStroke();
         lineActive_ = false;
+        lineFill_ = nullptr;
         if (GraphicsCommands::recordByte(r, 2))
             return;
         lineFlags_ = GraphicsCommands::recordUInt16(r, 6) & ~uint16_t(0x8);
@@ -333,14 +363,85 @@ private:
             uint32_t rgb = static_cast<uint32_t>(GraphicsCommands::recordInt32(r, 8));
             int alpha = (GraphicsCommands::recordInt16(r, 6) / 100) & 255;
             c->setSolid(o_.colorTransform, int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255), alpha);
+            fillRecord_ = nullptr;
         } else {
-            gradient(c, r);
+            setFill(c, r);
+            fillRecord_ = r;
         }
         prepare(c);
         fillColour_ = c;
         fill_.fill0 = c;
         fill_.fill1 = nullptr;
         startObj_ = curObj_;
+    }
+
+    // A gradient or bitmap fill record's colour.
+    void setFill(RColor* c, const uint32_t* r)
+    {
+        if (GraphicsCommands::recordKind(r) == GraphicsCommands::kGradientFill)
+            gradient(c, r);
+        else
+            bitmap(c, r);
+    }
+
+    void bitmap(RColor* c, const uint32_t* r)
+    {
+        RFillBitmap* b = cmds_.fillBitmap(r);
+        if (!b) {
+            c->setSolid(nullptr, 0, 0, 0, 0);
+            return;
+        }
+        c->setKind(RColor::kBitmap);
+        RBitmapFill* f = c->bitmapFill();
+        f->bitmap = b;
+        f->matrix = cmds_.bitmapMatrix(r);
+        f->fillType = static_cast<int16_t>(0x40 | (GraphicsCommands::recordByte(r, 6) ? 1 : 0) |
+                                           (GraphicsCommands::recordByte(r, 7) ? 0 : 2));
+        if (o_.colorTransform)
+            f->colorTransform = *o_.colorTransform;
+        else
+            ColorTransform::setIdentity(f->colorTransform);
+        b->prepareForDrawing();
+        prepareBitmapFillColour(c, o_.matrix, o_.aaFactor);
+    }
+
+    // The pixel size of a bitmap into bitmapW_, bitmapH_; false without pixels.
+    bool bitmapSize(RFillBitmap* b)
+    {
+        const SamplerBitmap* p = b ? b->lockPixels() : nullptr;
+        if (!p)
+            return false;
+        bitmapW_ = p->width;
+        bitmapH_ = p->height;
+        b->unlockPixels();
+        return bitmapW_ > 0 && bitmapH_ > 0;
+    }
+
+    // Maps the bitmap points (u, v) onto the object points of a triangle;
+    // a triangle whose points are degenerate keeps the fill's own matrix.
+    void mapBitmapOnto(RColor* c, const double u[3], const double v[3], const SPOINT p[3])
+    {
+        double bu1 = u[1] - u[0], bv1 = v[1] - v[0], bu2 = u[2] - u[0], bv2 = v[2] - v[0];
+        double det = bu1 * bv2 - bu2 * bv1;
+        if (det == 0 || !std::isfinite(det))
+            return;
+        double px1 = double(p[1].x) - p[0].x, py1 = double(p[1].y) - p[0].y;
+        double px2 = double(p[2].x) - p[0].x, py2 = double(p[2].y) - p[0].y;
+        // M (bitmap to object) with M (bu1, bv1) = (px1, py1) and M (bu2, bv2) = (px2, py2).
+        double a = (px1 * bv2 - px2 * bv1) / det, cc = (px2 * bu1 - px1 * bu2) / det;
+        double b = (py1 * bv2 - py2 * bv1) / det, d = (py2 * bu1 - py1 * bu2) / det;
+        double tx = p[0].x - (a * u[0] + cc * v[0]), ty = p[0].y - (b * u[0] + d * v[0]);
+        if (!std::isfinite(a + b + cc + d + tx + ty))
+            return;
+        RBitmapFill* f = c->bitmapFill();
+        MATRIX::setIdentity(f->matrix, true);
+        MATRIX::setA(f->matrix, a);
+        MATRIX::setB(f->matrix, b);
+        MATRIX::setC(f->matrix, cc);
+        MATRIX::setD(f->matrix, d);
+        f->matrix.tx = roundToInt32(tx);
+        f->matrix.ty = roundToInt32(ty);
+        prepareBitmapFillColour(c, o_.matrix, o_.aaFactor);
     }
 
     void gradient(RColor* c, const uint32_t* r)
@@ -360,7 +461,7 @@ private:
         g->flags = static_cast<uint8_t>(spread | ((gflags & 0x200) ? 1 : 0));
         g->type = type == 1 ? 0x10 : ((focal9 || spread) ? 0x13 : 0x12);
         g->matrix = cmds_.gradientMatrix(r);
-        setGradientDeviceMatrix(g->deviceToGradient, g->matrix, o_.matrix, o_.aaFactor);
+        setGradientDeviceMatrix(g->deviceToGradient, g->matrix, o_.matrix, o_.aaFactor, spread != 0);
         bool opaque = true;
         for (int i = 0; i < g->gradient.stopCount; ++i)
             opaque = opaque && (g->gradient.stopColours[i] >> 24) == 255;
@@ -402,19 +503,24 @@ private:
         case GraphicsCommands::kEndFill:
             closeOpenPath();
             fillColour_ = nullptr;
+            fillRecord_ = nullptr;
             break;
         case GraphicsCommands::kBeginFill:
             beginFill(r);
             break;
         case GraphicsCommands::kGradientFill:
-            // A gradient line style is drawn with the line's solid colour here.
-            if (!GraphicsCommands::recordByte(r, 5))
-                beginFill(r);
-            break;
         case GraphicsCommands::kBitmapFill:
+            if (!GraphicsCommands::recordByte(r, 5)) {
+                beginFill(r);
+            } else if (lineActive_) {
+                // The fill of the current line style: strokes begun from
+                // here on are painted with it.
+                endStroke();
+                lineFill_ = r;
+            }
+            break;
         case GraphicsCommands::kShaderFill:
-            // Bitmap and shader fills need the bitmap layer; the path is
-            // closed and drawn without a fill.
+            // Shader records draw the path without a fill.
             if (!GraphicsCommands::recordByte(r, 5)) {
                 closeOpenPath();
                 fillColour_ = nullptr;
@@ -435,6 +541,9 @@ private:
     std::unique_ptr<LineStroker> stroker_;
     SPOINT cur_{0, 0}, curObj_{0, 0}, startObj_{0, 0};
     RColor* fillColour_ = nullptr;
+    const uint32_t* fillRecord_ = nullptr; // the gradient or bitmap record of the fill, if any
+    const uint32_t* lineFill_ = nullptr;   // the gradient or bitmap record of the line style, if any
+    int32_t bitmapW_ = 0, bitmapH_ = 0;
     uint32_t lineRgb_ = 0;
     int lineAlpha_ = 255;
     uint16_t lineFlags_ = 0;

@@ -34,7 +34,10 @@ void drawCommandList(GraphicsCommands& commands, ShapeDrawing& out, const Comman
                      int32_t* counter = nullptr);
 
 // The pixel matrix of a gradient fill: device pixels x 256 to the gradient
-// square x 256, from the fill's matrix and the object's matrix.
-void setGradientDeviceMatrix(MATRIX& deviceToGradient, const MATRIX& fill, const MATRIX& object, int32_t aaFactor);
+// square x 256, from the fill's matrix and the object's matrix. A gradient
+// that spreads (reflect, repeat) carries its translation x 255, as shape
+// fills do.
+void setGradientDeviceMatrix(MATRIX& deviceToGradient, const MATRIX& fill, const MATRIX& object, int32_t aaFactor,
+                             bool spreads = false);
 
 } // namespace coreplayer

@@ -54,6 +54,8 @@ void setFillMapping(MATRIX& out, const Affine& m, double translationScale) {
     out.ty = roundToInt32(ity * translationScale);
 }
 
+void finishBitmapFill(RColor* colour, const Affine& bitmapToDevice);
+
 } // namespace
 
 ShapeParser::ShapeParser(ShapeParserHost* host, const uint8_t* data, int32_t start, int32_t length,
@@ -433,8 +435,14 @@ void ShapeParser::prepareFill(RColor* colour, bool buildNow, const MATRIX* extra
         setFillMapping(g->deviceToGradient, m, g->spreadMode() != 0 ? 255.0 : 256.0);
         return;
     }
+    finishBitmapFill(colour, m);
+}
+
+namespace {
+
+void finishBitmapFill(RColor* colour, const Affine& bitmapToDevice) {
     RBitmapFill* f = colour->bitmapFill();
-    setFillMapping(f->deviceToBitmap, m, 65536.0);
+    setFillMapping(f->deviceToBitmap, bitmapToDevice, 65536.0);
     if (alphaReducing(f->colorTransform) || f->bitmap->hasAlpha())
         colour->blendMode = 1;
     if (!f->bitmap->canSupplyPixels()) {
@@ -442,6 +450,14 @@ void ShapeParser::prepareFill(RColor* colour, bool buildNow, const MATRIX* extra
         colour->colour = kOpaqueRed;
         colour->blendMode = 0;
     }
+}
+
+} // namespace
+
+void prepareBitmapFillColour(RColor* colour, const MATRIX& objectToDevice, int32_t aaFactor) {
+    if (colour->kind != RColor::kBitmap || !colour->bitmapFill()->bitmap) return;
+    Affine base = Affine::of(objectToDevice).scaled(1.0 / (aaFactor > 0 ? aaFactor : 1));
+    finishBitmapFill(colour, Affine::of(colour->bitmapFill()->matrix).then(base));
 }
 
 int ShapeParser::nextRecord(SCURVE& curve) {

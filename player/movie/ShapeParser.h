@@ -124,4 +124,10 @@ private:
     std::unique_ptr<LineStyleEntry[]> heapLines_;
 };
 
+// Gives a bitmap fill colour (its bitmap, fill matrix and colour transform
+// set) its device mapping under objectToDevice (device units, aaFactor per
+// pixel) and its blend mode, as shape fills get them; a bitmap that cannot
+// supply pixels turns the colour solid red.
+void prepareBitmapFillColour(RColor* colour, const MATRIX& objectToDevice, int32_t aaFactor);
+
 } // namespace coreplayer

@@ -42,6 +42,7 @@ void GraphicsCommands::clear(GraphicsOwner* owner)
         pathStore_->clear();
     matrices_.clear();
     gradients_.clear();
+    bitmaps_.clear();
     recordCount = 0;
     last_ = nullptr;
     SRECT::setEmpty(bounds);
@@ -286,6 +287,16 @@ bool GraphicsCommands::beginGradientFill(GraphicsOwner* owner, int type, int cou
                   int32_t(gradientFlags), forLine);
 }
 
+void GraphicsCommands::bitmapFill(GraphicsOwner* owner, std::shared_ptr<RFillBitmap> bitmap, const MATRIX& matrix,
+                                  bool clip, bool smooth, bool forLine)
+{
+    if (!bitmap)
+        return;
+    bitmaps_.push_back(std::move(bitmap));
+    matrices_.push_back(matrix);
+    append(owner, kBitmapFill, int32_t(bitmaps_.size() - 1), int32_t(matrices_.size() - 1), clip, smooth, 0, forLine);
+}
+
 PathRange GraphicsCommands::pathRange(const uint32_t* r)
 {
     return PathRange{int32_t(r[1]), int32_t(r[2]), int32_t(r[3]), int32_t(r[4])};
@@ -390,9 +401,15 @@ std::unique_ptr<GraphicsCommands> GraphicsCommands::clone(GraphicsOwner* owner) 
             std::memcpy(copy->pendingTriangles_, r, 8 * 4);
             copy->append(owner, kind);
             break;
+        case kBitmapFill:
+            if (RFillBitmap* b = fillBitmap(r); b && r[3] < matrices_.size()) {
+                copy->bitmaps_.push_back(owner ? owner->copyBitmap(bitmaps_[r[2]]) : bitmaps_[r[2]]);
+                copy->matrices_.push_back(bitmapMatrix(r));
+                copy->append(owner, kind, int32_t(copy->bitmaps_.size() - 1), int32_t(copy->matrices_.size() - 1),
+                             recordByte(r, 6), recordByte(r, 7), 0, recordByte(r, 5));
+            }
+            break;
         default:
-            // Bitmap and shader records need the bitmap layer's references;
-            // this list makes none yet.
             copy->append(owner, kind);
             break;
         }

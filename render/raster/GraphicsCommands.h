@@ -19,6 +19,8 @@
 
 namespace coreplayer {
 
+class RFillBitmap;
+
 // What the list asks of the display object that owns it.
 class GraphicsOwner {
 public:
@@ -27,6 +29,9 @@ public:
     virtual int graphicsVersion() const { return 17; }
     // The drawing changed: mark the owner changed and drop its built edges.
     virtual void graphicsChanged() {}
+    // The reference a copy of a list made for this owner holds to a bitmap
+    // another list's fill draws (the same one unless the owner makes its own).
+    virtual std::shared_ptr<RFillBitmap> copyBitmap(const std::shared_ptr<RFillBitmap>& bitmap) { return bitmap; }
 };
 
 class GraphicsCommands {
@@ -70,6 +75,11 @@ public:
     bool beginGradientFill(GraphicsOwner* owner, int type, int count, const uint32_t* colours, const float* alphas,
                            const uint32_t* ratios, const MATRIX& matrix, bool rejected, uint32_t gradientFlags,
                            bool forLine);
+    // A bitmap fill (or, forLine, the fill of the current line style): the
+    // bitmap is held by the list (and its clones) until cleared; matrix maps
+    // bitmap pixels to twips. clip: no repeat.
+    void bitmapFill(GraphicsOwner* owner, std::shared_ptr<RFillBitmap> bitmap, const MATRIX& matrix, bool clip,
+                    bool smooth, bool forLine);
     // A path batch: commands with their x/y pairs in pixels (stored x 20);
     // winding 1 even-odd, 2 non-zero. Nothing for fewer than one command or
     // two values.
@@ -96,6 +106,9 @@ public:
     static int32_t recordInt32(const uint32_t* r, int offset) { return static_cast<int32_t>(r[offset / 4]); }
     const MATRIX& gradientMatrix(const uint32_t* r) const { return matrices_[r[2]]; }
     const GradientRecord& gradientRecord(const uint32_t* r) const { return gradients_[r[3]]; }
+    // The bitmap and the matrix of a bitmap fill record.
+    RFillBitmap* fillBitmap(const uint32_t* r) const { return r[2] < bitmaps_.size() ? bitmaps_[r[2]].get() : nullptr; }
+    const MATRIX& bitmapMatrix(const uint32_t* r) const { return matrices_[r[3]]; }
     uint32_t capacityWords() const { return capacity_; }
 
     uint32_t gpuCacheValid = 0;
@@ -124,6 +137,7 @@ private:
     uint32_t pendingTriangles_[8] = {};
     std::vector<MATRIX> matrices_;
     std::vector<GradientRecord> gradients_;
+    std::vector<std::shared_ptr<RFillBitmap>> bitmaps_;
 };
 
 } // namespace coreplayer

@@ -7,6 +7,7 @@
 #include "render/raster/GradientFill.h"
 #include "render/raster/RRasterizer.h"
 #include "render/raster/RasterTables.h"
+#include "render/raster/ShaderFillSpan.h"
 #include "render/raster/SpanProcs.h"
 
 namespace coreplayer {
@@ -32,13 +33,16 @@ RColor::~RColor() {
 }
 
 void RColor::setKind(uint8_t k) {
-    if (k == kind && (bitmap_ || gradient_ || (k != kBitmap && k != kGradient))) return;
+    if (k == kind && (bitmap_ || gradient_ || shaderFill_ || (k != kBitmap && k != kGradient && k != kShader)))
+        return;
     freeCache();
     bitmap_.reset();
     gradient_.reset();
+    shaderFill_.reset();
     bounds_.reset();
     if (k == kBitmap) bitmap_ = std::make_unique<RBitmapFill>();
     if (k == kGradient) gradient_ = std::make_unique<RGradientFill>();
+    if (k == kShader) shaderFill_ = std::make_unique<RShaderFill>();
     if (k == kClear) savedKind = kind;
     kind = k;
 }
@@ -117,6 +121,11 @@ void RColor::buildCache() {
         }
         break;
     }
+    case kShader:
+        paintSolid = shaderFillSpanDirect;
+        paintBlend = shaderFillSpan;
+        pixel = shaderFillPixel;
+        break;
     case kClear:
         paintSolid = clearSpanDirect;
         paintBlend = clearSpan;

@@ -20,6 +20,7 @@ class GradRampHashTable;
 class RBlendShader;
 struct GradRampEntry;
 struct RColor;
+struct RShaderFill;
 
 // Draws the colour straight into the owner's current row over [x1, x2).
 using RPaintSolidProc = void (*)(RColor* colour, int32_t x1, int32_t x2, int opaque);
@@ -130,6 +131,7 @@ struct RColor {
     void setSolid(const ColorTransform* transform, int red, int green, int blue, int alpha);
     RBitmapFill* bitmapFill() { return source_ ? source_->bitmap_.get() : bitmap_.get(); }
     RGradientFill* gradientFill() { return source_ ? source_->gradient_.get() : gradient_.get(); }
+    RShaderFill* shaderFill() { return source_ ? source_->shaderFill_.get() : shaderFill_.get(); }
     // Two rectangles kept for the colour's builder; empty on first use.
     SRECT* getBoundsCache();
     bool hasBoundsCache() const { return bounds_ != nullptr; }
@@ -160,6 +162,7 @@ private:
     RColor* source_ = nullptr;    // instance: the colour it copies
     std::unique_ptr<RBitmapFill> bitmap_;
     std::unique_ptr<RGradientFill> gradient_;
+    std::unique_ptr<RShaderFill> shaderFill_;
     std::unique_ptr<SRECT[]> bounds_;
     std::unique_ptr<LayerStack> ownStack_; // storage of layerStack, kept for reuse
     // One slot per band, made with the colour (on the main thread) so that

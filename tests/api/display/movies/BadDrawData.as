@@ -24,8 +24,17 @@ public class BadDrawData extends Sprite {
             s.graphics.lineTo(10, v);
             s.graphics.curveTo(v, v, 20, 20);
             s.graphics.cubicCurveTo(v, 0, 0, v, v, v);
-            s.graphics.drawRect(v, v, v, v);
-            s.graphics.drawCircle(v, 0, v);
+            // A size that is not a number is an invalid parameter (2004).
+            try {
+                s.graphics.drawRect(v, v, v, v);
+            } catch (e:ArgumentError) {
+                if (e.errorID != 2004 || !isNaN(v)) throw e;
+            }
+            try {
+                s.graphics.drawCircle(v, 0, v);
+            } catch (e:ArgumentError) {
+                if (e.errorID != 2004 || !isNaN(v)) throw e;
+            }
             s.graphics.endFill();
             show("value " + v, s);
         }
