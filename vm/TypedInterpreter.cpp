@@ -814,6 +814,17 @@ L_cmp_dd:
     A.a = booleanToAtom(compareNumbers(ip->x, B.d, C.d));
     NEXT();
 L_binary:
+    // Untyped sums and differences of two int atoms (other compilers' code
+    // adds untyped values all the time) stay in the loop.
+    if ((ip->x == OP_add || ip->x == OP_subtract) && isInteger(B.a) && isInteger(C.a)) {
+        Atom r;
+        if (intBinaryOp(ip->x, B.a, C.a, r)) {
+            A.a = r;
+            NEXT();
+        }
+    }
+    A.a = binaryOpOf(env, ip->x, B.a, C.a);
+    NEXT();
 L_modulo:
     A.a = binaryOpOf(env, ip->x, B.a, C.a);
     NEXT();
