@@ -10,6 +10,7 @@
 #include "vm/DomainMgr.h"
 #include "vm/Exception.h"
 #include "vm/ExecutionManager.h"
+#include "vm/FunctionObject.h"
 #include "vm/InterpreterOps.h"
 #include "vm/MethodEntry.h"
 #include "vm/MethodFrame.h"
@@ -1268,6 +1269,19 @@ L_constructsuper: {
 }
 L_call: {
     Atom* argv = reinterpret_cast<Atom*>(&B);
+    // A function closure, the usual callee of a call of a value, goes to its
+    // environment without the virtual steps.
+    if (isObject(argv[0])) {
+        ScriptObject* f = asObj(argv[0]);
+        ClassClosure* fc = toplevel->functionClass;
+        if (fc && f->vtable.value() == fc->ivtable()) {
+            auto* fo = static_cast<FunctionObject*>(f);
+            if (fo->hasDefaultCallInvoker() && fo->closureEnv()) {
+                A.a = fo->callClosure(int32_t(ip->t), argv + 1);
+                NEXT();
+            }
+        }
+    }
     A.a = callAtom(toplevel, argv[0], int32_t(ip->t), argv + 1);
     NEXT();
 }
