@@ -213,7 +213,7 @@ void markPlainTableSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTabl
     Atom key = plainTableKey(env, nameIndex);
     const InlineHashtable* t = plainTableOf(obj, e);
     Atom v;
-    if (t->isInitialized() && t->getIfPresent(key, &v) && v != 0)
+    if (t->getStringIfPresent(key, &v) && v != 0)
         return v;
     ScriptObject* d = asObj(obj)->getDelegate();
     return d && ScriptObject::chainLookup(d, key, &v) ? v : undefinedAtom;
