@@ -81,7 +81,7 @@ void InlineHashtable::destroy() {
     }
     atomsAndFlags_ = 0;
     sizeAndCapacity_ = 0;
-    QzGC::GC::Free(s);
+    QzGC::GC::FreeItemStart(s);
 }
 
 size_t InlineHashtable::storageBytes() const {
