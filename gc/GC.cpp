@@ -224,7 +224,7 @@ void* GC::allocExtra(size_t size, size_t extra, int flags) {
     return alloc(size + extra, flags);
 }
 
-void GC::FreeItemStart(void* item) {
+void freeItemStart(void* item) {
     // Small blocks mark one byte per item of up to 2 KB; a large object's
     // header always has the page shift.
     GCBlockHeader* h = blockHeaderOf(item);

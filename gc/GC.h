@@ -99,10 +99,6 @@ public:
         if (ptr)
             GetGC(ptr)->free(ptr);
     }
-    // Free of an item's own start, as alloc returned it: a small item goes
-    // straight to its size class, without the page-map lookup and the
-    // item-start check a pointer of unknown origin needs.
-    static void FreeItemStart(void* item);
     // Start of the object containing `ptr`, or null.
     void* findObjectStart(const void* ptr) const;
     // Usable size of an object (its size class or large size).

@@ -204,7 +204,7 @@ void ZeroCountTable::reap(bool scanStack) {
         reaped++;
         reapedBytes += GC::Size(object);
         object->~RCObject();
-        GC::FreeItemStart(object); // its own start, just destroyed
+        freeItemStart(object); // its own start, just destroyed
         if (sampling)
             hooks->sampleCheck();
     }

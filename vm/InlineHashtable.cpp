@@ -1,5 +1,6 @@
 #include "vm/InlineHashtable.h"
 
+#include "gc/GCAlloc.h"
 #include "gc/GCHeap.h"
 
 #include <bit>
@@ -81,7 +82,7 @@ void InlineHashtable::destroy() {
     }
     atomsAndFlags_ = 0;
     sizeAndCapacity_ = 0;
-    QzGC::GC::FreeItemStart(s);
+    QzGC::freeItemStart(s);
 }
 
 size_t InlineHashtable::storageBytes() const {

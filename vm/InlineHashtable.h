@@ -63,29 +63,6 @@ public:
     Atom get(Atom key) const;
     // contains and get in one probe: false when the key is absent.
     bool getIfPresent(Atom key, Atom* value) const;
-    // getIfPresent of a string key, inline for the property sites that
-    // read one name: the same probe sequence, which a string key (never 0
-    // or undefined, and accepted by every table) needs no check for.
-    bool getStringIfPresent(Atom key, Atom* value) const {
-        const uint32_t cap = capacity();
-        if (cap == 0)
-            return false;
-        const Atom* a = atoms();
-        const Atom mask = keyMask();
-        const uint32_t last = cap - 2;
-        uint32_t slot = uint32_t(((key >> 3) * 2) & last);
-        for (uint32_t n = 0; n < cap; n++) {
-            Atom w = a[slot];
-            if ((w & mask) == key) {
-                *value = a[slot + 1];
-                return true;
-            }
-            if (w == 0)
-                return false;
-            slot = (slot + 16 + 2 * n) & last;
-        }
-        return false;
-    }
     Atom remove(Atom key);
     bool contains(Atom key) const;
     bool propertyIsEnumerable(Atom key) const;

@@ -14,6 +14,7 @@
 #include "vm/InterpreterOps.h"
 #include "vm/MethodEntry.h"
 #include "vm/MethodFrame.h"
+#include "vm/StringKeyLookup.h"
 
 #include <alloca.h>
 #include <cmath>
@@ -213,7 +214,7 @@ void markPlainTableSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTabl
     Atom key = plainTableKey(env, nameIndex);
     const InlineHashtable* t = plainTableOf(obj, e);
     Atom v;
-    if (t->getStringIfPresent(key, &v) && v != 0)
+    if (getStringIfPresent(*t, key, &v) && v != 0)
         return v;
     ScriptObject* d = asObj(obj)->getDelegate();
     return d && ScriptObject::chainLookup(d, key, &v) ? v : undefinedAtom;

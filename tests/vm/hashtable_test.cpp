@@ -9,6 +9,7 @@
 #include "vm/AtomTables.h"
 #include "vm/InlineHashtable.h"
 #include "vm/MathUtils.h"
+#include "vm/StringKeyLookup.h"
 
 #include <cstring>
 #include <map>
@@ -218,7 +219,7 @@ TEST_F(HashtableTest, InlineStringLookupAgreesWithTheGeneralOne) {
         Holder* h = new (gc) Holder();
         QzGC::GCRoot root(gc, &h, sizeof h);
         Atom v = 0;
-        EXPECT_FALSE(h->ht.getStringIfPresent(names[0]->toAtom(), &v)) << "never initialized";
+        EXPECT_FALSE(getStringIfPresent(h->ht, names[0]->toAtom(), &v)) << "never initialized";
         h->ht.initialize(gc, 2, h, dontEnum);
         std::mt19937 rng(dontEnum ? 5 : 3);
         for (int step = 0; step < 3000; step++) {
@@ -236,14 +237,14 @@ TEST_F(HashtableTest, InlineStringLookupAgreesWithTheGeneralOne) {
             for (String* n : names) {
                 Atom general = 1, inlined = 1;
                 bool found = h->ht.getIfPresent(n->toAtom(), &general);
-                ASSERT_EQ(h->ht.getStringIfPresent(n->toAtom(), &inlined), found) << step;
+                ASSERT_EQ(getStringIfPresent(h->ht, n->toAtom(), &inlined), found) << step;
                 if (found) {
                     ASSERT_EQ(inlined, general) << step;
                 }
             }
         }
         h->ht.destroy();
-        EXPECT_FALSE(h->ht.getStringIfPresent(names[0]->toAtom(), &v)) << "destroyed";
+        EXPECT_FALSE(getStringIfPresent(h->ht, names[0]->toAtom(), &v)) << "destroyed";
     }
 }
 
