@@ -68,7 +68,8 @@ void ZeroCountTable::releaseSpareBlocks() {
     }
 }
 
-bool ZeroCountTable::addInternal(RCObject* object) {
+// Inline in add, which every new counted object goes through.
+[[gnu::always_inline]] inline bool ZeroCountTable::addInternal(RCObject* object) {
     for (;;) {
         if (count_ < blocks_ * kEntriesPerBlock) {
             *slotAt(count_) = object;
