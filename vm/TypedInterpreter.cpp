@@ -818,7 +818,7 @@ L_cmp_dd:
 L_binary:
     // Untyped sums and differences of two int atoms (other compilers' code
     // adds untyped values all the time) stay in the loop.
-    if ((ip->x == OP_add || ip->x == OP_subtract) && isInteger(B.a) && isInteger(C.a)) {
+    if (isInteger(B.a) && isInteger(C.a) && (ip->x == OP_add || ip->x == OP_subtract)) {
         Atom r;
         if (intBinaryOp(ip->x, B.a, C.a, r)) {
             A.a = r;
@@ -1275,7 +1275,7 @@ L_call: {
     if (isObject(argv[0])) {
         ScriptObject* f = asObj(argv[0]);
         ClassClosure* fc = toplevel->functionClass;
-        if (fc && f->vtable.value() == fc->ivtable()) {
+        if (fc && f->vtable.value() == fc->vtable.value()->ivtable()) {
             auto* fo = static_cast<FunctionObject*>(f);
             if (fo->hasDefaultCallInvoker() && fo->closureEnv()) {
                 A.a = fo->callClosure(int32_t(ip->t), argv + 1);
