@@ -224,6 +224,16 @@ void* GC::allocExtra(size_t size, size_t extra, int flags) {
     return alloc(size + extra, flags);
 }
 
+void freeItemStart(void* item) {
+    // Small blocks mark one byte per item of up to 2 KB; a large object's
+    // header always has the page shift.
+    GCBlockHeader* h = blockHeaderOf(item);
+    if (h->bitsShift < 12)
+        static_cast<GCSizeClassAlloc*>(h->alloc)->free(item);
+    else
+        h->gc->free(item);
+}
+
 void GC::free(void* ptr) {
     if (!ptr)
         return;

@@ -131,4 +131,9 @@ private:
     friend class GC;
 };
 
+// Free of a collected item's own start, as GC::alloc returned it: a small
+// item goes straight to its size class, without the page-map lookup and the
+// item-start check a pointer of unknown origin needs.
+void freeItemStart(void* item);
+
 } // namespace QzGC

@@ -68,7 +68,8 @@ void ZeroCountTable::releaseSpareBlocks() {
     }
 }
 
-bool ZeroCountTable::addInternal(RCObject* object) {
+// Inline in add, which every new counted object goes through.
+[[gnu::always_inline]] inline bool ZeroCountTable::addInternal(RCObject* object) {
     for (;;) {
         if (count_ < blocks_ * kEntriesPerBlock) {
             *slotAt(count_) = object;
@@ -152,18 +153,6 @@ void ZeroCountTable::removePinned(RCObject* object) {
 
 namespace {
 void pinCallback(void* arg, void* low, void* high) { static_cast<GC*>(arg)->pinRange(low, high); }
-
-// A counted object's own start, just destroyed: a small one goes straight to
-// its size class, without the page-map lookup and the item-start check a
-// pointer of unknown origin needs. Small blocks mark one byte per item of up
-// to 2 KB; a large object's header always has the page shift.
-void freeCounted(GC* gc, RCObject* object) {
-    GCBlockHeader* h = blockHeaderOf(object);
-    if (h->bitsShift < 12)
-        static_cast<GCSizeClassAlloc*>(h->alloc)->free(object);
-    else
-        gc->free(object);
-}
 } // namespace
 
 void ZeroCountTable::reap(bool scanStack) {
@@ -216,7 +205,7 @@ void ZeroCountTable::reap(bool scanStack) {
         reaped++;
         reapedBytes += GC::Size(object);
         object->~RCObject();
-        freeCounted(gc_, object);
+        freeItemStart(object); // its own start, just destroyed
         if (sampling)
             hooks->sampleCheck();
     }

@@ -62,6 +62,15 @@ Atom FunctionObject::defaultCallInvoker(FunctionObject* self, int32_t argc, Atom
     return env ? enterMethod(env, argc, argv) : undefinedAtom;
 }
 
+Atom FunctionObject::callClosure(int32_t argc, Atom* argv) {
+    MethodEnv* env = callEnv_;
+    Atom receiver = argv[0];
+    // An object receiver of a function that is no method passes as it is.
+    if (!isObject(receiver) || env->method()->isMethodOf())
+        argv[0] = FunctionObject::get_coerced_receiver(receiver);
+    return enterMethod(env, argc, argv);
+}
+
 Atom FunctionObject::call(int32_t argc, Atom* argv) { return callInvoker_(this, argc, argv); }
 
 Atom FunctionObject::construct(int32_t argc, Atom* argv) {

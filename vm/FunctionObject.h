@@ -45,6 +45,12 @@ public:
     using ClassClosure::get_prototype;
 
     static Atom defaultCallInvoker(FunctionObject* self, int32_t argc, Atom* argv);
+    bool hasDefaultCallInvoker() const { return callInvoker_ == &defaultCallInvoker; }
+    MethodEnv* closureEnv() const { return callEnv_; }
+    // defaultCallInvoker without the virtual steps, for a caller that knows
+    // the object is a function closure of exactly this class with an
+    // environment and the default entry.
+    Atom callClosure(int32_t argc, Atom* argv);
 
 protected:
     CallInvoker callInvoker_ = &defaultCallInvoker;

@@ -1,5 +1,6 @@
 #include "vm/InlineHashtable.h"
 
+#include "gc/GCAlloc.h"
 #include "gc/GCHeap.h"
 
 #include <bit>
@@ -81,7 +82,7 @@ void InlineHashtable::destroy() {
     }
     atomsAndFlags_ = 0;
     sizeAndCapacity_ = 0;
-    QzGC::GC::Free(s);
+    QzGC::freeItemStart(s);
 }
 
 size_t InlineHashtable::storageBytes() const {
@@ -123,20 +124,25 @@ int32_t InlineHashtable::find(Atom key) const {
 }
 
 bool InlineHashtable::put(Atom key, Atom value) {
-    if (!acceptsKey(key))
-        return false;
+    // The word is read once: the stores below cannot change it, and the
+    // compiler would otherwise reload it for every flag test.
+    const uintptr_t word = atomsAndFlags_;
     const uint32_t cap = capacity();
-    if (cap == 0)
+    if (cap == 0 || key == 0 || key == undefinedAtom)
         return false;
-    const Atom mask = keyMask();
-    int32_t i = probe(atoms(), cap, mask, key & mask);
+    const bool dontEnum = (word & kDontEnumSupport) != 0;
+    if (dontEnum && atomKind(key) != kStringType && atomKind(key) != kIntptrType)
+        return false;
+    const Atom mask = dontEnum ? ~Atom(1) : ~Atom(0);
+    AtomStorage* s = reinterpret_cast<AtomStorage*>(word & ~uintptr_t(kFlagsMask));
+    Atom* a = s->atoms();
+    const Atom k = key & mask;
+    int32_t i = probe(a, cap, mask, k);
     if (i < 0)
         return false;
-    AtomStorage* s = storage();
     QzGC::GC* gc = QzGC::GC::GetGC(s);
-    Atom* a = s->atoms();
     bool isNew = false;
-    if ((a[i] & keyMask()) != (key & keyMask())) {
+    if ((a[i] & mask) != k) {
         atomWriteBarrierInit(gc, s, a + i, key);
         sizeAndCapacity_++;
         isNew = true;

@@ -10,9 +10,11 @@
 #include "vm/DomainMgr.h"
 #include "vm/Exception.h"
 #include "vm/ExecutionManager.h"
+#include "vm/FunctionObject.h"
 #include "vm/InterpreterOps.h"
 #include "vm/MethodEntry.h"
 #include "vm/MethodFrame.h"
+#include "vm/StringKeyLookup.h"
 
 #include <alloca.h>
 #include <cmath>
@@ -177,14 +179,69 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
                               : toplevel->callPropertyWithBinding(receiver, mn, int32_t(c.argc), args, vt, b);
 }
 
+// A site whose entry serves instances of Object itself with a public name
+// that is no index: the entry's sst says so and its slot offset is the
+// place of the object's inline table, which the site then reads and writes
+// directly. The entry is refilled (and the mark dropped) for any other type.
+constexpr uint32_t kPlainTableSite = 0xFF;
+
+void markPlainTableSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTable* vt, const Multiname* mn) {
+    ClassClosure* oc = toplevel->objectClass;
+    if (e->binding != BIND_NONE || !oc || vt != oc->ivtable() || !ScriptObject::isPublicName(mn))
+        return;
+    Traits* t = vt->traits();
+    if (t->getHashtableOffset() == 0 || t->hasHashtablePointer())
+        return;
+    Atom name = pointerToAtom(mn->getName(), kStringType);
+    if (ScriptObject::tableKey(name) != name)
+        return;
+    auto* m = const_cast<PropertyCache::Entry*>(e);
+    m->slotOffset = t->getHashtableOffset();
+    m->sst = kPlainTableSite;
+}
+
+[[gnu::always_inline]] inline Atom plainTableKey(MethodEnv* env, uint32_t nameIndex) {
+    return pointerToAtom(env->method()->pool()->precomputedMultinames()->get(nameIndex)->getName(), kStringType);
+}
+
+[[gnu::always_inline]] inline InlineHashtable* plainTableOf(Atom obj, const PropertyCache::Entry* e) {
+    return reinterpret_cast<InlineHashtable*>(reinterpret_cast<char*>(atomPtr(obj)) + e->slotOffset);
+}
+
+// ScriptObject::getPlainProperty with the own table found through the entry.
+[[gnu::noinline]] Atom getPlainTableProperty(MethodEnv* env, Atom obj, uint32_t nameIndex,
+                                             const PropertyCache::Entry* e) {
+    Atom key = plainTableKey(env, nameIndex);
+    const InlineHashtable* t = plainTableOf(obj, e);
+    Atom v;
+    if (getStringIfPresent(*t, key, &v) && v != 0)
+        return v;
+    ScriptObject* d = asObj(obj)->getDelegate();
+    return d && ScriptObject::chainLookup(d, key, &v) ? v : undefinedAtom;
+}
+
+// ScriptObject::setAtomProperty of such a site.
+[[gnu::noinline]] void setPlainTableProperty(MethodEnv* env, Atom obj, Atom value, uint32_t nameIndex,
+                                             const PropertyCache::Entry* e) {
+    Atom key = plainTableKey(env, nameIndex);
+    InlineHashtable* t = plainTableOf(obj, e);
+    if (t->isInitialized())
+        t->add(key, value, env->toplevel());
+    else
+        asObj(obj)->setAtomProperty(key, value);
+}
+
 // getproperty of a compile-time name.
 [[gnu::noinline]] Atom getPropertyOf(MethodEnv* env, Atom obj, uint32_t nameIndex, uint32_t offset) {
     Toplevel* toplevel = env->toplevel();
     MethodInfo* info = env->method();
     const Multiname* mn = info->pool()->precomputedMultinames()->get(nameIndex);
     PropertyCache* cache = nullptr;
-    return staticProperty(env->core(), toplevel, obj, mn,
-                          cachedBindingOf(cache, info, toplevel, offset, vtableOf(toplevel, obj), mn));
+    VTable* vt = vtableOf(toplevel, obj);
+    const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, vt, mn);
+    if (isObject(obj))
+        markPlainTableSite(toplevel, e, vt, mn);
+    return staticProperty(env->core(), toplevel, obj, mn, e);
 }
 
 // getPropertyOf through the site's entry for an object's type, other than a slot.
@@ -242,6 +299,8 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     PropertyCache* cache = nullptr;
     VTable* vt = vtableOf(toplevel, obj);
     const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, vt, mn);
+    if (isObject(obj) && !init)
+        markPlainTableSite(toplevel, e, vt, mn);
     if (isVarBinding(e->binding) && isObject(obj))
         storeSlot(asObj(obj), e, value);
     else if (init)
@@ -757,6 +816,17 @@ L_cmp_dd:
     A.a = booleanToAtom(compareNumbers(ip->x, B.d, C.d));
     NEXT();
 L_binary:
+    // Untyped sums and differences of two int atoms (other compilers' code
+    // adds untyped values all the time) stay in the loop.
+    if (isInteger(B.a) && isInteger(C.a) && (ip->x == OP_add || ip->x == OP_subtract)) {
+        Atom r;
+        if (intBinaryOp(ip->x, B.a, C.a, r)) {
+            A.a = r;
+            NEXT();
+        }
+    }
+    A.a = binaryOpOf(env, ip->x, B.a, C.a);
+    NEXT();
 L_modulo:
     A.a = binaryOpOf(env, ip->x, B.a, C.a);
     NEXT();
@@ -996,6 +1066,8 @@ L_getprop: {
         A.a = getPropertyOf(env, B.a, ip->t, ip->s);
     else if (isSlotBinding(e->binding))
         A.a = loadSlot(core, asObj(B.a), e);
+    else if (e->sst == kPlainTableSite)
+        A.a = getPlainTableProperty(env, B.a, ip->t, e);
     else
         A.a = getPropertyWith(env, B.a, ip->t, e);
     NEXT();
@@ -1006,6 +1078,8 @@ L_setprop: {
         setPropertyOf(env, A.a, B.a, ip->t, ip->s);
     else if (isVarBinding(e->binding))
         storeSlot(asObj(A.a), e, B.a);
+    else if (e->sst == kPlainTableSite)
+        setPlainTableProperty(env, A.a, B.a, ip->t, e);
     else
         setPropertyWith(env, A.a, B.a, ip->t, e, false);
     NEXT();
@@ -1196,6 +1270,19 @@ L_constructsuper: {
 }
 L_call: {
     Atom* argv = reinterpret_cast<Atom*>(&B);
+    // A function closure, the usual callee of a call of a value, goes to its
+    // environment without the virtual steps.
+    if (isObject(argv[0])) {
+        ScriptObject* f = asObj(argv[0]);
+        ClassClosure* fc = toplevel->functionClass;
+        if (fc && f->vtable.value() == fc->vtable.value()->ivtable()) {
+            auto* fo = static_cast<FunctionObject*>(f);
+            if (fo->hasDefaultCallInvoker() && fo->closureEnv()) {
+                A.a = fo->callClosure(int32_t(ip->t), argv + 1);
+                NEXT();
+            }
+        }
+    }
     A.a = callAtom(toplevel, argv[0], int32_t(ip->t), argv + 1);
     NEXT();
 }

@@ -9,6 +9,7 @@
 #include "vm/AtomTables.h"
 #include "vm/InlineHashtable.h"
 #include "vm/MathUtils.h"
+#include "vm/StringKeyLookup.h"
 
 #include <cstring>
 #include <map>
@@ -204,6 +205,47 @@ TEST_F(HashtableTest, RandomAddsAndRemovesMatchAMap) {
     for (auto& [k, v] : model)
         EXPECT_EQ(atomDouble(t->get(makeIntAtom(k))), v);
     EXPECT_LE(t->table().capacity(), 2048u) << "purges keep a churning table from growing without bound";
+}
+
+TEST_F(HashtableTest, InlineStringLookupAgreesWithTheGeneralOne) {
+    // String keys added, hidden and removed at random in tables with and
+    // without don't-enumerate support: every name answers the same through
+    // both lookups, also in an empty and in a destroyed table.
+    String* names[60] = {};
+    QzGC::GCRoot namesRoot(gc, names, sizeof names);
+    for (int i = 0; i < 60; i++)
+        names[i] = latin1(("n" + std::to_string(i * 7919)).c_str());
+    for (bool dontEnum : {false, true}) {
+        Holder* h = new (gc) Holder();
+        QzGC::GCRoot root(gc, &h, sizeof h);
+        Atom v = 0;
+        EXPECT_FALSE(getStringIfPresent(h->ht, names[0]->toAtom(), &v)) << "never initialized";
+        h->ht.initialize(gc, 2, h, dontEnum);
+        std::mt19937 rng(dontEnum ? 5 : 3);
+        for (int step = 0; step < 3000; step++) {
+            Atom key = names[rng() % 60]->toAtom();
+            switch (rng() % 4) {
+            case 0:
+                h->ht.remove(key);
+                break;
+            case 1:
+                h->ht.setPropertyIsEnumerable(key, false);
+                break;
+            default:
+                h->ht.add(key, makeIntAtom(step));
+            }
+            for (String* n : names) {
+                Atom general = 1, inlined = 1;
+                bool found = h->ht.getIfPresent(n->toAtom(), &general);
+                ASSERT_EQ(getStringIfPresent(h->ht, n->toAtom(), &inlined), found) << step;
+                if (found) {
+                    ASSERT_EQ(inlined, general) << step;
+                }
+            }
+        }
+        h->ht.destroy();
+        EXPECT_FALSE(getStringIfPresent(h->ht, names[0]->toAtom(), &v)) << "destroyed";
+    }
 }
 
 TEST_F(HashtableTest, EntriesHoldCountsAndRemovalReleasesThem) {
