@@ -136,9 +136,19 @@ void flattenGlyph(const ImplicitGlyph& g, const GlyphRenderParams& p, std::vecto
     out.reserve(g.segmentCount * 2);
     auto mapX = [&](float x, float y) { return p.tx + p.xx * x + p.xy * y; };
     auto mapY = [&](float x, float y) { return p.ty + p.yx * x + p.yy * y; };
-    float px = 0, py = 0;
+    float px = 0, py = 0, startX = 0, startY = 0;
+    // Filled contours are closed: an open one gets its closing edge, as a
+    // fill would, so that the winding stays balanced on every row.
+    auto close = [&] {
+        if (!out.empty() && out.back().type == kGlyphLineTo && (px != startX || py != startY))
+            out.push_back({kGlyphLineTo, startX, startY});
+    };
     for (uint32_t i = 0; i < g.segmentCount; ++i) {
         const float x = mapX(seg[i].x, seg[i].y), y = mapY(seg[i].x, seg[i].y);
+        if (seg[i].type == kGlyphMoveTo && g.kind == 0) {
+            close();
+            startX = x, startY = y;
+        }
         if (seg[i].type == kGlyphCurveTo) {
             const float cx = mapX(seg[i].cx, seg[i].cy), cy = mapY(seg[i].cx, seg[i].cy);
             const float bulge = std::hypot(cx - (px + x) / 2, cy - (py + y) / 2);
@@ -158,6 +168,8 @@ void flattenGlyph(const ImplicitGlyph& g, const GlyphRenderParams& p, std::vecto
         }
         px = x, py = y;
     }
+    if (g.kind == 0)
+        close();
 }
 
 // Minus the distance to the nearest segment within the band R, -1000 for

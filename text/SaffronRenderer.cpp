@@ -34,12 +34,15 @@ void placeGlyph(const GlyphPlacementRequest& r, const ImplicitGlyph& h, bool v, 
         minY = std::min(minY, py), maxY = std::max(maxY, py);
     }
     minX -= band, minY -= band, maxX += band, maxY += band;
-    const bool subX = r.mode == 1 || r.mode == 2 || (r.mode == 0 && r.gridFit == 2);
+    const bool subX = r.mode == 1 || r.mode == 2;
     const bool subY = r.mode == 3 || r.mode == 4;
+    // Every sample within the box: the first at or after its start (the
+    // first pixel reaching it for sub-pixel axes) to the last before its end.
     auto extent = [](float lo, float hi, float t, bool sub, int32_t& origin) {
-        const float span = hi - lo + (sub ? 5.0f / 3 : 1.0f);
-        origin = int32_t(std::floor(std::clamp(lo + t + (sub ? 1.0f / 6 : 0.5f), -1e9f, 1e9f)));
-        return hi > lo && span < 65536 ? int32_t(span) : 0;
+        const float a = std::clamp(lo + t, -1e9f, 1e9f), b = std::clamp(hi + t, -1e9f, 1e9f);
+        origin = int32_t(sub ? std::floor(a) : std::ceil(a));
+        const float span = std::floor(b) - float(origin) + 1;
+        return hi > lo && span > 0 && span < 65536 ? int32_t(span) : 0;
     };
     out.width = extent(minX, maxX, tx, subX, out.originX);
     out.height = extent(minY, maxY, ty, subY, out.originY);
@@ -73,7 +76,9 @@ void snapGlyphPosition(float& x, float& y, int32_t gridFit, float rotation)
     const long degrees = std::lrint(rotation / 3.141f * 180);
     if (degrees % 90 != 0)
         return;
-    x = gridFit == 1 ? std::nearbyint(8 * x + 4) / 8 : std::nearbyint(2 * x) / 2;
+    // Pixel fitting puts the origin on eighths of a pixel, with no half-pixel
+    // shift: stems on whole pixels stay on them.
+    x = gridFit == 1 ? std::nearbyint(8 * x) / 8 : std::nearbyint(2 * x) / 2;
     y = gridFit == 0 ? std::nearbyint(2 * y) / 2 : std::nearbyint(y);
 }
 
