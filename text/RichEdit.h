@@ -221,6 +221,23 @@ public:
     void setStyleSheet(std::shared_ptr<const TextStyleSheet> sheet);
     const TextStyleSheet* styleSheet() const { return styleSheet_.get(); }
 
+    // ---- input-method composition --------------------------------------
+    // The text being composed replaces the previous composition as untyped
+    // text (no restrict, case folding or maxChars) and the selection moves
+    // to selBegin..selEnd within it; false for a field that takes no edits.
+    bool setComposition(std::u16string_view text, int32_t selBegin, int32_t selEnd);
+    // The composition's final text replaces it as typed text and the
+    // composition ends.
+    void commitComposition(std::u16string_view text);
+    // The user confirmed the composition: script hears textInput first and,
+    // when it cancels, the composed text goes away. False when the field
+    // has no composition (or takes no edits) or the text was refused.
+    bool confirmComposition(std::u16string_view text, EditHooks* hooks);
+    void selectComposition();
+    int32_t compositionBegin() const { return compBegin_; }
+    int32_t compositionEnd() const { return compEnd_; }
+    bool hasComposition() const { return compEnd_ > compBegin_; }
+
     // ---- selection ----------------------------------------------------
     void setSelection(int32_t begin, int32_t end);
     int32_t selectionBegin() const { return selBegin_; }
@@ -375,6 +392,8 @@ private:
     uint32_t editCount_ = 0;
     int32_t selBegin_ = 0;
     int32_t selEnd_ = 0;
+    int32_t compBegin_ = 0;
+    int32_t compEnd_ = 0;
     bool focused_ = false;
     int32_t rememberedBegin_ = -1;
     int32_t rememberedEnd_ = -1;

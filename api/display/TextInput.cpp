@@ -202,6 +202,38 @@ bool TextFieldInput::editKey(const TevixKey& key)
     return used || !k.special || k.code == kKeyEnter || k.code == kKeySpace;
 }
 
+bool TextFieldInput::compose(std::u16string_view text, int32_t selBegin, int32_t selEnd)
+{
+    SObject* node = focus_.stageFocus();
+    RichEdit* edit = editOf(node);
+    if (!edit)
+        return false;
+    if (!edit->setComposition(text, selBegin, selEnd))
+        return false;
+    // The composed text is not yet the user's input: the field is drawn
+    // again, and script hears of it at the confirmation.
+    node->flags |= SObject::kChanged;
+    syncEditTextBounds(*node);
+    noteTextScroll(core_, *node);
+    return true;
+}
+
+bool TextFieldInput::confirmComposition(std::u16string_view text)
+{
+    SObject* node = focus_.stageFocus();
+    RichEdit* edit = editOf(node);
+    if (!edit || !edit->hasComposition())
+        return false;
+    FieldHooks hooks(core_, *node);
+    const bool allowed = edit->confirmComposition(text, &hooks);
+    node->flags |= SObject::kChanged;
+    syncEditTextBounds(*node);
+    if (allowed)
+        core_.guarded([&] { dispatchDisplayEvent(core_, node, "change", true, false); });
+    noteTextScroll(core_, *node);
+    return allowed;
+}
+
 void TextFieldInput::mouseDown(SObject* target, double x, double y, uint32_t modifiers)
 {
     pressed_ = nullptr;

@@ -374,3 +374,52 @@ TEST(TextEditKeys, FocusRemembersTheSelection)
 }
 
 }  // namespace
+
+TEST(TextEditKeys, InputMethodComposition)
+{
+    Field f(10);
+    f.edit->setText("ab", false);
+    f.edit->setSelection(2, 2);
+    f.edit->setRestrict(u"a-z", false);
+    f.edit->setMaxChars(6);
+    // Three composed characters with selection 1..1: the caret after the
+    // first; composed text is untyped, so restrict and maxChars wait.
+    EXPECT_TRUE(f.edit->setComposition(u"x1yz9", 1, 1));
+    EXPECT_EQ(f.edit->getText(), "abx1yz9");
+    EXPECT_EQ(f.edit->selectionBegin(), 3);
+    EXPECT_EQ(f.edit->selectionEnd(), 3);
+    EXPECT_EQ(f.edit->compositionBegin(), 2);
+    EXPECT_EQ(f.edit->compositionEnd(), 7);
+    // The next composition replaces the last one; its selection is clamped
+    // to the composed text.
+    EXPECT_TRUE(f.edit->setComposition(u"xy", 0, 9));
+    EXPECT_EQ(f.edit->getText(), "abxy");
+    EXPECT_EQ(f.edit->selectionBegin(), 2);
+    EXPECT_EQ(f.edit->selectionEnd(), 4);
+    // Confirming asks script first and commits as typed text: the restrict
+    // set and maxChars apply.
+    Recorder hooks;
+    EXPECT_TRUE(f.edit->confirmComposition(u"q7rst", &hooks));
+    EXPECT_EQ(hooks.seen, u"q7rst");
+    EXPECT_EQ(f.edit->getText(), "abqrst");
+    EXPECT_FALSE(f.edit->hasComposition());
+    // Nothing to confirm now.
+    EXPECT_FALSE(f.edit->confirmComposition(u"zz", &hooks));
+    EXPECT_EQ(hooks.seen, u"q7rst");
+    // A cancelled confirmation removes the composed text.
+    f.edit->setSelection(2, 2);
+    EXPECT_TRUE(f.edit->setComposition(u"mm", 2, 2));
+    EXPECT_EQ(f.edit->getText(), "abmmqrst");
+    hooks.cancel = true;
+    EXPECT_FALSE(f.edit->confirmComposition(u"m", &hooks));
+    EXPECT_EQ(f.edit->getText(), "abqrst");
+    EXPECT_EQ(f.edit->selectionEnd(), 2);
+    // An empty composition clears the composed text; a read-only field
+    // takes none.
+    EXPECT_TRUE(f.edit->setComposition(u"kk", 2, 2));
+    EXPECT_TRUE(f.edit->setComposition(u"", 0, 0));
+    EXPECT_EQ(f.edit->getText(), "abqrst");
+    f.edit->setFlag(RichEdit::kReadOnly, true);
+    EXPECT_FALSE(f.edit->setComposition(u"kk", 0, 0));
+    EXPECT_EQ(f.edit->getText(), "abqrst");
+}
