@@ -108,8 +108,11 @@ BENCHMARK(BM_DrawScreenOfText)->Unit(benchmark::kMillisecond);
 // distance-field rasteriser.
 class DistanceFieldDrawer : public GlyphDrawer {
 public:
-    DistanceFieldDrawer(DeviceFontDevice& device, Saffron& saffron) : device_(device), saffron_(saffron) {}
-    void select(const ECharFormat& f) override { device_.selectFormat(f, 10, 1.0); }
+    DistanceFieldDrawer(DeviceFontDevice& device, Saffron& saffron, double pixelsPerTwip)
+        : device_(device), saffron_(saffron), scale_(pixelsPerTwip)
+    {
+    }
+    void select(const ECharFormat& f) override { device_.selectFormat(f, 10, scale_); }
     void draw(char32_t code, double x, double y, uint32_t argb, bool, const SurfacePixels& t, const SRECT& clip) override
     {
         SaffronGlyph g;
@@ -172,6 +175,7 @@ public:
 private:
     DeviceFontDevice& device_;
     Saffron& saffron_;
+    double scale_;
 };
 
 // Steady text: every glyph image comes from the image cache.
@@ -184,7 +188,7 @@ void BM_DrawScreenOfTextDistanceField(benchmark::State& state)
     std::vector<uint32_t> pixels(1024 * 768);
     SurfacePixels target{pixels.data(), 1024, 768, 1024 * 4};
     Saffron saffron;
-    DistanceFieldDrawer glyphs(device, saffron);
+    DistanceFieldDrawer glyphs(device, saffron, e.deviceScale());
     for (auto _ : state) {
         std::fill(pixels.begin(), pixels.end(), 0u);
         paintRichEdit(e, glyphs, target, TextPaintOptions{});
@@ -205,7 +209,7 @@ void BM_DrawScreenOfTextDistanceFieldCold(benchmark::State& state)
     SurfacePixels target{pixels.data(), 1024, 768, 1024 * 4};
     for (auto _ : state) {
         auto saffron = std::make_unique<Saffron>();
-        DistanceFieldDrawer glyphs(device, *saffron);
+        DistanceFieldDrawer glyphs(device, *saffron, e.deviceScale());
         std::fill(pixels.begin(), pixels.end(), 0u);
         paintRichEdit(e, glyphs, target, TextPaintOptions{});
         benchmark::DoNotOptimize(pixels.data());

@@ -49,26 +49,32 @@ uint32_t superFastHash(const uint8_t* data, size_t length)
     return hash;
 }
 
+namespace {
+
+inline void lookup2Mix(uint32_t& a, uint32_t& b, uint32_t& c)
+{
+    a -= b; a -= c; a ^= c >> 13;
+    b -= c; b -= a; b ^= a << 8;
+    c -= a; c -= b; c ^= b >> 13;
+    a -= b; a -= c; a ^= c >> 12;
+    b -= c; b -= a; b ^= a << 16;
+    c -= a; c -= b; c ^= b >> 5;
+    a -= b; a -= c; a ^= c >> 3;
+    b -= c; b -= a; b ^= a << 10;
+    c -= a; c -= b; c ^= b >> 15;
+}
+
+}  // namespace
+
 uint32_t lookup2Hash(const uint32_t* k, uint32_t count, uint32_t initial)
 {
     uint32_t a = 0x9e3779b9u, b = 0x9e3779b9u, c = initial;
-    auto mix = [&] {
-        a -= b; a -= c; a ^= c >> 13;
-        b -= c; b -= a; b ^= a << 8;
-        c -= a; c -= b; c ^= b >> 13;
-        a -= b; a -= c; a ^= c >> 12;
-        b -= c; b -= a; b ^= a << 16;
-        c -= a; c -= b; c ^= b >> 5;
-        a -= b; a -= c; a ^= c >> 3;
-        b -= c; b -= a; b ^= a << 10;
-        c -= a; c -= b; c ^= b >> 15;
-    };
     uint32_t len = count;
     while (len >= 3) {
         a += k[0];
         b += k[1];
         c += k[2];
-        mix();
+        lookup2Mix(a, b, c);
         k += 3;
         len -= 3;
     }
@@ -77,7 +83,7 @@ uint32_t lookup2Hash(const uint32_t* k, uint32_t count, uint32_t initial)
         b += k[1];
     if (len >= 1)
         a += k[0];
-    mix();
+    lookup2Mix(a, b, c);
     return c;
 }
 

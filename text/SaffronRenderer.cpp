@@ -100,6 +100,33 @@ CSMSettingsRow chooseCSMRow(const Saffron& saffron, const CSMTable* table, const
     return interpolateCSMRow(settings, pixelSize, lower, upper);
 }
 
+namespace {
+
+// The premultiplied source pixel and its inverse alpha for each coverage
+// of one colour, kept for the colour drawn last.
+struct CoverageColors {
+    uint32_t argb = 0;
+    bool ready = false;
+    uint32_t src[256];
+    uint32_t inv[256];
+    void prepare(uint32_t color)
+    {
+        if (ready && color == argb)
+            return;
+        argb = color;
+        ready = true;
+        const uint32_t alpha = color >> 24;
+        for (uint32_t cv = 0; cv < 256; ++cv) {
+            const uint32_t sa = (alpha * cv + 127) / 255;
+            inv[cv] = 255 - sa;
+            src[cv] = sa << 24 | ((color >> 16 & 0xff) * sa + 127) / 255 << 16 |
+                      ((color >> 8 & 0xff) * sa + 127) / 255 << 8 | ((color & 0xff) * sa + 127) / 255;
+        }
+    }
+};
+
+}  // namespace
+
 void blendGlyphCoverage(const GlyphImage& image, int32_t x, int32_t y, uint32_t argb, const SurfacePixels& t,
                         const SRECT& clip)
 {
@@ -108,7 +135,10 @@ void blendGlyphCoverage(const GlyphImage& image, int32_t x, int32_t y, uint32_t 
     const int32_t left = std::max({x, clip.xmin, 0}), top = std::max({y, clip.ymin, 0});
     const int32_t right = std::min({x + int32_t(image.width), clip.xmax, t.width});
     const int32_t bottom = std::min({y + int32_t(image.height), clip.ymax, t.height});
-    const uint32_t alpha = argb >> 24;
+    if (left >= right || top >= bottom)
+        return;
+    thread_local CoverageColors colors;
+    colors.prepare(argb);
     for (int32_t row = top; row < bottom; ++row) {
         uint32_t* dst = t.row(row);
         const uint8_t* cov = image.pixels + size_t(row - y) * image.width;
@@ -116,14 +146,15 @@ void blendGlyphCoverage(const GlyphImage& image, int32_t x, int32_t y, uint32_t 
             const uint32_t cv = cov[col - x];
             if (!cv)
                 continue;
-            const uint32_t sa = (alpha * cv + 127) / 255;
-            const uint32_t inv = 255 - sa, dpx = dst[col];
-            uint32_t outPx = 0;
-            for (int s = 0; s < 32; s += 8) {
-                const uint32_t src = s == 24 ? sa : ((argb >> s & 0xff) * sa + 127) / 255;
-                outPx |= std::min<uint32_t>(255, src + ((dpx >> s & 0xff) * inv + 127) / 255) << s;
+            const uint32_t src = colors.src[cv], inv = colors.inv[cv], d = dst[col];
+            if (inv == 0 || d == 0) {
+                dst[col] = src;
+                continue;
             }
-            dst[col] = outPx;
+            uint32_t out = 0;
+            for (int s = 0; s < 32; s += 8)
+                out |= std::min<uint32_t>(255, (src >> s & 0xff) + ((d >> s & 0xff) * inv + 127) / 255) << s;
+            dst[col] = out;
         }
     }
 }

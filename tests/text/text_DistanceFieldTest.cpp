@@ -712,3 +712,52 @@ TEST(GlyphDrawing, SnappingFollowsTheGridFitType)
         EXPECT_FLOAT_EQ(y, c.wantY) << c.gridFit << " " << c.degrees;
     }
 }
+
+TEST(GlyphDrawing, CoverageBlendMatchesThePlainBlend)
+{
+    // The blend's per-colour tables and its shortcuts (empty destination,
+    // full source alpha) against the arithmetic written out per pixel, over
+    // random colours, coverage and destinations.
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (int round = 0; round < 200; ++round) {
+        GlyphImage* image = newGlyphImage(0, 9, 7, 0);
+        for (int n = 0; n < 63; ++n) {
+            const uint32_t r = next() >> 24;
+            image->pixels[n] = uint8_t(r < 64 ? 0 : r < 128 ? 255 : r);
+        }
+        const uint32_t argb = round % 3 == 0 ? (next() | 0xff000000u) : next();
+        std::vector<uint32_t> got(12 * 10), want;
+        for (uint32_t& p : got) {
+            const uint32_t a = next() >> 24;
+            // Premultiplied destinations, some of them empty.
+            p = a < 60 ? 0 : a << 24 | (next() >> 8 & 0xffffff);
+            for (int s = 0; s < 24; s += 8)
+                p = (p & ~(0xffu << s)) | std::min(p >> s & 0xff, a) << s;
+        }
+        want = got;
+        SurfacePixels t{got.data(), 12, 10, 48};
+        blendGlyphCoverage(*image, 2, 1, argb, t, SRECT{0, 11, 0, 10});
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x) {
+                if (x + 2 >= 11)
+                    continue;
+                const uint32_t cv = image->pixels[y * 9 + x];
+                if (!cv)
+                    continue;
+                uint32_t& d = want[size_t(y + 1) * 12 + size_t(x + 2)];
+                const uint32_t sa = ((argb >> 24) * cv + 127) / 255, inv = 255 - sa;
+                uint32_t out = 0;
+                for (int s = 0; s < 32; s += 8) {
+                    const uint32_t src = s == 24 ? sa : ((argb >> s & 0xff) * sa + 127) / 255;
+                    out |= std::min<uint32_t>(255, src + ((d >> s & 0xff) * inv + 127) / 255) << s;
+                }
+                d = out;
+            }
+        ASSERT_EQ(got, want) << round;
+        releaseGlyphImage(image);
+    }
+}
