@@ -44,6 +44,11 @@ public:
     virtual bool clipboardText(std::u16string& /*out*/) { return false; }
     // False when no clipboard took the text.
     virtual bool setClipboardText(std::u16string_view /*text*/) { return false; }
+    // The rich clipboard of fields that use it: the text with its formats
+    // as HTML beside the plain text. Reading answers false when there is
+    // none, or the clipboard's text is no longer the one copied with it.
+    virtual bool setRichClipboardText(std::u16string_view /*plain*/, std::string_view /*html*/) { return false; }
+    virtual bool richClipboardText(std::string& /*html*/) { return false; }
 };
 
 struct EChar {
@@ -344,6 +349,9 @@ private:
     double nextTab(int32_t line, double x, const ECharFormat& f);
     int32_t countedLines() const;
     void importHtml(std::string_view text);
+    // Replaces the selection with HTML, keeping its formats (a rich paste
+    // of plain, the same text without them).
+    void replaceSelHtml(std::string_view html, std::u16string_view plain);
 
     EDevice& device_;
     int swfVersion_;
