@@ -44,6 +44,11 @@ public:
     virtual bool clipboardText(std::u16string& /*out*/) { return false; }
     // False when no clipboard took the text.
     virtual bool setClipboardText(std::u16string_view /*text*/) { return false; }
+    // The rich clipboard of fields that use it: the text with its formats
+    // as HTML beside the plain text. Reading answers false when there is
+    // none, or the clipboard's text is no longer the one copied with it.
+    virtual bool setRichClipboardText(std::u16string_view /*plain*/, std::string_view /*html*/) { return false; }
+    virtual bool richClipboardText(std::string& /*html*/) { return false; }
 };
 
 struct EChar {
@@ -221,6 +226,23 @@ public:
     void setStyleSheet(std::shared_ptr<const TextStyleSheet> sheet);
     const TextStyleSheet* styleSheet() const { return styleSheet_.get(); }
 
+    // ---- input-method composition --------------------------------------
+    // The text being composed replaces the previous composition as untyped
+    // text (no restrict, case folding or maxChars) and the selection moves
+    // to selBegin..selEnd within it; false for a field that takes no edits.
+    bool setComposition(std::u16string_view text, int32_t selBegin, int32_t selEnd);
+    // The composition's final text replaces it as typed text and the
+    // composition ends.
+    void commitComposition(std::u16string_view text);
+    // The user confirmed the composition: script hears textInput first and,
+    // when it cancels, the composed text goes away. False when the field
+    // has no composition (or takes no edits) or the text was refused.
+    bool confirmComposition(std::u16string_view text, EditHooks* hooks);
+    void selectComposition();
+    int32_t compositionBegin() const { return compBegin_; }
+    int32_t compositionEnd() const { return compEnd_; }
+    bool hasComposition() const { return compEnd_ > compBegin_; }
+
     // ---- selection ----------------------------------------------------
     void setSelection(int32_t begin, int32_t end);
     int32_t selectionBegin() const { return selBegin_; }
@@ -327,6 +349,9 @@ private:
     double nextTab(int32_t line, double x, const ECharFormat& f);
     int32_t countedLines() const;
     void importHtml(std::string_view text);
+    // Replaces the selection with HTML, keeping its formats (a rich paste
+    // of plain, the same text without them).
+    void replaceSelHtml(std::string_view html, std::u16string_view plain);
 
     EDevice& device_;
     int swfVersion_;
@@ -375,6 +400,8 @@ private:
     uint32_t editCount_ = 0;
     int32_t selBegin_ = 0;
     int32_t selEnd_ = 0;
+    int32_t compBegin_ = 0;
+    int32_t compEnd_ = 0;
     bool focused_ = false;
     int32_t rememberedBegin_ = -1;
     int32_t rememberedEnd_ = -1;

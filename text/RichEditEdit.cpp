@@ -111,6 +111,56 @@ void RichEdit::setSelection(int32_t begin, int32_t end)
     selEnd_ = std::clamp(end, 0, length_);
 }
 
+bool RichEdit::setComposition(std::u16string_view text, int32_t selBegin, int32_t selEnd)
+{
+    if (isTextEditBlocked())
+        return false;
+    selectComposition();
+    const int32_t begin = std::min(selBegin_, selEnd_);
+    if (text.empty()) {
+        deleteRange(begin, std::max(selBegin_, selEnd_));
+        setSelection(begin, begin);
+    } else {
+        replaceSel(text, false);
+    }
+    const int32_t caret = std::max(selBegin_, selEnd_);
+    compBegin_ = std::clamp(begin, 0, caret);
+    compEnd_ = caret;
+    const int32_t n = compEnd_ - compBegin_;
+    setSelection(compBegin_ + std::clamp(selBegin, 0, n), compBegin_ + std::clamp(selEnd, 0, n));
+    return true;
+}
+
+void RichEdit::commitComposition(std::u16string_view text)
+{
+    if (hasComposition())
+        setSelection(compBegin_, compEnd_);
+    if (text.empty()) {
+        const int32_t begin = std::min(selBegin_, selEnd_);
+        deleteRange(begin, std::max(selBegin_, selEnd_));
+        setSelection(begin, begin);
+    } else {
+        replaceSel(text, true);
+    }
+    compBegin_ = compEnd_ = 0;
+    setSelection(selBegin_, selEnd_);
+}
+
+bool RichEdit::confirmComposition(std::u16string_view text, EditHooks* hooks)
+{
+    if (isTextEditBlocked() || !hasComposition())
+        return false;
+    const bool allowed = !hooks || hooks->textInput(text);
+    commitComposition(allowed ? text : std::u16string_view());
+    return allowed;
+}
+
+void RichEdit::selectComposition()
+{
+    if (hasComposition())
+        setSelection(compBegin_, compEnd_);
+}
+
 void RichEdit::deleteRange(int32_t begin, int32_t end)
 {
     begin = std::max(begin, 0);

@@ -388,6 +388,31 @@ void RichEdit::importHtml(std::string_view text)
     import.run(text);
 }
 
+void RichEdit::replaceSelHtml(std::string_view html, std::u16string_view plain)
+{
+    const ECharFormat format = current_;
+    const EParaFormat para = currentPara_;
+    const int32_t begin = std::min(selBegin_, selEnd_), end = std::max(selBegin_, selEnd_);
+    deleteRange(begin, end);
+    setSelection(begin, begin);
+    // The import inserts at the selection with each tag's format; the
+    // field's own format comes back afterwards.
+    importHtml(html);
+    // The export closes its last paragraph, which the copied text did not
+    // end: that line end does not come in.
+    const int32_t caret = std::max(selBegin_, selEnd_);
+    const bool plainEndsLine = !plain.empty() && (plain.back() == 10 || plain.back() == 13);
+    if (!plainEndsLine && caret > begin && caret - begin > int32_t(plain.size())) {
+        const std::u16string last = getTextRange16(caret - 1, caret, nullptr);
+        if (!last.empty() && (last[0] == 10 || last[0] == 13)) {
+            deleteRange(caret - 1, caret);
+            setSelection(caret - 1, caret - 1);
+        }
+    }
+    current_ = format;
+    currentPara_ = para;
+}
+
 // ---- export -----------------------------------------------------------------
 
 static void writeRunCloseTags(std::string& out, const ECharFormat& f)

@@ -412,7 +412,10 @@ bool RichEdit::doCommand(std::string_view name, EditHooks* hooks)
         // text, cutting would lose it, so neither is available then.
         if (!hooks || hasFlag(kPassword) || lo == hi || (command == kCut && !editable))
             return false;
-        if (!hooks->setClipboardText(getTextRange16(lo, hi, nullptr)))
+        // A field with the rich clipboard copies the formats too.
+        if (!(hasFlag(kRichClipboard) &&
+              hooks->setRichClipboardText(getTextRange16(lo, hi, nullptr), exportHtml(lo, hi))) &&
+            !hooks->setClipboardText(getTextRange16(lo, hi, nullptr)))
             return false;
         if (command == kCut)
             deleteAndPlace(lo, hi);
@@ -421,6 +424,19 @@ bool RichEdit::doCommand(std::string_view name, EditHooks* hooks)
         std::u16string text;
         if (!editable || !hooks || !hooks->clipboardText(text))
             return false;
+        // Formatted text goes in with its formats where nothing filters
+        // typed text (restrict, maxChars) and the field takes line ends.
+        std::string html;
+        if (hasFlag(kRichClipboard) && !restrictSet_ && maxChars_ <= 0 &&
+            hooks->richClipboardText(html)) {
+            if (swfVersion_ >= 6 && !hooks->textInput(text))
+                return true;
+            replaceSelHtml(html, text);
+            if (autoSize_ != kAutoNone)
+                applyAutoSize();
+            scrollToCaret();
+            return true;
+        }
         paste(std::move(text), hooks);
         return true;
     }

@@ -41,10 +41,57 @@ internal native function textRuns(field:*):Array;
 internal native function staticText(object:*):String;
 [native("player_staticTextRuns")]
 internal native function staticTextRuns(container:*):Array;
+[native("player_textRendererNumber")]
+internal native function textRendererNumber(what:int):Number;
+[native("player_textRendererSetNumber")]
+internal native function textRendererSetNumber(what:int, value:Number):void;
+[native("player_textRendererSetTable")]
+internal native function textRendererSetTable(fontName:String, style:int, light:Boolean, rows:Array):void;
 [native("player_textGetFormat")]
 internal native function textGetFormat(field:*, begin:int, end:int):Array;
 [native("player_textSetFormat")]
 internal native function textSetFormat(field:*, begin:int, end:int, values:Array):void;
+
+public final class CSMSettings {
+    public var fontSize:Number;
+    public var insideCutoff:Number;
+    public var outsideCutoff:Number;
+    public function CSMSettings(fontSize:Number, insideCutoff:Number, outsideCutoff:Number) {
+        this.fontSize = fontSize;
+        this.insideCutoff = insideCutoff;
+        this.outsideCutoff = outsideCutoff;
+    }
+}
+
+public final class TextRenderer {
+    public static function get antiAliasType():String {
+        var m:int = textRendererNumber(0);
+        return m == 999 ? "default" : m == 1 ? "on" : "off";
+    }
+    public static function set antiAliasType(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "antialiasType");
+        textRendererSetNumber(0, value == "on" ? 1 : value == "default" ? 999 : 0);
+    }
+    public static function get maxLevel():int { return textRendererNumber(1); }
+    public static function set maxLevel(value:int):void { textRendererSetNumber(1, value); }
+    public static function get displayMode():String { return "crt"; }
+    public static function set displayMode(value:String):void {}
+    public static function setAdvancedAntiAliasingTable(fontName:String, fontStyle:String, colorType:String,
+                                                         advancedAntiAliasingTable:Array):void {
+        if (fontName == null) PlayerGlue.throwError(TypeError, 2007, "fontName");
+        if (fontStyle == null) PlayerGlue.throwError(TypeError, 2007, "fontStyle");
+        if (colorType == null) PlayerGlue.throwError(TypeError, 2007, "colorType");
+        var style:int = fontStyle == "bold" ? 1 : fontStyle == "italic" ? 2 : fontStyle == "boldItalic" ? 3 : 0;
+        var rows:Array = [];
+        var n:uint = advancedAntiAliasingTable == null ? 0 : advancedAntiAliasingTable.length;
+        for (var i:uint = 0; i < n; i++) {
+            var row:CSMSettings = advancedAntiAliasingTable[i] as CSMSettings;
+            if (row == null) PlayerGlue.throwError(TypeError, 2005, "4", "CSMSettings");
+            rows.push(row.fontSize, row.insideCutoff, row.outsideCutoff);
+        }
+        textRendererSetTable(fontName, style, colorType == "light", rows);
+    }
+}
 
 public final class TextFieldAutoSize {
     public static const NONE:String = "none";
@@ -395,26 +442,25 @@ public class TextField extends InteractiveObject {
     public function get mouseWheelEnabled():Boolean { return false; }
     public function set mouseWheelEnabled(value:Boolean):void {}
 
-    // Glyph renderer settings: kept for the field, read back as the
-    // settings rules give them (the device-font drawing does not use them).
-    private var m_gridFit:int = 1;
-    private var m_advanced:Boolean = false;
-    private var m_thickness:Number = 0;
-    private var m_sharpness:Number = 0;
-    public function get gridFitType():String { return m_gridFit == 1 ? "pixel" : m_gridFit == 2 ? "subpixel" : "none"; }
+    // Glyph renderer settings: embedded-font text with advanced
+    // anti-aliasing is drawn through the distance-field rasteriser with them.
+    public function get gridFitType():String {
+        var g:int = textNumber(this, 20);
+        return g == 1 ? "pixel" : g == 2 ? "subpixel" : "none";
+    }
     public function set gridFitType(value:String):void {
         nonNull(value, "gridFitType");
-        m_gridFit = value == "pixel" ? 1 : value == "subpixel" ? 2 : 0;
+        textSetNumber(this, 20, value == "pixel" ? 1 : value == "subpixel" ? 2 : 0);
     }
-    public function get antiAliasType():String { return m_advanced ? "advanced" : "normal"; }
+    public function get antiAliasType():String { return textNumber(this, 19) == 1 ? "advanced" : "normal"; }
     public function set antiAliasType(value:String):void {
         nonNull(value, "antiAliasType");
-        m_advanced = value == "advanced";
+        textSetNumber(this, 19, value == "advanced" ? 1 : 0);
     }
-    public function get thickness():Number { return m_thickness; }
-    public function set thickness(value:Number):void { m_thickness = Math.max(-200, Math.min(200, value)); }
-    public function get sharpness():Number { return m_sharpness; }
-    public function set sharpness(value:Number):void { m_sharpness = Math.max(-400, Math.min(400, value)); }
+    public function get thickness():Number { return textNumber(this, 21); }
+    public function set thickness(value:Number):void { textSetNumber(this, 21, value); }
+    public function get sharpness():Number { return textNumber(this, 22); }
+    public function set sharpness(value:Number):void { textSetNumber(this, 22, value); }
     public function get textInteractionMode():String { return "normal"; }
 
     public function get type():String { return textFlag(this, 0x8) ? "dynamic" : "input"; }

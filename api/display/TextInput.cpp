@@ -75,6 +75,16 @@ namespace {
 
 constexpr int64_t kDoubleClickMs = 500;
 
+struct RichCopy {
+    std::string plain, html;
+};
+
+RichCopy& richCopy()
+{
+    static RichCopy copy;
+    return copy;
+}
+
 // The field's side of an edit: textInput before typed and pasted text, link
 // events, and the host's general clipboard for copy, cut and paste.
 class FieldHooks : public EditHooks {
@@ -118,6 +128,26 @@ public:
         std::string utf8;
         appendEncoded(utf8, text.data(), text.size(), 10);
         qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General)->setText(utf8);
+        return true;
+    }
+    // The host's pasteboard holds plain text; the formatted form is kept
+    // beside it and holds while the pasteboard still has that text.
+    bool setRichClipboardText(std::u16string_view plain, std::string_view html) override
+    {
+        setClipboardText(plain);
+        RichCopy& r = richCopy();
+        r.plain.clear();
+        appendEncoded(r.plain, plain.data(), plain.size(), 10);
+        r.html = std::string(html);
+        return true;
+    }
+    bool richClipboardText(std::string& html) override
+    {
+        std::optional<std::string> t = qelhost::HostClipboard::create(qelhost::HostClipboard::Kind::General)->text();
+        const RichCopy& r = richCopy();
+        if (!t || r.html.empty() || *t != r.plain)
+            return false;
+        html = r.html;
         return true;
     }
 
@@ -200,6 +230,38 @@ bool TextFieldInput::editKey(const TevixKey& key)
     // refused or cancelled, so it is not offered to script a second time;
     // other keys the field leaves alone go on to navigation.
     return used || !k.special || k.code == kKeyEnter || k.code == kKeySpace;
+}
+
+bool TextFieldInput::compose(std::u16string_view text, int32_t selBegin, int32_t selEnd)
+{
+    SObject* node = focus_.stageFocus();
+    RichEdit* edit = editOf(node);
+    if (!edit)
+        return false;
+    if (!edit->setComposition(text, selBegin, selEnd))
+        return false;
+    // The composed text is not yet the user's input: the field is drawn
+    // again, and script hears of it at the confirmation.
+    node->flags |= SObject::kChanged;
+    syncEditTextBounds(*node);
+    noteTextScroll(core_, *node);
+    return true;
+}
+
+bool TextFieldInput::confirmComposition(std::u16string_view text)
+{
+    SObject* node = focus_.stageFocus();
+    RichEdit* edit = editOf(node);
+    if (!edit || !edit->hasComposition())
+        return false;
+    FieldHooks hooks(core_, *node);
+    const bool allowed = edit->confirmComposition(text, &hooks);
+    node->flags |= SObject::kChanged;
+    syncEditTextBounds(*node);
+    if (allowed)
+        core_.guarded([&] { dispatchDisplayEvent(core_, node, "change", true, false); });
+    noteTextScroll(core_, *node);
+    return allowed;
 }
 
 void TextFieldInput::mouseDown(SObject* target, double x, double y, uint32_t modifiers)

@@ -8,6 +8,7 @@
 #include "player/InputKeyboard.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace coreplayer {
 
@@ -22,6 +23,13 @@ public:
     TextFieldInput(PlayerAvmCore& core, FocusManager& focus);
 
     bool editKey(const TevixKey& key) override;
+
+    // The platform's input method, for the focused field: the text being
+    // composed (shown in the field, selBegin..selEnd selected within it),
+    // and its confirmation, which script hears as textInput and change.
+    // False when no editable field has the focus.
+    bool compose(std::u16string_view text, int32_t selBegin, int32_t selEnd);
+    bool confirmComposition(std::u16string_view text);
 
     // The pointer at stage pixels; target is what the pointer is over.
     // modifiers: the InputModifier bits held.

@@ -18,6 +18,7 @@
 #include "player/movie/StaticText.h"
 #include "player/movie/SObject.h"
 #include "text/DeviceFonts.h"
+#include "text/Saffron.h"
 #include "text/TextStrings.h"
 #include "text/TextStyleSheet.h"
 #include "vm/AvmCore.h"
@@ -105,8 +106,108 @@ const bool kRegistered = [] {
 
 }  // namespace
 
+namespace {
+
+// The root movie's renderer settings; a core without a root movie (script
+// run without content) keeps them in a record of its own.
+coreplayer::MovieTextRendering* rootRendering(MethodEnv* env)
+{
+    auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(env->core());
+    coreplayer::MovieHost* host = core ? core->settings().host : nullptr;
+    if (coreplayer::ScriptPlayer* root = host ? host->findLevel(0) : nullptr)
+        return &root->textRendering;
+    static coreplayer::MovieTextRendering withoutMovie;
+    return &withoutMovie;
+}
+
+double renderSetting(Atom field, int32_t what)
+{
+    SObject* node = coreplayer::nodeOf(field);
+    EditTextField* f = node ? coreplayer::editTextField(*node) : nullptr;
+    if (!f)
+        return kNaN;
+    const coreplayer::TextRenderSettings& s = f->renderSettings(node->character);
+    switch (what) {
+    case 19: return s.antiAliasType;
+    case 20: return coreplayer::Saffron::get().effectiveGridFitType(s);
+    case 21: return s.thickness;
+    default: return s.sharpness;
+    }
+}
+
+void setRenderSetting(MethodEnv* env, Atom field, int32_t what, double value)
+{
+    SObject* node = coreplayer::nodeOf(field);
+    EditTextField* f = node ? coreplayer::editTextField(*node) : nullptr;
+    if (!f)
+        return;
+    coreplayer::TextRenderSettings& s = f->renderSettings(node->character);
+    const double v = std::isnan(value) ? 0 : value;
+    switch (what) {
+    case 19: s.antiAliasType = v == 1 ? 1 : 0; break;
+    case 20: s.gridFitType = v == 1 ? 1 : v == 2 ? 2 : 0; break;
+    case 21: s.thickness = float(std::clamp(v, -200.0, 200.0)); break;
+    default: s.sharpness = float(std::clamp(v, -400.0, 400.0)); break;
+    }
+    // The field lays out again (its advances do not change, but its lines
+    // are measured anew as a new setting asks) and is drawn again.
+    if (what <= 20)
+        f->edit.deviceChanged();
+    changed(env, field);
+}
+
+}  // namespace
+
+double player_textRendererNumber(MethodEnv* env, int32_t what)
+{
+    const coreplayer::MovieTextRendering& r = *rootRendering(env);
+    return what == 0 ? r.antiAliasSwitch : r.maxLevel;
+}
+
+void player_textRendererSetNumber(MethodEnv* env, int32_t what, double value)
+{
+    coreplayer::MovieTextRendering& r = *rootRendering(env);
+    if (what == 0) {
+        const int32_t v = value == 1 ? 1 : value == 999 ? 999 : 0;
+        if (v != r.antiAliasSwitch) {
+            r.antiAliasSwitch = v;
+            ++r.generation;
+        }
+        return;
+    }
+    // Only 3, 4 and 7 are levels; the value is kept for content.
+    if ((value == 3 || value == 4 || value == 7) && int32_t(value) != r.maxLevel) {
+        r.maxLevel = int32_t(value);
+        ++r.generation;
+    }
+}
+
+void player_textRendererSetTable(MethodEnv* env, String* fontName, int32_t style, bool light, ScriptObject* rows)
+{
+    if (!fontName)
+        return;
+    coreplayer::MovieTextRendering& r = *rootRendering(env);
+    coreplayer::CSMTable& table = r.tables.reset(utf8(fontName), std::clamp(style, 0, 3));
+    const uint32_t n = rows ? rows->getLengthProperty() : 0;
+    AvmCore* core = env->core();
+    auto number = [&](uint32_t i) { return float(core->number(rows->getUintProperty(i))); };
+    for (uint32_t i = 0; i + 2 < n && table.rows.size() < 4096; i += 3) {
+        coreplayer::CSMSettingsRow row;
+        row.fontSize = number(i);
+        row.insideCutoff = number(i + 1);
+        row.outsideCutoff = number(i + 2);
+        row.colorType = light ? 1 : 0;
+        table.rows.push_back(row);
+    }
+    // Every field's drawing digest holds the generation, so text is drawn
+    // again with the new table.
+    ++r.generation;
+}
+
 double player_textNumber(MethodEnv*, Atom field, int32_t what)
 {
+    if (what >= 19 && what <= 22)
+        return renderSetting(field, what);
     RichEdit* e = fieldOf(field);
     if (!e)
         return kNaN;
@@ -139,6 +240,8 @@ double player_textNumber(MethodEnv*, Atom field, int32_t what)
 
 void player_textSetNumber(MethodEnv* env, Atom field, int32_t what, double value)
 {
+    if (what >= 19 && what <= 22)
+        return setRenderSetting(env, field, what, value);
     RichEdit* e = fieldOf(field);
     if (!e)
         return;

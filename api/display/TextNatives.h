@@ -12,7 +12,9 @@
 // 5 scrollH, 6 maxScrollH, 7 textWidth, 8 textHeight (pixels), 9 textColor,
 // 10 borderColor, 11 backgroundColor, 12 maxChars, 13 caretIndex,
 // 14 selectionBeginIndex, 15 selectionEndIndex, 16 the autoSize mode,
-// 17 and 18 the bounds' width and height in pixels.
+// 17 and 18 the bounds' width and height in pixels; the glyph renderer
+// settings: 19 antiAliasType as set (0 normal, 1 advanced, 3 unset),
+// 20 the effective gridFitType, 21 thickness, 22 sharpness.
 double player_textNumber(skarvel::MethodEnv* env, skarvel::Atom field, int32_t what);
 void player_textSetNumber(skarvel::MethodEnv* env, skarvel::Atom field, int32_t what, double value);
 // Strings: 0 text, 1 htmlText, 2 restrict (null when none), 3 the raw text.
@@ -42,6 +44,15 @@ void player_textSetStyles(skarvel::MethodEnv* env, skarvel::Atom field, skarvel:
 skarvel::ScriptObject* player_textDeviceFonts(skarvel::MethodEnv* env);
 // Runs of equal character formats: an Array of begin, end, begin, end, ...
 skarvel::ScriptObject* player_textRuns(skarvel::MethodEnv* env, skarvel::Atom field);
+
+// TextRenderer over the root movie: 0 the anti-alias switch (999 default,
+// 1 on, 0 off), 1 maxLevel.
+double player_textRendererNumber(skarvel::MethodEnv* env, int32_t what);
+void player_textRendererSetNumber(skarvel::MethodEnv* env, int32_t what, double value);
+// Replaces the movie's CSM table of a font name and style with rows given
+// as a flat Array of numbers: fontSize, insideCutoff, outsideCutoff, ...
+void player_textRendererSetTable(skarvel::MethodEnv* env, skarvel::String* fontName, int32_t style, bool light,
+                                 skarvel::ScriptObject* rows);
 
 // The text of a static text object, lines joined by a line feed for content
 // of version 10 and later (run together before); null for other objects.

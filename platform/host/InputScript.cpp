@@ -81,6 +81,8 @@ std::string InputEvent::describe() const {
     case InputKind::Alert: return t + "alert " + std::to_string(id);
     case InputKind::Picture: return t + "picture " + text;
     case InputKind::Keyboard: return t + "keyboard " + name;
+    case InputKind::Compose: return t + "compose " + std::to_string(id) + " " + formatNumber(x) + " " + text;
+    case InputKind::Confirm: return t + "confirm " + text;
     }
     return t;
 }
@@ -166,6 +168,26 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             std::string rest = line.substr(at + 5);
             size_t a = rest.find_first_not_of(" \t");
             e.text = a == std::string::npos ? std::string() : rest.substr(a);
+        } else if (cmd == "compose" || cmd == "confirm") {
+            // The text is the rest of the line after the command (and, for
+            // compose, after the selection's two numbers).
+            const bool compose = cmd == "compose";
+            e.kind = compose ? InputKind::Compose : InputKind::Confirm;
+            size_t skip = compose ? 2 : 0;
+            if (compose) {
+                int32_t end = 0;
+                if (argc < 2 || !integer(arg(0), e.id, 0, 1 << 20) || !integer(arg(1), end, 0, 1 << 20))
+                    return fail("compose takes the selection's begin and end within the text, then the text");
+                e.x = end;
+            }
+            size_t at = line.find(cmd) + cmd.size();
+            for (size_t i = 0; i < skip; ++i) {
+                at = line.find_first_not_of(" \t", at);
+                at = line.find_first_of(" \t", at);
+                if (at == std::string::npos) at = line.size();
+            }
+            size_t a = line.find_first_not_of(" \t", at);
+            e.text = a == std::string::npos ? std::string() : line.substr(a);
         } else if (cmd == "alert") {
             if (argc != 1 || !integer(arg(0), e.id, 0, 15)) return fail("alert takes the index of the button that answers");
             e.kind = InputKind::Alert;

@@ -23,6 +23,8 @@ enum class InputKind {
     Alert,     // button index
     Picture,   // file
     Keyboard,  // "hide": the user closes the soft keyboard
+    Compose,   // selection begin, end, text: the input method's composition
+    Confirm,   // text: the input method confirms its composition
 };
 
 enum class InputPhase { None, Down, Move, Up };
@@ -32,7 +34,7 @@ struct InputEvent {
     int line = 0;
     InputKind kind = InputKind::Mouse;
     InputPhase phase = InputPhase::None;
-    int32_t id = 0;       // touch point id, key code, alert button
+    int32_t id = 0;       // touch point id, key code, alert button, composition selection begin
     double x = 0, y = 0;  // stage point, or the gesture's two numbers
     std::string name;     // gesture, orientation, life-cycle event
     std::string text;     // paste text, picture file

@@ -113,6 +113,7 @@ struct FontTables {
     std::vector<int16_t> advances;                  // by glyph index
     std::unordered_map<uint16_t, uint16_t> glyphOf; // code -> glyph index
     std::vector<uint16_t> codes;                    // by glyph index
+    uint32_t fontKey = 0;                           // hash of the glyph shapes, 0 until computed
 };
 
 struct FontKindData {

@@ -1,6 +1,8 @@
 #include "player/movie/EditText.h"
 
 #include <algorithm>
+#include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +13,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/StaticText.h"
+#include "text/SaffronRenderer.h"
 #include "text/TextPainter.h"
 
 namespace coreplayer {
@@ -59,6 +62,19 @@ std::string fontName(const CharacterDef& font)
 }
 
 }  // namespace
+
+TextRenderSettings& EditTextField::renderSettings(const CharacterDef* def)
+{
+    if (!renderRead_) {
+        renderRead_ = true;
+        if (def && def->kind == kCharEditText)
+            render_ = readCSMTextSettings(def->kindData.text.renderSettings, def->kindData.text.renderSettingsLength,
+                                          def->id, false);
+        else
+            render_ = readCSMTextSettings(nullptr, 0, def ? def->id : -1, true);
+    }
+    return render_;
+}
 
 void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
 {
@@ -205,6 +221,93 @@ private:
     double k_;
 };
 
+// Glyphs of the movie's fonts through the distance-field rasteriser, with
+// the CSM table of each font and the field's thickness and sharpness.
+class SaffronGlyphDrawer : public GlyphDrawer {
+public:
+    SaffronGlyphDrawer(EmbeddedFontDevice& device, int version, double pixelsPerTwip,
+                       const TextRenderSettings& settings)
+        : device_(device), version_(version), k_(pixelsPerTwip), settings_(settings), saffron_(Saffron::get())
+    {
+        ScriptPlayer* movie = device_.movie();
+        movieRendering_ = movie ? &movie->textRendering : nullptr;
+        gridFit_ = saffron_.effectiveGridFitType(settings_);
+    }
+    void select(const ECharFormat& f) override
+    {
+        device_.selectFormat(f, version_, 1.0);
+        CharacterDef* font = device_.currentFont();
+        if (font == font_)
+            return;
+        font_ = font;
+        table_ = nullptr;
+        fontKey_ = 0;
+        if (!font)
+            return;
+        const uint8_t fl = font->kindData.font.flags;
+        const int32_t style = (fl & 1 ? 1 : 0) | (fl & 2 ? 2 : 0);
+        table_ = saffron_.lookupFontTable(movieRendering_, fontName(*font), style, font->kindData.font.csmHint);
+        fontKey_ = computeFontKey(*font);
+    }
+    void draw(char32_t code, double x, double y, uint32_t argb, bool, const SurfacePixels& t,
+              const SRECT& clip) override
+    {
+        CharacterDef* font = font_;
+        const FontTables* layout = device_.currentLayout();
+        if (!font || !layout || !table_ || code > 0xffff)
+            return;
+        const int32_t g = embeddedGlyphIndex(*layout, char16_t(code));
+        if (g < 0)
+            return;
+        SaffronGlyph glyph;
+        glyph.fontKey = fontKey_;
+        glyph.charCode = uint16_t(code);
+        glyph.x = float(x);
+        glyph.y = float(y);
+        glyph.heightTwips = float(device_.sizeTwips());
+        glyph.xScale = glyph.yScale = float(k_ * 20);
+        glyph.gridFit = gridFit_;
+        glyph.contentVersion = glyph.rootVersion = version_;
+        const float pixelSize = glyph.yScale * glyph.heightTwips / 20;
+        glyph.row = chooseCSMRow(saffron_, table_, movieRendering_, settings_, pixelSize, argb);
+        drawSaffronGlyph(saffron_, glyph,
+                         [font, g, code](GlyphOutline& out) {
+                             return buildShapeGlyphOutline(*font, uint16_t(g), uint16_t(code), out);
+                         },
+                         argb, t, clip);
+    }
+    double underlineOffset() override { return std::max(1.0, device_.sizeTwips() * k_ / 12); }
+
+private:
+    EmbeddedFontDevice& device_;
+    int version_;
+    double k_;
+    const TextRenderSettings& settings_;
+    Saffron& saffron_;
+    const MovieTextRendering* movieRendering_ = nullptr;
+    int32_t gridFit_ = 1;
+    CharacterDef* font_ = nullptr;
+    const CSMTable* table_ = nullptr;
+    uint32_t fontKey_ = 0;
+};
+
+uint32_t millisecondClock()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Whether the field draws its glyphs through the distance-field rasteriser.
+bool drawsAdvanced(EditTextField& field, const SObject& node)
+{
+    const RichEdit& e = field.edit;
+    if (!e.hasFlag(RichEdit::kEmbedFonts))
+        return false;
+    ScriptPlayer* movie = field.embedded.movie();
+    return effectiveAntiAliasType(field.renderSettings(node.character),
+                                  movie ? movie->textRendering.antiAliasSwitch : 999, e.getSwfVersion()) == 1;
+}
+
 // Whether the node holds the keyboard focus of the list it hangs in.
 bool hasKeyboardFocus(const SObject& node)
 {
@@ -252,7 +355,16 @@ public:
             options.showSelection = e.isSelectable();
             options.showCaret = e.isEditable();
         }
-        if (e.hasFlag(RichEdit::kEmbedFonts)) {
+        if (drawsAdvanced(*field, node)) {
+            Saffron& saffron = Saffron::get();
+            {
+                std::lock_guard<std::mutex> hold(saffron.lock());
+                saffron.tick(millisecondClock());
+            }
+            SaffronGlyphDrawer glyphs(field->embedded, e.getSwfVersion(), e.deviceScale(),
+                                      field->renderSettings(node.character));
+            paintRichEdit(e, glyphs, target, options);
+        } else if (e.hasFlag(RichEdit::kEmbedFonts)) {
             EmbeddedGlyphDrawer glyphs(field->embedded, e.getSwfVersion(), e.deviceScale());
             paintRichEdit(e, glyphs, target, options);
         } else {
@@ -288,6 +400,12 @@ public:
         mix(uint64_t(e.flags()) << 32 | e.borderColor());
         mix(e.backgroundColor());
         mix(hasKeyboardFocus(node) ? 1 : 2);
+        // The glyph renderer settings and the movie's tables.
+        const TextRenderSettings& rs = field->renderSettings(node.character);
+        mix(uint64_t(uint32_t(rs.antiAliasType)) << 32 | uint32_t(rs.gridFitType));
+        mix(uint64_t(std::bit_cast<uint32_t>(rs.thickness)) << 32 | std::bit_cast<uint32_t>(rs.sharpness));
+        if (ScriptPlayer* movie = field->embedded.movie())
+            mix(uint64_t(movie->textRendering.generation) << 32 | uint32_t(movie->textRendering.antiAliasSwitch));
         return h;
     }
 

@@ -11,6 +11,7 @@
 #include "player/movie/SObject.h"
 #include "text/DeviceFonts.h"
 #include "text/RichEdit.h"
+#include "text/Saffron.h"
 
 namespace coreplayer {
 
@@ -64,6 +65,14 @@ public:
     // with a style sheet for the hover and active styles of their links.
     bool linkPointer = false;
     double linkPointerX = 0, linkPointerY = 0;
+    // The glyph renderer settings: read from the character's
+    // CSMTextSettings on first use (all unset for fields script made),
+    // then changed by script.
+    TextRenderSettings& renderSettings(const CharacterDef* def);
+
+private:
+    TextRenderSettings render_;
+    bool renderRead_ = false;
 };
 
 // The field of a node of kind kEditText (made from its character on first

@@ -5,6 +5,7 @@
 #include "player/movie/CharacterDef.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/StaticText.h"
+#include "text/GlyphCache.h"
 
 namespace coreplayer {
 
@@ -52,6 +53,30 @@ const FontTables* embeddedFontLayout(CharacterDef& font)
         t.advances[g] = int16_t(u16(r));
     t.hasLayout = true;
     return &t;
+}
+
+uint32_t computeFontKey(CharacterDef& font)
+{
+    FontKindData& f = font.kindData.font;
+    FontTables* t = const_cast<FontTables*>(embeddedFontLayout(font));
+    if (!t)
+        return 0;
+    if (t->fontKey)
+        return t->fontKey;
+    // The glyph shapes: from after the code table's offset to the code table.
+    const bool wideOffsets = f.flags & 0x08;
+    const int64_t entry = wideOffsets ? 4 : 2;
+    const int64_t at = int64_t(f.glyphCount) * entry;
+    if (at + entry > f.fontDataLength)
+        return 0;
+    const uint8_t* p = f.fontData + at;
+    const int64_t codeTable = wideOffsets ? int64_t(int32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24))
+                                          : int64_t(p[0] | p[1] << 8);
+    const int64_t begin = at + entry;
+    if (codeTable <= begin || codeTable > f.fontDataLength)
+        return 0;
+    t->fontKey = superFastHash(f.fontData + begin, size_t(codeTable - begin));
+    return t->fontKey;
 }
 
 int32_t embeddedGlyphIndex(const FontTables& layout, char16_t code)

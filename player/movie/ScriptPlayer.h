@@ -13,6 +13,7 @@
 
 #include "player/movie/ScriptThread.h"
 #include "render/raster/Geometry.h"
+#include "text/Saffron.h"
 
 namespace coreplayer {
 
@@ -100,6 +101,8 @@ public:
     int16_t loadStatus() const { return status_; }
     int32_t contentKind() const { return contentKind_; }
     int version() const { return version_; }
+    // The movie's anti-aliasing switch, level and CSM tables (TextRenderer).
+    MovieTextRendering textRendering;
     int getSWFVersion() const { return version_ ? version_ : 17; }
     bool caseSensitive() const { return version_ > 6; }
     bool isAS3() const { return isAS3_; }

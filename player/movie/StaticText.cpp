@@ -12,6 +12,7 @@
 #include "player/movie/RenderNode.h"
 #include "player/movie/SWFStream.h"
 #include "player/movie/ScriptPlayer.h"
+#include "text/DistanceField.h"
 
 namespace coreplayer {
 
@@ -118,13 +119,17 @@ FT_Library outlineLibrary()
 
 // The outline of one glyph of a DefineFont/2/3 as contours of on-curve and
 // conic points, in font units (y down from the baseline).
-struct GlyphOutline {
+struct FreeTypeOutline {
     std::vector<FT_Vector> points;
     std::vector<char> tags;
     std::vector<short> contourEnds;
 };
 
-bool glyphShape(const CharacterDef& font, uint16_t index, GlyphOutline& out)
+// Walks the shape records of glyph `index`, in font units (y down): the
+// sink hears move(x, y), line(x, y) and curve(cx, cy, x, y) and may stop
+// the walk with full().
+template <class Sink>
+bool walkGlyphShape(const CharacterDef& font, uint16_t index, Sink& sink)
 {
     const FontKindData& f = font.kindData.font;
     if (!f.fontData || index >= f.glyphCount)
@@ -145,22 +150,7 @@ bool glyphShape(const CharacterDef& font, uint16_t index, GlyphOutline& out)
     r.resetBits();
     const int fillBits = int(r.readUBits(4)), lineBits = int(r.readUBits(4));
     int32_t x = 0, y = 0;
-    bool open = false;
-    auto closeContour = [&] {
-        if (open && !out.points.empty())
-            out.contourEnds.push_back(short(out.points.size() - 1));
-        open = false;
-    };
-    auto point = [&](int32_t px, int32_t py, char tag) {
-        if (!open) {
-            out.points.push_back(FT_Vector{x, y});
-            out.tags.push_back(FT_CURVE_TAG_ON);
-            open = true;
-        }
-        out.points.push_back(FT_Vector{px, py});
-        out.tags.push_back(tag);
-    };
-    for (int guard = 0; guard < 65536 && out.points.size() < 30000; ++guard) {
+    for (int guard = 0; guard < 65536 && !sink.full(); ++guard) {
         if (r.position() >= r.end() && r.position() >= int32_t(end - start))
             break;
         if (!r.readFlag()) {
@@ -169,9 +159,9 @@ bool glyphShape(const CharacterDef& font, uint16_t index, GlyphOutline& out)
                 break;
             if (flags & 0x01) {
                 const int bits = int(r.readUBits(5));
-                closeContour();
                 x = r.readSBits(bits);
                 y = r.readSBits(bits);
+                sink.move(x, y);
             }
             if (flags & 0x02)
                 r.readUBits(fillBits);
@@ -192,22 +182,132 @@ bool glyphShape(const CharacterDef& font, uint16_t index, GlyphOutline& out)
             } else {
                 dx = r.readSBits(bits);
             }
-            point(x + dx, y + dy, FT_CURVE_TAG_ON);
             x += dx;
             y += dy;
+            sink.line(x, y);
         } else {
             const int bits = int(r.readUBits(4)) + 2;
             const int32_t cx = r.readSBits(bits), cy = r.readSBits(bits);
             const int32_t ax = r.readSBits(bits), ay = r.readSBits(bits);
-            point(x + cx, y + cy, FT_CURVE_TAG_CONIC);
-            point(x + cx + ax, y + cy + ay, FT_CURVE_TAG_ON);
+            sink.curve(x + cx, y + cy, x + cx + ax, y + cy + ay);
             x += cx + ax;
             y += cy + ay;
         }
     }
-    closeContour();
+    return true;
+}
+
+// Contours of on-curve and conic points for FreeType.
+struct FreeTypeSink {
+    FreeTypeOutline& out;
+    int32_t x = 0, y = 0;
+    bool open = false;
+    void close()
+    {
+        if (open && !out.points.empty())
+            out.contourEnds.push_back(short(out.points.size() - 1));
+        open = false;
+    }
+    void point(int32_t px, int32_t py, char tag)
+    {
+        if (!open) {
+            out.points.push_back(FT_Vector{x, y});
+            out.tags.push_back(FT_CURVE_TAG_ON);
+            open = true;
+        }
+        out.points.push_back(FT_Vector{px, py});
+        out.tags.push_back(tag);
+    }
+    void move(int32_t px, int32_t py)
+    {
+        close();
+        x = px, y = py;
+    }
+    void line(int32_t px, int32_t py)
+    {
+        point(px, py, FT_CURVE_TAG_ON);
+        x = px, y = py;
+    }
+    void curve(int32_t cx, int32_t cy, int32_t px, int32_t py)
+    {
+        point(cx, cy, FT_CURVE_TAG_CONIC);
+        point(px, py, FT_CURVE_TAG_ON);
+        x = px, y = py;
+    }
+    bool full() const { return out.points.size() >= 30000; }
+};
+
+bool glyphShape(const CharacterDef& font, uint16_t index, FreeTypeOutline& out)
+{
+    FreeTypeSink sink{out};
+    if (!walkGlyphShape(font, index, sink))
+        return false;
+    sink.close();
     return !out.points.empty();
 }
+
+// Segments in a 1024-unit em for the distance-field rasteriser; a move to
+// the point just moved to is dropped once.
+struct SegmentSink {
+    GlyphOutline& out;
+    float unit;  // font units to outline units
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    float keptX = 0, keptY = 0;
+    bool kept = false;
+    void grow(float px, float py)
+    {
+        x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+    }
+    float lastX() const { return out.segments.empty() ? 0 : out.segments.back().x; }
+    float lastY() const { return out.segments.empty() ? 0 : out.segments.back().y; }
+    void move(int32_t px, int32_t py)
+    {
+        const float mx = float(px) * unit, my = float(py) * unit;
+        if (kept && mx == keptX && my == keptY) {
+            kept = false;
+            return;
+        }
+        if (!kept)
+            keptX = mx, keptY = my;
+        kept = true;
+        out.segments.push_back({kGlyphMoveTo, mx, my, 0, 0});
+        ++out.contourCount;
+    }
+    void line(int32_t px, int32_t py)
+    {
+        if (out.segments.empty())
+            move(0, 0);
+        const float lx = float(px) * unit, ly = float(py) * unit;
+        grow(lastX(), lastY());
+        grow(lx, ly);
+        out.segments.push_back({kGlyphLineTo, lx, ly, 0, 0});
+    }
+    void curve(int32_t cx, int32_t cy, int32_t px, int32_t py)
+    {
+        if (out.segments.empty())
+            move(0, 0);
+        const float ax = lastX(), ay = lastY();
+        const float qx = float(cx) * unit, qy = float(cy) * unit, ex = float(px) * unit, ey = float(py) * unit;
+        grow(ax, ay);
+        grow(ex, ey);
+        // The curve's extremes where its derivative crosses zero.
+        for (int axis = 0; axis < 2; ++axis) {
+            const float p0 = axis ? ay : ax, p1 = axis ? qy : qx, p2 = axis ? ey : ex;
+            const float den = p0 - 2 * p1 + p2;
+            if (den != 0) {
+                const float t = (p0 - p1) / den;
+                if (t > 0 && t < 1) {
+                    const float u = 1 - t;
+                    const float ox = u * u * ax + 2 * u * t * qx + t * t * ex;
+                    const float oy = u * u * ay + 2 * u * t * qy + t * t * ey;
+                    grow(ox, oy);
+                }
+            }
+        }
+        out.segments.push_back({kGlyphCurveTo, ex, ey, qx, qy});
+    }
+    bool full() const { return out.segments.size() >= 30000; }
+};
 
 }  // namespace
 
@@ -215,7 +315,7 @@ void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], 
                    const SurfacePixels& t, const SRECT& clip)
 {
     FT_Library lib = outlineLibrary();
-    GlyphOutline shape;
+    FreeTypeOutline shape;
     if (!lib || t.empty() || !glyphShape(font, index, shape))
         return;
     // Font units to target pixels; the glyph is filled into a bitmap of its
@@ -282,6 +382,17 @@ void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], 
 }
 
 double fontEmUnits(const CharacterDef& font) { return font.tag == 75 ? 20480.0 : 1024.0; }
+
+bool buildShapeGlyphOutline(const CharacterDef& font, uint16_t index, uint16_t code, GlyphOutline& out)
+{
+    out = GlyphOutline{};
+    out.glyphCode = code;
+    SegmentSink sink{out, float(1024.0 / fontEmUnits(font))};
+    if (!walkGlyphShape(font, index, sink) || out.segments.size() < 2 || sink.x1 < sink.x0)
+        return false;
+    out.xMin = sink.x0, out.yMin = sink.y0, out.xMax = sink.x1, out.yMax = sink.y1;
+    return true;
+}
 
 void paintStaticText(const CharacterDef& def, const SurfacePixels& t, double ox, double oy, double scale, bool aa)
 {

@@ -13,6 +13,7 @@
 namespace coreplayer {
 
 struct CharacterDef;
+struct GlyphOutline;
 
 struct StaticGlyph {
     uint16_t font;
@@ -44,6 +45,10 @@ void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], 
                    const SurfacePixels& target, const SRECT& clip);
 // Font units per em of a font character: 20480 for DefineFont3, else 1024.
 double fontEmUnits(const CharacterDef& font);
+// The outline of glyph `index` (character `code`) for the distance-field
+// rasteriser, in a 1024-unit em with y down; false when the glyph cannot be
+// read or has fewer than two segments.
+bool buildShapeGlyphOutline(const CharacterDef& font, uint16_t index, uint16_t code, GlyphOutline& out);
 
 // The drawer of static text nodes (registered with the text field drawer).
 void registerStaticTextDrawer();

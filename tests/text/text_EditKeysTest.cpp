@@ -374,3 +374,132 @@ TEST(TextEditKeys, FocusRemembersTheSelection)
 }
 
 }  // namespace
+
+TEST(TextEditKeys, InputMethodComposition)
+{
+    Field f(10);
+    f.edit->setText("ab", false);
+    f.edit->setSelection(2, 2);
+    f.edit->setRestrict(u"a-z", false);
+    f.edit->setMaxChars(6);
+    // Three composed characters with selection 1..1: the caret after the
+    // first; composed text is untyped, so restrict and maxChars wait.
+    EXPECT_TRUE(f.edit->setComposition(u"x1yz9", 1, 1));
+    EXPECT_EQ(f.edit->getText(), "abx1yz9");
+    EXPECT_EQ(f.edit->selectionBegin(), 3);
+    EXPECT_EQ(f.edit->selectionEnd(), 3);
+    EXPECT_EQ(f.edit->compositionBegin(), 2);
+    EXPECT_EQ(f.edit->compositionEnd(), 7);
+    // The next composition replaces the last one; its selection is clamped
+    // to the composed text.
+    EXPECT_TRUE(f.edit->setComposition(u"xy", 0, 9));
+    EXPECT_EQ(f.edit->getText(), "abxy");
+    EXPECT_EQ(f.edit->selectionBegin(), 2);
+    EXPECT_EQ(f.edit->selectionEnd(), 4);
+    // Confirming asks script first and commits as typed text: the restrict
+    // set and maxChars apply.
+    Recorder hooks;
+    EXPECT_TRUE(f.edit->confirmComposition(u"q7rst", &hooks));
+    EXPECT_EQ(hooks.seen, u"q7rst");
+    EXPECT_EQ(f.edit->getText(), "abqrst");
+    EXPECT_FALSE(f.edit->hasComposition());
+    // Nothing to confirm now.
+    EXPECT_FALSE(f.edit->confirmComposition(u"zz", &hooks));
+    EXPECT_EQ(hooks.seen, u"q7rst");
+    // A cancelled confirmation removes the composed text.
+    f.edit->setSelection(2, 2);
+    EXPECT_TRUE(f.edit->setComposition(u"mm", 2, 2));
+    EXPECT_EQ(f.edit->getText(), "abmmqrst");
+    hooks.cancel = true;
+    EXPECT_FALSE(f.edit->confirmComposition(u"m", &hooks));
+    EXPECT_EQ(f.edit->getText(), "abqrst");
+    EXPECT_EQ(f.edit->selectionEnd(), 2);
+    // An empty composition clears the composed text; a read-only field
+    // takes none.
+    EXPECT_TRUE(f.edit->setComposition(u"kk", 2, 2));
+    EXPECT_TRUE(f.edit->setComposition(u"", 0, 0));
+    EXPECT_EQ(f.edit->getText(), "abqrst");
+    f.edit->setFlag(RichEdit::kReadOnly, true);
+    EXPECT_FALSE(f.edit->setComposition(u"kk", 0, 0));
+    EXPECT_EQ(f.edit->getText(), "abqrst");
+}
+
+TEST(TextEditKeys, RichClipboardKeepsFormats)
+{
+    // A clipboard that keeps the rich form beside the plain text, as the
+    // host's does: it holds while the plain text is the one copied.
+    struct RichBoard : Recorder {
+        std::u16string plain;
+        std::string html;
+        bool richSet = false;
+        bool clipboardText(std::u16string& out) override
+        {
+            out = plain;
+            return !plain.empty();
+        }
+        bool setClipboardText(std::u16string_view t) override
+        {
+            plain = t;
+            html.clear();
+            return true;
+        }
+        bool setRichClipboardText(std::u16string_view t, std::string_view h) override
+        {
+            plain = t;
+            html = h;
+            richSet = true;
+            return true;
+        }
+        bool richClipboardText(std::string& out) override
+        {
+            out = html;
+            return !html.empty();
+        }
+    };
+    const int32_t kCopy = 10, kPaste = 11;
+    Field from(10);
+    from.edit->setFlag(RichEdit::kMultiline, true);
+    from.edit->setFlag(RichEdit::kRichClipboard, true);
+    from.edit->setFlag(RichEdit::kHtml, true);
+    from.edit->setText("<b>bold</b> plain", true);
+    from.edit->setSelection(0, 6);
+    RichBoard board;
+    ASSERT_TRUE(from.edit->onKey(special(kCopy), &board));
+    EXPECT_TRUE(board.richSet);
+    EXPECT_EQ(board.plain, u"bold p");
+    EXPECT_NE(board.html.find("<B>bold</B>"), std::string::npos) << board.html;
+    // Pasted into another rich field: the bold run stays bold.
+    Field to(10);
+    to.edit->setFlag(RichEdit::kMultiline, true);
+    to.edit->setFlag(RichEdit::kRichClipboard, true);
+    to.edit->setFlag(RichEdit::kHtml, true);
+    to.edit->setText("[]", false);
+    to.edit->setSelection(1, 1);
+    ASSERT_TRUE(to.edit->onKey(special(kPaste), &board));
+    EXPECT_EQ(to.edit->getText(), "[bold p]");
+    EXPECT_EQ(board.seen, u"bold p");  // script heard the plain text first
+    const std::string html = to.edit->getHtmlText();
+    EXPECT_NE(html.find("<B>bold</B>"), std::string::npos) << html;
+    EXPECT_EQ(to.edit->selectionEnd(), 7);
+    // A field without the rich clipboard takes the plain text; so does a
+    // rich one with a restrict set, which must filter what goes in.
+    Field plain(10);
+    plain.edit->setFlag(RichEdit::kMultiline, true);
+    plain.edit->setFlag(RichEdit::kHtml, true);
+    plain.edit->setSelection(0, 0);
+    ASSERT_TRUE(plain.edit->onKey(special(kPaste), &board));
+    EXPECT_EQ(plain.edit->getText(), "bold p");
+    EXPECT_EQ(plain.edit->getHtmlText().find("<B>"), std::string::npos);
+    Field filtered(10);
+    filtered.edit->setFlag(RichEdit::kRichClipboard, true);
+    filtered.edit->setRestrict(u"a-o ", false);
+    filtered.edit->setSelection(0, 0);
+    ASSERT_TRUE(filtered.edit->onKey(special(kPaste), &board));
+    EXPECT_EQ(filtered.edit->getText(), "bold ");
+    // Script cancelling the paste keeps the field as it was.
+    Field cancelled(10);
+    cancelled.edit->setFlag(RichEdit::kRichClipboard, true);
+    board.cancel = true;
+    EXPECT_TRUE(cancelled.edit->onKey(special(kPaste), &board));
+    EXPECT_EQ(cancelled.edit->getText(), "");
+}

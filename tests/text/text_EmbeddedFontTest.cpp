@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "player/movie/EditText.h"
 #include "player/movie/RenderNode.h"
 #include "player/movie/SObject.h"
 #include "player/movie/StaticText.h"
+#include "text/Saffron.h"
 #include "tests/player/movie/movie_TestMovies.h"
 
 using namespace qeltest;
@@ -64,11 +66,18 @@ struct Field {
     RecordingMovieHost host;
     std::unique_ptr<ScriptPlayer> movie;
     SObject node;
-    explicit Field(const std::string& text, uint16_t flags = RichEdit::kEmbedFonts)
+    explicit Field(const std::string& text, uint16_t flags = RichEdit::kEmbedFonts,
+                   const std::vector<uint8_t>& csmSettings = {})
     {
         SwfMovie m(10);
         m.tag(75, shapesFont(1));
         m.tag(37, fieldTag(2, text, flags));
+        if (!csmSettings.empty()) {
+            std::vector<uint8_t> body{2, 0};
+            for (uint8_t byte : csmSettings)
+                body.push_back(byte);
+            m.tag(74, body);
+        }
         m.showFrame();
         movie = std::make_unique<ScriptPlayer>(&host);
         feed(*movie, m.build(), 0);
@@ -198,4 +207,81 @@ TEST(TextEmbeddedFont, TypedCharactersNeedAGlyph)
     EXPECT_EQ(e.getText(), "AB\rB");
     e.replaceText(0, 0, u"z");
     EXPECT_EQ(e.getText(), "zAB\rB");
+}
+
+namespace {
+
+int inkOf(const std::vector<uint32_t>& px)
+{
+    int sum = 0;
+    for (uint32_t p : px)
+        sum += int(p >> 24);
+    return sum;
+}
+
+std::vector<uint8_t> csmBytes(uint8_t flags, float thickness, float sharpness)
+{
+    std::vector<uint8_t> out{flags, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(out.data() + 1, &thickness, 4);
+    std::memcpy(out.data() + 5, &sharpness, 4);
+    return out;
+}
+
+}  // namespace
+
+TEST(TextEmbeddedFont, AdvancedAntiAliasingDrawsThroughTheDistanceField)
+{
+    Saffron::destroy();
+    for (double scale : {1.0, 2.0, 3.5}) {
+        // The same field without and with the CSMTextSettings that ask for
+        // advanced anti-aliasing (pixel grid fitting).
+        Field normal("ABA");
+        Field advanced("ABA", RichEdit::kEmbedFonts, csmBytes(0x40 | 0x08, 0, 0));
+        ASSERT_EQ(advanced.field().renderSettings(advanced.node.character).antiAliasType, 1);
+        const std::vector<uint32_t> outline = normal.draw(scale);
+        const std::vector<uint32_t> field = advanced.draw(scale);
+        ASSERT_EQ(outline.size(), field.size());
+        EXPECT_NE(outline, field) << scale;
+        // The glyphs are the same shapes: the ink agrees within the cutoffs'
+        // half-pixel band and the grid fitting's shift, and all of it lies
+        // near the outline-filled glyphs.
+        const int a = inkOf(outline), b = inkOf(field);
+        EXPECT_NEAR(b, a, a * 0.25 / scale + 2000) << scale;
+        const int w = int(std::ceil(4000 * 0.05 * scale)) + 1;
+        for (size_t i = 0; i < field.size(); ++i) {
+            if (!(field[i] >> 24))
+                continue;
+            const int x = int(i % size_t(w)), y = int(i / size_t(w));
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy)
+                for (int dx = -2; dx <= 2 && !near; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < w && size_t(ny) * size_t(w) + size_t(nx) < outline.size())
+                        near = outline[size_t(ny) * size_t(w) + size_t(nx)] >> 24;
+                }
+            ASSERT_TRUE(near) << x << "," << y << " at " << scale;
+        }
+        // A redraw takes every glyph from the image cache, with the same
+        // pixels.
+        Saffron& saffron = Saffron::get();
+        const uint32_t entries = saffron.imageCache().entryCount(), hits = saffron.imageCache().hits();
+        EXPECT_GE(entries, 2u);  // A and B; the second A is a hit
+        const std::vector<uint32_t> again = advanced.draw(scale);
+        EXPECT_EQ(again, field);
+        EXPECT_EQ(saffron.imageCache().entryCount(), entries);
+        EXPECT_EQ(saffron.imageCache().hits(), hits + 3);
+    }
+    // Thickness from the settings makes the glyphs bolder; normal
+    // anti-aliasing in the tag keeps the outline fill.
+    const int plain = inkOf(Field("AB", RichEdit::kEmbedFonts, csmBytes(0x40, 0, 0)).draw(2.0));
+    const int bold = inkOf(Field("AB", RichEdit::kEmbedFonts, csmBytes(0x40, 200, 0)).draw(2.0));
+    EXPECT_GT(bold, plain * 1.05);
+    Field outlineField("AB");
+    Field normalTag("AB", RichEdit::kEmbedFonts, csmBytes(0x00, 200, 0));
+    EXPECT_EQ(normalTag.draw(2.0), outlineField.draw(2.0));
+    // The movie's switch turned off forces the outline fill.
+    Field forced("AB", RichEdit::kEmbedFonts, csmBytes(0x40, 0, 0));
+    forced.movie->textRendering.antiAliasSwitch = 0;
+    EXPECT_EQ(forced.draw(2.0), outlineField.draw(2.0));
+    Saffron::destroy();
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "api/display/InputController.h"
+#include "api/display/TextInput.h"
 #include "gc/GCHeap.h"
 #include "gc/GCHeapConfig.h"
 #include "platform/host/AppDescriptor.h"
@@ -39,6 +40,7 @@
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"
 #include "player/movie/DisplayList.h"
+#include "text/TextStrings.h"
 
 namespace qelapp {
 
@@ -368,6 +370,16 @@ int runHost(const qelhost::HostOptions& options) {
                 case qelhost::InputKind::Key: stageInput->key(phase, static_cast<uint32_t>(e.id)); break;
                 case qelhost::InputKind::Gesture: stageInput->gesture(e.name, e.x, e.y); break;
                 case qelhost::InputKind::Keyboard: stageInput->softKeyboardClosed(); break;
+                case qelhost::InputKind::Compose:
+                case qelhost::InputKind::Confirm:
+                    if (auto* fields = dynamic_cast<coreplayer::TextFieldInput*>(stageInput->keyboard().textEditor)) {
+                        std::u16string text = coreplayer::decodeText(e.text, 10);
+                        if (e.kind == qelhost::InputKind::Compose)
+                            fields->compose(text, e.id, static_cast<int32_t>(e.x));
+                        else
+                            fields->confirmComposition(text);
+                    }
+                    break;
                 default: break;
                 }
             });

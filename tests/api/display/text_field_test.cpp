@@ -71,5 +71,23 @@ TEST_F(TextFieldScriptTest, PropertiesQueriesAndErrors) {
               "true 0 TypeError 2007\n");
 }
 
+TEST_F(TextFieldScriptTest, TextRendererAndTheFieldsGlyphSettings) {
+    startCore();
+    loadMovie("text_Renderer");
+    frames(1);
+    EXPECT_EQ(joined(),
+              "-- renderer\n"
+              "default 4 crt\n"
+              "on off default TypeError 2007\n"
+              "4 7 crt\n"
+              "-- tables\n"
+              "12 0.6 -0.4\n"
+              "TypeError 2005 TypeError 2007 TypeError 2007 TypeError 2007 none\n"
+              "-- field\n"
+              "normal pixel 0 0\n"
+              "advanced subpixel 200 12.5\n"
+              "normal none TypeError 2007\n");
+}
+
 } // namespace
 } // namespace bridgeTest

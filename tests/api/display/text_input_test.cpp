@@ -52,6 +52,22 @@ TEST(TextInputMovie, TypedKeysEditTheFocusedField)
               "done\n");
 }
 
+TEST(TextInputMovie, InputMethodCompositionShowsAndConfirms)
+{
+    // The composed text is in the field with the caret after its first
+    // character, then with its last two selected; the confirmation replaces
+    // it with the final text (textInput and change); a cancelled one takes
+    // the composed text away. Composing raises no event of its own.
+    EXPECT_EQ(runWithInput("text_Compose"),
+              "abxyz 3-3\n"
+              "abxyZW 4-6\n"
+              "ab\u65e5\u672c 4-4\n"
+              "ab\u65e5\u672cqq 6-6\n"
+              "ab\u65e5\u672c 4-4\n"
+              "inputs [a][b][\u65e5\u672c][no] changes 3\n"
+              "done\n");
+}
+
 TEST(TextInputMovie, PointerSelectsFollowsLinksAndScrolls)
 {
     // The drag ends right of the first line: its 16 characters. A single

@@ -46,6 +46,25 @@ TEST(InputScript, ReadsEveryCommand) {
     EXPECT_EQ(s->events[1].describe(), "16 mouse move 11 21");
 }
 
+TEST(InputScript, InputMethodLines) {
+    std::string error;
+    auto s = InputScript::parse("10 compose 1 2 k\xc3\xa4 x\n20 compose 0 0\n30 confirm \xe6\x97\xa5 z\n40 confirm\n", error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->events.size(), 4u);
+    EXPECT_EQ(s->events[0].kind, InputKind::Compose);
+    EXPECT_EQ(s->events[0].id, 1);
+    EXPECT_EQ(s->events[0].x, 2);
+    EXPECT_EQ(s->events[0].text, "k\xc3\xa4 x");
+    EXPECT_EQ(s->events[1].text, "");
+    EXPECT_EQ(s->events[2].kind, InputKind::Confirm);
+    EXPECT_EQ(s->events[2].text, "\xe6\x97\xa5 z");
+    EXPECT_EQ(s->events[3].text, "");
+    EXPECT_EQ(s->events[0].describe(), "10 compose 1 2 k\xc3\xa4 x");
+    EXPECT_FALSE(InputScript::parse("0 compose 1 text", error));
+    EXPECT_NE(error.find("compose takes"), std::string::npos) << error;
+    EXPECT_FALSE(InputScript::parse("0 compose -1 2 text", error));
+}
+
 TEST(InputScript, BadLinesNameTheirLine) {
     struct Case {
         const char* text;
