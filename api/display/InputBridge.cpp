@@ -187,10 +187,17 @@ void ScriptButtonHost::showButtonState(SObject& b, int state)
 
 namespace {
 
-bool shapeHitTestPoint(SObject* node, double x, double y)
+// The hit tester of script queries (the stage input keeps its own).
+HitTester& scriptHitTester()
 {
     static ShapeCharacterHitSource source;
     static HitTester tester(source);
+    return tester;
+}
+
+bool shapeHitTestPoint(SObject* node, double x, double y)
+{
+    HitTester& tester = scriptHitTester();
     if (!node)
         return false;
     const SObject* top = node;
@@ -209,8 +216,6 @@ bool shapeHitTestPoint(SObject* node, double x, double y)
 
 void objectsUnderPoint(SObject* container, double x, double y, std::vector<SObject*>& out)
 {
-    static ShapeCharacterHitSource source;
-    static HitTester tester(source);
     const SObject* top = container;
     while (top && top->parent)
         top = top->parent;
@@ -226,7 +231,7 @@ void objectsUnderPoint(SObject* container, double x, double y, std::vector<SObje
     SPOINT device;
     MATRIX::transformPoint(m, SPOINT{twips(x), twips(y)}, device);
     std::vector<SObject*> all;
-    tester.objectsAtDevicePoint(*list, device, all);
+    scriptHitTester().objectsAtDevicePoint(*list, device, all);
     for (SObject* o : all)
         for (const SObject* p = o; p; p = p->parent)
             if (p == container) {
