@@ -357,6 +357,11 @@ public:
     // Recomputes the main list's view matrix for a view of width x height
     // pixels over the root movie's frame; true when it changed.
     bool layoutStageView(int32_t width, int32_t height);
+    // The stage size script reads, in pixels (0 x 0 before the first
+    // layout): the movie's, or the view's in "noScale". A layout that
+    // changes a view-following size has the script side send "resize".
+    int32_t reportedStageWidth() const { return stageWidth_; }
+    int32_t reportedStageHeight() const { return stageHeight_; }
     // The frame rate script set on the stage (clamped to 0.01 ... 1000);
     // it replaces the root movie's until the root content goes. The frame
     // clock restarts at the new interval when it was running.
@@ -582,6 +587,7 @@ private:
     bool allowFullScreen_ = true, allowFullScreenInteractive_ = true, fullScreenInteractiveUsed_ = false;
     SRECT fullScreenSourceRect_{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     int32_t viewWidth_ = 0, viewHeight_ = 0;
+    int32_t stageWidth_ = 0, stageHeight_ = 0;
     // Before the stage: the lists leave the manager as they go.
     std::unique_ptr<DisplayListManager> displayLists_;
     std::unique_ptr<StageDisplay> stage_;

@@ -168,8 +168,17 @@ bool CorePlayer::layoutStageView(int32_t width, int32_t height) {
     int shift = 0;
     while ((1 << shift) < list->getAntialiasFactor() && shift < 4)
         ++shift;
-    return applyViewMatrix(*list, movie, SRECT{0, width, 0, height}, shift, stageLayoutFlags_,
-                           list->getRoot()->useFloatMatrices());
+    const bool changed = applyViewMatrix(*list, movie, SRECT{0, width, 0, height}, shift, stageLayoutFlags_,
+                                         list->getRoot()->useFloatMatrices());
+    int32_t w = 0, h = 0;
+    const bool follows = stageSizeFor(stageLayoutFlags_, contentSwfVersion(), movie, width, height, 1.0, w, h);
+    const bool known = stageWidth_ != 0 && stageHeight_ != 0;
+    const bool resized = w != stageWidth_ || h != stageHeight_;
+    stageWidth_ = w;
+    stageHeight_ = h;
+    if (follows && (resized || !known) && rootMovie_ && scriptHost_)
+        scriptHost_->stageResized();
+    return changed;
 }
 
 } // namespace coreplayer

@@ -947,6 +947,10 @@ void PlayerAvmCore::renderDue() {
     renderRequested_ = false;
     guarded([&] { callGlue("broadcastRender", 0, nullptr); });
 }
+void PlayerAvmCore::stageResized() {
+    if (glueClass_)
+        guarded([&] { callGlue("stageResize", 0, nullptr); });
+}
 void PlayerAvmCore::broadcastActivate(bool active) { broadcast(active ? kConstActivate : kConstDeactivate); }
 
 void PlayerAvmCore::broadcastThrottle(const char* state, double targetFrameRate) {

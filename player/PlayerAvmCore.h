@@ -281,6 +281,7 @@ public:
     bool renderRequested() const { return renderRequested_; }
     // The player is about to render: the requested "render" goes out now.
     void renderDue() override;
+    void stageResized() override;
     void broadcastActivate(bool active);
     // "throttle" with the state ("throttle", "pause" or "resume") and the
     // frame rate the player now runs at.

@@ -142,6 +142,23 @@ bool applyViewMatrix(DisplayList& list, const SRECT& movie, const SRECT& window,
     return true;
 }
 
+bool stageSizeFor(int32_t flags, int swfVersion, const SRECT& movie, int32_t viewWidth, int32_t viewHeight,
+                  double contentScale, int32_t& width, int32_t& height)
+{
+    if (swfVersion >= 9 && (flags & kScaleModeMask) != kNoScale) {
+        width = static_cast<int32_t>((static_cast<int64_t>(movie.xmax) - movie.xmin) / 20);
+        height = static_cast<int32_t>((static_cast<int64_t>(movie.ymax) - movie.ymin) / 20);
+        return false;
+    }
+    const double scale = std::isfinite(contentScale) && contentScale > 0 ? contentScale : 1.0;
+    auto scaled = [scale](int32_t v) {
+        return static_cast<int32_t>(std::clamp(std::round(std::max(v, 0) / scale), 0.0, 2147483647.0));
+    };
+    width = scaled(viewWidth);
+    height = scaled(viewHeight);
+    return true;
+}
+
 MATRIX deviceMatrix(const DisplayList& list)
 {
     const MATRIX& v = list.viewMatrix();

@@ -30,6 +30,13 @@ MATRIX computeViewMatrix(const SRECT& movie, const SRECT& window, int shift, int
 bool applyViewMatrix(DisplayList& list, const SRECT& movie, const SRECT& window, int shift, int32_t flags,
                      bool useFloat);
 
+// The stage size script sees, in pixels: content of version 9 or later
+// outside "noScale" keeps the movie's frame size (twips truncated to
+// pixels); otherwise the view's size over the content scale, rounded.
+// Returns true when the size follows the view (a change is announced).
+bool stageSizeFor(int32_t flags, int swfVersion, const SRECT& movie, int32_t viewWidth, int32_t viewHeight,
+                  double contentScale, int32_t& width, int32_t& height);
+
 // The view matrix over the anti-aliasing factor: movie twips to device pixels.
 MATRIX deviceMatrix(const DisplayList& list);
 

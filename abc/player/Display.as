@@ -506,6 +506,10 @@ public class DisplayObject extends EventDispatcher {
         return mapPoint(point.x, point.y, false);
     }
 
+    // The pointer's last position, in this object's space.
+    public function get mouseX():Number { return globalToLocal(new Point(pointerFact(0), pointerFact(1))).x; }
+    public function get mouseY():Number { return globalToLocal(new Point(pointerFact(0), pointerFact(1))).y; }
+
     // Bounds in the space of targetCoordinateSpace (null: the object's own).
     private native function boundsIn(target:DisplayObject, strokes:Boolean):Rectangle;
     public function getBounds(targetCoordinateSpace:DisplayObject):Rectangle { return boundsIn(targetCoordinateSpace, true); }
@@ -656,6 +660,8 @@ public class DisplayObject extends EventDispatcher {
     player_internal native function insertChild(child:DisplayObject, index:int):void;
     player_internal native function unlinkChild(child:DisplayObject):void;
     player_internal native function swapChildNodes(index1:int, index2:int):void;
+    // The objects under a stage point inside this one, back to front.
+    player_internal native function objectsUnder(x:Number, y:Number):Array;
     // One drawing call on the node's command list (see Graphics).
     player_internal native function drawOp(op:int, a:Number, b:Number, c:Number, d:Number, e:Number, f:Number):void;
 
@@ -734,6 +740,29 @@ public class DisplayObjectContainer extends InteractiveObject {
     public function DisplayObjectContainer() {}
 
     public function get numChildren():int { return childCount(); }
+
+    // Every object under the stage point inside this container, back to
+    // front, leaving out those of movies the running code may not script.
+    public function getObjectsUnderPoint(point:Point):Array {
+        if (point == null) PlayerGlue.throwError(TypeError, 2007, "point");
+        var all:Array = objectsUnder(point.x, point.y);
+        var out:Array = [];
+        for (var i:int = 0; i < all.length; i++)
+            if (accessibleUnder(all[i])) out.push(all[i]);
+        return out;
+    }
+    public function areInaccessibleObjectsUnderPoint(point:Point):Boolean {
+        if (point == null) PlayerGlue.throwError(TypeError, 2007, "point");
+        var all:Array = objectsUnder(point.x, point.y);
+        for (var i:int = 0; i < all.length; i++)
+            if (!accessibleUnder(all[i])) return true;
+        return false;
+    }
+    private static function accessibleUnder(d:DisplayObject):Boolean {
+        var running:int = PlayerGlue.currentContext();
+        var target:int = contextOfObject(d);
+        return running == target || PlayerGlue.canAccess(running, target);
+    }
     public function get textSnapshot():TextSnapshot { return TextSnapshot.of(this); }
 
     // True until set; a change is announced with "tabChildrenChange".
@@ -870,6 +899,9 @@ internal native function requestSoftKeyboardFor(object:*):Boolean;
 // 0-3: the keyboard's rectangle (x, y, width, height), 4: its change count.
 [native("player_softKeyboardFact")]
 internal native function softKeyboardFact(what:int):Number;
+// 0, 1: the pointer's last x and y in stage pixels (0 without stage input).
+[native("player_pointerFact")]
+internal native function pointerFact(what:int):Number;
 
 // The orientation the platform's view controller keeps: 0 the interface's,
 // 1 the device's (null: no controller, the stage keeps its own).

@@ -329,6 +329,11 @@ public final class PlayerGlue {
     // The stage's orientation events from the platform's view controller;
     // true when a listener prevented the default ("orientationChanging"
     // only: "orientationChange" cannot be cancelled).
+    // The stage size script sees changed (the view's, in "noScale").
+    player_internal static function stageResize():void {
+        if (theStage != null) theStage.dispatchEvent(new Event(Event.RESIZE));
+    }
+
     player_internal static function stageOrientationEvent(type:String, before:String, after:String):Boolean {
         if (theStage == null) return false;
         var event:StageOrientationEvent = new StageOrientationEvent(type, false, type == "orientationChanging",

@@ -569,6 +569,19 @@ bool DisplayObjectObject::hitObject(DisplayObjectObject* other) {
     return !a.empty && !b.empty && a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
 }
 
+ScriptObject* DisplayObjectObject::objectsUnder(double x, double y) {
+    ScriptObject* out = toplevel()->newArray(0);
+    SObject* n = node();
+    std::vector<SObject*> under;
+    if (n && displayHitTests().objectsUnderPoint)
+        displayHitTests().objectsUnderPoint(n, x, y, under);
+    uint32_t at = 0;
+    for (SObject* o : under)
+        if (ScriptObject* s = scriptObjectOf(playerCore(this), o))
+            out->setUintProperty(at++, s->toAtom());
+    return out;
+}
+
 int32_t DisplayObjectObject::childCount() {
     SObject* n = node();
     if (!n)

@@ -19,6 +19,7 @@
 #include "vm/ScriptObject.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace coreplayer {
 
@@ -105,6 +106,9 @@ public:
     bool hitObject(DisplayObjectObject* other);
     // The script-visible child list of the node.
     int32_t childCount();
+    // An Array of the script objects under the stage point (x, y pixels)
+    // inside this object, back to front.
+    skarvel::ScriptObject* objectsUnder(double x, double y);
     skarvel::ScriptObject* childAt(int32_t index);
     // -1 when not a child.
     int32_t childIndex(DisplayObjectObject* child);
@@ -245,6 +249,9 @@ bool dispatchDisplayEvent(PlayerAvmCore& core, SObject* node, const char* type, 
 struct DisplayHitTests {
     // x, y in stage pixels.
     bool (*shapeHitTestPoint)(SObject* node, double x, double y) = nullptr;
+    // Every shown object inside container (itself included) whose shape
+    // holds the stage point, back to front; nothing when it hangs in no list.
+    void (*objectsUnderPoint)(SObject* container, double x, double y, std::vector<SObject*>& out) = nullptr;
 };
 DisplayHitTests& displayHitTests();
 

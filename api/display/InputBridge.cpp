@@ -13,6 +13,7 @@
 #include "vm/AvmCore.h"
 #include "vm/String.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -186,10 +187,17 @@ void ScriptButtonHost::showButtonState(SObject& b, int state)
 
 namespace {
 
-bool shapeHitTestPoint(SObject* node, double x, double y)
+// The hit tester of script queries (the stage input keeps its own).
+HitTester& scriptHitTester()
 {
     static ShapeCharacterHitSource source;
     static HitTester tester(source);
+    return tester;
+}
+
+bool shapeHitTestPoint(SObject* node, double x, double y)
+{
+    HitTester& tester = scriptHitTester();
     if (!node)
         return false;
     const SObject* top = node;
@@ -206,6 +214,32 @@ bool shapeHitTestPoint(SObject* node, double x, double y)
     return tester.hitTestPoint(*node, device, true);
 }
 
+void objectsUnderPoint(SObject* container, double x, double y, std::vector<SObject*>& out)
+{
+    const SObject* top = container;
+    while (top && top->parent)
+        top = top->parent;
+    DisplayList* list = top ? top->displayList : nullptr;
+    if (!list || list->getRoot() != top)
+        return;
+    MATRIX m;
+    HitTester::deviceMatrix(*list->getRoot(), m);
+    // Whole pixels of the stage, as twips.
+    auto twips = [](double v) {
+        return std::isfinite(v) ? static_cast<int32_t>(std::clamp(std::trunc(v), -4.0e6, 4.0e6)) * 20 : 0;
+    };
+    SPOINT device;
+    MATRIX::transformPoint(m, SPOINT{twips(x), twips(y)}, device);
+    std::vector<SObject*> all;
+    scriptHitTester().objectsAtDevicePoint(*list, device, all);
+    for (SObject* o : all)
+        for (const SObject* p = o; p; p = p->parent)
+            if (p == container) {
+                out.push_back(o);
+                break;
+            }
+}
+
 } // namespace
 
 void installInputHitTests()
@@ -213,6 +247,8 @@ void installInputHitTests()
     DisplayHitTests& t = displayHitTests();
     if (!t.shapeHitTestPoint)
         t.shapeHitTestPoint = &shapeHitTestPoint;
+    if (!t.objectsUnderPoint)
+        t.objectsUnderPoint = &objectsUnderPoint;
 }
 
 namespace {

@@ -185,6 +185,14 @@ double player_softKeyboardFact(MethodEnv* env, int32_t what)
     }
 }
 
+double player_pointerFact(MethodEnv* env, int32_t what)
+{
+    InputController* c = controllerOf(env);
+    if (!c)
+        return 0;
+    return what == 0 ? c->pointer().mouseX() : what == 1 ? c->pointer().mouseY() : 0;
+}
+
 void player_startDrag(MethodEnv* env, Atom sprite, bool lockCenter, bool bounded, double x0, double y0, double x1,
                       double y1)
 {

@@ -43,6 +43,8 @@ bool player_requestSoftKeyboard(skarvel::MethodEnv* env, skarvel::Atom object);
 // 0-3 the soft keyboard's rectangle (x, y, width, height; zero while it is
 // down), 4 a count that changes with it.
 double player_softKeyboardFact(skarvel::MethodEnv* env, int32_t what);
+// 0, 1: the pointer's last x and y in stage pixels; 0 without stage input.
+double player_pointerFact(skarvel::MethodEnv* env, int32_t what);
 // Sprite.startDrag / stopDrag: the pointer's drag, bounds as for touch drags.
 void player_startDrag(skarvel::MethodEnv* env, skarvel::Atom sprite, bool lockCenter, bool bounded, double x0,
                       double y0, double x1, double y1);

@@ -333,6 +333,12 @@ double player_stageFact(MethodEnv* env, int32_t what) {
             return player->playingFrameRate();
         return root->frameRate();
     }
+    // The laid-out stage's size: the view's in "noScale", else the movie's.
+    if (auto* player = dynamic_cast<coreplayer::CorePlayer*>(settings.host)) {
+        const int32_t w = player->reportedStageWidth(), h = player->reportedStageHeight();
+        if (w > 0 && h > 0)
+            return what == 1 ? w : h;
+    }
     int32_t width = 0, height = 0;
     if (!root->getFrameSize(&width, &height))
         return -1;

@@ -778,8 +778,13 @@ SObject* HitTester::findObjectUnderPoint(DisplayList& list, SPOINT windowPoint)
 void HitTester::objectsUnderPoint(DisplayList& list, SPOINT windowPoint, std::vector<SObject*>& out)
 {
     const int32_t aa = list.getAntialiasFactor();
+    objectsAtDevicePoint(list, SPOINT{windowPoint.x * aa, windowPoint.y * aa}, out);
+}
+
+void HitTester::objectsAtDevicePoint(DisplayList& list, SPOINT devicePoint, std::vector<SObject*>& out)
+{
     Walk w;
-    w.p = SPOINT{windowPoint.x * aa, windowPoint.y * aa};
+    w.p = devicePoint;
     w.all = &out;
     hitSubtree(*list.getRoot(), list.viewMatrix(), w, false, nullptr);
 }

@@ -117,6 +117,8 @@ public:
     SObject* findObjectUnderPoint(DisplayList& list, SPOINT windowPoint);
     // Every object whose shape holds the point, back to front.
     void objectsUnderPoint(DisplayList& list, SPOINT windowPoint, std::vector<SObject*>& out);
+    // The same at a device point (the list's view matrix space).
+    void objectsAtDevicePoint(DisplayList& list, SPOINT devicePoint, std::vector<SObject*>& out);
 
     // hitTestPoint of script: device point; with shapeFlag the shapes of the
     // subtree decide (visible or not), else its device bounds.

@@ -54,6 +54,8 @@ public:
     // The player renders its display lists next: what script asked to hear
     // before a render ("render" after Stage.invalidate) runs now.
     virtual void renderDue() {}
+    // The stage size script sees has changed: the stage hears "resize".
+    virtual void stageResized() {}
 };
 
 class MovieHost {

@@ -106,4 +106,32 @@ TEST(RenderStageLayout, StagePointsAndWindowPixelsConvertBothWays)
     EXPECT_NEAR(MATRIX::getA(dm), 0.1, 1e-4);
 }
 
+TEST(RenderStageLayout, StageSizeByScaleModeAndVersion)
+{
+    // Movie 550 x 400.5 pixels (twips), view 401 x 300.
+    const SRECT movie{0, 11000, 0, 8010};
+    struct Case {
+        const char* what;
+        int32_t flags;
+        int version;
+        double scale;
+        bool follows;
+        int32_t w, h;
+    } cases[] = {
+        {"showAll keeps the movie's, truncated", L::kShowAll, 9, 1, false, 550, 400},
+        {"exactFit", L::kExactFit | L::kAlignTop, 13, 1, false, 550, 400},
+        {"noBorder", L::kNoBorder, 13, 1, false, 550, 400},
+        {"noScale takes the view's", L::kNoScale | L::kAlignLeft, 13, 1, true, 401, 300},
+        {"older content follows in any mode", L::kShowAll, 8, 1, true, 401, 300},
+        {"over the content scale, rounded", L::kNoScale, 13, 2, true, 201, 150},
+        {"a broken scale counts as 1", L::kNoScale, 13, 0, true, 401, 300},
+    };
+    for (const Case& c : cases) {
+        int32_t w = -1, h = -1;
+        EXPECT_EQ(stageSizeFor(c.flags, c.version, movie, 401, 300, c.scale, w, h), c.follows) << c.what;
+        EXPECT_EQ(w, c.w) << c.what;
+        EXPECT_EQ(h, c.h) << c.what;
+    }
+}
+
 } // namespace

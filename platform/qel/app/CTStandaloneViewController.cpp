@@ -76,6 +76,8 @@ void CTStandaloneViewController::windowResized(int32_t width, int32_t height) {
     if (width != viewWidth_ || height != viewHeight_) {
         setViewSize(width, height);
         events_.add("stage view " + std::to_string(width) + "x" + std::to_string(height));
+        // The stage follows at once: "noScale" content hears "resize".
+        player_.enter([&] { player_.layoutStageView(width, height); });
     }
 }
 
