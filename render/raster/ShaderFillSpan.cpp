@@ -53,7 +53,12 @@ void setShaderFill(RColor* c, std::shared_ptr<const RFillShader> shader, const M
     c->blendMode = 1;
 }
 
-void shaderFillSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work)
+namespace {
+
+// Runs the shader over [x1, x2) a span buffer at a time and hands each
+// shaded piece to `sink(x, end, pixels)`.
+template <typename Sink>
+void shadeInSpans(RColor* c, int32_t x1, int32_t x2, Sink&& sink)
 {
     const RShaderFill* f = c->shaderFill();
     if (!f)
@@ -64,23 +69,24 @@ void shaderFillSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work)
         for (int32_t i = 0; i < end - x; ++i)
             tmp[i] = WideColor{0, 0, 0, 0};
         ShaderFill::span(*f, c->owner->rowY, x, end, tmp);
-        blendFillSpan(c, tmp, work + (x - x1), end - x, false);
+        sink(x, end, tmp);
     }
+}
+
+}  // namespace
+
+void shaderFillSpan(RColor* c, int32_t x1, int32_t x2, WideColor* work)
+{
+    shadeInSpans(c, x1, x2, [&](int32_t x, int32_t end, WideColor* px) {
+        blendFillSpan(c, px, work + (x - x1), end - x, false);
+    });
 }
 
 void shaderFillSpanDirect(RColor* c, int32_t x1, int32_t x2, int opaque)
 {
-    const RShaderFill* f = c->shaderFill();
-    if (!f)
-        return;
-    WideColor tmp[RRasterizer::kSpan];
-    for (int32_t x = x1; x < x2; x += RRasterizer::kSpan) {
-        int32_t end = x2 - x > RRasterizer::kSpan ? x + RRasterizer::kSpan : x2;
-        for (int32_t i = 0; i < end - x; ++i)
-            tmp[i] = WideColor{0, 0, 0, 0};
-        ShaderFill::span(*f, c->owner->rowY, x, end, tmp);
-        c->owner->writeSpan(c->owner, x, end, tmp, opaque);
-    }
+    shadeInSpans(c, x1, x2, [&](int32_t x, int32_t end, WideColor* px) {
+        c->owner->writeSpan(c->owner, x, end, px, opaque);
+    });
 }
 
 void shaderFillPixel(RColor* c, int32_t x)
