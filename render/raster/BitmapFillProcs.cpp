@@ -429,9 +429,37 @@ void bilinearWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t d
 #endif
 }
 
-void nearestWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t n, uint32_t* out,
-                        uint32_t orMask) {
-    for (int32_t i = 0; i < n; ++i, u += du, v += dv) out[i] = word32(b, static_cast<int32_t>(u >> 16), static_cast<int32_t>(v >> 16)) | orMask;
+// The bitmap's base and stride are copied out first: the stores into the
+// target row could alias the bitmap's fields, which would reload them every
+// sample. Four samples an iteration, their positions independent of each
+// other, keep the loads in flight.
+void nearestWordsInside(const SamplerBitmap& b, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t n,
+                        uint32_t* __restrict out, uint32_t orMask) {
+    const uint8_t* const base = b.pixels;
+    const ptrdiff_t stride = b.rowBytes;
+    int32_t i = 0;
+    if (dv == 0) {
+        // Along one bitmap row.
+        const uint32_t* const row = reinterpret_cast<const uint32_t*>(base + (v >> 16) * stride);
+        for (; i + 4 <= n; i += 4, u += 4 * du) {
+            const uint32_t p0 = row[u >> 16], p1 = row[(u + du) >> 16];
+            const uint32_t p2 = row[(u + 2 * du) >> 16], p3 = row[(u + 3 * du) >> 16];
+            out[i] = p0 | orMask, out[i + 1] = p1 | orMask, out[i + 2] = p2 | orMask, out[i + 3] = p3 | orMask;
+        }
+        for (; i < n; ++i, u += du) out[i] = row[u >> 16] | orMask;
+        return;
+    }
+    auto at = [&](int64_t uu, int64_t vv) {
+        uint32_t w;
+        std::memcpy(&w, base + (vv >> 16) * stride + (uu >> 16) * 4, 4);
+        return w;
+    };
+    for (; i + 4 <= n; i += 4, u += 4 * du, v += 4 * dv) {
+        const uint32_t p0 = at(u, v), p1 = at(u + du, v + dv);
+        const uint32_t p2 = at(u + 2 * du, v + 2 * dv), p3 = at(u + 3 * du, v + 3 * dv);
+        out[i] = p0 | orMask, out[i + 1] = p1 | orMask, out[i + 2] = p2 | orMask, out[i + 3] = p3 | orMask;
+    }
+    for (; i < n; ++i, u += du, v += dv) out[i] = at(u, v) | orMask;
 }
 } // namespace
 

@@ -112,12 +112,15 @@ TEST(FastBitmapRuns, StepsAlongOneAxisAndZeroSteps) {
         {5, 3, 0x40, 1, false, 0, 0, 0, 0, one * 2 + one / 2, one + one / 3},
     };
     uint32_t seed = 77;
-    for (const Fill& f : fills) {
-        auto runs = paint(f, kRuns, seed);
-        EXPECT_EQ(runs, paint(f, kPerPixel, seed)) << "type " << f.type << " a " << f.a << " b " << f.b;
-        EXPECT_EQ(runs, paint(f, kWide, seed)) << "type " << f.type << " a " << f.a << " b " << f.b;
-        ++seed;
-    }
+    for (Fill f : fills)
+        // Each row smoothed and nearest (bit 1 of the fill type).
+        for (int type : {f.type, f.type ^ 2}) {
+            f.type = type;
+            auto runs = paint(f, kRuns, seed);
+            EXPECT_EQ(runs, paint(f, kPerPixel, seed)) << "type " << f.type << " a " << f.a << " b " << f.b;
+            EXPECT_EQ(runs, paint(f, kWide, seed)) << "type " << f.type << " a " << f.a << " b " << f.b;
+            ++seed;
+        }
 }
 
 TEST(FastBitmapRuns, ThirdPartyBytesAsBitmaps) {
