@@ -611,6 +611,7 @@ public class DisplayObject extends EventDispatcher {
     player_internal var m_matrix3D:Matrix3D = null;
     player_internal native function get3D(code:int):Number;
     player_internal native function set3D(code:int, value:Number):void;
+    player_internal native function movieContext():int;
     player_internal native function is3DObject(chain:Boolean):Boolean;
     player_internal native function matrix3DPart(concatenated:Boolean, i:int):Number;
     player_internal native function take3DMatrix(m:Matrix3D):void;
@@ -815,7 +816,10 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 
     public function removeChildAt(index:int):DisplayObject {
-        return removeChild(getChildAt(index));
+        var child:DisplayObject = childInRange(index);
+        if (child == null) return null;
+        checkChildAccess(child, "removeChildAt");
+        return removeChild(child);
     }
 
     // Children from beginIndex to endIndex (inclusive; by default all from
@@ -835,17 +839,39 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 
     public function getChildAt(index:int):DisplayObject {
-        if (index < 0 || index >= numChildren) PlayerGlue.throwError(RangeError, 2006);
+        var child:DisplayObject = childInRange(index);
+        if (child != null) checkChildAccess(child, "getChildAt");
+        return child;
+    }
+
+    // The child at the index (RangeError 2006 outside the list), unchecked.
+    player_internal function childInRange(index:int):DisplayObject {
+        // The count itself, not the stage's owner-checked numChildren.
+        if (index < 0 || index >= childCount()) PlayerGlue.throwError(RangeError, 2006);
         return childAt(index);
+    }
+
+    // A child of a movie the running code may not script is refused
+    // (SecurityError 2047 naming the member).
+    player_internal function checkChildAccess(child:DisplayObject, member:String):void {
+        var target:int = child.movieContext();
+        // An object in no movie yet was made by script and is nobody's.
+        if (target == -2) return;
+        var running:int = PlayerGlue.currentContext();
+        if (running == target || PlayerGlue.canAccess(running, target)) return;
+        PlayerGlue.throwError(SecurityError, 2047, member, PlayerGlue.urlOfContext(running), PlayerGlue.urlOfContext(target));
     }
 
     // The first child with the name, or null.
     public function getChildByName(name:String):DisplayObject {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
-        var count:int = numChildren;
+        var count:int = childCount();
         for (var i:int = 0; i < count; i++) {
             var c:DisplayObject = childAt(i);
-            if (c != null && c.name == name) return c;
+            if (c != null && c.name == name) {
+                checkChildAccess(c, "getChildByName");
+                return c;
+            }
         }
         return null;
     }
@@ -869,8 +895,8 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 
     public function swapChildrenAt(index1:int, index2:int):void {
-        getChildAt(index1);
-        getChildAt(index2);
+        childInRange(index1);
+        childInRange(index2);
         swapChildNodes(index1, index2);
     }
 
@@ -1543,25 +1569,19 @@ public class Stage extends DisplayObjectContainer {
     // Children of other movies are theirs: removing or swapping one needs
     // access to its movie (SecurityError 2047).
     override public function removeChildAt(index:int):DisplayObject {
-        var child:DisplayObject = getChildAt(index);
+        var child:DisplayObject = childInRange(index);
         if (child == null) return null;
         checkChildAccess(child, "Stage.removeChildAt");
         return removeChild(child);
     }
     override public function swapChildrenAt(index1:int, index2:int):void {
-        var a:DisplayObject = getChildAt(index1);
+        var a:DisplayObject = childInRange(index1);
         if (a == null) return;
         checkChildAccess(a, "Stage.swapChildrenAt");
-        var b:DisplayObject = getChildAt(index2);
+        var b:DisplayObject = childInRange(index2);
         if (b == null) return;
         checkChildAccess(b, "Stage.swapChildrenAt");
         super.swapChildrenAt(index1, index2);
-    }
-    private function checkChildAccess(child:DisplayObject, member:String):void {
-        var running:int = PlayerGlue.currentContext();
-        var target:int = contextOfObject(child);
-        if (running == target || PlayerGlue.canAccess(running, target)) return;
-        PlayerGlue.throwError(SecurityError, 2047, member, PlayerGlue.urlOfContext(running), PlayerGlue.urlOfContext(target));
     }
 
     override public function addChild(child:DisplayObject):DisplayObject {

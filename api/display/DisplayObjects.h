@@ -104,6 +104,9 @@ public:
     skarvel::ScriptObject* boundsIn(DisplayObjectObject* target, bool strokes);
     bool hitPoint(double x, double y, bool shapeFlag);
     bool hitObject(DisplayObjectObject* other);
+    // The code context of the movie the node lies in (-1: the root movie's),
+    // or -2 when it lies in no movie (made by script, not yet placed).
+    int32_t movieContext();
     // The script-visible child list of the node.
     int32_t childCount();
     // An Array of the script objects under the stage point (x, y pixels)
