@@ -599,10 +599,15 @@ public class DisplayObject extends EventDispatcher {
     public function get transform():Transform { return new Transform(this); }
     public function set transform(value:Transform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "transform");
-        // A 3D source gives its 3D matrix (a copy), a 2D one its matrix.
+        // A 3D source gives its 3D matrix (a copy), a 2D one its matrix and
+        // its own perspective projection, when it has one.
         var m3:Matrix3D = value.matrix3D;
-        if (m3 != null) transform.matrix3D = m3.clone();
-        else transform.matrix = value.matrix;
+        if (m3 != null) {
+            transform.matrix3D = m3.clone();
+        } else {
+            transform.matrix = value.matrix;
+            copyProjection(value.m_target);
+        }
         transform.colorTransform = value.colorTransform;
     }
 
@@ -620,6 +625,7 @@ public class DisplayObject extends EventDispatcher {
     player_internal native function projectionPart(k:int):Number;
     player_internal native function setProjection(fieldOfView:Number, centreX:Number, centreY:Number):void;
     player_internal native function makeProjection(on:Boolean):void;
+    player_internal native function copyProjection(from:DisplayObject):void;
     player_internal native function localToStagePart(x:Number, y:Number, z:Number, k:int):Number;
     player_internal native function stageToPlanePart(x:Number, y:Number, k:int):Number;
     // A bound Matrix3D reads the node's values again after a property change.

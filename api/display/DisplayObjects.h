@@ -188,6 +188,8 @@ public:
     void setProjection(double fieldOfView, double centreX, double centreY);
     // on: made (centred on the stage) when missing; off: removed.
     void makeProjection(bool on);
+    // A copy of the source's own projection record, or none when it has none.
+    void copyProjection(DisplayObjectObject* from);
     // Component k (0 x, 1 y) on the stage (pixels) of a local 3D point, NaN
     // where it shows nowhere; and of the local point of the plane z = 0
     // under a stage point.
