@@ -12,6 +12,8 @@ import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.SecurityErrorEvent;
+import tevix.events.ErrorEvent;
+import tevix.events.TimerEvent;
 import tevix.events.UncaughtErrorEvents;
 import tevix.events.player_internal;
 import tevix.text.TextField;
@@ -28,6 +30,7 @@ import tevix.system.ApplicationDomain;
 import tevix.system.Security;
 import tevix.utils.Dictionary;
 import tevix.utils.ByteArray;
+import tevix.utils.Timer;
 import tevix.utils.Proxy;
 import tevix.utils.tevix_proxy;
 
@@ -1718,18 +1721,65 @@ public class Stage extends DisplayObjectContainer {
 
 // A layer of the stage for a GPU context: this host has no GPU, so it gets
 // none; its place and visibility are kept.
+// The stage's GPU layer. This host has no GPU backend for it, so a
+// context request is accepted (with its checks) and answered on the next
+// timer phase with "error" 3702; context3D stays null.
 public class Stage3D extends EventDispatcher {
+    private static const RENDER_MODES:Object = {"auto": 0, "software": 1, "opengl": 2, "directx9": 3,
+                                                "directx10": 6, "opengles2": 4, "empty": 23};
+    private static const PROFILES:Object = {"baseline": 0, "baselineConstrained": 1};
     private var m_x:Number = 0;
     private var m_y:Number = 0;
     private var m_visible:Boolean = true;
+    // The pending request (mode, profile, the requesting code's context),
+    // served by m_service; null when none waits.
+    private var m_service:Timer = null;
+    private var m_mode:int = 0;
+    private var m_profile:int = 0;
+    private var m_requester:int = -1;
     public function Stage3D() {}
     public function get x():Number { return m_x; }
-    public function set x(value:Number):void { m_x = value; }
+    public function set x(value:Number):void { m_x = placed(m_x, value); }
     public function get y():Number { return m_y; }
-    public function set y(value:Number):void { m_y = value; }
+    public function set y(value:Number):void { m_y = placed(m_y, value); }
+    // The same value is never refused; NaN and values outside -8192..8191 are.
+    private static function placed(old:Number, value:Number):Number {
+        if (value === old) return old;
+        if (isNaN(value) || value < -8192 || value > 8191) PlayerGlue.throwError(ArgumentError, 2006);
+        return value;
+    }
     public function get visible():Boolean { return m_visible; }
     public function set visible(value:Boolean):void { m_visible = value; }
     public function get context3D():Object { return null; }
+
+    public function requestContext3D(context3DRenderMode:String = "auto", profile:String = "baseline"):void {
+        if (!hasEventListener("context3DCreate")) PlayerGlue.throwError(ArgumentError, 3688);
+        var mode:int = lookUp(RENDER_MODES, context3DRenderMode, "renderMode");
+        var level:int = profile == null ? 0 : lookUp(PROFILES, profile, "profile");
+        var requester:int = PlayerGlue.currentContext();
+        if (m_service != null) {
+            // The same request again stands; another one while it waits cannot be served.
+            if (mode != m_mode || level != m_profile || requester != m_requester) PlayerGlue.throwError(ArgumentError, 3685);
+            return;
+        }
+        m_mode = mode;
+        m_profile = level;
+        m_requester = requester;
+        m_service = new Timer(0, 1);
+        m_service.addEventListener(TimerEvent.TIMER, serve);
+        m_service.start();
+    }
+    private static function lookUp(table:Object, name:String, argument:String):int {
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, argument);
+        if (!table.hasOwnProperty(name)) PlayerGlue.throwError(ArgumentError, 2008, argument);
+        return table[name];
+    }
+    // No backend can be made for any mode here: the request fails.
+    private function serve(e:TimerEvent):void {
+        if (e.target != m_service) return;
+        m_service = null;
+        dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "Error #3702: Context3D not available.", 3702));
+    }
 }
 
 // The stage's enumerations.
