@@ -515,7 +515,10 @@ private:
             V[j] = uvt[vertex[j] * 3 + 1] * T[j];
         }
         PerspectiveFillRecord record;
-        const bool repeat = (f->fillType & 1) == 0, smooth = (f->fillType & 2) == 0;
+        // Smoothing reads the next column and row too: a bitmap one pixel
+        // wide or high is sampled nearest.
+        const bool repeat = (f->fillType & 1) == 0;
+        const bool smooth = (f->fillType & 2) == 0 && px->width >= 2 && px->height >= 2;
         if (!computeTriangleMapping(x, y, U, V, T, px->width, px->height, repeat, record)) {
             f->bitmap->unlockPixels();
             return false;

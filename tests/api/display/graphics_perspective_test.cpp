@@ -53,7 +53,7 @@ TEST(GraphicsPerspective, TexturedTrianglesDivideByTheirT)
     coreplayer::ImagePixels image;
     ASSERT_TRUE(decoder.readHeader() && decoder.decode(image)) << run.err;
     ASSERT_GE(image.width, 310);
-    ASSERT_GE(image.height, 130);
+    ASSERT_GE(image.height, 190);
 
     struct Quad {
         Corner c[4];
@@ -96,6 +96,8 @@ TEST(GraphicsPerspective, TexturedTrianglesDivideByTheirT)
         EXPECT_EQ(bad, 0) << q.c[0].x << ": of " << checked;
         EXPECT_GT(affineDiffers, checked / 5) << q.c[0].x;
     }
+    // The one-pixel-wide bitmap fills its quad in its one colour.
+    EXPECT_EQ(image.argb[size_t(165) * size_t(image.width) + 40] & 0xFFFFFF, 0x00FF00u);
 }
 
 } // namespace
