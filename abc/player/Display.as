@@ -12,6 +12,8 @@ import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.SecurityErrorEvent;
+import tevix.events.ErrorEvent;
+import tevix.events.TimerEvent;
 import tevix.events.UncaughtErrorEvents;
 import tevix.events.player_internal;
 import tevix.text.TextField;
@@ -28,6 +30,7 @@ import tevix.system.ApplicationDomain;
 import tevix.system.Security;
 import tevix.utils.Dictionary;
 import tevix.utils.ByteArray;
+import tevix.utils.Timer;
 import tevix.utils.Proxy;
 import tevix.utils.tevix_proxy;
 
@@ -599,10 +602,15 @@ public class DisplayObject extends EventDispatcher {
     public function get transform():Transform { return new Transform(this); }
     public function set transform(value:Transform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "transform");
-        // A 3D source gives its 3D matrix (a copy), a 2D one its matrix.
+        // A 3D source gives its 3D matrix (a copy), a 2D one its matrix and
+        // its own perspective projection, when it has one.
         var m3:Matrix3D = value.matrix3D;
-        if (m3 != null) transform.matrix3D = m3.clone();
-        else transform.matrix = value.matrix;
+        if (m3 != null) {
+            transform.matrix3D = m3.clone();
+        } else {
+            transform.matrix = value.matrix;
+            copyProjection(value.m_target);
+        }
         transform.colorTransform = value.colorTransform;
     }
 
@@ -611,6 +619,7 @@ public class DisplayObject extends EventDispatcher {
     player_internal var m_matrix3D:Matrix3D = null;
     player_internal native function get3D(code:int):Number;
     player_internal native function set3D(code:int, value:Number):void;
+    player_internal native function movieContext():int;
     player_internal native function is3DObject(chain:Boolean):Boolean;
     player_internal native function matrix3DPart(concatenated:Boolean, i:int):Number;
     player_internal native function take3DMatrix(m:Matrix3D):void;
@@ -619,6 +628,7 @@ public class DisplayObject extends EventDispatcher {
     player_internal native function projectionPart(k:int):Number;
     player_internal native function setProjection(fieldOfView:Number, centreX:Number, centreY:Number):void;
     player_internal native function makeProjection(on:Boolean):void;
+    player_internal native function copyProjection(from:DisplayObject):void;
     player_internal native function localToStagePart(x:Number, y:Number, z:Number, k:int):Number;
     player_internal native function stageToPlanePart(x:Number, y:Number, k:int):Number;
     // A bound Matrix3D reads the node's values again after a property change.
@@ -815,7 +825,10 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 
     public function removeChildAt(index:int):DisplayObject {
-        return removeChild(getChildAt(index));
+        var child:DisplayObject = childInRange(index);
+        if (child == null) return null;
+        checkChildAccess(child, "removeChildAt");
+        return removeChild(child);
     }
 
     // Children from beginIndex to endIndex (inclusive; by default all from
@@ -835,17 +848,39 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 
     public function getChildAt(index:int):DisplayObject {
-        if (index < 0 || index >= numChildren) PlayerGlue.throwError(RangeError, 2006);
+        var child:DisplayObject = childInRange(index);
+        if (child != null) checkChildAccess(child, "getChildAt");
+        return child;
+    }
+
+    // The child at the index (RangeError 2006 outside the list), unchecked.
+    player_internal function childInRange(index:int):DisplayObject {
+        // The count itself, not the stage's owner-checked numChildren.
+        if (index < 0 || index >= childCount()) PlayerGlue.throwError(RangeError, 2006);
         return childAt(index);
+    }
+
+    // A child of a movie the running code may not script is refused
+    // (SecurityError 2047 naming the member).
+    player_internal function checkChildAccess(child:DisplayObject, member:String):void {
+        var target:int = child.movieContext();
+        // An object in no movie yet was made by script and is nobody's.
+        if (target == -2) return;
+        var running:int = PlayerGlue.currentContext();
+        if (running == target || PlayerGlue.canAccess(running, target)) return;
+        PlayerGlue.throwError(SecurityError, 2047, member, PlayerGlue.urlOfContext(running), PlayerGlue.urlOfContext(target));
     }
 
     // The first child with the name, or null.
     public function getChildByName(name:String):DisplayObject {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
-        var count:int = numChildren;
+        var count:int = childCount();
         for (var i:int = 0; i < count; i++) {
             var c:DisplayObject = childAt(i);
-            if (c != null && c.name == name) return c;
+            if (c != null && c.name == name) {
+                checkChildAccess(c, "getChildByName");
+                return c;
+            }
         }
         return null;
     }
@@ -869,8 +904,8 @@ public class DisplayObjectContainer extends InteractiveObject {
     }
 
     public function swapChildrenAt(index1:int, index2:int):void {
-        getChildAt(index1);
-        getChildAt(index2);
+        childInRange(index1);
+        childInRange(index2);
         swapChildNodes(index1, index2);
     }
 
@@ -1543,25 +1578,19 @@ public class Stage extends DisplayObjectContainer {
     // Children of other movies are theirs: removing or swapping one needs
     // access to its movie (SecurityError 2047).
     override public function removeChildAt(index:int):DisplayObject {
-        var child:DisplayObject = getChildAt(index);
+        var child:DisplayObject = childInRange(index);
         if (child == null) return null;
         checkChildAccess(child, "Stage.removeChildAt");
         return removeChild(child);
     }
     override public function swapChildrenAt(index1:int, index2:int):void {
-        var a:DisplayObject = getChildAt(index1);
+        var a:DisplayObject = childInRange(index1);
         if (a == null) return;
         checkChildAccess(a, "Stage.swapChildrenAt");
-        var b:DisplayObject = getChildAt(index2);
+        var b:DisplayObject = childInRange(index2);
         if (b == null) return;
         checkChildAccess(b, "Stage.swapChildrenAt");
         super.swapChildrenAt(index1, index2);
-    }
-    private function checkChildAccess(child:DisplayObject, member:String):void {
-        var running:int = PlayerGlue.currentContext();
-        var target:int = contextOfObject(child);
-        if (running == target || PlayerGlue.canAccess(running, target)) return;
-        PlayerGlue.throwError(SecurityError, 2047, member, PlayerGlue.urlOfContext(running), PlayerGlue.urlOfContext(target));
     }
 
     override public function addChild(child:DisplayObject):DisplayObject {
@@ -1692,18 +1721,65 @@ public class Stage extends DisplayObjectContainer {
 
 // A layer of the stage for a GPU context: this host has no GPU, so it gets
 // none; its place and visibility are kept.
+// The stage's GPU layer. This host has no GPU backend for it, so a
+// context request is accepted (with its checks) and answered on the next
+// timer phase with "error" 3702; context3D stays null.
 public class Stage3D extends EventDispatcher {
+    private static const RENDER_MODES:Object = {"auto": 0, "software": 1, "opengl": 2, "directx9": 3,
+                                                "directx10": 6, "opengles2": 4, "empty": 23};
+    private static const PROFILES:Object = {"baseline": 0, "baselineConstrained": 1};
     private var m_x:Number = 0;
     private var m_y:Number = 0;
     private var m_visible:Boolean = true;
+    // The pending request (mode, profile, the requesting code's context),
+    // served by m_service; null when none waits.
+    private var m_service:Timer = null;
+    private var m_mode:int = 0;
+    private var m_profile:int = 0;
+    private var m_requester:int = -1;
     public function Stage3D() {}
     public function get x():Number { return m_x; }
-    public function set x(value:Number):void { m_x = value; }
+    public function set x(value:Number):void { m_x = placed(m_x, value); }
     public function get y():Number { return m_y; }
-    public function set y(value:Number):void { m_y = value; }
+    public function set y(value:Number):void { m_y = placed(m_y, value); }
+    // The same value is never refused; NaN and values outside -8192..8191 are.
+    private static function placed(old:Number, value:Number):Number {
+        if (value === old) return old;
+        if (isNaN(value) || value < -8192 || value > 8191) PlayerGlue.throwError(ArgumentError, 2006);
+        return value;
+    }
     public function get visible():Boolean { return m_visible; }
     public function set visible(value:Boolean):void { m_visible = value; }
     public function get context3D():Object { return null; }
+
+    public function requestContext3D(context3DRenderMode:String = "auto", profile:String = "baseline"):void {
+        if (!hasEventListener("context3DCreate")) PlayerGlue.throwError(ArgumentError, 3688);
+        var mode:int = lookUp(RENDER_MODES, context3DRenderMode, "renderMode");
+        var level:int = profile == null ? 0 : lookUp(PROFILES, profile, "profile");
+        var requester:int = PlayerGlue.currentContext();
+        if (m_service != null) {
+            // The same request again stands; another one while it waits cannot be served.
+            if (mode != m_mode || level != m_profile || requester != m_requester) PlayerGlue.throwError(ArgumentError, 3685);
+            return;
+        }
+        m_mode = mode;
+        m_profile = level;
+        m_requester = requester;
+        m_service = new Timer(0, 1);
+        m_service.addEventListener(TimerEvent.TIMER, serve);
+        m_service.start();
+    }
+    private static function lookUp(table:Object, name:String, argument:String):int {
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, argument);
+        if (!table.hasOwnProperty(name)) PlayerGlue.throwError(ArgumentError, 2008, argument);
+        return table[name];
+    }
+    // No backend can be made for any mode here: the request fails.
+    private function serve(e:TimerEvent):void {
+        if (e.target != m_service) return;
+        m_service = null;
+        dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "Error #3702: Context3D not available.", 3702));
+    }
 }
 
 // The stage's enumerations.

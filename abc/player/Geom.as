@@ -294,8 +294,11 @@ public class ColorTransform {
 
 // A display object's transforms: each read makes new objects, each write
 // copies the values into the object.
+[native("geom_runningSwfVersion")]
+internal native function runningSwfVersion():int;
+
 public class Transform {
-    private var m_target:DisplayObject;
+    player_internal var m_target:DisplayObject;
 
     public function Transform(displayObject:DisplayObject) {
         if (displayObject == null) PlayerGlue.throwError(TypeError, 2007, "displayObject");
@@ -308,6 +311,8 @@ public class Transform {
     public function set matrix(value:Matrix):void {
         var t:DisplayObject = m_target;
         if (value == null) {
+            // Content before version 10 has no 3D objects to turn into.
+            if (runningSwfVersion() <= 9) PlayerGlue.throwError(TypeError, 2007, "matrix");
             t.set3D(-1, 0);
             return;
         }
@@ -317,7 +322,9 @@ public class Transform {
         }
         t.setMatrixParts(value.a, value.b, value.c, value.d, value.tx, value.ty);
     }
-    public function get concatenatedMatrix():Matrix { return m_target.is3DObject(true) ? null : matrixOf(true); }
+    // Null only for a 3D object itself; under a 3D ancestor the 2D matrix
+    // to the stage is still answered.
+    public function get concatenatedMatrix():Matrix { return m_target.is3DObject(false) ? null : matrixOf(true); }
 
     // The Matrix3D bound to the object (the same one while it stays bound),
     // null for a 2D object.

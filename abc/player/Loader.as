@@ -125,6 +125,12 @@ public class Loader extends DisplayObjectContainer {
         return m_content;
     }
     player_internal function contentObject():DisplayObject { return m_content; }
+    // A loaded image's Bitmap hangs in this loader's movie but carries
+    // another domain's pixels: reaching it is judged as Loader.content is.
+    override player_internal function checkChildAccess(child:DisplayObject, member:String):void {
+        if (child === m_content && m_movieContext < 0 && m_info.m_swfVersion == 0) checkMediaAccess(m_info, member);
+        else super.checkChildAccess(child, member);
+    }
     public function get contentLoaderInfo():LoaderInfo { return m_info; }
     public function get uncaughtErrorEvents():UncaughtErrorEvents {
         if (m_uncaught == null) m_uncaught = new UncaughtErrorEvents();

@@ -11,6 +11,7 @@
 #include "player/movie/Placement.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
+#include "player/movie/ScriptThread.h"
 #include "render/raster/GraphicsCommands.h"
 
 #include "vm/String.h"
@@ -580,6 +581,13 @@ ScriptObject* DisplayObjectObject::objectsUnder(double x, double y) {
         if (ScriptObject* s = scriptObjectOf(playerCore(this), o))
             out->setUintProperty(at++, s->toAtom());
     return out;
+}
+
+int32_t DisplayObjectObject::movieContext() {
+    for (SObject* n = node(); n; n = n->parent)
+        if (n->thread && n->thread->rootObject() == n)
+            return playerCore(this).contextOfNode(n);
+    return -2;
 }
 
 int32_t DisplayObjectObject::childCount() {

@@ -104,6 +104,9 @@ public:
     skarvel::ScriptObject* boundsIn(DisplayObjectObject* target, bool strokes);
     bool hitPoint(double x, double y, bool shapeFlag);
     bool hitObject(DisplayObjectObject* other);
+    // The code context of the movie the node lies in (-1: the root movie's),
+    // or -2 when it lies in no movie (made by script, not yet placed).
+    int32_t movieContext();
     // The script-visible child list of the node.
     int32_t childCount();
     // An Array of the script objects under the stage point (x, y pixels)
@@ -185,6 +188,8 @@ public:
     void setProjection(double fieldOfView, double centreX, double centreY);
     // on: made (centred on the stage) when missing; off: removed.
     void makeProjection(bool on);
+    // A copy of the source's own projection record, or none when it has none.
+    void copyProjection(DisplayObjectObject* from);
     // Component k (0 x, 1 y) on the stage (pixels) of a local 3D point, NaN
     // where it shows nowhere; and of the local point of the plane z = 0
     // under a stage point.

@@ -9,6 +9,7 @@
 #include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
 
+#include "vm/MethodEnv.h"
 #include "vm/Toplevel.h"
 
 #include <algorithm>
@@ -498,6 +499,18 @@ void DisplayObjectObject::makeProjection(bool on)
     p.viewHeight = h;
 }
 
+void DisplayObjectObject::copyProjection(DisplayObjectObject* from)
+{
+    SObject* n = node();
+    SObject* source = from ? from->node() : nullptr;
+    if (!n || !source || source == n)
+        return;
+    if (const SObjectProjection* p = source->ownProjection()) {
+        n->ensureProjection() = *p;
+        n->markChanged(SObject::kChangeGeneral);
+    }
+}
+
 double DisplayObjectObject::localToStagePart(double x, double y, double z, int32_t k)
 {
     SObject* n = node();
@@ -554,3 +567,13 @@ bool hitTestPoint3D(SObject& n, double x, double y, bool shapeFlag)
 }
 
 } // namespace coreplayer
+
+int32_t geom_runningSwfVersion(MethodEnv* env)
+{
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    // The root movie's code runs under the content's own version.
+    const int32_t running = core->runningContext();
+    if (running < 0 || running == core->movieContextIndex())
+        return core->settings().swfVersion;
+    return core->runningSecurity().identity.swfVersion;
+}

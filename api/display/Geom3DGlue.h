@@ -66,3 +66,6 @@ bool hitTestPoint3D(SObject& node, double x, double y, bool shapeFlag);
 void rotationMatrix(Matrix4x4& out, double degrees, double ax, double ay, double az);
 
 } // namespace coreplayer
+
+// The SWF version of the running code's movie (Transform's version rules).
+int32_t geom_runningSwfVersion(skarvel::MethodEnv* env);

@@ -9,8 +9,10 @@
 #include "render/raster/CurveEdgeBuilder.h"
 #include "render/raster/GraphicsCommands.h"
 #include "render/raster/LineStroker.h"
+#include "render/raster/BitmapSampler.h"
 #include "render/raster/RColor.h"
 #include "render/raster/REdgeAllocator.h"
+#include "render/raster/ShaderFillSpan.h"
 
 namespace coreplayer {
 
@@ -50,7 +52,79 @@ void setGradientDeviceMatrix(MATRIX& out, const MATRIX& fill, const MATRIX& obje
                  roundToInt32(itx), roundToInt32(ity), 2};
 }
 
+bool computeTriangleMapping(const double x[3], const double y[3], const double U[3], const double V[3],
+                            const double T[3], int32_t width, int32_t height, bool repeating,
+                            PerspectiveFillRecord& out)
+{
+    double ku, kv;
+    if (repeating) {
+        out.maxU = width >= 2 && width <= 8191 ? width - 1 : 0;
+        out.maxV = height >= 2 && height <= 8191 ? height - 1 : 0;
+        ku = kv = 65536;
+    } else {
+        ku = width >= 2 && width <= 32767 ? double(width - 1) * 65536 : 1;
+        kv = height >= 2 && height <= 32767 ? double(height - 1) * 65536 : 1;
+        out.maxU = int32_t(ku - 1);
+        out.maxV = int32_t(kv - 1);
+    }
+    const double det = (y[2] - y[0]) * (x[1] - x[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    if (det == 0 || !std::isfinite(det))
+        return false;
+    const double r = 1 / det;
+    // The weights of corners 1 and 2 at (x, y): s = A x + C y + E, q = B x + D y + F.
+    const double A = (y[2] - y[0]) * r, B = -(y[1] - y[0]) * r, C = -(x[2] - x[0]) * r, D = (x[1] - x[0]) * r;
+    const double E = ((x[2] - x[0]) * y[0] - (y[2] - y[0]) * x[0]) * r;
+    const double F = ((y[1] - y[0]) * x[0] - (x[1] - x[0]) * y[0]) * r;
+    auto plane = [&](const double P[3], double k, float* out4) {
+        out4[0] = float(k * ((P[1] - P[0]) * A + (P[2] - P[0]) * B));
+        out4[1] = float(k * ((P[1] - P[0]) * C + (P[2] - P[0]) * D));
+        out4[2] = float(k * (P[0] + (P[1] - P[0]) * E + (P[2] - P[0]) * F));
+        out4[3] = 0;
+    };
+    plane(U, ku, out.planes[0]);
+    plane(V, kv, out.planes[1]);
+    plane(T, 1, out.planes[2]);
+    out.offsetX = out.offsetY = 0;
+    for (auto& row : out.planes)
+        for (float v : row)
+            if (!std::isfinite(v))
+                return false;
+    return true;
+}
+
 namespace {
+
+// A textured triangle with perspective (u, v, t per corner): each device
+// pixel divides the interpolated (u t, v t) by the interpolated t. It runs
+// as a shader over device pixels, so it composes as every other fill does.
+class PerspectiveTriangleShader : public RFillShader {
+public:
+    PerspectiveTriangleShader(RFillBitmap* bitmap, const SamplerBitmap* pixels, const PerspectiveFillRecord& record,
+                              bool smooth, bool repeat)
+        : bitmap_(bitmap), pixels_(pixels), record_(record), smooth_(smooth), repeat_(repeat)
+    {
+    }
+    ~PerspectiveTriangleShader() override { bitmap_->unlockPixels(); }
+
+    void runBlock(float x, float y, float stepX, float stepY, int32_t columns, int32_t, WideColor* dst) const override
+    {
+        // The device-to-shader matrix is the identity: one pixel a step.
+        (void)stepX;
+        (void)stepY;
+        ProjectiveSpanParams span;
+        PerspectiveFill::startSpan(record_, x, y, span);
+        if (pixels_->format == SamplerBitmap::kArgb)
+            PerspectiveFill::sample32(span, pixels_->pixels, pixels_->rowBytes, columns, dst, smooth_, repeat_);
+        else
+            PerspectiveFill::sample16(span, pixels_->pixels, pixels_->rowBytes, columns, dst, smooth_, repeat_);
+    }
+
+private:
+    RFillBitmap* bitmap_;
+    const SamplerBitmap* pixels_;
+    PerspectiveFillRecord record_;
+    bool smooth_, repeat_;
+};
 
 class CommandWalk {
 public:
@@ -260,7 +334,8 @@ private:
         const int32_t count = indexed ? (range.endIndex - range.firstIndex) / 3 : n / 3;
         RColor* fill = fillColour_;
         // Texture coordinates map the fill's bitmap onto each triangle: u and
-        // v (and an unused t) per vertex, in bitmap widths and heights.
+        // v per vertex, in bitmap widths and heights, and with t the
+        // perspective mapping.
         const int32_t uvtCount = range.endUvt - range.firstUvt;
         const int uvtStride = uvtCount == n * 3 ? 3 : 2;
         const bool mapped = fill && fill->kind == RColor::kBitmap && uvtCount >= n * 2 && fillRecord_ &&
@@ -295,7 +370,7 @@ private:
             } else if (fill && fillRecord_) {
                 RColor* c = newColour();
                 setFill(c, fillRecord_);
-                if (mapped) {
+                if (mapped && !(uvtStride == 3 && perspective(c, range, vertex, dev))) {
                     const float* uv = d->uvt.data() + range.firstUvt;
                     double u[3], v[3];
                     for (int j = 0; j < 3; ++j) {
@@ -415,6 +490,45 @@ private:
         bitmapH_ = p->height;
         b->unlockPixels();
         return bitmapW_ > 0 && bitmapH_ > 0;
+    }
+
+    // Turns c (a bitmap fill) into the perspective fill of one triangle
+    // with t values; false (c left alone) for a degenerate triangle or
+    // pixels the perspective samplers do not read.
+    bool perspective(RColor* c, const TriangleRange& range, const int32_t vertex[3], const SPOINT dev[3])
+    {
+        RBitmapFill* f = c->bitmapFill();
+        const SamplerBitmap* px = f && f->bitmap ? f->bitmap->lockPixels() : nullptr;
+        if (!px)
+            return false;
+        if ((px->format != SamplerBitmap::kArgb && px->format != SamplerBitmap::kRgb555) || !px->pixels) {
+            f->bitmap->unlockPixels();
+            return false;
+        }
+        const float* uvt = cmds_.pathStore()->uvt.data() + range.firstUvt;
+        double x[3], y[3], U[3], V[3], T[3];
+        for (int j = 0; j < 3; ++j) {
+            x[j] = double(dev[j].x) / o_.aaFactor;
+            y[j] = double(dev[j].y) / o_.aaFactor;
+            T[j] = uvt[vertex[j] * 3 + 2];
+            U[j] = uvt[vertex[j] * 3] * T[j];
+            V[j] = uvt[vertex[j] * 3 + 1] * T[j];
+        }
+        PerspectiveFillRecord record;
+        // Smoothing reads the next column and row too: a bitmap one pixel
+        // wide or high is sampled nearest.
+        const bool repeat = (f->fillType & 1) == 0;
+        const bool smooth = (f->fillType & 2) == 0 && px->width >= 2 && px->height >= 2;
+        if (!computeTriangleMapping(x, y, U, V, T, px->width, px->height, repeat, record)) {
+            f->bitmap->unlockPixels();
+            return false;
+        }
+        const ColorTransform transform = f->colorTransform;
+        // The shader holds the pixels locked until the colour lets it go.
+        auto shader = std::make_shared<PerspectiveTriangleShader>(f->bitmap, px, record, smooth, repeat);
+        MATRIX identity{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 2};
+        setShaderFill(c, std::move(shader), identity, transform.flags ? &transform : nullptr, o_.version);
+        return true;
     }
 
     // Maps the bitmap points (u, v) onto the object points of a triangle;

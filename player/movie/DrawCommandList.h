@@ -33,6 +33,15 @@ struct CommandListOptions {
 void drawCommandList(GraphicsCommands& commands, ShapeDrawing& out, const CommandListOptions& options,
                      int32_t* counter = nullptr);
 
+struct PerspectiveFillRecord;
+// The perspective mapping of a textured triangle: corners (x, y) in device
+// pixels with (u t, v t, t); u and v run 0..1 over the bitmap, scaled to
+// the samplers' 16.16 positions (repeating: a wrap of 65536). False for a
+// degenerate triangle.
+bool computeTriangleMapping(const double x[3], const double y[3], const double U[3], const double V[3],
+                            const double T[3], int32_t width, int32_t height, bool repeating,
+                            PerspectiveFillRecord& out);
+
 // The pixel matrix of a gradient fill: device pixels x 256 to the gradient
 // square x 256, from the fill's matrix and the object's matrix. A gradient
 // that spreads (reflect, repeat) carries its translation x 255, as shape

@@ -1,8 +1,10 @@
 // Cross-scripting between movies of two origins in the host program, over
 // the loopback HTTP peer reached as 127.0.0.1 and as localhost: content of
-// the other origin, its loader info's content and domain are refused until
-// that movie allows the first origin, and its uncaught errors reach only
-// the loaders that may script it.
+// the other origin, its loader info's content and domain, and the
+// container operations that hand out its root (getChildAt,
+// removeChildAt: SecurityError 2047) are refused until that movie allows
+// the first origin, and its uncaught errors reach only the loaders that
+// may script it.
 #include "tests/api/display/loader_host.h"
 #include "tests/net/net_peers.h"
 
@@ -37,6 +39,7 @@ TEST(LoaderCrossDomainTest, OtherOriginsAreReachedOnlyOnceTheyAllowIt) {
               "b: Loader.content 2193\n"
               "b: LoaderInfo.content 2193\n"
               "b: LoaderInfo.applicationDomain 2119\n"
+              "b: getChildAt 2047\n"
               "b-allow: sandbox remote\n"
               "b-allow's info heard b-allow frame script\n"
               "b-allow's loader heard b-allow frame script\n"
@@ -47,6 +50,24 @@ TEST(LoaderCrossDomainTest, OtherOriginsAreReachedOnlyOnceTheyAllowIt) {
               "b-allow: Loader.content no error\n"
               "b-allow: LoaderInfo.content no error\n"
               "b-allow: LoaderInfo.applicationDomain no error\n"
+              "b-allow: getChildAt no error\n"
+              // b once more, into a Sprite of a's: the content is not the
+              // loader's child, and the Sprite's child operations that
+              // hand out or remove b's root are refused.
+              "b: sandbox remote\n"
+              "b's info heard b frame script\n"
+              "Error: b frame script\n"
+              "b-held: sameDomain false childAllowsParent false parentAllowsChild false\n"
+              "b-held: Loader.content 2193\n"
+              "b-held: LoaderInfo.content 2193\n"
+              "b-held: LoaderInfo.applicationDomain 2119\n"
+              "b-held: getChildAt 2006\n"
+              "b-held: holder.getChildAt 2047\n"
+              "b-held: holder.removeChildAt 2047\n"
+              "b-held: holder.swapChildrenAt no error\n"
+              "b-held: holder.numChildren 1\n"
+              "a: own child no error\n"
+              "a: off-list child no error\n"
               "a: done\n")
         << run.err;
 }

@@ -2,8 +2,8 @@
 // the closed and the open folder from "localhost" (another domain of the
 // same peer) with and without checkPolicyFile, and from its own host, and
 // reports for each what it may do with the pixels: Loader.content,
-// LoaderInfo.content, BitmapData.draw of the loader, childAllowsParent and
-// LoaderInfo.bytes.
+// LoaderInfo.content, Loader.getChildAt, BitmapData.draw of the loader,
+// childAllowsParent and LoaderInfo.bytes.
 package {
 import tevix.display.BitmapData;
 import tevix.display.Loader;
@@ -60,6 +60,7 @@ public class PolicyPixelsChild extends Sprite {
             var parts:Array = [];
             parts.push(attempt("content", function ():String { return String(l.content != null); }));
             parts.push(attempt("info.content", function ():String { return String(info.content != null); }));
+            parts.push(attempt("getChildAt", function ():String { return String(l.getChildAt(0) != null); }));
             parts.push(attempt("draw", function ():String {
                 var out:BitmapData = new BitmapData(4, 4, true, 0);
                 out.draw(l);
