@@ -380,6 +380,8 @@ bool isHanOrHiragana(uint32_t c)
         {0x4E00, 0x9FFF},   {0xF900, 0xFA6D},   {0xFA70, 0xFAD9},   {0x1B001, 0x1B11F}, {0x1F200, 0x1F200},
         {0x20000, 0x2A6DF}, {0x2A700, 0x2EBEF}, {0x2F800, 0x2FA1D}, {0x30000, 0x3134F},
     };
+    if (c < kRanges[0][0])
+        return false;  // the common case: Latin, Greek, Cyrillic and the like
     for (const auto& r : kRanges)
         if (c >= r[0] && c <= r[1])
             return true;
