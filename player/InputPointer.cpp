@@ -82,6 +82,17 @@ bool PointerInput::globalToLocal(const SObject& o, double stageX, double stageY,
     return true;
 }
 
+void PointerInput::localToGlobal(const SObject& o, double localX, double localY, double& stageX, double& stageY)
+{
+    const SObject* root = nullptr;
+    for (const SObject* n = &o; n; n = n->parent)
+        root = n;
+    const SObject* stage = root && root->displayList ? root->displayList->getRoot() : nullptr;
+    toStage(o, stage).map(localX * 20, localY * 20, stageX, stageY);
+    stageX /= 20;
+    stageY /= 20;
+}
+
 bool PointerInput::isLive(const SObject* o) const
 {
     return (o && o == stageObject) || objectInList(list_, o);

@@ -120,6 +120,8 @@ public:
     // Local pixels of a stage-pixel point in o's space (its concatenated
     // matrix inverted); false when the matrix is singular.
     static bool globalToLocal(const SObject& o, double stageX, double stageY, double& localX, double& localY);
+    // Local pixels of o to stage pixels.
+    static void localToGlobal(const SObject& o, double localX, double localY, double& stageX, double& stageY);
     // True while o still hangs in the list (or is the stage object).
     bool isLive(const SObject* o) const;
 

@@ -1,5 +1,7 @@
 #include "text/DistanceField.h"
 
+#include "text/AutoHinter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -127,15 +129,24 @@ struct FieldGeometry {
     float stepX, stepY, perX, perY;
 };
 
-// The glyph's points in image pixels with its curves flattened: a curve
-// becomes n pieces, n growing with the square root of its bulge.
-void flattenGlyph(const ImplicitGlyph& g, const GlyphRenderParams& p, std::vector<FlatPoint>& out)
+// The glyph's segments mapped into image pixels.
+void mapGlyph(const ImplicitGlyph& g, const GlyphRenderParams& p, std::vector<GlyphSegment>& out)
 {
     const GlyphSegment* seg = g.segments();
+    out.resize(g.segmentCount);
+    for (uint32_t i = 0; i < g.segmentCount; ++i) {
+        const GlyphSegment& s = seg[i];
+        out[i] = GlyphSegment{s.type, p.tx + p.xx * s.x + p.xy * s.y, p.ty + p.yx * s.x + p.yy * s.y,
+                              p.tx + p.xx * s.cx + p.xy * s.cy, p.ty + p.yx * s.cx + p.yy * s.cy};
+    }
+}
+
+// The mapped glyph with its curves flattened: a curve becomes n pieces, n
+// growing with the square root of its bulge.
+void flattenGlyph(const std::vector<GlyphSegment>& seg, int32_t kind, std::vector<FlatPoint>& out)
+{
     out.clear();
-    out.reserve(g.segmentCount * 2);
-    auto mapX = [&](float x, float y) { return p.tx + p.xx * x + p.xy * y; };
-    auto mapY = [&](float x, float y) { return p.ty + p.yx * x + p.yy * y; };
+    out.reserve(seg.size() * 2);
     float px = 0, py = 0, startX = 0, startY = 0;
     // Filled contours are closed: an open one gets its closing edge, as a
     // fill would, so that the winding stays balanced on every row.
@@ -143,14 +154,14 @@ void flattenGlyph(const ImplicitGlyph& g, const GlyphRenderParams& p, std::vecto
         if (!out.empty() && out.back().type == kGlyphLineTo && (px != startX || py != startY))
             out.push_back({kGlyphLineTo, startX, startY});
     };
-    for (uint32_t i = 0; i < g.segmentCount; ++i) {
-        const float x = mapX(seg[i].x, seg[i].y), y = mapY(seg[i].x, seg[i].y);
-        if (seg[i].type == kGlyphMoveTo && g.kind == 0) {
+    for (const GlyphSegment& s : seg) {
+        const float x = s.x, y = s.y;
+        if (s.type == kGlyphMoveTo && kind == 0) {
             close();
             startX = x, startY = y;
         }
-        if (seg[i].type == kGlyphCurveTo) {
-            const float cx = mapX(seg[i].cx, seg[i].cy), cy = mapY(seg[i].cx, seg[i].cy);
+        if (s.type == kGlyphCurveTo) {
+            const float cx = s.cx, cy = s.cy;
             const float bulge = std::hypot(cx - (px + x) / 2, cy - (py + y) / 2);
             const int n = int(std::floor(std::sqrt(5 * std::min(bulge, 1e6f)))) + 1;
             if (n == 2) {
@@ -164,11 +175,11 @@ void flattenGlyph(const ImplicitGlyph& g, const GlyphRenderParams& p, std::vecto
             }
             out.push_back({kGlyphLineTo, x, y});
         } else {
-            out.push_back({seg[i].type == kGlyphMoveTo ? kGlyphMoveTo : kGlyphLineTo, x, y});
+            out.push_back({s.type == kGlyphMoveTo ? kGlyphMoveTo : kGlyphLineTo, x, y});
         }
         px = x, py = y;
     }
-    if (g.kind == 0)
+    if (kind == 0)
         close();
 }
 
@@ -336,8 +347,14 @@ void renderGlyphImage(const ImplicitGlyph* glyph, const GlyphRenderParams& p, Gl
     // Only grey and horizontal sub-pixel images have a pixel conversion.
     if (p.mode > 1 || (p.mode == 1) != (image.format == 1))
         return;
+    std::vector<GlyphSegment> mapped;
+    mapGlyph(*glyph, p, mapped);
+    // Filled glyphs may be hinted automatically; a glyph the hinter cannot
+    // take renders nothing. Stroked glyphs are drawn as they are.
+    if (p.hintMode == 3 && glyph->kind == 0 && !autoHintOutline(mapped, p.hintParam))
+        return;
     std::vector<FlatPoint> pts;
-    flattenGlyph(*glyph, p, pts);
+    flattenGlyph(mapped, glyph->kind, pts);
     float c = p.outsideCutoff, d = p.insideCutoff;
     if (glyph->kind == 1) {
         const bool pureScale = p.xy == 0 && p.yx == 0 && p.xx == p.yy;
@@ -394,8 +411,10 @@ void renderCoarseField(const ImplicitGlyph* glyph, float radius, float* values, 
     const float side = float(std::min(columns, rows));
     GlyphRenderParams p;
     p.xx = p.yy = side;
+    std::vector<GlyphSegment> mapped;
+    mapGlyph(*glyph, p, mapped);
     std::vector<FlatPoint> pts;
-    flattenGlyph(*glyph, p, pts);
+    flattenGlyph(mapped, glyph->kind, pts);
     const FieldGeometry f{columns, rows, side / float(columns), side / float(rows), float(columns) / side,
                           float(rows) / side};
     const float half = glyph->kind == 1 ? glyph->strokeWidth * side / 2 : 0;

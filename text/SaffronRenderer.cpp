@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "text/AutoHinter.h"
+
 namespace coreplayer {
 
 void placeGlyph(const GlyphPlacementRequest& r, const ImplicitGlyph& h, bool v, GlyphPlacement& out)
@@ -25,7 +27,10 @@ void placeGlyph(const GlyphPlacementRequest& r, const ImplicitGlyph& h, bool v, 
         tx -= 0.5f, ty -= 0.5f;
     // The box holds the outline's bounds and the band around them where
     // coverage fades out, so that edge pixels outside the bounds are kept.
-    const float band = std::max(std::fabs(r.insideCutoff), std::fabs(r.outsideCutoff));
+    // The automatic hinter moves an edge by up to a pixel and a half and
+    // widens a stem by up to a pixel more: the box leaves room for both.
+    const float hintRoom = r.gridFit == 3 && !rotated ? 2.5f : 0;
+    const float band = std::max(std::fabs(r.insideCutoff), std::fabs(r.outsideCutoff)) + hintRoom;
     float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
     for (int n = 0; n < 4; ++n) {
         const float u = n & 1 ? h.xMax : h.xMin, w = n & 2 ? h.yMax : h.yMin;
@@ -173,6 +178,8 @@ bool drawSaffronGlyph(Saffron& saffron, const SaffronGlyph& g, const std::functi
     snapGlyphPosition(X, Y, gridFit, rotation);
     if (rotation != 0)
         gridFit = 0;
+    else if (gridFit == 1 && g.rootVersion >= 10 && isHanOrHiragana(g.charCode))
+        gridFit = 3;  // pixel-fitted Han and Hiragana glyphs are hinted
     // The image depends on the position's fraction only: it is placed at
     // that fraction and moved by whole pixels, so a cached image gives the
     // same pixels as a fresh one.

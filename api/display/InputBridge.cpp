@@ -119,7 +119,7 @@ bool ScriptInputSink::keyEvent(const KeyEventInfo& e, bool& cancelled)
 
 bool ScriptInputSink::focusEvent(const FocusEventInfo& e, bool& cancelled)
 {
-    noteTextFocus(e);
+    noteTextFocus(core_, e);
     EventCall c(core_);
     c.str(e.type).flag(true).flag(e.cancelable).node(e.related).flag(e.shiftKey).uinteger(e.keyCode);
     return c.dispatch("tevix.events.FocusEvent", e.target, cancelled);

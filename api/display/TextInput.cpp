@@ -2,6 +2,8 @@
 
 #include "api/display/DisplayBinding.h"
 #include "api/display/DisplayObjects.h"
+#include "api/display/InputController.h"
+#include "api/display/InputUI.h"
 #include "player/CorePlayer.h"
 #include "player/FocusManager.h"
 #include "player/InputEvents.h"
@@ -11,6 +13,8 @@
 #include "player/SecuritySandbox.h"
 #include "player/URLRequestQueue.h"
 #include "player/movie/EditText.h"
+#include "player/movie/MovieHost.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
 #include "platform/host/HostClipboard.h"
 #include "text/RichEdit.h"
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,7 +66,7 @@ void noteTextScroll(PlayerAvmCore& core, SObject& node)
     core.guarded([&] { dispatchDisplayEvent(core, &node, "scroll", false, false); });
 }
 
-void noteTextFocus(const FocusEventInfo& e)
+void noteTextFocus(PlayerAvmCore& core, const FocusEventInfo& e)
 {
     const std::string type = e.type ? e.type : "";
     EditTextField* f = e.target ? editTextField(*e.target) : nullptr;
@@ -69,6 +74,9 @@ void noteTextFocus(const FocusEventInfo& e)
         return;
     f->edit.setFocus(type == "focusIn");
     e.target->flags |= SObject::kChanged;
+    if (InputController* c = inputControllerOf(core))
+        if (auto* text = dynamic_cast<TextFieldInput*>(c->keyboard().textEditor))
+            text->fieldFocusChanged(*e.target, type == "focusIn");
 }
 
 namespace {
@@ -184,6 +192,58 @@ bool acceptsEdits(SObject* node)
 
 TextFieldInput::TextFieldInput(PlayerAvmCore& core, FocusManager& focus) : core_(core), focus_(focus) {}
 
+void TextFieldInput::fieldFocusChanged(SObject& node, bool focused)
+{
+    if (!host_)
+        return;
+    // A field gaining the focus tells its selection first.
+    if (focused)
+        host_->onEditTextSelectionChanged(false);
+    host_->onFocusEditText(focused);
+    if (EditTextField* f = editTextField(node); f && !focused)
+        f->globalBoundsSeen = SRECT{0x7ffffff, 0x7ffffff, 0x7ffffff, 0x7ffffff};
+    updateGlobalBoundsForInput();
+}
+
+void TextFieldInput::updateGlobalBoundsForInput()
+{
+    SObject* node = focus_.stageFocus();
+    EditTextField* f = node ? editTextField(*node) : nullptr;
+    if (!f)
+        return;
+    MovieHost* movies = core_.settings().host;
+    ScriptPlayer* root = movies ? movies->findLevel(0) : nullptr;
+    if (root && root->getSWFVersion() < 8)
+        return;
+    // Only a field on the stage's list: one taken off it is left alone.
+    const SObject* top = node;
+    while (top->parent)
+        top = top->parent;
+    if (!top->displayList)
+        return;
+    const SRECT empty{0x7ffffff, 0x7ffffff, 0x7ffffff, 0x7ffffff};
+    if (!host_ || !f->edit.isEditable() || !host_->editTextNeedsNewGlobalBounds(*node)) {
+        f->globalBoundsSeen = empty;
+        return;
+    }
+    // The field's bounds mapped to stage twips: the box of its corners.
+    const SRECT& b = f->edit.bounds();
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (int corner = 0; corner < 4; ++corner) {
+        double x, y;
+        PointerInput::localToGlobal(*node, (corner & 1 ? b.xmax : b.xmin) / 20.0, (corner & 2 ? b.ymax : b.ymin) / 20.0,
+                                    x, y);
+        lo[0] = std::min(lo[0], x), lo[1] = std::min(lo[1], y);
+        hi[0] = std::max(hi[0], x), hi[1] = std::max(hi[1], y);
+    }
+    auto twips = [](double px) { return int32_t(std::clamp(std::lround(px * 20), -0x7fffffffL, 0x7fffffffL)); };
+    const SRECT global{twips(lo[0]), twips(hi[0]), twips(lo[1]), twips(hi[1])};
+    if (std::memcmp(&global, &f->globalBoundsSeen, sizeof global) == 0)
+        return;
+    f->globalBoundsSeen = global;
+    host_->onEditTextGlobalBoundsChanged(*node, global);
+}
+
 void TextFieldInput::afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefore)
 {
     node.flags |= SObject::kChanged;
@@ -191,6 +251,7 @@ void TextFieldInput::afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefo
     if (edit.editCount() != editsBefore)
         core_.guarded([&] { dispatchDisplayEvent(core_, &node, "change", true, false); });
     noteTextScroll(core_, node);
+    updateGlobalBoundsForInput();
 }
 
 bool TextFieldInput::editKey(const TevixKey& key)
@@ -245,6 +306,7 @@ bool TextFieldInput::compose(std::u16string_view text, int32_t selBegin, int32_t
     node->flags |= SObject::kChanged;
     syncEditTextBounds(*node);
     noteTextScroll(core_, *node);
+    updateGlobalBoundsForInput();
     return true;
 }
 
@@ -261,6 +323,7 @@ bool TextFieldInput::confirmComposition(std::u16string_view text)
     if (allowed)
         core_.guarded([&] { dispatchDisplayEvent(core_, node, "change", true, false); });
     noteTextScroll(core_, *node);
+    updateGlobalBoundsForInput();
     return allowed;
 }
 

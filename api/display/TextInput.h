@@ -7,6 +7,8 @@
 
 #include "player/InputKeyboard.h"
 
+#include "render/raster/Geometry.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -18,9 +20,36 @@ class PlayerAvmCore;
 class RichEdit;
 class SObject;
 
+// The host window's side of the platform text input: what it hears of the
+// focused text field so that its native editor (and an input method's
+// composition window) follows the field.
+class TextInputHost {
+public:
+    virtual ~TextInputHost() = default;
+    // The field gained (true) or lost the focus.
+    virtual void onFocusEditText(bool focused) = 0;
+    // The field's selection changed (a field gaining the focus sends 0).
+    virtual void onEditTextSelectionChanged(bool flag) = 0;
+    // Whether the host wants the bounds of this field (the one it edits).
+    virtual bool editTextNeedsNewGlobalBounds(const SObject& field) = 0;
+    // The field's bounds on the stage (twips) changed.
+    virtual void onEditTextGlobalBoundsChanged(const SObject& field, const SRECT& globalBounds) = 0;
+};
+
 class TextFieldInput : public KeyboardInput::TextEditor {
 public:
     TextFieldInput(PlayerAvmCore& core, FocusManager& focus);
+
+    // The host window that hears of focus, selection and bounds (none:
+    // nothing is sent).
+    void setHost(TextInputHost* host) { host_ = host; }
+    TextInputHost* host() const { return host_; }
+    // A field gained or lost the stage focus.
+    void fieldFocusChanged(SObject& node, bool focused);
+    // Sends the focused field's stage bounds when the host wants them and
+    // they changed since they were last sent (content of SWF 8 and later,
+    // editable fields on the stage only); called after edits and frames.
+    void updateGlobalBoundsForInput();
 
     bool editKey(const TevixKey& key) override;
 
@@ -42,6 +71,7 @@ private:
 
     PlayerAvmCore& core_;
     FocusManager& focus_;
+    TextInputHost* host_ = nullptr;
     // The field a press began in, while the button is down.
     SObject* pressed_ = nullptr;
     bool dragging_ = false;
@@ -64,7 +94,8 @@ bool acceptsEdits(SObject* node);
 
 // A text field that gains or loses the stage focus keeps its selection
 // for the next time (focusIn and focusOut records; others are ignored).
-void noteTextFocus(const FocusEventInfo& e);
+// The host window hears of it through the stage's text input.
+void noteTextFocus(PlayerAvmCore& core, const FocusEventInfo& e);
 
 // The scroll event of a field whose scroll position or range changed since
 // it was last looked at.

@@ -46,20 +46,6 @@ struct TagReader {
     }
 };
 
-// The name of a DefineFont2/3 font: the length byte and name before the
-// glyph count.
-std::string fontName(const CharacterDef& font)
-{
-    const FontKindData& f = font.kindData.font;
-    if ((font.tag != 48 && font.tag != 75) || !f.fontData || f.nameRecordSize < 3)
-        return std::string();
-    const uint8_t* rec = f.fontData - f.nameRecordSize;
-    size_t len = std::min<size_t>(rec[0], size_t(f.nameRecordSize - 3));
-    std::string name(reinterpret_cast<const char*>(rec + 1), len);
-    while (!name.empty() && name.back() == 0)
-        name.pop_back();
-    return name;
-}
 
 }  // namespace
 
@@ -94,7 +80,7 @@ void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
         format.size = -std::max(height, 1);
         if (def.player)
             if (CharacterDef* font = def.player->findCharacter(uint16_t(fontId)); font && font->kind == kCharFont) {
-                std::string name = fontName(*font);
+                std::string name = embeddedFontName(*font);
                 if (!name.empty())
                     format.font.setName(name, version);
                 if (!(tagFlags & RichEdit::kHtml) && (font->tag == 48 || font->tag == 75)) {
@@ -227,54 +213,24 @@ class SaffronGlyphDrawer : public GlyphDrawer {
 public:
     SaffronGlyphDrawer(EmbeddedFontDevice& device, int version, double pixelsPerTwip,
                        const TextRenderSettings& settings)
-        : device_(device), version_(version), k_(pixelsPerTwip), settings_(settings), saffron_(Saffron::get())
+        : device_(device), version_(version), k_(pixelsPerTwip),
+          glyphs_(device.movie() ? &device.movie()->textRendering : nullptr, settings, version)
     {
-        ScriptPlayer* movie = device_.movie();
-        movieRendering_ = movie ? &movie->textRendering : nullptr;
-        gridFit_ = saffron_.effectiveGridFitType(settings_);
     }
-    void select(const ECharFormat& f) override
-    {
-        device_.selectFormat(f, version_, 1.0);
-        CharacterDef* font = device_.currentFont();
-        if (font == font_)
-            return;
-        font_ = font;
-        table_ = nullptr;
-        fontKey_ = 0;
-        if (!font)
-            return;
-        const uint8_t fl = font->kindData.font.flags;
-        const int32_t style = (fl & 1 ? 1 : 0) | (fl & 2 ? 2 : 0);
-        table_ = saffron_.lookupFontTable(movieRendering_, fontName(*font), style, font->kindData.font.csmHint);
-        fontKey_ = computeFontKey(*font);
-    }
+    void select(const ECharFormat& f) override { device_.selectFormat(f, version_, 1.0); }
     void draw(char32_t code, double x, double y, uint32_t argb, bool, const SurfacePixels& t,
               const SRECT& clip) override
     {
-        CharacterDef* font = font_;
+        CharacterDef* font = device_.currentFont();
         const FontTables* layout = device_.currentLayout();
-        if (!font || !layout || !table_ || code > 0xffff)
+        if (!font || !layout || code > 0xffff)
             return;
         const int32_t g = embeddedGlyphIndex(*layout, char16_t(code));
         if (g < 0)
             return;
-        SaffronGlyph glyph;
-        glyph.fontKey = fontKey_;
-        glyph.charCode = uint16_t(code);
-        glyph.x = float(x);
-        glyph.y = float(y);
-        glyph.heightTwips = float(device_.sizeTwips());
-        glyph.xScale = glyph.yScale = float(k_ * 20);
-        glyph.gridFit = gridFit_;
-        glyph.contentVersion = glyph.rootVersion = version_;
-        const float pixelSize = glyph.yScale * glyph.heightTwips / 20;
-        glyph.row = chooseCSMRow(saffron_, table_, movieRendering_, settings_, pixelSize, argb);
-        drawSaffronGlyph(saffron_, glyph,
-                         [font, g, code](GlyphOutline& out) {
-                             return buildShapeGlyphOutline(*font, uint16_t(g), uint16_t(code), out);
-                         },
-                         argb, t, clip);
+        const float scale = float(k_ * 20);
+        glyphs_.draw(*font, uint16_t(g), uint16_t(code), float(x), float(y), float(device_.sizeTwips()), scale, scale,
+                     argb, t, clip);
     }
     double underlineOffset() override { return std::max(1.0, device_.sizeTwips() * k_ / 12); }
 
@@ -282,20 +238,8 @@ private:
     EmbeddedFontDevice& device_;
     int version_;
     double k_;
-    const TextRenderSettings& settings_;
-    Saffron& saffron_;
-    const MovieTextRendering* movieRendering_ = nullptr;
-    int32_t gridFit_ = 1;
-    CharacterDef* font_ = nullptr;
-    const CSMTable* table_ = nullptr;
-    uint32_t fontKey_ = 0;
+    SaffronFontGlyphs glyphs_;
 };
-
-uint32_t millisecondClock()
-{
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 // Whether the field draws its glyphs through the distance-field rasteriser.
 bool drawsAdvanced(EditTextField& field, const SObject& node)
@@ -356,11 +300,6 @@ public:
             options.showCaret = e.isEditable();
         }
         if (drawsAdvanced(*field, node)) {
-            Saffron& saffron = Saffron::get();
-            {
-                std::lock_guard<std::mutex> hold(saffron.lock());
-                saffron.tick(millisecondClock());
-            }
             SaffronGlyphDrawer glyphs(field->embedded, e.getSwfVersion(), e.deviceScale(),
                                       field->renderSettings(node.character));
             paintRichEdit(e, glyphs, target, options);

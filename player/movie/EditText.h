@@ -61,6 +61,8 @@ public:
     // scrollV, maxScrollV, scrollH and maxScrollH as the scroll event last
     // saw them.
     int32_t scrollSeen[4] = {0, 0, 0, 0};
+    // The stage bounds the host window was last told of (empty: none).
+    SRECT globalBoundsSeen{0x7ffffff, 0x7ffffff, 0x7ffffff, 0x7ffffff};
     // Where the pointer is in field pixels, told by the player to fields
     // with a style sheet for the hover and active styles of their links.
     bool linkPointer = false;

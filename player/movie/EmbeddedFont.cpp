@@ -150,4 +150,19 @@ double EmbeddedFontDevice::measureRun(const char16_t* codes, int count)
     return total;
 }
 
+// The name of a DefineFont2/3 font: the length byte and name before the
+// glyph count.
+std::string embeddedFontName(const CharacterDef& font)
+{
+    const FontKindData& f = font.kindData.font;
+    if ((font.tag != 48 && font.tag != 75) || !f.fontData || f.nameRecordSize < 3)
+        return std::string();
+    const uint8_t* rec = f.fontData - f.nameRecordSize;
+    size_t len = std::min<size_t>(rec[0], size_t(f.nameRecordSize - 3));
+    std::string name(reinterpret_cast<const char*>(rec + 1), len);
+    while (!name.empty() && name.back() == 0)
+        name.pop_back();
+    return name;
+}
+
 } // namespace coreplayer

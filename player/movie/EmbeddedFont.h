@@ -20,6 +20,8 @@ const FontTables* embeddedFontLayout(CharacterDef& font);
 // The font key of a DefineFont2/3: a hash of its glyph shapes, the same for
 // two fonts with the same shapes; 0 for fonts without valid shapes.
 uint32_t computeFontKey(CharacterDef& font);
+// The name of a DefineFont2/3 font (empty for other characters).
+std::string embeddedFontName(const CharacterDef& font);
 // The glyph index of a code, -1 when the font has no glyph for it.
 int32_t embeddedGlyphIndex(const FontTables& layout, char16_t code);
 

@@ -5,7 +5,10 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <memory>
+#include <chrono>
 #include <cmath>
+#include <mutex>
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/EmbeddedFont.h"
@@ -13,6 +16,7 @@
 #include "player/movie/SWFStream.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/DistanceField.h"
+#include "text/SaffronRenderer.h"
 
 namespace coreplayer {
 
@@ -394,6 +398,71 @@ bool buildShapeGlyphOutline(const CharacterDef& font, uint16_t index, uint16_t c
     return true;
 }
 
+namespace {
+
+uint32_t millisecondClock()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+SaffronFontGlyphs::SaffronFontGlyphs(const MovieTextRendering* movie, const TextRenderSettings& settings,
+                                     int swfVersion)
+    : movie_(movie), settings_(settings), version_(swfVersion)
+{
+    Saffron& saffron = Saffron::get();
+    gridFit_ = saffron.effectiveGridFitType(settings_);
+    std::lock_guard<std::mutex> hold(saffron.lock());
+    saffron.tick(millisecondClock());
+}
+
+bool SaffronFontGlyphs::draw(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips,
+                             float xScale, float yScale, uint32_t argb, const SurfacePixels& t, const SRECT& clip)
+{
+    Saffron& saffron = Saffron::get();
+    if (&font != font_) {
+        font_ = &font;
+        const uint8_t fl = font.kindData.font.flags;
+        const int32_t style = (fl & 1 ? 1 : 0) | (fl & 2 ? 2 : 0);
+        table_ = saffron.lookupFontTable(movie_, embeddedFontName(font), style, font.kindData.font.csmHint);
+        fontKey_ = computeFontKey(font);
+    }
+    if (!table_)
+        return false;
+    SaffronGlyph glyph;
+    glyph.fontKey = fontKey_;
+    glyph.charCode = code;
+    glyph.x = x;
+    glyph.y = y;
+    glyph.heightTwips = heightTwips;
+    glyph.xScale = xScale;
+    glyph.yScale = yScale;
+    glyph.gridFit = gridFit_;
+    glyph.contentVersion = glyph.rootVersion = version_;
+    const float pixelSize = glyph.yScale * glyph.heightTwips / 20;
+    glyph.row = chooseCSMRow(saffron, table_, movie_, settings_, pixelSize, argb);
+    CharacterDef* f = &font;
+    return drawSaffronGlyph(saffron, glyph,
+                            [f, index, code](GlyphOutline& out) { return buildShapeGlyphOutline(*f, index, code, out); },
+                            argb, t, clip);
+}
+
+TextRenderSettings staticTextRenderSettings(const CharacterDef& def)
+{
+    return readCSMTextSettings(def.kindData.text.renderSettings, def.kindData.text.renderSettingsLength, def.id,
+                               false);
+}
+
+bool staticTextDrawsAdvanced(const CharacterDef& def, const TextRenderSettings& settings)
+{
+    const ScriptPlayer* movie = def.player;
+    const int version = movie ? movie->getSWFVersion() : 8;
+    return version >= 8 &&
+           effectiveAntiAliasType(settings, movie ? movie->textRendering.antiAliasSwitch : 999, version) == 1;
+}
+
 void paintStaticText(const CharacterDef& def, const SurfacePixels& t, double ox, double oy, double scale, bool aa)
 {
     std::vector<StaticGlyph> glyphs;
@@ -402,16 +471,34 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& t, double ox,
     if (t.empty() || !def.player)
         return;
     const SRECT all{0, t.width, 0, t.height};
+    // Text asking for advanced anti-aliasing draws its glyphs through the
+    // distance field, unless the text matrix skews or mirrors them or a
+    // glyph is taller than 256 pixels; those keep the outline fill.
+    const TextRenderSettings settings = staticTextRenderSettings(def);
+    std::unique_ptr<SaffronFontGlyphs> advanced;
+    const bool upright = m[1] == 0 && m[2] == 0 && m[0] > 0 && m[3] > 0;
+    if (upright && staticTextDrawsAdvanced(def, settings))
+        advanced = std::make_unique<SaffronFontGlyphs>(&def.player->textRendering, settings,
+                                                       def.player->getSWFVersion());
     for (const StaticGlyph& g : glyphs) {
         CharacterDef* font = def.player->findCharacter(g.font);
         if (!font || font->kind != kCharFont)
             continue;
+        const double penX = ((m[0] * g.x + m[2] * g.y + m[4]) - ox) * scale;
+        const double penY = ((m[1] * g.x + m[3] * g.y + m[5]) - oy) * scale;
+        if (advanced) {
+            const FontTables* layout = embeddedFontLayout(*font);
+            const uint16_t code = layout && g.index < layout->codes.size() ? layout->codes[g.index] : 0;
+            const double xScale = m[0] * scale * 20, yScale = m[3] * scale * 20;
+            if (code && yScale * g.height <= 5120 &&
+                advanced->draw(*font, g.index, code, float(penX), float(penY), float(g.height), float(xScale),
+                               float(yScale), g.color, t, all))
+                continue;
+        }
         const double k = g.height / fontEmUnits(*font);
         // Font units to text space (scaled, at the pen), to character space
         // (the text matrix), to target pixels.
-        const double unit[6] = {m[0] * k * scale, m[1] * k * scale, m[2] * k * scale, m[3] * k * scale,
-                                ((m[0] * g.x + m[2] * g.y + m[4]) - ox) * scale,
-                                ((m[1] * g.x + m[3] * g.y + m[5]) - oy) * scale};
+        const double unit[6] = {m[0] * k * scale, m[1] * k * scale, m[2] * k * scale, m[3] * k * scale, penX, penY};
         fillFontGlyph(*font, g.index, unit, g.color, aa, t, all);
     }
 }
@@ -453,9 +540,25 @@ public:
         MATRIX::setValues(toObject, 1 / s, 0, 0, 1 / s, int32_t(std::lround(ox)), int32_t(std::lround(oy)));
         ctx.addPicture(target, toObject, true);
     }
+
+    // What a static text draws changes only with the movie's anti-aliasing
+    // switch and tables.
+    uint64_t contentVersion(const SObject& node) override
+    {
+        const ScriptPlayer* movie = node.character ? node.character->player : nullptr;
+        if (!movie)
+            return 0;
+        return uint64_t(movie->textRendering.generation) << 32 | uint32_t(movie->textRendering.antiAliasSwitch);
+    }
 };
 
 }  // namespace
+
+const std::vector<uint32_t>* staticTextPicture(const SObject& node)
+{
+    auto* picture = dynamic_cast<const StaticTextPicture*>(node.textState.get());
+    return picture ? &picture->pixels : nullptr;
+}
 
 void registerStaticTextDrawer()
 {

@@ -9,6 +9,7 @@
 #include "player/movie/SObject.h"
 #include "render/bitmap/SurfacePixels.h"
 #include "render/raster/Geometry.h"
+#include "text/Saffron.h"
 
 namespace coreplayer {
 
@@ -49,6 +50,37 @@ double fontEmUnits(const CharacterDef& font);
 // rasteriser, in a 1024-unit em with y down; false when the glyph cannot be
 // read or has fewer than two segments.
 bool buildShapeGlyphOutline(const CharacterDef& font, uint16_t index, uint16_t code, GlyphOutline& out);
+
+// Glyphs of the movie's fonts through the distance-field rasteriser: each
+// font with its CSM table, at the text object's render settings (thickness,
+// sharpness, grid fitting). Making one stamps the glyph caches' clock.
+class SaffronFontGlyphs {
+public:
+    SaffronFontGlyphs(const MovieTextRendering* movie, const TextRenderSettings& settings, int swfVersion);
+    // Draws glyph `index` (character `code`) of a DefineFont2/3 with its pen
+    // at (x, y) target pixels, heightTwips high, xScale and yScale target
+    // pixels per text pixel; false when it was not drawn (no table, no
+    // outline, too large an image).
+    bool draw(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips, float xScale,
+              float yScale, uint32_t argb, const SurfacePixels& target, const SRECT& clip);
+
+private:
+    const MovieTextRendering* movie_;
+    const TextRenderSettings& settings_;
+    int version_;
+    int32_t gridFit_;
+    CharacterDef* font_ = nullptr;
+    const CSMTable* table_ = nullptr;
+    uint32_t fontKey_ = 0;
+};
+
+// The render settings of a static text character (its CSMTextSettings) and
+// whether its glyphs go through the distance-field rasteriser.
+TextRenderSettings staticTextRenderSettings(const CharacterDef& def);
+bool staticTextDrawsAdvanced(const CharacterDef& def, const TextRenderSettings& settings);
+
+// The picture the drawer last drew for a static text node (null: none).
+const std::vector<uint32_t>* staticTextPicture(const SObject& node);
 
 // The drawer of static text nodes (registered with the text field drawer).
 void registerStaticTextDrawer();

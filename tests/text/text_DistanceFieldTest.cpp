@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
+#include "text/AutoHinter.h"
 #include "text/DistanceField.h"
 #include "text/GlyphCache.h"
 #include "text/Saffron.h"
@@ -760,4 +762,206 @@ TEST(GlyphDrawing, CoverageBlendMatchesThePlainBlend)
         ASSERT_EQ(got, want) << round;
         releaseGlyphImage(image);
     }
+}
+
+namespace {
+
+struct Box {
+    float l, t, r, b;  // outline units, y down
+};
+
+// Three tall stems under one bar and over another, the shape of many Han
+// glyphs; wound clockwise as seen, or the other way.
+GlyphOutline stemGlyph(const std::vector<Box>& boxes, bool clockwise)
+{
+    OutlineBuilder b;
+    for (const Box& x : boxes) {
+        if (clockwise)
+            b.move(x.l, x.t).line(x.r, x.t).line(x.r, x.b).line(x.l, x.b).line(x.l, x.t);
+        else
+            b.move(x.l, x.t).line(x.l, x.b).line(x.r, x.b).line(x.r, x.t).line(x.l, x.t);
+    }
+    b.o.glyphCode = 0x5C71;
+    return b.o;
+}
+
+const std::vector<Box> kStemBoxes = {
+    {100, -700, 180, -100}, {400, -700, 470, -100}, {700, -700, 790, -100},  // vertical stems
+    {60, -800, 830, -740},  {20, -60, 860, 0},                                // horizontal stems
+};
+
+// Where a stem's two edges go: the first lands halfway between two sample
+// centres on the pixel below it, the width grows to half a pixel at least
+// and thin stems grow towards a whole pixel with the size.
+std::pair<float, float> hintedStem(float lo, float hi, float k)
+{
+    const float n = std::floor(lo);
+    float w = std::max(0.5f, hi - lo);
+    if (w < 1) {
+        const float t = std::clamp(k * 0.0625f - 0.875f, 0.0f, 1.0f);
+        w = (1 - t) * w + t;
+    }
+    return {n + 0.5f, n + 0.5f + w};
+}
+
+}  // namespace
+
+TEST(AutomaticHinter, StemsLandOnPixelsAndMatchTheFloatReferenceOfTheHintedShape)
+{
+    struct Case {
+        float size, x, y;
+        bool clockwise;
+    };
+    const Case cases[] = {{12, 0.3f, 0.6f, true}, {16, 0.1f, 0.2f, true}, {16, 0.7f, 0.9f, false},
+                          {24, 0.45f, 0.05f, true}, {37, 0.9f, 0.5f, false}, {13, 0.25f, 0.75f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << (c.clockwise ? " clockwise" : " anticlockwise"));
+        const GlyphOutline outline = stemGlyph(kStemBoxes, c.clockwise);
+        ImplicitGlyph* g = buildImplicitGlyph(&outline);
+        GlyphPlacementRequest req;
+        req.x = c.x, req.y = c.y, req.size = c.size, req.gridFit = 3;
+        Rendered hinted;
+        renderAt(*g, req, hinted);
+        const GlyphRenderParams& p = hinted.placed.params;
+        ASSERT_EQ(p.hintMode, 3);
+        // The boxes in image pixels, then where the hinter must put them:
+        // vertical stems move on x only, horizontal ones on y only.
+        RefPolyline want;
+        for (size_t i = 0; i < kStemBoxes.size(); ++i) {
+            const Box& b = kStemBoxes[i];
+            float l = p.tx + p.xx * (b.l * g->scale + g->offsetX), r = p.tx + p.xx * (b.r * g->scale + g->offsetX);
+            float t = p.ty + p.yy * (b.t * g->scale + g->offsetY), bt = p.ty + p.yy * (b.b * g->scale + g->offsetY);
+            if (i < 3)
+                std::tie(l, r) = hintedStem(l, r, p.hintParam);
+            else
+                std::tie(t, bt) = hintedStem(t, bt, p.hintParam);
+            want.contours.push_back({{l, t}, {r, t}, {r, bt}, {l, bt}, {l, t}});
+        }
+        int worst = 0;
+        long total = 0, changed = 0;
+        // The same request without the hinter differs.
+        GlyphRenderParams unhinted = p;
+        unhinted.hintMode = 0;
+        Rendered plain;
+        plain.image = newGlyphImage(0, hinted.placed.width, hinted.placed.height, 0);
+        renderGlyphImage(g, unhinted, *plain.image);
+        const int W = hinted.placed.width, H = hinted.placed.height;
+        for (int j = -3; j < H + 3; ++j)
+            for (int i = -3; i < W + 3; ++i) {
+                const int ref = referenceCoverage(referenceSignedDistance(want, i, j), p.outsideCutoff, p.insideCutoff);
+                const bool in = i >= 0 && j >= 0 && i < W && j < H;
+                const int got = in ? hinted.image->pixels[size_t(j) * size_t(W) + size_t(i)] : 0;
+                worst = std::max(worst, std::abs(got - ref));
+                total += std::abs(got - ref);
+            }
+        for (size_t n = 0; n < size_t(W) * size_t(H); ++n)
+            changed += hinted.image->pixels[n] != plain.image->pixels[n];
+        EXPECT_LE(worst, 2);
+        EXPECT_LT(double(total) / ((W + 6) * (H + 6)), 0.2);
+        EXPECT_GT(changed, 0) << "hinting moved nothing";
+        freeImplicitGlyph(g);
+    }
+}
+
+TEST(AutomaticHinter, NeighbouringStemsAndFailures)
+{
+    // Image-space outline: two stems side by side, the later one's pixel
+    // just after the earlier one's, the earlier one below half a pixel: the
+    // earlier stem takes the pixel before, the later one keeps its own.
+    auto rect = [](std::vector<GlyphSegment>& s, float l, float t, float r, float b) {
+        s.push_back({kGlyphMoveTo, l, t, 0, 0});
+        s.push_back({kGlyphLineTo, r, t, 0, 0});
+        s.push_back({kGlyphLineTo, r, b, 0, 0});
+        s.push_back({kGlyphLineTo, l, b, 0, 0});
+        s.push_back({kGlyphLineTo, l, t, 0, 0});
+    };
+    std::vector<GlyphSegment> s;
+    rect(s, 3.2f, 1, 3.9f, 10);
+    rect(s, 4.6f, 1, 5.3f, 10);
+    ASSERT_TRUE(autoHintOutline(s, 10));
+    EXPECT_FLOAT_EQ(s[0].x, 2.5f);
+    EXPECT_FLOAT_EQ(s[1].x, 3.2f);  // width 0.7 kept (k 10 grows nothing)
+    EXPECT_FLOAT_EQ(s[5].x, 4.5f);
+    EXPECT_FLOAT_EQ(s[6].x, 5.2f);
+    // The closing point follows the start point.
+    EXPECT_FLOAT_EQ(s[4].x, s[0].x);
+    EXPECT_FLOAT_EQ(s[9].x, s[5].x);
+    // Tall stems (9 pixels) are no horizontal stems: y stays.
+    EXPECT_FLOAT_EQ(s[0].y, 1);
+    EXPECT_FLOAT_EQ(s[2].y, 10);
+
+    // Points between moved points are interpolated along the contour: the
+    // curve's control point and the serif's corner keep their proportions.
+    std::vector<GlyphSegment> c = {{kGlyphMoveTo, 2.3f, 0, 0, 0},  {kGlyphLineTo, 3.4f, 0, 0, 0},
+                                   {kGlyphLineTo, 3.4f, 8, 0, 0},  {kGlyphCurveTo, 5.4f, 9, 4.4f, 8.6f},
+                                   {kGlyphLineTo, 2.3f, 9, 0, 0},  {kGlyphLineTo, 2.3f, 0, 0, 0}};
+    ASSERT_TRUE(autoHintOutline(c, 20));
+    EXPECT_FLOAT_EQ(c[0].x, 2.5f);
+    const float right = c[1].x;  // 2.5 + 1.1
+    EXPECT_NEAR(right, 3.6f, 1e-5f);
+    // Beyond the moved range: shifted with the nearer (right) edge.
+    EXPECT_NEAR(c[3].x, 5.4f + (right - 3.4f), 1e-5f);
+    EXPECT_NEAR(c[3].cx, 4.4f + (right - 3.4f), 1e-5f);
+
+    // No move first, or nothing at all: the hinter refuses and the glyph
+    // renders blank.
+    std::vector<GlyphSegment> bad = {{kGlyphLineTo, 1, 1, 0, 0}, {kGlyphLineTo, 2, 1, 0, 0}};
+    EXPECT_FALSE(autoHintOutline(bad, 10));
+    std::vector<GlyphSegment> none;
+    EXPECT_FALSE(autoHintOutline(none, 10));
+    GlyphOutline open;
+    open.segments = {{kGlyphLineTo, 100, -100, 0, 0}, {kGlyphLineTo, 600, -100, 0, 0}, {kGlyphLineTo, 600, -600, 0, 0}};
+    open.xMin = 100, open.xMax = 600, open.yMin = -600, open.yMax = -100;
+    ImplicitGlyph* g = buildImplicitGlyph(&open);
+    GlyphPlacementRequest req;
+    req.size = 20;
+    req.gridFit = 3;
+    Rendered r;
+    renderAt(*g, req, r);
+    EXPECT_EQ(inkOf(*r.image), 0);
+    req.gridFit = 1;
+    Rendered unhinted;
+    renderAt(*g, req, unhinted);
+    EXPECT_GT(inkOf(*unhinted.image), 0);
+    freeImplicitGlyph(g);
+
+    // The scripts hinted.
+    for (uint32_t code : {0x6C34u, 0x3042u, 0x4E00u, 0x3005u, 0xF900u, 0x20000u})
+        EXPECT_TRUE(isHanOrHiragana(code)) << std::hex << code;
+    for (uint32_t code : {0x41u, 0x30A2u, 0x3000u, 0xAC00u, 0x309Bu, 0x0416u})
+        EXPECT_FALSE(isHanOrHiragana(code)) << std::hex << code;
+}
+
+TEST(AutomaticHinter, PixelFittedHanGlyphsOfNewMoviesAreHinted)
+{
+    // The same outline under a Han code and a Latin code, pixel-fitted:
+    // only the Han glyph of a SWF 10 movie is hinted; SWF 9, no grid
+    // fitting or a rotation leave it as the Latin one.
+    const GlyphOutline outline = stemGlyph(kStemBoxes, true);
+    auto source = [&](GlyphOutline& out) {
+        out = outline;
+        return true;
+    };
+    auto draw = [&](uint16_t code, int version, int gridFit, float rotation) {
+        Saffron saffron;
+        SaffronGlyph g;
+        g.fontKey = 77;
+        g.charCode = code;
+        g.heightTwips = 320;  // 16 px
+        g.x = 6.3f, g.y = 26.6f;
+        g.gridFit = gridFit;
+        g.rotation = rotation;
+        g.contentVersion = g.rootVersion = version;
+        g.row = interpolateCSMRow(TextRenderSettings{}, 16, nullptr, nullptr);
+        std::vector<uint32_t> px(40 * 40, 0);
+        SurfacePixels t{px.data(), 40, 40, 40 * 4};
+        EXPECT_TRUE(drawSaffronGlyph(saffron, g, source, 0xff000000u, t, SRECT{0, 40, 0, 40}));
+        return px;
+    };
+    EXPECT_NE(draw(0x5C71, 10, 1, 0), draw('E', 10, 1, 0));
+    EXPECT_NE(draw(0x3072, 11, 1, 0), draw('E', 11, 1, 0));
+    EXPECT_EQ(draw(0x5C71, 9, 1, 0), draw('E', 9, 1, 0));
+    EXPECT_EQ(draw(0x5C71, 10, 0, 0), draw('E', 10, 0, 0));
+    EXPECT_EQ(draw(0x5C71, 10, 2, 0), draw('E', 10, 2, 0));
+    EXPECT_EQ(draw(0x5C71, 10, 1, 0.3f), draw('E', 10, 1, 0.3f));
 }

@@ -2,10 +2,16 @@
 // outlines of the embedded font filled where the records put them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
+
 #include "player/movie/RenderNode.h"
 #include "player/movie/SObject.h"
 #include "player/movie/StaticText.h"
 #include "player/movie/EditText.h"
+#include "player/movie/ScriptPlayer.h"
+#include "text/Saffron.h"
 #include "tests/player/movie/movie_TestMovies.h"
 
 using namespace qeltest;
@@ -114,4 +120,131 @@ TEST(TextStaticText, RecordsBecomeGlyphsAndFillTheirOutlines)
             paintStaticText(*d, target, 0, 0, 0.05, false);
         }
     }
+}
+
+namespace {
+
+// A movie with the square font and the two-glyph text, with a
+// CSMTextSettings tag for the text when settings are given.
+struct StaticMovie {
+    RecordingMovieHost host;
+    std::unique_ptr<ScriptPlayer> movie;
+    CharacterDef* def = nullptr;
+    StaticMovie(int version, const std::vector<uint8_t>& settings)
+    {
+        SwfMovie m(version);
+        m.tag(75, squareFont(1));
+        m.tag(33, text(2, 1, 0xffff0000u));
+        if (!settings.empty()) {
+            ByteWriter b;
+            b.u16(2);
+            b.bytes(settings.data(), settings.size());
+            m.tag(74, b.take());
+        }
+        m.showFrame();
+        movie = std::make_unique<ScriptPlayer>(&host);
+        feed(*movie, m.build(), 0);
+        def = movie->findCharacter(2);
+    }
+    std::vector<uint32_t> paint(double scale, int w, int h)
+    {
+        std::vector<uint32_t> px(size_t(w) * size_t(h), 0);
+        paintStaticText(*def, SurfacePixels{px.data(), w, h, w * 4}, 0, 0, scale, true);
+        return px;
+    }
+};
+
+// The flags byte, thickness and sharpness of a CSMTextSettings tag and its
+// reserved byte.
+std::vector<uint8_t> csmSettings(uint8_t flags, float thickness)
+{
+    std::vector<uint8_t> out{flags, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(out.data() + 1, &thickness, 4);
+    return out;
+}
+
+}  // namespace
+
+TEST(TextStaticText, AdvancedAntiAliasingDrawsThroughTheDistanceField)
+{
+    Saffron::destroy();
+    StaticMovie normal(10, {});
+    StaticMovie advanced(10, csmSettings(0x40 | 0x08, 0));  // advanced, pixel grid fit
+    ASSERT_NE(advanced.def, nullptr);
+    EXPECT_FALSE(staticTextDrawsAdvanced(*normal.def, staticTextRenderSettings(*normal.def)));
+    EXPECT_TRUE(staticTextDrawsAdvanced(*advanced.def, staticTextRenderSettings(*advanced.def)));
+    // Pens on whole pixels, so grid fitting moves nothing: the distance
+    // field's glyphs against FreeType's fill of the same outlines. The
+    // cutoffs' ramp (at most -0.8 to 0.8 pixel in these rows) against the
+    // fill's one-pixel box differs by at most 0.3 / 1.6 of full coverage at
+    // an edge pixel, and by little on average.
+    for (double scale : {0.05, 0.1, 0.175, 0.3}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        const int w = int(1000 * scale) + 4, h = int(600 * scale) + 4;
+        const std::vector<uint32_t> want = normal.paint(scale, w, h);
+        const std::vector<uint32_t> got = advanced.paint(scale, w, h);
+        EXPECT_NE(got, want);
+        int worst = 0;
+        long total = 0, inkWant = 0, inkGot = 0, counted = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const int a = int(got[i] >> 24), b = int(want[i] >> 24);
+            if (!a && !b)
+                continue;
+            worst = std::max(worst, std::abs(a - b));
+            total += std::abs(a - b);
+            inkGot += a, inkWant += b, ++counted;
+            // The colour is the text's, premultiplied by the coverage.
+            EXPECT_EQ(got[i] & 0xffff, 0u);
+        }
+        EXPECT_LE(worst, 50);
+        EXPECT_LT(double(total) / double(counted), 8.0);
+        EXPECT_NEAR(double(inkGot), double(inkWant), double(inkWant) * 0.06);
+    }
+    // Glyphs taller than 256 pixels keep the outline fill.
+    EXPECT_EQ(advanced.paint(0.7, 704, 424), normal.paint(0.7, 704, 424));
+    // Normal anti-aliasing in the tag, the movie's switch turned off, or a
+    // movie before SWF 8 keep the outline fill too.
+    StaticMovie normalTag(10, csmSettings(0x00 | 0x08, 0));
+    EXPECT_EQ(normalTag.paint(0.1, 104, 64), normal.paint(0.1, 104, 64));
+    StaticMovie forced(10, csmSettings(0x40 | 0x08, 0));
+    forced.movie->textRendering.antiAliasSwitch = 0;
+    EXPECT_EQ(forced.paint(0.1, 104, 64), normal.paint(0.1, 104, 64));
+    StaticMovie old(7, csmSettings(0x40 | 0x08, 0));
+    StaticMovie oldNormal(7, {});
+    EXPECT_EQ(old.paint(0.1, 104, 64), oldNormal.paint(0.1, 104, 64));
+    // Thickness makes the glyphs bolder.
+    StaticMovie bold(10, csmSettings(0x40 | 0x08, 200));
+    auto ink = [](const std::vector<uint32_t>& px) {
+        long sum = 0;
+        for (uint32_t p : px)
+            sum += p >> 24;
+        return sum;
+    };
+    EXPECT_GT(ink(bold.paint(0.3, 304, 184)), ink(advanced.paint(0.3, 304, 184)) * 1.02);
+
+    // Through the drawer: a rotated and scaled view draws the same glyph
+    // picture as the unrotated view of that scale (the pass turns the
+    // picture), and a redraw takes the glyphs from the image cache.
+    registerTextDrawers();
+    RenderNodeDrawer* drawer = renderDrawer(SObject::kStaticText);
+    auto drawnAt = [&](double scale, double degrees) {
+        SObject node;
+        node.characterKind = SObject::kStaticText;
+        node.character = advanced.def;
+        RenderNodeContext ctx;
+        const double r = degrees * 3.14159265358979 / 180;
+        MATRIX::setValues(ctx.matrix, scale * std::cos(r), scale * std::sin(r), -scale * std::sin(r),
+                          scale * std::cos(r), 0, 0);
+        drawer->draw(node, ctx);
+        const std::vector<uint32_t>* picture = staticTextPicture(node);
+        return picture ? *picture : std::vector<uint32_t>{};
+    };
+    const std::vector<uint32_t> upright = drawnAt(0.1, 0);
+    ASSERT_FALSE(upright.empty());
+    const uint32_t hits = Saffron::get().imageCache().hits();
+    EXPECT_EQ(drawnAt(0.1, 30), upright);
+    EXPECT_EQ(drawnAt(0.1, 90), upright);
+    EXPECT_GT(Saffron::get().imageCache().hits(), hits);
+    EXPECT_NE(drawnAt(0.25, 45), upright);
+    Saffron::destroy();
 }

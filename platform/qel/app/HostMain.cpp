@@ -126,6 +126,31 @@ void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& confi
 
 } // namespace
 
+// What the host window hears of the focused text field for its native text
+// input: this host has no native editor, so each message is logged.
+class LoggedTextInputHost : public coreplayer::TextInputHost {
+public:
+    explicit LoggedTextInputHost(qelhost::HostEventLog& events) : events_(events) {}
+    void onFocusEditText(bool focused) override { events_.add(std::string("text input focus ") + (focused ? "in" : "out")); }
+    void onEditTextSelectionChanged(bool flag) override {
+        events_.add(std::string("text input selection changed ") + (flag ? "1" : "0"));
+    }
+    // The field edited is the focused one, whose bounds the editor follows.
+    bool editTextNeedsNewGlobalBounds(const coreplayer::SObject&) override { return true; }
+    void onEditTextGlobalBoundsChanged(const coreplayer::SObject&, const coreplayer::SRECT& b) override {
+        auto px = [](int32_t twips) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%g", twips / 20.0);
+            return std::string(buf);
+        };
+        events_.add("text input bounds " + px(b.xmin) + "," + px(b.ymin) + "," + px(b.xmax - b.xmin) + "," +
+                    px(b.ymax - b.ymin));
+    }
+
+private:
+    qelhost::HostEventLog& events_;
+};
+
 int runHost(const qelhost::HostOptions& options) {
     // Device and input first: a bad profile or script never starts content.
     std::string error;
@@ -193,6 +218,8 @@ int runHost(const qelhost::HostOptions& options) {
     setPlatformTraceSink(lifeTraceSink);
 
     qelhost::HostEventLog events;
+    // Declared before the player, whose stage input keeps a pointer to it.
+    LoggedTextInputHost textHost(events);
     std::string logs;
     if (files.logsFolder(logs)) events.open(logs + "/hostevents.txt");
     events.add("device " + device->name + " " + std::to_string(device->screenWidthPixels()) + "x" +
@@ -351,10 +378,14 @@ int runHost(const qelhost::HostOptions& options) {
             events.add("soft keyboard " + now);
         };
         // Asked again each time: a legacy movie loaded later gets the pointer too.
+        auto textFields = [&]() -> coreplayer::TextFieldInput* {
+            return stageInput ? dynamic_cast<coreplayer::TextFieldInput*>(stageInput->keyboard().textEditor) : nullptr;
+        };
         auto makeStageInput = [&] {
             const bool fresh = !stageInput;
             stageInput = player.stageInput();
             if (stageInput && fresh) stageInput->setSoftKeyboardBehavior(descriptor.softKeyboardBehavior());
+            if (coreplayer::TextFieldInput* fields = textFields()) fields->setHost(&textHost);
         };
         auto deliverToStage = [&](const qelhost::InputEvent& e) {
             player.enter([&] {
@@ -372,7 +403,7 @@ int runHost(const qelhost::HostOptions& options) {
                 case qelhost::InputKind::Keyboard: stageInput->softKeyboardClosed(); break;
                 case qelhost::InputKind::Compose:
                 case qelhost::InputKind::Confirm:
-                    if (auto* fields = dynamic_cast<coreplayer::TextFieldInput*>(stageInput->keyboard().textEditor)) {
+                    if (coreplayer::TextFieldInput* fields = textFields()) {
                         std::u16string text = coreplayer::decodeText(e.text, 10);
                         if (e.kind == qelhost::InputKind::Compose)
                             fields->compose(text, e.id, static_cast<int32_t>(e.x));
@@ -460,6 +491,8 @@ int runHost(const qelhost::HostOptions& options) {
             runLoop.runTurn();
             player.enter([&] { player.doPlay(1); });
             noteKeyboard();
+            // A field that script moved or resized tells its new bounds.
+            if (coreplayer::TextFieldInput* fields = textFields()) player.enter([&] { fields->updateGlobalBoundsForInput(); });
             ++frame;
             // The first frame built the root content's document: it can hear them now.
             if (frame == 1) {

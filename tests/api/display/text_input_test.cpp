@@ -3,6 +3,7 @@
 // field heard and holds.
 #include <gtest/gtest.h>
 
+#include "tests/api/display/host_run.h"
 #include "tests/player/movie/movie_TestMovies.h"
 #include "tests/support/FontTags.h"
 
@@ -66,6 +67,43 @@ TEST(TextInputMovie, InputMethodCompositionShowsAndConfirms)
               "ab\u65e5\u672c 4-4\n"
               "inputs [a][b][\u65e5\u672c][no] changes 3\n"
               "done\n");
+}
+
+TEST(TextInputMovie, TheHostWindowHearsFocusSelectionAndBoundsOfTheEditedField)
+{
+    // Focus into the field, a composition and its confirmation, the field
+    // moved by script, focus away and back: the host window hears the
+    // selection and focus of a field that gains the focus, then its stage
+    // bounds once, again when they change and after the focus returns.
+    bridgeTest::HostRun r = bridgeTest::runMovieWithInput("text_Compose",
+                                                          "100 mouse down 50 25\n"
+                                                          "110 mouse up 50 25\n"
+                                                          "200 compose 1 1 xyz\n"
+                                                          "300 confirm \u65e5\u672c\n"
+                                                          "400 key down 77\n"
+                                                          "410 key up 77\n"
+                                                          "500 mouse down 400 300\n"
+                                                          "510 mouse up 400 300\n"
+                                                          "600 mouse down 50 25\n"
+                                                          "610 mouse up 50 25\n"
+                                                          "700 key down 13\n"
+                                                          "710 key up 13\n",
+                                                          "done", 10, {"logs/hostevents.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string heard;
+    std::istringstream events(r.files["logs/hostevents.txt"]);
+    for (std::string line; std::getline(events, line);)
+        if (line.find("text input") != std::string::npos)
+            heard += line.substr(line.find("text input")) + "\n";
+    EXPECT_EQ(heard,
+              "text input selection changed 0\n"
+              "text input focus in\n"
+              "text input bounds 10,10,300,30\n"
+              "text input bounds 15,10,300,30\n"
+              "text input focus out\n"
+              "text input selection changed 0\n"
+              "text input focus in\n"
+              "text input bounds 15,10,300,30\n");
 }
 
 TEST(TextInputMovie, PointerSelectsFollowsLinksAndScrolls)

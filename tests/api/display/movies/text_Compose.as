@@ -5,7 +5,7 @@ import tevix.text.*;
 
 // An input field that the host's input method composes into: shift traces
 // the field's text and selection, enter what the textInput and change
-// events carried.
+// events carried, M moves the field.
 public class text_Compose extends Sprite {
     private var field:TextField;
     private var inputs:String = "";
@@ -26,6 +26,9 @@ public class text_Compose extends Sprite {
         });
         field.addEventListener(Event.CHANGE, function(e:Event):void { changes++; });
         addEventListener(KeyboardEvent.KEY_DOWN, function(e:KeyboardEvent):void {
+            // M moves the field: the host hears its new bounds.
+            if (e.keyCode == 77)
+                field.x += 5;
             if (e.keyCode == 16)
                 trace(field.text + " " + field.selectionBeginIndex + "-" + field.selectionEndIndex);
             if (e.keyCode != 13) return;
