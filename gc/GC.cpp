@@ -1,4 +1,5 @@
 #include "gc/GC.h"
+#include "gc/FakeStack.h"
 
 #include "gc/GCAlloc.h"
 #include "gc/GCEnterFrame.h"
@@ -14,7 +15,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace QzGC {
 
@@ -625,6 +628,19 @@ void GC::callUnlocked(void (*fn)(void*), void* data) {
             GC* gc = c->gc;
             GCRoot root(gc, low, size_t(static_cast<char*>(high) - static_cast<char*>(low)), GCRoot::kDynamicSize,
                         true);
+            // Sanitized builds keep locals in fake frames off the stack too.
+            struct FakeRoots {
+                GC* gc;
+                std::vector<std::unique_ptr<GCRoot>> roots;
+            } fake{gc, {}};
+            forEachFakeFrame(
+                low, high,
+                [](void* a, void* beg, void* end) {
+                    FakeRoots* f = static_cast<FakeRoots*>(a);
+                    f->roots.push_back(std::make_unique<GCRoot>(
+                        f->gc, beg, size_t(static_cast<char*>(end) - static_cast<char*>(beg)), 0, true));
+                },
+                &fake);
             if (!gc->heldByCurrentThread()) {
                 c->fn(c->data);
                 return;

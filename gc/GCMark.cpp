@@ -2,6 +2,7 @@
 // stack scan, the write barriers and the incremental driver of a cycle.
 #include "gc/GC.h"
 
+#include "gc/FakeStack.h"
 #include "gc/GCAlloc.h"
 #include "gc/GCLargeAlloc.h"
 #include "gc/GCObject.h"
@@ -11,6 +12,17 @@
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QZGC_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZGC_ASAN 1
+#endif
+#endif
+#if QZGC_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace QzGC {
 
@@ -462,16 +474,19 @@ void GC::moveBarrierStackToMarkStack() { markStack_.transferAllFrom(barrierStack
 // ---- The stack ----------------------------------------------------------------------------
 
 namespace {
-__attribute__((noinline)) void callWithLow(void (*fn)(void*, void*, void*), void* arg, void* high) {
-    volatile char here = 0;
-    void* low = const_cast<char*>(&here);
+// The frame address, not a local's: under the sanitizer's use-after-return
+// detection locals live in fake frames far from the thread's stack.
+__attribute__((noinline, no_sanitize_address)) void callWithLow(void (*fn)(void*, void*, void*), void* arg,
+                                                                void* high) {
+    void* low = __builtin_frame_address(0);
     low = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(low) & ~uintptr_t(7));
     fn(arg, low, high);
-    (void)here;
+    asm volatile("" : : : "memory");
 }
 } // namespace
 
-__attribute__((noinline)) void GC::withStackRange(void (*fn)(void* arg, void* low, void* high), void* arg) {
+// Uninstrumented, so that the register spill below lies in this real frame.
+__attribute__((noinline, no_sanitize_address)) void GC::withStackRange(void (*fn)(void* arg, void* low, void* high), void* arg) {
     // Callee-saved registers may hold the only copy of a pointer; spill them
     // into this frame explicitly (a jmp_buf mangles some of them).
     volatile uintptr_t regs[16] = {};
@@ -502,18 +517,62 @@ __attribute__((noinline)) void GC::withStackRange(void (*fn)(void* arg, void* lo
     asm volatile("" : : "r"(regs) : "memory");
 }
 
+__attribute__((no_sanitize_address)) void forEachFakeFrame(const void* low, const void* high,
+                                                          void (*fn)(void* arg, void* low, void* high), void* arg) {
+#if QZGC_ASAN
+    // With use-after-return detection the sanitizer moves instrumented
+    // frames' locals to fake frames of its own; a live fake frame's address
+    // stays in its function's real frame (or a register spilled below it),
+    // so every word of the real stack is asked whether it points into one.
+    void* fake = __asan_get_current_fake_stack();
+    if (!fake)
+        return;
+    constexpr int kSeen = 512;
+    void* seen[kSeen];
+    int seenCount = 0;
+    const uintptr_t* p = static_cast<const uintptr_t*>(low);
+    const uintptr_t* e = static_cast<const uintptr_t*>(high);
+    for (; p < e; p++) {
+        void* beg = nullptr;
+        void* end = nullptr;
+        if (!__asan_addr_is_in_fake_stack(fake, reinterpret_cast<void*>(*p), &beg, &end) || !beg)
+            continue;
+        // Frames are usually named by several words; scanning one twice is
+        // harmless, only slower, so a full list just stops remembering.
+        bool again = false;
+        for (int i = 0; i < seenCount && !again; i++)
+            again = seen[i] == beg;
+        if (again)
+            continue;
+        if (seenCount < kSeen)
+            seen[seenCount++] = beg;
+        fn(arg, beg, end);
+    }
+#else
+    (void)low;
+    (void)high;
+    (void)fn;
+    (void)arg;
+#endif
+}
+
 void GC::scanStackCallback(void* arg, void* low, void* high) {
     GC* gc = static_cast<GC*>(arg);
     if (!gc->lowestStackSeen_ || low < gc->lowestStackSeen_)
         gc->lowestStackSeen_ = low;
-    uintptr_t s = reinterpret_cast<uintptr_t>(low);
-    uintptr_t e = reinterpret_cast<uintptr_t>(high) & ~uintptr_t(7);
-    if (e > s) {
-        uintptr_t item[4] = {1, (e - s) | 3, s | 3, kTagStackRange};
-        if (!gc->markStack_.push(item, 4))
-            gc->markStackOverflow_ = true;
-    }
-    gc->drainMarkStack();
+    auto scanPart = [](void* a, void* partLow, void* partHigh) {
+        GC* g = static_cast<GC*>(a);
+        uintptr_t s = reinterpret_cast<uintptr_t>(partLow);
+        uintptr_t e = reinterpret_cast<uintptr_t>(partHigh) & ~uintptr_t(7);
+        if (e > s) {
+            uintptr_t item[4] = {1, (e - s) | 3, s | 3, kTagStackRange};
+            if (!g->markStack_.push(item, 4))
+                g->markStackOverflow_ = true;
+        }
+        g->drainMarkStack();
+    };
+    forEachFakeFrame(low, high, scanPart, gc);
+    scanPart(gc, low, high);
 }
 
 void GC::scanStack() { withStackRange(scanStackCallback, this); }

@@ -1,6 +1,7 @@
 #include "gc/ZCT.h"
 
 #include "gc/GC.h"
+#include "gc/FakeStack.h"
 #include "gc/GCAlloc.h"
 #include "gc/GCObject.h"
 #include "gc/GCObserver.h"
@@ -152,7 +153,11 @@ void ZeroCountTable::removePinned(RCObject* object) {
 }
 
 namespace {
-void pinCallback(void* arg, void* low, void* high) { static_cast<GC*>(arg)->pinRange(low, high); }
+void pinFrame(void* arg, void* low, void* high) { static_cast<GC*>(arg)->pinRange(low, high); }
+void pinCallback(void* arg, void* low, void* high) {
+    forEachFakeFrame(low, high, pinFrame, arg);
+    pinFrame(arg, low, high);
+}
 } // namespace
 
 void ZeroCountTable::reap(bool scanStack) {

@@ -192,7 +192,9 @@ TEST(ShimsSpillTest, CalleeSeesAnAlignedPointerBelowTheCaller) {
     callWithRegistersSaved(spillProbe, &probe);
     ASSERT_TRUE(probe.called);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(probe.stackPointer) % 8, 0u);
-    EXPECT_LT(reinterpret_cast<uintptr_t>(probe.stackPointer), reinterpret_cast<uintptr_t>(&local));
+    // The caller's frame, not its local: with the sanitizer's use-after-return
+    // detection locals live in fake frames off the stack.
+    EXPECT_LT(reinterpret_cast<uintptr_t>(probe.stackPointer), reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
 }
 
 } // namespace skarvelTest

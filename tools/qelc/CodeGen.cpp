@@ -245,8 +245,48 @@ void CodeGen::declare(std::vector<SourceFile>& files) {
         }
     }
     for (auto& f : files_) resolveFile(*f);
+    std::set<TypeInfo*> joined;
+    for (auto& f : files_)
+        for (TypeInfo* t : f->classes) joinInheritedAccessorHalves(t, joined);
     for (auto& f : files_)
         for (TypeInfo* t : f->classes) checkClass(*f, t);
+}
+
+// The nearest member of a base class that an instance member of t overrides
+// (same name; a protected member in the base's own protected namespace).
+Member* CodeGen::overriddenMember(TypeInfo* t, const Member* m) const {
+    Member* baseMember = nullptr;
+    for (TypeInfo* b = t->base; b && !baseMember; b = b->base) {
+        uint32_t n = (m->ns == t->protectedNs && b->protectedNs) ? b->protectedNs : m->ns;
+        auto range = b->instance.equal_range(m->name);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second->ns == n) baseMember = it->second;
+    }
+    return baseMember;
+}
+
+// An override of one half of an inherited getter/setter pair keeps the other
+// half (the VM merges the traits the same way), so a class that overrides
+// only the setter still reads through the inherited getter. Bases first, so
+// that a chain of half overrides joins all the way down.
+void CodeGen::joinInheritedAccessorHalves(TypeInfo* t, std::set<TypeInfo*>& done) {
+    if (!t || t->isInterface || !done.insert(t).second) return;
+    joinInheritedAccessorHalves(t->base, done);
+    auto found = classes_.find(t);
+    if (found == classes_.end()) return;
+    for (auto& [fn, m] : found->second.methods) {
+        if (m->isStatic || !m->isOverride || (m->kind != MemberKind::Getter && m->kind != MemberKind::Setter)) continue;
+        Member* base = overriddenMember(t, m);
+        if (!base || base->kind == MemberKind::Method || base->kind == MemberKind::Var ||
+            base->kind == MemberKind::Const)
+            continue;
+        if (m->kind == MemberKind::Setter && base->hasGetter()) {
+            m->kind = MemberKind::Accessor;
+            m->type = base->type;
+        } else if (m->kind == MemberKind::Getter && base->hasSetter()) {
+            m->kind = MemberKind::Accessor;
+        }
+    }
 }
 
 // A class written outside the package block belongs to the file alone: it
@@ -687,17 +727,7 @@ void CodeGen::checkClass(FileCtx& f, TypeInfo* t) {
     // overrides
     for (auto& [fn, m] : x.methods) {
         if (m->isStatic) continue;
-        Member* baseMember = nullptr;
-        if (t->base) {
-            uint32_t lookNs = m->ns;
-            for (TypeInfo* b = t->base; b && !baseMember; b = b->base) {
-                // protected members: the base's own protected namespace
-                uint32_t n = (m->ns == t->protectedNs && b->protectedNs) ? b->protectedNs : lookNs;
-                auto range = b->instance.equal_range(m->name);
-                for (auto it = range.first; it != range.second; ++it)
-                    if (it->second->ns == n) baseMember = it->second;
-            }
-        }
+        Member* baseMember = overriddenMember(t, m);
         bool marked = fn->attrs.isOverride;
         if (baseMember && !marked) {
             if (baseMember->kind == MemberKind::Var || baseMember->kind == MemberKind::Const)

@@ -160,6 +160,8 @@ private:
     void resolveFile(FileCtx& f);
     void resolveClass(FileCtx& f, TypeInfo* t);
     void checkClass(FileCtx& f, TypeInfo* t);
+    Member* overriddenMember(TypeInfo* t, const Member* m) const;
+    void joinInheritedAccessorHalves(TypeInfo* t, std::set<TypeInfo*>& done);
     Member* declareFunctionMember(FileCtx& f, FunctionNode* fn, TypeInfo* owner, const std::string& pkg);
     uint32_t memberNs(FileCtx& f, const Attrs& a, TypeInfo* owner, const std::string& pkg, bool inPackage);
     void fillSignature(FileCtx& f, FunctionNode* fn, Signature& sig, const std::string& pkg);

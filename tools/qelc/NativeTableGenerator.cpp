@@ -136,6 +136,10 @@ private:
 
 CppType Generator::typeOf(uint32_t mn, bool isReturn) const {
     if (mn == 0) return {ValueKind::Atom, "skarvel::Atom"};
+    // An applied type such as Vector.<int> is a class type to the VM, which
+    // passes (and expects) such values as object pointers, not atoms.
+    if (mn < abc_.multinames.size() && abc_.multinames[mn].kind == MnKind::TypeName)
+        return {ValueKind::Object, "skarvel::ScriptObject*"};
     std::string uri, name;
     if (!qname(mn, &uri, &name)) return {ValueKind::Atom, "skarvel::Atom"};
     if (uri.empty()) {

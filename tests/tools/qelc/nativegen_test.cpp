@@ -90,5 +90,23 @@ TEST(NativeGen, ConstructValuesSetTheFlagBytes) {
     }
 }
 
+// The VM passes values of an applied type (Vector.<int>, Vector.<Number>,
+// Vector.<Object>) as object pointers, like those of any class type; read as
+// atoms they looked like null to the native.
+TEST(NativeGen, AppliedVectorTypesTravelAsObjectPointers) {
+    abc::AbcFile block = abc::testing::nativeSampleBlock();
+    uint32_t vec = block.addPublicQName("__AS3__.vec", "Vector");
+    for (const char* param : {"int", "Number", "Object"}) {
+        uint32_t applied = block.addTypeName(vec, block.addPublicQName("", param));
+        // trace(x) is the sample's package function (method 6).
+        block.methods[6].paramTypes = {applied};
+        block.methods[6].returnType = applied;
+        std::string src = generateNativeTables(block, {}, demoOptions()).source;
+        EXPECT_NE(std::string::npos, src.find("skarvel::ScriptObject* a0 = reinterpret_cast<skarvel::ScriptObject*>(argv[1]);"))
+            << param << "\n" << src;
+        EXPECT_NE(std::string::npos, src.find("return reinterpret_cast<skarvel::Atom>(demoTrace(env, a0));")) << param;
+    }
+}
+
 }  // namespace
 }  // namespace qelc
