@@ -118,6 +118,9 @@ public:
     // The volume and mixing of a timeline's sounds (null: the global sound).
     SoundMixState& soundState(coreplayer::ScriptThread* timeline);
 
+    // Set once content made, copied or loaded a BitmapData.
+    bool bitmapEffects = false;
+
     // ---- PlayerHost -----------------------------------------------------
     bool displayObjectMember(ScriptObject* object, ScriptString* name, ScriptAtom& out) override;
     bool setDisplayObjectMember(ScriptObject* object, ScriptString* name, ScriptAtom value) override;

@@ -46,6 +46,8 @@ struct TagReader {
     }
 };
 
+}  // namespace
+
 // The name of a DefineFont2/3 font: the length byte and name before the
 // glyph count.
 std::string fontName(const CharacterDef& font)
@@ -60,8 +62,6 @@ std::string fontName(const CharacterDef& font)
         name.pop_back();
     return name;
 }
-
-}  // namespace
 
 TextRenderSettings& EditTextField::renderSettings(const CharacterDef* def)
 {

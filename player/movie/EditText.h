@@ -82,6 +82,9 @@ EditTextField* editTextField(SObject& node);
 // colour, maxChars, layout, variable name and initial text.
 void loadEditTextCharacter(EditTextField& field, const CharacterDef& def);
 
+// The name a DefineFont2/3 font carries (empty for other characters).
+std::string fontName(const CharacterDef& font);
+
 // Gives the node the bounds of its field (script moves a field's edges and
 // autosize grows it), so that hit tests and layout see them.
 void syncEditTextBounds(SObject& node);
