@@ -15,6 +15,9 @@
 #include "avm1/TextFormatNatives.h"
 #include "player/movie/EditText.h"
 #include "text/DeviceFonts.h"
+#include "player/CorePlayer.h"
+#include "player/SecuritySandbox.h"
+#include "player/SettingsManager.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -126,6 +129,17 @@ bool equalsNoCase(std::u16string_view a, const char* b) {
     return i == a.size() && !b[i];
 }
 
+// Whether the administrator's "DisableDeviceFontEnumeration" keeps the
+// device fonts from content: application and runtime content still sees
+// them.
+bool deviceFontListDisabled(ScriptRuntime& rt) {
+    coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
+    if (!settings || !settings->getBool("DisableDeviceFontEnumeration")) return false;
+    const int sandbox = coreplayer::rootContentSecurity(*player).sandbox;
+    return sandbox != coreplayer::kSandboxApplication && sandbox != coreplayer::kSandboxRuntime;
+}
+
 // createTextField(name, depth, x, y, width, height) on a movie clip.
 void createField(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
@@ -160,8 +174,9 @@ void dispatchTextField(NativeCall& c) {
     }
     if (c.selector == FontList) {
         ScriptObject* list = rt.newArray();
-        for (const std::string& family : coreplayer::DeviceFontLibrary::shared().families())
-            if (!family.empty() && family[0] != '.') list->pushElement(rt.string(std::string_view(family)));
+        if (!deviceFontListDisabled(rt))
+            for (const std::string& family : coreplayer::DeviceFontLibrary::shared().families())
+                if (!family.empty() && family[0] != '.') list->pushElement(rt.string(std::string_view(family)));
         c.result = rt.objectValue(list);
         return;
     }
