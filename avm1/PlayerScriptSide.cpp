@@ -16,6 +16,7 @@
 #include "avm1/SystemNatives.h"
 #include "avm1/TextFieldNatives.h"
 #include "avm1/TextFormatNatives.h"
+#include "avm1/TextRendererNatives.h"
 #include "avm1/TextSnapshotNatives.h"
 #include "avm1/TransformNatives.h"
 #include "avm1/TimerManager.h"
@@ -92,6 +93,7 @@ void installAllNatives(ScriptRuntime& rt) {
     installTextFormatNatives(rt);
     installTextFieldNatives(rt);
     installTransformNatives(rt);
+    installTextRendererNatives(rt);
     installBitmapDataNatives(rt);
     installFilterNatives(rt);
     installTextSnapshotNatives(rt);

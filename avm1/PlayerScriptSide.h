@@ -37,12 +37,8 @@ namespace avm1 {
 struct DisplayObjectData final : NativeData {
     coreplayer::SObject* node = nullptr;
     class PlayerScriptSide* side = nullptr;
-    // A text field's style-sheet object (counted; undefined for none) and
-    // its text rendering settings as script set them: grid fit 0 none,
-    // 1 pixel, 2 subpixel; anti-aliasing 0 normal, 1 advanced.
+    // A text field's style-sheet object (counted; undefined for none).
     ScriptAtom styleSheet;
-    int gridFitType = 1, antiAliasType = 0;
-    double thickness = 0, sharpness = 0;
     void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override { f(styleSheet); }
 };
 
