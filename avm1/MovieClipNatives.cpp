@@ -34,7 +34,7 @@ namespace {
 
 enum {
     AttachMovie = 0, SwapDepths = 1, LocalToGlobal = 2, GlobalToLocal = 3, HitTest = 4, GetBounds = 5, GetBytesTotal = 6,
-    GetBytesLoaded = 7, GetDepth = 10, SetMask = 11, Play = 12, Stop = 13, NextFrame = 14, PrevFrame = 15,
+    GetBytesLoaded = 7, AttachAudio = 8, GetDepth = 10, SetMask = 11, Play = 12, Stop = 13, NextFrame = 14, PrevFrame = 15,
     GotoAndPlay = 16, GotoAndStop = 17, Duplicate = 18, Remove = 19, StartDrag = 20, StopDrag = 21, NextHighestDepth = 22, InstanceAtDepth = 23, SwfVersion = 24, AttachBitmap = 25, GetRect = 26,
     GetTabIndex = 200, SetTabIndex = 201, GetLockRoot = 300, SetLockRoot = 301, GetBlendMode = 500,
     SetBlendMode = 501, SetAuxFlag = 503, GetCacheAsBitmap = 401, SetCacheAsBitmap = 402,
@@ -181,6 +181,11 @@ void dispatchMovieClip(NativeCall& c) {
         answerNewClip(c, *side, o);
         break;
     }
+    case AttachAudio:
+        // A stream's sound or a microphone would play through the clip's
+        // timeline; old content here has neither object, so there is no
+        // source to attach, and none attached to let go.
+        break;
     case AttachBitmap: {
         if (c.argc() < 2) return;
         coreplayer::BitmapDataImpl* bitmap = valueToBitmapData(rt, c.arg(0), false);
@@ -417,7 +422,7 @@ void installMovieClipNatives(ScriptRuntime& rt) {
         {"getNextHighestDepth", NextHighestDepth}, {"getInstanceAtDepth", InstanceAtDepth},
         {"getSWFVersion", SwfVersion},  {"getRect", GetRect},             {"attachMovie", AttachMovie},
         {"duplicateMovieClip", Duplicate}, {"removeMovieClip", Remove},   {"startDrag", StartDrag},
-        {"stopDrag", StopDrag}, {"attachBitmap", AttachBitmap}};
+        {"stopDrag", StopDrag}, {"attachBitmap", AttachBitmap}, {"attachAudio", AttachAudio}};
     ScriptObject* proto = installNativeClass(rt, kMovieClipNatives, dispatchMovieClip, -1, "MovieClip", methods);
     const struct { const char* name; int get; } props[] = {
         {"tabIndex", GetTabIndex}, {"_lockroot", GetLockRoot}, {"blendMode", GetBlendMode},

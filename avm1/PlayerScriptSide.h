@@ -39,6 +39,9 @@ struct DisplayObjectData final : NativeData {
     class PlayerScriptSide* side = nullptr;
     // A text field's style-sheet object (counted; undefined for none).
     ScriptAtom styleSheet;
+    // A video's record: bit 0 smoothing, bits 1-3 deblocking; a clear asked.
+    uint8_t videoSettings = 0;
+    bool videoClearPending = false;
     void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override { f(styleSheet); }
 };
 
