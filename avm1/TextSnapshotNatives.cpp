@@ -187,8 +187,10 @@ void forEachPlacedGlyph(const SnapshotData& s, const std::function<bool(const Pl
 int32_t hitTestNearPos(const SnapshotData& s, double x, double y, double maxDistance) {
     auto twips = [](double px) { return std::isfinite(px) ? std::round(px * 20) : 0.0; };
     const double px = twips(x), py = twips(y);
-    double limit = std::abs(twips(maxDistance));
-    if (limit >= 32767 || std::isnan(maxDistance)) limit = 32767;
+    // A distance that is not a number allows direct hits only; one of
+    // 32767 twips or more (infinity too) has no limit.
+    const double d = std::isnan(maxDistance) ? 0 : std::abs(maxDistance) * 20;
+    const double limit = d >= 32767 ? 32767 : std::round(d);
     int32_t hit = -1, nearest = -1;
     double best = limit * limit;
     forEachPlacedGlyph(s, [&](const PlacedGlyph& p) {

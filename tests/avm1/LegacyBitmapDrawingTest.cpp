@@ -51,6 +51,10 @@ protected:
         clip = call(rt().objectValue(root), "createEmptyMovieClip", {str("canvas"), num(20)});
         ASSERT_TRUE(clip.isObject());
     }
+    void TearDown() override {
+        keep.clear(); // before the runtime goes
+        LegacyClipsFixture::TearDown();
+    }
     // The 2 x 2 bitmap of kSource.
     void makePic() {
         pic = newBitmap(2, 2, true, 0);

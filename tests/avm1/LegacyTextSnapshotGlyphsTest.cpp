@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +165,8 @@ TEST_F(LegacyTextSnapshotGlyphs, HitTestTextNearPos) {
         {{gapX, gapY, -(toA + 0.1)}, "0"},      // the distance's magnitude counts
         {{100, 150, 1e9}, "3"},                 // no limit: the nearest of all, "d"
         {{100, 150, 50}, "-1"},
+        {{100, 150, std::numeric_limits<double>::infinity()}, "3"},
+        {{gapX, gapY, std::numeric_limits<double>::quiet_NaN()}, "-1"},
         {{gapX}, "undefined"},                  // two or three arguments only
         {{gapX, gapY, 1, 2}, "undefined"},
     };
