@@ -29,7 +29,16 @@ using coreplayer::SObject;
 using coreplayer::SRECT;
 
 BitmapDataHolder::~BitmapDataHolder() {
+    if (gc && reportedBytes) gc->reportExternalFree(size_t(reportedBytes), 1);
     if (impl) impl->release();
+}
+
+void BitmapDataHolder::updateMemoryAccounting() {
+    if (!gc) return;
+    const uint64_t now = impl ? impl->byteSize() : 0;
+    if (now > reportedBytes) gc->reportExternalAlloc(size_t(now - reportedBytes), 1);
+    else if (now < reportedBytes) gc->reportExternalFree(size_t(reportedBytes - now), 1);
+    reportedBytes = now;
 }
 
 namespace {
@@ -47,10 +56,18 @@ BitmapDataHolder* holderOf(ScriptObject* o) {
     return dynamic_cast<BitmapDataHolder*>(o->nativeData.get());
 }
 
-// Binds a bitmap (whose reference the object takes over) to an object.
-void bind(ScriptObject* o, BitmapDataImpl* impl) {
+// Binds a bitmap (whose reference the object takes over) to an object:
+// its pixels count towards the player's collector, and the player learns
+// that content uses bitmaps.
+void bind(ScriptRuntime& rt, ScriptObject* o, BitmapDataImpl* impl) {
     o->setKind(ObjectKindBitmap::BitmapData);
-    o->nativeData = std::make_unique<BitmapDataHolder>(impl);
+    auto holder = std::make_unique<BitmapDataHolder>(impl);
+    if (auto* side = dynamic_cast<PlayerScriptSide*>(rt.player)) {
+        side->bitmapEffects = true;
+        if (coreplayer::CorePlayer* player = side->corePlayer()) holder->gc = player->gc();
+    }
+    holder->updateMemoryAccounting();
+    o->nativeData = std::move(holder);
 }
 
 SRECT toSRECT(const GeometryRect& r) { return SRECT{r.xmin, r.xmax, r.ymin, r.ymax}; }
@@ -150,7 +167,7 @@ void construct(NativeCall& c) {
             }
         }
     }
-    if (impl) bind(self, impl);
+    if (impl) bind(rt, self, impl);
     else c.thisValue = ScriptAtom::undefined(); // construction refused
 }
 
@@ -163,7 +180,7 @@ void loadBitmap(NativeCall& c) {
     if (!impl) return;
     ScriptObject* o = rt.newObject();
     o->setPrototype(rt.getMember(cls, rt.nPrototype));
-    bind(o, impl);
+    bind(rt, o, impl);
     c.result = rt.objectValue(o);
 }
 
@@ -555,7 +572,7 @@ void bitmapMethod(NativeCall& c, BitmapDataImpl& self) {
         }
         ScriptObject* o = rt.newObject();
         o->setPrototype(rt.getMember(c.thisValue.object(), rt.nProto));
-        bind(o, copy);
+        bind(rt, o, copy);
         c.result = rt.objectValue(o);
         break;
     }
@@ -622,6 +639,8 @@ void dispatchBitmapData(NativeCall& c) {
     // The size getters and dispose still see a bitmap that lost its pixels.
     if (!readOnly && !self->surface().pixels && !self->sharesImage()) return;
     bitmapMethod(c, *self);
+    // A method may have given the bitmap pixels of its own or freed them.
+    if (BitmapDataHolder* h = holderOf(c.thisValue.object())) h->updateMemoryAccounting();
 }
 
 } // namespace
@@ -649,7 +668,7 @@ ScriptAtom newBitmapDataFor(ScriptRuntime& rt, BitmapDataImpl* impl) {
     if (!o) return ScriptAtom::undefined();
     // The 1 x 1 bitmap the constructor made gives way to the given one.
     impl->addRef();
-    bind(o, impl);
+    bind(rt, o, impl);
     return made;
 }
 

@@ -6,6 +6,10 @@
 
 #include "avm1/ScriptRuntime.h"
 
+namespace QzGC {
+class GC;
+}
+
 namespace coreplayer {
 class BitmapDataImpl;
 class SObject;
@@ -18,11 +22,16 @@ constexpr uint8_t BitmapData = 27;
 }
 
 // The native state of a BitmapData object: one counted reference to its
-// bitmap, dropped with the object.
+// bitmap, dropped with the object, and the bytes of its pixels reported to
+// the player's collector as external memory.
 struct BitmapDataHolder final : NativeData {
     coreplayer::BitmapDataImpl* impl = nullptr;
+    QzGC::GC* gc = nullptr;
+    uint64_t reportedBytes = 0;
     explicit BitmapDataHolder(coreplayer::BitmapDataImpl* held) : impl(held) {}
     ~BitmapDataHolder() override;
+    // Reports the change of the pixels' size since the last report.
+    void updateMemoryAccounting();
     void forEachHeldValue(const std::function<void(ScriptAtom)>&) const override {}
 };
 

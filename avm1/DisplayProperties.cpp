@@ -1,6 +1,12 @@
 #include "avm1/DisplayProperties.h"
 
+#include "player/movie/SObject.h"
+
 namespace avm1 {
+
+void markChangedByScript(int contentVersion, coreplayer::SObject& node) {
+    if (contentVersion >= 9) node.flags |= coreplayer::SObject::kScriptTransformed;
+}
 
 namespace {
 

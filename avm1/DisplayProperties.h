@@ -6,7 +6,17 @@
 #include <cstdint>
 #include <string_view>
 
+namespace coreplayer {
+class SObject;
+}
+
 namespace avm1 {
+
+// A display object that content of SWF 9 and later changed through its
+// surface properties (filters, cacheAsBitmap; a blend mode marks it by its
+// own movie's version) is marked as changed by script: the timeline no
+// longer moves or changes it. Older content leaves the mark alone.
+void markChangedByScript(int contentVersion, coreplayer::SObject& node);
 
 constexpr int kClipPropertyCount = 22;
 

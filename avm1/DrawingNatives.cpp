@@ -7,12 +7,14 @@
 #include <numbers>
 #include <string>
 
+#include "avm1/BitmapDataNatives.h"
 #include "avm1/ClipCreation.h"
 #include "avm1/GeometryGlue.h"
 #include "avm1/MovieClipNatives.h"
 #include "avm1/PlayerScriptSide.h"
 #include "player/movie/SObject.h"
 #include "player/movie/SObjectGraphics.h"
+#include "render/bitmap/BitmapDataImpl.h"
 #include "render/raster/GraphicsCommands.h"
 
 namespace avm1 {
@@ -186,6 +188,23 @@ void gradient(NativeCall& c, GraphicsCommands& g, coreplayer::GraphicsOwner& own
     g.beginGradientFill(&owner, kind, used, colourValues, alphaValues, ratioValues, m, false, flags, forLine);
 }
 
+// beginBitmapFill (bitmap, matrix, repeat, smoothing): a matrix object's
+// a to d count per pixel (twips here), its translation is in twips already;
+// without one the bitmap draws at one pixel per pixel.
+void bitmapFill(NativeCall& c, SObject& node, GraphicsCommands& g, coreplayer::GraphicsOwner& owner) {
+    ScriptRuntime& rt = c.rt;
+    coreplayer::BitmapDataImpl* impl = c.argc() ? valueToBitmapData(rt, c.arg(0), false) : nullptr;
+    if (!impl || (!impl->surface().pixels && !impl->sharesImage())) return;
+    MATRIX m;
+    MATRIX::setIdentity(m, node.useFloatMatrices());
+    GeometryMatrix gm;
+    if (c.argc() >= 2 && valueToMatrix(rt, c.arg(1), gm)) MATRIX::setValues(m, gm.a * 20, gm.b * 20, gm.c * 20, gm.d * 20, gm.tx, gm.ty);
+    else MATRIX::setValues(m, 20, 0, 0, 20, 0, 0);
+    const bool repeat = c.argc() < 3 || rt.toBoolean(c.arg(2));
+    const bool smooth = c.argc() >= 4 && rt.toBoolean(c.arg(3));
+    g.bitmapFill(&owner, coreplayer::bitmapDataFill(impl, &node), m, !repeat, smooth, false);
+}
+
 void dispatchDrawing(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     SObject* node = displayObjectNode(c.thisValue);
@@ -244,11 +263,31 @@ void dispatchDrawing(NativeCall& c) {
     case LineStyle: lineStyle(c, *g, owner); break;
     case EndFill: g->endFill(&owner); break;
     case Clear: g->clear(&owner); break;
-    default: break; // bitmap fills wait for the BitmapData class of old content
+    case BeginBitmapFill: bitmapFill(c, *node, *g, owner); break;
+    default: break;
     }
 }
 
 } // namespace
+
+bool drawBitmapRectangle(SObject& node, coreplayer::BitmapDataImpl* impl, bool smoothing) {
+    GraphicsCommands* g = node.getGraphics();
+    if (!g || !impl) return false;
+    coreplayer::SObjectGraphicsOwner owner(&node);
+    const int32_t w = twips(impl->surfaceWidth()), h = twips(impl->surfaceHeight());
+    MATRIX m;
+    MATRIX::setIdentity(m, node.useFloatMatrices());
+    MATRIX::setValues(m, 20, 0, 0, 20, 0, 0);
+    g->clear(&owner);
+    g->bitmapFill(&owner, coreplayer::bitmapDataFill(impl, &node), m, true, smoothing, false);
+    g->moveTo(&owner, 0, 0);
+    g->lineTo(&owner, w, 0);
+    g->lineTo(&owner, w, h);
+    g->lineTo(&owner, 0, h);
+    g->lineTo(&owner, 0, 0);
+    g->endFill(&owner);
+    return true;
+}
 
 void installDrawingNatives(ScriptRuntime& rt) {
     rt.registerNativeClass(kDrawingNatives, dispatchDrawing);
@@ -258,7 +297,7 @@ void installDrawingNatives(ScriptRuntime& rt) {
     const NativeMethod methods[] = {
         {"createEmptyMovieClip", CreateEmptyMovieClip}, {"beginFill", BeginFill}, {"beginGradientFill", BeginGradientFill},
         {"moveTo", MoveTo}, {"lineTo", LineTo}, {"curveTo", CurveTo}, {"lineStyle", LineStyle}, {"endFill", EndFill},
-        {"clear", Clear}, {"lineGradientStyle", LineGradientStyle}};
+        {"clear", Clear}, {"lineGradientStyle", LineGradientStyle}, {"beginBitmapFill", BeginBitmapFill}};
     for (const NativeMethod& m : methods)
         proto->setMember(rt.intern(m.name), rt.objectValue(rt.newNativeFunction(kDrawingNatives, m.selector)),
                          VarFlags::DontEnum);

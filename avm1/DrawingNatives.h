@@ -6,7 +6,17 @@
 
 #include "avm1/ScriptRuntime.h"
 
+namespace coreplayer {
+class BitmapDataImpl;
+class SObject;
+} // namespace coreplayer
+
 namespace avm1 {
+
+// Replaces the node's drawing with the bitmap, one pixel per pixel from the
+// origin, unrepeated (what attachBitmap shows); false without a bitmap or
+// a command list.
+bool drawBitmapRectangle(coreplayer::SObject& node, coreplayer::BitmapDataImpl* impl, bool smoothing);
 
 // Installs the methods on MovieClip.prototype (after the MovieClip natives).
 void installDrawingNatives(ScriptRuntime& rt);

@@ -5,6 +5,8 @@
 
 #include "avm1/FilterNatives.h"
 
+#include "avm1/DisplayProperties.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -595,11 +597,18 @@ void runSurfaceProperty(NativeCall& c, SObject& node, SurfaceProperty p) {
     switch (p) {
     case SurfaceProperty::GetFilters: c.result = filtersArrayOf(rt, node); break;
     case SurfaceProperty::SetFilters:
-        if (c.argc()) setFiltersFromValue(rt, node, c.arg(0));
+        if (c.argc()) {
+            setFiltersFromValue(rt, node, c.arg(0));
+            markChangedByScript(rt.contentVersion(), node);
+        }
         break;
     case SurfaceProperty::GetCacheAsBitmap: c.result = ScriptAtom::boolean((mode & 0x02u) != 0); break;
     case SurfaceProperty::SetCacheAsBitmap:
-        if (c.argc()) coreplayer::setRenderCacheAsBitmap(node, rt.toBoolean(c.arg(0)));
+        if (c.argc()) {
+            const bool on = rt.toBoolean(c.arg(0));
+            if (on != ((mode & 0x02u) != 0)) markChangedByScript(rt.contentVersion(), node);
+            coreplayer::setRenderCacheAsBitmap(node, on);
+        }
         break;
     case SurfaceProperty::GetOpaqueBackground:
         if (mode & 0x04u) c.result = rt.integer(int32_t(s->opaqueBackground & 0xFFFFFFu));

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <string>
 
+#include "avm1/BitmapDataNatives.h"
 #include "avm1/ClipCreation.h"
+#include "avm1/DrawingNatives.h"
 #include "avm1/FilterNatives.h"
 #include "avm1/GeometryGlue.h"
 #include "avm1/PlayerScriptSide.h"
@@ -18,6 +20,7 @@
 #include "player/movie/HitTest.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/BitmapDataImpl.h"
 
 namespace avm1 {
 
@@ -31,8 +34,8 @@ namespace {
 
 enum {
     AttachMovie = 0, SwapDepths = 1, LocalToGlobal = 2, GlobalToLocal = 3, HitTest = 4, GetBounds = 5, GetBytesTotal = 6,
-    GetBytesLoaded = 7, GetDepth = 10, SetMask = 11, Play = 12, Stop = 13, NextFrame = 14, PrevFrame = 15,
-    GotoAndPlay = 16, GotoAndStop = 17, Duplicate = 18, Remove = 19, StartDrag = 20, StopDrag = 21, NextHighestDepth = 22, InstanceAtDepth = 23, SwfVersion = 24, GetRect = 26,
+    GetBytesLoaded = 7, AttachAudio = 8, GetDepth = 10, SetMask = 11, Play = 12, Stop = 13, NextFrame = 14, PrevFrame = 15,
+    GotoAndPlay = 16, GotoAndStop = 17, Duplicate = 18, Remove = 19, StartDrag = 20, StopDrag = 21, NextHighestDepth = 22, InstanceAtDepth = 23, SwfVersion = 24, AttachBitmap = 25, GetRect = 26,
     GetTabIndex = 200, SetTabIndex = 201, GetLockRoot = 300, SetLockRoot = 301, GetBlendMode = 500,
     SetBlendMode = 501, SetAuxFlag = 503, GetCacheAsBitmap = 401, SetCacheAsBitmap = 402,
     GetOpaqueBackground = 403, SetOpaqueBackground = 404, GetScrollRect = 405, SetScrollRect = 406,
@@ -176,6 +179,25 @@ void dispatchMovieClip(NativeCall& c) {
         SObject* o = attachSymbol(*side, r, id, name, depth);
         if (o && init) applyInitObject(rt, side->objectFor(o), init);
         answerNewClip(c, *side, o);
+        break;
+    }
+    case AttachAudio:
+        // A stream's sound or a microphone would play through the clip's
+        // timeline; old content here has neither object, so there is no
+        // source to attach, and none attached to let go.
+        break;
+    case AttachBitmap: {
+        if (c.argc() < 2) return;
+        coreplayer::BitmapDataImpl* bitmap = valueToBitmapData(rt, c.arg(0), false);
+        if (!bitmap || (!bitmap->surface().pixels && !bitmap->sharesImage())) return;
+        const int32_t depth = storedDepth(rt, c.arg(1));
+        if (depth < 0 || !side->callingClip()) return;
+        // The third argument (pixel snapping) is not applied: the fill draws
+        // at the exact transform, as "never" snaps.
+        const bool smoothing = c.argc() >= 4 && rt.toBoolean(c.arg(3));
+        // The bitmap shows through a script-made child whose drawing is the
+        // bitmap, unrepeated, from its origin.
+        if (SObject* o = createEmptyClip(*side, r, std::string(), depth)) drawBitmapRectangle(*o, bitmap, smoothing);
         break;
     }
     case Duplicate: {
@@ -400,7 +422,7 @@ void installMovieClipNatives(ScriptRuntime& rt) {
         {"getNextHighestDepth", NextHighestDepth}, {"getInstanceAtDepth", InstanceAtDepth},
         {"getSWFVersion", SwfVersion},  {"getRect", GetRect},             {"attachMovie", AttachMovie},
         {"duplicateMovieClip", Duplicate}, {"removeMovieClip", Remove},   {"startDrag", StartDrag},
-        {"stopDrag", StopDrag}};
+        {"stopDrag", StopDrag}, {"attachBitmap", AttachBitmap}, {"attachAudio", AttachAudio}};
     ScriptObject* proto = installNativeClass(rt, kMovieClipNatives, dispatchMovieClip, -1, "MovieClip", methods);
     const struct { const char* name; int get; } props[] = {
         {"tabIndex", GetTabIndex}, {"_lockroot", GetLockRoot}, {"blendMode", GetBlendMode},

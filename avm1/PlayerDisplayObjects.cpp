@@ -70,6 +70,7 @@ bool nameableChild(const SObject* c) {
     case SObject::kSprite:
     case SObject::kButton:
     case SObject::kEditText:
+    case SObject::kVideo:
     case SObject::kLoadedMovie:
     case SObject::kTimelineRoot: return true;
     default: return false;

@@ -16,6 +16,8 @@
 #include "avm1/SystemNatives.h"
 #include "avm1/TextFieldNatives.h"
 #include "avm1/TextFormatNatives.h"
+#include "avm1/TextRendererNatives.h"
+#include "avm1/VideoNatives.h"
 #include "avm1/TextSnapshotNatives.h"
 #include "avm1/TransformNatives.h"
 #include "avm1/TimerManager.h"
@@ -65,6 +67,7 @@ bool hasObjectKind(const SObject* node, uint8_t& kind) {
     case SObject::kTimelineRoot: kind = ObjectKind::Clip; return true;
     case SObject::kEditText: kind = ObjectKind::TextField; return true;
     case SObject::kButton: kind = ObjectKind::Button; return true;
+    case SObject::kVideo: kind = ObjectKindVideo::Video; return true;
     default: return false;
     }
 }
@@ -92,9 +95,11 @@ void installAllNatives(ScriptRuntime& rt) {
     installTextFormatNatives(rt);
     installTextFieldNatives(rt);
     installTransformNatives(rt);
+    installTextRendererNatives(rt);
     installBitmapDataNatives(rt);
     installFilterNatives(rt);
     installTextSnapshotNatives(rt);
+    installVideoNatives(rt);
     installSoundNatives(rt);
 }
 
@@ -203,7 +208,10 @@ ScriptObject* PlayerScriptSide::objectFor(SObject* node) {
     uint8_t kind;
     if (!hasObjectKind(node, kind)) return nullptr;
     ScriptObject* o = rt_.newObject(kind);
-    const char* className = kind == ObjectKind::Clip ? "MovieClip" : kind == ObjectKind::TextField ? "TextField" : "Button";
+    const char* className = kind == ObjectKind::Clip        ? "MovieClip"
+                            : kind == ObjectKind::TextField ? "TextField"
+                            : kind == ObjectKind::Button    ? "Button"
+                                                            : "Video";
     if (ScriptObject* cls = rt_.getMember(rt_.global, className).object()) {
         ScriptAtom proto = rt_.getMember(cls, rt_.nPrototype);
         if (proto.isObject()) o->setPrototype(proto);

@@ -37,12 +37,11 @@ namespace avm1 {
 struct DisplayObjectData final : NativeData {
     coreplayer::SObject* node = nullptr;
     class PlayerScriptSide* side = nullptr;
-    // A text field's style-sheet object (counted; undefined for none) and
-    // its text rendering settings as script set them: grid fit 0 none,
-    // 1 pixel, 2 subpixel; anti-aliasing 0 normal, 1 advanced.
+    // A text field's style-sheet object (counted; undefined for none).
     ScriptAtom styleSheet;
-    int gridFitType = 1, antiAliasType = 0;
-    double thickness = 0, sharpness = 0;
+    // A video's record: bit 0 smoothing, bits 1-3 deblocking; a clear asked.
+    uint8_t videoSettings = 0;
+    bool videoClearPending = false;
     void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override { f(styleSheet); }
 };
 
@@ -117,6 +116,9 @@ public:
     coreplayer::MovieSoundMixer* soundMixer() const;
     // The volume and mixing of a timeline's sounds (null: the global sound).
     SoundMixState& soundState(coreplayer::ScriptThread* timeline);
+
+    // Set once content made, copied or loaded a BitmapData.
+    bool bitmapEffects = false;
 
     // ---- PlayerHost -----------------------------------------------------
     bool displayObjectMember(ScriptObject* object, ScriptString* name, ScriptAtom& out) override;

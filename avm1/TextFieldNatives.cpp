@@ -15,6 +15,11 @@
 #include "avm1/TextFormatNatives.h"
 #include "player/movie/EditText.h"
 #include "text/DeviceFonts.h"
+#include "text/Saffron.h"
+#include "player/CorePlayer.h"
+#include "player/SecuritySandbox.h"
+#include "player/SettingsManager.h"
+#include "player/movie/CharacterDef.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -58,14 +63,21 @@ double clampedSetting(double v, double limit, int version) {
 }
 
 // Selectors on the field's rendering settings and style sheet; false for
-// any other selector.
-bool renderSetting(NativeCall& c, ScriptObject* self, SObject* node, RichEdit& edit) {
+// any other selector. The settings are the field's own record, the one the
+// glyph renderer reads (and AS3 sets): names answer the effective modes.
+bool renderSetting(NativeCall& c, ScriptObject* self, SObject* node, EditTextField& field) {
     ScriptRuntime& rt = c.rt;
     auto* data = dynamic_cast<DisplayObjectData*>(self->nativeData.get());
     if (!data) return false;
+    RichEdit& edit = field.edit;
     const ScriptAtom v = c.arg(0);
     const int version = node->swfVersion;
-    bool relayout = false;
+    coreplayer::TextRenderSettings& s = field.renderSettings(node->character);
+    auto antiAliasMode = [&] {
+        const coreplayer::ScriptPlayer* movie = node->character ? node->character->player : nullptr;
+        return coreplayer::effectiveAntiAliasType(s, movie ? movie->textRendering.antiAliasSwitch : 999, version) ? 1 : 0;
+    };
+    auto gridFitMode = [&] { return std::clamp(coreplayer::Saffron::get().effectiveGridFitType(s), 0, 2); };
     switch (c.selector) {
     case GetStyleSheet:
         if (!data->styleSheet.isUndefined()) c.result = data->styleSheet;
@@ -80,30 +92,34 @@ bool renderSetting(NativeCall& c, ScriptObject* self, SObject* node, RichEdit& e
         }
         node->markChanged(SObject::kChangeGeneral);
         return true;
-    case GetGridFitType: c.result = rt.string(std::string_view(kGridFitNames[data->gridFitType])); return true;
-    case GetAntiAliasType: c.result = rt.string(std::string_view(kAntiAliasNames[data->antiAliasType])); return true;
+    case GetGridFitType: c.result = rt.string(std::string_view(kGridFitNames[gridFitMode()])); return true;
+    case GetAntiAliasType: c.result = rt.string(std::string_view(kAntiAliasNames[antiAliasMode()])); return true;
     case SetGridFitType:
     case SetAntiAliasType: {
         if (!c.argc()) return true;
         const std::string text = rt.toUtf8(v);
-        int& mode = c.selector == SetGridFitType ? data->gridFitType : data->antiAliasType;
-        const int found = c.selector == SetGridFitType ? nameIndex(text, kGridFitNames) : nameIndex(text, kAntiAliasNames);
-        relayout = found >= 0 && found != mode;
-        if (relayout) mode = found;
-        break;
-    }
-    case GetThickness: c.result = rt.number(data->thickness); return true;
-    case GetSharpness: c.result = rt.number(data->sharpness); return true;
-    case SetThickness:
-        if (c.argc()) data->thickness = static_cast<float>(clampedSetting(rt.toNumber(v, true), 200, version));
+        const bool grid = c.selector == SetGridFitType;
+        const int found = grid ? nameIndex(text, kGridFitNames) : nameIndex(text, kAntiAliasNames);
+        if (found < 0 || found == (grid ? gridFitMode() : antiAliasMode())) return true;
+        (grid ? s.gridFitType : s.antiAliasType) = found;
+        // Laid out again and drawn again.
+        edit.deviceChanged();
+        node->markChanged(SObject::kChangeGeneral);
         return true;
+    }
+    case GetThickness: c.result = rt.number(s.thickness); return true;
+    case GetSharpness: c.result = rt.number(s.sharpness); return true;
+    case SetThickness:
     case SetSharpness:
-        if (c.argc()) data->sharpness = static_cast<float>(clampedSetting(rt.toNumber(v, true), 400, version));
+        if (c.argc()) {
+            const bool thick = c.selector == SetThickness;
+            (thick ? s.thickness : s.sharpness) =
+                static_cast<float>(clampedSetting(rt.toNumber(v, true), thick ? 200 : 400, version));
+            node->markChanged(SObject::kChangeGeneral);
+        }
         return true;
     default: return false;
     }
-    if (relayout) node->markChanged(SObject::kChangeGeneral);
-    return true;
 }
 
 // The flag properties: getter selector and the model's flag (selectable is
@@ -124,6 +140,17 @@ bool equalsNoCase(std::u16string_view a, const char* b) {
         if (c != char16_t(b[i])) return false;
     }
     return i == a.size() && !b[i];
+}
+
+// Whether the administrator's "DisableDeviceFontEnumeration" keeps the
+// device fonts from content: application and runtime content still sees
+// them.
+bool deviceFontListDisabled(ScriptRuntime& rt) {
+    coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
+    if (!settings || !settings->getBool("DisableDeviceFontEnumeration")) return false;
+    const int sandbox = coreplayer::rootContentSecurity(*player).sandbox;
+    return sandbox != coreplayer::kSandboxApplication && sandbox != coreplayer::kSandboxRuntime;
 }
 
 // createTextField(name, depth, x, y, width, height) on a movie clip.
@@ -160,8 +187,9 @@ void dispatchTextField(NativeCall& c) {
     }
     if (c.selector == FontList) {
         ScriptObject* list = rt.newArray();
-        for (const std::string& family : coreplayer::DeviceFontLibrary::shared().families())
-            if (!family.empty() && family[0] != '.') list->pushElement(rt.string(std::string_view(family)));
+        if (!deviceFontListDisabled(rt))
+            for (const std::string& family : coreplayer::DeviceFontLibrary::shared().families())
+                if (!family.empty() && family[0] != '.') list->pushElement(rt.string(std::string_view(family)));
         c.result = rt.objectValue(list);
         return;
     }
@@ -170,7 +198,7 @@ void dispatchTextField(NativeCall& c) {
     EditTextField* field = node ? coreplayer::editTextField(*node) : nullptr;
     if (!field) return;
     RichEdit& edit = field->edit;
-    if (renderSetting(c, self, node, edit)) return;
+    if (renderSetting(c, self, node, *field)) return;
     const bool given = c.argc() > 0;
     const ScriptAtom v = c.arg(0);
     const uint32_t colour = static_cast<uint32_t>(rt.toInt32(v)) | 0xFF000000u;

@@ -3,6 +3,7 @@
 #include "api/display/BitmapNatives.h"
 #include "api/display/DisplayObjects.h"
 #include "player/movie/SObject.h"
+#include "player/movie/SObjectGraphics.h"
 #include "render/bitmap/BitmapDataImpl.h"
 #include "render/raster/BitmapSampler.h"
 #include "render/raster/GraphicsCommands.h"
@@ -61,45 +62,9 @@ int32_t truncated(double v) {
     return int32_t(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 
-// A BitmapData's pixels as the source of a bitmap fill of a node's
-// drawing: the container is held while the fill is, and a change of its
-// pixels marks the node changed.
-class BitmapDataFill final : public RFillBitmap, public BitmapDataUser {
-public:
-    BitmapDataFill(BitmapDataImpl* impl, SObject* node) : impl_(impl), node_(node) { impl_->addRef(this); }
-    ~BitmapDataFill() override { impl_->release(this); }
-    BitmapDataImpl* impl() const { return impl_; }
-    bool hasAlpha() const override { return impl_->surfaceFormat() != 1; }
-    bool canSupplyPixels() const override { return impl_->isValid(); }
-    const SamplerBitmap* lockPixels() override {
-        if (impl_->sharesImage())
-            impl_->convertToSurface();
-        SurfacePixels p = impl_->surface();
-        if (p.empty())
-            return nullptr;
-        bm_.format = SamplerBitmap::kArgb;
-        bm_.width = p.width;
-        bm_.height = p.height;
-        bm_.rowBytes = p.rowBytes;
-        bm_.pixels = reinterpret_cast<const uint8_t*>(p.pixels);
-        return &bm_;
-    }
-    void bitmapDataChanged(const SRECT&) override {
-        node_->freeEdges();
-        node_->markChanged(SObject::kChangeGeneral);
-    }
-
-private:
-    BitmapDataImpl* impl_;
-    SObject* node_;
-    SamplerBitmap bm_;
-};
-
 // A copied drawing's bitmap fills tell this node of their changes.
 std::shared_ptr<RFillBitmap> NodeGraphicsOwner::copyBitmap(const std::shared_ptr<RFillBitmap>& bitmap) {
-    if (auto* fill = dynamic_cast<BitmapDataFill*>(bitmap.get()))
-        return std::make_shared<BitmapDataFill>(fill->impl(), n_);
-    return bitmap;
+    return bitmapDataFillFor(bitmap, n_);
 }
 
 // Values a call may hand the list at once; more is refused as an invalid
@@ -155,10 +120,6 @@ MATRIX fillMatrix(SObject* n, bool has, double a, double b, double c, double d, 
 SObject* nodeOf(DisplayObjectObject* owner) { return owner ? owner->node() : nullptr; }
 
 } // namespace
-
-std::shared_ptr<RFillBitmap> bitmapDataFill(BitmapDataImpl* impl, SObject* node) {
-    return std::make_shared<BitmapDataFill>(impl, node);
-}
 
 std::unique_ptr<GraphicsOwner> nodeGraphicsOwner(SObject* node) { return std::make_unique<NodeGraphicsOwner>(node); }
 
@@ -245,7 +206,7 @@ void graphics_bitmap(MethodEnv* env, DisplayObjectObject* owner, bool line, Bitm
         return;
     MATRIX m = fillMatrix(n, hasMatrix, a, b, c, d, tx, ty, 20.0, 20.0);
     NodeGraphicsOwner o(n);
-    n->getGraphics()->bitmapFill(&o, std::make_shared<BitmapDataFill>(impl, n), m, !repeat, smooth, line);
+    n->getGraphics()->bitmapFill(&o, bitmapDataFill(impl, n), m, !repeat, smooth, line);
 }
 
 void graphics_path(MethodEnv* env, DisplayObjectObject* owner, Atom commandsAtom, Atom dataAtom, int32_t winding) {

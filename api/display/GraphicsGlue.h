@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "player/movie/SObjectGraphics.h"
 #include "vm/Atom.h"
 #include "vm/VmForward.h"
 
@@ -22,9 +23,6 @@ class SObject;
 // 5 lineTo, 6 curveTo, 7 cubicCurveTo (coordinates in pixels).
 void graphicsDrawOp(SObject* node, int32_t op, double a, double b, double c, double d, double e, double f);
 
-// A bitmap fill's hold on a BitmapData's pixels for node's drawing: keeps
-// the container alive and marks the node changed when its pixels change.
-std::shared_ptr<RFillBitmap> bitmapDataFill(BitmapDataImpl* impl, SObject* node);
 // The node as the owner its command list reports to (copies of drawings
 // made for it take bitmap fills of their own).
 std::unique_ptr<GraphicsOwner> nodeGraphicsOwner(SObject* node);

@@ -46,7 +46,6 @@ struct TagReader {
     }
 };
 
-
 }  // namespace
 
 TextRenderSettings& EditTextField::renderSettings(const CharacterDef* def)

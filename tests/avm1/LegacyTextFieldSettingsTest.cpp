@@ -10,6 +10,7 @@
 #include "LegacyClipsFixture.h"
 #include "avm1/StyleSheetNatives.h"
 #include "avm1/XMLNatives.h"
+#include "player/SettingsManager.h"
 #include "player/movie/EditText.h"
 #include "text/TextStyleSheet.h"
 
@@ -103,6 +104,15 @@ TEST_F(LegacyTextFieldSettings, FontListNamesTheDeviceFamilies) {
         EXPECT_FALSE(name.empty());
         EXPECT_NE(name[0], '.');
     }
+    // The administrator's setting keeps the list empty for this (local)
+    // content; switched off again the families come back.
+    player->settings()->setBool("DisableDeviceFontEnumeration", true);
+    list = call(rt().getMember(rt().global, "TextField"), "getFontList");
+    ASSERT_TRUE(list.isObject());
+    EXPECT_EQ(list.object()->arrayLength(), 0);
+    player->settings()->setBool("DisableDeviceFontEnumeration", false);
+    list = call(rt().getMember(rt().global, "TextField"), "getFontList");
+    EXPECT_EQ(list.object()->arrayLength(), n);
 }
 
 namespace {

@@ -114,6 +114,7 @@ void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& confi
         settings->setBool("FileUploadDisable", config.FileUploadDisable);
         settings->setBool("FileDownloadDisable", config.FileDownloadDisable);
         settings->setBool("LocalFileReadDisable", config.LocalFileReadDisable);
+        settings->setBool("DisableDeviceFontEnumeration", config.DisableDeviceFontEnumeration);
         settings->setValue("FileUploadEnabledDomain", joined(config.FileUploadEnabledDomain));
         settings->setValue("FileDownloadEnabledDomain", joined(config.FileDownloadEnabledDomain));
     });

@@ -1,0 +1,250 @@
+// Bitmaps in legacy clips' drawing: beginBitmapFill onto the clip's command
+// list, attachBitmap as a new child at a depth, and what BitmapData objects
+// tell the player (the collector's external bytes, the bitmap-effects flag).
+// Pictures are taken through the player's render pass (BitmapData.draw of
+// the clips) and compared with the source pixels sampled independently.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LegacyClipsFixture.h"
+#include "avm1/BitmapDataNatives.h"
+#include "avm1/GeometryGlue.h"
+#include "player/movie/SObject.h"
+#include "render/raster/GraphicsCommands.h"
+#include "render/raster/Matrix.h"
+#include "render/raster/RColor.h"
+
+using namespace avm1;
+using coreplayer::GraphicsCommands;
+using coreplayer::MATRIX;
+using coreplayer::SObject;
+
+namespace {
+
+// The four source pixels (ARGB): red, green / blue, half-transparent white.
+const uint32_t kSource[2][2] = {{0xFFFF0000u, 0xFF00FF00u}, {0xFF0000FFu, 0x80FFFFFFu}};
+
+// A source pixel's colour over an opaque one (black by default), as
+// getPixel answers it: source over destination, with the colour channels
+// scaled by the alpha as premultiplied storage rounds them.
+uint32_t overBlack(uint32_t argb, uint32_t below = 0) {
+    const uint32_t a = argb >> 24;
+    auto ch = [&](int shift) {
+        return ((argb >> shift & 0xFF) * a + 127) / 255 + ((below >> shift & 0xFF) * (255 - a) + 127) / 255;
+    };
+    return ch(16) << 16 | ch(8) << 8 | ch(0);
+}
+
+class LegacyBitmapDrawing : public avm1test::LegacyClipsFixture {
+protected:
+    int movieVersion() const override { return 8; }
+    void SetUp() override {
+        LegacyClipsFixture::SetUp();
+        if (HasFatalFailure()) return;
+        rt().setVersions(8, 8);
+        clip = call(rt().objectValue(root), "createEmptyMovieClip", {str("canvas"), num(20)});
+        ASSERT_TRUE(clip.isObject());
+    }
+    void TearDown() override {
+        keep.clear(); // before the runtime goes
+        LegacyClipsFixture::TearDown();
+    }
+    // The 2 x 2 bitmap of kSource.
+    void makePic() {
+        pic = newBitmap(2, 2, true, 0);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) call(pic, "setPixel32", {num(x), num(y), num(double(kSource[y][x]))});
+    }
+    ScriptAtom bitmapClass() { return rt().objectValue(classByDottedName(rt(), "tevix.display.BitmapData")); }
+    ScriptAtom newBitmap(int w, int h, bool transparent, uint32_t fill) {
+        const ScriptAtom args[4] = {num(w), num(h), ScriptAtom::boolean(transparent), num(double(fill))};
+        ScriptAtom bd = rt().construct(bitmapClass(), args);
+        keep.push_back(std::make_unique<ScriptRoot>(rt(), bd));
+        return bd;
+    }
+    ScriptAtom object(std::vector<std::pair<const char*, ScriptAtom>> members) {
+        ScriptObject* o = rt().newObject();
+        for (auto& [n, v] : members) rt().setMember(o, n, v);
+        return rt().objectValue(o);
+    }
+    ScriptAtom matrix(double a, double b, double c, double d, double tx, double ty) {
+        return object({{"a", num(a)}, {"b", num(b)}, {"c", num(c)}, {"d", num(d)}, {"tx", num(tx)}, {"ty", num(ty)}});
+    }
+    GraphicsCommands* commands(ScriptAtom v) { return displayObjectNode(v)->aux().graphics; }
+    // The clip's first bitmap fill: its matrix, clamp and smoothing flags.
+    std::string bitmapRecord(ScriptAtom v) {
+        GraphicsCommands* g = commands(v);
+        for (const uint32_t* r = g ? g->firstRecord() : nullptr; r && g->recordCount; r = GraphicsCommands::nextRecord(r)) {
+            if (GraphicsCommands::recordKind(r) != GraphicsCommands::kBitmapFill) continue;
+            const MATRIX& m = g->bitmapMatrix(r);
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "m %g,%g,%g,%g,%d,%d clip %d smooth %d", MATRIX::getA(m), MATRIX::getB(m),
+                          MATRIX::getC(m), MATRIX::getD(m), m.tx, m.ty, GraphicsCommands::recordByte(r, 6),
+                          GraphicsCommands::recordByte(r, 7));
+            return buf;
+        }
+        return "none";
+    }
+    // A square of the clip's own space, filled with what was begun.
+    void square(ScriptAtom v, double size) {
+        call(v, "moveTo", {num(0), num(0)});
+        call(v, "lineTo", {num(size), num(0)});
+        call(v, "lineTo", {num(size), num(size)});
+        call(v, "lineTo", {num(0), num(size)});
+        call(v, "lineTo", {num(0), num(0)});
+        call(v, "endFill");
+    }
+    // The clip drawn by the player into an opaque black bitmap.
+    ScriptAtom picture(ScriptAtom source, int w, int h) {
+        ScriptAtom bd = newBitmap(w, h, false, 0xFF000000u);
+        EXPECT_EQ(text(call(bd, "draw", {source})), "0");
+        return bd;
+    }
+    uint32_t pixel(ScriptAtom bd, int x, int y) {
+        return uint32_t(rt().toInt32(call(bd, "getPixel", {num(x), num(y)})));
+    }
+
+    ScriptAtom clip, pic;
+    std::vector<std::unique_ptr<ScriptRoot>> keep;
+};
+
+} // namespace
+
+TEST_F(LegacyBitmapDrawing, BeginBitmapFillRecordsTheFill) {
+    makePic();
+    ScriptAtom gone = newBitmap(2, 2, true, 0);
+    call(gone, "dispose");
+    const struct {
+        const char* what;
+        std::function<std::vector<ScriptAtom>()> args;
+        const char* expected;
+    } cases[] = {
+        {"only a bitmap: one pixel a pixel, repeated", [&] { return std::vector<ScriptAtom>{pic}; },
+         "m 20,0,0,20,0,0 clip 0 smooth 0"},
+        {"a matrix: a to d per pixel, the translation in twips",
+         [&] { return std::vector<ScriptAtom>{pic, matrix(2, 0.5, -0.25, 0.5, 3, -4)}; },
+         "m 40,10,-5,10,60,-80 clip 0 smooth 0"},
+        {"no repeat, smoothing", [&] { return std::vector<ScriptAtom>{pic, matrix(1, 0, 0, 1, 0, 0), ScriptAtom::boolean(false), ScriptAtom::boolean(true)}; },
+         "m 20,0,0,20,0,0 clip 1 smooth 1"},
+        {"an object that is no matrix", [&] { return std::vector<ScriptAtom>{pic, object({{"a", num(3)}})}; },
+         "m 20,0,0,20,0,0 clip 0 smooth 0"},
+        {"undefined matrix, repeat as text", [&] { return std::vector<ScriptAtom>{pic, ScriptAtom::undefined(), str("")}; },
+         "m 20,0,0,20,0,0 clip 1 smooth 0"},
+        {"no arguments", [&] { return std::vector<ScriptAtom>{}; }, "none"},
+        {"a number", [&] { return std::vector<ScriptAtom>{num(5)}; }, "none"},
+        {"a plain object", [&] { return std::vector<ScriptAtom>{object({})}; }, "none"},
+        {"a disposed bitmap", [&] { return std::vector<ScriptAtom>{gone}; }, "none"},
+    };
+    for (const auto& k : cases) {
+        call(clip, "clear");
+        call(clip, "beginBitmapFill", k.args());
+        EXPECT_EQ(bitmapRecord(clip), k.expected) << k.what;
+    }
+    // The fill holds the bitmap's own pixels.
+    call(clip, "clear");
+    call(clip, "beginBitmapFill", {pic});
+    const uint32_t* r = commands(clip)->firstRecord();
+    ASSERT_NE(r, nullptr);
+    coreplayer::RFillBitmap* fill = commands(clip)->fillBitmap(r);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(fill->hasAlpha());
+    EXPECT_TRUE(fill->canSupplyPixels());
+}
+
+TEST_F(LegacyBitmapDrawing, BitmapFillsPaintThroughThePlayer) {
+    makePic();
+    // Scaled ten times, repeated over a 40-pixel square: the 2 x 2 pattern
+    // comes twice in each direction. Sampled at the cells' centres.
+    call(clip, "beginBitmapFill", {pic, matrix(10, 0, 0, 10, 0, 0), ScriptAtom::boolean(true)});
+    square(clip, 40);
+    ScriptAtom shot = picture(clip, 40, 40);
+    for (int y = 5; y < 40; y += 10)
+        for (int x = 5; x < 40; x += 10)
+            EXPECT_EQ(pixel(shot, x, y), overBlack(kSource[(y / 10) % 2][(x / 10) % 2])) << x << "," << y;
+    // Unrepeated, moved by (10, 10): the pattern once, and past its edge the
+    // edge pixels stretch on.
+    call(clip, "clear");
+    call(clip, "beginBitmapFill", {pic, matrix(10, 0, 0, 10, 10, 10), ScriptAtom::boolean(false)});
+    square(clip, 40);
+    shot = picture(clip, 40, 40);
+    for (int y = 5; y < 40; y += 10)
+        for (int x = 5; x < 40; x += 10) {
+            const int sx = std::clamp((x - 10) / 10, 0, 1) * ((x - 10) >= 0), sy = std::clamp((y - 10) / 10, 0, 1) * ((y - 10) >= 0);
+            EXPECT_EQ(pixel(shot, x, y), overBlack(kSource[sy][sx])) << x << "," << y;
+        }
+    // A change of the bitmap's pixels shows at the next picture.
+    call(pic, "setPixel32", {num(0), num(0), num(double(0xFFFFFF00u))});
+    EXPECT_EQ(pixel(picture(clip, 40, 40), 15, 15), 0xFFFF00u);
+}
+
+TEST_F(LegacyBitmapDrawing, AttachBitmapShowsTheBitmapAtItsDepth) {
+    makePic();
+    rt().setMember(clip.object(), "_x", num(100));
+    rt().setMember(clip.object(), "_y", num(10));
+    ScriptAtom big = newBitmap(6, 4, false, 0xFF000000u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) call(big, "setPixel", {num(x), num(y), num(double((x * 40) << 16 | (y * 60) << 8 | 0x33))});
+    // Too few arguments, a negative stored depth, no bitmap: nothing.
+    call(clip, "attachBitmap", {big});
+    call(clip, "attachBitmap", {big, num(-16385)});
+    call(clip, "attachBitmap", {num(1), num(2)});
+    EXPECT_EQ(displayObjectNode(clip)->firstChild, nullptr);
+    EXPECT_TRUE(call(clip, "attachBitmap", {big, num(2), str("ALWAYS"), ScriptAtom::boolean(false)}).isUndefined());
+    SObject* shown = displayObjectNode(clip)->firstChild;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->depth, 2 + 16384);
+    EXPECT_EQ(text(get(clip, "_width")) + "x" + text(get(clip, "_height")), "6x4");
+    // On the stage: the root drawn whole shows the bitmap at the clip's place.
+    ScriptAtom shot = picture(rt().objectValue(root), 200, 100);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(pixel(shot, 100 + x, 10 + y), uint32_t((x * 40) << 16 | (y * 60) << 8 | 0x33)) << x << "," << y;
+    EXPECT_EQ(pixel(shot, 106, 10), 0u);
+    EXPECT_EQ(pixel(shot, 100, 14), 0u);
+    // Attaching at the same depth replaces it; another depth adds one.
+    call(clip, "attachBitmap", {pic, num(2)});
+    call(clip, "attachBitmap", {pic, num(7), str("never"), ScriptAtom::boolean(true)});
+    int children = 0;
+    for (SObject* k = displayObjectNode(clip)->firstChild; k; k = k->nextSibling) ++children;
+    EXPECT_EQ(children, 2);
+    EXPECT_EQ(text(get(clip, "_width")), "2");
+    // The two copies lie one over the other.
+    shot = picture(clip, 2, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_NEAR(double(pixel(shot, x, y) & 0xFF), double(overBlack(kSource[y][x], overBlack(kSource[y][x])) & 0xFF), 1)
+                << x << "," << y;
+}
+
+TEST_F(LegacyBitmapDrawing, BitmapsCountTowardsTheCollectorAndTellThePlayer) {
+    QzGC::GC* gc = player->gc();
+    ASSERT_NE(gc, nullptr);
+    const size_t before = gc->externalBytes(1);
+    EXPECT_FALSE(side->bitmapEffects);
+    {
+        ScriptAtom bd = newBitmap(100, 50, true, 0);
+        EXPECT_TRUE(side->bitmapEffects);
+        EXPECT_EQ(gc->externalBytes(1), before + 100 * 50 * 4);
+        ScriptAtom copy = call(bd, "clone");
+        ASSERT_TRUE(copy.isObject());
+        ScriptRoot keepCopy(rt(), copy);
+        EXPECT_EQ(gc->externalBytes(1), before + 2 * 100 * 50 * 4);
+        call(copy, "dispose");
+        EXPECT_EQ(gc->externalBytes(1), before + 100 * 50 * 4);
+        // A library bitmap counts its pixels too.
+        ScriptAtom lib = call(bitmapClass(), "loadBitmap", {str("pic")});
+        ASSERT_TRUE(lib.isObject());
+        ScriptRoot keepLib(rt(), lib);
+        EXPECT_EQ(gc->externalBytes(1), before + 100 * 50 * 4 + 2 * 2 * 4);
+    }
+    // Objects that go report their bytes freed.
+    keep.clear();
+    rt().collect();
+    EXPECT_EQ(gc->externalBytes(1), before);
+}
