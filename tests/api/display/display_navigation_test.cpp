@@ -1,29 +1,11 @@
 // The document clip over the root timeline: frame count, labels, goto by
 // number and label, next and previous, play and stop.
-#include "tests/api/display/bridge_harness.h"
-#include "tests/player/movie/movie_TestMovies.h"
+#include "tests/api/display/timeline_fixture.h"
 
 namespace bridgeTest {
 namespace {
 
-// The root movie at level 0, as the player hands it out.
-struct TimelineHost : VirtualHost {
-    coreplayer::ScriptPlayer* root = nullptr;
-    coreplayer::ScriptPlayer* findLevel(int level) override { return level == 0 ? root : nullptr; }
-};
-
-class NavigationTest : public BridgeFixture {
-protected:
-    void startOver(coreplayer::ScriptPlayer* root) {
-        settings.block = &coreplayer::playerBlockTables();
-        timelineHost.root = root;
-        settings.host = &timelineHost;
-        settings.consoleLine = [this](const std::string& line) { lines.push_back(line); };
-        core = new coreplayer::PlayerAvmCore(gc, settings);
-        ASSERT_TRUE(core->start());
-    }
-    TimelineHost timelineHost;
-};
+using NavigationTest = TimelineFixture;
 
 std::vector<uint8_t> fiveFrames() {
     qeltest::SwfMovie m(13);
