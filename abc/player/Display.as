@@ -1273,7 +1273,7 @@ public class MovieClip extends Sprite {
 
     // Runs the script of a one-based frame, with the clip as receiver.
     // A goto it makes waits until it returns; a script that throws drops
-    // its goto.
+    // its goto and stops the clip.
     player_internal function runFrameScript(frame:int):void {
         m_currentFrame = frame;
         var f:Function = m_frameScripts[frame - 1] as Function;
@@ -1284,6 +1284,7 @@ public class MovieClip extends Sprite {
             f.call(this);
         } catch (e:*) {
             m_hasPending = false;
+            clipTimeline(this, 3, 0, null);
             throw e;
         } finally {
             m_inFrameScript = outer;

@@ -42,9 +42,11 @@ TEST_F(ClipTimelineTest, GotosInAFrameScriptWaitForItAndOnlyTheLastCounts) {
               "after nextFrame twice at 2 playing true\n"
               // Two nextFrame calls in one script move one frame.
               "frame 3 at 3 playing false\n"
-              // Frame 3's script throws after its goto: the goto is dropped.
+              // Frame 3's script plays, goes and throws: the goto is dropped
+              // and the clip stops.
               "Error: thrown\n");
     EXPECT_EQ(movie.currentFrame(), 2);
+    EXPECT_FALSE(movie.flags() & coreplayer::ScriptThread::kPlaying);
     lines.clear();
     movie.gotoFrame(3);
     core->frame(4);
@@ -99,6 +101,31 @@ TEST_F(ClipTimelineTest, FrameLabelsHearWhenTheirClipIsOnTheirFrame) {
               "frameLabel a at 2 target is label true\n"
               "[2]\n"
               "frameLabel a at 2 target is label true\n");
+}
+
+// With scene data a label's frame counts from its scene's first frame.
+TEST_F(ClipTimelineTest, SceneLabelsHearOnTheirFrameOfTheirScene) {
+    qeltest::SwfMovie m(13);
+    m.tag(qeltest::movietags::kDefineSceneAndFrameLabelData,
+          qeltest::sceneAndLabelBody({{0, "one"}, {3, "two"}}, {{1, "a"}, {4, "b"}, {5, "c"}}));
+    for (int i = 0; i < 6; ++i)
+        m.showFrame();
+    qeltest::RecordingMovieHost movieHost;
+    coreplayer::ScriptPlayer movie(&movieHost);
+    qeltest::feed(movie, m.build(), 0);
+    movie.gotoFrame(0);
+    startOver(&movie);
+    loadMovie("SceneLabels");
+    std::string out;
+    for (int frame = 0; frame < 6; frame++) {
+        lines.clear();
+        movie.gotoFrame(frame);
+        core->frame(frame + 1);
+        out += std::to_string(frame + 1) + ": " + joined();
+    }
+    EXPECT_EQ(out, "1: 2: frameLabel a@2 in one at 2\n"
+                   "3: 4: 5: frameLabel b@2 in two at 2\n"
+                   "6: frameLabel c@3 in two at 3\n");
 }
 
 // The movie's tags arrive a piece at a time; a frame counts once the tags

@@ -5,7 +5,8 @@ import tevix.events.Event;
 // The document clip over a five-frame timeline labelled "three" on frame 3.
 // Gotos made inside a frame script wait until it returns and only the last
 // one counts; elsewhere (the constructor, an exitFrame listener) they are
-// done at once. A frame script that throws drops its goto.
+// done at once. A frame script that throws drops its goto and stops the
+// clip.
 public class ClipGotos extends MovieClip {
     private var visits:Array = [0, 0, 0, 0, 0, 0];
 
@@ -40,6 +41,7 @@ public class ClipGotos extends MovieClip {
     private function third():void {
         at("frame 3");
         if (visits[3]++ > 0) return;
+        play();
         gotoAndStop(1);
         throw new Error("thrown");
     }

@@ -8,15 +8,20 @@ import tevix.events.Event;
 // on their frame: in the frame broadcast, and at once when script moves the
 // clip there. Only a FrameLabel may listen for it.
 public class FrameLabels extends MovieClip {
+    // The player holds listening labels weakly: the clip keeps its own.
+    private var labels:Array;
+
     public function FrameLabels() {
         stop();
-        var labels:Array = currentScene.labels;
+        labels = currentScene.labels;
         for each (var l:FrameLabel in labels) {
             trace("label " + l.name + " frame " + l.frame);
             l.addEventListener(Event.FRAME_LABEL, heard);
         }
         // A label made by script belongs to no clip and hears nothing.
-        new FrameLabel("loose", 2).addEventListener(Event.FRAME_LABEL, heard);
+        var loose:FrameLabel = new FrameLabel("loose", 2);
+        loose.addEventListener(Event.FRAME_LABEL, heard);
+        labels.push(loose);
         var s:Sprite = new Sprite();
         try {
             s.addEventListener(Event.FRAME_LABEL, heard);
