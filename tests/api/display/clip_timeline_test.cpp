@@ -27,10 +27,7 @@ std::vector<uint8_t> labelledFrames(const std::vector<std::pair<int, const char*
 TEST_F(ClipTimelineTest, GotosInAFrameScriptWaitForItAndOnlyTheLastCounts) {
     qeltest::RecordingMovieHost movieHost;
     coreplayer::ScriptPlayer movie(&movieHost);
-    qeltest::feed(movie, labelledFrames({{2, "three"}}), 0);
-    movie.gotoFrame(0);
-    startOver(&movie);
-    loadMovie("ClipGotos");
+    playDocument(movie, labelledFrames({{2, "three"}}), "ClipGotos");
     core->frame(1);
     EXPECT_EQ(joined(),
               "frame 1 at 1 playing false\n"
@@ -63,44 +60,23 @@ TEST_F(ClipTimelineTest, GotosInAFrameScriptWaitForItAndOnlyTheLastCounts) {
 TEST_F(ClipTimelineTest, FrameLabelsHearWhenTheirClipIsOnTheirFrame) {
     qeltest::RecordingMovieHost movieHost;
     coreplayer::ScriptPlayer movie(&movieHost);
-    qeltest::feed(movie, labelledFrames({{1, "a"}, {3, "b"}}), 0);
-    movie.gotoFrame(0);
-    startOver(&movie);
-    loadMovie("FrameLabels");
-    std::string out;
-    for (int frame = 0; frame < 5; frame++) {
-        lines.clear();
-        movie.gotoFrame(frame);
-        core->frame(frame + 1);
-        out += "[" + std::to_string(frame + 1) + "]\n" + joined();
-    }
+    playDocument(movie, labelledFrames({{1, "a"}, {3, "b"}}), "FrameLabels");
+    std::string out = stepFrames(movie, 0, 4);
     // Every frame the clip spends on a label's frame tells the label.
-    for (int again = 0; again < 2; again++) {
-        lines.clear();
-        movie.gotoFrame(1);
-        core->frame(2);
-        out += "[2]\n" + joined();
-    }
+    out += stepFrames(movie, 1, 1) + stepFrames(movie, 1, 1);
     EXPECT_EQ(out,
-              "[1]\n"
-              "label a frame 2\n"
+              "1: label a frame 2\n"
               "label b frame 4\n"
               // The registration stays (the message text comes with a debugger).
               "on a Sprite 3722 Error #3722 registered true\n"
-              "[2]\n"
-              "frameLabel a at 2 target is label true\n"
-              "[3]\n"
-              "[4]\n"
-              "frameLabel b at 4 target is label true\n"
+              "2: frameLabel a at 2 target is label true\n"
+              "3: 4: frameLabel b at 4 target is label true\n"
               "frame 4 script\n"
               // Script moving the clip onto a label's frame tells that label at once.
               "frameLabel a at 2 target is label true\n"
               "moved to 2\n"
-              "[5]\n"
-              "[2]\n"
-              "frameLabel a at 2 target is label true\n"
-              "[2]\n"
-              "frameLabel a at 2 target is label true\n");
+              "5: 2: frameLabel a at 2 target is label true\n"
+              "2: frameLabel a at 2 target is label true\n");
 }
 
 // With scene data a label's frame counts from its scene's first frame.
@@ -112,18 +88,8 @@ TEST_F(ClipTimelineTest, SceneLabelsHearOnTheirFrameOfTheirScene) {
         m.showFrame();
     qeltest::RecordingMovieHost movieHost;
     coreplayer::ScriptPlayer movie(&movieHost);
-    qeltest::feed(movie, m.build(), 0);
-    movie.gotoFrame(0);
-    startOver(&movie);
-    loadMovie("SceneLabels");
-    std::string out;
-    for (int frame = 0; frame < 6; frame++) {
-        lines.clear();
-        movie.gotoFrame(frame);
-        core->frame(frame + 1);
-        out += std::to_string(frame + 1) + ": " + joined();
-    }
-    EXPECT_EQ(out, "1: 2: frameLabel a@2 in one at 2\n"
+    playDocument(movie, m.build(), "SceneLabels");
+    EXPECT_EQ(stepFrames(movie, 0, 5), "1: 2: frameLabel a@2 in one at 2\n"
                    "3: 4: 5: frameLabel b@2 in two at 2\n"
                    "6: frameLabel c@3 in two at 3\n");
 }

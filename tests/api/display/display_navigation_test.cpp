@@ -20,10 +20,7 @@ std::vector<uint8_t> fiveFrames() {
 TEST_F(NavigationTest, DocumentClipMovesItsTimeline) {
     qeltest::RecordingMovieHost movieHost;
     coreplayer::ScriptPlayer movie(&movieHost);
-    qeltest::feed(movie, fiveFrames(), 0);
-    movie.gotoFrame(0);
-    startOver(&movie);
-    loadMovie("Navigation");
+    playDocument(movie, fiveFrames(), "Navigation");
     core->frame(1);
     EXPECT_EQ(joined(),
               "constructed at 1 of 5 label start\n"
@@ -118,10 +115,7 @@ TEST_F(NavigationTest, ScenesNumberFramesAndScopeLabels) {
     }
     qeltest::RecordingMovieHost movieHost;
     coreplayer::ScriptPlayer movie(&movieHost);
-    qeltest::feed(movie, m.build(), 0);
-    movie.gotoFrame(0);
-    startOver(&movie);
-    loadMovie("Scenes");
+    playDocument(movie, m.build(), "Scenes");
     core->frame(1);
     EXPECT_EQ(joined(),
               "scene one 3 [a@2]\n"

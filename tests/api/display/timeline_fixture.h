@@ -22,6 +22,26 @@ protected:
         core = new coreplayer::PlayerAvmCore(gc, settings);
         ASSERT_TRUE(core->start());
     }
+    // Feeds the movie whole, puts it on its first frame and loads the
+    // document class over it.
+    void playDocument(coreplayer::ScriptPlayer& movie, const std::vector<uint8_t>& bytes, const char* document) {
+        qeltest::feed(movie, bytes, 0);
+        movie.gotoFrame(0);
+        startOver(&movie);
+        loadMovie(document);
+    }
+    // Frames first to last (zero-based): the timeline put there, the frame
+    // run; each frame's lines after "<frame one-based>: ".
+    std::string stepFrames(coreplayer::ScriptPlayer& movie, int first, int last) {
+        std::string out;
+        for (int frame = first; frame <= last; frame++) {
+            lines.clear();
+            movie.gotoFrame(frame);
+            core->frame(frame + 1);
+            out += std::to_string(frame + 1) + ": " + joined();
+        }
+        return out;
+    }
     TimelineHost timelineHost;
 };
 
