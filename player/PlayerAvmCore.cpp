@@ -972,6 +972,8 @@ void PlayerAvmCore::executeQueuedActions(int rootFrame) {
     if (displaySide_)
         guarded([&] { displaySide_->constructPlaced(); });
     broadcast(kConstFrameConstructed);
+    if (glueClass_)
+        guarded([&] { callGlue("broadcastFrameLabel", 0, nullptr); });
     if (displaySide_)
         guarded([&] { displaySide_->runTimelineFrameScripts(); });
     if (documentObject_ && rootFrame > 0 && glueClass_) {

@@ -6,6 +6,7 @@ package tevix.display {
 
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
+import tevix.media.SoundTransform;
 
 use namespace player_internal;
 
@@ -81,6 +82,16 @@ public class SimpleButton extends InteractiveObject {
     public function set enabled(value:Boolean):void { m_enabled = value; }
     public function get useHandCursor():Boolean { return (inputBits & 16) != 0; }
     public function set useHandCursor(value:Boolean):void { inputBits = value ? (inputBits | 16) : (inputBits & ~16); }
+
+    // One sound mix for every button of the player (PlayerGlue's), in whole
+    // hundredths.
+    public function get soundTransform():SoundTransform { return Sprite.mixTransform(PlayerGlue.buttonSoundMix); }
+    public function set soundTransform(value:SoundTransform):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "sndTransform");
+        PlayerGlue.buttonSoundMix = [Sprite.hundredths(value.volume), Sprite.hundredths(value.leftToLeft),
+                      Sprite.hundredths(value.leftToRight), Sprite.hundredths(value.rightToRight),
+                      Sprite.hundredths(value.rightToLeft)];
+    }
     public function get trackAsMenu():Boolean { return m_trackAsMenu < 0 ? characterMenu : m_trackAsMenu == 1; }
     public function set trackAsMenu(value:Boolean):void { m_trackAsMenu = value ? 1 : 0; }
 }

@@ -25,6 +25,7 @@ import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.geom.Transform;
 import tevix.geom.Vector3D;
+import tevix.media.SoundTransform;
 import tevix.media.StageVideo;
 import tevix.system.ApplicationDomain;
 import tevix.system.Security;
@@ -434,6 +435,8 @@ public class DisplayObject extends EventDispatcher {
     // loader's info, wherever it was placed (under the loader or under the
     // parent its context asked for).
     player_internal var m_contentInfo:LoaderInfo = null;
+    // A sprite's hitArea; the pointer's hit walk reads it from here.
+    player_internal var m_hitArea:DisplayObject = null;
     // Kept as given, for assistive technology (none is active here).
     private var m_accessibilityProperties:AccessibilityProperties = null;
     public function get accessibilityProperties():AccessibilityProperties { return m_accessibilityProperties; }
@@ -542,6 +545,17 @@ public class DisplayObject extends EventDispatcher {
     }
     public native function get cacheAsBitmap():Boolean;
     public native function set cacheAsBitmap(value:Boolean):void;
+    // Kept as a copy, handed out as a fresh Matrix; one that cannot be
+    // inverted is refused (and clears the one before).
+    public function get cacheAsBitmapMatrix():Matrix {
+        var p:Array = cacheMatrixOf(this);
+        return p == null ? null : new Matrix(p[0], p[1], p[2], p[3], p[4], p[5]);
+    }
+    public function set cacheAsBitmapMatrix(value:Matrix):void {
+        if (value == null) setCacheMatrix(this, false, 1, 0, 0, 1, 0, 0);
+        else if (!setCacheMatrix(this, true, value.a, value.b, value.c, value.d, value.tx, value.ty))
+            PlayerGlue.throwError(ArgumentError, 2004);
+    }
     // 0xRRGGBB, or -1 for none.
     private native function get backgroundCode():Number;
     private native function set backgroundCode(value:Number):void;
@@ -962,6 +976,18 @@ internal native function startDragNative(sprite:*, lockCenter:Boolean, bounded:B
 internal native function stopDragNative():void;
 [native("player_dropTarget")]
 internal native function dropTargetOf(sprite:*):DisplayObject;
+[native("player_hitAreaChanged")]
+internal native function hitAreaChanged(sprite:*):void;
+[native("player_soundMixPart")]
+internal native function soundMixPart(sprite:*, part:int):int;
+[native("player_setSoundMix")]
+internal native function setSoundMix(sprite:*, volume:int, leftToLeft:int, leftToRight:int, rightToRight:int,
+                                     rightToLeft:int):void;
+[native("player_cacheMatrix")]
+internal native function cacheMatrixOf(object:*):Array;
+[native("player_setCacheMatrix")]
+internal native function setCacheMatrix(object:*, on:Boolean, a:Number, b:Number, c:Number, d:Number,
+                                        tx:Number, ty:Number):Boolean;
 
 public class Sprite extends DisplayObjectContainer {
     private var m_graphics:Graphics = null;
@@ -990,10 +1016,44 @@ public class Sprite extends DisplayObjectContainer {
     // What lay under the sprite when its drag last moved or ended.
     public function get dropTarget():DisplayObject { return dropTargetOf(this); }
 
-    // The object the pointer tests in place of the sprite (null: itself).
-    private var m_hitArea:Sprite = null;
-    public function get hitArea():Sprite { return m_hitArea; }
-    public function set hitArea(value:Sprite):void { m_hitArea = value; }
+    // The object the pointer tests in place of the sprite (null: itself),
+    // wherever it stands and whether it is shown or not.
+    public function get hitArea():Sprite { return m_hitArea as Sprite; }
+    public function set hitArea(value:Sprite):void {
+        m_hitArea = value;
+        hitAreaChanged(this);
+    }
+
+    // The sound mix of the sprite's timeline, in whole hundredths (volume,
+    // leftToLeft, leftToRight, rightToRight, rightToLeft); a sprite made by
+    // script has no timeline and keeps its mix here.
+    private var m_soundMix:Array = null;
+    private function soundMix():Array {
+        if (soundMixPart(this, 0) < 0) return m_soundMix != null ? m_soundMix : [100, 100, 0, 100, 0];
+        var mix:Array = [];
+        for (var i:int = 0; i < 5; i++) mix.push(soundMixPart(this, i));
+        return mix;
+    }
+    public function get soundTransform():SoundTransform { return mixTransform(soundMix()); }
+    // A fresh transform of a mix in hundredths.
+    player_internal static function mixTransform(mix:Array):SoundTransform {
+        var t:SoundTransform = new SoundTransform();
+        t.volume = mix[0] / 100;
+        t.leftToLeft = mix[1] / 100;
+        t.leftToRight = mix[2] / 100;
+        t.rightToRight = mix[3] / 100;
+        t.rightToLeft = mix[4] / 100;
+        return t;
+    }
+    public function set soundTransform(value:SoundTransform):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "soundTransform");
+        var mix:Array = [hundredths(value.volume), hundredths(value.leftToLeft), hundredths(value.leftToRight),
+                         hundredths(value.rightToRight), hundredths(value.rightToLeft)];
+        if (soundMixPart(this, 0) < 0) m_soundMix = mix;
+        else setSoundMix(this, mix[0], mix[1], mix[2], mix[3], mix[4]);
+    }
+    // Truncated toward zero: 0.555 gives 55, 0.505 gives 50.
+    player_internal static function hundredths(v:Number):int { return int(v * 100); }
 
     override player_internal function tabEnabledDefault():Boolean { return buttonMode; }
 
@@ -1031,11 +1091,18 @@ public class MovieClip extends Sprite {
     player_internal var m_scriptFrame:int = 0;
     private var m_enabled:Boolean = true;
     private var m_trackAsMenu:Boolean = false;
+    // While one of this clip's frame scripts runs its gotos are held back:
+    // the last one (one-based frame, op 4 stop or 5 play) is done once the
+    // script has returned.
+    private var m_inFrameScript:Boolean = false;
+    private var m_hasPending:Boolean = false;
+    private var m_pendingFrame:int = 0;
+    private var m_pendingOp:int = 0;
 
     public function MovieClip() {}
 
     // The timeline's frame counted from 1 over the whole timeline.
-    private function get absoluteFrame():int {
+    player_internal function get absoluteFrame():int {
         var f:int = clipTimeline(this, 0, 0, null);
         return f >= 0 ? f : m_currentFrame;
     }
@@ -1064,7 +1131,12 @@ public class MovieClip extends Sprite {
         var n:int = clipTimeline(this, 1, 0, null);
         return n >= 0 ? n : 1;
     }
-    public function get framesLoaded():int { return totalFrames; }
+    // A movie's main timeline counts the frames whose tags have arrived;
+    // any other clip is all there.
+    public function get framesLoaded():int {
+        var n:int = clipTimeline(this, 8, 0, null);
+        return n >= 0 ? n : totalFrames;
+    }
     // The last label at or before the current frame.
     public function get currentLabel():String {
         var labels:Array = clipScenes(this, true);
@@ -1100,7 +1172,7 @@ public class MovieClip extends Sprite {
             var total:int = totalFrames;
             for (var f:int = 1; f <= total; f++) {
                 var l:String = clipFrameLabel(this, f);
-                if (l != null) labels.push(new FrameLabel(l, f));
+                if (l != null) labels.push(boundLabel(l, f, 0));
             }
             return new Scene("", labels, total);
         }
@@ -1109,23 +1181,25 @@ public class MovieClip extends Sprite {
         if (data != null)
             for (var i:int = 0; i < data.length; i += 2) {
                 var at:int = int(data[i]);
-                if (at >= start && at < start + count) labels.push(new FrameLabel(data[i + 1], at - start + 1));
+                if (at >= start && at < start + count) labels.push(boundLabel(data[i + 1], at - start + 1, start));
             }
         return new Scene(list[index * 3], labels, count);
+    }
+
+    // A label that hears "frameLabel" when this clip reaches its frame.
+    private function boundLabel(name:String, frame:int, sceneStart:int):FrameLabel {
+        var label:FrameLabel = new FrameLabel(name, frame);
+        label.bindTo(this, sceneStart);
+        return label;
     }
 
     public function play():void { clipTimeline(this, 2, 0, null); }
     public function stop():void { clipTimeline(this, 3, 0, null); }
     public function gotoAndPlay(frame:Object, scene:String = null):void { go(frame, scene, 5); }
     public function gotoAndStop(frame:Object, scene:String = null):void { go(frame, scene, 4); }
-    public function nextFrame():void {
-        if (absoluteFrame < totalFrames) seek(absoluteFrame + 1, 4);
-        else stop();
-    }
-    public function prevFrame():void {
-        if (absoluteFrame > 1) seek(absoluteFrame - 1, 4);
-        else stop();
-    }
+    // Past either end the clip stays where it is, stopped.
+    public function nextFrame():void { seek(absoluteFrame + 1, 4); }
+    public function prevFrame():void { seek(absoluteFrame - 1, 4); }
     // The first frame of the next (previous) scene, or of this one at the
     // end (start) of the list, and play.
     public function nextScene():void { toScene(1); }
@@ -1202,10 +1276,19 @@ public class MovieClip extends Sprite {
     // To the one-based frame of the whole timeline (op 4 stop, 5 play); the
     // new frame's script runs before the call returns.
     private function seek(target:int, op:int):void {
+        if (m_inFrameScript) {
+            m_hasPending = true;
+            m_pendingFrame = target;
+            m_pendingOp = op;
+            return;
+        }
         var before:int = absoluteFrame;
         var now:int = clipTimeline(this, op, target, null);
         if (now < 0) return;
-        if (now != before) PlayerGlue.runFrameScript(this, now);
+        if (now != before) {
+            PlayerGlue.broadcastFrameLabel();
+            PlayerGlue.runFrameScript(this, now);
+        }
     }
 
     // Pairs of (zero-based frame, function); a null function clears the frame.
@@ -1224,10 +1307,30 @@ public class MovieClip extends Sprite {
     }
 
     // Runs the script of a one-based frame, with the clip as receiver.
+    // A goto it makes waits until it returns; a script that throws drops
+    // its goto and stops the clip.
     player_internal function runFrameScript(frame:int):void {
         m_currentFrame = frame;
         var f:Function = m_frameScripts[frame - 1] as Function;
-        if (f != null) f.call(this);
+        if (f == null) return;
+        var outer:Boolean = m_inFrameScript;
+        m_inFrameScript = true;
+        try {
+            f.call(this);
+        } catch (e:*) {
+            m_hasPending = false;
+            clipTimeline(this, 3, 0, null);
+            throw e;
+        } finally {
+            m_inFrameScript = outer;
+        }
+        if (!outer) flushPendingGoto();
+    }
+
+    player_internal function flushPendingGoto():void {
+        if (!m_hasPending) return;
+        m_hasPending = false;
+        seek(m_pendingFrame, m_pendingOp);
     }
 
     public function get enabled():Boolean { return m_enabled; }
@@ -1252,15 +1355,34 @@ public final class Scene {
     public function get numFrames():int { return m_numFrames; }
 }
 
+// A label of a clip's scene. The clip's labels (from its scenes) know the
+// clip, weakly, and the scene's first frame: each frame the player sends
+// "frameLabel" to those with listeners whose frame the clip is on.
 public final class FrameLabel extends EventDispatcher {
     private var m_name:String;
     private var m_frame:int;
+    private var m_clip:Dictionary = null;
+    private var m_sceneStart:int = 0;
     public function FrameLabel(name:String, frame:int) {
         m_name = name;
         m_frame = frame;
     }
     public function get name():String { return m_name; }
     public function get frame():int { return m_frame; }
+
+    player_internal function bindTo(clip:MovieClip, sceneStart:int):void {
+        m_clip = new Dictionary(true);
+        m_clip[clip] = true;
+        m_sceneStart = sceneStart;
+    }
+    // True when the clip it belongs to is on its frame.
+    player_internal function reached():Boolean {
+        for (var k:Object in m_clip) {
+            var clip:MovieClip = k as MovieClip;
+            if (clip != null && clip.absoluteFrame == m_frame + m_sceneStart) return true;
+        }
+        return false;
+    }
 }
 
 [native("player_stageFact")]

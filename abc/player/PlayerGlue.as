@@ -5,6 +5,7 @@ package tevix.events {
 
 import tevix.display.DisplayObject;
 import tevix.display.DisplayObjectContainer;
+import tevix.display.FrameLabel;
 import tevix.display.Loader;
 import tevix.display.LoaderInfo;
 import tevix.display.MovieClip;
@@ -241,12 +242,20 @@ public final class PlayerGlue {
         if (type == "enterFrame") return 0;
         if (type == "frameConstructed") return 1;
         if (type == "exitFrame") return 2;
+        if (type == "frameLabel") return 3;
         if (type == "render") return 4;
         return -1;
     }
 
     player_internal static function listenerAdded(d:EventDispatcher, type:String):void {
         var k:int = frameList(type);
+        if (k == 3) {
+            // Only a frame label can hear of its frame; the listener stays
+            // registered all the same.
+            if (!(d is FrameLabel)) throwError(TypeError, 3722);
+            addEventObject(d, k);
+            return;
+        }
         if (k >= 0) {
             // Frame events and render reach display objects only.
             if (d is DisplayObject) addEventObject(d, k);
@@ -265,7 +274,7 @@ public final class PlayerGlue {
     // no listener of the type left; render keeps a count of registrations.
     player_internal static function listenerRemoved(d:EventDispatcher, type:String):void {
         var k:int = frameList(type);
-        if (k < 0 || !(d is DisplayObject)) return;
+        if (k < 0 || !(d is DisplayObject || (k == 3 && d is FrameLabel))) return;
         if (k == 4 || !d.hasEventListener(type)) removeEventObject(d, k);
     }
 
@@ -274,6 +283,30 @@ public final class PlayerGlue {
     player_internal static function broadcast(type:String):void {
         broadcastCopies(new Event(type));
     }
+
+    // "frameLabel" to each listening label whose clip is on its frame, in
+    // registration order. Called after frameConstructed each frame, and
+    // when script moves a clip to another frame.
+    player_internal static function broadcastFrameLabel():void {
+        var snapshot:Array = eventObjects(3);
+        for (var i:int = 0; i < snapshot.length; i++) {
+            var label:FrameLabel = snapshot[i] as FrameLabel;
+            if (label == null) continue;
+            if (!label.hasEventListener("frameLabel")) {
+                removeEventObject(label, 3);
+                continue;
+            }
+            if (!label.reached()) continue;
+            var e:Event = new Event("frameLabel");
+            e.m_target = label;
+            e.m_currentTarget = label;
+            label.callListeners(e, false);
+        }
+    }
+
+    // The sound mix every button of the player shares, in whole hundredths:
+    // volume, leftToLeft, leftToRight, rightToRight, rightToLeft.
+    player_internal static var buttonSoundMix:Array = [100, 100, 0, 100, 0];
 
     // The code contexts that called Stage.invalidate since the last render.
     private static var renderRequesters:Array = [];

@@ -273,6 +273,14 @@ int32_t player_clipTimeline(MethodEnv* env, Atom clip, int32_t op, int32_t frame
     }
     case 7:
         return (t->flags() & coreplayer::ScriptThread::kPlaying) ? 1 : 0;
+    case 8: {
+        // A movie counts the frames that have arrived; a clip's frames came
+        // with its movie.
+        if (!t->isMovieTimeline())
+            return t->frameCount();
+        int32_t loaded = static_cast<coreplayer::ScriptPlayer*>(t)->framesLoaded();
+        return loaded < t->frameCount() ? loaded + 1 : t->frameCount();
+    }
     default:
         return -1;
     }

@@ -46,7 +46,7 @@ void player_reportUnheard(skarvel::MethodEnv* env, skarvel::Atom event, skarvel:
 // The timeline behind a movie clip, by operation (frames one-based): 0 the
 // current frame, 1 the frame count, 2 play, 3 stop, 4 go to `frame` and
 // stop, 5 go to `frame` and play, 6 the frame of `label` at or after
-// `frame` (0 when none), 7 whether the timeline plays.
+// `frame` (0 when none), 7 whether the timeline plays, 8 the frames loaded.
 // -1 when the clip has no timeline.
 int32_t player_clipTimeline(skarvel::MethodEnv* env, skarvel::Atom clip, int32_t op, int32_t frame,
                             skarvel::String* label);
@@ -89,3 +89,4 @@ skarvel::Atom player_stageSourceRect(skarvel::MethodEnv* env, bool write, bool g
 #include "api/display/Geom3DGlue.h"
 #include "api/display/ApplicationNatives.h"
 #include "api/display/OrientationNatives.h"
+#include "api/display/ClipNatives.h"

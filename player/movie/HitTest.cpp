@@ -25,6 +25,7 @@ namespace {
 constexpr int32_t kTouchRadiusPixels = 40;
 
 ButtonHitArea gButtonHitArea = nullptr;
+SpriteHitArea gSpriteHitArea = nullptr;
 // Device units the cheap box grows by, beyond any rounding of the bounds.
 constexpr double kQuickMargin = 16.0;
 
@@ -201,6 +202,11 @@ bool quickHolds(const SRECT& r, const MATRIX& m, double margin, SPOINT p)
 void setButtonHitArea(ButtonHitArea f)
 {
     gButtonHitArea = f;
+}
+
+void setSpriteHitArea(SpriteHitArea f)
+{
+    gSpriteHitArea = f;
 }
 
 bool pointInEdges(const REdge* edges, int32_t x, int32_t y)
@@ -385,19 +391,29 @@ HitTester::HitTester(HitShapeSource& source) : source_(source), allocator_(std::
 
 HitTester::~HitTester() = default;
 
-void HitTester::deviceMatrix(const SObject& o, MATRIX& out)
+void HitTester::deviceMatrix(const SObject& o, MATRIX& out) { deviceMatrixUnder(o, nullptr, out); }
+
+void HitTester::baseView(const SObject& top, const SObject* stand, MATRIX& out)
+{
+    // A tree on no list stands where `stand`'s list puts the stage.
+    if (!top.displayList && stand)
+        while (stand->parent)
+            stand = stand->parent;
+    if (top.displayList)
+        out = top.displayList->viewMatrix();
+    else if (stand && stand->displayList)
+        out = stand->displayList->viewMatrix();
+    else
+        MATRIX::setIdentity(out, false);
+}
+
+void HitTester::deviceMatrixUnder(const SObject& o, const SObject* stand, MATRIX& out)
 {
     const SObject* chain[256];
     int n = 0;
-    const SObject* top = &o;
-    for (const SObject* a = &o; a && n < 256; a = a->parent) {
+    for (const SObject* a = &o; a && n < 256; a = a->parent)
         chain[n++] = a;
-        top = a;
-    }
-    if (top->displayList)
-        out = top->displayList->viewMatrix();
-    else
-        MATRIX::setIdentity(out, false);
+    baseView(*chain[n - 1], stand, out);
     for (int i = n - 1; i >= 0; --i) {
         childMatrix(chain[i]->matrix, out, out);
         applyScrollOffset(*chain[i], out);
@@ -696,6 +712,24 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
     }
     if (!enabled || o.characterKind == SObject::kLoadedMovie)
         return;
+    if (SObject* area = gSpriteHitArea ? gSpriteHitArea(o) : nullptr; area && area != &o) {
+        // The hit area answers in place of the sprite's own shapes, where
+        // it stands (on the stage, or in stage space when on no list),
+        // shown or not.
+        Walk inner = w;
+        inner.all = nullptr;
+        inner.touch = nullptr;
+        inner.inPlane = false;
+        inner.p = w.inPlane ? w.device : w.p;
+        MATRIX pm;
+        if (area->parent)
+            deviceMatrixUnder(*area->parent, &o, pm);
+        else
+            baseView(*area, &o, pm);
+        if (hitSubtree(*area, pm, inner, true, nullptr))
+            result = &o;
+        return;
+    }
     // The sprite's own drawing and every shape below it make it the target.
     Walk inner = w;
     inner.all = nullptr;

@@ -86,6 +86,12 @@ struct TouchTargetSearch {
 using ButtonHitArea = bool (*)(const SObject& button, SObject*& area);
 void setButtonHitArea(ButtonHitArea f);
 
+// The node a sprite's script object names as its hit area (hitArea), or
+// null: the pointer then tests that subtree, shown or not and where it
+// stands, in place of the sprite's own shapes.
+using SpriteHitArea = SObject* (*)(const SObject& sprite);
+void setSpriteHitArea(SpriteHitArea f);
+
 // True while o hangs in the list's tree. A pointer remembered from before may
 // name a node that is gone, so it is compared, never followed, until found.
 bool objectInList(const DisplayList& list, const SObject* o);
@@ -134,6 +140,10 @@ public:
     // The matrix from o's local space to device space (the list's view matrix
     // below it); identity view when o hangs in no list.
     static void deviceMatrix(const SObject& o, MATRIX& out);
+    // The same; a tree on no list stands under the view of stand's list.
+    static void deviceMatrixUnder(const SObject& o, const SObject* stand, MATRIX& out);
+    // The view matrix a tree whose top is `top` hangs under.
+    static void baseView(const SObject& top, const SObject* stand, MATRIX& out);
     // Device bounds of o's subtree (empty when nothing is drawn).
     void deviceTreeBounds(const SObject& o, SRECT& out);
     // Bounds of o's subtree in the stage's twips (its list's root space).

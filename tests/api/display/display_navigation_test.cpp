@@ -1,29 +1,11 @@
 // The document clip over the root timeline: frame count, labels, goto by
 // number and label, next and previous, play and stop.
-#include "tests/api/display/bridge_harness.h"
-#include "tests/player/movie/movie_TestMovies.h"
+#include "tests/api/display/timeline_fixture.h"
 
 namespace bridgeTest {
 namespace {
 
-// The root movie at level 0, as the player hands it out.
-struct TimelineHost : VirtualHost {
-    coreplayer::ScriptPlayer* root = nullptr;
-    coreplayer::ScriptPlayer* findLevel(int level) override { return level == 0 ? root : nullptr; }
-};
-
-class NavigationTest : public BridgeFixture {
-protected:
-    void startOver(coreplayer::ScriptPlayer* root) {
-        settings.block = &coreplayer::playerBlockTables();
-        timelineHost.root = root;
-        settings.host = &timelineHost;
-        settings.consoleLine = [this](const std::string& line) { lines.push_back(line); };
-        core = new coreplayer::PlayerAvmCore(gc, settings);
-        ASSERT_TRUE(core->start());
-    }
-    TimelineHost timelineHost;
-};
+using NavigationTest = TimelineFixture;
 
 std::vector<uint8_t> fiveFrames() {
     qeltest::SwfMovie m(13);
@@ -38,10 +20,7 @@ std::vector<uint8_t> fiveFrames() {
 TEST_F(NavigationTest, DocumentClipMovesItsTimeline) {
     qeltest::RecordingMovieHost movieHost;
     coreplayer::ScriptPlayer movie(&movieHost);
-    qeltest::feed(movie, fiveFrames(), 0);
-    movie.gotoFrame(0);
-    startOver(&movie);
-    loadMovie("Navigation");
+    playDocument(movie, fiveFrames(), "Navigation");
     core->frame(1);
     EXPECT_EQ(joined(),
               "constructed at 1 of 5 label start\n"
@@ -136,10 +115,7 @@ TEST_F(NavigationTest, ScenesNumberFramesAndScopeLabels) {
     }
     qeltest::RecordingMovieHost movieHost;
     coreplayer::ScriptPlayer movie(&movieHost);
-    qeltest::feed(movie, m.build(), 0);
-    movie.gotoFrame(0);
-    startOver(&movie);
-    loadMovie("Scenes");
+    playDocument(movie, m.build(), "Scenes");
     core->frame(1);
     EXPECT_EQ(joined(),
               "scene one 3 [a@2]\n"

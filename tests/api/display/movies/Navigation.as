@@ -1,8 +1,11 @@
 package {
 import tevix.display.MovieClip;
+import tevix.events.Event;
 
 // The document clip over a five-frame timeline labelled "start" (frame 1)
-// and "three" (frame 3): the frame count, labels and each way of moving.
+// and "three" (frame 3): the frame count, labels and each way of moving,
+// from an exitFrame listener (a frame script's own gotos wait for it to
+// return, see ClipGotos).
 public class Navigation extends MovieClip {
     public function Navigation() {
         trace("constructed at " + currentFrame + " of " + totalFrames + " label " + currentLabel);
@@ -26,6 +29,11 @@ public class Navigation extends MovieClip {
             return;
         }
         trace("frame 1 script at " + currentFrame + " of " + totalFrames + " label " + currentLabel);
+        addEventListener(Event.EXIT_FRAME, navigate);
+    }
+
+    private function navigate(event:Event):void {
+        removeEventListener(Event.EXIT_FRAME, navigate);
         gotoAndStop("three");
         at("gotoAndStop three");
         gotoAndStop(2);
