@@ -3,6 +3,7 @@
 #include "player/movie/RenderPass.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -457,6 +458,48 @@ void RenderPaint::finish(RBandExecutor* executor, int processors)
 
 // ---- projected planes ------------------------------------------------------------
 
+void RenderPlaneCache::beginUpdate()
+{
+    if (++generation_ == 0)
+        generation_ = 1;
+    drawn_ = 0;
+}
+
+void RenderPlaneCache::endUpdate()
+{
+    // Entries of this update stay (their buffers serve the next one); older
+    // ones go.
+    std::erase_if(entries_, [this](const Entry& e) { return e.generation != generation_; });
+}
+
+const std::vector<uint32_t>* RenderPlaneCache::find(uint64_t key) const
+{
+    for (const Entry& e : entries_)
+        if (e.key == key && e.generation == generation_)
+            return &e.pixels;
+    return nullptr;
+}
+
+std::vector<uint32_t>& RenderPlaneCache::store(uint64_t key, size_t count)
+{
+    // A buffer an earlier update left, else a new one.
+    Entry* best = nullptr;
+    for (Entry& e : entries_)
+        if (e.generation != generation_) {
+            best = &e;
+            break;
+        }
+    if (!best) {
+        entries_.emplace_back();
+        best = &entries_.back();
+    }
+    best->key = key;
+    best->generation = generation_;
+    ++drawn_;
+    best->pixels.assign(count, 0u);
+    return best->pixels;
+}
+
 namespace {
 
 // Projected corners are cut to this many device pixels around the target.
@@ -626,6 +669,8 @@ struct Visit {
     Visit(RenderPaint& p, int32_t factor) : paint(p), aa(factor) {}
     RenderPaint& paint;
     int32_t aa;
+    RenderPlaneCache* planes = nullptr;
+    bool clipPlanes = true;
 
     // Device units the paint covers (empty: all); content wholly outside
     // is not built.
@@ -879,6 +924,8 @@ struct Visit {
             inner.rootState.matrix = parent.matrix;
             MATRIX::concat(inner.rootState.matrix, shift, inner.rootState.matrix);
             inner.flatten3D = flatten3D;
+            inner.planes = planes;
+            inner.clipPlanes = clipPlanes;
             inner.hasStage = hasStage;
             inner.stageToDevice = stageToDevice;
             MATRIX::concat(inner.stageToDevice, shift, inner.stageToDevice);
@@ -965,15 +1012,74 @@ struct Visit {
         if (x1 <= x0 || y1 <= y0)
             return;
 
-        // The plane's content, colour transform left to the picture.
-        std::vector<uint32_t> plane(static_cast<size_t>(bw * bh), 0u);
+        // Surface pixel (bx, by) to local pixels: (b - border) / q + origin.
+        const double b[9] = {1 / q, 0, lx0 - border / q, 0, 1 / q, ly0 - border / q, 0, 0, 1};
+        double g[9], inv[9];
+        multiply3x3(dh, b, g);
+        if (!invert3x3(g, inv))
+            return;
+        // The part of the plane the picture samples: the device pixels it
+        // covers (of the whole update when the update shares its planes)
+        // taken back into the plane, with a margin for the sampler's
+        // neighbours. Pixels painted under a clip are those of a whole paint,
+        // so any part drawn is the same as in a full redraw.
+        SRECT planeClip{0, static_cast<int32_t>(bw), 0, static_cast<int32_t>(bh)};
         {
+            SRECT area = planes ? planes->area : cull;
+            if (!planes && !SRECT::isEmpty(cull))
+                area = SRECT{cull.xmin / aa, (cull.xmax + aa - 1) / aa, cull.ymin / aa, (cull.ymax + aa - 1) / aa};
+            double ax0 = std::max(0.0, std::floor(minX)) - 1, ay0 = std::max(0.0, std::floor(minY)) - 1;
+            double ax1 = std::min<double>(target.width, std::ceil(maxX)) + 1;
+            double ay1 = std::min<double>(target.height, std::ceil(maxY)) + 1;
+            if (!SRECT::isEmpty(area)) {
+                ax0 = std::max<double>(ax0, area.xmin - 1);
+                ay0 = std::max<double>(ay0, area.ymin - 1);
+                ax1 = std::min<double>(ax1, area.xmax + 1);
+                ay1 = std::min<double>(ay1, area.ymax + 1);
+            }
+            double ux0 = 1e300, uy0 = 1e300, ux1 = -1e300, uy1 = -1e300;
+            bool front = true;
+            const double cx[4] = {ax0, ax1, ax1, ax0}, cy[4] = {ay0, ay0, ay1, ay1};
+            for (int i = 0; i < 4 && front; ++i) {
+                // A corner past the horizon (or on it) bounds nothing: the
+                // whole plane is drawn.
+                const double w = inv[6] * cx[i] + inv[7] * cy[i] + inv[8];
+                if (!(w > 1e-12)) {
+                    front = false;
+                    break;
+                }
+                const double u = (inv[0] * cx[i] + inv[1] * cy[i] + inv[2]) / w;
+                const double v = (inv[3] * cx[i] + inv[4] * cy[i] + inv[5]) / w;
+                ux0 = std::min(ux0, u), ux1 = std::max(ux1, u), uy0 = std::min(uy0, v), uy1 = std::max(uy1, v);
+            }
+            if (clipPlanes && front && ax0 < ax1 && ay0 < ay1) {
+                auto at = [](double v, double lo, double hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
+                planeClip = SRECT{at(std::floor(ux0) - 2, 0, double(bw)), at(std::ceil(ux1) + 2, 0, double(bw)),
+                                  at(std::floor(uy0) - 2, 0, double(bh)), at(std::ceil(uy1) + 2, 0, double(bh))};
+                if (planeClip.xmin >= planeClip.xmax || planeClip.ymin >= planeClip.ymax)
+                    return;
+            }
+        }
+        // The plane's content, colour transform left to the picture; drawn
+        // once per update when the update keeps its planes.
+        const size_t planeCount = static_cast<size_t>(bw * bh);
+        RenderHash planeKey;
+        planeKey.add(&o).add(from).add(to).add(static_cast<uint64_t>(own)).add(local).add(planeClip).add(static_cast<uint64_t>(bw))
+            .add(static_cast<uint64_t>(bh)).add(static_cast<uint32_t>(aa)).add(std::bit_cast<uint64_t>(q))
+            .add(std::bit_cast<uint64_t>(filterScale.x)).add(std::bit_cast<uint64_t>(filterScale.y));
+        std::vector<uint32_t> ownPlane;
+        const std::vector<uint32_t>* kept = planes ? planes->find(planeKey.h) : nullptr;
+        const uint32_t* planePixels = kept ? kept->data() : nullptr;
+        if (!kept) {
+            std::vector<uint32_t>& plane = planes ? planes->store(planeKey.h, planeCount) : (ownPlane.assign(planeCount, 0u), ownPlane);
+            planePixels = plane.data();
             SurfacePixels buffer{plane.data(), static_cast<int32_t>(bw), static_cast<int32_t>(bh),
                                  static_cast<int32_t>(bw * 4)};
-            RenderPaint sub(buffer, aa, nullptr);
+            RenderPaint sub(buffer, aa, &planeClip);
             Visit inner(sub, aa);
             inner.filterScale = filterScale;
             inner.flatten3D = true;
+            inner.cull = SRECT{planeClip.xmin * aa, planeClip.xmax * aa, planeClip.ymin * aa, planeClip.ymax * aa};
             inner.runOwner = &o;
             inner.runFrom = from;
             inner.runTo = to;
@@ -989,12 +1095,6 @@ struct Visit {
             inner.content(o, st);
             sub.finish(nullptr);
         }
-        // Surface pixel (bx, by) to local pixels: (b - border) / q + origin.
-        const double b[9] = {1 / q, 0, lx0 - border / q, 0, 1 / q, ly0 - border / q, 0, 0, 1};
-        double g[9], inv[9];
-        multiply3x3(dh, b, g);
-        if (!invert3x3(g, inv))
-            return;
         // Sample positions are 16.16 surface pixels whose centres sit on the
         // integers; a common factor keeps the planes in float range.
         double scale = 0;
@@ -1021,7 +1121,7 @@ struct Visit {
         for (int64_t y = 0; y < dhgt; ++y) {
             ProjectiveSpanParams span;
             PerspectiveFill::startSpan(record, static_cast<float>(xs + 0.5), static_cast<float>(y0 + y + 0.5), span);
-            PerspectiveFill::sample32(span, reinterpret_cast<const uint8_t*>(plane.data()), static_cast<int32_t>(bw * 4),
+            PerspectiveFill::sample32(span, reinterpret_cast<const uint8_t*>(planePixels), static_cast<int32_t>(bw * 4),
                                       static_cast<int32_t>(x1 - xs), row.data(), true, false);
             uint32_t* out = picture->data() + y * dw;
             for (int64_t x = 0; x < dw; ++x) {
@@ -1159,6 +1259,8 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     v.hasStage = true;
     v.stageToDevice = t.matrix;
     v.filterScale = renderFilterScale(list);
+    v.planes = options.planes;
+    v.clipPlanes = options.clipPlanes;
     if (options.clip)
         v.cull = SRECT{options.clip->xmin * aa, options.clip->xmax * aa, options.clip->ymin * aa, options.clip->ymax * aa};
     v.children(*root, t);

@@ -92,6 +92,38 @@ private:
     bool clipShapeFiled_ = false;
 };
 
+// The plane surfaces of 3D objects drawn during one render update: a plane
+// is the same for every dirty rectangle of the update, so it is drawn once
+// and sampled for each. Buffers of the last update are kept for the next
+// one to fill again (no fresh pages per frame); their content is never
+// reused across updates.
+class RenderPlaneCache {
+public:
+    // The pixel rectangle the update draws, all of its dirty rectangles
+    // (empty: the whole target).
+    SRECT area{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    // Starts an update: what earlier updates drew no longer counts.
+    void beginUpdate();
+    // Frees the buffers the update did not use.
+    void endUpdate();
+    // The plane drawn for key in this update, or null.
+    const std::vector<uint32_t>* find(uint64_t key) const;
+    // A cleared buffer of count pixels for key, kept until the next update.
+    std::vector<uint32_t>& store(uint64_t key, size_t count);
+    // Planes drawn by this update (each once, however many rectangles).
+    int drawnThisUpdate() const { return drawn_; }
+
+private:
+    struct Entry {
+        uint64_t key = 0;
+        uint32_t generation = 0;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Entry> entries_;
+    uint32_t generation_ = 1;
+    int drawn_ = 0;
+};
+
 struct StageRenderOptions {
     int32_t aaFactor = 0;              // 0: the display list's
     const SRECT* clip = nullptr;       // pixel rectangle to paint (null: all)
@@ -100,6 +132,11 @@ struct StageRenderOptions {
     bool background = true;            // the stage colour first
     // The ramp cache of the paint (null: the list's host's).
     GradRampHashTable* rampCache = nullptr;
+    // Planes shared by the paints of one update (null: each draws its own).
+    RenderPlaneCache* planes = nullptr;
+    // A 3D plane draws only the part its picture samples (false: all of it,
+    // the plain form the part is checked against).
+    bool clipPlanes = true;
 };
 
 // ---- shared with the render calculation -------------------------------------

@@ -258,6 +258,12 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
     SRECTSet set = surface.dirty;
     makeDirtyRectsDisjoint(set);
     drawnCount_ = 0;
+    planes_.beginUpdate();
+    SRECT::setEmpty(planes_.area);
+    for (int i = 0; i < set.count; ++i) {
+        SRECT p = renderPixelRect(set.rects[i], units);
+        rectUnion(planes_.area, planes_.area, p);
+    }
     for (int i = 0; i < set.count; ++i) {
         SRECT p = renderPixelRect(set.rects[i], units);
         SRECT all{0, target.width, 0, target.height};
@@ -269,9 +275,11 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
         o.clip = &p;
         o.executor = executor;
         o.processors = processors_;
+        o.planes = &planes_;
         renderStage(list, target, o);
         drawn_[drawnCount_++] = p;
     }
+    planes_.endUpdate();
     surface.clearDirty();
     return drawnCount_;
 }

@@ -377,6 +377,13 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
             Picture full = drawStage(list, W, H);
             Difference d = compare(kept.pixels, full.pixels, W, 0);
             ASSERT_EQ(d.over, 0) << "frame " << frame << ": first at " << d.firstX << "," << d.firstY;
+            // Planes drawn whole give the same picture as the parts sampled.
+            Picture whole{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
+            StageRenderOptions plain;
+            plain.clipPlanes = false;
+            renderStage(list, whole.surface(), plain);
+            d = compare(whole.pixels, full.pixels, W, 0);
+            ASSERT_EQ(d.over, 0) << "frame " << frame << ", planes drawn whole: first at " << d.firstX << "," << d.firstY;
             bool any3D = false;
             std::function<void(SObject*)> scan = [&](SObject* o) {
                 for (SObject* c = o->firstChild; c; c = c->nextSibling) {

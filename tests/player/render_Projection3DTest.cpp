@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "player/movie/Display3D.h"
+#include "player/movie/RenderUpdate.h"
 #include "render/bitmap/ShaderBlend.h"
 #include "render/bitmap/ShaderByteCode.h"
 #include "tests/player/render_Scenes.h"
@@ -310,6 +311,54 @@ TEST_F(RenderProjection3D, BlendShaderLayerComposesThroughItsShader)
         }
     }
     layer->setBlendShader(nullptr);
+}
+
+// A turned card under two small flat squares at opposite corners: moving
+// both dirties two rectangles over the card, and the update draws the
+// card's plane once for both; the kept picture is the full redraw's and
+// matches the reference.
+TEST_F(RenderProjection3D, PlaneIsDrawnOncePerUpdateForAllItsDirtyRectangles)
+{
+    Matrix cardAt = Matrix::translate(0, 0), a0 = Matrix::translate(400, 400), b0 = Matrix::translate(2800, 2000);
+    Place card, a, b;
+    card.depth = 1, card.character = 1, card.matrix = &cardAt;
+    a.depth = 2, a.character = 2, a.matrix = &a0;
+    b.depth = 3, b.character = 2, b.matrix = &b0;
+    Stage st = load("once.swf", {polygonShape(1, rect(-1400, -1000, 1400, 1000), 0xffd02020),
+                                 polygonShape(2, rect(-100, -100, 100, 100), 0xff2040e0), place3(card), place3(a),
+                                 place3(b)});
+    ASSERT_NE(st.top, nullptr);
+    SObject* c = st.top->childAtDepth(1);
+    SObject* sa = st.top->childAtDepth(2);
+    SObject* sb = st.top->childAtDepth(3);
+    ASSERT_TRUE(c && sa && sb);
+    M4 m = M4::rotate(1, 35).then(M4::rotate(0, -20)).then(M4::translate(80, 60, 30));
+    c->set3DMatrix(m.record());
+    StageRenderer renderer;
+    Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+    renderer.render(*st.list, kept.surface());
+    EXPECT_EQ(renderer.planesDrawn(), 1);
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        MATRIX ma = sa->matrix, mb = sb->matrix;
+        ma.tx += 60, mb.ty -= 60;
+        sa->setMatrix(ma), sb->setMatrix(mb);
+        sa->markChanged(SObject::kChangePosition), sb->markChanged(SObject::kChangePosition);
+        renderer.render(*st.list, kept.surface());
+        ASSERT_GE(renderer.drawnCount(), 2);
+        EXPECT_EQ(renderer.planesDrawn(), 1);
+        Picture full = drawStage(*st.list, kW, kH);
+        Difference d = compare(kept.pixels, full.pixels, kW, 0);
+        EXPECT_EQ(d.over, 0) << "first at " << d.firstX << "," << d.firstY;
+        const double ax = ma.tx / 20.0, ay = ma.ty / 20.0, bx = mb.tx / 20.0, by = mb.ty / 20.0;
+        std::vector<int> counts;
+        expectMatches(kept, {Plane{m, -70, -50, 70, 50, 0xd02020}, Plane{M4::identity(), ax - 5, ay - 5, ax + 5, ay + 5, 0x2040e0},
+                             Plane{M4::identity(), bx - 5, by - 5, bx + 5, by + 5, 0x2040e0}},
+                      counts);
+        EXPECT_GT(counts[1], 2000);
+        EXPECT_GT(counts[2], 20);
+        EXPECT_GT(counts[3], 20);
+    }
 }
 
 } // namespace
