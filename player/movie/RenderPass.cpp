@@ -251,13 +251,21 @@ bool usesOwnSurface(const SObject& node)
 }
 
 SRECT renderSurfacePixelRect(const SObject& node, const MATRIX& objectToDevice, int32_t aaFactor,
-                             const SurfaceFilterScale& scale)
+                             const SurfaceFilterScale& scale, const MATRIX* stageToDevice)
 {
     SRECT local, units;
+    SRECT::setEmpty(units);
     renderLocalTreeBounds(node, local);
-    if (SRECT::isEmpty(local))
-        return local;
-    MATRIX::transformRect(objectToDevice, local, units);
+    if (!SRECT::isEmpty(local))
+        MATRIX::transformRect(objectToDevice, local, units);
+    if (stageToDevice) {
+        SRECT projected;
+        renderDescendantProjectedBounds(node, *stageToDevice, aaFactor, projected);
+        if (!SRECT::isEmpty(projected))
+            rectUnion(units, units, projected);
+    }
+    if (SRECT::isEmpty(units))
+        return units;
     SRECT p = renderPixelRect(units, aaFactor);
     SurfaceFilterOutset out = renderFilterOutset(node, scale);
     return SRECT{p.xmin - out.left, p.xmax + out.right, p.ymin - out.top, p.ymax + out.bottom};
@@ -877,7 +885,10 @@ struct Visit {
     // too large (the node then draws directly).
     bool drawThroughSurface(SObject& o, const DrawTransformState& parent, const DrawTransformState& t)
     {
-        SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale);
+        // 3D objects inside are drawn projected unless the target does not
+        // know where the stage lies: the surface takes in what they cover.
+        const bool projects = !flatten3D && hasStage;
+        SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale, projects ? &stageToDevice : nullptr);
         if (SRECT::isEmpty(p))
             return true;
         if (!SRECT::isEmpty(cull) && (p.xmax * aa <= cull.xmin || p.xmin * aa >= cull.xmax || p.ymax * aa <= cull.ymin ||
@@ -895,6 +906,9 @@ struct Visit {
         RenderHash key;
         key.add(renderSubtreeSignature(o, keyState)).add(p).add(static_cast<uint32_t>(aa));
         key.add(static_cast<uint64_t>(filterScale.x * 65536)).add(static_cast<uint64_t>(filterScale.y * 65536));
+        // Where 3D objects inside show also follows the projections above.
+        if (projects)
+            key.add(renderDescendantProjections(o));
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
         if (s->cacheValid && !s->contentChanged && s->cacheKey == key.h &&
             s->cachePixels.size() == static_cast<size_t>(w * h)) {
@@ -924,7 +938,7 @@ struct Visit {
             inner.rootState.matrix = parent.matrix;
             MATRIX::concat(inner.rootState.matrix, shift, inner.rootState.matrix);
             inner.flatten3D = flatten3D;
-            inner.planes = planes;
+            inner.planes = nullptr; // its target is not the stage's
             inner.clipPlanes = clipPlanes;
             inner.hasStage = hasStage;
             inner.stageToDevice = stageToDevice;
@@ -1186,6 +1200,49 @@ void renderProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int
 {
     SRECT::setEmpty(out);
     addProjectedBounds(node, stageToDevice, aaFactor, out);
+}
+
+namespace {
+
+// A child drawn as content of its parent (not a mask, not hidden).
+bool drawnChild(const SObject& c)
+{
+    return !c.has(SObject::kRemoved) && c.has(SObject::kVisible) && c.aux().clipDepth == 0 &&
+           !(c.has(SObject::kIsMask) && c.aux().maskPartner);
+}
+
+template <typename Each>
+void eachDescendant3D(const SObject& node, Each each)
+{
+    for (const SObject* c = node.firstChild; c; c = c->nextSibling) {
+        if (!drawnChild(*c))
+            continue;
+        if (c->is3D())
+            each(*c);
+        else if (has3DInTree(*c))
+            eachDescendant3D(*c, each);
+    }
+}
+
+} // namespace
+
+void renderDescendantProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int32_t aaFactor, SRECT& out)
+{
+    SRECT::setEmpty(out);
+    eachDescendant3D(node, [&](const SObject& c) { addProjectedBounds(c, stageToDevice, aaFactor, out); });
+}
+
+uint64_t renderDescendantProjections(const SObject& node)
+{
+    RenderHash h;
+    eachDescendant3D(node, [&](const SObject& c) {
+        double dh[9];
+        planeHomography(c, dh);
+        h.add(&c);
+        for (double v : dh)
+            h.add(std::bit_cast<uint64_t>(v));
+    });
+    return h.h;
 }
 
 void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint)

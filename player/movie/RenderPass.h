@@ -161,15 +161,21 @@ SurfaceFilterScale renderFilterScale(const DisplayList& list);
 // The reach of the node's filters in pixels at that scale (zero without).
 SurfaceFilterOutset renderFilterOutset(const SObject& node, const SurfaceFilterScale& scale);
 // The pixel rectangle of the node's own surface under objectToDevice (its
-// tree's box, filter reach added); empty when it shows nothing.
+// tree's box, filter reach added); empty when it shows nothing. With the
+// target's stage transform, the 3D objects below the node add the area they
+// are projected onto (3D inside the surface is drawn projected).
 SRECT renderSurfacePixelRect(const SObject& node, const MATRIX& objectToDevice, int32_t aaFactor,
-                             const SurfaceFilterScale& scale);
+                             const SurfaceFilterScale& scale, const MATRIX* stageToDevice = nullptr);
 // The transform the node's own content and children draw under: its
 // scrollRect moves them by the rectangle's origin.
 void applyScrollOffset(const SObject& node, MATRIX& objectToDevice);
 // The device units a 3D object's pictures cover (its planes projected and cut
 // at the near plane) on a target whose stage transform is stageToDevice.
 void renderProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int32_t aaFactor, SRECT& out);
+// The same for every shown 3D object below node (not node itself).
+void renderDescendantProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int32_t aaFactor, SRECT& out);
+// A hash of where the 3D objects below node show (their plane projections).
+uint64_t renderDescendantProjections(const SObject& node);
 // The largest own surface drawn, per side and in pixels; a larger one draws
 // without its surface.
 constexpr int32_t kMaxSurfaceSide = 8191;

@@ -110,7 +110,7 @@ struct StageRenderer::Walk {
                 outsetForSurface(o, b);
                 // The pass files the picture over the surface's whole box
                 // (wider than its content when turned), clear parts too.
-                SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale);
+                SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale, &stageToDevice);
                 if (!SRECT::isEmpty(p))
                     rectUnion(b, b, SRECT{p.xmin * aa, p.xmax * aa, p.ymin * aa, p.ymax * aa});
             } else {

@@ -323,7 +323,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
         std::mt19937 rng(seed);
         StageRenderer renderer;
         Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
-        int partial = 0, projected = 0;
+        int partial = 0, projected = 0, surrounded = 0;
         for (int frame = 0; frame < 150; ++frame) {
             int changes = 1 + int(rng() % 2);
             for (int k = 0; k < changes; ++k) {
@@ -336,11 +336,20 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
                 };
                 collect(top);
                 SObject* o = nodes[rng() % nodes.size()];
-                switch (rng() % 8) {
+                switch (rng() % 10) {
                 case 0:
                 case 1:
                 case 2:
                     o->set3DMatrix(random3D(rng, W, H));
+                    break;
+                case 8:
+                    // A surface of its own around whatever 3D lies inside.
+                    setRenderCacheAsBitmap(*o, !(o->aux().cacheSurface && (o->aux().cacheSurface->mode & 0x02)));
+                    break;
+                case 9:
+                    setRenderFilters(*o, o->aux().cacheSurface && o->aux().cacheSurface->filters
+                                             ? nullptr
+                                             : std::make_shared<BoxBlur>(1 + int(rng() % 2)));
                     break;
                 case 3:
                     if (o->is3D()) {
@@ -384,15 +393,18 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
             renderStage(list, whole.surface(), plain);
             d = compare(whole.pixels, full.pixels, W, 0);
             ASSERT_EQ(d.over, 0) << "frame " << frame << ", planes drawn whole: first at " << d.firstX << "," << d.firstY;
-            bool any3D = false;
-            std::function<void(SObject*)> scan = [&](SObject* o) {
+            bool any3D = false, inSurface = false;
+            std::function<void(SObject*, bool)> scan = [&](SObject* o, bool surface) {
                 for (SObject* c = o->firstChild; c; c = c->nextSibling) {
-                    any3D = any3D || (c->is3D() && c->has(SObject::kVisible));
-                    scan(c);
+                    bool shown3D = c->is3D() && c->has(SObject::kVisible);
+                    any3D = any3D || shown3D;
+                    inSurface = inSurface || (shown3D && surface);
+                    scan(c, surface || usesOwnSurface(*c));
                 }
             };
-            scan(top);
+            scan(top, false);
             projected += any3D;
+            surrounded += inSurface;
             if (drawn > 0 && !(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 &&
                                renderer.drawnRects()[0].xmax == W && renderer.drawnRects()[0].ymin == 0 &&
                                renderer.drawnRects()[0].ymax == H))
@@ -400,6 +412,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
         }
         EXPECT_GT(partial, 60);
         EXPECT_GT(projected, 100);
+        EXPECT_GT(surrounded, 10);
     }
 }
 

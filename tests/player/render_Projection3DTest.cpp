@@ -15,6 +15,8 @@
 #include <cstring>
 
 #include "player/movie/Display3D.h"
+#include "player/movie/RasterTarget.h"
+#include "player/movie/RenderSurfaces.h"
 #include "player/movie/RenderUpdate.h"
 #include "render/bitmap/ShaderBlend.h"
 #include "render/bitmap/ShaderByteCode.h"
@@ -358,6 +360,68 @@ TEST_F(RenderProjection3D, PlaneIsDrawnOncePerUpdateForAllItsDirtyRectangles)
         EXPECT_GT(counts[1], 2000);
         EXPECT_GT(counts[2], 20);
         EXPECT_GT(counts[3], 20);
+    }
+}
+
+// A filter that passes its source through, reaching two pixels further: the
+// filtered surface path with pixels the reference can predict.
+class PassFilter final : public SurfaceFilterList {
+public:
+    bool isEmpty() const override { return false; }
+    SurfaceFilterOutset outset(const SurfaceFilterScale&) const override { return SurfaceFilterOutset{2, 2, 2, 2}; }
+    bool apply(const SurfacePixels& src, const SurfacePixels& dst, const SurfaceFilterScale&) override
+    {
+        for (int y = 0; y < src.height; ++y)
+            std::memcpy(&dst.at(0, y), &src.at(0, y), size_t(src.width) * 4);
+        return true;
+    }
+};
+
+// A flat sprite drawn through a surface of its own (cacheAsBitmap, a
+// filter) holding a card turned towards the camera, so that its picture
+// reaches far past the sprite's flattened box: the surface covers the
+// projected card, which shows whole against the reference; moving the card
+// redraws it there (dirty redraw equals the full one).
+TEST_F(RenderProjection3D, CachedAndFilteredAncestorsCoverTheirProjectedChildren)
+{
+    Matrix holderAt = Matrix::translate(0, 0), cardAt = Matrix::translate(0, 0);
+    Place holder, card;
+    card.depth = 1, card.character = 1, card.matrix = &cardAt;
+    holder.depth = 1, holder.character = 10, holder.matrix = &holderAt;
+    Stage st = load("cached3d.swf", {polygonShape(1, rect(-700, -500, 700, 500), 0xff20b040),
+                                     sprite(10, {place3(card)}), place3(holder)});
+    ASSERT_NE(st.top, nullptr);
+    SObject* holderNode = st.top->childAtDepth(1);
+    ASSERT_NE(holderNode, nullptr);
+    SObject* cardNode = holderNode->childAtDepth(1);
+    ASSERT_NE(cardNode, nullptr);
+    const struct {
+        const char* what;
+        bool cached, filtered;
+    } cases[] = {{"plain", false, false}, {"cacheAsBitmap", true, false}, {"filter", false, true}, {"both", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setRenderCacheAsBitmap(*holderNode, c.cached);
+        setRenderFilters(*holderNode, c.filtered ? std::make_shared<PassFilter>() : nullptr);
+        ASSERT_EQ(usesOwnSurface(*holderNode), c.cached || c.filtered);
+        StageRenderer renderer;
+        Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            // Nearer the camera and turned: about twice the flat box.
+            M4 m = M4::rotate(1, 30 + 10 * step).then(M4::rotate(0, 15)).then(M4::translate(70 + 5 * step, 60, -60));
+            cardNode->set3DMatrix(m.record());
+            renderer.render(*st.list, kept.surface());
+            Picture full = drawStage(*st.list, kW, kH);
+            Difference d = compare(kept.pixels, full.pixels, kW, 0);
+            EXPECT_EQ(d.over, 0) << "first at " << d.firstX << "," << d.firstY;
+            std::vector<int> counts;
+            expectMatches(full, {Plane{m, -35, -25, 35, 25, 0x20b040}}, counts);
+            // The flat box is 70 x 50 pixels; far more shows.
+            EXPECT_GT(counts[1], 3 * 70 * 50 / 2);
+        }
+        setRenderCacheAsBitmap(*holderNode, false);
+        setRenderFilters(*holderNode, nullptr);
     }
 }
 
