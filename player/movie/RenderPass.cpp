@@ -367,6 +367,12 @@ RColor* RenderPaint::beginClip()
 
 void RenderPaint::file(REdge* edges, RColor* colours)
 {
+    if (capture) {
+        drawings_.push_back(ShapeDrawing{edges, colours});
+        if (edges)
+            capture->push_back(edges);
+        return;
+    }
     if (filingClip_ && edges) {
         // A mask is the union of its drawings: every edge winds the one
         // clip colour by its direction, so overlapping shapes of a mask add
@@ -669,6 +675,119 @@ void addProjectedBounds(const SObject& o, const MATRIX& stageToDevice, int32_t a
 
 } // namespace
 
+// ---- projected masks --------------------------------------------------------------
+
+// Straight edges of a mask's outline taken through a plane homography (local
+// pixels to device pixels), in device units.
+struct ProjectedMaskEdges {
+    const double* h;
+    double nearW;
+    int32_t aa;
+    REdgeAllocator& allocator;
+    REdge* edges = nullptr;
+
+    double w(double x, double y) const { return h[6] * x + h[7] * y + h[8]; }
+
+    // A quadratic curve, flattened finely enough for its projected size.
+    void curve(double ax, double ay, double cx, double cy, double bx, double by)
+    {
+        int n = 16;
+        double pa[2], pc[2], pb[2];
+        if (project(ax, ay, pa) && project(cx, cy, pc) && project(bx, by, pb)) {
+            // The curve strays from its chord by half the control point's
+            // distance from the chord's middle; n pieces leave a quarter of
+            // that over n squared.
+            double d = std::hypot(pc[0] - (pa[0] + pb[0]) / 2, pc[1] - (pa[1] + pb[1]) / 2);
+            n = static_cast<int>(std::clamp(std::ceil(std::sqrt(d * 2.5)), 1.0, 64.0));
+        }
+        double px = ax, py = ay;
+        for (int i = 1; i <= n; ++i) {
+            const double t = double(i) / n, u = 1 - t;
+            const double x = u * u * ax + 2 * u * t * cx + t * t * bx, y = u * u * ay + 2 * u * t * cy + t * t * by;
+            segment(px, py, x, y);
+            px = x, py = y;
+        }
+    }
+
+    // A segment of the plane, cut at the near plane: the part behind it is
+    // laid onto the cut line (which projects to finite points).
+    void segment(double ax, double ay, double bx, double by)
+    {
+        const double wa = w(ax, ay), wb = w(bx, by);
+        const bool fa = wa >= nearW, fb = wb >= nearW;
+        if (fa && fb) {
+            shown(ax, ay, bx, by);
+            return;
+        }
+        const double gx = h[6], gy = h[7], g2 = gx * gx + gy * gy;
+        if (!(g2 > 0))
+            return; // the whole plane lies behind
+        auto onCut = [&](double& x, double& y) {
+            const double k = (w(x, y) - nearW) / g2;
+            x -= k * gx;
+            y -= k * gy;
+        };
+        if (!fa && !fb) {
+            onCut(ax, ay);
+            onCut(bx, by);
+            shown(ax, ay, bx, by);
+            return;
+        }
+        const double t = (nearW - wa) / (wb - wa);
+        const double ix = ax + (bx - ax) * t, iy = ay + (by - ay) * t;
+        if (fa) {
+            shown(ax, ay, ix, iy);
+            onCut(bx, by);
+            shown(ix, iy, bx, by);
+        } else {
+            onCut(ax, ay);
+            shown(ax, ay, ix, iy);
+            shown(ix, iy, bx, by);
+        }
+    }
+
+    bool project(double x, double y, double out[2]) const
+    {
+        const double ww = w(x, y);
+        if (!(ww >= nearW * 0.5))
+            return false;
+        out[0] = (h[0] * x + h[1] * y + h[2]) / ww;
+        out[1] = (h[3] * x + h[4] * y + h[5]) / ww;
+        return std::isfinite(out[0]) && std::isfinite(out[1]);
+    }
+
+    // A segment in front of the near plane, projected; where it leaves the
+    // guard band it runs along the band's edge.
+    void shown(double ax, double ay, double bx, double by)
+    {
+        double a[2], b[2];
+        if (!project(ax, ay, a) || !project(bx, by, b))
+            return;
+        // Split where the segment crosses a side of the band, then clamp.
+        double ts[6] = {0, 1};
+        int n = 2;
+        for (int k = 0; k < 2; ++k)
+            for (double side : {-kDeviceGuard, kDeviceGuard}) {
+                const double d = b[k] - a[k];
+                if (d != 0) {
+                    const double t = (side - a[k]) / d;
+                    if (t > 0 && t < 1)
+                        ts[n++] = t;
+                }
+            }
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && ts[j] < ts[j - 1]; --j)
+                std::swap(ts[j], ts[j - 1]);
+        auto at = [&](double t, int k) {
+            return static_cast<int32_t>(std::lround(std::clamp(a[k] + (b[k] - a[k]) * t, -kDeviceGuard, kDeviceGuard) * aa));
+        };
+        for (int i = 0; i + 1 < n; ++i) {
+            const SPOINT p{at(ts[i], 0), at(ts[i], 1)}, q{at(ts[i + 1], 0), at(ts[i + 1], 1)};
+            addCurveEdge(p, q, nullptr, 2, false, &edges, nullptr, &allocator);
+        }
+    }
+};
+
 // ---- the visit ------------------------------------------------------------------
 
 namespace {
@@ -740,15 +859,59 @@ struct Visit {
             d->draw(node, ctx);
     }
 
-    // Files the subtree of mask as the current clip colour's coverage.
+    // Files the subtree of mask as the current clip colour's coverage; the
+    // parts in a 3D object's plane as they show projected.
     void fileMask(SObject& mask, const DrawTransformState& parent)
     {
         DrawTransformState t = parent;
         t.prependMatrix(mask.matrix);
-        drawContent(mask, t, true);
+        if (!flatten3D && hasStage && inside3D(mask))
+            fileProjectedMask(mask);
+        else
+            drawContent(mask, t, true);
         for (SObject* c = mask.firstChild; c; c = c->nextSibling)
             if (!c->has(SObject::kRemoved) && c->aux().clipDepth == 0)
                 fileMask(*c, t);
+    }
+
+    // The node's own coverage through its plane: its drawing is built in its
+    // own pixels, each edge flattened, cut at the near plane (the part
+    // behind it laid along the cut, so outlines stay closed), projected and
+    // laid along the guard band where it leaves it, and filed as straight
+    // edges of the clip colour being filed.
+    void fileProjectedMask(SObject& node)
+    {
+        constexpr double kUnits = 16; // drawing units per local pixel
+        DrawTransformState local;
+        local.setIdentity(false);
+        MATRIX::setIdentity(local.matrix, true);
+        MATRIX::setValues(local.matrix, kUnits / 20, 0, 0, kUnits / 20, 0, 0);
+        std::vector<REdge*> built;
+        paint.capture = &built;
+        drawContent(node, local, true);
+        paint.capture = nullptr;
+        if (built.empty())
+            return;
+        double h[9];
+        planeToDevice(node, stageToDevice, aa, h);
+        ProjectedMaskEdges out{h, nearPlaneW(node), aa, paint.allocator()};
+        for (REdge* list : built)
+            for (REdge* e = list; e; e = e->next) {
+                // An edge between two fills winds a mask twice, in opposite
+                // senses: it adds nothing.
+                if (e->colour2)
+                    continue;
+                const bool down = e->direction >= 0;
+                const double ax = (down ? e->x1 : e->x2) / kUnits, ay = (down ? e->y1 : e->y2) / kUnits;
+                const double bx = (down ? e->x2 : e->x1) / kUnits, by = (down ? e->y2 : e->y1) / kUnits;
+                if (e->isLine) {
+                    out.segment(ax, ay, bx, by);
+                    continue;
+                }
+                out.curve(ax, ay, e->cx / kUnits, e->cy / kUnits, bx, by);
+            }
+        if (out.edges)
+            paint.file(out.edges, nullptr);
     }
 
     // The transform of a script mask from the same root as the pass's.

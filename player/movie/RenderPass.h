@@ -72,6 +72,9 @@ public:
     void endClip(RColor* saved) { filingClip_ = saved; }
     // The clip colour being filed (null: none).
     RColor* clipColourInUse() const { return filingClip_; }
+    // While set, the edges of drawings filed are handed to it (one list per
+    // drawing) instead of the rasteriser; the paint still frees them.
+    std::vector<REdge*>* capture = nullptr;
     RColor* clip = nullptr;       // colours filed are clipped by it (null: none)
     LayerStack layers;            // blend layers around what is filed
 

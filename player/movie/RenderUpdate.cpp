@@ -123,8 +123,14 @@ struct StageRenderer::Walk {
         }
         SRECT b;
         SRECT::setEmpty(b);
-        if (shown)
-            deviceContentBounds(o, t.matrix, b);
+        if (shown) {
+            // A mask or clip layer in a 3D plane covers what it covers
+            // projected (its whole tree's, which bounds its own).
+            if (inside3D(o))
+                renderProjectedBounds(o, stageToDevice, aa, b);
+            else
+                deviceContentBounds(o, t.matrix, b);
+        }
         SRECT area;
         RenderNodeDrawer* drawer = renderDrawer(o.characterKind);
         if (drawer && drawer->takeChangedArea(o, area)) {

@@ -425,4 +425,69 @@ TEST_F(RenderProjection3D, CachedAndFilteredAncestorsCoverTheirProjectedChildren
     }
 }
 
+// A blue rectangle over the whole stage shown only through a card turned in
+// 3D: as a clip layer, as a flat clip-layer sprite holding the card, and as
+// a script mask. The blue shows where the card is projected (the reference
+// solves the card's plane), also when the card reaches past the camera and
+// is cut at the near plane; the dirty redraw equals the full one.
+TEST_F(RenderProjection3D, MasksAndClipLayersClipWithTheirProjectedShape)
+{
+    Matrix at = Matrix::translate(0, 0);
+    Place layer, holderLayer, blue, card, inHolder;
+    layer.depth = 1, layer.character = 1, layer.matrix = &at, layer.clipDepth = 2;
+    blue.depth = 2, blue.character = 2, blue.matrix = &at;
+    holderLayer.depth = 1, holderLayer.character = 10, holderLayer.matrix = &at, holderLayer.clipDepth = 2;
+    inHolder.depth = 1, inHolder.character = 1, inHolder.matrix = &at;
+    card.depth = 3, card.character = 1, card.matrix = &at;
+    const auto cardShape = polygonShape(1, rect(-1000, -4000, 1000, 4000), 0xffd02020);
+    const auto blueShape = polygonShape(2, rect(-200, -200, kW * 20 + 200, kH * 20 + 200), 0xff2040e0);
+    enum Kind { kClipLayer, kLayerHoldingCard, kScriptMask };
+    const struct {
+        const char* what;
+        Kind kind;
+    } cases[] = {{"3D clip layer", kClipLayer}, {"clip layer holding a 3D card", kLayerHoldingCard},
+                 {"3D script mask", kScriptMask}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint8_t>> tags = {cardShape, blueShape};
+        if (c.kind == kClipLayer)
+            tags.push_back(place3(layer));
+        if (c.kind == kLayerHoldingCard) {
+            tags.push_back(sprite(10, {place3(inHolder)}));
+            tags.push_back(place3(holderLayer));
+        }
+        tags.push_back(place3(blue));
+        if (c.kind == kScriptMask)
+            tags.push_back(place3(card));
+        Stage st = load("mask3d.swf", tags);
+        ASSERT_NE(st.top, nullptr);
+        SObject* masked = st.top->childAtDepth(2);
+        SObject* turned = c.kind == kScriptMask ? st.top->childAtDepth(3) : st.top->childAtDepth(1);
+        ASSERT_TRUE(masked && turned);
+        if (c.kind == kLayerHoldingCard)
+            turned = turned->childAtDepth(1);
+        ASSERT_NE(turned, nullptr);
+        if (c.kind == kScriptMask) {
+            ASSERT_TRUE(masked->setMask(turned));
+        }
+        StageRenderer renderer;
+        Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+        const M4 turns[] = {M4::rotate(1, 50).then(M4::rotate(0, -20)).then(M4::translate(80, 60, 20)),
+                            M4::rotate(1, 35).then(M4::translate(60, 50, 60)),
+                            // Tipped back past the camera: cut at the near plane.
+                            M4::rotate(0, 60).then(M4::translate(80, 70, 0))};
+        for (const M4& m : turns) {
+            turned->set3DMatrix(m.record());
+            renderer.render(*st.list, kept.surface());
+            Picture full = drawStage(*st.list, kW, kH);
+            Difference d = compare(kept.pixels, full.pixels, kW, 0);
+            EXPECT_EQ(d.over, 0) << "first at " << d.firstX << "," << d.firstY;
+            std::vector<int> counts;
+            expectMatches(full, {Plane{m, -50, -200, 50, 200, 0x2040e0}}, counts);
+            EXPECT_GT(counts[1], 1000);
+            EXPECT_GT(counts[0], 1000);
+        }
+    }
+}
+
 } // namespace
