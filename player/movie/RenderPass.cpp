@@ -510,7 +510,7 @@ std::vector<uint32_t>& RenderPlaneCache::store(uint64_t key, size_t count)
     best->key = key;
     best->generation = generation_;
     ++drawn_;
-    best->pixels.assign(count, 0u);
+    best->pixels.resize(count);
     return best->pixels;
 }
 
@@ -1250,6 +1250,10 @@ struct Visit {
         if (!kept) {
             std::vector<uint32_t>& plane = planes ? planes->store(planeKey.h, planeCount) : (ownPlane.assign(planeCount, 0u), ownPlane);
             planePixels = plane.data();
+            // Only the part drawn is read back: only it is cleared.
+            if (planes)
+                for (int32_t y = planeClip.ymin; y < planeClip.ymax; ++y)
+                    std::fill_n(plane.data() + int64_t(y) * bw + planeClip.xmin, planeClip.xmax - planeClip.xmin, 0u);
             SurfacePixels buffer{plane.data(), static_cast<int32_t>(bw), static_cast<int32_t>(bh),
                                  static_cast<int32_t>(bw * 4)};
             RenderPaint sub(buffer, aa, &planeClip);

@@ -111,7 +111,8 @@ public:
     void endUpdate();
     // The plane drawn for key in this update, or null.
     const std::vector<uint32_t>* find(uint64_t key) const;
-    // A cleared buffer of count pixels for key, kept until the next update.
+    // A buffer of count pixels for key (what an earlier update left in it:
+    // the caller clears what it draws), kept until the next update.
     std::vector<uint32_t>& store(uint64_t key, size_t count);
     // Planes drawn by this update (each once, however many rectangles).
     int drawnThisUpdate() const { return drawn_; }

@@ -154,6 +154,17 @@ protected:
 
     static Camera camera() { return Camera{(kW / 2.0) / std::tan(27.5 * kPi / 180), kW / 2.0, kH / 2.0}; }
 
+    // Redraws the dirty part of kept, which must equal the full redraw
+    // returned.
+    static Picture dirtyRedrawAsFull(StageRenderer& renderer, DisplayList& list, Picture& kept)
+    {
+        renderer.render(list, kept.surface());
+        Picture full = drawStage(list, kW, kH);
+        Difference d = compare(kept.pixels, full.pixels, kW, 0);
+        EXPECT_EQ(d.over, 0) << "first at " << d.firstX << "," << d.firstY;
+        return full;
+    }
+
     // The picture against the reference; counts[i] pixels of plane i held.
     static void expectMatches(const Picture& got, const std::vector<Plane>& planes, std::vector<int>& counts)
     {
@@ -346,12 +357,9 @@ TEST_F(RenderProjection3D, PlaneIsDrawnOncePerUpdateForAllItsDirtyRectangles)
         ma.tx += 60, mb.ty -= 60;
         sa->setMatrix(ma), sb->setMatrix(mb);
         sa->markChanged(SObject::kChangePosition), sb->markChanged(SObject::kChangePosition);
-        renderer.render(*st.list, kept.surface());
+        dirtyRedrawAsFull(renderer, *st.list, kept);
         ASSERT_GE(renderer.drawnCount(), 2);
         EXPECT_EQ(renderer.planesDrawn(), 1);
-        Picture full = drawStage(*st.list, kW, kH);
-        Difference d = compare(kept.pixels, full.pixels, kW, 0);
-        EXPECT_EQ(d.over, 0) << "first at " << d.firstX << "," << d.firstY;
         const double ax = ma.tx / 20.0, ay = ma.ty / 20.0, bx = mb.tx / 20.0, by = mb.ty / 20.0;
         std::vector<int> counts;
         expectMatches(kept, {Plane{m, -70, -50, 70, 50, 0xd02020}, Plane{M4::identity(), ax - 5, ay - 5, ax + 5, ay + 5, 0x2040e0},
@@ -411,10 +419,7 @@ TEST_F(RenderProjection3D, CachedAndFilteredAncestorsCoverTheirProjectedChildren
             // Nearer the camera and turned: about twice the flat box.
             M4 m = M4::rotate(1, 30 + 10 * step).then(M4::rotate(0, 15)).then(M4::translate(70 + 5 * step, 60, -60));
             cardNode->set3DMatrix(m.record());
-            renderer.render(*st.list, kept.surface());
-            Picture full = drawStage(*st.list, kW, kH);
-            Difference d = compare(kept.pixels, full.pixels, kW, 0);
-            EXPECT_EQ(d.over, 0) << "first at " << d.firstX << "," << d.firstY;
+            Picture full = dirtyRedrawAsFull(renderer, *st.list, kept);
             std::vector<int> counts;
             expectMatches(full, {Plane{m, -35, -25, 35, 25, 0x20b040}}, counts);
             // The flat box is 70 x 50 pixels; far more shows.
@@ -478,10 +483,7 @@ TEST_F(RenderProjection3D, MasksAndClipLayersClipWithTheirProjectedShape)
                             M4::rotate(0, 60).then(M4::translate(80, 70, 0))};
         for (const M4& m : turns) {
             turned->set3DMatrix(m.record());
-            renderer.render(*st.list, kept.surface());
-            Picture full = drawStage(*st.list, kW, kH);
-            Difference d = compare(kept.pixels, full.pixels, kW, 0);
-            EXPECT_EQ(d.over, 0) << "first at " << d.firstX << "," << d.firstY;
+            Picture full = dirtyRedrawAsFull(renderer, *st.list, kept);
             std::vector<int> counts;
             expectMatches(full, {Plane{m, -50, -200, 50, 200, 0x2040e0}}, counts);
             EXPECT_GT(counts[1], 1000);
