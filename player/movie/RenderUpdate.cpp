@@ -29,6 +29,7 @@ struct StageRenderer::Walk {
     int32_t aa; // the list's device units per pixel
     SurfaceFilterScale filterScale;
     MATRIX stageToDevice; // the view matrix
+    int masks3D = 0;      // 3D masks and clip layers the walk is inside
 
     void dirty(const SRECT& r)
     {
@@ -126,7 +127,7 @@ struct StageRenderer::Walk {
         if (shown) {
             // A mask or clip layer in a 3D plane covers what it covers
             // projected (its whole tree's, which bounds its own).
-            if (inside3D(o))
+            if (masks3D > 0 || o.is3D())
                 renderProjectedBounds(o, stageToDevice, aa, b);
             else
                 deviceContentBounds(o, t.matrix, b);
@@ -149,7 +150,12 @@ struct StageRenderer::Walk {
         o.flags &= ~(SObject::kChanged | SObject::kChildChanged);
         if (!shown)
             return;
+        // Only masks and clip layers are 3D on this path (other 3D objects
+        // fold their trees above).
+        const bool mask3D = o.is3D();
+        masks3D += mask3D;
         children(o, t, childContext(o, sig));
+        masks3D -= mask3D;
     }
 
     // Children in depth order; the content under a clip layer takes the
