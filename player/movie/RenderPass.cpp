@@ -3,6 +3,7 @@
 #include "player/movie/RenderPass.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -250,13 +251,21 @@ bool usesOwnSurface(const SObject& node)
 }
 
 SRECT renderSurfacePixelRect(const SObject& node, const MATRIX& objectToDevice, int32_t aaFactor,
-                             const SurfaceFilterScale& scale)
+                             const SurfaceFilterScale& scale, const MATRIX* stageToDevice)
 {
     SRECT local, units;
+    SRECT::setEmpty(units);
     renderLocalTreeBounds(node, local);
-    if (SRECT::isEmpty(local))
-        return local;
-    MATRIX::transformRect(objectToDevice, local, units);
+    if (!SRECT::isEmpty(local))
+        MATRIX::transformRect(objectToDevice, local, units);
+    if (stageToDevice) {
+        SRECT projected;
+        renderDescendantProjectedBounds(node, *stageToDevice, aaFactor, projected);
+        if (!SRECT::isEmpty(projected))
+            rectUnion(units, units, projected);
+    }
+    if (SRECT::isEmpty(units))
+        return units;
     SRECT p = renderPixelRect(units, aaFactor);
     SurfaceFilterOutset out = renderFilterOutset(node, scale);
     return SRECT{p.xmin - out.left, p.xmax + out.right, p.ymin - out.top, p.ymax + out.bottom};
@@ -358,6 +367,12 @@ RColor* RenderPaint::beginClip()
 
 void RenderPaint::file(REdge* edges, RColor* colours)
 {
+    if (capture) {
+        drawings_.push_back(ShapeDrawing{edges, colours});
+        if (edges)
+            capture->push_back(edges);
+        return;
+    }
     if (filingClip_ && edges) {
         // A mask is the union of its drawings: every edge winds the one
         // clip colour by its direction, so overlapping shapes of a mask add
@@ -456,6 +471,48 @@ void RenderPaint::finish(RBandExecutor* executor, int processors)
 }
 
 // ---- projected planes ------------------------------------------------------------
+
+void RenderPlaneCache::beginUpdate()
+{
+    if (++generation_ == 0)
+        generation_ = 1;
+    drawn_ = 0;
+}
+
+void RenderPlaneCache::endUpdate()
+{
+    // Entries of this update stay (their buffers serve the next one); older
+    // ones go.
+    std::erase_if(entries_, [this](const Entry& e) { return e.generation != generation_; });
+}
+
+const std::vector<uint32_t>* RenderPlaneCache::find(uint64_t key) const
+{
+    for (const Entry& e : entries_)
+        if (e.key == key && e.generation == generation_)
+            return &e.pixels;
+    return nullptr;
+}
+
+std::vector<uint32_t>& RenderPlaneCache::store(uint64_t key, size_t count)
+{
+    // A buffer an earlier update left, else a new one.
+    Entry* best = nullptr;
+    for (Entry& e : entries_)
+        if (e.generation != generation_) {
+            best = &e;
+            break;
+        }
+    if (!best) {
+        entries_.emplace_back();
+        best = &entries_.back();
+    }
+    best->key = key;
+    best->generation = generation_;
+    ++drawn_;
+    best->pixels.resize(count);
+    return best->pixels;
+}
 
 namespace {
 
@@ -618,6 +675,119 @@ void addProjectedBounds(const SObject& o, const MATRIX& stageToDevice, int32_t a
 
 } // namespace
 
+// ---- projected masks --------------------------------------------------------------
+
+// Straight edges of a mask's outline taken through a plane homography (local
+// pixels to device pixels), in device units.
+struct ProjectedMaskEdges {
+    const double* h;
+    double nearW;
+    int32_t aa;
+    REdgeAllocator& allocator;
+    REdge* edges = nullptr;
+
+    double w(double x, double y) const { return h[6] * x + h[7] * y + h[8]; }
+
+    // A quadratic curve, flattened finely enough for its projected size.
+    void curve(double ax, double ay, double cx, double cy, double bx, double by)
+    {
+        int n = 16;
+        double pa[2], pc[2], pb[2];
+        if (project(ax, ay, pa) && project(cx, cy, pc) && project(bx, by, pb)) {
+            // The curve strays from its chord by half the control point's
+            // distance from the chord's middle; n pieces leave a quarter of
+            // that over n squared.
+            double d = std::hypot(pc[0] - (pa[0] + pb[0]) / 2, pc[1] - (pa[1] + pb[1]) / 2);
+            n = static_cast<int>(std::clamp(std::ceil(std::sqrt(d * 2.5)), 1.0, 64.0));
+        }
+        double px = ax, py = ay;
+        for (int i = 1; i <= n; ++i) {
+            const double t = double(i) / n, u = 1 - t;
+            const double x = u * u * ax + 2 * u * t * cx + t * t * bx, y = u * u * ay + 2 * u * t * cy + t * t * by;
+            segment(px, py, x, y);
+            px = x, py = y;
+        }
+    }
+
+    // A segment of the plane, cut at the near plane: the part behind it is
+    // laid onto the cut line (which projects to finite points).
+    void segment(double ax, double ay, double bx, double by)
+    {
+        const double wa = w(ax, ay), wb = w(bx, by);
+        const bool fa = wa >= nearW, fb = wb >= nearW;
+        if (fa && fb) {
+            shown(ax, ay, bx, by);
+            return;
+        }
+        const double gx = h[6], gy = h[7], g2 = gx * gx + gy * gy;
+        if (!(g2 > 0))
+            return; // the whole plane lies behind
+        auto onCut = [&](double& x, double& y) {
+            const double k = (w(x, y) - nearW) / g2;
+            x -= k * gx;
+            y -= k * gy;
+        };
+        if (!fa && !fb) {
+            onCut(ax, ay);
+            onCut(bx, by);
+            shown(ax, ay, bx, by);
+            return;
+        }
+        const double t = (nearW - wa) / (wb - wa);
+        const double ix = ax + (bx - ax) * t, iy = ay + (by - ay) * t;
+        if (fa) {
+            shown(ax, ay, ix, iy);
+            onCut(bx, by);
+            shown(ix, iy, bx, by);
+        } else {
+            onCut(ax, ay);
+            shown(ax, ay, ix, iy);
+            shown(ix, iy, bx, by);
+        }
+    }
+
+    bool project(double x, double y, double out[2]) const
+    {
+        const double ww = w(x, y);
+        if (!(ww >= nearW * 0.5))
+            return false;
+        out[0] = (h[0] * x + h[1] * y + h[2]) / ww;
+        out[1] = (h[3] * x + h[4] * y + h[5]) / ww;
+        return std::isfinite(out[0]) && std::isfinite(out[1]);
+    }
+
+    // A segment in front of the near plane, projected; where it leaves the
+    // guard band it runs along the band's edge.
+    void shown(double ax, double ay, double bx, double by)
+    {
+        double a[2], b[2];
+        if (!project(ax, ay, a) || !project(bx, by, b))
+            return;
+        // Split where the segment crosses a side of the band, then clamp.
+        double ts[6] = {0, 1};
+        int n = 2;
+        for (int k = 0; k < 2; ++k)
+            for (double side : {-kDeviceGuard, kDeviceGuard}) {
+                const double d = b[k] - a[k];
+                if (d != 0) {
+                    const double t = (side - a[k]) / d;
+                    if (t > 0 && t < 1)
+                        ts[n++] = t;
+                }
+            }
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && ts[j] < ts[j - 1]; --j)
+                std::swap(ts[j], ts[j - 1]);
+        auto at = [&](double t, int k) {
+            return static_cast<int32_t>(std::lround(std::clamp(a[k] + (b[k] - a[k]) * t, -kDeviceGuard, kDeviceGuard) * aa));
+        };
+        for (int i = 0; i + 1 < n; ++i) {
+            const SPOINT p{at(ts[i], 0), at(ts[i], 1)}, q{at(ts[i + 1], 0), at(ts[i + 1], 1)};
+            addCurveEdge(p, q, nullptr, 2, false, &edges, nullptr, &allocator);
+        }
+    }
+};
+
 // ---- the visit ------------------------------------------------------------------
 
 namespace {
@@ -626,6 +796,8 @@ struct Visit {
     Visit(RenderPaint& p, int32_t factor) : paint(p), aa(factor) {}
     RenderPaint& paint;
     int32_t aa;
+    RenderPlaneCache* planes = nullptr;
+    bool clipPlanes = true;
 
     // Device units the paint covers (empty: all); content wholly outside
     // is not built.
@@ -687,15 +859,59 @@ struct Visit {
             d->draw(node, ctx);
     }
 
-    // Files the subtree of mask as the current clip colour's coverage.
+    // Files the subtree of mask as the current clip colour's coverage; the
+    // parts in a 3D object's plane as they show projected.
     void fileMask(SObject& mask, const DrawTransformState& parent)
     {
         DrawTransformState t = parent;
         t.prependMatrix(mask.matrix);
-        drawContent(mask, t, true);
+        if (!flatten3D && hasStage && inside3D(mask))
+            fileProjectedMask(mask);
+        else
+            drawContent(mask, t, true);
         for (SObject* c = mask.firstChild; c; c = c->nextSibling)
             if (!c->has(SObject::kRemoved) && c->aux().clipDepth == 0)
                 fileMask(*c, t);
+    }
+
+    // The node's own coverage through its plane: its drawing is built in its
+    // own pixels, each edge flattened, cut at the near plane (the part
+    // behind it laid along the cut, so outlines stay closed), projected and
+    // laid along the guard band where it leaves it, and filed as straight
+    // edges of the clip colour being filed.
+    void fileProjectedMask(SObject& node)
+    {
+        constexpr double kUnits = 16; // drawing units per local pixel
+        DrawTransformState local;
+        local.setIdentity(false);
+        MATRIX::setIdentity(local.matrix, true);
+        MATRIX::setValues(local.matrix, kUnits / 20, 0, 0, kUnits / 20, 0, 0);
+        std::vector<REdge*> built;
+        paint.capture = &built;
+        drawContent(node, local, true);
+        paint.capture = nullptr;
+        if (built.empty())
+            return;
+        double h[9];
+        planeToDevice(node, stageToDevice, aa, h);
+        ProjectedMaskEdges out{h, nearPlaneW(node), aa, paint.allocator()};
+        for (REdge* list : built)
+            for (REdge* e = list; e; e = e->next) {
+                // An edge between two fills winds a mask twice, in opposite
+                // senses: it adds nothing.
+                if (e->colour2)
+                    continue;
+                const bool down = e->direction >= 0;
+                const double ax = (down ? e->x1 : e->x2) / kUnits, ay = (down ? e->y1 : e->y2) / kUnits;
+                const double bx = (down ? e->x2 : e->x1) / kUnits, by = (down ? e->y2 : e->y1) / kUnits;
+                if (e->isLine) {
+                    out.segment(ax, ay, bx, by);
+                    continue;
+                }
+                out.curve(ax, ay, e->cx / kUnits, e->cy / kUnits, bx, by);
+            }
+        if (out.edges)
+            paint.file(out.edges, nullptr);
     }
 
     // The transform of a script mask from the same root as the pass's.
@@ -832,7 +1048,10 @@ struct Visit {
     // too large (the node then draws directly).
     bool drawThroughSurface(SObject& o, const DrawTransformState& parent, const DrawTransformState& t)
     {
-        SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale);
+        // 3D objects inside are drawn projected unless the target does not
+        // know where the stage lies: the surface takes in what they cover.
+        const bool projects = !flatten3D && hasStage;
+        SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale, projects ? &stageToDevice : nullptr);
         if (SRECT::isEmpty(p))
             return true;
         if (!SRECT::isEmpty(cull) && (p.xmax * aa <= cull.xmin || p.xmin * aa >= cull.xmax || p.ymax * aa <= cull.ymin ||
@@ -850,6 +1069,9 @@ struct Visit {
         RenderHash key;
         key.add(renderSubtreeSignature(o, keyState)).add(p).add(static_cast<uint32_t>(aa));
         key.add(static_cast<uint64_t>(filterScale.x * 65536)).add(static_cast<uint64_t>(filterScale.y * 65536));
+        // Where 3D objects inside show also follows the projections above.
+        if (projects)
+            key.add(renderDescendantProjections(o));
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
         if (s->cacheValid && !s->contentChanged && s->cacheKey == key.h &&
             s->cachePixels.size() == static_cast<size_t>(w * h)) {
@@ -879,6 +1101,8 @@ struct Visit {
             inner.rootState.matrix = parent.matrix;
             MATRIX::concat(inner.rootState.matrix, shift, inner.rootState.matrix);
             inner.flatten3D = flatten3D;
+            inner.planes = nullptr; // its target is not the stage's
+            inner.clipPlanes = clipPlanes;
             inner.hasStage = hasStage;
             inner.stageToDevice = stageToDevice;
             MATRIX::concat(inner.stageToDevice, shift, inner.stageToDevice);
@@ -965,15 +1189,78 @@ struct Visit {
         if (x1 <= x0 || y1 <= y0)
             return;
 
-        // The plane's content, colour transform left to the picture.
-        std::vector<uint32_t> plane(static_cast<size_t>(bw * bh), 0u);
+        // Surface pixel (bx, by) to local pixels: (b - border) / q + origin.
+        const double b[9] = {1 / q, 0, lx0 - border / q, 0, 1 / q, ly0 - border / q, 0, 0, 1};
+        double g[9], inv[9];
+        multiply3x3(dh, b, g);
+        if (!invert3x3(g, inv))
+            return;
+        // The part of the plane the picture samples: the device pixels it
+        // covers (of the whole update when the update shares its planes)
+        // taken back into the plane, with a margin for the sampler's
+        // neighbours. Pixels painted under a clip are those of a whole paint,
+        // so any part drawn is the same as in a full redraw.
+        SRECT planeClip{0, static_cast<int32_t>(bw), 0, static_cast<int32_t>(bh)};
         {
+            SRECT area = planes ? planes->area : cull;
+            if (!planes && !SRECT::isEmpty(cull))
+                area = SRECT{cull.xmin / aa, (cull.xmax + aa - 1) / aa, cull.ymin / aa, (cull.ymax + aa - 1) / aa};
+            double ax0 = std::max(0.0, std::floor(minX)) - 1, ay0 = std::max(0.0, std::floor(minY)) - 1;
+            double ax1 = std::min<double>(target.width, std::ceil(maxX)) + 1;
+            double ay1 = std::min<double>(target.height, std::ceil(maxY)) + 1;
+            if (!SRECT::isEmpty(area)) {
+                ax0 = std::max<double>(ax0, area.xmin - 1);
+                ay0 = std::max<double>(ay0, area.ymin - 1);
+                ax1 = std::min<double>(ax1, area.xmax + 1);
+                ay1 = std::min<double>(ay1, area.ymax + 1);
+            }
+            double ux0 = 1e300, uy0 = 1e300, ux1 = -1e300, uy1 = -1e300;
+            bool front = true;
+            const double cx[4] = {ax0, ax1, ax1, ax0}, cy[4] = {ay0, ay0, ay1, ay1};
+            for (int i = 0; i < 4 && front; ++i) {
+                // A corner past the horizon (or on it) bounds nothing: the
+                // whole plane is drawn.
+                const double w = inv[6] * cx[i] + inv[7] * cy[i] + inv[8];
+                if (!(w > 1e-12)) {
+                    front = false;
+                    break;
+                }
+                const double u = (inv[0] * cx[i] + inv[1] * cy[i] + inv[2]) / w;
+                const double v = (inv[3] * cx[i] + inv[4] * cy[i] + inv[5]) / w;
+                ux0 = std::min(ux0, u), ux1 = std::max(ux1, u), uy0 = std::min(uy0, v), uy1 = std::max(uy1, v);
+            }
+            if (clipPlanes && front && ax0 < ax1 && ay0 < ay1) {
+                auto at = [](double v, double lo, double hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
+                planeClip = SRECT{at(std::floor(ux0) - 2, 0, double(bw)), at(std::ceil(ux1) + 2, 0, double(bw)),
+                                  at(std::floor(uy0) - 2, 0, double(bh)), at(std::ceil(uy1) + 2, 0, double(bh))};
+                if (planeClip.xmin >= planeClip.xmax || planeClip.ymin >= planeClip.ymax)
+                    return;
+            }
+        }
+        // The plane's content, colour transform left to the picture; drawn
+        // once per update when the update keeps its planes.
+        const size_t planeCount = static_cast<size_t>(bw * bh);
+        RenderHash planeKey;
+        planeKey.add(&o).add(from).add(to).add(static_cast<uint64_t>(own)).add(local).add(planeClip).add(static_cast<uint64_t>(bw))
+            .add(static_cast<uint64_t>(bh)).add(static_cast<uint32_t>(aa)).add(std::bit_cast<uint64_t>(q))
+            .add(std::bit_cast<uint64_t>(filterScale.x)).add(std::bit_cast<uint64_t>(filterScale.y));
+        std::vector<uint32_t> ownPlane;
+        const std::vector<uint32_t>* kept = planes ? planes->find(planeKey.h) : nullptr;
+        const uint32_t* planePixels = kept ? kept->data() : nullptr;
+        if (!kept) {
+            std::vector<uint32_t>& plane = planes ? planes->store(planeKey.h, planeCount) : (ownPlane.assign(planeCount, 0u), ownPlane);
+            planePixels = plane.data();
+            // Only the part drawn is read back: only it is cleared.
+            if (planes)
+                for (int32_t y = planeClip.ymin; y < planeClip.ymax; ++y)
+                    std::fill_n(plane.data() + int64_t(y) * bw + planeClip.xmin, planeClip.xmax - planeClip.xmin, 0u);
             SurfacePixels buffer{plane.data(), static_cast<int32_t>(bw), static_cast<int32_t>(bh),
                                  static_cast<int32_t>(bw * 4)};
-            RenderPaint sub(buffer, aa, nullptr);
+            RenderPaint sub(buffer, aa, &planeClip);
             Visit inner(sub, aa);
             inner.filterScale = filterScale;
             inner.flatten3D = true;
+            inner.cull = SRECT{planeClip.xmin * aa, planeClip.xmax * aa, planeClip.ymin * aa, planeClip.ymax * aa};
             inner.runOwner = &o;
             inner.runFrom = from;
             inner.runTo = to;
@@ -989,12 +1276,6 @@ struct Visit {
             inner.content(o, st);
             sub.finish(nullptr);
         }
-        // Surface pixel (bx, by) to local pixels: (b - border) / q + origin.
-        const double b[9] = {1 / q, 0, lx0 - border / q, 0, 1 / q, ly0 - border / q, 0, 0, 1};
-        double g[9], inv[9];
-        multiply3x3(dh, b, g);
-        if (!invert3x3(g, inv))
-            return;
         // Sample positions are 16.16 surface pixels whose centres sit on the
         // integers; a common factor keeps the planes in float range.
         double scale = 0;
@@ -1021,7 +1302,7 @@ struct Visit {
         for (int64_t y = 0; y < dhgt; ++y) {
             ProjectiveSpanParams span;
             PerspectiveFill::startSpan(record, static_cast<float>(xs + 0.5), static_cast<float>(y0 + y + 0.5), span);
-            PerspectiveFill::sample32(span, reinterpret_cast<const uint8_t*>(plane.data()), static_cast<int32_t>(bw * 4),
+            PerspectiveFill::sample32(span, reinterpret_cast<const uint8_t*>(planePixels), static_cast<int32_t>(bw * 4),
                                       static_cast<int32_t>(x1 - xs), row.data(), true, false);
             uint32_t* out = picture->data() + y * dw;
             for (int64_t x = 0; x < dw; ++x) {
@@ -1086,6 +1367,49 @@ void renderProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int
 {
     SRECT::setEmpty(out);
     addProjectedBounds(node, stageToDevice, aaFactor, out);
+}
+
+namespace {
+
+// A child drawn as content of its parent (not a mask, not hidden).
+bool drawnChild(const SObject& c)
+{
+    return !c.has(SObject::kRemoved) && c.has(SObject::kVisible) && c.aux().clipDepth == 0 &&
+           !(c.has(SObject::kIsMask) && c.aux().maskPartner);
+}
+
+template <typename Each>
+void eachDescendant3D(const SObject& node, Each each)
+{
+    for (const SObject* c = node.firstChild; c; c = c->nextSibling) {
+        if (!drawnChild(*c))
+            continue;
+        if (c->is3D())
+            each(*c);
+        else if (has3DInTree(*c))
+            eachDescendant3D(*c, each);
+    }
+}
+
+} // namespace
+
+void renderDescendantProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int32_t aaFactor, SRECT& out)
+{
+    SRECT::setEmpty(out);
+    eachDescendant3D(node, [&](const SObject& c) { addProjectedBounds(c, stageToDevice, aaFactor, out); });
+}
+
+uint64_t renderDescendantProjections(const SObject& node)
+{
+    RenderHash h;
+    eachDescendant3D(node, [&](const SObject& c) {
+        double dh[9];
+        planeHomography(c, dh);
+        h.add(&c);
+        for (double v : dh)
+            h.add(std::bit_cast<uint64_t>(v));
+    });
+    return h.h;
 }
 
 void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint)
@@ -1159,6 +1483,8 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     v.hasStage = true;
     v.stageToDevice = t.matrix;
     v.filterScale = renderFilterScale(list);
+    v.planes = options.planes;
+    v.clipPlanes = options.clipPlanes;
     if (options.clip)
         v.cull = SRECT{options.clip->xmin * aa, options.clip->xmax * aa, options.clip->ymin * aa, options.clip->ymax * aa};
     v.children(*root, t);

@@ -72,6 +72,9 @@ public:
     void endClip(RColor* saved) { filingClip_ = saved; }
     // The clip colour being filed (null: none).
     RColor* clipColourInUse() const { return filingClip_; }
+    // While set, the edges of drawings filed are handed to it (one list per
+    // drawing) instead of the rasteriser; the paint still frees them.
+    std::vector<REdge*>* capture = nullptr;
     RColor* clip = nullptr;       // colours filed are clipped by it (null: none)
     LayerStack layers;            // blend layers around what is filed
 
@@ -92,6 +95,39 @@ private:
     bool clipShapeFiled_ = false;
 };
 
+// The plane surfaces of 3D objects drawn during one render update: a plane
+// is the same for every dirty rectangle of the update, so it is drawn once
+// and sampled for each. Buffers of the last update are kept for the next
+// one to fill again (no fresh pages per frame); their content is never
+// reused across updates.
+class RenderPlaneCache {
+public:
+    // The pixel rectangle the update draws, all of its dirty rectangles
+    // (empty: the whole target).
+    SRECT area{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    // Starts an update: what earlier updates drew no longer counts.
+    void beginUpdate();
+    // Frees the buffers the update did not use.
+    void endUpdate();
+    // The plane drawn for key in this update, or null.
+    const std::vector<uint32_t>* find(uint64_t key) const;
+    // A buffer of count pixels for key (what an earlier update left in it:
+    // the caller clears what it draws), kept until the next update.
+    std::vector<uint32_t>& store(uint64_t key, size_t count);
+    // Planes drawn by this update (each once, however many rectangles).
+    int drawnThisUpdate() const { return drawn_; }
+
+private:
+    struct Entry {
+        uint64_t key = 0;
+        uint32_t generation = 0;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Entry> entries_;
+    uint32_t generation_ = 1;
+    int drawn_ = 0;
+};
+
 struct StageRenderOptions {
     int32_t aaFactor = 0;              // 0: the display list's
     const SRECT* clip = nullptr;       // pixel rectangle to paint (null: all)
@@ -100,6 +136,11 @@ struct StageRenderOptions {
     bool background = true;            // the stage colour first
     // The ramp cache of the paint (null: the list's host's).
     GradRampHashTable* rampCache = nullptr;
+    // Planes shared by the paints of one update (null: each draws its own).
+    RenderPlaneCache* planes = nullptr;
+    // A 3D plane draws only the part its picture samples (false: all of it,
+    // the plain form the part is checked against).
+    bool clipPlanes = true;
 };
 
 // ---- shared with the render calculation -------------------------------------
@@ -124,15 +165,21 @@ SurfaceFilterScale renderFilterScale(const DisplayList& list);
 // The reach of the node's filters in pixels at that scale (zero without).
 SurfaceFilterOutset renderFilterOutset(const SObject& node, const SurfaceFilterScale& scale);
 // The pixel rectangle of the node's own surface under objectToDevice (its
-// tree's box, filter reach added); empty when it shows nothing.
+// tree's box, filter reach added); empty when it shows nothing. With the
+// target's stage transform, the 3D objects below the node add the area they
+// are projected onto (3D inside the surface is drawn projected).
 SRECT renderSurfacePixelRect(const SObject& node, const MATRIX& objectToDevice, int32_t aaFactor,
-                             const SurfaceFilterScale& scale);
+                             const SurfaceFilterScale& scale, const MATRIX* stageToDevice = nullptr);
 // The transform the node's own content and children draw under: its
 // scrollRect moves them by the rectangle's origin.
 void applyScrollOffset(const SObject& node, MATRIX& objectToDevice);
 // The device units a 3D object's pictures cover (its planes projected and cut
 // at the near plane) on a target whose stage transform is stageToDevice.
 void renderProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int32_t aaFactor, SRECT& out);
+// The same for every shown 3D object below node (not node itself).
+void renderDescendantProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int32_t aaFactor, SRECT& out);
+// A hash of where the 3D objects below node show (their plane projections).
+uint64_t renderDescendantProjections(const SObject& node);
 // The largest own surface drawn, per side and in pixels; a larger one draws
 // without its surface.
 constexpr int32_t kMaxSurfaceSide = 8191;

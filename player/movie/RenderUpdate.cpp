@@ -29,6 +29,7 @@ struct StageRenderer::Walk {
     int32_t aa; // the list's device units per pixel
     SurfaceFilterScale filterScale;
     MATRIX stageToDevice; // the view matrix
+    int masks3D = 0;      // 3D masks and clip layers the walk is inside
 
     void dirty(const SRECT& r)
     {
@@ -110,7 +111,7 @@ struct StageRenderer::Walk {
                 outsetForSurface(o, b);
                 // The pass files the picture over the surface's whole box
                 // (wider than its content when turned), clear parts too.
-                SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale);
+                SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale, &stageToDevice);
                 if (!SRECT::isEmpty(p))
                     rectUnion(b, b, SRECT{p.xmin * aa, p.xmax * aa, p.ymin * aa, p.ymax * aa});
             } else {
@@ -123,8 +124,14 @@ struct StageRenderer::Walk {
         }
         SRECT b;
         SRECT::setEmpty(b);
-        if (shown)
-            deviceContentBounds(o, t.matrix, b);
+        if (shown) {
+            // A mask or clip layer in a 3D plane covers what it covers
+            // projected (its whole tree's, which bounds its own).
+            if (masks3D > 0 || o.is3D())
+                renderProjectedBounds(o, stageToDevice, aa, b);
+            else
+                deviceContentBounds(o, t.matrix, b);
+        }
         SRECT area;
         RenderNodeDrawer* drawer = renderDrawer(o.characterKind);
         if (drawer && drawer->takeChangedArea(o, area)) {
@@ -143,7 +150,12 @@ struct StageRenderer::Walk {
         o.flags &= ~(SObject::kChanged | SObject::kChildChanged);
         if (!shown)
             return;
+        // Only masks and clip layers are 3D on this path (other 3D objects
+        // fold their trees above).
+        const bool mask3D = o.is3D();
+        masks3D += mask3D;
         children(o, t, childContext(o, sig));
+        masks3D -= mask3D;
     }
 
     // Children in depth order; the content under a clip layer takes the
@@ -258,6 +270,12 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
     SRECTSet set = surface.dirty;
     makeDirtyRectsDisjoint(set);
     drawnCount_ = 0;
+    planes_.beginUpdate();
+    SRECT::setEmpty(planes_.area);
+    for (int i = 0; i < set.count; ++i) {
+        SRECT p = renderPixelRect(set.rects[i], units);
+        rectUnion(planes_.area, planes_.area, p);
+    }
     for (int i = 0; i < set.count; ++i) {
         SRECT p = renderPixelRect(set.rects[i], units);
         SRECT all{0, target.width, 0, target.height};
@@ -269,9 +287,11 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
         o.clip = &p;
         o.executor = executor;
         o.processors = processors_;
+        o.planes = &planes_;
         renderStage(list, target, o);
         drawn_[drawnCount_++] = p;
     }
+    planes_.endUpdate();
     surface.clearDirty();
     return drawnCount_;
 }

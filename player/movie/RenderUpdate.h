@@ -34,6 +34,8 @@ public:
     const SRECT* drawnRects() const { return drawn_; }
     int drawnCount() const { return drawnCount_; }
     size_t trackedNodes() const { return records_.size(); }
+    // The 3D planes the last update drew.
+    int planesDrawn() const { return planes_.drawnThisUpdate(); }
     // The band split's processor count (0: the machine's).
     void setProcessors(int n) { processors_ = n; }
 
@@ -52,6 +54,7 @@ private:
     int32_t listFactor_ = 0;
     uint32_t background_ = 0;
     std::unordered_map<const SObject*, Record> records_;
+    RenderPlaneCache planes_;
     SRECT drawn_[4]{};
     int drawnCount_ = 0;
 };

@@ -308,6 +308,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
         p.character = i % 4 == 3 ? 11 : i % 4 == 2 ? 10 : 1 + i % 2;
         Matrix m = Matrix::translate(300 * i, 200 * (i % 5));
         p.matrix = &m;
+        if (i == 4) p.clipDepth = 7; // a clip layer over depths 6 and 7 (it may turn in 3D)
         tags.push_back(place3(p));
     }
     const std::string file = writeFile("dirty3d.swf", movie(W, H, tags));
@@ -323,7 +324,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
         std::mt19937 rng(seed);
         StageRenderer renderer;
         Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
-        int partial = 0, projected = 0;
+        int partial = 0, projected = 0, surrounded = 0, masked = 0;
         for (int frame = 0; frame < 150; ++frame) {
             int changes = 1 + int(rng() % 2);
             for (int k = 0; k < changes; ++k) {
@@ -336,12 +337,30 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
                 };
                 collect(top);
                 SObject* o = nodes[rng() % nodes.size()];
-                switch (rng() % 8) {
+                switch (rng() % 11) {
                 case 0:
                 case 1:
                 case 2:
                     o->set3DMatrix(random3D(rng, W, H));
                     break;
+                case 8:
+                    // A surface of its own around whatever 3D lies inside.
+                    setRenderCacheAsBitmap(*o, !(o->aux().cacheSurface && (o->aux().cacheSurface->mode & 0x02)));
+                    break;
+                case 9:
+                    setRenderFilters(*o, o->aux().cacheSurface && o->aux().cacheSurface->filters
+                                             ? nullptr
+                                             : std::make_shared<BoxBlur>(1 + int(rng() % 2)));
+                    break;
+                case 10: {
+                    // A script mask (perhaps 3D, perhaps holding 3D) or none.
+                    SObject* m = nodes[rng() % nodes.size()];
+                    bool related = false;
+                    for (SObject* a = m; a; a = a->parent) related = related || a == o;
+                    for (SObject* a = o; a; a = a->parent) related = related || a == m;
+                    o->setMask(related || o->aux().maskPartner ? nullptr : m);
+                    break;
+                }
                 case 3:
                     if (o->is3D()) {
                         o->drop3D();
@@ -377,15 +396,27 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
             Picture full = drawStage(list, W, H);
             Difference d = compare(kept.pixels, full.pixels, W, 0);
             ASSERT_EQ(d.over, 0) << "frame " << frame << ": first at " << d.firstX << "," << d.firstY;
-            bool any3D = false;
-            std::function<void(SObject*)> scan = [&](SObject* o) {
+            // Planes drawn whole give the same picture as the parts sampled.
+            Picture whole{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
+            StageRenderOptions plain;
+            plain.clipPlanes = false;
+            renderStage(list, whole.surface(), plain);
+            d = compare(whole.pixels, full.pixels, W, 0);
+            ASSERT_EQ(d.over, 0) << "frame " << frame << ", planes drawn whole: first at " << d.firstX << "," << d.firstY;
+            bool any3D = false, inSurface = false, maskedBy3D = false;
+            std::function<void(SObject*, bool)> scan = [&](SObject* o, bool surface) {
                 for (SObject* c = o->firstChild; c; c = c->nextSibling) {
-                    any3D = any3D || (c->is3D() && c->has(SObject::kVisible));
-                    scan(c);
+                    bool shown3D = c->is3D() && c->has(SObject::kVisible);
+                    any3D = any3D || shown3D;
+                    inSurface = inSurface || (shown3D && surface);
+                    maskedBy3D = maskedBy3D || ((c->aux().clipDepth > 0 || c->has(SObject::kIsMask)) && has3DInTree(*c));
+                    scan(c, surface || usesOwnSurface(*c));
                 }
             };
-            scan(top);
+            scan(top, false);
             projected += any3D;
+            surrounded += inSurface;
+            masked += maskedBy3D;
             if (drawn > 0 && !(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 &&
                                renderer.drawnRects()[0].xmax == W && renderer.drawnRects()[0].ymin == 0 &&
                                renderer.drawnRects()[0].ymax == H))
@@ -393,6 +424,8 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
         }
         EXPECT_GT(partial, 60);
         EXPECT_GT(projected, 100);
+        EXPECT_GT(surrounded, 10);
+        EXPECT_GT(masked, 10);
     }
 }
 

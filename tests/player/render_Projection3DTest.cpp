@@ -15,6 +15,9 @@
 #include <cstring>
 
 #include "player/movie/Display3D.h"
+#include "player/movie/RasterTarget.h"
+#include "player/movie/RenderSurfaces.h"
+#include "player/movie/RenderUpdate.h"
 #include "render/bitmap/ShaderBlend.h"
 #include "render/bitmap/ShaderByteCode.h"
 #include "tests/player/render_Scenes.h"
@@ -150,6 +153,17 @@ protected:
     }
 
     static Camera camera() { return Camera{(kW / 2.0) / std::tan(27.5 * kPi / 180), kW / 2.0, kH / 2.0}; }
+
+    // Redraws the dirty part of kept, which must equal the full redraw
+    // returned.
+    static Picture dirtyRedrawAsFull(StageRenderer& renderer, DisplayList& list, Picture& kept)
+    {
+        renderer.render(list, kept.surface());
+        Picture full = drawStage(list, kW, kH);
+        Difference d = compare(kept.pixels, full.pixels, kW, 0);
+        EXPECT_EQ(d.over, 0) << "first at " << d.firstX << "," << d.firstY;
+        return full;
+    }
 
     // The picture against the reference; counts[i] pixels of plane i held.
     static void expectMatches(const Picture& got, const std::vector<Plane>& planes, std::vector<int>& counts)
@@ -310,6 +324,172 @@ TEST_F(RenderProjection3D, BlendShaderLayerComposesThroughItsShader)
         }
     }
     layer->setBlendShader(nullptr);
+}
+
+// A turned card under two small flat squares at opposite corners: moving
+// both dirties two rectangles over the card, and the update draws the
+// card's plane once for both; the kept picture is the full redraw's and
+// matches the reference.
+TEST_F(RenderProjection3D, PlaneIsDrawnOncePerUpdateForAllItsDirtyRectangles)
+{
+    Matrix cardAt = Matrix::translate(0, 0), a0 = Matrix::translate(400, 400), b0 = Matrix::translate(2800, 2000);
+    Place card, a, b;
+    card.depth = 1, card.character = 1, card.matrix = &cardAt;
+    a.depth = 2, a.character = 2, a.matrix = &a0;
+    b.depth = 3, b.character = 2, b.matrix = &b0;
+    Stage st = load("once.swf", {polygonShape(1, rect(-1400, -1000, 1400, 1000), 0xffd02020),
+                                 polygonShape(2, rect(-100, -100, 100, 100), 0xff2040e0), place3(card), place3(a),
+                                 place3(b)});
+    ASSERT_NE(st.top, nullptr);
+    SObject* c = st.top->childAtDepth(1);
+    SObject* sa = st.top->childAtDepth(2);
+    SObject* sb = st.top->childAtDepth(3);
+    ASSERT_TRUE(c && sa && sb);
+    M4 m = M4::rotate(1, 35).then(M4::rotate(0, -20)).then(M4::translate(80, 60, 30));
+    c->set3DMatrix(m.record());
+    StageRenderer renderer;
+    Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+    renderer.render(*st.list, kept.surface());
+    EXPECT_EQ(renderer.planesDrawn(), 1);
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        MATRIX ma = sa->matrix, mb = sb->matrix;
+        ma.tx += 60, mb.ty -= 60;
+        sa->setMatrix(ma), sb->setMatrix(mb);
+        sa->markChanged(SObject::kChangePosition), sb->markChanged(SObject::kChangePosition);
+        dirtyRedrawAsFull(renderer, *st.list, kept);
+        ASSERT_GE(renderer.drawnCount(), 2);
+        EXPECT_EQ(renderer.planesDrawn(), 1);
+        const double ax = ma.tx / 20.0, ay = ma.ty / 20.0, bx = mb.tx / 20.0, by = mb.ty / 20.0;
+        std::vector<int> counts;
+        expectMatches(kept, {Plane{m, -70, -50, 70, 50, 0xd02020}, Plane{M4::identity(), ax - 5, ay - 5, ax + 5, ay + 5, 0x2040e0},
+                             Plane{M4::identity(), bx - 5, by - 5, bx + 5, by + 5, 0x2040e0}},
+                      counts);
+        EXPECT_GT(counts[1], 2000);
+        EXPECT_GT(counts[2], 20);
+        EXPECT_GT(counts[3], 20);
+    }
+}
+
+// A filter that passes its source through, reaching two pixels further: the
+// filtered surface path with pixels the reference can predict.
+class PassFilter final : public SurfaceFilterList {
+public:
+    bool isEmpty() const override { return false; }
+    SurfaceFilterOutset outset(const SurfaceFilterScale&) const override { return SurfaceFilterOutset{2, 2, 2, 2}; }
+    bool apply(const SurfacePixels& src, const SurfacePixels& dst, const SurfaceFilterScale&) override
+    {
+        for (int y = 0; y < src.height; ++y)
+            std::memcpy(&dst.at(0, y), &src.at(0, y), size_t(src.width) * 4);
+        return true;
+    }
+};
+
+// A flat sprite drawn through a surface of its own (cacheAsBitmap, a
+// filter) holding a card turned towards the camera, so that its picture
+// reaches far past the sprite's flattened box: the surface covers the
+// projected card, which shows whole against the reference; moving the card
+// redraws it there (dirty redraw equals the full one).
+TEST_F(RenderProjection3D, CachedAndFilteredAncestorsCoverTheirProjectedChildren)
+{
+    Matrix holderAt = Matrix::translate(0, 0), cardAt = Matrix::translate(0, 0);
+    Place holder, card;
+    card.depth = 1, card.character = 1, card.matrix = &cardAt;
+    holder.depth = 1, holder.character = 10, holder.matrix = &holderAt;
+    Stage st = load("cached3d.swf", {polygonShape(1, rect(-700, -500, 700, 500), 0xff20b040),
+                                     sprite(10, {place3(card)}), place3(holder)});
+    ASSERT_NE(st.top, nullptr);
+    SObject* holderNode = st.top->childAtDepth(1);
+    ASSERT_NE(holderNode, nullptr);
+    SObject* cardNode = holderNode->childAtDepth(1);
+    ASSERT_NE(cardNode, nullptr);
+    const struct {
+        const char* what;
+        bool cached, filtered;
+    } cases[] = {{"plain", false, false}, {"cacheAsBitmap", true, false}, {"filter", false, true}, {"both", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setRenderCacheAsBitmap(*holderNode, c.cached);
+        setRenderFilters(*holderNode, c.filtered ? std::make_shared<PassFilter>() : nullptr);
+        ASSERT_EQ(usesOwnSurface(*holderNode), c.cached || c.filtered);
+        StageRenderer renderer;
+        Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            // Nearer the camera and turned: about twice the flat box.
+            M4 m = M4::rotate(1, 30 + 10 * step).then(M4::rotate(0, 15)).then(M4::translate(70 + 5 * step, 60, -60));
+            cardNode->set3DMatrix(m.record());
+            Picture full = dirtyRedrawAsFull(renderer, *st.list, kept);
+            std::vector<int> counts;
+            expectMatches(full, {Plane{m, -35, -25, 35, 25, 0x20b040}}, counts);
+            // The flat box is 70 x 50 pixels; far more shows.
+            EXPECT_GT(counts[1], 3 * 70 * 50 / 2);
+        }
+        setRenderCacheAsBitmap(*holderNode, false);
+        setRenderFilters(*holderNode, nullptr);
+    }
+}
+
+// A blue rectangle over the whole stage shown only through a card turned in
+// 3D: as a clip layer, as a flat clip-layer sprite holding the card, and as
+// a script mask. The blue shows where the card is projected (the reference
+// solves the card's plane), also when the card reaches past the camera and
+// is cut at the near plane; the dirty redraw equals the full one.
+TEST_F(RenderProjection3D, MasksAndClipLayersClipWithTheirProjectedShape)
+{
+    Matrix at = Matrix::translate(0, 0);
+    Place layer, holderLayer, blue, card, inHolder;
+    layer.depth = 1, layer.character = 1, layer.matrix = &at, layer.clipDepth = 2;
+    blue.depth = 2, blue.character = 2, blue.matrix = &at;
+    holderLayer.depth = 1, holderLayer.character = 10, holderLayer.matrix = &at, holderLayer.clipDepth = 2;
+    inHolder.depth = 1, inHolder.character = 1, inHolder.matrix = &at;
+    card.depth = 3, card.character = 1, card.matrix = &at;
+    const auto cardShape = polygonShape(1, rect(-1000, -4000, 1000, 4000), 0xffd02020);
+    const auto blueShape = polygonShape(2, rect(-200, -200, kW * 20 + 200, kH * 20 + 200), 0xff2040e0);
+    enum Kind { kClipLayer, kLayerHoldingCard, kScriptMask };
+    const struct {
+        const char* what;
+        Kind kind;
+    } cases[] = {{"3D clip layer", kClipLayer}, {"clip layer holding a 3D card", kLayerHoldingCard},
+                 {"3D script mask", kScriptMask}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint8_t>> tags = {cardShape, blueShape};
+        if (c.kind == kClipLayer)
+            tags.push_back(place3(layer));
+        if (c.kind == kLayerHoldingCard) {
+            tags.push_back(sprite(10, {place3(inHolder)}));
+            tags.push_back(place3(holderLayer));
+        }
+        tags.push_back(place3(blue));
+        if (c.kind == kScriptMask)
+            tags.push_back(place3(card));
+        Stage st = load("mask3d.swf", tags);
+        ASSERT_NE(st.top, nullptr);
+        SObject* masked = st.top->childAtDepth(2);
+        SObject* turned = c.kind == kScriptMask ? st.top->childAtDepth(3) : st.top->childAtDepth(1);
+        ASSERT_TRUE(masked && turned);
+        if (c.kind == kLayerHoldingCard)
+            turned = turned->childAtDepth(1);
+        ASSERT_NE(turned, nullptr);
+        if (c.kind == kScriptMask) {
+            ASSERT_TRUE(masked->setMask(turned));
+        }
+        StageRenderer renderer;
+        Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+        const M4 turns[] = {M4::rotate(1, 50).then(M4::rotate(0, -20)).then(M4::translate(80, 60, 20)),
+                            M4::rotate(1, 35).then(M4::translate(60, 50, 60)),
+                            // Tipped back past the camera: cut at the near plane.
+                            M4::rotate(0, 60).then(M4::translate(80, 70, 0))};
+        for (const M4& m : turns) {
+            turned->set3DMatrix(m.record());
+            Picture full = dirtyRedrawAsFull(renderer, *st.list, kept);
+            std::vector<int> counts;
+            expectMatches(full, {Plane{m, -50, -200, 50, 200, 0x2040e0}}, counts);
+            EXPECT_GT(counts[1], 1000);
+            EXPECT_GT(counts[0], 1000);
+        }
+    }
 }
 
 } // namespace
