@@ -22,7 +22,8 @@ namespace {
 // then its arguments (a clip as its target path).
 std::vector<std::string>* gHeard = nullptr;
 constexpr int kRecorderNatives = 9931;
-const char* const kEvents[] = {"onLoadStart", "onLoadProgress", "onLoadComplete", "onLoadInit", "onLoadError", "onResize"};
+const char* const kEvents[] = {"onLoadStart", "onLoadProgress", "onLoadComplete", "onLoadInit",
+                               "onLoadError", "onResize", "onLoad", "onID3"};
 
 void record(NativeCall& c) {
     if (!gHeard) return;
@@ -62,6 +63,36 @@ std::vector<uint8_t> childMovie() {
     m.tag(tags::kPlaceObject2, qeltest::placeObject2Body(clip));
     m.showFrame();
     return m.build();
+}
+
+// An MP3 file of `frames` silent MPEG-1 layer III frames (128 kbit/s,
+// 44.1 kHz: 417 bytes and 1152 samples each), after an ID3 version 2.3 tag
+// (title "Song", artist "Band") and before a version 1 block (album "Old").
+std::vector<uint8_t> mp3File(int frames) {
+    std::vector<uint8_t> body;
+    auto frame = [&](const char* id, const std::string& text) {
+        const uint32_t n = uint32_t(text.size() + 1);
+        body.insert(body.end(), id, id + 4);
+        for (int shift = 24; shift >= 0; shift -= 8) body.push_back(uint8_t(n >> shift));
+        body.insert(body.end(), {0, 0, 0});
+        body.insert(body.end(), text.begin(), text.end());
+    };
+    frame("TIT2", "Song");
+    frame("TPE1", "Band");
+    std::vector<uint8_t> b = {'I', 'D', '3', 3, 0, 0};
+    const uint32_t n = uint32_t(body.size());
+    for (int shift = 21; shift >= 0; shift -= 7) b.push_back(uint8_t((n >> shift) & 0x7F));
+    b.insert(b.end(), body.begin(), body.end());
+    for (int i = 0; i < frames; ++i) {
+        const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x00};
+        b.insert(b.end(), header, header + 4);
+        b.resize(b.size() + 413, 0);
+    }
+    std::vector<uint8_t> v1(128, 0);
+    std::copy_n("TAG", 3, v1.begin());
+    std::copy_n("Old", 3, v1.begin() + 63);
+    b.insert(b.end(), v1.begin(), v1.end());
+    return b;
 }
 
 class LegacyLoads : public avm1test::LegacyClipsFixture {
@@ -138,6 +169,13 @@ protected:
         EXPECT_EQ(text(get(progress, "bytesTotal")), size);
         // The rest of the stage is as it was.
         EXPECT_TRUE(hits(path("a"), 40, 40));
+    }
+    // A Sound whose onLoad and onID3 record.
+    ScriptAtom newSound() {
+        ScriptAtom sound = rt().construct(rt().getMember(rt().global, "Sound"), {});
+        for (int i = 6; i < 8; ++i)
+            rt().setMember(sound.object(), kEvents[i], rt().objectValue(rt().newNativeFunction(kRecorderNatives, i)));
+        return sound;
     }
     // Loads into "c" and compares the events without the progress reports.
     void failsIntoClipC(const std::string& url, const std::vector<std::string>& expected) {
@@ -260,4 +298,55 @@ TEST_F(LegacyLoads, StageListenersHearResizesOfTheView) {
     player->layoutStageView(300, 200); // the same size: no event
     player->layoutStageView(320, 240);
     EXPECT_EQ(heard, (std::vector<std::string>{"onResize", "onResize"}));
+}
+
+TEST_F(LegacyLoads, SoundsLoadFromFiles) {
+    const std::vector<uint8_t> mp3 = mp3File(20);
+    const std::string url = "file://" + writeFile("tune.mp3", mp3);
+    ScriptRoot sound(rt(), newSound());
+    EXPECT_TRUE(call(sound.get(), "getBytesLoaded").isUndefined()); // nothing loaded
+    call(sound.get(), "loadSound", {str(url.c_str()), ScriptAtom::boolean(false)});
+    EXPECT_EQ(text(get(sound.get(), "duration")), "0"); // not here yet
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onID3", "onLoad true"}));
+    // 20 frames of 1152 samples at 44.1 kHz.
+    EXPECT_EQ(text(get(sound.get(), "duration")), "522");
+    EXPECT_EQ(text(get(sound.get(), "position")), "0");
+    const std::string size = std::to_string(mp3.size());
+    EXPECT_EQ(text(call(sound.get(), "getBytesLoaded")), size);
+    EXPECT_EQ(text(call(sound.get(), "getBytesTotal")), size);
+    ScriptAtom id3 = get(sound.get(), "id3");
+    EXPECT_EQ(text(get(id3, "songname")), "Song");
+    EXPECT_EQ(text(get(id3, "artist")), "Band");
+    EXPECT_EQ(text(get(id3, "album")), "Old");
+    // What is no MP3, and what is not there, loads as false.
+    const std::vector<uint8_t> garbage(2000, 0x11);
+    for (const std::string& bad : {"file://" + writeFile("noise.mp3", garbage), "file://" + dir + "/missing.mp3",
+                                   std::string("asfunction:f")}) {
+        SCOPED_TRACE(bad);
+        heard.clear();
+        call(sound.get(), "loadSound", {str(bad.c_str()), ScriptAtom::boolean(false)});
+        pumpLoads();
+        EXPECT_EQ(heard, (std::vector<std::string>{"onLoad false"}));
+    }
+}
+
+TEST_F(LegacyHttpLoads, StreamingSoundsLoadOverHttp) {
+    const std::vector<uint8_t> mp3 = mp3File(40);
+    ASSERT_TRUE(qelnettest::configurePeer("/tune.mp3", mp3));
+    ScriptRoot sound(rt(), newSound());
+    call(sound.get(), "loadSound", {str(qelnettest::peerUrl("/tune.mp3").c_str()), ScriptAtom::boolean(true)});
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onID3", "onLoad true"}));
+    // 40 frames of 1152 samples: about 1045 ms, in whole movie frames.
+    const double duration = rt().toNumber(get(sound.get(), "duration"));
+    EXPECT_GT(duration, 900);
+    EXPECT_LT(duration, 1200);
+    EXPECT_EQ(text(call(sound.get(), "getBytesTotal")), std::to_string(mp3.size()));
+    EXPECT_EQ(text(get(get(sound.get(), "id3"), "songname")), "Song");
+    // A missing document loads as false.
+    heard.clear();
+    call(sound.get(), "loadSound", {str(qelnettest::peerUrl("/status/404").c_str()), ScriptAtom::boolean(true)});
+    pumpLoads();
+    EXPECT_EQ(heard, (std::vector<std::string>{"onLoad false"}));
 }
