@@ -47,6 +47,10 @@ struct ClipLoads::Record {
 class ClipLoads::Target final : public coreplayer::StreamTargetMovie {
 public:
     Target(std::weak_ptr<ClipLoads*> owner, uint64_t id) : owner_(std::move(owner)), id_(id) {}
+    // The stream goes (the player stopped it): a record still waiting is dropped.
+    ~Target() override {
+        if (ClipLoads* o = owner()) o->records_.erase(id_);
+    }
     void setBytesTotal(int32_t total) override {
         total_ = total;
         if (ClipLoads* o = owner()) o->opened(id_, total);
@@ -360,6 +364,7 @@ void ClipLoads::unload(const URLRequest& request) {
             ++it;
         }
     }
+    if (!node->parent) return;
     if (!node->parent->parent) {
         // A level goes whole; the root movie's level stays (left to the host).
         if (node->depth > 0) unloadLevel(node->depth);

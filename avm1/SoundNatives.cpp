@@ -119,6 +119,7 @@ public:
     SoundLoadTarget(ScriptRuntime& rt, std::shared_ptr<SoundLoad> load) : rt_(rt), load_(std::move(load)) {}
     // A load that goes unfinished (the player stopped it) holds its object no more.
     ~SoundLoadTarget() override {
+        load_->stream = nullptr;
         if (!load_->finished) load_->holder.reset();
     }
     void setBytesTotal(int32_t total) override { load_->total = total_ = total; }
