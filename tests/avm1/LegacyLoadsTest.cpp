@@ -235,7 +235,8 @@ TEST_F(LegacyLoads, AMovieLoadsIntoALevelAndUnloads) {
     heard.clear();
     EXPECT_EQ(loadClip(file, str("_level2")), "true");
     pumpLoads();
-    EXPECT_EQ(outline().back(), "onLoadInit _level2");
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "onLoadInit _level2");
     EXPECT_NE(player->findLevel(2), nullptr);
     EXPECT_EQ(text(call(loaderValue(), "unloadClip", {num(2)})), "true");
     runUntil(*player, clock.nowMs() + 100, 10);
@@ -349,4 +350,25 @@ TEST_F(LegacyHttpLoads, StreamingSoundsLoadOverHttp) {
     call(sound.get(), "loadSound", {str(qelnettest::peerUrl("/status/404").c_str()), ScriptAtom::boolean(true)});
     pumpLoads();
     EXPECT_EQ(heard, (std::vector<std::string>{"onLoad false"}));
+}
+
+TEST_F(LegacyLoads, AMovieGoesWithTheClipThatHoldsIt) {
+    // A clip made by script holds the loaded movie; removing the clip takes
+    // the movie's objects with it, and the movie itself goes after the next
+    // action phase (nothing of it is reached afterwards).
+    ScriptAtom holder = call(rt().objectValue(root), "createEmptyMovieClip", {str("holder"), num(50)});
+    ASSERT_NE(displayObjectNode(holder), nullptr);
+    call(holder, "createEmptyMovieClip", {str("slot"), num(1)});
+    ASSERT_NE(node("holder.slot"), nullptr);
+    // Empty clips have no tags to read: the content stays sound.
+    EXPECT_FALSE(player->contentInvalid());
+    EXPECT_EQ(loadClip("file://" + writeFile("child.swf", movie), path("holder.slot")), "true");
+    pumpLoads();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "onLoadInit /holder/slot") << ::testing::PrintToString(heard);
+    ASSERT_NE(node("holder.slot.inside"), nullptr);
+    call(holder, "removeMovieClip");
+    runUntil(*player, clock.nowMs() + 300, 10);
+    EXPECT_EQ(node("holder"), nullptr);
+    EXPECT_TRUE(hits(path("a"), 40, 40));
 }
