@@ -38,7 +38,13 @@ CharacterDef* reservedCharacter(ScriptPlayer* movie, uint16_t id, int32_t kind) 
         c = movie->createCharacter(id);
         if (!c) return nullptr;
         c->kind = kind;
-        if (kind == coreplayer::kCharSprite) c->kindData.sprite = {1, 0, 0};
+        if (kind == coreplayer::kCharSprite) {
+            c->kindData.sprite = {1, 0, 0};
+            // No tags: an empty range of the movie's data, so that its
+            // timeline finds its end at once instead of reading the movie.
+            c->data = movie->data();
+            c->dataLength = 0;
+        }
         if (kind == coreplayer::kCharEditText) c->kindData.text = {0, nullptr, 0};
     }
     return c->kind == kind ? c : nullptr;

@@ -1,7 +1,7 @@
 // Native class 112: MovieClipLoader's constructor, load progress, and the
 // load and unload requests it queues on the player for a clip or a level.
-// The player's loader does not load into targets yet (it records such
-// requests), so the listener events wait for it.
+// The player routes them to the side's loads (ClipLoads), which send the
+// loader its listener events.
 
 #include <memory>
 #include <string>
@@ -69,6 +69,14 @@ bool queueClipLoad(NativeCall& c, const std::string& url, ScriptAtom target) {
     request->flags = coreplayer::URLRequest::kLoadTarget;
     request->loader = c.thisValue.object();
     request->requester = coreplayer::urlRequesterFor(coreplayer::rootContentSecurity(*player));
+    auto hold = std::make_shared<ScriptRoot>(c.rt, c.thisValue);
+    request->loaderHold = hold;
+    if (!url.empty()) {
+        ScriptRuntime* rt = &c.rt;
+        request->onRefused = [rt, hold](const coreplayer::URLRequest&) {
+            ClipLoads::refused(*rt, hold->get().object(), ScriptAtom::undefined());
+        };
+    }
     return player->queueUrlRequest(std::move(request));
 }
 
@@ -117,7 +125,12 @@ void dispatchLoader(NativeCall& c) {
     ScriptObject* out = rt.newObject();
     c.result = rt.objectValue(out);
     double loaded, total;
-    if (node && side && loadProgress(side->timelineOf(node), loaded, total)) {
+    // A load under way into the target counts what it received so far.
+    const std::string key = side && side->clipLoads() ? loadTarget(rt, *side, target) : std::string();
+    if (!key.empty() && side->clipLoads()->progressOf(key, loaded, total)) {
+        rt.setMember(out, "bytesLoaded", rt.number(loaded));
+        rt.setMember(out, "bytesTotal", rt.number(total));
+    } else if (node && side && loadProgress(side->timelineOf(node), loaded, total)) {
         rt.setMember(out, "bytesLoaded", rt.number(loaded));
         rt.setMember(out, "bytesTotal", rt.number(total));
     }

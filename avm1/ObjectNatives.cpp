@@ -10,6 +10,37 @@
 
 namespace avm1 {
 
+// Calls the named method of every object in self._listeners with args.
+// From SWF 7 the list is copied first, so listeners that change it do not
+// change this broadcast; older content walks the live list.
+bool broadcastMessage(ScriptRuntime& rt, ScriptObject* self, ScriptString* name, std::span<const ScriptAtom> args) {
+    ScriptObject* list = self && name ? rt.getMember(self, rt.intern("_listeners")).object() : nullptr;
+    if (!list) return false;
+    bool heard = false;
+    auto notify = [&](ScriptAtom listener) {
+        if (!rt.toScriptObject(listener)) return;
+        rt.callMethod(listener, name, args);
+        heard = true;
+    };
+    if (rt.contentVersion() >= 7) {
+        std::vector<std::unique_ptr<ScriptRoot>> copies;
+        const int32_t n = std::min(list->arrayLength(), kMaxDenseElements);
+        for (int32_t i = 0; i < n; ++i) {
+            ScriptAtom v = ScriptAtom::undefined();
+            list->getElement(i, v);
+            copies.push_back(std::make_unique<ScriptRoot>(rt, v));
+        }
+        for (const auto& v : copies) notify(v->get());
+    } else {
+        for (int32_t i = 0; i < list->arrayLength(); ++i) {
+            ScriptAtom v = ScriptAtom::undefined();
+            list->getElement(i, v);
+            notify(v);
+        }
+    }
+    return heard;
+}
+
 namespace {
 
 enum Selector {
@@ -53,37 +84,12 @@ bool ownMemberLacks(NativeCall& c, ScriptObject* o, uint16_t flag) {
     return v && !(v->flags & flag);
 }
 
-// Calls the named method of every object in this._listeners with the other
-// arguments. From SWF 7 the list is copied first, so listeners that change it
-// do not change this broadcast; older content walks the live list.
 void broadcast(NativeCall& c, ScriptObject* self) {
-    ScriptRuntime& rt = c.rt;
-    if (c.argc() < 1) return;
-    ScriptObject* list = rt.getMember(self, rt.intern("_listeners")).object();
-    ScriptString* name = list ? rt.toName(c.arg(0)) : nullptr;
-    if (!name) return;
-    std::vector<ScriptAtom> args(c.args.begin() + 1, c.args.end());
-    auto notify = [&](ScriptAtom listener) {
-        if (!rt.toScriptObject(listener)) return;
-        rt.callMethod(listener, name, args);
+    // The name converts only when there is a list to broadcast to.
+    if (c.argc() < 1 || !c.rt.getMember(self, c.rt.intern("_listeners")).object()) return;
+    ScriptString* name = c.rt.toName(c.arg(0));
+    if (name && broadcastMessage(c.rt, self, name, std::span<const ScriptAtom>(c.args).subspan(1)))
         c.result = ScriptAtom::boolean(true);
-    };
-    if (rt.contentVersion() >= 7) {
-        std::vector<std::unique_ptr<ScriptRoot>> copies;
-        const int32_t n = std::min(list->arrayLength(), kMaxDenseElements);
-        for (int32_t i = 0; i < n; ++i) {
-            ScriptAtom v = ScriptAtom::undefined();
-            list->getElement(i, v);
-            copies.push_back(std::make_unique<ScriptRoot>(rt, v));
-        }
-        for (const auto& v : copies) notify(v->get());
-    } else {
-        for (int32_t i = 0; i < list->arrayLength(); ++i) {
-            ScriptAtom v = ScriptAtom::undefined();
-            list->getElement(i, v);
-            notify(v);
-        }
-    }
 }
 
 // Native class 4: setNativeMethods (0) and setNativeAccessors (1) install

@@ -118,11 +118,14 @@ PlayerScriptSide::PlayerScriptSide(ScriptRuntime& rt, coreplayer::CorePlayer& pl
     std::lock_guard<std::mutex> lock(sidesLock());
     liveSides().push_back(this);
     SObject::legacyUnbindHook = &PlayerScriptSide::nodeGone;
+    loads_ = std::make_unique<ClipLoads>(*this);
     if (coreplayer::PlayerMovie* root = player.rootMovie())
         if (!root->isAs3()) rt_.setVersions(root->swfVersion(), root->swfVersion());
 }
 
 PlayerScriptSide::~PlayerScriptSide() {
+    // The loaded movies go while the side can still find their nodes.
+    loads_.reset();
     // The nodes that outlive the side forget their objects; the objects
     // forget their nodes.
     if (player_) {
@@ -153,6 +156,19 @@ void PlayerScriptSide::movieArrived(coreplayer::ScriptPlayer* movie) {
     if (!root || root->scriptPlayer() == movie) rt_.setVersions(movie->getSWFVersion(), movie->getSWFVersion());
 }
 
+bool PlayerScriptSide::loadIntoTarget(const coreplayer::URLRequest& request) {
+    return loads_ && loads_->route(request);
+}
+
+coreplayer::ScriptPlayer* PlayerScriptSide::loadedLevel(int level) const {
+    return loads_ ? loads_->level(level) : nullptr;
+}
+
+void PlayerScriptSide::stageResized() {
+    ScriptObject* stage = rt_.getMember(rt_.global, "Stage").object();
+    if (stage) broadcastMessage(rt_, stage, rt_.intern("onResize"), {});
+}
+
 void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double nextFrameMs) {
     rt_.currentTimeMs = nowMs;
     TimerManager& timers = rt_.timers();
@@ -160,6 +176,7 @@ void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double 
     timers.nextFrameTimeMs = nextFrameMs;
     timers.runTimers();
     syncBoundFields();
+    if (loads_) loads_->afterActions();
     upkeep();
 }
 
@@ -227,6 +244,8 @@ ScriptObject* PlayerScriptSide::objectFor(SObject* node) {
 void PlayerScriptSide::nodeGone(SObject* node) {
     std::lock_guard<std::mutex> lock(sidesLock());
     for (PlayerScriptSide* side : liveSides()) {
+        // A loaded movie's root may also have its object: both hear it.
+        if (side->loads_) side->loads_->nodeGone(node);
         if (side->bound_.empty()) continue;
         auto it = side->bound_.find(node);
         if (it == side->bound_.end()) continue;

@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "avm1/ClipLoads.h"
 #include "avm1/DisplayProperties.h"
 #include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
@@ -73,6 +74,12 @@ public:
     void actionPhase(double nowMs, double frameIntervalMs, double nextFrameMs) override;
     void betweenFrames(double nowMs) override;
     void movieArrived(coreplayer::ScriptPlayer* movie) override;
+    bool loadIntoTarget(const coreplayer::URLRequest& request) override;
+    coreplayer::ScriptPlayer* loadedLevel(int level) const override;
+    // "onResize" to the listeners of Stage.
+    void stageResized() override;
+    // The loads into levels and clips (null without a player).
+    ClipLoads* clipLoads() const { return loads_.get(); }
 
     bool registerClass(const std::u16string& name, ScriptObject* cls) override;
     void restyleTextFieldsUsing(ScriptObject* styleSheet) override;
@@ -164,6 +171,8 @@ private:
     QualityState quality_;
     int32_t soundBufferTime_ = 5;
     StageState stage_;
+    // Declared last: it goes first, while the tables above still stand.
+    std::unique_ptr<ClipLoads> loads_;
 };
 
 } // namespace avm1

@@ -207,6 +207,9 @@ private:
 
 // Installs Object, Function and their prototypes on a fresh global object.
 void installObjectNatives(ScriptRuntime& rt);
+// AsBroadcaster's broadcast: calls the named method of every object of
+// self._listeners with args; true when one was called.
+bool broadcastMessage(ScriptRuntime& rt, ScriptObject* self, ScriptString* name, std::span<const ScriptAtom> args);
 // Installs Number and Boolean (after installObjectNatives).
 void installWrapperNatives(ScriptRuntime& rt);
 // Installs Math, isNaN and isFinite.

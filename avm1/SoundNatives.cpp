@@ -10,6 +10,9 @@
 
 #include "avm1/PlayerScriptSide.h"
 #include "player/CorePlayer.h"
+#include "player/PlayerStream.h"
+#include "player/SecuritySandbox.h"
+#include "player/UrlAccess.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/MovieSoundMixer.h"
 #include "player/movie/SObject.h"
@@ -29,12 +32,32 @@ enum {
     SetId3 = 33,
 };
 
+// An MP3 file loaded by loadSound: its bytes while they arrive, the tag
+// bytes kept for "id3", and, once whole, the sound movie the player's movie
+// library makes of it (one event sound, or stream-sound blocks).
+struct SoundLoad {
+    // The bytes kept of the head of the file for an ID3 version 2 tag.
+    static constexpr size_t kMaxHead = size_t(1) << 20;
+    static constexpr size_t kMaxBytes = 0x7FFFFFF0;
+    bool streaming = false;
+    std::vector<uint8_t> bytes; // the whole file until it is built
+    std::vector<uint8_t> tags;  // head (at most kMaxHead) and the last 128 bytes
+    int64_t received = 0, total = 0;
+    bool finished = false, overflow = false, id3Sent = false;
+    uint32_t status = 0;
+    coreplayer::PlayerStream* stream = nullptr;
+    std::unique_ptr<coreplayer::ScriptPlayer> movie;
+    // The Sound object while the load runs (it hears onID3 and onLoad).
+    std::unique_ptr<ScriptRoot> holder;
+};
+
 struct SoundData final : NativeData {
     std::u16string target;         // empty: the global sound
     int32_t soundId = -1;          // the attached exported sound's character id
     CharacterDef* sound = nullptr; // that character (its movie keeps it)
     double samplePosition = 0;     // in 44.1 kHz samples
     bool policyFlag = false;
+    std::shared_ptr<SoundLoad> load; // the last loadSound, or null
     void forEachHeldValue(const std::function<void(ScriptAtom)>&) const override {}
 };
 
@@ -65,6 +88,149 @@ void installSoundProperties(ScriptRuntime& rt, ScriptObject* self) {
                        rt.objectValue(rt.newNativeFunction(kSoundNatives, SetPosition)), VarFlags::DontEnum);
     proto->addProperty(rt.intern("id3"), rt.objectValue(rt.newNativeFunction(kSoundNatives, GetId3)),
                        rt.objectValue(rt.newNativeFunction(kSoundNatives, SetId3)), VarFlags::DontEnum);
+}
+
+// The tag bytes of an MP3: its head up to SoundLoad::kMaxHead, then its
+// last 128 bytes (an ID3 version 1 block sits there).
+void keepTagBytes(SoundLoad& l, const std::vector<uint8_t>& bytes) {
+    const size_t head = std::min(bytes.size(), SoundLoad::kMaxHead);
+    l.tags.assign(bytes.begin(), bytes.begin() + long(head));
+    if (bytes.size() > head) {
+        const size_t tail = std::min<size_t>(128, bytes.size() - head);
+        l.tags.insert(l.tags.end(), bytes.end() - long(tail), bytes.end());
+    }
+}
+
+// Whether the bytes begin with a whole ID3 version 2.3 or 2.4 tag.
+bool wholeId3v2(const std::vector<uint8_t>& b) {
+    if (b.size() < 10 || b[0] != 'I' || b[1] != 'D' || b[2] != '3' || b[3] < 3 || b[3] > 4) return false;
+    const size_t size = size_t(b[6] & 0x7F) << 21 | size_t(b[7] & 0x7F) << 14 | size_t(b[8] & 0x7F) << 7 | (b[9] & 0x7F);
+    return b.size() >= 10 + size;
+}
+
+void callSoundMethod(ScriptRuntime& rt, ScriptAtom sound, const char* name, std::vector<ScriptAtom> args) {
+    ScriptRoot hold(rt, sound);
+    rt.callMethod(hold.get(), rt.intern(name), args);
+}
+
+// The stream's reports for a sound load.
+class SoundLoadTarget final : public coreplayer::StreamTargetMovie {
+public:
+    SoundLoadTarget(ScriptRuntime& rt, std::shared_ptr<SoundLoad> load) : rt_(rt), load_(std::move(load)) {}
+    // A load that goes unfinished (the player stopped it) holds its object no more.
+    ~SoundLoadTarget() override {
+        load_->stream = nullptr;
+        if (!load_->finished) load_->holder.reset();
+    }
+    void setBytesTotal(int32_t total) override { load_->total = total_ = total; }
+    int32_t bytesTotal() const override { return total_; }
+    void dataReceived(const uint8_t* bytes, size_t length, bool) override {
+        SoundLoad& l = *load_;
+        if (l.finished) return;
+        if (l.stream) l.status = l.stream->httpStatus;
+        l.received += int64_t(length);
+        if (l.overflow || length > SoundLoad::kMaxBytes - l.bytes.size()) {
+            l.overflow = true;
+            std::vector<uint8_t>().swap(l.bytes);
+            return;
+        }
+        l.bytes.insert(l.bytes.end(), bytes, bytes + length);
+        // A version 2 tag at the head is known as soon as it is whole.
+        if (!l.id3Sent && l.bytes.size() <= SoundLoad::kMaxHead + length && wholeId3v2(l.bytes)) {
+            l.id3Sent = true;
+            keepTagBytes(l, l.bytes);
+            if (l.holder) callSoundMethod(rt_, l.holder->get(), "onID3", {});
+        }
+    }
+    void streamEnded() override {}
+    void loadFinished(bool success, int) override;
+    void markOpen() override { open_ = true; }
+    bool isOpen() const override { return open_; }
+    int64_t receivedBytes() const override { return load_->received; }
+
+private:
+    ScriptRuntime& rt_;
+    std::shared_ptr<SoundLoad> load_;
+    int32_t total_ = 0;
+    bool open_ = false;
+};
+
+// The event sound of a loaded sound movie, or null.
+CharacterDef* loadedSound(const SoundLoad& l) {
+    CharacterDef* found = nullptr;
+    if (l.movie)
+        l.movie->forEachCharacter([&](CharacterDef* c) {
+            if (!found && c->kind == coreplayer::kCharSound) found = c;
+        });
+    return found;
+}
+
+void finishSoundLoad(ScriptRuntime& rt, SoundLoad& l, bool success) {
+    if (l.finished) return;
+    l.finished = true;
+    if (l.stream) l.status = l.stream->httpStatus;
+    l.stream = nullptr;
+    bool ok = success && !l.overflow && !l.bytes.empty() && (l.status == 0 || (l.status >= 200 && l.status < 300)) &&
+              l.bytes.size() <= size_t(INT32_MAX);
+    if (ok) {
+        // The movie library makes the sound movie; it plays nothing here.
+        l.movie = std::make_unique<coreplayer::ScriptPlayer>(nullptr);
+        l.movie->setSoundLoad(l.streaming);
+        l.movie->setBytesTotal(int32_t(l.bytes.size()));
+        l.movie->dataReceived(l.bytes.data(), int32_t(l.bytes.size()), true);
+        l.movie->streamEnded();
+        l.movie->loadCompleted(true);
+        // Its definitions run without a player (nothing is placed or played).
+        if (!l.streaming && l.movie->headerRead()) l.movie->runTagsToFrame(0);
+        ok = l.movie->loadStatus() == coreplayer::ScriptPlayer::kStatusOk && l.movie->headerRead() &&
+             (l.streaming ? l.movie->frameCount() > 0
+                          : loadedSound(l) && loadedSound(l)->kindData.sound.sampleCount > 0);
+        if (!ok) l.movie.reset();
+        keepTagBytes(l, l.bytes);
+    }
+    std::vector<uint8_t>().swap(l.bytes);
+    std::unique_ptr<ScriptRoot> holder = std::move(l.holder);
+    if (!holder) return;
+    // An ID3 version 1 block (or a tag not reported while it arrived) is
+    // known now.
+    const bool v1 = l.tags.size() >= 128 && std::equal(l.tags.end() - 128, l.tags.end() - 125, "TAG");
+    if (ok && !l.id3Sent && (v1 || wholeId3v2(l.tags))) {
+        l.id3Sent = true;
+        callSoundMethod(rt, holder->get(), "onID3", {});
+    }
+    callSoundMethod(rt, holder->get(), "onLoad", {ScriptAtom::boolean(ok)});
+}
+
+void SoundLoadTarget::loadFinished(bool success, int) { finishSoundLoad(rt_, *load_, success); }
+
+// Starts loading an MP3 for the Sound object; a URL that cannot load calls
+// its onLoad with false.
+void startSoundLoad(NativeCall& c, SoundData& data, PlayerScriptSide& side) {
+    ScriptRuntime& rt = c.rt;
+    const std::string url = rt.toUtf8(c.arg(0));
+    auto load = std::make_shared<SoundLoad>();
+    load->streaming = c.argc() == 2 && rt.toBoolean(c.arg(1));
+    load->holder = std::make_unique<ScriptRoot>(rt, c.thisValue);
+    data.load = load;
+    coreplayer::CorePlayer* player = side.corePlayer();
+    if (!player || coreplayer::startsWithNoCase(url, "asfunction:")) {
+        finishSoundLoad(rt, *load, false);
+        return;
+    }
+    coreplayer::UrlRequester requester = coreplayer::urlRequesterFor(coreplayer::rootContentSecurity(*player));
+    if (coreplayer::checkUrlAccess(url, &requester, *player, 1, false) != coreplayer::kAccessAllowed) {
+        finishSoundLoad(rt, *load, false);
+        return;
+    }
+    coreplayer::PlayerStreamRequest request;
+    ScriptRuntime* runtime = &rt;
+    request.makeTarget = [runtime, load] { return std::make_unique<SoundLoadTarget>(*runtime, load); };
+    coreplayer::PlayerStream* stream = player->loadUrl(url, std::move(request), &requester);
+    if (load->finished) return;
+    if (stream)
+        load->stream = stream;
+    else
+        finishSoundLoad(rt, *load, false);
 }
 
 void dispatchSound(NativeCall& c) {
@@ -165,15 +331,51 @@ void dispatchSound(NativeCall& c) {
         break;
     }
     case GetDuration:
-        if (data->sound) c.result = rt.number(durationMs(data->sound));
+        if (data->load) {
+            // A loaded sound's length once it is whole (0 until then).
+            double ms = 0;
+            if (CharacterDef* sound = loadedSound(*data->load))
+                ms = durationMs(sound);
+            else if (data->load->movie)
+                ms = std::trunc(data->load->movie->frameCount() * data->load->movie->msPerFrame() + 0.5);
+            c.result = rt.number(ms);
+        } else if (data->sound) {
+            c.result = rt.number(durationMs(data->sound));
+        }
         break;
     case GetPosition:
-        if (data->sound) c.result = rt.number(std::trunc(data->samplePosition * 1000 / 44100 + 0.5));
+        if (data->sound || data->load) c.result = rt.number(std::trunc(data->samplePosition * 1000 / 44100 + 0.5));
+        break;
+    case Load: {
+        if (!c.argc()) return;
+        data->soundId = 1;
+        data->sound = nullptr;
+        data->samplePosition = 0;
+        if (data->load) {
+            // The previous load goes: it reports to this object no more.
+            data->load->finished = true;
+            data->load->holder.reset();
+            if (data->load->stream) data->load->stream->close();
+            data->load->stream = nullptr;
+        }
+        installSoundProperties(rt, self);
+        startSoundLoad(c, *data, *side);
+        break;
+    }
+    case BytesLoaded:
+        if (data->load) {
+            const SoundLoad& l = *data->load;
+            c.result = rt.number(double(l.finished || l.received > l.total ? std::max(l.total, l.received) : l.received));
+        }
+        break;
+    case BytesTotal:
+        if (data->load && data->load->total > 0) c.result = rt.number(double(data->load->total));
         break;
     case GetId3: {
         ScriptObject* out = rt.newObject();
         c.result = rt.objectValue(out);
         const coreplayer::SoundKindData* s = data->sound ? &data->sound->kindData.sound : nullptr;
+        if (data->load && !data->load->tags.empty()) fillId3Object(rt, out, data->load->tags.data(), data->load->tags.size());
         // Only MP3 sounds carry tags.
         if (s && (s->format >> 4) == 2 && s->data && s->dataLength > 0)
             fillId3Object(rt, out, s->data, size_t(s->dataLength));
@@ -182,7 +384,7 @@ void dispatchSound(NativeCall& c) {
     case AreSoundsInaccessible: c.result = ScriptAtom::boolean(false); break;
     case GetPolicyFlag: c.result = ScriptAtom::boolean(data->policyFlag); break;
     case SetPolicyFlag: data->policyFlag = c.argc() && rt.toBoolean(c.arg(0)); break;
-    default: break; // loading sounds waits for the sound stream loads
+    default: break;
     }
 }
 
@@ -193,7 +395,8 @@ void installSoundNatives(ScriptRuntime& rt) {
         {"getPan", GetPan},       {"getTransform", GetTransform}, {"getVolume", GetVolume},
         {"setPan", SetPan},       {"setTransform", SetTransform}, {"setVolume", SetVolume},
         {"stop", Stop},           {"attachSound", Attach},        {"start", Start},
-        {"getDuration", GetDuration}, {"getPosition", GetPosition}, {"areSoundsInaccessible", AreSoundsInaccessible}};
+        {"getDuration", GetDuration}, {"getPosition", GetPosition}, {"areSoundsInaccessible", AreSoundsInaccessible},
+        {"loadSound", Load},      {"getBytesLoaded", BytesLoaded}, {"getBytesTotal", BytesTotal}};
     ScriptObject* proto = installNativeClass(rt, kSoundNatives, dispatchSound, Ctor, "Sound", methods);
     proto->addProperty(rt.intern("checkPolicyFile"), rt.objectValue(rt.newNativeFunction(kSoundNatives, GetPolicyFlag)),
                        rt.objectValue(rt.newNativeFunction(kSoundNatives, SetPolicyFlag)), VarFlags::DontEnum);

@@ -155,6 +155,8 @@ void installStageNatives(ScriptRuntime& rt) {
         stage->addProperty(rt.intern(pr.name), rt.objectValue(rt.newNativeFunction(kStageNatives, pr.get)),
                            rt.objectValue(rt.newNativeFunction(kStageNatives, set)), VarFlags::DontEnum);
     }
+    // Stage broadcasts "onResize" to the objects of its listener list.
+    rt.setMember(stage, "_listeners", rt.objectValue(rt.newArray()), VarFlags::DontEnum);
     rt.setMember(rt.global, "Stage", rt.objectValue(stage), VarFlags::DontEnum);
 }
 

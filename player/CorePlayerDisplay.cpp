@@ -4,6 +4,7 @@
 // the frame phases can advance them all.
 #include "player/CorePlayer.h"
 
+#include "player/LegacyScriptSide.h"
 #include "player/StageLayout.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/ScriptPlayer.h"
@@ -176,8 +177,12 @@ bool CorePlayer::layoutStageView(int32_t width, int32_t height) {
     const bool resized = w != stageWidth_ || h != stageHeight_;
     stageWidth_ = w;
     stageHeight_ = h;
-    if (follows && (resized || !known) && rootMovie_ && scriptHost_)
-        scriptHost_->stageResized();
+    if (follows && (resized || !known) && rootMovie_) {
+        if (scriptHost_)
+            scriptHost_->stageResized();
+        if (legacyScript_)
+            legacyScript_->stageResized();
+    }
     return changed;
 }
 

@@ -6,6 +6,8 @@
 namespace coreplayer {
 
 ScriptPlayer* CorePlayer::findLevel(int level) {
+    if (level > 0)
+        return legacyScript_ ? legacyScript_->loadedLevel(level) : nullptr;
     if (level != 0 || !rootMovie())
         return nullptr;
     return rootMovie()->scriptPlayer();

@@ -1,6 +1,7 @@
 // URL resolution, trust, and the routing of requests. On this host a browser
 // navigation is recorded and reported through navigateToUrl, never opened.
 #include "player/CorePlayer.h"
+#include "player/LegacyScriptSide.h"
 #include "player/URLRequestQueue.h"
 
 #include <cstdio>
@@ -97,8 +98,13 @@ std::string CorePlayer::uniqueWindowName(const std::string& windowName) {
 }
 
 void CorePlayer::routeUrlRequest(URLRequest& request) {
-    if (request.url.empty())
+    const bool intoTarget = request.hasTarget && (request.flags & URLRequest::kLoadTarget);
+    // An unload of a level or a clip is a target request without a URL.
+    if (request.url.empty()) {
+        if (intoTarget && legacyScript_)
+            legacyScript_->loadIntoTarget(request);
         return;
+    }
     const UrlRequester* req = &request.requester;
     if (isPrintCommand(request.url) || startsWithNoCase(request.url, "SVCommand:"))
         return;
@@ -130,7 +136,10 @@ void CorePlayer::routeUrlRequest(URLRequest& request) {
         navigateToUrl(resolved, win);
         return;
     }
-    // A load into a level or a target: the movie loader's URL streams start it.
+    // A load into a level or a target: the legacy side loads it over the
+    // player's URL streams; without one it is only recorded.
+    if (intoTarget && legacyScript_ && legacyScript_->loadIntoTarget(request))
+        return;
     pendingLoads_.push_back(request.url + (request.hasTarget ? " -> " + request.target : std::string()));
 }
 

@@ -10,6 +10,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class ScriptPlayer;
+struct URLRequest;
 
 class LegacyScriptSide {
 public:
@@ -21,6 +22,13 @@ public:
     virtual void forgetMovie(const ScriptPlayer* /*movie*/) {}
     // A legacy movie became the root or was loaded (it has started).
     virtual void movieArrived(ScriptPlayer* /*movie*/) {}
+    // A load (or, with an empty URL, an unload) into a level or a clip that
+    // the request queue routed; false when the side does not take it.
+    virtual bool loadIntoTarget(const URLRequest& /*request*/) { return false; }
+    // A movie the side loaded into level n (n above 0), or null.
+    virtual ScriptPlayer* loadedLevel(int /*level*/) const { return nullptr; }
+    // The stage size script sees changed (the script world hears "resize").
+    virtual void stageResized() {}
 };
 
 // Makes the script side a player owns once its first legacy movie starts;

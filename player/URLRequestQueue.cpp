@@ -65,8 +65,14 @@ void URLRequestQueue::process(bool discard) {
     std::vector<std::unique_ptr<URLRequest>> list;
     list.swap(queue_);
     for (auto& r : list) {
-        if (discard || r->url.empty())
+        if (discard)
             continue;
+        if (r->url.empty()) {
+            // Unloading a level or a clip fetches nothing: no access check.
+            if (r->hasTarget && (r->flags & URLRequest::kLoadTarget))
+                player_->routeUrlRequest(*r);
+            continue;
+        }
         // "asfunction:" links call into AVM1 content, which this player does not run.
         if (startsWithNoCase(r->url, "asfunction:"))
             continue;

@@ -39,6 +39,8 @@ struct URLRequest {
     UrlRequester requester;
     // Told when the request is refused ("onData" / "onLoadError" of the loader).
     std::function<void(const URLRequest&)> onRefused;
+    // Keeps the loader object alive while the request waits; null: nothing held.
+    std::shared_ptr<void> loaderHold;
 };
 
 class URLRequestQueue {

@@ -275,16 +275,16 @@ TEST_F(LegacyClipCreation, MovieClipLoaderProgress) {
 TEST_F(LegacyClipCreation, MovieClipLoaderQueuesLoadsIntoTargets) {
     ScriptAtom loader = rt().construct(rt().getMember(rt().global, "MovieClipLoader"), {});
     ScriptRoot keep(rt(), loader);
-    const struct { ScriptAtom url; ScriptAtom target; const char* answer; const char* pending; } cases[] = {
-        {str("one.swf"), path("a"), "true", "one.swf -> /a"},
-        {str("two.swf"), str("a.b"), "true", "two.swf -> /a/b"},
-        {str("three.swf"), num(3), "true", "three.swf -> _level3"},
-        {str("four.swf"), str("_level4"), "true", "four.swf -> _level4"},
-        {str("nowhere.swf"), str("nosuch"), "false", nullptr},
-        {str("asfunction:f,1"), path("a"), "false", nullptr},
-        {str("ASFunction:f"), num(1), "false", nullptr},
-        {num(5), path("a"), "false", nullptr},           // a URL must be text
-        {str("bool.swf"), ScriptAtom::boolean(true), "false", nullptr},
+    const struct { ScriptAtom url; ScriptAtom target; const char* answer; } cases[] = {
+        {str("one.swf"), path("a"), "true"},
+        {str("two.swf"), str("a.b"), "true"},
+        {str("three.swf"), num(3), "true"},
+        {str("four.swf"), str("_level4"), "true"},
+        {str("nowhere.swf"), str("nosuch"), "false"},
+        {str("asfunction:f,1"), path("a"), "false"},
+        {str("ASFunction:f"), num(1), "false"},
+        {num(5), path("a"), "false"},           // a URL must be text
+        {str("bool.swf"), ScriptAtom::boolean(true), "false"},
     };
     for (const auto& k : cases)
         EXPECT_EQ(text(call(loader, "loadClip", {k.url, k.target})), k.answer) << text(k.url);
@@ -295,8 +295,7 @@ TEST_F(LegacyClipCreation, MovieClipLoaderQueuesLoadsIntoTargets) {
     EXPECT_TRUE(rt().call(get(loader, "loadClip"), rt().objectValue(rt().newObject()), std::vector<ScriptAtom>{str("x.swf"), num(1)})
                     .isUndefined());
     runUntil(*player, clock.nowMs() + 150, 10);
-    std::vector<std::string> expected;
-    for (const auto& k : cases)
-        if (k.pending) expected.push_back(k.pending);
-    EXPECT_EQ(player->pendingLoads(), expected);
+    // The legacy side takes every load it queued (it performs them, see
+    // LegacyLoadsTest): none is left recorded.
+    EXPECT_TRUE(player->pendingLoads().empty());
 }

@@ -23,11 +23,14 @@ class LegacyClipsFixture : public qelplayertest::PlayerFixture {
 protected:
     // The SWF version the movie is written with.
     virtual int movieVersion() const { return 6; }
+    // The URL the root movie is known by (its sandbox follows it); empty:
+    // its file's.
+    virtual std::string rootContentUrl() const { return {}; }
     void SetUp() override {
         PlayerFixture::SetUp();
         player = std::make_unique<coreplayer::CorePlayer>(settings());
         player->setLegacyScriptFactory(&PlayerScriptSide::create);
-        ASSERT_TRUE(player->loadRootMovie(writeFile("clips.swf", avm1test::legacyClipMovie(movieVersion()))).ok);
+        ASSERT_TRUE(player->loadRootMovie(writeFile("clips.swf", avm1test::legacyClipMovie(movieVersion())), rootContentUrl()).ok);
         runUntil(*player, clock.nowMs() + 150, 10);
         side = dynamic_cast<PlayerScriptSide*>(player->legacyScriptSide());
         ASSERT_NE(side, nullptr);

@@ -3,6 +3,8 @@
 // (the Python HTTP peer beside this file, nginx, socat), stopped with the test.
 #include <gtest/gtest.h>
 
+#include "net/URLStream.h"
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -63,6 +65,28 @@ inline PeerProcess& httpPeer() {
 
 inline std::string peerUrl(const std::string& path) {
     return "http://127.0.0.1:" + std::to_string(httpPeer().port()) + path;
+}
+
+// Installs a document on the peer (its /configure path).
+inline bool configurePeer(const std::string& path, const std::vector<uint8_t>& body) {
+    struct Quiet : coreplayer::URLStreamCallback {
+        bool done = false, ok = false;
+        void onData(const uint8_t*, size_t) override {}
+        void onComplete() override { done = ok = true; }
+        void onFail() override { done = true; }
+    } cb;
+    coreplayer::URLStreamProvider p(&cb);
+    coreplayer::URLStreamRequest r;
+    r.url = peerUrl("/configure?path=" + path + "&type=application/x-shockwave-flash");
+    r.method = "POST";
+    r.body.assign(body.begin(), body.end());
+    r.bodyGiven = true;
+    p.prepare(std::move(r));
+    if (!p.start())
+        return false;
+    for (int i = 0; i < 500 && !cb.done; i++)
+        p.waitAndService(20);
+    return cb.ok;
 }
 
 } // namespace qelnettest

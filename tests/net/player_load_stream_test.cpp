@@ -43,28 +43,6 @@ struct RecordingTarget : StreamTargetMovie {
     int64_t receivedBytes() const override { return heard.received; }
 };
 
-// Installs a document on the peer (its /configure path).
-bool configurePeer(const std::string& path, const std::vector<uint8_t>& body) {
-    struct Quiet : URLStreamCallback {
-        bool done = false, ok = false;
-        void onData(const uint8_t*, size_t) override {}
-        void onComplete() override { done = ok = true; }
-        void onFail() override { done = true; }
-    } cb;
-    URLStreamProvider p(&cb);
-    URLStreamRequest r;
-    r.url = peerUrl("/configure?path=" + path + "&type=application/x-shockwave-flash");
-    r.method = "POST";
-    r.body.assign(body.begin(), body.end());
-    r.bodyGiven = true;
-    p.prepare(std::move(r));
-    if (!p.start())
-        return false;
-    for (int i = 0; i < 500 && !cb.done; i++)
-        p.waitAndService(20);
-    return cb.ok;
-}
-
 class PlayerLoadStreamTest : public PlayerFixture {
 protected:
     PlayerURLStreamService service;
