@@ -462,6 +462,7 @@ void GC::freeCollectedBlocks(size_t& pagesReturned) {
             a->keepSweptBlock(b);
             continue;
         }
+        a->dropBitsCache();
         if (!a->bitsInline())
             freeBits(b->bits, a->classIndex_);
         freeBlock(b, 1);

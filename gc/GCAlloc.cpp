@@ -114,6 +114,7 @@ void GCSizeClassAlloc::unlinkBlock(GCBlock* b) {
 
 void GCSizeClassAlloc::freeBlockToHeap(GCBlock* b) {
     unlinkBlock(b);
+    dropBitsCache();
     if (!bitsInline_)
         gc_->freeBits(b->bits, classIndex_);
     gc_->freeBlock(b, 1);
@@ -141,6 +142,7 @@ void GCSizeClassAlloc::keepSweptBlock(GCBlock* b) {
 }
 
 void GCSizeClassAlloc::releaseSpareBlocks() {
+    dropBitsCache();
     for (GCBlock** list : {&spare_, &sweptSpare_}) {
         while (GCBlock* b = *list) {
             *list = b->nextBlock();
@@ -240,7 +242,7 @@ void* GCSizeClassAlloc::allocGeneric(int flags) {
         quickList_ = *static_cast<void**>(item);
         *static_cast<void**>(item) = nullptr;
         quickBudget_++;
-        markByteOf(item) = uint8_t(flags & (kFinalizable | kExactlyTraced));
+        itemMark(item) = uint8_t(flags & (kFinalizable | kExactlyTraced));
     } else {
         item = allocSlow(flags);
         if (!item)
@@ -296,7 +298,7 @@ void* GCSizeClassAlloc::allocSlow(int flags) {
         *static_cast<void**>(item) = nullptr;
         quickBudget_++;
     }
-    markByteOf(item) = mark;
+    itemMark(item) = mark;
     return item;
 }
 

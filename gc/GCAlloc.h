@@ -67,6 +67,8 @@ public:
     // steady rate would otherwise give the same pages back to the heap (which
     // decommits them) and fault them in again every cycle.
     void keepSweptBlock(GCBlock* b);
+    // Called before a block of this class gives back its mark bytes.
+    void dropBitsCache() { bitsCachePage_ = 0; }
     GCBlock* firstBlock() const { return firstBlock_; }
     bool sweptThisSweep = false;
 
@@ -90,6 +92,23 @@ private:
     void clearBlockMarks(GCBlock* b);
     uint8_t& markOf(const GCBlock* b, const void* item) const {
         return b->bits[(reinterpret_cast<uintptr_t>(item) & kGCPageMask) >> bitsShift_];
+    }
+    // The mark byte of one of this class's items, found without reading its
+    // page header where that can be avoided: every page header sits at the
+    // same cache-set index, so the headers of the pages an allocation
+    // sequence visits evict one another. Inline bits follow the header; the
+    // others come from a one-page cache, dropped whenever a block's bits are
+    // freed (dropBitsCache).
+    uint8_t& itemMark(const void* item) {
+        uintptr_t a = reinterpret_cast<uintptr_t>(item);
+        uintptr_t page = a & ~kGCPageMask;
+        if (bitsInline_)
+            return reinterpret_cast<uint8_t*>(page)[kBlockHeaderSize + ((a & kGCPageMask) >> bitsShift_)];
+        if (page != bitsCachePage_) {
+            bitsCachePage_ = page;
+            bitsCache_ = reinterpret_cast<const GCBlock*>(page)->bits;
+        }
+        return bitsCache_[(a & kGCPageMask) >> bitsShift_];
     }
 
     GC* gc_;
@@ -127,6 +146,8 @@ private:
     int64_t quickBudgetObtained_ = 0;
     size_t itemsInUse_ = 0;
     GCAllocRun* run_ = nullptr;
+    uintptr_t bitsCachePage_ = 0;
+    uint8_t* bitsCache_ = nullptr;
 
     friend class GC;
 };

@@ -3,6 +3,9 @@
 // asked for returns them, and a stale pointer into one traces nothing.
 #include "collector_fixture.h"
 
+#include <cstring>
+#include <vector>
+
 namespace QzGCTest {
 namespace {
 
@@ -70,6 +73,46 @@ TEST_F(SpareBlockTest, AnExplicitCollectionReturnsTheKeptBlocks) {
     // Nothing lives: every block the churn took is back with the heap (a
     // page or two of mark-byte arrays and bookkeeping may stay).
     EXPECT_LE(gc->policy().pagesOwned(), start + 2);
+}
+
+TEST_F(SpareBlockTest, MarksOfItemsFollowTheirPagesBetweenClasses) {
+    // Pages go back to the heap between rounds and come back to other
+    // classes in other orders: the mark byte an allocation sets must be the
+    // one of the page's current block, so a new item never reads as free and
+    // a rooted one survives.
+    startCollector(churnConfig(GCConfig::kNonIncremental));
+    RootArray roots(gc, 4);
+    const size_t sizes[] = {40, 72, 40, 120, 72};
+    size_t wrong = 0;
+    for (int round = 0; round < 20; round++) {
+        size_t size = sizes[round % 5];
+        int flags = (round & 1) ? GC::kContainsPointers : 0;
+        std::vector<void*> items;
+        for (int i = 0; i < 3000; i++) {
+            void* p = gc->alloc(size, flags | GC::kZero);
+            if (GC::IsFree(p))
+                wrong++;
+            if (i % 3 == 0)
+                items.push_back(p);
+        }
+        for (size_t i = 0; i < items.size(); i += 2)
+            gc->free(items[i]); // back on the quick list, taken again next
+        for (int i = 0; i < 1000; i++) {
+            void* p = gc->alloc(size, flags | GC::kZero);
+            if (GC::IsFree(p))
+                wrong++;
+        }
+        roots.set(0, gc->alloc(size, flags | GC::kZero));
+        std::memset(roots.get<void>(0), 0x5A, sizeof(void*));
+        items.clear();
+        clearStack();
+        gc->Collect(false);
+        gc->Collect(false);
+        if (GC::IsFree(roots.get<void>(0)) || *static_cast<unsigned char*>(roots.get<void>(0)) != 0x5A)
+            wrong++;
+    }
+    EXPECT_EQ(wrong, 0u);
+    stopCollector();
 }
 
 } // namespace
