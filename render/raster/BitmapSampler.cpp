@@ -46,7 +46,7 @@ int32_t wrapIndex(int64_t i, int32_t size) {
 }
 
 // Float to int truncated toward zero, saturated (the conversion is undefined out of range).
-int32_t truncateToInt(float f) {
+inline int32_t truncateToInt(float f) {
     if (!(f > -2147483648.0f)) return f != f ? 0 : INT32_MIN;
     if (f >= 2147483648.0f) return INT32_MAX;
     return int32_t(f);
@@ -128,7 +128,7 @@ struct Address {
 };
 
 // Source pixel and 8-bit fractions for one projected position.
-Address address(int32_t su, int32_t sv, int32_t maxU, int32_t maxV, bool smooth, bool repeat) {
+inline Address address(int32_t su, int32_t sv, int32_t maxU, int32_t maxV, bool smooth, bool repeat) {
     int64_t u, v;
     if (repeat) {
         u = int64_t(su & 0xFFFF) * maxU;
