@@ -582,11 +582,26 @@ void planeRuns(const SObject& o, Run run, Child child)
         run(from, nullptr, false);
 }
 
-// The bounds (o's twips) of one run.
+// A projected object with filters runs them over its whole plane (it then
+// keeps no 3D child in a plane of its own: its only run is all of it).
+bool planeFiltered(const SObject& o)
+{
+    const RasterTarget* s = o.aux().cacheSurface;
+    return s && (s->mode & 0x10) && s->filters && !s->filters->isEmpty();
+}
+
+// The bounds (o's twips) of one run; a filtered plane's take in the reach of
+// its filters (in the plane's pixels) with a pixel to spare each side for
+// the rounding of the reach at the plane's resolution.
 void planeRunBounds(const SObject& o, const SObject* from, const SObject* to, bool own, SRECT& out)
 {
     if (own && from == o.firstChild && !to) {
         renderLocalTreeBounds(o, out);
+        if (planeFiltered(o) && !SRECT::isEmpty(out)) {
+            SurfaceFilterOutset r = renderFilterOutset(o, SurfaceFilterScale{});
+            out = SRECT{out.xmin - (r.left + 2) * 20, out.xmax + (r.right + 2) * 20, out.ymin - (r.top + 2) * 20,
+                        out.ymax + (r.bottom + 2) * 20};
+        }
         return;
     }
     SRECT::setEmpty(out);
@@ -1173,6 +1188,7 @@ struct Visit {
         const int64_t bw = l.bw, bh = l.bh;
         constexpr int32_t border = PlaneLayout::kBorder;
         const double* dh = l.dh;
+        const bool filtered = own && from == o.firstChild && !to && planeFiltered(o);
         const double minX = l.minX, minY = l.minY, maxX = l.maxX, maxY = l.maxY;
         // Device pixels covered, within the target.
         const SurfacePixels& target = paint.target();
@@ -1229,7 +1245,8 @@ struct Visit {
                 const double v = (inv[3] * cx[i] + inv[4] * cy[i] + inv[5]) / w;
                 ux0 = std::min(ux0, u), ux1 = std::max(ux1, u), uy0 = std::min(uy0, v), uy1 = std::max(uy1, v);
             }
-            if (clipPlanes && front && ax0 < ax1 && ay0 < ay1) {
+            // Filters read around each pixel: a filtered plane is drawn whole.
+            if (clipPlanes && front && ax0 < ax1 && ay0 < ay1 && !filtered) {
                 auto at = [](double v, double lo, double hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
                 planeClip = SRECT{at(std::floor(ux0) - 2, 0, double(bw)), at(std::ceil(ux1) + 2, 0, double(bw)),
                                   at(std::floor(uy0) - 2, 0, double(bh)), at(std::ceil(uy1) + 2, 0, double(bh))};
@@ -1275,6 +1292,16 @@ struct Visit {
             inner.rootState = st;
             inner.content(o, st);
             sub.finish(nullptr);
+            // The filters act in the plane, at its resolution; the colour
+            // transform then goes with the picture, as with a flat surface.
+            if (filtered) {
+                std::vector<uint32_t> out(planeCount, 0u);
+                SurfacePixels dest = buffer;
+                dest.pixels = out.data();
+                if (o.aux().cacheSurface->filters->apply(buffer, dest, SurfaceFilterScale{q, q}))
+                    plane.swap(out);
+                planePixels = plane.data();
+            }
         }
         // Sample positions are 16.16 surface pixels whose centres sit on the
         // integers; a common factor keeps the planes in float range.

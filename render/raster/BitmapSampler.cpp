@@ -46,7 +46,7 @@ int32_t wrapIndex(int64_t i, int32_t size) {
 }
 
 // Float to int truncated toward zero, saturated (the conversion is undefined out of range).
-int32_t truncateToInt(float f) {
+inline int32_t truncateToInt(float f) {
     if (!(f > -2147483648.0f)) return f != f ? 0 : INT32_MIN;
     if (f >= 2147483648.0f) return INT32_MAX;
     return int32_t(f);
@@ -128,7 +128,7 @@ struct Address {
 };
 
 // Source pixel and 8-bit fractions for one projected position.
-Address address(int32_t su, int32_t sv, int32_t maxU, int32_t maxV, bool smooth, bool repeat) {
+inline Address address(int32_t su, int32_t sv, int32_t maxU, int32_t maxV, bool smooth, bool repeat) {
     int64_t u, v;
     if (repeat) {
         u = int64_t(su & 0xFFFF) * maxU;
@@ -141,19 +141,29 @@ Address address(int32_t su, int32_t sv, int32_t maxU, int32_t maxV, bool smooth,
     return {int32_t(u >> 16), int32_t(v >> 16), int32_t((u >> 8) & 255), int32_t((v >> 8) & 255)};
 }
 
+// The position of the next pixel of a span, which then steps on; false when
+// it is not finite.
+inline bool step(ProjectiveSpanParams& p, bool smooth, bool repeat, Address& a) {
+    float r = 1.0f / p.w;
+    float fu = p.u * r, fv = p.v * r;
+    p.u += p.du;
+    p.v += p.dv;
+    p.w += p.dw;
+    if (!std::isfinite(fu) || !std::isfinite(fv)) return false;
+    a = address(truncateToInt(fu), truncateToInt(fv), p.maxU, p.maxV, smooth, repeat);
+    return true;
+}
+
+// The plain form: each pixel's four neighbours blended channel by channel.
 template <typename Read>
-void samplePerspective(ProjectiveSpanParams& p, int32_t count, WideColor* dest, bool smooth, bool repeat, Read read) {
+void samplePerspectivePlain(ProjectiveSpanParams& p, int32_t count, WideColor* dest, bool smooth, bool repeat,
+                            Read read) {
     for (int32_t i = 0; i < count; ++i) {
-        float r = 1.0f / p.w;
-        float fu = p.u * r, fv = p.v * r;
-        p.u += p.du;
-        p.v += p.dv;
-        p.w += p.dw;
-        if (!std::isfinite(fu) || !std::isfinite(fv)) {
+        Address a;
+        if (!step(p, smooth, repeat, a)) {
             dest[i] = {0, 0, 0, 0};
             continue;
         }
-        Address a = address(truncateToInt(fu), truncateToInt(fv), p.maxU, p.maxV, smooth, repeat);
         if (!smooth) {
             dest[i] = wide(read(a.column, a.row));
             continue;
@@ -172,11 +182,62 @@ void samplePerspective(ProjectiveSpanParams& p, int32_t count, WideColor* dest, 
     }
 }
 
+// A word's four channels in the 16-bit lanes of a 64-bit word.
+inline uint64_t lanes16(uint32_t p) {
+    const uint64_t v = p;
+    return (v & 0xFF) | (v & 0xFF00) << 8 | (v & 0xFF0000) << 16 | (v & 0xFF000000) << 24;
+}
+
+// The plain blend's integers, c00 * 256 + (c10 - c00) * fx being c00 * (256
+// - fx) + c10 * fx: the first step (at most 255 * 256) in 16-bit lanes, all
+// four channels at once; the second (below 2^24) in 32-bit lanes, two at once.
+inline WideColor blend4(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, int32_t fx, int32_t fy) {
+    const uint64_t gx = uint64_t(256 - fx), ex = uint64_t(fx);
+    const uint64_t top = lanes16(p00) * gx + lanes16(p10) * ex, bottom = lanes16(p01) * gx + lanes16(p11) * ex;
+    constexpr uint64_t kEven = 0x0000FFFF0000FFFFull;
+    const uint64_t gy = uint64_t(256 - fy), ey = uint64_t(fy);
+    const uint64_t even = (top & kEven) * gy + (bottom & kEven) * ey;               // blue, red
+    const uint64_t odd = ((top >> 16) & kEven) * gy + ((bottom >> 16) & kEven) * ey; // green, alpha
+    return {uint16_t((even >> 16) & 0xFF), uint16_t((odd >> 16) & 0xFF), uint16_t((even >> 48) & 0xFF),
+            uint16_t((odd >> 48) & 0xFF)};
+}
+
+// The same pixels as the plain form with cheaper blending: four equal
+// neighbours give their colour (the blend's result), others blend in lanes.
+template <typename Read>
+void samplePerspective(ProjectiveSpanParams& p, int32_t count, WideColor* dest, bool smooth, bool repeat, Read read) {
+    for (int32_t i = 0; i < count; ++i) {
+        Address a;
+        if (!step(p, smooth, repeat, a)) {
+            dest[i] = {0, 0, 0, 0};
+            continue;
+        }
+        const uint32_t p00 = read(a.column, a.row);
+        if (!smooth) {
+            dest[i] = wide(p00);
+            continue;
+        }
+        const uint32_t p10 = read(a.column + 1, a.row), p01 = read(a.column, a.row + 1),
+                       p11 = read(a.column + 1, a.row + 1);
+        if (((p00 ^ p10) | (p00 ^ p01) | (p00 ^ p11)) == 0)
+            dest[i] = wide(p00);
+        else
+            dest[i] = blend4(p00, p10, p01, p11, a.fx, a.fy);
+    }
+}
+
 } // namespace
 
 void PerspectiveFill::sample32(ProjectiveSpanParams& params, const uint8_t* pixels, int32_t rowBytes, int32_t count,
                                WideColor* dest, bool smooth, bool repeat) {
     samplePerspective(params, count, dest, smooth, repeat, [pixels, rowBytes](int32_t x, int32_t y) {
+        return readWord(pixels + int64_t(y) * rowBytes + int64_t(x) * 4);
+    });
+}
+
+void PerspectiveFill::sample32Plain(ProjectiveSpanParams& params, const uint8_t* pixels, int32_t rowBytes,
+                                    int32_t count, WideColor* dest, bool smooth, bool repeat) {
+    samplePerspectivePlain(params, count, dest, smooth, repeat, [pixels, rowBytes](int32_t x, int32_t y) {
         return readWord(pixels + int64_t(y) * rowBytes + int64_t(x) * 4);
     });
 }

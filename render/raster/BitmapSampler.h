@@ -55,6 +55,10 @@ void startSpan(const PerspectiveFillRecord& record, float x, float y, Projective
 // Where w is 0 or the position is not finite, the pixel becomes transparent black.
 void sample32(ProjectiveSpanParams& params, const uint8_t* pixels, int32_t rowBytes, int32_t count, WideColor* dest,
               bool smooth, bool repeat);
+// The plain per-channel form of sample32, the reference its faster blend is
+// checked against (the same pixels).
+void sample32Plain(ProjectiveSpanParams& params, const uint8_t* pixels, int32_t rowBytes, int32_t count,
+                   WideColor* dest, bool smooth, bool repeat);
 void sample16(ProjectiveSpanParams& params, const uint8_t* pixels, int32_t rowBytes, int32_t count, WideColor* dest,
               bool smooth, bool repeat);
 } // namespace PerspectiveFill

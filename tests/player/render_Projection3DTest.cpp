@@ -7,8 +7,9 @@
 // must show its colour within 24 per channel; edge pixels are left out.
 // Cases: a card crossing the camera plane (its visible part is drawn), a 3D
 // child turned out of its 3D parent's plane (drawn in its own plane), a flat
-// sibling after it (drawn over it, in the parent's plane), and a blend
-// shader layer.
+// sibling after it (drawn over it, in the parent's plane), a blend shader
+// layer, and a card with filters of its own (its filtered picture shows in
+// its plane: the reference filters the flat card and samples it projected).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,9 @@
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderSurfaces.h"
 #include "player/movie/RenderUpdate.h"
+#include "render/bitmap/BlurFilter.h"
+#include "render/bitmap/DropShadowFilter.h"
+#include "render/bitmap/FilterSurfaceList.h"
 #include "render/bitmap/ShaderBlend.h"
 #include "render/bitmap/ShaderByteCode.h"
 #include "tests/player/render_Scenes.h"
@@ -91,29 +95,43 @@ struct Camera {
     double f, cx, cy;
 };
 
+// The point of a plane (local pixels) seen at stage point (sx, sy): (s - c)
+// (f + pz) = f (p - c) for x and y is linear in it; false when it lies
+// nearer the camera than a twentieth of the focal length.
+bool planePoint(const M4& plane, const Camera& cam, double sx, double sy, double& x, double& y)
+{
+    const double(*m)[4] = plane.m;
+    double a[2][2], b[2];
+    const double s[2] = {sx, sy}, c[2] = {cam.cx, cam.cy};
+    for (int k = 0; k < 2; ++k) {
+        a[k][0] = (s[k] - c[k]) * m[0][2] - cam.f * m[0][k];
+        a[k][1] = (s[k] - c[k]) * m[1][2] - cam.f * m[1][k];
+        b[k] = cam.f * (m[3][k] - c[k]) - (s[k] - c[k]) * (cam.f + m[3][2]);
+    }
+    double d = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+    if (std::fabs(d) < 1e-12)
+        return false;
+    x = (b[0] * a[1][1] - a[0][1] * b[1]) / d, y = (a[0][0] * b[1] - b[0] * a[1][0]) / d;
+    return cam.f + x * m[0][2] + y * m[1][2] + m[3][2] >= cam.f / 20;
+}
+
+// Whether two RGB colours differ by at most tolerance in each channel.
+bool within(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(channel(a, s) - channel(b, s)) > tolerance)
+            return false;
+    return true;
+}
+
 // The index of the last plane showing at (sx, sy), or -1.
 int planeAt(const std::vector<Plane>& planes, const Camera& cam, double sx, double sy)
 {
     int found = -1;
     for (size_t i = 0; i < planes.size(); ++i) {
-        const double(*m)[4] = planes[i].toStage.m;
-        // (s - c)(f + pz) = f (p - c) for x and y, linear in the plane point.
-        double a[2][2], b[2];
-        const double s[2] = {sx, sy}, c[2] = {cam.cx, cam.cy};
-        for (int k = 0; k < 2; ++k) {
-            a[k][0] = (s[k] - c[k]) * m[0][2] - cam.f * m[0][k];
-            a[k][1] = (s[k] - c[k]) * m[1][2] - cam.f * m[1][k];
-            b[k] = cam.f * (m[3][k] - c[k]) - (s[k] - c[k]) * (cam.f + m[3][2]);
-        }
-        double d = a[0][0] * a[1][1] - a[0][1] * a[1][0];
-        if (std::fabs(d) < 1e-12)
-            continue;
-        double x = (b[0] * a[1][1] - a[0][1] * b[1]) / d, y = (a[0][0] * b[1] - b[0] * a[1][0]) / d;
-        double w = cam.f + x * m[0][2] + y * m[1][2] + m[3][2];
-        if (w < cam.f / 20)
-            continue;
         const Plane& p = planes[i];
-        if (x >= p.x0 && x < p.x1 && y >= p.y0 && y < p.y1)
+        double x, y;
+        if (planePoint(p.toStage, cam, sx, sy, x, y) && x >= p.x0 && x < p.x1 && y >= p.y0 && y < p.y1)
             found = int(i);
     }
     return found;
@@ -186,12 +204,8 @@ protected:
                     continue;
                 ++counts[size_t(r + 1)];
                 uint32_t want = r < 0 ? 0xffffff : planes[size_t(r)].rgb, have = got.at(x, y);
-                for (int s = 0; s < 24; s += 8)
-                    if (std::abs(channel(have, s) - channel(want, s)) > 24) {
-                        if (++wrong <= 5)
-                            ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << have << " not " << want;
-                        break;
-                    }
+                if (!within(have, want, 24) && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << have << " not " << want;
             }
         EXPECT_EQ(wrong, 0);
     }
@@ -493,3 +507,117 @@ TEST_F(RenderProjection3D, MasksAndClipLayersClipWithTheirProjectedShape)
 }
 
 } // namespace
+
+// A card with filters of its own (a drop shadow, a blur and a glow, at each
+// quality): the filtered picture is drawn in the card's plane. The
+// reference draws the flat card one pixel per local pixel, filters it with
+// the scalar filter code and samples it bilinearly at each pixel centre's
+// plane point, over white; pixels whose reference 3x3 neighbourhood is
+// smooth (within 24 per channel) must match it within 24. Many of those lie
+// in the filters' reach outside the card; the dirty redraw equals the full
+// one as the card turns.
+TEST_F(RenderProjection3D, CardWithFiltersShowsItsFilteredPictureInItsPlane)
+{
+    setBlurVectorLines(false);
+    Matrix at = Matrix::translate(0, 0);
+    Place card;
+    card.depth = 1, card.character = 1, card.matrix = &at;
+    Stage st = load("filtered3d.swf", {polygonShape(1, rect(-700, -500, 700, 500), 0xff20b040), place3(card)});
+    ASSERT_NE(st.top, nullptr);
+    SObject* cardNode = st.top->childAtDepth(1);
+    ASSERT_NE(cardNode, nullptr);
+    auto shadow = [](int quality) {
+        auto f = std::make_unique<DropShadowFilter>();
+        f->blurX = f->blurY = 6, f->distance = 6, f->quality = quality, f->color = 0xff202080u;
+        return std::unique_ptr<BitmapFilter>(std::move(f));
+    };
+    auto blur = [](int quality) {
+        auto f = std::make_unique<BlurFilter>();
+        f->blurX = 8, f->blurY = 5, f->quality = quality;
+        return std::unique_ptr<BitmapFilter>(std::move(f));
+    };
+    auto glow = [](int quality) {
+        auto f = std::make_unique<DropShadowFilter>();
+        f->blurX = f->blurY = 10, f->distance = 0, f->quality = quality, f->color = 0xffe03020u, f->strength = 512;
+        return std::unique_ptr<BitmapFilter>(std::move(f));
+    };
+    const struct {
+        const char* what;
+        std::unique_ptr<BitmapFilter> (*make)(int);
+    } kinds[] = {{"drop shadow", +shadow}, {"blur", +blur}, {"glow", +glow}};
+    const Camera cam = camera();
+    M4 cardM = M4::identity();
+    for (const auto& kind : kinds)
+        for (int quality : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(kind.what) + " quality " + std::to_string(quality));
+            FilterList list;
+            list.append(kind.make(quality));
+            // The reference: the flat card with room for the filters, filtered.
+            constexpr int kPad = 40;
+            const int fw = 70 + 2 * kPad, fh = 50 + 2 * kPad;
+            std::vector<uint32_t> flat(size_t(fw) * fh, 0);
+            for (int y = kPad; y < kPad + 50; ++y)
+                for (int x = kPad; x < kPad + 70; ++x)
+                    flat[size_t(y) * fw + x] = 0xff20b040u;
+            FilterSurface src{flat.data(), fw, fh, fw * 4, FilterSurface::kFormatPremultiplied};
+            FilterBuffer out;
+            int32_t ox = 0, oy = 0;
+            ASSERT_TRUE(list.render(src, out, ox, oy, FilterScale{}, FilterEnv{}));
+            // Local point (x, y) is at reference pixel (x + 35 + kPad + ox, ...) minus a half.
+            auto reference = [&](double sx, double sy) {
+                double x, y;
+                if (!planePoint(cardM, cam, sx, sy, x, y))
+                    return 0xffffffu;
+                double u = x + 35 + kPad + ox - 0.5, v = y + 25 + kPad + oy - 0.5;
+                int iu = int(std::floor(u)), iv = int(std::floor(v));
+                double fu = u - iu, fv = v - iv, acc[4] = {0, 0, 0, 0};
+                for (int j = 0; j < 2; ++j)
+                    for (int i = 0; i < 2; ++i) {
+                        int px = iu + i, py = iv + j;
+                        uint32_t w = px >= 0 && py >= 0 && px < out.surface.width && py < out.surface.height
+                                         ? out.surface.at(px, py)
+                                         : 0;
+                        double k = (i ? fu : 1 - fu) * (j ? fv : 1 - fv);
+                        for (int c = 0; c < 4; ++c)
+                            acc[c] += k * ((w >> (8 * c)) & 255);
+                    }
+                uint32_t rgb = 0;
+                for (int c = 0; c < 3; ++c)
+                    rgb |= uint32_t(std::lround(std::min(255.0, acc[c] + 255 - acc[3]))) << (8 * c);
+                return rgb;
+            };
+            setRenderFilters(*cardNode, std::make_shared<FilterSurfaceList>(list));
+            StageRenderer renderer;
+            Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+            for (int step = 0; step < 3; ++step) {
+                SCOPED_TRACE("step " + std::to_string(step));
+                cardM = M4::rotate(1, 20 + 12 * step).then(M4::rotate(0, -10)).then(M4::translate(78 + 3 * step, 60, 20));
+                cardNode->set3DMatrix(cardM.record());
+                Picture full = dirtyRedrawAsFull(renderer, *st.list, kept);
+                int held = 0, filteredHeld = 0, wrong = 0;
+                for (int y = 1; y + 1 < kH; ++y)
+                    for (int x = 1; x + 1 < kW; ++x) {
+                        uint32_t want = reference(x + 0.5, y + 0.5);
+                        bool smooth = true;
+                        for (int j = -1; j <= 1 && smooth; ++j)
+                            for (int i = -1; i <= 1 && smooth; ++i) {
+                                smooth = within(reference(x + 0.5 + i, y + 0.5 + j), want, 24);
+                            }
+                        if (!smooth)
+                            continue;
+                        ++held;
+                        // Neither white stage nor the plain card: the filters' work.
+                        if (want != 0xffffffu && want != 0x20b040u)
+                            ++filteredHeld;
+                        uint32_t have = full.at(x, y);
+                        if (!within(have, want, 24) && ++wrong <= 5)
+                            ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << have << " not " << want;
+                    }
+                EXPECT_EQ(wrong, 0);
+                EXPECT_GT(held, kW * kH / 2);
+                EXPECT_GT(filteredHeld, 25);
+            }
+        }
+    setRenderFilters(*cardNode, nullptr);
+    setBlurVectorLines(true);
+}
