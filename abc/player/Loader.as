@@ -252,7 +252,7 @@ public class Loader extends DisplayObjectContainer {
                 var started:Array = streamStart(b, domainBase(fresh), fresh, m_info.m_url, m_ownerContext);
                 m_movieId = started != null ? int(started[0]) : -1;
                 // The domain holds its code from the first bytes on.
-                if (started != null && fresh) m_domain.m_loaded = started[1];
+                if (started != null) holdDomain(started[1]);
             } else {
                 m_movieId = -1;
             }
@@ -335,6 +335,7 @@ public class Loader extends DisplayObjectContainer {
             m_stream = null;
             dropMovie();
             if (m_placed) removeContent();
+            m_placed = false;
             fail(2036);
             return;
         }
@@ -542,6 +543,16 @@ public class Loader extends DisplayObjectContainer {
         return !fresh ? m_domain.m_loaded : parent != null && parent.m_loaded >= 0 ? parent.m_loaded : -1;
     }
 
+    // The domain is that of code context `index`, which it keeps alive.
+    private function holdDomain(index:int):void {
+        m_domain.m_loaded = index;
+        if (m_domain.m_code == null) {
+            var code:LoadedCode = new LoadedCode();
+            code.hold(index);
+            m_domain.m_code = code;
+        }
+    }
+
     // A movie's content comes with its first frame placed and its timeline
     // playing on; an image's is a Bitmap.
     private function finish(bytes:ByteArray):void {
@@ -594,14 +605,7 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_frameRate = facts[2];
         m_info.m_width = facts[3];
         m_info.m_height = facts[4];
-        if (facts[5] >= 0) {
-            m_domain.m_loaded = facts[5];
-            if (m_domain.m_code == null) {
-                var code:LoadedCode = new LoadedCode();
-                code.hold(facts[5]);
-                m_domain.m_code = code;
-            }
-        }
+        if (facts[5] >= 0) holdDomain(facts[5]);
         forgetMovie();
         m_movieContext = facts[7];
         m_info.m_movieContext = m_movieContext;
