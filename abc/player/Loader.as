@@ -32,6 +32,21 @@ use namespace player_internal;
 internal native function openLoaded(bytes:ByteArray, domain:int, fresh:Boolean, url:String, owner:int,
                                     fromBytes:Boolean):Array;
 
+[native("loader_streamStart")]
+internal native function streamStart(bytes:ByteArray, domain:int, fresh:Boolean, url:String, owner:int):Array;
+
+[native("loader_streamFeed")]
+internal native function streamFeed(id:int, bytes:ByteArray, total:int):int;
+
+[native("loader_streamEnd")]
+internal native function streamEnd(id:int):int;
+
+[native("loader_streamContent")]
+internal native function streamContent(id:int):Array;
+
+[native("loader_streamDrop")]
+internal native function streamDrop(id:int):void;
+
 [native("loader_imageData")]
 internal native function imageData(bytes:ByteArray, width:int, height:int, transparent:Boolean,
                                    background:Boolean):BitmapData;
@@ -109,6 +124,12 @@ public class Loader extends DisplayObjectContainer {
     private var m_policyId:int = 0;
     private var m_policyPoll:Timer = null;
     private var m_policyRequest:URLRequest = null;
+    // A URL load's bytes so far. A movie is fed to its player as they come
+    // (m_movieId names it there, 0: none yet, -1: not a movie, collected
+    // whole) and becomes content with its first frame.
+    private var m_received:ByteArray = null;
+    private var m_movieId:int = 0;
+    private var m_placed:Boolean = false;
 
     public function Loader() {
         super();
@@ -154,6 +175,7 @@ public class Loader extends DisplayObjectContainer {
         }
         begin(context, request.url, params);
         m_urlLoad = true;
+        m_received = new ByteArray();
         m_requestUrl = request.url;
         m_status = 0;
         m_opened = false;
@@ -211,7 +233,79 @@ public class Loader extends DisplayObjectContainer {
         m_info.dispatchEvent(new Event(Event.OPEN));
     }
     private function streamProgress(e:ProgressEvent):void {
-        if (e.target == m_stream) progress(e.bytesLoaded, e.bytesTotal);
+        var s:URLStream = m_stream;
+        if (e.target != s) return;
+        if (s.bytesAvailable > 0) s.readBytes(m_received, m_received.length, s.bytesAvailable);
+        var state:int = feedMovie(e.bytesTotal);
+        progress(e.bytesLoaded, e.bytesTotal);
+        if (m_stream == s) settleMovie(state);
+    }
+
+    // The movie gets what arrived (its answer: -1 damaged, 1 its first
+    // frame is in, else 0), before "progress" tells of the bytes.
+    private function feedMovie(total:Number):int {
+        if (m_movieId == 0 && m_received.length >= 8) {
+            var b:ByteArray = m_received;
+            var sig:int = b[0];
+            if ((sig == 0x46 || sig == 0x43 || sig == 0x5A) && b[1] == 0x57 && b[2] == 0x53) {
+                var fresh:Boolean = m_domain.m_loaded == -2;
+                var started:Array = streamStart(b, domainBase(fresh), fresh, m_info.m_url, m_ownerContext);
+                m_movieId = started != null ? int(started[0]) : -1;
+                // The domain holds its code from the first bytes on.
+                if (started != null) holdDomain(started[1]);
+            } else {
+                m_movieId = -1;
+            }
+        }
+        if (m_movieId <= 0) return 0;
+        // The first frame's code runs as its tags come in.
+        var opening:Loader = PlayerGlue.openingLoader;
+        PlayerGlue.openingLoader = this;
+        var state:int;
+        try {
+            state = streamFeed(m_movieId, m_received, total > 0 && total < 0x7FFFFFFF ? int(total) : 0);
+        } finally {
+            PlayerGlue.openingLoader = opening;
+        }
+        return state;
+    }
+
+    // Its first frame in, the movie becomes content; placed content plays
+    // what arrives, and damage later on ends its frames.
+    private function settleMovie(state:int):void {
+        if (m_placed) return;
+        if (state < 0) {
+            dropMovie();
+            cancel();
+            fail(2124);
+        } else if (state > 0) {
+            placeStreamed();
+        }
+    }
+
+    private function placeStreamed():void {
+        var opening:Loader = PlayerGlue.openingLoader;
+        PlayerGlue.openingLoader = this;
+        var facts:Array;
+        try {
+            facts = streamContent(m_movieId);
+        } finally {
+            PlayerGlue.openingLoader = opening;
+        }
+        m_placed = true;
+        // A document constructor that threw took the movie with it.
+        if (facts == null || facts[6] == null) m_movieId = 0;
+        if (facts == null) {
+            cancel();
+            fail(2124);
+            return;
+        }
+        placeLoaded(m_received, facts, null);
+    }
+
+    private function dropMovie():void {
+        if (m_movieId > 0) streamDrop(m_movieId);
+        m_movieId = 0;
     }
     private function streamStatus(e:HTTPStatusEvent):void {
         if (e.target != m_stream) return;
@@ -225,6 +319,7 @@ public class Loader extends DisplayObjectContainer {
     private function streamFailed(e:IOErrorEvent):void {
         if (e.target != m_stream) return;
         m_stream = null;
+        dropMovie();
         // A local file that is missing still opens: the error tells a load
         // that never got data (2035) from one cut short (2036).
         fail(m_opened && m_info.m_bytesLoaded > 0 ? 2036 : 2035);
@@ -232,17 +327,43 @@ public class Loader extends DisplayObjectContainer {
     private function streamEnded(e:Event):void {
         var s:URLStream = m_stream;
         if (e.target != s) return;
-        m_stream = null;
-        var bytes:ByteArray = new ByteArray();
-        if (s.bytesAvailable > 0) s.readBytes(bytes, 0, s.bytesAvailable);
+        var bytes:ByteArray = m_received;
+        if (s.bytesAvailable > 0) s.readBytes(bytes, bytes.length, s.bytesAvailable);
         s.close();
         // The body of an error status is no content.
         if (m_status >= 400) {
+            m_stream = null;
+            dropMovie();
+            if (m_placed) removeContent();
+            m_placed = false;
             fail(2036);
             return;
         }
+        var state:int = feedMovie(bytes.length);
         if (bytes.length > m_info.m_bytesLoaded) progress(bytes.length, bytes.length);
-        finish(bytes);
+        if (m_stream == s) settleMovie(state);
+        if (m_stream != s) return;
+        m_stream = null;
+        if (m_movieId < 0 || (m_movieId == 0 && !m_placed)) {
+            m_movieId = 0;
+            finish(bytes);
+            return;
+        }
+        // "init" went out with the first frame, or goes out now when the
+        // first frame came with the end; a movie without one is no content.
+        var ended:int = m_movieId > 0 ? streamEnd(m_movieId) : 1;
+        if (!m_placed) {
+            if (ended <= 0) {
+                dropMovie();
+                fail(2124);
+                return;
+            }
+            placeStreamed();
+            // Failed, or unloaded by a listener of "init".
+            if (!m_placed) return;
+        }
+        dropMovie();
+        if (m_content != null) m_info.dispatchEvent(new Event(Event.COMPLETE));
     }
 
     // The bytes are copied; the load ends on a later timer phase, as a URL
@@ -356,6 +477,8 @@ public class Loader extends DisplayObjectContainer {
     }
 
     private function cancel():void {
+        dropMovie();
+        m_placed = false;
         if (m_stream != null) {
             var s:URLStream = m_stream;
             m_stream = null;
@@ -395,6 +518,7 @@ public class Loader extends DisplayObjectContainer {
             return;
         }
         placeLoaded(bytes, facts, pixels);
+        m_info.dispatchEvent(new Event(Event.COMPLETE));
     }
 
     private function progress(loaded:Number, total:Number):void {
@@ -411,14 +535,31 @@ public class Loader extends DisplayObjectContainer {
         m_info.dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, text, id));
     }
 
+    // The code context a loaded movie's code goes under: the domain's own,
+    // or for a domain no code was loaded into yet its parent's (-1: the
+    // running movie's).
+    private function domainBase(fresh:Boolean):int {
+        var parent:ApplicationDomain = m_domain.parentDomain;
+        return !fresh ? m_domain.m_loaded : parent != null && parent.m_loaded >= 0 ? parent.m_loaded : -1;
+    }
+
+    // The domain is that of code context `index`, which it keeps alive.
+    private function holdDomain(index:int):void {
+        m_domain.m_loaded = index;
+        if (m_domain.m_code == null) {
+            var code:LoadedCode = new LoadedCode();
+            code.hold(index);
+            m_domain.m_code = code;
+        }
+    }
+
     // A movie's content comes with its first frame placed and its timeline
     // playing on; an image's is a Bitmap.
     private function finish(bytes:ByteArray):void {
         // A domain no code was loaded into yet gets a code context of its
         // own, a child of its parent's; any other takes the code as it is.
         var fresh:Boolean = m_domain.m_loaded == -2;
-        var parent:ApplicationDomain = m_domain.parentDomain;
-        var base:int = !fresh ? m_domain.m_loaded : parent != null && parent.m_loaded >= 0 ? parent.m_loaded : -1;
+        var base:int = domainBase(fresh);
         var opening:Loader = PlayerGlue.openingLoader;
         PlayerGlue.openingLoader = this;
         var facts:Array;
@@ -453,6 +594,7 @@ public class Loader extends DisplayObjectContainer {
             }
         }
         placeLoaded(bytes, facts, pixels);
+        m_info.dispatchEvent(new Event(Event.COMPLETE));
     }
 
     private function placeLoaded(bytes:ByteArray, facts:Array, pixels:BitmapData):void {
@@ -463,14 +605,7 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_frameRate = facts[2];
         m_info.m_width = facts[3];
         m_info.m_height = facts[4];
-        if (facts[5] >= 0) {
-            m_domain.m_loaded = facts[5];
-            if (m_domain.m_code == null) {
-                var code:LoadedCode = new LoadedCode();
-                code.hold(facts[5]);
-                m_domain.m_code = code;
-            }
-        }
+        if (facts[5] >= 0) holdDomain(facts[5]);
         forgetMovie();
         m_movieContext = facts[7];
         m_info.m_movieContext = m_movieContext;
@@ -492,7 +627,6 @@ public class Loader extends DisplayObjectContainer {
             }
         }
         m_info.dispatchEvent(new Event(Event.INIT));
-        m_info.dispatchEvent(new Event(Event.COMPLETE));
     }
 
     // Under the requested parent through its own addChild; when that throws,

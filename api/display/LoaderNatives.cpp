@@ -35,6 +35,7 @@
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <algorithm>
+#include <map>
 
 using namespace skarvel;
 
@@ -281,14 +282,12 @@ private:
     QzGC::GCRoot pin_;
 };
 
-// The movie of the bytes, fed whole to the player's movie loader, with its
-// first frame played; null when the bytes are no movie it can play (or
-// there is no player to play it).
-LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t length, int32_t context,
-                           const std::string& url) {
+// A movie root of the stage's list for a movie that is still to get its
+// bytes, its code running in `context`; null without a player.
+LoadedMovieRoot* newMovieRoot(PlayerAvmCore& core, int32_t context, const std::string& url) {
     auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
     DisplayList* list = player ? player->mainDisplayList() : nullptr;
-    if (!list || length > size_t(0x7FFFFFFF))
+    if (!list)
         return nullptr;
     auto movie = std::make_unique<ScriptPlayer>(player);
     ScriptPlayer* m = movie.get();
@@ -302,6 +301,34 @@ LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t leng
     // (clips with timelines of their own) is known to the list.
     root->displayList = list;
     m->setRootObject(root);
+    return root;
+}
+
+// Whether the movie's first frame is in and playable.
+bool movieReady(ScriptPlayer* m) {
+    return m->contentKind() == ScriptPlayer::kSwf && m->loadStatus() == ScriptPlayer::kStatusOk && m->headerRead() &&
+           m->started();
+}
+
+// The root's timeline runs from its first frame on.
+void startRoot(LoadedMovieRoot* root) {
+    ScriptPlayer* m = root->movie.get();
+    root->setThread(m, m->isAS3());
+    root->swfVersion = m->getSWFVersion();
+    m->seekFrame(0, false);
+}
+
+// The movie of the bytes, fed whole to the player's movie loader, with its
+// first frame played; null when the bytes are no movie it can play (or
+// there is no player to play it).
+LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t length, int32_t context,
+                           const std::string& url) {
+    if (length > size_t(0x7FFFFFFF))
+        return nullptr;
+    LoadedMovieRoot* root = newMovieRoot(core, context, url);
+    if (!root)
+        return nullptr;
+    ScriptPlayer* m = root->movie.get();
     m->setBytesTotal(int32_t(length));
     m->dataReceived(data, int32_t(length), true);
     m->streamEnded();
@@ -310,9 +337,7 @@ LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t leng
         delete root;
         return nullptr;
     }
-    root->setThread(m, m->isAS3());
-    root->swfVersion = m->getSWFVersion();
-    m->seekFrame(0, false);
+    startRoot(root);
     return root;
 }
 
@@ -352,6 +377,69 @@ std::string utf8(String* s) {
     Utf8String u(s);
     return std::string(u.c_str(), size_t(u.length()));
 }
+
+// The loaded movie's identity: its own URL's, or the loading code's for bytes.
+coreplayer::SecurityContext movieSecurity(coreplayer::PlayerAvmCore* core, int32_t owner, bool fromBytes, String* url,
+                                          int swfVersion, uint32_t attributes) {
+    const coreplayer::ContentSecurity loading = core->securityAt(owner).identity;
+    coreplayer::SecurityContext security;
+    if (fromBytes) {
+        security.identity = loading;
+        security.identity.swfVersion = swfVersion;
+    } else {
+        coreplayer::UrlResolution base, own;
+        bool hasBase = base.resolve(loading.url);
+        std::string text = utf8(url);
+        security.identity = coreplayer::contentSecurityFor(own.resolve(text, hasBase ? &base : nullptr) ? own.url() : text,
+                                                           swfVersion, (attributes & 1) != 0);
+    }
+    return security;
+}
+
+// A new code context for a loaded movie: a child of domain `domain` when
+// `fresh`, else one sharing that domain (-1: the running movie's); -1 when
+// none can be made. `shown` is the domain's context.
+int32_t movieContext(coreplayer::PlayerAvmCore* core, int32_t domain, bool fresh, int swfVersion, int32_t& shown) {
+    if (fresh)
+        return shown = core->newChildContext(domain, swfVersion);
+    shown = domain >= 0 ? domain : core->movieContextIndex();
+    return shown >= 0 ? core->newMovieContext(shown, swfVersion) : -1;
+}
+} // namespace
+
+namespace {
+
+// The content of a movie root: its document class's object, else its
+// MovieClip; null when its constructor threw, and the root is gone then.
+Atom contentOf(MethodEnv* env, coreplayer::LoadedMovieRoot* root, int32_t context) {
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    Atom content = nullObjectAtom;
+    core->guardedIn(context, [&] {
+        if (ScriptObject* made = coreplayer::makeContent(*core, env->toplevel(), root))
+            content = made->toAtom();
+    });
+    // A root without its script object (its constructor threw, bound or
+    // not) goes with its movie now: nothing places it, and left to the
+    // binding it would outlive the display list it belongs to.
+    coreplayer::DisplayBinding::of(*core).prepareBinding(nullptr, nullptr);
+    if (content == nullObjectAtom)
+        delete root;
+    return content;
+}
+
+Atom factsOf(MethodEnv* env, const coreplayer::LoadedContent& c, int32_t shown, Atom content, int32_t context) {
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    Atom parts[8] = {core->internStringUTF8(c.contentType.c_str())->toAtom(),
+                     core->intToAtom(c.swfVersion),
+                     core->doubleToAtom(c.frameRate),
+                     core->doubleToAtom(c.width),
+                     core->doubleToAtom(c.height),
+                     core->intToAtom(shown),
+                     content,
+                     core->intToAtom(context)};
+    return env->toplevel()->newArray(8, parts)->toAtom();
+}
+
 } // namespace
 
 Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh, String* url, int32_t owner,
@@ -366,25 +454,8 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh
     int32_t shown = -1, context = -1;
     Atom content = nullObjectAtom;
     if (c.swfVersion > 0) {
-        // The movie's identity: its own URL's, or the loading code's for bytes.
-        const coreplayer::ContentSecurity loading = core->securityAt(owner).identity;
-        coreplayer::SecurityContext security;
-        if (fromBytes) {
-            security.identity = loading;
-            security.identity.swfVersion = c.swfVersion;
-        } else {
-            coreplayer::UrlResolution base, own;
-            bool hasBase = base.resolve(loading.url);
-            std::string text = utf8(url);
-            security.identity = coreplayer::contentSecurityFor(
-                own.resolve(text, hasBase ? &base : nullptr) ? own.url() : text, c.swfVersion, (c.attributes & 1) != 0);
-        }
-        if (fresh) {
-            context = shown = core->newChildContext(domain, c.swfVersion);
-        } else {
-            shown = domain >= 0 ? domain : core->movieContextIndex();
-            context = shown >= 0 ? core->newMovieContext(shown, c.swfVersion) : -1;
-        }
+        coreplayer::SecurityContext security = movieSecurity(core, owner, fromBytes, url, c.swfVersion, c.attributes);
+        context = movieContext(core, domain, fresh, c.swfVersion, shown);
         if (context < 0)
             return nullObjectAtom;
         core->setSecurityAt(context, security);
@@ -392,26 +463,137 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh
             coreplayer::playMovie(*core, array.getArray(), array.getLength(), context, utf8(url));
         if (!root)
             return nullObjectAtom;
-        core->guardedIn(context, [&] {
-            if (ScriptObject* made = coreplayer::makeContent(*core, env->toplevel(), root))
-                content = made->toAtom();
-        });
-        // A root without its script object (its constructor threw, bound or
-        // not) goes with its movie now: nothing places it, and left to the
-        // binding it would outlive the display list it belongs to.
-        coreplayer::DisplayBinding::of(*core).prepareBinding(nullptr, nullptr);
-        if (content == nullObjectAtom)
-            delete root;
+        content = contentOf(env, root, context);
     }
-    Atom parts[8] = {core->internStringUTF8(c.contentType.c_str())->toAtom(),
-                     core->intToAtom(c.swfVersion),
-                     core->doubleToAtom(c.frameRate),
-                     core->doubleToAtom(c.width),
-                     core->doubleToAtom(c.height),
-                     core->intToAtom(shown),
-                     content,
-                     core->intToAtom(context)};
-    return env->toplevel()->newArray(8, parts)->toAtom();
+    return factsOf(env, c, shown, content, context);
+}
+
+namespace {
+
+// A loaded movie whose bytes are still arriving, until its root becomes
+// content (or the load ends without that).
+struct StreamedMovie {
+    coreplayer::PlayerAvmCore* core = nullptr;
+    coreplayer::LoadedMovieRoot* root = nullptr;
+    int32_t context = -1, shown = -1;
+    int32_t fed = 0;
+    bool placed = false;
+    int32_t owner = -1;
+    std::string urlText;
+};
+
+std::map<int32_t, StreamedMovie>& streamedMovies() {
+    static std::map<int32_t, StreamedMovie> movies;
+    return movies;
+}
+
+StreamedMovie* streamedMovie(MethodEnv* env, int32_t id) {
+    auto it = streamedMovies().find(id);
+    return it != streamedMovies().end() && it->second.core == playerCore(env) ? &it->second : nullptr;
+}
+
+} // namespace
+
+Atom loader_streamStart(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh, String* url, int32_t owner) {
+    if (!bytes)
+        env->toplevel()->throwNullArgumentError("bytes");
+    ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
+    const uint8_t* d = array.getArray();
+    if (array.getLength() < 8 || !(d[0] == 'F' || d[0] == 'C' || d[0] == 'Z') || d[1] != 'W' || d[2] != 'S')
+        return nullObjectAtom;
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    int swfVersion = std::max(1, int(d[3]));
+    // The file attributes as far as the first bytes show them; the movie's
+    // own reading of them replaces this before its first frame is content.
+    coreplayer::LoadedContent c = coreplayer::inspectLoadedBytes(d, array.getLength());
+    int32_t shown = -1;
+    int32_t context = movieContext(core, domain, fresh, swfVersion, shown);
+    if (context < 0)
+        return nullObjectAtom;
+    core->setSecurityAt(context, movieSecurity(core, owner, false, url, swfVersion, c.attributes));
+    std::string text = utf8(url);
+    coreplayer::LoadedMovieRoot* root = coreplayer::newMovieRoot(*core, context, text);
+    if (!root)
+        return nullObjectAtom;
+    static int32_t lastId = 0;
+    int32_t id = ++lastId;
+    StreamedMovie& s = streamedMovies()[id];
+    s.core = core;
+    s.root = root;
+    s.context = context;
+    s.shown = shown;
+    s.owner = owner;
+    s.urlText = text;
+    Atom parts[3] = {core->intToAtom(id), core->intToAtom(shown), core->intToAtom(context)};
+    return env->toplevel()->newArray(3, parts)->toAtom();
+}
+
+int32_t loader_streamFeed(MethodEnv* env, int32_t id, ScriptObject* bytes, int32_t total) {
+    StreamedMovie* s = streamedMovie(env, id);
+    if (!s || !bytes)
+        return -1;
+    ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
+    coreplayer::ScriptPlayer* m = s->root->movie.get();
+    if (total > 0)
+        m->setBytesTotal(total);
+    if (int64_t(array.getLength()) > s->fed) {
+        int32_t from = s->fed;
+        s->fed = int32_t(array.getLength());
+        m->dataReceived(array.getArray() + from, s->fed - from, from == 0);
+    }
+    if (m->loadStatus() != coreplayer::ScriptPlayer::kStatusOk)
+        return -1;
+    return coreplayer::movieReady(m) ? 1 : 0;
+}
+
+int32_t loader_streamEnd(MethodEnv* env, int32_t id) {
+    StreamedMovie* s = streamedMovie(env, id);
+    if (!s)
+        return -1;
+    coreplayer::ScriptPlayer* m = s->root->movie.get();
+    m->streamEnded();
+    m->loadCompleted(true);
+    if (m->loadStatus() != coreplayer::ScriptPlayer::kStatusOk || !m->headerRead())
+        return -1;
+    return coreplayer::movieReady(m) ? 1 : 0;
+}
+
+Atom loader_streamContent(MethodEnv* env, int32_t id) {
+    StreamedMovie* s = streamedMovie(env, id);
+    if (!s || s->placed || !coreplayer::movieReady(s->root->movie.get()))
+        return nullObjectAtom;
+    coreplayer::PlayerAvmCore* core = s->core;
+    coreplayer::LoadedMovieRoot* root = s->root;
+    coreplayer::ScriptPlayer* m = root->movie.get();
+    coreplayer::SecurityContext security = movieSecurity(core, s->owner, false, core->internStringUTF8(s->urlText.c_str()),
+                                                         m->getSWFVersion(), m->attributes());
+    core->setSecurityAt(s->context, security);
+    coreplayer::startRoot(root);
+    // From here the root belongs to its script object (or is gone); the
+    // movie goes on getting its bytes until the loader drops it.
+    s->placed = true;
+    coreplayer::LoadedContent c;
+    c.contentType = "application/x-quellbarn-tevix";
+    c.swfVersion = m->getSWFVersion();
+    c.frameRate = m->frameRate();
+    int32_t w = 0, h = 0;
+    m->getFrameSize(&w, &h);
+    c.width = w;
+    c.height = h;
+    int32_t shown = s->shown, context = s->context;
+    Atom content = contentOf(env, root, context);
+    if (content == nullObjectAtom)
+        streamedMovies().erase(id);
+    return factsOf(env, c, shown, content, context);
+}
+
+void loader_streamDrop(MethodEnv* env, int32_t id) {
+    StreamedMovie* s = streamedMovie(env, id);
+    if (!s)
+        return;
+    coreplayer::LoadedMovieRoot* root = s->placed ? nullptr : s->root;
+    streamedMovies().erase(id);
+    delete root;
 }
 
 namespace {

@@ -75,6 +75,22 @@ private:
 // loaded movie. Images have domain and context -1 and no content yet.
 skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t domain, bool fresh,
                           skarvel::String* url, int32_t owner, bool fromBytes);
+// A movie loaded by URL is fed as its bytes arrive. loader_streamStart
+// takes the first bytes (at least the 8 of the header) and answers [id,
+// domain, context] as loader_open does (null when they are no movie);
+// loader_streamFeed hands the movie the bytes of `bytes` it has not had
+// yet (all received so far, `total` expected) and answers -1 when the
+// movie is damaged, 1 once its first frame is in, else 0; loader_streamEnd
+// ends its data, with the same answer; loader_streamContent makes the root
+// content once the first frame is in, with loader_open's answer (its content
+// null when the document constructor threw). loader_streamDrop lets go of a
+// movie that did not become content.
+skarvel::Atom loader_streamStart(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t domain, bool fresh,
+                                 skarvel::String* url, int32_t owner);
+int32_t loader_streamFeed(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* bytes, int32_t total);
+int32_t loader_streamEnd(skarvel::MethodEnv* env, int32_t id);
+skarvel::Atom loader_streamContent(skarvel::MethodEnv* env, int32_t id);
+void loader_streamDrop(skarvel::MethodEnv* env, int32_t id);
 // A BitmapData of loaded image bytes of this size (the header's), sharing
 // a purgeable image decoded from a copy of them: now (null when they cannot
 // be decoded), or with `background` by a job on the image worker, whose end

@@ -6,8 +6,10 @@ import base64, gzip, http.server, json, socketserver, sys, time
 from urllib.parse import urlparse, parse_qs
 
 
-# Documents installed by POST /configure?path=P&type=T&meta=M[&pad=N] (the
-# request body is the document; pad streams N more bytes after it).
+# Documents installed by POST /configure?path=P&type=T&meta=M[&pad=N]
+# [&piece=K&gap=S][&cut=C] (the request body is the document; pad streams N
+# more bytes after it; piece sends it K bytes at a time, S seconds apart; cut
+# hangs up after C bytes of it, its full length announced).
 DOCUMENTS = {}
 
 
@@ -37,10 +39,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         p = u.path
         if p == "/configure":
             DOCUMENTS[q["path"][0]] = (self.body(), q.get("type", [""])[0], q.get("meta", [""])[0],
-                                       int(q.get("pad", ["0"])[0]))
+                                       int(q.get("pad", ["0"])[0]), int(q.get("piece", ["0"])[0]),
+                                       float(q.get("gap", ["0"])[0]), int(q.get("cut", ["-1"])[0]))
             self.send(200, b"ok")
         elif p in DOCUMENTS:
-            doc, ctype, meta, pad = DOCUMENTS[p]
+            doc, ctype, meta, pad, piece, gap, cut = DOCUMENTS[p]
             self.send_response(200)
             if ctype:
                 self.send_header("Content-Type", ctype)
@@ -49,7 +52,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(doc) + pad))
             self.end_headers()
             try:
-                self.wfile.write(doc)
+                sent = doc if cut < 0 else doc[:cut]
+                step = piece if piece > 0 else max(1, len(sent))
+                for at in range(0, len(sent), step):
+                    if at:
+                        time.sleep(gap)
+                    self.wfile.write(sent[at:at + step])
+                    self.wfile.flush()
+                if cut >= 0:
+                    self.close_connection = True
+                    return
                 chunk = b" " * 65536
                 while pad > 0:
                     self.wfile.write(chunk[:pad])

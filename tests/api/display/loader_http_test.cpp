@@ -24,25 +24,25 @@ TEST(LoaderHttpTest, MoviesOverHttpAndTheirErrors) {
     loaderTest::HostRun run =
         loaderTest::runHost(dir, "--clock real --seconds 60 --end-on-trace 'http: done' --trace http.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
-    // A redirected load's URL is where its data came from. "httpStatus"
-    // comes as the transfer ends, before "complete" or
-    // "ioError"; a stream that failed after data arrived is 2036, one that
+    // A redirected load's URL is where its data came from. A movie's
+    // "init" follows its first frame's arrival; "httpStatus" comes as the
+    // transfer ends, before "complete" or "ioError"; a stream that failed after data arrived is 2036, one that
     // never had any 2035.
     EXPECT_EQ(run.out,
               "installed: ok\n"
               "direct: open\n"
               "direct: progress all/all\n"
-              "direct: httpStatus 200\n"
               "child: constructed, made 1\n"
               "direct: init\n"
+              "direct: httpStatus 200\n"
               "direct: complete\n"
               "direct: url <peer>/child.swf, the content's own true, bytes true true, hello from the child, swf 13, type "
               "application/x-quellbarn-tevix\n"
               "redirected: open\n"
               "redirected: progress all/all\n"
-              "redirected: httpStatus 200\n"
               "child: constructed, made 1\n"
               "redirected: init\n"
+              "redirected: httpStatus 200\n"
               "redirected: complete\n"
               "redirected: url <peer>/child.swf, the content's own true, bytes true true, hello from the child, swf 13, type "
               "application/x-quellbarn-tevix\n"
