@@ -28,8 +28,8 @@ public class LoaderStreaming extends Sprite {
         var l:URLLoader = new URLLoader();
         l.addEventListener(Event.COMPLETE, function (e:Event):void {
             base = String(l.data).split("\n").join("");
-            install([["child.swf", "/streamed.swf", "&piece=3000&gap=0.4"],
-                     ["child.swf", "/cut.swf", "&piece=3000&gap=0.3&cut=4000"],
+            install([["child.swf", "/streamed.swf", "&piece=3000&gap=1.0"],
+                     ["child.swf", "/cut.swf", "&piece=3000&gap=1.0&cut=4000"],
                      ["damaged.swf", "/damaged.swf", "&piece=100&gap=0.1"]], []);
         });
         l.load(new URLRequest("peer.txt"));
