@@ -139,6 +139,10 @@ public:
     // Level 0 is the root movie's timeline (null without one); there are no
     // other levels yet.
     ScriptPlayer* findLevel(int level) override;
+    // Whether the administrator's "DisableDeviceFontEnumeration" keeps the
+    // device fonts from content of the sandbox (application and runtime
+    // content always sees them).
+    bool isDeviceFontEnumerationDisabled(int sandbox) const;
     // A load into level 0 (the new root's bytes, already read whole) or,
     // with no bytes, an unload of level 0: done when the tick that asked
     // ends, where no stream of the old content is reporting and no script
