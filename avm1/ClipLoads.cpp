@@ -102,12 +102,10 @@ bool ClipLoads::route(const URLRequest& request) {
     r->id = nextId_++;
     r->target = request.target;
     r->level = coreplayer::levelFromWindowName(request.target);
-    // Level 0 holds the root movie, which a load does not replace here.
-    if (r->level == 0) return false;
     if (r->level < 0) {
         SObject* node = side_.resolveTarget(side_.levelRoot(0), utf16(request.target));
         if (!node || !node->parent) return true; // the target went before the load started
-        if (!node->parent->parent && node->depth == 0) return false;
+        if (!node->parent->parent) r->level = node->depth; // a level's root: the load replaces the level
     }
     if (auto* loader = static_cast<ScriptObject*>(const_cast<void*>(request.loader)); loader && loader->kind() == kLoaderKind)
         r->loader = std::make_unique<ScriptRoot>(side_.runtime(), side_.runtime().objectValue(loader));
@@ -222,7 +220,9 @@ void ClipLoads::finished(uint64_t id, bool ok) {
             r->bytes.clear();
             r->bytes.shrink_to_fit();
             send(*r, "onLoadComplete", {clipValue(*r), status});
-            initDue_.push_back(std::move(r));
+            // A new root ends the content the loader belongs to: nothing
+            // waits for its first frame.
+            if (r->level != 0) initDue_.push_back(std::move(r));
             return;
         }
     }
@@ -254,10 +254,15 @@ bool ClipLoads::arrive(Record& r) {
         old = side_.resolveTarget(side_.levelRoot(0), utf16(r.target));
         if (!old || !old->parent) return false;
         if (!old->parent->parent) {
-            if (old->depth == 0) return false;
             r.level = depth = old->depth;
             old = nullptr;
         }
+    }
+    if (r.level == 0) {
+        // The movie becomes the root once this tick ends; the old root's
+        // content (this load's stream among it) is still in use here.
+        player->replaceRootAfterTick(std::move(r.bytes), r.url);
+        return true;
     }
     std::string name;
     bool named = false;
@@ -366,8 +371,12 @@ void ClipLoads::unload(const URLRequest& request) {
     }
     if (!node->parent) return;
     if (!node->parent->parent) {
-        // A level goes whole; the root movie's level stays (left to the host).
-        if (node->depth > 0) unloadLevel(node->depth);
+        // A level goes whole; level 0 takes the root content with it once
+        // this tick ends.
+        if (node->depth > 0)
+            unloadLevel(node->depth);
+        else
+            player->replaceRootAfterTick({}, {});
         return;
     }
     // A clip stays, empty and stopped.

@@ -3,7 +3,8 @@
 // unloadClip, loads routed from the player's request queue). The bytes come
 // over the player's URL streams and are kept until the transfer ends; a
 // movie that arrived whole and sound replaces its target: the movie of a
-// level, or a clip, whose place under its parent (depth, name, transform)
+// level (level 0: the root movie, replaced once the tick ends), or a clip,
+// whose place under its parent (depth, name, transform)
 // the loaded movie's root takes. The loader object hears "onLoadStart",
 // "onLoadProgress", "onLoadComplete" or "onLoadError" as the transfer goes,
 // and "onLoadInit" after the action phase that follows the arrival.

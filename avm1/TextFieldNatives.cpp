@@ -142,15 +142,11 @@ bool equalsNoCase(std::u16string_view a, const char* b) {
     return i == a.size() && !b[i];
 }
 
-// Whether the administrator's "DisableDeviceFontEnumeration" keeps the
-// device fonts from content: application and runtime content still sees
-// them.
+// Whether the administrator's setting keeps the device fonts from the
+// root content.
 bool deviceFontListDisabled(ScriptRuntime& rt) {
     coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
-    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
-    if (!settings || !settings->getBool("DisableDeviceFontEnumeration")) return false;
-    const int sandbox = coreplayer::rootContentSecurity(*player).sandbox;
-    return sandbox != coreplayer::kSandboxApplication && sandbox != coreplayer::kSandboxRuntime;
+    return player && player->isDeviceFontEnumerationDisabled(coreplayer::rootContentSecurity(*player).sandbox);
 }
 
 // createTextField(name, depth, x, y, width, height) on a movie clip.

@@ -139,6 +139,15 @@ public:
     // Level 0 is the root movie's timeline (null without one); there are no
     // other levels yet.
     ScriptPlayer* findLevel(int level) override;
+    // Whether the administrator's "DisableDeviceFontEnumeration" keeps the
+    // device fonts from content of the sandbox (application and runtime
+    // content always sees them).
+    bool isDeviceFontEnumerationDisabled(int sandbox) const;
+    // A load into level 0 (the new root's bytes, already read whole) or,
+    // with no bytes, an unload of level 0: done when the tick that asked
+    // ends, where no stream of the old content is reporting and no script
+    // holds its objects.
+    void replaceRootAfterTick(std::vector<uint8_t> bytes, std::string url);
     // A movie that goes takes with it the objects of the stage's tree that
     // show characters other movies imported from it.
     void movieCharactersGone(ScriptPlayer* user, ScriptPlayer* owner) override;
@@ -613,6 +622,12 @@ private:
     bool playbackReady_ = false, frameTimerRunning_ = false;
     int framesPlayed_ = 0, framesSkipped_ = 0, renders_ = 0;
     int doPlayDepth_ = 0;
+    struct RootChange {
+        bool due = false;
+        std::vector<uint8_t> bytes;
+        std::string url;
+    } rootChange_;
+    void runRootChange();
     uint16_t frameHoldCount_ = 0, frameHoldLimit_ = 256;
     bool frameHoldOverflow_ = false;
     int eventSuppressCount_ = 0, dispatchSuppressCount_ = 0;

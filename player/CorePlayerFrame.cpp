@@ -20,6 +20,8 @@ static int nearest(double v) { return int(std::lround(v)); }
 
 void CorePlayer::doPlay(int tickKind, bool markEnter) {
     enter([&] { tickBody(tickKind, markEnter); });
+    if (doPlayDepth_ == 0)
+        runRootChange();
 }
 
 void CorePlayer::tickBody(int tickKind, bool markEnter) {

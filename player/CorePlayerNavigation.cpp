@@ -2,6 +2,7 @@
 // navigation is recorded and reported through navigateToUrl, never opened.
 #include "player/CorePlayer.h"
 #include "player/LegacyScriptSide.h"
+#include "player/SettingsManager.h"
 #include "player/URLRequestQueue.h"
 
 #include <cstdio>
@@ -27,6 +28,12 @@ bool CorePlayer::isTrustedContext(const UrlRequester* r) const {
     if (r && (r->sandbox == kSandboxApplication || r->runtimeTrusted))
         return true;
     return userEvent_ || config_.overrideUserInvokedActions || trustedCall_;
+}
+
+bool CorePlayer::isDeviceFontEnumerationDisabled(int sandbox) const {
+    if (sandbox == kSandboxApplication || sandbox == kSandboxRuntime)
+        return false;
+    return settings_ && settings_->getBool("DisableDeviceFontEnumeration");
 }
 
 const char* CorePlayer::allowNetworkingName() const {

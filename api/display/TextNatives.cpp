@@ -11,6 +11,7 @@
 
 #include "api/display/DisplayObjects.h"
 #include "api/display/TextInput.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/EditText.h"
@@ -568,9 +569,24 @@ void player_textSetStyles(MethodEnv* env, Atom field, ScriptObject* triples)
 ScriptObject* player_textDeviceFonts(MethodEnv* env)
 {
     ScriptObject* out = env->toplevel()->newArray(0);
+    // The administrator may keep the device fonts from the calling content.
+    auto& core = *static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(core.settings().host);
+    if (player && player->isDeviceFontEnumerationDisabled(core.runningSecurity().identity.sandbox))
+        return out;
     uint32_t i = 0;
-    for (const std::string& name : coreplayer::DeviceFontLibrary::shared().families())
+    for (std::string name : coreplayer::DeviceFontLibrary::shared().families()) {
+        if (name.empty() || name[0] == '.')
+            continue;
+        // A name holds at most 256 bytes, cut before a whole character.
+        if (name.size() > 256) {
+            size_t end = 256;
+            while (end > 0 && (uint8_t(name[end]) & 0xC0) == 0x80)
+                --end;
+            name.resize(end);
+        }
         out->setUintProperty(i++, toScript(env, name)->toAtom());
+    }
     return out;
 }
 

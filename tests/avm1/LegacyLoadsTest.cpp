@@ -12,6 +12,8 @@
 #include "LegacyClipsFixture.h"
 #include "net/PlayerURLStream.h"
 #include "player/StageLayout.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/SObject.h"
 #include "tests/net/net_peers.h"
 
 using namespace avm1;
@@ -40,9 +42,9 @@ void record(NativeCall& c) {
 }
 
 // A movie of one named clip "inside" that shows a green 40-pixel square.
-std::vector<uint8_t> childMovie() {
+std::vector<uint8_t> childMovie(int fps = 10) {
     namespace tags = qeltest::tags;
-    qeltest::SwfMovie m(6, 200 * 20, 100 * 20, 10 << 8);
+    qeltest::SwfMovie m(6, 200 * 20, 100 * 20, uint16_t(fps << 8));
     qeltest::ShapeWriter shape(3);
     const int fill = shape.addFill(qeltest::FillStyle::solid(0xFF00FF00u));
     shape.startRecords();
@@ -371,4 +373,74 @@ TEST_F(LegacyLoads, AMovieGoesWithTheClipThatHoldsIt) {
     runUntil(*player, clock.nowMs() + 300, 10);
     EXPECT_EQ(node("holder"), nullptr);
     EXPECT_TRUE(hits(path("a"), 40, 40));
+}
+
+TEST_F(LegacyLoads, AMovieLoadedIntoLevel0ReplacesTheRoot) {
+    // A level above holds a movie of the old content; it goes with it.
+    const std::string level2 = "file://" + writeFile("child.swf", movie);
+    EXPECT_EQ(loadClip(level2, num(2)), "true");
+    pumpLoads();
+    ASSERT_NE(player->findLevel(2), nullptr);
+    EXPECT_EQ(player->frameInterval(), 100);
+    heard.clear();
+    const std::string url = "file://" + writeFile("root.swf", childMovie(25));
+    EXPECT_EQ(loadClip(url, num(0)), "true");
+    pumpLoads();
+    // The loader belongs to the content the new root ends: no onLoadInit.
+    EXPECT_EQ(outline(), (std::vector<std::string>{"onLoadStart /", "onLoadComplete / 0"}));
+    EXPECT_EQ(player->rootUrl(), url);
+    ASSERT_NE(player->findLevel(0), nullptr);
+    EXPECT_EQ(player->findLevel(2), nullptr);
+    EXPECT_EQ(player->frameInterval(), 40); // the new movie's rate
+    // The stage shows the new root's clip and nothing of the old one.
+    EXPECT_EQ(side->resolveTarget(nullptr, u"_level0/a"), nullptr);
+    EXPECT_EQ(side->resolveTarget(nullptr, u"_level0/c"), nullptr);
+    ASSERT_NE(side->resolveTarget(nullptr, u"_level0/inside"), nullptr);
+    ScriptObject* newRoot = side->objectFor(player->findLevel(0)->rootObject());
+    ASSERT_NE(newRoot, nullptr);
+    EXPECT_NE(newRoot, root);
+    EXPECT_TRUE(hits(rt().objectValue(newRoot), 30, 30));
+    EXPECT_FALSE(hits(rt().objectValue(newRoot), 130, 50));
+    rt().collect();
+    runUntil(*player, clock.nowMs() + 300, 10);
+    EXPECT_FALSE(player->contentInvalid());
+    EXPECT_TRUE(hits(rt().objectValue(newRoot), 30, 30));
+
+    // "_root" names level 0 too; an unload of it empties the stage.
+    EXPECT_EQ(text(call(loaderValue(), "unloadClip", {str("_root")})), "true");
+    runUntil(*player, clock.nowMs() + 100, 10);
+    EXPECT_EQ(player->rootMovie(), nullptr);
+    EXPECT_EQ(player->findLevel(0), nullptr);
+    EXPECT_EQ(player->mainDisplayList()->getRoot()->firstChild, nullptr);
+    runUntil(*player, clock.nowMs() + 300, 10);
+}
+
+TEST_F(LegacyLoads, DamagedMoviesLeaveTheRootInLevel0) {
+    std::vector<uint8_t> cut(movie.begin(), movie.begin() + long(movie.size() / 2));
+    std::vector<uint8_t> badHeader = movie;
+    badHeader[0] = 'X';
+    const std::string rootUrl = player->rootUrl();
+    for (const std::string& url : {"file://" + writeFile("cut.swf", cut), "file://" + writeFile("bad.swf", badHeader),
+                                   "file://" + dir + "/missing.swf"}) {
+        SCOPED_TRACE(url);
+        heard.clear();
+        EXPECT_EQ(loadClip(url, str("_level0")), "true");
+        pumpLoads();
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back().rfind("onLoadError / ", 0), 0u) << heard.back();
+        EXPECT_EQ(player->rootUrl(), rootUrl);
+        EXPECT_EQ(side->objectFor(player->findLevel(0)->rootObject()), root);
+        EXPECT_TRUE(hits(path("a"), 40, 40));
+    }
+}
+
+TEST_F(LegacyHttpLoads, AMovieOverHttpReplacesTheRoot) {
+    ASSERT_TRUE(qelnettest::configurePeer("/next.swf", movie));
+    const std::string url = qelnettest::peerUrl("/next.swf");
+    EXPECT_EQ(loadClip(url, num(0)), "true");
+    pumpLoads();
+    EXPECT_EQ(outline(), (std::vector<std::string>{"onLoadStart /", "onLoadComplete / 200"}));
+    EXPECT_EQ(player->rootUrl(), url);
+    ASSERT_NE(side->resolveTarget(nullptr, u"_level0/inside"), nullptr);
+    EXPECT_EQ(side->resolveTarget(nullptr, u"_level0/a"), nullptr);
 }
