@@ -124,6 +124,7 @@ public class FileReference extends EventDispatcher {
     private var m_total:Number = 0;         // the bytes an upload sends
     private var m_status:int = 0;           // its answer's status
     private var m_statusEvent:HTTPStatusEvent = null;
+    private var m_answer:ByteArray = null;  // the answer's body as it arrives, over every poll
 
     public function FileReference() {}
 
@@ -419,6 +420,7 @@ public class FileReference extends EventDispatcher {
         m_total = file.length;
         m_status = 0;
         m_statusEvent = null;
+        m_answer = new ByteArray();
         m_transfer = streamLoad(url, unencoded ? method : "POST", headerText, body, null, true, true,
                                 true, true, true, true, 0, null);
         startPolling(pollUpload);
@@ -427,7 +429,9 @@ public class FileReference extends EventDispatcher {
     private function pollUpload(e:TimerEvent):void {
         var id:int = m_transfer;
         if (id == 0) return;
-        var answer:ByteArray = new ByteArray();
+        // The body may arrive over several polls before the end does.
+        var answer:ByteArray = m_answer;
+        if (answer == null) return;
         var events:Array = streamPoll(id, answer);
         for (var i:int = 0; i < events.length && m_transfer == id; i++) {
             var ev:Array = events[i];
@@ -443,6 +447,7 @@ public class FileReference extends EventDispatcher {
                 stopPolling();
                 endOperation();
                 answer.position = 0;
+                m_answer = null;
                 uploadEnded(kind, answer.readUTFBytes(answer.length), ev[3]);
             }
         }

@@ -107,6 +107,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif p == "/slow":
             # Headers at once, then the body a byte every `gap` seconds.
             gap = float(q.get("gap", ["0.3"])[0])
+            self.body()
             self.send_response(200)
             self.send_header("Content-Length", "5")
             self.end_headers()

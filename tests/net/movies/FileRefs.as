@@ -25,7 +25,7 @@ public class FileRefs extends Sprite {
     private var file:FileReference;
 
     public function FileRefs() {
-        steps = [errors, browse, load, upload, uploadFailed, uploadBare, download, downloadFailed, downloadNamed,
+        steps = [errors, browse, load, upload, uploadSlowAnswer, uploadFailed, uploadBare, download, downloadFailed, downloadNamed,
                  downloadCancelled, save, list, last];
         var l:URLLoader = new URLLoader();
         l.addEventListener(Event.COMPLETE, function (e:Event):void {
@@ -137,6 +137,14 @@ public class FileRefs extends Sprite {
         r.data = "a=1&&b=&=3&c=x+y%21";
         file.upload(r, "doc");
         attempt("second operation", function ():void { file.load(); });
+    }
+
+    // The answer's body comes a byte at a time, over many polls.
+    private function uploadSlowAnswer():void {
+        watch(file, "upload slow", ["uploadCompleteData", "ioError"], next);
+        var r:URLRequest = new URLRequest(base + "/slow?gap=0.15");
+        r.method = URLRequestMethod.POST;
+        file.upload(r);
     }
 
     private function uploadFailed():void {
