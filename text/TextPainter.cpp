@@ -191,8 +191,11 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
     const double s = edit.deviceScale();
     auto px = [&](double units) { return units * k; };
     const SRECT& b = edit.bounds();
-    int32_t bx0 = int32_t(std::floor(b.xmin * s)) - o.originX, by0 = int32_t(std::floor(b.ymin * s)) - o.originY;
-    int32_t bx1 = int32_t(std::ceil(b.xmax * s)) - o.originX, by1 = int32_t(std::ceil(b.ymax * s)) - o.originY;
+    // Device units to buffer pixels, rounded down or up.
+    auto down = [](double v, double origin) { return int32_t(std::floor(v - origin)); };
+    auto up = [](double v, double origin) { return int32_t(std::ceil(v - origin)); };
+    int32_t bx0 = down(b.xmin * s, o.originX), by0 = down(b.ymin * s, o.originY);
+    int32_t bx1 = up(b.xmax * s, o.originX), by1 = up(b.ymax * s, o.originY);
     SRECT all{0, t.width, 0, t.height};
     if (edit.hasFlag(RichEdit::kBackground))
         fillRect(t, all, bx0, by0, bx1, by1, edit.backgroundColor());
@@ -206,8 +209,8 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
     const SRECT& area = edit.textArea();
     if (SRECT::isEmpty(area))
         return;
-    SRECT clip{int32_t(std::floor(px(area.xmin))) - o.originX, int32_t(std::ceil(px(area.xmax))) - o.originX,
-               int32_t(std::floor(px(area.ymin))) - o.originY, int32_t(std::ceil(px(area.ymax))) - o.originY};
+    SRECT clip{down(px(area.xmin), o.originX), up(px(area.xmax), o.originX), down(px(area.ymin), o.originY),
+               up(px(area.ymax), o.originY)};
     bool password = edit.hasFlag(RichEdit::kPassword);
     int32_t selBegin = std::min(edit.selectionBegin(), edit.selectionEnd());
     int32_t selEnd = std::max(edit.selectionBegin(), edit.selectionEnd());
@@ -216,8 +219,8 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
         edit.charPosToLine(selEnd, caretLine, caretOffset);
     // A one-pixel caret from the line's top to its bottom.
     auto caret = [&](double x, double top, double height, uint32_t color) {
-        int32_t cx = int32_t(std::floor(px(x))) - o.originX;
-        fillRect(t, clip, cx, int32_t(px(top)) - o.originY, cx + 1, int32_t(px(top + height)) - o.originY, color);
+        int32_t cx = down(px(x), o.originX);
+        fillRect(t, clip, cx, down(px(top), o.originY), cx + 1, down(px(top + height), o.originY), color);
     };
     // Past a final line end the caret stands on the empty line after it.
     double y = area.ymin;
@@ -251,8 +254,8 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             uint32_t color = f->color;
             int32_t index = lineStart + c;
             if (o.showSelection && index >= selBegin && index < selEnd) {
-                fillRect(t, clip, int32_t(std::floor(x0)) - o.originX, int32_t(px(y)) - o.originY,
-                         int32_t(std::ceil(x1)) - o.originX, int32_t(px(y + m.height)) - o.originY, o.selectionColor);
+                fillRect(t, clip, down(x0, o.originX), down(px(y), o.originY), up(x1, o.originX),
+                         down(px(y + m.height), o.originY), o.selectionColor);
                 color = 0xff000000u | (~f->color & 0xffffff);
             }
             glyphs.select(*f);
@@ -266,9 +269,8 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             }
             glyphs.draw(code, x0 - o.originX, px(baseline) - o.originY, color, o.antialias, t, clip);
             if (f->flags & ECharFormat::kUnderline) {
-                int32_t uy = int32_t(std::lround(px(baseline) + glyphs.underlineOffset())) - o.originY;
-                fillRect(t, clip, int32_t(std::floor(x0)) - o.originX, uy, int32_t(std::ceil(x1)) - o.originX, uy + 1,
-                         color);
+                int32_t uy = int32_t(std::lround(px(baseline) + glyphs.underlineOffset() - o.originY));
+                fillRect(t, clip, down(x0, o.originX), uy, up(x1, o.originX), uy + 1, color);
             }
         }
         y += m.height;

@@ -14,9 +14,10 @@ namespace coreplayer {
 
 struct TextPaintOptions {
     bool antialias = true;
-    // The device point at the buffer's pixel (0, 0).
-    int32_t originX = 0;
-    int32_t originY = 0;
+    // The device point at the buffer's pixel (0, 0): a fraction places the
+    // buffer's pixels on a grid the field's device units do not start on.
+    double originX = 0;
+    double originY = 0;
     bool showSelection = false;
     uint32_t selectionColor = 0xff000000u;
     // A caret at the selection end when the selection is empty.

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/RenderNode.h"
+#include "player/movie/RenderPass.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/StaticText.h"
@@ -176,12 +178,39 @@ void syncEditTextBounds(SObject& node)
 
 namespace {
 
-// Glyphs of the movie's fonts, their outlines filled at the size seen.
+// Glyphs of the movie's fonts: their outlines filled, or with advanced
+// anti-aliasing drawn through the distance-field rasteriser (with the CSM
+// table of each font and the field's thickness and sharpness), at the size
+// seen. The painter places each pen in its buffer; by default the glyph
+// goes there, else it is mapped by `toOutput` into another buffer, which
+// lets a field seen turned or skewed have its glyphs drawn under its whole
+// transform while its rectangles stay in the upright buffer.
 class EmbeddedGlyphDrawer : public GlyphDrawer {
 public:
-    EmbeddedGlyphDrawer(EmbeddedFontDevice& device, int version, double pixelsPerTwip)
+    EmbeddedGlyphDrawer(EmbeddedFontDevice& device, int version, double pixelsPerTwip,
+                        const TextRenderSettings* advanced)
         : device_(device), version_(version), k_(pixelsPerTwip)
     {
+        if (advanced)
+            advanced_ = std::make_unique<SaffronFontGlyphs>(device.movie() ? &device.movie()->textRendering : nullptr,
+                                                            *advanced, version);
+    }
+    // Glyphs go to `output` instead, painter pixels mapped by m (a, b, c, d,
+    // tx, ty) to its pixels.
+    void setOutput(const double m[6], const SurfacePixels& output)
+    {
+        std::copy(m, m + 6, out_);
+        output_ = output;
+        redirected_ = true;
+    }
+    // The painter's clip as the output sees it (valid once a glyph was drawn).
+    bool outputClip(double x[4], double y[4]) const
+    {
+        if (!clipKnown_)
+            return false;
+        std::copy(clipX_, clipX_ + 4, x);
+        std::copy(clipY_, clipY_ + 4, y);
+        return true;
     }
     void select(const ECharFormat& f) override { device_.selectFormat(f, version_, 1.0); }
     void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& t,
@@ -191,53 +220,69 @@ public:
         const FontTables* layout = device_.currentLayout();
         if (!font || !layout || code > 0xffff)
             return;
-        int32_t g = embeddedGlyphIndex(*layout, char16_t(code));
-        if (g < 0)
-            return;
-        const double unit = device_.sizeTwips() / fontEmUnits(*font) * k_;
-        const double m[6] = {unit, 0, 0, unit, x, y};
-        fillFontGlyph(*font, uint16_t(g), m, argb, antialias, t, clip);
-    }
-    double underlineOffset() override { return std::max(1.0, device_.sizeTwips() * k_ / 12); }
-
-private:
-    EmbeddedFontDevice& device_;
-    int version_;
-    double k_;
-};
-
-// Glyphs of the movie's fonts through the distance-field rasteriser, with
-// the CSM table of each font and the field's thickness and sharpness.
-class SaffronGlyphDrawer : public GlyphDrawer {
-public:
-    SaffronGlyphDrawer(EmbeddedFontDevice& device, int version, double pixelsPerTwip,
-                       const TextRenderSettings& settings)
-        : device_(device), version_(version), k_(pixelsPerTwip),
-          glyphs_(device.movie() ? &device.movie()->textRendering : nullptr, settings, version)
-    {
-    }
-    void select(const ECharFormat& f) override { device_.selectFormat(f, version_, 1.0); }
-    void draw(char32_t code, double x, double y, uint32_t argb, bool, const SurfacePixels& t,
-              const SRECT& clip) override
-    {
-        CharacterDef* font = device_.currentFont();
-        const FontTables* layout = device_.currentLayout();
-        if (!font || !layout || code > 0xffff)
-            return;
         const int32_t g = embeddedGlyphIndex(*layout, char16_t(code));
         if (g < 0)
             return;
-        const float scale = float(k_ * 20);
-        glyphs_.draw(*font, uint16_t(g), uint16_t(code), float(x), float(y), float(device_.sizeTwips()), scale, scale,
-                     argb, t, clip);
+        const SurfacePixels& target = redirected_ ? output_ : t;
+        SRECT outClip = clip;
+        if (redirected_) {
+            mapClip(clip);
+            outClip = clipBox_;
+            const double px = x, py = y;
+            x = out_[0] * px + out_[2] * py + out_[4];
+            y = out_[1] * px + out_[3] * py + out_[5];
+        }
+        // Painter pixels per font unit, and then the output's.
+        const double unit = device_.sizeTwips() / fontEmUnits(*font) * k_;
+        const double m[6] = {out_[0] * unit, out_[1] * unit, out_[2] * unit, out_[3] * unit, x, y};
+        if (advanced_) {
+            // The distance field takes a scale on each axis and a turn.
+            const double sx = std::hypot(out_[0], out_[1]), sy = std::hypot(out_[2], out_[3]);
+            const bool similar = std::fabs(out_[0] * out_[2] + out_[1] * out_[3]) <= 1e-9 * sx * sy &&
+                                 out_[0] * out_[3] - out_[1] * out_[2] > 0;
+            const float scale = float(k_ * 20);
+            const float rotation = out_[1] == 0 && out_[0] > 0 ? 0.0f : float(-std::atan2(out_[1], out_[0]));
+            if (similar && advanced_->draw(*font, uint16_t(g), uint16_t(code), float(x), float(y),
+                                           float(device_.sizeTwips()), float(scale * sx), float(scale * sy), argb,
+                                           target, outClip, rotation))
+                return;
+            if (similar)
+                return;  // a glyph the distance field cannot draw is not drawn
+        }
+        fillFontGlyph(*font, uint16_t(g), m, argb, antialias, target, outClip);
     }
     double underlineOffset() override { return std::max(1.0, device_.sizeTwips() * k_ / 12); }
 
 private:
+    void mapClip(const SRECT& clip)
+    {
+        if (clipKnown_ && std::memcmp(&clip, &clipSeen_, sizeof clip) == 0)
+            return;
+        clipSeen_ = clip;
+        clipKnown_ = true;
+        const double cx[4] = {double(clip.xmin), double(clip.xmax), double(clip.xmax), double(clip.xmin)};
+        const double cy[4] = {double(clip.ymin), double(clip.ymin), double(clip.ymax), double(clip.ymax)};
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (int i = 0; i < 4; ++i) {
+            clipX_[i] = out_[0] * cx[i] + out_[2] * cy[i] + out_[4];
+            clipY_[i] = out_[1] * cx[i] + out_[3] * cy[i] + out_[5];
+            x0 = std::min(x0, clipX_[i]), x1 = std::max(x1, clipX_[i]);
+            y0 = std::min(y0, clipY_[i]), y1 = std::max(y1, clipY_[i]);
+        }
+        auto whole = [](double v) { return int32_t(std::clamp(v, -1e9, 1e9)); };
+        clipBox_ = SRECT{whole(std::floor(x0)), whole(std::ceil(x1)), whole(std::floor(y0)), whole(std::ceil(y1))};
+    }
+
     EmbeddedFontDevice& device_;
     int version_;
     double k_;
-    SaffronFontGlyphs glyphs_;
+    std::unique_ptr<SaffronFontGlyphs> advanced_;
+    double out_[6] = {1, 0, 0, 1, 0, 0};
+    SurfacePixels output_;
+    bool redirected_ = false;
+    bool clipKnown_ = false;
+    SRECT clipSeen_{}, clipBox_{};
+    double clipX_[4] = {}, clipY_[4] = {};
 };
 
 // Whether the field draws its glyphs through the distance-field rasteriser.
@@ -268,9 +313,15 @@ public:
         if (!field)
             return;
         RichEdit& e = field->edit;
-        double a = MATRIX::getA(ctx.matrix), b = MATRIX::getB(ctx.matrix);
-        double c = MATRIX::getC(ctx.matrix), d = MATRIX::getD(ctx.matrix);
-        double s = std::sqrt(std::fabs(a * d - b * c));
+        field->pixels.clear();
+        field->glyphPixels.clear();
+        const DeviceAffine D = deviceAffine(ctx);
+        const bool embedded = e.hasFlag(RichEdit::kEmbedFonts);
+        // Device text is drawn upright only: seen turned, skewed or
+        // mirrored, the field draws nothing.
+        if (!embedded && !D.upright())
+            return;
+        double s = std::sqrt(std::fabs(D.a * D.d - D.b * D.c));
         if (!(s > 0) || !std::isfinite(s))
             return;
         const SRECT& bounds = e.bounds();
@@ -280,37 +331,96 @@ public:
         if (w > kMaxSide || h > kMaxSide)
             s *= kMaxSide / std::max(w, h);
         e.setDeviceScale(s);
-        int32_t ox = int32_t(std::floor(bounds.xmin * s)), oy = int32_t(std::floor(bounds.ymin * s));
-        int32_t pw = int32_t(std::ceil(bounds.xmax * s)) - ox + 1, ph = int32_t(std::ceil(bounds.ymax * s)) - oy + 1;
-        if (pw <= 0 || ph <= 0)
-            return;
-        field->pixels.assign(size_t(pw) * size_t(ph), 0);
-        SurfacePixels target;
-        target.pixels = field->pixels.data();
-        target.width = pw;
-        target.height = ph;
-        target.rowBytes = pw * 4;
         TextPaintOptions options;
-        options.originX = ox;
-        options.originY = oy;
+        // Outlines are aliased where the stage samples each pixel once.
+        options.antialias = !embedded || ctx.aaFactor > 1;
         // The focused field shows its selection, and an editable one its caret.
         if (hasKeyboardFocus(node)) {
             options.showSelection = e.isSelectable();
             options.showCaret = e.isEditable();
         }
-        if (drawsAdvanced(*field, node)) {
-            SaffronGlyphDrawer glyphs(field->embedded, e.getSwfVersion(), e.deviceScale(),
-                                      field->renderSettings(node.character));
-            paintRichEdit(e, glyphs, target, options);
-        } else if (e.hasFlag(RichEdit::kEmbedFonts)) {
-            EmbeddedGlyphDrawer glyphs(field->embedded, e.getSwfVersion(), e.deviceScale());
-            paintRichEdit(e, glyphs, target, options);
-        } else {
-            paintRichEdit(e, field->device, target, options);
+        const bool advanced = drawsAdvanced(*field, node);
+        EmbeddedGlyphDrawer glyphs(field->embedded, e.getSwfVersion(), e.deviceScale(),
+                                   advanced ? &field->renderSettings(node.character) : nullptr);
+        auto paint = [&](const SurfacePixels& target) {
+            if (embedded)
+                paintRichEdit(e, glyphs, target, options);
+            else
+                paintRichEdit(e, field->device, target, options);
+        };
+        auto buffer = [](std::vector<uint32_t>& pixels, int32_t pw, int32_t ph) {
+            pixels.assign(size_t(pw) * size_t(ph), 0);
+            return SurfacePixels{pixels.data(), pw, ph, pw * 4};
+        };
+        if (D.upright() && (!embedded || std::fabs(D.a - D.d) <= 1e-9 * D.a)) {
+            // Upright at one scale: the whole field in one buffer on the
+            // device's pixel grid (device text may stretch it on one axis).
+            const double kx = D.a / s, ky = D.d / s;  // device pixels per buffer pixel
+            const double left = std::floor(std::clamp(D.tx + D.a * bounds.xmin, -1e9, 1e9));
+            const double top = std::floor(std::clamp(D.ty + D.d * bounds.ymin, -1e9, 1e9));
+            options.originX = (left - D.tx) / kx;
+            options.originY = (top - D.ty) / ky;
+            const int32_t pw = int32_t(std::ceil(bounds.xmax * s - options.originX)) + 1;
+            const int32_t ph = int32_t(std::ceil(bounds.ymax * s - options.originY)) + 1;
+            if (pw <= 0 || ph <= 0)
+                return;
+            const SurfacePixels target = buffer(field->pixels, pw, ph);
+            paint(target);
+            fileDevicePicture(ctx, target, left, top, kx, ky);
+            return;
         }
-        MATRIX toObject;
-        MATRIX::setValues(toObject, 1 / s, 0, 0, 1 / s, int32_t(std::lround(ox / s)), int32_t(std::lround(oy / s)));
-        ctx.addPicture(target, toObject, true);
+        // Turned, skewed, mirrored or stretched: the rectangles upright at
+        // the field's scale, the glyphs under the whole transform into a
+        // buffer on the device grid that covers the field (within the
+        // target).
+        const int32_t ox = int32_t(std::floor(bounds.xmin * s)), oy = int32_t(std::floor(bounds.ymin * s));
+        const int32_t pw = int32_t(std::ceil(bounds.xmax * s)) - ox + 1, ph = int32_t(std::ceil(bounds.ymax * s)) - oy + 1;
+        if (pw <= 0 || ph <= 0)
+            return;
+        options.originX = ox;
+        options.originY = oy;
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (int i = 0; i < 4; ++i) {
+            double x, y;
+            D.map(i & 1 ? bounds.xmax : bounds.xmin, i & 2 ? bounds.ymax : bounds.ymin, x, y);
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        if (ctx.paint) {
+            const SurfacePixels& t = ctx.paint->target();
+            x0 = std::max(x0, 0.0), y0 = std::max(y0, 0.0);
+            x1 = std::min(x1, double(t.width)), y1 = std::min(y1, double(t.height));
+        }
+        const double gx = std::floor(std::clamp(x0, -1e9, 1e9)), gy = std::floor(std::clamp(y0, -1e9, 1e9));
+        const double gw = std::ceil(std::clamp(x1, -1e9, 1e9)) - gx + 1, gh = std::ceil(std::clamp(y1, -1e9, 1e9)) - gy + 1;
+        const bool glyphsShown = gw > 0 && gh > 0 && gw <= kMaxSide && gh <= kMaxSide;
+        SurfacePixels output;
+        if (glyphsShown) {
+            output = buffer(field->glyphPixels, int32_t(gw), int32_t(gh));
+            // Buffer pixels to object twips (over s, from the origin), to
+            // device pixels, to the glyph buffer's pixels.
+            const double m[6] = {D.a / s, D.b / s, D.c / s, D.d / s, D.tx + (D.a * ox + D.c * oy) / s - gx,
+                                 D.ty + (D.b * ox + D.d * oy) / s - gy};
+            glyphs.setOutput(m, output);
+        } else {
+            const double none[6] = {0, 0, 0, 0, -1e9, -1e9};
+            glyphs.setOutput(none, output);
+        }
+        const SurfacePixels target = buffer(field->pixels, pw, ph);
+        paint(target);
+        if (std::any_of(field->pixels.begin(), field->pixels.end(), [](uint32_t p) { return p != 0; })) {
+            MATRIX toObject;
+            MATRIX::setValues(toObject, 1 / s, 0, 0, 1 / s, int32_t(std::lround(ox / s)), int32_t(std::lround(oy / s)));
+            ctx.addPicture(target, toObject, true);
+        }
+        if (!glyphsShown)
+            return;
+        // The glyphs are clipped to the text area as the device sees it.
+        double cx[4], cy[4];
+        if (glyphs.outputClip(cx, cy)) {
+            for (int i = 0; i < 4; ++i)
+                cx[i] += gx, cy[i] += gy;
+            fileDevicePicture(ctx, output, gx, gy, 1, 1, cx, cy, 4);
+        }
     }
 
     // A digest of what the field draws: its characters and their formats,

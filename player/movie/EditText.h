@@ -57,6 +57,9 @@ public:
     FieldFontDevice measuring{device, embedded};
     RichEdit edit;
     std::vector<uint32_t> pixels;  // the last drawing, kept until the next
+    // The glyphs of the last drawing when they were drawn apart (the field
+    // seen turned, skewed, mirrored or stretched), on the device's grid.
+    std::vector<uint32_t> glyphPixels;
     std::string variableName;
     // scrollV, maxScrollV, scrollH and maxScrollH as the scroll event last
     // saw them.

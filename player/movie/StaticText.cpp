@@ -13,6 +13,7 @@
 #include "player/movie/CharacterDef.h"
 #include "player/movie/EmbeddedFont.h"
 #include "player/movie/RenderNode.h"
+#include "player/movie/RenderPass.h"
 #include "player/movie/SWFStream.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/DistanceField.h"
@@ -353,16 +354,27 @@ void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], 
     outline.tags = shape.tags.data();
     outline.contours = shape.contourEnds.data();
     outline.flags = FT_OUTLINE_EVEN_ODD_FILL;
-    std::vector<uint8_t> coverage(size_t(w) * size_t(h), 0);
+    // Aliased glyphs take the pixels whose centres they cover (the mono
+    // rasteriser's rule, which keeps thin parts from dropping out).
+    const int32_t pitch = aa ? w : (w + 7) / 8;
+    std::vector<uint8_t> coverage(size_t(pitch) * size_t(h), 0);
     FT_Bitmap bm{};
     bm.rows = unsigned(h);
     bm.width = unsigned(w);
-    bm.pitch = w;
+    bm.pitch = pitch;
     bm.buffer = coverage.data();
-    bm.num_grays = 256;
-    bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+    bm.num_grays = aa ? 256 : 2;
+    bm.pixel_mode = aa ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
     if (FT_Outline_Get_Bitmap(lib, &outline, &bm) != 0)
         return;
+    if (!aa) {
+        std::vector<uint8_t> full(size_t(w) * size_t(h), 0);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                full[size_t(y) * size_t(w) + size_t(x)] =
+                    (coverage[size_t(y) * size_t(pitch) + size_t(x >> 3)] >> (7 - (x & 7)) & 1) ? 255 : 0;
+        coverage.swap(full);
+    }
     const uint32_t a = argb >> 24;
     for (int32_t y = 0; y < h; ++y) {
         uint32_t* row = t.row(top + y) + left;
@@ -371,8 +383,6 @@ void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], 
             uint32_t c = cov[x];
             if (!c)
                 continue;
-            if (!aa)
-                c = c >= 128 ? 255 : 0;
             const uint32_t sa = (a * c + 127) / 255;
             const uint32_t src = sa << 24 | (((argb >> 16) & 0xff) * sa + 127) / 255 << 16 |
                                  (((argb >> 8) & 0xff) * sa + 127) / 255 << 8 | ((argb & 0xff) * sa + 127) / 255;
@@ -419,7 +429,8 @@ SaffronFontGlyphs::SaffronFontGlyphs(const MovieTextRendering* movie, const Text
 }
 
 bool SaffronFontGlyphs::draw(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips,
-                             float xScale, float yScale, uint32_t argb, const SurfacePixels& t, const SRECT& clip)
+                             float xScale, float yScale, uint32_t argb, const SurfacePixels& t, const SRECT& clip,
+                             float rotation)
 {
     Saffron& saffron = Saffron::get();
     if (&font != font_) {
@@ -439,6 +450,7 @@ bool SaffronFontGlyphs::draw(CharacterDef& font, uint16_t index, uint16_t code, 
     glyph.heightTwips = heightTwips;
     glyph.xScale = xScale;
     glyph.yScale = yScale;
+    glyph.rotation = rotation;
     glyph.gridFit = gridFit_;
     glyph.contentVersion = glyph.rootVersion = version_;
     const float pixelSize = glyph.yScale * glyph.heightTwips / 20;
@@ -465,42 +477,76 @@ bool staticTextDrawsAdvanced(const CharacterDef& def, const TextRenderSettings& 
 
 void paintStaticText(const CharacterDef& def, const SurfacePixels& t, double ox, double oy, double scale, bool aa)
 {
+    const double toTarget[6] = {scale, 0, 0, scale, -ox * scale, -oy * scale};
+    paintStaticText(def, t, toTarget, aa);
+}
+
+void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const double L[6], bool aa)
+{
     std::vector<StaticGlyph> glyphs;
     double m[6];
     readStaticText(def, glyphs, m);
     if (t.empty() || !def.player)
         return;
     const SRECT all{0, t.width, 0, t.height};
+    // Text space to target pixels (the text matrix, then the target's).
+    const double C[4] = {L[0] * m[0] + L[2] * m[1], L[1] * m[0] + L[3] * m[1], L[0] * m[2] + L[2] * m[3],
+                         L[1] * m[2] + L[3] * m[3]};
+    const double xScale = std::hypot(C[0], C[1]) * 20, yScale = std::hypot(C[2], C[3]) * 20;
     // Text asking for advanced anti-aliasing draws its glyphs through the
-    // distance field, unless the text matrix skews or mirrors them or a
-    // glyph is taller than 256 pixels; those keep the outline fill.
+    // distance field, scaled on each axis and turned, unless it is seen
+    // skewed or mirrored or a glyph is taller than 256 pixels; those keep
+    // the outline fill.
     const TextRenderSettings settings = staticTextRenderSettings(def);
     std::unique_ptr<SaffronFontGlyphs> advanced;
-    const bool upright = m[1] == 0 && m[2] == 0 && m[0] > 0 && m[3] > 0;
-    if (upright && staticTextDrawsAdvanced(def, settings))
+    const bool similar = std::fabs(C[0] * C[2] + C[1] * C[3]) <= 1e-9 * xScale * yScale / 400 &&
+                         C[0] * C[3] - C[1] * C[2] > 0;
+    const float rotation = C[1] == 0 && C[0] > 0 ? 0.0f : float(-std::atan2(C[1], C[0]));
+    if (similar && staticTextDrawsAdvanced(def, settings))
         advanced = std::make_unique<SaffronFontGlyphs>(&def.player->textRendering, settings,
                                                        def.player->getSWFVersion());
     for (const StaticGlyph& g : glyphs) {
         CharacterDef* font = def.player->findCharacter(g.font);
         if (!font || font->kind != kCharFont)
             continue;
-        const double penX = ((m[0] * g.x + m[2] * g.y + m[4]) - ox) * scale;
-        const double penY = ((m[1] * g.x + m[3] * g.y + m[5]) - oy) * scale;
+        const double cx = m[0] * g.x + m[2] * g.y + m[4], cy = m[1] * g.x + m[3] * g.y + m[5];
+        const double penX = L[0] * cx + L[2] * cy + L[4], penY = L[1] * cx + L[3] * cy + L[5];
         if (advanced) {
             const FontTables* layout = embeddedFontLayout(*font);
             const uint16_t code = layout && g.index < layout->codes.size() ? layout->codes[g.index] : 0;
-            const double xScale = m[0] * scale * 20, yScale = m[3] * scale * 20;
             if (code && yScale * g.height <= 5120 &&
                 advanced->draw(*font, g.index, code, float(penX), float(penY), float(g.height), float(xScale),
-                               float(yScale), g.color, t, all))
+                               float(yScale), g.color, t, all, rotation))
                 continue;
         }
+        // Font units to text space (scaled, at the pen), to target pixels.
         const double k = g.height / fontEmUnits(*font);
-        // Font units to text space (scaled, at the pen), to character space
-        // (the text matrix), to target pixels.
-        const double unit[6] = {m[0] * k * scale, m[1] * k * scale, m[2] * k * scale, m[3] * k * scale, penX, penY};
+        const double unit[6] = {C[0] * k, C[1] * k, C[2] * k, C[3] * k, penX, penY};
         fillFontGlyph(*font, g.index, unit, g.color, aa, t, all);
     }
+}
+
+DeviceAffine deviceAffine(const RenderNodeContext& ctx)
+{
+    const double f = std::max(1, ctx.aaFactor);
+    DeviceAffine D;
+    D.a = MATRIX::getA(ctx.matrix) / f, D.b = MATRIX::getB(ctx.matrix) / f;
+    D.c = MATRIX::getC(ctx.matrix) / f, D.d = MATRIX::getD(ctx.matrix) / f;
+    D.tx = ctx.matrix.tx / f, D.ty = ctx.matrix.ty / f;
+    return D;
+}
+
+void fileDevicePicture(RenderNodeContext& ctx, const SurfacePixels& pixels, double left, double top, double kx,
+                       double ky, const double* polygonX, const double* polygonY, int polygonCount)
+{
+    if (!ctx.paint || pixels.empty())
+        return;
+    const double f = std::max(1, ctx.aaFactor);
+    auto fixed = [](double v) { return int32_t(std::clamp(std::lround(v * 65536.0), -0x7fffffffL, 0x7fffffffL)); };
+    auto whole = [](double v) { return int32_t(std::clamp(std::lround(v), -0x7fffffffL, 0x7fffffffL)); };
+    const MATRIX pixelToDevice{fixed(kx * f), 0, 0, fixed(ky * f), whole(left * f), whole(top * f), 0};
+    ctx.paint->filePicture(pixels, pixelToDevice, kx != 1 || ky != 1, ctx.colorTransform, polygonX, polygonY,
+                           polygonCount);
 }
 
 namespace {
@@ -516,29 +562,43 @@ public:
         const CharacterDef* def = node.character;
         if (!def)
             return;
-        double a = MATRIX::getA(ctx.matrix), b = MATRIX::getB(ctx.matrix);
-        double c = MATRIX::getC(ctx.matrix), d = MATRIX::getD(ctx.matrix);
-        double s = std::sqrt(std::fabs(a * d - b * c));
         const SRECT& r = def->bounds;
-        if (!(s > 0) || !std::isfinite(s) || SRECT::isEmpty(r))
+        if (SRECT::isEmpty(r))
             return;
-        double w = (r.xmax - r.xmin) * s, h = (r.ymax - r.ymin) * s;
+        // The glyphs under the whole transform into a buffer on the device's
+        // pixel grid that covers the bounds with a pixel to spare (within the
+        // target).
+        const DeviceAffine D = deviceAffine(ctx);
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (int i = 0; i < 4; ++i) {
+            double x, y;
+            D.map(i & 1 ? r.xmax : r.xmin, i & 2 ? r.ymax : r.ymin, x, y);
+            x0 = std::min(x0, x - 1), x1 = std::max(x1, x + 1), y0 = std::min(y0, y - 1), y1 = std::max(y1, y + 1);
+        }
+        if (ctx.paint) {
+            const SurfacePixels& t = ctx.paint->target();
+            x0 = std::max(x0, 0.0), y0 = std::max(y0, 0.0);
+            x1 = std::min(x1, double(t.width)), y1 = std::min(y1, double(t.height));
+        }
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+            return;
+        const double gx = std::floor(std::clamp(x0, -1e9, 1e9)), gy = std::floor(std::clamp(y0, -1e9, 1e9));
+        const double gw = std::ceil(std::clamp(x1, -1e9, 1e9)) - gx + 1, gh = std::ceil(std::clamp(y1, -1e9, 1e9)) - gy + 1;
         const double kMaxSide = 4096;
-        if (w > kMaxSide || h > kMaxSide)
-            s *= kMaxSide / std::max(w, h);
-        int32_t pw = int32_t(std::ceil((r.xmax - r.xmin) * s)) + 2, ph = int32_t(std::ceil((r.ymax - r.ymin) * s)) + 2;
+        if (!(gw > 0 && gh > 0 && gw <= kMaxSide && gh <= kMaxSide))
+            return;
         if (!node.textState)
             node.textState = std::make_unique<StaticTextPicture>();
         auto* picture = dynamic_cast<StaticTextPicture*>(node.textState.get());
         if (!picture)
             return;
+        const int32_t pw = int32_t(gw), ph = int32_t(gh);
         picture->pixels.assign(size_t(pw) * size_t(ph), 0);
         SurfacePixels target{picture->pixels.data(), pw, ph, pw * 4};
-        const double ox = r.xmin - 1 / s, oy = r.ymin - 1 / s;
-        paintStaticText(*def, target, ox, oy, s, true);
-        MATRIX toObject;
-        MATRIX::setValues(toObject, 1 / s, 0, 0, 1 / s, int32_t(std::lround(ox)), int32_t(std::lround(oy)));
-        ctx.addPicture(target, toObject, true);
+        const double toTarget[6] = {D.a, D.b, D.c, D.d, D.tx - gx, D.ty - gy};
+        // Outlines are aliased where the stage samples each pixel once.
+        paintStaticText(*def, target, toTarget, ctx.aaFactor > 1);
+        fileDevicePicture(ctx, target, gx, gy, 1, 1);
     }
 
     // What a static text draws changes only with the movie's anti-aliasing

@@ -1,7 +1,8 @@
 #pragma once
 // Static text (DefineText and DefineText2): its records walked into glyph
-// runs, each glyph's outline read from the embedded font and filled at the
-// resolution the text is seen, drawn through the render pass as a picture.
+// runs, each glyph's outline read from the embedded font and filled under
+// the transform the text is seen at, drawn through the render pass as a
+// picture on the device's pixel grid.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ bool staticTextString(CharacterDef& def, const char16_t* lineEnd, std::u16string
 // point (originX, originY) twips and which has `scale` pixels per twip.
 void paintStaticText(const CharacterDef& def, const SurfacePixels& target, double originX, double originY,
                      double scale, bool antialias);
+// The same with character-space twips mapped to target pixels by toTarget
+// (a, b, c, d, tx, ty): glyphs seen turned are drawn turned.
+void paintStaticText(const CharacterDef& def, const SurfacePixels& target, const double toTarget[6], bool antialias);
 
 // Fills glyph `index` of a DefineFont/2/3 character, its font units mapped
 // to target pixels by m (a, b, c, d, tx, ty), in argb over the target
@@ -61,8 +65,10 @@ public:
     // at (x, y) target pixels, heightTwips high, xScale and yScale target
     // pixels per text pixel; false when it was not drawn (no table, no
     // outline, too large an image).
+    // rotation: the glyph's turn in radians (the text's x axis is at
+    // -rotation on the screen).
     bool draw(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips, float xScale,
-              float yScale, uint32_t argb, const SurfacePixels& target, const SRECT& clip);
+              float yScale, uint32_t argb, const SurfacePixels& target, const SRECT& clip, float rotation = 0);
 
 private:
     const MovieTextRendering* movie_;
@@ -81,6 +87,26 @@ bool staticTextDrawsAdvanced(const CharacterDef& def, const TextRenderSettings& 
 
 // The picture the drawer last drew for a static text node (null: none).
 const std::vector<uint32_t>* staticTextPicture(const SObject& node);
+
+// Object twips to device pixels: a render context's matrix over its
+// anti-aliasing factor.
+struct DeviceAffine {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    void map(double x, double y, double& ox, double& oy) const
+    {
+        ox = a * x + c * y + tx;
+        oy = b * x + d * y + ty;
+    }
+    // Neither turned, skewed nor mirrored.
+    bool upright() const { return b == 0 && c == 0 && a > 0 && d > 0; }
+};
+DeviceAffine deviceAffine(const struct RenderNodeContext& ctx);
+// Files a picture whose pixel (0, 0) lies on device pixel (left, top) and
+// whose pixels are kx by ky device pixels (1 by 1: pixel for pixel, no
+// resampling); with a polygon (device pixels) only its inside is drawn.
+void fileDevicePicture(struct RenderNodeContext& ctx, const SurfacePixels& pixels, double left, double top, double kx,
+                       double ky, const double* polygonX = nullptr, const double* polygonY = nullptr,
+                       int polygonCount = 0);
 
 // The drawer of static text nodes (registered with the text field drawer).
 void registerStaticTextDrawer();

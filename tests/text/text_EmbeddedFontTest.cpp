@@ -89,7 +89,9 @@ struct Field {
     {
         registerTextDrawers();
         RenderNodeContext ctx;
-        MATRIX::setValues(ctx.matrix, 0.05 * scale, 0, 0, 0.05 * scale, 0, 0);
+        // Four samples a pixel, as the stage at its usual quality.
+        ctx.aaFactor = 4;
+        MATRIX::setValues(ctx.matrix, 0.2 * scale, 0, 0, 0.2 * scale, 0, 0);
         renderDrawer(SObject::kEditText)->draw(node, ctx);
         return field().pixels;
     }

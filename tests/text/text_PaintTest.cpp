@@ -2,9 +2,6 @@
 // the font file, at pen positions worked out from the font's advance table.
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -32,34 +29,12 @@ struct Buffer {
 // The reference: FreeType's own rendering of each glyph, placed by hand.
 void reference(const std::string& text, double px, double x, double baseline, bool aa, Buffer& out)
 {
-    FT_Library lib;
-    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
-    FT_Face face;
-    ASSERT_EQ(FT_New_Face(lib, DeviceFontLibrary::shared().fileFor("DejaVu Sans", false, false).c_str(), 0, &face), 0);
-    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(px * 64)), 72, 72);
-    for (char c : text) {
-        double ix = std::floor(x);
-        FT_Vector delta{FT_Pos(std::lround((x - ix) * 64)), 0};
-        FT_Set_Transform(face, nullptr, &delta);
-        FT_Load_Char(face, FT_ULong(c), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | (aa ? 0 : FT_LOAD_TARGET_MONO));
-        FT_Render_Glyph(face->glyph, aa ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
-        const FT_Bitmap& bm = face->glyph->bitmap;
-        for (unsigned r = 0; r < bm.rows; ++r)
-            for (unsigned col = 0; col < bm.width; ++col) {
-                int X = int(ix) + face->glyph->bitmap_left + int(col);
-                int Y = int(baseline) - face->glyph->bitmap_top + int(r);
-                if (X < 0 || Y < 0 || X >= out.view.width || Y >= out.view.height)
-                    continue;
-                unsigned v = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((bm.buffer[r * bm.pitch + (col >> 3)] >> (7 - (col & 7))) & 1) * 255
-                                                                 : bm.buffer[r * bm.pitch + col];
-                unsigned& dst = reinterpret_cast<unsigned&>(out.pixels[size_t(Y) * out.view.width + X]);
-                unsigned a = std::min(255u, (dst >> 24) + v);
-                dst = a << 24;
-            }
-        x += dejavuAdvance(c, px);
-    }
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
+    ASSERT_TRUE(freetypeDejaVuRun(text, px, x, baseline, aa, [&](int X, int Y, unsigned v) {
+        if (X < 0 || Y < 0 || X >= out.view.width || Y >= out.view.height)
+            return;
+        unsigned& dst = reinterpret_cast<unsigned&>(out.pixels[size_t(Y) * out.view.width + X]);
+        dst = std::min(255u, (dst >> 24) + v) << 24;
+    }));
 }
 
 }  // namespace

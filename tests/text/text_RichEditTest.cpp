@@ -66,6 +66,34 @@ TEST(TextRichEdit, WrapsAtBreakOpportunitiesForSeveralWidths)
     }
 }
 
+// The same text wraps differently in fonts of different advances: DejaVu
+// Sans (abc 35.9 px, def 32.0, ghi 30.9, a space 6.4 at 20 px) and DejaVu
+// Sans Mono (12.04 px every character), also named by the device family
+// "_typewriter".
+TEST(TextRichEdit, WrapsEachFontAtItsOwnAdvances)
+{
+    struct Case {
+        const char* font;
+        double width;
+        const char* lines;
+    } cases[] = {
+        {"DejaVu Sans", 80, "abc def |ghi abc"},       {"DejaVu Sans Mono", 80, "abc |def |ghi |abc"},
+        {"DejaVu Sans", 120, "abc def ghi |abc"},      {"DejaVu Sans Mono", 120, "abc def |ghi abc"},
+        {"DejaVu Sans", 160, "abc def ghi abc"},       {"DejaVu Sans Mono", 160, "abc def ghi |abc"},
+        {"_typewriter", 120, "abc def |ghi abc"},      {"DejaVu Sans Mono", 40, "abc |def |ghi |abc"},
+    };
+    for (const Case& c : cases) {
+        Field f(10, c.width);
+        ECharFormat format;
+        format.reset(c.font, -20 * 20, 0, 0xff000000u, 10);
+        f.edit->setDefaultFormat(format);
+        f.edit->setFlag(RichEdit::kWordWrap, true);
+        f.edit->setFlag(RichEdit::kMultiline, true);
+        f.edit->setText("abc def ghi abc", false);
+        EXPECT_EQ(f.lines(), c.lines) << c.font << " " << c.width;
+    }
+}
+
 TEST(TextRichEdit, RewrapsWhenTheWidthOrTheTextChanges)
 {
     Field f(10, 80);

@@ -222,9 +222,8 @@ TEST(TextStaticText, AdvancedAntiAliasingDrawsThroughTheDistanceField)
     };
     EXPECT_GT(ink(bold.paint(0.3, 304, 184)), ink(advanced.paint(0.3, 304, 184)) * 1.02);
 
-    // Through the drawer: a rotated and scaled view draws the same glyph
-    // picture as the unrotated view of that scale (the pass turns the
-    // picture), and a redraw takes the glyphs from the image cache.
+    // Through the drawer: a redraw takes the glyphs from the image cache; a
+    // turned view draws them turned (rendered each time, not cached).
     registerTextDrawers();
     RenderNodeDrawer* drawer = renderDrawer(SObject::kStaticText);
     auto drawnAt = [&](double scale, double degrees) {
@@ -242,9 +241,14 @@ TEST(TextStaticText, AdvancedAntiAliasingDrawsThroughTheDistanceField)
     const std::vector<uint32_t> upright = drawnAt(0.1, 0);
     ASSERT_FALSE(upright.empty());
     const uint32_t hits = Saffron::get().imageCache().hits();
-    EXPECT_EQ(drawnAt(0.1, 30), upright);
-    EXPECT_EQ(drawnAt(0.1, 90), upright);
+    EXPECT_EQ(drawnAt(0.1, 0), upright);
     EXPECT_GT(Saffron::get().imageCache().hits(), hits);
-    EXPECT_NE(drawnAt(0.25, 45), upright);
+    const uint32_t entries = Saffron::get().imageCache().entryCount();
+    for (double degrees : {30.0, 90.0}) {
+        const std::vector<uint32_t> turned = drawnAt(0.1, degrees);
+        EXPECT_NE(turned, upright) << degrees;
+        EXPECT_GT(ink(turned), ink(upright) * 0.8) << degrees;
+    }
+    EXPECT_EQ(Saffron::get().imageCache().entryCount(), entries);
     Saffron::destroy();
 }
