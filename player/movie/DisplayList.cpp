@@ -138,6 +138,24 @@ void DisplayList::forgetObject(SObject* o)
         keyboardFocus = nullptr;
     if (focusHighlight == o)
         focusHighlight = nullptr;
+    removeCacheMatrixObject(o);
+}
+
+void DisplayList::addCacheMatrixObject(SObject* o)
+{
+    CacheAsBitmapMatrix* c = o ? o->aux().cacheAsBitmapMatrix : nullptr;
+    if (!c)
+        return;
+    c->flags |= CacheAsBitmapMatrix::kDue;
+    std::erase(cacheMatrixCurrent, o);
+    if (std::find(cacheMatrixPending.begin(), cacheMatrixPending.end(), o) == cacheMatrixPending.end())
+        cacheMatrixPending.push_back(o);
+}
+
+void DisplayList::removeCacheMatrixObject(SObject* o)
+{
+    std::erase(cacheMatrixPending, o);
+    std::erase(cacheMatrixCurrent, o);
 }
 
 void DisplayList::setBackgroundColor(uint32_t argb, int32_t priority)

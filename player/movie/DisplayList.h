@@ -69,6 +69,18 @@ public:
     void addPresentRect(const SRECT& r, const SRECT* clip);
     SRECTSet presentRects;
 
+    // ---- objects with a cacheAsBitmapMatrix --------------------------------------
+    // Objects whose cached bitmaps are drawn in their cacheAsBitmapMatrix's
+    // space: those due for a fresh rendering, and those rendered for the
+    // device scale (deviceScaleX, deviceScaleY) of the last frame. Nodes
+    // leave both when they leave the list or are destroyed.
+    // Marks the object's bitmap due and lists it as pending.
+    void addCacheMatrixObject(SObject* o);
+    void removeCacheMatrixObject(SObject* o);
+    std::vector<SObject*> cacheMatrixPending;
+    std::vector<SObject*> cacheMatrixCurrent;
+    double deviceScaleX = 0, deviceScaleY = 0;
+
     // ---- rewind --------------------------------------------------------------
     void beginRewind(SObject* timelineRoot);
     void endRewind();

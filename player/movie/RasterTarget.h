@@ -83,6 +83,8 @@ public:
     SRECT cacheRect{0, 0, 0, 0};
     uint64_t cacheKey = 0;
     bool cacheValid = false;
+    // Times the cached pixels were rendered (the object drawn into them).
+    uint32_t cacheRenders = 0;
     bool suspendDirty = false;
 };
 

@@ -127,6 +127,30 @@ void toDoubles(const MATRIX& m, double out[6])
     out[5] = m.ty;
 }
 
+// out maps first by a, then by b (a, b, c, d, tx, ty). out may alias either.
+void concatAffine(const double a[6], const double b[6], double out[6])
+{
+    double r[6] = {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
+                   a[2] * b[1] + a[3] * b[3], a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+    std::memcpy(out, r, sizeof r);
+}
+
+// False when m is singular.
+bool invertAffine(const double m[6], double out[6])
+{
+    double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 1e-300) || !std::isfinite(det))
+        return false;
+    double id = 1.0 / det;
+    double a = m[3] * id, b = -m[1] * id, c = -m[2] * id, d = m[0] * id;
+    double r[6] = {a, b, c, d, -(a * m[4] + c * m[5]), -(b * m[4] + d * m[5])};
+    for (double v : r)
+        if (!std::isfinite(v))
+            return false;
+    std::memcpy(out, r, sizeof r);
+    return true;
+}
+
 } // namespace
 
 void setRenderDrawer(int32_t kind, RenderNodeDrawer* drawer)
@@ -425,6 +449,13 @@ void RenderPaint::filePicture(const SurfacePixels& pixels, const MATRIX& pixelTo
 {
     double m[6];
     toDoubles(pixelToDevice, m);
+    filePicture(pixels, m, smooth, transform, polygonX, polygonY, polygonCount);
+}
+
+void RenderPaint::filePicture(const SurfacePixels& pixels, const double m[6], bool smooth,
+                              const ColorTransform& transform, const double* polygonX, const double* polygonY,
+                              int polygonCount)
+{
     double det = m[0] * m[3] - m[1] * m[2];
     if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
         return;
@@ -807,6 +838,40 @@ struct ProjectedMaskEdges {
 
 namespace {
 
+// What a node's own surface is rendered with: the node's twips to the
+// buffer's device units, where the masks below it find their transforms
+// from, and how 3D objects inside are drawn.
+struct SurfaceRender {
+    SurfaceRender(SObject& o, int32_t factor, const SurfaceFilterScale& scale, GradRampHashTable* ramps)
+        : node(o), aa(factor), filterScale(scale), rampCache(ramps)
+    {
+    }
+    SObject& node;
+    int32_t aa;
+    SurfaceFilterScale filterScale;
+    GradRampHashTable* rampCache;
+    MATRIX objectToBuffer{};
+    SObject* root = nullptr;
+    MATRIX rootToBuffer{};
+    bool flatten3D = false;
+    bool hasStage = false;
+    bool clipPlanes = true;
+    MATRIX stageToBuffer{};
+};
+
+// Renders the node's tree into its surface's cached pixels (p's size), runs
+// its filters over them and records key as what they show.
+void renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key);
+
+bool surfaceCurrent(const RasterTarget& s, uint64_t key, int32_t w, int32_t h)
+{
+    return s.cacheValid && !s.contentChanged && s.cacheKey == key && s.cachePixels.size() == size_t(w) * size_t(h);
+}
+
+bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale);
+void renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
+                              GradRampHashTable* rampCache);
+
 struct Visit {
     Visit(RenderPaint& p, int32_t factor) : paint(p), aa(factor) {}
     RenderPaint& paint;
@@ -1063,20 +1128,19 @@ struct Visit {
     // too large (the node then draws directly).
     bool drawThroughSurface(SObject& o, const DrawTransformState& parent, const DrawTransformState& t)
     {
+        if (const MATRIX* c = o.getCacheAsBitmapMatrix())
+            return drawInCacheMatrixSpace(o, *c, t);
         // 3D objects inside are drawn projected unless the target does not
         // know where the stage lies: the surface takes in what they cover.
         const bool projects = !flatten3D && hasStage;
         SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale, projects ? &stageToDevice : nullptr);
-        if (SRECT::isEmpty(p))
+        if (SRECT::isEmpty(p) || outsideCullPixels(p))
             return true;
-        if (!SRECT::isEmpty(cull) && (p.xmax * aa <= cull.xmin || p.xmin * aa >= cull.xmax || p.ymax * aa <= cull.ymin ||
-                                      p.ymin * aa >= cull.ymax))
+        if (p.xmax <= p.xmin || p.ymax <= p.ymin)
             return true;
-        int64_t w = int64_t(p.xmax) - p.xmin, h = int64_t(p.ymax) - p.ymin;
-        if (w <= 0 || h <= 0)
-            return true;
-        if (w > kMaxSurfaceSide || h > kMaxSurfaceSide || w * h > kMaxSurfacePixels)
+        if (!ownSurfaceFits(p))
             return false;
+        const int32_t w = p.xmax - p.xmin, h = p.ymax - p.ymin;
         // The cached picture, while nothing it shows has changed.
         RasterTarget* s = o.aux().cacheSurface;
         DrawTransformState keyState = t;
@@ -1088,60 +1152,57 @@ struct Visit {
         if (projects)
             key.add(renderDescendantProjections(o));
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
-        if (s->cacheValid && !s->contentChanged && s->cacheKey == key.h &&
-            s->cachePixels.size() == static_cast<size_t>(w * h)) {
-            SurfacePixels cached{s->cachePixels.data(), static_cast<int32_t>(w), static_cast<int32_t>(h),
-                                 static_cast<int32_t>(w * 4)};
-            paint.filePicture(cached, place, false, t.colorTransform);
-            return true;
-        }
-        auto pixels = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(w * h), 0u);
-        SurfacePixels buffer;
-        buffer.pixels = pixels->data();
-        buffer.width = static_cast<int32_t>(w);
-        buffer.height = static_cast<int32_t>(h);
-        buffer.rowBytes = static_cast<int32_t>(w * 4);
-        {
-            RenderPaint sub(buffer, aa, nullptr, paint.rampCache());
-            Visit inner(sub, aa);
-            inner.filterScale = filterScale;
+        if (!surfaceCurrent(*s, key.h, w, h)) {
             MATRIX shift;
             MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
-            DrawTransformState st;
-            st.setIdentity(false);
-            st.matrix = t.matrix;
-            MATRIX::concat(st.matrix, shift, st.matrix);
-            inner.root = o.parent;
-            inner.rootState.setIdentity(false);
-            inner.rootState.matrix = parent.matrix;
-            MATRIX::concat(inner.rootState.matrix, shift, inner.rootState.matrix);
-            inner.flatten3D = flatten3D;
-            inner.planes = nullptr; // its target is not the stage's
-            inner.clipPlanes = clipPlanes;
-            inner.hasStage = hasStage;
-            inner.stageToDevice = stageToDevice;
-            MATRIX::concat(inner.stageToDevice, shift, inner.stageToDevice);
-            inner.content(o, st);
-            sub.finish(nullptr);
+            SurfaceRender r(o, aa, filterScale, paint.rampCache());
+            r.flatten3D = flatten3D;
+            r.hasStage = hasStage;
+            r.clipPlanes = clipPlanes;
+            r.objectToBuffer = t.matrix;
+            MATRIX::concat(r.objectToBuffer, shift, r.objectToBuffer);
+            r.root = o.parent;
+            r.rootToBuffer = parent.matrix;
+            MATRIX::concat(r.rootToBuffer, shift, r.rootToBuffer);
+            r.stageToBuffer = stageToDevice;
+            MATRIX::concat(r.stageToBuffer, shift, r.stageToBuffer);
+            renderOwnSurface(r, p, key.h);
         }
-        std::unique_ptr<std::vector<uint32_t>> filtered;
-        bool useFiltered = false;
-        if ((s->mode & 0x10) && s->filters && !s->filters->isEmpty()) {
-            filtered = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(w * h), 0u);
-            SurfacePixels dest = buffer;
-            dest.pixels = filtered->data();
-            useFiltered = s->filters->apply(buffer, dest, filterScale);
-        }
-        // The surface keeps what it shows; the paint reads it from there.
-        s->cachePixels = std::move(useFiltered ? *filtered : *pixels);
-        s->cacheRect = p;
-        s->cacheKey = key.h;
-        s->cacheValid = true;
-        s->contentChanged = false;
-        SurfacePixels shown{s->cachePixels.data(), static_cast<int32_t>(w), static_cast<int32_t>(h),
-                            static_cast<int32_t>(w * 4)};
+        SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
         paint.filePicture(shown, place, false, t.colorTransform);
         return true;
+    }
+
+    // A node with a cacheAsBitmapMatrix: its picture, rendered in that
+    // matrix's space (again only when it is stale), drawn by the node's own
+    // transform, smoothed.
+    bool drawInCacheMatrixSpace(SObject& o, const MATRIX& cacheMatrix, const DrawTransformState& t)
+    {
+        CacheMatrixLayout l;
+        if (!renderCacheMatrixLayout(o, cacheMatrix, t.matrix, aa, filterScale, l))
+            return false;
+        if (SRECT::isEmpty(l.pixels))
+            return true;
+        if (!SRECT::isEmpty(cull) && !rectsOverlap(l.deviceBounds, cull))
+            return true;
+        RasterTarget* s = o.aux().cacheSurface;
+        const int32_t w = l.pixels.xmax - l.pixels.xmin, h = l.pixels.ymax - l.pixels.ymin;
+        if (!cacheMatrixPictureCurrent(o, l, aa, filterScale))
+            renderCacheMatrixPicture(o, l, aa, filterScale, paint.rampCache());
+        SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
+        paint.filePicture(shown, l.pixelToDevice, true, t.colorTransform);
+        return true;
+    }
+
+    bool outsideCullPixels(const SRECT& p) const
+    {
+        return !SRECT::isEmpty(cull) &&
+               !rectsOverlap(SRECT{p.xmin * aa, p.xmax * aa, p.ymin * aa, p.ymax * aa}, cull);
+    }
+
+    static bool rectsOverlap(const SRECT& a, const SRECT& b)
+    {
+        return a.xmax > b.xmin && a.xmin < b.xmax && a.ymax > b.ymin && a.ymin < b.ymax;
     }
 
     // Inside a projected object's surface nested 3D objects that share its
@@ -1388,7 +1449,185 @@ struct Visit {
     }
 };
 
+void renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key)
+{
+    const int32_t w = p.xmax - p.xmin, h = p.ymax - p.ymin;
+    RasterTarget* s = r.node.aux().cacheSurface;
+    auto pixels = std::make_unique<std::vector<uint32_t>>(size_t(w) * size_t(h), 0u);
+    SurfacePixels buffer{pixels->data(), w, h, w * 4};
+    {
+        RenderPaint sub(buffer, r.aa, nullptr, r.rampCache);
+        Visit inner(sub, r.aa);
+        inner.filterScale = r.filterScale;
+        DrawTransformState st;
+        st.setIdentity(false);
+        st.matrix = r.objectToBuffer;
+        inner.root = r.root;
+        inner.rootState.setIdentity(false);
+        inner.rootState.matrix = r.rootToBuffer;
+        inner.flatten3D = r.flatten3D;
+        inner.planes = nullptr; // its target is not the stage's
+        inner.clipPlanes = r.clipPlanes;
+        inner.hasStage = r.hasStage;
+        inner.stageToDevice = r.stageToBuffer;
+        inner.content(r.node, st);
+        sub.finish(nullptr);
+    }
+    std::unique_ptr<std::vector<uint32_t>> filtered;
+    bool useFiltered = false;
+    if ((s->mode & 0x10) && s->filters && !s->filters->isEmpty()) {
+        filtered = std::make_unique<std::vector<uint32_t>>(size_t(w) * size_t(h), 0u);
+        SurfacePixels dest = buffer;
+        dest.pixels = filtered->data();
+        useFiltered = s->filters->apply(buffer, dest, r.filterScale);
+    }
+    // The surface keeps what it shows; the paint reads it from there.
+    s->cachePixels = std::move(useFiltered ? *filtered : *pixels);
+    s->cacheRect = p;
+    s->cacheKey = key;
+    s->cacheValid = true;
+    s->contentChanged = false;
+    ++s->cacheRenders;
+}
+
+// What a picture in the cache matrix's space shows: the tree under the
+// render matrix (not the node's own transform), at this factor and scale.
+uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale)
+{
+    DrawTransformState k;
+    k.setIdentity(false);
+    k.matrix = l.render;
+    RenderHash h;
+    h.add(renderSubtreeSignature(o, k)).add(l.pixels).add(static_cast<uint32_t>(aa));
+    h.add(std::bit_cast<uint64_t>(scale.x)).add(std::bit_cast<uint64_t>(scale.y));
+    return h.h;
+}
+
+bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale)
+{
+    const CacheAsBitmapMatrix* c = o.aux().cacheAsBitmapMatrix;
+    const RasterTarget* s = o.aux().cacheSurface;
+    if (!c || !s || (c->flags & CacheAsBitmapMatrix::kDue))
+        return false;
+    return surfaceCurrent(*s, cacheMatrixKey(o, l, aa, scale), l.pixels.xmax - l.pixels.xmin,
+                          l.pixels.ymax - l.pixels.ymin);
+}
+
+void renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
+                              GradRampHashTable* rampCache)
+{
+    SurfaceRender r(o, aa, scale, rampCache);
+    MATRIX shift, render = l.render;
+    MATRIX::setTranslation(-l.pixels.xmin * aa, -l.pixels.ymin * aa, shift, true);
+    MATRIX::concat(render, shift, r.objectToBuffer);
+    // Masks below resolve from the parent, as in the node's own drawing.
+    MATRIX inverse;
+    if (o.parent && MATRIX::invert(o.matrix, inverse, true)) {
+        r.root = o.parent;
+        MATRIX::concat(inverse, r.objectToBuffer, r.rootToBuffer);
+    } else {
+        r.root = &o;
+        r.rootToBuffer = r.objectToBuffer;
+    }
+    // The stage is not where this space lies: 3D inside draws flattened.
+    r.flatten3D = true;
+    renderOwnSurface(r, l.pixels, cacheMatrixKey(o, l, aa, scale));
+    if (CacheAsBitmapMatrix* c = o.aux().cacheAsBitmapMatrix)
+        c->flags &= ~CacheAsBitmapMatrix::kDue;
+}
+
 } // namespace
+
+bool ownSurfaceFits(const SRECT& p)
+{
+    const int64_t w = int64_t(p.xmax) - p.xmin, h = int64_t(p.ymax) - p.ymin;
+    return w > 0 && h > 0 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide && w * h <= kMaxSurfacePixels;
+}
+
+bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, const MATRIX& objectToDevice,
+                             int32_t aa, const SurfaceFilterScale& scale, CacheMatrixLayout& out)
+{
+    const double kx = aa * scale.x / 20, ky = aa * scale.y / 20;
+    MATRIX::setIdentity(out.render, true);
+    MATRIX::setValues(out.render, MATRIX::getA(cacheMatrix) * kx, MATRIX::getB(cacheMatrix) * ky,
+                      MATRIX::getC(cacheMatrix) * kx, MATRIX::getD(cacheMatrix) * ky, 0, 0);
+    double r[6], ri[6], m[6];
+    toDoubles(out.render, r);
+    if (!invertAffine(r, ri))
+        return false;
+    SRECT::setEmpty(out.pixels);
+    SRECT::setEmpty(out.deviceBounds);
+    SRECT local;
+    renderLocalTreeBounds(node, local);
+    if (SRECT::isEmpty(local))
+        return true;
+    // A space far past what a surface holds (or a device unit holds) is
+    // drawn directly.
+    const double reach = (std::fabs(r[0]) + std::fabs(r[1]) + std::fabs(r[2]) + std::fabs(r[3])) *
+                         std::max({std::fabs(double(local.xmin)), std::fabs(double(local.xmax)),
+                                   std::fabs(double(local.ymin)), std::fabs(double(local.ymax))});
+    if (!(reach < double(kMaxSurfaceSide) * 16 * aa))
+        return false;
+    SRECT p = renderSurfacePixelRect(node, out.render, aa, scale, nullptr);
+    if (SRECT::isEmpty(p) || p.xmax <= p.xmin || p.ymax <= p.ymin)
+        return true;
+    // A clear border, so that the smoothed picture fades out at its edges.
+    constexpr int32_t kBorder = 2;
+    out.pixels = SRECT{p.xmin - kBorder, p.xmax + kBorder, p.ymin - kBorder, p.ymax + kBorder};
+    if (!ownSurfaceFits(out.pixels))
+        return false;
+    toDoubles(objectToDevice, m);
+    const double place[6] = {double(aa), 0, 0, double(aa), double(out.pixels.xmin) * aa, double(out.pixels.ymin) * aa};
+    concatAffine(place, ri, out.pixelToDevice);
+    concatAffine(out.pixelToDevice, m, out.pixelToDevice);
+    const double* k = out.pixelToDevice;
+    const double w = out.pixels.xmax - out.pixels.xmin, h = out.pixels.ymax - out.pixels.ymin;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const auto& c : {std::pair{0.0, 0.0}, std::pair{w, 0.0}, std::pair{w, h}, std::pair{0.0, h}}) {
+        const double x = k[0] * c.first + k[2] * c.second + k[4], y = k[1] * c.first + k[3] * c.second + k[5];
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    auto unit = [](double v) { return static_cast<int32_t>(std::clamp(v, -1073741823.0, 1073741823.0)); };
+    if (!std::isfinite(x0 + x1 + y0 + y1))
+        return false;
+    out.deviceBounds = SRECT{unit(std::floor(x0)), unit(std::ceil(x1)), unit(std::floor(y0)), unit(std::ceil(y1))};
+    return true;
+}
+
+void updateCacheMatrixObjects(DisplayList& list, int32_t aa, GradRampHashTable* rampCache)
+{
+    const SurfaceFilterScale scale = renderFilterScale(list);
+    const double sx = scale.x * aa, sy = scale.y * aa;
+    if (sx != list.deviceScaleX || sy != list.deviceScaleY) {
+        for (SObject* o : list.cacheMatrixCurrent)
+            list.addCacheMatrixObject(o);
+        list.cacheMatrixCurrent.clear();
+        list.deviceScaleX = sx;
+        list.deviceScaleY = sy;
+    }
+    if (list.cacheMatrixPending.empty())
+        return;
+    std::vector<SObject*> due;
+    due.swap(list.cacheMatrixPending);
+    for (SObject* o : due) {
+        list.cacheMatrixCurrent.push_back(o);
+        CacheAsBitmapMatrix* record = o->aux().cacheAsBitmapMatrix;
+        if (!record)
+            continue;
+        record->flags &= ~CacheAsBitmapMatrix::kDue;
+        const MATRIX* c = o->getCacheAsBitmapMatrix();
+        // A mask from outside the object is applied where the picture is
+        // drawn; the draw renders it when it finds it stale.
+        SObject* mask = o->aux().maskPartner;
+        if (!c || (mask && !o->has(SObject::kIsMask) && !o->contains(mask)))
+            continue;
+        MATRIX identity;
+        MATRIX::setIdentity(identity, true);
+        CacheMatrixLayout l;
+        if (renderCacheMatrixLayout(*o, *c, identity, aa, scale, l) && !SRECT::isEmpty(l.pixels))
+            renderCacheMatrixPicture(*o, l, aa, scale, rampCache);
+    }
+}
 
 void renderProjectedBounds(const SObject& node, const MATRIX& stageToDevice, int32_t aaFactor, SRECT& out)
 {
@@ -1488,6 +1727,7 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
 {
     int32_t aa = options.aaFactor > 0 ? options.aaFactor : list.getAntialiasFactor();
     GradRampHashTable* cache = options.rampCache ? options.rampCache : list.host() ? list.host()->rampCache : nullptr;
+    updateCacheMatrixObjects(list, aa, cache);
     RenderPaint paint(target, aa, options.clip, cache);
     if (options.background)
         paint.addBackground(0xff000000u | (list.backgroundColor() & 0xffffff));

@@ -60,6 +60,10 @@ public:
     void filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
                      const ColorTransform& transform, const double* polygonX = nullptr,
                      const double* polygonY = nullptr, int polygonCount = 0);
+    // The same with the matrix as doubles (a, b, c, d, tx, ty).
+    void filePicture(const SurfacePixels& pixels, const double pixelToDevice[6], bool smooth,
+                     const ColorTransform& transform, const double* polygonX = nullptr,
+                     const double* polygonY = nullptr, int polygonCount = 0);
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
     // Paints everything filed.
@@ -184,6 +188,33 @@ uint64_t renderDescendantProjections(const SObject& node);
 // without its surface.
 constexpr int32_t kMaxSurfaceSide = 8191;
 constexpr int64_t kMaxSurfacePixels = int64_t(1) << 24;
+
+// How a node with a cacheAsBitmapMatrix is cached and drawn. Its tree is
+// rendered under `render` (the cache matrix's linear part at the target's
+// device scale; its translation does not count) into surface pixels
+// covering `pixels` of that space (the tree, its filters' reach and a clear
+// border of two pixels), and the picture is drawn into the target by
+// pixelToDevice: surface pixels to the render space's device units, the
+// render matrix undone, then the node's own transform (objectToDevice).
+struct CacheMatrixLayout {
+    MATRIX render{};
+    SRECT pixels{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    double pixelToDevice[6] = {1, 0, 0, 1, 0, 0};
+    // The device units of the target the picture covers.
+    SRECT deviceBounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+};
+// scale: device pixels per stage pixel (renderFilterScale). False when the
+// node cannot be drawn that way (a singular matrix, a surface too large):
+// it then draws directly. pixels is empty when it shows nothing.
+bool renderCacheMatrixLayout(const SObject& node, const MATRIX& cacheMatrix, const MATRIX& objectToDevice,
+                             int32_t aaFactor, const SurfaceFilterScale& scale, CacheMatrixLayout& out);
+// True when a surface of the pixel rectangle p is small enough to be made.
+bool ownSurfaceFits(const SRECT& p);
+// Before a frame is drawn: when the device scale changed since the last
+// frame, every object of the list's cacheMatrixCurrent becomes due; then the
+// cached bitmaps of the due objects are rendered again and the objects
+// become current.
+void updateCacheMatrixObjects(DisplayList& list, int32_t aaFactor, GradRampHashTable* rampCache);
 
 // Draws the list's stage into target at the list's view matrix (stage twips
 // to device units of the list's anti-aliasing factor).

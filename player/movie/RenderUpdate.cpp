@@ -111,9 +111,17 @@ struct StageRenderer::Walk {
                 outsetForSurface(o, b);
                 // The pass files the picture over the surface's whole box
                 // (wider than its content when turned), clear parts too.
-                SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale, &stageToDevice);
-                if (!SRECT::isEmpty(p))
-                    rectUnion(b, b, SRECT{p.xmin * aa, p.xmax * aa, p.ymin * aa, p.ymax * aa});
+                CacheMatrixLayout l;
+                if (const MATRIX* c = o.getCacheAsBitmapMatrix()) {
+                    // Drawn from the cache matrix's space: the picture's
+                    // quad under the node's transform.
+                    if (renderCacheMatrixLayout(o, *c, t.matrix, aa, filterScale, l) && !SRECT::isEmpty(l.pixels))
+                        rectUnion(b, b, l.deviceBounds);
+                } else {
+                    SRECT p = renderSurfacePixelRect(o, t.matrix, aa, filterScale, &stageToDevice);
+                    if (!SRECT::isEmpty(p))
+                        rectUnion(b, b, SRECT{p.xmin * aa, p.xmax * aa, p.ymin * aa, p.ymax * aa});
+                }
             } else {
                 SRECT::setEmpty(b);
             }

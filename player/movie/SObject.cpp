@@ -209,6 +209,7 @@ void SObject::setCacheAsBitmapMatrix(const MATRIX* m)
     if (m) {
         MATRIX f = *m;
         MATRIX::toFloat(f);
+        // Only the linear part decides the cached bitmap.
         if (a.cacheAsBitmapMatrix && a.cacheAsBitmapMatrix->matrix.a == f.a && a.cacheAsBitmapMatrix->matrix.b == f.b &&
             a.cacheAsBitmapMatrix->matrix.c == f.c && a.cacheAsBitmapMatrix->matrix.d == f.d) {
             a.cacheAsBitmapMatrix->matrix = f;
@@ -219,6 +220,8 @@ void SObject::setCacheAsBitmapMatrix(const MATRIX* m)
         else
             a.cacheAsBitmapMatrix->matrix = f;
     } else {
+        if (displayList)
+            displayList->removeCacheMatrixObject(this);
         delete a.cacheAsBitmapMatrix;
         a.cacheAsBitmapMatrix = nullptr;
     }
@@ -226,6 +229,22 @@ void SObject::setCacheAsBitmapMatrix(const MATRIX* m)
         markChanged(kChangeGeneral);
         a.cacheSurface->contentChanged = true;
     }
+    if (a.cacheAsBitmapMatrix && !(a.cacheAsBitmapMatrix->flags & CacheAsBitmapMatrix::kNoRegister) && displayList)
+        displayList->addCacheMatrixObject(this);
+}
+
+CacheAsBitmapMatrix* SObject::getCachedBitmap() const
+{
+    const SObjectAuxiliaryData& a = aux();
+    if (!a.cacheAsBitmapMatrix || !a.cacheSurface || !(a.cacheSurface->mode & 0x02) || has(kIsMask) || is3D())
+        return nullptr;
+    return a.cacheAsBitmapMatrix;
+}
+
+const MATRIX* SObject::getCacheAsBitmapMatrix() const
+{
+    const CacheAsBitmapMatrix* r = getCachedBitmap();
+    return r ? &r->matrix : nullptr;
 }
 
 void SObject::setFocusRect(int mode)
@@ -391,6 +410,16 @@ bool SObject::contains(const SObject* o) const
 
 void SObject::attachTreeTo(DisplayList* list)
 {
+    if (list != displayList) {
+        // The old list lets go of the object's cached bitmap; the new one
+        // renders it afresh before its first draw there.
+        if (CacheAsBitmapMatrix* c = aux().cacheAsBitmapMatrix) {
+            if (displayList)
+                displayList->removeCacheMatrixObject(this);
+            if (list && !(c->flags & CacheAsBitmapMatrix::kNoRegister))
+                list->addCacheMatrixObject(this);
+        }
+    }
     displayList = list;
     if (parent && parent->surface != surface) {
         RasterTarget* s = parent->aux().cacheSurface ? parent->aux().cacheSurface : parent->surface;

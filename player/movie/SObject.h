@@ -30,11 +30,15 @@ class GraphicsCommands;
 struct Scale9Mapping;
 struct DrawTransformState;
 
-// The float matrix and flag word of a cacheAsBitmapMatrix (bit 0 of flags:
-// do not register with the display list).
+// The float matrix and flag word of a cacheAsBitmapMatrix.
 struct CacheAsBitmapMatrix {
     MATRIX matrix;
     uint32_t flags;
+    // Not registered with the display list (its cached bitmap is then
+    // refreshed only when the draw finds it stale).
+    static constexpr uint32_t kNoRegister = 1u;
+    // The cached bitmap must be rendered again before it is drawn.
+    static constexpr uint32_t kDue = 2u;
 };
 
 // Held by objects that later subsystems hang on a node (text engine, bitmaps,
@@ -305,6 +309,12 @@ public:
     void setDropTargetPath(char* text);
     void setCacheSurface(RasterTarget* s);
     void setCacheAsBitmapMatrix(const MATRIX* m);
+    // The cacheAsBitmapMatrix record when it decides how the object is
+    // cached: cacheAsBitmap is on, the object is not used as a mask and it
+    // is not 3D; else null.
+    CacheAsBitmapMatrix* getCachedBitmap() const;
+    // That record's matrix (float), or null.
+    const MATRIX* getCacheAsBitmapMatrix() const;
     // The object takes ownership; the old list is deleted.
     void setGraphics(GraphicsCommands* g);
     // The object's command list, made on first use.

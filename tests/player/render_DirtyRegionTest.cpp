@@ -77,23 +77,13 @@ protected:
     }
 
     // The movie loaded and laid out, its timeline root and its sprite.
-    struct SpriteStage {
-        std::unique_ptr<CorePlayer> player;
-        DisplayList* list = nullptr;
-        SObject* top = nullptr;
+    struct SpriteStage : LoadedStage {
         SObject* sprite = nullptr;
     };
     SpriteStage loadSpriteStage(const std::string& file)
     {
         SpriteStage st;
-        st.player = std::make_unique<CorePlayer>(settings());
-        LoadResult r = st.player->loadRootMovie(file);
-        EXPECT_TRUE(r.ok) << r.error;
-        if (!r.ok)
-            return st;
-        st.player->layoutStageView(kW, kH);
-        st.list = st.player->mainDisplayList();
-        st.top = st.list->getRoot()->childAtDepth(0);
+        static_cast<LoadedStage&>(st) = loadStage(settings(), file, kW, kH);
         st.sprite = st.top ? st.top->childAtDepth(5) : nullptr;
         return st;
     }
@@ -117,6 +107,20 @@ MATRIX randomMatrix(std::mt19937& rng, int w, int h)
     MATRIX::setValues(m, sx * std::cos(angle), sx * std::sin(angle), -sy * std::sin(angle), sy * std::cos(angle),
                       int32_t(u(rng) * w * 20), int32_t(u(rng) * h * 20));
     return m;
+}
+
+// Every node below o, parents before their children.
+std::vector<SObject*> descendants(SObject* o)
+{
+    std::vector<SObject*> out;
+    std::function<void(SObject*)> collect = [&](SObject* n) {
+        for (SObject* c = n->firstChild; c; c = c->nextSibling) {
+            out.push_back(c);
+            collect(c);
+        }
+    };
+    collect(o);
+    return out;
 }
 
 // The stage colour, four shapes (one stroked, some translucent) and sprite
@@ -157,11 +161,10 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
     for (unsigned seed : {1234u, 4u, 219u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         depth = firstFreeDepth;
-        auto player = std::make_unique<CorePlayer>(settings());
-        LoadResult r = player->loadRootMovie(file);
-        ASSERT_TRUE(r.ok) << r.error;
-        player->layoutStageView(W, H);
-        DisplayList& list = *player->mainDisplayList();
+        LoadedStage st = loadStage(settings(), file, W, H);
+        ASSERT_TRUE(st.list);
+        CorePlayer* player = st.player.get();
+        DisplayList& list = *st.list;
         ScriptPlayer* movieData = player->rootMovie()->scriptPlayer();
         ASSERT_NE(movieData, nullptr);
         // The movie's timeline root, at depth 0 under the stage's root.
@@ -175,16 +178,9 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
         for (int frame = 0; frame < 120; ++frame) {
             int changes = 1 + int(rng() % 3);
             for (int k = 0; k < changes; ++k) {
-                std::vector<SObject*> nodes;
-                std::function<void(SObject*)> collect = [&](SObject* o) {
-                    for (SObject* c = o->firstChild; c; c = c->nextSibling) {
-                        nodes.push_back(c);
-                        collect(c);
-                    }
-                };
                 // Every node under the stage: the timeline root, what it holds,
                 // and what was placed on the stage beside it.
-                collect(list.getRoot());
+                std::vector<SObject*> nodes = descendants(list.getRoot());
                 if (nodes.empty()) break;
                 SObject* o = nodes[rng() % nodes.size()];
                 switch (rng() % 11) {
@@ -254,6 +250,84 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
     }
 }
 
+// Objects cached in the space of a cacheAsBitmapMatrix turn, scale and move
+// while their content, cache matrices, filters and masks change: the dirty
+// redraw covers the pictures' old and new quads.
+TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithCacheMatrixObjects)
+{
+    const int W = 160, H = 120;
+    std::vector<std::vector<uint8_t>> tags = randomSceneTags();
+    for (int i = 0; i < 8; ++i) {
+        Place p;
+        p.depth = uint16_t(1 + i);
+        p.character = i % 3 == 0 ? 10 : 1 + i % 4;
+        Matrix m = Matrix::translate(300 * i, 200 * (i % 4));
+        p.matrix = &m;
+        tags.push_back(place3(p));
+    }
+    const std::string file = writeFile("dirtycachematrix.swf", movie(W, H, tags));
+    for (unsigned seed : {7u, 91u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        LoadedStage st = loadStage(settings(), file, W, H);
+        ASSERT_TRUE(st.top);
+        DisplayList& list = *st.list;
+        SObject* top = st.top;
+        std::mt19937 rng(seed);
+        std::vector<SObject*> nodes = descendants(top);
+        // Half of them start cached in a cache matrix's space.
+        for (size_t i = 0; i < nodes.size(); i += 2) {
+            setRenderCacheAsBitmap(*nodes[i], true);
+            MATRIX c = randomMatrix(rng, W, H);
+            nodes[i]->setCacheAsBitmapMatrix(&c);
+        }
+        StageRenderer renderer;
+        Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
+        int partial = 0;
+        for (int frame = 0; frame < 100; ++frame) {
+            int changes = 1 + int(rng() % 3);
+            for (int k = 0; k < changes; ++k) {
+                SObject* o = nodes[rng() % nodes.size()];
+                switch (rng() % 8) {
+                case 0:
+                case 1:
+                case 2:
+                    o->setMatrix(randomMatrix(rng, W, H));
+                    o->markChanged(SObject::kChangePosition);
+                    break;
+                case 3: {
+                    MATRIX c = randomMatrix(rng, W, H);
+                    o->setCacheAsBitmapMatrix(rng() % 4 ? &c : nullptr);
+                    break;
+                }
+                case 4:
+                    setRenderCacheAsBitmap(*o, rng() % 3 != 0);
+                    break;
+                case 5: {
+                    ColorTransform ct{3, int16_t(rng() % 257), 0, 256, 0, int16_t(rng() % 257), int16_t(rng() % 60), 256, 0};
+                    if (o->setColorTransform(ct)) o->markChanged(SObject::kChangeGeneral);
+                    break;
+                }
+                case 6:
+                    setRenderFilters(*o, rng() % 2 ? std::make_shared<BoxBlur>(1 + int(rng() % 2)) : nullptr);
+                    break;
+                case 7:
+                    o->setFlag(SObject::kVisible, !o->has(SObject::kVisible));
+                    o->markChanged(SObject::kChangeGeneral);
+                    break;
+                }
+            }
+            renderer.render(list, kept.surface());
+            Picture full = drawStage(list, W, H);
+            Difference d = compare(kept.pixels, full.pixels, W, 0);
+            ASSERT_EQ(d.over, 0) << "frame " << frame << ": first at " << d.firstX << "," << d.firstY;
+            if (!(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 && renderer.drawnRects()[0].xmax == W &&
+                  renderer.drawnRects()[0].ymin == 0 && renderer.drawnRects()[0].ymax == H))
+                ++partial;
+        }
+        EXPECT_GT(partial, 50);
+    }
+}
+
 // A random 3D matrix: turned about the three axes, scaled, placed anywhere
 // on the stage and pushed back or pulled towards the camera, some of the
 // time past it (the stage's focal length is about 154 pixels here).
@@ -314,13 +388,10 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
     const std::string file = writeFile("dirty3d.swf", movie(W, H, tags));
     for (unsigned seed : {7u, 31u, 1999u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        auto player = std::make_unique<CorePlayer>(settings());
-        LoadResult r = player->loadRootMovie(file);
-        ASSERT_TRUE(r.ok) << r.error;
-        player->layoutStageView(W, H);
-        DisplayList& list = *player->mainDisplayList();
-        SObject* top = list.getRoot()->childAtDepth(0);
-        ASSERT_NE(top, nullptr);
+        LoadedStage st = loadStage(settings(), file, W, H);
+        ASSERT_TRUE(st.top);
+        DisplayList& list = *st.list;
+        SObject* top = st.top;
         std::mt19937 rng(seed);
         StageRenderer renderer;
         Picture kept{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
@@ -328,14 +399,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
         for (int frame = 0; frame < 150; ++frame) {
             int changes = 1 + int(rng() % 2);
             for (int k = 0; k < changes; ++k) {
-                std::vector<SObject*> nodes;
-                std::function<void(SObject*)> collect = [&](SObject* o) {
-                    for (SObject* c = o->firstChild; c; c = c->nextSibling) {
-                        nodes.push_back(c);
-                        collect(c);
-                    }
-                };
-                collect(top);
+                std::vector<SObject*> nodes = descendants(top);
                 SObject* o = nodes[rng() % nodes.size()];
                 switch (rng() % 11) {
                 case 0:

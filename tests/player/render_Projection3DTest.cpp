@@ -139,25 +139,15 @@ int planeAt(const std::vector<Plane>& planes, const Camera& cam, double sx, doub
 
 class RenderProjection3D : public qelplayertest::PlayerFixture {
 protected:
-    struct Stage {
-        std::unique_ptr<CorePlayer> player;
-        DisplayList* list = nullptr;
-        SObject* top = nullptr;
-    };
+    using Stage = LoadedStage;
 
     // A movie whose timeline places the given tags, on a white stage.
     Stage load(const char* name, std::vector<std::vector<uint8_t>> tags)
     {
         tags.insert(tags.begin(), background(0xffffff));
-        Stage st;
-        st.player = std::make_unique<CorePlayer>(settings());
-        LoadResult r = st.player->loadRootMovie(writeFile(name, movie(kW, kH, tags)));
-        EXPECT_TRUE(r.ok) << r.error;
-        if (!r.ok)
+        Stage st = loadStage(settings(), writeFile(name, movie(kW, kH, tags)), kW, kH);
+        if (!st.list)
             return st;
-        st.player->layoutStageView(kW, kH);
-        st.list = st.player->mainDisplayList();
-        st.top = st.list->getRoot()->childAtDepth(0);
         // The timeline's own camera: 55 degrees over the stage, centred.
         if (st.top) {
             SObjectProjection& p = st.top->ensureProjection();

@@ -10,8 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "player/CorePlayer.h"
 #include "player/movie/DisplayList.h"
@@ -129,6 +132,28 @@ inline std::vector<uint8_t> movie(int width, int height, const std::vector<std::
     for (const auto& t : tags) m.raw(t);
     m.showFrame();
     return m.build();
+}
+
+// A movie loaded into a player and laid out at width x height pixels, with
+// its timeline root (depth 0 under the stage's root).
+struct LoadedStage {
+    std::unique_ptr<coreplayer::CorePlayer> player;
+    coreplayer::DisplayList* list = nullptr;
+    coreplayer::SObject* top = nullptr;
+};
+
+inline LoadedStage loadStage(const coreplayer::PlayerSettings& settings, const std::string& file, int width, int height)
+{
+    LoadedStage st;
+    st.player = std::make_unique<coreplayer::CorePlayer>(settings);
+    coreplayer::LoadResult r = st.player->loadRootMovie(file);
+    EXPECT_TRUE(r.ok) << r.error;
+    if (!r.ok)
+        return st;
+    st.player->layoutStageView(width, height);
+    st.list = st.player->mainDisplayList();
+    st.top = st.list->getRoot()->childAtDepth(0);
+    return st;
 }
 
 // Premultiplied pixels of a drawn stage.
