@@ -335,6 +335,12 @@ void CorePlayer::unloadRootContent() {
     // unfinished loads.
     urlRequests_->process(true);
     closeStreams();
+    // Child movies whose first frame is still on its way go with the
+    // content that loaded them (each one's destructor releases it).
+    std::vector<SObject*> loading = std::move(loadingMovies_);
+    loadingMovies_.clear();
+    for (SObject* root : loading)
+        delete root;
     // The objects go before the movie whose characters they show; no list
     // keeps listeners of the old content.
     clearDisplayList();
@@ -349,6 +355,15 @@ void CorePlayer::unloadRootContent() {
     playbackReady_ = false;
     stopFrameClock();
     frameTimerRunning_ = false;
+}
+
+void CorePlayer::holdLoadingMovie(SObject* root) {
+    if (root && std::find(loadingMovies_.begin(), loadingMovies_.end(), root) == loadingMovies_.end())
+        loadingMovies_.push_back(root);
+}
+
+void CorePlayer::releaseLoadingMovie(SObject* root) {
+    loadingMovies_.erase(std::remove(loadingMovies_.begin(), loadingMovies_.end(), root), loadingMovies_.end());
 }
 
 void CorePlayer::shutdown() {

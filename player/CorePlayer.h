@@ -216,6 +216,13 @@ public:
     void unloadRootContent();
     void shutdown();
     bool isShutDown() const { return shutDown_; }
+    // The root of a child movie a Loader is still feeding before its first
+    // frame made it content: nothing else owns it, so the player deletes the
+    // ones it still holds when its content goes (an unload of the root
+    // content, the shutdown). Released once placed, and by its destructor.
+    void holdLoadingMovie(SObject* root);
+    void releaseLoadingMovie(SObject* root);
+    size_t loadingMovieCount() const { return loadingMovies_.size(); }
 
     // ---- URLs, access and navigation -------------------------------------------------
     // Resolves a URL text against the requester's URL, or the player's base
@@ -589,6 +596,7 @@ private:
 
     std::vector<ScriptThread*> timelines_;
     bool walkingTimelines_ = false;
+    std::vector<SObject*> loadingMovies_;
     int32_t stageLayoutFlags_ = 0;
     double scriptFrameRate_ = 0;
     int32_t stageQuality_ = 2;

@@ -435,6 +435,8 @@ public class DisplayObject extends EventDispatcher {
     // loader's info, wherever it was placed (under the loader or under the
     // parent its context asked for).
     player_internal var m_contentInfo:LoaderInfo = null;
+    // Its removal events are being sent (removeChild).
+    player_internal var m_removing:Boolean = false;
     // A sprite's hitArea; the pointer's hit walk reads it from here.
     player_internal var m_hitArea:DisplayObject = null;
     // Kept as given, for assistive technology (none is active here).
@@ -831,9 +833,16 @@ public class DisplayObjectContainer extends InteractiveObject {
     public function removeChild(child:DisplayObject):DisplayObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
         if (child.parentUnchecked !== this) PlayerGlue.throwError(ArgumentError, 2025);
+        // A listener of the removal that removes the child again is refused.
+        if (child.m_removing) PlayerGlue.throwError(Error, 2094);
         // The events go out while the child still hangs here.
-        child.dispatchEvent(new Event(Event.REMOVED, true));
-        if (stage != null) PlayerGlue.stageSubtree(child, Event.REMOVED_FROM_STAGE);
+        child.m_removing = true;
+        try {
+            child.dispatchEvent(new Event(Event.REMOVED, true));
+            if (stage != null) PlayerGlue.stageSubtree(child, Event.REMOVED_FROM_STAGE);
+        } finally {
+            child.m_removing = false;
+        }
         if (child.parentUnchecked === this) unlinkChild(child);
         return child;
     }

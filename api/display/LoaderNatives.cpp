@@ -258,6 +258,10 @@ namespace coreplayer {
 
 namespace {
 
+class LoadedMovieRoot;
+// A streamed movie's record goes with its root, whoever deletes it.
+void streamedRootGone(LoadedMovieRoot* root);
+
 // The root node of a movie a Loader loaded: it owns the movie, so that the
 // characters its timeline placed never outlive their definitions.
 class LoadedMovieRoot final : public SObject {
@@ -267,7 +271,20 @@ public:
     // While it plays, the movie's timeline runs code and finds classes in
     // its context; once unloaded it no longer does.
     void holdContext(CodeContext* context) { context_ = context; }
+    // The player holds a root still streaming towards its first frame
+    // (nothing else does then) and deletes it when its content goes.
+    void setHeldByPlayer(bool held) {
+        if (held == heldByPlayer_)
+            return;
+        if (auto* player = dynamic_cast<CorePlayer*>(movie->host()))
+            held ? player->holdLoadingMovie(this) : player->releaseLoadingMovie(this);
+        heldByPlayer_ = held;
+    }
+    int32_t streamId = 0; // its record among the streamed movies, 0: none
     ~LoadedMovieRoot() override {
+        setHeldByPlayer(false);
+        if (streamId)
+            streamedRootGone(this);
         // The placed objects go while their movie still holds their characters.
         destroyChildren();
         if (MovieHost* host = movie->host())
@@ -280,6 +297,7 @@ public:
 private:
     CodeContext* context_ = nullptr;
     QzGC::GCRoot pin_;
+    bool heldByPlayer_ = false;
 };
 
 // A movie root of the stage's list for a movie that is still to get its
@@ -494,6 +512,19 @@ StreamedMovie* streamedMovie(MethodEnv* env, int32_t id) {
 
 } // namespace
 
+namespace coreplayer {
+namespace {
+
+void streamedRootGone(LoadedMovieRoot* root) {
+    auto it = streamedMovies().find(root->streamId);
+    if (it != streamedMovies().end() && it->second.root == root)
+        streamedMovies().erase(it);
+    root->streamId = 0;
+}
+
+} // namespace
+} // namespace coreplayer
+
 Atom loader_streamStart(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh, String* url, int32_t owner) {
     if (!bytes)
         env->toplevel()->throwNullArgumentError("bytes");
@@ -517,6 +548,10 @@ Atom loader_streamStart(MethodEnv* env, ScriptObject* bytes, int32_t domain, boo
         return nullObjectAtom;
     static int32_t lastId = 0;
     int32_t id = ++lastId;
+    // Until its first frame makes it content the root is the player's, which
+    // frees it should the player's content go first.
+    root->streamId = id;
+    root->setHeldByPlayer(true);
     StreamedMovie& s = streamedMovies()[id];
     s.core = core;
     s.root = root;
@@ -572,6 +607,7 @@ Atom loader_streamContent(MethodEnv* env, int32_t id) {
     // From here the root belongs to its script object (or is gone); the
     // movie goes on getting its bytes until the loader drops it.
     s->placed = true;
+    root->setHeldByPlayer(false);
     coreplayer::LoadedContent c;
     c.contentType = "application/x-quellbarn-tevix";
     c.swfVersion = m->getSWFVersion();
@@ -581,9 +617,8 @@ Atom loader_streamContent(MethodEnv* env, int32_t id) {
     c.width = w;
     c.height = h;
     int32_t shown = s->shown, context = s->context;
+    // A root left without content is deleted there, and its record with it.
     Atom content = contentOf(env, root, context);
-    if (content == nullObjectAtom)
-        streamedMovies().erase(id);
     return factsOf(env, c, shown, content, context);
 }
 
@@ -591,9 +626,12 @@ void loader_streamDrop(MethodEnv* env, int32_t id) {
     StreamedMovie* s = streamedMovie(env, id);
     if (!s)
         return;
-    coreplayer::LoadedMovieRoot* root = s->placed ? nullptr : s->root;
+    coreplayer::LoadedMovieRoot* root = s->root;
+    bool placed = s->placed;
     streamedMovies().erase(id);
-    delete root;
+    root->streamId = 0;
+    if (!placed)
+        delete root;
 }
 
 namespace {

@@ -22,6 +22,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <strings.h>
@@ -56,7 +58,34 @@ coreplayer::ContentSecurity requester(MethodEnv* env) {
 // stream error when polled.
 int32_t gNextOrphan = -1;
 
+// Each core's loads that have not ended or been closed: nothing polls them
+// once their core goes, so they are closed then.
+std::map<const AvmCore*, std::set<int32_t>>& openLoads() {
+    static std::map<const AvmCore*, std::set<int32_t>> loads;
+    return loads;
+}
+
+void forgetLoad(const AvmCore* core, int32_t id) {
+    auto it = openLoads().find(core);
+    if (it == openLoads().end())
+        return;
+    it->second.erase(id);
+    if (it->second.empty())
+        openLoads().erase(it);
+}
+
 } // namespace
+
+void closeScriptLoadsOf(const AvmCore* core) {
+    auto it = openLoads().find(core);
+    if (it == openLoads().end())
+        return;
+    std::set<int32_t> ids = std::move(it->second);
+    openLoads().erase(it);
+    if (coreplayer::NetService* service = coreplayer::netService())
+        for (int32_t id : ids)
+            service->close(id);
+}
 
 int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* headerText, ScriptObject* body,
                        String* bodyText, bool explicitContentType, bool deliverErrorBody, bool followRedirects,
@@ -87,7 +116,10 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
     coreplayer::NetService* service = coreplayer::netService();
     if (!service)
         return gNextOrphan--;
-    return service->load(r);
+    int32_t id = service->load(r);
+    if (id > 0)
+        openLoads()[env->core()].insert(id);
+    return id;
 }
 
 ScriptObject* net_streamPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
@@ -99,6 +131,11 @@ ScriptObject* net_streamPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
     } else if (coreplayer::NetService* service = coreplayer::netService()) {
         service->poll(id, data, events);
     }
+    // A load whose end was handed over is gone from the service.
+    for (const coreplayer::NetEvent& e : events)
+        if (e.kind == coreplayer::NetEvent::kComplete || e.kind == coreplayer::NetEvent::kIOError ||
+            e.kind == coreplayer::NetEvent::kSecurityError)
+            forgetLoad(env->core(), id);
     if (into && !data.empty()) {
         ByteArray& bytes = static_cast<ByteArrayObject*>(into)->getByteArray();
         uint32_t position = bytes.getPosition();
@@ -119,7 +156,8 @@ ScriptObject* net_streamPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
     return list;
 }
 
-void net_streamClose(MethodEnv*, int32_t id) {
+void net_streamClose(MethodEnv* env, int32_t id) {
+    forgetLoad(env->core(), id);
     if (coreplayer::NetService* service = coreplayer::netService())
         service->close(id);
 }

@@ -18,6 +18,9 @@ int32_t net_streamLoad(skarvel::MethodEnv* env, skarvel::String* url, skarvel::S
 // and returns the events since the last poll: arrays of [type, a, b, text].
 skarvel::ScriptObject* net_streamPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
 void net_streamClose(skarvel::MethodEnv* env, int32_t id);
+// Closes the loads of this core that are still open (it is going, and
+// nothing would poll them again).
+void closeScriptLoadsOf(const skarvel::AvmCore* core);
 // [text, refused name or value (or null), explicit content type].
 skarvel::ScriptObject* net_headerText(skarvel::MethodEnv* env, skarvel::ScriptObject* names,
                                       skarvel::ScriptObject* values, skarvel::String* contentType);

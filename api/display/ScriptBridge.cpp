@@ -1,6 +1,7 @@
 #include "api/display/ScriptBridge.h"
 
 #include "api/display/DisplayBinding.h"
+#include "api/display/NetNatives.h"
 #include "api/display/PlayerNatives.h"
 #include "player/CorePlayer.h"
 #include "player/movie/DisplayList.h"
@@ -31,6 +32,8 @@ ScriptBridge::ScriptBridge(CorePlayer& player, PlayerAvmSettings settings) : pla
 ScriptBridge::~ScriptBridge() {
     if (core_ && player_.scriptHost() == core_.get())
         player_.setScriptHost(nullptr);
+    // Its loads still under way end with it.
+    closeScriptLoadsOf(core_.get());
 }
 
 void ScriptBridge::frame(int rootFrame) {

@@ -3,6 +3,8 @@
 #include "player_fixture.h"
 
 #include "player/URLRequestQueue.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 
 #include <sys/stat.h>
 
@@ -149,6 +151,55 @@ TEST_F(Loading, ShutdownReleasesOnceAndRefusesNewContent) {
     EXPECT_FALSE(r.ok);
     player.doPlay();
     EXPECT_EQ(player.framesPlayed(), 0);
+}
+
+// The root of a child movie still loading, owning its movie as a Loader's
+// does; it counts its deletions and hands itself back to the player.
+struct LoadingRoot : SObject {
+    LoadingRoot(CorePlayer& p, int& gone) : player(p), gone(gone), movie(std::make_unique<ScriptPlayer>(&p)) {
+        displayList = p.mainDisplayList();
+    }
+    ~LoadingRoot() override {
+        player.releaseLoadingMovie(this);
+        gone++;
+    }
+    CorePlayer& player;
+    int& gone;
+    std::unique_ptr<ScriptPlayer> movie;
+};
+
+TEST_F(Loading, ChildMoviesStillLoadingGoWithTheContent) {
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeMovie("a.swf", 10, 24 << 8)).ok);
+    int gone = 0;
+    auto* stuck = new LoadingRoot(player, gone);
+    auto* placed = new LoadingRoot(player, gone);
+    auto* dropped = new LoadingRoot(player, gone);
+    const size_t timelines = player.timelineCount();
+    for (SObject* root : {static_cast<SObject*>(stuck), static_cast<SObject*>(placed), static_cast<SObject*>(dropped)})
+        player.holdLoadingMovie(root);
+    player.holdLoadingMovie(stuck); // held once
+    EXPECT_EQ(player.loadingMovieCount(), 3u);
+    // One became content (its owner is elsewhere now), one its loader let go.
+    player.releaseLoadingMovie(placed);
+    delete dropped;
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(player.timelineCount(), timelines - 1);
+    EXPECT_EQ(player.loadingMovieCount(), 1u);
+    player.unloadRootContent();
+    EXPECT_EQ(gone, 2);
+    EXPECT_EQ(player.loadingMovieCount(), 0u);
+    delete placed;
+    EXPECT_EQ(gone, 3);
+
+    // Shutting down frees those still held.
+    ASSERT_TRUE(player.loadRootMovie(writeMovie("b.swf", 5, 12 << 8)).ok);
+    player.holdLoadingMovie(new LoadingRoot(player, gone));
+    player.holdLoadingMovie(new LoadingRoot(player, gone));
+    player.shutdown();
+    EXPECT_EQ(gone, 5);
+    EXPECT_EQ(player.loadingMovieCount(), 0u);
+    EXPECT_EQ(player.timelineCount(), 0u);
 }
 
 TEST_F(Loading, NoHeapRefusesEveryEntry) {

@@ -1,5 +1,6 @@
-// The display tree script builds: the child list calls and their errors, the
-// added and removed events on and off the stage, and the geometry classes.
+// The display tree script builds: the child list calls and their errors (a
+// removal listener that removes the child again gets 2094), the added and
+// removed events on and off the stage, and the geometry classes.
 #include "tests/api/display/bridge_harness.h"
 #include "tests/api/display/host_run.h"
 
@@ -96,7 +97,15 @@ TEST_F(DisplayTreeTest, ChildListsErrorsAndEventOrder) {
               "  h2 drops kid\n"
               "  kid hears removed of kid phase 2 on stage true parent true\n"
               "  kid hears removedFromStage of kid phase 2 on stage true parent true\n"
-              "kid parent null\n");
+              "kid parent null\n"
+              "a listener removes the child again\n"
+              "  twice hears removed of twice phase 2 on stage false parent true\n"
+              "  nested removeChild: 2094 Error\n"
+              "twice parent null, h3 children 0\n"
+              "  twice hears added of twice phase 2 on stage false parent true\n"
+              "  twice hears removed of twice phase 2 on stage false parent true\n"
+              "  nested removeChild: 2094 Error\n"
+              "removable again true\n");
 }
 
 TEST_F(DisplayTreeTest, PointAndRectangle) {

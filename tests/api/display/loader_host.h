@@ -59,9 +59,11 @@ struct HostRun {
 };
 
 // The host program in the folder with these options (quoted as given) and
-// the trace on standard output.
-inline HostRun runHost(const ScratchFolder& dir, const std::string& options) {
-    std::string command = "cd '" + dir.path() + "' && '" + QEL_PATH + "' " + options + " > out.txt 2> err.txt";
+// the trace on standard output; `environment` is put before the command
+// (variable settings such as "NAME='value'").
+inline HostRun runHost(const ScratchFolder& dir, const std::string& options, const std::string& environment = "") {
+    std::string command = "cd '" + dir.path() + "' && " + environment + " '" + QEL_PATH + "' " + options +
+                          " > out.txt 2> err.txt";
     HostRun r;
     r.rc = std::system(command.c_str());
     r.out = readFile(dir.file("out.txt"));

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -76,6 +77,51 @@ TEST(LoaderStreamingTest, ChildPlaysWhileItsBytesArrive) {
                            "damaged: open\n"
                            "damaged: ioError 2124, content false, inited false\n"
                            "parent: done\n")
+        << run.err;
+}
+
+// Loads that end while their bytes still arrive: a close before the first
+// frame, an unloadAndStop after it, and the player shutting down with one
+// load stuck before its first frame and one playing on. Each ends quietly,
+// and under the sanitizer build the host runs with leak detection on, so a
+// child movie or stream left behind at the end fails the run.
+TEST(LoaderStreamingTest, LoadsEndingPartWayLeaveNothingBehind) {
+    ASSERT_GT(qelnettest::httpPeer().port(), 0);
+    loaderTest::ScratchFolder dir;
+    writeFile(dir.file("child.swf"), childMovie());
+    writeFile(dir.file("peer.txt"), "http://127.0.0.1:" + std::to_string(qelnettest::httpPeer().port()) + "\n");
+    writeFile(dir.file("parent.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderStreamingEnd.swf"));
+    std::string environment;
+#if defined(__SANITIZE_ADDRESS__)
+    const char* own = std::getenv("ASAN_OPTIONS");
+    environment = "ASAN_OPTIONS='" + std::string(own && *own ? std::string(own) + ":" : "") + "detect_leaks=1'";
+#endif
+    loaderTest::HostRun run = loaderTest::runHost(
+        dir, "--clock real --seconds 50 --end-on-trace 'parent: ending while both arrive' --trace parent.swf",
+        environment);
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "installed: ok ok\n"
+                       "closed: open\n"
+                       "closed: progress, some bytes true\n"
+                       "closed: closed\n"
+                       "closed: quiet, content null, children 0\n"
+                       "unloaded: open\n"
+                       "unloaded: progress, some bytes true\n"
+                       "child: constructed at frame 1, frames loaded 1 of 3\n"
+                       "child: frame 1 plays, frames loaded 1\n"
+                       "unloaded: init, frames loaded 1\n"
+                       "unloaded: unload\n"
+                       "unloaded: unloaded\n"
+                       "unloaded: quiet, content null, children 0\n"
+                       "stuck: open\n"
+                       "stuck: progress, some bytes true\n"
+                       "playing: open\n"
+                       "playing: progress, some bytes true\n"
+                       "child: constructed at frame 1, frames loaded 1 of 3\n"
+                       "child: frame 1 plays, frames loaded 1\n"
+                       "playing: init, frames loaded 1\n"
+                       "parent: ending while both arrive\n")
         << run.err;
 }
 

@@ -138,6 +138,17 @@ public class DisplayTree extends Sprite {
         });
         addChild(h2);
         trace("kid parent " + kid.parent);
+        trace("a listener removes the child again");
+        var h3:Sprite = sprite("h3"), twice:Sprite = sprite("twice");
+        h3.addChild(twice);
+        watch(twice);
+        twice.addEventListener(Event.REMOVED, function(e:Event):void {
+            tryIt("  nested removeChild", function():void { h3.removeChild(twice); });
+        });
+        h3.removeChild(twice);
+        trace("twice parent " + twice.parent + ", h3 children " + h3.numChildren);
+        h3.addChild(twice);
+        trace("removable again " + (h3.removeChild(twice) === twice));
     }
 }
 }
