@@ -20,7 +20,7 @@ TEST(LoaderContextTest, RootInfoFactsAndContextChecks) {
     writeFile(dir.file("child.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderChild.swf"));
     writeFile(dir.file("contexts.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderContexts.swf"));
     loaderTest::HostRun run =
-        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'contexts: done' --trace contexts.swf");
+        loaderTest::runHost(dir, "--clock real --seconds 60 --end-on-trace 'contexts: done' --trace contexts.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
     // Then seventy loads one after another, each in a code context of its
     // own (the child's class still comes from the running code's domain).

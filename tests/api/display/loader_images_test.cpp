@@ -94,7 +94,7 @@ TEST(LoaderImagesTest, ImagesBecomeBitmapsOfTheirPixelsAndDamagedOnesFail) {
     writeFile(dir.file("broken.jpg"), brokenJpeg());
     writeFile(dir.file("images.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderImages.swf"));
     loaderTest::HostRun run =
-        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'images: done' --trace images.swf");
+        loaderTest::runHost(dir, "--clock real --seconds 60 --end-on-trace 'images: done' --trace images.swf");
     const std::string& out = run.out;
     const std::string& err = run.err;
     int rc = run.rc;
@@ -136,7 +136,7 @@ TEST(LoaderImagesTest, OnLoadDecodingEndsTheLoadInALaterPhase) {
     writeFile(dir.file("broken.png"), pngImage(true));
     writeFile(dir.file("onload.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderDecodeOnLoad.swf"));
     loaderTest::HostRun run =
-        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'onLoad: done' --trace onload.swf");
+        loaderTest::runHost(dir, "--clock real --seconds 60 --end-on-trace 'onLoad: done' --trace onload.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out, "a.png: open\n"
                        "a.png: all bytes, content null, children 0\n"

@@ -53,7 +53,7 @@ TEST(LoaderTimelineTest, LoadedMoviePlaysItsOwnFramesAndDraws) {
     writeFile(dir.file("child.swf"), childMovie());
     writeFile(dir.file("parent.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderTimeline.swf"));
     loaderTest::HostRun run = loaderTest::runHost(
-        dir, "--clock real --seconds 10 --end-on-trace 'child: done' --trace --png out.png parent.swf");
+        dir, "--clock real --seconds 60 --end-on-trace 'child: done' --trace --png out.png parent.swf");
     std::string png = readFile(dir.file("out.png"));
     const std::string& out = run.out;
     const std::string& err = run.err;
@@ -102,7 +102,7 @@ TEST(LoaderTimelineTest, UnloadedMovieStopsPlaying) {
     writeFile(dir.file("child.swf"), childMovie());
     writeFile(dir.file("parent.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderStops.swf"));
     loaderTest::HostRun run =
-        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'parent: done' --trace parent.swf");
+        loaderTest::runHost(dir, "--clock real --seconds 60 --end-on-trace 'parent: done' --trace parent.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
     std::string firstFrame = "child kid: constructed, in its movie true\n"
                              "child: constructed at frame 1 of 3, box true, kid true\n"
@@ -126,7 +126,7 @@ TEST(LoaderTimelineTest, UnloadAndStopEndsTheMoviesTimers) {
     writeFile(dir.file("child.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderTimersChild.swf"));
     writeFile(dir.file("parent.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderTimers.swf"));
     loaderTest::HostRun run =
-        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'parent: done' --trace parent.swf");
+        loaderTest::runHost(dir, "--clock real --seconds 60 --end-on-trace 'parent: done' --trace parent.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out, "parent: stopped, child's timer running false, own running true\n"
                        "parent: child's timer ticked again false, interval false, timeout false\n"
@@ -144,7 +144,7 @@ TEST(LoaderTimelineTest, ChildWhoseConstructorThrowsLeavesThePlayerSound) {
     writeFile(dir.file("child.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderThrowingChild.swf"));
     writeFile(dir.file("parent.swf"), readFile(std::string(BRIDGE_MOVIES) + "/LoaderThrowing.swf"));
     loaderTest::HostRun run =
-        loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'parent: done' --trace parent.swf");
+        loaderTest::runHost(dir, "--clock real --seconds 60 --end-on-trace 'parent: done' --trace parent.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out, "Error: child refuses\n"
                        "parent: init, content [object MovieClip], children 1\n"

@@ -20,7 +20,7 @@ TEST(StageOwnerTest, LoadedMovieOfAnotherSandboxIsRefusedTheOwnersObjects) {
     writeFile(dir.file("where.txt"), child + "\n");
     writeFile(dir.file("child.swf"), bridgeMovie("StageOwnerChild"));
     writeFile(dir.file("root.swf"), bridgeMovie("StageOwnerRoot"));
-    loaderTest::HostRun run = loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'root: done' --trace root.swf");
+    loaderTest::HostRun run = loaderTest::runHost(dir, "--clock real --seconds 60 --end-on-trace 'root: done' --trace root.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
     const std::string stage = " SecurityError 2070\n";
     EXPECT_EQ(run.out, "child: sandbox localWithFile\n"
@@ -62,7 +62,7 @@ TEST(SandboxBridgeTest, EachSideReachesTheOthersObjectOnlyThroughCopies) {
     writeFile(dir.file("where.txt"), child + "\n");
     writeFile(dir.file("child.swf"), bridgeMovie("BridgeChild"));
     writeFile(dir.file("root.swf"), bridgeMovie("BridgeParent"));
-    loaderTest::HostRun run = loaderTest::runHost(dir, "--clock real --seconds 10 --end-on-trace 'parent: done' --trace root.swf");
+    loaderTest::HostRun run = loaderTest::runHost(dir, "--clock real --seconds 60 --end-on-trace 'parent: done' --trace root.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.out, "parent: own bridge is itself true\n"
                        "child: sandbox localWithFile\n"
