@@ -737,3 +737,16 @@ TEST_F(LegacyHttpLoads8, CheckPolicyFileDecidesWhoReadsAnotherDomainsPixels) {
             EXPECT_TRUE(id3.isUndefined());
     }
 }
+
+TEST_F(LegacyLoads, AScriptVMMovieInLevel0BecomesTheRoot) {
+    // Only the root may run script-VM code: level 0 takes such a movie whole.
+    movie = childMovie(10, true);
+    const std::string url = "file://" + writeFile("as3.swf", movie);
+    EXPECT_EQ(loadClip(url, num(0)), "true");
+    pumpLoads();
+    EXPECT_EQ(outline(), (std::vector<std::string>{"onLoadStart /", "onLoadComplete / 0"}));
+    EXPECT_EQ(player->rootUrl(), url);
+    ASSERT_NE(player->findLevel(0), nullptr);
+    EXPECT_TRUE(player->findLevel(0)->isAS3());
+    runUntil(*player, clock.nowMs() + 300, 10);
+}
