@@ -270,6 +270,15 @@ protected:
         // The rest of the stage is as it was.
         EXPECT_TRUE(hits(path("a"), 40, 40));
     }
+    // Loads the URL into level 0 and checks that it became the root; the
+    // loader belongs to the content it ends, so no onLoadInit.
+    void becomesTheRoot(const std::string& url, const std::string& status = "0") {
+        EXPECT_EQ(loadClip(url, num(0)), "true");
+        pumpLoads();
+        EXPECT_EQ(outline(), (std::vector<std::string>{"onLoadStart /", "onLoadComplete / " + status}));
+        EXPECT_EQ(player->rootUrl(), url);
+        ASSERT_NE(player->findLevel(0), nullptr);
+    }
     // A Sound whose onLoad and onID3 record.
     ScriptAtom newSound() {
         ScriptAtom sound = rt().construct(rt().getMember(rt().global, "Sound"), {});
@@ -518,13 +527,7 @@ TEST_F(LegacyLoads, AMovieLoadedIntoLevel0ReplacesTheRoot) {
     ASSERT_NE(player->findLevel(2), nullptr);
     EXPECT_EQ(player->frameInterval(), 100);
     heard.clear();
-    const std::string url = "file://" + writeFile("root.swf", childMovie(25));
-    EXPECT_EQ(loadClip(url, num(0)), "true");
-    pumpLoads();
-    // The loader belongs to the content the new root ends: no onLoadInit.
-    EXPECT_EQ(outline(), (std::vector<std::string>{"onLoadStart /", "onLoadComplete / 0"}));
-    EXPECT_EQ(player->rootUrl(), url);
-    ASSERT_NE(player->findLevel(0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(becomesTheRoot("file://" + writeFile("root.swf", childMovie(25))));
     EXPECT_EQ(player->findLevel(2), nullptr);
     EXPECT_EQ(player->frameInterval(), 40); // the new movie's rate
     // The stage shows the new root's clip and nothing of the old one.
@@ -571,11 +574,7 @@ TEST_F(LegacyLoads, DamagedMoviesLeaveTheRootInLevel0) {
 
 TEST_F(LegacyHttpLoads, AMovieOverHttpReplacesTheRoot) {
     ASSERT_TRUE(qelnettest::configurePeer("/next.swf", movie));
-    const std::string url = qelnettest::peerUrl("/next.swf");
-    EXPECT_EQ(loadClip(url, num(0)), "true");
-    pumpLoads();
-    EXPECT_EQ(outline(), (std::vector<std::string>{"onLoadStart /", "onLoadComplete / 200"}));
-    EXPECT_EQ(player->rootUrl(), url);
+    ASSERT_NO_FATAL_FAILURE(becomesTheRoot(qelnettest::peerUrl("/next.swf"), "200"));
     ASSERT_NE(side->resolveTarget(nullptr, u"_level0/inside"), nullptr);
     EXPECT_EQ(side->resolveTarget(nullptr, u"_level0/a"), nullptr);
 }
@@ -637,13 +636,7 @@ TEST_F(LegacyLoads, ImagesOfOlderContent) {
 }
 
 TEST_F(LegacyLoads, AnImageInLevel0BecomesTheRoot) {
-    const std::vector<uint8_t> jpeg = jpegFile(8, 6);
-    const std::string url = "file://" + writeFile("pic.jpg", jpeg);
-    EXPECT_EQ(loadClip(url, num(0)), "true");
-    pumpLoads();
-    EXPECT_EQ(outline(), (std::vector<std::string>{"onLoadStart /", "onLoadComplete / 0"}));
-    EXPECT_EQ(player->rootUrl(), url);
-    ASSERT_NE(player->findLevel(0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(becomesTheRoot("file://" + writeFile("pic.jpg", jpegFile(8, 6))));
     EXPECT_EQ(side->resolveTarget(nullptr, u"_level0/a"), nullptr);
     ScriptObject* newRoot = side->objectFor(player->findLevel(0)->rootObject());
     ASSERT_NE(newRoot, nullptr);
@@ -740,13 +733,7 @@ TEST_F(LegacyHttpLoads8, CheckPolicyFileDecidesWhoReadsAnotherDomainsPixels) {
 
 TEST_F(LegacyLoads, AScriptVMMovieInLevel0BecomesTheRoot) {
     // Only the root may run script-VM code: level 0 takes such a movie whole.
-    movie = childMovie(10, true);
-    const std::string url = "file://" + writeFile("as3.swf", movie);
-    EXPECT_EQ(loadClip(url, num(0)), "true");
-    pumpLoads();
-    EXPECT_EQ(outline(), (std::vector<std::string>{"onLoadStart /", "onLoadComplete / 0"}));
-    EXPECT_EQ(player->rootUrl(), url);
-    ASSERT_NE(player->findLevel(0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(becomesTheRoot("file://" + writeFile("as3.swf", childMovie(10, true))));
     EXPECT_TRUE(player->findLevel(0)->isAS3());
     runUntil(*player, clock.nowMs() + 300, 10);
 }
