@@ -325,6 +325,12 @@ void draw(NativeCall& c, BitmapDataImpl& self) {
         c.result = rt.integer(-2);
         return;
     }
+    // Content of another domain is drawn only where a policy check granted it.
+    auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
+    if (side && side->clipLoads() && !side->clipLoads()->mayReadPixels(node)) {
+        c.result = rt.integer(-5);
+        return;
+    }
     const int32_t factor = drawFactor(rt);
     coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
     {

@@ -6,6 +6,7 @@
 #include "avm1/PlayerScriptSide.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerStream.h"
+#include "player/SecuritySandbox.h"
 #include "player/URLRequestQueue.h"
 #include "player/UrlAccess.h"
 #include "player/movie/DisplayList.h"
@@ -26,6 +27,11 @@ constexpr uint8_t kLoaderKind = 22;
 
 bool successStatus(uint32_t status) { return status == 0 || (status >= 200 && status < 300); }
 
+bool loadableKind(int32_t kind) {
+    return kind == ScriptPlayer::kSwf || kind == ScriptPlayer::kJpeg || kind == ScriptPlayer::kPng ||
+           kind == ScriptPlayer::kGif || kind == ScriptPlayer::kJpegXr;
+}
+
 } // namespace
 
 struct ClipLoads::Record {
@@ -33,6 +39,7 @@ struct ClipLoads::Record {
     std::string url;    // resolved
     std::string target; // as the request named it
     int level = -1;     // the level a "_level" target names, else -1
+    int32_t permission = 0; // the policy verdict the request carries
     std::unique_ptr<ScriptRoot> loader; // null: a load without a loader object
     bool started = false, completed = false, overflow = false;
     std::vector<uint8_t> bytes;
@@ -102,6 +109,7 @@ bool ClipLoads::route(const URLRequest& request) {
     r->id = nextId_++;
     r->target = request.target;
     r->level = coreplayer::levelFromWindowName(request.target);
+    r->permission = request.permission;
     if (r->level < 0) {
         SObject* node = side_.resolveTarget(side_.levelRoot(0), utf16(request.target));
         if (!node || !node->parent) return true; // the target went before the load started
@@ -235,17 +243,25 @@ bool ClipLoads::arrive(Record& r) {
     coreplayer::DisplayList* list = player ? player->mainDisplayList() : nullptr;
     if (!list || r.bytes.empty() || r.bytes.size() > size_t(INT32_MAX)) return false;
     const auto length = int32_t(r.bytes.size());
+    // Images are read as the content that asked for them may read them.
+    const int contextVersion = player->contentSwfVersion();
+    // The movie an image became, for a new root.
+    std::vector<uint8_t> imageMovie;
     {
         // Read first by a movie of no player: a damaged or cut file reaches
         // neither the display nor the player's content state.
         ScriptPlayer probe(nullptr);
+        probe.setImageContext(contextVersion, false);
+        probe.setScriptVMBlocked(true);
         probe.setBytesTotal(length);
         probe.dataReceived(r.bytes.data(), length, true);
         probe.streamEnded();
         probe.loadCompleted(true);
-        if (probe.contentKind() != ScriptPlayer::kSwf || probe.loadStatus() != ScriptPlayer::kStatusOk ||
-            !probe.headerRead() || !probe.allBytesPresent() || probe.isAS3())
+        if (!loadableKind(probe.contentKind()) || probe.loadStatus() != ScriptPlayer::kStatusOk ||
+            !probe.headerRead() || !probe.allBytesPresent() || !probe.data() || probe.fileLength() < 8)
             return false;
+        if (probe.contentKind() != ScriptPlayer::kSwf)
+            imageMovie.assign(probe.data(), probe.data() + probe.fileLength());
     }
     SObject* parent = list->getRoot();
     int32_t depth = r.level;
@@ -261,7 +277,7 @@ bool ClipLoads::arrive(Record& r) {
     if (r.level == 0) {
         // The movie becomes the root once this tick ends; the old root's
         // content (this load's stream among it) is still in use here.
-        player->replaceRootAfterTick(std::move(r.bytes), r.url);
+        player->replaceRootAfterTick(imageMovie.empty() ? std::move(r.bytes) : std::move(imageMovie), r.url);
         return true;
     }
     std::string name;
@@ -282,6 +298,9 @@ bool ClipLoads::arrive(Record& r) {
         unloadLevel(depth);
     }
     auto movie = std::make_unique<ScriptPlayer>(player);
+    movie->setImageContext(contextVersion, false);
+    // Only the root runs script-VM code.
+    movie->setScriptVMBlocked(true);
     movie->setUrl(r.url);
     movie->setParentObject(parent);
     movie->setDepth(depth);
@@ -309,11 +328,12 @@ bool ClipLoads::arrive(Record& r) {
         root->markChanged(SObject::kChangeGeneral);
     }
     r.arrivedRoot = root;
-    movies_.push_back(Loaded{std::move(movie), root, old ? -1 : depth});
+    movies_.push_back(Loaded{std::move(movie), root, old ? -1 : depth, r.permission});
     return true;
 }
 
 void ClipLoads::afterActions() {
+    pollPolicyChecks();
     std::vector<std::unique_ptr<Record>> due;
     due.swap(initDue_);
     for (auto& r : due) {
@@ -384,6 +404,73 @@ void ClipLoads::unload(const URLRequest& request) {
     for (SObject* c = node->firstChild; c; c = c->nextSibling) depths.push_back(c->depth);
     for (int32_t d : depths) player->removeObject(node, d);
     if (coreplayer::ScriptThread* t = side_.timelineOf(node)) t->stop();
+}
+
+} // namespace avm1
+
+namespace avm1 {
+
+void ClipLoads::afterPolicyCheck(const std::string& url, std::function<void(int32_t)> then) {
+    CorePlayer* player = side_.corePlayer();
+    const int32_t answer = player ? player->policyCheck(url, coreplayer::rootContentSecurity(*player)) : -4;
+    if (answer > 0)
+        policyWaits_.push_back(PolicyWait{answer, std::move(then)});
+    else
+        then(answer == -1 ? 1 : 4);
+}
+
+void ClipLoads::pollPolicyChecks() {
+    CorePlayer* player = side_.corePlayer();
+    if (!player || policyWaits_.empty()) return;
+    std::vector<PolicyWait> waits;
+    waits.swap(policyWaits_);
+    for (PolicyWait& w : waits) {
+        const int32_t answer = player->policyAnswer(w.id);
+        if (answer == 0)
+            policyWaits_.push_back(std::move(w));
+        else
+            w.then(answer); // may start further checks
+    }
+}
+
+bool ClipLoads::mayRead(CorePlayer& player, const std::string& url, int32_t permission) {
+    if (permission == 1 || url.empty()) return true;
+    coreplayer::SecurityContext caller, owner;
+    caller.identity = coreplayer::rootContentSecurity(player);
+    owner.identity = coreplayer::contentSecurityFor(url, caller.identity.swfVersion, false);
+    if (coreplayer::canAccess(caller, owner)) return true;
+    player.reportDebuggerWarning(url, caller.identity.url, 0);
+    return false;
+}
+
+bool ClipLoads::mayReadPixels(SObject* node, std::string* refusedUrl) {
+    CorePlayer* player = side_.corePlayer();
+    if (!player || !node) return true;
+    auto loadedAt = [&](const SObject* n) -> const Loaded* {
+        for (const Loaded& l : movies_)
+            if (l.root == n) return &l;
+        return nullptr;
+    };
+    auto readable = [&](const Loaded& l) {
+        if (mayRead(*player, l.movie->url(), l.permission)) return true;
+        if (refusedUrl) *refusedUrl = l.movie->url();
+        return false;
+    };
+    // The movie whose content the node shows: the nearest loaded one above.
+    for (SObject* n = node; n; n = n->parent)
+        if (const Loaded* l = loadedAt(n)) {
+            if (!readable(*l)) return false;
+            break;
+        }
+    std::vector<SObject*> todo;
+    for (SObject* c = node->firstChild; c; c = c->nextSibling) todo.push_back(c);
+    while (!todo.empty()) {
+        SObject* n = todo.back();
+        todo.pop_back();
+        if (const Loaded* l = loadedAt(n); l && !readable(*l)) return false;
+        for (SObject* c = n->firstChild; c; c = c->nextSibling) todo.push_back(c);
+    }
+    return true;
 }
 
 } // namespace avm1

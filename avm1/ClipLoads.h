@@ -5,11 +5,20 @@
 // movie that arrived whole and sound replaces its target: the movie of a
 // level (level 0: the root movie, replaced once the tick ends), or a clip,
 // whose place under its parent (depth, name, transform)
-// the loaded movie's root takes. The loader object hears "onLoadStart",
+// the loaded movie's root takes. A JPEG, PNG, GIF or JPEG XR image arrives
+// as a movie of one frame that shows it; a movie made for the script VM
+// arrives as an old one whose script-VM code does not run (level 0 alone
+// takes it as the new root). The loader object hears "onLoadStart",
 // "onLoadProgress", "onLoadComplete" or "onLoadError" as the transfer goes,
 // and "onLoadInit" after the action phase that follows the arrival.
+//
+// A load that asked for a policy-file check (checkPolicyFile) starts once
+// the check ended, whatever its verdict; the verdict stays with the loaded
+// movie and decides whether content of another domain may read its pixels
+// (mayRead).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +27,7 @@
 #include "avm1/ScriptRuntime.h"
 
 namespace coreplayer {
+class CorePlayer;
 class PlayerStream;
 class SObject;
 class ScriptPlayer;
@@ -59,6 +69,21 @@ public:
     // Tells a loader its request was refused before it started.
     static void refused(ScriptRuntime& rt, ScriptObject* loader, ScriptAtom targetClip);
 
+    // Asks the player's policy-file check whether the root content may read
+    // the data of `url`; `then` gets the verdict (1 granted, 4 refused) at
+    // once when it is known, else from a later action phase. A check still
+    // waiting when this object goes is dropped.
+    void afterPolicyCheck(const std::string& url, std::function<void(int32_t)> then);
+    size_t policyChecksWaiting() const { return policyWaits_.size(); }
+    // Whether the root content may read the pixels of everything under
+    // `node` (loaded movies and images of another domain need a granted
+    // policy check); a refusal names the refused URL and is reported to the
+    // debugger warnings.
+    bool mayReadPixels(coreplayer::SObject* node, std::string* refusedUrl = nullptr);
+    // Whether the root content may read data loaded from `url` (absolute)
+    // with that policy verdict (0 none asked); a refusal is reported.
+    static bool mayRead(coreplayer::CorePlayer& player, const std::string& url, int32_t permission);
+
     struct Record;
     class Target;
 
@@ -67,7 +92,13 @@ private:
         std::unique_ptr<coreplayer::ScriptPlayer> movie;
         coreplayer::SObject* root = nullptr; // null once it went
         int level = -1;                      // -1: loaded into a clip
+        int32_t permission = 0;              // the policy verdict (0: none asked)
     };
+    struct PolicyWait {
+        int32_t id;
+        std::function<void(int32_t)> then;
+    };
+    void pollPolicyChecks();
     friend class Target;
     // The stream's reports, by record id (a record that went ignores them).
     void opened(uint64_t id, int64_t total);
@@ -90,6 +121,7 @@ private:
     // Records whose movies arrived and whose loaders wait for "onLoadInit".
     std::vector<std::unique_ptr<Record>> initDue_;
     std::vector<Loaded> movies_;
+    std::vector<PolicyWait> policyWaits_;
 };
 
 } // namespace avm1

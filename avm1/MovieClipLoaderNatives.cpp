@@ -1,7 +1,8 @@
 // Native class 112: MovieClipLoader's constructor, load progress, and the
 // load and unload requests it queues on the player for a clip or a level.
 // The player routes them to the side's loads (ClipLoads), which send the
-// loader its listener events.
+// loader its listener events; a loader whose "checkPolicyFile" is true has
+// its load wait for the policy-file check.
 
 #include <memory>
 #include <string>
@@ -76,6 +77,17 @@ bool queueClipLoad(NativeCall& c, const std::string& url, ScriptAtom target) {
         request->onRefused = [rt, hold](const coreplayer::URLRequest&) {
             ClipLoads::refused(*rt, hold->get().object(), ScriptAtom::undefined());
         };
+        // With checkPolicyFile the request waits for the policy-file check;
+        // its verdict concerns later reads of the data, not the load.
+        if (side->clipLoads() && rt->toBoolean(rt->getMember(c.thisValue.object(), "checkPolicyFile"))) {
+            std::shared_ptr<coreplayer::URLRequest> waiting(std::move(request));
+            side->clipLoads()->afterPolicyCheck(url, [player, waiting](int32_t verdict) {
+                auto queued = std::make_unique<coreplayer::URLRequest>(std::move(*waiting));
+                queued->permission = verdict;
+                player->queueUrlRequest(std::move(queued));
+            });
+            return true;
+        }
     }
     return player->queueUrlRequest(std::move(request));
 }

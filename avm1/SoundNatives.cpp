@@ -49,6 +49,8 @@ struct SoundLoad {
     std::unique_ptr<coreplayer::ScriptPlayer> movie;
     // The Sound object while the load runs (it hears onID3 and onLoad).
     std::unique_ptr<ScriptRoot> holder;
+    std::string url;        // resolved
+    int32_t permission = 0; // the policy verdict (0: no check asked for)
 };
 
 struct SoundData final : NativeData {
@@ -203,8 +205,23 @@ void finishSoundLoad(ScriptRuntime& rt, SoundLoad& l, bool success) {
 
 void SoundLoadTarget::loadFinished(bool success, int) { finishSoundLoad(rt_, *load_, success); }
 
+// Starts the stream of a sound load.
+void streamSound(ScriptRuntime& rt, coreplayer::CorePlayer& player, const std::shared_ptr<SoundLoad>& load,
+                 const std::string& url, const coreplayer::UrlRequester& requester) {
+    coreplayer::PlayerStreamRequest request;
+    ScriptRuntime* runtime = &rt;
+    request.makeTarget = [runtime, load] { return std::make_unique<SoundLoadTarget>(*runtime, load); };
+    coreplayer::PlayerStream* stream = player.loadUrl(url, std::move(request), &requester);
+    if (load->finished) return;
+    if (stream)
+        load->stream = stream;
+    else
+        finishSoundLoad(rt, *load, false);
+}
+
 // Starts loading an MP3 for the Sound object; a URL that cannot load calls
-// its onLoad with false.
+// its onLoad with false. With checkPolicyFile the stream waits for the
+// policy-file check, whatever its verdict (which decides who reads "id3").
 void startSoundLoad(NativeCall& c, SoundData& data, PlayerScriptSide& side) {
     ScriptRuntime& rt = c.rt;
     const std::string url = rt.toUtf8(c.arg(0));
@@ -222,15 +239,21 @@ void startSoundLoad(NativeCall& c, SoundData& data, PlayerScriptSide& side) {
         finishSoundLoad(rt, *load, false);
         return;
     }
-    coreplayer::PlayerStreamRequest request;
+    const coreplayer::UrlResolution resolved = player->resolveUrl(url, &requester);
+    load->url = resolved.valid() ? resolved.url() : url;
+    if (!data.policyFlag || !side.clipLoads()) {
+        streamSound(rt, *player, load, url, requester);
+        return;
+    }
+    // A later loadSound of the object drops this load meanwhile.
+    std::weak_ptr<SoundLoad> waiting = load;
     ScriptRuntime* runtime = &rt;
-    request.makeTarget = [runtime, load] { return std::make_unique<SoundLoadTarget>(*runtime, load); };
-    coreplayer::PlayerStream* stream = player->loadUrl(url, std::move(request), &requester);
-    if (load->finished) return;
-    if (stream)
-        load->stream = stream;
-    else
-        finishSoundLoad(rt, *load, false);
+    side.clipLoads()->afterPolicyCheck(url, [runtime, player, waiting, url, requester](int32_t verdict) {
+        std::shared_ptr<SoundLoad> l = waiting.lock();
+        if (!l || l->finished) return;
+        l->permission = verdict;
+        streamSound(*runtime, *player, l, url, requester);
+    });
 }
 
 void dispatchSound(NativeCall& c) {
@@ -372,6 +395,9 @@ void dispatchSound(NativeCall& c) {
         if (data->load && data->load->total > 0) c.result = rt.number(double(data->load->total));
         break;
     case GetId3: {
+        // The tags of a sound of another domain need a granted policy check.
+        coreplayer::CorePlayer* player = side->corePlayer();
+        if (data->load && player && !ClipLoads::mayRead(*player, data->load->url, data->load->permission)) return;
         ScriptObject* out = rt.newObject();
         c.result = rt.objectValue(out);
         const coreplayer::SoundKindData* s = data->sound ? &data->sound->kindData.sound : nullptr;

@@ -1,5 +1,6 @@
 #include "net/PlayerURLStream.h"
 
+#include "api/display/NetService.h"
 #include "player/CorePlayer.h"
 
 #include <utility>
@@ -127,6 +128,16 @@ std::unique_ptr<PlayerStream> PlayerURLStreamService::start(CorePlayer& player, 
     if (!stream->begin())
         return nullptr;
     return stream;
+}
+
+int32_t PlayerURLStreamService::policyCheck(const std::string& url, const ContentSecurity& requester) {
+    NetService* net = netService();
+    return net ? net->policyCheck(url, requester) : -4;
+}
+
+int32_t PlayerURLStreamService::policyAnswer(int32_t id) {
+    NetService* net = netService();
+    return net ? net->policyAnswer(id) : 4;
 }
 
 void installPlayerURLStreams() {

@@ -282,6 +282,10 @@ public:
     static constexpr size_t kMaxLoadUrl = 4094;
     PlayerStream* loadUrl(const std::string& url, PlayerStreamRequest request, const UrlRequester* requester);
     void setStreamService(PlayerStreamService* service) { streamService_ = service; }
+    // The policy-file check of a legacy load that asked for one (its stream
+    // service's; see PlayerStreamService::policyCheck), and its answer.
+    int32_t policyCheck(const std::string& url, const ContentSecurity& requester);
+    int32_t policyAnswer(int32_t id);
     // Streams still running (those the pump has not dropped).
     size_t activeStreams() const { return streams_.size(); }
     // Services every running stream and drops those that are done; answers

@@ -2,6 +2,7 @@
 // navigation is recorded and reported through navigateToUrl, never opened.
 #include "player/CorePlayer.h"
 #include "player/LegacyScriptSide.h"
+#include "player/PlayerStream.h"
 #include "player/SettingsManager.h"
 #include "player/URLRequestQueue.h"
 
@@ -48,6 +49,16 @@ const char* CorePlayer::allowScriptAccessName() const {
 
 void CorePlayer::reportDebuggerWarning(const std::string& url, const std::string& contextUrl, int id) {
     warnings_.push_back(std::to_string(id) + " " + url + " " + contextUrl);
+}
+
+int32_t CorePlayer::policyCheck(const std::string& url, const ContentSecurity& requester) {
+    PlayerStreamService* service = streamService_ ? streamService_ : playerStreamService();
+    return service && !shutDown_ ? service->policyCheck(url, requester) : -4;
+}
+
+int32_t CorePlayer::policyAnswer(int32_t id) {
+    PlayerStreamService* service = streamService_ ? streamService_ : playerStreamService();
+    return service ? service->policyAnswer(id) : 4;
 }
 
 bool CorePlayer::queueUrlRequest(std::unique_ptr<URLRequest> request) {

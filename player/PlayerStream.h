@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "player/SecuritySandbox.h"
+
 namespace coreplayer {
 
 class ScriptPlayer;
@@ -123,6 +125,14 @@ public:
     // A started stream that reports to `player`, or null when the load
     // cannot start (the request was refused or the transfer not begun).
     virtual std::unique_ptr<PlayerStream> start(CorePlayer& player, PlayerStreamRequest request) = 0;
+    // Whether content of `requester` may read the data of `url` (absolute)
+    // by the target's policy files: an id above 0 for policyAnswer while
+    // they are fetched, or the answer negated when it is known at once (-1
+    // granted, -4 refused). A service without policy files refuses.
+    virtual int32_t policyCheck(const std::string& /*url*/, const ContentSecurity& /*requester*/) { return -4; }
+    // 0 while undecided, then 1 granted or 4 refused (once; the id is then
+    // forgotten). Unknown ids are refused.
+    virtual int32_t policyAnswer(int32_t /*id*/) { return 4; }
 };
 
 // The process-wide service (null: none installed).

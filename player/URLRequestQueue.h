@@ -41,6 +41,9 @@ struct URLRequest {
     std::function<void(const URLRequest&)> onRefused;
     // Keeps the loader object alive while the request waits; null: nothing held.
     std::shared_ptr<void> loaderHold;
+    // The verdict of the policy-file check the loader asked for before the
+    // request was queued: 1 granted, 4 refused; 0 none was asked for.
+    int32_t permission = 0;
 };
 
 class URLRequestQueue {

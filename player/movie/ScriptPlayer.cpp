@@ -483,7 +483,7 @@ bool ScriptPlayer::readFirstTagHeader() {
         }
     } else if (code == 69 && tagLength >= 4) {
         attributes_ = r.readU32();
-        if (attributes_ & 0x08) {
+        if ((attributes_ & 0x08) && !scriptVMBlocked_) {
             isAS3_ = true;
             // Script-VM code in a version 8 or older movie is not to be trusted.
             if (version_ <= 8) report(MovieError::BadTagData, "script-VM attributes in a version " + std::to_string(version_) + " movie", true);

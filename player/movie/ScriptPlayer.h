@@ -132,6 +132,9 @@ public:
     void setUrl(const std::string& url) { url_ = url; }
     const std::string& url() const { return url_; }
     void setSoundsDisabled(bool on) { soundsDisabled_ = on; }
+    // A movie loaded into a legacy clip or level runs no script-VM code: it
+    // stays a legacy movie whatever its FileAttributes say.
+    void setScriptVMBlocked(bool on) { scriptVMBlocked_ = on; }
     // An image load: the SWF version of the content that asked for it, and
     // whether a script Loader asked (its deblocking filter value).
     void setImageContext(int contentVersion, bool forLoader, double deblocking = 0) {
@@ -254,6 +257,7 @@ private:
     bool complete_ = false;
     bool levelMovie_ = false;
     bool soundsDisabled_ = false;
+    bool scriptVMBlocked_ = false;
     bool streamDone_ = false;
     int contextVersion_ = 17;
     int32_t scriptContext_ = -1;

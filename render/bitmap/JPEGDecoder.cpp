@@ -112,10 +112,15 @@ JPEGDecoder::~JPEGDecoder() { close(); }
 
 void JPEGDecoder::setStream(const uint8_t* data, size_t length) {
     // A stream that starts with an end-of-image marker before its start
-    // marker (written so by old tools) is read from the start marker.
+    // marker (written so by old tools, and before the file of an image
+    // loaded in place of a movie) is read from the start marker, once.
     if (length >= 4 && data[0] == 0xFF && data[1] == 0xD9 && data[2] == 0xFF && data[3] == 0xD8) {
         data += 2;
         length -= 2;
+        if (length >= 4 && data[2] == 0xFF && data[3] == 0xD8) {
+            data += 2;
+            length -= 2;
+        }
     }
     s_->data = data;
     s_->length = length;

@@ -1,6 +1,8 @@
 // Loads of old content into levels and clips over the player's URL streams
 // (real files and a real HTTP peer on loopback), the events their
-// MovieClipLoader hears, and Stage's "onResize".
+// MovieClipLoader hears, images and script-VM movies in their place, the
+// policy-file check of checkPolicyFile against the peer's policy files, and
+// Stage's "onResize".
 
 #include <gtest/gtest.h>
 
@@ -10,15 +12,28 @@
 #include <vector>
 
 #include "LegacyClipsFixture.h"
+#include "api/display/BitmapNatives.h"
+#include "api/display/NetService.h"
+#include "avm1/GeometryGlue.h"
 #include "net/PlayerURLStream.h"
+#include "net/ScriptNetService.h"
 #include "player/StageLayout.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
+#include "render/bitmap/GIFDecoder.h"
+#include "render/bitmap/JPEGDecoder.h"
+#include "render/bitmap/PNGDecoder.h"
 #include "tests/net/net_peers.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/JpegWriter.h"
 
 using namespace avm1;
 
 namespace {
+
+// Bitmap characters draw through the display glue's library of bitmaps,
+// which the glue installs when it is linked in (as in the host program).
+[[maybe_unused]] const auto kLinksTheBitmapGlue = &coreplayer::bitmapDataOfCharacter;
 
 // What the recording listener methods heard, one line per call: the event,
 // then its arguments (a clip as its target path).
@@ -41,10 +56,17 @@ void record(NativeCall& c) {
     gHeard->push_back(line);
 }
 
-// A movie of one named clip "inside" that shows a green 40-pixel square.
-std::vector<uint8_t> childMovie(int fps = 10) {
+// A movie of one named clip "inside" that shows a green 40-pixel square;
+// `forScriptVM` makes it a version 9 movie marked for the script VM, with
+// a block of script-VM code first.
+std::vector<uint8_t> childMovie(int fps = 10, bool forScriptVM = false) {
     namespace tags = qeltest::tags;
-    qeltest::SwfMovie m(6, 200 * 20, 100 * 20, uint16_t(fps << 8));
+    qeltest::SwfMovie m(forScriptVM ? 9 : 6, 200 * 20, 100 * 20, uint16_t(fps << 8));
+    if (forScriptVM) {
+        m.tag(69, {0x08, 0, 0, 0});
+        // DoABC: lazy flag, an empty name, and no usable code.
+        m.tag(82, {1, 0, 0, 0, 0, 0x10, 0, 0x2E, 0, 0xDE, 0xAD});
+    }
     qeltest::ShapeWriter shape(3);
     const int fill = shape.addFill(qeltest::FillStyle::solid(0xFF00FF00u));
     shape.startRecords();
@@ -97,6 +119,71 @@ std::vector<uint8_t> mp3File(int frames) {
     return b;
 }
 
+// The colour of pixel (x, y) of the test images (opaque; GIFs take the
+// palette entry of index (x + y) % 4 instead).
+uint32_t imageColour(int x, int y) { return 0xFF000000u | uint32_t(x * 30) << 16 | uint32_t(y * 40) << 8 | 0x60u; }
+const uint32_t kGifPalette[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
+
+std::vector<uint8_t> jpegFile(int w, int h) {
+    return qeltest::writeJpeg(w, h, 3, false, 95, [](int x, int y, int c) { return int(imageColour(x, y) >> (16 - 8 * c) & 0xFF); });
+}
+
+std::vector<uint8_t> pngFile(int w, int h) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> header;
+    qeltest::putBigEndian32(header, uint32_t(w));
+    qeltest::putBigEndian32(header, uint32_t(h));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
+    qeltest::pngChunk(png, "IHDR", header);
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < h; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < w; ++x)
+            for (int shift = 16; shift >= 0; shift -= 8) rows.push_back(uint8_t(imageColour(x, y) >> shift));
+    }
+    std::vector<uint8_t> packed(compressBound(uLong(rows.size())));
+    uLongf n = uLongf(packed.size());
+    compress2(packed.data(), &n, rows.data(), uLong(rows.size()), 9);
+    packed.resize(n);
+    qeltest::pngChunk(png, "IDAT", packed);
+    qeltest::pngChunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<uint8_t> gifFile(int w, int h) {
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+                                0x81, 0, 0};
+    for (uint32_t c : kGifPalette) gif.insert(gif.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 2});
+    std::vector<int> indices;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) indices.push_back((x + y) % 4);
+    const std::vector<uint8_t> blocks = qeltest::gifLiteralBlocks(indices);
+    gif.insert(gif.end(), blocks.begin(), blocks.end());
+    gif.push_back(0x3B);
+    return gif;
+}
+
+// The pixels the player's decoders make of an image file.
+coreplayer::ImagePixels decoded(const std::vector<uint8_t>& file) {
+    coreplayer::ImagePixels out;
+    if (file[0] == 0xFF) {
+        coreplayer::JPEGDecoder d;
+        EXPECT_TRUE(d.open(file.data(), file.size()) && d.decode(out));
+    } else if (file[0] == 0x89) {
+        coreplayer::PNGDecoder d(file.data(), file.size(), 8);
+        EXPECT_TRUE(d.readHeader() && d.decode(out));
+    } else {
+        coreplayer::GIFDecoder d(file.data(), file.size());
+        coreplayer::IndexedImage image;
+        EXPECT_TRUE(d.readHeader() && d.decode(image));
+        out.width = image.width;
+        out.height = image.height;
+        for (uint8_t i : image.indices) out.argb.push_back(image.palette[i]);
+    }
+    return out;
+}
+
 class LegacyLoads : public avm1test::LegacyClipsFixture {
 protected:
     void SetUp() override {
@@ -113,6 +200,7 @@ protected:
     }
     void TearDown() override {
         gHeard = nullptr;
+        keep.clear();
         loader.reset();
         LegacyClipsFixture::TearDown();
     }
@@ -121,7 +209,9 @@ protected:
         // The request starts at the end of the next frame.
         runUntil(*player, clock.nowMs() + 110, 10);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (player->activeStreams() > 0 && std::chrono::steady_clock::now() < until) {
+        // (A policy-file check that waits holds its load back.)
+        while ((player->activeStreams() > 0 || side->clipLoads()->policyChecksWaiting() > 0) &&
+               std::chrono::steady_clock::now() < until) {
             runUntil(*player, clock.nowMs() + 10, 10);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -143,22 +233,30 @@ protected:
         return out;
     }
 
+    // Loads `bytes` of bytes from the URL into the target and checks the
+    // events the loader heard: start, progress up to the whole, completion
+    // with the status, init (`before`: the target before the load arrives).
+    void arrives(const std::string& url, ScriptAtom target, const std::string& before, const std::string& after,
+                 size_t bytes, const std::string& status) {
+        heard.clear();
+        const std::string size = std::to_string(bytes);
+        EXPECT_EQ(loadClip(url, target), "true");
+        pumpLoads();
+        ASSERT_GE(heard.size(), 4u) << ::testing::PrintToString(heard);
+        EXPECT_EQ(heard.front(), "onLoadStart " + before);
+        for (size_t i = 1; i + 2 < heard.size(); ++i) EXPECT_EQ(heard[i].rfind("onLoadProgress " + before + " ", 0), 0u) << heard[i];
+        EXPECT_EQ(heard[heard.size() - 3], "onLoadProgress " + before + " " + size + " " + size);
+        EXPECT_EQ(heard[heard.size() - 2], "onLoadComplete " + after + " " + status);
+        EXPECT_EQ(heard.back(), "onLoadInit " + after);
+    }
     // Loads the movie into clip "c" and checks what the loader heard and
     // what the stage shows.
     void loadsIntoClipC(const std::string& url, const std::string& status) {
         SCOPED_TRACE(url);
-        heard.clear();
-        const std::string size = std::to_string(movie.size());
         // The timeline's clip "c" at (120, 40) shows a 25-pixel square.
         ASSERT_NE(node("c"), nullptr);
         EXPECT_FALSE(hits(path("c"), 150, 70));
-        EXPECT_EQ(loadClip(url, path("c")), "true");
-        pumpLoads();
-        ASSERT_GE(heard.size(), 4u) << ::testing::PrintToString(heard);
-        EXPECT_EQ(heard.front(), "onLoadStart /c");
-        EXPECT_EQ(heard[heard.size() - 3], "onLoadProgress /c " + size + " " + size);
-        EXPECT_EQ(heard[heard.size() - 2], "onLoadComplete /c " + status);
-        EXPECT_EQ(heard.back(), "onLoadInit /c");
+        arrives(url, path("c"), "/c", "/c", movie.size(), status);
         // The loaded movie took the clip's place, name and position, and
         // keeps it while the parent's timeline loops.
         ASSERT_NE(node("c.inside"), nullptr);
@@ -167,10 +265,19 @@ protected:
         EXPECT_FALSE(hits(path("c"), 162, 50)); // beside it
         EXPECT_EQ(text(get(path("c"), "_url")), url);
         ScriptAtom progress = call(loaderValue(), "getProgress", {path("c")});
-        EXPECT_EQ(text(get(progress, "bytesLoaded")), size);
-        EXPECT_EQ(text(get(progress, "bytesTotal")), size);
+        EXPECT_EQ(text(get(progress, "bytesLoaded")), std::to_string(movie.size()));
+        EXPECT_EQ(text(get(progress, "bytesTotal")), std::to_string(movie.size()));
         // The rest of the stage is as it was.
         EXPECT_TRUE(hits(path("a"), 40, 40));
+    }
+    // Loads the URL into level 0 and checks that it became the root; the
+    // loader belongs to the content it ends, so no onLoadInit.
+    void becomesTheRoot(const std::string& url, const std::string& status = "0") {
+        EXPECT_EQ(loadClip(url, num(0)), "true");
+        pumpLoads();
+        EXPECT_EQ(outline(), (std::vector<std::string>{"onLoadStart /", "onLoadComplete / " + status}));
+        EXPECT_EQ(player->rootUrl(), url);
+        ASSERT_NE(player->findLevel(0), nullptr);
     }
     // A Sound whose onLoad and onID3 record.
     ScriptAtom newSound() {
@@ -192,7 +299,34 @@ protected:
         EXPECT_FALSE(hits(path("c"), 150, 70));
     }
 
+    ScriptAtom newBitmap(int w, int h) {
+        const ScriptAtom args[4] = {num(w), num(h), ScriptAtom::boolean(false), num(double(0xFF000000u))};
+        ScriptAtom bd = rt().construct(rt().objectValue(classByDottedName(rt(), "tevix.display.BitmapData")), args);
+        keep.push_back(std::make_unique<ScriptRoot>(rt(), bd));
+        return bd;
+    }
+    // What BitmapData.draw of the source answers, drawn into an opaque
+    // black bitmap of w x h.
+    std::string draw(ScriptAtom source, ScriptAtom& into, int w = 200, int h = 100) {
+        into = newBitmap(w, h);
+        return text(call(into, "draw", {source}));
+    }
+    uint32_t pixel(ScriptAtom bd, int x, int y) { return uint32_t(rt().toInt32(call(bd, "getPixel", {num(x), num(y)}))); }
+    // The image's pixels at (x0, y0) of the drawn bitmap against the
+    // decoder's, within a step of rounding.
+    void showsImage(ScriptAtom bd, int x0, int y0, const coreplayer::ImagePixels& image) {
+        ASSERT_FALSE(image.argb.empty());
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t want = image.argb[size_t(y * image.width + x)], got = pixel(bd, x0 + x, y0 + y);
+                for (int shift = 0; shift < 24; shift += 8)
+                    EXPECT_NEAR(double(got >> shift & 0xFF), double(want >> shift & 0xFF), 2)
+                        << "pixel " << x << "," << y << ": " << std::hex << got << " for " << want;
+            }
+    }
+
     coreplayer::PlayerURLStreamService service;
+    std::vector<std::unique_ptr<ScriptRoot>> keep;
     std::vector<std::string> heard;
     std::unique_ptr<ScriptRoot> loader;
     std::vector<uint8_t> movie;
@@ -203,6 +337,16 @@ protected:
 class LegacyHttpLoads : public LegacyLoads {
 protected:
     std::string rootContentUrl() const override { return qelnettest::peerUrl("/clips.swf"); }
+};
+
+// Content of version 8, which reads PNG and GIF images and BitmapData.
+class LegacyLoads8 : public LegacyLoads {
+protected:
+    int movieVersion() const override { return 8; }
+};
+class LegacyHttpLoads8 : public LegacyHttpLoads {
+protected:
+    int movieVersion() const override { return 8; }
 };
 
 } // namespace
@@ -383,13 +527,7 @@ TEST_F(LegacyLoads, AMovieLoadedIntoLevel0ReplacesTheRoot) {
     ASSERT_NE(player->findLevel(2), nullptr);
     EXPECT_EQ(player->frameInterval(), 100);
     heard.clear();
-    const std::string url = "file://" + writeFile("root.swf", childMovie(25));
-    EXPECT_EQ(loadClip(url, num(0)), "true");
-    pumpLoads();
-    // The loader belongs to the content the new root ends: no onLoadInit.
-    EXPECT_EQ(outline(), (std::vector<std::string>{"onLoadStart /", "onLoadComplete / 0"}));
-    EXPECT_EQ(player->rootUrl(), url);
-    ASSERT_NE(player->findLevel(0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(becomesTheRoot("file://" + writeFile("root.swf", childMovie(25))));
     EXPECT_EQ(player->findLevel(2), nullptr);
     EXPECT_EQ(player->frameInterval(), 40); // the new movie's rate
     // The stage shows the new root's clip and nothing of the old one.
@@ -436,11 +574,166 @@ TEST_F(LegacyLoads, DamagedMoviesLeaveTheRootInLevel0) {
 
 TEST_F(LegacyHttpLoads, AMovieOverHttpReplacesTheRoot) {
     ASSERT_TRUE(qelnettest::configurePeer("/next.swf", movie));
-    const std::string url = qelnettest::peerUrl("/next.swf");
-    EXPECT_EQ(loadClip(url, num(0)), "true");
-    pumpLoads();
-    EXPECT_EQ(outline(), (std::vector<std::string>{"onLoadStart /", "onLoadComplete / 200"}));
-    EXPECT_EQ(player->rootUrl(), url);
+    ASSERT_NO_FATAL_FAILURE(becomesTheRoot(qelnettest::peerUrl("/next.swf"), "200"));
     ASSERT_NE(side->resolveTarget(nullptr, u"_level0/inside"), nullptr);
     EXPECT_EQ(side->resolveTarget(nullptr, u"_level0/a"), nullptr);
+}
+
+TEST_F(LegacyLoads8, ImagesShowInPlaceOfClipsAndLevels) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } images[] = {{"pic.jpg", jpegFile(8, 6)}, {"pic.png", pngFile(7, 5)}, {"pic.gif", gifFile(6, 4)}};
+    int levelNumber = 3;
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.name);
+        const coreplayer::ImagePixels want = decoded(image.bytes);
+        const std::string url = "file://" + writeFile(image.name, image.bytes);
+        arrives(url, path("c"), "/c", "/c", image.bytes.size(), "0");
+        // The image takes the clip's place (at 120, 40) at its own size.
+        EXPECT_EQ(text(get(path("c"), "_x")), "120");
+        EXPECT_EQ(text(get(path("c"), "_width")), std::to_string(want.width));
+        EXPECT_EQ(text(get(path("c"), "_height")), std::to_string(want.height));
+        EXPECT_EQ(text(get(path("c"), "_url")), url);
+        ScriptAtom stage;
+        ASSERT_EQ(draw(rt().objectValue(root), stage), "0");
+        showsImage(stage, 120, 40, want);
+        EXPECT_EQ(pixel(stage, 120 + want.width + 1, 40 + want.height + 1), 0u); // beside it, where c's square was
+        // A new level shows it at the stage's corner.
+        const int n = levelNumber++;
+        arrives(url, num(n), "undefined", "_level" + std::to_string(n), image.bytes.size(), "0");
+        ASSERT_NE(player->findLevel(n), nullptr);
+        ScriptObject* level = side->objectFor(player->findLevel(n)->rootObject());
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(text(get(rt().objectValue(level), "_width")), std::to_string(want.width));
+        ScriptAtom shot;
+        ASSERT_EQ(draw(rt().objectValue(level), shot, want.width, want.height), "0");
+        showsImage(shot, 0, 0, want);
+    }
+    EXPECT_FALSE(player->contentInvalid());
+}
+
+TEST_F(LegacyLoads8, DamagedImagesGiveOnLoadError) {
+    const std::vector<uint8_t> jpeg = jpegFile(8, 6), png = pngFile(7, 5), gif = gifFile(6, 4);
+    // Each is cut inside the header that gives its size.
+    const std::pair<const char*, std::vector<uint8_t>> damaged[] = {
+        {"cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 20)},
+        {"cut.png", std::vector<uint8_t>(png.begin(), png.begin() + 14)},
+        {"cut.gif", std::vector<uint8_t>(gif.begin(), gif.begin() + 8)},
+    };
+    for (const auto& [name, bytes] : damaged)
+        failsIntoClipC("file://" + writeFile(name, bytes), {"onLoadStart /c", "onLoadError /c LoadNeverCompleted 0"});
+    EXPECT_FALSE(player->contentInvalid());
+}
+
+TEST_F(LegacyLoads, ImagesOfOlderContent) {
+    // Content below version 8 reads JPEG images only.
+    failsIntoClipC("file://" + writeFile("pic.png", pngFile(7, 5)), {"onLoadStart /c", "onLoadError /c LoadNeverCompleted 0"});
+    failsIntoClipC("file://" + writeFile("pic.gif", gifFile(6, 4)), {"onLoadStart /c", "onLoadError /c LoadNeverCompleted 0"});
+    const std::vector<uint8_t> jpeg = jpegFile(8, 6);
+    arrives("file://" + writeFile("pic.jpg", jpeg), path("c"), "/c", "/c", jpeg.size(), "0");
+    EXPECT_EQ(text(get(path("c"), "_width")), "8");
+}
+
+TEST_F(LegacyLoads, AnImageInLevel0BecomesTheRoot) {
+    ASSERT_NO_FATAL_FAILURE(becomesTheRoot("file://" + writeFile("pic.jpg", jpegFile(8, 6))));
+    EXPECT_EQ(side->resolveTarget(nullptr, u"_level0/a"), nullptr);
+    ScriptObject* newRoot = side->objectFor(player->findLevel(0)->rootObject());
+    ASSERT_NE(newRoot, nullptr);
+    EXPECT_EQ(text(get(rt().objectValue(newRoot), "_width")), "8");
+    EXPECT_TRUE(hits(rt().objectValue(newRoot), 4, 3));
+    EXPECT_FALSE(hits(rt().objectValue(newRoot), 30, 30));
+}
+
+TEST_F(LegacyLoads, ScriptVMMoviesLoadAsOldContent) {
+    // A movie made for the script VM, loaded into a clip or a level, shows
+    // its frames and runs no script-VM code: it is an old movie there.
+    movie = childMovie(10, true);
+    loadsIntoClipC("file://" + writeFile("as3.swf", movie), "0");
+    arrives("file://" + writeFile("as3.swf", movie), num(2), "undefined", "_level2", movie.size(), "0");
+    coreplayer::ScriptPlayer* level = player->findLevel(2);
+    ASSERT_NE(level, nullptr);
+    EXPECT_FALSE(level->isAS3());
+    EXPECT_TRUE(level->attributes() & 0x08);
+    EXPECT_NE(side->resolveTarget(nullptr, u"_level2/inside"), nullptr);
+    EXPECT_TRUE(hits(rt().objectValue(side->objectFor(level->rootObject())), 30, 30));
+    runUntil(*player, clock.nowMs() + 300, 10);
+    EXPECT_FALSE(player->contentInvalid());
+}
+
+TEST_F(LegacyHttpLoads8, CheckPolicyFileDecidesWhoReadsAnotherDomainsPixels) {
+    // The peer as "localhost" is another domain than the root's 127.0.0.1:
+    // its master policy file grants nobody but lets other policy files
+    // speak; the folder "open" has one that grants everyone.
+    coreplayer::installScriptNetService();
+    const std::string master = "<cross-domain-policy><site-control permitted-cross-domain-policies='all'/>"
+                               "<allow-access-from domain='nobody.invalid'/></cross-domain-policy>";
+    const std::string open = "<cross-domain-policy><allow-access-from domain='*'/></cross-domain-policy>";
+    const std::vector<uint8_t> jpeg = qeltest::writeJpeg(8, 8, 3, false, 95, [](int, int, int c) { return c == 0 ? 255 : 0; });
+    const std::vector<uint8_t> mp3 = mp3File(10);
+    ASSERT_TRUE(qelnettest::configurePeer("/crossdomain.xml", std::vector<uint8_t>(master.begin(), master.end()), "text/xml"));
+    ASSERT_TRUE(qelnettest::configurePeer("/open/crossdomain.xml", std::vector<uint8_t>(open.begin(), open.end()), "text/xml"));
+    for (const char* folder : {"/open", "/closed"}) {
+        ASSERT_TRUE(qelnettest::configurePeer(std::string(folder) + "/pic.jpg", jpeg, "image/jpeg"));
+        ASSERT_TRUE(qelnettest::configurePeer(std::string(folder) + "/tune.mp3", mp3, "audio/mpeg"));
+    }
+    std::string other = qelnettest::peerUrl("");
+    other.replace(other.find("127.0.0.1"), 9, "localhost");
+    const coreplayer::ImagePixels red = decoded(jpeg);
+    const struct {
+        const char* what;
+        std::string base;
+        const char* folder;
+        bool check;
+        bool readable;
+    } cases[] = {
+        {"closed, no check", other, "/closed", false, false},
+        {"closed, checked", other, "/closed", true, false},
+        {"open, checked", other, "/open", true, true},
+        {"open, no check", other, "/open", false, false},
+        {"own host", qelnettest::peerUrl(""), "/closed", false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (std::string(k.what) == "open, checked")
+            // The policy file the other script world's Security.loadPolicyFile names.
+            coreplayer::netService()->loadPolicyFile(other + "/open/crossdomain.xml", coreplayer::rootContentSecurity(*player));
+        rt().setMember(loader->get().object(), "checkPolicyFile", ScriptAtom::boolean(k.check));
+        // The load itself goes ahead whatever the policy files say.
+        const std::string url = k.base + k.folder + "/pic.jpg";
+        arrives(url, path("c"), "/c", "/c", jpeg.size(), "200");
+        const size_t warned = player->debuggerWarnings().size();
+        ScriptAtom shot;
+        EXPECT_EQ(draw(path("c"), shot, 8, 8), k.readable ? "0" : "-5");
+        if (k.readable) {
+            showsImage(shot, 0, 0, red);
+        } else {
+            EXPECT_EQ(pixel(shot, 1, 1), 0u); // nothing drawn
+            ASSERT_EQ(player->debuggerWarnings().size(), warned + 1);
+            EXPECT_NE(player->debuggerWarnings().back().find(url), std::string::npos) << player->debuggerWarnings().back();
+        }
+        // A drawing of the whole stage holds the clip too.
+        EXPECT_EQ(draw(rt().objectValue(root), shot), k.readable ? "0" : "-5");
+
+        // A sound's ID3 tags follow the same rule.
+        ScriptRoot sound(rt(), newSound());
+        rt().setMember(sound.get().object(), "checkPolicyFile", ScriptAtom::boolean(k.check));
+        EXPECT_EQ(text(get(sound.get(), "checkPolicyFile")), k.check ? "true" : "false");
+        heard.clear();
+        call(sound.get(), "loadSound", {str((k.base + k.folder + "/tune.mp3").c_str()), ScriptAtom::boolean(false)});
+        pumpLoads();
+        EXPECT_EQ(heard, (std::vector<std::string>{"onID3", "onLoad true"}));
+        ScriptAtom id3 = get(sound.get(), "id3");
+        if (k.readable)
+            EXPECT_EQ(text(get(id3, "songname")), "Song");
+        else
+            EXPECT_TRUE(id3.isUndefined());
+    }
+}
+
+TEST_F(LegacyLoads, AScriptVMMovieInLevel0BecomesTheRoot) {
+    // Only the root may run script-VM code: level 0 takes such a movie whole.
+    ASSERT_NO_FATAL_FAILURE(becomesTheRoot("file://" + writeFile("as3.swf", childMovie(10, true))));
+    EXPECT_TRUE(player->findLevel(0)->isAS3());
+    runUntil(*player, clock.nowMs() + 300, 10);
 }

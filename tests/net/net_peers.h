@@ -67,8 +67,10 @@ inline std::string peerUrl(const std::string& path) {
     return "http://127.0.0.1:" + std::to_string(httpPeer().port()) + path;
 }
 
-// Installs a document on the peer (its /configure path).
-inline bool configurePeer(const std::string& path, const std::vector<uint8_t>& body) {
+// Installs a document on the peer (its /configure path), served with the
+// content type given.
+inline bool configurePeer(const std::string& path, const std::vector<uint8_t>& body,
+                          const std::string& type = "application/x-shockwave-flash") {
     struct Quiet : coreplayer::URLStreamCallback {
         bool done = false, ok = false;
         void onData(const uint8_t*, size_t) override {}
@@ -77,7 +79,7 @@ inline bool configurePeer(const std::string& path, const std::vector<uint8_t>& b
     } cb;
     coreplayer::URLStreamProvider p(&cb);
     coreplayer::URLStreamRequest r;
-    r.url = peerUrl("/configure?path=" + path + "&type=application/x-shockwave-flash");
+    r.url = peerUrl("/configure?path=" + path + "&type=" + type);
     r.method = "POST";
     r.body.assign(body.begin(), body.end());
     r.bodyGiven = true;
