@@ -2,6 +2,8 @@
 // Images and float references for the filter tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -10,6 +12,8 @@
 #include "gc/GCHeap.h"
 #include "player/kit/CpuWorkerPool.h"
 #include "render/bitmap/BitmapFilter.h"
+#include "render/bitmap/DropShadowFilter.h"
+#include "render/bitmap/PixelFilters.h"
 
 namespace filtertest {
 
@@ -152,6 +156,113 @@ inline Planes floatBlur(const Planes& in, int pad, double bx, double by, int pas
     run(boxWeights(bx), true);
     run(boxWeights(by), false);
     return cur;
+}
+
+// A plane sampled between pixel centres (bilinear, transparent outside).
+inline double sampleBilinear(const Planes& p, int c, double x, double y)
+{
+    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    double fx = x - x0, fy = y - y0;
+    return p.get(c, x0, y0) * (1 - fx) * (1 - fy) + p.get(c, x0 + 1, y0) * fx * (1 - fy) +
+           p.get(c, x0, y0 + 1) * (1 - fx) * fy + p.get(c, x0 + 1, y0 + 1) * fx * fy;
+}
+
+// The gradient ramp at position k (0..255): straight colours interpolated
+// between the stops, then premultiplied; b, g, r, a in 0..255.
+inline std::array<double, 4> rampAt(const GradientRecord& g, double k)
+{
+    auto straight = [](uint32_t w) {
+        return std::array<double, 4>{double(w & 255), double((w >> 8) & 255), double((w >> 16) & 255), double(w >> 24)};
+    };
+    std::array<double, 4> c{};
+    if (g.stopCount == 0)
+        return c;
+    if (k <= g.stopRatios[0])
+        c = straight(g.stopColours[0]);
+    else if (k >= g.stopRatios[g.stopCount - 1])
+        c = straight(g.stopColours[g.stopCount - 1]);
+    else
+        for (int i = 1; i < g.stopCount; ++i)
+            if (k <= g.stopRatios[i]) {
+                double t = (k - g.stopRatios[i - 1]) / std::max(1, g.stopRatios[i] - g.stopRatios[i - 1]);
+                auto a = straight(g.stopColours[i - 1]), b = straight(g.stopColours[i]);
+                for (int ch = 0; ch < 4; ++ch)
+                    c[ch] = a[ch] + (b[ch] - a[ch]) * t;
+                break;
+            }
+    for (int ch = 0; ch < 3; ++ch)
+        c[ch] *= c[3] / 255;
+    return c;
+}
+
+// The shadow family in doubles (outer and inner forms with the source
+// composited; knockout and hidden objects are not modelled): the source's
+// alpha blurred, sampled at the offset (both ways for the bevels, their
+// difference), coloured by strength and colour or by the gradient, and
+// combined with the source. The result covers the source grown by pad on
+// each side; b, g, r, a premultiplied in 0..255.
+inline Planes floatShadow(const DropShadowFilter& f, const GradientRecord* gradient, const Planes& src, int pad)
+{
+    Planes alpha(src.w, src.h);
+    alpha.v[3] = src.v[3];
+    const int extra = pad + 8;
+    Planes blurred = floatBlur(alpha, extra, std::max(f.blurX, 1.0), std::max(f.blurY, 1.0), f.quality);
+    const double ox = f.distance * std::cos(f.angle), oy = f.distance * std::sin(f.angle);
+    const double str = std::clamp(f.strength, 0, 65280) / 256.0;
+    const bool rampKind = gradient || f.bevel;
+    auto mask = [&](double x, double y) { return sampleBilinear(blurred, 3, x + extra, y + extra); };
+    auto colour = [](uint32_t straight, double a) {
+        return std::array<double, 4>{(straight & 255) * a / 255, ((straight >> 8) & 255) * a / 255,
+                                     ((straight >> 16) & 255) * a / 255, a};
+    };
+    Planes out(src.w + 2 * pad, src.h + 2 * pad);
+    for (int y = -pad; y < src.h + pad; ++y)
+        for (int x = -pad; x < src.w + pad; ++x) {
+            double v = f.bevel ? mask(x + ox, y + oy) - mask(x - ox, y - oy) : mask(x - ox, y - oy);
+            if (f.inner && !rampKind)
+                v = 255 - v;
+            std::array<double, 4> c;
+            if (gradient) {
+                double k = str * v;
+                if (f.bevel)
+                    k = (k + 256) / 2;
+                c = rampAt(*gradient, std::clamp(k, 0.0, 255.0));
+            } else {
+                c = colour(v < 0 ? f.shadowColor : f.color, std::min(str * std::fabs(v), 255.0));
+            }
+            double s[4], sa = src.get(3, x, y) / 255, ca = c[3] / 255;
+            for (int ch = 0; ch < 4; ++ch)
+                s[ch] = src.get(ch, x, y);
+            for (int ch = 0; ch < 4; ++ch)
+                out.at(ch, x + pad, y + pad) = f.inner ? c[ch] * sa + s[ch] * (1 - ca) : s[ch] + c[ch] * (1 - sa);
+        }
+    return out;
+}
+
+// The colour matrix on straight channels (r, g, b, a in 0..255), neither
+// rounded nor clamped.
+inline void colorMatrixStraight(const float* m, const double in[4], double out[4])
+{
+    for (int r = 0; r < 4; ++r)
+        out[r] = in[0] * m[5 * r] + in[1] * m[5 * r + 1] + in[2] * m[5 * r + 2] + in[3] * m[5 * r + 3] + m[5 * r + 4];
+}
+
+// The convolution of output pixel (x, y), which is centred on the source
+// pixel (x, y): straightAt(sx, sy, px) gives a source pixel's straight
+// channels (b, g, r, a) with the edges as the caller wants them; out gets
+// bias + sum / divisor per channel, neither rounded nor clamped.
+template <typename F> void convolveStraight(const ConvolutionFilter& f, F straightAt, int x, int y, double out[4])
+{
+    double sums[4] = {0, 0, 0, 0};
+    for (int k = 0; k < f.matrixY; ++k)
+        for (int l = 0; l < f.matrixX; ++l) {
+            double p[4];
+            straightAt(x + l - f.matrixX / 2, y + k - f.matrixY / 2, p);
+            for (int c = 0; c < 4; ++c)
+                sums[c] += f.matrix[size_t(k) * f.matrixX + l] * p[c];
+        }
+    for (int c = 0; c < 4; ++c)
+        out[c] = f.bias + sums[c] / f.divisor;
 }
 
 inline Planes planesOf(const Image& im)

@@ -32,12 +32,11 @@ ColorMatrixFilter matrixOf(std::initializer_list<float> m)
 uint32_t referenceMatrix(const float* m, uint32_t premul)
 {
     uint32_t q = unpremultiplyARGB(premul);
-    double ch[4] = {double((q >> 16) & 0xff), double((q >> 8) & 0xff), double(q & 0xff), double(q >> 24)};
+    double ch[4] = {double((q >> 16) & 0xff), double((q >> 8) & 0xff), double(q & 0xff), double(q >> 24)}, v[4];
+    colorMatrixStraight(m, ch, v);
     int out[4];
-    for (int r = 0; r < 4; ++r) {
-        double v = ch[0] * m[5 * r] + ch[1] * m[5 * r + 1] + ch[2] * m[5 * r + 2] + ch[3] * m[5 * r + 3] + m[5 * r + 4];
-        out[r] = std::clamp(static_cast<int>(std::lrint(v)), 0, 255);
-    }
+    for (int r = 0; r < 4; ++r)
+        out[r] = std::clamp(static_cast<int>(std::lrint(v[r])), 0, 255);
     uint32_t p = 0xff000000u | out[0] << 16 | out[1] << 8 | out[2];
     return out[3] < 255 ? premultiplyARGB(p, out[3]) : p;
 }
@@ -221,25 +220,24 @@ TEST(ConvolutionFilter, MatchesAFloatReference)
         for (int y = 0; y < out.s.height; ++y)
             for (int x = 0; x < out.s.width; ++x) {
                 // Output pixel (x, y) is centred on source (x - 2, y - 1).
-                double sums[4] = {0, 0, 0, 0};
-                for (int k = 0; k < 3; ++k)
-                    for (int l = 0; l < 4; ++l) {
-                        int sx = x - 2 + l - 2, sy = y - 1 + k - 1;
-                        uint32_t p;
-                        if (sx < 0 || sy < 0 || sx >= 15 || sy >= 11) {
-                            if (clampEdges)
-                                p = unpremultiplyARGB(src.get(std::clamp(sx, 0, 14), std::clamp(sy, 0, 10)));
-                            else
-                                p = f.color;
-                        } else {
-                            p = unpremultiplyARGB(src.get(sx, sy));
-                        }
-                        for (int c = 0; c < 4; ++c)
-                            sums[c] += w[k * 4 + l] * channel(p, c);
+                auto at = [&](int sx, int sy, double* p) {
+                    uint32_t q;
+                    if (sx < 0 || sy < 0 || sx >= 15 || sy >= 11) {
+                        if (clampEdges)
+                            q = unpremultiplyARGB(src.get(std::clamp(sx, 0, 14), std::clamp(sy, 0, 10)));
+                        else
+                            q = f.color;
+                    } else {
+                        q = unpremultiplyARGB(src.get(sx, sy));
                     }
+                    for (int c = 0; c < 4; ++c)
+                        p[c] = channel(q, c);
+                };
+                double sums[4];
+                convolveStraight(f, at, x - 2, y - 1, sums);
                 int ch[4];
                 for (int c = 0; c < 4; ++c)
-                    ch[c] = std::clamp(static_cast<int>(std::lrint(12 - 0.499 + sums[c] / 3.5)), 0, 255);
+                    ch[c] = std::clamp(static_cast<int>(std::lrint(sums[c] - 0.499)), 0, 255);
                 uint32_t want = 0xff000000u | ch[2] << 16 | ch[1] << 8 | ch[0];
                 if (ch[3] != 255)
                     want = premultiplyARGB(want, ch[3]);

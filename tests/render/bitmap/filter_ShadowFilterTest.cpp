@@ -81,24 +81,14 @@ TEST(ShadowFilter, GlowMatchesAFloatReference)
         Image out(1, 1);
         int ox, oy;
         ASSERT_TRUE(applyWhole(f, src, out, ox, oy));
-        Planes alpha(src.s.width, src.s.height);
-        for (int y = 0; y < src.s.height; ++y)
-            for (int x = 0; x < src.s.width; ++x)
-                alpha.at(3, x, y) = src.get(x, y) >> 24;
-        const int extra = 40;
-        Planes blurred = floatBlur(alpha, extra, c.blur, c.blur, c.quality);
+        const int pad = 40;
+        Planes want = floatShadow(f, nullptr, planesOf(src), pad);
         int worst = 0;
         for (int y = 0; y < out.s.height; ++y)
-            for (int x = 0; x < out.s.width; ++x) {
-                double v = blurred.get(3, x - ox + extra, y - oy + extra);
-                double a = std::min(v, 255.0);
-                // Blue glow under the source, source-over in float.
-                uint32_t s = src.get(x - ox, y - oy);
-                double sa = (s >> 24) / 255.0;
-                double want[4] = {a * (1 - sa) + channel(s, 0), double(channel(s, 1)), double(channel(s, 2)), a * (1 - sa) + (s >> 24)};
+            for (int x = 0; x < out.s.width; ++x)
                 for (int ch = 0; ch < 4; ++ch)
-                    worst = std::max(worst, static_cast<int>(std::ceil(std::fabs(channel(out.get(x, y), ch) - want[ch]) - 1e-9)));
-            }
+                    worst = std::max(worst, static_cast<int>(std::ceil(
+                                                std::fabs(channel(out.get(x, y), ch) - want.get(ch, x - ox + pad, y - oy + pad)) - 1e-9)));
         EXPECT_LE(worst, 2 * c.quality + 3) << c.blur << " q" << c.quality;
     }
 }
