@@ -10,6 +10,7 @@
 namespace coreplayer {
 
 struct CharacterDef;
+class FilterList;
 class SecurityContext;
 
 struct PlaceRecord {
@@ -38,7 +39,7 @@ struct PlaceRecord {
     int32_t clipActionsExtra1 = 0, clipActionsExtra2 = 0;
     uint8_t lockRootFlag = 0;
     uint8_t blendMode = 1;
-    const void* filters = nullptr; // filter list of the bitmap-filter layer
+    const FilterList* filters = nullptr; // copied into the object's surface; null: none
     uint8_t cacheAsBitmap = 0;
     void* scriptObject = nullptr; // script display object to bind (script placement)
     uint8_t visible = 1;

@@ -7,6 +7,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/PlaceRecord.h"
 #include "player/movie/SObject.h"
+#include "render/bitmap/FilterSurfaceList.h"
 
 namespace coreplayer {
 
@@ -63,6 +64,7 @@ void applySurfaceSettings(DisplayList& list, SObject* o, const PlaceRecord& r, i
         if (r.filters) {
             RasterTarget* s = ensureCacheSurface(list, o);
             s->mode = version < filterVersion ? 0x10u : (s->mode | 0x10u);
+            s->filters = std::make_shared<FilterSurfaceList>(*r.filters);
             s->contentChanged = true;
         } else if (removeMissingFilters && o->aux().cacheSurface) {
             o->aux().cacheSurface->mode &= ~0x10u;

@@ -7,6 +7,7 @@
 #include "player/movie/PlaceRecord.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "render/bitmap/FilterRecords.h"
 
 namespace coreplayer {
 
@@ -17,34 +18,18 @@ void identityRecord(PlaceRecord& record) {
     ColorTransform::setIdentity(record.colorTransform);
 }
 
-// The bytes of a filter list, walked by its fixed record sizes; the filters
-// themselves are read by the bitmap-filter layer. False when cut short.
-bool skipFilterList(SWFStream& r) {
-    const uint8_t count = r.readU8();
-    for (int i = 0; i < count && !r.error(); ++i) {
-        const uint8_t id = r.readU8();
-        switch (id) {
-        case 0: r.skipBytes(23); break; // drop shadow
-        case 1: r.skipBytes(9); break;  // blur
-        case 2: r.skipBytes(15); break; // glow
-        case 3: r.skipBytes(27); break; // bevel
-        case 4: case 7: {               // gradient glow, gradient bevel
-            const uint8_t colours = r.readU8();
-            r.skipBytes(colours * 5 + 19);
-            break;
-        }
-        case 5: { // convolution
-            const uint8_t w = r.readU8();
-            const uint8_t h = r.readU8();
-            r.skipBytes(8 + 4 * w * h + 4 + 1);
-            break;
-        }
-        case 6: r.skipBytes(80); break; // colour matrix
-        default: return false;
-        }
-        if (r.position() > r.end()) return false;
+// The filter list at the reader's position, read by the bitmap-filter layer
+// and stepped over. A list cut short or naming an unknown kind keeps the
+// filters it could read and marks the reader.
+void readFilterList(SWFStream& r, const uint8_t* tagData, FilterList& out) {
+    const int32_t at = r.position();
+    if (at >= r.end()) {
+        r.setError();
+        return;
     }
-    return !r.error();
+    const FilterRecordResult res = readFilterRecords(tagData + at, static_cast<size_t>(r.end() - at), out);
+    r.skipBytes(static_cast<int32_t>(res.consumed));
+    if (res.truncated || res.unknownKind) r.setError();
 }
 
 } // namespace
@@ -71,6 +56,8 @@ void ScriptThread::placeObject1() {
 
 void ScriptThread::placeObject2(bool byteFlags) {
     PlaceRecord record;
+    FilterList filters; // the record's list, copied by the placement
+
     identityRecord(record);
     const uint32_t flags = byteFlags ? reader_.readU8() : reader_.readU16();
     record.flags = flags & 0xFFFF;
@@ -113,7 +100,10 @@ void ScriptThread::placeObject2(bool byteFlags) {
     if (flags & 0x20) record.name = reader_.readStringChecked();
     if (flags & 0x40) record.clipDepth = static_cast<int16_t>(reader_.readU16());
     if (!byteFlags) {
-        if ((flags & 0x100) && !skipFilterList(reader_)) reader_.setError();
+        if (flags & 0x100) {
+            readFilterList(reader_, movie_->data(), filters);
+            record.filters = &filters;
+        }
         if (flags & 0x200) record.blendMode = reader_.readU8();
         if (flags & 0x400) record.cacheAsBitmap = reader_.readU8();
         if (flags & 0x2000) record.visible = reader_.readU8();

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "player/movie/RasterTarget.h"
 #include "player/movie/RenderSurfaces.h"
 #include "player/movie/RenderUpdate.h"
 #include "player/movie/SObject.h"
@@ -321,6 +322,80 @@ TEST_F(RenderFilterKinds, EachFilterKindAtEachQualityMatchesTheFloatReference)
             EXPECT_EQ(moved.over, 0) << c.what << " moved by " << dx << "," << dy << ": first at " << moved.firstX
                                      << "," << moved.firstY;
         }
+    }
+}
+
+// A movie's placement record carries the filters itself: the object draws
+// as it does with the same filters given to it from outside, and a list
+// that names an unknown kind keeps the filters before it.
+TEST_F(RenderFilterKinds, PlacementFilterListsDrawLikeTheSameFiltersGivenDirectly)
+{
+    auto fixed = [](std::vector<uint8_t>& b, double v) {
+        uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(v * 65536));
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    };
+    // A blur of 6 by 4 at quality 2, then a drop shadow: dark blue, 4 by 4,
+    // 45 degrees (in radians), distance 4, strength 1, quality 1, drawn over
+    // the object.
+    std::vector<uint8_t> blur{1};
+    fixed(blur, 6), fixed(blur, 4), blur.push_back(2 << 3);
+    std::vector<uint8_t> shadow{0, 0x20, 0x10, 0x80, 0xff};
+    fixed(shadow, 4), fixed(shadow, 4), fixed(shadow, 0.7853981), fixed(shadow, 4);
+    shadow.insert(shadow.end(), {0x00, 0x01, 0x20 | 1});
+    std::vector<uint8_t> both{2};
+    both.insert(both.end(), blur.begin(), blur.end());
+    both.insert(both.end(), shadow.begin(), shadow.end());
+    // The same blur, then an id no kind has: the list stops there.
+    std::vector<uint8_t> unknown{2};
+    unknown.insert(unknown.end(), blur.begin(), blur.end());
+    unknown.push_back(9);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> record;
+        size_t filtersKept;
+    } cases[] = {{"blur and drop shadow", both, 2}, {"blur then an unknown kind", unknown, 1}};
+    for (const Case& c : cases) {
+        Matrix at = Matrix::translate(200, 160);
+        Place inner, placed, plain;
+        inner.depth = 1, inner.character = 1;
+        placed.depth = 1, placed.character = 10, placed.matrix = &at, placed.filters = c.record;
+        plain = placed, plain.filters.clear();
+        auto file = [&](const char* name, const Place& p) {
+            return writeFile(name, movie(W, H,
+                                         {background(kStage),
+                                          polygonShape(1, rect(kX0 * 20 - 200, kY0 * 20 - 160, kX1 * 20 - 200, kY1 * 20 - 160), kColour),
+                                          sprite(10, {place3(inner)}), place3(p)}));
+        };
+        LoadedStage withList = loadStage(settings(), file("placedfilters.swf", placed), W, H);
+        LoadedStage given = loadStage(settings(), file("givenfilters.swf", plain), W, H);
+        ASSERT_NE(withList.top, nullptr);
+        ASSERT_NE(given.top, nullptr);
+        SObject* node = withList.top->childAtDepth(1);
+        SObject* other = given.top->childAtDepth(1);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(other, nullptr);
+        const RasterTarget* surface = node->aux().cacheSurface;
+        ASSERT_NE(surface, nullptr) << c.what;
+        const auto* list = dynamic_cast<const FilterSurfaceList*>(surface->filters.get());
+        ASSERT_NE(list, nullptr) << c.what;
+        EXPECT_EQ(list->filters().size(), c.filtersKept) << c.what;
+        const auto* b = dynamic_cast<const BlurFilter*>(&*list->filters().at(0));
+        ASSERT_NE(b, nullptr) << c.what;
+        EXPECT_EQ(b->blurX, 6);
+        EXPECT_EQ(b->blurY, 4);
+        EXPECT_EQ(b->quality, 2);
+
+        StageRenderOptions o;
+        o.aaFactor = 4;
+        Picture unfiltered{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
+        renderStage(*given.list, unfiltered.surface(), o);
+        setRenderFilters(*other, std::make_shared<FilterSurfaceList>(list->filters()));
+        Picture want{W, H, std::vector<uint32_t>(size_t(W) * H, 0)}, got{W, H, std::vector<uint32_t>(size_t(W) * H, 0)};
+        renderStage(*given.list, want.surface(), o);
+        renderStage(*withList.list, got.surface(), o);
+        EXPECT_EQ(compare(got.pixels, want.pixels, W, 0).over, 0) << c.what;
+        EXPECT_GT(compare(got.pixels, unfiltered.pixels, W, 0).largest, 20) << c.what;
     }
 }
 

@@ -78,6 +78,7 @@ struct Place {
     int64_t opaqueBackground = -1; // ARGB
     std::string name;
     int ratio = -1;
+    std::vector<uint8_t> filters; // a filter list's bytes, count first; empty: none
 };
 
 inline std::vector<uint8_t> place3(const Place& p)
@@ -91,6 +92,7 @@ inline std::vector<uint8_t> place3(const Place& p)
     if (p.ratio >= 0) f1 |= 0x10;
     if (!p.name.empty()) f1 |= 0x20;
     if (p.clipDepth >= 0) f1 |= 0x40;
+    if (!p.filters.empty()) f2 |= 0x01;
     if (p.blendMode >= 0) f2 |= 0x02;
     if (p.cacheAsBitmap >= 0) f2 |= 0x04;
     if (p.visible >= 0) f2 |= 0x20;
@@ -102,6 +104,7 @@ inline std::vector<uint8_t> place3(const Place& p)
     if (p.ratio >= 0) w.u16(static_cast<uint32_t>(p.ratio));
     if (!p.name.empty()) w.string(p.name);
     if (p.clipDepth >= 0) w.u16(static_cast<uint32_t>(p.clipDepth));
+    for (uint8_t b : p.filters) w.u8(b);
     if (p.blendMode >= 0) w.u8(static_cast<uint32_t>(p.blendMode));
     if (p.cacheAsBitmap >= 0) w.u8(static_cast<uint32_t>(p.cacheAsBitmap));
     if (p.visible >= 0) w.u8(static_cast<uint32_t>(p.visible));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/player/movie/display_TestHost.h"
+#include "render/bitmap/BitmapFilter.h"
 
 using namespace coreplayer;
 using qeltest::depthsOf;
@@ -120,7 +121,7 @@ TEST(DisplayPlacement, UnnamedObjectsGetInstanceNamesFromOnePlayerCounter)
 
 TEST(DisplayPlacement, SurfaceModeWordsFollowTheContentVersion)
 {
-    static const int dummyFilters = 0;
+    static const FilterList dummyFilters;
     struct Case {
         int32_t version;
         bool modify;
