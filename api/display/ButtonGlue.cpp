@@ -121,6 +121,10 @@ ScriptObject* SimpleButtonObject::buildStates()
             p.matrix = r.matrix;
             p.colorTransform = r.colorTransform;
             p.blendMode = r.blendMode;
+            if (r.flags & 0x10) {
+                p.flags |= PlaceRecord::kHasFilterList;
+                p.filters = &r.filters;
+            }
             host->placeObject(holders[i], p);
         }
     }

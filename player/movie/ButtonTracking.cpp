@@ -4,6 +4,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
 #include "player/movie/SWFStream.h"
+#include "render/bitmap/FilterRecords.h"
 
 namespace coreplayer {
 
@@ -14,32 +15,6 @@ constexpr ButtonTransitionInfo kTransitions[9] = {
     {kButtonOver, 0x800, 11, 8},        {kButtonDownOutside, 0x10000, 16, 0}, {kButtonDown, 0x8000, 15, 0},
     {kButtonIdle, 0x1000, 12, 1},       {kButtonDown, 0x8000, 15, 2},  {kButtonIdle, 0x10000, 16, 1},
 };
-
-// Skips one filter of a filter list; false on an unknown kind or short data.
-bool skipFilter(SWFStream& s)
-{
-    const uint8_t kind = s.readU8();
-    switch (kind) {
-    case 0: s.skipBytes(23); break;
-    case 1: s.skipBytes(9); break;
-    case 2: s.skipBytes(15); break;
-    case 3: s.skipBytes(27); break;
-    case 4:
-    case 7: {
-        const uint8_t n = s.readU8();
-        s.skipBytes(5 * n + 19);
-        break;
-    }
-    case 5: {
-        const uint8_t x = s.readU8(), y = s.readU8();
-        s.skipBytes(8 + 4 * x * y + 5);
-        break;
-    }
-    case 6: s.skipBytes(80); break;
-    default: return false;
-    }
-    return !s.error();
-}
 
 void skipSoundInfo(SWFStream& s)
 {
@@ -110,10 +85,13 @@ bool readButtonRecords(const CharacterDef& def, int swfVersion, std::vector<Butt
         else
             ColorTransform::setIdentity(r.colorTransform);
         if (second && (r.flags & 0x10) && swfVersion >= 8) {
-            const uint8_t n = s.readU8();
-            for (int i = 0; i < n; ++i)
-                if (!skipFilter(s))
-                    return false;
+            const int32_t at = s.position();
+            if (at >= s.end())
+                return false;
+            const FilterRecordResult f = readFilterRecords(def.data + at, static_cast<size_t>(s.end() - at), r.filters);
+            if (f.truncated || f.unknownKind)
+                return false;
+            s.skipBytes(static_cast<int32_t>(f.consumed));
         }
         if (second && (r.flags & 0x20) && swfVersion >= 8)
             r.blendMode = s.readU8();

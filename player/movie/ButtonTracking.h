@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/bitmap/BitmapFilter.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Matrix.h"
 
@@ -44,6 +45,7 @@ struct ButtonRecord {
     MATRIX matrix{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
     ColorTransform colorTransform{0, 256, 0, 256, 0, 256, 0, 256, 0};
     uint8_t blendMode = 1;
+    FilterList filters; // with flag 0x10 (DefineButton2 of SWF 8 and later)
 };
 
 // The records of a button character (false: not a button, or its data is

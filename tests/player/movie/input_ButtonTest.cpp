@@ -2,6 +2,8 @@
 // condition actions and sounds of button characters.
 #include <gtest/gtest.h>
 
+#include "render/bitmap/BlurFilter.h"
+
 #include <string>
 #include <vector>
 
@@ -136,6 +138,36 @@ std::vector<uint8_t> button2Data()
     d.insert(d.end(), {7, 0, 0x08, 0x00, 0x07, 0x00, 0x00});
     d.insert(d.end(), {0, 0, 0x05, 0x00, 0x06, 0x00});
     return d;
+}
+
+// A DefineButton2 record of SWF 8 carries a filter list and a blend mode,
+// which the states' placements take; older content has neither.
+TEST(ButtonCharacters, FilterListsAndBlendModesOfVersion8Records)
+{
+    // Action offset 0; one up record with filters (0x10) and blend (0x20):
+    // id 10, depth 1, an empty matrix and colour transform, a list of one
+    // blur (5 by 3 pixels, quality 2), blend mode 3.
+    std::vector<uint8_t> d = {0, 0, 0x01 | 0x10 | 0x20, 10, 0, 1, 0, 0x00, 0x00, 1, 1, 0, 0, 5, 0, 0, 0, 3, 0, 2 << 3, 3, 0};
+    CharacterDef def(nullptr, 5, kCharButton, 34);
+    def.data = d.data();
+    def.dataLength = static_cast<int32_t>(d.size());
+    std::vector<ButtonRecord> records;
+    ASSERT_TRUE(readButtonRecords(def, 8, records));
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].filters.size(), 1u);
+    const auto* blur = dynamic_cast<const BlurFilter*>(&*records[0].filters.at(0));
+    ASSERT_NE(blur, nullptr);
+    EXPECT_EQ(blur->blurX, 5);
+    EXPECT_EQ(blur->blurY, 3);
+    EXPECT_EQ(blur->quality, 2);
+    EXPECT_EQ(records[0].blendMode, 3);
+    // An unknown filter kind is damage: the records before it stay.
+    std::vector<uint8_t> bad = d;
+    bad[10] = 9;
+    def.data = bad.data();
+    records.clear();
+    EXPECT_FALSE(readButtonRecords(def, 8, records));
+    EXPECT_TRUE(records.empty());
 }
 
 TEST(ButtonCharacters, RecordsConditionActionsAndSounds)
