@@ -19,7 +19,10 @@ static constexpr int32_t kSampleLimit = 30000;
 static int nearest(double v) { return int(std::lround(v)); }
 
 void CorePlayer::doPlay(int tickKind, bool markEnter) {
-    enter([&] { tickBody(tickKind, markEnter); });
+    // An entry that did not finish may have torn the player down (an abort
+    // destroys it): nothing of it may be touched then.
+    if (!enter([&] { tickBody(tickKind, markEnter); }))
+        return;
     if (doPlayDepth_ == 0)
         runRootChange();
 }
