@@ -4,7 +4,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
 #include "player/movie/SWFStream.h"
-#include "render/bitmap/FilterRecords.h"
+#include "player/movie/PlaceRecord.h"
 
 namespace coreplayer {
 
@@ -85,13 +85,8 @@ bool readButtonRecords(const CharacterDef& def, int swfVersion, std::vector<Butt
         else
             ColorTransform::setIdentity(r.colorTransform);
         if (second && (r.flags & 0x10) && swfVersion >= 8) {
-            const int32_t at = s.position();
-            if (at >= s.end())
+            if (!readPlacementFilters(s, def.data, r.filters))
                 return false;
-            const FilterRecordResult f = readFilterRecords(def.data + at, static_cast<size_t>(s.end() - at), r.filters);
-            if (f.truncated || f.unknownKind)
-                return false;
-            s.skipBytes(static_cast<int32_t>(f.consumed));
         }
         if (second && (r.flags & 0x20) && swfVersion >= 8)
             r.blendMode = s.readU8();

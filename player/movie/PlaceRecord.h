@@ -12,6 +12,7 @@ namespace coreplayer {
 struct CharacterDef;
 class FilterList;
 class SecurityContext;
+class SWFStream;
 
 struct PlaceRecord {
     // Byte 0 of flags follows the PlaceObject2 flag order.
@@ -46,5 +47,10 @@ struct PlaceRecord {
     uint32_t opaqueBackground = 0; // top byte non-zero: set
     const SecurityContext* clipActionsContext = nullptr;
 };
+
+// Reads the filter list at the stream's position (data: the bytes the
+// stream's positions count from) into out and steps over it. False when the
+// list is cut short or names an unknown kind; out keeps the filters before.
+bool readPlacementFilters(SWFStream& stream, const uint8_t* data, FilterList& out);
 
 } // namespace coreplayer

@@ -18,21 +18,15 @@ void identityRecord(PlaceRecord& record) {
     ColorTransform::setIdentity(record.colorTransform);
 }
 
-// The filter list at the reader's position, read by the bitmap-filter layer
-// and stepped over. A list cut short or naming an unknown kind keeps the
-// filters it could read and marks the reader.
-void readFilterList(SWFStream& r, const uint8_t* tagData, FilterList& out) {
-    const int32_t at = r.position();
-    if (at >= r.end()) {
-        r.setError();
-        return;
-    }
-    const FilterRecordResult res = readFilterRecords(tagData + at, static_cast<size_t>(r.end() - at), out);
-    r.skipBytes(static_cast<int32_t>(res.consumed));
-    if (res.truncated || res.unknownKind) r.setError();
-}
-
 } // namespace
+
+bool readPlacementFilters(SWFStream& r, const uint8_t* data, FilterList& out) {
+    const int32_t at = r.position();
+    if (at >= r.end()) return false;
+    const FilterRecordResult res = readFilterRecords(data + at, static_cast<size_t>(r.end() - at), out);
+    r.skipBytes(static_cast<int32_t>(res.consumed));
+    return !res.truncated && !res.unknownKind;
+}
 
 void ScriptThread::placeObject1() {
     if (reader_.end() - reader_.position() < 2) {
@@ -101,7 +95,7 @@ void ScriptThread::placeObject2(bool byteFlags) {
     if (flags & 0x40) record.clipDepth = static_cast<int16_t>(reader_.readU16());
     if (!byteFlags) {
         if (flags & 0x100) {
-            readFilterList(reader_, movie_->data(), filters);
+            if (!readPlacementFilters(reader_, movie_->data(), filters)) reader_.setError();
             record.filters = &filters;
         }
         if (flags & 0x200) record.blendMode = reader_.readU8();

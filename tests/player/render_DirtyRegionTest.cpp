@@ -98,6 +98,15 @@ protected:
     }
 };
 
+// The last render redrew the whole view in one rectangle.
+bool drewWholeView(const StageRenderer& renderer, int w, int h)
+{
+    if (renderer.drawnCount() != 1)
+        return false;
+    const auto& r = renderer.drawnRects()[0];
+    return r.xmin == 0 && r.xmax == w && r.ymin == 0 && r.ymax == h;
+}
+
 MATRIX randomMatrix(std::mt19937& rng, int w, int h)
 {
     std::uniform_real_distribution<double> u(0, 1);
@@ -240,9 +249,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawOverRandomFrames)
             Picture full = drawStage(list, W, H);
             Difference d = compare(kept.pixels, full.pixels, W, 0);
             ASSERT_EQ(d.over, 0) << "frame " << frame << ": first at " << d.firstX << "," << d.firstY;
-            if (drawn > 0 && !(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 &&
-                               renderer.drawnRects()[0].xmax == W && renderer.drawnRects()[0].ymin == 0 &&
-                               renderer.drawnRects()[0].ymax == H))
+            if (drawn > 0 && !drewWholeView(renderer, W, H))
                 ++partial;
         }
         // The comparison means something only when most frames were partial.
@@ -320,8 +327,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithCacheMatrixObjects)
             Picture full = drawStage(list, W, H);
             Difference d = compare(kept.pixels, full.pixels, W, 0);
             ASSERT_EQ(d.over, 0) << "frame " << frame << ": first at " << d.firstX << "," << d.firstY;
-            if (!(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 && renderer.drawnRects()[0].xmax == W &&
-                  renderer.drawnRects()[0].ymin == 0 && renderer.drawnRects()[0].ymax == H))
+            if (!drewWholeView(renderer, W, H))
                 ++partial;
         }
         EXPECT_GT(partial, 50);
@@ -481,9 +487,7 @@ TEST_F(RenderDirtyRegion, DirtyRedrawEqualsFullRedrawWithMoving3DObjects)
             projected += any3D;
             surrounded += inSurface;
             masked += maskedBy3D;
-            if (drawn > 0 && !(renderer.drawnCount() == 1 && renderer.drawnRects()[0].xmin == 0 &&
-                               renderer.drawnRects()[0].xmax == W && renderer.drawnRects()[0].ymin == 0 &&
-                               renderer.drawnRects()[0].ymax == H))
+            if (drawn > 0 && !drewWholeView(renderer, W, H))
                 ++partial;
         }
         EXPECT_GT(partial, 60);
