@@ -432,7 +432,9 @@ void GCSizeClassAlloc::freeIntoBlock(GCBlock* b, void* item) {
     b->numFree++;
 }
 
-void GCSizeClassAlloc::free(void* item) {
+// Freed items are cleared in place: most are a few words, which stores do
+// faster than a call (the attribute keeps the loop from becoming one).
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] void GCSizeClassAlloc::free(void* item) {
     GCBlock* b = static_cast<GCBlock*>(blockHeaderOf(item));
     uint8_t& m = markOf(b, item);
     if ((m & kFreeItem) == kFreeItem)
@@ -452,8 +454,18 @@ void GCSizeClassAlloc::free(void* item) {
         gc_->clearWeakRef(item);
     m = kFreeItem;
     itemsInUse_--;
-    gc_->policy().minorRemaining += itemSize_;
-    std::memset(item, 0, itemSize_);
+    // While marking, the budget paces the mark by what is allocated: memory
+    // freed and taken again must still move it, or a program that recycles
+    // everything through its counts would keep the barriers slow for good.
+    if (!gc_->marking())
+        gc_->policy().minorRemaining += itemSize_;
+    if (itemSize_ <= 128) {
+        uint64_t* w = static_cast<uint64_t*>(item);
+        for (uint32_t i = 0, n = itemSize_ / 8; i < n; i++)
+            w[i] = 0;
+    } else {
+        std::memset(item, 0, itemSize_);
+    }
     if (b->needsSweep) {
         freeIntoBlock(b, item);
         sweepBlockLazily(b);

@@ -83,7 +83,8 @@ void GCLargeObjectAlloc::free(void* object) {
             gc_->clearWeakRef(object);
         return;
     }
-    gc_->policy().minorRemaining += int64_t(b->size);
+    if (!gc_->marking()) // the budget paces a running mark (see the small classes)
+        gc_->policy().minorRemaining += int64_t(b->size);
     gc_->heap()->freeHook(object, b->size);
     if (m & kHasWeakRef)
         gc_->clearWeakRef(object);

@@ -26,6 +26,26 @@ TEST_F(PolicyTest, FirstCycleStartsAfterSixtyPercentOfTheLowerLimit) {
     EXPECT_LE(allocated, 629145u + 64);
 }
 
+TEST_F(PolicyTest, AMarkFinishesWhileEverythingAllocatedIsFreedAgain) {
+    // A program that recycles all it allocates (counted objects freed at
+    // each reap, items freed explicitly) must still move a running mark on:
+    // otherwise the barriers stay slow and nothing is ever swept.
+    GCConfig c;
+    startCollector(c);
+    RootArray roots(gc, 1);
+    while (!gc->marking())
+        gc->alloc(64, 0);
+    int sweeps = gc->sweeps();
+    size_t allocated = 0;
+    while (gc->marking() && allocated < (size_t(64) << 20)) {
+        void* item = gc->alloc(64, GC::kContainsPointers);
+        GC::Free(item);
+        allocated += 64;
+    }
+    EXPECT_FALSE(gc->marking()) << "still marking after " << allocated << " bytes";
+    EXPECT_EQ(gc->sweeps(), sweeps + 1);
+}
+
 TEST_F(PolicyTest, DisabledModeNeverCollectsOrReaps) {
     startCollector([] {
         GCConfig c;
