@@ -4,7 +4,7 @@
 
 namespace QzGC {
 
-GCObserver::GCObserver(GC* gc) : gc_(gc) {
+GCObserver::GCObserver(GC* gc, bool perObject) : gc_(gc), perObject_(perObject) {
     if (gc_)
         gc_->addObserver(this);
 }

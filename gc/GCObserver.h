@@ -7,7 +7,9 @@ class GC;
 
 class GCObserver {
 public:
-    explicit GCObserver(GC* gc);
+    // `perObject`: the observer is told of every object a reap destroys
+    // (beforeReapObject); the others are left out of that loop.
+    explicit GCObserver(GC* gc, bool perObject = false);
     virtual ~GCObserver();
     GCObserver(const GCObserver&) = delete;
     GCObserver& operator=(const GCObserver&) = delete;
@@ -26,6 +28,7 @@ private:
     GC* gc_;
     GCObserver* next_ = nullptr;
     GCObserver* prev_ = nullptr;
+    bool perObject_;
 };
 
 } // namespace QzGC

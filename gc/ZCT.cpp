@@ -186,6 +186,12 @@ void ZeroCountTable::reap(bool scanStack) {
     uint32_t reaped = 0;
     size_t reapedBytes = 0;
     const bool sampling = gc_->hasHooks();
+    // The byte count is only logged: reading each object's block header for
+    // it costs a cache line per object otherwise.
+    const bool logging = gc_->heap()->config().gcstats;
+    bool perObject = false;
+    for (GCObserver* o = gc_->observers(); o; o = o->next_)
+        perObject |= o->perObject_;
     while (count_ > 0) {
         uint32_t index = --count_;
         RCObject* object = *slotAt(index);
@@ -202,13 +208,17 @@ void ZeroCountTable::reap(bool scanStack) {
             pinnedPush(object);
             continue;
         }
-        for (GCObserver* o = gc_->observers(); o;) {
-            GCObserver* next = o->next_;
-            o->beforeReapObject(object);
-            o = next;
+        if (perObject) {
+            for (GCObserver* o = gc_->observers(); o;) {
+                GCObserver* next = o->next_;
+                if (o->perObject_)
+                    o->beforeReapObject(object);
+                o = next;
+            }
         }
         reaped++;
-        reapedBytes += GC::Size(object);
+        if (logging)
+            reapedBytes += GC::Size(object);
         object->~RCObject();
         freeItemStart(object); // its own start, just destroyed
         if (sampling)
@@ -245,7 +255,7 @@ void ZeroCountTable::reap(bool scanStack) {
     reaps_++;
     objectsReaped_ += reaped;
     lastReapObjects_ = reaped;
-    if (gc_->heap()->config().gcstats && reaped > 0) {
+    if (logging && reaped > 0) {
         size_t pagesAfter = gc_->policy().pagesOwned();
         size_t freed = pagesBefore > pagesAfter ? pagesBefore - pagesAfter : 0;
         double millis = double(performanceCounter() - start) * 1000.0 / double(performanceFrequency());

@@ -97,7 +97,7 @@ TEST_F(ZctTest, CountThatReaches255BecomesSticky) {
 }
 
 struct ReapObserver : public GCObserver {
-    using GCObserver::GCObserver;
+    explicit ReapObserver(GC* gc) : GCObserver(gc, true) {}
     void beforeReap() override { before++; }
     void afterReap() override { after++; }
     void beforeReapObject(void*) override { objects++; }
