@@ -7,7 +7,10 @@
 #include "vm/CompatibilityFlags.h"
 #include "vm/Domain.h"
 #include "vm/ExecutionManager.h"
+#include "vm/FunctionObject.h"
 #include "vm/MathUtils.h"
+#include "vm/MethodEnv.h"
+#include "vm/MethodFrame.h"
 #include "vm/MethodInfo.h"
 #include "vm/NamespaceSet.h"
 #include "vm/PoolObject.h"
@@ -258,6 +261,26 @@ void AvmCore::presweep() {
     clearRegExpCache();
     if (sampler)
         sampler->presweep();
+}
+
+void AvmCore::prereap() {
+    for (MethodFrame* f = currentMethodFrame; f; f = f->next) {
+        MethodEnv* env = f->env();
+        FunctionObject* fn = env ? env->getFunctionObject() : nullptr;
+        if (!fn)
+            continue;
+        // As a stack word pointing at it would: the reap keeps it queued.
+        uint32_t* word = QzGC::RCObject::compositeAt(fn);
+        if (*word != 0)
+            *word |= QzGC::RCObject::kPinned;
+    }
+}
+
+void AvmCore::postreap() {
+    if (scopeChainsFreedInReap_) {
+        scopeChainsFreedInReap_ = false;
+        definitionEpoch++;
+    }
 }
 
 void AvmCore::postsweep() {

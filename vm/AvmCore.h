@@ -391,8 +391,11 @@ public:
     uintptr_t minStack = 0;
     std::atomic<int32_t> interruptRequest{0};
     // Counts the definitions added to domains, so that name searches that
-    // remember where a name was found know when to look again.
+    // remember where a name was found know when to look again. A reap that
+    // frees scope chains moves it too (the searches remember a chain by its
+    // address).
     uint32_t definitionEpoch = 0;
+    void scopeChainFreedInReap() { scopeChainsFreedInReap_ = true; }
     int32_t deferredInterrupt = 0;
     MethodFrame* currentMethodFrame = nullptr;
     std::atomic<int32_t> samplePending{0};
@@ -532,6 +535,8 @@ private:
         Observer(QzGC::GC* gc, AvmCore* core) : GCObserver(gc), core_(core) {}
         void beforeSweep() override { core_->presweep(); }
         void afterSweep() override { core_->postsweep(); }
+        void beforeReap() override { core_->prereap(); }
+        void afterReap() override { core_->postreap(); }
 
     private:
         AvmCore* core_;
@@ -545,6 +550,13 @@ private:
     void purgeLivePools();
     void clearRegExpCache();
     Atom defaultValueOf(Atom object);
+
+    // Around a reap: keeps the function objects of the running frames (their
+    // environments are in use), then retires the name searches' results if
+    // scope chains were freed.
+    void prereap();
+    void postreap();
+    bool scopeChainsFreedInReap_ = false;
 
     Exception* currentException = nullptr;
     LivePoolNode* livePools = nullptr;

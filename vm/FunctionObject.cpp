@@ -25,7 +25,7 @@ FunctionObject::~FunctionObject() {
     // is either dying too or marked (and then so are we).
     if (!dyingInSweep()) {
         if (MethodEnv* env = callEnv_; env && env->getFunctionObject() == this)
-            static_cast<FunctionEnv*>(env)->forgetFunctionObject();
+            static_cast<FunctionEnv*>(env)->reclaimWithFunction();
     }
     callEnv_ = nullptr;
 }

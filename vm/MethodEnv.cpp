@@ -146,6 +146,25 @@ void FunctionEnv::setFunctionObject(FunctionObject* fn) {
     QzGC::GC::GetGC(this)->writeBarrier(this, &closure_, fn);
 }
 
+void FunctionEnv::reclaimWithFunction() {
+    closure_ = nullptr;
+    AvmCore* c = core();
+    QzGC::GC* gc = QzGC::GC::GetGC(this);
+    // Only a reap frees here: it has pinned the function object of every
+    // frame running on an environment, so a reaped function's environment is
+    // not in use; in any other case the sweep reclaims the pair.
+    if (!gc->zct().reaping())
+        return;
+    if (ScopeChain* s = takeScope()) {
+        // Name caches compare scope chains by address: a chain freed here
+        // can come back as another one, so the reap retires their results.
+        c->scopeChainFreedInReap();
+        s->release();
+        gc->free(s);
+    }
+    gc->free(this);
+}
+
 bool ScriptEnv::gcTrace(QzGC::GC* gc, size_t cursor) {
     MethodEnv::gcTrace(gc, cursor);
     gc->markExact(global_);

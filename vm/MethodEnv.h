@@ -110,6 +110,12 @@ public:
 protected:
     // Box of a non-object value for lookups (its class's prototype), or null.
     ScriptObject* boxingPrototype(Atom value) const;
+    // The scope chain, no longer held (for an environment about to be freed).
+    ScopeChain* takeScope() {
+        ScopeChain* s = scope_;
+        scope_ = nullptr;
+        return s;
+    }
 
 private:
     class ActivationAndTable;
@@ -135,6 +141,10 @@ public:
     FunctionObject* getFunctionObject() const override { return closure_; }
     void setFunctionObject(FunctionObject* fn);
     void forgetFunctionObject() { closure_ = nullptr; }
+    // Called by the function object's reap: when nothing runs on this
+    // environment, frees it and its scope chain at once instead of leaving
+    // both (and the activations the chain holds) to the next sweep.
+    void reclaimWithFunction();
 
 private:
     FunctionObject* closure_ = nullptr;

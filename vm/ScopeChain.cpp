@@ -149,6 +149,15 @@ bool ScopeChain::gcTrace(QzGC::GC* gc, size_t) {
     return false;
 }
 
+void ScopeChain::release() {
+    int32_t n = scopeTraits_ ? scopeTraits_->size() : 0;
+    releaseAtoms(scopes(), size_t(n));
+    if (Namespace* ns = defaultXmlNamespace_) {
+        defaultXmlNamespace_ = nullptr;
+        QzGC::decrementRefOf(ns);
+    }
+}
+
 void ScopeChain::setDefaultNamespace(Namespace* ns) {
     QzGC::GC::GetGC(this)->writeBarrierRC(this, &defaultXmlNamespace_, ns);
 }

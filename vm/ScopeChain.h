@@ -90,6 +90,9 @@ public:
     // The same store, for chains still private to their creator.
     void setScopeInit(QzGC::GC* gc, int32_t i, Atom value) { setScope(gc, i, value); }
     bool isEmpty() const { return getSize() == 0; }
+    // Drops the counts the chain holds (its scope atoms and namespace), for a
+    // chain about to be freed explicitly.
+    void release();
 
 private:
     ScopeChain(VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* scopeTraits)
