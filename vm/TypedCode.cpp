@@ -256,10 +256,19 @@ private:
             b.reg = slotReg(k + 1);
         }
     }
+    // Whether the last instruction is a call by name, which writes its
+    // result to its record's destination.
+    bool lastIsNamedCall() const {
+        TypedOp op = ops_[lastWriter_];
+        return op == kT_call_b || op == kT_callprop || op == kT_constructprop;
+    }
+    uint32_t lastWriterDst() const {
+        return lastIsNamedCall() ? calls_[out_[lastWriter_].t].dst : out_[lastWriter_].a;
+    }
     // Whether the top entry is the result of the last instruction and no
     // other entry reads its register.
     bool topIsFresh() const {
-        if (lastWriter_ != out_.size() - 1 || vs_.empty() || out_[lastWriter_].a != vs_.back().reg)
+        if (lastWriter_ != out_.size() - 1 || vs_.empty() || lastWriterDst() != vs_.back().reg)
             return false;
         for (size_t k = 0; k + 1 < vs_.size(); k++)
             if (vs_[k].reg == vs_.back().reg)
@@ -440,7 +449,10 @@ void Translator::setLocal(uint32_t n) {
         for (size_t k = 0; k + 1 < vs_.size(); k++)
             readBelow |= vs_[k].reg == n;
         if (!readBelow) {
-            out_[lastWriter_].a = uint16_t(n);
+            if (lastIsNamedCall())
+                calls_[out_[lastWriter_].t].dst = n;
+            else
+                out_[lastWriter_].a = uint16_t(n);
             vs_.pop_back();
             lastWriter_ = kNone;
             return;
@@ -692,10 +704,13 @@ bool Translator::property(const DecodedInstruction& in) {
                 emit(t, obj.reg, value.reg, 0, 0, s.place, uint32_t(slots_.size() - 1));
             return true;
         }
-        materialize(k, Rep::kAtom);
-        materialize(k + 1, Rep::kAtom);
+        // Both operands are read where they are. The value goes first: a
+        // conversion of the receiver writes its register, which a copy of
+        // the receiver above it may read.
+        Operand value = as(vs_[k + 1], Rep::kAtom, k + 1, false);
+        Operand obj = as(vs_[k], Rep::kAtom, k, false);
         vs_.resize(k);
-        emit(op == OP_setproperty ? kT_setprop : kT_initprop, slotReg(k), slotReg(k + 1), 0, 0, index, in.offset);
+        emit(op == OP_setproperty ? kT_setprop : kT_initprop, obj.reg, value.reg, 0, 0, index, in.offset);
         return true;
     }
     default:
@@ -725,9 +740,9 @@ void Translator::getProperty(const DecodedInstruction& in, const BoundSite* slot
             emitResult(t, want, obj.reg, 0, 0, s.place, uint32_t(slots_.size() - 1));
         return;
     }
-    materialize(k, Rep::kAtom);
-    vs_.resize(k);
-    emitResult(kT_getprop, Rep::kAtom, slotReg(k), 0, 0, index, in.offset);
+    // The receiver is read where it is (a local, mostly): no copy first.
+    Operand obj = as(pop(), Rep::kAtom, k, false);
+    emitResult(kT_getprop, Rep::kAtom, obj.reg, 0, 0, index, in.offset);
     if (want != Rep::kAtom)
         vs_.push_back(as(pop(), want, k, false));
 }
@@ -1292,9 +1307,11 @@ bool Translator::translate(const DecodedInstruction& in) {
             if (want != Rep::kAtom)
                 vs_.push_back(as(pop(), want, k, false));
         } else {
-            boxAll(depth - 2);
+            // Both read where they are, the value first (see setproperty).
+            Operand value = as(vs_[depth - 1], Rep::kAtom, depth - 1, false);
+            Operand obj = as(vs_[depth - 2], Rep::kAtom, depth - 2, false);
             vs_.resize(depth - 2);
-            emit(kT_setslot, slotReg(depth - 2), slotReg(depth - 1), 0, 0, in.imm30 - 1);
+            emit(kT_setslot, obj.reg, value.reg, 0, 0, in.imm30 - 1);
         }
         return true;
     }
@@ -1326,9 +1343,20 @@ bool Translator::translate(const DecodedInstruction& in) {
         if (depth < argc + extra)
             return false;
         size_t base = depth - argc - extra;
+        if (op == OP_call) {
+            // The callee is read where it is (a local, mostly); the receiver
+            // and the arguments follow its own register, which stays unused.
+            boxAll(base + 1);
+            Operand callee = as(vs_[base], Rep::kAtom, base, false);
+            vs_.resize(base);
+            emitResult(kT_call, Rep::kAtom, slotReg(base), callee.reg, 0, argc);
+            if (resultRep(int32_t(base)) != Rep::kAtom)
+                vs_.push_back(as(pop(), resultRep(int32_t(base)), base, false));
+            return true;
+        }
         boxAll(base);
         vs_.resize(base);
-        TypedOp t = op == OP_call ? kT_call : op == OP_construct ? kT_construct : kT_constructsuper;
+        TypedOp t = op == OP_construct ? kT_construct : kT_constructsuper;
         if (op == OP_constructsuper)
             emit(t, slotReg(base), 0, 0, 0, argc);
         else

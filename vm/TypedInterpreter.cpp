@@ -1269,11 +1269,13 @@ L_constructsuper: {
     NEXT();
 }
 L_call: {
+    // C the callee; B the callee's place, then the receiver and the arguments.
+    Atom callee = C.a;
     Atom* argv = reinterpret_cast<Atom*>(&B);
     // A function closure, the usual callee of a call of a value, goes to its
     // environment without the virtual steps.
-    if (isObject(argv[0])) {
-        ScriptObject* f = asObj(argv[0]);
+    if (isObject(callee)) {
+        ScriptObject* f = asObj(callee);
         ClassClosure* fc = toplevel->functionClass;
         if (fc && f->vtable.value() == fc->vtable.value()->ivtable()) {
             auto* fo = static_cast<FunctionObject*>(f);
@@ -1283,7 +1285,7 @@ L_call: {
             }
         }
     }
-    A.a = callAtom(toplevel, argv[0], int32_t(ip->t), argv + 1);
+    A.a = callAtom(toplevel, callee, int32_t(ip->t), argv + 1);
     NEXT();
 }
 L_construct: {
