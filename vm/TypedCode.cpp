@@ -1307,6 +1307,18 @@ bool Translator::translate(const DecodedInstruction& in) {
             if (want != Rep::kAtom)
                 vs_.push_back(as(pop(), want, k, false));
         } else {
+            // An int or double slot of the object's verified type takes a
+            // value of that form as it is: the slot's place is known.
+            BoundSite known{};
+            Operand v = vs_[depth - 1];
+            if (slotPlace(stackType(*cur_, int32_t(depth - 2)), in.imm30 - 1, known) &&
+                ((known.sst == SST_int32 && v.rep == Rep::kInt) || (known.sst == SST_double && v.rep == Rep::kDouble))) {
+                Operand obj = as(vs_[depth - 2], Rep::kAtom, depth - 2, false);
+                vs_.resize(depth - 2);
+                emit(known.sst == SST_int32 ? kT_setslot_int_at : kT_setslot_double_at, obj.reg, v.reg, 0, 0,
+                     known.place, in.imm30 - 1);
+                return true;
+            }
             // Both read where they are, the value first (see setproperty).
             Operand value = as(vs_[depth - 1], Rep::kAtom, depth - 1, false);
             Operand obj = as(vs_[depth - 2], Rep::kAtom, depth - 2, false);

@@ -1120,6 +1120,25 @@ L_setslot:
     env->nullcheck(A.a);
     asObj(A.a)->coerceAndSetSlotAtom(ip->t, B.a);
     NEXT();
+    // setslot into an int or double slot of the verified type, from a value
+    // in that form: A the object, B the value, t the slot's place, s its
+    // index for the plain path (a null or undefined object throws there).
+L_setslot_int_at:
+    if (isObject(A.a)) [[likely]] {
+        *reinterpret_cast<int32_t*>(static_cast<char*>(atomPtr(A.a)) + ip->t) = B.i;
+        NEXT();
+    }
+    env->nullcheck(A.a);
+    asObj(A.a)->coerceAndSetSlotAtom(ip->s, core->intToAtom(B.i));
+    NEXT();
+L_setslot_double_at:
+    if (isObject(A.a)) [[likely]] {
+        *reinterpret_cast<double*>(static_cast<char*>(atomPtr(A.a)) + ip->t) = B.d;
+        NEXT();
+    }
+    env->nullcheck(A.a);
+    asObj(A.a)->coerceAndSetSlotAtom(ip->s, core->doubleToAtom(B.d));
+    NEXT();
 L_getslot_b: {
     const TypedSlotSite& s = tc->slots()[ip->t];
     Atom obj = R[s.obj].a;
