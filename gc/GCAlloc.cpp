@@ -459,10 +459,17 @@ void GCSizeClassAlloc::freeIntoBlock(GCBlock* b, void* item) {
     // everything through its counts would keep the barriers slow for good.
     if (!gc_->marking())
         gc_->policy().minorRemaining += itemSize_;
-    if (itemSize_ <= 128) {
+    if (itemSize_ <= 256) {
         uint64_t* w = static_cast<uint64_t*>(item);
-        for (uint32_t i = 0, n = itemSize_ / 8; i < n; i++)
-            w[i] = 0;
+        uint32_t n = itemSize_ / 8;
+        for (; n >= 4; n -= 4, w += 4) {
+            w[0] = 0;
+            w[1] = 0;
+            w[2] = 0;
+            w[3] = 0;
+        }
+        for (; n > 0; n--)
+            *w++ = 0;
     } else {
         std::memset(item, 0, itemSize_);
     }

@@ -2,6 +2,8 @@
 
 #include "vm/Debugger.h"
 
+#include "gc/GCAlloc.h"
+
 #include "vm/AbcEnv.h"
 #include "vm/AtomTables.h"
 #include "vm/AvmCore.h"
@@ -160,9 +162,9 @@ void FunctionEnv::reclaimWithFunction() {
         // can come back as another one, so the reap retires their results.
         c->scopeChainFreedInReap();
         s->release();
-        gc->free(s);
+        QzGC::freeItemStart(s);
     }
-    gc->free(this);
+    QzGC::freeItemStart(this);
 }
 
 bool ScriptEnv::gcTrace(QzGC::GC* gc, size_t cursor) {
