@@ -86,6 +86,8 @@ bool GCHeap::setUp() {
         vmRelease(base + kArenaSize, tail);
     arenaBase_ = arenaTop_ = base;
     vmLeakCheckRoots(base, kArenaSize, true);
+    if (config_.hugePages)
+        vmAdviseHugePages(base, kArenaSize);
 
     frameKeyCreated_ = createThreadLocalKey(frameKey_);
     if (!frameKeyCreated_)
@@ -499,12 +501,12 @@ GCHeap::HeapBlock* GCHeap::mergeAndRecommit(HeapBlock* candidate, size_t pages, 
             continue;
         }
         uncommitted += b->size;
-        if (!config_.recommitWhole && !vmCommit(b->baseAddr, b->size * kPage))
+        if (!config_.recommitWhole && !vmCommit(b->baseAddr, b->size * kPage, !config_.hugePages))
             ok = false;
         if (!ok)
             break;
     }
-    if (ok && config_.recommitWhole && uncommitted && !vmCommit(start, need * kPage))
+    if (ok && config_.recommitWhole && uncommitted && !vmCommit(start, need * kPage, !config_.hugePages))
         ok = false;
     if (!ok) {
         // Put everything back as it was; pages committed piecewise stay counted as uncommitted.
@@ -624,7 +626,7 @@ bool GCHeap::expandHeap(size_t askPages) {
                 platformLog("reserved new region, %p - %p %s\n", static_cast<void*>(extend ? extend->reserveTop : start),
                             static_cast<void*>(newReserveTop), how);
         }
-        if (!vmCommit(start, bytes)) {
+        if (!vmCommit(start, bytes, !config_.hugePages)) {
             if (!extend || newReserveTop)
                 arenaRelease(extend ? extend->reserveTop : start, size_t(newReserveTop - (extend ? extend->reserveTop : start)));
             return false;
@@ -634,7 +636,7 @@ bool GCHeap::expandHeap(size_t askPages) {
         if (!start)
             return false;
         newReserveTop = start + bytes;
-        if (!vmCommit(start, bytes)) {
+        if (!vmCommit(start, bytes, !config_.hugePages)) {
             arenaRelease(start, bytes);
             return false;
         }
@@ -703,7 +705,7 @@ void* GCHeap::allocLargeMapping(size_t pages, size_t alignment) {
     char* p = arenaReserve(nullptr, bytes, (alignment ? alignment : 1) * kPage, nullptr);
     if (!p)
         return nullptr;
-    if (!vmCommit(p, bytes) || !newRegion(p, p + bytes, p + bytes, -1)) {
+    if (!vmCommit(p, bytes, !config_.hugePages) || !newRegion(p, p + bytes, p + bytes, -1)) {
         arenaRelease(p, bytes);
         return nullptr;
     }

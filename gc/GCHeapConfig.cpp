@@ -21,6 +21,7 @@ GCHeapConfig::GCHeapConfig()
       recommitWhole(true),
       verbose(false),
       returnMemory(true),
+      hugePages(false),
       gcstats(false),
       autoGCStats(false),
       eagerSweeping(false),

@@ -22,6 +22,10 @@ struct GCHeapConfig {
     bool recommitWhole;          // recommit a merged run in one call
     bool verbose;                // region/decommit logging and heap maps
     bool returnMemory;           // decommit free pages back to the system
+    // Back the arena with transparent huge pages where the system offers them
+    // (one fault and one TLB entry per 2 MB); commits are then not faulted in
+    // ahead. Memory is then taken 2 MB at a time.
+    bool hugePages;
     bool gcstats;                // collectors print "[mem]" lines
     bool autoGCStats;
     bool eagerSweeping;

@@ -41,9 +41,11 @@ void* vmReserve(void* address, size_t length) {
     return p;
 }
 
-bool vmCommit(void* address, size_t length) {
+bool vmCommit(void* address, size_t length, bool populate) {
     if (mprotect(address, length, PROT_READ | PROT_WRITE) != 0)
         return false;
+    if (!populate)
+        return true;
 #ifdef MADV_POPULATE_WRITE
     // The heap commits what it is about to hand out: faulting the pages in
     // with one call is far cheaper than one trap per page. Older kernels
@@ -51,6 +53,15 @@ bool vmCommit(void* address, size_t length) {
     madvise(address, length, MADV_POPULATE_WRITE);
 #endif
     return true;
+}
+
+void vmAdviseHugePages(void* address, size_t length) {
+#ifdef MADV_HUGEPAGE
+    madvise(address, length, MADV_HUGEPAGE);
+#else
+    (void)address;
+    (void)length;
+#endif
 }
 
 bool vmDecommit(void* address, size_t length) {

@@ -13,7 +13,11 @@ namespace QzGC {
 // that lands elsewhere than a requested address is released and fails (null).
 void* vmReserve(void* address, size_t length);
 // Make reserved pages readable and writable; newly committed pages read as zero.
-bool vmCommit(void* address, size_t length);
+// With `populate` they are faulted in at once where the system can.
+bool vmCommit(void* address, size_t length, bool populate = true);
+// Asks for a reservation to be backed by huge pages where the system offers
+// them (transparent huge pages); a request the system ignores changes nothing.
+void vmAdviseHugePages(void* address, size_t length);
 // Give the pages back to the system and make the range inaccessible again; the
 // range stays reserved and reads as zero when committed again.
 bool vmDecommit(void* address, size_t length);

@@ -167,6 +167,9 @@ int main(int argc, char** argv) {
     // committed for the next allocations instead of going back after each
     // collection.
     heapConfig.returnMemory = false;
+    // A script run takes its first megabytes all at once: as huge pages that
+    // is one fault per 2 MB instead of one per page, and fewer TLB misses.
+    heapConfig.hugePages = true;
     if (options.heapLimitMB)
         heapConfig.heapLimit = options.heapLimitMB * 256; // pages of 4 KiB
     QzGC::GCHeap::init(heapConfig);
@@ -200,6 +203,14 @@ int main(int argc, char** argv) {
             }
         }
         std::fflush(stdout);
+#if !defined(__SANITIZE_ADDRESS__)
+        // Nothing the shell's scripts hold needs finalizing, and the system
+        // takes the heap back at once: tearing it down object by object
+        // costs a short run a noticeable part of its time. The sanitizer
+        // build tears down, so that its leak check sees every object go.
+        std::fflush(stderr);
+        std::_Exit(status);
+#endif
         delete core;
     });
     if (entry != QzGC::EntryResult::kDone) {
