@@ -183,23 +183,8 @@ GC::~GC() {
 
 // ---- Allocation ----------------------------------------------------------------
 
-void* GC::alloc(size_t size, int flags) {
-    if (hooks_ != &noHooks_)
-        hooks_->sampleCheck();
-    if (flags & kRCObject)
-        flags |= kFinalize | kContainsPointers;
-    if (size <= kLargestSmallAlloc) {
-        // Family by flags & 0x0E (pointers, finalizer, reference counted).
-        static constexpr Family kFamilyOfFlags[8] = {
-            kFamilyOpaque, kFamilyPointers, kFamilyOpaqueFinalized, kFamilyPointersFinalized,
-            kFamilyRC,     kFamilyRC,       kFamilyRC,              kFamilyRC,
-        };
-        return allocs_[kFamilyOfFlags[(flags >> 1) & 7]][sizeClassIndex(size)]->alloc(flags);
-    }
-    if (size < 0xFFFFFFF9u)
-        return largeAlloc_->alloc(size, flags);
-    heap_->abortObjectTooLarge();
-}
+// GC::alloc is defined beside the size classes' allocation (GCAlloc.cpp), which
+// it takes inline.
 
 void* GC::allocDoubleSlow(double value) {
     void* p = alloc(sizeof(double), 0);

@@ -1,6 +1,7 @@
 #include "gc/GCAlloc.h"
 
 #include "gc/GC.h"
+#include "gc/GCLargeAlloc.h"
 #include "gc/GCObject.h"
 
 #include <cstdlib>
@@ -232,7 +233,7 @@ GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
 
 // ---- Allocation and explicit free -----------------------------------------------------------
 
-void* GCSizeClassAlloc::allocGeneric(int flags) {
+[[gnu::always_inline]] inline void* GCSizeClassAlloc::allocGeneric(int flags) {
     GCPolicyManager& policy = gc_->policy();
     policy.minorRemaining -= itemSize_;
     if (policy.minorRemaining < 0)
@@ -251,6 +252,26 @@ void* GCSizeClassAlloc::allocGeneric(int flags) {
     itemsInUse_++;
     gc_->heap()->allocHook(item, itemSize_);
     return item;
+}
+
+// The collector's allocation entry: the size class's quick list is taken
+// inline (this is every small allocation's path).
+void* GC::alloc(size_t size, int flags) {
+    if (hooks_ != &noHooks_)
+        hooks_->sampleCheck();
+    if (flags & kRCObject)
+        flags |= kFinalize | kContainsPointers;
+    if (size <= kLargestSmallAlloc) {
+        // Family by flags & 0x0E (pointers, finalizer, reference counted).
+        static constexpr Family kFamilyOfFlags[8] = {
+            kFamilyOpaque, kFamilyPointers, kFamilyOpaqueFinalized, kFamilyPointersFinalized,
+            kFamilyRC,     kFamilyRC,       kFamilyRC,              kFamilyRC,
+        };
+        return allocs_[kFamilyOfFlags[(flags >> 1) & 7]][sizeClassIndex(size)]->alloc(flags);
+    }
+    if (size < 0xFFFFFFF9u)
+        return largeAlloc_->alloc(size, flags);
+    heap_->abortObjectTooLarge();
 }
 
 void* GCSizeClassAlloc::allocSlow(int flags) {
@@ -460,16 +481,18 @@ void GCSizeClassAlloc::freeIntoBlock(GCBlock* b, void* item) {
     if (!gc_->marking())
         gc_->policy().minorRemaining += itemSize_;
     if (itemSize_ <= 256) {
-        uint64_t* w = static_cast<uint64_t*>(item);
-        uint32_t n = itemSize_ / 8;
-        for (; n >= 4; n -= 4, w += 4) {
-            w[0] = 0;
-            w[1] = 0;
-            w[2] = 0;
-            w[3] = 0;
+        // Sizes are multiples of 8: 32-byte steps, then 16 and 8.
+        char* p = static_cast<char*>(item);
+        uint32_t n = itemSize_;
+        for (; n >= 32; n -= 32, p += 32)
+            __builtin_memset(p, 0, 32);
+        if (n >= 16) {
+            __builtin_memset(p, 0, 16);
+            p += 16;
+            n -= 16;
         }
-        for (; n > 0; n--)
-            *w++ = 0;
+        if (n)
+            __builtin_memset(p, 0, 8);
     } else {
         std::memset(item, 0, itemSize_);
     }
