@@ -164,6 +164,7 @@ void ZeroCountTable::reap(bool scanStack) {
     if (gc_->sweeping() || reaping_ || count_ == 0 || disabled_)
         return;
     reaping_ = true;
+    freedWithReaped_ = 0;
     GCHooks* hooks = gc_->hooks();
     hooks->spanBegin(".gc.Reap");
     gc_->policy().signal(GCPolicyManager::kStartReapZCT);

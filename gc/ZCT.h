@@ -47,6 +47,11 @@ public:
 
     // Statistics of the last reap and over the table's life.
     uint64_t reaps() const { return reaps_; }
+    // Objects that the running reap's destructors freed on their own (beside
+    // the counted ones it destroys): counted from its start, readable by the
+    // observers' afterReap.
+    void noteFreedWithReaped() { freedWithReaped_++; }
+    uint32_t freedWithReaped() const { return freedWithReaped_; }
     uint64_t objectsReaped() const { return objectsReaped_; }
     uint32_t lastReapObjects() const { return lastReapObjects_; }
     uint32_t blocks() const { return blocks_; }
@@ -73,6 +78,7 @@ private:
     uint32_t pinnedPos_ = 0;
 
     uint64_t reaps_ = 0;
+    uint32_t freedWithReaped_ = 0;
     uint64_t objectsReaped_ = 0;
     uint32_t lastReapObjects_ = 0;
 };

@@ -277,10 +277,8 @@ void AvmCore::prereap() {
 }
 
 void AvmCore::postreap() {
-    if (scopeChainsFreedInReap_) {
-        scopeChainsFreedInReap_ = false;
+    if (gc->zct().freedWithReaped() > 0)
         definitionEpoch++;
-    }
 }
 
 void AvmCore::postsweep() {

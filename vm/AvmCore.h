@@ -395,7 +395,6 @@ public:
     // frees scope chains moves it too (the searches remember a chain by its
     // address).
     uint32_t definitionEpoch = 0;
-    void scopeChainFreedInReap() { scopeChainsFreedInReap_ = true; }
     int32_t deferredInterrupt = 0;
     MethodFrame* currentMethodFrame = nullptr;
     std::atomic<int32_t> samplePending{0};
@@ -556,7 +555,6 @@ private:
     // scope chains were freed.
     void prereap();
     void postreap();
-    bool scopeChainsFreedInReap_ = false;
 
     Exception* currentException = nullptr;
     LivePoolNode* livePools = nullptr;

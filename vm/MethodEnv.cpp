@@ -150,17 +150,18 @@ void FunctionEnv::setFunctionObject(FunctionObject* fn) {
 
 void FunctionEnv::reclaimWithFunction() {
     closure_ = nullptr;
-    AvmCore* c = core();
     QzGC::GC* gc = QzGC::GC::GetGC(this);
-    // Only a reap frees here: it has pinned the function object of every
-    // frame running on an environment, so a reaped function's environment is
-    // not in use; in any other case the sweep reclaims the pair.
+    // Only a reap frees here: each live core has pinned the function object
+    // of every frame running on an environment, so a reaped function's
+    // environment is not in use; in any other case the sweep reclaims the
+    // pair. The core itself is not read: the last reaps run after it is gone.
     if (!gc->zct().reaping())
         return;
     if (ScopeChain* s = takeScope()) {
         // Name caches compare scope chains by address: a chain freed here
-        // can come back as another one, so the reap retires their results.
-        c->scopeChainFreedInReap();
+        // can come back as another one, so the cores retire their results
+        // after the reap (AvmCore::postreap).
+        gc->zct().noteFreedWithReaped();
         s->release();
         QzGC::freeItemStart(s);
     }
