@@ -140,7 +140,6 @@ public:
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
     FunctionObject* getFunctionObject() const override { return closure_; }
     void setFunctionObject(FunctionObject* fn);
-    void forgetFunctionObject() { closure_ = nullptr; }
     // Called by the function object's reap: when nothing runs on this
     // environment, frees it and its scope chain at once instead of leaving
     // both (and the activations the chain holds) to the next sweep.

@@ -256,6 +256,13 @@ private:
             b.reg = slotReg(k + 1);
         }
     }
+    // Entries k (an object) and k + 1 (a value) as atoms, read where they are.
+    // The value goes first: a conversion of the object writes its register,
+    // which a copy of the object above it may read.
+    void atomPairInPlace(size_t k, Operand& obj, Operand& value) {
+        value = as(vs_[k + 1], Rep::kAtom, k + 1, false);
+        obj = as(vs_[k], Rep::kAtom, k, false);
+    }
     // Whether the last instruction is a call by name, which writes its
     // result to its record's destination.
     bool lastIsNamedCall() const {
@@ -704,11 +711,8 @@ bool Translator::property(const DecodedInstruction& in) {
                 emit(t, obj.reg, value.reg, 0, 0, s.place, uint32_t(slots_.size() - 1));
             return true;
         }
-        // Both operands are read where they are. The value goes first: a
-        // conversion of the receiver writes its register, which a copy of
-        // the receiver above it may read.
-        Operand value = as(vs_[k + 1], Rep::kAtom, k + 1, false);
-        Operand obj = as(vs_[k], Rep::kAtom, k, false);
+        Operand obj, value;
+        atomPairInPlace(k, obj, value);
         vs_.resize(k);
         emit(op == OP_setproperty ? kT_setprop : kT_initprop, obj.reg, value.reg, 0, 0, index, in.offset);
         return true;
@@ -1319,9 +1323,8 @@ bool Translator::translate(const DecodedInstruction& in) {
                      known.place, in.imm30 - 1);
                 return true;
             }
-            // Both read where they are, the value first (see setproperty).
-            Operand value = as(vs_[depth - 1], Rep::kAtom, depth - 1, false);
-            Operand obj = as(vs_[depth - 2], Rep::kAtom, depth - 2, false);
+            Operand obj, value;
+            atomPairInPlace(depth - 2, obj, value);
             vs_.resize(depth - 2);
             emit(kT_setslot, obj.reg, value.reg, 0, 0, in.imm30 - 1);
         }

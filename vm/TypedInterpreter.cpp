@@ -1123,22 +1123,18 @@ L_setslot:
     // setslot into an int or double slot of the verified type, from a value
     // in that form: A the object, B the value, t the slot's place, s its
     // index for the plain path (a null or undefined object throws there).
-L_setslot_int_at:
-    if (isObject(A.a)) [[likely]] {
-        *reinterpret_cast<int32_t*>(static_cast<char*>(atomPtr(A.a)) + ip->t) = B.i;
-        NEXT();
-    }
-    env->nullcheck(A.a);
-    asObj(A.a)->coerceAndSetSlotAtom(ip->s, core->intToAtom(B.i));
+#define SET_SLOT_AT(name, field, type, box)                                                                     \
+    L_##name:                                                                                                   \
+    if (isObject(A.a)) [[likely]] {                                                                             \
+        *reinterpret_cast<type*>(static_cast<char*>(atomPtr(A.a)) + ip->t) = B.field;                           \
+        NEXT();                                                                                                 \
+    }                                                                                                           \
+    env->nullcheck(A.a);                                                                                        \
+    asObj(A.a)->coerceAndSetSlotAtom(ip->s, core->box(B.field));                                                \
     NEXT();
-L_setslot_double_at:
-    if (isObject(A.a)) [[likely]] {
-        *reinterpret_cast<double*>(static_cast<char*>(atomPtr(A.a)) + ip->t) = B.d;
-        NEXT();
-    }
-    env->nullcheck(A.a);
-    asObj(A.a)->coerceAndSetSlotAtom(ip->s, core->doubleToAtom(B.d));
-    NEXT();
+    SET_SLOT_AT(setslot_int_at, i, int32_t, intToAtom)
+    SET_SLOT_AT(setslot_double_at, d, double, doubleToAtom)
+#undef SET_SLOT_AT
 L_getslot_b: {
     const TypedSlotSite& s = tc->slots()[ip->t];
     Atom obj = R[s.obj].a;
