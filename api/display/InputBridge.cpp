@@ -4,7 +4,7 @@
 
 #include "api/display/ButtonGlue.h"
 #include "api/display/DisplayObjects.h"
-#include "api/display/TextInput.h"
+#include "api/media/TextInput.h"
 #include "player/InputPointer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/DisplayList.h"

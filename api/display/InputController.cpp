@@ -3,7 +3,7 @@
 #include "api/display/DisplayObjects.h"
 #include "api/display/InputBridge.h"
 #include "api/display/InputUI.h"
-#include "api/display/TextInput.h"
+#include "api/media/TextInput.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerMovie.h"

@@ -2,7 +2,7 @@
 // A player of the network tests that runs a qelc movie of tests/net/movies
 // through its frame and timer phases on a virtual clock, its trace lines
 // collected, as the host program's player does.
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"

@@ -3,7 +3,7 @@
 #include "platform/qel/app/CTStandaloneViewController.h"
 
 #include "api/display/InputController.h"
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
 #include "platform/host/HostRunLoop.h"

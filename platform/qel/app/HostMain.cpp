@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "api/display/InputController.h"
-#include "api/display/TextInput.h"
+#include "api/media/TextInput.h"
 #include "gc/GCHeap.h"
 #include "gc/GCHeapConfig.h"
 #include "platform/host/AppDescriptor.h"

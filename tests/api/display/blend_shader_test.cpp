@@ -1,7 +1,7 @@
 // A script blend shader on the stage: the square composes with the tint
 // shader, which takes the pixels below it as its input, so the square shows
 // the background tinted and the background around it stays as it was.
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/movie/DisplayList.h"

@@ -1,7 +1,7 @@
 // The bridge attached to a CorePlayer: it becomes the player's script host,
 // hears the movie's tags through the host interface the loader uses, and
 // reads time from the player's clock.
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "tests/api/display/bridge_harness.h"
 

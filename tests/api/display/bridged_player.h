@@ -1,6 +1,6 @@
 #pragma once
 // A player whose frame hook runs the bridge, as the host program's does.
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerMovie.h"
 

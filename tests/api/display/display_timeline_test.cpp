@@ -4,7 +4,7 @@
 // document's properties before its constructor body runs; sprites run
 // their frame scripts; objects script moves are left alone by the
 // timeline's later removals, and what the timeline removes hears of it.
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"

@@ -3,7 +3,7 @@
 // opaque background, scroll rectangle) and the stage's scale mode and
 // alignment; then the pixels the background, the scroll rectangle and the
 // layout give through the stage pass of a player running the movie.
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"

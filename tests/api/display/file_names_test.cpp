@@ -1,6 +1,6 @@
 // The names a save or download may take: what script suggests and what a
 // download takes from its URL must stay a plain name inside the chosen folder.
-#include "api/display/NetNatives.h"
+#include "api/media/NetNatives.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "api/display/InputBridge.h"
 #include "api/display/InputController.h"
 #include "api/display/InputUI.h"
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/FocusManager.h"
 #include "player/InputKeyboard.h"

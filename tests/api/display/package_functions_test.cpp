@@ -2,7 +2,7 @@
 // the escapes, random bytes, the host commands, and navigation, which such
 // content may start only while a press is handled.
 #include "api/display/InputController.h"
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
 #include "tests/api/display/bridged_player.h"

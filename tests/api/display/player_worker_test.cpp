@@ -1,7 +1,7 @@
 // The player's own thread: a movie whose action phase runs on the worker
 // traces exactly what it traces inline, the phase really runs there, and a
 // call marshalled to the worker brings its result back.
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/DoActionsManager.h"
 #include "player/PlayerClock.h"

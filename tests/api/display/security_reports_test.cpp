@@ -1,7 +1,7 @@
 // Refused access between movies is reported to a connected debugger, with
 // the kind of refusal and the two URLs; nothing is reported without a
 // debugger or while reports are held off.
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerClock.h"

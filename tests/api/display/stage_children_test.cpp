@@ -1,7 +1,7 @@
 // Children script adds to the stage itself: listed beside the document,
 // drawn above it and hit by the stage's pointer input.
 #include "api/display/InputController.h"
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"

@@ -3,7 +3,7 @@
 // and full screen goes through the view, from local content only while the
 // user presses.
 #include "api/display/InputController.h"
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerWindow.h"

@@ -1,7 +1,7 @@
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 
 #include "api/display/DisplayBinding.h"
-#include "api/display/NetNatives.h"
+#include "api/media/NetNatives.h"
 #include "api/display/PlayerNatives.h"
 #include "player/CorePlayer.h"
 #include "player/movie/DisplayList.h"

@@ -1,4 +1,4 @@
-#include "api/display/TextInput.h"
+#include "api/media/TextInput.h"
 
 #include "api/display/DisplayBinding.h"
 #include "api/display/DisplayObjects.h"

@@ -1,4 +1,4 @@
-#include "api/display/NetNatives.h"
+#include "api/media/NetNatives.h"
 
 #include "vm/AvmCore.h"
 #include "vm/ClassClosure.h"

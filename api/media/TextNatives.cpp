@@ -1,7 +1,7 @@
 // The script text field's natives over the text field model of its node,
 // and the registration that gives script-made and timeline text fields the
 // TextField class.
-#include "api/display/TextNatives.h"
+#include "api/media/TextNatives.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "api/display/DisplayObjects.h"
-#include "api/display/TextInput.h"
+#include "api/media/TextInput.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/CharacterDef.h"

@@ -1,4 +1,4 @@
-#include "api/display/NetNatives.h"
+#include "api/media/NetNatives.h"
 
 #include "api/display/DisplayObjects.h"
 #include "api/display/InputController.h"
