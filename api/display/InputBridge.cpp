@@ -4,7 +4,7 @@
 
 #include "api/display/ButtonGlue.h"
 #include "api/display/DisplayObjects.h"
-#include "api/media/TextInput.h"
+#include "api/display/StageTextInput.h"
 #include "player/InputPointer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/DisplayList.h"
@@ -119,7 +119,8 @@ bool ScriptInputSink::keyEvent(const KeyEventInfo& e, bool& cancelled)
 
 bool ScriptInputSink::focusEvent(const FocusEventInfo& e, bool& cancelled)
 {
-    noteTextFocus(core_, e);
+    if (auto note = stageTextHooks().noteFocus)
+        note(core_, e);
     EventCall c(core_);
     c.str(e.type).flag(true).flag(e.cancelable).node(e.related).flag(e.shiftKey).uinteger(e.keyCode);
     return c.dispatch("tevix.events.FocusEvent", e.target, cancelled);

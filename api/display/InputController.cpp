@@ -3,7 +3,7 @@
 #include "api/display/DisplayObjects.h"
 #include "api/display/InputBridge.h"
 #include "api/display/InputUI.h"
-#include "api/media/TextInput.h"
+#include "api/display/StageTextInput.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerMovie.h"
@@ -19,6 +19,15 @@
 #include <cstdio>
 
 namespace coreplayer {
+
+namespace {
+StageTextHooks textHooks;
+
+bool acceptsEdits(SObject* node) { return textHooks.acceptsEdits && textHooks.acceptsEdits(node); }
+} // namespace
+
+void setStageTextHooks(const StageTextHooks& hooks) { textHooks = hooks; }
+const StageTextHooks& stageTextHooks() { return textHooks; }
 
 using namespace skarvel;
 
@@ -39,7 +48,8 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
     c->focus_ = std::make_unique<FocusManager>(*list, *c->sink_, c->focusHost_, c->buttons_.get());
     c->keys_ = std::make_unique<KeyboardInput>(*list, *c->sink_, *c->focus_);
     c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), c->buttons_.get());
-    c->text_ = std::make_unique<TextFieldInput>(*core, *c->focus_);
+    if (textHooks.make)
+        c->text_ = textHooks.make(*core, *c->focus_);
     c->keys_->textEditor = c->text_.get();
     c->keyboard_ = std::make_unique<SoftKeyboard>(*list, *c->sink_);
     if (const PlayerMovie* movie = player.rootMovie())
@@ -133,15 +143,15 @@ void InputController::mouse(int phase, double x, double y)
     case 1:
         focus_->pointerPressed = true;
         pointer_->mouseMove(x, y);
-        text_->mouseDown(pointer_->rollOverTarget(), x, y, modifiers_);
+        if (text_) text_->mouseDown(pointer_->rollOverTarget(), x, y, modifiers_);
         pointer_->mouseDown(x, y);
         break;
     case 2:
         pointer_->mouseMove(x, y);
-        text_->mouseMove(x, y);
+        if (text_) text_->mouseMove(x, y);
         break;
     case 3:
-        text_->mouseUp(x, y);
+        if (text_) text_->mouseUp(x, y);
         pointer_->mouseUp(x, y);
         focus_->pointerPressed = false;
         keyboardAfterRelease(x, y);

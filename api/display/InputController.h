@@ -22,7 +22,7 @@ class CorePlayer;
 class PlayerAvmCore;
 class ScriptButtonHost;
 class ScriptInputSink;
-class TextFieldInput;
+class StageTextInput;
 
 class InputController {
 public:
@@ -88,7 +88,7 @@ private:
     std::unique_ptr<FocusManager> focus_;
     std::unique_ptr<KeyboardInput> keys_;
     std::unique_ptr<TouchInput> touch_;
-    std::unique_ptr<TextFieldInput> text_;
+    std::unique_ptr<StageTextInput> text_; // null without the text glue
     std::unique_ptr<SoftKeyboard> keyboard_;
     uint32_t modifiers_ = 0;  // InputModifier bits of the keys held
     CorePlayer* player_ = nullptr;

@@ -21,25 +21,6 @@
 
 using namespace skarvel;
 
-namespace coreplayer {
-
-const PlayerBlockTables& playerBlockTables() {
-    static const PlayerBlockTables tables = [] {
-        PlayerBlockTables t;
-        t.uriList = player_uriList;
-        t.abcData = player_abcData;
-        t.abcLength = player_abcLength;
-        t.methodCount = player_methodCount;
-        t.classCount = player_classCount;
-        t.classTable = player_classTable;
-        t.methodTable = player_methodTable;
-        return t;
-    }();
-    return tables;
-}
-
-} // namespace coreplayer
-
 namespace {
 
 coreplayer::PlayerAvmCore* playerCore(MethodEnv* env) { return static_cast<coreplayer::PlayerAvmCore*>(env->core()); }

@@ -78,8 +78,6 @@ skarvel::Atom player_stageSourceRect(skarvel::MethodEnv* env, bool write, bool g
 #include "api/display/ButtonGlue.h"
 #include "api/display/ClipboardGlue.h"
 #include "api/display/FilterNatives.h"
-#include "api/media/TextNatives.h"
-#include "api/media/NetNatives.h"
 #include "api/display/InputUI.h"
 #include "api/display/LoaderNatives.h"
 #include "api/display/PackageNatives.h"

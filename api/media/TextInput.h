@@ -5,6 +5,7 @@
 // text goes in), change (after an edit), link and scroll.
 #pragma once
 
+#include "api/display/StageTextInput.h"
 #include "player/InputKeyboard.h"
 
 #include "render/raster/Geometry.h"
@@ -36,7 +37,7 @@ public:
     virtual void onEditTextGlobalBoundsChanged(const SObject& field, const SRECT& globalBounds) = 0;
 };
 
-class TextFieldInput : public KeyboardInput::TextEditor {
+class TextFieldInput : public StageTextInput {
 public:
     TextFieldInput(PlayerAvmCore& core, FocusManager& focus);
 
@@ -62,9 +63,9 @@ public:
 
     // The pointer at stage pixels; target is what the pointer is over.
     // modifiers: the InputModifier bits held.
-    void mouseDown(SObject* target, double x, double y, uint32_t modifiers);
-    void mouseMove(double x, double y);
-    void mouseUp(double x, double y);
+    void mouseDown(SObject* target, double x, double y, uint32_t modifiers) override;
+    void mouseMove(double x, double y) override;
+    void mouseUp(double x, double y) override;
 
 private:
     void afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefore);

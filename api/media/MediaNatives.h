@@ -1,0 +1,7 @@
+// Every native of the player's built-in block, for its generated tables:
+// those of the display folder and those of this one.
+#pragma once
+
+#include "api/display/PlayerNatives.h"
+#include "api/media/NetNatives.h"
+#include "api/media/TextNatives.h"
