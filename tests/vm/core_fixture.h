@@ -2,14 +2,11 @@
 // they were asked, and the collector runs at every allocation by default.
 #pragma once
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
+#include "tests/support/VmFixture.h"
 #include "vm/AvmCore.h"
 #include "vm/CompatibilityFlags.h"
 #include "vm/Debugger.h"
 #include "vm/String.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -20,10 +17,9 @@ using namespace skarvel;
 using QzGC::GC;
 using QzGC::GCHeap;
 
-class TestCore : public AvmCore {
+class TestCore : public qeltest::BareCore {
 public:
-    explicit TestCore(GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv*) override { return nullptr; }
+    explicit TestCore(GC* gc) : BareCore(gc) {}
     int32_t defaultApiVersion() override { return apiValue(24, 0); }
     void handleInterrupt(Toplevel*, int32_t reason) override { interrupts.push_back(reason); }
     [[noreturn]] void handleStackOverflow(Toplevel*) override {
@@ -60,28 +56,18 @@ __attribute__((noinline)) inline void clearCoreStack() {
     asm volatile("" : : "r"(buf) : "memory");
 }
 
-class CoreFixture : public ::testing::Test {
+class CoreFixture : public qeltest::VmFixtureBase {
 protected:
     virtual int collectorMode() const { return QzGC::GCConfig::kGreedy; }
     void SetUp() override {
-        QzGC::GCHeapConfig hc;
-        hc.initialSize = 256;
-        hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-        hc.heapSoftLimit = 0;
-        GCHeap::init(hc);
-        QzGC::GCConfig c;
-        c.mode = collectorMode();
-        gc = new GC(GCHeap::getHeap(), c);
-        enter = new QzGC::GCScopedEnter(gc);
+        startHeap(collectorMode(), 256);
         core = new TestCore(gc);
         core->defaultCompatibility = core->newCompatibilityFlags(8);
     }
     void TearDown() override {
         core->debugger = nullptr;
         delete core;
-        delete enter;
-        delete gc;
-        GCHeap::destroy();
+        stopHeap();
     }
     String* str(const char* s) { return core->newStringLatin1(s); }
     Atom strAtom(const char* s) { return str(s)->toAtom(); }
@@ -93,8 +79,6 @@ protected:
         return r;
     }
 
-    GC* gc = nullptr;
-    QzGC::GCScopedEnter* enter = nullptr;
     TestCore* core = nullptr;
 };
 

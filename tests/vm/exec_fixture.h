@@ -4,9 +4,7 @@
 // load and verify errors arrive as AbcLoadError with their id.
 #pragma once
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "tests/support/AbcBuilder.h"
+#include "tests/support/VmFixture.h"
 #include "vm/AbcParser.h"
 #include "vm/Atom.h"
 #include "vm/AvmCore.h"
@@ -21,8 +19,6 @@
 #include "vm/ScriptBuffer.h"
 #include "vm/Traits.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,36 +28,14 @@ namespace execTest {
 using namespace skarvel;
 using qeltest::AbcBuilder;
 
-class TestCore final : public AvmCore {
-public:
-    explicit TestCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv*) override { return nullptr; }
-    int32_t defaultApiVersion() override { return 0; }
-    void handleInterrupt(Toplevel*, int32_t) override {}
-    [[noreturn]] void handleStackOverflow(Toplevel*) override { std::abort(); }
-};
+using TestCore = qeltest::BareCore;
+using qeltest::TextSink;
 
-// Collects console text.
-class TextSink final : public OutputStream {
-public:
-    void write(const char* text) override { out += text; }
-    void write(const void* bytes, size_t count) override { out.append(static_cast<const char*>(bytes), count); }
-    std::string out;
-};
-
-class ExecFixture : public ::testing::Test {
+class ExecFixture : public qeltest::VmFixtureBase {
 protected:
     void SetUp() override {
-        QzGC::GCHeapConfig hc;
-        hc.initialSize = 512;
-        hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-        hc.heapSoftLimit = 0;
-        QzGC::GCHeap::init(hc);
-        QzGC::GCConfig c;
         // Fixture pointers live outside the heap: no collection during a test.
-        c.mode = QzGC::GCConfig::kDisabled;
-        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), c);
-        enter = new QzGC::GCScopedEnter(gc);
+        startHeap(QzGC::GCConfig::kDisabled, 512);
         core = new TestCore(gc);
         core->setConsoleStream(&console);
         domain = Domain::newDomain(core, nullptr);
@@ -71,9 +45,7 @@ protected:
     void TearDown() override {
         core->traits = nullptr;
         delete core;
-        delete enter;
-        delete gc;
-        QzGC::GCHeap::destroy();
+        stopHeap();
     }
 
     // The named types of the fixture's "built-in" block.
@@ -96,12 +68,7 @@ protected:
         }
     }
 
-    PoolObject* load(const AbcBuilder& b) {
-        bytes.push_back(b.build());
-        const std::vector<uint8_t>& v = bytes.back();
-        ScriptBuffer* buffer = ScriptBuffer::createCopy(gc, v.data(), uint32_t(v.size()));
-        return AbcParser::decodeAbc(core, buffer, nullptr, domain, nullptr, 0);
-    }
+    PoolObject* load(const AbcBuilder& b) { return loadBlock(core, domain, b); }
 
     // The method with its signature resolved; a function no code creates
     // gets an empty declaring scope, as newfunction would give it.
@@ -113,14 +80,11 @@ protected:
         return m;
     }
 
-    QzGC::GC* gc = nullptr;
-    QzGC::GCScopedEnter* enter = nullptr;
     TestCore* core = nullptr;
     Domain* domain = nullptr;
     BuiltinTraits builtins;
     PoolObject* builtinPool = nullptr;
     TextSink console;
-    std::vector<std::vector<uint8_t>> bytes;
 };
 
 } // namespace execTest

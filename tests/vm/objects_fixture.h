@@ -5,9 +5,7 @@
 // was thrown with.
 #pragma once
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "tests/support/AbcBuilder.h"
+#include "tests/support/VmFixture.h"
 #include "vm/AbcEnv.h"
 #include "vm/AbcParser.h"
 #include "vm/Atom.h"
@@ -28,8 +26,6 @@
 #include "vm/Traits.h"
 #include "vm/VTable.h"
 
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -42,14 +38,7 @@ using namespace skarvel;
 using qeltest::AbcBuilder;
 namespace abc = qeltest::abc;
 
-class TestCore final : public AvmCore {
-public:
-    explicit TestCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv*) override { return nullptr; }
-    int32_t defaultApiVersion() override { return 0; }
-    void handleInterrupt(Toplevel*, int32_t) override {}
-    [[noreturn]] void handleStackOverflow(Toplevel*) override { std::abort(); }
-};
+using TestCore = qeltest::BareCore;
 
 // A class object whose construct either records the error it was asked for
 // (errorClassId != 0) or creates an instance as any class does.
@@ -81,19 +70,11 @@ private:
 constexpr int32_t err(int32_t classId, int32_t id) { return classId * 10000 + id; }
 enum : int32_t { kError = 17, kRange = 20, kReference = 21, kType = 24, kURI = 25, kVerify = 26, kArgument = 28 };
 
-class ObjectsFixture : public ::testing::Test {
+class ObjectsFixture : public qeltest::VmFixtureBase {
 protected:
     void SetUp() override {
-        QzGC::GCHeapConfig hc;
-        hc.initialSize = 512;
-        hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-        hc.heapSoftLimit = 0;
-        QzGC::GCHeap::init(hc);
-        QzGC::GCConfig c;
         // Fixture pointers live outside the heap: no collection during a test.
-        c.mode = QzGC::GCConfig::kDisabled;
-        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), c);
-        enter = new QzGC::GCScopedEnter(gc);
+        startHeap(QzGC::GCConfig::kDisabled, 512);
         core = new TestCore(gc);
         core->traits = &builtins;
         domain = Domain::newDomain(core, nullptr);
@@ -121,9 +102,7 @@ protected:
     void TearDown() override {
         core->traits = nullptr;
         delete core;
-        delete enter;
-        delete gc;
-        QzGC::GCHeap::destroy();
+        stopHeap();
     }
 
     // Object (dynamic root) and the named types the core knows, Dyn (dynamic),
@@ -262,8 +241,6 @@ protected:
         return core->newStringUTF16(reinterpret_cast<const uint16_t*>(s.data()), int32_t(s.size()));
     }
 
-    QzGC::GC* gc = nullptr;
-    QzGC::GCScopedEnter* enter = nullptr;
     TestCore* core = nullptr;
     Domain* domain = nullptr;
     BuiltinTraits builtins;

@@ -3,10 +3,8 @@
 // console in the core's verify-only mode, and load errors as AbcLoadError.
 #pragma once
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
 #include "gc/GCRoot.h"
-#include "tests/support/AbcBuilder.h"
+#include "tests/support/VmFixture.h"
 #include "vm/AbcParser.h"
 #include "vm/AvmCore.h"
 #include "vm/BuiltinTraits.h"
@@ -18,8 +16,6 @@
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,23 +25,10 @@ namespace traitsTest {
 using namespace skarvel;
 using qeltest::AbcBuilder;
 
-class TraitsCore final : public AvmCore {
-public:
-    explicit TraitsCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv*) override { return nullptr; }
-    int32_t defaultApiVersion() override { return 0; }
-    void handleInterrupt(Toplevel*, int32_t) override {}
-    [[noreturn]] void handleStackOverflow(Toplevel*) override { std::abort(); }
-};
+using TraitsCore = qeltest::BareCore;
+using qeltest::TextSink;
 
-class TextSink final : public OutputStream {
-public:
-    void write(const char* text) override { out += text; }
-    void write(const void* bytes, size_t count) override { out.append(static_cast<const char*>(bytes), count); }
-    std::string out;
-};
-
-class TraitsFixture : public ::testing::Test {
+class TraitsFixture : public qeltest::VmFixtureBase {
 protected:
     // Collected objects the fixture holds: a conservatively scanned root.
     struct Held {
@@ -56,15 +39,7 @@ protected:
     };
 
     void SetUp() override {
-        QzGC::GCHeapConfig hc;
-        hc.initialSize = 512;
-        hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-        hc.heapSoftLimit = 0;
-        QzGC::GCHeap::init(hc);
-        QzGC::GCConfig c;
-        c.mode = collectorMode();
-        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), c);
-        enter = new QzGC::GCScopedEnter(gc);
+        startHeap(collectorMode(), 512);
         held = new Held;
         root = new QzGC::GCRoot(gc, held, sizeof(Held));
         core = new TraitsCore(gc);
@@ -79,9 +54,7 @@ protected:
         delete core;
         delete root;
         delete held;
-        delete enter;
-        delete gc;
-        QzGC::GCHeap::destroy();
+        stopHeap();
     }
     virtual int collectorMode() const { return QzGC::GCConfig::kDisabled; }
 
@@ -117,14 +90,11 @@ protected:
         return pool;
     }
 
-    QzGC::GC* gc = nullptr;
-    QzGC::GCScopedEnter* enter = nullptr;
     Held* held = nullptr;
     QzGC::GCRoot* root = nullptr;
     TraitsCore* core = nullptr;
     BuiltinTraits builtins;
     TextSink console;
-    std::vector<std::vector<uint8_t>> bytes;
 };
 
 } // namespace traitsTest

@@ -3,12 +3,9 @@
 // list that is not properly held is found at once.
 #pragma once
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
+#include "tests/support/VmFixture.h"
 #include "vm/String.h"
 #include "vm/StringFactory.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -27,26 +24,16 @@ __attribute__((noinline)) inline void clearStack() {
     asm volatile("" : : "r"(buf) : "memory");
 }
 
-class VmFixture : public ::testing::Test {
+class VmFixture : public qeltest::VmFixtureBase {
 protected:
     virtual int collectorMode() const { return QzGC::GCConfig::kGreedy; }
     void SetUp() override {
-        QzGC::GCHeapConfig hc;
-        hc.initialSize = 256;
-        hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-        hc.heapSoftLimit = 0;
-        GCHeap::init(hc);
-        QzGC::GCConfig c;
-        c.mode = collectorMode();
-        gc = new GC(GCHeap::getHeap(), c);
-        enter = new QzGC::GCScopedEnter(gc);
+        startHeap(collectorMode(), 256);
         core = new StringFactory(gc);
     }
     void TearDown() override {
         delete core;
-        delete enter;
-        delete gc;
-        GCHeap::destroy();
+        stopHeap();
     }
     String* latin1(const char* s) { return String::createLatin1(core, s); }
     String* utf16(std::u16string_view s) {
@@ -70,8 +57,6 @@ protected:
         return r;
     }
 
-    GC* gc = nullptr;
-    QzGC::GCScopedEnter* enter = nullptr;
     StringFactory* core = nullptr;
 };
 

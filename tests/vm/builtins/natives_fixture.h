@@ -2,50 +2,30 @@
 // conversion and the compatibility flags, but no toplevel.
 #pragma once
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
+#include "tests/support/VmFixture.h"
 #include "vm/AvmCore.h"
 #include "vm/CompatibilityFlags.h"
 #include "vm/String.h"
 
-#include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace nativesTest {
 
 using namespace skarvel;
 
-class TestCore final : public AvmCore {
-public:
-    explicit TestCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
-    Toplevel* createToplevel(AbcEnv*) override { return nullptr; }
-    int32_t defaultApiVersion() override { return 0; }
-    void handleInterrupt(Toplevel*, int32_t) override {}
-    [[noreturn]] void handleStackOverflow(Toplevel*) override { std::abort(); }
-};
+using TestCore = qeltest::BareCore;
 
-class NativesFixture : public ::testing::Test {
+class NativesFixture : public qeltest::VmFixtureBase {
 protected:
     void SetUp() override {
-        QzGC::GCHeapConfig hc;
-        hc.initialSize = 256;
-        hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-        hc.heapSoftLimit = 0;
-        QzGC::GCHeap::init(hc);
-        QzGC::GCConfig c;
         // Test locals live outside the heap's view: no collection during a test.
-        c.mode = QzGC::GCConfig::kDisabled;
-        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), c);
-        enter = new QzGC::GCScopedEnter(gc);
+        startHeap(QzGC::GCConfig::kDisabled, 256);
         core = new TestCore(gc);
     }
     void TearDown() override {
         delete core;
-        delete enter;
-        delete gc;
-        QzGC::GCHeap::destroy();
+        stopHeap();
     }
     // Content level of the running code's switches (none set: every switch clear).
     void setCompatibilityLevel(int32_t level) { core->defaultCompatibility = new (gc) CompatibilityFlags(level); }
@@ -59,8 +39,6 @@ protected:
         return r;
     }
 
-    QzGC::GC* gc = nullptr;
-    QzGC::GCScopedEnter* enter = nullptr;
     TestCore* core = nullptr;
 };
 
