@@ -674,6 +674,23 @@ DomainEnv* PlayerAvmCore::contextDomainEnv(int32_t index) {
 
 Atom PlayerAvmCore::lookupDefinitionIn(DomainEnv* where, String* name, bool mustExist) {
     std::string full = utf8(name);
+    // "pkg::Vector.<T>": the vector class before the bracket applied to the
+    // element type, both looked up the same way; a bare "Vector.<T>" is the
+    // VM's own Vector.
+    size_t vector = full.size() >= 10 && full.back() == '>' ? full.find("Vector.<") : std::string::npos;
+    if (vector != std::string::npos) {
+        Atom vectorClass =
+            vector == 0 ? playerToplevel_->getBuiltinClass(kVectorClassId)->toAtom()
+                        : lookupDefinitionIn(where, internStringUTF8((full.substr(0, vector) + "Vector").c_str()),
+                                             mustExist);
+        size_t from = vector + 8;
+        Atom element =
+            lookupDefinitionIn(where, internStringUTF8(full.substr(from, full.size() - 1 - from).c_str()), mustExist);
+        ScriptObject* applied = atomToScriptObject(vectorClass);
+        if (!applied || element == undefinedAtom)
+            return undefinedAtom;
+        return applied->applyTypeArgs(1, &element);
+    }
     std::string pkg, local;
     size_t colons = full.rfind("::");
     if (colons != std::string::npos) {
@@ -694,7 +711,7 @@ Atom PlayerAvmCore::lookupDefinitionIn(DomainEnv* where, String* name, bool must
     if (!se || se == ambiguousValue<ScriptEnv>()) {
         if (!mustExist)
             return undefinedAtom;
-        playerToplevel_->throwReferenceError(1065, name);
+        playerToplevel_->throwReferenceError(se ? 1008 : 1065, name);
     }
     ScriptObject* global = se->global();
     if (!global) {
