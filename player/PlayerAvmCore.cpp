@@ -228,8 +228,9 @@ bool PlayerAvmCore::start() {
         }
         Domain* movieDomain = Domain::newDomain(this, playerDomain);
         DomainEnv* movieEnv = DomainEnv::newDomainEnv(this, movieDomain, playerEnv);
-        auto* movieFlags =
-            new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::groupForSwfVersion(settings_.swfVersion));
+        // The application's root movie runs at the runtime's own level,
+        // whatever its SWF version; movies it loads get their version's.
+        auto* movieFlags = new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::kRootLevel);
         movieContext_ = new (gc) MovieCodeContext(movieEnv, movieFlags, -1);
         playerToplevel_ = static_cast<PlayerToplevel*>(toplevel);
         for (int32_t i = 0; i < kPlayerConstantCount; i++)
@@ -550,7 +551,7 @@ int32_t PlayerAvmCore::newChildContext(int32_t parent, int swfVersion) {
         return -1;
     CodeContext* base = contextAt(parent);
     if (!base)
-        base = movieContext_;
+        base = parent == kSystemDomain ? playerContext_ : movieContext_;
     DomainEnv* baseEnv = base->domainEnv();
     Domain* domain = Domain::newDomain(this, baseEnv->domain());
     DomainEnv* env = DomainEnv::newDomainEnv(this, domain, baseEnv);
