@@ -9,6 +9,7 @@ import tevix.events.Event;
 import tevix.net.URLRequest;
 import tevix.system.ApplicationDomain;
 import tevix.system.LoaderContext;
+import tevix.utils.getDefinitionByName;
 
 public class ScriptLevels extends Sprite {
   public function ScriptLevels() {
@@ -30,6 +31,8 @@ public class ScriptLevels extends Sprite {
       }
       trace(who, probes[i][0], v);
     }
+    // Names resolve in the domain of the code that asks.
+    trace(who, "own class by name", getDefinitionByName("ScriptLevels") === ScriptLevels);
     if (!child) {
       var l:Loader = new Loader();
       l.contentLoaderInfo.addEventListener(Event.COMPLETE, function(e:Event):void { trace("loaded"); });
