@@ -35,6 +35,12 @@ struct URLStreamProvider::Message {
     bool counted = false;
 };
 
+// Transfers whose worker is getting their next result (not waiting for the
+// consumer, not ended): what the virtual clock waits for.
+static std::atomic<int> gBusyTransfers{0};
+// Results handed over as whole blocks only (see service()).
+static std::atomic<bool> gSteadyDelivery{false};
+
 struct URLStreamProvider::Shared {
     std::mutex lock;
     std::condition_variable changed;
@@ -43,32 +49,77 @@ struct URLStreamProvider::Shared {
     bool closed = false;
     std::function<void()> wake;
     int redirectAnswer = 0; // 0 none, 1 asked, 2 allowed, 3 refused
+    // Counted in gBusyTransfers; changed under the lock.
+    bool busy = false;
+    // The worker waits for the consumer to take data.
+    bool workerWaits = false;
 
+    void setBusy(bool b) {
+        if (busy != b) {
+            busy = b;
+            gBusyTransfers += b ? 1 : -1;
+        }
+    }
+    void idle() {
+        std::lock_guard<std::mutex> g(lock);
+        setBusy(false);
+    }
+    void setBusyLocked() {
+        std::lock_guard<std::mutex> g(lock);
+        if (!closed)
+            setBusy(true);
+    }
     bool isClosed() {
         std::lock_guard<std::mutex> g(lock);
         return closed;
     }
-    // Queues a result; a counted data message then waits while more than
-    // three are undelivered, so a fast source cannot outrun the consumer.
+    // Queues a result. Counted data fills undelivered blocks of kLocalBlock
+    // bytes, whatever pieces the source gives, and waits for the consumer
+    // before it starts a block beyond four; so a fast source cannot outrun
+    // the consumer, and the blocks a consumer takes do not depend on the
+    // network's timing. An end, a question for the consumer or that wait
+    // leave the worker idle.
     void post(std::unique_ptr<Message> m) {
-        bool counted = m->counted;
         std::function<void()> w;
         {
             std::unique_lock<std::mutex> g(lock);
             if (closed)
                 return;
-            if (counted)
-                pendingData++;
-            queue.push_back(std::move(m));
+            if (m->counted && m->kind == Message::kData) {
+                const uint8_t* from = m->bytes.data();
+                size_t left = m->bytes.size();
+                while (left > 0) {
+                    Message* tail = queue.empty() ? nullptr : queue.back().get();
+                    if (!tail || tail->kind != Message::kData || !tail->counted || tail->bytes.size() >= kLocalBlock) {
+                        if (pendingData > kMaxPendingData) {
+                            workerWaits = true;
+                            setBusy(false);
+                            changed.wait(g, [&] { return closed || pendingData <= kMaxPendingData; });
+                            workerWaits = false;
+                            if (closed)
+                                return;
+                        }
+                        auto block = make(Message::kData);
+                        block->counted = true;
+                        pendingData++;
+                        queue.push_back(std::move(block));
+                        continue;
+                    }
+                    size_t take = std::min(left, kLocalBlock - tail->bytes.size());
+                    tail->bytes.insert(tail->bytes.end(), from, from + take);
+                    from += take;
+                    left -= take;
+                }
+            } else {
+                if (m->kind == Message::kFinished || m->kind == Message::kError || m->kind == Message::kRedirectAsk)
+                    setBusy(false);
+                queue.push_back(std::move(m));
+            }
             w = wake;
             changed.notify_all();
         }
         if (w)
             w();
-        if (counted) {
-            std::unique_lock<std::mutex> g(lock);
-            changed.wait(g, [&] { return closed || pendingData <= kMaxPendingData; });
-        }
     }
     static std::unique_ptr<Message> make(Message::Kind k) {
         auto m = std::make_unique<Message>();
@@ -588,7 +639,11 @@ bool URLStreamProvider::start() {
         if (uint64_t(st.st_size) <= kLocalBlock || request_.synchronous) {
             readLocal(shared_, file, false);
         } else {
-            std::thread(readLocal, shared_, file, true).detach();
+            shared_->setBusyLocked();
+            std::thread([shared = shared_, file] {
+                readLocal(shared, file, true);
+                shared->idle();
+            }).detach();
         }
     } else {
         callback_->onOpen(); // not awaited
@@ -600,7 +655,11 @@ bool URLStreamProvider::start() {
         // that memory unreachable).
         if (curlLib())
             cookieShare();
-        std::thread(runHttp, shared_, request_, currentUrl_).detach();
+        shared_->setBusyLocked();
+        std::thread([shared = shared_, request = request_, url = currentUrl_] {
+            runHttp(shared, request, url);
+            shared->idle();
+        }).detach();
     }
     if (request_.synchronous)
         while (!closed_)
@@ -654,6 +713,8 @@ void URLStreamProvider::deliver(Message& m) {
         {
             std::lock_guard<std::mutex> g(shared_->lock);
             shared_->redirectAnswer = allowed ? 2 : 3;
+            if (allowed && !shared_->closed)
+                shared_->setBusy(true);
             shared_->changed.notify_all();
         }
         if (allowed) {
@@ -669,16 +730,31 @@ void URLStreamProvider::deliver(Message& m) {
 
 size_t URLStreamProvider::service() {
     size_t handled = 0;
+    const bool steady = gSteadyDelivery.load();
+    size_t present = SIZE_MAX;
     while (!closed_) {
         std::unique_ptr<Message> m;
         {
             std::lock_guard<std::mutex> g(shared_->lock);
             if (shared_->queue.empty())
                 break;
+            if (steady) {
+                // Only what was there when the call began, and no block the
+                // worker is still filling: the same results in every run.
+                if (present == SIZE_MAX)
+                    present = shared_->queue.size();
+                const Message& front = *shared_->queue.front();
+                if (handled >= present || (shared_->busy && shared_->queue.size() == 1 && front.kind == Message::kData &&
+                                           front.counted && front.bytes.size() < kLocalBlock))
+                    break;
+            }
             m = std::move(shared_->queue.front());
             shared_->queue.pop_front();
             if (m->counted) {
                 shared_->pendingData--;
+                // The worker goes on from here.
+                if (shared_->workerWaits && shared_->pendingData <= kMaxPendingData)
+                    shared_->setBusy(true);
                 shared_->changed.notify_all();
             }
         }
@@ -702,10 +778,15 @@ size_t URLStreamProvider::waitAndService(int ms) {
     return service();
 }
 
+int URLStreamProvider::busyTransfers() { return gBusyTransfers.load(); }
+
+void URLStreamProvider::setSteadyDelivery(bool on) { gSteadyDelivery = on; }
+
 void URLStreamProvider::close() {
     closed_ = true;
     std::lock_guard<std::mutex> g(shared_->lock);
     shared_->closed = true;
+    shared_->setBusy(false);
     shared_->queue.clear();
     shared_->changed.notify_all();
 }

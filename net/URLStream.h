@@ -105,6 +105,15 @@ public:
     // message that calls service()).
     void setWakeHandler(std::function<void()> wake);
 
+    // Transfers of the process whose worker is still getting their next
+    // result: not ended, closed or waiting for its consumer to take data
+    // or answer a question. The virtual clock waits for them.
+    static int busyTransfers();
+    // Whole blocks only: service() hands over the results queued when it
+    // was called, never a data block a busy worker is still filling (the
+    // virtual clock's runs then see the same data at the same frames).
+    static void setSteadyDelivery(bool on);
+
     bool closed() const { return closed_; }
     // Results waiting for service().
     size_t queuedMessages() const;

@@ -228,8 +228,9 @@ bool PlayerAvmCore::start() {
         }
         Domain* movieDomain = Domain::newDomain(this, playerDomain);
         DomainEnv* movieEnv = DomainEnv::newDomainEnv(this, movieDomain, playerEnv);
-        auto* movieFlags =
-            new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::groupForSwfVersion(settings_.swfVersion));
+        // The application's root movie runs at the runtime's own level,
+        // whatever its SWF version; movies it loads get their version's.
+        auto* movieFlags = new (gc) PlayerCompatibilityFlags(PlayerCompatibilityFlags::kRootLevel);
         movieContext_ = new (gc) MovieCodeContext(movieEnv, movieFlags, -1);
         playerToplevel_ = static_cast<PlayerToplevel*>(toplevel);
         for (int32_t i = 0; i < kPlayerConstantCount; i++)
@@ -550,7 +551,7 @@ int32_t PlayerAvmCore::newChildContext(int32_t parent, int swfVersion) {
         return -1;
     CodeContext* base = contextAt(parent);
     if (!base)
-        base = movieContext_;
+        base = parent == kSystemDomain ? playerContext_ : movieContext_;
     DomainEnv* baseEnv = base->domainEnv();
     Domain* domain = Domain::newDomain(this, baseEnv->domain());
     DomainEnv* env = DomainEnv::newDomainEnv(this, domain, baseEnv);
@@ -674,6 +675,23 @@ DomainEnv* PlayerAvmCore::contextDomainEnv(int32_t index) {
 
 Atom PlayerAvmCore::lookupDefinitionIn(DomainEnv* where, String* name, bool mustExist) {
     std::string full = utf8(name);
+    // "pkg::Vector.<T>": the vector class before the bracket applied to the
+    // element type, both looked up the same way; a bare "Vector.<T>" is the
+    // VM's own Vector.
+    size_t vector = full.size() >= 10 && full.back() == '>' ? full.find("Vector.<") : std::string::npos;
+    if (vector != std::string::npos) {
+        Atom vectorClass =
+            vector == 0 ? playerToplevel_->getBuiltinClass(kVectorClassId)->toAtom()
+                        : lookupDefinitionIn(where, internStringUTF8((full.substr(0, vector) + "Vector").c_str()),
+                                             mustExist);
+        size_t from = vector + 8;
+        Atom element =
+            lookupDefinitionIn(where, internStringUTF8(full.substr(from, full.size() - 1 - from).c_str()), mustExist);
+        ScriptObject* applied = atomToScriptObject(vectorClass);
+        if (!applied || element == undefinedAtom)
+            return undefinedAtom;
+        return applied->applyTypeArgs(1, &element);
+    }
     std::string pkg, local;
     size_t colons = full.rfind("::");
     if (colons != std::string::npos) {
@@ -694,7 +712,7 @@ Atom PlayerAvmCore::lookupDefinitionIn(DomainEnv* where, String* name, bool must
     if (!se || se == ambiguousValue<ScriptEnv>()) {
         if (!mustExist)
             return undefinedAtom;
-        playerToplevel_->throwReferenceError(1065, name);
+        playerToplevel_->throwReferenceError(se ? 1008 : 1065, name);
     }
     ScriptObject* global = se->global();
     if (!global) {

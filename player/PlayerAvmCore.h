@@ -94,7 +94,8 @@ struct PlayerAvmSettings {
     double scriptTimeoutSeconds = 15;
     // Error messages with their texts and details (a debugging player).
     bool debugger = false;
-    // The content's SWF version: it picks the compatibility switches.
+    // The content's SWF version (the root movie's compatibility switches
+    // are those of level 8 whatever it is).
     int swfVersion = 10;
     DeviceProfile device;
 };
@@ -106,6 +107,8 @@ public:
     explicit PlayerCompatibilityFlags(int32_t group);
     // 0 below SWF 10, 1 for 10, 2 for 11 ... 7 for 16, 8 from 17 on.
     static int32_t groupForSwfVersion(int swfVersion);
+    // The level of the root movie and the player's main movie.
+    static constexpr int32_t kRootLevel = 8;
     // Registering allComplete listeners without a debugger (from group 4).
     static constexpr uint32_t kAllCompleteWithoutDebugger = 0x00004000;
     // Surfaces follow the application descriptor's depth and stencil (from group 4).
@@ -147,13 +150,15 @@ public:
     // ReferenceError 1065.
     skarvel::Atom lookupDefinition(skarvel::String* name, bool mustExist);
     // Code contexts of loaded movies: each in a new child domain of the
-    // movie's domain (parent -1) or of another loaded movie's context. The
+    // movie's domain (parent -1), of the system domain alone (parent
+    // kSystemDomain) or of another loaded movie's context. The
     // index, or -1 when the table is full or the core has not started. The
     // table holds its contexts weakly: a context lives while its code does
     // or while something holds it (contextAt), and then its slot is taken
     // again, under an index of a new generation, so a stale index finds
     // nothing rather than another movie's domain.
     int32_t newChildContext(int32_t parent, int swfVersion);
+    static constexpr int32_t kSystemDomain = -3;
     // The live context under an index; null when it is gone or never was.
     skarvel::CodeContext* contextAt(int32_t index);
     // The index of the live context whose domain is this one; -1 when none.

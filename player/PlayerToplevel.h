@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vm/Toplevel.h"
+#include "vm/builtins/MultiByteText.h"
 
 namespace coreplayer {
 
@@ -11,6 +12,14 @@ class ComponentFactory;
 class PlayerToplevel : public skarvel::Toplevel {
 public:
     explicit PlayerToplevel(skarvel::AbcEnv* abcEnv) : skarvel::Toplevel(abcEnv) {}
+    // readMultiByte and writeMultiByte in the platform's code pages.
+    uint32_t codePageForCharSet(skarvel::String* charSet) override { return skarvel::codePageForCharSetName(charSet); }
+    skarvel::String* readMultiByte(uint32_t codePage, uint32_t length, skarvel::DataInput* input) override {
+        return skarvel::readCodePageText(core(), codePage, length, input);
+    }
+    void writeMultiByte(uint32_t codePage, skarvel::String* value, skarvel::DataOutput* output) override {
+        skarvel::writeCodePageText(codePage, value, output);
+    }
     // A factory of the toplevel's own; null: the player's.
     ComponentFactory* componentFactory = nullptr;
 };

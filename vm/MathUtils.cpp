@@ -302,6 +302,12 @@ void putExp(Out& o, const char* d, int32_t nd, int32_t shown, int32_t e) {
     o.putInt(e);
 }
 
+// Enough narrowing for exact digits of any finite double: a non-zero rest
+// after a digit is at least 2^-53 * 5^-(places after the point) of the
+// value (at least 1 for whole numbers below 2^1024), so below 10^-340 of
+// half a unit in the last place it is zero.
+constexpr int32_t kExactPlaces = 340;
+
 } // namespace
 
 int32_t MathUtils::formatDouble(char* out, double value, int32_t mode, int32_t count, bool toFixedCutsPoint) {
@@ -319,7 +325,16 @@ int32_t MathUtils::formatDouble(char* out, double value, int32_t mode, int32_t c
             count = 0;
         if (mode != kShortest && count > 100)
             count = 100;
-        DoubleDigitGenerator gen(mag, mode == kShortest ? 0 : 1, mode == kShortest ? 0 : count);
+        // The precision and exponential forms round on the digit after the
+        // last one they write. Drawn from a window narrowed by only `count`
+        // places, that digit can itself be the generator's rounded last
+        // digit of a short form (0.045 gives 4 then a rounded 5, though the
+        // value is 0.04499...), and rounding it again gives 5e-2. A window
+        // narrowed by kExactPlaces leaves every digit these forms draw an
+        // exact digit of the binary value (the generator stops early only
+        // when the rest is zero).
+        const int32_t places = mode == kShortest ? 0 : mode == kFixed ? count : kExactPlaces;
+        DoubleDigitGenerator gen(mag, mode == kShortest ? 0 : 1, places);
         int32_t e = gen.exponent() - 1;
         char d[380];
         int32_t nd = 0;

@@ -537,10 +537,12 @@ public class Loader extends DisplayObjectContainer {
 
     // The code context a loaded movie's code goes under: the domain's own,
     // or for a domain no code was loaded into yet its parent's (-1: the
-    // running movie's).
+    // running movie's; -3: none, the system domain alone).
     private function domainBase(fresh:Boolean):int {
         var parent:ApplicationDomain = m_domain.parentDomain;
-        return !fresh ? m_domain.m_loaded : parent != null && parent.m_loaded >= 0 ? parent.m_loaded : -1;
+        if (!fresh) return m_domain.m_loaded;
+        if (parent == null) return -3;
+        return parent.m_loaded >= 0 ? parent.m_loaded : -1;
     }
 
     // The domain is that of code context `index`, which it keeps alive.

@@ -57,6 +57,10 @@ internal function sendAllowed(request:URLRequest):Boolean {
 
 package tevix.utils {
 
+import skarvel.describeType;
+import skarvel.getQualifiedClassName;
+import skarvel.getQualifiedSuperclassName;
+import skarvel.TEVIX10_FLAGS;
 import tevix.system.System;
 
 [native("player_escapeMultiByte")]
@@ -72,6 +76,16 @@ public function unescapeMultiByte(value:String):String { return unescapeText(val
 // The class alias of the value's class, or of its base class.
 [native("player_getAliasName")]
 internal native function getAliasName(value:*):String;
+
+// Type description for content: the VM's describer with the flag set of
+// the script API (everything but the instance-traits switch).
+public function describeType(value:*):XML { return skarvel.describeType(value, skarvel.TEVIX10_FLAGS); }
+
+// "pkg::Name" of the value's class ("int" for 5, "void" for undefined).
+public function getQualifiedClassName(value:*):String { return skarvel.getQualifiedClassName(value); }
+
+// The qualified name of the base class of the value's class; null for Object.
+public function getQualifiedSuperclassName(value:*):String { return skarvel.getQualifiedSuperclassName(value); }
 
 }
 

@@ -325,3 +325,7 @@ ScriptObject* player_domainMemory(MethodEnv* env, int32_t domain, ScriptObject* 
     GlobalMemoryProvider* p = where->globalMemoryProvider();
     return p ? p->globalMemoryObject() : nullptr;
 }
+
+bool external_available(MethodEnv*) { return false; }
+
+String* external_container(MethodEnv*, int32_t, String*) { return nullptr; }

@@ -38,3 +38,9 @@ bool player_watson(skarvel::MethodEnv* env, double n);
 // null, the scratch memory; answers the attached ByteArray or null.
 skarvel::ScriptObject* player_domainMemory(skarvel::MethodEnv* env, int32_t domain, skarvel::ScriptObject* value,
                                            bool set);
+
+// ExternalInterface's container: none on this host, so it is never
+// available and every operation (0 evaluate a script text, 1 send a call
+// request, 2 register a callback name) answers null.
+bool external_available(skarvel::MethodEnv* env);
+skarvel::String* external_container(skarvel::MethodEnv* env, int32_t op, skarvel::String* text);

@@ -73,8 +73,9 @@ double player_now(MethodEnv* env) { return playerCore(env)->nowMs(); }
 
 Atom player_getDefinitionByName(MethodEnv* env, String* name) {
     if (!name)
-        env->toplevel()->throwNullArgumentError("name");
-    return playerCore(env)->lookupDefinition(name, true);
+        env->toplevel()->throwArgumentError(1507, "name");
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    return core->lookupDefinitionIn(core->runningContext(), name, true);
 }
 
 Atom player_domainLookup(MethodEnv* env, String* name, bool mustExist) {

@@ -14,7 +14,7 @@ namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "Usage: qelc [-o out.abc] [-import file.abc]... [--swf out.swf [--swf-version N] [--cws]\n"
+                 "Usage: qelc [-o out.abc] [-import file.abc]... [--swf out.swf [--swf-version N (17)] [--cws]\n"
                  "            [--document-class Name]] [--class-ids ids.txt] [-g] files.as... [ids.txt]\n"
                  "       qelc --dump file.abc|file.swf\n"
                  "A class-id table (lines \"<id> <qualified name>\"; an input ending in .txt is one)\n"
@@ -33,7 +33,10 @@ std::vector<uint8_t> toBytes(const std::string& s) { return std::vector<uint8_t>
 
 int main(int argc, char** argv) {
     std::string outPath, swfPath, documentClass, dumpPath, classIdsPath;
-    int swfVersion = 30;
+    // The newest descriptor namespace (3.4) allows root content up to SWF
+    // 17 (its API version, 23, is that of SWF 17 and above), so a movie
+    // written with the default runs as an application's root content.
+    int swfVersion = 17;
     bool cws = false;
     bool debugInfo = false;
     std::vector<std::string> imports, sources;

@@ -48,6 +48,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How long the virtual clock waits, in real time, for content's transfers
+// before it moves on to the next frame.
+constexpr int kIoWaitMs = 10000;
+
 int fail(const std::string& message) {
     qelhost::consolePrint("qel: %s\n", message.c_str());
     return 1;
@@ -241,6 +245,7 @@ int runHost(const qelhost::HostOptions& options) {
     coreplayer::VirtualClock virtualClock;
     coreplayer::MonotonicClock realClock;
     bool isVirtual = options.clock == qelhost::ClockMode::Virtual;
+    coreplayer::URLStreamProvider::setSteadyDelivery(isVirtual);
     coreplayer::PlayerClock& clock = isVirtual ? static_cast<coreplayer::PlayerClock&>(virtualClock) : realClock;
 
     coreplayer::PlayerSettings playerSettings;
@@ -475,6 +480,13 @@ int runHost(const qelhost::HostOptions& options) {
             double tickAt = nextTickMs();
             if (tickAt > endMs) break;
             if (isVirtual) {
+                // Loads content started come in before virtual time moves on,
+                // whatever the network's pace, so a run repeats exactly: the
+                // clock waits (in real time, up to kIoWaitMs a frame) while a
+                // transfer is still getting its next result.
+                auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIoWaitMs);
+                while (coreplayer::URLStreamProvider::busyTransfers() > 0 && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
                 virtualClock.setMs(tickAt);
             } else {
                 double wait = tickAt - clock.nowMs();

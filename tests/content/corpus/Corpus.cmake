@@ -1,0 +1,46 @@
+# Movies made by other tools, from the shared corpus beside the checkout
+# (worktrees one level deeper), and the names every movie refers to.
+set(corpus_root ${PROJECT_SOURCE_DIR}/../shared/corpus)
+if(NOT EXISTS ${corpus_root} AND EXISTS ${PROJECT_SOURCE_DIR}/../../shared/corpus)
+  set(corpus_root ${PROJECT_SOURCE_DIR}/../../shared/corpus)
+endif()
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND AND EXISTS ${corpus_root})
+  set(corpus_dir ${CMAKE_CURRENT_LIST_DIR})
+  # Every package name of tevix, vexli or skarvel that a movie of the corpus
+  # or a sample refers to is defined by the built-in blocks or the movie;
+  # names-owed.txt lists, by issue, those still to come.
+  add_test(NAME corpus.names
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/name-scan
+                   --blocks ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+                   --owed ${corpus_dir}/names-owed.txt ${corpus_root} ${CMAKE_BINARY_DIR}/samples)
+
+  # The third-party movies print in qel what they print in the VM shell with
+  # its player stand-ins. Their deep recursion overflows the stack of a
+  # sanitized build, so they are left to the plain one.
+  if(NOT QEL_SANITIZE AND TARGET skarvel)
+    file(GLOB thirdparty_movies ${corpus_root}/thirdparty/*.swf)
+    foreach(movie IN LISTS thirdparty_movies)
+      get_filename_component(name ${movie} NAME_WE)
+      add_test(NAME corpus.thirdparty.${name}
+               COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/corpus-check thirdparty
+                       --qel $<TARGET_FILE:qel> --skarvel $<TARGET_FILE:skarvel>
+                       --stubs ${corpus_root}/thirdparty/player_stubs.as
+                       --differ ${corpus_dir}/thirdparty-differences.txt ${movie})
+    endforeach()
+  endif()
+
+  # The movies of public packages play 300 frames with only the errors of a
+  # browser movie run as application content. Movies still waiting for
+  # classes of open issues (their VerifyError names only owed classes):
+  #   clappr-HLSPlayer (NetStream: issue 51; Video: 50; StageVideo events: 46)
+  #   clappr-Player (Video: 50; NetConnection: 49; NetStream: 51)
+  #   mediaelement-flashmediaelement (NetStream: 51; Sound: 48; Video: 50)
+  file(GLOB npm_movies ${corpus_root}/npm/*.swf)
+  foreach(movie IN LISTS npm_movies)
+    get_filename_component(name ${movie} NAME_WE)
+    add_test(NAME corpus.npm.${name}
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/corpus-check npm
+                     --qel $<TARGET_FILE:qel> --owed ${corpus_dir}/names-owed.txt ${movie})
+  endforeach()
+endif()
