@@ -1,0 +1,326 @@
+#include "api/display/SamplerNatives.h"
+#include "api/display/ScriptText.h"
+
+#include "player/PlayerAvmCore.h"
+#include "player/SecuritySandbox.h"
+#include "player/UrlAccess.h"
+
+#include "vm/AvmCore.h"
+#include "vm/BuiltinClassIds.h"
+#include "vm/ClassClosure.h"
+#include "vm/Debugger.h"
+#include "vm/FunctionObject.h"
+#include "vm/MethodClosure.h"
+#include "vm/MethodEnv.h"
+#include "vm/MethodInfo.h"
+#include "vm/Multiname.h"
+#include "vm/Namespace.h"
+#include "vm/QualifiedNameTable.h"
+#include "vm/Sampler.h"
+#include "vm/ScopeChain.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Traits.h"
+#include "vm/TraitsBindings.h"
+#include "vm/VTable.h"
+#include "vm/builtins/QNameClass.h"
+
+#include <vector>
+
+using namespace skarvel;
+
+namespace {
+
+// The sampler when the core has one and, when `trusted`, the running code
+// is local-trusted, application or runtime content.
+Sampler* samplerFor(MethodEnv* env, bool trusted) {
+    Sampler* s = env->core()->sampler;
+    if (!s || !trusted)
+        return s;
+    int sandbox = static_cast<coreplayer::PlayerAvmCore*>(env->core())->runningSecurity().identity.sandbox;
+    if (sandbox == coreplayer::kSandboxLocalTrusted || sandbox == coreplayer::kSandboxApplication ||
+        sandbox == coreplayer::kSandboxRuntime)
+        return s;
+    return nullptr;
+}
+
+Atom number(MethodEnv* env, double v) { return env->core()->doubleToAtom(v); }
+
+bool isClassObject(ScriptObject* o) {
+    return dynamic_cast<ClassClosure*>(o) && !dynamic_cast<FunctionObject*>(o);
+}
+
+// The binding of the QName's name in the object's traits and their bases;
+// ArgumentError 1508 without a name, 1008 when ambiguous.
+Binding bindingOf(MethodEnv* env, ScriptObject* obj, ScriptObject* qname, Traits*& owner) {
+    if (!qname)
+        env->toplevel()->throwArgumentError(1508, "qname");
+    const Multiname& mn = static_cast<QNameObject*>(qname)->multiname();
+    for (Traits* t = obj->traits(); t; t = t->getBase()) {
+        TraitsBindings* tb = t->getTraitsBindings();
+        if (!tb)
+            continue;
+        Namespace* ns = nullptr;
+        uintptr_t b = tb->table()->getMultiname(mn, ns);
+        if (b == QualifiedNameTable::kAmbiguous)
+            env->toplevel()->throwReferenceError(1008, &mn);
+        if (b) {
+            owner = t;
+            return Binding(b);
+        }
+    }
+    return BIND_NONE;
+}
+
+} // namespace
+
+Atom sampler_traceSetLevel(MethodEnv* env, int32_t level, int32_t target) {
+    if (Debugger* d = env->core()->debugger) {
+        if (target < 2)
+            d->setTraceLevel(level);
+        else
+            d->setTraceCallback(d->traceCallback(), level);
+    }
+    return undefinedAtom;
+}
+
+int32_t sampler_traceGetLevel(MethodEnv* env, int32_t target) {
+    Debugger* d = env->core()->debugger;
+    if (!d)
+        return 0;
+    return target < 2 ? d->traceLevel() : d->callbackTraceLevel();
+}
+
+Atom sampler_traceSetListener(MethodEnv* env, Atom f) {
+    ScriptObject* fn = nullptr;
+    if (!isNullOrUndefined(f)) {
+        fn = AvmCore::atomToScriptObject(f);
+        if (!fn || !dynamic_cast<FunctionObject*>(fn))
+            env->toplevel()->throwArgumentError(1508, "Function");
+    }
+    if (Debugger* d = env->core()->debugger)
+        d->setTraceCallback(fn, d->callbackTraceLevel());
+    return undefinedAtom;
+}
+
+ScriptObject* sampler_traceGetListener(MethodEnv* env) {
+    Debugger* d = env->core()->debugger;
+    return d ? d->traceCallback() : nullptr;
+}
+
+void sampler_startSampling(MethodEnv* env) {
+    if (Sampler* s = samplerFor(env, true))
+        s->startSampling();
+}
+
+void sampler_stopSampling(MethodEnv* env) {
+    if (Sampler* s = samplerFor(env, true))
+        s->stopSampling();
+}
+
+void sampler_clearSamples(MethodEnv* env) {
+    if (Sampler* s = samplerFor(env, true))
+        s->clearSamples();
+}
+
+void sampler_pauseSampling(MethodEnv* env) {
+    if (Sampler* s = samplerFor(env, true))
+        s->pauseSampling();
+}
+
+void sampler_sampleInternalAllocs(MethodEnv* env, bool on) {
+    if (Sampler* s = samplerFor(env, true))
+        s->setRecordAllAllocations(on);
+}
+
+void sampler_setSamplerCallback(MethodEnv* env, ScriptObject* f) {
+    if (Sampler* s = samplerFor(env, true))
+        s->setCallback(f);
+}
+
+double sampler_getSampleCount(MethodEnv* env) {
+    Sampler* s = samplerFor(env, false);
+    return s ? double(s->sampleCount()) : -1.0;
+}
+
+Atom sampler_getSamples(MethodEnv* env, ScriptObject*) {
+    Sampler* s = samplerFor(env, true);
+    if (!s || !s->enabled() || !s->hasBuffer() || s->sampleCount() == 0)
+        return undefinedAtom;
+    Atom state[] = {number(env, double(s->generation())), env->core()->intToAtom(0),
+                    number(env, double(s->sampleCount()))};
+    return env->toplevel()->newArray(3, state)->toAtom();
+}
+
+ScriptObject* sampler_nextSample(MethodEnv* env, ScriptObject* state) {
+    Sampler* s = env->core()->sampler;
+    if (!s || !state)
+        return nullptr;
+    AvmCore* core = env->core();
+    const double generation = core->number(state->getUintProperty(0));
+    const double offset = core->number(state->getUintProperty(1));
+    const double left = core->number(state->getUintProperty(2));
+    uint32_t count = 0;
+    const uint8_t* start = s->getSamples(count);
+    if (generation != double(s->generation()) || !(left >= 1) || !start || !(offset >= 0) ||
+        offset >= double(s->bufferSize()))
+        return nullptr;
+    Sampler::Sample sample;
+    const uint8_t* next = s->readSample(start + size_t(offset), sample);
+    state->setUintProperty(1, number(env, double(next - start)));
+    state->setUintProperty(2, number(env, left - 1));
+
+    Atom stack = nullObjectAtom;
+    if (sample.frames && sample.depth > 0) {
+        ScriptObject* frames = env->toplevel()->newArray();
+        for (uint32_t i = 0; i < sample.depth; ++i) {
+            const Sampler::Frame& f = sample.frames[i];
+            Atom row[4];
+            if (f.method == 1) {
+                row[0] = nullStringAtom;
+                row[1] = nullStringAtom;
+                row[2] = core->intToAtom(int32_t(f.line));
+                row[3] = number(env, double(uint64_t(f.name)));
+            } else {
+                String* name = f.fakeName();
+                if (!name && f.info())
+                    name = f.info()->getMethodName(true);
+                String* file = f.fileName();
+                row[0] = name ? name->toAtom() : nullStringAtom;
+                row[1] = file ? file->toAtom() : nullStringAtom;
+                row[2] = core->intToAtom(int32_t(f.line));
+                row[3] = core->intToAtom(0);
+            }
+            frames->setUintProperty(i, env->toplevel()->newArray(4, row)->toAtom());
+        }
+        stack = frames->toAtom();
+    }
+    const bool typed = sample.kind == Sampler::kNewTypedObjectSample;
+    Atom raw[] = {number(env, double(sample.kind)),
+                  number(env, double(sample.time)),
+                  stack,
+                  number(env, double(sample.id)),
+                  number(env, typed ? double(sample.address) : 0.0),
+                  core->intToAtom(typed ? int32_t(sample.type & 7) : 0),
+                  number(env, double(sample.size))};
+    return env->toplevel()->newArray(7, raw);
+}
+
+Atom sampler_sampleObject(MethodEnv* env, double address, double id, int32_t tag) {
+    Sampler* s = env->core()->sampler;
+    if (!s || !(address > 0) || !s->holdsObject(uintptr_t(address), uint64_t(id)))
+        return undefinedAtom;
+    if (tag == 1)
+        return reinterpret_cast<String*>(uintptr_t(address))->toAtom();
+    if (tag == 2)
+        return reinterpret_cast<Namespace*>(uintptr_t(address))->toAtom();
+    return reinterpret_cast<ScriptObject*>(uintptr_t(address))->toAtom();
+}
+
+Atom sampler_getMemberNames(MethodEnv* env, Atom o, bool instanceNames) {
+    if (!samplerFor(env, true))
+        return undefinedAtom;
+    ScriptObject* obj = AvmCore::atomToScriptObject(o);
+    if (!obj)
+        return undefinedAtom;
+    Traits* traits = obj->traits();
+    if (instanceNames && isClassObject(obj))
+        traits = static_cast<ClassClosure*>(obj)->ivtable()->traits();
+    ClassClosure* qnameClass = env->toplevel()->getBuiltinClass(kQNameClassId);
+    ScriptObject* names = env->toplevel()->newArray();
+    uint32_t n = 0;
+    for (Traits* t = traits; t; t = t->getBase()) {
+        TraitsBindings* tb = t->getTraitsBindings();
+        if (!tb || !tb->table())
+            continue;
+        const QualifiedNameTable* table = tb->table();
+        for (uint32_t i = table->next(0); i; i = table->next(i)) {
+            const QualifiedNameTable::Entry& e = table->entryAt(i - 1);
+            Atom argv[] = {qnameClass->toAtom(), e.ns ? e.ns->toAtom() : nullObjectAtom, e.name->toAtom()};
+            names->setUintProperty(n++, qnameClass->construct(2, argv));
+        }
+    }
+    return names->toAtom();
+}
+
+double sampler_getSize(MethodEnv* env, Atom o) {
+    if (!env->core()->sampler)
+        return 0;
+    if (isDouble(o))
+        return 8;
+    if (isObject(o))
+        return double(AvmCore::atomToScriptObject(o)->bytesUsed());
+    if (isString(o))
+        return double(static_cast<String*>(atomPtr(o))->bytesUsed());
+    if (isNamespace(o))
+        return double(static_cast<Namespace*>(atomPtr(o))->bytesUsed());
+    return 4;
+}
+
+double sampler_getInvocationCount(MethodEnv* env, Atom o, ScriptObject* qname, uint32_t type) {
+    if (!samplerFor(env, true))
+        return -1;
+    ScriptObject* obj = AvmCore::atomToScriptObject(o);
+    if (!obj)
+        return -1;
+    if (!qname) {
+        if (!isClassObject(obj))
+            return -1;
+        MethodEnv* init = obj->vtable->init();
+        return init ? double(init->invocationCount()) : -1;
+    }
+    Traits* owner = nullptr;
+    Binding b = bindingOf(env, obj, qname, owner);
+    MethodEnv* m = nullptr;
+    if (isMethodBinding(b)) {
+        m = obj->vtable->methodAt(bindingToMethodId(b));
+    } else if (isAccessorBinding(b)) {
+        if (type == 1 && hasGetterBinding(b))
+            m = obj->vtable->methodAt(bindingToGetterId(b));
+        else if (type == 2 && hasSetterBinding(b))
+            m = obj->vtable->methodAt(bindingToSetterId(b));
+    } else if (isSlotBinding(b)) {
+        Atom v = obj->getSlotAtom(bindingToSlotId(b));
+        if (auto* f = dynamic_cast<FunctionObject*>(AvmCore::atomToScriptObject(v)))
+            m = f->get_callEnv();
+    }
+    return m ? double(m->invocationCount()) : -1;
+}
+
+bool sampler_isGetterSetter(MethodEnv* env, Atom o, ScriptObject* qname) {
+    if (!env->core()->sampler)
+        return false;
+    ScriptObject* obj = AvmCore::atomToScriptObject(o);
+    if (!obj)
+        env->toplevel()->throwArgumentError(1508, "object");
+    Traits* owner = nullptr;
+    return isAccessorBinding(bindingOf(env, obj, qname, owner));
+}
+
+ScriptObject* sampler_getLexicalScopes(MethodEnv* env, ScriptObject* f) {
+    if (!samplerFor(env, true))
+        return nullptr;
+    auto* fn = dynamic_cast<FunctionObject*>(f);
+    MethodEnv* callEnv = fn ? fn->get_callEnv() : nullptr;
+    ScopeChain* scope = callEnv ? callEnv->scope() : nullptr;
+    if (!scope)
+        return nullptr;
+    ScriptObject* scopes = env->toplevel()->newArray();
+    for (int32_t i = 0; i < scope->getSize(); ++i)
+        scopes->setUintProperty(uint32_t(i), scope->getScope(i));
+    return scopes;
+}
+
+Atom sampler_getSavedThis(MethodEnv* env, ScriptObject* f) {
+    if (!samplerFor(env, true))
+        return undefinedAtom;
+    auto* closure = dynamic_cast<MethodClosure*>(f);
+    return closure ? closure->get_savedThis() : undefinedAtom;
+}
+
+String* sampler_getMasterString(MethodEnv* env, String* s) {
+    if (!samplerFor(env, true) || !s)
+        return nullptr;
+    return String::getMaster(s);
+}
