@@ -51,24 +51,43 @@ bool isClassObject(ScriptObject* o) {
     return dynamic_cast<ClassClosure*>(o) && !dynamic_cast<FunctionObject*>(o);
 }
 
-// The binding of the QName's name in the object's traits and their bases;
-// ArgumentError 1508 without a name, 1008 when ambiguous.
-Binding bindingOf(MethodEnv* env, ScriptObject* obj, ScriptObject* qname, Traits*& owner) {
+// The binding of the QName's name in the object's traits and their bases,
+// matched by local name and namespace URI (a QName's namespace need not be
+// the very namespace object a type binds in); ArgumentError 1508 without a
+// name, ReferenceError 1008 when two namespaces of one level match.
+Binding bindingOf(MethodEnv* env, ScriptObject* obj, ScriptObject* qname) {
     if (!qname)
         env->toplevel()->throwArgumentError(1508, "qname");
     const Multiname& mn = static_cast<QNameObject*>(qname)->multiname();
+    String* name = mn.getName();
+    if (!name)
+        return BIND_NONE;
+    std::vector<String*> uris;
+    for (uint32_t i = 0; i < mn.namespaceCount(); ++i)
+        if (Namespace* ns = mn.getNamespace(i))
+            uris.push_back(ns->getURI());
+    auto uriMatches = [&](const Namespace* ns) {
+        for (String* uri : uris)
+            if (String::equals(ns->getURI(), uri))
+                return true;
+        return false;
+    };
     for (Traits* t = obj->traits(); t; t = t->getBase()) {
         TraitsBindings* tb = t->getTraitsBindings();
-        if (!tb)
+        const QualifiedNameTable* table = tb ? tb->table() : nullptr;
+        if (!table)
             continue;
-        Namespace* ns = nullptr;
-        uintptr_t b = tb->table()->getMultiname(mn, ns);
-        if (b == QualifiedNameTable::kAmbiguous)
-            env->toplevel()->throwReferenceError(1008, &mn);
-        if (b) {
-            owner = t;
-            return Binding(b);
+        Binding found = BIND_NONE;
+        for (uint32_t i = table->next(0); i; i = table->next(i)) {
+            const QualifiedNameTable::Entry& e = table->entryAt(i - 1);
+            if (!e.name || !e.ns || !String::equals(e.name, name) || !uriMatches(e.ns))
+                continue;
+            if (found != BIND_NONE && found != Binding(e.value))
+                env->toplevel()->throwReferenceError(1008, &mn);
+            found = Binding(e.value);
         }
+        if (found != BIND_NONE)
+            return found;
     }
     return BIND_NONE;
 }
@@ -270,8 +289,7 @@ double sampler_getInvocationCount(MethodEnv* env, Atom o, ScriptObject* qname, u
         MethodEnv* init = obj->vtable->init();
         return init ? double(init->invocationCount()) : -1;
     }
-    Traits* owner = nullptr;
-    Binding b = bindingOf(env, obj, qname, owner);
+    Binding b = bindingOf(env, obj, qname);
     MethodEnv* m = nullptr;
     if (isMethodBinding(b)) {
         m = obj->vtable->methodAt(bindingToMethodId(b));
@@ -294,8 +312,7 @@ bool sampler_isGetterSetter(MethodEnv* env, Atom o, ScriptObject* qname) {
     ScriptObject* obj = AvmCore::atomToScriptObject(o);
     if (!obj)
         env->toplevel()->throwArgumentError(1508, "object");
-    Traits* owner = nullptr;
-    return isAccessorBinding(bindingOf(env, obj, qname, owner));
+    return isAccessorBinding(bindingOf(env, obj, qname));
 }
 
 ScriptObject* sampler_getLexicalScopes(MethodEnv* env, ScriptObject* f) {
