@@ -5,6 +5,8 @@
 #include "player/SecuritySandbox.h"
 #include "player/UrlAccess.h"
 
+#include "platform/ios/Entropy.h"
+
 #include "vm/AvmCore.h"
 #include "vm/BuiltinClassIds.h"
 #include "vm/ClassClosure.h"
@@ -46,6 +48,26 @@ Sampler* samplerFor(MethodEnv* env, bool trusted) {
 }
 
 Atom number(MethodEnv* env, double v) { return env->core()->doubleToAtom(v); }
+
+// The iteration state lives in a script array that other code of the
+// package could forge; each state carries a check of its position, count
+// and buffer generation under a per-process secret, so a read only ever
+// starts where the sampler's own walk left off.
+double stateCheck(double generation, double offset, double left) {
+    static const uint64_t secret = [] {
+        uint64_t v = 0;
+        if (collectEntropyBytes(&v, sizeof v) != 1)
+            v = uint64_t(reinterpret_cast<uintptr_t>(&v)) * 0x9E3779B97F4A7C15ull;
+        return v;
+    }();
+    uint64_t h = secret;
+    for (double part : {generation, offset, left}) {
+        h ^= uint64_t(part) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    return double(h >> 12); // 52 bits: exact as a Number
+}
 
 bool isClassObject(ScriptObject* o) {
     return dynamic_cast<ClassClosure*>(o) && !dynamic_cast<FunctionObject*>(o);
@@ -167,9 +189,10 @@ Atom sampler_getSamples(MethodEnv* env, ScriptObject*) {
     Sampler* s = samplerFor(env, true);
     if (!s || !s->enabled() || !s->hasBuffer() || s->sampleCount() == 0)
         return undefinedAtom;
-    Atom state[] = {number(env, double(s->generation())), env->core()->intToAtom(0),
-                    number(env, double(s->sampleCount()))};
-    return env->toplevel()->newArray(3, state)->toAtom();
+    const double generation = double(s->generation()), left = double(s->sampleCount());
+    Atom state[] = {number(env, generation), number(env, 0), number(env, left),
+                    number(env, stateCheck(generation, 0, left))};
+    return env->toplevel()->newArray(4, state)->toAtom();
 }
 
 ScriptObject* sampler_nextSample(MethodEnv* env, ScriptObject* state) {
@@ -180,15 +203,18 @@ ScriptObject* sampler_nextSample(MethodEnv* env, ScriptObject* state) {
     const double generation = core->number(state->getUintProperty(0));
     const double offset = core->number(state->getUintProperty(1));
     const double left = core->number(state->getUintProperty(2));
+    const double check = core->number(state->getUintProperty(3));
     uint32_t count = 0;
     const uint8_t* start = s->getSamples(count);
-    if (generation != double(s->generation()) || !(left >= 1) || !start || !(offset >= 0) ||
-        offset >= double(s->bufferSize()))
+    if (generation != double(s->generation()) || !(left >= 1) || left > double(count) || !start ||
+        !(offset >= 0) || offset >= double(s->bufferSize()) || check != stateCheck(generation, offset, left))
         return nullptr;
     Sampler::Sample sample;
     const uint8_t* next = s->readSample(start + size_t(offset), sample);
-    state->setUintProperty(1, number(env, double(next - start)));
+    const double nextOffset = double(next - start);
+    state->setUintProperty(1, number(env, nextOffset));
     state->setUintProperty(2, number(env, left - 1));
+    state->setUintProperty(3, number(env, stateCheck(generation, nextOffset, left - 1)));
 
     Atom stack = nullObjectAtom;
     if (sample.frames && sample.depth > 0) {

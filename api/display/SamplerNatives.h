@@ -23,7 +23,7 @@ void sampler_pauseSampling(skarvel::MethodEnv* env);
 void sampler_sampleInternalAllocs(skarvel::MethodEnv* env, bool on);
 void sampler_setSamplerCallback(skarvel::MethodEnv* env, skarvel::ScriptObject* f);
 double sampler_getSampleCount(skarvel::MethodEnv* env);
-// The iteration state [buffer generation, position, samples left], or
+// The iteration state [buffer generation, position, samples left, check], or
 // undefined when there is nothing to iterate.
 skarvel::Atom sampler_getSamples(skarvel::MethodEnv* env, skarvel::ScriptObject* classFactory);
 // The next sample of the state as [kind, time, stack, id, address, type

@@ -4,6 +4,7 @@
 #include "api/display/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
+#include "vm/Sampler.h"
 #include "tests/api/display/bridged_player.h"
 #include "tests/api/display/bridge_harness.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 using namespace coreplayer;
 
-std::string runFrom(const std::string& url) {
+std::string runFrom(const std::string& url, bool sampling = false) {
     QzGC::GCHeapConfig hc;
     hc.returnMemory = false;
     QzGC::GCHeap::init(hc);
@@ -29,6 +30,8 @@ std::string runFrom(const std::string& url) {
         ScriptBridge bridge(player, s);
         EXPECT_TRUE(bridge.started());
         player.bridge = &bridge;
+        if (sampling && bridge.core().sampler)
+            bridge.core().sampler->setOptions(true, false);
         EXPECT_TRUE(player.loadRootMovieBytes(readMovie("SandboxedPlatform"), url));
         for (int i = 0; i < 2; i++) {
             clock.advance(42);
@@ -60,7 +63,8 @@ TEST(PlatformSandbox, RemoteContentIsRefusedOrGetsNeutralAnswers)
               "getSavedThis false\n"
               "getMasterString none\n"
               "getMemberNames \n"
-              "getSamples true\n");
+              "samples none\n"
+              "after clear none\n");
 }
 
 TEST(PlatformSandbox, LocalContentWithoutScriptAccess)
@@ -85,7 +89,8 @@ TEST(PlatformSandbox, LocalContentWithoutScriptAccess)
               "getSavedThis false\n"
               "getMasterString none\n"
               "getMemberNames \n"
-              "getSamples true\n");
+              "samples none\n"
+              "after clear none\n");
 }
 
 TEST(PlatformSandbox, ApplicationContentReachesTheSampler)
@@ -110,7 +115,14 @@ TEST(PlatformSandbox, ApplicationContentReachesTheSampler)
               "getSavedThis true\n"
               "getMasterString true\n"
               "getMemberNames prop,work\n"
-              "getSamples true\n");
+              "samples none\n"
+              "after clear none\n");
+}
+
+TEST(PlatformSandbox, ApplicationContentWalksTheSamples)
+{
+    const std::string all = runFrom("app:/m.swf", true);
+    EXPECT_NE(all.find("samples true sized true\nafter clear 0\n"), std::string::npos) << all;
 }
 
 } // namespace

@@ -52,7 +52,26 @@ public class SandboxedPlatform extends Sprite {
         if (members != null) for each (var q:QName in members) if (q.localName == "prop" || q.localName == "work") names.push(q.localName);
         names.sort();
         attempt("getMemberNames", function():* { return names.join(","); });
-        attempt("getSamples", function():* { return getSamples() === undefined || getSamples() == null; });
+        // Buffered samples, read twice: the second walk was begun before the
+        // buffer was cleared and so yields nothing.
+        sampleInternalAllocs(true);
+        startSampling();
+        var junk:Array = [];
+        for (var i:int = 0; i < 20; i++) junk.push({n: i});
+        pauseSampling();
+        var walk:Object = getSamples();
+        var count:int = 0, sized:int = 0;
+        if (walk != null) for each (var smp:Sample in walk) {
+            count++;
+            if (smp is NewObjectSample && NewObjectSample(smp).size > 0) sized++;
+        }
+        trace("samples " + (walk == null ? "none" : (count > 0) + " sized " + (sized > 0)));
+        var stale:Object = getSamples();
+        clearSamples();
+        var after:int = 0;
+        if (stale != null) for each (var old:* in stale) after++;
+        trace("after clear " + (stale == null ? "none" : after));
+        stopSampling();
     }
 }
 }
