@@ -69,6 +69,8 @@ public:
     void setTraceLevel(int32_t level) { traceLevel_ = level; }
     int32_t traceLevel() const { return traceLevel_; }
     void setTraceCallback(ScriptObject* callback, int32_t level);
+    ScriptObject* traceCallback() const { return traceCallback_; }
+    int32_t callbackTraceLevel() const { return callbackTraceLevel_; }
     void traceLine(int32_t line);
     void traceMethod(MethodInfo* method, bool withArgs);
 

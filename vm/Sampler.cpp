@@ -413,6 +413,11 @@ void sampleNewObjectSlow(const void* object, uintptr_t kind) {
 
 // ---- Reading and the collector ----------------------------------------------------------------
 
+bool Sampler::holdsObject(uintptr_t address, uint64_t id) const {
+    uint64_t current = 0;
+    return address != 0 && ids_->get(reinterpret_cast<const void*>(address), current) && current == id;
+}
+
 const uint8_t* Sampler::readSample(const uint8_t* p, Sample& out) const {
     out = Sample();
     out.time = get<uint64_t>(p);

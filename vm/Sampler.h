@@ -90,6 +90,8 @@ public:
     // Decodes the sample at `position`; returns the position of the next one.
     const uint8_t* readSample(const uint8_t* position, Sample& out) const;
 
+    // Whether the object of a sample's id still lives at the address.
+    bool holdsObject(uintptr_t address, uint64_t id) const;
     bool sampling() const { return sampling_; }
     bool enabled() const { return enabled_; }
     uint64_t generation() const { return generation_; }

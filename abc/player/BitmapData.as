@@ -42,7 +42,7 @@ internal const DRAW_BLEND_MODES:Array = ["normal", "layer", "multiply", "screen"
     "difference", "add", "subtract", "invert", "alpha", "erase", "overlay", "hardlight", "shader"];
 
 [native(cls="BitmapDataClass", instance="BitmapDataObject", methods="auto")]
-public class BitmapData {
+public class BitmapData implements IBitmapDrawable {
     public function BitmapData(width:int, height:int, transparent:Boolean = true, fillColor:uint = 0xFFFFFFFF) {
         ctor(width, height, transparent, fillColor);
     }

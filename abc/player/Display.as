@@ -413,7 +413,7 @@ internal const BLEND_MODES:Array = ["normal", "layer", "multiply", "screen", "li
     "difference", "add", "subtract", "invert", "alpha", "erase", "overlay", "hardlight", "shader"];
 
 [native(cls="DisplayObjectClass", instance="DisplayObjectObject", methods="auto")]
-public class DisplayObject extends EventDispatcher {
+public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     // Binds the object to its node: the timeline's node it is built for,
     // else a new one.
     public function DisplayObject() { ctor(); }

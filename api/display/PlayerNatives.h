@@ -88,3 +88,5 @@ skarvel::Atom player_stageSourceRect(skarvel::MethodEnv* env, bool write, bool g
 #include "api/display/ApplicationNatives.h"
 #include "api/display/OrientationNatives.h"
 #include "api/display/ClipNatives.h"
+#include "api/display/PlatformNatives.h"
+#include "api/display/SamplerNatives.h"

@@ -1,0 +1,832 @@
+// The classes of features this device does not have or has only as data:
+// windows, icons, drag and drop, printing, workers, push notifications,
+// the camera interface, automation, authoring and the constant holders that
+// go with them. Each answers what the device answers: not supported, empty,
+// or the error of a refused call.
+package tevix.display {
+
+import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+import tevix.errors.IllegalOperationError;
+import tevix.geom.Rectangle;
+import tevix.utils.ByteArray;
+
+use namespace AS3;
+
+use namespace player_internal;
+
+// What BitmapData.draw accepts: display objects and bitmap data.
+public interface IBitmapDrawable {}
+
+// A loaded legacy movie. Calls into its script and callbacks from it need a
+// bridge this player does not have: both are refused (error 2014).
+[native(cls="AVM1MovieClass", instance="AVM1MovieObject", methods="auto")]
+public class AVM1Movie extends DisplayObject {
+    private var callbackTable:Object;
+    public function AVM1Movie() {
+        super();
+        callbackTable = {};
+        _setCallAS3(_callAS3);
+    }
+    private native function get _interopAvailable():Boolean;
+    private native function _callAS2(functionName:String, data:ByteArray):void;
+    private native function _setCallAS3(closure:Function):void;
+
+    public function call(functionName:String, ...args):* {
+        if (!_interopAvailable) PlayerGlue.throwError(IllegalOperationError, 2014);
+        var data:ByteArray = new ByteArray();
+        data.objectEncoding = 0;
+        data.writeObject(args);
+        _callAS2(functionName, data);
+        if (data.length == 0) return null;
+        data.position = 0;
+        return data.readObject();
+    }
+    public function addCallback(functionName:String, closure:Function):void {
+        if (!_interopAvailable) PlayerGlue.throwError(IllegalOperationError, 2014);
+        callbackTable[functionName] = closure;
+    }
+    private function _callAS3(functionName:String, data:ByteArray):void {
+        var closure:Function = callbackTable[functionName];
+        if (closure == null) PlayerGlue.throwError(Error, 2133, functionName);
+        data.position = 0;
+        var args:Array = data.readObject() as Array;
+        var result:* = closure.apply(null, args);
+        data.position = 0;
+        data.length = 0;
+        data.writeObject(result);
+    }
+}
+
+public final class JPEGXREncoderOptions {
+    public var quantization:uint;
+    public var colorSpace:String;
+    public var trimFlexBits:uint;
+    public function JPEGXREncoderOptions(quantization:uint = 20, colorSpace:String = "auto", trimFlexBits:uint = 0) {
+        this.quantization = quantization;
+        this.colorSpace = colorSpace;
+        this.trimFlexBits = trimFlexBits;
+    }
+}
+
+// The options a window is made with; names outside each table are refused.
+public class NativeWindowInitOptions {
+    private static const TYPES:Array = ["normal", "lightweight", "utility", "modal"];
+    private static const CHROMES:Array = ["standard", "alternate", "utility", "none"];
+    private static const RENDER_MODES:Array = ["auto", "cpu", "gpu", "direct"];
+    private var m_type:int = 0;
+    private var m_chrome:int = 0;
+    private var m_renderMode:int = 0;
+    private var m_owner:NativeWindow = null;
+    public var transparent:Boolean = false;
+    public var minimizable:Boolean = true;
+    public var maximizable:Boolean = true;
+    public var resizable:Boolean = true;
+    public function NativeWindowInitOptions() {}
+    private static function codeOf(table:Array, name:String):int {
+        var code:int = name == null ? -1 : table.indexOf(name);
+        if (code < 0) PlayerGlue.throwError(ArgumentError, 2004);
+        return code;
+    }
+    public function get type():String { return TYPES[m_type]; }
+    public function set type(value:String):void { m_type = codeOf(TYPES, value); }
+    public function get systemChrome():String { return CHROMES[m_chrome]; }
+    public function set systemChrome(value:String):void { m_chrome = codeOf(CHROMES, value); }
+    public function get renderMode():String { return RENDER_MODES[m_renderMode]; }
+    public function set renderMode(value:String):void { m_renderMode = codeOf(RENDER_MODES, value); }
+    public function get owner():NativeWindow { return m_owner; }
+    public function set owner(value:NativeWindow):void { m_owner = value; }
+}
+
+// A window of the application. This device shows its one window itself:
+// windows made by script keep their options and title as data.
+public class NativeWindow extends EventDispatcher {
+    private var m_options:NativeWindowInitOptions;
+    private var m_title:String = "";
+    private var m_closed:Boolean = false;
+    private var m_bounds:Rectangle = new Rectangle();
+    public function NativeWindow(initOptions:NativeWindowInitOptions) {
+        if (initOptions == null) PlayerGlue.throwError(TypeError, 2007, "initOptions");
+        m_options = new NativeWindowInitOptions();
+        m_options.type = initOptions.type;
+        m_options.systemChrome = initOptions.systemChrome;
+        m_options.renderMode = initOptions.renderMode;
+        m_options.transparent = initOptions.transparent;
+        m_options.minimizable = initOptions.minimizable;
+        m_options.maximizable = initOptions.maximizable;
+        m_options.resizable = initOptions.resizable;
+        m_options.owner = initOptions.owner;
+    }
+    public static function get isSupported():Boolean { return false; }
+    public static function get supportsMenu():Boolean { return false; }
+    public static function get supportsNotification():Boolean { return false; }
+    public static function get supportsTransparency():Boolean { return false; }
+    public function get type():String { return m_options.type; }
+    public function get systemChrome():String { return m_options.systemChrome; }
+    public function get renderMode():String { return m_options.renderMode; }
+    public function get transparent():Boolean { return m_options.transparent; }
+    public function get minimizable():Boolean { return m_options.minimizable; }
+    public function get maximizable():Boolean { return m_options.maximizable; }
+    public function get resizable():Boolean { return m_options.resizable; }
+    public function get owner():NativeWindow { return m_options.owner; }
+    public function get title():String { return m_title; }
+    public function set title(value:String):void { m_title = value == null ? "" : value; }
+    public function get closed():Boolean { return m_closed; }
+    public function get active():Boolean { return false; }
+    public function get visible():Boolean { return false; }
+    public function get stage():Stage { return null; }
+    public function get bounds():Rectangle { return m_bounds.clone(); }
+    public function set bounds(value:Rectangle):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "bounds");
+        m_bounds = value.clone();
+    }
+    public function get x():Number { return m_bounds.x; }
+    public function set x(value:Number):void { m_bounds.x = value; }
+    public function get y():Number { return m_bounds.y; }
+    public function set y(value:Number):void { m_bounds.y = value; }
+    public function get width():Number { return m_bounds.width; }
+    public function set width(value:Number):void { m_bounds.width = value; }
+    public function get height():Number { return m_bounds.height; }
+    public function set height(value:Number):void { m_bounds.height = value; }
+    public function activate():void {}
+    public function close():void { m_closed = true; }
+    public function listOwnedWindows():Vector.<NativeWindow> { return new Vector.<NativeWindow>(); }
+}
+
+}
+
+package tevix.events {
+
+use namespace AS3;
+
+public final class GesturePhase {
+    public static const BEGIN:String = "begin";
+    public static const UPDATE:String = "update";
+    public static const END:String = "end";
+    public static const ALL:String = "all";
+}
+
+public final class TouchEventIntent {
+    public static const UNKNOWN:String = "unknown";
+    public static const PEN:String = "pen";
+    public static const ERASER:String = "eraser";
+}
+
+}
+
+package tevix.text.ime {
+
+import tevix.geom.Rectangle;
+
+use namespace AS3;
+
+// What an editor implements to take part in input-method composition.
+public interface IIMEClient {
+    function get compositionStartIndex():int;
+    function get compositionEndIndex():int;
+    function get verticalTextLayout():Boolean;
+    function get selectionAnchorIndex():int;
+    function get selectionActiveIndex():int;
+    function updateComposition(text:String, attributes:Vector.<CompositionAttributeRange>,
+                               compositionStartIndex:int, compositionEndIndex:int):void;
+    function confirmComposition(text:String = null, preserveSelection:Boolean = false):void;
+    function getTextBounds(startIndex:int, endIndex:int):Rectangle;
+    function getTextInRange(startIndex:int = -1, endIndex:int = -1):String;
+    function selectRange(anchorIndex:int, activeIndex:int):void;
+}
+
+// One clause of a composition.
+public final class CompositionAttributeRange {
+    public var relativeStart:int;
+    public var relativeEnd:int;
+    public var selected:Boolean;
+    public var converted:Boolean;
+    public function CompositionAttributeRange(relativeStart:int, relativeEnd:int, selected:Boolean,
+                                              converted:Boolean) {
+        this.relativeStart = relativeStart;
+        this.relativeEnd = relativeEnd;
+        this.selected = selected;
+        this.converted = converted;
+    }
+}
+
+}
+
+package tevix.system {
+
+import tevix.events.Event;
+import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.StatusEvent;
+import tevix.events.player_internal;
+import tevix.utils.ByteArray;
+import vexli.utils.ProductManager;
+
+use namespace AS3;
+
+use namespace player_internal;
+
+public final class TouchscreenType {
+    public static const FINGER:String = "finger";
+    public static const STYLUS:String = "stylus";
+    public static const NONE:String = "none";
+}
+
+public final class IMEConversionMode {
+    public static const ALPHANUMERIC_FULL:String = "ALPHANUMERIC_FULL";
+    public static const ALPHANUMERIC_HALF:String = "ALPHANUMERIC_HALF";
+    public static const CHINESE:String = "CHINESE";
+    public static const JAPANESE_HIRAGANA:String = "JAPANESE_HIRAGANA";
+    public static const JAPANESE_KATAKANA_FULL:String = "JAPANESE_KATAKANA_FULL";
+    public static const JAPANESE_KATAKANA_HALF:String = "JAPANESE_KATAKANA_HALF";
+    public static const KOREAN:String = "KOREAN";
+    public static const UNKNOWN:String = "UNKNOWN";
+}
+
+public final class SecurityPanel {
+    public static const DEFAULT:String = "default";
+    public static const PRIVACY:String = "privacy";
+    public static const LOCAL_STORAGE:String = "localStorage";
+    public static const MICROPHONE:String = "microphone";
+    public static const CAMERA:String = "camera";
+    public static const DISPLAY:String = "display";
+    public static const SETTINGS_MANAGER:String = "settingsManager";
+}
+
+// The names of the application's permissions.
+public final class SecurityPrivilege {
+    public static const FILE:String = "file";
+    public static const FILE_READ:String = "fileRead";
+    public static const FILE_WRITE:String = "fileWrite";
+    public static const FILE_APPSTORE:String = "fileAppstore";
+    public static const FILE_PATHACCESS:String = "filePathAccess";
+    public static const FILE_TEMP:String = "fileTemp";
+    public static const FILE_WRITE_RESOURCE:String = "fileWriteResource";
+    public static const HTTP_ALL:String = "httpAll";
+    public static const HTML:String = "html";
+    public static const WINDOW:String = "window";
+    public static const SCREEN:String = "screen";
+}
+
+public final class WorkerState {
+    public static const NEW:String = "new";
+    public static const RUNNING:String = "running";
+    public static const TERMINATED:String = "terminated";
+}
+
+public final class MessageChannelState {
+    public static const OPEN:String = "open";
+    public static const CLOSING:String = "closing";
+    public static const CLOSED:String = "closed";
+}
+
+// Background workers are not supported: only the primordial worker and its
+// domain exist.
+public final class WorkerDomain {
+    private static var _current:WorkerDomain = new WorkerDomain();
+    public function WorkerDomain() {}
+    public static function get isSupported():Boolean { return false; }
+    public static function get current():WorkerDomain { return _current; }
+    public function createWorker(swf:ByteArray, giveAppPrivileges:Boolean = false):Worker { return null; }
+    public function listWorkers():Vector.<Worker> { return null; }
+}
+
+public final class Worker extends EventDispatcher {
+    private static var _current:Worker = new Worker();
+    private var _byteCode:ByteArray = null;
+    public function Worker() {}
+    public static function get isSupported():Boolean { return false; }
+    public static function get current():Worker { return _current; }
+    public function get isPrimordial():Boolean { return true; }
+    public function get state():String { return internalGetState(); }
+    private function internalGetState():String { return null; }
+    public function start():void { internalStart(); }
+    private function internalStart():void {}
+    public function setSharedProperty(key:String, value:*):void { internalSetSharedProperty(key, value); }
+    private function internalSetSharedProperty(key:String, value:*):void {}
+    public function getSharedProperty(key:String):* { return internalGetSharedProperty(key); }
+    private function internalGetSharedProperty(key:String):* { return undefined; }
+    public function createMessageChannel(receiver:Worker):MessageChannel { return null; }
+    public function terminate():Boolean { return false; }
+    override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+                                              priority:int = 0, useWeakReference:Boolean = false):void {
+        super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+        listenerAdded();
+    }
+    override public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
+        super.removeEventListener(type, listener, useCapture);
+        listenerRemoved();
+    }
+    private function listenerAdded():void {}
+    private function listenerRemoved():void {}
+}
+
+// A channel between workers; only the player makes one.
+public final class MessageChannel extends EventDispatcher {
+    private var m_state:int = 0;
+    public function MessageChannel() { PlayerGlue.throwError(ArgumentError, 2012, "MessageChannel"); }
+    public function send(arg:*, queueLimit:int = -1):void {}
+    public function get messageAvailable():Boolean { return false; }
+    public function receive(blockUntilReceived:Boolean = false):* { return undefined; }
+    public function close():void {}
+    public function get state():String {
+        return m_state == 0 ? "open" : m_state == 1 ? "closing" : m_state == 2 ? "closed" : null;
+    }
+    private function internalAddEventListener(type:String):void {}
+    private function internalRemoveEventListener(type:String):void {}
+}
+
+// Updating the runtime is not supported: every update reports so in a
+// "status" event of level "error".
+public class SystemUpdater extends EventDispatcher {
+    private var _pm:ProductManager = new ProductManager("system");
+    public function SystemUpdater() {}
+    public function update(type:String):void {
+        if (!_update(type, _pm)) return;
+        try {
+            _pm.doSelfUpgrade(Capabilities.os);
+        } catch (e:*) {
+            _cancel(false, _pm);
+            throw e;
+        }
+    }
+    public function cancel():void { _cancel(true, _pm); }
+    private function _update(type:String, pm:ProductManager):Boolean {
+        dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, "update.notSupported", "error"));
+        return false;
+    }
+    private function _cancel(value:Boolean, pm:ProductManager):Boolean { return value; }
+}
+
+// Host commands: a request "SVCommand:" and the command for the host.
+[native("player_svcommand")]
+internal native function sendHostCommand(command:String, args:String):Array;
+
+public final class SVCommand {
+    player_internal static function _svcommand(command:String, args:String):void {
+        if (command == null) PlayerGlue.throwError(TypeError, 2007, "command");
+        var r:Array = sendHostCommand(command, args);
+        if (r != null) PlayerGlue.throwError(SecurityError, r[0], r[1], r[2], r[3]);
+    }
+}
+
+public function svcommand(command:String, args:String = ""):void { SVCommand._svcommand(command, args); }
+
+}
+
+package tevix.desktop {
+
+import tevix.display.InteractiveObject;
+import tevix.display.BitmapData;
+import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+import tevix.errors.IllegalOperationError;
+import tevix.geom.Point;
+
+use namespace AS3;
+
+use namespace player_internal;
+
+public class Icon extends EventDispatcher {
+    private var _bitmaps:Array = null;
+    public function Icon() {}
+    public function get bitmaps():Array { return _bitmaps; }
+    public function set bitmaps(value:Array):void { _bitmaps = value; }
+}
+
+public class InteractiveIcon extends Icon {
+    public function InteractiveIcon() {}
+    override public function get bitmaps():Array { PlayerGlue.throwError(IllegalOperationError, 2071); return null; }
+    override public function set bitmaps(value:Array):void { PlayerGlue.throwError(IllegalOperationError, 2071); }
+    public function get width():int { PlayerGlue.throwError(IllegalOperationError, 2071); return 0; }
+    public function get height():int { PlayerGlue.throwError(IllegalOperationError, 2071); return 0; }
+}
+
+// The icon of a window; no platform icon is attached on this device, so the
+// bitmaps are kept and the size is 0.
+public class NativeWindowIcon extends InteractiveIcon {
+    private var m_bitmaps:Array = null;
+    public function NativeWindowIcon() {}
+    override public function get bitmaps():Array { return m_bitmaps; }
+    override public function set bitmaps(value:Array):void { m_bitmaps = value; }
+    override public function get width():int { return 0; }
+    override public function get height():int { return 0; }
+}
+
+public final class NativeDragActions {
+    public static const COPY:String = "copy";
+    public static const MOVE:String = "move";
+    public static const LINK:String = "link";
+    public static const NONE:String = "none";
+}
+
+public class NativeDragOptions {
+    public var allowCopy:Boolean = true;
+    public var allowMove:Boolean = true;
+    public var allowLink:Boolean = true;
+    public function NativeDragOptions() {}
+    public function toString():String {
+        return "[NativeDragOptions allowCopy=" + allowCopy + " allowMove=" + allowMove + " allowLink=" + allowLink + "]";
+    }
+}
+
+// Drag and drop with the system: this device has no drag session.
+public final class NativeDragManager {
+    public static function get isSupported():Boolean { return false; }
+    public static function get dropAction():String { return NativeDragActions.NONE; }
+    public static function set dropAction(value:String):void {}
+    public static function get isDragging():Boolean { return false; }
+    public static function get dragInitiator():InteractiveObject { return null; }
+    public static function acceptDragDrop(target:InteractiveObject):void {
+        if (target == null) PlayerGlue.throwError(TypeError, 2007, "target");
+    }
+    public static function doDrag(dragInitiator:InteractiveObject, clipboard:Clipboard, dragImage:BitmapData = null,
+                                  offset:Point = null, allowedActions:NativeDragOptions = null):void {
+        if (clipboard == null) PlayerGlue.throwError(TypeError, 2007, "clipboard");
+    }
+}
+
+}
+
+package tevix.net {
+
+import tevix.events.PlayerGlue;
+import tevix.events.EventDispatcher;
+import tevix.events.player_internal;
+import tevix.utils.ByteArray;
+
+use namespace AS3;
+
+use namespace player_internal;
+
+// The two functions a remote call answers through: one for results, one
+// for status replies.
+public class Responder {
+    player_internal var result:Function;
+    player_internal var status:Function;
+    public function Responder(result:Function, status:Function = null) { ctor(result, status); }
+    private function ctor(result:Function, status:Function):void {
+        this.result = result;
+        this.status = status;
+    }
+    // Calls one of the two with the value; false when it is null or threw
+    // (the error goes to the content that made the responder).
+    player_internal function invokeCallback(fn:Function, value:*):Boolean {
+        if (fn == null) return false;
+        try {
+            fn.call(null, value);
+        } catch (e:*) {
+            PlayerGlue.uncaught(e, this, fn);
+            return false;
+        }
+        return true;
+    }
+}
+
+// Names a peer-to-peer group.
+public class GroupSpecifier {
+    private var m_name:String;
+    private var m_unique:String = null;
+    public function GroupSpecifier(name:String) {
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        m_name = name;
+    }
+    public function makeUnique():void { m_unique = GetCryptoRandomString(32); }
+    private function SHA256(text:String):String {
+        var bytes:ByteArray = new ByteArray();
+        bytes.writeUTFBytes(text);
+        return calcSHA256Digest(bytes);
+    }
+    private static function calcSHA256Digest(bytes:ByteArray):String { return sha256Hex(bytes); }
+    private static function GetCryptoRandomString(length:uint):String { return randomHex(length); }
+}
+
+[native("player_sha256Hex")]
+internal native function sha256Hex(bytes:ByteArray):String;
+[native("player_randomHex")]
+internal native function randomHex(length:uint):String;
+
+// Lists the NetStreams the content may see; there is none until a
+// connection makes one.
+public class NetMonitor extends EventDispatcher {
+    public function NetMonitor() {}
+    public function listStreams():Vector.<Object> { return new Vector.<Object>(); }
+}
+
+}
+
+package tevix.media {
+
+import tevix.events.ErrorEvent;
+import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.TimerEvent;
+import tevix.events.player_internal;
+import tevix.system.Security;
+import tevix.utils.IDataInput;
+import tevix.utils.Timer;
+
+use namespace AS3;
+
+use namespace player_internal;
+
+public final class MediaType {
+    public static const IMAGE:String = "image";
+    public static const VIDEO:String = "video";
+}
+
+// Media picked from the camera or the camera roll; only the device's media
+// code makes one.
+public class MediaPromise extends EventDispatcher {
+    private var m_relativePath:String = null;
+    private var m_mediaType:String = null;
+    private var m_uri:String = null;
+    private var _stream:IDataInput = null;
+    public function MediaPromise() { PlayerGlue.throwError(ArgumentError, 2012, "MediaPromise"); }
+    public function get relativePath():String { return m_relativePath; }
+    public function get mediaType():String { return m_mediaType; }
+    public function get file():Object { return null; }
+    public function get isAsync():Boolean { return false; }
+    public function open():IDataInput { return _stream; }
+    public function close():void { _stream = null; }
+    public function reportError(e:ErrorEvent):void { dispatchEvent(e); }
+}
+
+// The system camera interface. This host has no camera: a launch reports
+// the feature unavailable (error 2014) a moment later.
+public class CameraUI extends EventDispatcher {
+    private static const kInvalidParamError:int = 2004;
+    private static const kFeatureNotAvailableError:int = 2014;
+    private var errorTimer:Timer = null;
+    public function CameraUI() {
+        var sandbox:String = Security.sandboxType;
+        if (sandbox != "application" && sandbox != "runtime") PlayerGlue.throwError(SecurityError, 3205);
+    }
+    public static function get isSupported():Boolean { return true; }
+    public function launch(requestedMediaType:String):void {
+        if (requestedMediaType != MediaType.IMAGE && requestedMediaType != MediaType.VIDEO)
+            PlayerGlue.throwError(ArgumentError, kInvalidParamError);
+        internalLaunch(requestedMediaType);
+    }
+    private function internalLaunch(type:String):void { handleUnavailableFeature(); }
+    private function handleUnavailableFeature():void {
+        if (errorTimer == null) {
+            errorTimer = new Timer(20, 1);
+            errorTimer.addEventListener(TimerEvent.TIMER, fireUnavailableError);
+        }
+        errorTimer.reset();
+        errorTimer.start();
+    }
+    private function fireUnavailableError(e:TimerEvent):void {
+        dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "unavailable", kFeatureNotAvailableError));
+    }
+}
+
+}
+
+package tevix.printing {
+
+import tevix.display.Sprite;
+import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+import tevix.errors.IllegalOperationError;
+import tevix.errors.IOError;
+import tevix.geom.Rectangle;
+
+use namespace AS3;
+
+use namespace player_internal;
+
+public final class PrintJobOrientation {
+    public static const LANDSCAPE:String = "landscape";
+    public static const PORTRAIT:String = "portrait";
+}
+
+public class PrintJobOptions {
+    public var printAsBitmap:Boolean;
+    public var pixelsPerInch:Number = NaN;
+    private var printMethod:String = null;
+    public function PrintJobOptions(printAsBitmap:Boolean = false) { this.printAsBitmap = printAsBitmap; }
+}
+
+// Printing is not supported: every job fails to start.
+public class PrintJob extends EventDispatcher {
+    private var stubProperties:Object = {orientation: null, printer: null, jobName: null};
+    public function PrintJob() {}
+    public static function get isSupported():Boolean { return false; }
+    public static function get supportsPageSetupDialog():Boolean { return false; }
+    public static function get active():Boolean { return false; }
+    public static function get printers():Vector.<String> { return null; }
+    public function get paperHeight():int { return 0; }
+    public function get paperWidth():int { return 0; }
+    public function get pageHeight():int { return 0; }
+    public function get pageWidth():int { return 0; }
+    public function get maxPixelsPerInch():Number { return 0; }
+    public function get firstPage():int { return 0; }
+    public function get lastPage():int { return 0; }
+    public function get copies():int { return 0; }
+    public function set copies(value:int):void {}
+    public function get isColor():Boolean { return false; }
+    public function get paperArea():Rectangle { return null; }
+    public function get printableArea():Rectangle { return null; }
+    public function get orientation():String { return stubProperties.orientation; }
+    public function set orientation(value:String):void { stubProperties.orientation = value; }
+    public function get printer():String { return stubProperties.printer; }
+    public function set printer(value:String):void { stubProperties.printer = value; }
+    public function get jobName():String { return stubProperties.jobName; }
+    public function set jobName(value:String):void { stubProperties.jobName = value; }
+    public function selectPaperSize(paperSize:String):void {}
+    public function terminate():void {}
+    public function showPageSetupDialog():Boolean { PlayerGlue.throwError(IllegalOperationError, 2037); return false; }
+    public function start():Boolean { PlayerGlue.throwError(IOError, 2055); return false; }
+    public function start2(uiOptions:Object = null, showPrintDialog:Boolean = true):Boolean {
+        PlayerGlue.throwError(IOError, 2055);
+        return false;
+    }
+    public function send():void { PlayerGlue.throwError(IOError, 2056); }
+    public function addPage(sprite:Sprite, printArea:Rectangle = null, options:PrintJobOptions = null,
+                            frameNum:int = 0):void {
+        PlayerGlue.throwError(IOError, 2057);
+    }
+}
+
+}
+
+package tevix.notifications {
+
+import tevix.events.EventDispatcher;
+
+use namespace AS3;
+
+public final class NotificationStyle {
+    public static const ALERT:String = "alert";
+    public static const SOUND:String = "sound";
+    public static const BADGE:String = "badge";
+}
+
+public class RemoteNotifierSubscribeOptions {
+    private var m_styles:Vector.<String> = null;
+    public function RemoteNotifierSubscribeOptions() {}
+    public function get notificationStyles():Vector.<String> { return m_styles; }
+    // Keeps only the three known styles, in their order.
+    public function set notificationStyles(styles:Vector.<String>):void {
+        var kept:Vector.<String> = new Vector.<String>();
+        if (styles != null)
+            for each (var s:String in styles)
+                if (s == "alert" || s == "badge" || s == "sound") kept.push(s);
+        m_styles = kept;
+    }
+}
+
+// Push notifications: this host registers with no notification service, so
+// no "token", "notification" or "status" event arrives.
+public class RemoteNotifier extends EventDispatcher {
+    private static var styles:Vector.<String> = null;
+    private var m_mask:int = -1;
+    public function RemoteNotifier() {}
+    public static function get supportedNotificationStyles():Vector.<String> {
+        if (styles == null) {
+            styles = new Vector.<String>();
+            styles.push("alert", "sound", "badge");
+        }
+        return styles;
+    }
+    public function subscribe(options:RemoteNotifierSubscribeOptions = null):void {
+        var list:Vector.<String> = options == null ? null : options.notificationStyles;
+        var mask:int = 0;
+        if (list == null || list.length == 0) mask = 7;
+        else
+            for each (var s:String in list) {
+                if (s == "alert") mask |= 4;
+                else if (s == "sound") mask |= 2;
+                else if (s == "badge") mask |= 1;
+                else return;
+            }
+        m_mask = mask;
+    }
+    public function unsubscribe():void { m_mask = 0; }
+}
+
+}
+
+package tevix.automation {
+
+import tevix.display.BitmapData;
+import tevix.events.EventDispatcher;
+import tevix.geom.Rectangle;
+
+use namespace AS3;
+
+// Stage captures do nothing on this device.
+public class StageCapture extends EventDispatcher {
+    public static const CURRENT:String = "current";
+    public static const NEXT:String = "next";
+    public static const MULTIPLE:String = "multiple";
+    public static const RASTER:String = "raster";
+    public static const STAGE:String = "stage";
+    public static const SCREEN:String = "screen";
+    public function StageCapture() {}
+    public function capture(type:String):void {}
+    public function cancel():void {}
+    public function get fileNameBase():String { return null; }
+    public function set fileNameBase(value:String):void {}
+    public function get clipRect():Rectangle { return null; }
+    public function set clipRect(value:Rectangle):void {}
+    public function captureBitmapData():BitmapData { return null; }
+    public function get captureSource():String { return null; }
+    public function set captureSource(value:String):void {}
+}
+
+// Injected input actions do nothing on this device.
+public class ActionGenerator {
+    public function ActionGenerator() {}
+    public function generateActions(a:Array):void {}
+    public function generateAction(action:Object):void { generateActions([action]); }
+}
+
+public final class Configuration {
+    public static function get testAutomationConfiguration():String { return ""; }
+    public static function get deviceConfiguration():String { return null; }
+    public static function set deviceConfiguration(value:String):void {}
+}
+
+}
+
+package vexli.utils {
+
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+import tevix.errors.IllegalOperationError;
+
+use namespace AS3;
+
+use namespace player_internal;
+
+// Installing, launching and upgrading products is not supported.
+public class ProductManager {
+    private var m_shared:Boolean;
+    public function ProductManager(name:String = null, shared:Boolean = false) { ctor(name, shared); }
+    private function ctor(name:String, shared:Boolean):void { m_shared = shared; }
+    public function get running():Boolean { return false; }
+    public function get installed():Boolean { return false; }
+    public function get installedVersion():String { return null; }
+    public function launch(parameters:String = null):Boolean { return false; }
+    public function download(caption:String = null, fileName:String = null, pathElements:Array = null):Boolean {
+        var path:String = null;
+        if (fileName != null) {
+            path = "";
+            if (pathElements != null)
+                for each (var e:* in pathElements) path += validate(String(e)) + "/";
+            path += validate(fileName);
+        }
+        return doDownload(caption, path);
+    }
+    private function doDownload(caption:String, path:String):Boolean { return false; }
+    public function doSelfUpgrade(version:String):Boolean { return false; }
+    private static const ALLOWED:String = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890-_";
+    private function validate(text:String):String {
+        var allowed:String = ALLOWED;
+        for (var i:int = 0; i < text.length; i++)
+            if (allowed.indexOf(text.charAt(i)) < 0) throw new ArgumentError();
+        return text;
+    }
+}
+
+// Authoring-tool classes: refused at run time (error 2013).
+public final class CustomActions {
+    public static function installActions(name:String, data:String):void {
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
+        PlayerGlue.throwError(IllegalOperationError, 2013);
+    }
+    public static function uninstallActions(name:String):void {
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        PlayerGlue.throwError(IllegalOperationError, 2013);
+    }
+    public static function getActions(name:String):String {
+        if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        PlayerGlue.throwError(IllegalOperationError, 2013);
+        return null;
+    }
+    public static function get actionsList():Array {
+        PlayerGlue.throwError(IllegalOperationError, 2013);
+        return null;
+    }
+}
+
+public final class XMLUI {
+    public static function getProperty(name:String):String {
+        PlayerGlue.throwError(IllegalOperationError, 2013);
+        return null;
+    }
+    public static function setProperty(name:String, value:String):void {
+        PlayerGlue.throwError(IllegalOperationError, 2013);
+    }
+    public static function accept():void { PlayerGlue.throwError(IllegalOperationError, 2013); }
+    public static function cancel():void { PlayerGlue.throwError(IllegalOperationError, 2013); }
+}
+
+}
