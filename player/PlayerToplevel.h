@@ -13,6 +13,8 @@ public:
     explicit PlayerToplevel(skarvel::AbcEnv* abcEnv) : skarvel::Toplevel(abcEnv) {}
     // A factory of the toplevel's own; null: the player's.
     ComponentFactory* componentFactory = nullptr;
+    // A ByteArray subclass bound to binary data starts with its bytes.
+    void onByteArrayCreated(skarvel::ScriptObject* byteArray) override;
 };
 
 } // namespace coreplayer
