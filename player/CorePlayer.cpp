@@ -255,6 +255,8 @@ LoadResult CorePlayer::loadRootMovieBytes(std::vector<uint8_t> bytes, const std:
             return;
         }
         rootMovie_ = std::move(movie);
+        // Its first frame is on show already: the first tick plays it.
+        firstFrameShown_ = rootMovie_->isAs3() && rootMovie_->scriptPlayer();
         rootUrl_ = url;
         baseUrl_.resolve(url);
         contentInvalid_ = false;

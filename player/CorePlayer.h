@@ -412,6 +412,11 @@ public:
     SObject* placeObject(SObject* parent, const PlaceRecord& record) override;
     SObject* modifyObject(SObject* parent, const PlaceRecord& record) override;
     void removeObject(SObject* parent, int32_t depth) override;
+    void setTabIndex(SObject* parent, int32_t depth, int32_t index) override;
+    void setScriptLimits(int maxRecursion, int timeoutMs) override;
+    // The movie's ScriptLimits (0: none given).
+    int maxRecursion() const { return maxRecursion_; }
+    int scriptTimeoutMs() const { return scriptTimeoutMs_; }
     void setBackgroundColor(uint32_t argb, int priority) override;
     void beginRewind(SObject* root) override;
     void endRewind(SObject* root) override;
@@ -652,6 +657,8 @@ private:
 
     // State flags.
     bool paused_ = false, throttled_ = false;
+    int maxRecursion_ = 0, scriptTimeoutMs_ = 0;
+    bool firstFrameShown_ = false; // the root's first frame waits for its first tick
     bool contentInvalid_ = false, contentErrorReported_ = false;
     bool quitSent_ = false;
     bool shutDown_ = false, aborted_ = false, abortRequested_ = false;

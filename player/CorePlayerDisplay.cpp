@@ -78,6 +78,22 @@ void CorePlayer::removeObject(SObject* parent, int32_t depth) {
         stage_->removeObject(parent ? parent : stage_->list().getRoot(), depth);
 }
 
+void CorePlayer::setTabIndex(SObject* parent, int32_t depth, int32_t index) {
+    if (!parent && stage_)
+        parent = stage_->list().getRoot();
+    for (SObject* c = parent ? parent->firstChild : nullptr; c; c = c->nextSibling) {
+        if (c->depth == depth) {
+            c->setTabIndex(index);
+            return;
+        }
+    }
+}
+
+void CorePlayer::setScriptLimits(int maxRecursion, int timeoutMs) {
+    maxRecursion_ = maxRecursion;
+    scriptTimeoutMs_ = timeoutMs;
+}
+
 void CorePlayer::setBackgroundColor(uint32_t argb, int priority) {
     if (stage_)
         stage_->list().setBackgroundColor(argb, priority);

@@ -136,10 +136,17 @@ void CorePlayer::doActions(int flag) {
 void CorePlayer::runActionPhase(int) {
     {
         TelemetrySpan tags(config_.telemetry, ".swftags");
-        // A root movie outside the movie library advances on its own.
-        if (rootMovie_ && !rootMovie_->scriptPlayer())
-            rootMovie_->advanceFrame();
-        advanceTimelines();
+        // A script movie shows its first frame as it loads; the first tick
+        // runs that frame's scripts and constructions before any timeline
+        // moves on (its document is built in frame 1).
+        if (firstFrameShown_) {
+            firstFrameShown_ = false;
+        } else {
+            // A root movie outside the movie library advances on its own.
+            if (rootMovie_ && !rootMovie_->scriptPlayer())
+                rootMovie_->advanceFrame();
+            advanceTimelines();
+        }
     }
     frameHook();
     TelemetrySpan actions(config_.telemetry, ".player.actions");
@@ -225,10 +232,16 @@ void CorePlayer::renderAll() {
 }
 
 void CorePlayer::dispatchThrottleEvents() {
-    if (throttleRequest_ == 2)
+    // Only a change of state is told.
+    if (throttleRequest_ == 2) {
+        if (throttleState_ == 1 && scriptHost_)
+            scriptHost_->broadcastThrottle("resume", rootMovie_ ? rootMovie_->frameRate() : 0);
         throttleState_ = 2;
-    else if (throttleRequest_ == 1)
+    } else if (throttleRequest_ == 1) {
+        if (throttleState_ != 1 && scriptHost_)
+            scriptHost_->broadcastThrottle("throttle", std::floor(throttleRate_));
         throttleState_ = 1;
+    }
 }
 
 bool CorePlayer::startFrameTimerIfReady() {
@@ -298,6 +311,8 @@ void CorePlayer::stopFrameClock() {
 }
 
 void CorePlayer::pause() {
+    if (scriptHost_)
+        scriptHost_->broadcastThrottle("pause", 0);
     purgeRequested_ = false;
     stopFrameClock();
     logLine("Player paused [" + rootMovieName() + "]\r\n");
@@ -313,11 +328,17 @@ void CorePlayer::resume() {
     if (playbackReady_)
         startFrameClock(std::max(1, nearest(frameInterval())));
     logLine("Player resumed [" + rootMovieName() + "]\r\n");
+    if (scriptHost_)
+        scriptHost_->broadcastThrottle("resume", rootMovie_ ? rootMovie_->frameRate() : 0);
 }
 
 void CorePlayer::throttle() {
     if (throttled_)
         return;
+    // Told now; the tick's throttle events then see no change to tell.
+    if (scriptHost_ && throttleState_ != 1)
+        scriptHost_->broadcastThrottle("throttle", std::floor(throttleRate_));
+    throttleState_ = 1;
     throttled_ = true;
     throttleRequest_ = 1;
     throttleRate_ = 4;
@@ -332,6 +353,9 @@ void CorePlayer::unthrottle() {
     throttleRequest_ = 2;
     stopFrameTimer();
     startFrameTimer(frameTimerRate_, 400);
+    if (scriptHost_ && throttleState_ == 1)
+        scriptHost_->broadcastThrottle("resume", rootMovie_ ? rootMovie_->frameRate() : 0);
+    throttleState_ = 2;
 }
 
 } // namespace coreplayer

@@ -951,6 +951,8 @@ void PlayerAvmCore::frame(int rootFrame) {
     // stays on one frame (a one-frame movie, a stopped clip).
     if (framesRun_++ > 0)
         broadcastEnterFrame();
+    // Script timers fire after enterFrame, before the frame's construction.
+    runTimers();
     executeQueuedActions(rootFrame);
 }
 

@@ -290,7 +290,7 @@ public:
     void broadcastActivate(bool active);
     // "throttle" with the state ("throttle", "pause" or "resume") and the
     // frame rate the player now runs at.
-    void broadcastThrottle(const char* state, double targetFrameRate);
+    void broadcastThrottle(const char* state, double targetFrameRate) override;
     // Timers due on the player's clock.
     void runTimers();
     // The earliest due time of a running timer (player ms), +inf when none.

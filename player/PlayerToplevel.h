@@ -22,6 +22,8 @@ public:
     }
     // A factory of the toplevel's own; null: the player's.
     ComponentFactory* componentFactory = nullptr;
+    // A ByteArray subclass bound to binary data starts with its bytes.
+    void onByteArrayCreated(skarvel::ScriptObject* byteArray) override;
 };
 
 } // namespace coreplayer

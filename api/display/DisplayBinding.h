@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace coreplayer {
@@ -55,6 +56,8 @@ public:
     // Re-queues both objects with the collector's marker after their tree
     // link changed (the incremental marker traces links through nodes).
     void linkChanged(skarvel::ScriptObject* a, skarvel::ScriptObject* b);
+    // A node that waits in the construction queue no longer does.
+    void forgetQueued(SObject* node);
     // Deletes the nodes whose owning script objects went.
     void flushDoomed();
     // The list whose broadcast lists the core's frame events use: the
@@ -76,6 +79,24 @@ public:
     static void nodeDestroyed(SObject* node);
     void objectFinalized(DisplayObjectObject* object);
 
+    // A node that script may delete while it runs (a constructor or a
+    // handler removing it from its timeline): node() reads null once it went.
+    class NodeWatch {
+    public:
+        NodeWatch(DisplayBinding& binding, SObject* node);
+        ~NodeWatch();
+        NodeWatch(const NodeWatch&) = delete;
+        NodeWatch& operator=(const NodeWatch&) = delete;
+        SObject* node() const { return node_; }
+
+    private:
+        friend class DisplayBinding;
+        DisplayBinding& binding_;
+        SObject* node_;
+        NodeWatch* outer_;
+        bool marked_; // this watch set the node's kScriptWatched
+    };
+
 private:
     class Root : public QzGC::GCRoot {
     public:
@@ -87,6 +108,11 @@ private:
     };
 
     bool ownsNode(const SObject* node) const;
+    // Takes a node out of the construction queue (its slot goes null, so a
+    // pass walking the queue keeps its place) and clears its pending flag.
+    void dequeue(SObject* node);
+    // Builds the script object of one queued node and tells it it was added.
+    void constructQueued(SObject* node);
 
     PlayerAvmCore& core_;
     std::function<SObject*()> stageRoot_;
@@ -95,7 +121,14 @@ private:
     // DisplayObject's instance traits (kept alive by the player's block).
     skarvel::Traits* displayTraits_ = nullptr;
     std::unordered_map<const skarvel::ScriptObject*, SObject*> nodes_;
+    // The construction queue. A node is in it exactly while its
+    // kConstructionPending flag is set; queuedAt_ finds its slot. Taken and
+    // dropped slots hold null until the pass that walks the queue ends.
     std::vector<SObject*> placed_;
+    std::unordered_map<const SObject*, size_t> queuedAt_;
+    NodeWatch* watches_ = nullptr;
+    // Nodes whose class turned out not to be a display object.
+    std::unordered_set<const SObject*> refused_;
     std::vector<SObject*> doomed_;
     struct DueScript {
         ScriptThread* timeline;

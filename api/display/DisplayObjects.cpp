@@ -4,6 +4,8 @@
 #include "player/PlayerAvmCore.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/PlaceRecord.h"
+#include "player/movie/Placement.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -125,7 +127,53 @@ void markScriptObjectsBelow(QzGC::GC* gc, const SObject* node) {
 
 namespace {
 
+// The class a display character's instances must derive from to show it.
+const char* baseClassOfCharacter(int32_t kind) {
+    switch (kind) {
+    case kCharShape: return "tevix.display.Shape";
+    case kCharSprite: return "tevix.display.Sprite";
+    case kCharButton: return "tevix.display.SimpleButton";
+    case kCharText: return "tevix.text.StaticText";
+    case kCharEditText: return "tevix.text.TextField";
+    case kCharMorphShape: return "tevix.display.MorphShape";
+    case kCharVideo: return "tevix.media.Video";
+    default: return nullptr;
+    }
+}
+
+// An instance of a class that SymbolClass binds to a display character shows
+// that character: its node is placed, off the display list, from the
+// character, and a sprite's first frame places its children.
+SObject* libraryNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObjectObject* object) {
+    Traits* own = object->traits();
+    CharacterDef* def = core.characterOfClass(own);
+    def = def ? def->resolved() : nullptr;
+    const char* base = def ? baseClassOfCharacter(def->kind) : nullptr;
+    ClassClosure* baseClass = base ? binding.findClass(base) : nullptr;
+    if (!baseClass || !own->subtypeof(baseClass->ivtable()->traits()))
+        return nullptr;
+    SObject* root = binding.stageRoot();
+    DisplayList* list = root ? root->displayList : nullptr;
+    if (!list)
+        return nullptr;
+    PlaceRecord r;
+    r.flags = PlaceRecord::kHasCharacter | PlaceRecord::kCreatedByScript;
+    r.character = def;
+    MATRIX::setIdentity(r.matrix, root->useFloatMatrices());
+    ColorTransform::setIdentity(r.colorTransform);
+    SObject* node = Placement::placeObject(*list, nullptr, r);
+    if (!node)
+        return nullptr;
+    // Being built now: it waits for no construction pass.
+    binding.forgetQueued(node);
+    return node;
+}
+
 SObject* makeNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObjectObject* object) {
+    if (SObject* node = libraryNodeFor(core, binding, object)) {
+        node->flags |= SObject::kCreatedByScript;
+        return node;
+    }
     // The most derived registered class the object is an instance of.
     Traits* own = object->traits();
     ScriptNodeMaker best = nullptr;
@@ -179,7 +227,9 @@ void DisplayObjectObject::ctor() {
     if (!node)
         node = makeNodeFor(core, b, this);
     b.bind(node, this);
-    if (!timelineNode)
+    // Placed from a character (by the timeline or from the library): its
+    // named children are there already.
+    if (!timelineNode && !node->character)
         return;
     // The timeline's named children are the object's properties before its
     // own constructor runs.
@@ -219,8 +269,10 @@ DisplayBinding::~DisplayBinding() {
     auto& live = liveBindings();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     for (SObject* n : placed_)
-        n->flags &= ~SObject::kConstructionPending;
+        if (n)
+            n->flags &= ~SObject::kConstructionPending;
     placed_.clear();
+    queuedAt_.clear();
     // Both sides let go; the nodes only script held go now.
     std::vector<SObject*> owned;
     for (auto& [object, n] : nodes_) {
@@ -290,8 +342,9 @@ ClassClosure* DisplayBinding::findClass(const char* qualifiedName) {
 }
 
 void DisplayBinding::bind(SObject* node, DisplayObjectObject* object) {
+    // A node built before its turn (on demand) keeps its queue entry: the
+    // construction pass still tells it it was added.
     node->scriptObject = object;
-    node->flags &= ~SObject::kConstructionPending;
     object->incrementRef();
     nodes_[object] = node;
     ScriptObject* near = nullptr;
@@ -344,6 +397,9 @@ ScriptObject* DisplayBinding::scriptObjectFor(SObject* node) {
         return nullptr;
     if (node->scriptObject)
         return static_cast<ScriptObject*>(node->scriptObject);
+    // Its class made something that is no display object: reported once.
+    if (refused_.count(node))
+        return nullptr;
     ClassClosure* cls = classForNode(node);
     if (!cls)
         return nullptr;
@@ -359,10 +415,37 @@ ScriptObject* DisplayBinding::scriptObjectFor(SObject* node) {
     } restore{pending_, pending_, pendingTraits_, pendingTraits_};
     pending_ = node;
     pendingTraits_ = cls->ivtable()->traits();
+    NodeWatch watch(*this, node);
     Atom argv[1] = {cls->toAtom()};
     ScriptObject* made = AvmCore::atomToScriptObject(cls->construct(0, argv));
+    // The constructor may have removed the node from its timeline.
+    if (!watch.node())
+        return nullptr;
+    if (made && !isDisplayObject(made)) {
+        // The node keeps no script object; its end is heard to forget it.
+        refused_.insert(node);
+        node->flags |= SObject::kScriptWatched;
+        String* name = cls->ivtable()->traits()->name();
+        core_.guardedIn(core_.contextOfNode(node), [&] { made->toplevel()->throwTypeError(2022, name); });
+        return nullptr;
+    }
     // A constructor that did not reach DisplayObject's leaves the node unbound.
     return node->scriptObject == made ? made : static_cast<ScriptObject*>(node->scriptObject);
+}
+
+DisplayBinding::NodeWatch::NodeWatch(DisplayBinding& binding, SObject* node)
+    : binding_(binding), node_(node), outer_(binding.watches_), marked_(node && !node->has(SObject::kScriptWatched)) {
+    if (marked_)
+        node->flags |= SObject::kScriptWatched;
+    binding.watches_ = this;
+}
+
+DisplayBinding::NodeWatch::~NodeWatch() {
+    // Watches end in the reverse order of their start (they live on the stack).
+    binding_.watches_ = outer_;
+    // A refused node stays watched: the binding forgets it when it goes.
+    if (marked_ && node_ && !binding_.refused_.count(node_))
+        node_->flags &= ~SObject::kScriptWatched;
 }
 
 void DisplayBinding::flushDoomed() {
@@ -378,41 +461,58 @@ void DisplayBinding::timelineObjectPlaced(SObject* node) {
     if (node->scriptObject || node->has(SObject::kConstructionPending))
         return;
     node->flags |= SObject::kConstructionPending;
+    queuedAt_[node] = placed_.size();
     placed_.push_back(node);
+}
+
+void DisplayBinding::dequeue(SObject* node) {
+    auto it = queuedAt_.find(node);
+    if (it == queuedAt_.end())
+        return;
+    placed_[it->second] = nullptr;
+    queuedAt_.erase(it);
+    node->flags &= ~SObject::kConstructionPending;
+}
+
+void DisplayBinding::forgetQueued(SObject* node) {
+    if (node->has(SObject::kConstructionPending))
+        dequeue(node);
 }
 
 void DisplayBinding::constructPlaced() {
     flushDoomed();
-    while (!placed_.empty()) {
-        std::vector<SObject*> now;
-        now.swap(placed_);
-        for (size_t i = 0; i < now.size(); i++) {
-            SObject* n = now[i];
-            if (!n->has(SObject::kConstructionPending))
-                continue; // gone or built on demand meanwhile
-            n->flags &= ~SObject::kConstructionPending;
-            // An error of one constructor leaves the rest to be built.
-            struct Requeue {
-                std::vector<SObject*>& now;
-                std::vector<SObject*>& placed;
-                size_t next;
-                bool done = false;
-                ~Requeue() {
-                    if (!done)
-                        for (size_t j = next; j < now.size(); j++)
-                            placed.push_back(now[j]);
-                }
-            } requeue{now, placed_, i + 1};
-            ScriptObject* o = scriptObjectFor(n);
-            if (o && n->parent) {
-                dispatchDisplayEvent(core_, n, "added", true);
-                SObject* root = stageRoot();
-                if (root && root->contains(n))
-                    dispatchDisplayEvent(core_, n, "addedToStage", false);
-            }
-            requeue.done = true;
+    // Walked by index against the current length: nodes queued by the
+    // constructors run in this pass, and a nested pass (a goto in a
+    // constructor) takes what it finds; a node that goes meanwhile leaves
+    // a null slot behind. Another round picks up what a nested pass queued
+    // behind this one's position.
+    for (bool took = true; took;) {
+        took = false;
+        for (size_t i = 0; i < placed_.size(); i++) {
+            SObject* n = placed_[i];
+            if (!n)
+                continue;
+            took = true;
+            dequeue(n);
+            constructQueued(n);
         }
     }
+    placed_.clear();
+}
+
+void DisplayBinding::constructQueued(SObject* node) {
+    NodeWatch watch(*this, node);
+    // An error of one constructor is its movie's and leaves the rest to be built.
+    core_.guardedIn(core_.contextOfNode(node), [&] {
+        ScriptObject* o = scriptObjectFor(node); // made now, or before on demand
+        if (!o || !watch.node() || !node->parent)
+            return;
+        dispatchDisplayEvent(core_, node, "added", true);
+        // A handler may have taken it off the stage, or deleted it.
+        SObject* root = stageRoot();
+        if (watch.node() && root && root->contains(node))
+            dispatchDisplayEvent(core_, node, "addedToStage", false);
+    });
 }
 
 void DisplayBinding::removing(SObject* node) {
@@ -450,16 +550,18 @@ void DisplayBinding::runTimelineFrameScripts() {
 }
 
 void DisplayBinding::nodeDestroyed(SObject* node) {
-    if (node->has(SObject::kConstructionPending)) {
-        node->flags &= ~SObject::kConstructionPending;
-        for (DisplayBinding* b : liveBindings())
-            b->placed_.erase(std::remove(b->placed_.begin(), b->placed_.end(), node), b->placed_.end());
-    }
-    for (DisplayBinding* b : liveBindings())
+    for (DisplayBinding* b : liveBindings()) {
+        if (node->has(SObject::kConstructionPending))
+            b->dequeue(node);
+        for (NodeWatch* w = b->watches_; w; w = w->outer_)
+            if (w->node_ == node)
+                w->node_ = nullptr;
         if (b->pending_ == node) {
             b->pending_ = nullptr;
             b->pendingTraits_ = nullptr;
         }
+        b->refused_.erase(node);
+    }
     if (auto* o = static_cast<ScriptObject*>(node->scriptObject)) {
         node->scriptObject = nullptr;
         DisplayBinding* owner = nullptr;

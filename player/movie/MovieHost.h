@@ -56,6 +56,9 @@ public:
     virtual void renderDue() {}
     // The stage size script sees has changed: the stage hears "resize".
     virtual void stageResized() {}
+    // The frame clock was paused, resumed or throttled: "throttle" with the
+    // state ("pause", "resume", "throttle") and the target frame rate.
+    virtual void broadcastThrottle(const char* /*state*/, double /*targetFrameRate*/) {}
 };
 
 class MovieHost {

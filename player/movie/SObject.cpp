@@ -33,7 +33,7 @@ void (*SObject::legacyUnbindHook)(SObject*) = nullptr;
 
 SObject::~SObject()
 {
-    if ((scriptObject || has(kConstructionPending)) && scriptUnbindHook)
+    if ((scriptObject || has(kConstructionPending) || has(kScriptWatched)) && scriptUnbindHook)
         scriptUnbindHook(this);
     if (legacyUnbindHook)
         legacyUnbindHook(this);

@@ -174,6 +174,7 @@ public:
         kChangedThisFrame = 1u << 23,
         kEdgesOnly = 1u << 24,
         kWeakScriptObject = 1u << 25,
+        kScriptWatched = 1u << 26, // script that may delete it runs: the hook hears its end
         kBitmapChanged = 1u << 27,
         kRemoving = 1u << 28,
         kMaskChanged = 1u << 29,
@@ -237,9 +238,9 @@ public:
     void* scriptObject = nullptr;    // bound script object (none until the script side binds one)
     std::unique_ptr<SObjectTextState> textState; // text fields: created on first use
     std::unique_ptr<SObjectBitmapState> bitmapState; // Bitmap objects: set by the bitmap glue
-    // Called by the destructor of a node that has a script object or waits
-    // for one (kConstructionPending), before anything else goes; set by the
-    // script side.
+    // Called by the destructor of a node that has a script object, waits
+    // for one (kConstructionPending) or is watched (kScriptWatched), before
+    // anything else goes; set by the script side.
     static void (*scriptUnbindHook)(SObject* node);
     // Called by every destructor once a legacy script side exists (it keeps
     // the objects of nodes in its own table); set by that side.

@@ -99,8 +99,8 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
 
 void CTPlayer::frameHook() {
     if (!bridge_ || !rootMovie()) return;
+    // The frame runs its script timers between enterFrame and construction.
     bridge_->frame(rootMovie()->currentFrame() + 1);
-    bridge_->runTimers();
 }
 
 int CTPlayer::startFrameTimer(int intervalMs, int) {

@@ -1,0 +1,77 @@
+// The movie writers of the content families: a movie whose first frame
+// holds the compiled block of the test (run at once) and the SymbolClass
+// entries that bind its document class and library symbols, plus whatever
+// timeline and definition tags the family's writer adds around it.
+//   content_<family>_movies <Name> <block.abc> <out.swf> <swf-version>
+#pragma once
+
+#include "tests/support/MovieWriter.h"
+#include "tests/support/SwfWriter.h"
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace contentMovie {
+
+using Bytes = std::vector<uint8_t>;
+using Symbols = std::vector<std::pair<uint16_t, std::string>>;
+
+struct Movie {
+    qeltest::SwfMovie swf;
+    Bytes abc;
+    std::string documentClass;
+
+    Movie(int version, Bytes block, std::string document) : swf(version), abc(std::move(block)), documentClass(std::move(document)) {
+        swf.tag(69, qeltest::fileAttributesBody(0x08));
+    }
+    Movie& tag(int code, const Bytes& body) {
+        swf.tag(code, body);
+        return *this;
+    }
+    // The block (its entry script runs when the frame is shown) and the
+    // bindings: the document class on the root, then the given symbols.
+    Movie& script(const Symbols& symbols = {}) {
+        swf.tag(qeltest::movietags::kDoABC2, qeltest::doAbc2Body(0, "content", abc));
+        Symbols all = symbols;
+        all.insert(all.begin(), {0, documentClass});
+        swf.tag(qeltest::movietags::kSymbolClass, qeltest::symbolClassBody(all));
+        return *this;
+    }
+    Movie& showFrame() {
+        swf.showFrame();
+        return *this;
+    }
+};
+
+using Writer = std::function<Bytes(Movie&)>;
+
+inline int run(int argc, char** argv, const std::map<std::string, Writer>& writers) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s <Name> <block.abc> <out.swf> <swf-version>\n", argv[0]);
+        return 1;
+    }
+    auto it = writers.find(argv[1]);
+    if (it == writers.end()) {
+        std::fprintf(stderr, "%s: no movie %s\n", argv[0], argv[1]);
+        return 1;
+    }
+    std::ifstream in(argv[2], std::ios::binary);
+    Bytes abc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (abc.empty()) {
+        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[2]);
+        return 1;
+    }
+    Movie movie(std::atoi(argv[4]), std::move(abc), argv[1]);
+    Bytes out = it->second(movie);
+    std::ofstream o(argv[3], std::ios::binary);
+    o.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    return o ? 0 : 1;
+}
+
+} // namespace contentMovie

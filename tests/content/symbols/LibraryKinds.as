@@ -1,0 +1,61 @@
+// movie: built
+// qel: --frames 2
+package {
+import tevix.display.Shape;
+public class LibShape extends Shape {}
+}
+package {
+import tevix.display.MovieClip;
+public class LibSprite extends MovieClip {}
+}
+package {
+import tevix.display.SimpleButton;
+public class LibButton extends SimpleButton {}
+}
+package {
+import tevix.text.TextField;
+public class LibText extends TextField {}
+}
+package {
+import tevix.display.BitmapData;
+public class LibBitmapData extends BitmapData {
+  public function LibBitmapData(w:int = 0, h:int = 0) { super(w, h); }
+}
+}
+package {
+import tevix.utils.ByteArray;
+public class LibBytes extends ByteArray {}
+}
+package {
+import tevix.display.DisplayObject;
+import tevix.display.MovieClip;
+import tevix.display.Sprite;
+import tevix.utils.ByteArray;
+// `new` of a class that SymbolClass binds to a library character shows that
+// character: one case per kind.
+public class LibraryKinds extends Sprite {
+  public function LibraryKinds() {
+    var cases:Array = [
+      ["shape", function():String { var s:LibShape = new LibShape(); return size(s) + " " + s.name; }],
+      ["sprite", function():String {
+        var c:LibSprite = new LibSprite();
+        return size(c) + ", " + c.numChildren + " child " + c.getChildAt(0).name + ", " + c.totalFrames + " frames";
+      }],
+      ["button", function():String { var b:LibButton = new LibButton(); return size(b) + ", up state " + (b.upState != null); }],
+      ["text", function():String { return "\"" + new LibText().text + "\""; }],
+      ["bitmap data", function():String { var d:LibBitmapData = new LibBitmapData(); return d.width + "x" + d.height; }],
+      ["binary data", function():String {
+        var b:LibBytes = new LibBytes();
+        return b.length + " bytes \"" + b.readUTFBytes(b.length) + "\"";
+      }],
+      ["second instance", function():String { return size(new LibSprite()) + " " + size(new LibShape()); }]
+    ];
+    for each (var c:Array in cases) {
+      var out:String;
+      try { out = c[1](); } catch (e:Error) { out = "threw " + e; }
+      trace(c[0] + ": " + out);
+    }
+  }
+  private static function size(d:DisplayObject):String { return d.width + "x" + d.height; }
+}
+}

@@ -1,0 +1,94 @@
+// The libraries of the symbols family's movies: one character of each kind,
+// bound to a class by SymbolClass.
+#include "tests/content/ContentMovie.h"
+
+#include "tests/support/BitmapTags.h"
+#include "tests/support/FontTags.h"
+
+using contentMovie::Bytes;
+using contentMovie::Movie;
+using namespace qeltest;
+
+namespace {
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes place(uint16_t depth, int id, const std::string& name = "") {
+    PlaceObject2 p;
+    p.depth = depth;
+    p.characterId = id;
+    p.name = name;
+    return tag(tags::kPlaceObject2, placeObject2Body(p));
+}
+
+// A red square of 10 by 10 pixels.
+Bytes square(uint16_t id) {
+    ShapeWriter shape(3);
+    int red = shape.addFill(FillStyle::solid(0xFFFF0000));
+    shape.startRecords();
+    shape.styleChange().moveTo(0, 0).fill1(red).end();
+    shape.lineTo(200, 0).lineTo(0, 200).lineTo(-200, 0).lineTo(0, -200).endShape();
+    return defineShapeBody(id, {0, 200, 0, 200}, shape);
+}
+
+// DefineButton2 showing one character in all four states.
+Bytes button(uint16_t id, uint16_t shown) {
+    ByteWriter w;
+    w.u16(id).u8(0).u16(0);
+    w.u8(0x0F).u16(shown).u16(1).matrix(Matrix::identity()).cxform(CxForm{}, true);
+    w.u8(0);
+    return w.take();
+}
+
+// DefineEditText with an initial text, no font.
+Bytes editText(uint16_t id, const std::string& text) {
+    ByteWriter w;
+    w.u16(id).rect(0, 2000, 0, 400);
+    w.u8(0x80).u8(0x00); // has text
+    w.string("").string(text);
+    return w.take();
+}
+
+Bytes binaryData(uint16_t id, const std::string& bytes) {
+    ByteWriter w;
+    w.u16(id).u32(0);
+    w.bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return w.take();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return contentMovie::run(argc, argv, {
+        {"LibraryKinds", [](Movie& m) {
+             m.tag(tags::kDefineShape3, square(10));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(11, 2, join({place(1, 10, "square"), tag(tags::kShowFrame, {}),
+                                                                           tag(tags::kShowFrame, {})})));
+             m.tag(34, button(12, 10));
+             m.tag(37, editText(13, "hello"));
+             m.tag(36, lossless32WithId(14, 4, 3, std::vector<uint32_t>(12, 0xFF00FF00)));
+             // 0.1 s of silence: 16-bit mono at 44 kHz, uncompressed.
+             m.tag(movietags::kDefineSound, defineSoundBody(15, 0x3E, 4410, Bytes(8820, 0)));
+             m.tag(movietags::kDefineBinaryData, binaryData(16, "hello binary"));
+             m.tag(75, squareGlyphFont(17, "LibFont", u"AB"));
+             m.script({{10, "LibShape"}, {11, "LibSprite"}, {12, "LibButton"}, {13, "LibText"}, {14, "LibBitmapData"},
+                       {15, "LibSound"}, {16, "LibBytes"}, {17, "LibFont"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
+        {"NotDisplaySymbol", [](Movie& m) {
+             // A sprite placed by the root whose class is no display object.
+             m.tag(tags::kDefineShape3, square(10));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, join({place(1, 10), tag(tags::kShowFrame, {})})));
+             m.swf.raw(place(1, 11, "odd"));
+             m.script({{11, "NotDisplay"}});
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
+    });
+}

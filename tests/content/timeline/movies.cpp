@@ -1,0 +1,88 @@
+// The timelines of the timeline family's movies: root frames, nested clips,
+// children placed and removed by frames.
+#include "tests/content/ContentMovie.h"
+
+using contentMovie::Bytes;
+using contentMovie::Movie;
+using namespace qeltest;
+
+namespace {
+
+Bytes place(uint16_t depth, int id, const std::string& name = "") {
+    PlaceObject2 p;
+    p.depth = depth;
+    p.characterId = id;
+    p.name = name;
+    return tag(tags::kPlaceObject2, placeObject2Body(p));
+}
+
+Bytes showFrame() { return tag(tags::kShowFrame, {}); }
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// An empty sprite of the given frames.
+Bytes emptySprite(uint16_t id, uint16_t frames) {
+    Bytes body;
+    for (int i = 0; i < frames; ++i)
+        body = join({body, showFrame()});
+    return defineSpriteBody(id, frames, body);
+}
+
+// A root of `frames` empty frames, the script in the first.
+Bytes plainFrames(Movie& m, int frames) {
+    m.script().showFrame();
+    for (int i = 1; i < frames; ++i)
+        m.showFrame();
+    return m.swf.build();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return contentMovie::run(argc, argv, {
+        {"RootFrames", [](Movie& m) { return plainFrames(m, 3); }},
+        {"GotoFromHandler", [](Movie& m) { return plainFrames(m, 4); }},
+        {"NestedOrder", [](Movie& m) {
+             // Root (3 frames) holds "a" (2 frames), which holds "b" (2 frames).
+             m.tag(movietags::kDefineSprite, emptySprite(2, 2));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(1, 2, join({place(1, 2, "b"), showFrame(), showFrame()})));
+             m.swf.raw(place(1, 1, "a"));
+             m.script().showFrame();
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
+        {"ChildrenComeAndGo", [](Movie& m) {
+             // "kid" lives in frames 2 and 3 of three; a loop and a backward
+             // seek take it away, frame 2 brings a new one.
+             m.tag(movietags::kDefineSprite, emptySprite(1, 1));
+             m.script().showFrame();
+             m.swf.raw(place(1, 1, "kid"));
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
+        {"TouchThenSeek", [](Movie& m) {
+             // As ChildrenComeAndGo: "kid" in frames 2 and 3.
+             m.tag(movietags::kDefineSprite, emptySprite(1, 1));
+             m.script().showFrame();
+             m.swf.raw(place(1, 1, "kid"));
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
+        {"MovieSettings", [](Movie& m) {
+             // ScriptLimits: recursion 1000, a time-out of one second; the
+             // child at depth 1 gets tab index 7, the empty depth 2 nothing.
+             m.tag(65, ByteWriter().u16(1000).u16(1).take());
+             m.tag(movietags::kDefineSprite, emptySprite(1, 1));
+             m.swf.raw(place(1, 1, "kid"));
+             m.tag(66, ByteWriter().u16(1).u16(7).take());
+             m.tag(66, ByteWriter().u16(2).u16(9).take());
+             m.script().showFrame();
+             return m.swf.build();
+         }},
+    });
+}
