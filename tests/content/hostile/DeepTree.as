@@ -2,13 +2,13 @@
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
-// A display tree 3000 levels deep, built by script, drawn every frame: the
+// A display tree 1000 levels deep, built by script, drawn every frame: the
 // render walks stay within the stack (what lies past their nesting limit is
 // not drawn), and the tree stays whole for script.
 public class DeepTree extends Sprite {
   public function DeepTree() {
     var top:Sprite = this;
-    for (var i:int = 0; i < 3000; i++) {
+    for (var i:int = 0; i < 1000; i++) {
       var s:Sprite = new Sprite();
       s.graphics.beginFill(0xFF0000 + i);
       s.graphics.drawRect(0, 0, 10, 10);

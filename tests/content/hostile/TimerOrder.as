@@ -44,7 +44,7 @@ public class TimerOrder extends Sprite {
       frames++;
       if (log.length > 0) trace(log.join(","));
       log = [];
-      if (frames == 6) trace("running: f " + f.running + " a " + a.running + " count f " + f.currentCount);
+      if (frames == 4) trace("running: f " + f.running + " a " + a.running + " count f " + f.currentCount);
     });
   }
 }
