@@ -1,17 +1,20 @@
 # Runs one hostile movie through qel headless on the virtual clock: status 0,
-# or status 1 with a message, within SECONDS, and no sanitizer report.
+# or status 1 with a message, within SECONDS of processor time (the kernel
+# ends it past them; the machine may be shared, so the wall-clock bound is
+# four times as long), and no sanitizer report.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 string(REPLACE "@DIR@" "${DIR}" opts "${OPTIONS}")
 string(REPLACE "@OUT@" "${OUT}" opts "${opts}")
 separate_arguments(opts UNIX_COMMAND "${opts}")
 separate_arguments(prefix UNIX_COMMAND "${PREFIX}")
-set(command ${prefix} ${QEL} --headless --clock virtual --trace ${opts} ${MOVIE})
+set(command prlimit --cpu=${SECONDS} ${prefix} ${QEL} --headless --clock virtual --trace ${opts} ${MOVIE})
 if(ENVIRONMENT)
   set(command ${CMAKE_COMMAND} -E env ${ENVIRONMENT} ${command})
 endif()
 string(TIMESTAMP start "%s")
-execute_process(COMMAND ${command} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${SECONDS})
+math(EXPR wall "${SECONDS} * 4")
+execute_process(COMMAND ${command} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${wall})
 string(TIMESTAMP stop "%s")
 math(EXPR took "${stop} - ${start}")
 string(LENGTH "${out}" outLength)
