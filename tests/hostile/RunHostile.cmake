@@ -2,6 +2,7 @@
 # or status 1 with a message, within SECONDS of processor time (the kernel
 # ends it past them; the machine may be shared, so the wall-clock bound is
 # four times as long), and no sanitizer report.
+cmake_policy(SET CMP0053 NEW) # "@DIR@" and "@OUT@" below are plain text
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 string(REPLACE "@DIR@" "${DIR}" opts "${OPTIONS}")
