@@ -61,15 +61,22 @@ GCHeap::GCHeap(const GCHeapConfig& config) : config_(config), fixedMalloc_(this)
 GCHeap::~GCHeap() = default;
 
 void GCHeap::init(const GCHeapConfig& config) {
+    if (!tryInit(config))
+        std::abort();
+}
+
+bool GCHeap::tryInit(const GCHeapConfig& config) {
     SpinLockGuard g(gGlobalLock);
     if (instance_.load())
-        return;
+        return true;
     auto* heap = new (std::nothrow) GCHeap(config);
     if (!heap || !heap->setUp()) {
-        std::fprintf(stderr, "error: cannot reserve the initial heap of %u pages\n", config.initialSize);
-        std::abort();
+        std::fprintf(stderr, "error: out of memory: cannot reserve the initial heap of %u pages\n", config.initialSize);
+        // What setUp took stays reserved: the process is about to end.
+        return false;
     }
     instance_.store(heap, std::memory_order_release);
+    return true;
 }
 
 bool GCHeap::setUp() {

@@ -64,6 +64,9 @@ public:
     static void initGlobalLock();
     static SpinLock& globalLock();   // guards creation, destruction and frames
     static void init(const GCHeapConfig& config = GCHeapConfig());
+    // The same, answering false (after a message) where init would abort
+    // because the initial heap cannot be reserved.
+    static bool tryInit(const GCHeapConfig& config = GCHeapConfig());
     // Tears the heap down; returns the bytes still held by the fixed-size allocator.
     static size_t destroy();
     static size_t destroyInstance() { return destroy(); }

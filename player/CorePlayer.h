@@ -30,6 +30,7 @@
 #include <forward_list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -740,7 +741,15 @@ bool CorePlayer::enter(F&& work) {
     QzGC::EntryResult r = QzGC::guardedEntry([&] {
         QzGC::GCScopedEnter collector(gc_);
         PlayerEntryScope scope(this);
-        work();
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+            // Native memory ran out under the entry: the same abort as when
+            // the collector's heap runs out.
+            if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap())
+                heap->abortOutOfMemory();
+            throw;
+        }
     });
     return r == QzGC::EntryResult::kDone;
 }

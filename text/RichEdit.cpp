@@ -695,19 +695,6 @@ void RichEdit::splitLine(int32_t line, int32_t at)
     l.invalidate();
 }
 
-void RichEdit::joinNext(int32_t line)
-{
-    ELine& l = *lines_[size_t(line)];
-    ELine& next = *lines_[size_t(line + 1)];
-    l.chars.insert(l.chars.end(), next.chars.begin(), next.chars.end());
-    next.chars.clear();
-    lines_.erase(lines_.begin() + line + 1);
-    l.invalidate();
-    // A following line's first-line indent depends on this one's end.
-    if (line + 1 < lineCount())
-        lines_[size_t(line + 1)]->xs.clear();
-}
-
 RichEdit::Position RichEdit::locate(int32_t index) const
 {
     int32_t start = 0;
@@ -806,12 +793,29 @@ int32_t RichEdit::findBreak(int32_t index, int32_t s, int32_t e, bool startsPara
 int32_t RichEdit::wrapLine(int32_t index, double)
 {
     // Pull the next lines up until this one holds a whole paragraph (or the
-    // part of one that follows an earlier split).
-    while (index + 1 < lineCount()) {
-        ELine& l = *lines_[size_t(index)];
-        if (std::any_of(l.chars.begin(), l.chars.end(), [](const EChar& c) { return isLineEnd(c.code); }))
-            break;
-        joinNext(index);
+    // part of one that follows an earlier split): in one step, so that a
+    // paragraph over many lines is neither rescanned nor moved once per line.
+    auto holdsLineEnd = [](const ELine& line) {
+        return std::any_of(line.chars.begin(), line.chars.end(), [](const EChar& c) { return isLineEnd(c.code); });
+    };
+    if (!holdsLineEnd(*lines_[size_t(index)])) {
+        int32_t last = index;
+        while (last + 1 < lineCount() && !holdsLineEnd(*lines_[size_t(++last)])) {
+        }
+        if (last > index) {
+            ELine& l = *lines_[size_t(index)];
+            size_t total = l.chars.size();
+            for (int32_t k = index + 1; k <= last; ++k)
+                total += lines_[size_t(k)]->chars.size();
+            l.chars.reserve(total);
+            for (int32_t k = index + 1; k <= last; ++k)
+                l.chars.insert(l.chars.end(), lines_[size_t(k)]->chars.begin(), lines_[size_t(k)]->chars.end());
+            lines_.erase(lines_.begin() + index + 1, lines_.begin() + last + 1);
+            l.invalidate();
+            // A following line's first-line indent depends on this one's end.
+            if (index + 1 < lineCount())
+                lines_[size_t(index + 1)]->xs.clear();
+        }
     }
     ELine& l = *lines_[size_t(index)];
     int32_t n = l.length();

@@ -331,7 +331,6 @@ private:
     void insertChars(int32_t line, int32_t at, const EChar* chars, int32_t n);
     void splitLine(int32_t line, int32_t at);
     void insertSplitting(int32_t line, int32_t offset, const std::vector<EChar>& chars);
-    void joinNext(int32_t line);
     void invalidateMetrics();
     void invalidateLayoutCaches();
     void ensureMetrics(const ECharFormat& f) const;

@@ -55,6 +55,25 @@ const ScopeTypeChain* scriptScopeTypes(GC* gc, Traits* scriptTraits) {
     return stc;
 }
 
+// Script environments being made for a block, on the collector's scratch
+// stack: the collector sees them while the next ones are allocated (a
+// native array would leave them unreferenced until they are filed).
+class ScratchEnvs {
+public:
+    ScratchEnvs(GC* gc, uint32_t count)
+        : gc_(gc), envs_(static_cast<ScriptEnv**>(gc->stackAllocPush(size_t(count) * sizeof(ScriptEnv*), frame_))) {}
+    ~ScratchEnvs() { gc_->stackAllocPop(frame_); }
+    ScratchEnvs(const ScratchEnvs&) = delete;
+    ScratchEnvs& operator=(const ScratchEnvs&) = delete;
+    ScriptEnv*& operator[](uint32_t i) { return envs_[i]; }
+    ScriptEnv* const* data() const { return envs_; }
+
+private:
+    GC* gc_;
+    QzGC::GCStackAllocFrame frame_{};
+    ScriptEnv** envs_;
+};
+
 } // namespace
 
 void AvmCore::initBuiltinPool(int32_t debuggerOption) {
@@ -182,12 +201,11 @@ Toplevel* AvmCore::initToplevel(CodeContextCreator& codeContextCreator) {
     mainVT->setInit(mainEnv);
 
     uint32_t scriptCount = builtinPool->scriptCount();
-    std::vector<ScriptEnv*> envs;
-    envs.reserve(scriptCount);
-    envs.push_back(mainEnv);
+    ScratchEnvs envs(gc, scriptCount);
+    envs[0] = mainEnv;
     for (uint32_t i = 0; i + 1 < scriptCount; i++)
-        envs.push_back(initScript(toplevel, abcEnv, builtinPool->getScriptTraits(i)));
-    DomainMgr(this).addNamedScriptEnvs(abcEnv, envs.data(), uint32_t(envs.size()));
+        envs[i + 1] = initScript(toplevel, abcEnv, builtinPool->getScriptTraits(i));
+    DomainMgr(this).addNamedScriptEnvs(abcEnv, envs.data(), scriptCount);
 
     ClassManifest* manifest = ClassManifest::create(this, 57, mainEnv);
     toplevel->setMainEntryPoint(mainEnv);
@@ -227,11 +245,12 @@ ScriptEnv* AvmCore::handleActionBlock(ScriptBuffer* code, Toplevel* toplevel, co
 ScriptEnv* AvmCore::prepareActionPool(Toplevel* toplevel, AbcEnv* abcEnv) {
     PoolObject* pool = abcEnv->pool();
     uint32_t count = pool->scriptCount();
-    std::vector<ScriptEnv*> envs;
-    envs.reserve(count);
-    envs.push_back(initScript(toplevel, abcEnv, pool->getScriptTraits(count - 1)));
+    // The new environments live on the collector's scratch stack, which it
+    // scans, while the next ones are allocated.
+    ScratchEnvs envs(gc, count);
+    envs[0] = initScript(toplevel, abcEnv, pool->getScriptTraits(count - 1));
     for (uint32_t i = 0; i + 1 < count; i++)
-        envs.push_back(initScript(toplevel, abcEnv, pool->getScriptTraits(i)));
+        envs[i + 1] = initScript(toplevel, abcEnv, pool->getScriptTraits(i));
     DomainMgr(this).addNamedScriptEnvs(abcEnv, envs.data(), count);
     execMgr->notifyAbcPrepared(toplevel, abcEnv);
     return envs[0];

@@ -423,19 +423,30 @@ public final class PlayerGlue {
     }
 
     // Timers due on the player's clock: each entry fires at most once per
-    // pass, earliest due first, then in the order they were started.
+    // pass, earliest due first, then in the order they were started. The
+    // running timers form a binary heap ordered by (due, start serial); each
+    // timer knows its place in it, so starting, stopping and moving one cost
+    // a logarithm of their number.
     private static var timers:Array = [];
     private static var timerSerial:Number = 0;
 
     player_internal static function addTimer(t:Timer, due:Number):void {
         t.m_due = due;
         t.m_serial = ++timerSerial;
+        t.m_heapAt = timers.length;
         timers.push(t);
+        timerUp(t.m_heapAt);
     }
 
     player_internal static function removeTimer(t:Timer):void {
-        var at:int = timers.indexOf(t);
-        if (at >= 0) timers.splice(at, 1);
+        var at:int = t.m_heapAt;
+        if (at < 0 || at >= timers.length || timers[at] !== t) return;
+        t.m_heapAt = -1;
+        var last:Timer = timers.pop();
+        if (at == timers.length) return;
+        timers[at] = last;
+        last.m_heapAt = at;
+        timerDown(timerUp(at));
     }
 
     // Stops every timer (and so every interval and timeout) that code of
@@ -447,19 +458,59 @@ public final class PlayerGlue {
         for (var j:int = 0; j < doomed.length; j++) Timer(doomed[j]).stop();
     }
 
+    // Moves the entry at `at` towards the root while it is earlier than its
+    // parent; answers where it ends.
+    private static function timerUp(at:int):int {
+        var t:Timer = timers[at];
+        while (at > 0) {
+            var up:int = (at - 1) >> 1;
+            var p:Timer = timers[up];
+            if (!laterThan(p, t)) break;
+            timers[at] = p;
+            p.m_heapAt = at;
+            at = up;
+        }
+        timers[at] = t;
+        t.m_heapAt = at;
+        return at;
+    }
+
+    private static function timerDown(at:int):void {
+        var n:int = timers.length;
+        var t:Timer = timers[at];
+        for (;;) {
+            var c:int = 2 * at + 1;
+            if (c >= n) break;
+            if (c + 1 < n && laterThan(timers[c], timers[c + 1])) c++;
+            var child:Timer = timers[c];
+            if (!laterThan(t, child)) break;
+            timers[at] = child;
+            child.m_heapAt = at;
+            at = c;
+        }
+        timers[at] = t;
+        t.m_heapAt = at;
+    }
+
     player_internal static function runTimers(now:Number):void {
+        if (timers.length == 0 || Timer(timers[0]).m_due > now) return;
+        // The due entries in firing order, taken off the heap and put back
+        // at once, so the heap always holds exactly the running timers.
         var due:Array = [];
-        for (var i:int = 0; i < timers.length; i++) {
-            var t:Timer = timers[i];
-            if (t.m_due > now) continue;
-            // Earliest due first; the start order breaks ties.
-            var at:int = due.length;
-            while (at > 0 && laterThan(due[at - 1], t)) at--;
-            due.splice(at, 0, t);
+        var t:Timer;
+        while (timers.length > 0 && (t = timers[0]).m_due <= now) {
+            removeTimer(t);
+            due.push(t);
+        }
+        for (var i:int = 0; i < due.length; i++) {
+            t = due[i];
+            t.m_heapAt = timers.length;
+            timers.push(t);
+            timerUp(t.m_heapAt);
         }
         for (var j:int = 0; j < due.length; j++) {
             var next:Timer = due[j];
-            if (timers.indexOf(next) >= 0) fireTimer(next); // else stopped by an earlier one
+            if (next.m_heapAt >= 0) fireTimer(next); // else stopped by an earlier one
         }
     }
 
@@ -469,6 +520,7 @@ public final class PlayerGlue {
 
     private static function fireTimer(t:Timer):void {
         t.m_due = t.m_due + t.delay;
+        if (t.m_heapAt >= 0) timerDown(t.m_heapAt);
         try {
             t.fire();
         } catch (e:*) {
@@ -477,10 +529,7 @@ public final class PlayerGlue {
     }
 
     player_internal static function nextTimerDue():Number {
-        var best:Number = Infinity;
-        for (var i:int = 0; i < timers.length; i++)
-            if (timers[i].m_due < best) best = timers[i].m_due;
-        return best;
+        return timers.length > 0 ? Timer(timers[0]).m_due : Infinity;
     }
 }
 

@@ -22,6 +22,7 @@ public class Timer extends EventDispatcher {
     private var m_running:Boolean = false;
     player_internal var m_due:Number = 0;
     player_internal var m_serial:Number = 0;
+    player_internal var m_heapAt:int = -1; // its place among the running timers
     // The code context of the movie whose code started it (-1 the root's):
     // unloading that movie with unloadAndStop stops it.
     player_internal var m_context:int = -1;

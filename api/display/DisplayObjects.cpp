@@ -11,6 +11,7 @@
 #include "player/movie/ScriptThread.h"
 
 #include "gc/GC.h"
+#include "gc/GCHeap.h"
 #include "vm/AvmCore.h"
 #include "vm/Exception.h"
 #include "vm/Multiname.h"
@@ -259,6 +260,17 @@ bool DisplayBinding::Root::traceRefs(QzGC::GC* gc, size_t) {
     return false;
 }
 
+namespace {
+
+// After the collector's out-of-memory abort its objects are gone: the
+// teardown lets go of them without touching them.
+bool collectorAborted() {
+    QzGC::GCHeap* heap = QzGC::GCHeap::getHeap();
+    return heap && heap->getStatus() == QzGC::kMemAbort;
+}
+
+} // namespace
+
 DisplayBinding::DisplayBinding(PlayerAvmCore& core, std::function<SObject*()> stageRoot)
     : core_(core), stageRoot_(std::move(stageRoot)), root_(this) {
     SObject::scriptUnbindHook = &DisplayBinding::nodeDestroyed;
@@ -275,9 +287,11 @@ DisplayBinding::~DisplayBinding() {
     queuedAt_.clear();
     // Both sides let go; the nodes only script held go now.
     std::vector<SObject*> owned;
+    const bool aborted = collectorAborted();
     for (auto& [object, n] : nodes_) {
         n->scriptObject = nullptr;
-        const_cast<ScriptObject*>(object)->decrementRef();
+        if (!aborted)
+            const_cast<ScriptObject*>(object)->decrementRef();
         if (ownsNode(n))
             owned.push_back(n);
     }
@@ -567,7 +581,8 @@ void DisplayBinding::nodeDestroyed(SObject* node) {
         DisplayBinding* owner = nullptr;
         if (lookup(o, &owner))
             owner->nodes_.erase(o);
-        o->decrementRef();
+        if (!collectorAborted())
+            o->decrementRef();
     }
 }
 

@@ -1,5 +1,6 @@
 // qel: the host program. Runs an application bundle or a bare SWF on Linux.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,12 @@ int main(int argc, char** argv) {
         std::fputs(qelhost::hostUsageText(), stdout);
         return 0;
     }
-    return qelapp::runHost(*options);
+    try {
+        return qelapp::runHost(*options);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside the player's guarded entries.
+        std::fflush(stdout);
+        std::fputs("qel: out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -1,6 +1,9 @@
 #include "player/movie/Placement.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "player/movie/DisplayGeometry.h"
 #include "player/movie/DisplayHost.h"
@@ -80,6 +83,47 @@ bool isSpriteLike(int32_t kind) { return kind == SObject::kSprite || kind == SOb
 
 // First frames being run for new sprites, innermost last (main thread only).
 thread_local int clipInitNesting = 0;
+// Timeline objects placed by first frames since the outermost one began.
+thread_local int32_t nestedPlacements = 0;
+
+// A first frame placing a sprite whose first frame places another nests one
+// level deeper on the stack each time; deeper than this, such a placement is
+// ignored. And first frames that place several sprites each can make a tree
+// that doubles with every level: past this many timeline objects placed from
+// first frames in one cascade, more are ignored too.
+constexpr int kMaxClipInitNesting = 256;
+constexpr int32_t kMaxNestedPlacements = 20000;
+
+// Where a placement at this depth goes: the link to put the new object in,
+// or null when the depth is taken or the chain is out of order.
+SObject** depthSlot(SObject* parent, int32_t depth)
+{
+    SObject** slot = &parent->firstChild;
+    int32_t prev = INT32_MIN;
+    for (SObject* c = *slot; c; slot = &c->nextSibling, c = *slot) {
+        if (c->depth >= 1 && prev > c->depth)
+            return nullptr; // the chain is out of order
+        if (c->depth >= depth) {
+            if (c->depth == depth && c->swfVersion >= 6)
+                return nullptr; // the depth is taken
+            break;
+        }
+        prev = c->depth;
+    }
+    return slot;
+}
+
+// The same from the parent's depth-ordered child list, by binary search;
+// `index` is where the new object goes in that list.
+SObject** depthSlotIndexed(SObject* parent, std::vector<SObject*>& byDepth, int32_t depth, size_t& index)
+{
+    auto at = std::lower_bound(byDepth.begin(), byDepth.end(), depth,
+                               [](const SObject* c, int32_t v) { return c->depth < v; });
+    if (at != byDepth.end() && (*at)->depth == depth && (*at)->swfVersion >= 6)
+        return nullptr;
+    index = static_cast<size_t>(at - byDepth.begin());
+    return index == 0 ? &parent->firstChild : &byDepth[index - 1]->nextSibling;
+}
 
 } // namespace
 
@@ -87,19 +131,21 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
 {
     DisplayHost* host = list.host();
     SObject** slot = nullptr;
+    // With the parent's child list current and ordered, a depth is found in
+    // logarithmic time and the list is kept current; else the chain is walked.
+    std::vector<SObject*>* byDepth = nullptr;
+    size_t byDepthAt = 0;
     if (parent) {
-        slot = &parent->firstChild;
-        int32_t prev = INT32_MIN;
-        for (SObject* c = *slot; c; slot = &c->nextSibling, c = *slot) {
-            if (c->depth >= 1 && prev > c->depth)
-                return nullptr; // the chain is out of order
-            if (c->depth >= r.depth) {
-                if (c->depth == r.depth && c->swfVersion >= 6)
-                    return nullptr; // the depth is taken
-                break;
-            }
-            prev = c->depth;
-        }
+        if (!parent->childrenByDepth() && parent->firstChild && parent->firstChild->nextSibling)
+            parent->rebuildChildList();
+        byDepth = parent->childrenByDepth();
+        slot = byDepth ? depthSlotIndexed(parent, *byDepth, r.depth, byDepthAt) : depthSlot(parent, r.depth);
+#ifndef NDEBUG
+        if (byDepth && depthSlot(parent, r.depth) != slot)
+            abort(); // the indexed lookup must agree with the walk
+#endif
+        if (!slot)
+            return nullptr;
     }
     CharacterFacts facts;
     if (!r.character || !host || !host->describeCharacter(r.character, facts)) {
@@ -116,13 +162,21 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
                 return nullptr;
         }
     }
+    if (clipInitNesting > 0 && hasTimelineKind(facts.kind) && !(r.flags & PlaceRecord::kCreatedByScript) &&
+        (clipInitNesting >= kMaxClipInitNesting || ++nestedPlacements > kMaxNestedPlacements))
+        return nullptr;
 
     auto* o = new SObject();
     o->parent = parent;
     if (parent) {
         o->nextSibling = *slot;
         *slot = o;
-        parent->invalidateChildList();
+        if (byDepth) {
+            byDepth->insert(byDepth->begin() + static_cast<std::ptrdiff_t>(byDepthAt), o);
+            parent->scriptChildCount = static_cast<int32_t>(byDepth->size());
+        } else {
+            parent->invalidateChildList();
+        }
         setSurface(o, drawingSurfaceOf(parent));
         o->displayList = parent->displayList;
     } else {
@@ -317,6 +371,8 @@ void Placement::runClipInit(DisplayList& list, SObject* o)
     if (!o->has(SObject::kInitialised)) {
         o->flags |= SObject::kInitialised;
         if (list.host()) {
+            if (clipInitNesting == 0)
+                nestedPlacements = 0;
             ++clipInitNesting;
             struct Leave {
                 ~Leave() { --clipInitNesting; }

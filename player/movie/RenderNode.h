@@ -24,6 +24,25 @@
 
 namespace coreplayer {
 
+// The render walks (the calculation of what changed and the pass that draws)
+// recurse once per level of nesting of display objects: they go no deeper
+// than this, and what lies deeper is neither measured nor drawn.
+constexpr int kMaxRenderNesting = 400;
+
+// One level of a render walk on this thread; ok() is false past the limit.
+class RenderNestingScope {
+public:
+    RenderNestingScope() : ok_(++level_ <= kMaxRenderNesting) {}
+    ~RenderNestingScope() { --level_; }
+    RenderNestingScope(const RenderNestingScope&) = delete;
+    RenderNestingScope& operator=(const RenderNestingScope&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    static inline thread_local int level_ = 0;
+    bool ok_;
+};
+
 class SObject;
 class RRasterizer;
 class REdgeAllocator;

@@ -943,6 +943,9 @@ struct Visit {
     // parts in a 3D object's plane as they show projected.
     void fileMask(SObject& mask, const DrawTransformState& parent)
     {
+        RenderNestingScope nesting;
+        if (!nesting.ok())
+            return;
         DrawTransformState t = parent;
         t.prependMatrix(mask.matrix);
         if (!flatten3D && hasStage && inside3D(mask))
@@ -1020,7 +1023,8 @@ struct Visit {
 
     void node(SObject& o, const DrawTransformState& parent)
     {
-        if (!o.has(SObject::kVisible) || o.has(SObject::kRemoved))
+        RenderNestingScope nesting;
+        if (!nesting.ok() || !o.has(SObject::kVisible) || o.has(SObject::kRemoved))
             return;
         // A script mask draws only as the mask of its partner.
         if (o.has(SObject::kIsMask) && o.aux().maskPartner)

@@ -69,7 +69,8 @@ struct StageRenderer::Walk {
 
     void node(SObject& o, const DrawTransformState& parent, uint64_t context)
     {
-        if (o.has(SObject::kRemoved))
+        RenderNestingScope nesting;
+        if (!nesting.ok() || o.has(SObject::kRemoved))
             return;
         DrawTransformState t = parent;
         t.prependMatrix(o.matrix);
@@ -194,6 +195,9 @@ struct StageRenderer::Walk {
     // Folds a subtree drawn through a surface into one signature and bounds.
     void subtree(SObject& o, const DrawTransformState& t, RenderHash& h, SRECT& b, bool& changed, bool top)
     {
+        RenderNestingScope nesting;
+        if (!nesting.ok())
+            return;
         if (!top) {
             h.add(ownSignature(o, t, 0));
             changed = changed || o.has(SObject::kChanged);

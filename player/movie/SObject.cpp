@@ -1,5 +1,6 @@
 #include "player/movie/SObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -105,12 +106,24 @@ const std::vector<SObject*>& SObject::rebuildChildList()
         scriptChildren->clear();
         // Native overlays and stage video planes are not marked yet: every
         // child is listed.
-        for (SObject* c = firstChild; c; c = c->nextSibling)
+        scriptChildrenByDepth = true;
+        for (SObject* c = firstChild; c; c = c->nextSibling) {
+            if (c->nextSibling && c->nextSibling->depth < c->depth)
+                scriptChildrenByDepth = false;
             scriptChildren->push_back(c);
+        }
         scriptChildCount = static_cast<int32_t>(scriptChildren->size());
         flags &= ~kChildListStale;
     }
     return *scriptChildren;
+}
+
+std::vector<SObject*>* SObject::childrenByDepth() const
+{
+    if (!scriptChildren || has(kChildListStale) || !scriptChildrenByDepth ||
+        scriptChildCount != static_cast<int32_t>(scriptChildren->size()))
+        return nullptr;
+    return scriptChildren.get();
 }
 
 void SObject::setCharacter(CharacterDef* def, int32_t kind)
@@ -392,6 +405,11 @@ void SObject::destroyChildren()
 
 SObject* SObject::childAtDepth(int32_t d) const
 {
+    if (const std::vector<SObject*>* byDepth = childrenByDepth()) {
+        auto at = std::lower_bound(byDepth->begin(), byDepth->end(), d,
+                                   [](const SObject* c, int32_t v) { return c->depth < v; });
+        return at != byDepth->end() && (*at)->depth == d ? *at : nullptr;
+    }
     for (SObject* c = firstChild; c; c = c->nextSibling) {
         if (c->depth >= d)
             return c->depth == d ? c : nullptr;

@@ -222,6 +222,7 @@ public:
     // The children script sees (rebuilt when childListStale is set).
     std::unique_ptr<std::vector<SObject*>> scriptChildren;
     int32_t scriptChildCount = 0;
+    bool scriptChildrenByDepth = false; // that list's depths never decrease
     MATRIX matrix{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
     REdge* edges = nullptr;
     RColor* colors = nullptr;
@@ -352,6 +353,9 @@ public:
     void invalidateChildList() { flags |= kChildListStale; scriptChildCount = 0; }
     // The script-visible child list, rebuilt from the chain when stale.
     const std::vector<SObject*>& rebuildChildList();
+    // That list when it is current and ordered by depth (a depth is then
+    // found by binary search), else null.
+    std::vector<SObject*>* childrenByDepth() const;
     // Makes m the mask of this object (or none); false when m is the
     // object itself, which changes nothing.
     bool setMask(SObject* m);

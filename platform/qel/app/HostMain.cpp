@@ -92,8 +92,12 @@ bool startHeap(const qelhost::ConfigSettings& config) {
     if (config.HeapSoftLimitBlocks) heapConfig.heapSoftLimit = config.HeapSoftLimitBlocks;
     if (config.HeapHardLimitBlocks) heapConfig.heapLimit = config.HeapHardLimitBlocks;
     heapConfig.gcstats = config.gcStats;
-    QzGC::GCHeap::init(heapConfig);
-    return QzGC::GCHeap::getHeap() != nullptr;
+    // This host runs one player: when memory runs out (the collector's heap,
+    // or a native allocation under the player) the process ends there with
+    // status 1 after the heap's message, and no teardown reads what the
+    // aborted collector held.
+    heapConfig.outOfMemoryExitCode = 1;
+    return QzGC::GCHeap::tryInit(heapConfig) && QzGC::GCHeap::getHeap() != nullptr;
 }
 
 std::string framePictureName(const std::string& dir, int64_t frame) {
@@ -237,7 +241,7 @@ int runHost(const qelhost::HostOptions& options) {
         qelhost::consolePrint("qel: %s\n", line.c_str());
     });
 
-    if (!startHeap(config)) return fail("cannot reserve the heap");
+    if (!startHeap(config)) return fail("out of memory: cannot reserve the heap");
     // What the players share; they join it as they are made.
     CTGlobals globals;
 
