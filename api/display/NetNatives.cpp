@@ -90,7 +90,7 @@ void closeScriptLoadsOf(const AvmCore* core) {
 int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* headerText, ScriptObject* body,
                        String* bodyText, bool explicitContentType, bool deliverErrorBody, bool followRedirects,
                        bool manageCookies, bool useCache, bool authenticate, double idleTimeout, String* userAgent,
-                       bool media) {
+                       bool media, String* userName, String* password) {
     coreplayer::NetLoadRequest r;
     r.url = text(url);
     r.method = text(method);
@@ -112,7 +112,11 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
     r.idleTimeoutMs = idleTimeout > 0 ? idleTimeout : 0;
     r.userAgent = text(userAgent);
     r.media = media;
+    r.userName = text(userName);
+    r.password = text(password);
     r.requester = requester(env);
+    // The server may send an error's body to content of newer versions.
+    r.requesterVersion = r.requester.swfVersion;
     coreplayer::NetService* service = coreplayer::netService();
     if (!service)
         return gNextOrphan--;

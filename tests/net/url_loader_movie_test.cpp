@@ -61,6 +61,13 @@ TEST(URLLoaderMovieTest, EventsDataAndErrorsInOrder) {
     expectTrace("LoaderEvents", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
 }
 
+TEST(URLLoaderMovieTest, UserAgentLoginAndErrorBodies) {
+    ASSERT_GT(httpPeer().port(), 0);
+    std::string peer = "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n";
+    expectTrace("RequestLogin", {{"peer.txt", peer}});
+    expectTrace("ErrorBodyOld", {{"peer.txt", peer}});
+}
+
 TEST(SocketMovieTest, XmlAndByteSocketsRoundTrip) {
     EchoPeer echo;
     ASSERT_GT(echo.port(), 0);
