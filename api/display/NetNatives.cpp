@@ -290,6 +290,14 @@ uint32_t net_socketSend(MethodEnv*, int32_t id, ScriptObject* bytes) {
     return service ? service->socketSend(id, out) : 0;
 }
 
+ScriptObject* net_socketCaller(MethodEnv* env) {
+    coreplayer::ContentSecurity caller = requester(env);
+    const char* sandbox = coreplayer::sandboxTypeName(caller.sandbox);
+    Atom parts[3] = {str(env, caller.url), env->core()->intToAtom(caller.swfVersion),
+                     sandbox ? str(env, sandbox) : nullObjectAtom};
+    return env->toplevel()->newArray(3, parts);
+}
+
 bool net_socketConnected(MethodEnv*, int32_t id) {
     coreplayer::NetService* service = coreplayer::netService();
     return service && service->socketConnected(id);

@@ -74,6 +74,14 @@ TEST(SocketMovieTest, XmlAndByteSocketsRoundTrip) {
     expectTrace("SocketEcho", {{"echo.txt", std::to_string(echo.port())}});
 }
 
+TEST(SocketMovieTest, StreamChecksProgressAndThePeersClose) {
+    EchoPeer echo;
+    ASSERT_GT(echo.port(), 0);
+    ASSERT_GT(httpPeer().port(), 0);
+    expectTrace("SocketStream", {{"echo.txt", std::to_string(echo.port())},
+                                 {"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
+}
+
 TEST(SecureSocketMovieTest, TrustedUntrustedAndWrongHost) {
     TestCertificates certs;
     ASSERT_TRUE(certs.ok());
