@@ -68,6 +68,10 @@ TEST(URLLoaderMovieTest, UserAgentLoginAndErrorBodies) {
     expectTrace("ErrorBodyOld", {{"peer.txt", peer}});
 }
 
+TEST(LoaderMovieTest, ChildParametersComeFromItsQuery) {
+    expectTrace("ParamsParent", {{"ParamsChild.swf", readFile(std::string(NET_MOVIES) + "/ParamsChild.swf")}});
+}
+
 TEST(SocketMovieTest, XmlAndByteSocketsRoundTrip) {
     EchoPeer echo;
     ASSERT_GT(echo.port(), 0);
