@@ -488,8 +488,142 @@ ScriptVariable* ScriptObject::setMember(ScriptString* name, ScriptAtom value, ui
 
 void ScriptObject::afterStore(ScriptString* name, ScriptAtom value) {
     const bool cs = rt_.caseSensitive();
-    if (sameName(name, rt_.nProto, cs)) protoCache_ = value.object();
-    else if (sameName(name, rt_.nResolve, cs) && value.isObject()) objFlags_ |= 4;
+    if (sameName(name, rt_.nProto, cs)) {
+        protoCache_ = value.object();
+        // Handlers that clips inherit make the runtime look for them.
+        if (!rt_.inheritedHandlers) {
+            int steps = 0;
+            for (ScriptObject* p = protoCache_; p && steps < kMaxPrototypeSteps; p = p->protoCache_, ++steps)
+                if (p->eventMask_) {
+                    rt_.inheritedHandlers = true;
+                    break;
+                }
+        }
+    } else if (sameName(name, rt_.nResolve, cs) && value.isObject()) {
+        objFlags_ |= 4;
+    } else if (int bit = eventHandlerIndex(name); bit >= 0) {
+        eventMask_ |= 1u << bit;
+        rt_.inheritedHandlers = true;
+    }
+}
+
+int eventHandlerIndex(const ScriptString* name) {
+    static const char* const kHandlers[] = {
+        "onload", "onenterframe", "onunload", "onmousemove", "onmousedown", "onmouseup", "onkeydown", "onkeyup",
+        "ondata", "oninitialize", "onpress", "onrelease", "onreleaseoutside", "onrollover", "onrollout",
+        "ondragover", "ondragout", nullptr, "onconstruct"};
+    if (!name || name->text.size() < 3 || (name->text[0] | 0x20) != 'o' || (name->text[1] | 0x20) != 'n')
+        return -1;
+    const std::u16string& t = name->text;
+    for (int i = 0; i < int(std::size(kHandlers)); ++i) {
+        const char* h = kHandlers[i];
+        if (!h || std::char_traits<char>::length(h) != t.size())
+            continue;
+        size_t k = 0;
+        while (k < t.size() && t[k] < 128 && char(t[k] >= 'A' && t[k] <= 'Z' ? t[k] + 32 : t[k]) == h[k])
+            ++k;
+        if (k == t.size())
+            return i;
+    }
+    return -1;
+}
+
+uint32_t ScriptObject::computeEventMask(int characterKind, int swfVersion) {
+    if (swfVersion < 6)
+        return 0;
+    uint32_t mask = eventMask_;
+    int steps = 0;
+    for (ScriptObject* p = getPrototype(); p; p = p->getPrototype()) {
+        if (++steps > kMaxPrototypeSteps) {
+            rt_.scriptAborted = true;
+            break;
+        }
+        mask |= p->eventMask_;
+    }
+    // Sprites and movies answer to every handler; buttons not to the frame,
+    // mouse and key ones (nor data and initialisation); others to none of
+    // those, nor to the press and release ones.
+    constexpr uint32_t kConstruct = 1u << 18;
+    if (characterKind == 6 || characterKind == 97 || characterKind == 98)
+        return mask;
+    if (characterKind == 2)
+        return mask & ~(0x3fu | 0x300u | kConstruct);
+    return mask & ~(0x3ffu | kConstruct);
+}
+
+uint32_t ScriptObject::updateEventMask(int characterKind, int swfVersion) {
+    return eventMask_ = computeEventMask(characterKind, swfVersion);
+}
+
+namespace {
+
+const char16_t* kindClassName(uint8_t kind) {
+    static const char16_t* const kNames[] = {
+        nullptr, u"XMLSocket", u"TextField", u"Button", u"Number", u"Boolean", u"String", u"Array", u"Date",
+        u"Sound", u"XML", u"XMLNode", u"Camera", u"Microphone", u"Communication", u"Connection", u"Stream",
+        u"Video", u"TextFormat", u"SharedObject", u"SharedObjectData", u"Object", u"MovieClipLoader",
+        u"StyleSheet", u"TapPacket", u"LoadVars", u"TextSnapshot", u"BitmapData", u"DropShadowFilter",
+        u"BlurFilter", u"GlowFilter", u"BevelFilter", u"GradientGlowFilter", u"GradientBevelFilter",
+        u"ConvolutionFilter", u"ColorMatrixFilter", u"DisplacementMapFilter", u"ColorTransform", u"Transform",
+        u"Object", u"XMLSocket", u"NetGroup", u"Object", u"Object", u"Object", u"FileReference",
+        u"LocalConnection"};
+    return kind < std::size(kNames) ? kNames[kind] : u"Object";
+}
+
+// The dotted path under which `target` is reachable from `from` through
+// object members (breadth first, each object visited once).
+std::u16string pathTo(ScriptObject* from, ScriptObject* target) {
+    struct Step {
+        ScriptObject* object;
+        std::u16string path;
+    };
+    std::vector<Step> queue{{from, u""}};
+    std::unordered_map<ScriptObject*, bool> seen{{from, true}};
+    constexpr size_t kMostVisited = 4096;
+    for (size_t at = 0; at < queue.size() && queue.size() < kMostVisited; ++at) {
+        Step step = queue[at];
+        std::u16string found;
+        step.object->forEachMember([&](ScriptVariable& v) {
+            ScriptObject* o = v.value.object();
+            if (!o || !found.empty())
+                return;
+            std::u16string path = step.path.empty() ? v.name->text : step.path + u"." + v.name->text;
+            if (o == target) {
+                found = path;
+                return;
+            }
+            if (!o->hasNativeFunction() && seen.emplace(o, true).second)
+                queue.push_back({o, path});
+        });
+        if (!found.empty())
+            return found;
+    }
+    return u"";
+}
+
+} // namespace
+
+const std::u16string& ScriptObject::className() {
+    if (classNameKnown_)
+        return className_;
+    classNameKnown_ = true;
+    // The script object of a clip is a plain object of the model here.
+    if (kind_ != ObjectKind::Plain && kind_ != ObjectKind::Clip) {
+        className_ = kindClassName(kind_);
+        return className_;
+    }
+    if (hasNativeFunction()) {
+        className_ = u"Function";
+        return className_;
+    }
+    ScriptObject* ctor = nullptr;
+    int steps = 0;
+    for (ScriptObject* o = this; o && !ctor && steps < kMaxPrototypeSteps; o = o->getPrototype(), ++steps)
+        if (ScriptVariable* rec = o->findVariable(rt_.intern("__constructor__")))
+            ctor = rec->value.object();
+    std::u16string path = ctor && rt_.global ? pathTo(rt_.global, ctor) : std::u16string();
+    className_ = path.empty() ? u"Object" : path;
+    return className_;
 }
 
 bool ScriptObject::deleteMember(ScriptString* name, uint16_t* flagsOut) {
@@ -505,6 +639,7 @@ bool ScriptObject::deleteMember(ScriptString* name, uint16_t* flagsOut) {
     const bool cs = rt_.caseSensitive();
     if (sameName(name, rt_.nResolve, cs) && wasObject) objFlags_ &= ~4;
     if (sameName(name, rt_.nProto, cs)) protoCache_ = nullptr;
+    if (int bit = eventHandlerIndex(name); bit >= 0) eventMask_ &= ~(1u << bit);
     removeAccessors(name);
     return true;
 }

@@ -59,6 +59,10 @@ constexpr int kMaxHookDepth = 64;
 // True when a member with these flags is seen by code of this SWF version.
 bool visibleInVersion(uint16_t flags, int version);
 
+// The event index of a handler name ("onLoad" 0 ... "onConstruct" 18,
+// compared ignoring case), or -1 for a name that is no handler with a bit.
+int eventHandlerIndex(const ScriptString* name);
+
 // Hash index over an object's records: slots hold record positions (-1
 // empty, -2 deleted), hashed by the folded name's address so that a lookup
 // that ignores case lands on the same chain.
@@ -114,6 +118,17 @@ public:
     void setKind(uint8_t k) { kind_ = k; }
     bool hasHooks() const { return (objFlags_ & 1) != 0; }
     bool hasResolve() const { return (objFlags_ & 4) != 0; }
+    // One bit per handler member ("on..." names, eventHandlerIndex) the
+    // object holds itself.
+    uint32_t eventMask() const { return eventMask_; }
+    // The handlers of the object and its prototypes that a display object of
+    // this character kind answers to (0 below SWF 6); update also stores it.
+    uint32_t computeEventMask(int characterKind, int swfVersion);
+    uint32_t updateEventMask(int characterKind, int swfVersion);
+    // The name of the object's class: the native class of its kind, or for
+    // plain objects "Function" or the dotted path of its "__constructor__"
+    // from the global object ("Object" when there is none). Kept once asked.
+    const std::u16string& className();
     ScriptObject* protoCache() const { return protoCache_; }
 
     // The wrapped value of Number, Boolean and String objects (counted).
@@ -201,6 +216,9 @@ private:
     ScriptRuntime& rt_;
     uint8_t kind_;
     uint8_t objFlags_ = 0;
+    uint32_t eventMask_ = 0;
+    bool classNameKnown_ = false;
+    std::u16string className_;
     uint32_t count_ = 1 | CountWord::InZeroCountTable;
     uint32_t zctSlot_ = 0;   // position in the zero-count table while a member
     uint32_t heapSlot_ = 0;  // position in the runtime's object list

@@ -441,6 +441,8 @@ ScriptAtom ScriptRuntime::construct(ScriptAtom fn, std::span<const ScriptAtom> a
     if (proto.isObject()) o->setPrototype(proto);
     // Every store clears the implicit flag, so it goes on after the store.
     if (ScriptVariable* c = o->setMember(nConstructor, fn, VarFlags::DontEnum)) c->flags |= VarFlags::Implicit;
+    // The function that made the object, by which its class is named.
+    o->setMember(intern("__constructor__"), fn, VarFlags::DontEnum);
     constructionRefused_ = false;
     ScriptAtom r = call(fn, objectValue(o), args, true);
     if (constructionRefused_) {

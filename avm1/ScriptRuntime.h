@@ -80,6 +80,8 @@ public:
     void setVersions(int content, int root) { contentVersion_ = content; rootVersion_ = root; }
 
     bool scriptAborted = false;
+    // Some prototype holds event handlers (clips may inherit them).
+    bool inheritedHandlers = false;
     // The timeline whose code makes the current calls (null from the host);
     // a few natives of old content behave apart when called from one.
     const void* callingTimeline = nullptr;

@@ -538,7 +538,7 @@ int32_t RichEdit::getVisibleLineCount()
 
 void RichEdit::scrollToCaret()
 {
-    int32_t line = getLineIndexOfChar(selEnd_);
+    int32_t line = caretLine(selEnd_);
     if (line < 0)
         return;
     int32_t visible = getVisibleLineCount();
@@ -997,6 +997,11 @@ std::u16string RichEdit::getTextRange16(int32_t begin, int32_t end, const char16
 
 int32_t RichEdit::getLineIndexOfChar(int32_t index) const
 {
+    return index >= length_ ? -1 : caretLine(index);
+}
+
+int32_t RichEdit::caretLine(int32_t index) const
+{
     if (index < 0 || index > length_)
         return -1;
     return locate(index).line;
@@ -1024,6 +1029,14 @@ std::u16string RichEdit::getLineText(int32_t line) const
         return out;
     for (const EChar& c : lines_[size_t(line)]->chars)
         out.push_back(c.code);
+    // The line's ending, however written, reads as one CR.
+    size_t end = out.size();
+    while (end > 0 && (out[end - 1] == 10 || out[end - 1] == 13))
+        --end;
+    if (end < out.size()) {
+        out.resize(end);
+        out.push_back(13);
+    }
     return out;
 }
 

@@ -144,6 +144,9 @@ public:
     int32_t maxChars() const { return maxChars_; }
     // Whether "font" sizes above 127 points are kept (newer content).
     void setAllowLargeSizes(bool on) { allowLargeSizes_ = on; }
+    // Whether the HTML import keeps "img" tags: not for the content of the
+    // application and runtime sandboxes, whose text drops them.
+    void setImagesAllowed(bool on) { imagesAllowed_ = on; }
 
     ECharFormat& currentFormat() { return current_; }
     EParaFormat& currentParaFormat() { return currentPara_; }
@@ -282,7 +285,10 @@ public:
 
     // ---- queries --------------------------------------------------------
     // Line of a character index (the last line for the text length), -1 out of range.
+    // The line of a character: -1 past the last one (see caretLine).
     int32_t getLineIndexOfChar(int32_t index) const;
+    // The line a caret at `index` (0..length) stands on; -1 outside.
+    int32_t caretLine(int32_t index) const;
     int32_t getLineOffset(int32_t line) const;
     int32_t getLineLength(int32_t line) const;
     std::u16string getLineText(int32_t line) const;
@@ -358,6 +364,7 @@ private:
     int autoSize_ = kAutoNone;
     bool condenseWhite_ = false;
     bool allowLargeSizes_ = false;
+    bool imagesAllowed_ = true;
     int32_t maxChars_ = 0;
     int language_ = 1;
 

@@ -399,11 +399,11 @@ bool RichEdit::editCommand(EditCommand command, bool extend)
     switch (command) {
     case kCmdLeft: return moveTo(!extend && lo != hi ? lo : caret - 1);
     case kCmdRight: return moveTo(!extend && lo != hi ? hi : caret + 1);
-    case kCmdHome: return moveTo(getLineOffset(std::max(0, getLineIndexOfChar(caret))));
-    case kCmdEnd: return moveTo(lineEndOffset(std::max(0, getLineIndexOfChar(caret))));
+    case kCmdHome: return moveTo(getLineOffset(std::max(0, caretLine(caret))));
+    case kCmdEnd: return moveTo(lineEndOffset(std::max(0, caretLine(caret))));
     case kCmdUp:
     case kCmdDown: {
-        int32_t line = std::max(0, getLineIndexOfChar(caret));
+        int32_t line = std::max(0, caretLine(caret));
         int32_t target = line + (command == kCmdUp ? -1 : 1);
         if (target < 0 || target >= lineCount())
             return moveTo(command == kCmdUp ? 0 : length_);

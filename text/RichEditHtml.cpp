@@ -267,7 +267,7 @@ void HtmlImport::handleTag(const XMLTag& tag)
         // Images in text need the loader of the display list; the tag is
         // kept as its placeholder text so that export writes it back.
         const std::string* src = tag.getAttribute("src");
-        if (v < 7 || !src)
+        if (v < 7 || !src || !f_.imagesAllowed_)
             return;
         std::string html = "<IMG SRC=\"" + *src + "\"";
         static const char* const attrs[] = {"width", "height", "alt", "id", "align", "vspace", "hspace", "checkPolicyFile"};

@@ -11,7 +11,7 @@
 namespace coreplayer {
 
 struct TextStyle {
-    enum Display { kBlock = 0, kInline = 1, kNone = 2 };
+    enum Display { kBlock = 0, kInline = 1, kNone = 2, kUnknown = 3 };
     std::optional<std::string> font;
     std::optional<int32_t> sizePoints;
     std::optional<bool> bold, italic, underline, kerning;

@@ -145,7 +145,8 @@ public class LoaderInfo extends EventDispatcher {
         m_height = 0;
         m_domain = null;
         m_scriptVersion = 3;
-        m_parameters = null;
+        // A loaded movie's parameters are the variables of its URL's query.
+        m_parameters = queryVariables(url);
         m_contextParameters = null;
         m_childBridge = null;
         m_permission = 1;

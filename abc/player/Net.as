@@ -13,6 +13,7 @@ import tevix.events.ProgressEvent;
 import tevix.events.SecurityErrorEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
+import tevix.system.Capabilities;
 import tevix.system.Security;
 import tevix.utils.ByteArray;
 import tevix.utils.IDataInput;
@@ -24,7 +25,7 @@ use namespace AS3;
 [native("net_streamLoad")]
 internal native function streamLoad(url:String, method:String, headerText:String, body:ByteArray, bodyText:String, explicitType:Boolean, errorBody:Boolean,
                                     followRedirects:Boolean, manageCookies:Boolean, useCache:Boolean, authenticate:Boolean, idleTimeout:Number, userAgent:String,
-                                    media:Boolean = false):int;
+                                    media:Boolean = false, userName:String = null, password:String = null):int;
 [native("net_streamPoll")]
 internal native function streamPoll(id:int, into:ByteArray):Array;
 [native("net_streamClose")]
@@ -89,24 +90,90 @@ public dynamic class URLVariables {
     }
 }
 
+// Process-wide defaults of the extended request options and the stored
+// login credentials, for application content only.
+public final class URLRequestDefaults {
+    internal static var _followRedirects:Boolean = true;
+    internal static var _manageCookies:Boolean = true;
+    internal static var _authenticate:Boolean = true;
+    internal static var _useCache:Boolean = true;
+    internal static var _cacheResponse:Boolean = true;
+    internal static var _idleTimeout:Number = 0;
+    internal static var _userAgent:String = null;
+    internal static var _loginCredentials:Object = {};
+    private static const kApplicationFeatureSecurityError:int = 3205;
+
+    internal static function get _defaultUserAgent():String {
+        var languages:Array = Capabilities.languages;
+        return "Mozilla/5.0 (iOS; U; " + (languages != null && languages.length > 0 ? languages[0] : "en") +
+            ") AppleWebKit/533.19.4 (KHTML, like Gecko) VexliQEL/3.4";
+    }
+    private static function application():void {
+        if (Security.sandboxType != Security.APPLICATION) PlayerGlue.throwError(SecurityError, kApplicationFeatureSecurityError);
+    }
+
+    public static function get followRedirects():Boolean { application(); return _followRedirects; }
+    public static function set followRedirects(value:Boolean):void { application(); _followRedirects = value; }
+    public static function get manageCookies():Boolean { application(); return _manageCookies; }
+    public static function set manageCookies(value:Boolean):void { application(); _manageCookies = value; }
+    public static function get authenticate():Boolean { application(); return _authenticate; }
+    public static function set authenticate(value:Boolean):void { application(); _authenticate = value; }
+    public static function get useCache():Boolean { application(); return _useCache; }
+    public static function set useCache(value:Boolean):void { application(); _useCache = value; }
+    public static function get cacheResponse():Boolean { application(); return _cacheResponse; }
+    public static function set cacheResponse(value:Boolean):void { application(); _cacheResponse = value; }
+    public static function get idleTimeout():Number { application(); return _idleTimeout; }
+    public static function set idleTimeout(value:Number):void {
+        application();
+        if (value < 0) PlayerGlue.throwError(RangeError, 2006);
+        _idleTimeout = value;
+    }
+    public static function get userAgent():String { application(); return _userAgent != null ? _userAgent : _defaultUserAgent; }
+    public static function set userAgent(value:String):void { application(); _userAgent = value; }
+    public static function setLoginCredentialsForHost(hostname:String, user:String, password:String):void {
+        application();
+        _loginCredentials[hostname] = {user: user, pw: password};
+    }
+
+    // [user, password] stored for the host and port of an absolute URL
+    // (the host alone also answers for the ports 80 and 443), or null.
+    internal static function credentialsFor(url:String):Array {
+        var m:Array = url == null ? null : url.match(/^([a-zA-Z][a-zA-Z0-9+.\-]*):\/\/(?:[^\/?#@]*@)?(\[[^\]]*\]|[^\/?#:]*)(?::([0-9]+))?/);
+        if (m == null) return null;
+        var scheme:String = String(m[1]).toLowerCase();
+        var port:int = m[3] ? int(m[3]) : scheme == "https" ? 443 : scheme == "http" ? 80 : 0;
+        var entry:Object = _loginCredentials[m[2] + ":" + port];
+        if (entry == null && (port == 80 || port == 443)) entry = _loginCredentials[m[2]];
+        return entry == null ? null : [entry.user, entry.pw];
+    }
+}
+
 public final class URLRequest {
     private var m_url:String;
     private var m_data:Object = null;
     private var m_contentType:String = null;
     private var m_headers:Array = [];
     private var m_method:String = "GET";
+    private var m_digest:String = null;
     private var m_httpAllowed:Boolean;
-    private var m_followRedirects:Boolean = true;
-    private var m_manageCookies:Boolean = true;
-    private var m_useCache:Boolean = true;
-    private var m_cacheResponse:Boolean = true;
-    private var m_authenticate:Boolean = true;
-    private var m_idleTimeout:Number = 0;
-    private var m_userAgent:String = null;
+    private var m_followRedirects:Boolean;
+    private var m_manageCookies:Boolean;
+    private var m_useCache:Boolean;
+    private var m_cacheResponse:Boolean;
+    private var m_authenticate:Boolean;
+    private var m_idleTimeout:Number;
+    private var m_userAgent:String;
 
     public function URLRequest(url:String = null) {
         // The extended HTTP features are the application sandbox's.
         m_httpAllowed = Security.sandboxType == Security.APPLICATION;
+        m_followRedirects = URLRequestDefaults._followRedirects;
+        m_manageCookies = URLRequestDefaults._manageCookies;
+        m_useCache = URLRequestDefaults._useCache;
+        m_cacheResponse = URLRequestDefaults._cacheResponse;
+        m_authenticate = URLRequestDefaults._authenticate;
+        m_idleTimeout = URLRequestDefaults._idleTimeout;
+        m_userAgent = URLRequestDefaults._userAgent != null ? URLRequestDefaults._userAgent : URLRequestDefaults._defaultUserAgent;
         if (url != null) m_url = url;
         requestHeaders = [];
     }
@@ -131,7 +198,22 @@ public final class URLRequest {
         m_idleTimeout = value;
     }
     public function get userAgent():String { extended(); return m_userAgent; }
-    public function set userAgent(value:String):void { extended(); m_userAgent = value; }
+    public function set userAgent(value:String):void {
+        extended();
+        m_userAgent = value != null ? value : URLRequestDefaults._defaultUserAgent;
+    }
+
+    // The digest of a cached component: 64 hexadecimal digits, read back in
+    // upper case.
+    public function get digest():String { return m_digest; }
+    public function set digest(value:String):void {
+        if (value == null) { m_digest = null; return; }
+        if (value.length != 64 || !/^[0-9a-fA-F]*$/.test(value)) PlayerGlue.throwError(ArgumentError, 2034);
+        m_digest = value.toUpperCase();
+    }
+
+    // The login a load sends: the stored credentials for the URL's host.
+    player_internal function credentials(url:String):Array { return URLRequestDefaults.credentialsFor(url); }
 
     player_internal function loadOptions():Array {
         return [m_followRedirects, m_manageCookies, m_useCache, m_authenticate, m_idleTimeout, m_userAgent];
@@ -223,9 +305,10 @@ public class URLStream extends EventDispatcher implements IDataInput {
         m_input.endian = m_endian;
         m_input.objectEncoding = m_encoding;
         var o:Array = request.loadOptions();
+        var login:Array = request.credentials(m_url);
         m_id = streamLoad(m_url, request.method, headers[0], body, bodyText, headers[2],
                           hasEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS), o[0], o[1], o[2], o[3], o[4], o[5],
-                          m_media);
+                          m_media, login == null ? null : login[0], login == null ? null : login[1]);
         m_poll = new Timer(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();

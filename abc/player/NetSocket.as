@@ -11,6 +11,7 @@ import tevix.events.DataEvent;
 import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.IOErrorEvent;
+import tevix.events.OutputProgressEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.ProgressEvent;
 import tevix.events.SecurityErrorEvent;
@@ -38,6 +39,8 @@ internal native function socketSend(id:int, bytes:ByteArray):uint;
 internal native function socketConnected(id:int):Boolean;
 [native("net_socketClose")]
 internal native function socketClose(id:int):void;
+[native("net_socketCaller")]
+internal native function socketCaller():Array;
 [native("net_secureSocketConnect")]
 internal native function secureSocketConnect(host:String, port:int, trusted:Array, chain:Array):int;
 [native("net_secureSocketCertificate")]
@@ -63,36 +66,79 @@ internal native function lcDomain():String;
 
 public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
     public static const MIN_TIMEOUT:uint = 250;
+    // The native connection of the current stream (0: none, or refused).
     private var m_id:int = 0;
+    // The stream: bytes received and not read, bytes written and not yet
+    // handed to the connection; null while the socket has no stream.
     private var m_input:ByteArray;
     private var m_output:ByteArray;
     private var m_poll:Timer;
-    private var m_timeout:uint = 20000;
-    private var m_started:Number = 0;
     private var m_connected:Boolean = false;
+    // The permission to connect was refused (the stream's, and the last
+    // stream's once it is gone); the time-out tells script.
+    private var m_refused:Boolean = false;
+    private var m_failed:Boolean = false;
+    // The time-out fired: a connection that completes later is dropped.
+    private var m_abandoned:Boolean = false;
     private var m_host:String;
-    private var m_port:int;
     private var m_endian:String = "bigEndian";
     private var m_encoding:uint = 3;
+    // Who called connect: [URL, SWF version, sandbox].
+    private var m_caller:Array = null;
+    private var m_pending:uint = 0;
+    private var m_handed:Number = 0;
+    private var _timeout:uint;
+    private var _timeoutTimer:Timer;
+    private var _timeoutEvent:SecurityErrorEvent;
 
     public function Socket(host:String = null, port:int = 0) {
+        _init();
         if (host != null) connect(host, port);
     }
 
-    public function get timeout():uint { return m_timeout; }
-    public function set timeout(value:uint):void { m_timeout = value < MIN_TIMEOUT ? MIN_TIMEOUT : value; }
+    private function _init():void {
+        if (_timeoutTimer != null) return;
+        _timeout = 20000;
+        _timeoutTimer = new Timer(_timeout);
+        _timeoutTimer.addEventListener(TimerEvent.TIMER, onTimeout);
+    }
+
+    public function get timeout():uint { return _timeout; }
+    public function set timeout(value:uint):void { _timeout = value < MIN_TIMEOUT ? MIN_TIMEOUT : value; }
 
     public function connect(host:String, port:int):void {
-        if (port < 0 || port > 65535) PlayerGlue.throwError(SecurityError, 2003);
-        drop();
-        m_host = host;
-        m_port = port;
+        _init();
+        m_caller = socketCaller();
+        _timeoutEvent = new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false,
+            "Error #2048: Security sandbox violation: " + m_caller[0] + " cannot load data from " +
+            (host == null ? "" : host) + ":" + port + ".", 2048);
+        _timeoutTimer.reset();
+        _timeoutTimer.delay = _timeout;
+        _timeoutTimer.start();
+        internalConnect(host, port);
+    }
+
+    private function internalConnect(host:String, port:int):void {
+        closeStream();
+        if (port > 65535) PlayerGlue.throwError(SecurityError, 2003);
+        if (host != null) m_host = host;
+        var target:String = host;
+        if (target == null || target.length == 0) {
+            // The host of the content's own URL (network schemes only).
+            var m:Array = String(m_caller[0]).match(/^(?:https?|ftp|rtmp):\/\/(?:[^\/?#@]*@)?(\[[^\]]*\]|[^\/?#:]*)/i);
+            target = m == null ? "" : m[1];
+        }
+        if (m_caller[2] == "localWithFile") PlayerGlue.throwError(SecurityError, 2010);
+        m_failed = false;
+        m_refused = false;
+        m_abandoned = false;
+        m_pending = 0;
+        m_handed = 0;
         m_input = new ByteArray();
         m_output = new ByteArray();
         m_input.endian = m_output.endian = m_endian;
         m_input.objectEncoding = m_output.objectEncoding = m_encoding;
-        m_id = openConnection(host, port);
-        m_started = new Date().time;
+        m_id = target.length == 0 || port < 0 ? 0 : openConnection(target, port);
         m_poll = new Timer(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
@@ -104,39 +150,86 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
     protected function connectionResult(id:int, code:int):void {}
 
     private function poll(e:TimerEvent):void {
-        if (m_id == 0) { fail(); return; }
+        if (m_input == null) { stopPolling(); return; }
+        if (m_id == 0) {
+            // No connection could be started: the attempt fails at once.
+            if (!m_refused) OnError();
+            return;
+        }
         var id:int = m_id;
         var before:uint = m_input.length;
         var events:Array = socketPoll(id, m_input);
         for (var i:int = 0; i < events.length && m_id == id; i++) {
             var type:String = events[i];
             if (type == "connect") {
+                if (m_abandoned) {
+                    // Completed after the time-out: dropped without a word.
+                    m_refused = true;
+                    closeStream();
+                    break;
+                }
                 m_connected = true;
+                _timeoutTimer.stop();
                 dispatchEvent(new Event(Event.CONNECT));
             } else if (type == "socketData") {
                 var added:uint = m_input.length - before;
                 before = m_input.length;
                 if (added > 0) dispatchEvent(new ProgressEvent(ProgressEvent.SOCKET_DATA, false, false, added, 0));
             } else if (type == "close") {
-                stopPolling();
+                // What arrived can still be read in the handler; not after.
                 m_connected = false;
+                var open:ByteArray = m_input;
                 dispatchEvent(new Event(Event.CLOSE));
+                if (m_input == open) closeStream();
             } else if (type == "ioError") {
-                fail();
+                OnError();
             } else if (type.indexOf("tls ") == 0) {
                 connectionResult(id, int(type.substring(4)));
             } else if (type.indexOf("securityError ") == 0) {
-                drop();
-                dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, type.substring(14), 2048));
+                // Refused: script hears of it when the time-out fires.
+                socketClose(m_id);
+                m_id = 0;
+                m_refused = true;
+                stopPolling();
             }
         }
-        if (m_id == id && !m_connected && new Date().time - m_started > m_timeout) fail();
+        if (m_id == id && m_pending > 0) pump(m_output.length > 0 ? m_output : null);
     }
 
-    private function fail():void {
-        var host:String = m_host;
-        drop();
-        dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2031: Socket Error. URL: " + host, 2031));
+    // Hands written bytes (or none) to the connection, which sends what it
+    // can; newer content hears how much is still queued.
+    private function pump(bytes:ByteArray):void {
+        var given:uint = bytes == null ? 0 : bytes.length;
+        var was:uint = m_pending;
+        m_pending = socketSend(m_id, bytes);
+        m_handed += given;
+        if ((given > 0 || m_pending != was) && int(m_caller[1]) > 12)
+            dispatchEvent(new OutputProgressEvent(OutputProgressEvent.OUTPUT_PROGRESS, false, false, m_pending, m_handed - m_pending));
+    }
+
+    private function onTimeout(e:TimerEvent):void {
+        _timeoutTimer.stop();
+        if (m_caller != null && m_caller[2] == "application") {
+            OnError();
+            return;
+        }
+        if (didFailureOccur()) dispatchEvent(_timeoutEvent);
+        else if (!connected) dispatchEvent(_timeoutEvent);
+    }
+
+    private function didFailureOccur():Boolean {
+        if (m_input == null) return m_failed;
+        m_abandoned = true;
+        return m_refused;
+    }
+
+    // The stream that failed goes after its handlers ran (unless they
+    // connected again: a new stream is left alone).
+    private function OnError():void {
+        _timeoutTimer.stop();
+        var stream:ByteArray = m_input;
+        dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2031: Socket Error. URL: " + m_host, 2031));
+        if (m_input == stream) closeStream();
     }
 
     private function stopPolling():void {
@@ -144,16 +237,24 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
         m_poll = null;
     }
 
-    private function drop():void {
+    // Drops the stream: no further events, and reads and writes fail.
+    private function closeStream():void {
         stopPolling();
+        if (m_input != null) m_failed = m_refused;
         if (m_id != 0) socketClose(m_id);
         m_id = 0;
         m_connected = false;
+        m_input = null;
+        m_output = null;
+        m_pending = 0;
     }
 
     public function close():void {
+        _init();
+        _timeoutTimer.stop();
+        _timeoutTimer.reset();
         if (m_input == null) PlayerGlue.throwError(IOError, 2002);
-        drop();
+        closeStream();
     }
 
     private function input():ByteArray {
@@ -172,13 +273,12 @@ public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
         }
     }
 
-    public function get connected():Boolean { return m_id != 0 && m_connected; }
+    public function get connected():Boolean { return m_input != null && m_id != 0 && m_connected; }
     public function get bytesAvailable():uint { return input().bytesAvailable; }
-    public function get bytesPending():uint { return output().length; }
+    public function get bytesPending():uint { return output().length + m_pending; }
     public function flush():void {
         var out:ByteArray = output();
-        if (m_id == 0) PlayerGlue.throwError(IOError, 2002);
-        socketSend(m_id, out);
+        if (m_id != 0) pump(out);
     }
 
     public function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void {
@@ -269,14 +369,11 @@ public class XMLSocket extends EventDispatcher {
     public function set timeout(value:int):void { m_socket.timeout = value; }
     public function get connected():Boolean { return m_socket.connected; }
 
-    public function connect(host:String, port:int):void {
-        m_pending = new ByteArray();
-        m_socket.connect(host, port);
-    }
+    // A message in progress is kept across a reconnect.
+    public function connect(host:String, port:int):void { m_socket.connect(host, port); }
 
     public function send(object:*):void {
-        if (!m_socket.connected) PlayerGlue.throwError(IOError, 2002);
-        m_socket.writeUTFBytes(String(object));
+        m_socket.writeUTFBytes(object is XML ? XML(object).toXMLString() : String(object));
         m_socket.writeByte(0);
         m_socket.flush();
     }

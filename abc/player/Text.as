@@ -10,6 +10,7 @@ import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
 import tevix.geom.Rectangle;
+import tevix.utils.Dictionary;
 
 use namespace player_internal;
 
@@ -140,8 +141,7 @@ public class TextLineMetrics {
 // Every property is optional: null means not set, and is not applied.
 public class TextFormat {
     player_internal var m_values:Array = [null, null, null, null, null, null, null, null, null, null, null, null,
-                                          null, null, null, null, null];
-    private var m_tabStops:Array = null;
+                                          null, null, null, null, null, null];
     private var m_display:String = "block";
 
     public function TextFormat(font:String = null, size:Object = null, color:Object = null, bold:Object = null,
@@ -212,11 +212,12 @@ public class TextFormat {
     public function set kerning(value:Object):void { m_values[15] = flag(value); }
     public function get letterSpacing():Object { return m_values[16]; }
     public function set letterSpacing(value:Object):void { m_values[16] = value == null ? null : Number(value); }
-    public function get tabStops():Array { return m_tabStops == null ? null : m_tabStops.concat(); }
+    public function get tabStops():Array { return m_values[17] == null ? null : m_values[17].concat(); }
     public function set tabStops(value:Array):void {
-        if (value == null) { m_tabStops = null; return; }
-        m_tabStops = [];
-        for (var i:int = 0; i < value.length; i++) m_tabStops.push(roundEven(value[i]));
+        if (value == null) { m_values[17] = null; return; }
+        var stops:Array = [];
+        for (var i:int = 0; i < value.length; i++) stops.push(roundEven(Number(value[i])));
+        m_values[17] = stops;
     }
     public function get display():String { return m_display == "block" || m_display == "inline" || m_display == "none" ? m_display : null; }
     public function set display(value:String):void {
@@ -225,109 +226,239 @@ public class TextFormat {
     }
 }
 
-// Styles by selector (names kept in lower case); a text field reads them
-// when the sheet is attached and whenever its text is set.
+// Styles by selector (names kept in lower case): the CSS style objects as
+// given, and the text format each one turns into. The text fields that use
+// a sheet take its formats again whenever it changes.
 public class StyleSheet extends EventDispatcher {
-    private var m_styles:Object = {};
-    private var m_names:Array = [];
+    private var _css:Object;
+    private var m_styles:Object;
+    private var m_fields:Dictionary = new Dictionary(true);
 
-    public function StyleSheet() {}
+    public function StyleSheet() {
+        _css = {};
+        m_styles = {};
+    }
 
-    public function get styleNames():Array { return m_names.concat(); }
-    public function getStyle(styleName:String):Object {
-        var s:Object = m_styles[styleName.AS3::toLowerCase()];
+    private function get _styles():Object { return m_styles; }
+    private function set _styles(value:Object):void {
+        if (value == null || typeof value != "object") PlayerGlue.throwError(ArgumentError, 2005, "0", "Object");
+        m_styles = value;
+    }
+
+    private static function copyOf(style:*):Object {
+        if (style == null || typeof style != "object") return null;
         var copy:Object = {};
-        if (s != null) for (var k:String in s) copy[k] = s[k];
+        for (var k:String in style) copy[k] = style[k];
         return copy;
     }
+
+    public function get styleNames():Array {
+        var out:Array = [];
+        for (var k:String in _css) out.push(k);
+        return out;
+    }
+    public function getStyle(styleName:String):Object { return copyOf(_css[styleName.AS3::toLowerCase()]); }
     public function setStyle(styleName:String, styleObject:Object):void {
         var key:String = styleName.AS3::toLowerCase();
-        if (styleObject == null) {
-            if (m_styles[key] != null) { delete m_styles[key]; m_names.AS3::splice(m_names.indexOf(key), 1); }
-            return;
-        }
-        var copy:Object = {};
-        for (var k:String in styleObject) copy[k] = styleObject[k];
-        if (m_styles[key] == null) m_names.push(key);
-        m_styles[key] = copy;
+        _css[key] = copyOf(styleObject);
+        doTransform(key);
+        _update();
     }
-    public function clear():void { m_styles = {}; m_names = []; }
-
-    // "font-size: 12; color: #ff0000" blocks under comma lists of selectors;
-    // property names become camel case ("fontSize").
+    public function clear():void {
+        _css = {};
+        m_styles = {};
+        _update();
+    }
     public function parseCSS(CSSText:String):void {
-        var text:String = CSSText;
-        var at:int = 0;
-        while (at < text.length) {
-            var open:int = text.AS3::indexOf("{", at);
-            if (open < 0) break;
-            var close:int = text.AS3::indexOf("}", open);
-            if (close < 0) break;
-            var style:Object = {};
-            var decls:Array = text.AS3::substring(open + 1, close).AS3::split(";");
-            for (var i:int = 0; i < decls.length; i++) {
-                var d:String = decls[i];
-                var colon:int = d.AS3::indexOf(":");
-                if (colon < 0) continue;
-                var name:String = trim(d.AS3::substring(0, colon));
-                var camel:String = "";
-                for (var j:int = 0; j < name.length; j++) {
-                    if (name.AS3::charAt(j) == "-" && j + 1 < name.length) { camel += name.AS3::charAt(j + 1).AS3::toUpperCase(); j++; }
-                    else camel += name.AS3::charAt(j);
-                }
-                style[camel] = trim(d.AS3::substring(colon + 1));
-            }
-            var selectors:Array = text.AS3::substring(at, open).AS3::split(",");
-            for (var s:int = 0; s < selectors.length; s++) {
-                var sel:String = trim(selectors[s]);
-                if (sel.length > 0) setStyle(sel, style);
-            }
-            at = close + 1;
+        var parsed:Object = _parseCSSInternal(CSSText);
+        if (parsed == null) return;
+        for (var selector:String in parsed) {
+            _css[selector] = copyOf(parsed[selector]);
+            doTransform(selector);
         }
+        _update();
     }
+
+    private function doTransform(styleName:String):void { m_styles[styleName] = transform(_css[styleName]); }
 
     public function transform(formatObject:Object):TextFormat {
         if (formatObject == null) return null;
         var f:TextFormat = new TextFormat();
-        if (formatObject.fontFamily != null) f.font = String(formatObject.fontFamily);
-        if (formatObject.fontSize != null) f.size = parseInt(String(formatObject.fontSize));
-        if (formatObject.color != null) f.color = parseInt(String(formatObject.color).AS3::replace("#", "0x"));
-        if (formatObject.fontWeight != null) f.bold = formatObject.fontWeight == "bold";
-        if (formatObject.fontStyle != null) f.italic = formatObject.fontStyle == "italic";
-        if (formatObject.textDecoration != null) f.underline = formatObject.textDecoration == "underline";
-        if (formatObject.textAlign != null) f.align = String(formatObject.textAlign);
-        if (formatObject.marginLeft != null) f.leftMargin = parseInt(String(formatObject.marginLeft));
-        if (formatObject.marginRight != null) f.rightMargin = parseInt(String(formatObject.marginRight));
-        if (formatObject.textIndent != null) f.indent = parseInt(String(formatObject.textIndent));
-        if (formatObject.leading != null) f.leading = parseInt(String(formatObject.leading));
-        if (formatObject.kerning != null) f.kerning = formatObject.kerning == "true" || formatObject.kerning == true;
-        if (formatObject.letterSpacing != null) f.letterSpacing = Number(formatObject.letterSpacing);
-        if (formatObject.display != null) f.display = String(formatObject.display);
+        var style:Object = formatObject;
+        if (style.textAlign) f.align = style.textAlign;
+        var size:Number = parseInt(style.fontSize);
+        if (size > 0) f.size = size;
+        if (style.textDecoration == "none") f.underline = false;
+        else if (style.textDecoration == "underline") f.underline = true;
+        if (style.marginLeft) f.leftMargin = parseInt(style.marginLeft);
+        if (style.marginRight) f.rightMargin = parseInt(style.marginRight);
+        if (style.leading) f.leading = parseInt(style.leading);
+        if (style.textIndent) f.indent = parseInt(style.textIndent);
+        if (style.kerning == "true") f.kerning = 1;
+        else if (style.kerning == "false") f.kerning = 0;
+        else f.kerning = parseInt(style.kerning);
+        if (style.letterSpacing) f.letterSpacing = parseFloat(style.letterSpacing);
+        if (style.fontFamily) f.font = _parseCSSFontFamily(String(style.fontFamily));
+        if (style.display) f.display = style.display;
+        if (style.fontWeight == "bold") f.bold = true;
+        else if (style.fontWeight == "normal") f.bold = false;
+        if (style.fontStyle == "italic") f.italic = true;
+        else if (style.fontStyle == "normal") f.italic = false;
+        if (style.color) f.color = _parseColor(String(style.color));
         return f;
     }
 
-    private static function trim(s:String):String {
-        var a:int = 0, b:int = s.length;
-        while (a < b && s.AS3::charCodeAt(a) <= 32) a++;
-        while (b > a && s.AS3::charCodeAt(b - 1) <= 32) b--;
-        return s.AS3::substring(a, b);
+    private static function isSpace(c:String):Boolean { return c == " " || c == "\t" || c == "\n" || c == "\r"; }
+    // Past white space and comments (an unterminated comment runs to the end).
+    private static function skipSpace(t:String, i:int):int {
+        var n:int = t.length;
+        while (i < n) {
+            var c:String = t.AS3::charAt(i);
+            if (isSpace(c)) {
+                i++;
+            } else if (c == "/" && t.AS3::charAt(i + 1) == "*") {
+                var e:int = t.AS3::indexOf("*/", i + 2);
+                i = e < 0 ? n : e + 2;
+            } else {
+                break;
+            }
+        }
+        return i;
+    }
+    private static function camelCase(name:String):String {
+        var out:String = "";
+        for (var j:int = 0; j < name.length; j++) {
+            var c:String = name.AS3::charAt(j);
+            if (c == "-" && j + 1 < name.length) { out += name.AS3::charAt(j + 1).AS3::toUpperCase(); j++; }
+            else out += c;
+        }
+        return out;
     }
 
-    private static const CSS_NAMES:Object = {fontFamily: "font-family", fontSize: "font-size", color: "color",
-        fontWeight: "font-weight", fontStyle: "font-style", textDecoration: "text-decoration",
-        textAlign: "text-align", marginLeft: "margin-left", marginRight: "margin-right",
-        textIndent: "text-indent", leading: "leading", kerning: "kerning", letterSpacing: "letter-spacing",
-        display: "display"};
-
-    // selector, CSS property, value, ... for the text field.
-    player_internal function triples():Array {
-        var out:Array = [];
-        for (var i:int = 0; i < m_names.length; i++) {
-            var style:Object = m_styles[m_names[i]];
-            for (var k:String in style) {
-                var css:String = CSS_NAMES[k];
-                if (css != null && style[k] != null) out.push(m_names[i], css, String(style[k]));
+    // Selector lists (at most 16) and their blocks of property: value; null
+    // for malformed text.
+    private function _parseCSSInternal(text:String):Object {
+        if (text == null) return null;
+        var result:Object = {};
+        var n:int = text.length;
+        var i:int = 0;
+        var c:String;
+        for (;;) {
+            var selectors:Array = [];
+            for (;;) {
+                i = skipSpace(text, i);
+                var start:int = i;
+                while (i < n) {
+                    c = text.AS3::charAt(i);
+                    if (isSpace(c) || c == "," || c == "{") break;
+                    i++;
+                }
+                if (i >= n) return i > start ? null : result;
+                if (selectors.length == 16) return null;
+                var selector:String = text.AS3::substring(start, i).AS3::toLowerCase();
+                result[selector] = {};
+                selectors.push(selector);
+                i = skipSpace(text, i);
+                c = i < n ? text.AS3::charAt(i) : "";
+                if (c == ",") { i++; continue; }
+                if (c != "{") return null;
+                i++;
+                break;
             }
+            for (;;) {
+                if (i >= n) return result;
+                if (text.AS3::charAt(i) == "}") { i++; break; }
+                while (i < n && isSpace(text.AS3::charAt(i))) i++;
+                if (i >= n) return null;
+                if (text.AS3::charAt(i) == "}") { i++; break; }
+                var nameStart:int = i;
+                while (i < n) {
+                    c = text.AS3::charAt(i);
+                    if (isSpace(c) || c == ":") break;
+                    i++;
+                }
+                i = skipSpace(text, i);
+                if (i >= n || text.AS3::charAt(i) != ":") return null;
+                var name:String = camelCase(text.AS3::substring(nameStart, i));
+                i = skipSpace(text, i + 1);
+                if (i >= n) return null;
+                var valueStart:int = i;
+                while (i < n) {
+                    c = text.AS3::charAt(i);
+                    if (c == ";" || c == "\n" || c == "\r" || c == "}") break;
+                    i++;
+                }
+                var value:String = text.AS3::substring(valueStart, i);
+                if (i < n && text.AS3::charAt(i) == ";") i++;
+                for (var s:int = 0; s < selectors.length; s++) result[selectors[s]][name] = value;
+            }
+        }
+        return result;
+    }
+
+    // A comma list of family names, quoted or not; the generic names become
+    // the device font names.
+    private function _parseCSSFontFamily(text:String):String {
+        if (text == null) return null;
+        var items:Array = [];
+        var n:int = text.length;
+        var i:int = 0;
+        while (i < n) {
+            while (i < n && isSpace(text.AS3::charAt(i))) i++;
+            if (i >= n) break;
+            var item:String;
+            var last:Boolean = false;
+            if (text.AS3::charAt(i) == "\"") {
+                var close:int = text.AS3::indexOf("\"", i + 1);
+                item = text.AS3::substring(i + 1, close < 0 ? n : close);
+                i = close < 0 ? n : close + 1;
+                while (i < n && isSpace(text.AS3::charAt(i))) i++;
+                if (i < n && text.AS3::charAt(i) != ",") break;
+                i++;
+            } else {
+                var comma:int = text.AS3::indexOf(",", i);
+                item = text.AS3::substring(i, comma < 0 ? n : comma);
+                i = comma < 0 ? n : comma + 1;
+            }
+            if (item.length == 0) continue;
+            var lower:String = item.AS3::toLowerCase();
+            if (lower == "sans-serif") item = "_sans";
+            else if (lower == "serif") item = "_serif";
+            else if (lower == "mono") item = "_typewriter";
+            items.push(item);
+        }
+        return items.length == 0 ? null : items.AS3::join(",");
+    }
+
+    // "#" and up to six hexadecimal digits; 0 for anything else.
+    private function _parseColor(text:String):uint {
+        if (text == null || text.AS3::charAt(0) != "#") return 0;
+        var value:uint = 0;
+        var i:int = 1;
+        while (i < text.length && i <= 6) {
+            var d:int = "0123456789abcdef".AS3::indexOf(text.AS3::charAt(i).AS3::toLowerCase());
+            if (d < 0) break;
+            value = value * 16 + d;
+            i++;
+        }
+        for (; i < text.length; i++)
+            if (!isSpace(text.AS3::charAt(i))) return 0;
+        return value;
+    }
+
+    // The text fields that use the sheet format their text again.
+    private function _update():void {
+        for (var field:Object in m_fields) TextField(field).applyStyleSheet();
+    }
+    player_internal function attach(field:TextField):void { m_fields[field] = true; }
+    player_internal function detach(field:TextField):void { delete m_fields[field]; }
+
+    // selector, the format's values, its display, ... for a text field.
+    player_internal function formats():Array {
+        var out:Array = [];
+        for (var selector:String in m_styles) {
+            var f:TextFormat = m_styles[selector] as TextFormat;
+            if (f != null) out.push(selector, f.m_values, f.display);
         }
         return out;
     }
@@ -492,8 +623,14 @@ public class TextField extends InteractiveObject {
 
     public function get styleSheet():StyleSheet { return m_styleSheet as StyleSheet; }
     public function set styleSheet(value:StyleSheet):void {
+        if (m_styleSheet != null) StyleSheet(m_styleSheet).detach(this);
         m_styleSheet = value;
-        textSetStyles(this, value == null ? null : value.triples());
+        if (value != null) value.attach(this);
+        applyStyleSheet();
+    }
+    player_internal function applyStyleSheet():void {
+        var sheet:StyleSheet = m_styleSheet as StyleSheet;
+        textSetStyles(this, sheet == null ? null : sheet.formats());
     }
 
     public function appendText(newText:String):void {
@@ -593,6 +730,13 @@ public class TextField extends InteractiveObject {
         nonNull(format, "format");
         noSheet();
         textSetFormat(this, -2, -2, format.m_values);
+    }
+
+    // The display object an img tag with this id placed in the text; the
+    // field places none here, so no id names one.
+    public function getImageReference(id:String):DisplayObject {
+        nonNull(id, "name");
+        return null;
     }
 
     public static function isFontCompatible(fontName:String, fontStyle:String):Boolean { return false; }

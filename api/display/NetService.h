@@ -30,6 +30,8 @@ struct NetLoadRequest {
     bool authenticate = true;
     double idleTimeoutMs = 0;
     std::string userAgent; // empty: the default
+    // The login stored for the URL's host (application content); never logged.
+    std::string userName, password;
     // Media for a Loader: loaded from another domain without a policy file
     // where the sandbox lets content reach the network at all.
     bool media = false;

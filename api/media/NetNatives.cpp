@@ -90,7 +90,7 @@ void closeScriptLoadsOf(const AvmCore* core) {
 int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* headerText, ScriptObject* body,
                        String* bodyText, bool explicitContentType, bool deliverErrorBody, bool followRedirects,
                        bool manageCookies, bool useCache, bool authenticate, double idleTimeout, String* userAgent,
-                       bool media) {
+                       bool media, String* userName, String* password) {
     coreplayer::NetLoadRequest r;
     r.url = text(url);
     r.method = text(method);
@@ -112,7 +112,11 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
     r.idleTimeoutMs = idleTimeout > 0 ? idleTimeout : 0;
     r.userAgent = text(userAgent);
     r.media = media;
+    r.userName = text(userName);
+    r.password = text(password);
     r.requester = requester(env);
+    // The server may send an error's body to content of newer versions.
+    r.requesterVersion = r.requester.swfVersion;
     coreplayer::NetService* service = coreplayer::netService();
     if (!service)
         return gNextOrphan--;
@@ -284,6 +288,14 @@ uint32_t net_socketSend(MethodEnv*, int32_t id, ScriptObject* bytes) {
     }
     coreplayer::NetService* service = coreplayer::netService();
     return service ? service->socketSend(id, out) : 0;
+}
+
+ScriptObject* net_socketCaller(MethodEnv* env) {
+    coreplayer::ContentSecurity caller = requester(env);
+    const char* sandbox = coreplayer::sandboxTypeName(caller.sandbox);
+    Atom parts[3] = {str(env, caller.url), env->core()->intToAtom(caller.swfVersion),
+                     sandbox ? str(env, sandbox) : nullObjectAtom};
+    return env->toplevel()->newArray(3, parts);
 }
 
 bool net_socketConnected(MethodEnv*, int32_t id) {

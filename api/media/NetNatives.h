@@ -13,7 +13,8 @@
 int32_t net_streamLoad(skarvel::MethodEnv* env, skarvel::String* url, skarvel::String* method,
                        skarvel::String* headerText, skarvel::ScriptObject* body, skarvel::String* bodyText,
                        bool explicitContentType, bool deliverErrorBody, bool followRedirects, bool manageCookies,
-                       bool useCache, bool authenticate, double idleTimeout, skarvel::String* userAgent, bool media);
+                       bool useCache, bool authenticate, double idleTimeout, skarvel::String* userAgent, bool media,
+                       skarvel::String* userName, skarvel::String* password);
 // Appends received bytes to `into` (a ByteArray, at its end, position kept)
 // and returns the events since the last poll: arrays of [type, a, b, text].
 skarvel::ScriptObject* net_streamPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
@@ -34,6 +35,7 @@ uint32_t net_socketSend(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObje
 void net_loadPolicyFile(skarvel::MethodEnv* env, skarvel::String* url);
 // Security.sandboxType: the name of the running content's sandbox.
 skarvel::String* net_sandboxType(skarvel::MethodEnv* env);
+skarvel::ScriptObject* net_socketCaller(skarvel::MethodEnv* env);
 bool net_socketConnected(skarvel::MethodEnv* env, int32_t id);
 void net_socketClose(skarvel::MethodEnv* env, int32_t id);
 // TLS sockets: `trusted` and `chain` are arrays of ByteArrays holding DER

@@ -302,8 +302,14 @@ void player_textSetString(MethodEnv* env, Atom field, int32_t what, String* valu
     if (!e)
         return;
     bool change = false;
-    if (what == 0 || what == 1)
+    if (what == 0 || what == 1) {
+        // The text is read in the rights of the field's own movie.
+        if (auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(env->core())) {
+            int sandbox = core->securityAt(core->contextOfNode(coreplayer::nodeOf(field))).identity.sandbox;
+            e->setImagesAllowed(sandbox != coreplayer::kSandboxApplication && sandbox != coreplayer::kSandboxRuntime);
+        }
         change = e->setText(utf8(value), what == 1);
+    }
     else if (what == 2) {
         e->setRestrict(utf16(value), value == nullptr);
         return;
@@ -402,7 +408,7 @@ namespace {
 
 enum FormatIndex {
     kFont, kSize, kColor, kBold, kItalic, kUnderline, kUrl, kTarget, kAlign, kLeftMargin, kRightMargin, kIndent,
-    kLeading, kBlockIndent, kBullet, kKerning, kLetterSpacing, kFormatValues
+    kLeading, kBlockIndent, kBullet, kKerning, kLetterSpacing, kTabStops, kFormatValues
 };
 
 }  // namespace
@@ -483,6 +489,12 @@ ScriptObject* player_textGetFormat(MethodEnv* env, Atom field, int32_t begin, in
         px(kBlockIndent, [](const EParaFormat& x) { return x.blockIndent; });
         if (samePara([](const EParaFormat& x) { return x.bullet; }))
             out->setUintProperty(kBullet, booleanToAtom(p.bullet));
+        if (samePara([](const EParaFormat& x) { return x.tabStops; })) {
+            ScriptObject* stops = env->toplevel()->newArray(0);
+            for (uint32_t i = 0; i < p.tabStops.size(); ++i)
+                stops->setUintProperty(i, core->intToAtom(p.tabStops[i]));
+            out->setUintProperty(kTabStops, stops->toAtom());
+        }
     }
     return out;
 }
@@ -500,6 +512,14 @@ void player_textSetFormat(MethodEnv* env, Atom field, int32_t begin, int32_t end
     auto num = [&](int i) { return core->number(v[i]); };
     auto twips = [&](int i) { return int32_t(std::fmax(-0x3fffff, std::fmin(0x3fffff, std::nearbyint(num(i)) * 20))); };
     int version = e->getSwfVersion();
+    std::vector<int32_t> stops;
+    if (ScriptObject* list = AvmCore::atomToScriptObject(v[kTabStops])) {
+        uint32_t n = std::min<uint32_t>(list->getLengthProperty(), 4096);
+        for (uint32_t i = 0; i < n; ++i) {
+            double d = core->number(list->getUintProperty(i));
+            stops.push_back(std::isfinite(d) ? int32_t(std::fmax(-0x3fffff, std::fmin(0x3fffff, std::nearbyint(d)))) : 0);
+        }
+    }
     auto charFn = [&](ECharFormat& f) {
         if (set(kFont))
             f.setFontName(utf8(core->string(v[kFont])), version);
@@ -536,6 +556,8 @@ void player_textSetFormat(MethodEnv* env, Atom field, int32_t begin, int32_t end
             p.blockIndent = twips(kBlockIndent);
         if (set(kBullet))
             p.bullet = AvmCore::boolean(v[kBullet]);
+        if (set(kTabStops))
+            p.tabStops = stops;
     };
     if (begin == -2) {
         charFn(e->currentFormat());
@@ -546,22 +568,70 @@ void player_textSetFormat(MethodEnv* env, Atom field, int32_t begin, int32_t end
     changed(env, field);
 }
 
-void player_textSetStyles(MethodEnv* env, Atom field, ScriptObject* triples)
+void player_textSetStyles(MethodEnv* env, Atom field, ScriptObject* formats)
 {
     RichEdit* e = fieldOf(field);
     if (!e)
         return;
-    if (!triples) {
+    if (!formats) {
         e->setStyleSheet(nullptr);
         changed(env, field);
         return;
     }
     AvmCore* core = env->core();
     auto sheet = std::make_shared<coreplayer::TextStyleSheet>();
-    uint32_t n = triples->getLengthProperty();
-    for (uint32_t i = 0; i + 2 < n; i += 3)
-        sheet->setProperty(utf8(core->string(triples->getUintProperty(i))), utf8(core->string(triples->getUintProperty(i + 1))),
-                           utf8(core->string(triples->getUintProperty(i + 2))));
+    uint32_t n = formats->getLengthProperty();
+    for (uint32_t i = 0; i + 2 < n; i += 3) {
+        Atom valuesAtom = formats->getUintProperty(i + 1);
+        ScriptObject* values = AvmCore::atomToScriptObject(valuesAtom);
+        if (!values)
+            continue;
+        Atom v[kFormatValues];
+        for (uint32_t k = 0; k < kFormatValues; ++k)
+            v[k] = values->getUintProperty(k);
+        auto set = [&](int k) { return !isNullOrUndefined(v[k]); };
+        auto whole = [&](int k) { return int32_t(std::fmax(-0x3fffff, std::fmin(0x3fffff, std::nearbyint(core->number(v[k]))))); };
+        coreplayer::TextStyle st;
+        if (set(kFont))
+            st.font = utf8(core->string(v[kFont]));
+        if (set(kSize))
+            st.sizePoints = whole(kSize);
+        if (set(kColor))
+            st.color = uint32_t(core->integer(v[kColor])) & 0xffffff;
+        if (set(kBold))
+            st.bold = AvmCore::boolean(v[kBold]) != 0;
+        if (set(kItalic))
+            st.italic = AvmCore::boolean(v[kItalic]) != 0;
+        if (set(kUnderline))
+            st.underline = AvmCore::boolean(v[kUnderline]) != 0;
+        if (set(kKerning))
+            st.kerning = AvmCore::boolean(v[kKerning]) != 0;
+        if (set(kLetterSpacing) && std::isfinite(core->number(v[kLetterSpacing])))
+            st.letterSpacing = std::fmax(-1e6, std::fmin(1e6, core->number(v[kLetterSpacing])));
+        if (set(kUrl))
+            st.url = utf8(core->string(v[kUrl]));
+        if (set(kTarget))
+            st.target = utf8(core->string(v[kTarget]));
+        if (set(kAlign))
+            st.align = coreplayer::alignFromKeyword(utf8(core->string(v[kAlign])));
+        if (set(kLeftMargin))
+            st.leftMargin = whole(kLeftMargin);
+        if (set(kRightMargin))
+            st.rightMargin = whole(kRightMargin);
+        if (set(kIndent))
+            st.indent = whole(kIndent);
+        if (set(kLeading))
+            st.leading = whole(kLeading);
+        if (set(kBlockIndent))
+            st.blockIndent = whole(kBlockIndent);
+        Atom display = formats->getUintProperty(i + 2);
+        std::string d = isNullOrUndefined(display) ? std::string() : utf8(core->string(display));
+        st.display = d == "block" ? coreplayer::TextStyle::kBlock
+                     : d == "inline" ? coreplayer::TextStyle::kInline
+                     : d == "none"   ? coreplayer::TextStyle::kNone
+                                     : coreplayer::TextStyle::kUnknown;
+        sheet->set(utf8(core->string(formats->getUintProperty(i))), st);
+    }
     e->setStyleSheet(sheet);
     changed(env, field);
 }

@@ -253,3 +253,77 @@ TEST(ObjectModel, ArrayLengthUpkeep) {
     EXPECT_EQ(plain->arrayLength(), 1);
     EXPECT_EQ(names(rt, plain), "0,1,2");
 }
+
+TEST(ObjectModel, HandlerMembersSetAndClearTheirEventBits) {
+    ScriptRuntime rt(7);
+    EXPECT_EQ(eventHandlerIndex(rt.intern("onLoad")), 0);
+    EXPECT_EQ(eventHandlerIndex(rt.intern("ONENTERFRAME")), 1);
+    EXPECT_EQ(eventHandlerIndex(rt.intern("onDragOut")), 16);
+    EXPECT_EQ(eventHandlerIndex(rt.intern("onConstruct")), 18);
+    // Handlers without a bit of their own, and other names.
+    for (const char* n : {"onChanged", "onLoadInit", "onScroller", "on", "onloadx", "load"})
+        EXPECT_EQ(eventHandlerIndex(rt.intern(n)), -1) << n;
+
+    ScriptObject* o = rt.newObject();
+    ScriptAtom f = fn(rt, [](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom>) { return ScriptAtom::undefined(); });
+    rt.setMember(o, "onPress", f);
+    rt.setMember(o, "onEnterFrame", f);
+    rt.setMember(o, "onChanged", f);
+    EXPECT_EQ(o->eventMask(), (1u << 10) | (1u << 1));
+    EXPECT_TRUE(rt.inheritedHandlers);
+    EXPECT_TRUE(o->deleteMember(rt.intern("onPress")));
+    EXPECT_EQ(o->eventMask(), 1u << 1);
+
+    // The effective mask adds the prototypes' and keeps what the kind of
+    // display object answers to.
+    ScriptRuntime rt2(7);
+    ScriptObject* proto = rt2.newObject();
+    ScriptAtom g = fn(rt2, [](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom>) { return ScriptAtom::undefined(); });
+    for (const char* n : {"onMouseMove", "onRelease", "onConstruct", "onData"}) rt2.setMember(proto, n, g);
+    ScriptObject* clip = rt2.newObject();
+    EXPECT_FALSE(rt2.inheritedHandlers && clip->eventMask());
+    clip->setPrototype(rt2.objectValue(proto));
+    EXPECT_TRUE(rt2.inheritedHandlers);
+    rt2.setMember(clip, "onRollOver", g);
+    const uint32_t all = (1u << 3) | (1u << 11) | (1u << 18) | (1u << 8) | (1u << 13);
+    EXPECT_EQ(clip->computeEventMask(6, 7), all);   // a sprite
+    EXPECT_EQ(clip->computeEventMask(2, 7), (1u << 11) | (1u << 13)); // a button
+    EXPECT_EQ(clip->computeEventMask(11, 7), (1u << 11) | (1u << 13)); // a text field
+    EXPECT_EQ(clip->computeEventMask(6, 5), 0u);    // content before SWF 6
+    EXPECT_EQ(clip->updateEventMask(6, 8), all);
+    EXPECT_EQ(clip->eventMask(), all);
+}
+
+TEST(ObjectModel, ClassNamesByKindAndConstructor) {
+    ScriptRuntime rt(7);
+    struct Case {
+        uint8_t kind;
+        const char* name;
+    } cases[] = {{ObjectKind::TextField, "TextField"}, {ObjectKind::Button, "Button"}, {ObjectKind::Array, "Array"},
+                 {ObjectKind::Date, "Date"},         {18, "TextFormat"},             {21, "Object"},
+                 {23, "StyleSheet"},                 {39, "Object"},                 {40, "XMLSocket"},
+                 {42, "Object"},                     {44, "Object"},                 {46, "LocalConnection"},
+                 {47, "Object"},                     {200, "Object"}};
+    for (const Case& c : cases) EXPECT_EQ(utf8(rt.newObject(c.kind)->className()), c.name) << int(c.kind);
+    EXPECT_EQ(utf8(rt.newObject()->className()), "Object");
+    ScriptObject* f = rt.newHostFunction([](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom>) { return ScriptAtom::undefined(); });
+    EXPECT_EQ(utf8(f->className()), "Function");
+    // An instance is named by the path of its constructor from the global
+    // object, through package objects.
+    rt.global = rt.newObject();
+    ScriptObject* pkg = rt.newObject();
+    ScriptObject* inner = rt.newObject();
+    rt.setMember(rt.global, "com", rt.objectValue(pkg));
+    rt.setMember(pkg, "shapes", rt.objectValue(inner));
+    ScriptObject* ctor = rt.newHostFunction([](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom>) { return ScriptAtom::undefined(); });
+    rt.setMember(ctor, "prototype", rt.objectValue(rt.newObject()));
+    rt.setMember(inner, "Circle", rt.objectValue(ctor));
+    ScriptAtom made = rt.construct(rt.objectValue(ctor), {});
+    ASSERT_TRUE(made.isObject());
+    EXPECT_EQ(utf8(made.object()->className()), "com.shapes.Circle");
+    // A constructor that no member names leaves the object an "Object".
+    ScriptObject* lone = rt.newHostFunction([](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom>) { return ScriptAtom::undefined(); });
+    ScriptAtom orphan = rt.construct(rt.objectValue(lone), {});
+    ASSERT_TRUE(orphan.isObject());
+    EXPECT_EQ(utf8(orphan.object()->className()), "Object");
+}

@@ -61,10 +61,29 @@ TEST(URLLoaderMovieTest, EventsDataAndErrorsInOrder) {
     expectTrace("LoaderEvents", {{"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
 }
 
+TEST(URLLoaderMovieTest, UserAgentLoginAndErrorBodies) {
+    ASSERT_GT(httpPeer().port(), 0);
+    std::string peer = "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n";
+    expectTrace("RequestLogin", {{"peer.txt", peer}});
+    expectTrace("ErrorBodyOld", {{"peer.txt", peer}});
+}
+
+TEST(LoaderMovieTest, ChildParametersComeFromItsQuery) {
+    expectTrace("ParamsParent", {{"ParamsChild.swf", readFile(std::string(NET_MOVIES) + "/ParamsChild.swf")}});
+}
+
 TEST(SocketMovieTest, XmlAndByteSocketsRoundTrip) {
     EchoPeer echo;
     ASSERT_GT(echo.port(), 0);
     expectTrace("SocketEcho", {{"echo.txt", std::to_string(echo.port())}});
+}
+
+TEST(SocketMovieTest, StreamChecksProgressAndThePeersClose) {
+    EchoPeer echo;
+    ASSERT_GT(echo.port(), 0);
+    ASSERT_GT(httpPeer().port(), 0);
+    expectTrace("SocketStream", {{"echo.txt", std::to_string(echo.port())},
+                                 {"peer.txt", "http://127.0.0.1:" + std::to_string(httpPeer().port()) + "\n"}});
 }
 
 TEST(SecureSocketMovieTest, TrustedUntrustedAndWrongHost) {

@@ -103,6 +103,15 @@ TEST(TextHtml, ImportAndExportRoundTrips)
     }
 }
 
+TEST(TextHtml, ImagesAreDroppedWhereTheFieldRefusesThem)
+{
+    HtmlField f(10, true);
+    f.edit->setImagesAllowed(false);
+    EXPECT_TRUE(f.edit->setText("a<img src=\"a.png\" id=\"i\">b", true));
+    EXPECT_EQ(f.edit->getText(), "ab");
+    EXPECT_EQ(f.edit->getHtmlText().find("IMG"), std::string::npos);
+}
+
 TEST(TextHtml, SettingTheSameHtmlTwiceChangesNothing)
 {
     HtmlField f;

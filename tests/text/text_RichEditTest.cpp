@@ -257,8 +257,11 @@ TEST(TextRichEdit, QueriesAnswerLinesAndParagraphs)
     EXPECT_EQ(f.edit->getLineOffset(1), 4);
     EXPECT_EQ(f.edit->getLineLength(1), 4);
     EXPECT_EQ(f.edit->getLineIndexOfChar(5), 1);
-    EXPECT_EQ(f.edit->getLineIndexOfChar(10), 2);
-    EXPECT_EQ(f.edit->getLineIndexOfChar(11), -1);
+    // Past the last character there is no character's line, but a caret's.
+    EXPECT_EQ(f.edit->getLineIndexOfChar(9), 2);
+    EXPECT_EQ(f.edit->getLineIndexOfChar(10), -1);
+    EXPECT_EQ(f.edit->caretLine(10), 2);
+    EXPECT_EQ(f.edit->caretLine(11), -1);
     EXPECT_EQ(f.edit->getLineOffset(3), -1);
     EXPECT_EQ(f.edit->getFirstCharInParagraph(5), 0);
     EXPECT_EQ(f.edit->getFirstCharInParagraph(9), 8);

@@ -98,8 +98,11 @@ struct Field {
         for (int i = 0; i < edit->lineCount(); ++i) {
             if (i)
                 out += "|";
-            for (char16_t c : edit->getLineText(i))
+            // The line's own characters: script's line text folds its end.
+            for (const coreplayer::EChar& ch : edit->line(i).chars) {
+                char16_t c = ch.code;
                 out += c == 10 ? '^' : c == 13 ? '~' : char(c);
+            }
         }
         return out;
     }
