@@ -349,13 +349,14 @@ void RRasterizer::paintChunks() {
 }
 
 void RRasterizer::restartChunk() {
-    // The edges still active at the end of the last chunk go with their
-    // memory; the next chunk activates its own from the buckets.
+    // The edges still active at the end of the last chunk are dropped and
+    // their memory handed out again (kept, so chunks do not allocate); the
+    // next chunk activates its own from the buckets.
     emptyColourStack();
     activeEdges = nullptr;
     std::memset(edgeClassCounts, 0, sizeof edgeClassCounts);
-    runs_->reset();
-    activeEdges_.reset();
+    runs_->rewind();
+    activeEdges_.rewind();
     runs_->alloc();
     activeEdges_.alloc();
 }
