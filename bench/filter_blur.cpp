@@ -1,6 +1,7 @@
 // The blur filter over a full-HD cached picture: quality 3, blur size 8
 // (the reach of a radius-8 blur), on one thread and split over the worker
-// pool; and a drop shadow on the same picture.
+// pool, beside its scalar lanes and its plain (padded copy) form; and a drop
+// shadow on the same picture.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -77,17 +78,25 @@ void BM_BlurQuality3Size8(benchmark::State& state)
 }
 BENCHMARK(BM_BlurQuality3Size8)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same blur through the scalar lanes that the vector lines stand for.
-void BM_BlurQuality3Size8Scalar(benchmark::State& state)
+// Quality 3, size 8 with one of the reference forms switched off.
+void blurSize8With(benchmark::State& state, void (*form)(bool))
 {
-    setBlurVectorLines(false);
+    form(false);
     BlurFilter f;
     f.blurX = f.blurY = 8;
     f.quality = 3;
     run(state, f);
-    setBlurVectorLines(true);
+    form(true);
 }
+
+// The same blur through the scalar lanes that the vector lines stand for.
+void BM_BlurQuality3Size8Scalar(benchmark::State& state) { blurSize8With(state, setBlurVectorLines); }
 BENCHMARK(BM_BlurQuality3Size8Scalar)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same blur through the padded copy and the copy out that the fused
+// form stands for (the figure before it).
+void BM_BlurQuality3Size8Plain(benchmark::State& state) { blurSize8With(state, setBlurFusedApply); }
+BENCHMARK(BM_BlurQuality3Size8Plain)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DropShadowQuality3(benchmark::State& state)
 {

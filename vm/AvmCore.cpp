@@ -398,14 +398,6 @@ Namespace* AvmCore::getPublicNamespace(int32_t apiIndex) const {
     return publicNamespaces->nsAt(uint32_t(apiIndex));
 }
 
-int32_t AvmCore::apiIndexOfValue(int32_t value) const {
-    for (int32_t i = 0; i < kApiCount; i++) {
-        if (apiValue(i, apiSeries) == value)
-            return i;
-    }
-    return kApiCount - 1;
-}
-
 int32_t AvmCore::getAPI(PoolObject* pool) { return pool ? pool->getAPI() : currentApiVersion(); }
 
 Namespace* AvmCore::newNamespace(Atom uri, Namespace::Kind kind) {

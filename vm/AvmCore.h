@@ -223,7 +223,7 @@ public:
     Namespace* findPublicNamespace() { return getPublicNamespace(apiIndexOfValue(currentApiVersion())); }
     bool isVersionVisible(const Namespace* ns) { return InternTables::isVersionVisible(ns, currentApiVersion()); }
     // The lowest API index whose value in this core's series is `value`.
-    int32_t apiIndexOfValue(int32_t value) const;
+    int32_t apiIndexOfValue(int32_t value) const { return InternTables::apiIndexOfValue(value, apiSeries); }
     static bool isXMLName(Atom a);
     InternTables& internTables() { return interns; }
 

@@ -20,13 +20,6 @@ namespace {
 constexpr uintptr_t kEmpty = 0;
 constexpr uintptr_t kDeleted = 1;
 
-// API index to stored API value, per series.
-constexpr int32_t kApiMap[InternTables::kApiCount][2] = {
-    {0, 0},   {1, 24},  {3, 2},   {3, 24},  {4, 24},  {6, 5},   {6, 24},  {8, 7},   {8, 24},
-    {9, 24},  {11, 10}, {11, 24}, {13, 12}, {13, 24}, {15, 14}, {15, 24}, {17, 16}, {17, 24},
-    {19, 18}, {19, 24}, {21, 20}, {21, 24}, {23, 22}, {23, 24}, {24, 24},
-};
-
 String* asString(uintptr_t w) { return w > kDeleted ? reinterpret_cast<String*>(w) : nullptr; }
 
 uintptr_t* allocSlots(int32_t capacity, bool canFail) {
@@ -415,10 +408,12 @@ Namespace* InternTables::getVersionedNamespace(Namespace* ns, int32_t api) {
 
 // ---- API versions ---------------------------------------------------------------
 
-int32_t InternTables::apiValue(int32_t index, int32_t series) {
-    if (index < 0 || index >= kApiCount || series < 0 || series > 1)
-        return -1;
-    return kApiMap[index][series];
+int32_t InternTables::apiIndexOfValueBySearch(int32_t value, int32_t series) {
+    for (int32_t i = 0; i < kApiCount; i++) {
+        if (apiValue(i, series) == value)
+            return i;
+    }
+    return kApiCount - 1;
 }
 
 bool InternTables::isVersionedURI(const String* uri) const {

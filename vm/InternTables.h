@@ -23,10 +23,40 @@ namespace skarvel {
 class String;
 class StringFactory;
 
+// API index to stored API value, per series, and its inverse: stored values
+// are API indexes too (0 to 24), so the inverse is a table.
+namespace apiversions {
+inline constexpr int32_t kCount = 25;
+inline constexpr int32_t kMap[kCount][2] = {
+    {0, 0},   {1, 24},  {3, 2},   {3, 24},  {4, 24},  {6, 5},   {6, 24},  {8, 7},   {8, 24},
+    {9, 24},  {11, 10}, {11, 24}, {13, 12}, {13, 24}, {15, 14}, {15, 24}, {17, 16}, {17, 24},
+    {19, 18}, {19, 24}, {21, 20}, {21, 24}, {23, 22}, {23, 24}, {24, 24},
+};
+struct IndexTable {
+    int32_t index[2][kCount];
+};
+constexpr IndexTable makeIndexTable() {
+    IndexTable t{};
+    for (int32_t series = 0; series < 2; series++) {
+        for (int32_t value = 0; value < kCount; value++) {
+            t.index[series][value] = kCount - 1;
+            for (int32_t i = 0; i < kCount; i++) {
+                if (kMap[i][series] == value) {
+                    t.index[series][value] = i;
+                    break;
+                }
+            }
+        }
+    }
+    return t;
+}
+inline constexpr IndexTable kIndexOfValue = makeIndexTable();
+} // namespace apiversions
+
 class InternTables : public QzGC::GCObserver {
 public:
     static constexpr int32_t kInitialCapacity = 1024;
-    static constexpr int32_t kApiCount = 25;
+    static constexpr int32_t kApiCount = apiversions::kCount;
     static constexpr int32_t kMaxStringCapacity = 0x3FFFFFFF;
     // Code units that end a versioned URI: U+E294 + API index.
     static constexpr uint32_t kFirstVersionMark = 0xE294;
@@ -66,7 +96,22 @@ public:
 
     // ---- API versions ------------------------------------------------
     // The stored API value of an API index (0 to 24) in a series, or -1.
-    static int32_t apiValue(int32_t index, int32_t series);
+    static constexpr int32_t apiValue(int32_t index, int32_t series) {
+        if (index < 0 || index >= kApiCount || series < 0 || series > 1)
+            return -1;
+        return apiversions::kMap[index][series];
+    }
+    // The first API index whose value in `series` is `value`; the last index
+    // when none is. Runtime-named lookups ask this on every access, so it is
+    // one table read; apiIndexOfValueBySearch is the plain search it stands for.
+    static int32_t apiIndexOfValue(int32_t value, int32_t series) {
+        if (series < 0 || series > 1)
+            return value == -1 ? 0 : kApiCount - 1; // every index maps to -1 there
+        if (value < 0 || value >= kApiCount)
+            return kApiCount - 1;
+        return apiversions::kIndexOfValue.index[series][value];
+    }
+    static int32_t apiIndexOfValueBySearch(int32_t value, int32_t series);
     int32_t apiSeries() const { return apiSeries_; }
     bool isVersionedURI(const String* uri) const;
     // A list of NUL-terminated texts ended by a null pointer.

@@ -149,7 +149,8 @@ bool vectorLines = true;
 // the edge weight is half the full one (even blur sizes), so the entering
 // and leaving pixels weigh the same and one difference serves both sums.
 template <bool Interleaved, bool Shifted, bool Halved>
-void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, int32_t n, const BoxKernel& k)
+void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, int32_t n, int32_t o0, int32_t o1,
+                const BoxKernel& k)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i E = _mm_set1_epi16(static_cast<short>(k.fullWeight));
@@ -209,42 +210,47 @@ void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, in
         sum = _mm_add_epi16(sum, _mm_mullo_epi16(d, E));
         return value(w);
     };
-    auto step = [&](uint32_t* to, const Pair& leave, const Pair& enter) {
+    // Outputs o0 to o1 - 1 are stored, output o0 at out; the sums run over
+    // the whole line.
+    const uint32_t window = static_cast<uint32_t>(o1 - o0);
+    auto step = [&](int32_t i, const Pair& leave, const Pair& enter) {
         const __m128i v0 = lane(s0, leave.lo, enter.lo);
         const __m128i v1 = lane(s1, leave.hi, enter.hi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(v0, v1));
+        if (static_cast<uint32_t>(i - o0) < window)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - o0) * outStep), _mm_packus_epi16(v0, v1));
     };
     int32_t a = std::min(g + 1, n);
-    uint32_t* to = out;
-    for (int32_t i = 0; i < a; ++i, to += outStep)
-        step(to, first, pixels(std::min(i + g + 1, n - 1)));
+    for (int32_t i = 0; i < a; ++i)
+        step(i, first, pixels(std::min(i + g + 1, n - 1)));
     int32_t b = std::max(a, n - g - 1);
-    for (int32_t i = a; i < b; ++i, to += outStep)
-        step(to, pixels(i - g - 1), pixels(i + g + 1));
-    for (int32_t i = b; i < n; ++i, to += outStep)
-        step(to, pixels(i - g - 1), last);
+    for (int32_t i = a; i < b; ++i)
+        step(i, pixels(i - g - 1), pixels(i + g + 1));
+    for (int32_t i = b; i < n; ++i)
+        step(i, pixels(i - g - 1), last);
 }
 
 template <bool Interleaved>
-void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, int32_t n, const BoxKernel& k)
+void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, int32_t n, int32_t o0, int32_t o1,
+                const BoxKernel& k)
 {
     const bool shifted = k.totalShift != 0, halved = k.edgeWeight == k.innerStep;
     if (shifted && halved)
-        blurLines4<Interleaved, true, true>(in, out, outStep, n, k);
+        blurLines4<Interleaved, true, true>(in, out, outStep, n, o0, o1, k);
     else if (shifted)
-        blurLines4<Interleaved, true, false>(in, out, outStep, n, k);
+        blurLines4<Interleaved, true, false>(in, out, outStep, n, o0, o1, k);
     else if (halved)
-        blurLines4<Interleaved, false, true>(in, out, outStep, n, k);
+        blurLines4<Interleaved, false, true>(in, out, outStep, n, o0, o1, k);
     else
-        blurLines4<Interleaved, false, false>(in, out, outStep, n, k);
+        blurLines4<Interleaved, false, false>(in, out, outStep, n, o0, o1, k);
 }
 #endif
 
 // The passes of four lines of 32-bit pixels through the vector lines, the
-// result written transposed: output i of line t at out[i * outStep + t].
-// False where the machine has none (the caller blurs line by line).
+// result written transposed: output i of line t at out[(i - o0) * outStep + t]
+// for i in [o0, o1). False where the machine has none (the caller blurs line
+// by line).
 template <class Pixel>
-bool blurFourLines(const Pixel* const*, Pixel*, intptr_t, Pixel*, int32_t, int32_t, const BoxKernel&)
+bool blurFourLines(const Pixel* const*, Pixel*, intptr_t, Pixel*, int32_t, int32_t, int32_t, int32_t, const BoxKernel&)
 {
     return false;
 }
@@ -252,7 +258,7 @@ bool blurFourLines(const Pixel* const*, Pixel*, intptr_t, Pixel*, int32_t, int32
 #if defined(__SSE2__)
 template <>
 bool blurFourLines<uint32_t>(const uint32_t* const* in, uint32_t* out, intptr_t outStep, uint32_t* scratch, int32_t n,
-                             int32_t passes, const BoxKernel& k)
+                             int32_t o0, int32_t o1, int32_t passes, const BoxKernel& k)
 {
     if (!vectorLines)
         return false;
@@ -261,10 +267,11 @@ bool blurFourLines<uint32_t>(const uint32_t* const* in, uint32_t* out, intptr_t 
         const bool lastPass = pass == passes - 1;
         uint32_t* to = lastPass ? out : scratch + static_cast<size_t>(pass & 1) * 4 * n;
         intptr_t toStep = lastPass ? outStep : 4;
+        const int32_t w0 = lastPass ? o0 : 0, w1 = lastPass ? o1 : n;
         if (pass == 0)
-            blurLines4<false>(lines, to, toStep, n, k);
+            blurLines4<false>(lines, to, toStep, n, w0, w1, k);
         else
-            blurLines4<true>(lines, to, toStep, n, k);
+            blurLines4<true>(lines, to, toStep, n, w0, w1, k);
         lines[0] = to;
     }
     return true;
@@ -276,23 +283,25 @@ bool blurFourLines<uint32_t>(const uint32_t* const* in, uint32_t* out, intptr_t 
 // kTile neighbouring pixels per visit instead of one.
 constexpr int32_t kTile = 16;
 
-template <class Lanes>
-void blurPass(const typename Lanes::Pixel* src, intptr_t srcStride, typename Lanes::Pixel* dst, intptr_t dstStride,
-              int32_t n, int32_t lines, int32_t passes, double b, const FilterEnv& env)
+// One pass direction over `lines` lines of n pixels. lineAt(j, scratch)
+// gives line j: a pointer into the source, or `scratch` (room for n pixels)
+// after filling it. Outputs o0 to o1 - 1 of line j are written transposed:
+// output i at dst + (i - o0) * dstStride bytes + j pixels.
+template <class Lanes, class LineAt>
+void blurLinesWith(const LineAt& lineAt, typename Lanes::Pixel* dst, intptr_t dstStride, int32_t n, int32_t lines,
+                   int32_t o0, int32_t o1, int32_t passes, double b, const FilterEnv& env)
 {
     using Pixel = typename Lanes::Pixel;
     const intptr_t outStep = dstStride / static_cast<intptr_t>(sizeof(Pixel));
-    auto srcLine = [&](int32_t j) {
-        return reinterpret_cast<const Pixel*>(reinterpret_cast<const uint8_t*>(src) + j * srcStride);
-    };
     BoxKernel k;
-    if (n <= 0 || lines <= 0)
+    if (n <= 0 || lines <= 0 || o0 >= o1)
         return;
     const bool blur = k.make(n, b) && passes >= 1;
     runFilterLines(env, lines, [&](int32_t j0, int32_t j1) {
-        std::vector<Pixel> buf(static_cast<size_t>(n) * (8 + kTile));
+        std::vector<Pixel> buf(static_cast<size_t>(n) * (8 + kTile + 4));
         Pixel* bufs[2] = {buf.data(), buf.data() + n};
         Pixel* tile = buf.data() + 8 * static_cast<size_t>(n);
+        Pixel* lineScratch = tile + kTile * static_cast<size_t>(n);
         for (int32_t g0 = j0; g0 < j1; g0 += kTile) {
             const int32_t count = std::min(kTile, j1 - g0);
             // Groups of four lines go through the vector lines straight into
@@ -300,13 +309,15 @@ void blurPass(const typename Lanes::Pixel* src, intptr_t srcStride, typename Lan
             int32_t t = 0;
             if (blur)
                 for (; t + 4 <= count; t += 4) {
-                    const Pixel* in[4] = {srcLine(g0 + t), srcLine(g0 + t + 1), srcLine(g0 + t + 2), srcLine(g0 + t + 3)};
-                    if (!blurFourLines<Pixel>(in, dst + g0 + t, outStep, buf.data(), n, passes, k))
+                    const Pixel* in[4];
+                    for (int32_t q = 0; q < 4; ++q)
+                        in[q] = lineAt(g0 + t + q, lineScratch + static_cast<size_t>(q) * n);
+                    if (!blurFourLines<Pixel>(in, dst + g0 + t, outStep, buf.data(), n, o0, o1, passes, k))
                         break;
                 }
             const int32_t rest = t;
             for (; t < count; ++t) {
-                const Pixel* in = srcLine(g0 + t);
+                const Pixel* in = lineAt(g0 + t, lineScratch);
                 Pixel* out = tile + static_cast<size_t>(t - rest) * n;
                 if (!blur) {
                     std::copy(in, in + n, out);
@@ -320,8 +331,8 @@ void blurPass(const typename Lanes::Pixel* src, intptr_t srcStride, typename Lan
             }
             if (rest == count)
                 continue;
-            for (int32_t i = 0; i < n; ++i) {
-                Pixel* row = dst + i * outStep + g0;
+            for (int32_t i = o0; i < o1; ++i) {
+                Pixel* row = dst + (i - o0) * outStep + g0;
                 for (int32_t t2 = rest; t2 < count; ++t2)
                     row[t2] = tile[static_cast<size_t>(t2 - rest) * n + i];
             }
@@ -329,11 +340,29 @@ void blurPass(const typename Lanes::Pixel* src, intptr_t srcStride, typename Lan
     });
 }
 
+template <class Lanes>
+void blurPass(const typename Lanes::Pixel* src, intptr_t srcStride, typename Lanes::Pixel* dst, intptr_t dstStride,
+              int32_t n, int32_t lines, int32_t passes, double b, const FilterEnv& env)
+{
+    using Pixel = typename Lanes::Pixel;
+    auto lineAt = [&](int32_t j, Pixel*) {
+        return reinterpret_cast<const Pixel*>(reinterpret_cast<const uint8_t*>(src) + j * srcStride);
+    };
+    blurLinesWith<Lanes>(lineAt, dst, dstStride, n, lines, 0, n, passes, b, env);
+}
+
+bool fusedApply = true;
+
 } // namespace
 
 void setBlurVectorLines(bool on)
 {
     vectorLines = on;
+}
+
+void setBlurFusedApply(bool on)
+{
+    fusedApply = on;
 }
 
 void blurPassARGB(const uint32_t* src, intptr_t srcStride, uint32_t* dst, intptr_t dstStride, int32_t n,
@@ -421,6 +450,53 @@ bool BlurFilter::apply(const FilterSurface& src, const SRECT& srcRect, const Fil
     const int32_t gw = rectWidth(g), gh = rectHeight(g);
     if (!filterSizeAllowed(gw, gh))
         return false;
+    SRECT inside, srcAll = src.bounds();
+    rectIntersect(inside, g, sourceBounds);
+    rectIntersect(inside, inside, srcAll);
+    const bool any = rectHasArea(inside);
+    const int32_t passes = filterQuality(quality);
+    const double bx = scaledBlurSize(blurX, scale.x), by = scaledBlurSize(blurY, scale.y);
+    if (fusedApply && dst.is32Bit() && passes > 0 && !(bx <= 1.00001 && by <= 1.00001)) {
+        // The same two passes as below without the padded copy and the copy
+        // out: the row pass reads the source with its transparent margins
+        // made line by line, and keeps only the columns that land in dst;
+        // the column pass writes only the rows that land there, straight
+        // into dst. Half the memory traffic of the plain form.
+        FilterSurface frame;
+        frame.pixels = dst.pixels;
+        frame.width = gw;
+        frame.height = gh;
+        SRECT out{rx + 1, rx + 1 + rectWidth(w), ry + 1, ry + 1 + rectHeight(w)};
+        int32_t dx = t.xmin, dy = t.ymin;
+        if (!clipCopyRects(frame, out, dst, dx, dy))
+            return true;
+        const int32_t ow = rectWidth(out);
+        std::vector<uint32_t> columns = takeScratchWords(static_cast<size_t>(ow) * gh, false);
+        if (columns.empty())
+            return false;
+        const int32_t a = inside.xmin - g.xmin, b = inside.xmax - g.xmin;
+        auto paddedRow = [&](int32_t y, uint32_t* scratch) -> const uint32_t* {
+            const int32_t sy = g.ymin + y;
+            if (!any || sy < inside.ymin || sy >= inside.ymax) {
+                std::fill(scratch, scratch + gw, 0u);
+                return scratch;
+            }
+            const uint32_t* row = src.row(sy) + inside.xmin;
+            if (a == 0 && b == gw)
+                return row;
+            std::fill(scratch, scratch + a, 0u);
+            std::memcpy(scratch + a, row, static_cast<size_t>(b - a) * 4);
+            std::fill(scratch + b, scratch + gw, 0u);
+            return scratch;
+        };
+        blurLinesWith<ArgbLanes>(paddedRow, columns.data(), static_cast<intptr_t>(gh) * 4, gw, gh, out.xmin, out.xmax,
+                                 passes, std::max(bx, 1.0), env);
+        auto column = [&](int32_t j, uint32_t*) -> const uint32_t* { return columns.data() + static_cast<size_t>(j) * gh; };
+        blurLinesWith<ArgbLanes>(column, dst.row(dy) + dx, dst.rowBytes, gh, ow, out.ymin, out.ymax, passes,
+                                 std::max(by, 1.0), env);
+        giveScratchWords(std::move(columns));
+        return true;
+    }
     // The padded copy is made row by row on the workers, each row's
     // transparent margins cleared beside its copied middle, rather than
     // clearing the whole buffer first and copying on one thread.
@@ -433,10 +509,6 @@ bool BlurFilter::apply(const FilterSurface& src, const SRECT& srcRect, const Fil
     tmp.height = gh;
     tmp.rowBytes = gw * 4;
     tmp.format = dst.format == FilterSurface::kFormatOpaque ? dst.format : FilterSurface::kFormatPremultiplied;
-    SRECT inside, srcAll = src.bounds();
-    rectIntersect(inside, g, sourceBounds);
-    rectIntersect(inside, inside, srcAll);
-    const bool any = rectHasArea(inside);
     runFilterLines(env, gh, [&](int32_t y0, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y) {
             uint32_t* row = tmp.row(y);
@@ -463,7 +535,6 @@ bool BlurFilter::apply(const FilterSurface& src, const SRECT& srcRect, const Fil
     }
     giveScratchWords(std::move(words));
     return done;
-    return true;
 }
 
 } // namespace coreplayer

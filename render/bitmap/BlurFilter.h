@@ -39,6 +39,10 @@ void blurPassARGB(const uint32_t* src, intptr_t srcStride, uint32_t* dst, intptr
 // has one (on by default); off, every line takes the scalar lanes, the
 // reference of the differential check.
 void setBlurVectorLines(bool on);
+// BlurFilter::apply blurs straight from the source into the destination (on
+// by default); off, it pads a copy of the source, blurs it in place and
+// copies the result out, the reference of the differential check.
+void setBlurFusedApply(bool on);
 void blurPassAlpha(const uint8_t* src, intptr_t srcStride, uint8_t* dst, intptr_t dstStride, int32_t n,
                    int32_t lines, int32_t passes, double b, const FilterEnv& env);
 

@@ -284,7 +284,27 @@ void RRasterizer::paint() {
         if (n == 0) {
             paintRows(y0, y0, y1);
         } else {
-            int32_t bandRows = rows / ((n + 1) * aaFactor) * aaFactor;
+            // Four chunks per participant: enough that one started late or
+            // slowed by the machine leaves its share to the others, few
+            // enough that skipping to a chunk's first row stays cheap.
+            int32_t chunks = (n + 1) * 4;
+            int32_t rowsPer = std::max(aaFactor, rows / (chunks * aaFactor) * aaFactor);
+            chunks = (rows + rowsPer - 1) / rowsPer;
+            bucketRows_.clear();
+            for (int32_t y = y0; y < y1; ++y) {
+                int32_t bucket = y - clipSuper.ymin;
+                if (bucket >= 0 && bucket < rowCount && edgeBuckets[bucket]) bucketRows_.push_back(y);
+            }
+            chunkNext_.store(0, std::memory_order_relaxed);
+            auto share = [&](RRasterizer* r) {
+                r->bandRowStart = y0;
+                r->bandY0 = y0;
+                r->bandY1 = y1;
+                r->chunkCounter = &chunkNext_;
+                r->chunkCount = chunks;
+                r->chunkRows = rowsPer;
+                r->bucketRows = &bucketRows_;
+            };
             for (int i = 0; i < n; ++i) {
                 if (!bands_[i]) {
                     bands_[i] = std::make_unique<RRasterizer>(aaFactor);
@@ -292,20 +312,53 @@ void RRasterizer::paint() {
                 }
                 RRasterizer* b = bands_[i].get();
                 b->copyBandSettings(*this);
-                b->bandRowStart = y0;
-                b->bandY0 = y0 + i * bandRows;
-                b->bandY1 = b->bandY0 + bandRows;
+                share(b);
                 b->prepareAllocators();
                 b->runs_->alloc();
                 b->activeEdges_.alloc();
                 executor_->post(i, b);
             }
-            paintRows(y0, y0 + n * bandRows, y1);
+            share(this);
+            paintChunks();
             for (int i = 0; i < n; ++i) executor_->wait(i);
+            chunkCounter = nullptr;
+            bucketRows = nullptr;
         }
     }
     resetAllocators();
     for (int i = 0; i < n; ++i) bands_[i]->resetAllocators();
+}
+
+void RRasterizer::paintBand() {
+    if (chunkCounter)
+        paintChunks();
+    else
+        paintRows(bandRowStart, bandY0, bandY1);
+}
+
+void RRasterizer::paintChunks() {
+    bool first = true;
+    for (;;) {
+        int32_t c = chunkCounter->fetch_add(1, std::memory_order_relaxed);
+        if (c >= chunkCount) break;
+        if (!first) restartChunk();
+        first = false;
+        int32_t from = bandRowStart + c * chunkRows;
+        paintRows(bandRowStart, from, c == chunkCount - 1 ? bandY1 : from + chunkRows);
+    }
+}
+
+void RRasterizer::restartChunk() {
+    // The edges still active at the end of the last chunk are dropped and
+    // their memory handed out again (kept, so chunks do not allocate); the
+    // next chunk activates its own from the buckets.
+    emptyColourStack();
+    activeEdges = nullptr;
+    std::memset(edgeClassCounts, 0, sizeof edgeClassCounts);
+    runs_->rewind();
+    activeEdges_.rewind();
+    runs_->alloc();
+    activeEdges_.alloc();
 }
 
 void RRasterizer::copyBandSettings(const RRasterizer& o) {

@@ -6,10 +6,12 @@
 // into pixels of the attached target.
 //
 // Large paints are split into row bands: band rasterisers (owned by this
-// one) paint disjoint rows with their own allocators and colour instances
-// while the calling thread paints the last band. The worker pool plugs in as
-// an RBandExecutor; band rasteriser i is handed to worker i and the worker
-// calls paintBand() on it. The pixels do not depend on the number of bands.
+// one) paint disjoint row chunks with their own allocators and colour
+// instances, the calling thread taking chunks too. The worker pool plugs in
+// as an RBandExecutor; band rasteriser i is handed to worker i and the worker
+// calls paintBand() on it. The pixels do not depend on the number of bands
+// or on which of them paints which chunk.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -99,8 +101,10 @@ public:
     // Paints what was added and resets; later paints compose over the result.
     void paintToSurface();
     void paint();
-    // The rows of a band rasteriser (called by the worker it was posted to).
-    void paintBand() { paintRows(bandRowStart, bandY0, bandY1); }
+    // The rows of a band rasteriser (called by the worker it was posted to):
+    // row chunks claimed one at a time from the paint's shared counter until
+    // none is left, so a worker that starts late or runs slowly takes fewer.
+    void paintBand();
     void paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow);
 
     // --- options ---
@@ -147,6 +151,13 @@ public:
     GradRampHashTable* rampCache = nullptr;
     int32_t bandIndex = -1;       // -1: a main rasteriser
     int32_t bandRowStart = 0, bandY0 = 0, bandY1 = 0;
+    // The chunks of a banded paint: chunk c covers chunkRows rows from
+    // bandRowStart + c * chunkRows, the last one ending at bandY1.
+    std::atomic<int32_t>* chunkCounter = nullptr;
+    int32_t chunkCount = 0, chunkRows = 0;
+    // Rows in [bandRowStart, bandY1) whose edge bucket is not empty, so a
+    // chunk's rasteriser skips to its first row over those alone.
+    const std::vector<int32_t>* bucketRows = nullptr;
     uint32_t dirtyRectCount = 0;
     SRECT dirtyRects[3]{};
     RColor* backgroundColour = nullptr;
@@ -276,6 +287,12 @@ private:
     std::vector<std::unique_ptr<RColor>> instancePool_; // band colour instances, reused
     size_t instancesUsed_ = 0;
     std::unique_ptr<RRasterizer> bands_[kMaxBands];
+    std::atomic<int32_t> chunkNext_{0};
+    std::vector<int32_t> bucketRows_;
+    // Chunk loop of a banded paint; restartChunk clears what one chunk's rows
+    // leave behind before the next one (not the colour instances).
+    void paintChunks();
+    void restartChunk();
     RBandExecutor* executor_ = nullptr;
     int processorCount_ = 0;
     REdge backgroundEdges_[2]{};

@@ -54,7 +54,17 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     segments_.clear();
     colourStackHead = colourStackTail = nullptr;
     runList = runCursor = nullptr;
-    for (currentY = firstRow; currentY < skipToRow; ++currentY) activateRowEdges(currentY, skipToRow);
+    if (bucketRows) {
+        // Only rows with edges in their bucket activate any.
+        for (int32_t y : *bucketRows) {
+            if (y >= skipToRow) break;
+            if (y < firstRow) continue;
+            currentY = y;
+            activateRowEdges(y, skipToRow);
+        }
+    } else {
+        for (currentY = firstRow; currentY < skipToRow; ++currentY) activateRowEdges(currentY, skipToRow);
+    }
     currentY = skipToRow;
     if (aaFactor == 1) {
         for (; currentY < endRow; ++currentY) {

@@ -206,6 +206,20 @@ TEST_F(InternTest, ConstantCollectionKeepsOnlyHeldEntries) {
     EXPECT_EQ(tables->internStringLatin1("kept.name"), name);
 }
 
+TEST_F(InternTest, ApiIndexOfValueTableMatchesTheSearch) {
+    // The table that runtime-named lookups read gives what the plain search
+    // over the map gives, for every value, outside values and series included.
+    for (int32_t series = -1; series <= 2; series++) {
+        for (int32_t value = -3; value <= InternTables::kApiCount + 3; value++)
+            EXPECT_EQ(InternTables::apiIndexOfValue(value, series), InternTables::apiIndexOfValueBySearch(value, series))
+                << "value " << value << " series " << series;
+    }
+    // Values shared by two indexes give the first; a value no index has the last.
+    EXPECT_EQ(InternTables::apiIndexOfValue(3, 0), 2);
+    EXPECT_EQ(InternTables::apiIndexOfValue(24, 1), 1);
+    EXPECT_EQ(InternTables::apiIndexOfValue(2, 0), InternTables::kApiCount - 1);
+}
+
 TEST_F(InternTest, ApiMapBySeries) {
     struct Case {
         int32_t index, series0, series1;
