@@ -1,4 +1,7 @@
 #include "api/display/PlayerNatives.h"
+#include "api/display/DisplayBinding.h"
+#include "player/movie/DisplayHost.h"
+#include "player/movie/DisplayList.h"
 
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
@@ -220,6 +223,32 @@ bool player_sameListener(MethodEnv*, ScriptObject* a, ScriptObject* b) {
     MethodClosure* x = boundMethod(a);
     MethodClosure* y = boundMethod(b);
     return x && y && x->equals(y);
+}
+
+bool player_isMovieRoot(MethodEnv* env, ScriptObject* object) {
+    if (!object)
+        return false;
+    coreplayer::SObject* n = coreplayer::nodeOf(object);
+    if (n && n->has(coreplayer::SObject::kLoadedMovieRoot))
+        return true;
+    // The root movie's document (also while it is being constructed).
+    return playerCore(env)->timelineOf(object->toAtom()) != nullptr;
+}
+
+bool player_scriptMade(MethodEnv* env, ScriptObject* object) {
+    coreplayer::SObject* n = coreplayer::nodeOf(object);
+    if (!n || !n->has(coreplayer::SObject::kCreatedByScript))
+        return false;
+    if (!n->hasName) {
+        // Named as the timeline names what it places without a name.
+        coreplayer::SObject* root = coreplayer::DisplayBinding::of(*playerCore(env)).stageRoot();
+        coreplayer::DisplayHost* host = root && root->displayList ? root->displayList->host() : nullptr;
+        if (host) {
+            n->setName(("instance" + std::to_string(++host->instanceCounter)).c_str());
+            n->flags |= coreplayer::SObject::kAutoNamed;
+        }
+    }
+    return true;
 }
 
 void player_reportUnheard(MethodEnv* env, Atom event, String* type, String* text) {
