@@ -45,6 +45,10 @@ internal native function contextOfObject(d:DisplayObject):int;
 // The node roots a movie: the root movie's main timeline or a loaded one.
 [native("player_isMovieRoot")]
 internal native function isMovieRoot(d:DisplayObject):Boolean;
+// A player compatibility switch of the running code (a bit of its word).
+[native("player_playerSwitch")]
+internal native function playerSwitch(mask:uint):Boolean;
+internal const kUnknownLabelRefused:uint = 0x1;
 // Made by `new` (then named "instance" and a number when it has no name).
 [native("player_scriptMade")]
 internal native function scriptMade(d:DisplayObject):Boolean;
@@ -1308,7 +1312,12 @@ public class MovieClip extends Sprite {
             // The timeline's own label tags, from the base on.
             target = clipTimeline(this, 6, base + 1, String(frame));
             if (target < 0) return;
-            if (target == 0) PlayerGlue.throwError(ArgumentError, 2109, String(frame), String(frame));
+            // An unknown label is refused from SWF 11 on; older content goes
+            // to the first frame.
+            if (target == 0) {
+                if (playerSwitch(kUnknownLabelRefused)) PlayerGlue.throwError(ArgumentError, 2109, String(frame), String(frame));
+                target = 1;
+            }
         }
         seek(target, op);
     }

@@ -45,6 +45,8 @@ bool player_sameListener(skarvel::MethodEnv* env, skarvel::ScriptObject* a, skar
 // Whether the object's node roots a movie (the root movie's main timeline
 // or a loaded movie's root).
 bool player_isMovieRoot(skarvel::MethodEnv* env, skarvel::ScriptObject* object);
+// Whether the running code's player compatibility word has the bits.
+bool player_playerSwitch(skarvel::MethodEnv* env, uint32_t mask);
 // Whether script made the object with `new`; such an object without a name
 // is given one ("instance" and the player's next number).
 bool player_scriptMade(skarvel::MethodEnv* env, skarvel::ScriptObject* object);

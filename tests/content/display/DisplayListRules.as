@@ -8,13 +8,25 @@ import tevix.utils.ByteArray;
 import tevix.net.URLRequest;
 
 // The child list, geometry and identity of display objects, case by case.
-public class DisplayListRules extends Sprite {
+public class DisplayListRules extends MovieClip {
   public function DisplayListRules() {
     childList();
     geometry();
     identity();
     abstracts();
     loading();
+    timeline();
+  }
+
+  private function timeline():void {
+    var clip:MovieClip = this;
+    run("unknown scene", function():* { clip.gotoAndStop(1, "nowhere"); return clip.currentFrame; });
+    run("frame string", function():* { clip.gotoAndStop(" 1 "); return clip.currentFrame; });
+    var server:String = Capabilities.serverString;
+    trace("serverString head: " + server.substr(0, server.indexOf("&M=") + 3));
+    trace("serverString platform: " + server.substring(server.indexOf("&M="), server.indexOf("&PT=")));
+    trace("serverString tail: " + server.substr(server.indexOf("&PT=")));
+    trace("serverString DP is screenDPI: " + (server.substr(server.lastIndexOf("&DP=") + 4) == String(Capabilities.screenDPI)));
   }
 
   private function run(name:String, f:Function):void {
