@@ -29,7 +29,7 @@ std::string platformPart(const PlatformCapabilities& p) {
                     "&AR=" + std::to_string(p.pixelAspectRatio) + "&OS=" + p.os + "&ARCH=" + p.cpuArchitecture +
                     "&L=" + p.language + "&IME=" + flag(p.hasIME) + "&PR32=" + flag(p.supports32BitProcesses) +
                     "&PR64=" + flag(p.supports64BitProcesses) + "&LS=";
-    for (size_t i = 0; i < p.languages.size(); ++i) s += (i ? ":" : "") + p.languages[i];
+    for (size_t i = 0; i < p.languages.size(); ++i) s += (i ? ";" : "") + p.languages[i];
     return replaceAll(s, ' ', "%20");
 }
 

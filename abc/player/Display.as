@@ -42,6 +42,16 @@ internal native function rootFacts():Array;
 
 [native("player_contextOfObject")]
 internal native function contextOfObject(d:DisplayObject):int;
+// The node roots a movie: the root movie's main timeline or a loaded one.
+[native("player_isMovieRoot")]
+internal native function isMovieRoot(d:DisplayObject):Boolean;
+// A player compatibility switch of the running code (a bit of its word).
+[native("player_playerSwitch")]
+internal native function playerSwitch(mask:uint):Boolean;
+internal const kUnknownLabelRefused:uint = 0x1;
+// Made by `new` (then named "instance" and a number when it has no name).
+[native("player_scriptMade")]
+internal native function scriptMade(d:DisplayObject):Boolean;
 
 [native("net_securityRelation")]
 internal native function securityRelation(loader:int, content:int, url:String):int;
@@ -57,6 +67,16 @@ internal native function definitionContext(object:*):int;
 public class LoaderInfo extends EventDispatcher {
     private var m_uncaught:UncaughtErrorEvents = new UncaughtErrorEvents();
     public function get uncaughtErrorEvents():UncaughtErrorEvents { return m_uncaught; }
+    // Where the loading and the loaded movie may exchange events.
+    private var m_shared:EventDispatcher = new EventDispatcher();
+    public function get sharedEvents():EventDispatcher { return m_shared; }
+
+    // Only the player sends the load events.
+    override public function dispatchEvent(event:Event):Boolean {
+        PlayerGlue.throwError(IllegalOperationError, 2118);
+        return false;
+    }
+    player_internal function send(event:Event):Boolean { return super.dispatchEvent(event); }
 
     player_internal var m_loader:Object = null;
     player_internal var m_content:DisplayObject = null;
@@ -260,7 +280,7 @@ public class LoaderInfo extends EventDispatcher {
     // Data the loader may not read is not handed out: "securityError" 2121.
     public function get bytes():ByteArray {
         if (!m_isRoot && m_bytes != null && m_permission != 1) {
-            dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false,
+            send(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false,
                                                  "Error #2121: Security sandbox violation: " + m_loaderURL + ": " + m_url +
                                                  " cannot access . This may be worked around by calling Security.allowDomain.",
                                                  2121));
@@ -417,7 +437,15 @@ internal const BLEND_MODES:Array = ["normal", "layer", "multiply", "screen", "li
 public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     // Binds the object to its node: the timeline's node it is built for,
     // else a new one.
-    public function DisplayObject() { ctor(); }
+    public function DisplayObject() {
+        ctor();
+        var byScript:Boolean = scriptMade(this);
+        // The abstract classes are made by the player only.
+        var made:Object = Object(this).constructor;
+        if (byScript && (made === DisplayObject || made === InteractiveObject || made === DisplayObjectContainer))
+            PlayerGlue.throwError(ArgumentError, 2012, made === DisplayObject ? "DisplayObject" :
+                                  made === InteractiveObject ? "InteractiveObject" : "DisplayObjectContainer");
+    }
     private native function ctor():void;
 
     // Refused (SecurityError 2047) to code that may not script the movie
@@ -444,17 +472,23 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     private var m_accessibilityProperties:AccessibilityProperties = null;
     public function get accessibilityProperties():AccessibilityProperties { return m_accessibilityProperties; }
     public function set accessibilityProperties(value:AccessibilityProperties):void { m_accessibilityProperties = value; }
+    // The info of the movie the object's root belongs to; null on no list.
     public function get loaderInfo():LoaderInfo {
-        for (var d:DisplayObject = this; d != null; d = d.parentUnchecked)
-            if (d.m_contentInfo != null) return d.m_contentInfo;
-        // Not under its loader (yet): the movie the object belongs to says.
-        var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(this));
+        var r:DisplayObject = root;
+        if (r == null) return null;
+        if (r.m_contentInfo != null) return r.m_contentInfo;
+        if (r is Stage) return PlayerGlue.rootInfo();
+        // Not under its loader (yet): the movie the root belongs to says.
+        var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(r));
         return l != null ? l.contentLoaderInfo : PlayerGlue.rootInfo();
     }
+    // The first object up the parents that roots a movie (a loaded
+    // content, the root movie's document, or the stage); null when the
+    // walk ends without one.
     public function get root():DisplayObject {
-        var d:DisplayObject = this;
-        while (d.parentUnchecked != null && !(d.parentUnchecked is Stage) && d.m_contentInfo == null) d = d.parentUnchecked;
-        return d;
+        for (var d:DisplayObject = this; d != null; d = d.parentUnchecked)
+            if (d.m_contentInfo != null || d is Stage || isMovieRoot(d)) return d;
+        return null;
     }
     // The stage when the object hangs under it, else null.
     public function get stage():Stage {
@@ -808,18 +842,19 @@ public class DisplayObjectContainer extends InteractiveObject {
 
     // Everything is checked before anything moves, so a failed call leaves
     // both the old and the new parent as they were.
+    // The checks go in this order: the child, the index, the ancestors.
     public function addChildAt(child:DisplayObject, index:int):DisplayObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
         if (child === this) PlayerGlue.throwError(ArgumentError, 2024);
+        var count:int = numChildren;
+        if (index != 0 && (index < 0 || index > count)) PlayerGlue.throwError(RangeError, 2006);
         if (child is Stage) PlayerGlue.throwError(ArgumentError, 2150);
         for (var p:DisplayObjectContainer = parentUnchecked; p != null; p = p.parentUnchecked)
             if (p === child) PlayerGlue.throwError(ArgumentError, 2150);
-        var count:int = numChildren;
-        var last:int = child.parentUnchecked === this ? count - 1 : count;
-        if (index < 0 || index > last) PlayerGlue.throwError(RangeError, 2006);
         if (child.parentUnchecked === this) {
-            // A move within the list: no events.
-            insertChild(child, index);
+            // A move within the list: no events. The count itself puts it
+            // last.
+            insertChild(child, index < count ? index : count - 1);
             return child;
         }
         if (child.parentUnchecked != null) child.parentUnchecked.removeChild(child);
@@ -1278,7 +1313,12 @@ public class MovieClip extends Sprite {
             // The timeline's own label tags, from the base on.
             target = clipTimeline(this, 6, base + 1, String(frame));
             if (target < 0) return;
-            if (target == 0) PlayerGlue.throwError(ArgumentError, 2109, String(frame), String(frame));
+            // An unknown label is refused from SWF 11 on; older content goes
+            // to the first frame.
+            if (target == 0) {
+                if (playerSwitch(kUnknownLabelRefused)) PlayerGlue.throwError(ArgumentError, 2109, String(frame), String(frame));
+                target = 1;
+            }
         }
         seek(target, op);
     }

@@ -4,6 +4,9 @@
 package tevix.events {
 
 import tevix.utils.Dictionary;
+import tevix.display.DisplayObject;
+import tevix.display.Stage;
+import tevix.desktop.NativeApplication;
 
 use namespace player_internal;
 
@@ -41,7 +44,6 @@ internal final class ListenerRecord {
     public var weak:Dictionary;
     public var weakMethod:Boolean = false;
     public var priority:int;
-    public var removed:Boolean = false;
 
     public function ListenerRecord(listener:Function, priority:int, useWeakReference:Boolean) {
         this.priority = priority;
@@ -67,53 +69,102 @@ internal final class ListenerRecord {
     }
 }
 
+// The listeners of one priority within a phase group: type -> Array of
+// ListenerRecord, in registration order. A bucket stays once made.
+internal final class FlowLimits {
+    // Deepest nesting of event flows on one display dispatcher.
+    public static const maxDepth:int = 256;
+    // The native application hears keyboard events before and after the
+    // display objects they travel over.
+    public static var application:EventDispatcher = null;
+}
+
+internal final class ListenerBucket {
+    public var priority:int;
+    public var lists:Object = {};
+    public function ListenerBucket(priority:int) { this.priority = priority; }
+}
+
 [native(cls="EventDispatcherClass", instance="EventDispatcherObject", methods="auto")]
 public class EventDispatcher implements IEventDispatcher {
     private var m_target:IEventDispatcher;
-    // type -> Array of ListenerRecord, one object per phase group.
-    private var m_capture:Object = null;
-    private var m_bubble:Object = null;
+    // One phase table per phase group: ListenerBucket objects in ascending
+    // order of priority.
+    private var m_capture:Array = null;
+    private var m_bubble:Array = null;
+    private var m_depth:int = 0;
+    private var m_overflow:Boolean = false;
 
     public function EventDispatcher(target:IEventDispatcher = null) {
         m_target = target;
+        if (this is NativeApplication) FlowLimits.application = this;
     }
 
     // The next object up the event flow; display objects answer their parent.
     player_internal function flowParent():EventDispatcher { return null; }
 
-    public function addEventListener(type:String, listener:Function, useCapture:Boolean = false, priority:int = 0, useWeakReference:Boolean = false):void {
-        if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
-        if (listener == null) PlayerGlue.throwError(TypeError, 2007, "listener");
-        var table:Object = useCapture ? m_capture : m_bubble;
-        if (table == null) {
-            table = {};
-            if (useCapture) m_capture = table; else m_bubble = table;
-        }
-        var list:Array = table[type];
-        if (list == null) {
-            list = [];
-            table[type] = list;
-        }
-        for (var i:int = list.length - 1; i >= 0; i--) {
-            var r:ListenerRecord = list[i];
-            var f:Function = r.live();
-            if (f == null) {
-                // A collected listener's record goes.
-                list.splice(i, 1);
-                continue;
-            }
-            // A function is registered once per type and phase group; a
-            // repeated registration keeps the first priority.
-            if (sameListener(f, listener)) return;
-        }
-        var at:int = list.length;
-        for (var j:int = 0; j < list.length; j++) {
-            if (ListenerRecord(list[j]).priority < priority) {
-                at = j;
+    private function targetObject():Object { return m_target != null ? m_target : this; }
+
+    // The bucket of a priority, made in its place when missing.
+    private static function bucketFor(table:Array, priority:int):ListenerBucket {
+        var at:int = table.length;
+        for (var i:int = 0; i < table.length; i++) {
+            var b:ListenerBucket = table[i];
+            if (b.priority == priority) return b;
+            if (b.priority > priority) {
+                at = i;
                 break;
             }
         }
-        list.splice(at, 0, new ListenerRecord(listener, priority, useWeakReference));
+        var made:ListenerBucket = new ListenerBucket(priority);
+        table.splice(at, 0, made);
+        return made;
+    }
+
+    // The type's list of a bucket without the records of collected listeners.
+    private static function liveList(b:ListenerBucket, type:String):Array {
+        var list:Array = b.lists[type];
+        if (list == null) return null;
+        for (var i:int = list.length - 1; i >= 0; i--)
+            if (ListenerRecord(list[i]).live() == null) list.splice(i, 1);
+        return list;
+    }
+
+    // The list of the bucket that holds the function for the type, or null;
+    // its index goes to `found[0]`.
+    private static function findListener(table:Array, type:String, listener:Function, found:Array):Array {
+        if (table == null) return null;
+        for (var i:int = 0; i < table.length; i++) {
+            var list:Array = liveList(table[i], type);
+            if (list == null) continue;
+            for (var j:int = 0; j < list.length; j++) {
+                if (sameListener(ListenerRecord(list[j]).live(), listener)) {
+                    found[0] = j;
+                    return list;
+                }
+            }
+        }
+        return null;
+    }
+
+    public function addEventListener(type:String, listener:Function, useCapture:Boolean = false, priority:int = 0, useWeakReference:Boolean = false):void {
+        if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
+        if (listener == null) PlayerGlue.throwError(TypeError, 2007, "listener");
+        var table:Array = useCapture ? m_capture : m_bubble;
+        // A function is registered once per type and phase group; a
+        // repeated registration keeps the first priority.
+        if (findListener(table, type, listener, [0]) != null) return;
+        if (table == null) {
+            table = [];
+            if (useCapture) m_capture = table; else m_bubble = table;
+        }
+        var b:ListenerBucket = bucketFor(table, priority);
+        var list:Array = b.lists[type];
+        if (list == null) {
+            list = [];
+            b.lists[type] = list;
+        }
+        list.push(new ListenerRecord(listener, priority, useWeakReference));
         if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(1);
         PlayerGlue.listenerAdded(this, type);
     }
@@ -121,110 +172,175 @@ public class EventDispatcher implements IEventDispatcher {
     public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
         if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
         if (listener == null) PlayerGlue.throwError(TypeError, 2007, "listener");
-        var table:Object = useCapture ? m_capture : m_bubble;
-        if (table == null) return;
-        var list:Array = table[type];
+        var found:Array = [0];
+        var list:Array = findListener(useCapture ? m_capture : m_bubble, type, listener, found);
         if (list == null) return;
-        for (var i:int = 0; i < list.length; i++) {
-            var r:ListenerRecord = list[i];
-            var f:Function = r.live();
-            if (f != null && sameListener(f, listener)) {
-                r.removed = true;
-                list.splice(i, 1);
-                if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(-1);
-                PlayerGlue.listenerRemoved(this, type);
-                return;
-            }
-        }
+        list.splice(found[0], 1);
+        if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(-1);
+        PlayerGlue.listenerRemoved(this, type);
     }
 
     public function hasEventListener(type:String):Boolean {
+        if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
+        return hasListenerFor(type);
+    }
+
+    player_internal function hasListenerFor(type:String):Boolean {
         return hasIn(m_capture, type) || hasIn(m_bubble, type);
     }
 
-    private static function hasIn(table:Object, type:String):Boolean {
+    private static function hasIn(table:Array, type:String):Boolean {
         if (table == null) return false;
-        var list:Array = table[type];
-        if (list == null) return false;
-        for (var i:int = 0; i < list.length; i++)
-            if (ListenerRecord(list[i]).live() != null) return true;
+        for (var i:int = 0; i < table.length; i++) {
+            var list:Array = liveList(table[i], type);
+            if (list != null && list.length > 0) return true;
+        }
         return false;
     }
 
     public function willTrigger(type:String):Boolean {
-        for (var d:EventDispatcher = this; d != null; d = d.flowParent())
-            if (d.hasEventListener(type)) return true;
+        if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
+        return hasListenersOnPath(type, eventPath());
+    }
+
+    // The display objects an event of this dispatcher travels over: the
+    // target's own first, then its parents up to the top of the flow; null
+    // when the target is no display object.
+    private function eventPath():Array {
+        var d:DisplayObject = targetObject() as DisplayObject;
+        if (d == null) return null;
+        var path:Array = [];
+        for (var p:EventDispatcher = d; p != null; p = p.flowParent()) path.push(p);
+        return path;
+    }
+
+    private function hasListenersOnPath(type:String, path:Array):Boolean {
+        if (path == null) return hasListenerFor(type);
+        var app:EventDispatcher = FlowLimits.application;
+        if (app != null && app.hasListenerFor(type)) return true;
+        for (var i:int = 0; i < path.length; i++)
+            if (EventDispatcher(path[i]).hasListenerFor(type)) return true;
         return false;
     }
 
     public function dispatchEvent(event:Event):Boolean {
         if (event == null) PlayerGlue.throwError(TypeError, 2007, "event");
         // An event already sent goes on as a copy.
-        if (event.m_target != null) event = event.clone();
-        var target:Object = m_target != null ? m_target : this;
-        event.m_target = target;
-        event.m_stop = false;
-        event.m_stopImmediate = false;
-        // The path is fixed before the first listener runs.
-        var path:Array = [];
-        for (var p:EventDispatcher = flowParent(); p != null; p = p.flowParent())
-            path.push(p);
-        var i:int;
+        return dispatchEventFunction(event.m_target != null ? event.clone() : event);
+    }
+
+    private function dispatchEventFunction(event:Event):Boolean {
+        if (event == null) PlayerGlue.throwError(TypeError, 2007, "event");
+        // A copy that is the event itself is not sent again.
+        if (event.m_target != null) return true;
+        var type:String = event.type;
+        var path:Array = eventPath();
+        if (type != null && hasListenersOnPath(type, path)) {
+            dispatchViaEventFlow(event, path);
+            return !event.isDefaultPrevented();
+        }
         // An error event nobody on the path listens for is reported.
-        var heard:Boolean = hasEventListener(event.type);
-        for (i = 0; i < path.length && !heard; i++)
-            heard = EventDispatcher(path[i]).hasEventListener(event.type);
-        if (!heard) {
+        try {
             var error:ErrorEvent = event as ErrorEvent;
             if (error != null && error.text != null) reportUnheard(error, error.type, error.text);
-            return true;
+        } catch (e:*) {}
+        return true;
+    }
+
+    private function dispatchViaEventFlow(event:Event, path:Array):void {
+        var target:Object = targetObject();
+        event.m_target = target;
+        if (path == null) {
+            event.m_phase = EventPhase.AT_TARGET;
+            event.m_currentTarget = target;
+            callListeners(event, false);
+            return;
         }
+        if (path.length == 0) return;
+        if (m_depth >= FlowLimits.maxDepth) {
+            if (m_overflow) return;
+            m_overflow = true;
+            PlayerGlue.throwError(Error, 2094);
+        }
+        m_depth++;
+        try {
+            flow(event, path, target);
+        } finally {
+            m_depth--;
+            m_overflow = false;
+        }
+    }
+
+    private function flow(event:Event, path:Array, target:Object):void {
+        var i:int;
+        var d:EventDispatcher;
         event.m_phase = EventPhase.CAPTURING_PHASE;
-        for (i = path.length - 1; i >= 0; i--) {
-            event.m_currentTarget = path[i];
-            EventDispatcher(path[i]).callListeners(event, true);
-            if (event.m_stop) return finish(event);
+        var app:EventDispatcher = event is KeyboardEvent ? FlowLimits.application : null;
+        if (app != null) {
+            event.m_currentTarget = app;
+            app.callListeners(event, true);
+            if (event.m_stop) return;
+        }
+        // The stage as the target hears its capture listeners first.
+        if (path.length == 1 && path[0] is Stage) {
+            event.m_currentTarget = path[0];
+            EventDispatcher(path[0]).callListeners(event, true);
+            if (event.m_stop) return;
+        }
+        for (i = path.length - 1; i >= 1; i--) {
+            d = path[i];
+            event.m_currentTarget = d;
+            d.callListeners(event, true);
+            if (event.m_stop) return;
         }
         event.m_phase = EventPhase.AT_TARGET;
         event.m_currentTarget = target;
         callListeners(event, false);
-        if (event.m_stop || !event.bubbles) return finish(event);
-        event.m_phase = EventPhase.BUBBLING_PHASE;
-        for (i = 0; i < path.length; i++) {
-            event.m_currentTarget = path[i];
-            EventDispatcher(path[i]).callListeners(event, false);
-            if (event.m_stop) break;
-        }
-        return finish(event);
-    }
-
-    private static function finish(event:Event):Boolean {
-        event.m_currentTarget = null;
-        return !event.isDefaultPrevented();
-    }
-
-    // This object's listeners for the event's type in its phase. The list
-    // is copied first, so listeners added or removed by those being called
-    // do not change this call; a removed one is not called any more. An
-    // error a listener throws goes to the player's uncaught-error handling
-    // and the next listener runs.
-    player_internal function callListeners(event:Event, capture:Boolean):void {
-        var table:Object = capture ? m_capture : m_bubble;
-        if (table == null) return;
-        var live:Array = table[event.type];
-        if (live == null || live.length == 0) return;
-        var list:Array = live.concat();
-        for (var i:int = 0; i < list.length; i++) {
-            var r:ListenerRecord = list[i];
-            if (r.removed) continue;
-            var f:Function = r.live();
-            if (f == null) continue;
-            try {
-                f(event);
-            } catch (e:*) {
-                PlayerGlue.uncaught(e, this, f);
+        if (event.m_stop) return;
+        if (event.bubbles) {
+            event.m_phase = EventPhase.BUBBLING_PHASE;
+            for (i = 1; i < path.length; i++) {
+                d = path[i];
+                event.m_currentTarget = d;
+                d.callListeners(event, false);
+                if (event.m_stop) return;
             }
-            if (event.m_stopImmediate) return;
+        }
+        if (app != null) {
+            event.m_currentTarget = app;
+            app.callListeners(event, false);
+        }
+    }
+
+    // This object's listeners for the event's type in one phase group,
+    // highest priority first. The buckets are visited by position, their
+    // number taken when the call starts; a list of two or more records is
+    // copied when its bucket is reached, so listeners added or removed by
+    // those being called do not change that bucket's sequence. An error a
+    // listener throws goes to the player's uncaught-error handling and the
+    // next listener runs.
+    player_internal function callListeners(event:Event, capture:Boolean):void {
+        var type:String = event.type;
+        var table:Array = capture ? m_capture : m_bubble;
+        if (type == null || table == null) return;
+        for (var pos:int = table.length - 1; pos >= 0; pos--) {
+            var live:Array = ListenerBucket(table[pos]).lists[type];
+            if (live == null) continue;
+            var n:int = live.length;
+            if (n == 0) continue;
+            var list:Array = n > 1 ? live.concat() : live;
+            for (var i:int = 0; i < n; i++) {
+                var r:ListenerRecord = list[i];
+                if (r == null) continue;
+                var f:Function = r.live();
+                if (f == null) continue;
+                try {
+                    f(event);
+                } catch (e:*) {
+                    PlayerGlue.uncaught(e, this, f);
+                }
+                if (event.m_stopImmediate) return;
+            }
         }
     }
 }

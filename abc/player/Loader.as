@@ -170,7 +170,7 @@ public class Loader extends DisplayObjectContainer {
         // Only remote content may name a security domain, and only its own.
         if (context.securityDomain != null) {
             if (Security.sandboxType != Security.REMOTE)
-                PlayerGlue.throwError(SecurityError, 2142, loaderInfo.url, request.url);
+                PlayerGlue.throwError(SecurityError, 2142, ownURL(), request.url);
             if (context.securityDomain != SecurityDomain.currentDomain) PlayerGlue.throwError(SecurityError, 2113);
         }
         begin(context, request.url, params);
@@ -230,7 +230,7 @@ public class Loader extends DisplayObjectContainer {
     private function streamOpened(e:Event):void {
         if (e.target != m_stream) return;
         m_opened = true;
-        m_info.dispatchEvent(new Event(Event.OPEN));
+        m_info.send(new Event(Event.OPEN));
     }
     private function streamProgress(e:ProgressEvent):void {
         var s:URLStream = m_stream;
@@ -310,7 +310,7 @@ public class Loader extends DisplayObjectContainer {
     private function streamStatus(e:HTTPStatusEvent):void {
         if (e.target != m_stream) return;
         m_status = e.status;
-        m_info.dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, e.status));
+        m_info.send(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, e.status));
     }
     // After redirects the content's URL is the one its data came from.
     private function streamResponse(e:HTTPStatusEvent):void {
@@ -363,7 +363,7 @@ public class Loader extends DisplayObjectContainer {
             if (!m_placed) return;
         }
         dropMovie();
-        if (m_content != null) m_info.dispatchEvent(new Event(Event.COMPLETE));
+        if (m_content != null) m_info.send(new Event(Event.COMPLETE));
     }
 
     // The bytes are copied; the load ends on a later timer phase, as a URL
@@ -371,7 +371,7 @@ public class Loader extends DisplayObjectContainer {
     public function loadBytes(bytes:ByteArray, context:LoaderContext = null):void {
         context = buildContext(context);
         var params:Object = cloneParams(context.parameters);
-        var url:String = loaderInfo.url;
+        var url:String = ownURL();
         m_info.reset(url);
         checkParameters(params);
         if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
@@ -462,13 +462,23 @@ public class Loader extends DisplayObjectContainer {
         PlayerGlue.throwError(IllegalOperationError, 2069);
         return null;
     }
+    override public function setChildIndex(child:DisplayObject, index:int):void {
+        PlayerGlue.throwError(IllegalOperationError, 2069);
+    }
+
+    // The URL of the movie the loader belongs to; for a loader on no list,
+    // that of the code that runs the load.
+    private function ownURL():String {
+        var li:LoaderInfo = loaderInfo;
+        return li != null ? li.url : PlayerGlue.urlOfContext(PlayerGlue.currentContext());
+    }
 
     private function begin(context:LoaderContext, url:String, params:Object):void {
         cancel();
         removeContent();
         m_info.reset(url);
         m_info.clearBridges();
-        m_info.m_loaderURL = loaderInfo.url;
+        m_info.m_loaderURL = ownURL();
         m_info.m_contextParameters = loadingVersion() >= 11 ? params : null;
         m_requestedParent = loadingVersion() >= 11 ? context.requestedContentParent as DisplayObjectContainer : null;
         m_domain = context.applicationDomain;
@@ -518,13 +528,13 @@ public class Loader extends DisplayObjectContainer {
             return;
         }
         placeLoaded(bytes, facts, pixels);
-        m_info.dispatchEvent(new Event(Event.COMPLETE));
+        m_info.send(new Event(Event.COMPLETE));
     }
 
     private function progress(loaded:Number, total:Number):void {
         m_info.m_bytesLoaded = loaded;
         m_info.m_bytesTotal = total;
-        m_info.dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, loaded, total));
+        m_info.send(new ProgressEvent(ProgressEvent.PROGRESS, false, false, loaded, total));
     }
 
     private function fail(id:int):void {
@@ -532,14 +542,14 @@ public class Loader extends DisplayObjectContainer {
                           id == 2036 ? "Load Never Completed." : "URL Not Found.");
         if (m_urlLoad) text += " URL: " + m_requestUrl;
         m_info.m_domain = null;
-        m_info.dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, text, id));
+        m_info.send(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, text, id));
     }
 
     // The code context a loaded movie's code goes under: the domain's own,
     // or for a domain no code was loaded into yet its parent's (-1: the
     // running movie's; -3: none, the system domain alone).
     private function domainBase(fresh:Boolean):int {
-        var parent:ApplicationDomain = m_domain.parentDomain;
+        var parent:ApplicationDomain = m_domain.parentUnchecked;
         if (!fresh) return m_domain.m_loaded;
         if (parent == null) return -3;
         return parent.m_loaded >= 0 ? parent.m_loaded : -1;
@@ -596,7 +606,7 @@ public class Loader extends DisplayObjectContainer {
             }
         }
         placeLoaded(bytes, facts, pixels);
-        m_info.dispatchEvent(new Event(Event.COMPLETE));
+        m_info.send(new Event(Event.COMPLETE));
     }
 
     private function placeLoaded(bytes:ByteArray, facts:Array, pixels:BitmapData):void {
@@ -628,7 +638,7 @@ public class Loader extends DisplayObjectContainer {
                 PlayerGlue.uncaughtIn(err, m_movieContext);
             }
         }
-        m_info.dispatchEvent(new Event(Event.INIT));
+        m_info.send(new Event(Event.INIT));
     }
 
     // Under the requested parent through its own addChild; when that throws,
@@ -644,7 +654,7 @@ public class Loader extends DisplayObjectContainer {
             parent.addChild(made);
         } catch (err:Error) {
             if (made.parentUnchecked != this) super.addChildAt(made, 0);
-            m_info.dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false,
+            m_info.send(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false,
                                                      "Error #2195: Error thrown as Loader called addChild.", err));
         }
     }
@@ -665,7 +675,7 @@ public class Loader extends DisplayObjectContainer {
         var old:DisplayObject = m_content;
         m_content = null;
         if (old.parentUnchecked == this) super.removeChild(old);
-        m_info.dispatchEvent(new Event(Event.UNLOAD));
+        m_info.send(new Event(Event.UNLOAD));
         unloadLoaded(old, stop, false);
         if (stop) {
             PlayerGlue.dropBroadcastsUnder(old);

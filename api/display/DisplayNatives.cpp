@@ -227,8 +227,11 @@ double normaliseDegrees(double r) {
     return r;
 }
 
+// Pixels to whole twips, the fraction cut off; NaN is 0.
 int32_t toTwips(double pixels) {
-    double t = std::round(pixels * 20);
+    if (std::isnan(pixels))
+        return 0;
+    double t = std::trunc(pixels * 20);
     if (t > 2147483647.0)
         return 2147483647;
     if (t < -2147483648.0)
@@ -316,7 +319,7 @@ void DisplayObjectObject::set_x(double value) {
     SObject* n = node();
     if (n && n->is3D())
         return set3D(0, value);
-    if (!n || std::isnan(value))
+    if (!n)
         return;
     n->matrix.tx = toTwips(value);
     n->flags |= SObject::kScriptTransformed;
@@ -334,7 +337,7 @@ void DisplayObjectObject::set_y(double value) {
     SObject* n = node();
     if (n && n->is3D())
         return set3D(1, value);
-    if (!n || std::isnan(value))
+    if (!n)
         return;
     n->matrix.ty = toTwips(value);
     n->flags |= SObject::kScriptTransformed;
@@ -388,8 +391,10 @@ void DisplayObjectObject::set_rotation(double value) {
     SObject* n = node();
     if (n && n->is3D())
         return set3D(10, value);
-    if (!n || !std::isfinite(value))
+    if (!n || std::isinf(value))
         return;
+    if (std::isnan(value))
+        value = 0;
     value = normaliseDegrees(value);
     Decomposed d = decompose(n);
     // Both axes turn by the same amount, so a skew stays.
@@ -409,10 +414,11 @@ double DisplayObjectObject::get_alpha() {
 
 void DisplayObjectObject::set_alpha(double value) {
     SObject* n = node();
-    if (!n || std::isnan(value))
+    if (!n)
         return;
     ColorTransform ct = n->aux().colorTransform;
-    double v = std::trunc(value * 256);
+    // Percent to the 8.8 multiplier; NaN is 0.
+    double v = std::isnan(value) ? 0 : std::trunc(value * 100 * 2.56);
     ct.aMul = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
     ct.updateFlags();
     if (n->setColorTransform(ct)) {
@@ -444,8 +450,11 @@ double DisplayObjectObject::get_width() {
 
 void DisplayObjectObject::set_width(double value) {
     SObject* n = node();
-    if (!n || !std::isfinite(value))
+    // A negative size is ignored; NaN is 0.
+    if (!n || std::isinf(value) || value < 0)
         return;
+    if (std::isnan(value))
+        value = 0;
     double w = get_width();
     if (w <= 0)
         return;
@@ -462,8 +471,11 @@ double DisplayObjectObject::get_height() {
 
 void DisplayObjectObject::set_height(double value) {
     SObject* n = node();
-    if (!n || !std::isfinite(value))
+    // A negative size is ignored; NaN is 0.
+    if (!n || std::isinf(value) || value < 0)
         return;
+    if (std::isnan(value))
+        value = 0;
     double h = get_height();
     if (h <= 0)
         return;
@@ -500,19 +512,22 @@ void DisplayObjectObject::set_blendCode(int32_t value) {
     n->markChanged(SObject::kChangeGeneral);
 }
 
+// The point goes over in whole twips, each coordinate's fraction cut off
+// (NaN is 0), and comes back in whole twips.
 ScriptObject* DisplayObjectObject::mapPoint(double x, double y, bool toGlobal) {
     SObject* n = node();
-    double ox = x, oy = y;
+    double ox = toTwips(x), oy = toTwips(y);
     if (n) {
         Affine m = toStage(n);
         Affine use = m;
         if (toGlobal || m.inverse(use)) {
-            use.map(x * 20, y * 20, ox, oy);
-            ox /= 20;
-            oy /= 20;
+            double mx = ox, my = oy;
+            use.map(mx, my, ox, oy);
+            ox = std::round(ox);
+            oy = std::round(oy);
         }
     }
-    return constructPoint(playerCore(this), ox, oy);
+    return constructPoint(playerCore(this), ox / 20, oy / 20);
 }
 
 ScriptObject* DisplayObjectObject::boundsIn(DisplayObjectObject* target, bool strokes) {

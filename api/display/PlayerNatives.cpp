@@ -1,4 +1,8 @@
 #include "api/display/PlayerNatives.h"
+#include "api/display/DisplayBinding.h"
+#include "avm1/SystemNatives.h"
+#include "player/movie/DisplayHost.h"
+#include "player/movie/DisplayList.h"
 
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
@@ -18,6 +22,7 @@
 #include "vm/Utf8String.h"
 
 #include <string>
+#include <vector>
 
 using namespace skarvel;
 
@@ -84,6 +89,66 @@ Atom player_domainLookup(MethodEnv* env, String* name, bool mustExist) {
     return playerCore(env)->lookupDefinition(name, mustExist);
 }
 
+namespace {
+
+std::vector<std::string> deviceLanguages(const coreplayer::DeviceProfile& d) {
+    std::vector<std::string> out;
+    std::string rest = d.languages.empty() ? "en" : d.languages;
+    size_t from = 0;
+    while (from <= rest.size()) {
+        size_t semi = rest.find(';', from);
+        std::string part = rest.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+        if (!part.empty())
+            out.push_back(part);
+        if (semi == std::string::npos)
+            break;
+        from = semi + 1;
+    }
+    return out;
+}
+
+std::string deviceOS(const coreplayer::DeviceProfile& d) {
+    std::string os;
+    for (const std::string* part : {&d.systemName, &d.systemVersion, &d.model}) {
+        if (part->empty())
+            continue;
+        if (!os.empty())
+            os += ' ';
+        os += *part;
+    }
+    return os;
+}
+
+std::string manufacturer(const coreplayer::PlayerAvmSettings& s) {
+    return s.swfVersion >= 9 ? "Vexli iOS" : "Tarvonelle iOS";
+}
+
+// What the device reports of itself, as the capabilities getters answer it.
+avm1::PlatformCapabilities devicePlatform(const coreplayer::PlayerAvmSettings& s) {
+    const coreplayer::DeviceProfile& d = s.device;
+    avm1::PlatformCapabilities p;
+    p.manufacturer = manufacturer(s);
+    p.screenResolutionX = d.screenWidth;
+    p.screenResolutionY = d.screenHeight;
+    p.screenColor = "color";
+    p.pixelAspectRatio = 1;
+    p.os = deviceOS(d);
+    p.cpuArchitecture = "ARM";
+    p.language = contentLanguage(d.languages);
+    p.languages = deviceLanguages(d);
+    p.hasIME = false;
+    p.supports32BitProcesses = true;
+    p.supports64BitProcesses = false;
+    p.screenDPI = int(d.screenDPI);
+    p.isDebugger = s.debugger;
+    p.avHardwareDisable = false;
+    p.localFileReadDisable = false;
+    p.hasTLS = true;
+    return p;
+}
+
+} // namespace
+
 Atom player_deviceValue(MethodEnv* env, String* key) {
     coreplayer::PlayerAvmCore* core = playerCore(env);
     const coreplayer::PlayerAvmSettings& s = core->settings();
@@ -96,33 +161,15 @@ Atom player_deviceValue(MethodEnv* env, String* key) {
         return str(contentLanguage(d.languages));
     if (k == "languages") {
         ScriptObject* array = env->toplevel()->newArray();
-        std::string rest = d.languages.empty() ? "en" : d.languages;
-        int32_t index = 0;
-        size_t from = 0;
-        while (from <= rest.size()) {
-            size_t semi = rest.find(';', from);
-            std::string part = rest.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
-            if (!part.empty())
-                array->setUintProperty(uint32_t(index++), str(part));
-            if (semi == std::string::npos)
-                break;
-            from = semi + 1;
-        }
+        std::vector<std::string> list = deviceLanguages(d);
+        for (uint32_t i = 0; i < list.size(); i++)
+            array->setUintProperty(i, str(list[i]));
         return array->toAtom();
     }
     if (k == "manufacturer")
-        return str(s.swfVersion >= 9 ? "Vexli iOS" : "Tarvonelle iOS");
-    if (k == "os") {
-        std::string os;
-        for (const std::string* part : {&d.systemName, &d.systemVersion, &d.model}) {
-            if (part->empty())
-                continue;
-            if (!os.empty())
-                os += ' ';
-            os += *part;
-        }
-        return str(os);
-    }
+        return str(manufacturer(s));
+    if (k == "os")
+        return str(deviceOS(d));
     if (k == "screenDPI")
         return core->doubleToAtom(d.screenDPI);
     if (k == "screenResolutionX")
@@ -130,15 +177,8 @@ Atom player_deviceValue(MethodEnv* env, String* key) {
     if (k == "screenResolutionY")
         return core->doubleToAtom(double(d.screenHeight));
     if (k == "serverString") {
-        // Flags in the order of the capabilities they stand for.
-        std::string v = "A=t&SA=t&SV=t&EV=t&MP3=t&AE=t&VE=t&ACC=f&PR=f&SP=f&SB=f&DEB=";
-        v += s.debugger ? "t" : "f";
-        v += "&V=IOS%2011%2C4%2C402%2C265&PT=Desktop&AVD=f&LFD=f&WD=t&TLS=t&ML=5.1&DP=0";
-        v += "&M=" + std::string(s.swfVersion >= 9 ? "Vexli%20iOS" : "Tarvonelle%20iOS");
-        v += "&R=" + std::to_string(d.screenWidth) + "x" + std::to_string(d.screenHeight);
-        v += "&COL=color&AR=1.0&OS=" + d.systemName + "&ARCH=ARM&L=" + contentLanguage(d.languages);
-        v += "&IME=f&PR32=t&PR64=f&LS=" + d.languages;
-        return str(v);
+        avm1::PlatformCapabilities p = devicePlatform(s);
+        return str(avm1::formatServerString(avm1::capabilitiesFor(p), p));
     }
     return undefinedAtom;
 }
@@ -202,6 +242,37 @@ bool player_sameListener(MethodEnv*, ScriptObject* a, ScriptObject* b) {
     MethodClosure* x = boundMethod(a);
     MethodClosure* y = boundMethod(b);
     return x && y && x->equals(y);
+}
+
+bool player_isMovieRoot(MethodEnv* env, ScriptObject* object) {
+    if (!object)
+        return false;
+    coreplayer::SObject* n = coreplayer::nodeOf(object);
+    if (n && n->has(coreplayer::SObject::kLoadedMovieRoot))
+        return true;
+    // The root movie's document (also while it is being constructed).
+    return playerCore(env)->timelineOf(object->toAtom()) != nullptr;
+}
+
+bool player_playerSwitch(MethodEnv* env, uint32_t mask) {
+    auto* flags = static_cast<const coreplayer::PlayerCompatibilityFlags*>(env->core()->currentCompatibilityFlags());
+    return flags && (flags->playerWord & mask) == mask;
+}
+
+bool player_scriptMade(MethodEnv* env, ScriptObject* object) {
+    coreplayer::SObject* n = coreplayer::nodeOf(object);
+    if (!n || !n->has(coreplayer::SObject::kCreatedByScript))
+        return false;
+    if (!n->hasName) {
+        // Named as the timeline names what it places without a name.
+        coreplayer::SObject* root = coreplayer::DisplayBinding::of(*playerCore(env)).stageRoot();
+        coreplayer::DisplayHost* host = root && root->displayList ? root->displayList->host() : nullptr;
+        if (host) {
+            n->setName(("instance" + std::to_string(++host->instanceCounter)).c_str());
+            n->flags |= coreplayer::SObject::kAutoNamed;
+        }
+    }
+    return true;
 }
 
 void player_reportUnheard(MethodEnv* env, Atom event, String* type, String* text) {

@@ -1,5 +1,6 @@
 # Runs one movie through qel and compares its trace with an expected file.
 #   cmake -DQEL=... -DMOVIE=... -DEXPECTED=... -DOPTIONS=... -DSTATUS=... -DDIR=... -DOUT=... -P RunMovie.cmake
+cmake_minimum_required(VERSION 3.25) # new policies: "@DIR@" stays literal text
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 string(REPLACE "@DIR@" "${DIR}" opts "${OPTIONS}")
