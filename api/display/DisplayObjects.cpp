@@ -165,8 +165,17 @@ SObject* libraryNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObj
     SObject* node = Placement::placeObject(*list, nullptr, r);
     if (!node)
         return nullptr;
-    // Being built now: it waits for no construction pass.
+    // Being built now: it waits for no construction pass. Off the list
+    // like every object script makes (it may outlive the list).
     binding.forgetQueued(node);
+    std::vector<SObject*> walk{node};
+    while (!walk.empty()) {
+        SObject* n = walk.back();
+        walk.pop_back();
+        n->displayList = nullptr;
+        for (SObject* c = n->firstChild; c; c = c->nextSibling)
+            walk.push_back(c);
+    }
     return node;
 }
 
