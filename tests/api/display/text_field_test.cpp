@@ -61,9 +61,11 @@ TEST_F(TextFieldScriptTest, PropertiesQueriesAndErrors) {
               "RangeError 2006 TypeError 2007\n"
               "none normal 200 -400 TypeError 2007 normal\n"
               "-- styles\n"
-              ".gone,.hot,h1,p 30 bold\n"
+              // A value keeps the spaces before its "}", so "none " is no
+              // display the sheet knows.
+              ".gone,.hot,h1,p 30  bold\n"
               "65280 30\n"
-              "ab|cd 65280 true\n"
+              "ab|chiddend 65280 true\n"
               "<p>a<span class='hot'>b</span></p><h1>c</h1><span class='gone'>hidden</span>d\n"
               "IllegalOperationError 2009 IllegalOperationError 2009\n"
               "x null\n"
