@@ -76,26 +76,6 @@ public class StatusEvent extends Event {
     }
 }
 
-// How much of what was written to a socket is still waiting to be sent.
-public class OutputProgressEvent extends Event {
-    public static const OUTPUT_PROGRESS:String = "outputProgress";
-    private var m_pending:Number;
-    private var m_total:Number;
-    public function OutputProgressEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, bytesPending:Number = 0, bytesTotal:Number = 0) {
-        super(type, bubbles, cancelable);
-        m_pending = bytesPending;
-        m_total = bytesTotal;
-    }
-    public function get bytesPending():Number { return m_pending; }
-    public function set bytesPending(value:Number):void { m_pending = value; }
-    public function get bytesTotal():Number { return m_total; }
-    public function set bytesTotal(value:Number):void { m_total = value; }
-    override public function clone():Event { return new OutputProgressEvent(type, bubbles, cancelable, m_pending, m_total); }
-    override public function toString():String {
-        return formatToString("OutputProgressEvent", "type", "bubbles", "cancelable", "eventPhase", "bytesPending", "bytesTotal");
-    }
-}
-
 // Data that arrived as text (an XML socket message, for one).
 public class DataEvent extends TextEvent {
     public static const DATA:String = "data";
