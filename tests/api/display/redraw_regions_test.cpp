@@ -48,7 +48,8 @@ TEST(RedrawRegionsTest, OutlinesFollowTheRedrawnRegionsAndLeaveWhenSwitchedOff) 
         coreplayer::ImagePixels p = runFrames(c.frames, out);
         ASSERT_GT(p.width, 345);
         ASSERT_GT(p.height, 145);
-        EXPECT_EQ(out, "watson false false\n");
+        // The root movie runs at level 8, where the switch is on.
+        EXPECT_EQ(out, "watson true false\n");
         auto at = [&](int x, int y) { return p.argb[size_t(y) * size_t(p.width) + size_t(x)]; };
         // The box where it moved to, drawn whole under any outline.
         EXPECT_EQ(at(320, 120), red);
@@ -67,15 +68,17 @@ TEST(RedrawRegionsTest, OutlinesFollowTheRedrawnRegionsAndLeaveWhenSwitchedOff) 
     }
 }
 
-// The switch 3109405 is on for content from SWF 14 on; no other number is
-// one the query answers for.
+// The switch 3109405 is on from level 5; the root movie runs at level 8
+// whatever its SWF version (a loaded movie's own version decides for it, as
+// the content test utils/ScriptLevels shows). No other number is one the
+// query answers for.
 using WatsonTest = BridgeFixture;
 
 TEST_F(WatsonTest, AnswersByTheContentsVersion) {
     struct Case {
         int swfVersion;
         const char* expected;
-    } cases[] = {{9, "watson false false"}, {13, "watson false false"}, {14, "watson true false"},
+    } cases[] = {{9, "watson true false"}, {13, "watson true false"}, {14, "watson true false"},
                  {30, "watson true false"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.swfVersion);
