@@ -475,11 +475,13 @@ void PlayerAvmCore::reportUncaughtError(Atom error, int32_t context) {
     reportDepth_--;
 }
 
-void PlayerAvmCore::reportUnheardEvent(Atom event, String* type, String* text) {
+// The text after "Error #2044" comes with the event: " text=<text>" for an
+// error event, " level=error, code=<code>" for a status event.
+void PlayerAvmCore::reportUnheardEvent(Atom event, String* type, String* detail) {
     if (reportDepth_ > 0)
         return;
     reportDepth_++;
-    std::string line = utf8(formatErrorMessageV(2044, type)) + " text=" + utf8(text);
+    std::string line = utf8(formatErrorMessageV(2044, type)) + utf8(detail);
     bool write = true;
     if (glueClass_) {
         runDroppingScriptErrors(this, [&] {

@@ -42,9 +42,6 @@ internal native function rootFacts():Array;
 
 [native("player_contextOfObject")]
 internal native function contextOfObject(d:DisplayObject):int;
-// The node roots a movie: the root movie's main timeline or a loaded one.
-[native("player_isMovieRoot")]
-internal native function isMovieRoot(d:DisplayObject):Boolean;
 // A player compatibility switch of the running code (a bit of its word).
 [native("player_playerSwitch")]
 internal native function playerSwitch(mask:uint):Boolean;
@@ -472,23 +469,17 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     private var m_accessibilityProperties:AccessibilityProperties = null;
     public function get accessibilityProperties():AccessibilityProperties { return m_accessibilityProperties; }
     public function set accessibilityProperties(value:AccessibilityProperties):void { m_accessibilityProperties = value; }
-    // The info of the movie the object's root belongs to; null on no list.
     public function get loaderInfo():LoaderInfo {
-        var r:DisplayObject = root;
-        if (r == null) return null;
-        if (r.m_contentInfo != null) return r.m_contentInfo;
-        if (r is Stage) return PlayerGlue.rootInfo();
-        // Not under its loader (yet): the movie the root belongs to says.
-        var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(r));
+        for (var d:DisplayObject = this; d != null; d = d.parentUnchecked)
+            if (d.m_contentInfo != null) return d.m_contentInfo;
+        // Not under its loader (yet): the movie the object belongs to says.
+        var l:Loader = PlayerGlue.loaderOfContext(contextOfObject(this));
         return l != null ? l.contentLoaderInfo : PlayerGlue.rootInfo();
     }
-    // The first object up the parents that roots a movie (a loaded
-    // content, the root movie's document, or the stage); null when the
-    // walk ends without one.
     public function get root():DisplayObject {
-        for (var d:DisplayObject = this; d != null; d = d.parentUnchecked)
-            if (d.m_contentInfo != null || d is Stage || isMovieRoot(d)) return d;
-        return null;
+        var d:DisplayObject = this;
+        while (d.parentUnchecked != null && !(d.parentUnchecked is Stage) && d.m_contentInfo == null) d = d.parentUnchecked;
+        return d;
     }
     // The stage when the object hangs under it, else null.
     public function get stage():Stage {

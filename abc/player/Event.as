@@ -155,6 +155,9 @@ public class IOErrorEvent extends ErrorEvent {
     public static const NETWORK_ERROR:String = "networkError";
     public static const DISK_ERROR:String = "diskError";
     public static const VERIFY_ERROR:String = "verifyError";
+    public static const STANDARD_INPUT_IO_ERROR:String = "standardInputIoError";
+    public static const STANDARD_OUTPUT_IO_ERROR:String = "standardOutputIoError";
+    public static const STANDARD_ERROR_IO_ERROR:String = "standardErrorIoError";
     public function IOErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, text:String = "", id:int = 0) {
         super(type, bubbles, cancelable, text, id);
     }
@@ -262,7 +265,7 @@ public class FullScreenEvent extends ActivityEvent {
     public function get interactive():Boolean { return m_interactive; }
     override public function clone():Event { return new FullScreenEvent(type, bubbles, cancelable, m_fullScreen, m_interactive); }
     override public function toString():String {
-        return formatToString("FullScreenEvent", "type", "bubbles", "cancelable", "eventPhase", "activating", "fullScreen", "interactive");
+        return formatToString("FullScreenEvent", "type", "bubbles", "cancelable", "eventPhase", "fullScreen", "interactive");
     }
 }
 

@@ -27,10 +27,11 @@ internal native function weakListener(f:Function):Function;
 [native("player_listenerAlive")]
 internal native function listenerAlive(f:Function):Boolean;
 
-// "Error #2044" for an error event that found no listener, offered to the
-// movie's uncaught-error listeners first.
+// "Error #2044" and the detail for an error event (or an error-level status
+// event) that found no listener, offered to the movie's uncaught-error
+// listeners first.
 [native("player_reportUnheard")]
-internal native function reportUnheard(event:*, type:String, text:String):void;
+internal native function reportUnheard(event:*, type:String, detail:String):void;
 
 // The same function, or bound methods of one method and one receiver.
 [native("player_sameListener")]
@@ -239,10 +240,17 @@ public class EventDispatcher implements IEventDispatcher {
             dispatchViaEventFlow(event, path);
             return !event.isDefaultPrevented();
         }
-        // An error event nobody on the path listens for is reported.
+        // An error event, or a status event of level "error", that nobody on
+        // the path listens for is reported.
         try {
             var error:ErrorEvent = event as ErrorEvent;
-            if (error != null && error.text != null) reportUnheard(error, error.type, error.text);
+            var status:StatusEvent = event as StatusEvent;
+            if (error != null && error.text != null) {
+                reportUnheard(error, error.type, " text=" + error.text);
+            } else if (status != null && status.level == "error") {
+                var code:* = status.code;
+                reportUnheard(status, "StatusEvent", " level=error, code=" + (code is String ? code : ""));
+            }
         } catch (e:*) {}
         return true;
     }

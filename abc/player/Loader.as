@@ -549,7 +549,7 @@ public class Loader extends DisplayObjectContainer {
     // or for a domain no code was loaded into yet its parent's (-1: the
     // running movie's; -3: none, the system domain alone).
     private function domainBase(fresh:Boolean):int {
-        var parent:ApplicationDomain = m_domain.parentUnchecked;
+        var parent:ApplicationDomain = m_domain.parentDomain;
         if (!fresh) return m_domain.m_loaded;
         if (parent == null) return -3;
         return parent.m_loaded >= 0 ? parent.m_loaded : -1;

@@ -41,6 +41,7 @@ internal native function domainMemoryOf(domain:int, value:ByteArray, set:Boolean
 internal native function memoryValue(kind:int):Number;
 
 public final class ApplicationDomain {
+    private static var s_current:ApplicationDomain = null;
     private var m_parent:ApplicationDomain;
     // The code context this one stands for: a loaded movie's (its index),
     // -1 the running movie's, -2 none until a Loader loads code into it.
@@ -54,18 +55,21 @@ public final class ApplicationDomain {
 
     // One domain stands for the root movie's domain; code of a loaded
     // movie gets the domain its code runs in.
-    // A new object on each read.
     public static function get currentDomain():ApplicationDomain {
-        var d:ApplicationDomain = new ApplicationDomain(null);
-        d.m_loaded = PlayerGlue.currentContext();
-        return d;
+        var running:int = PlayerGlue.currentContext();
+        if (running >= 0) {
+            var d:ApplicationDomain = new ApplicationDomain(null);
+            d.m_loaded = running;
+            return d;
+        }
+        if (s_current == null) {
+            s_current = new ApplicationDomain(null);
+            s_current.m_loaded = -1;
+        }
+        return s_current;
     }
 
-    // Null for the running code's own domain.
-    public function get parentDomain():ApplicationDomain {
-        return m_loaded == PlayerGlue.currentContext() ? null : m_parent;
-    }
-    player_internal function get parentUnchecked():ApplicationDomain { return m_parent; }
+    public function get parentDomain():ApplicationDomain { return m_parent; }
 
     // A domain no code was loaded into answers null.
     public function getDefinition(name:String):Object {

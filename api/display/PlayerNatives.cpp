@@ -244,16 +244,6 @@ bool player_sameListener(MethodEnv*, ScriptObject* a, ScriptObject* b) {
     return x && y && x->equals(y);
 }
 
-bool player_isMovieRoot(MethodEnv* env, ScriptObject* object) {
-    if (!object)
-        return false;
-    coreplayer::SObject* n = coreplayer::nodeOf(object);
-    if (n && n->has(coreplayer::SObject::kLoadedMovieRoot))
-        return true;
-    // The root movie's document (also while it is being constructed).
-    return playerCore(env)->timelineOf(object->toAtom()) != nullptr;
-}
-
 bool player_playerSwitch(MethodEnv* env, uint32_t mask) {
     auto* flags = static_cast<const coreplayer::PlayerCompatibilityFlags*>(env->core()->currentCompatibilityFlags());
     return flags && (flags->playerWord & mask) == mask;
@@ -275,8 +265,8 @@ bool player_scriptMade(MethodEnv* env, ScriptObject* object) {
     return true;
 }
 
-void player_reportUnheard(MethodEnv* env, Atom event, String* type, String* text) {
-    playerCore(env)->reportUnheardEvent(event, type, text);
+void player_reportUnheard(MethodEnv* env, Atom event, String* type, String* detail) {
+    playerCore(env)->reportUnheardEvent(event, type, detail);
 }
 
 namespace {

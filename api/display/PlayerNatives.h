@@ -42,16 +42,13 @@ bool player_listenerAlive(skarvel::MethodEnv* env, skarvel::ScriptObject* f);
 bool player_sameListener(skarvel::MethodEnv* env, skarvel::ScriptObject* a, skarvel::ScriptObject* b);
 // An error event that no listener heard: offered as an uncaught error, then
 // reported as error 2044 with its type and text.
-// Whether the object's node roots a movie (the root movie's main timeline
-// or a loaded movie's root).
-bool player_isMovieRoot(skarvel::MethodEnv* env, skarvel::ScriptObject* object);
 // Whether the running code's player compatibility word has the bits.
 bool player_playerSwitch(skarvel::MethodEnv* env, uint32_t mask);
 // Whether script made the object with `new`; such an object without a name
 // is given one ("instance" and the player's next number).
 bool player_scriptMade(skarvel::MethodEnv* env, skarvel::ScriptObject* object);
 
-void player_reportUnheard(skarvel::MethodEnv* env, skarvel::Atom event, skarvel::String* type, skarvel::String* text);
+void player_reportUnheard(skarvel::MethodEnv* env, skarvel::Atom event, skarvel::String* type, skarvel::String* detail);
 // The timeline behind a movie clip, by operation (frames one-based): 0 the
 // current frame, 1 the frame count, 2 play, 3 stop, 4 go to `frame` and
 // stop, 5 go to `frame` and play, 6 the frame of `label` at or after

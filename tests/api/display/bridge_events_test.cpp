@@ -42,6 +42,7 @@ TEST_F(EventFlowTest, CaptureTargetBubbleStopsAndPriorities) {
               "k (-5)\n"
               "-- added and removed during the call\n"
               "first adds one and removes one\n"
+              "gone runs from the copy\n"
               "second dispatch\n"
               "first adds one and removes one\n"
               "has true false\n"

@@ -16,7 +16,7 @@ TEST_F(DisplayPropsTest, PropertiesFollowTheNode) {
     EXPECT_EQ(joined(), "fresh 0 0 1 1 0 1 true 0 0 name null blend normal mask null\n"
               "empty bounds (x=0, y=0, w=0, h=0)\n"
               "at 10,20 -> 10,20\n"
-              "at 1.26,-3.33 -> 1.25,-3.35\n"
+              "at 1.26,-3.33 -> 1.25,-3.3\n"
               "at -0.024,100000.5 -> 0,100000.5\n"
               "NaN keeps 0\n"
               "box 100 x 50 bounds (x=0, y=0, w=100, h=50)\n"

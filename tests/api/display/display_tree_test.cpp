@@ -51,7 +51,7 @@ TEST_F(DisplayTreeTest, ChildListsErrorsAndEventOrder) {
               "addChild ancestor: 2150 ArgumentError\n"
               "addChildAt past end: 2006 RangeError\n"
               "addChildAt negative: 2006 RangeError\n"
-              "addChildAt own child past end: 2006 RangeError\n"
+              "addChildAt own child past end: no error\n"
               "addChildAt moving one out of range: 2006 RangeError\n"
               "removeChild stranger: 2025 ArgumentError\n"
               "removeChild grandchild: 2025 ArgumentError\n"

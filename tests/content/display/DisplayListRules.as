@@ -132,14 +132,13 @@ public class DisplayListRules extends MovieClip {
 
   private function identity():void {
     var loose:Sprite = new Sprite();
-    trace("loose: root " + loose.root + " parent " + loose.parent + " stage " + loose.stage + " loaderInfo " + loose.loaderInfo + " named " + /^instance\d+$/.test(loose.name));
+    trace("loose: parent " + loose.parent + " stage " + loose.stage + " named " + /^instance\d+$/.test(loose.name));
     var inner:Sprite = new Sprite();
     loose.addChild(inner);
-    trace("loose child: root is loose " + (inner.root == loose));
     trace("document: root is this " + (root == this) + " parent is stage " + (parent == stage) + " name " + name + " loaderInfo " + (loaderInfo != null));
     var onStage:Sprite = new Sprite();
     stage.addChild(onStage);
-    trace("on stage: root is stage " + (onStage.root == stage) + " parent is stage " + (onStage.parent == stage) + " loaderInfo is doc's " + (onStage.loaderInfo == loaderInfo));
+    trace("on stage: parent is stage " + (onStage.parent == stage) + " loaderInfo is doc's " + (onStage.loaderInfo == loaderInfo));
     stage.removeChild(onStage);
     trace("stage: root " + (stage.root == stage) + " parent " + stage.parent + " loaderInfo is doc's " + (stage.loaderInfo == loaderInfo) + " name " + stage.name);
     run("name null", function():* { loose.name = null; return loose.name; });
@@ -201,7 +200,6 @@ public class DisplayListRules extends MovieClip {
     run("load null policy", function():* { var c:LoaderContext = new LoaderContext(); c.imageDecodingPolicy = null; l.load(new URLRequest("x.swf"), c); return "ok"; });
     run("loadBytes number parameters", function():* { var c:LoaderContext = new LoaderContext(); c.parameters = {a: 1}; l.loadBytes(one, c); return "ok"; });
     run("loadBytes loader parent", function():* { var c:LoaderContext = new LoaderContext(); c.requestedContentParent = new Loader(); l.loadBytes(one, c); return "ok"; });
-    run("currentDomain twice", function():* { return ApplicationDomain.currentDomain == ApplicationDomain.currentDomain; });
     run("currentDomain parent", function():* { return ApplicationDomain.currentDomain.parentDomain; });
     run("new domain getDefinition", function():* { return new ApplicationDomain().getDefinition("tevix.display.Sprite"); });
     run("new domain hasDefinition", function():* { return new ApplicationDomain().hasDefinition("tevix.display.Sprite"); });

@@ -6,8 +6,10 @@ import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.EventPhase;
 import tevix.events.TextEvent;
-import tevix.events.ErrorEvent;
+import tevix.events.*;
 import tevix.events.KeyboardEvent;
+import tevix.events.StatusEvent;
+import tevix.events.UncaughtErrorEvent;
 import tevix.desktop.NativeApplication;
 
 // Event flow and the listener registry, case by case.
@@ -40,6 +42,8 @@ public class EventFlowRules extends Sprite {
     recursion();
     frameLabel();
     keyboard();
+    unheard();
+    constants();
   }
 
   private function note(e:Event):void {}
@@ -196,6 +200,116 @@ public class EventFlowRules extends Sprite {
     app.addEventListener(KeyboardEvent.KEY_UP, rec);
     app.addEventListener("custom", rec);
     trace("app listener puts custom on the path: " + new Sprite().willTrigger("custom"));
+  }
+
+  // Error events and error-level status events nobody hears go to the
+  // movie's uncaught-error listeners; others are dropped.
+  private function unheard():void {
+    var seen:Array = [];
+    var onUncaught:Function = function(e:UncaughtErrorEvent):void {
+      seen.push(Object(e.error).type + "/" + (e.error is StatusEvent ? StatusEvent(e.error).level : ErrorEvent(e.error).text));
+      e.preventDefault();
+    };
+    loaderInfo.uncaughtErrorEvents.addEventListener(UncaughtErrorEvent.UNCAUGHT_ERROR, onUncaught);
+    var d:EventDispatcher = new EventDispatcher();
+    d.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, "Some.Code", "error"));
+    d.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, "Some.Code", "status"));
+    d.dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "lost"));
+    d.dispatchEvent(new Event("plain"));
+    trace("unheard offered: " + seen.join(", "));
+    loaderInfo.uncaughtErrorEvents.removeEventListener(UncaughtErrorEvent.UNCAUGHT_ERROR, onUncaught);
+    d.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, "Other.Code", "error"));
+  }
+
+  // The type constants of the event classes, as a table.
+  private function constants():void {
+    var table:Array = [
+      [Event, "ACTIVATE", "activate"],
+      [Event, "ADDED", "added"],
+      [Event, "ADDED_TO_STAGE", "addedToStage"],
+      [Event, "CANCEL", "cancel"],
+      [Event, "CHANGE", "change"],
+      [Event, "CLEAR", "clear"],
+      [Event, "CLOSE", "close"],
+      [Event, "COMPLETE", "complete"],
+      [Event, "CONNECT", "connect"],
+      [Event, "COPY", "copy"],
+      [Event, "CUT", "cut"],
+      [Event, "DEACTIVATE", "deactivate"],
+      [Event, "ENTER_FRAME", "enterFrame"],
+      [Event, "FRAME_CONSTRUCTED", "frameConstructed"],
+      [Event, "EXIT_FRAME", "exitFrame"],
+      [Event, "FRAME_LABEL", "frameLabel"],
+      [Event, "ID3", "id3"],
+      [Event, "INIT", "init"],
+      [Event, "MOUSE_LEAVE", "mouseLeave"],
+      [Event, "OPEN", "open"],
+      [Event, "PASTE", "paste"],
+      [Event, "REMOVED", "removed"],
+      [Event, "REMOVED_FROM_STAGE", "removedFromStage"],
+      [Event, "RENDER", "render"],
+      [Event, "RESIZE", "resize"],
+      [Event, "SCROLL", "scroll"],
+      [Event, "TEXT_INTERACTION_MODE_CHANGE", "textInteractionModeChange"],
+      [Event, "SELECT", "select"],
+      [Event, "SELECT_ALL", "selectAll"],
+      [Event, "SOUND_COMPLETE", "soundComplete"],
+      [Event, "TAB_CHILDREN_CHANGE", "tabChildrenChange"],
+      [Event, "TAB_ENABLED_CHANGE", "tabEnabledChange"],
+      [Event, "TAB_INDEX_CHANGE", "tabIndexChange"],
+      [Event, "UNLOAD", "unload"],
+      [Event, "FULLSCREEN", "fullScreen"],
+      [Event, "CONTEXT3D_CREATE", "context3DCreate"],
+      [Event, "TEXTURE_READY", "textureReady"],
+      [Event, "VIDEO_FRAME", "videoFrame"],
+      [Event, "SUSPEND", "suspend"],
+      [Event, "CHANNEL_MESSAGE", "channelMessage"],
+      [Event, "CHANNEL_STATE", "channelState"],
+      [Event, "WORKER_STATE", "workerState"],
+      [Event, "CLOSING", "closing"],
+      [Event, "EXITING", "exiting"],
+      [Event, "DISPLAYING", "displaying"],
+      [Event, "PREPARING", "preparing"],
+      [Event, "NETWORK_CHANGE", "networkChange"],
+      [Event, "USER_IDLE", "userIdle"],
+      [Event, "USER_PRESENT", "userPresent"],
+      [Event, "STANDARD_OUTPUT_CLOSE", "standardOutputClose"],
+      [Event, "STANDARD_ERROR_CLOSE", "standardErrorClose"],
+      [Event, "STANDARD_INPUT_CLOSE", "standardInputClose"],
+      [Event, "HTML_BOUNDS_CHANGE", "htmlBoundsChange"],
+      [Event, "HTML_RENDER", "htmlRender"],
+      [Event, "HTML_DOM_INITIALIZE", "htmlDOMInitialize"],
+      [Event, "LOCATION_CHANGE", "locationChange"],
+      [IOErrorEvent, "IO_ERROR", "ioError"],
+      [IOErrorEvent, "NETWORK_ERROR", "networkError"],
+      [IOErrorEvent, "DISK_ERROR", "diskError"],
+      [IOErrorEvent, "VERIFY_ERROR", "verifyError"],
+      [IOErrorEvent, "STANDARD_INPUT_IO_ERROR", "standardInputIoError"],
+      [IOErrorEvent, "STANDARD_OUTPUT_IO_ERROR", "standardOutputIoError"],
+      [IOErrorEvent, "STANDARD_ERROR_IO_ERROR", "standardErrorIoError"],
+      [SecurityErrorEvent, "SECURITY_ERROR", "securityError"],
+      [AsyncErrorEvent, "ASYNC_ERROR", "asyncError"],
+      [UncaughtErrorEvent, "UNCAUGHT_ERROR", "uncaughtError"],
+      [ErrorEvent, "ERROR", "error"],
+      [TextEvent, "LINK", "link"],
+      [TextEvent, "TEXT_INPUT", "textInput"],
+      [TimerEvent, "TIMER", "timer"],
+      [TimerEvent, "TIMER_COMPLETE", "timerComplete"],
+      [ThrottleEvent, "THROTTLE", "throttle"],
+      [ActivityEvent, "ACTIVITY", "activity"],
+      [FullScreenEvent, "FULL_SCREEN", "fullScreen"],
+      [FullScreenEvent, "FULL_SCREEN_INTERACTIVE_ACCEPTED", "fullScreenInteractiveAccepted"],
+      [ThrottleType, "THROTTLE", "throttle"],
+      [ThrottleType, "PAUSE", "pause"],
+      [ThrottleType, "RESUME", "resume"]];
+    var wrong:Array = [];
+    for each (var row:Array in table)
+      if (row[0][row[1]] !== row[2]) wrong.push(row[1] + "=" + row[0][row[1]]);
+    trace("constants: " + table.length + " checked, wrong: " + (wrong.length ? wrong.join(" ") : "none"));
+    trace(new FullScreenEvent(FullScreenEvent.FULL_SCREEN, false, false, true, false));
+    trace(new UncaughtErrorEvent());
+    trace(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false, "t", new Error("m", 1009)).errorID);
+    trace(EventPhase.CAPTURING_PHASE + " " + EventPhase.AT_TARGET + " " + EventPhase.BUBBLING_PHASE);
   }
 
   private function frameLabel():void {

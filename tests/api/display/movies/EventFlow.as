@@ -76,7 +76,8 @@ public class EventFlow extends MovieClip {
         s.dispatchEvent(new Event("p"));
         trace("-- added and removed during the call");
         var late:Function = function(e:Event):void { trace("late must not run this time"); };
-        var gone:Function = function(e:Event):void { trace("gone must not run"); };
+        // Removed after the call's copy of the list was taken: still runs.
+        var gone:Function = function(e:Event):void { trace("gone runs from the copy"); };
         s.addEventListener("q", function(e:Event):void {
             trace("first adds one and removes one");
             s.addEventListener("q", late);
