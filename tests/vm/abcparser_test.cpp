@@ -8,6 +8,7 @@
 #include "gc/GCRoot.h"
 #include "tests/support/AbcBuilder.h"
 #include "tests/support/LoadingCore.h"
+#include "tests/support/VmFixture.h"
 #include "vm/AbcEnv.h"
 #include "vm/AbcParser.h"
 #include "vm/AvmCore.h"
@@ -38,12 +39,7 @@ namespace abc = qeltest::abc;
 
 using LoadCore = qeltest::LoadingCore;
 
-class TextSink final : public OutputStream {
-public:
-    void write(const char* text) override { out += text; }
-    void write(const void* bytes, size_t count) override { out.append(static_cast<const char*>(bytes), count); }
-    std::string out;
-};
+using qeltest::TextSink;
 
 class LoadingTest : public ::testing::Test {
 protected:

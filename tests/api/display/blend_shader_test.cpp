@@ -17,32 +17,15 @@ namespace {
 using namespace coreplayer;
 
 TEST(BlendShader, TheSquareShowsTheBackgroundThroughTheShader) {
-    QzGC::GCHeapConfig hc;
-    hc.returnMemory = false;
-    QzGC::GCHeap::init(hc);
-    VirtualClock clock{5000};
-    std::vector<std::string> lines;
+    BridgedStage stage;
+    ASSERT_TRUE(stage.started());
     {
-        PlayerSettings ps;
-        ps.clock = &clock;
-        BridgedPlayer player(ps);
-        QzGC::GCScopedEnter enter(player.gc());
-        PlayerAvmSettings s;
-        s.consoleLine = [&](const std::string& l) { lines.push_back(l); };
-        auto bridge = std::make_unique<ScriptBridge>(player, s);
-        ASSERT_TRUE(bridge->started());
-        player.bridge = bridge.get();
+        BridgedPlayer& player = *stage.player;
         ASSERT_TRUE(player.loadRootMovieBytes(readMovie("BlendShaderPixels"), "file:///blend.swf"));
         const int W = 40, H = 40;
         player.layoutStageView(W, H);
-        for (int i = 0; i < 3; i++) {
-            clock.advance(42);
-            player.doPlay();
-        }
-        std::string all;
-        for (auto& l : lines)
-            all += l + "\n";
-        EXPECT_EQ(all, "before normal\nno byte code 2007 still normal\nafter shader\n");
+        stage.frames(3);
+        EXPECT_EQ(stage.take(), "before normal\nno byte code 2007 still normal\nafter shader\n");
         DisplayList* list = player.mainDisplayList();
         ASSERT_NE(list, nullptr);
         rendertest::Picture p = rendertest::drawStage(*list, W, H);
@@ -60,10 +43,7 @@ TEST(BlendShader, TheSquareShowsTheBackgroundThroughTheShader) {
                       {5, 5, 0xff80ff40},   {35, 20, 0xff80ff40}, {20, 31, 0xff80ff40}};
         for (const auto& q : probes)
             EXPECT_TRUE(near(p.at(q.x, q.y), q.want)) << q.x << "," << q.y << std::hex << " got " << p.at(q.x, q.y);
-        player.bridge = nullptr;
-        bridge.reset();
     }
-    QzGC::GCHeap::destroy();
 }
 
 } // namespace

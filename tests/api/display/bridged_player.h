@@ -1,19 +1,10 @@
 #pragma once
 // A player whose frame hook runs the bridge, as the host program's does.
-#include "api/media/ScriptBridge.h"
-#include "player/CorePlayer.h"
-#include "player/PlayerMovie.h"
+#include "tests/support/BridgedStage.h"
 
 namespace bridgeTest {
 
-class BridgedPlayer : public coreplayer::CorePlayer {
-public:
-    using CorePlayer::CorePlayer;
-    coreplayer::ScriptBridge* bridge = nullptr;
-    void frameHook() override {
-        if (bridge && rootMovie())
-            bridge->frame(rootMovie()->currentFrame() + 1);
-    }
-};
+using qeltest::BridgedPlayer;
+using qeltest::BridgedStage;
 
 } // namespace bridgeTest

@@ -62,32 +62,15 @@ TEST_F(DwirePropsTest, PropertiesReadBackAndFail) {
 }
 
 TEST(DwirePicture, BackgroundScrollRectAndLayoutDraw) {
-    QzGC::GCHeapConfig hc;
-    hc.returnMemory = false;
-    QzGC::GCHeap::init(hc);
-    VirtualClock clock{5000};
-    std::vector<std::string> lines;
+    BridgedStage stage;
+    ASSERT_TRUE(stage.started());
     {
-        PlayerSettings ps;
-        ps.clock = &clock;
-        BridgedPlayer player(ps);
-        QzGC::GCScopedEnter enter(player.gc());
-        PlayerAvmSettings s;
-        s.consoleLine = [&](const std::string& l) { lines.push_back(l); };
-        auto bridge = std::make_unique<ScriptBridge>(player, s);
-        ASSERT_TRUE(bridge->started());
-        player.bridge = bridge.get();
+        BridgedPlayer& player = *stage.player;
         ASSERT_TRUE(player.loadRootMovieBytes(readMovie("dwire_Picture"), "file:///picture.swf"));
         const int W = 40, H = 40;
         player.layoutStageView(W, H);
-        for (int i = 0; i < 3; i++) {
-            clock.advance(42);
-            player.doPlay();
-        }
-        std::string all;
-        for (auto& l : lines)
-            all += l + "\n";
-        EXPECT_EQ(all, "layout noScale TL\n");
+        stage.frames(3);
+        EXPECT_EQ(stage.take(), "layout noScale TL\n");
         EXPECT_EQ(player.stageLayoutFlags() & 0xff, StageLayoutFlags::kNoScale | StageLayoutFlags::kAlignTop | StageLayoutFlags::kAlignLeft);
         ASSERT_NE(player.mainDisplayList(), nullptr);
         rendertest::Picture p = rendertest::drawStage(*player.mainDisplayList(), W, H);
@@ -108,10 +91,7 @@ TEST(DwirePicture, BackgroundScrollRectAndLayoutDraw) {
         }
         EXPECT_NE(stageColour, 0xff00ff00u);
         EXPECT_NE(stageColour, 0xffff0000u);
-        player.bridge = nullptr;
-        bridge.reset();
     }
-    QzGC::GCHeap::destroy();
 }
 
 } // namespace

@@ -16,20 +16,11 @@ using namespace coreplayer;
 struct QuietAgent : PlayerDebuggerAgent {};
 
 TEST(SecurityReports, RefusalsReachAConnectedDebugger) {
-    QzGC::GCHeapConfig hc;
-    hc.returnMemory = false;
-    QzGC::GCHeap::init(hc);
-    VirtualClock clock{5000};
+    BridgedStage bridged;
+    ASSERT_TRUE(bridged.started());
     {
-        PlayerSettings ps;
-        ps.clock = &clock;
-        BridgedPlayer player(ps);
-        QzGC::GCScopedEnter enter(player.gc());
-        PlayerAvmSettings s;
-        s.consoleLine = [](const std::string&) {};
-        auto bridge = std::make_unique<ScriptBridge>(player, s);
-        ASSERT_TRUE(bridge->started());
-        player.bridge = bridge.get();
+        BridgedPlayer& player = *bridged.player;
+        auto& bridge = bridged.bridge;
         ASSERT_TRUE(player.loadRootMovieBytes(readMovie("Empty"), "file:///root.swf"));
         PlayerAvmCore& core = bridge->core();
         const int32_t remote = core.newChildContext(-1, 13);
@@ -59,10 +50,7 @@ TEST(SecurityReports, RefusalsReachAConnectedDebugger) {
                                             "7 file:///root.swf http://b.example/n.swf"}));
         EXPECT_EQ(core.contextAt(remote), held);
         player.setDebuggerAgent(nullptr);
-        player.bridge = nullptr;
-        bridge.reset();
     }
-    QzGC::GCHeap::destroy();
 }
 
 } // namespace

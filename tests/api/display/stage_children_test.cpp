@@ -17,28 +17,12 @@ namespace {
 using namespace coreplayer;
 
 TEST(StageChildren, ListedDrawnAndHitAboveTheDocument) {
-    QzGC::GCHeapConfig hc;
-    hc.returnMemory = false;
-    QzGC::GCHeap::init(hc);
-    VirtualClock clock{5000};
-    std::vector<std::string> lines;
-    auto take = [&] {
-        std::string all;
-        for (auto& l : lines)
-            all += l + "\n";
-        lines.clear();
-        return all;
-    };
+    BridgedStage bridged;
+    ASSERT_TRUE(bridged.started());
+    VirtualClock& clock = bridged.clock;
+    auto take = [&] { return bridged.take(); };
     {
-        PlayerSettings ps;
-        ps.clock = &clock;
-        BridgedPlayer player(ps);
-        QzGC::GCScopedEnter enter(player.gc());
-        PlayerAvmSettings s;
-        s.consoleLine = [&](const std::string& l) { lines.push_back(l); };
-        auto bridge = std::make_unique<ScriptBridge>(player, s);
-        ASSERT_TRUE(bridge->started());
-        player.bridge = bridge.get();
+        BridgedPlayer& player = *bridged.player;
         ASSERT_TRUE(player.loadRootMovieBytes(readMovie("StageChildren"), "file:///stage.swf"));
         const int W = 40, H = 40;
         player.layoutStageView(W, H);
@@ -89,10 +73,7 @@ TEST(StageChildren, ListedDrawnAndHitAboveTheDocument) {
         EXPECT_EQ(take(), "click document at document local 30,30\n"
                           "click document at stage local 30,30\n");
         controller.reset();
-        player.bridge = nullptr;
-        bridge.reset();
     }
-    QzGC::GCHeap::destroy();
 }
 
 } // namespace

@@ -35,28 +35,13 @@ struct ScreenClient : ViewClient {
 };
 
 TEST(StageMembers, FrameRateQualityColourAndFullScreenThroughTheView) {
-    QzGC::GCHeapConfig hc;
-    hc.returnMemory = false;
-    QzGC::GCHeap::init(hc);
-    VirtualClock clock{5000};
-    std::vector<std::string> lines, calls;
-    auto take = [&] {
-        std::string all;
-        for (auto& l : lines)
-            all += l + "\n";
-        lines.clear();
-        return all;
-    };
+    std::vector<std::string> calls; // the view's client writes here until the player goes
+    BridgedStage bridged;
+    ASSERT_TRUE(bridged.started());
+    VirtualClock& clock = bridged.clock;
+    auto take = [&] { return bridged.take(); };
     {
-        PlayerSettings ps;
-        ps.clock = &clock;
-        BridgedPlayer player(ps);
-        QzGC::GCScopedEnter enter(player.gc());
-        PlayerAvmSettings s;
-        s.consoleLine = [&](const std::string& l) { lines.push_back(l); };
-        auto bridge = std::make_unique<ScriptBridge>(player, s);
-        ASSERT_TRUE(bridge->started());
-        player.bridge = bridge.get();
+        BridgedPlayer& player = *bridged.player;
         ASSERT_NE(player.makeNativeWindow(*player.mainDisplayList()), nullptr);
         View* view = player.windowHost();
         ASSERT_NE(view, nullptr);
@@ -137,10 +122,7 @@ TEST(StageMembers, FrameRateQualityColourAndFullScreenThroughTheView) {
         EXPECT_FALSE(player.inUserEvent());
 
         controller.reset();
-        player.bridge = nullptr;
-        bridge.reset();
     }
-    QzGC::GCHeap::destroy();
 }
 
 } // namespace
