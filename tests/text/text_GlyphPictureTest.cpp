@@ -535,7 +535,8 @@ TEST_F(TextGlyphPictures, DeviceTextFieldsMatchFreeType)
         Comparison d = compareCoverage(p, ref, 4);
         dump(p, ref, d);
         EXPECT_EQ(d.over, 0) << "first at " << d.firstX << "," << d.firstY << " largest " << d.largest;
-        if (!ref.ink())
+        if (!ref.ink()) {
             EXPECT_EQ(d.inkOurs, 0);
+        }
     }
 }
