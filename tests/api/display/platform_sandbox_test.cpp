@@ -1,7 +1,7 @@
 // The classes of features the device lacks, and the sampler, as content of
 // two sandboxes sees them: host commands, the camera interface and the
 // sampler's access rule.
-#include "api/display/ScriptBridge.h"
+#include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
 #include "vm/Sampler.h"
