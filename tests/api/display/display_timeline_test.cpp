@@ -74,18 +74,18 @@ TEST(DisplayTimelineTest, TimelineObjectsHaveScriptObjectsAndScriptMovesStayPut)
     std::string all;
     for (const std::string& l : lines)
         all += l + "\n";
-    // The first tick plays the movie's first two frames; the sprite's
-    // frame scripts run with the queued actions, in frame order.
-    EXPECT_EQ(all, "kid constructed kid inner true frame 2 of 2\n"
+    // The document is built in frame 1 and frame 1's scripts run there;
+    // the sprite's second frame script runs when the timeline reaches it.
+    EXPECT_EQ(all, "kid constructed kid inner true frame 1 of 2\n"
                    "doc kid true is Kid true name kid children 2\n"
                    "by name true index 0 parent true\n"
                    "inner inner true true\n"
                    "plain true x 10 kid x 5 scaleX 1\n"
                    "stage true root true stage child true\n"
-                   "kid frame 1 at 2\n"
-                   "kid frame 2 at 2\n"
+                   "kid frame 1 at 1\n"
                    "moved kid,holder / plain\n"
                    "rename 2078\n"
+                   "kid frame 2 at 2\n"
                    "kid hears removed of kid parent true stage true\n"
                    "kid hears removedFromStage of kid parent true stage true\n"
                    "later holder / plain kid parent null\n");

@@ -9,6 +9,9 @@ import tevix.utils.ByteArray;
 public class OlderContentRules extends MovieClip {
   public function OlderContentRules() {
     var clip:MovieClip = this;
+    // The root's code runs at the newest compatibility level whatever its
+    // version, so its unknown labels are refused; a loaded SWF 10 child's
+    // code would go to the first frame instead.
     run("unknown label", function():* { clip.gotoAndStop("nowhere"); return clip.currentFrame; });
     run("unknown label, play", function():* { clip.gotoAndPlay("nowhere"); return clip.currentFrame; });
     var one:ByteArray = new ByteArray();
