@@ -89,7 +89,7 @@ uintptr_t MethodClosure::hashCode() {
 // ---- WeakMethodClosure ---------------------------------------------------------------
 
 WeakMethodClosure::WeakMethodClosure(VTable* vtable, ScriptObject* delegate, MethodEnv* env, ScriptObject* receiver)
-    : MethodClosure(vtable, delegate), weakEnv_(nullptr), weakThis_(nullptr) {
+    : MethodClosure(vtable, delegate) {
     QzGC::GC* g = gc();
     g->writeBarrier(this, &weakEnv_, g->getWeakRef(env));
     g->writeBarrier(this, &weakThis_, g->getWeakRef(receiver));

@@ -50,6 +50,13 @@ protected:
     MethodClosure(VTable* vtable, ScriptObject* delegate);
 
     Atom savedThis_ = nullObjectAtom;
+    // The weak form's references to its environment and receiver. They sit
+    // here, null in a strong closure, because both forms share the class's
+    // instance layout: the dynamic property table starts right after
+    // sizeof(MethodClosure), so a field added by the subclass would lie
+    // where that table is read and destroyed.
+    QzGC::GCWeakRef* weakEnv_ = nullptr;
+    QzGC::GCWeakRef* weakThis_ = nullptr;
 };
 
 // Same class, same interface; the environment and the receiver are held
@@ -65,11 +72,10 @@ public:
     MethodClosure* weaken() override { return this; }
     Atom get_savedThis() const override;
     Atom get_savedThisOrNull() const override { return get_savedThis(); }
-
-private:
-    QzGC::GCWeakRef* weakEnv_;
-    QzGC::GCWeakRef* weakThis_;
 };
+
+// Allocated with the class's instance size, which is sizeof(MethodClosure).
+static_assert(sizeof(WeakMethodClosure) == sizeof(MethodClosure), "the weak form has no fields of its own");
 
 // The MethodClosure class object: calling or constructing it yields null.
 class MethodClosureClass : public ClassClosure {
