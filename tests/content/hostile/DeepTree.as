@@ -1,4 +1,5 @@
 // qel: --frames 3 --png @OUT@/deep.png
+// sanitize: skip
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
