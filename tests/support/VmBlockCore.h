@@ -13,8 +13,17 @@
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
 
+#include <cstring>
 
 namespace qeltest {
+
+// Overwrites dead stack below the caller, so that stale copies of pointers
+// left by earlier calls do not keep objects a collection should free.
+__attribute__((noinline)) inline void clearStack() {
+    volatile char buf[32768];
+    std::memset(const_cast<char*>(buf), 0, sizeof buf);
+    asm volatile("" : : "r"(buf) : "memory");
+}
 
 class VmBlockCore : public skarvel::AvmCore {
 public:

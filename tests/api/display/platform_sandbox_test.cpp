@@ -41,6 +41,26 @@ std::string runFrom(const std::string& url, bool sampling = false) {
     return all;
 }
 
+// What content outside the application sandbox hears from the camera
+// interface and the sampler: refusals and neutral answers.
+const std::string kNeutralAnswers = "new CameraUI 3205\n"
+                                    "getSize 3.5 8\n"
+                                    "getSize 7 4\n"
+                                    "getSize null 4\n"
+                                    "getSize object true\n"
+                                    "getSampleCount true\n"
+                                    "isGetterSetter prop true\n"
+                                    "isGetterSetter field false\n"
+                                    "isGetterSetter null object 1508\n"
+                                    "isGetterSetter null name 1508\n"
+                                    "getInvocationCount work -1\n"
+                                    "getInvocationCount none -1\n"
+                                    "getSavedThis false\n"
+                                    "getMasterString none\n"
+                                    "getMemberNames \n"
+                                    "samples none\n"
+                                    "after clear none\n";
+
 TEST(PlatformSandbox, RemoteContentIsRefusedOrGetsNeutralAnswers)
 {
     EXPECT_EQ(runFrom("http://site.example/m.swf"),
@@ -48,23 +68,7 @@ TEST(PlatformSandbox, RemoteContentIsRefusedOrGetsNeutralAnswers)
               "svcommand quit ok\n"
               "svcommand Quit ok\n"
               "svcommand showmenu ok\n"
-              "new CameraUI 3205\n"
-              "getSize 3.5 8\n"
-              "getSize 7 4\n"
-              "getSize null 4\n"
-              "getSize object true\n"
-              "getSampleCount true\n"
-              "isGetterSetter prop true\n"
-              "isGetterSetter field false\n"
-              "isGetterSetter null object 1508\n"
-              "isGetterSetter null name 1508\n"
-              "getInvocationCount work -1\n"
-              "getInvocationCount none -1\n"
-              "getSavedThis false\n"
-              "getMasterString none\n"
-              "getMemberNames \n"
-              "samples none\n"
-              "after clear none\n");
+              + kNeutralAnswers);
 }
 
 TEST(PlatformSandbox, LocalContentWithoutScriptAccess)
@@ -74,23 +78,7 @@ TEST(PlatformSandbox, LocalContentWithoutScriptAccess)
               "svcommand quit ok\n"
               "svcommand Quit 2149\n"
               "svcommand showmenu 2149\n"
-              "new CameraUI 3205\n"
-              "getSize 3.5 8\n"
-              "getSize 7 4\n"
-              "getSize null 4\n"
-              "getSize object true\n"
-              "getSampleCount true\n"
-              "isGetterSetter prop true\n"
-              "isGetterSetter field false\n"
-              "isGetterSetter null object 1508\n"
-              "isGetterSetter null name 1508\n"
-              "getInvocationCount work -1\n"
-              "getInvocationCount none -1\n"
-              "getSavedThis false\n"
-              "getMasterString none\n"
-              "getMemberNames \n"
-              "samples none\n"
-              "after clear none\n");
+              + kNeutralAnswers);
 }
 
 TEST(PlatformSandbox, ApplicationContentReachesTheSampler)

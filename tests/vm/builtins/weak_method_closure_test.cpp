@@ -13,17 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 namespace {
 
 using namespace skarvel;
 
-__attribute__((noinline)) void clearStack() {
-    volatile char buf[32768];
-    std::memset(const_cast<char*>(buf), 0, sizeof buf);
-    asm volatile("" : : "r"(buf) : "memory");
-}
+using qeltest::clearStack;
 
 class WeakMethodClosureTest : public ::testing::Test {
 protected:
