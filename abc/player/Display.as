@@ -449,6 +449,10 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     // the parent belongs to; the block's own walks take the parent as is.
     public native function get parent():DisplayObjectContainer;
     player_internal native function get parentUnchecked():DisplayObjectContainer;
+    // The object at the top of this one's parents (itself when it has no
+    // parent), and whether the object is among this one's parents.
+    player_internal native function get topUnchecked():DisplayObject;
+    player_internal native function hasAncestor(d:DisplayObject):Boolean;
     public native function get name():String;
     // Null is TypeError 2007 (also off the list); a name the timeline gave
     // stays (IllegalOperationError 2078).
@@ -482,11 +486,7 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
         return d;
     }
     // The stage when the object hangs under it, else null.
-    public function get stage():Stage {
-        var d:DisplayObject = this;
-        while (d.parentUnchecked != null) d = d.parentUnchecked;
-        return d as Stage;
-    }
+    public function get stage():Stage { return topUnchecked as Stage; }
 
     public native function get x():Number;
     public native function set x(value:Number):void;
@@ -840,8 +840,7 @@ public class DisplayObjectContainer extends InteractiveObject {
         var count:int = numChildren;
         if (index != 0 && (index < 0 || index > count)) PlayerGlue.throwError(RangeError, 2006);
         if (child is Stage) PlayerGlue.throwError(ArgumentError, 2150);
-        for (var p:DisplayObjectContainer = parentUnchecked; p != null; p = p.parentUnchecked)
-            if (p === child) PlayerGlue.throwError(ArgumentError, 2150);
+        if (hasAncestor(child)) PlayerGlue.throwError(ArgumentError, 2150);
         if (child.parentUnchecked === this) {
             // A move within the list: no events. The count itself puts it
             // last.

@@ -78,6 +78,12 @@ internal final class FlowLimits {
     // The native application hears keyboard events before and after the
     // display objects they travel over.
     public static var application:EventDispatcher = null;
+    // Registrations made per type, less those removed: a type no dispatcher
+    // ever listened for needs no event path (records of collected weak
+    // listeners stay counted, so this may only be too high).
+    public static var registered:Object = {};
+    // Listener calls so far: while it stands still, no script has run.
+    public static var calls:uint = 0;
 }
 
 internal final class ListenerBucket {
@@ -100,6 +106,8 @@ public class EventDispatcher implements IEventDispatcher {
         m_target = target;
         if (this is NativeApplication) FlowLimits.application = this;
     }
+
+    player_internal static function get listenerCalls():uint { return FlowLimits.calls; }
 
     // The next object up the event flow; display objects answer their parent.
     player_internal function flowParent():EventDispatcher { return null; }
@@ -166,6 +174,7 @@ public class EventDispatcher implements IEventDispatcher {
             b.lists[type] = list;
         }
         list.push(new ListenerRecord(listener, priority, useWeakReference));
+        FlowLimits.registered[type] = int(FlowLimits.registered[type]) + 1;
         if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(1);
         PlayerGlue.listenerAdded(this, type);
     }
@@ -177,6 +186,7 @@ public class EventDispatcher implements IEventDispatcher {
         var list:Array = findListener(useCapture ? m_capture : m_bubble, type, listener, found);
         if (list == null) return;
         list.splice(found[0], 1);
+        FlowLimits.registered[type] = int(FlowLimits.registered[type]) - 1;
         if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(-1);
         PlayerGlue.listenerRemoved(this, type);
     }
@@ -201,7 +211,7 @@ public class EventDispatcher implements IEventDispatcher {
 
     public function willTrigger(type:String):Boolean {
         if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
-        return hasListenersOnPath(type, eventPath());
+        return int(FlowLimits.registered[type]) > 0 && hasListenersOnPath(type, eventPath());
     }
 
     // The display objects an event of this dispatcher travels over: the
@@ -235,10 +245,12 @@ public class EventDispatcher implements IEventDispatcher {
         // A copy that is the event itself is not sent again.
         if (event.m_target != null) return true;
         var type:String = event.type;
-        var path:Array = eventPath();
-        if (type != null && hasListenersOnPath(type, path)) {
-            dispatchViaEventFlow(event, path);
-            return !event.isDefaultPrevented();
+        if (type != null && int(FlowLimits.registered[type]) > 0) {
+            var path:Array = eventPath();
+            if (hasListenersOnPath(type, path)) {
+                dispatchViaEventFlow(event, path);
+                return !event.isDefaultPrevented();
+            }
         }
         // An error event, or a status event of level "error", that nobody on
         // the path listens for is reported.
@@ -342,6 +354,7 @@ public class EventDispatcher implements IEventDispatcher {
                 if (r == null) continue;
                 var f:Function = r.live();
                 if (f == null) continue;
+                FlowLimits.calls++;
                 try {
                     f(event);
                 } catch (e:*) {

@@ -206,14 +206,31 @@ public final class PlayerGlue {
     // adds hears of the stage through its own addChild, and one a listener
     // takes away (or takes off the stage) hears nothing more from here.
     player_internal static function stageSubtree(d:DisplayObject, type:String):void {
-        var c:DisplayObjectContainer = d as DisplayObjectContainer;
-        var kids:Array = c != null ? c.childList() : null;
-        d.dispatchEvent(new Event(type));
-        if (kids == null) return;
-        // Either way the subtree still hangs under the stage while it hears.
-        for (var i:int = 0; i < kids.length; i++) {
-            var kid:DisplayObject = kids[i];
-            if (kid.parentUnchecked === c && kid.stage != null) stageSubtree(kid, type);
+        // Depth first, parents before children, without recursion: a
+        // deep tree must not run out of stack. Each child waits with the
+        // listener count at which its parent was last seen on the stage:
+        // while no listener has run since, it is still there.
+        var pending:Array = [d];
+        var parents:Array = [null];
+        var seen:Array = [0];
+        while (pending.length > 0) {
+            var o:DisplayObject = pending.pop();
+            var from:DisplayObjectContainer = parents.pop();
+            var at:uint = seen.pop();
+            // Either way the subtree still hangs under the stage while it
+            // hears.
+            if (from != null && o.parentUnchecked !== from) continue;
+            if (from != null && at != EventDispatcher.listenerCalls && o.stage == null) continue;
+            at = EventDispatcher.listenerCalls;
+            var c:DisplayObjectContainer = o as DisplayObjectContainer;
+            var kids:Array = c != null ? c.childList() : null;
+            o.dispatchEvent(new Event(type));
+            if (kids == null) continue;
+            for (var i:int = kids.length - 1; i >= 0; i--) {
+                pending.push(kids[i]);
+                parents.push(c);
+                seen.push(at);
+            }
         }
     }
 

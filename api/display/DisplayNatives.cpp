@@ -271,6 +271,22 @@ ScriptObject* DisplayObjectObject::get_parentUnchecked() {
     return n && n->parent ? DisplayBinding::of(playerCore(this)).scriptObjectFor(n->parent) : nullptr;
 }
 
+ScriptObject* DisplayObjectObject::get_topUnchecked() {
+    SObject* n = node();
+    if (!n)
+        return this;
+    SObject* top = n;
+    while (top->parent)
+        top = top->parent;
+    return top == n ? this : DisplayBinding::of(playerCore(this)).scriptObjectFor(top);
+}
+
+bool DisplayObjectObject::hasAncestor(ScriptObject* d) {
+    SObject* n = node();
+    SObject* target = d ? nodeOf(d) : nullptr;
+    return n && target && n->parent && target->contains(n->parent);
+}
+
 ScriptObject* DisplayObjectObject::get_parent() {
     ScriptObject* parent = get_parentUnchecked();
     if (!parent)

@@ -65,6 +65,8 @@ public:
     void ctor();
     skarvel::ScriptObject* get_parent();
     skarvel::ScriptObject* get_parentUnchecked();
+    skarvel::ScriptObject* get_topUnchecked();
+    bool hasAncestor(skarvel::ScriptObject* d);
     skarvel::String* get_name();
     // False, and nothing changes, for an object the timeline placed (the
     // script throws); true when stored (or when unbound).

@@ -419,6 +419,9 @@ SObject* SObject::childAtDepth(int32_t d) const
 
 bool SObject::contains(const SObject* o) const
 {
+    // An object without children holds nothing but itself.
+    if (!firstChild)
+        return o == this;
     for (; o; o = o->parent) {
         if (o == this)
             return true;
