@@ -264,7 +264,8 @@ void platformLog(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    std::printf("%s", buf);
+    // The heap's messages are the host's, never the content's output.
+    std::fputs(buf, stderr);
 }
 
 void* platformAlloc(size_t size, bool mayFail) {

@@ -380,10 +380,11 @@ bool PlayerAvmCore::guarded(const std::function<void()>& work, bool timed) {
 }
 
 void PlayerAvmCore::armTimeout() {
-    scriptTerminated_ = false;
+    // A script that once ran out of time has had its second chance: the
+    // report and the termination are never taken back, so every later
+    // time-out ends its script at once (1503).
     if (settings_.scriptTimeoutSeconds <= 0)
         return;
-    timeoutReported_.store(false);
     deadlineNs_.store(steadyNs() + int64_t(settings_.scriptTimeoutSeconds * 1e9));
     armed_.store(true);
 }

@@ -27,14 +27,14 @@ TEST_F(ScriptTest, TimersTimeoutsAndIntervalsRunOnThePlayersClock) {
     EXPECT_TRUE(std::isinf(core->nextTimerDue()));
 }
 
-TEST_F(ScriptTest, FirstTimeoutIsCatchableTheSecondEndsTheScript) {
+TEST_F(ScriptTest, FirstTimeoutIsCatchableTheSecondAndEveryLaterOneEndsTheScript) {
     // Long enough that the sanitizer build on a loaded machine constructs the
     // document and reaches the frame script before the first time-out.
     startCore([](coreplayer::PlayerAvmSettings& s) { s.scriptTimeoutSeconds = 2; });
     loadMovie("Timeout");
-    frames(2);
-    EXPECT_EQ(joined(), "caught 1502 true\nnext frame runs\n");
-    EXPECT_FALSE(core->scriptTerminated());
+    frames(3);
+    EXPECT_EQ(joined(), "caught 1502 true\nnext frame runs\nthird frame runs\n");
+    EXPECT_TRUE(core->scriptTerminated());
 }
 
 TEST_F(ScriptTest, DomainMemoryNeedsAKilobyteAndNullRestoresTheScratch) {
