@@ -82,6 +82,9 @@ internal final class FlowLimits {
     // ever listened for needs no event path (records of collected weak
     // listeners stay counted, so this may only be too high).
     public static var registered:Object = {};
+    // The same for capture registrations: an event that does not bubble
+    // travels over the parents only for those.
+    public static var captured:Object = {};
     // Listener calls so far: while it stands still, no script has run.
     public static var calls:uint = 0;
 }
@@ -175,6 +178,7 @@ public class EventDispatcher implements IEventDispatcher {
         }
         list.push(new ListenerRecord(listener, priority, useWeakReference));
         FlowLimits.registered[type] = int(FlowLimits.registered[type]) + 1;
+        if (useCapture) FlowLimits.captured[type] = int(FlowLimits.captured[type]) + 1;
         if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(1);
         PlayerGlue.listenerAdded(this, type);
     }
@@ -187,6 +191,7 @@ public class EventDispatcher implements IEventDispatcher {
         if (list == null) return;
         list.splice(found[0], 1);
         FlowLimits.registered[type] = int(FlowLimits.registered[type]) - 1;
+        if (useCapture) FlowLimits.captured[type] = int(FlowLimits.captured[type]) - 1;
         if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(-1);
         PlayerGlue.listenerRemoved(this, type);
     }
@@ -217,9 +222,10 @@ public class EventDispatcher implements IEventDispatcher {
     // The display objects an event of this dispatcher travels over: the
     // target's own first, then its parents up to the top of the flow; null
     // when the target is no display object.
-    private function eventPath():Array {
+    private function eventPath(whole:Boolean = true):Array {
         var d:DisplayObject = targetObject() as DisplayObject;
         if (d == null) return null;
+        if (!whole) return [d];
         var path:Array = [];
         for (var p:EventDispatcher = d; p != null; p = p.flowParent()) path.push(p);
         return path;
@@ -246,7 +252,9 @@ public class EventDispatcher implements IEventDispatcher {
         if (event.m_target != null) return true;
         var type:String = event.type;
         if (type != null && int(FlowLimits.registered[type]) > 0) {
-            var path:Array = eventPath();
+            // Without capture listeners of the type anywhere, an event that
+            // does not bubble meets only the target's own.
+            var path:Array = eventPath(event.bubbles || int(FlowLimits.captured[type]) > 0);
             if (hasListenersOnPath(type, path)) {
                 dispatchViaEventFlow(event, path);
                 return !event.isDefaultPrevented();

@@ -556,19 +556,32 @@ void DisplayBinding::timelineFrame(ScriptThread* timeline, int frame) { dueScrip
 void DisplayBinding::runTimelineFrameScripts() {
     std::vector<DueScript> due;
     due.swap(dueScripts_);
+    if (due.empty())
+        return;
+    // Timelines may have gone meanwhile: only those still rooted in a bound
+    // node are reached, so each is looked up among the bound nodes, never
+    // read through its own pointer.
+    std::unordered_map<const void*, ScriptObject*> rooted;
+    for (auto& [object, n] : nodes_)
+        if (n->thread && n->thread->rootObject() == n)
+            rooted.emplace(n->thread, const_cast<ScriptObject*>(object));
     for (const DueScript& d : due) {
-        // Timelines may have gone meanwhile: only those still rooted in a
-        // bound node are reached.
-        for (auto& [object, n] : nodes_) {
-            if (n->thread != d.timeline || d.timeline->rootObject() != n)
-                continue;
-            Atom clip = static_cast<ScriptObject*>(n->scriptObject)->toAtom();
-            // The timeline counts from zero, the glue from one. An error of
-            // one clip's script is its movie's and leaves the others to run.
-            int frame = d.frame + 1;
-            core_.guardedIn(core_.contextOfNode(n), [&] { core_.runFrameScriptOf(clip, frame); });
-            break;
-        }
+        auto it = rooted.find(d.timeline);
+        if (it == rooted.end())
+            continue;
+        // A script run before this one may have unbound the clip: the
+        // pointer is only a key until the bound nodes still hold it.
+        auto bound = nodes_.find(it->second);
+        if (bound == nodes_.end())
+            continue;
+        SObject* n = bound->second;
+        if (n->thread != d.timeline || d.timeline->rootObject() != n)
+            continue;
+        Atom clip = it->second->toAtom();
+        // The timeline counts from zero, the glue from one. An error of one
+        // clip's script is its movie's and leaves the others to run.
+        int frame = d.frame + 1;
+        core_.guardedIn(core_.contextOfNode(n), [&] { core_.runFrameScriptOf(clip, frame); });
     }
 }
 

@@ -62,6 +62,7 @@ ScriptThread* StageDisplay::createTimeline(SObject* object, const PlaceRecord& r
     auto t = std::make_unique<ScriptThread>(movieHost_, def->player);
     t->bindSprite(const_cast<CharacterDef*>(def), object);
     ScriptThread* raw = t.get();
+    timelineAt_[raw] = timelines_.size();
     timelines_.push_back(std::move(t));
     return raw;
 }
@@ -82,12 +83,23 @@ void StageDisplay::runClipInit(SObject* object)
 
 void StageDisplay::objectDestroyed(SObject* object)
 {
-    for (auto it = timelines_.begin(); it != timelines_.end(); ++it) {
-        if ((*it)->rootObject() == object) {
-            timelines_.erase(it);
-            return;
-        }
+    // The object's timeline pointer is only a key here: it is read through
+    // once it is found among the timelines this display holds.
+    auto at = timelineAt_.find(object->thread);
+    if (at == timelineAt_.end())
+        return;
+    size_t i = at->second;
+    if (i >= timelines_.size() || timelines_[i].get() != object->thread || timelines_[i]->rootObject() != object)
+        return;
+    timelineAt_.erase(at);
+    std::unique_ptr<ScriptThread> gone = std::move(timelines_[i]);
+    if (i + 1 != timelines_.size()) {
+        timelines_[i] = std::move(timelines_.back());
+        timelineAt_[timelines_[i].get()] = i;
     }
+    timelines_.pop_back();
+    // Destroyed last: its objects may report themselves destroyed in turn.
+    gone.reset();
 }
 
 bool StageDisplay::buttonParts(const CharacterDef* def, int32_t swfVersion, std::vector<ButtonPart>& out)

@@ -4,6 +4,7 @@
 // sprites. The player's MovieHost placement, removal and rewind calls forward
 // here; the player owns one per window.
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "player/movie/DisplayHost.h"
@@ -41,6 +42,9 @@ private:
     MovieHost* movieHost_;
     // Before the list: the list's nodes drop their timelines as they go.
     std::vector<std::unique_ptr<ScriptThread>> timelines_;
+    // Where each timeline stands in timelines_, so that dropping one costs
+    // the same however many there are.
+    std::unordered_map<const ScriptThread*, size_t> timelineAt_;
     DisplayList list_;
 };
 

@@ -96,6 +96,22 @@ public class StageEventsOnSubtrees extends Sprite {
     stage.addEventListener("custom", function (e:Event):void { count++; });
     s.dispatchEvent(new Event("custom", true));
     trace("bubbled to the stage " + count);
+
+    // A capture listener above hears the stage events of every object of
+    // the subtree on their way down, even though they do not bubble.
+    var seen:Array = [];
+    var spy:Function = function (e:Event):void {
+      seen.push(Sprite(e.target).name + "@" + e.eventPhase);
+    };
+    stage.addEventListener(Event.ADDED_TO_STAGE, spy, true);
+    var p1:Sprite = new Sprite(); p1.name = "p1";
+    var p2:Sprite = new Sprite(); p2.name = "p2";
+    p1.addChild(p2);
+    addChild(p1);
+    stage.removeEventListener(Event.ADDED_TO_STAGE, spy, true);
+    removeChild(p1);
+    addChild(p1);
+    trace("captured " + seen.join(" "));
   }
 }
 }
