@@ -258,8 +258,12 @@ void SoundMix::stopChannel(int32_t id) {
 double SoundMix::channelPosition(int32_t id) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     Channel* c = find(id);
-    if (!c || c->kind == Channel::Dynamic) return c ? c->position * 1000.0 / 44100 : 0;
-    return c->position * 1000.0 / soundRate(c->input.format);
+    if (!c) {
+        // A finished channel answers where it ended.
+        auto it = endedAt_.find(id);
+        return it != endedAt_.end() ? it->second : 0;
+    }
+    return positionMs(*c);
 }
 
 void SoundMix::setChannelTransform(int32_t id, const SoundXform& xform) {
@@ -320,9 +324,58 @@ void SoundMix::spectrum(float* left512, float* right512) {
     }
 }
 
+int32_t SoundMix::extract(const coreplayer::ScriptSoundPlay& sound, int64_t startFrame, int32_t frames, float* out) {
+    if (frames <= 0 || startFrame < 0) return 0;
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Channel c;
+    c.input.format = sound.format;
+    c.input.data = sound.data;
+    c.input.length = sound.length;
+    c.input.sampleCount = sound.sampleCount;
+    c.input.validateSampleCount();
+    c.decoder = createSoundDecoder(soundCodec(sound.format));
+    if (!c.decoder) return 0;
+    const int shift = soundRateShift(sound.format);
+    c.decoder->attach(&c.input, true, false);
+    // The sound's own frames up to the start are passed over; the frames are
+    // then made 44100 Hz stereo in buffers as the mixer makes them.
+    const int64_t ownStart = startFrame >> shift;
+    if (ownStart >= c.input.sampleCount) return 0;
+    if (ownStart > 0) c.decoder->decode(nullptr, int32_t(std::min<int64_t>(ownStart, INT32_MAX)));
+    c.position = ownStart;
+    c.end = c.input.sampleCount;
+    std::vector<uint8_t> own(kBufferFrames * 4);
+    std::vector<int16_t> wide(kBufferFrames * 2);
+    int64_t skip = startFrame - (ownStart << shift);
+    int32_t written = 0;
+    while (written < frames && c.position < c.end) {
+        const int32_t want = int32_t(std::min<int64_t>(kBufferFrames >> shift, c.end - c.position));
+        const int32_t got = std::clamp(c.decoder->decode(own.data(), want), 0, want);
+        if (got == 0) break;
+        c.position += got;
+        convert(c, own.data(), got, wide.data());
+        const int32_t made = got << shift;
+        for (int32_t f = int32_t(skip); f < made && written < frames; ++f, ++written) {
+            out[2 * written] = wide[2 * f] / 32768.0f;
+            out[2 * written + 1] = wide[2 * f + 1] / 32768.0f;
+        }
+        skip = 0;
+    }
+    return written;
+}
+
+double SoundMix::positionMs(const Channel& c) {
+    return c.kind == Channel::Dynamic ? c.position * 1000.0 / 44100 : c.position * 1000.0 / soundRate(c.input.format);
+}
+
 void SoundMix::retireFinished() {
     auto it = std::remove_if(channels_.begin(), channels_.end(), [&](std::unique_ptr<Channel>& c) {
         if (!c->finished) return false;
+        if (c->kind == Channel::Script || c->kind == Channel::Dynamic) {
+            // Kept for the script's last look; the oldest go first.
+            if (endedAt_.size() >= 256) endedAt_.erase(endedAt_.begin());
+            endedAt_[c->id] = positionMs(*c);
+        }
         if (c->completionPending && c->listener) completed_.push_back(c->listener);
         return true;
     });

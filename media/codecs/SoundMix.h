@@ -4,7 +4,7 @@
 // its envelope and transforms and summed with saturation into buffers of
 // 1024 frames. The host pulls the mix at its clock's pace (render).
 #include <cstdint>
-#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,6 +52,7 @@ public:
     void deliverFinished() override;
     void forgetListener(coreplayer::ScriptSoundListener* listener) override;
     void spectrum(float* left512, float* right512) override;
+    int32_t extract(const coreplayer::ScriptSoundPlay& sound, int64_t startFrame, int32_t frames, float* out) override;
 
     // Transform helpers (percent arithmetic).
     static coreplayer::SoundXform combine(const coreplayer::SoundXform& outer, const coreplayer::SoundXform& inner);
@@ -68,12 +69,14 @@ private:
     void applyEnvelope(Channel& c, int16_t* out);
     void retireFinished();
     Channel* find(int32_t id);
+    static double positionMs(const Channel& c);
 
     mutable std::recursive_mutex lock_;
     std::vector<std::unique_ptr<Channel>> channels_;
     std::vector<coreplayer::ScriptSoundListener*> completed_;
     coreplayer::SoundXform global_;
     int32_t nextId_ = 1;
+    std::map<int32_t, double> endedAt_;
     // Scratch: a channel's frames in its own format, their conversion, the
     // 32-bit sum and the buffer the host is reading from.
     std::vector<uint8_t> scratch_;

@@ -49,6 +49,15 @@ std::vector<int16_t> expectedMix(const std::string& name) {
             }
         }
     }
+    if (name == "ScriptSounds") {
+        // Two periods of the sawtooth, three loops, volume 0.5 and pan -1:
+        // the left gain is the square root of 2 in whole hundredths (141),
+        // the right side silent.
+        const std::vector<int16_t> saw = soundfamily::stereoSaw();
+        const size_t period = saw.size() / 2, frames = period * 2 * 3;
+        out.assign(frames * 2, 0);
+        for (size_t f = 0; f < frames; ++f) out[f * 2] = saturate(int32_t(50 * (141 * int64_t(saw[(f % period) * 2])) / 10000));
+    }
     return out;
 }
 

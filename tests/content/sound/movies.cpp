@@ -20,5 +20,16 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"ScriptSounds", [](Movie& m) {
+             // A tenth of a second of the sawtooth, bound to LibSaw.
+             std::vector<int16_t> saw = soundfamily::stereoSaw();
+             saw.resize(4410 * 2);
+             for (size_t i = 2205 * 2; i < saw.size(); ++i) saw[i] = saw[i - 2205 * 2];
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 4410, soundfamily::bytesOf(saw)));
+             m.script({{1, "LibSaw"}});
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
     });
 }
