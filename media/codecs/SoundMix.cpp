@@ -601,8 +601,9 @@ void SoundMix::mixBuffer(int16_t* out) {
             c.fadeIn = false;
             const int32_t span = std::min(kBufferFrames, 11025);
             for (int32_t f = 0; f < span; ++f) {
-                conv[2 * f] = int16_t(int64_t(conv[2 * f]) * f / span);
-                conv[2 * f + 1] = int16_t(int64_t(conv[2 * f + 1]) * f / span);
+                const int64_t level = int64_t(32768) * f / span;
+                conv[2 * f] = int16_t((level * conv[2 * f]) >> 15);
+                conv[2 * f + 1] = int16_t((level * conv[2 * f + 1]) >> 15);
             }
         }
         SoundXform x = global_;

@@ -18,6 +18,18 @@ inline std::vector<int16_t> stereoSaw() {
     return s;
 }
 
+// The stream sound: 10 blocks of 1764 frames (a 25 fps timeline), 44.1 kHz
+// 16-bit stereo raw little-endian, a sawtooth that runs on across blocks.
+constexpr int kStreamBlocks = 10, kStreamBlockFrames = 1764;
+inline std::vector<int16_t> streamSaw() {
+    std::vector<int16_t> s;
+    for (int i = 0; i < kStreamBlocks * kStreamBlockFrames; ++i) {
+        s.push_back(int16_t((i * 53) % 30000 - 15000));
+        s.push_back(int16_t(7000 - (i * 17) % 14000));
+    }
+    return s;
+}
+
 // 11025 Hz 8-bit mono: 1000 unsigned samples.
 inline std::vector<uint8_t> narrowRamp() {
     std::vector<uint8_t> s;

@@ -58,6 +58,12 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         out.assign(frames * 2, 0);
         for (size_t f = 0; f < frames; ++f) out[f * 2] = saturate(int32_t(50 * (141 * int64_t(saw[(f % period) * 2])) / 10000));
     }
+    if (name == "StreamSound") {
+        // The blocks in order; the first buffer of 1024 frames fades in.
+        out = soundfamily::streamSaw();
+        for (int32_t f = 0; f < 1024; ++f)
+            for (int c = 0; c < 2; ++c) out[f * 2 + c] = int16_t((int64_t(32768) * f / 1024 * out[f * 2 + c]) >> 15);
+    }
     return out;
 }
 

@@ -31,5 +31,23 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"StreamSound", [](Movie& m) {
+             // 25 frames a second, so that a block is a whole number of frames.
+             m.swf = SwfMovie(13, 11000, 8000, 25 << 8);
+             m.swf.tag(69, fileAttributesBody(0x08));
+             m.script();
+             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x3F, 0x3F, soundfamily::kStreamBlockFrames));
+             const std::vector<int16_t> saw = soundfamily::streamSaw();
+             for (int b = 0; b < soundfamily::kStreamBlocks; ++b) {
+                 std::vector<int16_t> block(saw.begin() + long(b) * soundfamily::kStreamBlockFrames * 2,
+                                            saw.begin() + long(b + 1) * soundfamily::kStreamBlockFrames * 2);
+                 m.tag(movietags::kSoundStreamBlock, soundfamily::bytesOf(block));
+                 m.showFrame();
+             }
+             // Frames without blocks, so that the last block is heard whole
+             // before the timeline stops.
+             for (int f = 0; f < 5; ++f) m.showFrame();
+             return m.swf.build();
+         }},
     });
 }

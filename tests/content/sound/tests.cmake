@@ -7,7 +7,7 @@ add_dependencies(qel_content_movies sound_check_wav)
 # Name, qel frames and the frames of the WAV: the virtual clock's time after
 # the frames (ticks fall on whole milliseconds: 12 frames at 24 per second
 # end at 501 ms), times 44.1.
-foreach(entry "EventSounds;12;22094" "ScriptSounds;20;36779")
+foreach(entry "EventSounds;12;22094" "ScriptSounds;20;36779" "StreamSound;20;35280")
   list(GET entry 0 name)
   list(GET entry 1 frames)
   list(GET entry 2 wavFrames)
