@@ -1,6 +1,8 @@
 // Compares the WAV that qel wrote for a sound family movie with the mix the
 // movie's sounds must give.
 //   sound_check_wav <Name> <file.wav> <frames expected>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -63,6 +65,16 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         out = soundfamily::streamSaw();
         for (int32_t f = 0; f < 1024; ++f)
             for (int c = 0; c < 2; ++c) out[f * 2 + c] = int16_t((int64_t(32768) * f / 1024 * out[f * 2 + c]) >> 15);
+    }
+    if (name == "DynamicSound") {
+        // The sine the listeners wrote as 32-bit floats, made 16-bit as the
+        // mixer does, with no gap: 107 calls of 4096 frames and one of 100.
+        const size_t frames = 107 * 4096 + 100;
+        out.assign(frames * 2, 0);
+        for (size_t n = 0; n < frames; ++n) {
+            const float v = float(0.5 * std::sin(2 * M_PI * 440 * double(n) / 44100));
+            out[n * 2] = out[n * 2 + 1] = int16_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+        }
     }
     return out;
 }
