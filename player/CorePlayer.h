@@ -461,6 +461,9 @@ public:
     };
     void addCompletedSound(CompletedSound* channel);
     CompletedSound* takeCompletedSound();
+    // The mixer the host installed for the timelines' sounds (null: silent).
+    void setSoundMixer(MovieSoundMixer* mixer) { soundMixer_ = mixer; }
+    MovieSoundMixer* soundMixer() override { return soundMixer_; }
     // Script text a movie reset hands over; kept until the player goes.
     void addDeadScript(std::string text) { deadScripts_.push_front(std::move(text)); }
     const std::forward_list<std::string>& deadScripts() const { return deadScripts_; }
@@ -700,6 +703,7 @@ private:
     int eventNesting_ = 0;
     std::mutex completedSoundsLock_;
     CompletedSound* completedSounds_ = nullptr;
+    MovieSoundMixer* soundMixer_ = nullptr;
     std::forward_list<std::string> deadScripts_;
     bool showRedrawRegions_ = false;
     uint32_t redrawRegionColor_ = 0xFFFF0000u;

@@ -4,6 +4,7 @@
 #include "player/FrameStatistics.h"
 #include "player/LegacyScriptSide.h"
 #include "player/MessageQueue.h"
+#include "player/SoundService.h"
 #include "player/URLRequestQueue.h"
 
 #include "player/movie/StageDisplay.h"
@@ -118,6 +119,9 @@ void CorePlayer::framePhases() {
         if (contentInvalid_ || !rootMovie_)
             break;
     }
+    // Finished script sounds raise their completion.
+    if (SoundService* sounds = soundService())
+        sounds->deliverFinished();
     urlRequests_->process();
 }
 

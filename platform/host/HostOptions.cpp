@@ -56,6 +56,8 @@ const char* hostUsageText() {
            "                        Documents/Logs under $XDG_DATA_HOME/qel/<app id>\n"
            "  --window              show the stage in a window (SDL2)\n"
            "  --headless            never open a window\n"
+           "  --audio OUT           where sound goes: none, wav:FILE (44100 Hz stereo 16-bit)\n"
+           "                        or sdl (default: none headless, sdl with --window)\n"
            "  --alert-answer N      the button that answers alerts the input does not (0)\n"
            "  --debugger-answer A   the answer to the debugger connection prompts: 'cancel'\n"
            "                        (default) or the host to connect to\n"
@@ -99,6 +101,12 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
         else if (a == "--trace") o.trace = true;
         else if (a == "--window") o.window = true;
         else if (a == "--headless") o.headless = true;
+        else if (a == "--audio") {
+            const std::string* v = value("OUT");
+            if (!v || !(*v == "none" || *v == "sdl" || (v->rfind("wav:", 0) == 0 && v->size() > 4)))
+                return fail("--audio takes none, wav:FILE or sdl");
+            o.audio = *v;
+        }
         else if (a == "--clock") {
             const std::string* v = value("mode");
             if (!v || (*v != "virtual" && *v != "real")) return fail("--clock takes 'virtual' or 'real'");

@@ -30,6 +30,7 @@ struct HostOptions {
     std::string logDir;
     bool window = false;
     bool headless = false;
+    std::string audio; // "none", "wav:FILE", "sdl"; empty: by the window
     int32_t alertAnswer = 0;      // button chosen for alerts the script does not answer
     std::string debuggerAnswer = "cancel"; // the debugger prompts: "cancel", or a host to connect to
 };

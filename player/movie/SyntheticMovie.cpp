@@ -168,6 +168,7 @@ std::vector<uint8_t> buildSyntheticImageMovie(SyntheticImage type, const uint8_t
 }
 
 bool parseMp3FrameHeader(const uint8_t* p, int32_t available, Mp3FrameInfo& out) {
+    out = Mp3FrameInfo();
     if (!p || available < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
     const int version = (p[1] >> 3) & 3; // 0 MPEG 2.5, 2 MPEG 2, 3 MPEG 1
     const int layer = 4 - ((p[1] >> 1) & 3); // 1, 2, 3 (4: reserved)
@@ -196,6 +197,10 @@ bool parseMp3FrameHeader(const uint8_t* p, int32_t available, Mp3FrameInfo& out)
         out.samples = layer == 3 && !mpeg1 ? 576 : 1152;
     }
     out.sampleRate = rate;
+    out.version = mpeg1 ? 0 : version == 2 ? 1 : 2;
+    out.rateIndex = freqIndex;
+    out.channels = (p[3] >> 6) == 3 ? 1 : 2;
+    out.durationMs = float(out.samples) * 1000.0f / float(rate);
     return out.bytes > 4;
 }
 

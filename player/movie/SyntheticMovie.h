@@ -27,7 +27,13 @@ struct Mp3FrameInfo {
     int32_t bytes = 0;      // the whole frame, header included
     int32_t samples = 0;    // per channel
     int32_t sampleRate = 0;
+    int32_t version = 0;    // 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5
+    int32_t rateIndex = 0;
+    int32_t channels = 0;
+    float durationMs = 0;
 };
+// The one frame-header parser: the record is cleared first; false when the
+// four bytes are not a header.
 bool parseMp3FrameHeader(const uint8_t* p, int32_t available, Mp3FrameInfo& out);
 
 // The movie for a whole MP3 sound: one sound character (id 1) with the data

@@ -27,6 +27,8 @@
 #include "platform/host/LogOutput.h"
 #include "platform/host/OrientationControllers.h"
 #include "platform/ios/PlatformTrace.h"
+#include "media/codecs/SoundMix.h"
+#include "platform/qel/app/AudioOutput.h"
 #include "platform/qel/app/CTAppController.h"
 #include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/CTPlayer.h"
@@ -37,6 +39,7 @@
 #include "net/ScriptNetService.h"
 #include "net/URLStream.h"
 #include "player/SettingsManager.h"
+#include "player/SoundService.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerMovie.h"
 #include "player/movie/DisplayList.h"
@@ -278,6 +281,30 @@ int runHost(const qelhost::HostOptions& options) {
         if (!app.applicationDidFinishLaunching(launch, playerSettings, error)) return fail(error);
         CTPlayer& player = *app.player();
         player.setDebuggerAnswer(options.debuggerAnswer);
+        // The mixer plays the sounds of every timeline and script; its mix
+        // goes to the audio output at the clock's pace.
+        qelmedia::SoundMix mixer;
+        AudioOutput audio;
+        const std::string audioSpec = !options.audio.empty() ? options.audio
+                                      : options.window && !options.headless ? "sdl" : "none";
+        if (!audio.open(audioSpec, error)) {
+            if (options.audio.empty()) {
+                events.add("no sound: " + error);
+                error.clear();
+            } else {
+                app.applicationWillTerminate();
+                return fail(error);
+            }
+        }
+        player.setSoundMixer(&mixer);
+        coreplayer::setSoundService(&mixer);
+        struct MixerRelease {
+            CTPlayer& player;
+            ~MixerRelease() {
+                coreplayer::setSoundService(nullptr);
+                player.setSoundMixer(nullptr);
+            }
+        } mixerRelease{player};
         applyNetworkSettings(player, config, logs);
         bool trace = options.trace;
         bool endTraced = false;
@@ -479,6 +506,15 @@ int runHost(const qelhost::HostOptions& options) {
             double due = std::ceil(player.nextFrameTime());
             return due > now ? due : now + interval;
         };
+        // Every frame of the mix that the clock has passed goes out.
+        std::vector<int16_t> mixed;
+        auto pumpAudio = [&] {
+            const int64_t due = std::llround((clock.nowMs() - startMs) * 44.1) - audio.framesWritten();
+            if (due <= 0) return;
+            mixed.resize(size_t(due) * 2);
+            mixer.render(mixed.data(), int32_t(due));
+            audio.write(mixed.data(), int32_t(due));
+        };
         int64_t frame = 0;
         while (!ended && frame < frameLimit) {
             double tickAt = nextTickMs();
@@ -507,6 +543,7 @@ int runHost(const qelhost::HostOptions& options) {
             // Work posted to the main thread runs before the frame.
             runLoop.runTurn();
             player.enter([&] { player.doPlay(1); });
+            player.enter(pumpAudio);
             noteKeyboard();
             // A field that script moved or resized tells its new bounds.
             if (coreplayer::TextFieldInput* fields = textFields()) player.enter([&] { fields->updateGlobalBoundsForInput(); });
@@ -533,6 +570,8 @@ int runHost(const qelhost::HostOptions& options) {
             }
         }
         events.add("frames " + std::to_string(frame));
+        player.enter(pumpAudio);
+        audio.close();
         if (!options.pngFile.empty()) writePicture(options.pngFile);
         status = app.applicationWillTerminate();
         player.releaseDisplayContext();

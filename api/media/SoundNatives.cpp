@@ -1,0 +1,379 @@
+// The script sound classes' natives. Sound data lives in records the Sound
+// objects name by handle (a copy of an embedded character's data, or bytes
+// handed over or loaded), so a channel never outlives its bytes; channels
+// are the installed mixer's, with a pinned completion function each.
+#include "api/media/SoundNatives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "gc/GCRoot.h"
+#include "player/PlayerAvmCore.h"
+#include "player/SoundService.h"
+#include "player/movie/CharacterDef.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/SyntheticMovie.h"
+#include "vm/AvmCore.h"
+#include "vm/ClassClosure.h"
+#include "vm/MethodEnv.h"
+#include "vm/ScriptObject.h"
+#include "vm/Toplevel.h"
+#include "vm/Traits.h"
+#include "vm/builtins/ByteArrayObject.h"
+
+using namespace skarvel;
+using coreplayer::PlayerAvmCore;
+
+namespace {
+
+struct Record {
+    std::vector<uint8_t> data;
+    int32_t format = 0;
+    int32_t sampleCount = 0;
+};
+
+std::vector<std::unique_ptr<Record>>& records() {
+    static std::vector<std::unique_ptr<Record>> all;
+    return all;
+}
+
+// One record per embedded character, made on first use.
+std::map<std::pair<const void*, uint16_t>, int32_t>& characterRecords() {
+    static std::map<std::pair<const void*, uint16_t>, int32_t> all;
+    return all;
+}
+
+Record* recordOf(int32_t handle) {
+    return handle > 0 && size_t(handle) <= records().size() ? records()[size_t(handle) - 1].get() : nullptr;
+}
+
+int32_t addRecord(std::unique_ptr<Record> r) {
+    records().push_back(std::move(r));
+    return int32_t(records().size());
+}
+
+coreplayer::ScriptSoundPlay playOf(const Record& r) {
+    coreplayer::ScriptSoundPlay p;
+    p.format = r.format;
+    p.data = r.data.data();
+    p.length = int32_t(r.data.size());
+    p.sampleCount = r.sampleCount;
+    return p;
+}
+
+ByteArray* byteArrayOf(Atom a) {
+    ScriptObject* o = AvmCore::atomToScriptObject(a);
+    return o ? &static_cast<ByteArrayObject*>(o)->getByteArray() : nullptr;
+}
+
+std::vector<uint8_t> bytesOf(ByteArray& b, uint32_t from = 0) {
+    std::vector<uint8_t> out;
+    const uint32_t saved = b.getPosition(), n = b.getLength();
+    if (from < n) {
+        out.resize(n - from);
+        b.setPosition(from);
+        b.read(out.data(), uint32_t(out.size()));
+    }
+    b.setPosition(saved);
+    return out;
+}
+
+coreplayer::SoundXform xformOf(int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl) {
+    coreplayer::SoundXform x;
+    x.volume = volume;
+    x.ll = ll;
+    x.lr = lr;
+    x.rl = rl;
+    x.rr = rr;
+    return x;
+}
+
+// A playing script channel: its SoundChannel object (and for a dynamic
+// sound the Sound that is asked for samples), pinned while it plays.
+class ScriptChannel final : public coreplayer::ScriptSoundListener, public coreplayer::ScriptSampleSource {
+public:
+    ScriptChannel(PlayerAvmCore* core, ScriptObject* channel, ScriptObject* sound)
+        : core_(core), channel_(channel), sound_(sound), pinChannel_(core->gc, &channel_, sizeof(channel_)),
+          pinSound_(core->gc, &sound_, sizeof(sound_)) {}
+    int32_t id = 0;
+
+    void soundComplete() override;
+    int32_t pullSamples(float* stereo, int32_t frames) override {
+        int32_t written = 0;
+        while (written < frames) {
+            if (read_ >= pending_.size()) {
+                if (ended_ || !sound_ || !fetch()) break;
+            }
+            const size_t n = std::min(size_t(frames - written) * 2, pending_.size() - read_);
+            std::memcpy(stereo + size_t(written) * 2, pending_.data() + read_, n * sizeof(float));
+            read_ += n;
+            written += int32_t(n / 2);
+        }
+        return written;
+    }
+
+private:
+    // A "sampleData" event on the Sound with a fresh little-endian array;
+    // fewer than 2048 frames end the sound after them.
+    bool fetch() {
+        pending_.clear();
+        read_ = 0;
+        ScriptObject* data = nullptr;
+        core_->guardedIn(-1, [&] {
+            ClassClosure* bytes = core_->findClassOf(nullptr, "tevix.utils.ByteArray");
+            ClassClosure* event = core_->findClassOf(nullptr, "tevix.events.SampleDataEvent");
+            if (!bytes || !event) return;
+            Atom none[1] = {bytes->toAtom()};
+            data = AvmCore::atomToScriptObject(bytes->construct(0, none));
+            if (!data) return;
+            static_cast<ByteArrayObject*>(data)->set_endian(core_->internStringUTF8("littleEndian"));
+            Atom args[6] = {event->toAtom(), core_->internStringUTF8("sampleData")->toAtom(), falseAtom, falseAtom,
+                            core_->doubleToAtom(position_), data->toAtom()};
+            Atom e = event->construct(5, args);
+            core_->callPublicMethod(sound_, "dispatchEvent", 1, &e);
+        });
+        ByteArray* b = data ? &static_cast<ByteArrayObject*>(data)->getByteArray() : nullptr;
+        if (!b) {
+            ended_ = true;
+            return false;
+        }
+        const std::vector<uint8_t> bytes = bytesOf(*b);
+        const size_t samples = bytes.size() / 8 * 2;
+        pending_.resize(samples);
+        std::memcpy(pending_.data(), bytes.data(), samples * sizeof(float));
+        position_ += double(samples / 2);
+        if (samples < 2048 * 2) ended_ = true;
+        return samples > 0;
+    }
+
+    PlayerAvmCore* core_;
+    ScriptObject* channel_;
+    ScriptObject* sound_;
+    QzGC::GCRoot pinChannel_, pinSound_;
+    std::vector<float> pending_;
+    size_t read_ = 0;
+    double position_ = 0;
+    bool ended_ = false;
+};
+
+std::map<int32_t, std::unique_ptr<ScriptChannel>>& channels() {
+    static std::map<int32_t, std::unique_ptr<ScriptChannel>> all;
+    return all;
+}
+
+void forgetChannel(int32_t id) {
+    auto it = channels().find(id);
+    if (it == channels().end()) return;
+    if (coreplayer::SoundService* s = coreplayer::soundService()) s->forgetListener(it->second.get());
+    channels().erase(it);
+}
+
+void ScriptChannel::soundComplete() {
+    const int32_t own = id;
+    std::unique_ptr<ScriptChannel> self = std::move(channels()[own]);
+    channels().erase(own);
+    core_->guardedIn(-1, [&] {
+        ClassClosure* event = core_->findClassOf(nullptr, "tevix.events.Event");
+        if (!event) return;
+        Atom args[2] = {event->toAtom(), core_->internStringUTF8("soundComplete")->toAtom()};
+        Atom e = event->construct(1, args);
+        core_->callPublicMethod(channel_, "dispatchEvent", 1, &e);
+    });
+}
+
+int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Atom channelAtom, Atom soundAtom) {
+    coreplayer::SoundService* service = coreplayer::soundService();
+    ScriptObject* channelObject = AvmCore::atomToScriptObject(channelAtom);
+    ScriptObject* soundObject = AvmCore::atomToScriptObject(soundAtom);
+    if (!service || !channelObject) return 0;
+    if (play.sampleCount == 0 && !soundObject) return 0;
+    auto channel = std::make_unique<ScriptChannel>(core, channelObject, soundObject);
+    if (soundObject) play.source = channel.get();
+    const int32_t id = service->playScriptSound(play, channel.get());
+    if (id == 0) return 0;
+    channel->id = id;
+    channels()[id] = std::move(channel);
+    return id;
+}
+
+} // namespace
+
+int32_t player_soundOfClass(MethodEnv* env, Atom sound) {
+    ScriptObject* object = AvmCore::atomToScriptObject(sound);
+    Traits* t = object ? object->traits() : nullptr;
+    if (!t || !t->getBase() || !t->getBase()->getBase()) return 0;
+    PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(env->core());
+    coreplayer::CharacterDef* c = core.characterOfClass(t);
+    if (!c) return 0;
+    coreplayer::CharacterDef* r = c->resolved();
+    if (!r || r->kind != coreplayer::kCharSound) {
+        ClassClosure* cls = core.findClassOf(nullptr, "tevix.errors.InvalidSWFError");
+        if (!cls) env->toplevel()->throwTypeError(1034);
+        std::string url = c->player ? c->player->url() : std::string();
+        String* text[1] = {core.internStringUTF8(url.c_str())};
+        Atom argv[3] = {cls->toAtom(), core.formatErrorMessageArgs(2136, text, 1)->toAtom(), core.intToAtom(2136)};
+        core.throwAtom(cls->construct(2, argv));
+    }
+    const auto key = std::make_pair(static_cast<const void*>(r->player), r->id);
+    auto found = characterRecords().find(key);
+    if (found != characterRecords().end()) return found->second;
+    const coreplayer::SoundKindData& s = r->kindData.sound;
+    auto rec = std::make_unique<Record>();
+    rec->format = s.format;
+    rec->sampleCount = s.sampleCount;
+    if (s.data && s.dataLength > 0) rec->data.assign(s.data, s.data + s.dataLength);
+    const int32_t handle = addRecord(std::move(rec));
+    characterRecords()[key] = handle;
+    return handle;
+}
+
+int32_t player_soundOfMp3(MethodEnv*, Atom bytes) {
+    ByteArray* b = byteArrayOf(bytes);
+    if (!b) return 0;
+    std::vector<uint8_t> all = bytesOf(*b);
+    // The data from the first frame header on; its length at 44.1 kHz.
+    coreplayer::Mp3FrameInfo f;
+    size_t first = 0;
+    while (first + 4 <= all.size() && !coreplayer::parseMp3FrameHeader(all.data() + first, int32_t(all.size() - first), f))
+        ++first;
+    auto rec = std::make_unique<Record>();
+    rec->format = 0x2F;
+    if (first + 4 <= all.size()) rec->data.assign(all.begin() + long(first), all.end());
+    double frames = 0;
+    for (size_t at = 0; at + 4 <= rec->data.size();) {
+        if (!coreplayer::parseMp3FrameHeader(rec->data.data() + at, int32_t(rec->data.size() - at), f)) {
+            ++at;
+            continue;
+        }
+        frames += double(f.samples) * 44100.0 / f.sampleRate;
+        at += size_t(f.bytes);
+    }
+    rec->sampleCount = int32_t(std::min(std::ceil(frames), 2147483647.0));
+    return addRecord(std::move(rec));
+}
+
+int32_t player_soundOfPcm(MethodEnv*, Atom bytes, uint32_t samples, bool float32, bool stereo, double rate) {
+    ByteArray* b = byteArrayOf(bytes);
+    if (!b) return 0;
+    const std::vector<uint8_t> in = bytesOf(*b, b->getPosition());
+    const size_t perFrame = (float32 ? 4 : 2) * (stereo ? 2 : 1);
+    const size_t have = std::min<size_t>(samples, in.size() / perFrame);
+    if (!(rate > 0) || !std::isfinite(rate)) rate = 44100;
+    // Held to 44.1 kHz stereo 16-bit: each output frame takes the input
+    // frame its time falls in.
+    const size_t out = size_t(std::floor(double(have) * 44100.0 / rate));
+    auto rec = std::make_unique<Record>();
+    rec->format = 0x3F;
+    rec->data.resize(out * 4);
+    auto sample = [&](size_t frame, int c) -> int16_t {
+        const size_t at = frame * perFrame + size_t(stereo ? c : 0) * (float32 ? 4 : 2);
+        if (float32) {
+            float v;
+            std::memcpy(&v, in.data() + at, 4);
+            if (!std::isfinite(v)) v = 0;
+            return int16_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+        }
+        return int16_t(in[at] | (in[at + 1] << 8));
+    };
+    for (size_t i = 0; i < out; ++i) {
+        const size_t from = std::min(have - 1, size_t(double(i) * rate / 44100.0));
+        const int16_t l = sample(from, 0), r = sample(from, 1);
+        std::memcpy(rec->data.data() + i * 4, &l, 2);
+        std::memcpy(rec->data.data() + i * 4 + 2, &r, 2);
+    }
+    rec->sampleCount = int32_t(out);
+    return addRecord(std::move(rec));
+}
+
+double player_soundLength(MethodEnv*, int32_t handle) {
+    const Record* r = recordOf(handle);
+    if (!r || r->sampleCount <= 0 || r->sampleCount == 0x7FFFFFFF) return 0;
+    const int shift = 3 - ((r->format >> 2) & 3);
+    return double(int64_t(r->sampleCount) << shift) / 44.1;
+}
+
+int32_t player_soundPlay(MethodEnv* env, int32_t handle, Atom channel, double startTime, int32_t loops, int32_t volume,
+                         int32_t ll, int32_t lr, int32_t rr, int32_t rl) {
+    const Record* r = recordOf(handle);
+    if (!r) return 0;
+    coreplayer::ScriptSoundPlay play = playOf(*r);
+    play.startMs = std::isfinite(startTime) && startTime > 0 ? startTime : 0;
+    play.loops = std::max(0, loops);
+    play.xform = xformOf(volume, ll, lr, rr, rl);
+    return startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, undefinedAtom);
+}
+
+int32_t player_soundPlayDynamic(MethodEnv* env, Atom sound, Atom channel, int32_t volume, int32_t ll, int32_t lr, int32_t rr,
+                                int32_t rl) {
+    coreplayer::ScriptSoundPlay play;
+    play.format = 0x10F;
+    play.sampleCount = 0x7FFFFFFF;
+    play.xform = xformOf(volume, ll, lr, rr, rl);
+    return startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, sound);
+}
+
+double player_soundExtract(MethodEnv*, int32_t handle, Atom target, double frames, double start) {
+    const Record* r = recordOf(handle);
+    ByteArray* b = byteArrayOf(target);
+    coreplayer::SoundService* service = coreplayer::soundService();
+    if (!r || !b || !service || !(frames > 0)) return 0;
+    static int64_t cursor = 0; // where the last extract of no position ended
+    const int64_t from = start >= 0 && std::isfinite(start) ? int64_t(start) : cursor;
+    const int32_t want = int32_t(std::min(frames, 1048576.0));
+    std::vector<float> out(size_t(want) * 2);
+    const int32_t got = service->extract(playOf(*r), from, want, out.data());
+    cursor = from + got;
+    // Written in the array's byte order, float by float.
+    ScriptObject* o = AvmCore::atomToScriptObject(target);
+    const bool little = static_cast<ByteArrayObject*>(o)->get_endian() == o->core()->internStringUTF8("littleEndian");
+    std::vector<uint8_t> bytes(size_t(got) * 8);
+    for (size_t i = 0; i < size_t(got) * 2; ++i) {
+        uint32_t v;
+        std::memcpy(&v, &out[i], 4);
+        for (int k = 0; k < 4; ++k) bytes[i * 4 + size_t(k)] = uint8_t(v >> (little ? 8 * k : 24 - 8 * k));
+    }
+    if (!bytes.empty()) b->write(bytes.data(), uint32_t(bytes.size()));
+    return got;
+}
+
+double player_soundChannelPosition(MethodEnv*, int32_t id) {
+    coreplayer::SoundService* s = coreplayer::soundService();
+    return s ? s->channelPosition(id) : 0;
+}
+
+void player_soundChannelStop(MethodEnv*, int32_t id) {
+    if (coreplayer::SoundService* s = coreplayer::soundService()) s->stopChannel(id);
+    forgetChannel(id);
+}
+
+void player_soundChannelTransform(MethodEnv*, int32_t id, int32_t volume, int32_t ll, int32_t lr, int32_t rr,
+                                  int32_t rl) {
+    if (coreplayer::SoundService* s = coreplayer::soundService()) s->setChannelTransform(id, xformOf(volume, ll, lr, rr, rl));
+}
+
+double player_soundChannelPeak(MethodEnv*, int32_t id, bool right) {
+    double l = 0, r = 0;
+    if (coreplayer::SoundService* s = coreplayer::soundService()) s->channelPeaks(id, l, r);
+    return right ? r : l;
+}
+
+void player_soundMixerStopAll(MethodEnv*) {
+    if (coreplayer::SoundService* s = coreplayer::soundService()) s->stopAll();
+    while (!channels().empty()) forgetChannel(channels().begin()->first);
+}
+
+void player_soundMixerTransform(MethodEnv*, int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl) {
+    if (coreplayer::SoundService* s = coreplayer::soundService()) s->setGlobalTransform(xformOf(volume, ll, lr, rr, rl));
+}
+
+double player_soundMixerSample(MethodEnv*, int32_t index) {
+    coreplayer::SoundService* s = coreplayer::soundService();
+    if (!s || index < 0 || index >= 1024) return NAN;
+    float left[512], right[512];
+    s->spectrum(left, right);
+    return index < 512 ? left[index] : right[index - 512];
+}

@@ -1,0 +1,32 @@
+// The natives of the script sound classes: records of sound data the
+// script's Sound objects hold by handle, and their channels on the mixer the
+// host installed (none: sounds are silent, channels still start and end).
+#pragma once
+
+#include <cstdint>
+
+#include "vm/Atom.h"
+
+namespace skarvel {
+class MethodEnv;
+class ScriptObject;
+}
+
+int32_t player_soundOfClass(skarvel::MethodEnv* env, skarvel::Atom sound);
+int32_t player_soundOfMp3(skarvel::MethodEnv* env, skarvel::Atom bytes);
+int32_t player_soundOfPcm(skarvel::MethodEnv* env, skarvel::Atom bytes, uint32_t samples, bool float32, bool stereo,
+                          double rate);
+double player_soundLength(skarvel::MethodEnv* env, int32_t handle);
+int32_t player_soundPlay(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom channel, double startTime, int32_t loops,
+                         int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
+int32_t player_soundPlayDynamic(skarvel::MethodEnv* env, skarvel::Atom sound, skarvel::Atom channel, int32_t volume,
+                                int32_t ll, int32_t lr, int32_t rr, int32_t rl);
+double player_soundExtract(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom target, double frames, double start);
+double player_soundChannelPosition(skarvel::MethodEnv* env, int32_t id);
+void player_soundChannelStop(skarvel::MethodEnv* env, int32_t id);
+void player_soundChannelTransform(skarvel::MethodEnv* env, int32_t id, int32_t volume, int32_t ll, int32_t lr,
+                                  int32_t rr, int32_t rl);
+double player_soundChannelPeak(skarvel::MethodEnv* env, int32_t id, bool right);
+void player_soundMixerStopAll(skarvel::MethodEnv* env);
+void player_soundMixerTransform(skarvel::MethodEnv* env, int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
+double player_soundMixerSample(skarvel::MethodEnv* env, int32_t index);

@@ -1,0 +1,169 @@
+// MP3 through libmad: the input's bytes go into one buffer whose unconsumed
+// tail is kept between calls (the next stream block is appended to it), and
+// the frames come out at the MP3's rate before the conversion to the rate
+// and channels the sound declares.
+#include "media/codecs/Mp3Decoder.h"
+
+#include <mad.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qelmedia {
+
+struct Mp3Decoder::Mad {
+    mad_stream stream;
+    mad_frame frame;
+    mad_synth synth;
+    Mad() {
+        mad_stream_init(&stream);
+        mad_frame_init(&frame);
+        mad_synth_init(&synth);
+    }
+    ~Mad() {
+        mad_synth_finish(&synth);
+        mad_frame_finish(&frame);
+        mad_stream_finish(&stream);
+    }
+};
+
+namespace {
+
+int16_t toSample(mad_fixed_t v) {
+    const int32_t s = (v + 4096) >> 13;
+    return int16_t(std::clamp(s, -32768, 32767));
+}
+
+} // namespace
+
+Mp3Decoder::Mp3Decoder() : mad_(std::make_unique<Mad>()) {}
+
+Mp3Decoder::~Mp3Decoder() = default;
+
+void Mp3Decoder::resetStream() {
+    mad_ = std::make_unique<Mad>();
+    bytes_.clear();
+    consumed_ = 0;
+    guarded_ = false;
+    pcm_.clear();
+    pcmRead_ = 0;
+    phase_ = 0;
+    held_[0] = held_[1] = 0;
+}
+
+void Mp3Decoder::attach(SoundInput* input, bool restart, bool measure) {
+    input_ = input;
+    read_ = input ? input->data : nullptr;
+    fed_ = 0;
+    fedFrom_ = read_;
+    if (restart) {
+        resetStream();
+        status_ = 0;
+        dropFrames_ = input ? std::max(0, input->leadingFrames) : 0;
+    }
+    if (measure && input && input->data && input->length > 4) {
+        const int32_t declared = input->sampleCount;
+        input->sampleCount = 0x7fffffff;
+        input->validateSampleCount();
+        if (input->sampleCount == 0x7fffffff) input->sampleCount = declared;
+        input->measuredFrames = input->sampleCount;
+    }
+}
+
+bool Mp3Decoder::decodeFrame() {
+    if (!mad_ || !input_) return false;
+    for (;;) {
+        // Take in what the input holds beyond what was fed.
+        const bool moreInput = input_->data && fed_ < input_->length;
+        const bool wantGuard = !moreInput && input_->complete && input_->framesPerTimelineFrame == 0 && !guarded_;
+        if (moreInput || wantGuard) {
+            const size_t keep = mad_->stream.buffer ? size_t(mad_->stream.next_frame - mad_->stream.buffer) : consumed_;
+            bytes_.erase(bytes_.begin(), bytes_.begin() + std::min(keep, bytes_.size()));
+            if (moreInput) {
+                bytes_.insert(bytes_.end(), input_->data + fed_, input_->data + input_->length);
+                fed_ = input_->length;
+            } else {
+                bytes_.insert(bytes_.end(), MAD_BUFFER_GUARD, 0);
+                guarded_ = true;
+            }
+            consumed_ = 0;
+            mad_stream_buffer(&mad_->stream, bytes_.data(), bytes_.size());
+        }
+        if (!mad_->stream.buffer) {
+            status_ = 1;
+            return false;
+        }
+        if (mad_frame_decode(&mad_->frame, &mad_->stream) != 0) {
+            if (mad_->stream.error == MAD_ERROR_BUFLEN) {
+                if (input_->data && fed_ < input_->length) continue;
+                if (!guarded_ && input_->complete && input_->framesPerTimelineFrame == 0) continue;
+                status_ = 1;
+                return false;
+            }
+            if (MAD_RECOVERABLE(mad_->stream.error)) continue;
+            status_ = 3;
+            mad_.reset();
+            return false;
+        }
+        mad_synth_frame(&mad_->synth, &mad_->frame);
+        const mad_pcm& pcm = mad_->synth.pcm;
+        mp3Rate_ = pcm.samplerate;
+        mp3Channels_ = pcm.channels;
+        if (pcm.length == 0) {
+            status_ = 4;
+            return false;
+        }
+        pcm_.erase(pcm_.begin(), pcm_.begin() + std::min(pcmRead_, pcm_.size()));
+        pcmRead_ = 0;
+        for (unsigned i = 0; i < pcm.length; ++i) {
+            const int16_t l = toSample(pcm.samples[0][i]);
+            pcm_.push_back(l);
+            pcm_.push_back(pcm.channels > 1 ? toSample(pcm.samples[1][i]) : l);
+        }
+        status_ = 0;
+        return true;
+    }
+}
+
+int32_t Mp3Decoder::decode(uint8_t* out, int32_t frames) {
+    if (!input_ || frames <= 0) return 0;
+    const bool stereo = soundStereo(input_->format);
+    const double declared = soundRate(input_->format);
+    int16_t* to = reinterpret_cast<int16_t*>(out);
+    int32_t done = 0;
+    while (done < frames) {
+        if (pcmRead_ >= pcm_.size() && !decodeFrame()) break;
+        const bool direct = mp3Rate_ == declared && (mp3Channels_ == 2) == stereo;
+        while (done < frames && pcmRead_ < pcm_.size()) {
+            if (!direct) {
+                if (phase_ >= 0) {
+                    held_[0] = pcm_[pcmRead_];
+                    held_[1] = pcm_[pcmRead_ + 1];
+                    pcmRead_ += 2;
+                    phase_ -= declared;
+                    continue;
+                }
+                phase_ += mp3Rate_;
+            }
+            const int16_t l = direct ? pcm_[pcmRead_] : held_[0];
+            const int16_t r = direct ? pcm_[pcmRead_ + 1] : held_[1];
+            if (direct) pcmRead_ += 2;
+            if (dropFrames_ > 0) {
+                --dropFrames_;
+                continue;
+            }
+            if (to) {
+                if (stereo) {
+                    to[done * 2] = l;
+                    to[done * 2 + 1] = r;
+                } else {
+                    to[done] = mp3Channels_ == 2 ? int16_t((int32_t(l) + r) / 2) : l;
+                }
+            }
+            ++done;
+        }
+    }
+    return done;
+}
+
+} // namespace qelmedia

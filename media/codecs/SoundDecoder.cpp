@@ -1,0 +1,276 @@
+// The sound decoders by codec: raw PCM, the SWF ADPCM format and G.711. MP3
+// lives in Mp3Decoder.cpp.
+#include "media/codecs/SoundDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "media/codecs/Mp3Decoder.h"
+#include "player/movie/SyntheticMovie.h"
+
+namespace qelmedia {
+
+bool isSupportedAudioFormat(int headerByte) {
+    const int codec = (headerByte >> 4) & 15;
+    return codec <= 8 || codec == 10 || codec == 11;
+}
+
+void SoundInput::validateSampleCount() {
+    double frames = -1;
+    const int32_t codec = soundCodec(format);
+    if (!data || length <= 0) {
+        frames = 0;
+    } else if (codec == kCodecRawNative || codec == kCodecRawLittle) {
+        frames = length / soundBytesPerFrame(format);
+    } else if (codec == kCodecAdpcm) {
+        const int bits = (data[0] >> 6) + 2;
+        frames = double(length) * 8 / bits / (soundStereo(format) ? 2 : 1);
+    } else if (codec == kCodecMp3) {
+        frames = 0;
+        coreplayer::Mp3FrameInfo f;
+        for (int32_t at = 0; at + 4 <= length;) {
+            if (!coreplayer::parseMp3FrameHeader(data + at, length - at, f)) {
+                ++at;
+                continue;
+            }
+            frames += double(f.samples) * soundRate(format) / f.sampleRate;
+            at += f.bytes;
+        }
+    } else if (codec >= kCodecNelly16 && codec <= kCodecNelly) {
+        frames = double(length) * 4;
+    }
+    if (frames >= 0 && frames < sampleCount) sampleCount = int32_t(frames + 0.5);
+}
+
+void SoundDecoder::attach(SoundInput* input, bool restart, bool) {
+    input_ = input;
+    read_ = input ? input->data : nullptr;
+    onAttach(input, restart);
+}
+
+namespace {
+
+// Raw PCM in the sound's format (8-bit unsigned or 16-bit little-endian).
+class RawPcmDecoder final : public SoundDecoder {
+public:
+    int32_t decode(uint8_t* out, int32_t frames) override {
+        if (!input_ || frames <= 0) return 0;
+        if (total_ >= 0) frames = std::max<int32_t>(0, std::min<int64_t>(frames, total_ - position_));
+        if (!input_->data) return 0;
+        const int64_t at = int64_t(position_) * bytesPerFrame_;
+        const int64_t want = int64_t(frames) * bytesPerFrame_;
+        const int64_t have = std::max<int64_t>(0, std::min<int64_t>(want, int64_t(input_->length) - at));
+        if (out) {
+            if (have > 0) std::memcpy(out, input_->data + at, size_t(have));
+            if (have < want) std::memset(out + have, sound16Bit(input_->format) ? 0 : 128, size_t(want - have));
+        }
+        position_ += frames;
+        return frames;
+    }
+
+private:
+    void onAttach(SoundInput* input, bool) override {
+        bytesPerFrame_ = input ? soundBytesPerFrame(input->format) : 1;
+        position_ = 0;
+        total_ = input && input->sampleCount >= 0 ? input->sampleCount : -1;
+    }
+    int bytesPerFrame_ = 1;
+    int32_t position_ = 0;
+    int32_t total_ = -1;
+};
+
+const int16_t kImaSteps[89] = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+const int8_t kIndex2[2] = {-1, 2};
+const int8_t kIndex3[4] = {-1, -1, 2, 4};
+const int8_t kIndex4[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+const int8_t kIndex5[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16};
+const int8_t* const kIndexTables[4] = {kIndex2, kIndex3, kIndex4, kIndex5};
+
+// The SWF ADPCM format: a 2-bit code size, then packets of 4096 frames whose
+// first frame carries each channel's initial sample and step index.
+class AdpcmDecoder final : public SoundDecoder {
+public:
+    int32_t decode(uint8_t* out, int32_t frames) override {
+        if (!input_ || frames <= 0) return 0;
+        int16_t scratch[1024];
+        int16_t* to = reinterpret_cast<int16_t*>(out);
+        const int perFrame = stereo_ ? 2 : 1;
+        int32_t done = 0;
+        if (!out) {
+            // Whole packets are passed by their bit length.
+            if (codeBits_ == 0 && !readCodeSize()) return 0;
+            while (frameIndex_ % 4096 == 0 && frames - done >= 4096) {
+                const int64_t bits = int64_t(codeBits_ * 4095 + 22) * perFrame;
+                if (!skipBits(bits)) return done;
+                done += 4096;
+                frameIndex_ += 4096;
+            }
+            while (done < frames) {
+                const int32_t n = std::min<int32_t>(frames - done, 1024 / perFrame);
+                const int32_t got = decodeFrames(scratch, n);
+                done += got;
+                if (got < n) break;
+            }
+            return done;
+        }
+        return decodeFrames(to, frames);
+    }
+
+private:
+    void onAttach(SoundInput* input, bool) override {
+        stereo_ = input && soundStereo(input->format);
+        predictor_[0] = predictor_[1] = 0;
+        index_[0] = index_[1] = 0;
+        codeBits_ = 0;
+        frameIndex_ = 0;
+        bitBuffer_ = 0;
+        bitCount_ = 0;
+        next_ = input ? input->data : nullptr;
+        end_ = input && input->data ? input->data + std::max<int32_t>(0, input->length) : nullptr;
+    }
+    void fill() {
+        while (bitCount_ <= 24 && next_ && next_ < end_) {
+            bitBuffer_ |= uint32_t(*next_++) << (24 - bitCount_);
+            bitCount_ += 8;
+        }
+    }
+    // False when the data ran out.
+    bool readBits(int n, uint32_t& value) {
+        fill();
+        if (bitCount_ < n) return false;
+        value = bitBuffer_ >> (32 - n);
+        bitBuffer_ <<= n;
+        bitCount_ -= n;
+        return true;
+    }
+    bool skipBits(int64_t n) {
+        const int64_t buffered = std::min<int64_t>(n, bitCount_);
+        bitBuffer_ = buffered >= 32 ? 0 : bitBuffer_ << buffered;
+        bitCount_ -= int(buffered);
+        n -= buffered;
+        if (n == 0) return true;
+        const int64_t left = end_ - next_;
+        if (n > left * 8) {
+            next_ = end_;
+            return false;
+        }
+        next_ += n / 8;
+        uint32_t ignored;
+        return n % 8 == 0 || readBits(int(n % 8), ignored);
+    }
+    bool readCodeSize() {
+        uint32_t v;
+        if (!readBits(2, v)) return false;
+        codeBits_ = int(v) + 2;
+        return true;
+    }
+    int32_t decodeFrames(int16_t* out, int32_t frames) {
+        if (codeBits_ == 0 && !readCodeSize()) return 0;
+        const int channels = stereo_ ? 2 : 1;
+        const uint32_t signBit = 1u << (codeBits_ - 1);
+        const int8_t* indexTable = kIndexTables[codeBits_ - 2];
+        int32_t done = 0;
+        for (; done < frames; ++done) {
+            if (frameIndex_ % 4096 == 0) {
+                uint32_t sample[2] = {0, 0}, index[2] = {0, 0};
+                for (int c = 0; c < channels; ++c)
+                    if (!readBits(16, sample[c]) || !readBits(6, index[c])) return done;
+                for (int c = 0; c < channels; ++c) {
+                    predictor_[c] = int16_t(sample[c]);
+                    index_[c] = int(index[c] > 88 ? 88 : index[c]);
+                    out[done * channels + c] = int16_t(predictor_[c]);
+                }
+            } else {
+                uint32_t code[2] = {0, 0};
+                for (int c = 0; c < channels; ++c)
+                    if (!readBits(codeBits_, code[c])) return done;
+                for (int c = 0; c < channels; ++c) {
+                    int32_t step = kImaSteps[index_[c]];
+                    int32_t diff = 0;
+                    for (uint32_t bit = signBit >> 1; bit; bit >>= 1) {
+                        if (code[c] & bit) diff += step;
+                        step >>= 1;
+                    }
+                    diff += step;
+                    int32_t p = predictor_[c] + ((code[c] & signBit) ? -diff : diff);
+                    predictor_[c] = std::clamp(p, -32768, 32767);
+                    index_[c] = std::clamp(index_[c] + indexTable[code[c] & (signBit - 1)], 0, 88);
+                    out[done * channels + c] = int16_t(predictor_[c]);
+                }
+            }
+            ++frameIndex_;
+        }
+        return done;
+    }
+
+    bool stereo_ = false;
+    int32_t predictor_[2] = {0, 0};
+    int index_[2] = {0, 0};
+    int codeBits_ = 0;
+    int64_t frameIndex_ = 0;
+    uint32_t bitBuffer_ = 0;
+    int bitCount_ = 0;
+    const uint8_t* next_ = nullptr;
+    const uint8_t* end_ = nullptr;
+};
+
+// G.711 A-law or mu-law, one code byte per 16-bit sample.
+class G711Decoder final : public SoundDecoder {
+public:
+    explicit G711Decoder(bool alaw) : alaw_(alaw) {}
+    int32_t decode(uint8_t* out, int32_t frames) override {
+        if (!input_ || !input_->data || frames <= 0) return 0;
+        const int channels = soundStereo(input_->format) ? 2 : 1;
+        const int64_t left = (int64_t(input_->length) - position_) / channels;
+        const int32_t n = int32_t(std::max<int64_t>(0, std::min<int64_t>(frames, left)));
+        if (out) {
+            int16_t* to = reinterpret_cast<int16_t*>(out);
+            const uint8_t* from = input_->data + position_;
+            for (int32_t i = 0; i < n * channels; ++i) to[i] = alaw_ ? alawToLinear(from[i]) : mulawToLinear(from[i]);
+        }
+        position_ += int64_t(n) * channels;
+        return n;
+    }
+
+private:
+    void onAttach(SoundInput*, bool) override { position_ = 0; }
+    bool alaw_;
+    int64_t position_ = 0;
+};
+
+} // namespace
+
+int16_t alawToLinear(uint8_t code) {
+    code ^= 0x55;
+    const int exponent = (code >> 4) & 7;
+    int magnitude = ((code & 15) << 4) + 8;
+    if (exponent) magnitude = (magnitude + 0x100) << (exponent - 1);
+    return int16_t((code & 0x80) ? magnitude : -magnitude);
+}
+
+int16_t mulawToLinear(uint8_t code) {
+    code = uint8_t(~code);
+    const int exponent = (code >> 4) & 7;
+    const int magnitude = ((((code & 15) << 3) + 0x84) << exponent) - 0x84;
+    return int16_t((code & 0x80) ? -magnitude : magnitude);
+}
+
+std::unique_ptr<SoundDecoder> createSoundDecoder(int32_t codec) {
+    switch (codec) {
+    case kCodecRawNative:
+    case kCodecRawLittle: return std::make_unique<RawPcmDecoder>();
+    case kCodecAdpcm: return std::make_unique<AdpcmDecoder>();
+    case kCodecMp3: return std::make_unique<Mp3Decoder>();
+    case kCodecAlaw: return std::make_unique<G711Decoder>(true);
+    case kCodecMulaw: return std::make_unique<G711Decoder>(false);
+    default: return nullptr;
+    }
+}
+
+} // namespace qelmedia

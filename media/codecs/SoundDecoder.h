@@ -1,0 +1,79 @@
+#pragma once
+// Sound data and the decoders that turn it into 16-bit or 8-bit PCM frames.
+// A format word is the FLV audio header byte widened: bit 0 stereo, bit 1
+// 16-bit, bits 2-3 the rate code (5512, 11025, 22050, 44100 Hz), bits 4 and
+// up the codec.
+#include <cstdint>
+#include <memory>
+
+namespace qelmedia {
+
+enum SoundCodec : int32_t {
+    kCodecRawNative = 0x00,
+    kCodecAdpcm = 0x10,
+    kCodecMp3 = 0x20,
+    kCodecRawLittle = 0x30,
+    kCodecNelly16 = 0x40,
+    kCodecNelly8 = 0x50,
+    kCodecNelly = 0x60,
+    kCodecAlaw = 0x70,
+    kCodecMulaw = 0x80,
+    kCodecAac = 0xa0,
+    kCodecSpeex = 0xb0,
+    kCodecDynamic = 0x100,
+};
+
+inline int32_t soundCodec(int32_t format) { return format & 0xfff0; }
+inline bool soundStereo(int32_t format) { return format & 1; }
+inline bool sound16Bit(int32_t format) { return format & 2; }
+// Halvings below 44100 Hz: 3, 2, 1, 0 for the rate codes 0 to 3.
+inline int soundRateShift(int32_t format) { return 3 - ((format >> 2) & 3); }
+inline int32_t soundRate(int32_t format) { return 44100 >> soundRateShift(format); }
+inline int soundBytesPerFrame(int32_t format) { return (sound16Bit(format) ? 2 : 1) * (soundStereo(format) ? 2 : 1); }
+
+// The FLV audio codecs a sound may carry (9 and 12 to 15 are not codecs).
+bool isSupportedAudioFormat(int headerByte);
+
+struct SoundInput {
+    int32_t format = 0;
+    int32_t sampleCount = 0; // frames of the whole sound, or per block for a stream
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    int32_t leadingFrames = 0;
+    bool complete = true;
+    bool buffering = false;
+    int32_t framesPerTimelineFrame = 0;
+    uint8_t measure = 0;
+    double measuredFrames = 0;
+    uint8_t dataMayMove = 0;
+    int32_t limit = 0x7fffffff;
+
+    // The sample count lowered to what the data can hold.
+    void validateSampleCount();
+};
+
+class SoundDecoder {
+public:
+    virtual ~SoundDecoder() = default;
+    virtual void attach(SoundInput* input, bool restart, bool measure);
+    virtual void reattach(SoundInput*) {}
+    // Frames produced; a null out skips that many frames.
+    virtual int32_t decode(uint8_t* out, int32_t frames) = 0;
+    // 3 and 4 mean the end of the data.
+    virtual int state() const { return 0; }
+    virtual int32_t conceal(uint8_t*, int32_t) { return 0; }
+
+protected:
+    virtual void onAttach(SoundInput*, bool) {}
+    SoundInput* input_ = nullptr;
+    const uint8_t* read_ = nullptr;
+};
+
+// A new decoder for the codec (format & 0xfff0), or null for one that has none.
+std::unique_ptr<SoundDecoder> createSoundDecoder(int32_t codec);
+
+// G.711 code expansion to 16-bit linear samples.
+int16_t alawToLinear(uint8_t code);
+int16_t mulawToLinear(uint8_t code);
+
+} // namespace qelmedia

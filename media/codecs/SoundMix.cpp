@@ -1,0 +1,658 @@
+// The mixer: channels by kind (timeline event sounds, timeline stream
+// sounds, script sounds over data or over a sample source), each mixed into
+// one buffer at a time with the conversions and transforms a sound needs.
+#include "media/codecs/SoundMix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "player/movie/CharacterDef.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+
+namespace qelmedia {
+
+using coreplayer::SoundXform;
+
+struct SoundMix::Channel {
+    enum Kind { Event, Stream, Script, Dynamic };
+    Kind kind = Event;
+    int32_t id = 0;
+    coreplayer::ScriptThread* timeline = nullptr;
+    const coreplayer::ScriptPlayer* movie = nullptr;
+    coreplayer::CharacterDef* sound = nullptr;
+    coreplayer::ScriptSoundListener* listener = nullptr;
+    coreplayer::ScriptSampleSource* source = nullptr;
+    SoundInput input;
+    std::unique_ptr<SoundDecoder> decoder;
+    coreplayer::SoundInfo info;
+    int32_t syncFlags = 0;
+    int32_t loops = 1;
+    int64_t inPoint = 0, outPoint = 0x7fffffff; // 44100 Hz frames
+    int64_t position = 0, end = 0;               // the sound's own frames
+    int64_t envelopePosition = 0;
+    int32_t swfVersion = 0;
+    bool finished = false;
+    bool completionPending = false;
+    bool fadeIn = true;
+    bool previousValid = false;
+    int32_t previous[2] = {0, 0};
+    bool hasXform = false;
+    SoundXform xform;
+    // Stream blocks.
+    int32_t blockLeft = 0;
+    bool silentBlock = false;
+    bool starving = false;
+    bool streamStarted = false;
+    double peakLeft = 0, peakRight = 0;
+
+    // The format the decoder writes: codecs other than raw PCM give 16-bit.
+    int32_t decodedFormat() const {
+        const int32_t codec = soundCodec(input.format);
+        return codec == kCodecRawNative || codec == kCodecRawLittle ? input.format : (input.format | 2);
+    }
+};
+
+namespace {
+
+int16_t saturate(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); }
+
+} // namespace
+
+SoundMix::SoundMix()
+    : scratch_(kBufferFrames * 4), left_(kBufferFrames), right_(kBufferFrames), converted_(kBufferFrames * 2),
+      sum_(kBufferFrames * 2), floats_(kBufferFrames * 2), pending_(kBufferFrames * 2) {
+    channels_.reserve(kMaxChannels + 1);
+}
+
+SoundMix::~SoundMix() = default;
+
+int SoundMix::liveChannels() const {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    int n = 0;
+    for (const auto& c : channels_) n += !c->finished;
+    return n;
+}
+
+SoundMix::Channel* SoundMix::find(int32_t id) {
+    for (auto& c : channels_)
+        if (c->id == id) return c.get();
+    return nullptr;
+}
+
+bool SoundMix::addChannel(std::unique_ptr<Channel> channel) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Channel& c = *channel;
+    c.inPoint = std::max<int64_t>(0, c.inPoint);
+    c.outPoint = std::max<int64_t>(0, c.outPoint);
+    int live = 0, old = 0;
+    for (const auto& other : channels_) {
+        if (other->finished) continue;
+        ++live;
+        old += other->swfVersion < 8;
+    }
+    if (!((old < 8 || c.swfVersion >= 8) && live < kMaxChannels)) {
+        if (c.kind == Channel::Event && (c.syncFlags & 2)) stopChannelsOfSound(c.sound);
+        return false;
+    }
+    if (!startChannel(c)) return false;
+    c.previousValid = false;
+    retireFinished();
+    channels_.push_back(std::move(channel));
+    return true;
+}
+
+bool SoundMix::startChannel(Channel& c) {
+    if (c.kind == Channel::Dynamic) return true;
+    if (!c.decoder) c.decoder = createSoundDecoder(soundCodec(c.input.format));
+    if (!c.decoder) return false;
+    if (c.kind == Channel::Stream) return true;
+    if (c.syncFlags & 2) {
+        stopChannelsOfSound(c.sound);
+        return false;
+    }
+    if ((c.syncFlags & 1) && c.sound) {
+        for (const auto& other : channels_)
+            if (!other->finished && other->sound == c.sound) return false;
+    }
+    const int shift = soundRateShift(c.input.format);
+    c.position = c.inPoint >> shift;
+    c.end = std::min<int64_t>(c.outPoint >> shift, c.input.sampleCount);
+    c.envelopePosition = 0;
+    if (c.position >= c.end) return false;
+    c.decoder->attach(&c.input, true, false);
+    if (c.position > 0) c.decoder->decode(nullptr, int32_t(std::min<int64_t>(c.position, INT32_MAX)));
+    return true;
+}
+
+bool SoundMix::startEventSound(coreplayer::ScriptThread* timeline, coreplayer::CharacterDef* sound,
+                               const coreplayer::SoundInfo& info, int swfVersion) {
+    if (!sound || sound->kind != coreplayer::kCharSound) return false;
+    const coreplayer::SoundKindData& s = sound->kindData.sound;
+    auto c = std::make_unique<Channel>();
+    c->kind = Channel::Event;
+    c->timeline = timeline;
+    c->movie = timeline ? timeline->movie() : nullptr;
+    c->sound = sound;
+    c->input.format = s.format;
+    c->input.sampleCount = s.sampleCount;
+    c->input.data = s.data;
+    c->input.length = s.dataLength;
+    c->input.leadingFrames = soundCodec(s.format) == kCodecMp3 ? s.seekSamples : 0;
+    c->input.validateSampleCount();
+    c->info = info;
+    c->syncFlags = int32_t(info.syncFlags);
+    c->loops = info.loopCount > 0 ? info.loopCount : 1;
+    c->inPoint = info.inPoint;
+    c->outPoint = info.outPoint ? int64_t(info.outPoint) : 0x7fffffff;
+    c->swfVersion = swfVersion;
+    c->fadeIn = false;
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    c->id = nextId_++;
+    return addChannel(std::move(c));
+}
+
+bool SoundMix::startStreamSound(coreplayer::ScriptThread* timeline, const coreplayer::StreamSoundStart& start) {
+    if (!timeline) return false;
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& c : channels_)
+        if (c->kind == Channel::Stream && c->timeline == timeline) c->finished = true;
+    auto c = std::make_unique<Channel>();
+    c->kind = Channel::Stream;
+    c->timeline = timeline;
+    c->movie = timeline->movie();
+    c->input.format = start.streamFormat;
+    c->input.sampleCount = start.samplesPerBlock;
+    c->input.framesPerTimelineFrame = std::max(1, int(start.samplesPerBlock));
+    c->input.complete = false;
+    c->input.leadingFrames = soundCodec(start.streamFormat) == kCodecMp3 ? start.latencySeek : 0;
+    c->swfVersion = start.swfVersion;
+    c->id = nextId_++;
+    return addChannel(std::move(c));
+}
+
+void SoundMix::pushStreamBlock(coreplayer::ScriptThread* timeline, const coreplayer::StreamSoundBlock& block) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& c : channels_) {
+        if (c->kind != Channel::Stream || c->timeline != timeline || c->finished) continue;
+        c->input.data = block.data;
+        c->input.length = block.length;
+        c->input.sampleCount = std::max(0, block.sampleCount);
+        const bool mp3 = soundCodec(c->input.format) == kCodecMp3;
+        // MP3 frames run on across blocks; the other codecs start afresh.
+        c->decoder->attach(&c->input, !mp3 || !c->streamStarted || block.restart, false);
+        c->streamStarted = true;
+        c->blockLeft = c->input.sampleCount;
+        c->silentBlock = false;
+        return;
+    }
+}
+
+void SoundMix::stopStreamSound(coreplayer::ScriptThread* timeline) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& c : channels_)
+        if (c->kind == Channel::Stream && c->timeline == timeline) c->finished = true;
+    retireFinished();
+}
+
+void SoundMix::stopChannelsOfSound(coreplayer::CharacterDef* sound) {
+    if (!sound) return;
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& c : channels_)
+        if (c->sound == sound) c->finished = true;
+    retireFinished();
+}
+
+void SoundMix::removeTimeline(coreplayer::ScriptThread* timeline) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& c : channels_) {
+        if (c->timeline != timeline) continue;
+        if (c->kind == Channel::Stream) c->finished = true;
+        c->timeline = nullptr;
+    }
+    retireFinished();
+}
+
+void SoundMix::stopSoundsOfMovie(const coreplayer::ScriptPlayer* movie) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& c : channels_)
+        if (c->movie == movie) c->finished = true;
+    retireFinished();
+}
+
+int32_t SoundMix::playScriptSound(const coreplayer::ScriptSoundPlay& play, coreplayer::ScriptSoundListener* listener) {
+    auto c = std::make_unique<Channel>();
+    c->kind = play.source ? Channel::Dynamic : Channel::Script;
+    c->listener = listener;
+    c->source = play.source;
+    c->input.format = play.source ? (kCodecDynamic | 0xf) : play.format;
+    c->input.data = play.data;
+    c->input.length = play.length;
+    c->input.sampleCount = play.sampleCount;
+    if (!play.source) c->input.validateSampleCount();
+    c->loops = std::max(1, play.loops + 0);
+    c->inPoint = play.startMs > 0 ? int64_t(play.startMs * 44.1) : 0;
+    c->swfVersion = 10;
+    c->fadeIn = false;
+    if (!play.xform.isIdentity()) {
+        c->hasXform = true;
+        c->xform = play.xform;
+    }
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    c->id = nextId_++;
+    const int32_t id = c->id;
+    return addChannel(std::move(c)) ? id : 0;
+}
+
+void SoundMix::stopChannel(int32_t id) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (Channel* c = find(id)) {
+        c->finished = true;
+        c->completionPending = false;
+        c->listener = nullptr;
+    }
+    retireFinished();
+}
+
+double SoundMix::channelPosition(int32_t id) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Channel* c = find(id);
+    if (!c) {
+        // A finished channel answers where it ended.
+        auto it = endedAt_.find(id);
+        return it != endedAt_.end() ? it->second : 0;
+    }
+    return positionMs(*c);
+}
+
+void SoundMix::setChannelTransform(int32_t id, const SoundXform& xform) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (Channel* c = find(id)) {
+        c->hasXform = true;
+        c->xform = xform;
+    }
+}
+
+void SoundMix::channelPeaks(int32_t id, double& left, double& right) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Channel* c = find(id);
+    left = c ? c->peakLeft : 0;
+    right = c ? c->peakRight : 0;
+}
+
+void SoundMix::stopAll() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& c : channels_) {
+        c->finished = true;
+        c->completionPending = false;
+    }
+    retireFinished();
+}
+
+void SoundMix::setGlobalTransform(const SoundXform& xform) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    global_ = xform;
+}
+
+SoundXform SoundMix::globalTransform() const {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return global_;
+}
+
+void SoundMix::deliverFinished() {
+    std::vector<coreplayer::ScriptSoundListener*> done;
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        done.swap(completed_);
+    }
+    for (coreplayer::ScriptSoundListener* l : done) l->soundComplete();
+}
+
+void SoundMix::forgetListener(coreplayer::ScriptSoundListener* listener) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    completed_.erase(std::remove(completed_.begin(), completed_.end(), listener), completed_.end());
+    for (auto& c : channels_)
+        if (c->listener == listener) c->listener = nullptr;
+}
+
+void SoundMix::spectrum(float* left512, float* right512) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (int i = 0; i < 512; ++i) {
+        left512[i] = spectrum_[0][i] / 32768.0f;
+        right512[i] = spectrum_[1][i] / 32768.0f;
+    }
+}
+
+int32_t SoundMix::extract(const coreplayer::ScriptSoundPlay& sound, int64_t startFrame, int32_t frames, float* out) {
+    if (frames <= 0 || startFrame < 0) return 0;
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Channel c;
+    c.input.format = sound.format;
+    c.input.data = sound.data;
+    c.input.length = sound.length;
+    c.input.sampleCount = sound.sampleCount;
+    c.input.validateSampleCount();
+    c.decoder = createSoundDecoder(soundCodec(sound.format));
+    if (!c.decoder) return 0;
+    const int shift = soundRateShift(sound.format);
+    c.decoder->attach(&c.input, true, false);
+    // The sound's own frames up to the start are passed over; the frames are
+    // then made 44100 Hz stereo in buffers as the mixer makes them.
+    const int64_t ownStart = startFrame >> shift;
+    if (ownStart >= c.input.sampleCount) return 0;
+    if (ownStart > 0) c.decoder->decode(nullptr, int32_t(std::min<int64_t>(ownStart, INT32_MAX)));
+    c.position = ownStart;
+    c.end = c.input.sampleCount;
+    std::vector<uint8_t> own(kBufferFrames * 4);
+    std::vector<int16_t> wide(kBufferFrames * 2);
+    int64_t skip = startFrame - (ownStart << shift);
+    int32_t written = 0;
+    while (written < frames && c.position < c.end) {
+        const int32_t want = int32_t(std::min<int64_t>(kBufferFrames >> shift, c.end - c.position));
+        const int32_t got = std::clamp(c.decoder->decode(own.data(), want), 0, want);
+        if (got == 0) break;
+        c.position += got;
+        convert(c, own.data(), got, wide.data());
+        const int32_t made = got << shift;
+        for (int32_t f = int32_t(skip); f < made && written < frames; ++f, ++written) {
+            out[2 * written] = wide[2 * f] / 32768.0f;
+            out[2 * written + 1] = wide[2 * f + 1] / 32768.0f;
+        }
+        skip = 0;
+    }
+    return written;
+}
+
+double SoundMix::positionMs(const Channel& c) {
+    return c.kind == Channel::Dynamic ? c.position * 1000.0 / 44100 : c.position * 1000.0 / soundRate(c.input.format);
+}
+
+void SoundMix::retireFinished() {
+    auto it = std::remove_if(channels_.begin(), channels_.end(), [&](std::unique_ptr<Channel>& c) {
+        if (!c->finished) return false;
+        if (c->kind == Channel::Script || c->kind == Channel::Dynamic) {
+            // Kept for the script's last look; the oldest go first.
+            if (endedAt_.size() >= 256) endedAt_.erase(endedAt_.begin());
+            endedAt_[c->id] = positionMs(*c);
+        }
+        if (c->completionPending && c->listener) completed_.push_back(c->listener);
+        return true;
+    });
+    channels_.erase(it, channels_.end());
+}
+
+SoundXform SoundMix::combine(const SoundXform& a, const SoundXform& b) {
+    SoundXform r;
+    r.volume = int32_t(int64_t(a.volume) * b.volume / 100);
+    r.ll = int32_t((int64_t(a.ll) * b.ll + int64_t(a.lr) * b.rl) / 100);
+    r.lr = int32_t((int64_t(a.ll) * b.lr + int64_t(a.lr) * b.rr) / 100);
+    r.rl = int32_t((int64_t(a.rl) * b.ll + int64_t(a.rr) * b.rl) / 100);
+    r.rr = int32_t((int64_t(a.rl) * b.lr + int64_t(a.rr) * b.rr) / 100);
+    return r;
+}
+
+void SoundMix::applyXform(int16_t* s, int32_t frames, const SoundXform& x) {
+    if (x.isIdentity()) return;
+    for (int32_t i = 0; i < frames; ++i) {
+        const int64_t l = s[2 * i], r = s[2 * i + 1];
+        s[2 * i] = saturate(x.volume * (x.ll * l + x.lr * r) / 10000);
+        s[2 * i + 1] = saturate(x.volume * (x.rl * l + x.rr * r) / 10000);
+    }
+}
+
+void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
+    const int32_t fmt = c.decodedFormat();
+    const int bpf = soundBytesPerFrame(fmt);
+    const uint8_t silence = sound16Bit(fmt) ? 0 : 128;
+    const int shift = soundRateShift(c.input.format);
+    // A loop that gives nothing ends the sound (its data is gone).
+    bool progress = true;
+    while (wanted > 0) {
+        const int64_t n = std::min<int64_t>(wanted, c.end - c.position);
+        if (n < 0) break;
+        if (n == 0) {
+            if (--c.loops <= 0 || !progress) {
+                std::memset(out, silence, size_t(wanted) * bpf);
+                c.finished = true;
+                c.completionPending = true;
+                return;
+            }
+            progress = false;
+            c.position = c.inPoint >> shift;
+            c.decoder->attach(&c.input, true, false);
+            if (c.position > 0) c.decoder->decode(nullptr, int32_t(std::min<int64_t>(c.position, INT32_MAX)));
+            continue;
+        }
+        const int32_t got = std::clamp(c.decoder->decode(out, int32_t(n)), 0, int32_t(n));
+        // Data that ends before its count said ends the sound there.
+        if (got < n) c.end = c.position + got;
+        if (got > 0) progress = true;
+        c.position += got;
+        out += size_t(got) * bpf;
+        wanted -= got;
+    }
+}
+
+void SoundMix::produceStream(Channel& c, uint8_t* out, int32_t wanted) {
+    const int32_t fmt = c.decodedFormat();
+    const int bpf = soundBytesPerFrame(fmt);
+    const uint8_t silence = sound16Bit(fmt) ? 0 : 128;
+    int budget = 8;
+    while (wanted > 0) {
+        const int32_t n = std::min(wanted, c.blockLeft);
+        if (n > 0) {
+            int32_t got = n;
+            if (c.silentBlock || !c.decoder) {
+                std::memset(out, silence, size_t(n) * bpf);
+            } else {
+                got = c.decoder->decode(out, n);
+                if (got <= 0) {
+                    // The block held fewer frames than it said.
+                    c.blockLeft = 0;
+                    continue;
+                }
+            }
+            c.position += got;
+            out += size_t(got) * bpf;
+            c.blockLeft -= got;
+            wanted -= got;
+            continue;
+        }
+        if (budget-- <= 0 || !c.timeline) break;
+        const int fed = c.timeline->feedStreamSound();
+        c.starving = fed != 1;
+        if (c.starving) break;
+        if (c.blockLeft <= 0) {
+            // A frame without a block plays a block of silence.
+            c.silentBlock = true;
+            c.blockLeft = c.input.framesPerTimelineFrame;
+        }
+        coreplayer::TimelineSoundState* state = c.timeline->soundState();
+        if (state && state->finished && c.blockLeft <= 0) break;
+    }
+    if (wanted > 0) std::memset(out, silence, size_t(wanted) * bpf);
+    if (c.timeline) {
+        coreplayer::TimelineSoundState* state = c.timeline->soundState();
+        if (state && state->finished && c.blockLeft <= 0) {
+            c.finished = true;
+            c.completionPending = true;
+        }
+    }
+}
+
+void SoundMix::produceDynamic(Channel& c, int16_t* out) {
+    int32_t got = c.source ? c.source->pullSamples(floats_.data(), kBufferFrames) : 0;
+    got = std::clamp(got, 0, kBufferFrames);
+    for (int32_t i = 0; i < got * 2; ++i) {
+        const float v = floats_[i];
+        out[i] = saturate(std::isfinite(v) ? int64_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f)) : 0);
+    }
+    std::fill(out + got * 2, out + kBufferFrames * 2, int16_t(0));
+    c.position += got;
+    if (got == 0) {
+        c.finished = true;
+        c.completionPending = true;
+    }
+}
+
+void SoundMix::convert(Channel& c, const uint8_t* in, int32_t frames, int16_t* out) {
+    const int32_t fmt = c.decodedFormat();
+    const bool stereo = soundStereo(fmt), wide = sound16Bit(fmt);
+    const int shift = soundRateShift(fmt);
+    if (stereo && wide && shift == 0) {
+        std::memcpy(out, in, size_t(frames) * 4);
+        return;
+    }
+    int32_t* L = left_.data();
+    int32_t* R = right_.data();
+    for (int32_t i = 0; i < frames; ++i) {
+        if (wide) {
+            int16_t v[2];
+            std::memcpy(v, in + size_t(i) * (stereo ? 4 : 2), stereo ? 4 : 2);
+            L[i] = v[0];
+            R[i] = stereo ? v[1] : v[0];
+        } else {
+            L[i] = in[size_t(i) * (stereo ? 2 : 1)];
+            R[i] = stereo ? in[size_t(i) * 2 + 1] : L[i];
+        }
+    }
+    if (frames > 0) {
+        int32_t last[2] = {L[frames - 1], R[frames - 1]};
+        if (!c.previousValid) {
+            c.previous[0] = L[0];
+            c.previous[1] = R[0];
+        }
+        // Each doubling puts the mean of two neighbours between them.
+        int32_t n = frames;
+        for (int s = 0; s < shift && n * 2 <= kBufferFrames; ++s) {
+            for (int32_t k = n - 1; k >= 0; --k) {
+                const int32_t pl = k > 0 ? L[k - 1] : c.previous[0];
+                const int32_t pr = k > 0 ? R[k - 1] : c.previous[1];
+                L[2 * k + 1] = L[k];
+                R[2 * k + 1] = R[k];
+                L[2 * k] = (pl + L[k]) / 2;
+                R[2 * k] = (pr + R[k]) / 2;
+            }
+            // The previous frame for the next doubling is the doubled stream's.
+            n *= 2;
+        }
+        c.previous[0] = last[0];
+        c.previous[1] = last[1];
+        c.previousValid = true;
+        frames = n;
+    }
+    for (int32_t i = 0; i < frames; ++i) {
+        out[2 * i] = int16_t(wide ? L[i] : (L[i] - 128) * 256);
+        out[2 * i + 1] = int16_t(wide ? R[i] : (R[i] - 128) * 256);
+    }
+}
+
+void SoundMix::applyEnvelope(Channel& c, int16_t* out) {
+    const int count = std::min(c.info.envelopeCount, int(coreplayer::SoundInfo::kMaxEnvelope));
+    if (count <= 0) return;
+    const auto* p = c.info.envelope;
+    for (int32_t i = 0; i < kBufferFrames; ++i) {
+        const int64_t x = c.envelopePosition + i;
+        int64_t level[2];
+        if (x <= int64_t(p[0].position44)) {
+            level[0] = p[0].leftLevel;
+            level[1] = p[0].rightLevel;
+        } else if (x >= int64_t(p[count - 1].position44)) {
+            level[0] = p[count - 1].leftLevel;
+            level[1] = p[count - 1].rightLevel;
+        } else {
+            int k = 0;
+            while (k + 1 < count && int64_t(p[k + 1].position44) < x) ++k;
+            const int64_t x0 = p[k].position44, x1 = p[k + 1].position44;
+            const int64_t span = std::max<int64_t>(1, x1 - x0);
+            level[0] = p[k].leftLevel + (int64_t(p[k + 1].leftLevel) - p[k].leftLevel) * (x - x0) / span;
+            level[1] = p[k].rightLevel + (int64_t(p[k + 1].rightLevel) - p[k].rightLevel) * (x - x0) / span;
+        }
+        out[2 * i] = int16_t((level[0] * out[2 * i]) >> 15);
+        out[2 * i + 1] = int16_t((level[1] * out[2 * i + 1]) >> 15);
+    }
+}
+
+void SoundMix::mixBuffer(int16_t* out) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    int contributing = 0;
+    std::fill(sum_.begin(), sum_.end(), 0);
+    // Channels started while mixing (a stream feeding an event sound) wait
+    // for the next buffer.
+    const size_t count = channels_.size();
+    for (size_t i = 0; i < count && i < channels_.size(); ++i) {
+        Channel& c = *channels_[i];
+        if (c.finished) continue;
+        const bool output = contributing < kMaxChannels;
+        int16_t* conv = converted_.data();
+        if (c.kind == Channel::Dynamic) {
+            produceDynamic(c, conv);
+        } else {
+            const int shift = soundRateShift(c.input.format);
+            const int32_t wanted = kBufferFrames >> shift;
+            if (c.kind == Channel::Stream) produceStream(c, scratch_.data(), wanted);
+            else produceEvent(c, scratch_.data(), wanted);
+            convert(c, scratch_.data(), wanted, conv);
+        }
+        applyEnvelope(c, conv);
+        c.envelopePosition += kBufferFrames;
+        if (c.fadeIn && c.kind == Channel::Stream) {
+            c.fadeIn = false;
+            const int32_t span = std::min(kBufferFrames, 11025);
+            for (int32_t f = 0; f < span; ++f) {
+                const int64_t level = int64_t(32768) * f / span;
+                conv[2 * f] = int16_t((level * conv[2 * f]) >> 15);
+                conv[2 * f + 1] = int16_t((level * conv[2 * f + 1]) >> 15);
+            }
+        }
+        SoundXform x = global_;
+        if (c.hasXform) {
+            x = combine(c.xform, global_);
+        } else if (c.timeline) {
+            const coreplayer::TimelineSoundMix& m = c.timeline->soundState()->mix;
+            SoundXform t;
+            t.volume = m.volume;
+            t.ll = m.ll;
+            t.lr = m.lr;
+            t.rl = m.rl;
+            t.rr = m.rr;
+            x = combine(t, global_);
+        }
+        applyXform(conv, kBufferFrames, x);
+        int32_t lo[2] = {32767, 32767}, hi[2] = {-32768, -32768};
+        for (int32_t f = 0; f < kBufferFrames; ++f)
+            for (int k = 0; k < 2; ++k) {
+                lo[k] = std::min<int32_t>(lo[k], conv[2 * f + k]);
+                hi[k] = std::max<int32_t>(hi[k], conv[2 * f + k]);
+            }
+        c.peakLeft = std::min(1.0, (hi[0] - lo[0]) / 65535.0);
+        c.peakRight = std::min(1.0, (hi[1] - lo[1]) / 65535.0);
+        if (!output) continue;
+        ++contributing;
+        for (int32_t s = 0; s < kBufferFrames * 2; ++s) sum_[s] += conv[s];
+    }
+    for (int32_t s = 0; s < kBufferFrames * 2; ++s) out[s] = saturate(sum_[s]);
+    for (int i = 0; i < 512; ++i) {
+        spectrum_[0][i] = out[2 * i];
+        spectrum_[1][i] = out[2 * i + 1];
+    }
+    retireFinished();
+}
+
+void SoundMix::render(int16_t* out, int32_t frames) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    while (frames > 0) {
+        if (pendingRead_ >= kBufferFrames) {
+            mixBuffer(pending_.data());
+            pendingRead_ = 0;
+        }
+        const int32_t n = std::min(frames, kBufferFrames - pendingRead_);
+        std::memcpy(out, pending_.data() + pendingRead_ * 2, size_t(n) * 4);
+        out += n * 2;
+        pendingRead_ += n;
+        frames -= n;
+    }
+}
+
+} // namespace qelmedia

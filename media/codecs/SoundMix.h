@@ -1,0 +1,92 @@
+#pragma once
+// The process-wide sound mixer: every sound content plays is a channel here,
+// decoded in its own format, converted to 44100 Hz stereo 16-bit, shaped by
+// its envelope and transforms and summed with saturation into buffers of
+// 1024 frames. The host pulls the mix at its clock's pace (render).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "media/codecs/SoundDecoder.h"
+#include "player/SoundService.h"
+#include "player/movie/MovieSoundMixer.h"
+
+namespace qelmedia {
+
+class SoundMix final : public coreplayer::MovieSoundMixer, public coreplayer::SoundService {
+public:
+    static constexpr int32_t kBufferFrames = 1024;
+    static constexpr int kMaxChannels = 32;
+
+    SoundMix();
+    ~SoundMix() override;
+
+    // Exactly frames of the mix (44100 Hz stereo interleaved).
+    void render(int16_t* out, int32_t frames);
+    // One buffer of kBufferFrames frames.
+    void mixBuffer(int16_t* out);
+    int liveChannels() const;
+    bool playing() const { return liveChannels() > 0; }
+
+    // Timeline sounds.
+    bool startEventSound(coreplayer::ScriptThread* timeline, coreplayer::CharacterDef* sound,
+                         const coreplayer::SoundInfo& info, int swfVersion) override;
+    bool startStreamSound(coreplayer::ScriptThread* timeline, const coreplayer::StreamSoundStart& start) override;
+    void pushStreamBlock(coreplayer::ScriptThread* timeline, const coreplayer::StreamSoundBlock& block) override;
+    void stopStreamSound(coreplayer::ScriptThread* timeline) override;
+    void stopChannelsOfSound(coreplayer::CharacterDef* sound) override;
+    void removeTimeline(coreplayer::ScriptThread* timeline) override;
+    void stopSoundsOfMovie(const coreplayer::ScriptPlayer* movie) override;
+
+    // Script sounds.
+    int32_t playScriptSound(const coreplayer::ScriptSoundPlay& play, coreplayer::ScriptSoundListener* listener) override;
+    void stopChannel(int32_t id) override;
+    double channelPosition(int32_t id) override;
+    void setChannelTransform(int32_t id, const coreplayer::SoundXform& xform) override;
+    void channelPeaks(int32_t id, double& left, double& right) override;
+    void stopAll() override;
+    void setGlobalTransform(const coreplayer::SoundXform& xform) override;
+    coreplayer::SoundXform globalTransform() const override;
+    void deliverFinished() override;
+    void forgetListener(coreplayer::ScriptSoundListener* listener) override;
+    void spectrum(float* left512, float* right512) override;
+    int32_t extract(const coreplayer::ScriptSoundPlay& sound, int64_t startFrame, int32_t frames, float* out) override;
+
+    // Transform helpers (percent arithmetic).
+    static coreplayer::SoundXform combine(const coreplayer::SoundXform& outer, const coreplayer::SoundXform& inner);
+    static void applyXform(int16_t* stereo, int32_t frames, const coreplayer::SoundXform& x);
+
+private:
+    struct Channel;
+    bool addChannel(std::unique_ptr<Channel> channel);
+    bool startChannel(Channel& c);
+    void produceEvent(Channel& c, uint8_t* out, int32_t wanted);
+    void produceStream(Channel& c, uint8_t* out, int32_t wanted);
+    void produceDynamic(Channel& c, int16_t* out);
+    void convert(Channel& c, const uint8_t* in, int32_t frames, int16_t* out);
+    void applyEnvelope(Channel& c, int16_t* out);
+    void retireFinished();
+    Channel* find(int32_t id);
+    static double positionMs(const Channel& c);
+
+    mutable std::recursive_mutex lock_;
+    std::vector<std::unique_ptr<Channel>> channels_;
+    std::vector<coreplayer::ScriptSoundListener*> completed_;
+    coreplayer::SoundXform global_;
+    int32_t nextId_ = 1;
+    std::map<int32_t, double> endedAt_;
+    // Scratch: a channel's frames in its own format, their conversion, the
+    // 32-bit sum and the buffer the host is reading from.
+    std::vector<uint8_t> scratch_;
+    std::vector<int32_t> left_, right_;
+    std::vector<int16_t> converted_;
+    std::vector<int32_t> sum_;
+    std::vector<float> floats_;
+    std::vector<int16_t> pending_;
+    int32_t pendingRead_ = kBufferFrames;
+    int16_t spectrum_[2][512] = {};
+};
+
+} // namespace qelmedia

@@ -1,0 +1,156 @@
+#include "platform/qel/app/AudioOutput.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace qelapp {
+
+namespace {
+
+// SDL is loaded only when its audio is asked for, as the window does.
+struct SdlAudio {
+    bool ok = false;
+    std::string error;
+#define QEL_SDL_FN(name) decltype(&::name) name = nullptr;
+    QEL_SDL_FN(SDL_InitSubSystem)
+    QEL_SDL_FN(SDL_QuitSubSystem)
+    QEL_SDL_FN(SDL_GetError)
+    QEL_SDL_FN(SDL_OpenAudioDevice)
+    QEL_SDL_FN(SDL_PauseAudioDevice)
+    QEL_SDL_FN(SDL_QueueAudio)
+    QEL_SDL_FN(SDL_GetQueuedAudioSize)
+    QEL_SDL_FN(SDL_CloseAudioDevice)
+    QEL_SDL_FN(SDL_Delay)
+#undef QEL_SDL_FN
+};
+
+SdlAudio& sdl() {
+    static SdlAudio s = [] {
+        SdlAudio t;
+        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            t.error = std::string("cannot load SDL2: ") + dlerror();
+            return t;
+        }
+        bool all = true;
+#define QEL_SDL_LOAD(name) all = (t.name = reinterpret_cast<decltype(t.name)>(dlsym(lib, #name))) != nullptr && all;
+        QEL_SDL_LOAD(SDL_InitSubSystem)
+        QEL_SDL_LOAD(SDL_QuitSubSystem)
+        QEL_SDL_LOAD(SDL_GetError)
+        QEL_SDL_LOAD(SDL_OpenAudioDevice)
+        QEL_SDL_LOAD(SDL_PauseAudioDevice)
+        QEL_SDL_LOAD(SDL_QueueAudio)
+        QEL_SDL_LOAD(SDL_GetQueuedAudioSize)
+        QEL_SDL_LOAD(SDL_CloseAudioDevice)
+        QEL_SDL_LOAD(SDL_Delay)
+#undef QEL_SDL_LOAD
+        t.ok = all;
+        if (!all) t.error = "SDL2 lacks a function the audio output needs";
+        return t;
+    }();
+    return s;
+}
+
+void putU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// The 44-byte header of a 44100 Hz stereo 16-bit PCM file of bytes of data.
+void wavHeader(uint8_t* h, uint32_t bytes) {
+    std::memcpy(h, "RIFF", 4);
+    putU32(h + 4, 36 + bytes);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    putU32(h + 16, 16);
+    h[20] = 1, h[21] = 0;  // PCM
+    h[22] = 2, h[23] = 0;  // channels
+    putU32(h + 24, 44100);
+    putU32(h + 28, 44100 * 4);
+    h[32] = 4, h[33] = 0;  // bytes per frame
+    h[34] = 16, h[35] = 0; // bits
+    std::memcpy(h + 36, "data", 4);
+    putU32(h + 40, bytes);
+}
+
+} // namespace
+
+AudioOutput::~AudioOutput() { close(); }
+
+bool AudioOutput::open(const std::string& spec, std::string& error) {
+    close();
+    written_ = 0;
+    if (spec.empty() || spec == "none") return true;
+    if (spec.rfind("wav:", 0) == 0) {
+        const std::string path = spec.substr(4);
+        file_ = std::fopen(path.c_str(), "wb");
+        if (!file_) {
+            error = "cannot write the sound file " + path;
+            return false;
+        }
+        uint8_t h[44];
+        wavHeader(h, 0);
+        std::fwrite(h, 1, sizeof h, file_);
+        kind_ = Kind::Wav;
+        return true;
+    }
+    if (spec == "sdl") {
+        SdlAudio& api = sdl();
+        if (!api.ok) {
+            error = api.error;
+            return false;
+        }
+        if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = std::string("no audio device: ") + sdl().SDL_GetError();
+            return false;
+        }
+        SDL_AudioSpec want{}, have{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        device_ = sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!device_) {
+            error = std::string("no audio device: ") + sdl().SDL_GetError();
+            sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        sdl().SDL_PauseAudioDevice(device_, 0);
+        kind_ = Kind::Sdl;
+        return true;
+    }
+    error = "unknown audio output " + spec;
+    return false;
+}
+
+void AudioOutput::write(const int16_t* frames, int32_t count) {
+    if (count <= 0) return;
+    written_ += count;
+    if (kind_ == Kind::Wav && file_) {
+        std::fwrite(frames, 4, size_t(count), file_);
+    } else if (kind_ == Kind::Sdl && device_) {
+        sdl().SDL_QueueAudio(device_, frames, uint32_t(count) * 4);
+    }
+}
+
+void AudioOutput::close() {
+    if (kind_ == Kind::Wav && file_) {
+        const int64_t bytes = written_ * 4;
+        uint8_t h[44];
+        wavHeader(h, uint32_t(bytes > 0xFFFFFFD3LL ? 0xFFFFFFD3LL : bytes));
+        std::fseek(file_, 0, SEEK_SET);
+        std::fwrite(h, 1, sizeof h, file_);
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (kind_ == Kind::Sdl && device_) {
+        // What is queued plays out (at most a second's worth is waited for).
+        for (int i = 0; i < 100 && sdl().SDL_GetQueuedAudioSize(device_) > 0; ++i) sdl().SDL_Delay(10);
+        sdl().SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    kind_ = Kind::None;
+}
+
+} // namespace qelapp

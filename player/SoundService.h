@@ -1,0 +1,70 @@
+#pragma once
+// What the script sound classes ask of the process-wide mixer. The mixer
+// lives in a later library; it implements this and the host installs it.
+#include <cstdint>
+
+namespace coreplayer {
+
+// Volume and the four channel percentages: left from left, left from right,
+// right from left, right from right.
+struct SoundXform {
+    int32_t volume = 100, ll = 100, lr = 0, rl = 0, rr = 100;
+    bool isIdentity() const { return volume == 100 && ll == 100 && lr == 0 && rl == 0 && rr == 100; }
+};
+
+// Told on the main thread, from the frame cycle's delivery of finished sounds.
+class ScriptSoundListener {
+public:
+    virtual ~ScriptSoundListener() = default;
+    virtual void soundComplete() = 0;
+};
+
+// Pulls samples from script code: 44.1 kHz stereo float pairs. Answers the
+// frames written (0 ends the sound); asked from the mixing, on the main thread.
+class ScriptSampleSource {
+public:
+    virtual ~ScriptSampleSource() = default;
+    virtual int32_t pullSamples(float* stereo, int32_t frames) = 0;
+};
+
+struct ScriptSoundPlay {
+    int32_t format = 0;          // the format word (codec in bits 4 and up)
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    int32_t sampleCount = 0;     // frames of the whole sound at its own rate
+    double startMs = 0;
+    int32_t loops = 0;
+    SoundXform xform;
+    ScriptSampleSource* source = nullptr; // a dynamic sound instead of data
+};
+
+class SoundService {
+public:
+    virtual ~SoundService() = default;
+    // A channel id (above 0), or 0 when the mixer refuses (no channel left).
+    virtual int32_t playScriptSound(const ScriptSoundPlay& play, ScriptSoundListener* listener) = 0;
+    virtual void stopChannel(int32_t id) = 0;
+    // Milliseconds heard of the channel's sound (within its current loop).
+    virtual double channelPosition(int32_t id) = 0;
+    virtual void setChannelTransform(int32_t id, const SoundXform& xform) = 0;
+    // Peak levels 0 to 1 of the channel's last mixed buffer.
+    virtual void channelPeaks(int32_t id, double& left, double& right) = 0;
+    virtual void stopAll() = 0;
+    virtual void setGlobalTransform(const SoundXform& xform) = 0;
+    virtual SoundXform globalTransform() const = 0;
+    // Raises the completions of channels that finished since the last call.
+    virtual void deliverFinished() = 0;
+    // The listener goes away: no completion reaches it any more.
+    virtual void forgetListener(ScriptSoundListener* listener) = 0;
+    // Decodes frames of a sound from startFrame on, as 44100 Hz stereo floats
+    // (-1 to 1); answers the frames written.
+    virtual int32_t extract(const ScriptSoundPlay& sound, int64_t startFrame, int32_t frames, float* out) = 0;
+    // The last mixed buffer's first 512 frames, left then right, -1 to 1.
+    virtual void spectrum(float* left512, float* right512) = 0;
+};
+
+// The installed service, or null while none runs (every sound is silent).
+SoundService* soundService();
+void setSoundService(SoundService* service);
+
+} // namespace coreplayer

@@ -1,0 +1,20 @@
+# The sound family's mixes: each movie runs again with its mix written to a
+# WAV file, which the checker compares with the mix its sounds must give.
+add_executable(sound_check_wav ${CMAKE_CURRENT_LIST_DIR}/check_wav.cpp)
+target_include_directories(sound_check_wav PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(sound_check_wav PRIVATE qel_options)
+add_dependencies(qel_content_movies sound_check_wav)
+# Name, qel frames, the frames of the WAV (the virtual clock's time after the
+# frames, times 44.1: ticks fall on whole milliseconds, so 12 frames at 24
+# per second end at 501 ms) and the movie's suffix (built by movies.cpp or
+# compiled alone).
+foreach(entry "EventSounds;12;22094;built.swf" "ScriptSounds;20;36779;built.swf" "StreamSound;20;35280;built.swf"
+              "DynamicSound;250;459390;swf")
+  list(GET entry 0 name)
+  list(GET entry 1 frames)
+  list(GET entry 2 wavFrames)
+  list(GET entry 3 suffix)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.wav)
+  add_test(NAME content.sound.${name}.mix
+           COMMAND sh -c "$<TARGET_FILE:qel> --frames ${frames} --audio wav:${out} ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.${suffix} > /dev/null && $<TARGET_FILE:sound_check_wav> ${name} ${out} ${wavFrames}")
+endforeach()

@@ -1,0 +1,275 @@
+// The decoders against ffmpeg's encoders and decoders.
+#include <gtest/gtest.h>
+
+#include "AudioReference.h"
+#include "media/codecs/Mp3Decoder.h"
+#include "media/codecs/SoundDecoder.h"
+#include "player/movie/SyntheticMovie.h"
+
+using namespace qelmedia;
+
+namespace {
+
+// A source with tones and noise, so that every code size and step is used.
+std::string source(int rate, int channels, double seconds) {
+    return "-f lavfi -i \"aevalsrc='0.6*sin(2*PI*440*t)+0.3*sin(2*PI*3150*t)*sin(2*PI*2*t)+0.05*(random(0)-0.5)|"
+           "0.5*sin(2*PI*660*t+1)+0.2*(random(1)-0.5)':s=" +
+           std::to_string(rate) + ":d=" + std::to_string(seconds) + "\" -ac " + std::to_string(channels) + " ";
+}
+
+int rateCode(int rate) { return rate == 5512 ? 0 : rate == 11025 ? 1 : rate == 22050 ? 2 : 3; }
+
+std::vector<int16_t> decodeAll(SoundDecoder& d, SoundInput& in, int channels, int32_t chunk) {
+    std::vector<int16_t> out;
+    std::vector<int16_t> buf(size_t(chunk) * channels);
+    for (;;) {
+        const int32_t got = d.decode(reinterpret_cast<uint8_t*>(buf.data()), chunk);
+        if (got <= 0) break;
+        out.insert(out.end(), buf.begin(), buf.begin() + long(got) * channels);
+        if (got < chunk) break;
+    }
+    (void)in;
+    return out;
+}
+
+// FLV ADPCM tags joined into one event-sound stream: the first tag's code
+// size, then every tag's packet bits (a packet of 4096 frames except the last).
+std::vector<uint8_t> joinAdpcm(const std::vector<std::vector<uint8_t>>& tags, int channels) {
+    std::vector<uint8_t> out;
+    uint64_t bitsOut = 0;
+    auto put = [&](int bit) {
+        if (bitsOut % 8 == 0) out.push_back(0);
+        if (bit) out.back() |= uint8_t(0x80 >> (bitsOut % 8));
+        ++bitsOut;
+    };
+    if (tags.empty()) return out;
+    const int codeBits = (tags[0][0] >> 6) + 2;
+    put(tags[0][0] & 0x80);
+    put(tags[0][0] & 0x40);
+    const uint64_t packetBits = uint64_t(22 + 4095 * codeBits) * channels;
+    for (size_t t = 0; t < tags.size(); ++t) {
+        const uint64_t have = uint64_t(tags[t].size()) * 8 - 2;
+        const uint64_t take = t + 1 < tags.size() ? std::min(packetBits, have) : have;
+        for (uint64_t b = 2; b < 2 + take; ++b) put(tags[t][b / 8] & (0x80 >> (b % 8)));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SoundDecoderTest, AdpcmMatchesTheReferenceBitForBit) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = audioref::scratchDir();
+    struct Case {
+        int rate, channels;
+    } cases[] = {{11025, 2}, {22050, 1}, {44100, 2}, {44100, 1}};
+    for (const Case& k : cases) {
+        const std::string flv = dir + "/a.flv", raw = dir + "/a.raw";
+        ASSERT_TRUE(audioref::ffmpeg(source(k.rate, k.channels, 1.3) + "-c:a adpcm_swf " + flv));
+        ASSERT_TRUE(audioref::ffmpeg("-i " + flv + " -f s16le " + raw));
+        const std::vector<int16_t> ref = audioref::readS16(raw);
+        const std::vector<uint8_t> p = joinAdpcm(audioref::flvAudioPayloads(audioref::readFile(flv)), k.channels);
+        SoundInput in;
+        in.format = kCodecAdpcm | (rateCode(k.rate) << 2) | 2 | (k.channels == 2);
+        in.data = p.data();
+        in.length = int32_t(p.size());
+        std::unique_ptr<SoundDecoder> d = createSoundDecoder(kCodecAdpcm);
+        d->attach(&in, true, false);
+        const std::vector<int16_t> got = decodeAll(*d, in, k.channels, 1000);
+        ASSERT_GE(got.size(), ref.size()) << k.rate;
+        const audioref::Match m = audioref::align(ref, got, k.channels, 0);
+        EXPECT_EQ(m.differing, 0u) << k.rate << " Hz, " << k.channels << " channels";
+        EXPECT_EQ(m.compared, ref.size());
+    }
+}
+
+TEST(SoundDecoderTest, AdpcmSkipLandsWhereDecodingWould) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = audioref::scratchDir();
+    ASSERT_TRUE(audioref::ffmpeg(source(22050, 2, 1) + "-c:a adpcm_swf " + dir + "/a.flv"));
+    const std::vector<uint8_t> p = joinAdpcm(audioref::flvAudioPayloads(audioref::readFile(dir + "/a.flv")), 2);
+    SoundInput in;
+    in.format = kCodecAdpcm | (2 << 2) | 3;
+    in.data = p.data();
+    in.length = int32_t(p.size());
+    for (int32_t skip : {1, 4095, 4096, 4097, 8192, 9000}) {
+        std::unique_ptr<SoundDecoder> plain = createSoundDecoder(kCodecAdpcm), skipping = createSoundDecoder(kCodecAdpcm);
+        plain->attach(&in, true, false);
+        skipping->attach(&in, true, false);
+        std::vector<int16_t> a(size_t(skip + 300) * 2), b(600);
+        ASSERT_EQ(plain->decode(reinterpret_cast<uint8_t*>(a.data()), skip + 300), skip + 300);
+        ASSERT_EQ(skipping->decode(nullptr, skip), skip);
+        ASSERT_EQ(skipping->decode(reinterpret_cast<uint8_t*>(b.data()), 300), 300);
+        EXPECT_TRUE(std::equal(b.begin(), b.end(), a.begin() + long(skip) * 2)) << skip;
+    }
+}
+
+TEST(SoundDecoderTest, G711MatchesTheReferenceBitForBit) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = audioref::scratchDir();
+    for (const char* law : {"alaw", "mulaw"}) {
+        const std::string coded = dir + "/g." + law, raw = dir + "/g.raw";
+        ASSERT_TRUE(audioref::ffmpeg(source(8000, 1, 1) + "-ar 8000 -f " + law + " " + coded));
+        ASSERT_TRUE(audioref::ffmpeg(std::string("-f ") + law + " -ar 8000 -ac 1 -i " + coded + " -f s16le " + raw));
+        const std::vector<uint8_t> codes = audioref::readFile(coded);
+        const std::vector<int16_t> ref = audioref::readS16(raw);
+        SoundInput in;
+        const int32_t codec = law[0] == 'a' ? kCodecAlaw : kCodecMulaw;
+        in.format = codec | 2;
+        in.data = codes.data();
+        in.length = int32_t(codes.size());
+        std::unique_ptr<SoundDecoder> d = createSoundDecoder(codec);
+        d->attach(&in, true, false);
+        const std::vector<int16_t> got = decodeAll(*d, in, 1, 333);
+        ASSERT_EQ(got.size(), ref.size()) << law;
+        EXPECT_EQ(audioref::align(ref, got, 1, 0).differing, 0u) << law;
+    }
+}
+
+TEST(SoundDecoderTest, Mp3MatchesTheReferenceAbove60Db) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = audioref::scratchDir();
+    struct Case {
+        int rate, channels;
+        const char* bitrate;
+    } cases[] = {{44100, 2, "128k"}, {22050, 1, "64k"}, {11025, 2, "32k"}};
+    for (const Case& k : cases) {
+        const std::string mp3 = dir + "/m.mp3", raw = dir + "/m.raw";
+        ASSERT_TRUE(audioref::ffmpeg(source(k.rate, k.channels, 2) + "-c:a libmp3lame -b:a " + k.bitrate +
+                                     " -write_xing 0 -id3v2_version 0 " + mp3));
+        ASSERT_TRUE(audioref::ffmpeg("-i " + mp3 + " -f s16le " + raw));
+        const std::vector<uint8_t> data = audioref::readFile(mp3);
+        const std::vector<int16_t> ref = audioref::readS16(raw);
+        SoundInput in;
+        in.format = kCodecMp3 | (rateCode(k.rate) << 2) | 2 | (k.channels == 2);
+        in.data = data.data();
+        in.length = int32_t(data.size());
+        in.sampleCount = 0x7fffffff;
+        in.validateSampleCount();
+        Mp3Decoder d;
+        d.attach(&in, true, false);
+        const std::vector<int16_t> got = decodeAll(d, in, k.channels, 1000);
+        const audioref::Match m = audioref::align(ref, got, k.channels, 2000);
+        EXPECT_GE(m.snrDb, 60) << k.rate << " Hz lag " << m.lag;
+        EXPECT_EQ(got.size(), size_t(in.sampleCount) * k.channels) << k.rate;
+        EXPECT_EQ(d.mp3Rate(), k.rate);
+    }
+}
+
+TEST(SoundDecoderTest, Mp3AtAnotherRateIsHeldToTheDeclaredRate) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = audioref::scratchDir();
+    ASSERT_TRUE(audioref::ffmpeg(source(22050, 2, 1) + "-c:a libmp3lame -b:a 64k -write_xing 0 " + dir + "/m.mp3"));
+    const std::vector<uint8_t> data = audioref::readFile(dir + "/m.mp3");
+    SoundInput narrow, wide;
+    narrow.format = kCodecMp3 | (2 << 2) | 3;
+    wide.format = kCodecMp3 | (3 << 2) | 3;
+    for (SoundInput* in : {&narrow, &wide}) {
+        in->data = data.data();
+        in->length = int32_t(data.size());
+    }
+    Mp3Decoder a, b;
+    a.attach(&narrow, true, false);
+    b.attach(&wide, true, false);
+    const std::vector<int16_t> x = decodeAll(a, narrow, 2, 500), y = decodeAll(b, wide, 2, 1000);
+    ASSERT_GT(x.size(), 10000u);
+    // Each frame of the MP3 comes out twice.
+    for (size_t f = 0; f + 1 < x.size() / 2 && 2 * f + 1 < y.size() / 2; ++f) {
+        ASSERT_EQ(y[4 * f], x[2 * f]) << f;
+        ASSERT_EQ(y[4 * f + 2], x[2 * f]) << f;
+    }
+}
+
+TEST(SoundDecoderTest, FrameHeaders) {
+    struct Case {
+        uint8_t b[4];
+        bool valid;
+        int32_t bytes, samples, rate, channels;
+    } cases[] = {
+        {{0xFF, 0xFB, 0x90, 0x64}, true, 417, 1152, 44100, 2},
+        {{0xFF, 0xFB, 0x90, 0xC4}, true, 417, 1152, 44100, 1},
+        {{0xFF, 0xF3, 0x90, 0x64}, true, 0, 576, 22050, 2},
+        {{0xFF, 0xE3, 0x90, 0x64}, true, 0, 576, 11025, 2},
+        {{0xFF, 0xFB, 0x9C, 0x64}, false, 0, 0, 0, 0}, // rate index 3
+        {{0xFF, 0xFB, 0xF0, 0x64}, false, 0, 0, 0, 0}, // bit-rate index 15
+        {{0xFF, 0xFB, 0x00, 0x64}, false, 0, 0, 0, 0}, // free format
+        {{0xFF, 0xEB, 0x90, 0x64}, false, 0, 0, 0, 0}, // version bits 01
+        {{0xFF, 0xF9, 0x90, 0x64}, false, 0, 0, 0, 0}, // layer bits 00
+        {{0xFE, 0xFB, 0x90, 0x64}, false, 0, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        coreplayer::Mp3FrameInfo f;
+        ASSERT_EQ(coreplayer::parseMp3FrameHeader(k.b, 4, f), k.valid) << int(k.b[1]) << " " << int(k.b[2]);
+        if (!k.valid) {
+            EXPECT_EQ(f.samples, 0);
+            continue;
+        }
+        if (k.bytes) {
+            EXPECT_EQ(f.bytes, k.bytes);
+        }
+        EXPECT_EQ(f.samples, k.samples);
+        EXPECT_EQ(f.sampleRate, k.rate);
+        EXPECT_EQ(f.channels, k.channels);
+    }
+    coreplayer::Mp3FrameInfo f;
+    const uint8_t h[4] = {0xFF, 0xFB, 0x90, 0x64};
+    ASSERT_TRUE(coreplayer::parseMp3FrameHeader(h, 4, f));
+    EXPECT_NEAR(f.durationMs, 26.12, 0.01);
+}
+
+TEST(SoundDecoderTest, GarbageAndTruncationGiveSilenceNotACrash) {
+    std::vector<uint8_t> junk(20000);
+    uint32_t seed = 7;
+    for (uint8_t& b : junk) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+    // Sync words scattered through the noise, to make the parsers try.
+    for (size_t i = 0; i + 4 < junk.size(); i += 397) {
+        junk[i] = 0xFF;
+        junk[i + 1] = 0xFB;
+    }
+    for (int32_t codec : {kCodecRawNative, kCodecAdpcm, kCodecMp3, kCodecAlaw, kCodecMulaw}) {
+        for (int32_t length : {0, 1, 3, 7, 100, 20000}) {
+            SoundInput in;
+            in.format = codec | 0xf;
+            in.data = junk.data();
+            in.length = length;
+            in.sampleCount = 1 << 20;
+            in.validateSampleCount();
+            // G.711 keeps its count: its decoder stops where the data does.
+            if (codec != kCodecAlaw && codec != kCodecMulaw) {
+                EXPECT_LE(in.sampleCount, std::max(length * 4, 1 << 12)) << codec << " " << length;
+            }
+            std::unique_ptr<SoundDecoder> d = createSoundDecoder(codec);
+            ASSERT_TRUE(d);
+            d->attach(&in, true, false);
+            std::vector<int16_t> out(4096 * 2);
+            int32_t total = 0;
+            for (int i = 0; i < 200; ++i) {
+                const int32_t got = d->decode(reinterpret_cast<uint8_t*>(out.data()), 4096);
+                ASSERT_GE(got, 0);
+                ASSERT_LE(got, 4096);
+                total += got;
+                if (got == 0) break;
+            }
+            EXPECT_LE(total, std::max<int32_t>(in.sampleCount, length * 4 + 4096)) << codec << " " << length;
+        }
+    }
+    EXPECT_FALSE(createSoundDecoder(kCodecAac));
+    EXPECT_FALSE(isSupportedAudioFormat(9 << 4));
+    for (int c : {12, 13, 14, 15}) EXPECT_FALSE(isSupportedAudioFormat(c << 4));
+    for (int c : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11}) EXPECT_TRUE(isSupportedAudioFormat(c << 4));
+}
+
+TEST(SoundDecoderTest, RawPcmStopsAtTheKnownTotal) {
+    std::vector<uint8_t> data(40);
+    SoundInput in;
+    in.format = kCodecRawLittle | 0xf;
+    in.data = data.data();
+    in.length = 40;
+    in.sampleCount = 10;
+    std::unique_ptr<SoundDecoder> d = createSoundDecoder(kCodecRawLittle);
+    d->attach(&in, true, false);
+    std::vector<uint8_t> out(64);
+    EXPECT_EQ(d->decode(out.data(), 7), 7);
+    EXPECT_EQ(d->decode(out.data(), 10), 3);
+    EXPECT_EQ(d->decode(out.data(), 10), 0);
+}

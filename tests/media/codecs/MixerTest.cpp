@@ -1,0 +1,136 @@
+// The mixer: conversion to the output format, transforms, loops and their
+// completion, saturation and the channel limit.
+#include <gtest/gtest.h>
+
+#include "media/codecs/SoundMix.h"
+
+using namespace qelmedia;
+
+namespace {
+
+struct Completions : coreplayer::ScriptSoundListener {
+    int count = 0;
+    void soundComplete() override { ++count; }
+};
+
+coreplayer::ScriptSoundPlay rawSound(int32_t format, const std::vector<uint8_t>& data, int32_t frames) {
+    coreplayer::ScriptSoundPlay p;
+    p.format = format;
+    p.data = data.data();
+    p.length = int32_t(data.size());
+    p.sampleCount = frames;
+    return p;
+}
+
+std::vector<int16_t> mix(SoundMix& m, int32_t frames) {
+    std::vector<int16_t> out(size_t(frames) * 2);
+    m.render(out.data(), frames);
+    return out;
+}
+
+} // namespace
+
+TEST(SoundMixTest, NarrowEightBitMonoIsDoubledTwiceAndWidened) {
+    SoundMix m;
+    std::vector<uint8_t> data(300, 255);
+    ASSERT_GT(m.playScriptSound(rawSound(kCodecRawLittle | (1 << 2), data, 300), nullptr), 0);
+    const std::vector<int16_t> out = mix(m, 4096);
+    EXPECT_EQ(out[0], 32512);
+    EXPECT_EQ(out[1], 32512);
+    EXPECT_EQ(out[2 * 1199], 32512);
+    // Past the end: the interpolation towards silence, then silence.
+    EXPECT_EQ(out[2 * 1200], (223 - 128) * 256);
+    EXPECT_EQ(out[2 * 1201 + 1], (191 - 128) * 256);
+    EXPECT_EQ(out[2 * 1203], 0);
+    EXPECT_EQ(out[2 * 1300], 0);
+    EXPECT_EQ(out[2 * 4000], 0);
+    EXPECT_EQ(m.liveChannels(), 0);
+}
+
+TEST(SoundMixTest, FullScaleChannelsSaturate) {
+    SoundMix m;
+    std::vector<int16_t> hi(2048 * 2, 30000), lo(2048 * 2, -30000);
+    std::vector<uint8_t> a(reinterpret_cast<uint8_t*>(hi.data()), reinterpret_cast<uint8_t*>(hi.data() + hi.size()));
+    std::vector<uint8_t> b(reinterpret_cast<uint8_t*>(lo.data()), reinterpret_cast<uint8_t*>(lo.data() + lo.size()));
+    for (int n : {2, 3}) {
+        SoundMix up, down;
+        for (int i = 0; i < n; ++i) {
+            ASSERT_GT(up.playScriptSound(rawSound(0x3F, a, 2048), nullptr), 0);
+            ASSERT_GT(down.playScriptSound(rawSound(0x3F, b, 2048), nullptr), 0);
+        }
+        const std::vector<int16_t> x = mix(up, 1024), y = mix(down, 1024);
+        EXPECT_EQ(x[100], 32767) << n;
+        EXPECT_EQ(y[100], -32768) << n;
+    }
+}
+
+TEST(SoundMixTest, TransformLoopsAndCompletion) {
+    std::vector<int16_t> saw;
+    for (int i = 0; i < 1500; ++i) {
+        saw.push_back(int16_t(i * 20 - 15000));
+        saw.push_back(int16_t(9000 - i * 11));
+    }
+    std::vector<uint8_t> data(reinterpret_cast<uint8_t*>(saw.data()), reinterpret_cast<uint8_t*>(saw.data() + saw.size()));
+    SoundMix m;
+    Completions done;
+    coreplayer::ScriptSoundPlay p = rawSound(0x3F, data, 1500);
+    p.loops = 3;
+    // Volume 0.5, pan -1: the left keeps the left, the right is silent.
+    p.xform.volume = 50;
+    p.xform.ll = 100;
+    p.xform.lr = 0;
+    p.xform.rl = 0;
+    p.xform.rr = 0;
+    ASSERT_GT(m.playScriptSound(p, &done), 0);
+    const std::vector<int16_t> out = mix(m, 6000);
+    for (int f = 0; f < 4500; ++f) {
+        const int32_t l = saw[(f % 1500) * 2];
+        ASSERT_EQ(out[2 * f], int16_t(50 * (100 * l) / 10000)) << f;
+        ASSERT_EQ(out[2 * f + 1], 0) << f;
+    }
+    for (int f = 4500; f < 6000; ++f) ASSERT_EQ(out[2 * f], 0) << f;
+    m.deliverFinished();
+    m.deliverFinished();
+    EXPECT_EQ(done.count, 1);
+    // A stopped channel raises nothing.
+    Completions stopped;
+    const int32_t id = m.playScriptSound(rawSound(0x3F, data, 1500), &stopped);
+    mix(m, 100);
+    m.stopChannel(id);
+    mix(m, 3000);
+    m.deliverFinished();
+    EXPECT_EQ(stopped.count, 0);
+    EXPECT_EQ(m.liveChannels(), 0);
+}
+
+TEST(SoundMixTest, TheThirtyThirdChannelIsRefused) {
+    SoundMix m;
+    std::vector<uint8_t> data(4096 * 4, 1);
+    for (int i = 0; i < SoundMix::kMaxChannels; ++i) ASSERT_GT(m.playScriptSound(rawSound(0x3F, data, 4096), nullptr), 0) << i;
+    EXPECT_EQ(m.playScriptSound(rawSound(0x3F, data, 4096), nullptr), 0);
+    mix(m, 1024);
+    EXPECT_EQ(m.liveChannels(), SoundMix::kMaxChannels);
+    m.stopAll();
+    EXPECT_EQ(m.liveChannels(), 0);
+    EXPECT_GT(m.playScriptSound(rawSound(0x3F, data, 4096), nullptr), 0);
+}
+
+TEST(SoundMixTest, CombinedTransforms) {
+    coreplayer::SoundXform outer, inner;
+    outer.volume = 50;
+    inner.volume = 80;
+    inner.ll = 60;
+    inner.lr = 40;
+    inner.rl = 0;
+    inner.rr = 100;
+    outer.ll = 100;
+    outer.lr = 0;
+    outer.rl = 50;
+    outer.rr = 50;
+    const coreplayer::SoundXform c = SoundMix::combine(outer, inner);
+    EXPECT_EQ(c.volume, 40);
+    EXPECT_EQ(c.ll, 60);
+    EXPECT_EQ(c.lr, 40);
+    EXPECT_EQ(c.rl, 30);
+    EXPECT_EQ(c.rr, 70);
+}
