@@ -5,3 +5,5 @@
 #include "api/display/PlayerNatives.h"
 #include "api/media/NetNatives.h"
 #include "api/media/TextNatives.h"
+// The file classes of the application sandbox.
+#include "api/media/AppFileNatives.h"
