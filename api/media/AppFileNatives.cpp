@@ -91,6 +91,7 @@ public:
         int32_t id = ++lastId_;
         if (lastId_ >= 0x3FFFFFFF) lastId_ = 0;
         tasks_[id] = std::shared_ptr<FileTask>(std::move(task));
+        coreplayer::appFileWorkBegins();
         waiting_.push_back(id);
         if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
         wake_.notify_one();
@@ -125,7 +126,10 @@ private:
                 int32_t id = waiting_.front();
                 waiting_.pop_front();
                 auto it = tasks_.find(id);
-                if (it == tasks_.end()) continue; // cancelled before it started: nothing is done
+                if (it == tasks_.end()) { // cancelled before it started: nothing is done
+                    coreplayer::appFileWorkEnds();
+                    continue;
+                }
                 task = it->second;
             }
             int32_t error = 0;
@@ -143,6 +147,7 @@ private:
             task->error = error;
             task->names.swap(names);
             task->done = true;
+            coreplayer::appFileWorkEnds();
         }
     }
 
@@ -241,11 +246,14 @@ public:
                     if (int32_t e = flush()) return e;
                 }
                 uint64_t out;
-                if (appending) {
-                    handle_->seek(0, 2, out);
-                    position_ = out;
-                }
                 dropBuffer();
+                if (appending) {
+                    // At the end as it is now, whoever else wrote to the file.
+                    if (!handle_->appendWithSpaceCheck(from + done, rest)) return handleError();
+                    position_ = handle_->position();
+                    done += rest;
+                    break;
+                }
                 if (!handle_->seek(int64_t(position_), 1, out) || !handle_->writeWithSpaceCheck(from + done, rest))
                     return handleError();
                 position_ += rest;
@@ -276,14 +284,15 @@ public:
         dropBuffer();
         uint64_t out;
         if (flags & coreplayer::kOpenAtEnd) {
-            handle_->seek(0, 2, out);
-            position_ = out + n;
+            // At the end as it is now, whoever else wrote to the file.
+            if (!handle_->appendWithSpaceCheck(buffer_, n)) return handleError();
+            position_ = handle_->position();
         } else {
             handle_->seek(int64_t(position_ - n), 1, out);
-        }
-        if (!handle_->writeWithSpaceCheck(buffer_, n)) {
-            position_ -= n;
-            return handleError();
+            if (!handle_->writeWithSpaceCheck(buffer_, n)) {
+                position_ -= n;
+                return handleError();
+            }
         }
         handle_->flush();
         size_ = std::max(size_, handle_->size());
@@ -351,6 +360,7 @@ public:
     AsyncFileStream(std::string path, int32_t openFlags, uint64_t readAhead) : path_(std::move(path)) {
         flags = openFlags;
         readAhead_ = readAhead;
+        coreplayer::appFileWorkBegins();
         thread_ = std::thread([this] { run(); });
     }
     ~AsyncFileStream() override {
@@ -500,6 +510,7 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             errorId_ = files.lastError() ? files.lastError() : coreplayer::kFileIOError;
             ended_ = true;
+            coreplayer::appFileWorkEnds();
             return;
         }
         {
@@ -515,10 +526,12 @@ private:
             uint64_t readAt = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
+                coreplayer::appFileWorkEnds();
                 wake_.wait(lock, [&] {
                     return stop_ || !queue_.empty() || closeRequested_ ||
                            (reading && !readEOF_ && (readAhead_ == kUnlimited || buffer_.size() < readAhead_));
                 });
+                coreplayer::appFileWorkBegins();
                 if (stop_) break;
                 if (!queue_.empty()) {
                     block = std::move(queue_.front());
@@ -581,6 +594,7 @@ private:
             else fileClosed_ = closeRequested_;
         }
         ended_ = true;
+        coreplayer::appFileWorkEnds();
     }
 
     std::string path_;

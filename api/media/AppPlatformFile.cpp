@@ -1,5 +1,6 @@
 #include "api/media/AppPlatformFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,13 @@ int32_t fileErrorFromErrno(int error) {
     default: return kFileIOError;
     }
 }
+
+namespace {
+std::atomic<int> gWorkInFlight{0};
+}
+int appFileWorkInFlight() { return gWorkInFlight.load(std::memory_order_acquire); }
+void appFileWorkBegins() { gWorkInFlight.fetch_add(1, std::memory_order_acq_rel); }
+void appFileWorkEnds() { gWorkInFlight.fetch_sub(1, std::memory_order_acq_rel); }
 
 AppStorage& AppStorage::shared() {
     static AppStorage storage;

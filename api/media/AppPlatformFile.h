@@ -155,6 +155,13 @@ private:
     int32_t lastError_ = 0;
 };
 
+// Background file work under way (File's tasks, asynchronous streams that
+// have something to do): the virtual clock waits for it before time moves
+// on, so that a run repeats exactly.
+int appFileWorkInFlight();
+void appFileWorkBegins();
+void appFileWorkEnds();
+
 // Where the application keeps its things, set by the host before content runs.
 struct AppStorage {
     std::string applicationId;

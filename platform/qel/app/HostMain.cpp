@@ -513,7 +513,8 @@ int runHost(const qelhost::HostOptions& options) {
                 // clock waits (in real time, up to kIoWaitMs a frame) while a
                 // transfer is still getting its next result.
                 auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIoWaitMs);
-                while (coreplayer::URLStreamProvider::busyTransfers() > 0 && std::chrono::steady_clock::now() < giveUp)
+                while ((coreplayer::URLStreamProvider::busyTransfers() > 0 || coreplayer::appFileWorkInFlight() > 0) &&
+                       std::chrono::steady_clock::now() < giveUp)
                     std::this_thread::sleep_for(std::chrono::microseconds(500));
                 virtualClock.setMs(tickAt);
             } else {
