@@ -7,3 +7,5 @@
 #include "api/media/TextNatives.h"
 // The file classes of the application sandbox.
 #include "api/media/AppFileNatives.h"
+// The SQL database classes.
+#include "api/media/AppSqlNatives.h"
