@@ -72,7 +72,8 @@ use namespace player_internal;
 use namespace AS3;
 
 [native("sql_open")]
-internal native function sqlOpen(path:String, flags:int, pageSize:int, autoCompact:Boolean, existed:Boolean):Array;
+internal native function sqlOpen(path:String, flags:int, pageSize:int, autoCompact:Boolean, existed:Boolean,
+                                 key:ByteArray):Array;
 [native("sql_close")]
 internal native function sqlClose(id:int):Array;
 [native("sql_exec")]
@@ -274,12 +275,7 @@ public class SQLConnection extends EventDispatcher {
             path = file.nativePath;
             existed = file.exists;
         }
-        if (encryptionKey != null) {
-            // Page encryption is not available with the system's engine.
-            report(this, "open", "open", [14, "The requested database configuration is not supported.", -1], responder);
-            return;
-        }
-        var r:Array = sqlOpen(path, flags, pageSize, autoCompact, existed);
+        var r:Array = sqlOpen(path, flags, pageSize, autoCompact, existed, encryptionKey);
         if (r[0] == 0) m_id = r[1];
         report(this, "open", "open", r[0] == 0 ? null : r, responder);
     }

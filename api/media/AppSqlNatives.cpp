@@ -1,6 +1,7 @@
 #include "api/media/AppSqlNatives.h"
 
 #include "api/display/ScriptText.h"
+#include "api/media/AppSqlCodec.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -26,6 +27,7 @@ Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString
 
 struct Connection {
     sqlite3* db = nullptr;
+    std::string keyedPath; // the file the codec holds a key for
 };
 
 struct Statement {
@@ -113,18 +115,34 @@ char columnAffinity(sqlite3_stmt* s, int column) {
 } // namespace
 
 ScriptObject* sql_open(MethodEnv* env, String* path, int32_t flags, int32_t pageSize, bool autoCompact,
-                       bool existed) {
+                       bool existed, ScriptObject* key) {
     std::string p = path ? text(path) : ":memory:";
+    ByteArray* keyBytes = key ? &static_cast<ByteArrayObject*>(key)->getByteArray() : nullptr;
+    bool keyed = keyBytes && keyBytes->getLength() > 0 && path;
+    if (keyed) {
+        if (existed && !coreplayer::sqlCodecFileIsEncrypted(p))
+            return failure(env, 14, "An encryption key cannot be specified when the database is not encrypted.", 1011);
+        coreplayer::sqlCodecSetKey(p, keyBytes->getArray(), keyBytes->getLength());
+    }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(p.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(p.c_str(), &db, flags, keyed ? coreplayer::sqlCodecVfsName() : nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
+        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
         return failure(env, 14, "Connection closed.", 1001);
     }
     auto fail = [&](int code, const std::string& details, int detailId) {
         sqlite3_close(db);
+        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
         return failure(env, code, details, detailId);
     };
+    if (keyed) {
+        // Room for the check value and the counter block in every page of a
+        // new file; the statement journals stay in memory, as they hold pages.
+        int reserve = 32;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        sqlite3_exec(db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+    }
     if (sqlite3_exec(db, "PRAGMA encoding = 'UTF-16';", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, sqlite3_errmsg(db), -1);
     if (autoCompact && sqlite3_exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -142,6 +160,7 @@ ScriptObject* sql_open(MethodEnv* env, String* path, int32_t flags, int32_t page
         sqlite3_exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
     int32_t id = nextId();
     connections()[id].db = db;
+    if (keyed) connections()[id].keyedPath = p;
     AvmCore* core = env->core();
     Atom parts[2] = {core->intToAtom(0), core->intToAtom(id)};
     return env->toplevel()->newArray(2, parts);
@@ -151,6 +170,7 @@ ScriptObject* sql_close(MethodEnv* env, int32_t id) {
     auto it = connections().find(id);
     if (it == connections().end()) return nullptr;
     sqlite3* db = it->second.db;
+    std::string keyedPath = it->second.keyedPath;
     connections().erase(it);
     for (auto s = statements().begin(); s != statements().end();) {
         if (s->second.connection == id) {
@@ -163,12 +183,13 @@ ScriptObject* sql_close(MethodEnv* env, int32_t id) {
     // An open transaction is rolled back.
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
     int rc = sqlite3_close(db);
+    ScriptObject* f = nullptr;
     if (rc != SQLITE_OK) {
-        ScriptObject* f = failureOf(env, db, rc);
+        f = failureOf(env, db, rc);
         sqlite3_close_v2(db);
-        return f;
     }
-    return nullptr;
+    if (!keyedPath.empty()) coreplayer::sqlCodecSetKey(keyedPath, nullptr, 0);
+    return f;
 }
 
 ScriptObject* sql_exec(MethodEnv* env, int32_t id, String* sqlText) {

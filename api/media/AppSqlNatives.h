@@ -11,8 +11,9 @@
 
 // flags: SQLite's open flags (1 read, 2 read-write, 6 read-write-create).
 // Answers [0, id] or the failure.
+// key: a ByteArray of 16 bytes for an encrypted database, or null.
 skarvel::ScriptObject* sql_open(skarvel::MethodEnv* env, skarvel::String* path, int32_t flags, int32_t pageSize,
-                                bool autoCompact, bool existed);
+                                bool autoCompact, bool existed, skarvel::ScriptObject* key);
 skarvel::ScriptObject* sql_close(skarvel::MethodEnv* env, int32_t id);
 // One statement of the connection's own (transactions, savepoints, pragmas).
 skarvel::ScriptObject* sql_exec(skarvel::MethodEnv* env, int32_t id, skarvel::String* text);
