@@ -9,3 +9,5 @@
 #include "api/media/AppFileNatives.h"
 // The SQL database classes.
 #include "api/media/AppSqlNatives.h"
+// The encrypted local store.
+#include "api/media/AppStoreNatives.h"

@@ -2,7 +2,9 @@
 #   MODE=crypt  the encrypted database across two runs, then the independent
 #               decoder and the sqlite3 shell on the file the runs left;
 #   MODE=shell  a database the shell wrote, read by a run, and the one the
-#               run wrote, read by the shell.
+#               run wrote, read by the shell;
+#   MODE=store  encrypted local store items across two runs, the store file
+#               never holding them in the clear, then a damaged store file.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -60,4 +62,16 @@ elseif(MODE STREQUAL "shell")
     RESULT_VARIABLE rc)
   run_movie(${DIR}/SqlShell.peer.expected)
   shell_query("${store}/layer.db" "select typeof(i), i, typeof(t), t, typeof(r), r, typeof(n), n, typeof(b), b, typeof(o), hex(o), typeof(z), z from l; pragma page_size;" ${DIR}/SqlShell.peer.shell)
+elseif(MODE STREQUAL "store")
+  set(items "${OUT}/data/qel/com.vexli.qel.TestApp/ELS/PrivateEncryptedLocalData")
+  run_movie("")
+  file(STRINGS "${items}" clear REGEX "secret|password|token")
+  if(clear)
+    message(FATAL_ERROR "the store file holds an item in the clear")
+  endif()
+  run_movie(${DIR}/LocalStore.restart.expected)
+  run_movie("")
+  # One byte of the cipher text flipped.
+  execute_process(COMMAND ${PYTHON} -c "import sys; b = bytearray(open(sys.argv[1], 'rb').read()); b[30] ^= 1; open(sys.argv[1], 'wb').write(b)" "${items}")
+  run_movie(${DIR}/LocalStore.damaged.expected)
 endif()
