@@ -147,7 +147,7 @@ internal final class SQLErrors {
         } catch (e:Error) {
             message = e.message;
         }
-        return new SQLError(operation, failure[1], message, id, failure[2], []);
+        return new SQLError(operation, failure[1], message, id, failure[2], failure.length > 3 ? failure[3] : []);
     }
     public static function deliverError(target:EventDispatcher, error:SQLError, responder:Object, sync:Boolean):void {
         var run:Function = function ():void {

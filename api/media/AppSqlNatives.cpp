@@ -54,15 +54,111 @@ sqlite3* dbOf(int32_t id) {
     return it == connections().end() ? nullptr : it->second.db;
 }
 
-ScriptObject* failure(MethodEnv* env, int code, const std::string& details, int detailId = -1) {
+ScriptObject* failure(MethodEnv* env, int code, const std::string& details, int detailId = -1,
+                      const std::vector<std::string>& args = {}) {
     AvmCore* core = env->core();
-    Atom parts[3] = {core->intToAtom(code), str(env, details), core->intToAtom(detailId)};
-    return env->toplevel()->newArray(3, parts);
+    ScriptObject* list = env->toplevel()->newArray();
+    for (uint32_t i = 0; i < args.size(); i++) list->setUintProperty(i, str(env, args[i]));
+    Atom parts[4] = {core->intToAtom(code), str(env, details), core->intToAtom(detailId), list->toAtom()};
+    return env->toplevel()->newArray(4, parts);
+}
+
+// The detail id and arguments of the engine's common messages, read back
+// from the message the engine formatted.
+int engineDetail(const std::string& message, std::vector<std::string>& args) {
+    struct Pattern {
+        const char* prefix;
+        const char* suffix;
+        int id;
+    };
+    static const Pattern patterns[] = {
+        {"no such table: ", "", 2013},          {"near \"", "\": syntax error", 2003},
+        {"no such column: ", "", 2036},         {"table ", " already exists", 2061},
+        {"index ", " already exists", 2062},    {"no such index: ", "", 2081},
+        {"no such function: ", "", 2094},       {"no such savepoint: ", "", 2508},
+        {"unrecognized token: \"", "\"", 2209}, {"no such collation sequence: ", "", 2067},
+    };
+    for (const Pattern& p : patterns) {
+        size_t a = std::strlen(p.prefix), b = std::strlen(p.suffix);
+        if (message.size() >= a + b && message.compare(0, a, p.prefix) == 0 &&
+            message.compare(message.size() - b, b, p.suffix) == 0) {
+            args.push_back(message.substr(a, message.size() - a - b));
+            return p.id;
+        }
+    }
+    const std::string notNull = "NOT NULL constraint failed: ";
+    if (message.compare(0, notNull.size(), notNull) == 0) {
+        std::string rest = message.substr(notNull.size());
+        size_t dot = rest.find('.');
+        args.push_back(rest.substr(0, dot));
+        if (dot != std::string::npos) args.push_back(rest.substr(dot + 1));
+        return 2411;
+    }
+    return -1;
 }
 
 ScriptObject* failureOf(MethodEnv* env, sqlite3* db, int code) {
-    return failure(env, code, db ? sqlite3_errmsg(db) : "Database must be open to perform this operation.",
-                   db ? -1 : 1002);
+    if (!db) return failure(env, code, "Database must be open to perform this operation.", 1002);
+    std::string message = sqlite3_errmsg(db);
+    std::vector<std::string> args;
+    int detail = engineDetail(message, args);
+    return failure(env, code, message, detail, args);
+}
+
+// Statements the API keeps for itself, refused in script text: what the
+// authorizer saw while preparing.
+struct Refusal {
+    const char* message = nullptr;
+    int detail = -1;
+    std::string argument;
+};
+
+int refuseReserved(void* context, int action, const char* a, const char*, const char*, const char*) {
+    Refusal& r = *static_cast<Refusal*>(context);
+    auto refuse = [&](const char* message, int detail, const char* argument = nullptr) {
+        if (!r.message) {
+            r.message = message;
+            r.detail = detail;
+            if (argument) r.argument = argument;
+        }
+        return SQLITE_DENY;
+    };
+    switch (action) {
+    case SQLITE_TRANSACTION:
+        if (a && std::strcmp(a, "BEGIN") == 0) return refuse("BEGIN is not allowed in SQL.", 2083);
+        if (a && std::strcmp(a, "COMMIT") == 0) return refuse("COMMIT is not allowed in SQL.", 2084);
+        return refuse("ROLLBACK is not allowed in SQL.", 2085);
+    case SQLITE_SAVEPOINT:
+        if (a && std::strcmp(a, "BEGIN") == 0) return refuse("SAVEPOINT is not allowed in SQL.", 2506, "SAVEPOINT");
+        if (a && std::strcmp(a, "RELEASE") == 0) return refuse("RELEASE is not allowed in SQL.", 2507, "RELEASE");
+        return refuse("ROLLBACK is not allowed in SQL.", 2085, "ROLLBACK");
+    case SQLITE_PRAGMA: return refuse("PRAGMA is not allowed in SQL.", 2005);
+    case SQLITE_ATTACH: return refuse("ATTACH is not allowed from SQL.", 2053);
+    case SQLITE_ANALYZE: return refuse("ANALYZE is not allowed in SQL.", 2051);
+    case SQLITE_CREATE_VTABLE: return refuse("CREATE VIRTUAL TABLE is not allowed in SQL.", 2038);
+    default: return SQLITE_OK;
+    }
+}
+
+// VACUUM has no authorizer action: its leading keyword is looked at.
+bool startsWithVacuum(const std::string& text) {
+    size_t i = 0;
+    for (;;) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) i++;
+        if (text.compare(i, 2, "--") == 0) {
+            size_t nl = text.find('\n', i);
+            if (nl == std::string::npos) return false;
+            i = nl + 1;
+        } else if (text.compare(i, 2, "/*") == 0) {
+            size_t end = text.find("*/", i + 2);
+            if (end == std::string::npos) return false;
+            i = end + 2;
+        } else {
+            break;
+        }
+    }
+    return text.size() - i >= 6 && strncasecmp(text.c_str() + i, "vacuum", 6) == 0 &&
+           (text.size() - i == 6 || !(std::isalnum(static_cast<unsigned char>(text[i + 6])) || text[i + 6] == '_'));
 }
 
 int pragmaInt(sqlite3* db, const char* name) {
@@ -229,7 +325,17 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
         s = it->second.stmt;
     } else {
         std::string t = text(sqlText);
+        if (startsWithVacuum(t)) return failure(env, 1, "VACUUM is not allowed from SQL.", 2037);
+        Refusal refusal;
+        sqlite3_set_authorizer(db, refuseReserved, &refusal);
         int rc = sqlite3_prepare_v2(db, t.c_str(), int(t.size()), &s, nullptr);
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        if (refusal.message) {
+            sqlite3_finalize(s);
+            std::vector<std::string> args;
+            if (!refusal.argument.empty()) args.push_back(refusal.argument);
+            return failure(env, 1, refusal.message, refusal.detail, args);
+        }
         if (rc != SQLITE_OK) return failureOf(env, db, rc);
         if (!s) return failure(env, 1, "The SQL text holds no statement.", -1);
         uint32_t m = kinds ? kinds->getLengthProperty() : 0;

@@ -74,6 +74,25 @@ public class SqlBasics extends Sprite {
     trace("aggregate: " + r.data[0].c + " " + r.data[0].m + " complete " + r.complete);
 
     tryIt("syntax error", function ():void { run("selec * from t"); });
+    var reserved:Array = ["begin", "BEGIN IMMEDIATE TRANSACTION", "commit", "end", "rollback", "savepoint a",
+                          "release a", "rollback to a", "pragma user_version", "select * from pragma_table_info('t')",
+                          "attach database ':memory:' as x", " -- note\n VACUUM", "vacuum", "analyze",
+                          "create virtual table v using fts5(x)"];
+    for each (var sql:String in reserved) {
+      try {
+        run(sql);
+        trace("reserved " + sql + ": allowed");
+      } catch (e:SQLError) {
+        trace("reserved " + sql + ": " + e.errorID + " " + e.detailID + " " + e.details + " [" + e.detailArguments + "]");
+      }
+    }
+    tryIt("vacuumed name is a name", function ():* { return run("select 1 as vacuumed").data[0].vacuumed; });
+    tryIt("detach is allowed", function ():void { run("detach database zz"); });
+    try {
+      run("select * from nowhere");
+    } catch (e:SQLError) {
+      trace("missing table: " + e.detailID + " [" + e.detailArguments.join("|") + "]");
+    }
     tryIt("missing values", function ():void { run("insert into t (name, score) values (:a, :b)", {":a": "x"}); });
     tryIt("unknown names", function ():void { run("insert into t (name, score, n) values (:a, :b, :c)", {":a": "x", ":b": 1, ":zz": 2}); });
     tryIt("constraint", function ():void { run("insert into t (name) values ('ann')"); });
