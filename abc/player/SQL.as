@@ -83,6 +83,10 @@ internal native function sqlInfo(id:int, what:int):Number;
 [native("sql_execute")]
 internal native function sqlExecute(id:int, statement:int, text:String, names:Array, indexes:Array, kinds:Array,
                                     values:Array, prefetch:int, blobs:ByteArray):Array;
+[native("sql_attach")]
+internal native function sqlAttach(id:int, name:String, path:String, key:ByteArray):Array;
+[native("sql_reencrypt")]
+internal native function sqlReencrypt(id:int, key:ByteArray):Array;
 [native("sql_finalize")]
 internal native function sqlFinalize(statement:int):void;
 [native("sql_complete")]
@@ -360,13 +364,13 @@ public class SQLConnection extends EventDispatcher {
         checkConnected();
         checkNotInTransaction();
         checkKey(encryptionKey, reference);
-        var path:String = ":memory:";
+        var path:String = null;
         if (reference != null) {
             var file:File = reference as File;
             if (file == null) PlayerGlue.throwError(ArgumentError, 3113);
             path = file.nativePath;
         }
-        run("attach", "attach database '" + path.split("'").join("''") + "' as \"" + name + "\";", responder);
+        report(this, "attach", "attach", sqlAttach(m_id, name, path, encryptionKey), responder);
     }
     public function detach(name:String, responder:Object = null):void {
         if (name == null || name == "") PlayerGlue.throwError(ArgumentError, 3102);
@@ -383,7 +387,7 @@ public class SQLConnection extends EventDispatcher {
         checkNotInTransaction();
         checkKey(newEncryptionKey, {});
         if (newEncryptionKey == null) PlayerGlue.throwError(ArgumentError, 2007, "newEncryptionKey");
-        report(this, "reencrypt", "reencrypt", [102, "Unencrypted databases may not be reencrypted.", -1], responder);
+        report(this, "reencrypt", "reencrypt", sqlReencrypt(m_id, newEncryptionKey), responder);
     }
 }
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <map>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -28,6 +30,8 @@ Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString
 struct Connection {
     sqlite3* db = nullptr;
     std::string keyedPath; // the file the codec holds a key for
+    int flags = 0;
+    std::vector<std::string> attachedKeyed; // attached files the codec holds keys for
 };
 
 struct Statement {
@@ -77,6 +81,7 @@ int engineDetail(const std::string& message, std::vector<std::string>& args) {
         {"index ", " already exists", 2062},    {"no such index: ", "", 2081},
         {"no such function: ", "", 2094},       {"no such savepoint: ", "", 2508},
         {"unrecognized token: \"", "\"", 2209}, {"no such collation sequence: ", "", 2067},
+        {"no such database: ", "", 2408},
     };
     for (const Pattern& p : patterns) {
         size_t a = std::strlen(p.prefix), b = std::strlen(p.suffix);
@@ -257,6 +262,7 @@ ScriptObject* sql_open(MethodEnv* env, String* path, int32_t flags, int32_t page
     int32_t id = nextId();
     connections()[id].db = db;
     if (keyed) connections()[id].keyedPath = p;
+    connections()[id].flags = flags;
     AvmCore* core = env->core();
     Atom parts[2] = {core->intToAtom(0), core->intToAtom(id)};
     return env->toplevel()->newArray(2, parts);
@@ -267,6 +273,7 @@ ScriptObject* sql_close(MethodEnv* env, int32_t id) {
     if (it == connections().end()) return nullptr;
     sqlite3* db = it->second.db;
     std::string keyedPath = it->second.keyedPath;
+    std::vector<std::string> attachedKeyed = it->second.attachedKeyed;
     connections().erase(it);
     for (auto s = statements().begin(); s != statements().end();) {
         if (s->second.connection == id) {
@@ -285,6 +292,7 @@ ScriptObject* sql_close(MethodEnv* env, int32_t id) {
         sqlite3_close_v2(db);
     }
     if (!keyedPath.empty()) coreplayer::sqlCodecSetKey(keyedPath, nullptr, 0);
+    for (const std::string& attached : attachedKeyed) coreplayer::sqlCodecSetKey(attached, nullptr, 0);
     return f;
 }
 
@@ -497,4 +505,88 @@ void sql_finalize(MethodEnv*, int32_t statement) {
 bool sql_complete(MethodEnv*, String* sqlText) {
     std::string t = text(sqlText);
     return sqlite3_complete(t.c_str()) != 0;
+}
+
+ScriptObject* sql_attach(MethodEnv* env, int32_t id, String* name, String* path, ScriptObject* key) {
+    auto it = connections().find(id);
+    if (it == connections().end()) return failure(env, 1, "Database must be open to perform this operation.", 1002);
+    sqlite3* db = it->second.db;
+    std::string p = path ? text(path) : ":memory:";
+    ByteArray* keyBytes = key ? &static_cast<ByteArrayObject*>(key)->getByteArray() : nullptr;
+    bool keyed = keyBytes && keyBytes->getLength() > 0 && path;
+    if (keyed) {
+        struct stat st;
+        if (::stat(p.c_str(), &st) == 0 && st.st_size > 0 && !coreplayer::sqlCodecFileIsEncrypted(p))
+            return failure(env, 14, "An encryption key cannot be specified when the database is not encrypted.", 1011);
+        // The attached file goes through the codec only when the main one does.
+        if (it->second.keyedPath.empty()) return failure(env, 14, "The requested database configuration is not supported.", -1);
+        coreplayer::sqlCodecSetKey(p, keyBytes->getArray(), keyBytes->getLength());
+    }
+    std::string quotedPath, quotedName;
+    for (char c : p) quotedPath += c == '\'' ? std::string("''") : std::string(1, c);
+    for (char c : text(name)) quotedName += c == '"' ? std::string("\"\"") : std::string(1, c);
+    std::string sql = "attach database '" + quotedPath + "' as \"" + quotedName + "\";";
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
+        return failureOf(env, db, rc);
+    }
+    if (keyed) {
+        // A new attached file gets the codec's room in every page too.
+        int reserve = 32;
+        sqlite3_file_control(db, text(name).c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        it->second.attachedKeyed.push_back(p);
+    }
+    return nullptr;
+}
+
+ScriptObject* sql_reencrypt(MethodEnv* env, int32_t id, ScriptObject* key) {
+    auto it = connections().find(id);
+    if (it == connections().end()) return failure(env, 1, "Database must be open to perform this operation.", 1002);
+    Connection& c = it->second;
+    if (c.keyedPath.empty() || !coreplayer::sqlCodecFileIsEncrypted(c.keyedPath))
+        return failure(env, 102, "Unencrypted databases may not be reencrypted.", -1);
+    if (!sqlite3_get_autocommit(c.db)) return failure(env, 5, "database is locked", -1);
+    ByteArray& keyBytes = static_cast<ByteArrayObject*>(key)->getByteArray();
+    // Every page written again under the new key into a new file, which
+    // then takes the old one's place; the old file stays whole until then.
+    std::string fresh = c.keyedPath + ".rekey";
+    ::unlink(fresh.c_str());
+    coreplayer::sqlCodecSetKey(fresh, keyBytes.getArray(), keyBytes.getLength());
+    std::string quoted;
+    for (char ch : fresh) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+    int rc = sqlite3_exec(c.db, ("vacuum into '" + quoted + "';").c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        ScriptObject* f = failureOf(env, c.db, rc);
+        coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
+        ::unlink(fresh.c_str());
+        return f;
+    }
+    for (auto s = statements().begin(); s != statements().end();) {
+        if (s->second.connection == id) {
+            sqlite3_finalize(s->second.stmt);
+            s = statements().erase(s);
+        } else {
+            ++s;
+        }
+    }
+    sqlite3_close_v2(c.db);
+    c.db = nullptr;
+    coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
+    bool moved = ::rename(fresh.c_str(), c.keyedPath.c_str()) == 0;
+    if (moved) coreplayer::sqlCodecSetKey(c.keyedPath, keyBytes.getArray(), keyBytes.getLength());
+    else ::unlink(fresh.c_str());
+    rc = sqlite3_open_v2(c.keyedPath.c_str(), &c.db, c.flags, coreplayer::sqlCodecVfsName());
+    if (rc == SQLITE_OK) sqlite3_exec(c.db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK || !moved) {
+        ScriptObject* f = failure(env, moved ? rc : 10, moved ? sqlite3_errmsg(c.db) : "disk I/O error", -1);
+        if (rc != SQLITE_OK) {
+            sqlite3_close(c.db);
+            std::string path = c.keyedPath;
+            connections().erase(it);
+            coreplayer::sqlCodecSetKey(path, nullptr, 0);
+        }
+        return f;
+    }
+    return nullptr;
 }

@@ -35,3 +35,10 @@ skarvel::ScriptObject* sql_execute(skarvel::MethodEnv* env, int32_t id, int32_t 
 void sql_finalize(skarvel::MethodEnv* env, int32_t statement);
 // Whether the text ends in a complete statement.
 bool sql_complete(skarvel::MethodEnv* env, skarvel::String* text);
+// Attaches a database (a null path: in memory), with a key for an
+// encrypted one when the main database is encrypted.
+skarvel::ScriptObject* sql_attach(skarvel::MethodEnv* env, int32_t id, skarvel::String* name, skarvel::String* path,
+                                  skarvel::ScriptObject* key);
+// Writes every page again under a new key; 102 for a database that is not
+// encrypted.
+skarvel::ScriptObject* sql_reencrypt(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* key);

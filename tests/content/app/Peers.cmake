@@ -37,20 +37,22 @@ if(MODE STREQUAL "crypt")
   run_movie("")
   run_movie(${DIR}/SqlCrypt.restart.expected)
   file(STRINGS "${store}/crypt.db" clear REGEX "secret-word")
-  if(clear)
+  file(STRINGS "${store}/other.db" clear2 REGEX "attached-secret")
+  if(clear OR clear2)
     message(FATAL_ERROR "the encrypted database holds its rows in the clear")
   endif()
   if(EXISTS "${store}/crypt.db-journal")
     message(FATAL_ERROR "a journal was left behind")
   endif()
-  execute_process(COMMAND ${PYTHON} ${DECODER} 01080f161d242b323940474e555c636a "${store}/crypt.db" ${OUT}/plain.db
+  # The second run re-encrypted the file under its third key.
+  execute_process(COMMAND ${PYTHON} ${DECODER} 030a11181f262d343b424950575e656c "${store}/crypt.db" ${OUT}/plain.db
                   RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the decoder refused the file: ${err}")
   endif()
   file(WRITE ${OUT}/want.txt "200|9950.0|secret-word-99|changed\nok\n")
   shell_query(${OUT}/plain.db "select count(*), sum(n), max(word), (select word from secrets where id = 1) from secrets; pragma integrity_check;" ${OUT}/want.txt)
-  execute_process(COMMAND ${PYTHON} ${DECODER} 02090f161d242b323940474e555c636a "${store}/crypt.db" ${OUT}/wrong.db
+  execute_process(COMMAND ${PYTHON} ${DECODER} 01080f161d242b323940474e555c636a "${store}/crypt.db" ${OUT}/wrong.db
                   RESULT_VARIABLE rc ERROR_QUIET)
   if(rc EQUAL 0)
     message(FATAL_ERROR "the decoder accepted a wrong key")

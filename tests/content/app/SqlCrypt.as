@@ -19,7 +19,7 @@ public class SqlCrypt extends Sprite {
   private function tryOpen(label:String, f:File, k:ByteArray):SQLConnection {
     var c:SQLConnection = new SQLConnection();
     try {
-      c.open(f, "update", false, 1024, k);
+      c.open(f, "create", false, 1024, k);
       trace(label + ": opened");
       return c;
     } catch (e:SQLError) {
@@ -62,7 +62,30 @@ public class SqlCrypt extends Sprite {
     trace("page size: " + r.pageSize);
     exec(r, "update secrets set word = 'changed' where id = 1");
     trace("after update: " + exec(r, "select word from secrets where id = 1")[0].word);
+    var other:File = File.applicationStorageDirectory.resolvePath("other.db");
+    r.attach("other", other, null, key(5));
+    exec(r, "create table other.o (v text)");
+    exec(r, "insert into other.o values ('attached-secret')");
+    trace("attached: " + exec(r, "select v from other.o")[0].v);
+    r.detach("other");
+    r.reencrypt(key(3));
+    trace("reencrypted, still open: " + exec(r, "select count(*) as c from secrets")[0].c);
     r.close();
+    tryOpen("old key after reencrypt", f, key(1));
+    var again:SQLConnection = tryOpen("new key after reencrypt", f, key(3));
+    trace("rows: " + exec(again, "select count(*) as c from secrets")[0].c);
+    again.close();
+    var p:SQLConnection = new SQLConnection();
+    p.open(File.applicationStorageDirectory.resolvePath("plain.db"));
+    try {
+      p.reencrypt(key(3));
+    } catch (e:SQLError) {
+      trace("reencrypt a plain file: " + e.errorID);
+    }
+    p.close();
+    var o:SQLConnection = tryOpen("attached file with its key", other, key(5));
+    trace("attached rows: " + exec(o, "select v from o")[0].v);
+    o.close();
   }
 }
 }
