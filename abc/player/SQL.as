@@ -65,6 +65,7 @@ import tevix.events.SQLUpdateEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.filesystem.File;
+import tevix.system.Security;
 import tevix.utils.ByteArray;
 import tevix.utils.Timer;
 
@@ -171,6 +172,10 @@ internal final class SQLErrors {
         if (sync) run();
         else later(run);
     }
+    // The database is for content of the application sandbox only.
+    public static function needApplication():void {
+        if (Security.sandboxType != Security.APPLICATION) PlayerGlue.throwError(SecurityError, 3205);
+    }
     public static function later(then:Function):void {
         var t:Timer = new Timer(1, 1);
         t.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void { t.stop(); then(); });
@@ -189,7 +194,10 @@ public class SQLConnection extends EventDispatcher {
     private var m_style:String = "default";
     private var m_lastInsert:Number = 0;
 
-    public function SQLConnection() { super(); }
+    public function SQLConnection() {
+        SQLErrors.needApplication();
+        super();
+    }
 
     public static function get isSupported():Boolean { return true; }
 
@@ -400,7 +408,10 @@ public class SQLStatement extends EventDispatcher {
     private var m_executing:Boolean = false;
     private var m_results:Array = [];
 
-    public function SQLStatement() { super(); }
+    public function SQLStatement() {
+        SQLErrors.needApplication();
+        super();
+    }
 
     public function get executing():Boolean { return m_executing; }
     public function get sqlConnection():SQLConnection { return m_connection; }
