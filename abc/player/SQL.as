@@ -88,6 +88,10 @@ internal native function sqlExecute(id:int, statement:int, text:String, names:Ar
 internal native function sqlAttach(id:int, name:String, path:String, key:ByteArray):Array;
 [native("sql_reencrypt")]
 internal native function sqlReencrypt(id:int, key:ByteArray):Array;
+[native("sql_watchUpdates")]
+internal native function sqlWatchUpdates(id:int, on:Boolean):void;
+[native("sql_takeUpdates")]
+internal native function sqlTakeUpdates(id:int):Array;
 [native("sql_finalize")]
 internal native function sqlFinalize(statement:int):void;
 [native("sql_complete")]
@@ -201,6 +205,34 @@ public class SQLConnection extends EventDispatcher {
 
     public static function get isSupported():Boolean { return true; }
 
+    private function watching():Boolean {
+        return hasEventListener("insert") || hasEventListener("update") || hasEventListener("delete");
+    }
+    override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+                                              priority:int = 0, useWeakReference:Boolean = false):void {
+        super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+        if (m_id != 0 && (type == "insert" || type == "update" || type == "delete")) sqlWatchUpdates(m_id, true);
+    }
+    override public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
+        super.removeEventListener(type, listener, useCapture);
+        if (m_id != 0 && !watching()) sqlWatchUpdates(m_id, false);
+    }
+    // The changes a statement made, as events on the connection.
+    player_internal function dispatchUpdates():void {
+        if (m_id == 0) return;
+        var list:Array = sqlTakeUpdates(m_id);
+        if (list == null) return;
+        var deliver:Function = function ():void {
+            for (var i:int = 0; i < list.length; i += 3) {
+                var kind:int = list[i];
+                var type:String = kind == 9 ? "delete" : kind == 18 ? "insert" : kind == 23 ? "update" : "unknown";
+                dispatchEvent(new SQLUpdateEvent(type, false, false, list[i + 1], list[i + 2]));
+            }
+        };
+        if (m_sync) deliver();
+        else SQLErrors.later(deliver);
+    }
+
     player_internal function get connectionId():int { return m_id; }
     player_internal function get synchronous():Boolean { return m_sync; }
     player_internal function set lastInsert(value:Number):void { m_lastInsert = value; }
@@ -288,7 +320,10 @@ public class SQLConnection extends EventDispatcher {
             existed = file.exists;
         }
         var r:Array = sqlOpen(path, flags, pageSize, autoCompact, existed, encryptionKey);
-        if (r[0] == 0) m_id = r[1];
+        if (r[0] == 0) {
+            m_id = r[1];
+            if (watching()) sqlWatchUpdates(m_id, true);
+        }
         report(this, "open", "open", r[0] == 0 ? null : r, responder);
     }
 
@@ -492,6 +527,7 @@ public class SQLStatement extends EventDispatcher {
 
     private function step(r:Array, responder:Object):void {
         var connection:SQLConnection = m_connection;
+        connection.dispatchUpdates();
         if (r[0] != 0) {
             m_executing = false;
             m_statement = 0;

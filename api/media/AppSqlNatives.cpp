@@ -32,7 +32,19 @@ struct Connection {
     std::string keyedPath; // the file the codec holds a key for
     int flags = 0;
     std::vector<std::string> attachedKeyed; // attached files the codec holds keys for
+    // Changes seen by the update hook while someone listens: kind, table, row id.
+    struct Change {
+        int kind;
+        std::string table;
+        sqlite3_int64 row;
+    };
+    std::vector<Change> changes;
 };
+
+void noteChange(void* context, int kind, const char*, const char* table, sqlite3_int64 row) {
+    auto* c = static_cast<Connection*>(context);
+    if (c->changes.size() < 100000) c->changes.push_back({kind, table ? table : "", row});
+}
 
 struct Statement {
     int32_t connection = 0;
@@ -589,4 +601,27 @@ ScriptObject* sql_reencrypt(MethodEnv* env, int32_t id, ScriptObject* key) {
         return f;
     }
     return nullptr;
+}
+
+void sql_watchUpdates(MethodEnv*, int32_t id, bool on) {
+    auto it = connections().find(id);
+    if (it == connections().end()) return;
+    // std::map keeps the element where it is: the hook may hold its address.
+    sqlite3_update_hook(it->second.db, on ? noteChange : nullptr, on ? &it->second : nullptr);
+    if (!on) it->second.changes.clear();
+}
+
+ScriptObject* sql_takeUpdates(MethodEnv* env, int32_t id) {
+    auto it = connections().find(id);
+    if (it == connections().end() || it->second.changes.empty()) return nullptr;
+    AvmCore* core = env->core();
+    ScriptObject* list = env->toplevel()->newArray();
+    uint32_t i = 0;
+    for (const Connection::Change& c : it->second.changes) {
+        list->setUintProperty(i++, core->intToAtom(c.kind));
+        list->setUintProperty(i++, str(env, c.table));
+        list->setUintProperty(i++, core->doubleToAtom(double(c.row)));
+    }
+    it->second.changes.clear();
+    return list;
 }

@@ -42,3 +42,8 @@ skarvel::ScriptObject* sql_attach(skarvel::MethodEnv* env, int32_t id, skarvel::
 // Writes every page again under a new key; 102 for a database that is not
 // encrypted.
 skarvel::ScriptObject* sql_reencrypt(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* key);
+// Update notification: while on, the connection's inserts, updates and
+// deletes are collected; take answers [kind (9 delete, 18 insert, 23
+// update), table, row id, ...] or null.
+void sql_watchUpdates(skarvel::MethodEnv* env, int32_t id, bool on);
+skarvel::ScriptObject* sql_takeUpdates(skarvel::MethodEnv* env, int32_t id);

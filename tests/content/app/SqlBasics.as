@@ -7,6 +7,7 @@ import tevix.display.Sprite;
 import tevix.errors.SQLError;
 import tevix.events.SQLErrorEvent;
 import tevix.events.SQLEvent;
+import tevix.events.SQLUpdateEvent;
 import tevix.filesystem.File;
 import tevix.utils.ByteArray;
 
@@ -136,6 +137,23 @@ public class SqlBasics extends Sprite {
     page = pager.getResult();
     trace("last page: " + page.data.length + " " + page.data[1].name + " complete " + page.complete + " executing " + pager.executing);
     trace("total changes: " + db.totalChanges);
+    var changes:Array = [];
+    var onChange:Function = function (e:SQLUpdateEvent):void { changes.push(e.type + " " + e.table + " " + e.rowID); };
+    db.addEventListener(SQLUpdateEvent.INSERT, onChange);
+    db.addEventListener(SQLUpdateEvent.UPDATE, onChange);
+    db.addEventListener(SQLUpdateEvent.DELETE, onChange);
+    var ins:SQLStatement = new SQLStatement();
+    ins.sqlConnection = db;
+    ins.text = "insert into t (name) values ('watched')";
+    ins.addEventListener(SQLEvent.RESULT, function (e:SQLEvent):void { changes.push("result"); });
+    ins.execute();
+    run("update t set score = 9 where name = 'watched'");
+    run("delete from t where name = 'watched' or name = 'p0'");
+    db.removeEventListener(SQLUpdateEvent.INSERT, onChange);
+    db.removeEventListener(SQLUpdateEvent.UPDATE, onChange);
+    db.removeEventListener(SQLUpdateEvent.DELETE, onChange);
+    run("insert into t (name) values ('unwatched')");
+    trace("updates: " + changes.join(", "));
     db.close();
     tryIt("after close", function ():* { return db.connected + " " + db.inTransaction + " " + db.lastInsertRowID; });
 
