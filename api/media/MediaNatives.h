@@ -6,3 +6,9 @@
 #include "api/media/NetNatives.h"
 #include "api/media/TextNatives.h"
 #include "api/media/SoundNatives.h" // the script sound classes
+// The file classes of the application sandbox.
+#include "api/media/AppFileNatives.h"
+// The SQL database classes.
+#include "api/media/AppSqlNatives.h"
+// The encrypted local store.
+#include "api/media/AppStoreNatives.h"

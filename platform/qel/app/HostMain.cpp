@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "api/display/InputController.h"
+#include "api/media/AppPlatformFile.h"
 #include "api/media/TextInput.h"
 #include "gc/GCHeap.h"
 #include "gc/GCHeapConfig.h"
@@ -72,16 +73,38 @@ struct TempBundle {
     }
 };
 
-std::string defaultDocumentsFolder(const std::string& appID) {
+// $XDG_DATA_HOME/qel: every application's folder lies below it.
+std::string applicationDataRoot() {
     std::string base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
     else base = "/tmp";
-    // The id names a folder: keep it to one path component.
+    return base + "/qel";
+}
+
+// The id names a folder: keep it to one path component.
+std::string applicationFolderName(const std::string& appID) {
     std::string safe;
     for (char c : appID) safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') ? c : '_';
     if (safe.empty() || safe == "." || safe == "..") safe = "app";
-    return base + "/qel/" + safe + "/Documents";
+    return safe;
+}
+
+std::string defaultDocumentsFolder(const std::string& appID) {
+    return applicationDataRoot() + "/" + applicationFolderName(appID) + "/Documents";
+}
+
+// What the file classes of the sandbox name: the storage folder lies in the
+// application's folder under the data root, beside its Documents.
+void setApplicationStorage(const std::string& appID, const std::string& documents) {
+    coreplayer::AppStorage& storage = coreplayer::AppStorage::shared();
+    storage.applicationId = applicationFolderName(appID);
+    storage.dataRoot = applicationDataRoot();
+    storage.documentsDir = documents;
+    storage.resourceDir = coreplayer::NetOptions::shared().appRoot;
+    const char* home = std::getenv("HOME");
+    storage.userDir = home && *home ? home : "";
+    storage.desktopDir = storage.userDir.empty() ? "" : storage.userDir + "/Desktop";
 }
 
 void lifeTraceSink(uint32_t category, const char* line) { qelhost::traceLogLine(category, line); }
@@ -217,6 +240,7 @@ int runHost(const qelhost::HostOptions& options) {
 
     // Process settings: configuration files from the bundle folder, then the logs.
     std::string documents = defaultDocumentsFolder(descriptor.appID());
+    setApplicationStorage(descriptor.appID(), documents);
     qelhost::CTFileManager files(documents);
     if (!options.logDir.empty()) {
         if (!qelhost::CTFileManager::makeFolders(options.logDir)) return fail("cannot make the log folder " + options.logDir);
@@ -525,7 +549,8 @@ int runHost(const qelhost::HostOptions& options) {
                 // clock waits (in real time, up to kIoWaitMs a frame) while a
                 // transfer is still getting its next result.
                 auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIoWaitMs);
-                while (coreplayer::URLStreamProvider::busyTransfers() > 0 && std::chrono::steady_clock::now() < giveUp)
+                while ((coreplayer::URLStreamProvider::busyTransfers() > 0 || coreplayer::appFileWorkInFlight() > 0) &&
+                       std::chrono::steady_clock::now() < giveUp)
                     std::this_thread::sleep_for(std::chrono::microseconds(500));
                 virtualClock.setMs(tickAt);
             } else {

@@ -1,0 +1,602 @@
+// The SQL database of the application sandbox: SQLConnection and
+// SQLStatement over the system's SQLite. The checks, the text of
+// transactions and savepoints, the parameter kinds and the conversion of
+// stored values by their column's declared type are done here; the engine
+// calls are natives on connection and statement ids. A synchronous
+// connection throws its errors; an asynchronous one runs each operation in
+// call order and reports it on the next timer phase.
+package tevix.errors {
+
+public class SQLErrorOperation {
+    public static const ANALYZE:String = "analyze";
+    public static const ATTACH:String = "attach";
+    public static const BEGIN:String = "begin";
+    public static const CLOSE:String = "close";
+    public static const COMMIT:String = "commit";
+    public static const COMPACT:String = "compact";
+    public static const DEANALYZE:String = "deanalyze";
+    public static const DETACH:String = "detach";
+    public static const EXECUTE:String = "execute";
+    public static const OPEN:String = "open";
+    public static const REENCRYPT:String = "reencrypt";
+    public static const RELEASE_SAVEPOINT:String = "releaseSavepoint";
+    public static const ROLLBACK:String = "rollback";
+    public static const ROLLBACK_TO_SAVEPOINT:String = "rollbackToSavepoint";
+    public static const SCHEMA:String = "schema";
+    public static const SET_SAVEPOINT:String = "setSavepoint";
+}
+
+public class SQLError extends Error {
+    private var m_operation:String;
+    private var m_details:String;
+    private var m_detailID:int;
+    private var m_detailArgs:Array;
+    public function SQLError(operation:String, details:String = "", message:String = "", id:int = 0,
+                             detailID:int = -1, detailArgs:Array = null) {
+        super(message, id);
+        m_operation = operation;
+        m_details = details == null ? "" : details;
+        m_detailID = detailID;
+        m_detailArgs = detailArgs == null ? [] : detailArgs;
+    }
+    public function get details():String { return m_details; }
+    public function get detailID():int { return m_detailID; }
+    public function get detailArguments():Array { return m_detailArgs; }
+    public function get operation():String { return m_operation; }
+    public function toString():String {
+        var s:String = "SQLError: '" + message + "', details:'" + m_details + "', operation:'" + m_operation + "'";
+        if (m_detailID != -1) s += ", detailID:'" + m_detailID + "'";
+        return s;
+    }
+}
+
+}
+
+package tevix.data {
+
+import tevix.errors.IllegalOperationError;
+import tevix.errors.SQLError;
+import tevix.events.Event;
+import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.SQLErrorEvent;
+import tevix.events.SQLEvent;
+import tevix.events.SQLUpdateEvent;
+import tevix.events.TimerEvent;
+import tevix.events.player_internal;
+import tevix.filesystem.File;
+import tevix.system.Security;
+import tevix.utils.ByteArray;
+import tevix.utils.Timer;
+
+use namespace player_internal;
+use namespace AS3;
+
+[native("sql_open")]
+internal native function sqlOpen(path:String, flags:int, pageSize:int, autoCompact:Boolean, existed:Boolean,
+                                 key:ByteArray):Array;
+[native("sql_close")]
+internal native function sqlClose(id:int):Array;
+[native("sql_exec")]
+internal native function sqlExec(id:int, text:String):Array;
+[native("sql_info")]
+internal native function sqlInfo(id:int, what:int):Number;
+[native("sql_execute")]
+internal native function sqlExecute(id:int, statement:int, text:String, names:Array, indexes:Array, kinds:Array,
+                                    values:Array, prefetch:int, blobs:ByteArray):Array;
+[native("sql_attach")]
+internal native function sqlAttach(id:int, name:String, path:String, key:ByteArray):Array;
+[native("sql_reencrypt")]
+internal native function sqlReencrypt(id:int, key:ByteArray):Array;
+[native("sql_watchUpdates")]
+internal native function sqlWatchUpdates(id:int, on:Boolean):void;
+[native("sql_takeUpdates")]
+internal native function sqlTakeUpdates(id:int):Array;
+[native("sql_finalize")]
+internal native function sqlFinalize(statement:int):void;
+[native("sql_complete")]
+internal native function sqlComplete(text:String):Boolean;
+
+public class SQLMode {
+    public static const CREATE:String = "create";
+    public static const READ:String = "read";
+    public static const UPDATE:String = "update";
+}
+
+public class SQLColumnNameStyle {
+    public static const DEFAULT:String = "default";
+    public static const LONG:String = "long";
+    public static const SHORT:String = "short";
+}
+
+public class SQLTransactionLockType {
+    public static const DEFERRED:String = "deferred";
+    public static const EXCLUSIVE:String = "exclusive";
+    public static const IMMEDIATE:String = "immediate";
+}
+
+public class SQLCollationType {
+    public static const BINARY:String = "binary";
+    public static const NO_CASE:String = "noCase";
+}
+
+public class SQLResult {
+    private var m_data:Array;
+    private var m_rowsAffected:uint;
+    private var m_complete:Boolean;
+    private var m_rowID:Number;
+    public function SQLResult(data:Array = null, rowsAffected:Number = 0, complete:Boolean = true, rowID:Number = 0) {
+        m_data = data;
+        m_rowsAffected = uint(rowsAffected);
+        m_complete = complete;
+        m_rowID = rowID;
+    }
+    public function get data():Array { return m_data; }
+    public function get rowsAffected():Number { return m_rowsAffected; }
+    public function get complete():Boolean { return m_complete; }
+    public function get lastInsertRowID():Number { return m_rowID; }
+}
+
+// Result codes of the engine to the error ids of the player's table.
+internal final class SQLErrors {
+    private static const IDS:Object = {1: 3115, 2: 3116, 3: 3117, 4: 3118, 5: 3119, 6: 3120, 7: 3121, 8: 3122,
+                                       10: 3128, 11: 3123, 13: 3124, 14: 3125, 15: 3126, 16: 3127, 17: 3129,
+                                       18: 3130, 19: 3131, 20: 3132, 21: 3133, 22: 3134, 23: 3135, 24: 3136,
+                                       25: 3137, 26: 3138, 102: 3143};
+    public static function idOf(code:int):int {
+        var id:* = IDS[code & 0xFF];
+        return id == undefined ? -1 : int(id);
+    }
+    public static function make(operation:String, failure:Array):SQLError {
+        var id:int = idOf(failure[0]);
+        // The player's message for the id, as its errors carry it.
+        var message:String = "Error #" + id;
+        try {
+            PlayerGlue.throwError(Error, id);
+        } catch (e:Error) {
+            message = e.message;
+        }
+        return new SQLError(operation, failure[1], message, id, failure[2], failure.length > 3 ? failure[3] : []);
+    }
+    public static function deliverError(target:EventDispatcher, error:SQLError, responder:Object, sync:Boolean):void {
+        var run:Function = function ():void {
+            if (responder != null) responder.status(error);
+            else target.dispatchEvent(new SQLErrorEvent(SQLErrorEvent.ERROR, false, false, error));
+        };
+        if (sync) run();
+        else later(run);
+    }
+    public static function deliver(target:EventDispatcher, eventType:String, responder:Object, value:Object,
+                                   sync:Boolean):void {
+        var run:Function = function ():void {
+            if (value != null && responder != null) responder.result(value);
+            else if (responder != null) responder.result(new SQLEvent(eventType));
+            else target.dispatchEvent(new SQLEvent(eventType));
+        };
+        if (sync) run();
+        else later(run);
+    }
+    // The database is for content of the application sandbox only.
+    public static function needApplication():void {
+        if (Security.sandboxType != Security.APPLICATION) PlayerGlue.throwError(SecurityError, 3205);
+    }
+    public static function later(then:Function):void {
+        var t:Timer = new Timer(1, 1);
+        t.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void { t.stop(); then(); });
+        t.start();
+    }
+}
+
+public class SQLConnection extends EventDispatcher {
+    private static const SAVEPOINT_PREFIX:String = "$qel_sp$";
+    private static const LOCKS:Array = ["deferred", "exclusive", "immediate"];
+
+    private var m_id:int = 0;
+    private var m_sync:Boolean = true;
+    private var m_allowCommitRollback:Boolean = false;
+    private var m_savepoints:Array = null;
+    private var m_style:String = "default";
+    private var m_lastInsert:Number = 0;
+
+    public function SQLConnection() {
+        SQLErrors.needApplication();
+        super();
+    }
+
+    public static function get isSupported():Boolean { return true; }
+
+    private function watching():Boolean {
+        return hasEventListener("insert") || hasEventListener("update") || hasEventListener("delete");
+    }
+    override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+                                              priority:int = 0, useWeakReference:Boolean = false):void {
+        super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+        if (m_id != 0 && (type == "insert" || type == "update" || type == "delete")) sqlWatchUpdates(m_id, true);
+    }
+    override public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
+        super.removeEventListener(type, listener, useCapture);
+        if (m_id != 0 && !watching()) sqlWatchUpdates(m_id, false);
+    }
+    // The changes a statement made, as events on the connection.
+    player_internal function dispatchUpdates():void {
+        if (m_id == 0) return;
+        var list:Array = sqlTakeUpdates(m_id);
+        if (list == null) return;
+        var deliver:Function = function ():void {
+            for (var i:int = 0; i < list.length; i += 3) {
+                var kind:int = list[i];
+                var type:String = kind == 9 ? "delete" : kind == 18 ? "insert" : kind == 23 ? "update" : "unknown";
+                dispatchEvent(new SQLUpdateEvent(type, false, false, list[i + 1], list[i + 2]));
+            }
+        };
+        if (m_sync) deliver();
+        else SQLErrors.later(deliver);
+    }
+
+    player_internal function get connectionId():int { return m_id; }
+    player_internal function get synchronous():Boolean { return m_sync; }
+    player_internal function set lastInsert(value:Number):void { m_lastInsert = value; }
+
+    public function get connected():Boolean { return m_id != 0; }
+    public function get inTransaction():Boolean { return m_id != 0 && sqlInfo(m_id, 0) != 0; }
+    public function get totalChanges():Number { return m_id != 0 ? sqlInfo(m_id, 1) : 0; }
+    public function get lastInsertRowID():Number { return m_id != 0 ? m_lastInsert : 0; }
+    public function get pageSize():uint { return m_id != 0 ? uint(sqlInfo(m_id, 3)) : 0; }
+    public function get cacheSize():uint { return m_id != 0 ? uint(sqlInfo(m_id, 4)) : 0; }
+    public function set cacheSize(value:uint):void {
+        checkConnected();
+        checkNotInTransaction();
+        sqlExec(m_id, "PRAGMA cache_size = " + value + ";");
+    }
+    public function get autoCompact():Boolean { return m_id != 0 && sqlInfo(m_id, 5) != 0; }
+    public function get columnNameStyle():String { return m_id != 0 ? m_style : "default"; }
+    public function set columnNameStyle(value:String):void {
+        checkConnected();
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "columnNameStyle");
+        var style:String = value == "short" || value == "long" ? value : "default";
+        var a:Array = sqlExec(m_id, "PRAGMA short_column_names = " + (style == "short" ? 1 : 0) + ";");
+        var b:Array = sqlExec(m_id, "PRAGMA full_column_names = " + (style == "long" ? 1 : 0) + ";");
+        if (a != null || b != null) PlayerGlue.throwError(ArgumentError, 2004);
+        m_style = style;
+    }
+
+    private function checkConnected():void {
+        if (m_id == 0) PlayerGlue.throwError(IllegalOperationError, 3104);
+    }
+    private function checkNotInTransaction():void {
+        if (inTransaction) PlayerGlue.throwError(IllegalOperationError, 3103);
+    }
+    private function checkTransactionActive():void {
+        if (!m_allowCommitRollback && !inTransaction) PlayerGlue.throwError(IllegalOperationError, 3105);
+    }
+    private function checkKey(key:ByteArray, reference:Object):void {
+        if (key == null) return;
+        if (key.length != 16) PlayerGlue.throwError(ArgumentError, 3140);
+        if (reference == null) PlayerGlue.throwError(ArgumentError, 3141);
+    }
+    private function savepointName(name:String, create:Boolean = true):String {
+        if (name != null) {
+            if (name == "") PlayerGlue.throwError(ArgumentError, 3141);
+            return "\"" + name + "\"";
+        }
+        if (m_savepoints == null) m_savepoints = [];
+        if (create) {
+            var made:String = SAVEPOINT_PREFIX + m_savepoints.length;
+            m_savepoints.push(made);
+            return "\"" + made + "\"";
+        }
+        return "\"" + (m_savepoints.length > 0 ? m_savepoints.pop() : "") + "\"";
+    }
+
+    // Success or failure of an operation, as the mode and the responder ask.
+    player_internal function report(target:EventDispatcher, operation:String, eventType:String, failure:Array,
+                                    responder:Object, value:Object = null):void {
+        if (failure != null) {
+            var error:SQLError = SQLErrors.make(operation, failure);
+            if (m_sync && responder == null) throw error;
+            SQLErrors.deliverError(target, error, responder, m_sync);
+            return;
+        }
+        SQLErrors.deliver(target, eventType, responder, value, m_sync);
+    }
+
+    private function doOpen(reference:Object, openMode:String, responder:Object, autoCompact:Boolean, pageSize:int,
+                            encryptionKey:ByteArray):void {
+        if (m_id != 0) PlayerGlue.throwError(IllegalOperationError, 3101);
+        checkKey(encryptionKey, reference);
+        var flags:int;
+        if (openMode != null && openMode.indexOf("read") == 0) flags = 1;
+        else if (openMode != null && openMode.indexOf("update") == 0) flags = 2;
+        else if (openMode != null && openMode.indexOf("create") == 0) flags = 6;
+        else PlayerGlue.throwError(ArgumentError, 3114);
+        if (pageSize < 512 || pageSize > 32768 || (pageSize % 8) != 0 || (flags == 1 && pageSize != 1024))
+            PlayerGlue.throwError(ArgumentError, 3139);
+        var path:String = null;
+        var existed:Boolean = false;
+        if (reference != null) {
+            var file:File = reference as File;
+            if (file == null) PlayerGlue.throwError(ArgumentError, 3113);
+            path = file.nativePath;
+            existed = file.exists;
+        }
+        var r:Array = sqlOpen(path, flags, pageSize, autoCompact, existed, encryptionKey);
+        if (r[0] == 0) {
+            m_id = r[1];
+            if (watching()) sqlWatchUpdates(m_id, true);
+        }
+        report(this, "open", "open", r[0] == 0 ? null : r, responder);
+    }
+
+    public function open(reference:Object = null, openMode:String = "create", autoCompact:Boolean = false,
+                         pageSize:int = 1024, encryptionKey:ByteArray = null):void {
+        m_sync = true;
+        doOpen(reference, openMode, null, autoCompact, pageSize, encryptionKey);
+    }
+    public function openAsync(reference:Object = null, openMode:String = "create", responder:Object = null,
+                              autoCompact:Boolean = false, pageSize:int = 1024, encryptionKey:ByteArray = null):void {
+        if (m_id != 0) PlayerGlue.throwError(IllegalOperationError, 3101);
+        m_sync = false;
+        doOpen(reference, openMode, responder, autoCompact, pageSize, encryptionKey);
+    }
+
+    public function close(responder:Object = null):void {
+        m_allowCommitRollback = false;
+        var id:int = m_id;
+        m_id = 0;
+        m_savepoints = null;
+        report(this, "close", "close", id == 0 ? null : sqlClose(id), responder);
+    }
+
+    private function run(operation:String, text:String, responder:Object):void {
+        report(this, operation, operation, sqlExec(m_id, text), responder);
+    }
+
+    public function begin(option:String = null, responder:Object = null):void {
+        checkConnected();
+        if (!inTransaction) {
+            if (option != null && LOCKS.indexOf(option) < 0) PlayerGlue.throwError(ArgumentError, 3112);
+            run("begin", "begin " + (option == null ? "" : option) + ";", responder);
+        }
+        m_allowCommitRollback = true;
+    }
+    public function commit(responder:Object = null):void {
+        checkConnected();
+        checkTransactionActive();
+        m_allowCommitRollback = false;
+        run("commit", "commit;", responder);
+    }
+    public function rollback(responder:Object = null):void {
+        checkConnected();
+        checkTransactionActive();
+        m_allowCommitRollback = false;
+        run("rollback", "rollback;", responder);
+    }
+    public function setSavepoint(name:String = null, responder:Object = null):void {
+        checkConnected();
+        run("setSavepoint", "savepoint " + savepointName(name) + ";", responder);
+        m_allowCommitRollback = true;
+    }
+    public function releaseSavepoint(name:String = null, responder:Object = null):void {
+        checkConnected();
+        checkTransactionActive();
+        run("releaseSavepoint", "release savepoint " + savepointName(name, false) + ";", responder);
+    }
+    public function rollbackToSavepoint(name:String = null, responder:Object = null):void {
+        checkConnected();
+        checkTransactionActive();
+        run("rollbackToSavepoint", "rollback to " + savepointName(name, false) + ";", responder);
+    }
+    public function analyze(resourceName:String = null, responder:Object = null):void {
+        checkConnected();
+        run("analyze", resourceName == null ? "analyze;" : "analyze \"" + resourceName + "\";", responder);
+    }
+    public function deanalyze(responder:Object = null):void {
+        checkConnected();
+        checkNotInTransaction();
+        var failure:Array = sqlExec(m_id, "drop table if exists sqlite_stat1;");
+        report(this, "deanalyze", "deanalyze", failure, responder);
+    }
+    public function compact(responder:Object = null):void {
+        checkConnected();
+        checkNotInTransaction();
+        run("compact", "vacuum;", responder);
+    }
+    public function attach(name:String, reference:Object = null, responder:Object = null,
+                           encryptionKey:ByteArray = null):void {
+        if (name == null || name == "") PlayerGlue.throwError(ArgumentError, 3102);
+        checkConnected();
+        checkNotInTransaction();
+        checkKey(encryptionKey, reference);
+        var path:String = null;
+        if (reference != null) {
+            var file:File = reference as File;
+            if (file == null) PlayerGlue.throwError(ArgumentError, 3113);
+            path = file.nativePath;
+        }
+        report(this, "attach", "attach", sqlAttach(m_id, name, path, encryptionKey), responder);
+    }
+    public function detach(name:String, responder:Object = null):void {
+        if (name == null || name == "") PlayerGlue.throwError(ArgumentError, 3102);
+        checkConnected();
+        checkNotInTransaction();
+        run("detach", "detach database \"" + name + "\";", responder);
+    }
+    public function cancel(responder:Object = null):void {
+        checkConnected();
+        report(this, "cancel", "cancel", null, responder);
+    }
+    public function reencrypt(newEncryptionKey:ByteArray, responder:Object = null):void {
+        checkConnected();
+        checkNotInTransaction();
+        checkKey(newEncryptionKey, {});
+        if (newEncryptionKey == null) PlayerGlue.throwError(ArgumentError, 2007, "newEncryptionKey");
+        report(this, "reencrypt", "reencrypt", sqlReencrypt(m_id, newEncryptionKey), responder);
+    }
+}
+
+public class SQLStatement extends EventDispatcher {
+    private var m_sql:String = "";
+    private var m_params:Object = {};
+    private var m_connection:SQLConnection = null;
+    private var m_itemClass:Class = null;
+    private var m_statement:int = 0;
+    private var m_executing:Boolean = false;
+    private var m_results:Array = [];
+
+    public function SQLStatement() {
+        SQLErrors.needApplication();
+        super();
+    }
+
+    public function get executing():Boolean { return m_executing; }
+    public function get sqlConnection():SQLConnection { return m_connection; }
+    public function set sqlConnection(value:SQLConnection):void {
+        if (m_executing) PlayerGlue.throwError(IllegalOperationError, 3106);
+        m_connection = value;
+    }
+    public function get itemClass():Class { return m_itemClass; }
+    public function set itemClass(value:Class):void {
+        if (m_executing) PlayerGlue.throwError(IllegalOperationError, 3106);
+        m_itemClass = value;
+    }
+    public function get parameters():Object { return m_params; }
+    public function get text():String { return m_sql; }
+    public function set text(value:String):void {
+        if (value == m_sql) return;
+        if (m_executing) PlayerGlue.throwError(IllegalOperationError, 3106);
+        m_sql = value == null ? null : value.split("\r").join("\n");
+    }
+    public function clearParameters():void { m_params = {}; }
+    public function getResult():SQLResult { return m_results.length > 0 ? m_results.shift() : null; }
+
+    private function checkAllowed():void {
+        if (m_sql == null || m_sql == "") PlayerGlue.throwError(IllegalOperationError, 3108);
+        if (m_connection == null) PlayerGlue.throwError(IllegalOperationError, 3109);
+        if (!m_connection.connected) PlayerGlue.throwError(IllegalOperationError, 3104);
+    }
+
+    public function execute(prefetch:int = -1, responder:Object = null):void {
+        if (m_executing) PlayerGlue.throwError(IllegalOperationError, 3110);
+        checkAllowed();
+        var names:Array = [], indexes:Array = [], kinds:Array = [], values:Array = [];
+        for (var key:String in m_params) {
+            var v:* = m_params[key];
+            var position:Number = Number(key);
+            if (key != "" && !isNaN(position) && String(int(position)) == key) {
+                names.push(null);
+                indexes.push(int(position));
+            } else {
+                names.push(key);
+                indexes.push(0);
+            }
+            if (v === null || v === undefined) { kinds.push(4); values.push(null); }
+            else if (v is Boolean) { kinds.push(0); values.push(v ? 1 : 0); }
+            else if (v is Number && Number(v) == int(v) && !(v === -0 && 1 / v < 0)) { kinds.push(0); values.push(int(v)); }
+            else if (v is Number) { kinds.push(1); values.push(Number(v)); }
+            else if (v is String) { kinds.push(2); values.push(v); }
+            else if (v is Date) {
+                // The Julian day of the date's local calendar time.
+                var d:Date = v;
+                kinds.push(1);
+                values.push((d.time - d.timezoneOffset * 60000) / 86400000 + 2440587.5);
+            } else if (v is XML || v is XMLList) { kinds.push(2); values.push(v.toXMLString()); }
+            else {
+                var amf:ByteArray = new ByteArray();
+                amf.writeObject(v);
+                kinds.push(3);
+                values.push(amf);
+            }
+        }
+        m_executing = true;
+        step(sqlExecute(m_connection.connectionId, 0, m_sql, names, indexes, kinds, values, prefetch, m_blobs), responder);
+    }
+    private var m_blobs:ByteArray = new ByteArray();
+
+    public function next(prefetch:int = -1, responder:Object = null):void {
+        if (!m_executing) PlayerGlue.throwError(IllegalOperationError, 3107, "SQLStatement.next");
+        step(sqlExecute(m_connection.connectionId, m_statement, null, null, null, null, null, prefetch, m_blobs),
+             responder);
+    }
+
+    public function cancel():void {
+        if (!m_executing) return;
+        if (m_statement != 0) sqlFinalize(m_statement);
+        m_statement = 0;
+        m_executing = false;
+    }
+
+    private function step(r:Array, responder:Object):void {
+        var connection:SQLConnection = m_connection;
+        connection.dispatchUpdates();
+        if (r[0] != 0) {
+            m_executing = false;
+            m_statement = 0;
+            connection.report(this, "execute", "result", r, responder);
+            return;
+        }
+        m_statement = r[1];
+        var rows:Array = null;
+        if (r[2] != null) {
+            rows = [];
+            var names:Array = r[6];
+            var affinities:Array = r[7];
+            var raw:Array = r[2];
+            for (var i:int = 0; i < raw.length; i++) {
+                var item:Object = m_itemClass == null ? {} : new m_itemClass();
+                var cells:Array = raw[i];
+                for (var c:int = 0; c < cells.length; c++) {
+                    try {
+                        item[names[c]] = convert(cells[c], affinities[c]);
+                    } catch (e:Error) {
+                        PlayerGlue.uncaught(e, this);
+                    }
+                }
+                rows.push(item);
+            }
+        }
+        m_blobs.clear();
+        var complete:Boolean = r[5];
+        if (complete) m_executing = false;
+        if (r[4] != 0) connection.lastInsert = r[4];
+        var result:SQLResult = new SQLResult(rows, r[3], complete, r[4]);
+        if (responder != null) {
+            connection.report(this, "execute", "result", null, responder, result);
+            return;
+        }
+        m_results.push(result);
+        connection.report(this, "execute", "result", null, null);
+    }
+
+    // A stored value as the column's declared type reads it.
+    private function convert(v:*, affinity:int):* {
+        if (v === null) return null;
+        if (v is Array) {
+            var b:ByteArray = new ByteArray();
+            if (v[1] > 0) b.writeBytes(m_blobs, v[0], v[1]);
+            b.position = 0;
+            return b.readObject();
+        }
+        var A:int = 65, B:int = 66;
+        if (v is String) {
+            var s:String = v;
+            if (affinity == A) { try { return new XML(s); } catch (e1:Error) { return s; } }
+            if (affinity == B) { try { return new XMLList(s); } catch (e2:Error) { return s; } }
+            if (affinity == 99) { var n:Number = Number(s); return isNaN(n) ? s : n; }
+            if (affinity == 102) return new Date(s);
+            if (affinity == 103) return s != "";
+            return s;
+        }
+        var num:Number = v;
+        if (affinity == 97) return String(num);
+        if (affinity == 102) {
+            var ms:Number = Math.floor((num - 2440587.5) * 86400000 + 0.5);
+            var utc:Date = new Date(ms);
+            return new Date(utc.fullYearUTC, utc.monthUTC, utc.dateUTC, utc.hoursUTC, utc.minutesUTC,
+                            utc.secondsUTC, utc.millisecondsUTC);
+        }
+        if (affinity == 103) return num != 0;
+        return num;
+    }
+}
+
+}
