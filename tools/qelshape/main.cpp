@@ -1,0 +1,148 @@
+// qelshape: shapes one text with the engine and prints the glyphs as
+// [gid=cluster@xoffset,yoffset+advance|...] in visual order, in font units.
+#include "text/engine/Shaper.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace qel::textengine;
+
+namespace {
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: qelshape [--font FILE[:face]] [--script TAG] [--locale L] [--level 0|1]\n"
+                 "                [--features LIST] [--no-clusters] [--no-positions] TEXT\n"
+                 "  LIST: comma-separated tags, each optionally prefixed by + or -\n");
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+uint32_t tagOf(const std::string& s) {
+    char t[4] = {' ', ' ', ' ', ' '};
+    for (size_t i = 0; i < 4 && i < s.size(); ++i) t[i] = s[i];
+    return makeTag(t[0], t[1], t[2], t[3]);
+}
+
+uint8_t scriptCodeOfTag(const std::string& tag) {
+    for (int c = 1; c < 66; ++c) {
+        uint32_t t = openTypeScriptTag(uint8_t(c));
+        if (t == tagOf(tag) && t != makeTag("DFLT")) return uint8_t(c);
+    }
+    if (tag == "deva") return 14;
+    if (tag == "beng") return 4;
+    return 0;
+}
+
+// Locale identifier to an OpenType language tag for the few the tool knows.
+uint32_t languageOfLocale(const std::string& l) {
+    struct { const char* lang; const char* tag; } kMap[] = {
+        {"ar", "ARA "}, {"he", "IWR "}, {"hi", "HIN "}, {"bn", "BEN "}, {"th", "THA "}, {"km", "KHM "},
+        {"ja", "JAN "}, {"ko", "KOR "}, {"zh", "ZHS "}, {"en", "ENG "}, {"tr", "TRK "}, {"ru", "RUS "},
+    };
+    std::string lang = l.substr(0, l.find_first_of("-_"));
+    for (auto& m : kMap)
+        if (lang == m.lang) return makeTag(m.tag);
+    return makeTag("dflt");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string fontArg, text, scriptArg, locale, features;
+    int level = 0;
+    bool clusters = true, positions = true, haveText = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) { usage(); std::exit(2); }
+            out = argv[++i];
+        };
+        if (a == "--font") value(fontArg);
+        else if (a == "--script") value(scriptArg);
+        else if (a == "--locale") value(locale);
+        else if (a == "--features") value(features);
+        else if (a == "--level") { std::string v; value(v); level = std::atoi(v.c_str()); }
+        else if (a == "--no-clusters") clusters = false;
+        else if (a == "--no-positions") positions = false;
+        else if (a == "--help" || a == "-h") { usage(); return 0; }
+        else if (!haveText) { text = a; haveText = true; }
+        else { usage(); return 2; }
+    }
+    if (fontArg.empty() || !haveText) {
+        usage();
+        return 2;
+    }
+    int face = 0;
+    std::string path = fontArg;
+    size_t colon = fontArg.rfind(':');
+    if (colon != std::string::npos && colon + 1 < fontArg.size() &&
+        fontArg.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        face = std::atoi(fontArg.c_str() + colon + 1);
+        path = fontArg.substr(0, colon);
+    }
+    std::vector<uint8_t> data;
+    if (!readFile(path, data)) {
+        std::fprintf(stderr, "qelshape: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    TextEngineAllocator* a = defaultEngineAllocator();
+    EngineStatus status = 0;
+    int faces = 0;
+    FontStream* fs = FontStream::createFromMemory(a, &status, data.data(), int64_t(data.size()), 0, &faces);
+    EngineFont* font = fs ? EngineFont::open(a, &status, fs, face) : nullptr;
+    if (!font) {
+        std::fprintf(stderr, "qelshape: %s: not a usable font (status 0x%08x)\n", path.c_str(), unsigned(status));
+        if (fs) fs->destroy(fs);
+        return 1;
+    }
+    ShapeRequest req;
+    req.text = decodeUtf8(text);
+    req.level = uint8_t(level);
+    if (!scriptArg.empty()) req.scriptCode = scriptCodeOfTag(scriptArg);
+    if (!locale.empty()) req.language = languageOfLocale(locale);
+    size_t at = 0;
+    while (at < features.size()) {
+        size_t comma = features.find(',', at);
+        std::string f = features.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        at = comma == std::string::npos ? features.size() : comma + 1;
+        if (f.empty()) continue;
+        bool on = f[0] != '-';
+        if (f[0] == '+' || f[0] == '-') f = f.substr(1);
+        req.features.push_back({tagOf(f), on});
+    }
+    ShapeResult r = shapeRun(font, req);
+    std::string out = "[";
+    char buf[96];
+    for (size_t i = 0; i < r.glyphs.size(); ++i) {
+        const GlyphElement& g = r.glyphs[i];
+        if (i) out += '|';
+        std::snprintf(buf, sizeof buf, "%u", g.glyph);
+        out += buf;
+        if (clusters) { std::snprintf(buf, sizeof buf, "=%u", g.cluster); out += buf; }
+        if (positions) {
+            if (g.xOffset || g.yOffset) { std::snprintf(buf, sizeof buf, "@%d,%d", g.xOffset, g.yOffset); out += buf; }
+            std::snprintf(buf, sizeof buf, "+%d", g.advance);
+            out += buf;
+        }
+    }
+    out += "]";
+    std::printf("%s\n", out.c_str());
+    font->destroy();
+    fs->destroy(fs);
+    if (r.status) {
+        std::fprintf(stderr, "qelshape: shaping status 0x%08x\n", unsigned(r.status));
+        return 1;
+    }
+    return 0;
+}
