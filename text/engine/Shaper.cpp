@@ -210,12 +210,17 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
                 uint32_t nikhahit = c == 0x0E33 ? 0x0E4D : 0x0ECD;
                 uint32_t aa = c == 0x0E33 ? 0x0E32 : 0x0EB2;
                 uint32_t toneLo = c == 0x0E33 ? 0x0E48 : 0x0EC8;
-                size_t at = out.size();
+                size_t at = out.size(), end0 = out.size();
                 while (at > 0 && out[at - 1] >= toneLo && out[at - 1] <= toneLo + 3) --at;
                 out.insert(out.begin() + long(at), nikhahit);
                 outCluster.insert(outCluster.begin() + long(at), clusterOf[i]);
                 out.push_back(aa);
                 outCluster.push_back(clusterOf[i]);
+                // What the first piece moved over joins its cluster.
+                if (at < end0 && at > 0) {
+                    uint32_t merged = std::min(outCluster[at - 1], outCluster[at]);
+                    for (size_t k = at - 1; k < out.size(); ++k) outCluster[k] = merged;
+                }
             } else {
                 out.push_back(c);
                 outCluster.push_back(clusterOf[i]);
@@ -238,6 +243,8 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         e.atomStart = i == 0 || !(isMark(c) || c == 0x200D || isVariationSelector(c) ||
                                   (c == 0x200C && false));
         if (i > 0 && clusterOf[i] == clusterOf[i - 1]) e.atomStart = false;
+        // An element reports the first character of its atom.
+        if (!e.atomStart && i > 0) e.cluster = std::min(e.cluster, el[i - 1].cluster);
     }
     if (shaper == kShaperArabic) arabicJoining(chars, el);
     bool marksZero = shaper == kShaperArabic || shaper == kShaperHebrew;
