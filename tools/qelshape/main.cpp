@@ -1,6 +1,10 @@
 // qelshape: shapes one text with the engine and prints the glyphs as
 // [gid=cluster@xoffset,yoffset+advance|...] in visual order, in font units.
+#include "text/engine/Bidi.h"
 #include "text/engine/Shaper.h"
+
+#include <iostream>
+#include <sstream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: qelshape [--font FILE[:face]] [--script TAG] [--locale L] [--level 0|1]\n"
                  "                [--features LIST] [--no-clusters] [--no-positions] TEXT\n"
+                 "       qelshape --levels [--level 0|1|auto] TEXT\n"
+                 "       qelshape --levels --batch   (lines of: LEVEL CODEPOINT... in hex)\n"
                  "  LIST: comma-separated tags, each optionally prefixed by + or -\n");
 }
 
@@ -58,10 +64,47 @@ uint32_t languageOfLocale(const std::string& l) {
 
 } // namespace
 
+// Bidi levels of a paragraph as one line; base level -1 takes it from the
+// first strong character.
+std::string levelsOf(const std::vector<uint32_t>& text, int base) {
+    std::vector<BidiClass> cls(text.size());
+    for (size_t i = 0; i < text.size(); ++i) cls[i] = bidiClass(text[i]);
+    uint8_t b = base < 0 ? firstStrongLevel(cls.data(), cls.size()) : uint8_t(base);
+    std::vector<uint8_t> levels(text.size(), b);
+    resolveBidiClasses(cls.data(), cls.size(), b, levels.data());
+    resetLineWhitespace(cls.data(), cls.size(), b, levels.data());
+    std::string out;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (i) out += ' ';
+        out += std::to_string(levels[i]);
+    }
+    return out;
+}
+
+int printLevels(const std::string& text, const std::string& levelArg, bool batch) {
+    auto baseOf = [](const std::string& a) { return a == "auto" ? -1 : std::atoi(a.c_str()); };
+    if (!batch) {
+        std::printf("%s\n", levelsOf(decodeUtf8(text), baseOf(levelArg)).c_str());
+        return 0;
+    }
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string base, cp;
+        in >> base;
+        std::vector<uint32_t> chars;
+        while (in >> cp) chars.push_back(uint32_t(std::strtoul(cp.c_str(), nullptr, 16)));
+        std::string out = levelsOf(chars, baseOf(base));
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    std::string fontArg, text, scriptArg, locale, features;
+    std::string fontArg, text, scriptArg, locale, features, levelArg = "0";
     int level = 0;
-    bool clusters = true, positions = true, haveText = false;
+    bool clusters = true, positions = true, haveText = false, levels = false, batch = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -72,12 +115,18 @@ int main(int argc, char** argv) {
         else if (a == "--script") value(scriptArg);
         else if (a == "--locale") value(locale);
         else if (a == "--features") value(features);
-        else if (a == "--level") { std::string v; value(v); level = std::atoi(v.c_str()); }
+        else if (a == "--level") { value(levelArg); level = std::atoi(levelArg.c_str()); }
+        else if (a == "--levels") levels = true;
+        else if (a == "--batch") batch = true;
         else if (a == "--no-clusters") clusters = false;
         else if (a == "--no-positions") positions = false;
         else if (a == "--help" || a == "-h") { usage(); return 0; }
         else if (!haveText) { text = a; haveText = true; }
         else { usage(); return 2; }
+    }
+    if (levels) {
+        if (!haveText && !batch) { usage(); return 2; }
+        return printLevels(text, levelArg, batch);
     }
     if (fontArg.empty() || !haveText) {
         usage();

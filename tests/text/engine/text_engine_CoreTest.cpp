@@ -245,3 +245,39 @@ TEST(EngineUnicode, Properties) {
 }
 
 } // namespace
+
+#include "text/engine/Bidi.h"
+
+namespace {
+
+std::vector<uint8_t> levelsOf(std::initializer_list<uint32_t> chars, uint8_t base) {
+    std::vector<uint32_t> v(chars);
+    return resolveBidiLevels(v.data(), v.size(), base);
+}
+
+TEST(EngineBidi, ExplicitLevelsAndNumbers) {
+    // Latin, RLE, Latin, PDF at base 0: the embedded letters go to level 2,
+    // the explicit characters take the level before them.
+    EXPECT_EQ(levelsOf({'a', 'b', 'c', 0x202B, 'd', 'e', 'f', 0x202C}, 0),
+              (std::vector<uint8_t>{0, 0, 0, 0, 2, 2, 2, 2}));
+    // European digits after Arabic letters become Arabic numbers.
+    EXPECT_EQ(levelsOf({0x627, 0x644, ' ', '1', '2'}, 0), (std::vector<uint8_t>{1, 1, 1, 2, 2}));
+    // A left-to-right paragraph without right-to-left characters stays at 0.
+    EXPECT_EQ(levelsOf({'a', '(', '1', ')'}, 0), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+TEST(EngineBidi, EmbeddingOverflowIsBounded) {
+    // 70 RLE/LRE pairs: levels stop at 61, and the PDFs first take back the
+    // embeddings that overflowed.
+    std::vector<uint32_t> text;
+    for (int i = 0; i < 70; ++i) text.push_back(i % 2 ? 0x202A : 0x202B);
+    text.push_back('a');
+    for (int i = 0; i < 70; ++i) text.push_back(0x202C);
+    text.push_back('b');
+    auto levels = resolveBidiLevels(text.data(), text.size(), 0);
+    EXPECT_LE(*std::max_element(levels.begin(), levels.end()), 62);
+    EXPECT_EQ(levels.back(), 0);
+    EXPECT_EQ(levels[70] % 2, 0); // 'a' at an even level
+}
+
+} // namespace
