@@ -25,6 +25,8 @@ struct GlyphElement {
     uint8_t syllable = 0;
     uint8_t ligLevel = 2;      // ligature level of the boundary before this element
     uint8_t kernFlag = 1;      // kerning flag of the boundary before this element
+    uint8_t joiner = 2;        // Indic joiner state of the boundary before: 0 ZWNJ, 1 ZWJ, 2 none
+    bool wordStart = false;    // a word boundary lies before this element
     bool zeroAdvance = false;
     bool isSpace = false;      // synthesized space: keeps its width, never substituted
 };

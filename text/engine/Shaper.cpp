@@ -1,5 +1,6 @@
 #include "text/engine/Shaper.h"
 
+#include "text/engine/IndicShaper.h"
 #include "text/engine/UnicodeData.h"
 
 #include <algorithm>
@@ -243,10 +244,15 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         e.atomStart = i == 0 || !(isMark(c) || c == 0x200D || isVariationSelector(c) ||
                                   (c == 0x200C && false));
         if (i > 0 && clusterOf[i] == clusterOf[i - 1]) e.atomStart = false;
+        // A virama joins the following consonant of its script.
+        if (i > 0 && isJoiningVirama(chars[i - 1]) && isIndicConsonant(c) && scriptOf(c) == scriptOf(chars[i - 1]))
+            e.atomStart = false;
         // An element reports the first character of its atom.
         if (!e.atomStart && i > 0) e.cluster = std::min(e.cluster, el[i - 1].cluster);
     }
     if (shaper == kShaperArabic) arabicJoining(chars, el);
+    bool indic = shaper == kShaperIndic || shaper == kShaperKhmer;
+    if (indic) analyzeIndicSyllables(chars, el, shaper == kShaperKhmer);
     bool marksZero = shaper == kShaperArabic || shaper == kShaperHebrew;
     uint8_t ligAfterZwj = shaper == kShaperArabic ? 0 : 4;
     uint8_t ligAfterZwnj = 0;
@@ -356,6 +362,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     std::vector<Feature> gpos = {{T("mark")}, {T("mkmk")}, {T("kern"), Feature::kKerning, 1}};
     if (shaper == kShaperArabic) gpos.push_back({T("curs")});
     if (shaper == kShaperTibetan) { gpos.push_back({T("abvm")}); gpos.push_back({T("blwm")}); }
+    if (indic) { gpos.push_back({T("abvm")}); gpos.push_back({T("blwm")}); gpos.push_back({T("dist")}); }
     auto applyUser = [&](std::vector<Feature>& list, bool isGsub) {
         for (const FeatureSetting& f : req.features) {
             auto it = std::find_if(list.begin(), list.end(), [&](const Feature& x) { return x.tag == f.tag; });
@@ -376,6 +383,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         LayoutRequest lr{table, scriptTag, req.language, tags.data(), uint32_t(tags.size()), matchFilter, &fs};
         applyLayoutFeatures(font, lr, store, 0, el.size());
     };
+    if (indic) scriptTag = shapeIndicGsub(font, scriptTag, req.language, store);
     if (font->hasGSUB()) runFeatures(T("GSUB"), gsub);
 
     // Advances in font units.

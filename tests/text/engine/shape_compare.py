@@ -53,6 +53,11 @@ def main():
         rc, ours, err = run([qelshape, '--font', font] + opts + [text])
         hrc, ref, herr = run(hb_args(opts, font) + ['--', text])
         checked += 1
+        if expect.startswith('same glyphs'):
+            # Glyph ids and positions must agree; clusters differ for the listed reason.
+            strip = lambda t: __import__('re').sub(r'=\d+', '', t)
+            ours, ref = strip(ours), strip(ref)
+            expect = 'same'
         same = rc == 0 and ours == ref
         if expect == 'same' and not same:
             failures += 1
