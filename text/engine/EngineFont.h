@@ -53,6 +53,7 @@ public:
     bool syntheticItalic() const { return synthItalic_; }
     TextEngineAllocator* allocator() const { return allocator_; }
     FontStream* fontStream() const { return stream_; }
+    int faceIndex() const { return face_; }
     // The GDEF class range kept for quick class answers.
     uint32_t classRangeFirst() const { return rangeFirst_; }
     uint32_t classRangeLast() const { return rangeLast_; }

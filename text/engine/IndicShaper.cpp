@@ -378,7 +378,7 @@ void analyzeIndicSyllables(std::vector<uint32_t>& chars, std::vector<GlyphElemen
 
 uint32_t shapeIndicGsub(EngineFont* font, uint32_t script, uint32_t language, ElementStore& store) {
     EngineStatus* s = &store.status;
-    auto& el = store.elements;
+    auto& el = store.elements.vec();
     bool hasNew = layoutHasScript(s, font, true, script) || layoutHasScript(s, font, false, script);
     if (!hasNew) {
         for (const OldStyle& o : kOldStyleTags) {

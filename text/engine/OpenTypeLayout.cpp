@@ -27,7 +27,7 @@ public:
           gsub_(req.table == kGSUB) {}
 
     EngineStatus* st() { return &store_.status; }
-    std::vector<GlyphElement>& el() { return store_.elements; }
+    ElementArray& el() { return store_.elements; }
 
     int64_t lookupListOffset() { return t_->readU16(st(), 8); }
 
@@ -342,7 +342,7 @@ bool LayoutRun::multiple(int64_t off, size_t pos, ApplyResult& r) {
     }
     if (*s) return false;
     el()[pos] = repl[0];
-    el().insert(el().begin() + long(pos) + 1, repl.begin() + 1, repl.end());
+    el().insert(pos + 1, repl.data() + 1, n - 1);
     r.applied = true;
     r.next = pos + n;
     r.lengthChange = long(n) - 1;
@@ -408,7 +408,7 @@ bool LayoutRun::ligature(const LookupState& ls, int64_t off, size_t pos, ApplyRe
         for (size_t k = pos; k <= last; ++k) merged.cluster = std::min(merged.cluster, el()[k].cluster);
         for (size_t k = pos + 1; k <= last; ++k) el()[k].cluster = merged.cluster;
         el()[pos] = merged;
-        for (size_t k = comps.size(); k-- > 1;) el().erase(el().begin() + long(comps[k]));
+        for (size_t k = comps.size(); k-- > 1;) el().erase(comps[k]);
         long change = 1 - long(c);
         r.applied = true;
         r.lengthChange = change;
@@ -743,6 +743,53 @@ bool LayoutRun::markAttach(const LookupState& ls, int64_t off, size_t pos, Apply
 
 // ---- feature selection ----
 
+} // namespace
+
+void ElementArray::moveGap(size_t pos) {
+    if (gapLen_ == 0) {
+        // No gap: the vector may have been changed as a whole since.
+        gapStart_ = pos;
+        return;
+    }
+    if (pos < gapStart_) {
+        std::move_backward(buf_.begin() + long(pos), buf_.begin() + long(gapStart_), buf_.begin() + long(gapStart_ + gapLen_));
+    } else if (pos > gapStart_) {
+        std::move(buf_.begin() + long(gapStart_ + gapLen_), buf_.begin() + long(pos + gapLen_), buf_.begin() + long(gapStart_));
+    }
+    gapStart_ = pos;
+}
+
+void ElementArray::insert(size_t pos, const GlyphElement* items, size_t n) {
+    if (n == 0) return;
+    moveGap(pos);
+    if (gapLen_ < n) {
+        size_t grow = std::max(n - gapLen_, std::max<size_t>(16, size() / 2));
+        buf_.insert(buf_.begin() + long(gapStart_ + gapLen_), grow, GlyphElement());
+        gapLen_ += grow;
+    }
+    std::copy(items, items + n, buf_.begin() + long(gapStart_));
+    gapStart_ += n;
+    gapLen_ -= n;
+}
+
+void ElementArray::erase(size_t pos) {
+    moveGap(pos + 1);
+    --gapStart_;
+    ++gapLen_;
+}
+
+std::vector<GlyphElement>& ElementArray::vec() {
+    if (gapLen_) {
+        moveGap(size());
+        buf_.resize(size());
+        gapLen_ = 0;
+    }
+    gapStart_ = buf_.size();
+    return buf_;
+}
+
+namespace {
+
 int64_t findScript(EngineStatus* s, ByteStream* t, uint32_t script, bool exact) {
     int64_t sl = t->readU16(s, 4);
     uint32_t n = t->readU16(s, sl);
@@ -853,6 +900,7 @@ size_t applyLayoutFeatures(EngineFont* f, const LayoutRequest& req, ElementStore
         run.runLookup(lk, e.featureMask, start, end);
         if (store.operationBudget == 0) break;
     }
+    store.elements.vec();
     return end;
 }
 

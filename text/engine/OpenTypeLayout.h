@@ -31,8 +31,29 @@ struct GlyphElement {
     bool isSpace = false;      // synthesized space: keeps its width, never substituted
 };
 
+// The elements of a run, held with a gap at the last edit: the lookups
+// walk forward, so substitutions that add or remove elements move only the
+// elements between two edits, and a long run stays linear.
+class ElementArray {
+public:
+    size_t size() const { return buf_.size() - gapLen_; }
+    GlyphElement& operator[](size_t i) { return buf_[i < gapStart_ ? i : i + gapLen_]; }
+    const GlyphElement& operator[](size_t i) const { return buf_[i < gapStart_ ? i : i + gapLen_]; }
+    void insert(size_t pos, const GlyphElement* items, size_t n);
+    void erase(size_t pos);
+    // The elements as a plain vector (closes the gap).
+    std::vector<GlyphElement>& vec();
+    const std::vector<GlyphElement>& vec() const { return const_cast<ElementArray*>(this)->vec(); }
+
+private:
+    void moveGap(size_t pos);
+    std::vector<GlyphElement> buf_;
+    size_t gapStart_ = 0;
+    size_t gapLen_ = 0;
+};
+
 struct ElementStore {
-    std::vector<GlyphElement> elements;
+    ElementArray elements;
     EngineStatus status = 0;
     // Bounds against hostile fonts: growth of the run by substitutions and
     // the work done by one application run.

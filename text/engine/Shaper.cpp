@@ -1,5 +1,6 @@
 #include "text/engine/Shaper.h"
 
+#include "text/engine/FontFallback.h"
 #include "text/engine/IndicShaper.h"
 #include "text/engine/UnicodeData.h"
 
@@ -232,7 +233,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     }
 
     // One element per character; atoms are a base and its extending marks.
-    std::vector<GlyphElement>& el = store.elements;
+    std::vector<GlyphElement>& el = store.elements.vec();
     el.resize(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) {
         GlyphElement& e = el[i];
@@ -413,6 +414,59 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     if (store.status && engineErrorKind(store.status) != kErrUnsupported) result.status = store.status;
     if (rtl) std::reverse(el.begin(), el.end());
     result.glyphs = std::move(el);
+    return result;
+}
+
+ShapeResult shapeWithFallback(EngineFont* font, FallbackFontRegistry* registry, const LocaleRecord* locale,
+                              const ShapeRequest& req, std::vector<FontRun>* runsOut) {
+    const std::vector<uint32_t>& text = req.text;
+    std::vector<EngineFont*> fontOf(text.size(), font);
+    std::vector<bool> fell(text.size(), false);
+    EngineStatus s = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        bool follows = i > 0 && (isMark(c) || isVariationSelector(c) || c == 0x200C || c == 0x200D);
+        if (follows) {
+            fontOf[i] = fontOf[i - 1];
+            fell[i] = fell[i - 1];
+            continue;
+        }
+        if (c < 0x20 || font->glyphFor(&s, c) || !registry) continue;
+        if (i > 0 && fell[i - 1] && fontOf[i - 1]->glyphFor(&s, c)) {
+            fontOf[i] = fontOf[i - 1];
+            fell[i] = true;
+            continue;
+        }
+        FallbackFontIterator* it = FallbackFontIterator::create(registry, scriptOf(c), c, locale, &s);
+        while (it && it->hasNext()) {
+            EngineFont* f = it->next();
+            if (f && f->glyphFor(&s, c)) {
+                fontOf[i] = f;
+                fell[i] = true;
+                break;
+            }
+        }
+        if (it) it->release();
+    }
+    std::vector<FontRun> runs;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (runs.empty() || runs.back().font != fontOf[i]) runs.push_back({i, i + 1, fontOf[i], fell[i]});
+        else runs.back().end = i + 1;
+    }
+    ShapeResult result;
+    std::vector<std::vector<GlyphElement>> parts;
+    for (const FontRun& r : runs) {
+        ShapeRequest sub = req;
+        sub.text.assign(text.begin() + long(r.start), text.begin() + long(r.end));
+        if (!req.scriptCode) sub.scriptCode = detectScript(sub.text);
+        ShapeResult part = shapeRun(r.font, sub);
+        for (GlyphElement& g : part.glyphs) g.cluster += uint32_t(r.start);
+        if (part.status) setEngineError(&result.status, part.status);
+        parts.push_back(std::move(part.glyphs));
+    }
+    if (req.level & 1) std::reverse(parts.begin(), parts.end());
+    for (auto& p : parts) result.glyphs.insert(result.glyphs.end(), p.begin(), p.end());
+    if (runsOut) *runsOut = std::move(runs);
     return result;
 }
 

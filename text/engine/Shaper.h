@@ -40,4 +40,20 @@ std::vector<uint32_t> decodeUtf8(const std::string& text);
 
 ShapeResult shapeRun(EngineFont* font, const ShapeRequest& request);
 
+class FallbackFontRegistry;
+struct LocaleRecord;
+
+// A stretch of the text shaped with one font.
+struct FontRun {
+    size_t start;       // first character
+    size_t end;
+    EngineFont* font;
+    bool fallback;
+};
+
+// Shapes with the run's font, taking the characters it lacks from the
+// fallback chains of the locale; runs receives the fonts used.
+ShapeResult shapeWithFallback(EngineFont* font, FallbackFontRegistry* registry, const LocaleRecord* locale,
+                              const ShapeRequest& request, std::vector<FontRun>* runs);
+
 } // namespace qel::textengine

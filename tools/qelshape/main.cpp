@@ -1,6 +1,7 @@
 // qelshape: shapes one text with the engine and prints the glyphs as
 // [gid=cluster@xoffset,yoffset+advance|...] in visual order, in font units.
 #include "text/engine/Bidi.h"
+#include "text/engine/FontFallback.h"
 #include "text/engine/Shaper.h"
 
 #include <iostream>
@@ -20,11 +21,13 @@ namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: qelshape [--font FILE[:face]] [--script TAG] [--locale L] [--level 0|1]\n"
+                 "usage: qelshape [--font FILE[:face] | --system NAME] [--script TAG] [--locale L] [--level 0|1]\n"
                  "                [--features LIST] [--no-clusters] [--no-positions] TEXT\n"
                  "       qelshape --levels [--level 0|1|auto] TEXT\n"
                  "       qelshape --levels --batch   (lines of: LEVEL CODEPOINT... in hex)\n"
-                 "  LIST: comma-separated tags, each optionally prefixed by + or -\n");
+                 "  LIST: comma-separated tags, each optionally prefixed by + or -\n"
+                 "  --system NAME: a font installed on the system, with the locale's fallback\n"
+                 "  chains for characters it lacks; the fonts used are listed after the glyphs\n");
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out) {
@@ -50,16 +53,29 @@ uint8_t scriptCodeOfTag(const std::string& tag) {
     return 0;
 }
 
-// Locale identifier to an OpenType language tag for the few the tool knows.
 uint32_t languageOfLocale(const std::string& l) {
-    struct { const char* lang; const char* tag; } kMap[] = {
-        {"ar", "ARA "}, {"he", "IWR "}, {"hi", "HIN "}, {"bn", "BEN "}, {"th", "THA "}, {"km", "KHM "},
-        {"ja", "JAN "}, {"ko", "KOR "}, {"zh", "ZHS "}, {"en", "ENG "}, {"tr", "TRK "}, {"ru", "RUS "},
-    };
-    std::string lang = l.substr(0, l.find_first_of("-_"));
-    for (auto& m : kMap)
-        if (lang == m.lang) return makeTag(m.tag);
-    return makeTag("dflt");
+    return LocaleRecord::languageTag(LocaleRecord::parse(l.c_str(), l.size()));
+}
+
+struct SystemFonts {
+    SystemFontCache* cache = nullptr;
+    FallbackFontRegistry* registry = nullptr;
+};
+
+EngineFont* openByName(void* user, EngineStatus* s, const FontName& name) {
+    auto* sf = static_cast<SystemFonts*>(user);
+    return sf->cache->findSystemFont(s, FontKey{name.chars, name.count, false, false});
+}
+
+std::string describe(SystemFontCache* cache, EngineFont* f) {
+    FontKey key;
+    std::string out;
+    if (cache->describeFont(f, &key))
+        for (uint32_t i = 0; i < key.count; ++i) out += char(key.chars[i] < 0x80 ? key.chars[i] : '?');
+    std::string path = systemFontPath(f->fontStream());
+    size_t slash = path.rfind('/');
+    return out + " (" + (slash == std::string::npos ? path : path.substr(slash + 1)) + ":" +
+           std::to_string(f->faceIndex()) + ")";
 }
 
 } // namespace
@@ -102,7 +118,7 @@ int printLevels(const std::string& text, const std::string& levelArg, bool batch
 }
 
 int main(int argc, char** argv) {
-    std::string fontArg, text, scriptArg, locale, features, levelArg = "0";
+    std::string fontArg, systemArg, text, scriptArg, locale, features, levelArg = "0";
     int level = 0;
     bool clusters = true, positions = true, haveText = false, levels = false, batch = false;
     for (int i = 1; i < argc; ++i) {
@@ -112,6 +128,7 @@ int main(int argc, char** argv) {
             out = argv[++i];
         };
         if (a == "--font") value(fontArg);
+        else if (a == "--system") value(systemArg);
         else if (a == "--script") value(scriptArg);
         else if (a == "--locale") value(locale);
         else if (a == "--features") value(features);
@@ -128,32 +145,49 @@ int main(int argc, char** argv) {
         if (!haveText && !batch) { usage(); return 2; }
         return printLevels(text, levelArg, batch);
     }
-    if (fontArg.empty() || !haveText) {
+    if ((fontArg.empty() && systemArg.empty()) || !haveText) {
         usage();
         return 2;
     }
-    int face = 0;
-    std::string path = fontArg;
-    size_t colon = fontArg.rfind(':');
-    if (colon != std::string::npos && colon + 1 < fontArg.size() &&
-        fontArg.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
-        face = std::atoi(fontArg.c_str() + colon + 1);
-        path = fontArg.substr(0, colon);
-    }
-    std::vector<uint8_t> data;
-    if (!readFile(path, data)) {
-        std::fprintf(stderr, "qelshape: cannot read %s\n", path.c_str());
-        return 1;
-    }
     TextEngineAllocator* a = defaultEngineAllocator();
     EngineStatus status = 0;
-    int faces = 0;
-    FontStream* fs = FontStream::createFromMemory(a, &status, data.data(), int64_t(data.size()), 0, &faces);
-    EngineFont* font = fs ? EngineFont::open(a, &status, fs, face) : nullptr;
-    if (!font) {
-        std::fprintf(stderr, "qelshape: %s: not a usable font (status 0x%08x)\n", path.c_str(), unsigned(status));
-        if (fs) fs->destroy(fs);
-        return 1;
+    std::vector<uint8_t> data;
+    FontStream* fs = nullptr;
+    EngineFont* font = nullptr;
+    SystemFonts sys;
+    if (!systemArg.empty()) {
+        sys.cache = SystemFontCache::create(a, &status);
+        sys.registry = FallbackFontRegistry::create(a, &status, openByName, &sys);
+        if (sys.registry) installDefaultFallbackChains(sys.registry);
+        std::u16string name = utf16Of(systemArg);
+        font = sys.cache ? sys.cache->findSystemFont(&status, FontKey{reinterpret_cast<const uint16_t*>(name.data()),
+                                                                      uint32_t(name.size()), false, false})
+                         : nullptr;
+        if (!font) {
+            std::fprintf(stderr, "qelshape: no system font %s (status 0x%08x)\n", systemArg.c_str(), unsigned(status));
+            return 1;
+        }
+    } else {
+        int face = 0;
+        std::string path = fontArg;
+        size_t colon = fontArg.rfind(':');
+        if (colon != std::string::npos && colon + 1 < fontArg.size() &&
+            fontArg.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+            face = std::atoi(fontArg.c_str() + colon + 1);
+            path = fontArg.substr(0, colon);
+        }
+        if (!readFile(path, data)) {
+            std::fprintf(stderr, "qelshape: cannot read %s\n", path.c_str());
+            return 1;
+        }
+        int faces = 0;
+        fs = FontStream::createFromMemory(a, &status, data.data(), int64_t(data.size()), 0, &faces);
+        font = fs ? EngineFont::open(a, &status, fs, face) : nullptr;
+        if (!font) {
+            std::fprintf(stderr, "qelshape: %s: not a usable font (status 0x%08x)\n", path.c_str(), unsigned(status));
+            if (fs) fs->destroy(fs);
+            return 1;
+        }
     }
     ShapeRequest req;
     req.text = decodeUtf8(text);
@@ -170,7 +204,9 @@ int main(int argc, char** argv) {
         if (f[0] == '+' || f[0] == '-') f = f.substr(1);
         req.features.push_back({tagOf(f), on});
     }
-    ShapeResult r = shapeRun(font, req);
+    std::vector<FontRun> runs;
+    ShapeResult r = sys.cache ? shapeWithFallback(font, sys.registry, LocaleRecord::parse(locale.c_str(), locale.size()), req, &runs)
+                              : shapeRun(font, req);
     std::string out = "[";
     char buf[96];
     for (size_t i = 0; i < r.glyphs.size(); ++i) {
@@ -187,8 +223,15 @@ int main(int argc, char** argv) {
     }
     out += "]";
     std::printf("%s\n", out.c_str());
-    font->destroy();
-    fs->destroy(fs);
+    for (const FontRun& run : runs)
+        std::printf("font %zu-%zu%s: %s\n", run.start, run.end, run.fallback ? " fallback" : "",
+                    describe(sys.cache, run.font).c_str());
+    if (fs) {
+        font->destroy();
+        fs->destroy(fs);
+    }
+    if (sys.registry) sys.registry->destroy();
+    if (sys.cache) sys.cache->destroy();
     if (r.status) {
         std::fprintf(stderr, "qelshape: shaping status 0x%08x\n", unsigned(r.status));
         return 1;

@@ -281,3 +281,38 @@ TEST(EngineBidi, EmbeddingOverflowIsBounded) {
 }
 
 } // namespace
+
+#include <random>
+
+namespace {
+
+// The gap-buffer element array against a plain vector under random edits.
+TEST(EngineElementArray, EditsMatchAPlainVector) {
+    std::mt19937 rng(7);
+    ElementArray a;
+    std::vector<GlyphElement> plain;
+    for (int step = 0; step < 4000; ++step) {
+        size_t n = plain.size();
+        int op = int(rng() % 3);
+        if (op < 2 || n == 0) {
+            size_t pos = n ? rng() % (n + 1) : 0;
+            GlyphElement items[3];
+            size_t count = 1 + rng() % 3;
+            for (size_t k = 0; k < count; ++k) items[k].glyph = uint32_t(step * 4 + int(k));
+            a.insert(pos, items, count);
+            plain.insert(plain.begin() + long(pos), items, items + count);
+        } else {
+            size_t pos = rng() % n;
+            a.erase(pos);
+            plain.erase(plain.begin() + long(pos));
+        }
+        if (step % 500 == 0) a.vec(); // closing the gap midway changes nothing
+        ASSERT_EQ(a.size(), plain.size());
+    }
+    for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(a[i].glyph, plain[i].glyph) << i;
+    std::vector<GlyphElement>& v = a.vec();
+    ASSERT_EQ(v.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(v[i].glyph, plain[i].glyph) << i;
+}
+
+} // namespace
