@@ -45,7 +45,10 @@ public:
     bool applyAt(int64_t lookup, size_t pos, ApplyResult& r, int depth);
 
     bool budgetLeft() {
-        if (store_.operationBudget == 0) return false;
+        if (store_.operationBudget == 0) {
+            store_.budgetExhausted = true;
+            return false;
+        }
         --store_.operationBudget;
         return true;
     }
@@ -691,7 +694,8 @@ bool LayoutRun::markAttach(const LookupState& ls, int64_t off, size_t pos, Apply
     int mi = coverage(off + t_->readU16(s, off + 2), el()[pos].glyph);
     if (mi < 0) return false;
     long base = -1;
-    for (size_t i = pos; i > 0;) {
+    size_t floor = pos > kMaxMarkBaseDistance ? pos - kMaxMarkBaseDistance : 0;
+    for (size_t i = pos; i > floor;) {
         --i;
         if (ignored(ls, i)) continue;
         if (mode != 3 && gdef_ && gdefClass(el()[i].glyph) == 3) continue;
@@ -889,8 +893,9 @@ size_t applyLayoutFeatures(EngineFont* f, const LayoutRequest& req, ElementStore
         return end;
     }
     if (store.maxElements == 0) store.maxElements = std::max<size_t>(64, store.elements.size() * kMaxGrowthFactor);
-    if (store.operationBudget == 0)
+    if (store.operationBudget == ElementStore::kBudgetUnset)
         store.operationBudget = uint64_t(std::max<size_t>(64, store.elements.size())) * kLayoutOpsPerElement;
+    if (store.operationBudget == 0) return end;
     std::vector<LookupEntry> lookups = buildLookups(&store.status, t, req);
     LayoutRun run(f, t, store, req);
     for (const LookupEntry& e : lookups) {

@@ -31,6 +31,15 @@ struct GlyphElement {
     bool isSpace = false;      // synthesized space: keeps its width, never substituted
 };
 
+// Bounds against hostile fonts: nesting depth of contextual lookups,
+// subtable applications allowed per element of the run over all lookups,
+// how far substitutions may grow a run, and how far back a mark looks
+// for its base.
+constexpr int kMaxLookupNesting = 8;
+constexpr uint64_t kLayoutOpsPerElement = 16384;
+constexpr size_t kMaxGrowthFactor = 16;
+constexpr size_t kMaxMarkBaseDistance = 256;
+
 // The elements of a run, held with a gap at the last edit: the lookups
 // walk forward, so substitutions that add or remove elements move only the
 // elements between two edits, and a long run stays linear.
@@ -57,8 +66,10 @@ struct ElementStore {
     EngineStatus status = 0;
     // Bounds against hostile fonts: growth of the run by substitutions and
     // the work done by one application run.
-    size_t maxElements = 0;
-    uint64_t operationBudget = 0;
+    size_t maxElements = 0;             // 0: set from the run's size on first use
+    uint64_t operationBudget = kBudgetUnset;
+    bool budgetExhausted = false;       // lookups stopped early on a hostile font
+    static constexpr uint64_t kBudgetUnset = ~uint64_t(0);
 };
 
 struct LayoutRequest {
@@ -74,10 +85,6 @@ struct LayoutRequest {
     void* filterUser = nullptr;
 };
 
-// Nesting depth of contextual lookups and operations allowed per element.
-constexpr int kMaxLookupNesting = 8;
-constexpr uint64_t kLayoutOpsPerElement = 4096;
-constexpr size_t kMaxGrowthFactor = 16;
 
 bool layoutHasScript(EngineStatus*, EngineFont*, bool gsub, uint32_t script);
 bool layoutFeaturesApply(EngineStatus*, EngineFont*, const LayoutRequest&);
