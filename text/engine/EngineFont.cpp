@@ -276,6 +276,7 @@ int32_t EngineFont::kerning(EngineStatus* s, uint32_t left, uint32_t right) {
 }
 
 void EngineFont::destroy() {
+    if (layoutCache && freeLayoutCache) freeLayoutCache(layoutCache);
     if (variation_) cmap_->closeVariationTable(variation_);
     if (subtable_) cmap_->closeSubtable(subtable_);
     if (cmap_) cmap_->destroy();

@@ -58,6 +58,10 @@ public:
     uint32_t classRangeFirst() const { return rangeFirst_; }
     uint32_t classRangeLast() const { return rangeLast_; }
     uint32_t classRangeClass() const { return rangeClass_; }
+    // Data the layout lookups derive once per font (coverage digests),
+    // owned by the font and freed with it.
+    void* layoutCache = nullptr;
+    void (*freeLayoutCache)(void*) = nullptr;
 
 private:
     bool openCmap(EngineStatus*);

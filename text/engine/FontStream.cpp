@@ -225,7 +225,7 @@ uint32_t ByteStream::readU8(EngineStatus* s, int64_t off) {
     return p ? p[0] : 0;
 }
 
-uint32_t ByteStream::readU16(EngineStatus* s, int64_t off) {
+uint32_t ByteStream::readU16Slow(EngineStatus* s, int64_t off) {
     const uint8_t* p = at(s, off, 2);
     if (!p) return 0;
     if (native_) { uint16_t v; std::memcpy(&v, p, 2); return v; }

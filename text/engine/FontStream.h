@@ -54,7 +54,11 @@ public:
     void release();
     uint32_t readU8(EngineStatus*, int64_t off);
     int32_t readS8(EngineStatus* s, int64_t off) { return int8_t(readU8(s, off)); }
-    uint32_t readU16(EngineStatus*, int64_t off);
+    // Big-endian 16-bit read; the common case (mapped, inside) stays inline.
+    uint32_t readU16(EngineStatus* s, int64_t off) {
+        if (data_ && !native_ && off >= 0 && off + 2 <= size_) return (uint32_t(data_[off]) << 8) | data_[off + 1];
+        return readU16Slow(s, off);
+    }
     int32_t readS16(EngineStatus* s, int64_t off) { return int16_t(readU16(s, off)); }
     uint32_t readU24(EngineStatus*, int64_t off);
     uint32_t readU32(EngineStatus*, int64_t off);
@@ -67,6 +71,7 @@ public:
     const uint8_t* mapAll(EngineStatus*);
 
 private:
+    uint32_t readU16Slow(EngineStatus*, int64_t off);
     bool ensure(EngineStatus*);
     const uint8_t* at(EngineStatus*, int64_t off, int64_t width);
 

@@ -1,6 +1,7 @@
 #include "text/engine/OpenTypeLayout.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace qel::textengine {
 
@@ -13,6 +14,67 @@ struct LookupEntry {
     uint32_t lookupIndex;
     uint32_t featureMask; // bits of the requested features that brought it in
 };
+
+// Which glyphs a lookup can start at: a 1024-bit digest of the first
+// coverages of its subtables, so that the walk passes over the rest cheaply.
+struct LookupDigest {
+    uint64_t bits[16] = {};
+    bool all = false;
+    bool may(uint32_t g) const { return all || ((bits[(g & 1023) >> 6] >> (g & 63)) & 1); }
+    void add(uint32_t g) { bits[(g & 1023) >> 6] |= uint64_t(1) << (g & 63); }
+};
+
+struct LayoutCache {
+    std::unordered_map<uint64_t, LookupDigest> digests;
+};
+
+void freeLayoutCache(void* p) { delete static_cast<LayoutCache*>(p); }
+
+void addCoverage(ByteStream* t, EngineStatus* s, int64_t cov, LookupDigest& d) {
+    uint32_t format = t->readU16(s, cov);
+    uint32_t n = t->readU16(s, cov + 2);
+    if (format == 1) {
+        for (uint32_t i = 0; i < n && !*s; ++i) d.add(t->readU16(s, cov + 4 + 2 * int64_t(i)));
+    } else if (format == 2) {
+        for (uint32_t i = 0; i < n && !*s && !d.all; ++i) {
+            uint32_t a = t->readU16(s, cov + 4 + 6 * int64_t(i)), b = t->readU16(s, cov + 6 + 6 * int64_t(i));
+            if (b < a) continue;
+            if (b - a >= 1024) d.all = true;
+            for (uint32_t g = a; g <= b && !d.all; ++g) d.add(g);
+        }
+    } else {
+        d.all = true;
+    }
+}
+
+LookupDigest buildDigest(ByteStream* t, int64_t lookup, bool gsub) {
+    LookupDigest d;
+    EngineStatus s = 0;
+    uint32_t type = t->readU16(&s, lookup);
+    uint32_t n = t->readU16(&s, lookup + 4);
+    for (uint32_t i = 0; i < n && !s && !d.all; ++i) {
+        int64_t off = lookup + t->readU16(&s, lookup + 6 + 2 * int64_t(i));
+        uint32_t st = type;
+        if ((gsub && st == 7) || (!gsub && st == 9)) {
+            st = t->readU16(&s, off + 2);
+            off += t->readU32(&s, off + 4);
+        }
+        uint32_t format = t->readU16(&s, off);
+        bool ctx = gsub ? st == 5 : st == 7;
+        bool chained = gsub ? st == 6 : st == 8;
+        int64_t cov;
+        if (ctx && format == 3) cov = off + t->readU16(&s, off + 6);
+        else if (chained && format == 3) {
+            int64_t inp = off + 4 + 2 * int64_t(t->readU16(&s, off + 2));
+            cov = off + t->readU16(&s, inp + 2);
+        } else {
+            cov = off + t->readU16(&s, off + 2);
+        }
+        addCoverage(t, &s, cov, d);
+    }
+    if (s) d.all = true;
+    return d;
+}
 
 struct ApplyResult {
     bool applied = false;
@@ -43,6 +105,18 @@ public:
 
     void runLookup(int64_t lookup, uint32_t mask, size_t start, size_t& end);
     bool applyAt(int64_t lookup, size_t pos, ApplyResult& r, int depth);
+
+    const LookupDigest& digestOf(int64_t lookup) {
+        if (!font_->layoutCache) {
+            font_->layoutCache = new LayoutCache();
+            font_->freeLayoutCache = freeLayoutCache;
+        }
+        auto* cache = static_cast<LayoutCache*>(font_->layoutCache);
+        uint64_t key = (uint64_t(gsub_ ? 1 : 0) << 40) | uint64_t(lookup);
+        auto it = cache->digests.find(key);
+        if (it == cache->digests.end()) it = cache->digests.emplace(key, buildDigest(t_, lookup, gsub_)).first;
+        return it->second;
+    }
 
     bool budgetLeft() {
         if (store_.operationBudget == 0) {
@@ -246,16 +320,18 @@ void LayoutRun::runLookup(int64_t lookup, uint32_t mask, size_t start, size_t& e
     mask_ = mask;
     start_ = start;
     uint32_t n = t_->readU16(st(), lookup + 4);
+    const LookupDigest& digest = digestOf(lookup);
+    std::vector<int64_t> subtables(n);
+    for (uint32_t i = 0; i < n; ++i) subtables[i] = lookup + t_->readU16(st(), lookup + 6 + 2 * int64_t(i));
     size_t pos = start;
     while (pos < end && !store_.status) {
         end_ = end;
-        if (ignored(ls, pos)) { ++pos; continue; }
+        if (!digest.may(el()[pos].glyph) || ignored(ls, pos)) { ++pos; continue; }
         ApplyResult r;
         bool applied = false;
         for (uint32_t i = 0; i < n && !store_.status; ++i) {
             if (!budgetLeft()) return;
-            int64_t off = lookup + t_->readU16(st(), lookup + 6 + 2 * int64_t(i));
-            if (subtable(ls, ls.type, off, pos, r)) { applied = true; break; }
+            if (subtable(ls, ls.type, subtables[i], pos, r)) { applied = true; break; }
         }
         if (applied) {
             end = size_t(long(end) + r.lengthChange);

@@ -50,6 +50,11 @@ public:
     const GlyphElement& operator[](size_t i) const { return buf_[i < gapStart_ ? i : i + gapLen_]; }
     void insert(size_t pos, const GlyphElement* items, size_t n);
     void erase(size_t pos);
+    // Empties the array, keeping its storage for the next run.
+    void clear() {
+        buf_.clear();
+        gapStart_ = gapLen_ = 0;
+    }
     // The elements as a plain vector (closes the gap).
     std::vector<GlyphElement>& vec();
     const std::vector<GlyphElement>& vec() const { return const_cast<ElementArray*>(this)->vec(); }

@@ -193,7 +193,16 @@ std::vector<uint32_t> decodeUtf8(const std::string& s) {
 
 ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     ShapeResult result;
-    ElementStore store;
+    // The working arrays keep their storage from run to run: fresh pages
+    // for every paragraph cost more than the shaping itself.
+    static thread_local ElementStore scratch;
+    static thread_local std::vector<GlyphElement> mappedScratch;
+    ElementStore& store = scratch;
+    store.elements.clear();
+    store.status = 0;
+    store.maxElements = 0;
+    store.operationBudget = ElementStore::kBudgetUnset;
+    store.budgetExhausted = false;
     EngineStatus* s = &store.status;
     uint8_t script = req.scriptCode ? req.scriptCode : detectScript(req.text);
     ShaperKind shaper = shaperFor(script);
@@ -261,7 +270,6 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     // Common clean-up: controls and default ignorables disappear into the
     // element before them, joiners set the ligature level after them, and
     // right-to-left runs take mirrored characters.
-    std::vector<uint32_t> glyphs(chars.size());
     std::vector<bool> keep(chars.size(), true);
     for (size_t i = 0; i < chars.size(); ++i) {
         uint32_t c = chars[i];
@@ -287,7 +295,8 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     }
 
     // Map to glyphs; a variation selector folds into its base.
-    std::vector<GlyphElement> mapped;
+    std::vector<GlyphElement>& mapped = mappedScratch;
+    mapped.clear();
     mapped.reserve(el.size());
     for (size_t i = 0; i < chars.size(); ++i) {
         if (!keep[i]) {
@@ -413,7 +422,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
 
     if (store.status && engineErrorKind(store.status) != kErrUnsupported) result.status = store.status;
     if (rtl) std::reverse(el.begin(), el.end());
-    result.glyphs = std::move(el);
+    result.glyphs.assign(el.begin(), el.end());
     return result;
 }
 
