@@ -209,8 +209,8 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     bool rtl = req.level & 1;
     std::vector<uint32_t> chars = req.text;
 
-    // Thai and Lao: SARA AM splits into NIKHAHIT and SARA AA; the first
-    // piece moves back over the tone marks before it.
+    // Thai and Lao: SARA AM splits into NIKHAHIT and SARA AA; the NIKHAHIT
+    // moves back over the tone marks before it.
     std::vector<uint32_t> clusterOf(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) clusterOf[i] = uint32_t(i);
     if (shaper == kShaperThai) {
@@ -227,7 +227,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
                 outCluster.insert(outCluster.begin() + long(at), clusterOf[i]);
                 out.push_back(aa);
                 outCluster.push_back(clusterOf[i]);
-                // What the first piece moved over joins its cluster.
+                // What the NIKHAHIT moved over joins its cluster.
                 if (at < end0 && at > 0) {
                     uint32_t merged = std::min(outCluster[at - 1], outCluster[at]);
                     for (size_t k = at - 1; k < out.size(); ++k) outCluster[k] = merged;
