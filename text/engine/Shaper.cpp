@@ -123,6 +123,73 @@ void arabicJoining(std::vector<uint32_t>& chars, std::vector<GlyphElement>& el) 
     }
 }
 
+// Thai classes of the fallback forms for fonts without layout tables.
+uint8_t thaiClass(uint32_t c) {
+    if (c < 0x0E01 || c > 0x0E4F) return 0;
+    switch (c) {
+    case 0x0E1B: case 0x0E1D: case 0x0E1F: case 0x0E2C: return 2;
+    case 0x0E0E: case 0x0E0F: case 0x0E24: case 0x0E26: return 3;
+    case 0x0E0D: case 0x0E10: return 4;
+    case 0x0E31: case 0x0E34: case 0x0E35: case 0x0E36: case 0x0E37: case 0x0E47: case 0x0E4D: return 5;
+    case 0x0E38: case 0x0E39: case 0x0E3A: return 6;
+    case 0x0E48: case 0x0E49: case 0x0E4A: case 0x0E4B: case 0x0E4C: case 0x0E4E: return 7;
+    default: return c <= 0x0E2E ? 1 : 0;
+    }
+}
+
+uint32_t thaiShiftedLeft(uint32_t c) {
+    switch (c) {
+    case 0x0E31: return 0xF710;
+    case 0x0E47: return 0xF712;
+    case 0x0E4D: return 0xF711;
+    default: return c >= 0x0E34 && c <= 0x0E37 ? 0xF701 + (c - 0x0E34) : c;
+    }
+}
+
+bool isThaiTone(uint32_t c) { return c >= 0x0E48 && c <= 0x0E4C; }
+
+// Presentation forms for a Thai run in a font without "GSUB": above vowels
+// and tone marks move left after ascenders, tone marks drop where no vowel
+// sits above, below vowels drop under long descenders, and two consonants
+// lose their descender before a below vowel.
+void thaiFallbackForms(EngineFont* font, EngineStatus* s, const std::vector<uint32_t>& codes, std::vector<GlyphElement>& el) {
+    uint8_t base = 0;
+    bool above = false;
+    size_t baseAt = 0;
+    for (size_t i = 0; i < el.size() && i < codes.size(); ++i) {
+        uint32_t c = codes[i];
+        uint8_t k = thaiClass(c);
+        uint32_t sub = 0;
+        if (k <= 4) {
+            base = k;
+            above = false;
+            baseAt = i;
+        } else if (k == 5) {
+            if (base == 2) sub = thaiShiftedLeft(c);
+            above = true;
+        } else if (k == 7) {
+            if (isThaiTone(c)) {
+                if (base != 2) {
+                    if (!above) sub = 0xF70A + (c - 0x0E48);
+                } else if (above) {
+                    sub = 0xF713 + (c - 0x0E48);
+                } else {
+                    sub = 0xF705 + (c - 0x0E48);
+                    above = false;
+                }
+            }
+        } else if (k == 6) {
+            if (base == 3) sub = 0xF718 + (c - 0x0E38);
+            else if (base == 4) {
+                uint32_t bc = codes[baseAt];
+                el[baseAt].glyph = font->glyphFor(s, bc == 0x0E0D ? 0xF70F : 0xF700);
+                base = 1;
+            }
+        }
+        if (sub && sub != c) el[i].glyph = font->glyphFor(s, sub);
+    }
+}
+
 } // namespace
 
 uint32_t openTypeScriptTag(uint8_t code) {
@@ -298,6 +365,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     std::vector<GlyphElement>& mapped = mappedScratch;
     mapped.clear();
     mapped.reserve(el.size());
+    std::vector<uint32_t> codes; // the character of each mapped element (Thai forms)
     for (size_t i = 0; i < chars.size(); ++i) {
         if (!keep[i]) {
             if (!mapped.empty() && el[i].ligLevel < mapped.back().ligLevel) {
@@ -327,8 +395,8 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
             }
         }
         e.glyph = g;
-        // The boundary levels of dropped characters carry to the next kept one.
         mapped.push_back(e);
+        if (shaper == kShaperThai) codes.push_back(c);
     }
     // Carry the joiner levels: a kept element after dropped joiners takes the
     // lowest level of the boundaries it spans.
@@ -394,6 +462,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         applyLayoutFeatures(font, lr, store, 0, el.size());
     };
     if (indic) scriptTag = shapeIndicGsub(font, scriptTag, req.language, store);
+    if (shaper == kShaperThai && !font->hasGSUB()) thaiFallbackForms(font, s, codes, el);
     if (font->hasGSUB()) runFeatures(T("GSUB"), gsub);
 
     // Advances in font units.

@@ -207,3 +207,42 @@ TEST(EngineLayout, TruncatedTablesNeverReadOutside) {
 }
 
 } // namespace
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// Thai in a font without layout tables (a subset of Garuda with its
+// presentation forms and no "GSUB"): the engine's own forms.
+TEST(EngineThai, FallbackFormsWithoutLayoutTables) {
+    std::ifstream in("tests/text/engine/fonts/thai-nolayout.ttf", std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(data.empty());
+    EngineStatus s = 0;
+    FontStream* fs = FontStream::createFromMemory(defaultEngineAllocator(), &s, data.data(), int64_t(data.size()), 0, nullptr);
+    EngineFont* font = EngineFont::open(defaultEngineAllocator(), &s, fs, 0);
+    ASSERT_NE(font, nullptr);
+    ASSERT_FALSE(font->hasGSUB());
+    auto g = [&](uint32_t c) { return font->glyphFor(&s, c); };
+    struct Case { const char* what; std::vector<uint32_t> text; std::vector<uint32_t> want; };
+    const Case cases[] = {
+        {"PO PLA + MAI EK: lowered and shifted left", {0x0E1B, 0x0E48}, {g(0x0E1B), g(0xF705)}},
+        {"PO PLA + SARA II + MAI EK", {0x0E1B, 0x0E35, 0x0E48}, {g(0x0E1B), g(0xF702), g(0xF713)}},
+        {"YO YING + SARA U: no descender", {0x0E0D, 0x0E38}, {g(0xF70F), g(0x0E38)}},
+        {"KO KAI + MAI EK: lowered", {0x0E01, 0x0E48}, {g(0x0E01), g(0xF70A)}},
+        {"TO PATAK + SARA U: lowered vowel", {0x0E0F, 0x0E38}, {g(0x0E0F), g(0xF718)}},
+    };
+    for (const Case& c : cases) {
+        ShapeRequest req;
+        req.text = c.text;
+        ShapeResult r = shapeRun(font, req);
+        std::vector<uint32_t> got;
+        for (const GlyphElement& e : r.glyphs) got.push_back(e.glyph);
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+    font->destroy();
+    fs->destroy(fs);
+}
+
+} // namespace
