@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""qelshape --system with the tests' own font configuration: the family
+names resolve to the installed fonts the configuration names, and the
+characters a font lacks come from the locale's fallback chain in its order.
+Usage: system_fonts_check.py QELSHAPE FONTS_CONF"""
+import os
+import subprocess
+import sys
+
+CASES = [
+    # (arguments, the font lines expected after the glyphs)
+    (['--system', 'Times New Roman', '--locale', 'ja', '日本語のテキスト'],
+     ['font 0-8 fallback: HiraKakuProN-W3 (NotoSansCJK-Regular.ttc:0)']),
+    (['--system', 'Times New Roman', '--locale', 'zh_TW', '中文 text'],
+     ['font 0-2 fallback: STHeitiTC-Light (NotoSansCJK-Regular.ttc:3)',
+      'font 2-7: TimesNewRomanPSMT (FreeSerif.ttf:0)']),
+    (['--system', 'Times New Roman', '--locale', 'zh_CN', '中文'],
+     ['font 0-2 fallback: STHeitiSC-Light (NotoSansCJK-Regular.ttc:2)']),
+    # Singapore has no record of its own: zh, then the root chain, whose
+    # first CJK font is Heiti TC.
+    (['--system', 'Times New Roman', '--locale', 'zh_SG', '中'],
+     ['font 0-1 fallback: STHeitiTC-Light (NotoSansCJK-Regular.ttc:3)']),
+    # Hangul: the script chain (AppleGothic first).
+    (['--system', 'Times New Roman', '--locale', 'ko', '한국어'],
+     ['font 0-3 fallback: AppleGothic (NotoSansCJK-Regular.ttc:1)']),
+    # Thai in a font without it: the Thai script chain.
+    (['--system', 'DejaVu Sans', 'a ภาษา'],
+     ['font 0-2: DejaVu Sans (DejaVuSans.ttf:0)', 'font 2-6 fallback: Thonburi (Garuda.ttf:0)']),
+]
+
+
+def main():
+    qelshape, conf = sys.argv[1], os.path.abspath(sys.argv[2])
+    need = ['/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc', '/usr/share/fonts/truetype/freefont/FreeSerif.ttf']
+    if not all(os.path.exists(p) for p in need):
+        print('the fonts of the cases are not installed: skipped')
+        return 77
+    env = dict(os.environ, FONTCONFIG_FILE=conf)
+    bad = 0
+    for args, want in CASES:
+        p = subprocess.run([qelshape] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env,
+                           timeout=60)
+        lines = p.stdout.splitlines()
+        got = lines[1:]
+        if p.returncode != 0 or got != want or not lines[0].startswith('['):
+            bad += 1
+            print('qelshape %s\n  want %s\n  got  %s %s' % (' '.join(args), want, p.stdout, p.stderr))
+    # A family that nothing installed stands for is not found.
+    p = subprocess.run([qelshape, '--system', 'No Such Family', 'x'], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       text=True, env=env)
+    if p.returncode != 1 or 'no system font' not in p.stderr:
+        bad += 1
+        print('an unknown family should not open:', p.returncode, p.stdout, p.stderr)
+    print('system font cases: %d, not as expected: %d' % (len(CASES) + 1, bad))
+    return 1 if bad else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,318 @@
+#include "text/engine/EngineFont.h"
+#include "text/engine/OpenTypeLayout.h"
+#include "text/engine/Shaper.h"
+#include "text/engine/UnicodeData.h"
+#include "text_engine_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace qel::textengine;
+using namespace qel::textengine::testing;
+
+namespace {
+
+TEST(EngineFixedPoint, HelpersRoundAndSaturate) {
+    struct Case { const char* what; int32_t got; int32_t want; };
+    const Case cases[] = {
+        {"mulFix saturates", mulFix(0x7FFFFFFF, 0x7FFFFFFF), 0x7FFFFFFF},
+        {"mulFix sign", mulFix(-0x10000, 0x8000), -0x8000},
+        {"divFix by zero", divFix(1, 0), 0x7FFFFFFF},
+        {"divFix negative by zero", divFix(-1, 0), int32_t(0x80000000)},
+        {"divFix third", divFix(0x10000, 0x30000), 0x5555},
+        {"mulFix11 one", mulFix11(2048, 4096), 4096},
+        {"divFix11 half", divFix11(1024, 2048), 1024},
+        {"mulDiv rounds", mulDiv(7, 3, 2), 11},
+        {"mulDiv shift", mulDiv(0x400000, 3, 0x400000), 3},
+        {"mulDiv zero divisor", mulDiv(-5, 3, 0), int32_t(0x80000000)},
+        {"sqrt64", sqrt64(1000001, 0), 1000},
+        {"sqrt64 negative", sqrt64(0, -1), int32_t(0x80000000)},
+        {"floorTo3", floorTo3(8), 6},
+        {"ceilTo3", ceilTo3(7), 9},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+    int32_t a = 1, b = 2, cc = 3, d = 4;
+    rotateBox(1, a, b, cc, d);
+    EXPECT_EQ((std::vector<int32_t>{a, b, cc, d}), (std::vector<int32_t>{-3, -4, 2, 1}));
+    EXPECT_EQ(addTextRotation(3, 2), 1);
+}
+
+TEST(EngineStatusWord, FirstErrorStays) {
+    EngineStatus s = 0;
+    setEngineError(&s, 7, kModByteStream, kErrDataUnavailable);
+    setEngineError(&s, 8, kModCmap, kErrMalformed);
+    EXPECT_EQ(engineErrorKind(s), kErrDataUnavailable);
+    EXPECT_EQ(uint32_t(s) >> 16, 7u);
+    setEngineError(&s, 0);
+    EXPECT_EQ(engineErrorKind(s), kErrDataUnavailable);
+}
+
+TEST(EngineByteStream, ReadsStayInsideTheData) {
+    uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EngineStatus s = 0;
+    ByteStream* b = ByteStream::createOnMemory(defaultEngineAllocator(), &s, data, 8, false);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->readU32(&s, 4), 0x05060708u);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(b->readU32(&s, 5), 0u);
+    EXPECT_EQ(engineErrorKind(s), kErrDataUnavailable);
+    s = 0;
+    EXPECT_EQ(b->readU24(&s, 1), 0x020304u);
+    EXPECT_EQ(b->readS16(&s, -1), 0);
+    EXPECT_NE(s, 0);
+    s = 0;
+    ByteWindow w;
+    w.offset = 8;
+    w.length = -1;
+    b->mapWindow(&s, &w);
+    EXPECT_EQ(w.length, 0);
+    EXPECT_EQ(w.mapped, nullptr);
+    b->release();
+    s = 0;
+    EXPECT_EQ(ByteStream::createOnMemory(defaultEngineAllocator(), &s, data, -1, false), nullptr);
+    EXPECT_EQ(engineErrorKind(s), kErrInvalidArgument);
+}
+
+std::map<std::string, Bytes> minimalFont() {
+    std::map<std::string, Bytes> t;
+    t["head"] = headTable(1000);
+    t["hhea"] = hheaTable(2);
+    Bytes hmtx;
+    hmtx.u16(500).s16(0).u16(600).s16(10).s16(20).s16(30);
+    t["hmtx"] = hmtx;
+    t["cmap"] = cmapFormat4(0x41, 0x43, 1);
+    return t;
+}
+
+TEST(EngineFontStream, DirectoryAndTableBounds) {
+    auto file = buildSfnt(minimalFont());
+    EngineStatus s = 0;
+    int faces = 0;
+    FontStream* fs = FontStream::createFromMemory(defaultEngineAllocator(), &s, file.data(), int64_t(file.size()), 0, &faces);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(faces, 1);
+    EXPECT_TRUE(fs->hasTable(&s, fs, 0, makeTag("cmap")));
+    EXPECT_FALSE(fs->hasTable(&s, fs, 0, makeTag("GSUB")));
+    EXPECT_EQ(s, 0); // a missing tag is no error
+    fs->destroy(fs);
+
+    // A table whose length runs one byte past the file is refused.
+    file.resize(file.size() - 1 - (file.size() % 4 ? 0 : 0));
+    s = 0;
+    fs = FontStream::createFromMemory(defaultEngineAllocator(), &s, file.data(), int64_t(file.size()), 0, nullptr);
+    ASSERT_NE(fs, nullptr);
+    uint32_t len = 0;
+    // The last table in the directory is "hmtx"; it ends at the file's end.
+    const uint8_t* p = fs->getTableData(&s, fs, 0, makeTag("hmtx"), &len);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(engineErrorKind(s), kErrMalformed);
+    fs->destroy(fs);
+
+    // Fewer than four bytes: a stream with a read error and no tables.
+    uint8_t tiny[3] = {0, 1, 0};
+    s = 0;
+    fs = FontStream::createFromMemory(defaultEngineAllocator(), &s, tiny, 3, 0, nullptr);
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(engineErrorKind(s), kErrDataUnavailable);
+    fs->destroy(fs);
+}
+
+TEST(EngineFontOpen, MetricsMapAndFallbacks) {
+    auto file = buildSfnt(minimalFont());
+    EngineStatus s = 0;
+    FontStream* fs = FontStream::createFromMemory(defaultEngineAllocator(), &s, file.data(), int64_t(file.size()), 0, nullptr);
+    EngineFont* f = EngineFont::open(defaultEngineAllocator(), &s, fs, 0);
+    ASSERT_NE(f, nullptr) << std::hex << s;
+    EXPECT_EQ(f->unitsPerEm(), 1000u);
+    struct Case { uint32_t c; uint32_t glyph; int32_t advance; };
+    const Case cases[] = {{0x41, 1, 600}, {0x42, 2, 600}, {0x43, 3, 600}, {0x44, 0, 500}, {0xFFFF, 0, 500}};
+    for (const Case& c : cases) {
+        uint32_t g = f->glyphFor(&s, c.c);
+        EXPECT_EQ(g, c.glyph) << std::hex << c.c;
+        EXPECT_EQ(f->advanceWidth(&s, g), c.advance) << std::hex << c.c;
+    }
+    int32_t asc, desc, gap;
+    f->lineMetrics(&asc, &desc, &gap);
+    EXPECT_EQ(asc, 800); // no OS/2: the "hhea" values
+    EXPECT_EQ(desc, -200);
+    EXPECT_EQ(s, 0);
+    f->destroy();
+    fs->destroy(fs);
+
+    // Only a (1, 0) map: the font does not open.
+    auto t = minimalFont();
+    Bytes mac;
+    mac.u16(0).u16(1).u16(1).u16(0).u32(12).u16(0).u16(262).u16(0);
+    for (int i = 0; i < 256; ++i) mac.u8(0);
+    t["cmap"] = mac;
+    file = buildSfnt(t);
+    s = 0;
+    fs = FontStream::createFromMemory(defaultEngineAllocator(), &s, file.data(), int64_t(file.size()), 0, nullptr);
+    EXPECT_EQ(EngineFont::open(defaultEngineAllocator(), &s, fs, 0), nullptr);
+    EXPECT_EQ(engineErrorKind(s), kErrMalformed);
+    fs->destroy(fs);
+}
+
+TEST(EngineCharacterMap, SubtableFormats) {
+    // One cmap with formats 12 and 14 and a format-6 record.
+    Bytes f12;
+    f12.u16(12).u16(0).u32(28).u32(0).u32(1).u32(0x20).u32(0x10FFFF).u32(5);
+    Bytes f6;
+    f6.u16(6).u16(14).u16(0).u16(0x30).u16(2).u16(7).u16(8);
+    Bytes f14;
+    // One selector FE00: default covers U+845B, non-default maps U+845B -> 99 under E0100.
+    f14.u16(14).u32(0).u32(2);
+    size_t rec1 = f14.size();
+    f14.u24(0xFE00).u32(0).u32(0);
+    f14.u24(0xE0100).u32(0).u32(0);
+    uint32_t defOff = uint32_t(f14.size());
+    f14.u32(1).u24(0x845B).u8(0);
+    uint32_t ndefOff = uint32_t(f14.size());
+    f14.u32(1).u24(0x845B).u16(99);
+    auto put32 = [&](size_t at, uint32_t v) { f14.b[at] = uint8_t(v >> 24); f14.b[at + 1] = uint8_t(v >> 16); f14.b[at + 2] = uint8_t(v >> 8); f14.b[at + 3] = uint8_t(v); };
+    put32(rec1 + 3, defOff);
+    put32(rec1 + 11 + 7, ndefOff);
+    put32(2, uint32_t(f14.size()));
+    Bytes cmap;
+    uint32_t base = 4 + 8 * 3;
+    cmap.u16(0).u16(3);
+    cmap.u16(3).u16(10).u32(base);
+    cmap.u16(1).u16(0).u32(base + uint32_t(f12.size()));
+    cmap.u16(0).u16(5).u32(base + uint32_t(f12.size() + f6.size()));
+    cmap.append(f12).append(f6).append(f14);
+    auto t = minimalFont();
+    t["cmap"] = cmap;
+    auto file = buildSfnt(t);
+    EngineStatus s = 0;
+    FontStream* fs = FontStream::createFromMemory(defaultEngineAllocator(), &s, file.data(), int64_t(file.size()), 0, nullptr);
+    EngineFont* f = EngineFont::open(defaultEngineAllocator(), &s, fs, 0);
+    ASSERT_NE(f, nullptr) << std::hex << s;
+    EXPECT_EQ(f->glyphFor(&s, 0xE9), 0xE9u - 0x20 + 5);
+    EXPECT_EQ(f->glyphFor(&s, 0x4E00), (0x4E00u - 0x20 + 5) & 0xFFFF);
+    EXPECT_EQ(f->glyphForVariation(&s, 0x845B, 0xFE00), f->glyphFor(&s, 0x845B));
+    EXPECT_EQ(f->glyphForVariation(&s, 0x845B, 0xE0100), 99u);
+    EXPECT_EQ(f->glyphForVariation(&s, 0x845B, 0xFE01), 0u);
+    EXPECT_EQ(s, 0);
+    f->destroy();
+    fs->destroy(fs);
+}
+
+TEST(EngineKerning, VersionZeroAndOneLayouts) {
+    for (bool v1 : {false, true}) {
+        Bytes k;
+        if (v1) k.u32(0x00010000).u32(1);
+        else k.u16(0).u16(1);
+        // Format 0 with two pairs: (1,2) -50, (2,3) 30.
+        Bytes sub;
+        sub.u16(2).u16(6).u16(0).u16(0);
+        sub.u16(1).u16(2).s16(-50);
+        sub.u16(2).u16(3).s16(30);
+        if (v1) k.u32(uint32_t(8 + sub.size())).u16(0x0000).u16(0);
+        else k.u16(0).u16(uint32_t(6 + sub.size())).u16(0x0001);
+        k.append(sub);
+        auto t = minimalFont();
+        t["kern"] = k;
+        auto file = buildSfnt(t);
+        EngineStatus s = 0;
+        FontStream* fs = FontStream::createFromMemory(defaultEngineAllocator(), &s, file.data(), int64_t(file.size()), 0, nullptr);
+        EngineFont* f = EngineFont::open(defaultEngineAllocator(), &s, fs, 0);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->kerning(&s, 1, 2), -50) << v1;
+        EXPECT_EQ(f->kerning(&s, 2, 3), 30) << v1;
+        EXPECT_EQ(f->kerning(&s, 1, 3), 0) << v1;
+        f->destroy();
+        fs->destroy(fs);
+    }
+}
+
+TEST(EngineUnicode, Properties) {
+    EXPECT_EQ(generalCategory(0x0100), kGcLu);
+    EXPECT_EQ(generalCategory(0x0101), kGcLl);
+    EXPECT_EQ(generalCategory(0x0301), kGcMn);
+    EXPECT_EQ(bidiClass(0x05D0), kBidiR);
+    EXPECT_EQ(bidiClass(0x0627), kBidiAL);
+    EXPECT_EQ(bidiClass(0x0661), kBidiAN);
+    EXPECT_EQ(bidiClass(0x0041), kBidiL);
+    EXPECT_EQ(joiningType(0x0628), kJoinD);
+    EXPECT_EQ(joiningType(0x0627), kJoinR);
+    EXPECT_EQ(scriptOf(0x41), 35);
+    EXPECT_EQ(scriptOf(0x20), 126);
+    EXPECT_EQ(scriptOf(0x0915), 14);
+    EXPECT_EQ(mirroredChar('('), uint32_t(')'));
+    EXPECT_EQ(mirroredChar(0x2208), 0x220Bu);
+    EXPECT_TRUE(isDefaultIgnorable(0x200D));
+    uint16_t bad[] = {0x41, 0xD800, 0x42, 0xDC00, 0xDC00, 0xD83D, 0xDE00};
+    EXPECT_EQ(decodeUtf16(bad, 7), (std::vector<uint32_t>{0x41, 0xFFFD, 0x42, 0xFFFD, 0x1F600}));
+}
+
+} // namespace
+
+#include "text/engine/Bidi.h"
+
+namespace {
+
+std::vector<uint8_t> levelsOf(std::initializer_list<uint32_t> chars, uint8_t base) {
+    std::vector<uint32_t> v(chars);
+    return resolveBidiLevels(v.data(), v.size(), base);
+}
+
+TEST(EngineBidi, ExplicitLevelsAndNumbers) {
+    // Latin, RLE, Latin, PDF at base 0: the embedded letters go to level 2,
+    // the explicit characters take the level before them.
+    EXPECT_EQ(levelsOf({'a', 'b', 'c', 0x202B, 'd', 'e', 'f', 0x202C}, 0),
+              (std::vector<uint8_t>{0, 0, 0, 0, 2, 2, 2, 2}));
+    // European digits after Arabic letters become Arabic numbers.
+    EXPECT_EQ(levelsOf({0x627, 0x644, ' ', '1', '2'}, 0), (std::vector<uint8_t>{1, 1, 1, 2, 2}));
+    // A left-to-right paragraph without right-to-left characters stays at 0.
+    EXPECT_EQ(levelsOf({'a', '(', '1', ')'}, 0), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+TEST(EngineBidi, EmbeddingOverflowIsBounded) {
+    // 70 RLE/LRE pairs: levels stop at 61, and the PDFs first take back the
+    // embeddings that overflowed.
+    std::vector<uint32_t> text;
+    for (int i = 0; i < 70; ++i) text.push_back(i % 2 ? 0x202A : 0x202B);
+    text.push_back('a');
+    for (int i = 0; i < 70; ++i) text.push_back(0x202C);
+    text.push_back('b');
+    auto levels = resolveBidiLevels(text.data(), text.size(), 0);
+    EXPECT_LE(*std::max_element(levels.begin(), levels.end()), 62);
+    EXPECT_EQ(levels.back(), 0);
+    EXPECT_EQ(levels[70] % 2, 0); // 'a' at an even level
+}
+
+} // namespace
+
+#include <random>
+
+namespace {
+
+// The gap-buffer element array against a plain vector under random edits.
+TEST(EngineElementArray, EditsMatchAPlainVector) {
+    std::mt19937 rng(7);
+    ElementArray a;
+    std::vector<GlyphElement> plain;
+    for (int step = 0; step < 4000; ++step) {
+        size_t n = plain.size();
+        int op = int(rng() % 3);
+        if (op < 2 || n == 0) {
+            size_t pos = n ? rng() % (n + 1) : 0;
+            GlyphElement items[3];
+            size_t count = 1 + rng() % 3;
+            for (size_t k = 0; k < count; ++k) items[k].glyph = uint32_t(step * 4 + int(k));
+            a.insert(pos, items, count);
+            plain.insert(plain.begin() + long(pos), items, items + count);
+        } else {
+            size_t pos = rng() % n;
+            a.erase(pos);
+            plain.erase(plain.begin() + long(pos));
+        }
+        if (step % 500 == 0) a.vec(); // closing the gap midway changes nothing
+        ASSERT_EQ(a.size(), plain.size());
+    }
+    for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(a[i].glyph, plain[i].glyph) << i;
+    std::vector<GlyphElement>& v = a.vec();
+    ASSERT_EQ(v.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(v[i].glyph, plain[i].glyph) << i;
+}
+
+} // namespace

@@ -1,0 +1,355 @@
+#include "text/engine/EngineFont.h"
+
+#include <initializer_list>
+#include <new>
+
+namespace qel::textengine {
+
+namespace {
+constexpr uint32_t kSlotTags[EngineFont::kTableSlotCount] = {
+    makeTag("cmap"), makeTag("hmtx"), makeTag("vmtx"), makeTag("GSUB"), makeTag("GPOS"), makeTag("GDEF"),
+    makeTag("VORG"), makeTag("kern"), makeTag("name"), makeTag("CFF "), makeTag("loca"), makeTag("glyf"),
+    makeTag("hdmx"), makeTag("cvt "), makeTag("prep"), makeTag("fpgm"), makeTag("maxp")};
+
+// round(upem * k / 2048) with the 21.11 multiply.
+int32_t fallbackMetric(uint32_t upem, int32_t k) { return mulFix11(int32_t(upem), k); }
+} // namespace
+
+uint32_t MetricsTable::advance(EngineStatus* s, uint32_t glyph) const {
+    if (!stream) return 0;
+    if (glyph < longCount) return stream->readU16(s, 4 * int64_t(glyph));
+    return lastAdvance;
+}
+
+int32_t MetricsTable::sideBearing(EngineStatus* s, uint32_t glyph) const {
+    if (!stream) return 0;
+    if (glyph < longCount) return stream->readS16(s, 4 * int64_t(glyph) + 2);
+    return stream->readS16(s, 4 * int64_t(longCount) + 2 * int64_t(glyph - longCount));
+}
+
+EngineFont* EngineFont::open(TextEngineAllocator* a, EngineStatus* s, FontStream* fs, int face) {
+    return openStyled(a, s, fs, face, false, false);
+}
+
+EngineFont* EngineFont::openStyled(TextEngineAllocator* a, EngineStatus* s, FontStream* fs, int face, bool bold,
+                                   bool italic) {
+    if (*s) return nullptr;
+    if (!fs || !fs->openTable || !a) {
+        setEngineError(s, 1, kModFont, kErrInvalidArgument);
+        return nullptr;
+    }
+    void* mem = a->alloc(a, sizeof(EngineFont));
+    if (!mem) {
+        setEngineError(s, 2, kModFont, kErrOutOfMemory);
+        return nullptr;
+    }
+    EngineFont* f = new (mem) EngineFont();
+    f->allocator_ = a;
+    f->stream_ = fs;
+    f->face_ = face;
+    auto openT = [&](const char* tag) { return fs->openTable(a, s, fs, face, makeTag(tag)); };
+
+    ByteStream* hhea = openT("hhea");
+    if (hhea) {
+        if (hhea->readU16(s, 0) != 1) setEngineError(s, 3, kModFont, kErrMalformed);
+        f->tables_[kHmtx] = openT("hmtx");
+        f->hmtx_.stream = f->tables_[kHmtx];
+        f->hmtx_.longCount = hhea->readU16(s, 34);
+        if (f->hmtx_.stream && f->hmtx_.longCount)
+            f->hmtx_.lastAdvance = f->hmtx_.stream->readU16(s, 4 * int64_t(f->hmtx_.longCount - 1));
+    }
+    ByteStream* vhea = openT("vhea");
+    if (vhea) {
+        if (vhea->readU16(s, 0) != 1) setEngineError(s, 4, kModFont, kErrMalformed);
+        f->tables_[kVmtx] = openT("vmtx");
+        f->vmtx_.stream = f->tables_[kVmtx];
+        f->vmtx_.longCount = vhea->readU16(s, 34);
+        if (f->vmtx_.stream && f->vmtx_.longCount)
+            f->vmtx_.lastAdvance = f->vmtx_.stream->readU16(s, 4 * int64_t(f->vmtx_.longCount - 1));
+        vhea->release();
+    }
+    ByteStream* head = openT("head");
+    ByteStream* os2 = openT("OS/2");
+    ByteStream* post = openT("post");
+    if (head) {
+        if (head->readU16(s, 0) != 1) {
+            setEngineError(s, 5, kModFont, kErrMalformed);
+        } else {
+            f->headFlags_ = head->readU16(s, 16);
+            f->unitsPerEm_ = head->readU16(s, 18);
+            for (int i = 0; i < 4; ++i) f->bbox_[i] = head->readS16(s, 36 + 2 * i);
+            f->macStyle_ = head->readU16(s, 44);
+            f->locFormat_ = head->readU16(s, 50);
+        }
+    } else {
+        setEngineError(s, 6, kModFont, kErrMalformed);
+    }
+    f->synthBold_ = bold && !(f->macStyle_ & 1);
+    f->synthItalic_ = italic && !(f->macStyle_ & 2);
+    if (!*s) f->computeMetrics(s, hhea, os2, post);
+    for (ByteStream* b : {hhea, head, os2, post})
+        if (b) b->release();
+
+    if (!*s) f->openCmap(s);
+    if (!*s) {
+        f->openKern(s);
+        f->tables_[kGDEF] = openT("GDEF");
+        if (ByteStream* g = f->tables_[kGDEF]) {
+            EngineStatus local = 0;
+            uint32_t cd = g->readU16(&local, 4);
+            if (cd && g->readU16(&local, cd) == 2 && g->readU16(&local, int64_t(cd) + 2) && !local) {
+                f->rangeFirst_ = g->readU16(&local, int64_t(cd) + 4);
+                f->rangeLast_ = g->readU16(&local, int64_t(cd) + 6);
+                f->rangeClass_ = g->readU16(&local, int64_t(cd) + 8);
+                if (local) { f->rangeFirst_ = 1; f->rangeLast_ = 0; }
+            }
+        }
+    }
+    if (!*s) {
+        f->tables_[kLoca] = openT("loca");
+        f->tables_[kGlyf] = openT("glyf");
+        if (f->tables_[kLoca] && f->tables_[kGlyf]) {
+            f->tables_[kCvt] = openT("cvt ");
+            f->tables_[kPrep] = openT("prep");
+            f->tables_[kFpgm] = openT("fpgm");
+            f->tables_[kMaxp] = openT("maxp");
+        } else {
+            f->tables_[kCFF] = openT("CFF ");
+        }
+        f->tables_[kGSUB] = openT("GSUB");
+        f->tables_[kGPOS] = openT("GPOS");
+        f->tables_[kVORG] = openT("VORG");
+        f->tables_[kName] = openT("name");
+        f->tables_[kHdmx] = openT("hdmx");
+    }
+    if (*s) {
+        f->destroy();
+        return nullptr;
+    }
+    return f;
+}
+
+void EngineFont::computeMetrics(EngineStatus* s, ByteStream* hhea, ByteStream* os2, ByteStream* post) {
+    uint32_t upem = unitsPerEm_;
+    int32_t hheaDesc = hhea ? hhea->readS16(s, 6) : fallbackMetric(upem, -558);
+    if (os2 && os2->readS16(s, 70) < os2->readS16(s, 68)) {
+        ascender_ = os2->readS16(s, 68);
+        descender_ = os2->readS16(s, 70);
+        lineGap_ = os2->readS16(s, 72);
+        if (hhea && descender_ > 0 && hheaDesc < 0) descender_ = -descender_;
+    } else if (hhea) {
+        ascender_ = hhea->readS16(s, 4);
+        descender_ = hhea->readS16(s, 6);
+        lineGap_ = hhea->readS16(s, 8);
+    } else {
+        ascender_ = fallbackMetric(upem, 1481);
+        descender_ = fallbackMetric(upem, -558);
+        lineGap_ = fallbackMetric(upem, 410);
+    }
+    if (os2) {
+        xHeight_ = readXHeight(s, os2);
+        weightClass_ = int32_t(readWeightClass(s, os2));
+    }
+    if (xHeight_ < 1) xHeight_ = fallbackMetric(upem, 897);
+    if (post) {
+        underline_[0] = post->readS16(s, 8);
+        underline_[1] = post->readS16(s, 10);
+    }
+}
+
+bool EngineFont::openCmap(EngineStatus* s) {
+    tables_[kCmap] = stream_->openTable(allocator_, s, stream_, face_, makeTag("cmap"));
+    if (!tables_[kCmap]) {
+        setEngineError(s, 10, kModFont, kErrMalformed);
+        return false;
+    }
+    cmap_ = CmapTable::create(allocator_, s, tables_[kCmap]);
+    if (!cmap_) return false;
+    static const uint32_t kPrefs[][2] = {{3, 10}, {0, 4}, {3, 1}, {0, 3}, {0, 2}, {0, 1}, {0, 0}, {3, 0}};
+    for (auto& p : kPrefs) {
+        CmapTable::Encoding e = cmap_->findEncoding(s, p[0], p[1]);
+        if (e.index < 0) continue;
+        subtable_ = cmap_->openSubtable(s, e.index);
+        symbol_ = p[0] == 3 && p[1] == 0;
+        break;
+    }
+    if (!subtable_) {
+        setEngineError(s, 11, kModFont, kErrMalformed);
+    } else {
+        CmapTable::Encoding v = cmap_->findEncoding(s, 0, 5);
+        if (v.index >= 0) variation_ = cmap_->openVariationTable(s, v.index);
+        for (uint32_t c = 0x20; c < 0x80 && !*s; ++c) ascii_[c - 0x20] = uint16_t(subtable_->lookup(s, c));
+    }
+    if (*s) {
+        if (variation_) cmap_->closeVariationTable(variation_);
+        if (subtable_) cmap_->closeSubtable(subtable_);
+        cmap_->destroy();
+        cmap_ = nullptr;
+        subtable_ = nullptr;
+        variation_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void EngineFont::openKern(EngineStatus* s) {
+    ByteStream* k = stream_->openTable(allocator_, s, stream_, face_, makeTag("kern"));
+    if (!k) return;
+    tables_[kKern] = k;
+    uint32_t first = k->readU32(s, 0);
+    uint32_t count;
+    int64_t at;
+    bool v1;
+    if (first == 0x00010000) { v1 = true; count = k->readU32(s, 4); at = 8; }
+    else if (first <= 0xFFFF) { v1 = false; count = first; at = 4; }
+    else { setEngineError(s, 20, kModFont, kErrMalformed); return; }
+    if (count == 0 || *s) return;
+    if (count >= 0x10000000) { setEngineError(s, 21, kModFont, kErrMalformed); return; }
+    int64_t tableSize = k->size(s);
+    if (int64_t(count) * 6 > tableSize) count = uint32_t(tableSize / 6); // no more subtables than bytes allow
+    kern_ = static_cast<KernSubtable*>(allocator_->alloc(allocator_, sizeof(KernSubtable) * (count ? count : 1)));
+    if (!kern_) { setEngineError(s, 22, kModFont, kErrOutOfMemory); return; }
+    EngineStatus local = 0;
+    for (uint32_t i = 0; i < count && !local; ++i) {
+        KernSubtable sub{0, at, 0, -1};
+        uint32_t length, coverage;
+        bool used;
+        if (!v1) {
+            length = k->readU16(&local, at + 2);
+            coverage = k->readU16(&local, at + 4);
+            sub.format = coverage >> 8;
+            sub.data = at + 6;
+            used = (coverage & 7) == 1;
+        } else {
+            length = k->readU32(&local, at);
+            coverage = k->readU16(&local, at + 4);
+            sub.format = coverage & 0xFF;
+            sub.data = at + 8;
+            used = !(coverage & 0xC000) && k->readU16(&local, at + 6) == 0;
+        }
+        if (local) break;
+        if (used && sub.format == 0) {
+            sub.lastPair = int64_t(k->readU16(&local, sub.data)) - 1;
+            sub.data += 8;
+            kern_[kernCount_++] = sub;
+        } else if (used && sub.format == 2) {
+            kern_[kernCount_++] = sub;
+        }
+        if (length < 6) break;
+        at += length;
+    }
+    if (kernCount_ == 0) {
+        allocator_->free(allocator_, kern_);
+        kern_ = nullptr;
+    }
+}
+
+int32_t EngineFont::kerning(EngineStatus* s, uint32_t left, uint32_t right) {
+    ByteStream* k = tables_[kKern];
+    int32_t sum = 0;
+    for (uint32_t i = 0; i < kernCount_; ++i) {
+        const KernSubtable& sub = kern_[i];
+        if (sub.format == 0) {
+            uint32_t key = (left << 16) | right;
+            int64_t lo = 0, hi = sub.lastPair;
+            while (lo <= hi) {
+                int64_t mid = lo + (hi - lo) / 2;
+                int64_t p = sub.data + 6 * mid;
+                uint32_t v = k->readU32(s, p);
+                if (*s) return 0;
+                if (v == key) { sum += k->readS16(s, p + 4); break; }
+                if (v < key) lo = mid + 1; else hi = mid - 1;
+            }
+        } else {
+            int64_t lt = sub.header + k->readU16(s, sub.data + 2);
+            int64_t rt = sub.header + k->readU16(s, sub.data + 4);
+            uint32_t lf = k->readU16(s, lt), lc = k->readU16(s, lt + 2);
+            uint32_t rf = k->readU16(s, rt), rc = k->readU16(s, rt + 2);
+            if (left >= lf && left < lf + lc && right >= rf && right < rf + rc) {
+                uint32_t lv = k->readU16(s, lt + 4 + 2 * int64_t(left - lf));
+                uint32_t rv = k->readU16(s, rt + 4 + 2 * int64_t(right - rf));
+                sum += k->readS16(s, sub.header + lv + rv);
+            }
+        }
+    }
+    return *s ? 0 : sum;
+}
+
+void EngineFont::destroy() {
+    if (layoutCache && freeLayoutCache) freeLayoutCache(layoutCache);
+    if (variation_) cmap_->closeVariationTable(variation_);
+    if (subtable_) cmap_->closeSubtable(subtable_);
+    if (cmap_) cmap_->destroy();
+    if (kern_) allocator_->free(allocator_, kern_);
+    for (ByteStream*& b : tables_)
+        if (b) b->release();
+    TextEngineAllocator* a = allocator_;
+    this->~EngineFont();
+    a->free(a, this);
+}
+
+void EngineFont::releaseCachedTables() {
+    for (ByteStream* b : tables_)
+        if (b) b->reset();
+    if (stream_->releaseTableData) stream_->releaseTableData(stream_);
+}
+
+uint32_t EngineFont::glyphFor(EngineStatus* s, uint32_t c) {
+    if (!subtable_) return 0;
+    if (c >= 0x20 && c < 0x80) return ascii_[c - 0x20];
+    return subtable_->lookup(s, c);
+}
+
+uint32_t EngineFont::glyphForVariation(EngineStatus* s, uint32_t c, uint32_t selector) {
+    if (!variation_) return 0;
+    return variation_->selectorLookup(s, subtable_, c, selector);
+}
+
+uint32_t EngineFont::remapSymbolChar(EngineStatus* s, uint32_t c) {
+    if (!symbol_ || c > 0xFF || !subtable_) return c;
+    if (subtable_->lookup(s, c) == 0 && subtable_->lookup(s, 0xF000 + c) != 0) return 0xF000 + c;
+    return c;
+}
+
+int32_t EngineFont::advanceWidth(EngineStatus* s, uint32_t glyph) { return int32_t(hmtx_.advance(s, glyph)); }
+
+int32_t EngineFont::advanceHeight(EngineStatus* s, uint32_t glyph) {
+    if (!vmtx_.stream) return int32_t(unitsPerEm_);
+    return int32_t(vmtx_.advance(s, glyph));
+}
+
+uint32_t EngineFont::glyphClass(EngineStatus* s, uint32_t glyph) {
+    if (glyph >= rangeFirst_ && glyph <= rangeLast_) return rangeClass_;
+    ByteStream* g = tables_[kGDEF];
+    if (!g) return 0;
+    uint32_t cd = g->readU16(s, 4);
+    if (!cd) return 0;
+    uint32_t format = g->readU16(s, cd);
+    if (format == 1) {
+        uint32_t start = g->readU16(s, int64_t(cd) + 2), count = g->readU16(s, int64_t(cd) + 4);
+        if (glyph >= start && glyph - start < count) return g->readU16(s, int64_t(cd) + 6 + 2 * int64_t(glyph - start));
+        return 0;
+    }
+    if (format == 2) {
+        int64_t lo = 0, hi = int64_t(g->readU16(s, int64_t(cd) + 2)) - 1;
+        while (lo <= hi && !*s) {
+            int64_t mid = lo + (hi - lo) / 2;
+            int64_t r = int64_t(cd) + 4 + 6 * mid;
+            uint32_t st = g->readU16(s, r), en = g->readU16(s, r + 2);
+            if (glyph < st) hi = mid - 1;
+            else if (glyph > en) lo = mid + 1;
+            else return g->readU16(s, r + 4);
+        }
+        return 0;
+    }
+    setEngineError(s, 30, kModLayout, kErrUnsupported);
+    return 0;
+}
+
+void EngineFont::lineMetrics(int32_t* a, int32_t* d, int32_t* g) const {
+    if (a) *a = ascender_;
+    if (d) *d = descender_;
+    if (g) *g = lineGap_;
+}
+
+} // namespace qel::textengine

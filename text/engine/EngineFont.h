@@ -1,0 +1,98 @@
+// EngineFont: one parsed face of a font stream, read lazily through byte
+// streams over its tables.
+#pragma once
+
+#include "text/engine/CharacterMap.h"
+
+namespace qel::textengine {
+
+struct MetricsTable {
+    ByteStream* stream = nullptr;
+    uint32_t longCount = 0;
+    uint32_t lastAdvance = 0;
+    uint32_t advance(EngineStatus*, uint32_t glyph) const;
+    int32_t sideBearing(EngineStatus*, uint32_t glyph) const;
+};
+
+struct KernSubtable {
+    uint32_t format;
+    int64_t header;
+    int64_t data;
+    int64_t lastPair;
+};
+
+class EngineFont {
+public:
+    enum TableSlot {
+        kCmap, kHmtx, kVmtx, kGSUB, kGPOS, kGDEF, kVORG, kKern, kName, kCFF, kLoca, kGlyf, kHdmx, kCvt, kPrep,
+        kFpgm, kMaxp, kTableSlotCount
+    };
+
+    static EngineFont* open(TextEngineAllocator*, EngineStatus*, FontStream*, int face);
+    static EngineFont* openStyled(TextEngineAllocator*, EngineStatus*, FontStream*, int face, bool bold, bool italic);
+    void destroy();
+    void releaseCachedTables();
+
+    uint32_t glyphFor(EngineStatus*, uint32_t codePoint);
+    uint32_t glyphForVariation(EngineStatus*, uint32_t codePoint, uint32_t selector);
+    uint32_t remapSymbolChar(EngineStatus*, uint32_t codePoint);
+
+    uint32_t unitsPerEm() const { return unitsPerEm_; }
+    int32_t advanceWidth(EngineStatus*, uint32_t glyph);
+    int32_t advanceHeight(EngineStatus*, uint32_t glyph);
+    int32_t kerning(EngineStatus*, uint32_t left, uint32_t right);
+    bool hasKern() const { return kernCount_ > 0; }
+    uint32_t glyphClass(EngineStatus*, uint32_t glyph); // GDEF class, 0 when none
+    void lineMetrics(int32_t* ascender, int32_t* descender, int32_t* lineGap) const;
+
+    ByteStream* table(TableSlot slot) const { return tables_[slot]; }
+    bool hasGSUB() const { return tables_[kGSUB] != nullptr; }
+    bool hasGPOS() const { return tables_[kGPOS] != nullptr; }
+    bool isSymbolCmap() const { return symbol_; }
+    bool syntheticBold() const { return synthBold_; }
+    bool syntheticItalic() const { return synthItalic_; }
+    TextEngineAllocator* allocator() const { return allocator_; }
+    FontStream* fontStream() const { return stream_; }
+    int faceIndex() const { return face_; }
+    // The GDEF class range kept for quick class answers.
+    uint32_t classRangeFirst() const { return rangeFirst_; }
+    uint32_t classRangeLast() const { return rangeLast_; }
+    uint32_t classRangeClass() const { return rangeClass_; }
+    // Data the layout lookups derive once per font (coverage digests),
+    // owned by the font and freed with it.
+    void* layoutCache = nullptr;
+    void (*freeLayoutCache)(void*) = nullptr;
+
+private:
+    bool openCmap(EngineStatus*);
+    void openKern(EngineStatus*);
+    void computeMetrics(EngineStatus*, ByteStream* hhea, ByteStream* os2, ByteStream* post);
+
+    TextEngineAllocator* allocator_ = nullptr;
+    FontStream* stream_ = nullptr;
+    int face_ = 0;
+    bool synthBold_ = false;
+    bool synthItalic_ = false;
+    CmapTable* cmap_ = nullptr;
+    CmapSubtable* subtable_ = nullptr;
+    CmapVariationTable* variation_ = nullptr;
+    uint16_t ascii_[96] = {};
+    bool symbol_ = false;
+    MetricsTable hmtx_;
+    MetricsTable vmtx_;
+    KernSubtable* kern_ = nullptr;
+    uint32_t kernCount_ = 0;
+    uint32_t rangeFirst_ = 1, rangeLast_ = 0, rangeClass_ = 0;
+    ByteStream* tables_[kTableSlotCount] = {};
+    uint32_t headFlags_ = 0;
+    uint32_t unitsPerEm_ = 0;
+    int32_t bbox_[4] = {};
+    uint32_t macStyle_ = 0;
+    uint32_t locFormat_ = 0;
+    int32_t ascender_ = 0, descender_ = 0, lineGap_ = 0;
+    int32_t underline_[2] = {};
+    int32_t xHeight_ = 0;
+    int32_t weightClass_ = -1;
+};
+
+} // namespace qel::textengine

@@ -1,0 +1,59 @@
+// The shaping driver: characters of one run (one font, one script, one
+// bidi level) become positioned glyphs through the script's shaper and the
+// font's OpenType tables.
+#pragma once
+
+#include "text/engine/OpenTypeLayout.h"
+
+#include <string>
+#include <vector>
+
+namespace qel::textengine {
+
+struct FeatureSetting {
+    uint32_t tag;
+    bool on;
+};
+
+struct ShapeRequest {
+    std::vector<uint32_t> text;      // code points
+    uint8_t scriptCode = 0;          // 0: the first strong script of the text
+    uint32_t language = makeTag("dflt");
+    uint8_t level = 0;               // bidi level: odd runs right to left
+    uint8_t ligatureLevel = 2;       // at every boundary: 0 none ... 4 exotic
+    uint8_t kerning = 1;             // at every boundary: 0 off, 1 on
+    std::vector<FeatureSetting> features; // switched on or off on top of the defaults
+};
+
+struct ShapeResult {
+    std::vector<GlyphElement> glyphs; // visual order
+    EngineStatus status = 0;
+};
+
+// OpenType script tag of an engine script code.
+uint32_t openTypeScriptTag(uint8_t scriptCode);
+// The script of a text: its first character whose script is not Common.
+uint8_t detectScript(const std::vector<uint32_t>& text);
+// Code points of UTF-16 text; unpaired surrogates become U+FFFD.
+std::vector<uint32_t> decodeUtf16(const uint16_t* units, size_t count);
+std::vector<uint32_t> decodeUtf8(const std::string& text);
+
+ShapeResult shapeRun(EngineFont* font, const ShapeRequest& request);
+
+class FallbackFontRegistry;
+struct LocaleRecord;
+
+// A stretch of the text shaped with one font.
+struct FontRun {
+    size_t start;       // first character
+    size_t end;
+    EngineFont* font;
+    bool fallback;
+};
+
+// Shapes with the run's font, taking the characters it lacks from the
+// fallback chains of the locale; runs receives the fonts used.
+ShapeResult shapeWithFallback(EngineFont* font, FallbackFontRegistry* registry, const LocaleRecord* locale,
+                              const ShapeRequest& request, std::vector<FontRun>* runs);
+
+} // namespace qel::textengine

@@ -1,0 +1,321 @@
+#include "text/engine/SystemFonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qel::textengine {
+
+namespace {
+
+struct FamilyRow {
+    const char* family;
+    const char* names[4];
+};
+
+// Sorted by family in byte order.
+constexpr FamilyRow kFamilies[] = {
+    {"American Typewriter", {"AmericanTypewriter", "AmericanTypewriter-Bold", nullptr, nullptr}},
+    {"Arial", {"ArialMT", "Arial-BoldMT", "Arial-ItalicMT", "Arial-BoldItalicMT"}},
+    {"Arial Hebrew", {"ArialHebrew", "ArialHebrew-Bold", nullptr, nullptr}},
+    {"Arial Rounded MT Bold", {"ArialRoundedMTBold", nullptr, nullptr, nullptr}},
+    {"Arial Unicode MS", {"ArialUnicodeMS", nullptr, nullptr, nullptr}},
+    {"Courier", {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"}},
+    {"Courier New", {"CourierNewPSMT", "CourierNewPS-BoldMT", "CourierNewPS-ItalicMT", "CourierNewPS-BoldItalicMT"}},
+    {"DB LCD Temp", {"DBLCDTempBlack", nullptr, nullptr, nullptr}},
+    {"Geeza Pro", {"GeezaPro", "GeezaPro-Bold", nullptr, nullptr}},
+    {"Georgia", {"Georgia", "Georgia-Bold", "Georgia-Italic", "Georgia-BoldItalic"}},
+    {"Heiti J", {"STHeitiJ-Light", "STHeitiJ-Medium", nullptr, nullptr}},
+    {"Heiti K", {"STHeitiK-Light", "STHeitiK-Medium", nullptr, nullptr}},
+    {"Heiti SC", {"STHeitiSC-Light", "STHeitiSC-Medium", nullptr, nullptr}},
+    {"Heiti TC", {"STHeitiTC-Light", "STHeitiTC-Medium", nullptr, nullptr}},
+    {"Helvetica", {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"}},
+    {"Helvetica Neue", {"HelveticaNeue", "HelveticaNeue-Bold", nullptr, nullptr}},
+    {"Hiragino Kaku Gothic ProN", {"HiraKakuProN-W3", "HiraKakuProN-W6", nullptr, nullptr}},
+    {"Marker Felt", {"MarkerFelt-Thin", "MarkerFelt-Wide", nullptr, nullptr}},
+    {"Thonburi", {"Thonburi", "Thonburi-Bold", nullptr, nullptr}},
+    {"Times New Roman", {"TimesNewRomanPSMT", "TimesNewRomanPS-BoldMT", "TimesNewRomanPS-ItalicMT", "TimesNewRomanPS-BoldItalicMT"}},
+    {"Trebuchet MS", {"TrebuchetMS", "TrebuchetMS-Bold", "TrebuchetMS-Italic", "Trebuchet-BoldItalic"}},
+    {"Verdana", {"Verdana", "Verdana-Bold", "Verdana-Italic", "Verdana-BoldItalic"}},
+};
+
+const char* lookupFamily(const char* name, bool bold, bool italic) {
+    size_t lo = 0, hi = sizeof kFamilies / sizeof kFamilies[0];
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        int c = std::strcmp(name, kFamilies[mid].family);
+        if (c == 0) return kFamilies[mid].names[(bold ? 1 : 0) + (italic ? 2 : 0)];
+        if (c < 0) hi = mid; else lo = mid + 1;
+    }
+    return nullptr;
+}
+
+// A system font stream: a memory font stream over the mapped file.
+struct SystemFontFile {
+    FontStream stream;       // first, so the stream's address is the record's
+    void* map = nullptr;
+    size_t mapSize = 0;
+    char path[1024] = {};
+};
+
+void destroySystemStream(FontStream* fs) {
+    auto* f = reinterpret_cast<SystemFontFile*>(fs);
+    if (f->map) munmap(f->map, f->mapSize);
+    TextEngineAllocator* a = fs->allocator;
+    f->~SystemFontFile();
+    a->free(a, f);
+}
+
+bool isGeneric(const char* family) {
+    static const char* kGeneric[] = {"sans-serif", "serif", "monospace", "system-ui", "emoji", "math", "fantasy", "cursive", "sans", "mono"};
+    for (const char* g : kGeneric)
+        if (strcasecmp(g, family) == 0) return true;
+    return false;
+}
+
+// The file of the installed font named by a family or PostScript name, or
+// by a family that an alias of the configuration gives for it.
+bool resolveWithFontconfig(const std::string& name, std::string& file, int& index) {
+    if (!FcInit()) return false;
+    bool found = false;
+    // An exact PostScript name first.
+    FcPattern* ps = FcPatternCreate();
+    FcPatternAddString(ps, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+    FcFontSet* set = FcFontList(nullptr, ps, os);
+    if (set && set->nfont > 0) {
+        FcChar8* f = nullptr;
+        int idx = 0;
+        if (FcPatternGetString(set->fonts[0], FC_FILE, 0, &f) == FcResultMatch) {
+            FcPatternGetInteger(set->fonts[0], FC_INDEX, 0, &idx);
+            file = reinterpret_cast<const char*>(f);
+            index = idx;
+            found = true;
+        }
+    }
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(ps);
+    if (found) return true;
+
+    // The families the request stands for: the name and the aliases the
+    // configuration gives it, less the defaults it gives any unknown name.
+    auto familiesOf = [](const char* family, FcPattern** keep) {
+        FcPattern* p = FcPatternCreate();
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        std::vector<std::string> list;
+        FcChar8* fam = nullptr;
+        for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &fam) == FcResultMatch; ++i)
+            list.emplace_back(reinterpret_cast<const char*>(fam));
+        if (keep) *keep = p;
+        else FcPatternDestroy(p);
+        return list;
+    };
+    FcPattern* pat = nullptr;
+    std::vector<std::string> all = familiesOf(name.c_str(), &pat);
+    std::vector<std::string> defaults = familiesOf("qel no such family", nullptr);
+    std::vector<std::string> wanted;
+    for (const std::string& f : all) {
+        if (isGeneric(f.c_str())) continue;
+        bool isDefault = false;
+        for (const std::string& d : defaults)
+            if (strcasecmp(d.c_str(), f.c_str()) == 0) isDefault = true;
+        if (!isDefault || strcasecmp(f.c_str(), name.c_str()) == 0) wanted.push_back(f);
+    }
+    FcDefaultSubstitute(pat);
+    // The best font as installed (the sorted set holds the fonts' own
+    // patterns, not the request merged into them).
+    FcResult r;
+    FcFontSet* sorted = FcFontSort(nullptr, pat, FcFalse, nullptr, &r);
+    if (sorted && sorted->nfont > 0) {
+        FcPattern* best = sorted->fonts[0];
+        FcChar8* mf = nullptr;
+        for (int i = 0; !found && FcPatternGetString(best, FC_FAMILY, i, &mf) == FcResultMatch; ++i)
+            for (const std::string& w : wanted)
+                if (strcasecmp(w.c_str(), reinterpret_cast<const char*>(mf)) == 0) found = true;
+        FcChar8* f = nullptr;
+        int idx = 0;
+        if (found && FcPatternGetString(best, FC_FILE, 0, &f) == FcResultMatch) {
+            FcPatternGetInteger(best, FC_INDEX, 0, &idx);
+            file = reinterpret_cast<const char*>(f);
+            index = idx;
+        } else {
+            found = false;
+        }
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    FcPatternDestroy(pat);
+    return found;
+}
+
+} // namespace
+
+std::u16string utf16Of(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string mapFamilyName(const std::string& family, bool bold, bool italic) {
+    const char* m = lookupFamily(family.c_str(), bold, italic);
+    return m ? m : family;
+}
+
+FontStream* openSystemFontStream(TextEngineAllocator* a, EngineStatus* s, const FontKey& key, int* faceOut) {
+    std::string name;
+    for (uint32_t i = 0; i < key.count; ++i) {
+        uint16_t c = key.chars[i];
+        if (c < 0x80) name += char(c);
+        else if (c < 0x800) { name += char(0xC0 | (c >> 6)); name += char(0x80 | (c & 0x3F)); }
+        else { name += char(0xE0 | (c >> 12)); name += char(0x80 | ((c >> 6) & 0x3F)); name += char(0x80 | (c & 0x3F)); }
+    }
+    std::string file;
+    int index = 0;
+    if (name.empty() || !resolveWithFontconfig(name, file, index)) {
+        setEngineError(s, 1, kModSystemFontStream, kErrFontNotFound);
+        return nullptr;
+    }
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > 0x7FFFFFFF) {
+        if (fd >= 0) close(fd);
+        setEngineError(s, 2, kModSystemFontStream, kErrFontNotFound);
+        return nullptr;
+    }
+    void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) {
+        setEngineError(s, 3, kModSystemFontStream, kErrFontNotFound);
+        return nullptr;
+    }
+    EngineStatus local = 0;
+    FontStream* mem = FontStream::createFromMemory(a, &local, static_cast<const uint8_t*>(map), st.st_size, 1, nullptr);
+    bool outlines = mem && (mem->hasTable(&local, mem, index, makeTag("CFF ")) || mem->hasTable(&local, mem, index, makeTag("glyf")));
+    if (!mem || !outlines) {
+        if (mem) mem->destroy(mem);
+        munmap(map, size_t(st.st_size));
+        setEngineError(s, 4, kModSystemFontStream, kErrMalformed);
+        return nullptr;
+    }
+    void* rec = a->alloc(a, sizeof(SystemFontFile));
+    if (!rec) {
+        mem->destroy(mem);
+        munmap(map, size_t(st.st_size));
+        setEngineError(s, 5, kModSystemFontStream, kErrOutOfMemory);
+        return nullptr;
+    }
+    auto* f = new (rec) SystemFontFile();
+    f->stream = *mem;
+    mem->destroy(mem);
+    f->stream.destroy = destroySystemStream;
+    f->map = map;
+    f->mapSize = size_t(st.st_size);
+    std::strncpy(f->path, file.c_str(), sizeof f->path - 1);
+    if (faceOut) *faceOut = index;
+    return &f->stream;
+}
+
+std::string systemFontPath(const FontStream* fs) {
+    if (!fs || !fs->isSystemFont || fs->destroy != destroySystemStream) return "";
+    return reinterpret_cast<const SystemFontFile*>(fs)->path;
+}
+
+SystemFontCache* SystemFontCache::create(TextEngineAllocator* a, EngineStatus* s) {
+    void* mem = a->alloc(a, sizeof(SystemFontCache));
+    if (!mem) {
+        setEngineError(s, 1, kModSystemFontCache, kErrOutOfMemory);
+        return nullptr;
+    }
+    auto* c = new (mem) SystemFontCache();
+    c->allocator_ = a;
+    return c;
+}
+
+void SystemFontCache::destroy() {
+    for (Entry* e = entries_; e;) {
+        Entry* next = e->next;
+        allocator_->free(allocator_, e->chars);
+        if (e->font) e->font->destroy();
+        if (e->stream) e->stream->destroy(e->stream);
+        allocator_->free(allocator_, e);
+        e = next;
+    }
+    TextEngineAllocator* a = allocator_;
+    this->~SystemFontCache();
+    a->free(a, this);
+}
+
+EngineFont* SystemFontCache::findSystemFont(EngineStatus* s, const FontKey& request) {
+    FontKey key = request;
+    // Well-known families go by their PostScript names.
+    if (key.count < 32) {
+        char name[32];
+        bool ascii = true;
+        for (uint32_t i = 0; i < key.count; ++i) {
+            if (key.chars[i] >= 0x80) ascii = false;
+            name[i] = char(key.chars[i]);
+        }
+        name[key.count] = 0;
+        if (const char* ps = ascii ? lookupFamily(name, key.bold, key.italic) : nullptr) {
+            uint32_t n = uint32_t(std::strlen(ps));
+            for (uint32_t i = 0; i < n; ++i) mapped_[i] = uint16_t(ps[i]);
+            key = FontKey{mapped_, n, false, false};
+        }
+    }
+    for (Entry* e = entries_; e; e = e->next)
+        if (e->count == key.count && e->bold == key.bold && e->italic == key.italic &&
+            std::memcmp(e->chars, key.chars, 2 * size_t(key.count)) == 0)
+            return e->font;
+    int face = 0;
+    EngineStatus local = 0;
+    FontStream* fs = openSystemFontStream(allocator_, &local, key, &face);
+    if (!fs && key.chars == mapped_) {
+        // No font by the PostScript name here: the family name as asked.
+        local = 0;
+        fs = openSystemFontStream(allocator_, &local, request, &face);
+    }
+    if (local) {
+        setEngineError(s, local);
+        return nullptr;
+    }
+    EngineFont* font = EngineFont::openStyled(allocator_, s, fs, face, key.bold, key.italic);
+    if (*s || !font) {
+        if (font) font->destroy();
+        fs->destroy(fs);
+        return nullptr;
+    }
+    auto* e = static_cast<Entry*>(allocator_->alloc(allocator_, sizeof(Entry)));
+    auto* chars = static_cast<uint16_t*>(allocator_->alloc(allocator_, 2 * size_t(key.count) + 2));
+    if (!e || !chars) {
+        if (e) allocator_->free(allocator_, e);
+        if (chars) allocator_->free(allocator_, chars);
+        font->destroy();
+        fs->destroy(fs);
+        setEngineError(s, 2, kModSystemFontCache, kErrOutOfMemory);
+        return nullptr;
+    }
+    std::memcpy(chars, key.chars, 2 * size_t(key.count));
+    *e = Entry{chars, key.count, key.bold, key.italic, fs, font, entries_};
+    entries_ = e;
+    return font;
+}
+
+bool SystemFontCache::describeFont(const EngineFont* font, FontKey* out) const {
+    for (Entry* e = entries_; e; e = e->next)
+        if (e->font == font) {
+            *out = FontKey{e->chars, e->count, e->bold, e->italic};
+            return true;
+        }
+    return false;
+}
+
+void SystemFontCache::flushFonts() {
+    for (Entry* e = entries_; e; e = e->next)
+        if (e->font) e->font->releaseCachedTables();
+}
+
+} // namespace qel::textengine
