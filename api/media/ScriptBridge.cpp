@@ -1,4 +1,5 @@
 #include "api/media/ScriptBridge.h"
+#include "api/media/ScriptAmf0.h"
 
 #include "api/display/DisplayBinding.h"
 #include "api/media/NetNatives.h"
@@ -18,6 +19,7 @@ ScriptBridge::ScriptBridge(CorePlayer& player, PlayerAvmSettings settings) : pla
     if (!player.gc())
         return;
     core_ = std::make_unique<PlayerAvmCore>(player.gc(), settings);
+    installScriptAmf0(); // AMF0 for readObject / writeObject
     // Script display objects bind to the nodes of the player's stage list.
     CorePlayer* owner = &player_;
     core_->setDisplaySide(std::make_unique<DisplayBinding>(*core_, [owner]() -> SObject* {
