@@ -5,3 +5,4 @@
 #include "api/display/PlayerNatives.h"
 #include "api/media/NetNatives.h"
 #include "api/media/TextNatives.h"
+#include "api/media/NetConnectionNatives.h" // NetConnection

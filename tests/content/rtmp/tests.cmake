@@ -1,0 +1,24 @@
+# Movies of this family that talk to a real RTMP server: nginx with its RTMP
+# module, started on a free loopback port by the test's runner. Each
+# server/<Name>.as is compiled like the other movies and run through
+# tests/net/rtmp/peers/run_movie_with_nginx.py.
+file(GLOB rtmp_server_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/server/*.as)
+find_package(Python3 COMPONENTS Interpreter)
+foreach(src IN LISTS rtmp_server_movies)
+  get_filename_component(name ${src} NAME_WE)
+  set(id content_rtmp_server_${name})
+  qel_abc_block(NAME ${id}
+    SOURCES ${src}
+    OUTPUT content/rtmp/server/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/rtmp/server/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_${id})
+  add_test(NAME content.rtmp.server.${name}
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_movie_with_nginx.py
+                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.swf
+                   ${CMAKE_CURRENT_LIST_DIR}/server/${name}.expected
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.out
+                   --clock real --seconds 20 --end-on-trace done)
+  set_tests_properties(content.rtmp.server.${name} PROPERTIES TIMEOUT 90)
+endforeach()
