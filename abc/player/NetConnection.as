@@ -166,6 +166,7 @@ public class NetConnection extends EventDispatcher {
     }
 
     private var m_failPending:Boolean = false;
+    private var m_commands:Array = [];
 
     public function close():void {
         if (m_posting) return;
@@ -182,6 +183,7 @@ public class NetConnection extends EventDispatcher {
         m_failPending = false;
         stopPolling();
         m_responders = {};
+        m_commands = [];
         if (was) connectionClosed();
     }
 
@@ -260,16 +262,19 @@ public class NetConnection extends EventDispatcher {
         var bytes:ByteArray = amf0();
         var got:Array = rtmpPoll(id, bytes);
         var at:uint = 0;
-        // At most 16 commands per pump; the rest wait for the next one.
-        var handled:int = 0;
-        for (var i:int = 2; i + 2 < got.length + 0 && m_id == id; i += 3) {
-            var type:int = got[i];
+        for (var i:int = 2; i + 2 < got.length; i += 3) {
             var length:uint = got[i + 2];
             var payload:ByteArray = amf0();
             if (length > 0) payload.writeBytes(bytes, at, length);
             at += length;
             payload.position = 0;
-            if ((type == 20 || type == 17) && handled++ < 64) processCommand(type, payload);
+            if (got[i] == 20 || got[i] == 17) m_commands.push([got[i], payload]);
+        }
+        // Up to 16 commands per pump; a malformed one is dropped and the rest
+        // wait for the next pump.
+        for (var n:int = 0; n < 16 && m_commands.length > 0 && m_id == id; n++) {
+            var c:Array = m_commands.shift();
+            if (!processCommand(c[0], c[1])) break;
         }
         if (m_id == id && got[0] == 2) {
             // The transport closed.
@@ -304,14 +309,15 @@ public class NetConnection extends EventDispatcher {
         return values;
     }
 
-    private function processCommand(type:int, b:ByteArray):void {
+    // False for a malformed command.
+    private function processCommand(type:int, b:ByteArray):Boolean {
         var v:Array = decodeValues(type, b);
-        if (v == null || v.length < 3 || !(v[0] is String)) return;
+        if (v == null || v.length < 3 || !(v[0] is String)) return false;
         var name:String = v[0];
         var id:uint = v[1] is Number ? uint(v[1]) : 0;
         if (id == 1) {
             connectAnswer(name, v);
-            return;
+            return true;
         }
         if (name == "_result" || name == "_error") {
             var r:Responder = m_responders[id] as Responder;
@@ -320,11 +326,11 @@ public class NetConnection extends EventDispatcher {
                 var handled:Boolean = r.invokeCallback(name == "_result" ? r.result : r.status, v[3]);
                 if (name == "_error" && !handled) dispatchInfo(v[3]);
             }
-            return;
+            return true;
         }
         if (name == "onStatus") {
             dispatchInfo(v[3]);
-            return;
+            return true;
         }
         // A call from the server on the client.
         var target:Object = client;
@@ -360,6 +366,7 @@ public class NetConnection extends EventDispatcher {
             else a.writeObject({code: "NetConnection.Call.Failed", level: "error"});
             rtmpSend(m_id, answerType, 0, getTimer(), a);
         }
+        return true;
     }
 
     private function connectAnswer(name:String, v:Array):void {

@@ -1,7 +1,8 @@
-# Movies of this family that talk to a real RTMP server: nginx with its RTMP
-# module, started on a free loopback port by the test's runner. Each
-# server/<Name>.as is compiled like the other movies and run through
-# tests/net/rtmp/peers/run_movie_with_nginx.py.
+# Movies of this family that talk to an RTMP server on a free loopback port,
+# started by the test's runner: nginx with its RTMP module for server/Nginx*.as,
+# the application peer of tests/net/rtmp/peers for the other server/<Name>.as.
+# Each is compiled like the other movies and run through
+# tests/net/rtmp/peers/run_movie_with_peer.py.
 file(GLOB rtmp_server_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/server/*.as)
 find_package(Python3 COMPONENTS Interpreter)
 foreach(src IN LISTS rtmp_server_movies)
@@ -14,8 +15,12 @@ foreach(src IN LISTS rtmp_server_movies)
     DEPENDS qel_abc_vm qel_abc_player
     SWF content/rtmp/server/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
   add_dependencies(qel_content_movies qel_abc_${id})
+  set(peer app)
+  if(name MATCHES "^Nginx")
+    set(peer nginx)
+  endif()
   add_test(NAME content.rtmp.server.${name}
-           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_movie_with_nginx.py
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_movie_with_peer.py ${peer}
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.swf
                    ${CMAKE_CURRENT_LIST_DIR}/server/${name}.expected
                    ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.out

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Runs a movie against nginx with its RTMP module on a free loopback port.
+"""Runs a movie against an RTMP server on a free loopback port: nginx with
+its RTMP module ("nginx"), or the application peer of this folder ("app").
 
 The movie is copied into the scratch folder beside a file "rtmp-port.txt"
 holding the port, so it can load that file and connect to
-rtmp://127.0.0.1:<port>/live. The trace is compared with the expected file.
+rtmp://127.0.0.1:<port>/<application>. The trace is compared with the
+expected file.
 
-usage: run_movie_with_nginx.py QEL MOVIE EXPECTED OUTDIR [qel options...]
+usage: run_movie_with_peer.py nginx|app QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
 import os
 import shutil
@@ -60,14 +62,33 @@ rtmp {{
     sys.exit("nginx with the RTMP module did not start (see %s/nginx-error.log)" % out)
 
 
+def start_app_peer(out):
+    portfile = os.path.join(out, "peer-port.txt")
+    if os.path.exists(portfile):
+        os.remove(portfile)
+    here = os.path.dirname(os.path.abspath(__file__))
+    proc = subprocess.Popen([sys.executable, os.path.join(here, "rtmp_app_peer.py"), portfile])
+    for _ in range(500):
+        if os.path.exists(portfile):
+            return proc, int(open(portfile).read())
+        if proc.poll() is not None:
+            break
+        time.sleep(0.01)
+    proc.kill()
+    sys.exit("the RTMP application peer did not start")
+
+
 def main():
-    qel, movie, expected, out = sys.argv[1:5]
-    options = sys.argv[5:]
-    if not os.path.exists(MODULE) or shutil.which("nginx") is None:
-        print("nginx with the RTMP module is not installed (scripts/install-deps)")
-        sys.exit(1)
+    peer, qel, movie, expected, out = sys.argv[1:6]
+    options = sys.argv[6:]
     os.makedirs(out, exist_ok=True)
-    proc, port = start_nginx(out)
+    if peer == "nginx":
+        if not os.path.exists(MODULE) or shutil.which("nginx") is None:
+            print("nginx with the RTMP module is not installed (scripts/install-deps)")
+            sys.exit(1)
+        proc, port = start_nginx(out)
+    else:
+        proc, port = start_app_peer(out)
     try:
         copy = os.path.join(out, os.path.basename(movie))
         shutil.copyfile(movie, copy)
