@@ -6,3 +6,4 @@
 #include "api/media/NetNatives.h"
 #include "api/media/TextNatives.h"
 #include "api/media/NetConnectionNatives.h" // NetConnection
+#include "api/media/SharedObjectNatives.h" // SharedObject

@@ -27,3 +27,25 @@ foreach(src IN LISTS rtmp_server_movies)
                    --clock real --seconds 20 --end-on-trace done)
   set_tests_properties(content.rtmp.server.${name} PROPERTIES TIMEOUT 90)
 endforeach()
+
+# Shared-object movies run twice in one storage folder by
+# tests/net/rtmp/peers/run_sol_movie.py, which reads their ".sol" files with a
+# reader of its own between the runs.
+file(GLOB rtmp_sol_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/sol/*.as)
+foreach(src IN LISTS rtmp_sol_movies)
+  get_filename_component(name ${src} NAME_WE)
+  set(id content_rtmp_sol_${name})
+  qel_abc_block(NAME ${id}
+    SOURCES ${src}
+    OUTPUT content/rtmp/sol/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/rtmp/sol/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_${id})
+  add_test(NAME content.rtmp.sol.${name}
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_sol_movie.py
+                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/sol/${name}.swf
+                   ${CMAKE_CURRENT_LIST_DIR}/sol/${name}.expected
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/sol/${name}.out --frames 1)
+  set_tests_properties(content.rtmp.sol.${name} PROPERTIES TIMEOUT 90)
+endforeach()
