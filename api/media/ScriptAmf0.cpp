@@ -30,8 +30,11 @@ namespace coreplayer {
 
 namespace {
 
+// A player class by name; none on a core without the player (the coder's
+// tests and fuzz target run on the VM alone).
 ClassClosure* playerClass(Toplevel* toplevel, const char* name) {
-    return DisplayBinding::of(*static_cast<PlayerAvmCore*>(toplevel->core())).findClass(name);
+    auto* core = dynamic_cast<PlayerAvmCore*>(toplevel->core());
+    return core ? DisplayBinding::of(*core).findClass(name) : nullptr;
 }
 
 bool isInstanceOf(ScriptObject* object, ClassClosure* cls) {
