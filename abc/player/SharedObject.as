@@ -22,6 +22,8 @@ internal native function soStoreFile(name:String, localPath:String, secure:Boole
 internal native function soReadFile(path:String, into:ByteArray):Boolean;
 [native("net_soWriteFile")]
 internal native function soWriteFile(path:String, bytes:ByteArray):Boolean;
+[native("net_soAtExit")]
+internal native function soAtExit(flushAll:Function):void;
 
 public final class SharedObjectFlushStatus {
     public static const FLUSHED:String = "flushed";
@@ -32,6 +34,8 @@ public class SharedObject extends EventDispatcher {
     private static var s_defaultObjectEncoding:uint = 3;
     // Open objects by store file: the same name and path give the same object.
     private static var s_open:Object = {};
+    // Flushes every open object when the player shuts down.
+    private static var s_atExit:Function = null;
 
     private var m_valid:Boolean = false;
     private var m_name:String;
@@ -57,13 +61,29 @@ public class SharedObject extends EventDispatcher {
         var key:String = file.toLowerCase();
         var open:SharedObject = s_open[key] as SharedObject;
         if (open != null) return open;
+        if (s_atExit == null) {
+            s_atExit = flushAllOpen;
+            soAtExit(s_atExit);
+        }
         var so:SharedObject = new SharedObject();
         so.m_valid = true;
         so.m_name = name.charAt(0) == "/" ? name.substr(1) : name;
         so.m_file = file;
         so.readFile();
+        // The image as it stands now is the last one: nothing is written
+        // until script changes something.
+        so.m_lastImage = so.buildImage()[0];
         s_open[key] = so;
         return so;
+    }
+
+    private static function flushAllOpen():void {
+        for each (var so:SharedObject in s_open) {
+            try {
+                so.writeIfChanged();
+            } catch (e:*) {
+            }
+        }
     }
 
     public static function getRemote(name:String, remotePath:String = null, persistence:Object = false, secure:Boolean = false):SharedObject {
@@ -262,7 +282,6 @@ public class SharedObject extends EventDispatcher {
             return;
         }
         m_data = data;
-        m_lastImage = buildImage()[0];
     }
 }
 }

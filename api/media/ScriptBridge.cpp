@@ -1,5 +1,6 @@
 #include "api/media/ScriptBridge.h"
 #include "api/media/ScriptAmf0.h"
+#include "api/media/SharedObjectNatives.h"
 
 #include "api/display/DisplayBinding.h"
 #include "api/media/NetNatives.h"
@@ -32,6 +33,8 @@ ScriptBridge::ScriptBridge(CorePlayer& player, PlayerAvmSettings settings) : pla
 }
 
 ScriptBridge::~ScriptBridge() {
+    if (started_)
+        flushSharedObjectsAtExit(*core_); // shared objects are flushed at shutdown
     if (core_ && player_.scriptHost() == core_.get())
         player_.setScriptHost(nullptr);
     // Its loads still under way end with it.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <strings.h>
 #include <system_error>
@@ -275,7 +276,33 @@ bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, c
     return true;
 }
 
+namespace {
+// The class keeps the function in a static slot for as long as the core
+// lives, so the pointer here stays good until the flush takes it.
+std::map<const AvmCore*, ScriptObject*>& exitFlushes() {
+    static std::map<const AvmCore*, ScriptObject*> flushes;
+    return flushes;
+}
+} // namespace
+
+void flushSharedObjectsAtExit(PlayerAvmCore& core) {
+    auto it = exitFlushes().find(&core);
+    if (it == exitFlushes().end())
+        return;
+    ScriptObject* fn = it->second;
+    exitFlushes().erase(it);
+    core.guarded([&] {
+        Atom argv[1] = {nullObjectAtom};
+        fn->call(0, argv);
+    });
+}
+
 } // namespace coreplayer
+
+void net_soAtExit(MethodEnv* env, ScriptObject* flushAll) {
+    if (flushAll)
+        coreplayer::exitFlushes()[env->core()] = flushAll;
+}
 
 String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool secure) {
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());

@@ -17,7 +17,15 @@ bool net_soReadFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::Scr
 // deletes the file instead. False when nothing could be written.
 bool net_soWriteFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* bytes);
 
+// The function that flushes a core's open shared objects when its player
+// shuts down (the script class hands it over once).
+void net_soAtExit(skarvel::MethodEnv* env, skarvel::ScriptObject* flushAll);
+
 namespace coreplayer {
+
+class PlayerAvmCore;
+// Runs the core's shut-down flush, if any, and forgets it.
+void flushSharedObjectsAtExit(PlayerAvmCore& core);
 
 struct SharedObjectLocation {
     std::string relativeFile; // domain part, location part, name and extension, escaped and split

@@ -23,6 +23,7 @@ public class SharedObjectStore extends Sprite {
       plain.data.name = "p";
       plain.data.list = [1, "x"];
       trace("AMF0 object flush " + plain.flush() + " " + (plain.flush() == SharedObjectFlushStatus.FLUSHED));
+      SharedObject.getLocal("atexit").data.kept = "at shutdown";
       var empty:SharedObject = SharedObject.getLocal("empty");
       trace("empty object: size " + empty.size + ", flush " + empty.flush());
     } else {
@@ -31,6 +32,7 @@ public class SharedObjectStore extends Sprite {
             " skipped " + so.data.skipped);
       trace("AMF0 object: runs " + plain.data.runs + " name " + plain.data.name + " list " + plain.data.list.join("/") +
             " encoding " + plain.objectEncoding);
+      trace("not flushed by the content: " + SharedObject.getLocal("atexit").data.kept);
       trace("version 3 file: answer " + SharedObject.getLocal("legacy3").data.answer);
       trace("version 5 file: answer " + SharedObject.getLocal("future").data.answer);
       trace("truncated file: answer " + SharedObject.getLocal("short").data.answer);

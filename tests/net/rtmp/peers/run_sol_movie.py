@@ -27,9 +27,12 @@ def describe(out, lines):
         shown = rel[rel.index("Local Store"):] if "Local Store" in rel else rel
         try:
             s = sol_file.read(path)
+            # AMF3 values are not decoded by the reader: AMF0 properties are
+            # listed by name.
+            props = "(AMF3)" if s["encoding"] > 2 else ", ".join(
+                "%s=%r" % (p[0], p[1]) for p in sorted(s["properties"]))
             lines.append("file %s: version %d name %s encoding %d properties %s" % (
-                shown, s["version"], s["name"], s["encoding"],
-                ", ".join("%s=%r" % (p[0], p[1]) for p in s["properties"])))
+                shown, s["version"], s["name"], s["encoding"], props))
         except Exception as e:  # noqa: BLE001
             lines.append("file %s: unreadable (%s)" % (shown, e))
     return lines
