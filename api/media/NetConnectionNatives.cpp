@@ -13,6 +13,8 @@
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <cctype>
+#include <map>
+#include <set>
 #include <cstring>
 #include <strings.h>
 
@@ -24,6 +26,24 @@ static RtmpService* gRtmpService = nullptr;
 
 void installRtmpService(RtmpService* service) { gRtmpService = service; }
 RtmpService* rtmpService() { return gRtmpService; }
+
+namespace {
+// Each core's connections that are still open: they close with the core.
+std::map<const AvmCore*, std::set<int32_t>>& openConnections() {
+    static std::map<const AvmCore*, std::set<int32_t>> connections;
+    return connections;
+}
+} // namespace
+
+void closeRtmpConnectionsOf(const AvmCore* core) {
+    auto it = openConnections().find(core);
+    if (it == openConnections().end())
+        return;
+    if (gRtmpService)
+        for (int32_t id : it->second)
+            gRtmpService->close(id);
+    openConnections().erase(it);
+}
 
 namespace {
 
@@ -100,11 +120,14 @@ bool normaliseConnectUri(const std::string& uri, const std::string& contentUrl, 
 using coreplayer::RtmpMessageRecord;
 using coreplayer::RtmpService;
 
-int32_t net_rtmpOpen(MethodEnv*, String* host, int32_t port) {
+int32_t net_rtmpOpen(MethodEnv* env, String* host, int32_t port) {
     RtmpService* service = coreplayer::rtmpService();
     if (!service || !host)
         return 0;
-    return service->open(coreplayer::scriptText(host), port);
+    int32_t id = service->open(coreplayer::scriptText(host), port);
+    if (id > 0)
+        coreplayer::openConnections()[env->core()].insert(id);
+    return id;
 }
 
 void net_rtmpSend(MethodEnv*, int32_t id, int32_t type, int32_t streamId, double timestamp, ScriptObject* payload) {
@@ -127,6 +150,8 @@ ScriptObject* net_rtmpPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
     int state = RtmpService::kClosed;
     if (service && id > 0)
         state = service->poll(id, received, reason);
+    if (state == RtmpService::kClosed)
+        coreplayer::openConnections()[env->core()].erase(id);
     Toplevel* toplevel = env->toplevel();
     AvmCore* core = env->core();
     ScriptObject* list = toplevel->newArray();
@@ -148,7 +173,8 @@ ScriptObject* net_rtmpPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
     return list;
 }
 
-void net_rtmpClose(MethodEnv*, int32_t id) {
+void net_rtmpClose(MethodEnv* env, int32_t id) {
+    coreplayer::openConnections()[env->core()].erase(id);
     if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
         service->close(id);
 }

@@ -3,6 +3,8 @@
 // above this one: it implements the interface and the host installs it at
 // start-up. Without one, connections to a server fail.
 
+#include "vm/VmForward.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@ public:
 
 void installRtmpService(RtmpService* service);
 RtmpService* rtmpService();
+// Closes the connections that script of `core` left open (its player is
+// going).
+void closeRtmpConnectionsOf(const skarvel::AvmCore* core);
 
 // The URI of a connect normalised against the URL of the content that makes
 // it: "rtmp:/app" takes the content's host ("localhost" for a file URL),

@@ -1,6 +1,7 @@
 #include "api/media/ScriptBridge.h"
 #include "api/media/ScriptAmf0.h"
 #include "api/media/SharedObjectNatives.h"
+#include "api/media/RtmpService.h"
 
 #include "api/display/DisplayBinding.h"
 #include "api/media/NetNatives.h"
@@ -39,6 +40,7 @@ ScriptBridge::~ScriptBridge() {
         player_.setScriptHost(nullptr);
     // Its loads still under way end with it.
     closeScriptLoadsOf(core_.get());
+    closeRtmpConnectionsOf(core_.get()); // and its RTMP connections
 }
 
 void ScriptBridge::frame(int rootFrame) {
