@@ -1,6 +1,9 @@
 // AMF3 encode and decode throughput: a record list (1000 plain objects with
 // four members, names and a repeated string shared through the tables) and a
-// dense array of 10000 numbers.
+// dense array of 10000 numbers. The AMF0 coder of script values runs on the
+// same graphs in the same run (the goal: at least 0.7 times AMF3's rate in
+// values per second, the items counter).
+#include "api/media/ScriptAmf0.h"
 #include "tests/vm/builtins/amf_core.h"
 
 #include "vm/ScriptObject.h"
@@ -51,6 +54,14 @@ struct Env : AmfSession {
         core->guarded([&] { w.writeAtom(value); });
         return w.bytes;
     }
+    std::vector<uint8_t> encodeAmf0(Atom value) {
+        VectorWriter sink(core->toplevel);
+        core->guarded([&] {
+            coreplayer::ScriptAmf0Output w(core->toplevel, &sink, false);
+            w.writeValue(value);
+        });
+        return sink.bytes;
+    }
 
     Atom records = 0;
     Atom numbers = 0;
@@ -88,10 +99,47 @@ void decodeBench(benchmark::State& state, Atom value) {
     state.SetBytesProcessed(int64_t(bytes));
 }
 
-void BM_EncodeRecords(benchmark::State& state) { encodeBench(state, env().records); }
-void BM_DecodeRecords(benchmark::State& state) { decodeBench(state, env().records); }
-void BM_EncodeNumbers(benchmark::State& state) { encodeBench(state, env().numbers); }
-void BM_DecodeNumbers(benchmark::State& state) { decodeBench(state, env().numbers); }
+void amf0EncodeBench(benchmark::State& state, Atom value) {
+    Env& e = env();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> out = e.encodeAmf0(value);
+        bytes += out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(bytes));
+}
+
+void amf0DecodeBench(benchmark::State& state, Atom value) {
+    Env& e = env();
+    std::vector<uint8_t> in = e.encodeAmf0(value);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        VectorReader source(e.core->toplevel, in);
+        Atom a = 0;
+        e.core->guarded([&] {
+            coreplayer::ScriptAmf0Input r(e.core->toplevel, &source);
+            uint8_t marker;
+            a = r.readValue(marker);
+        });
+        benchmark::DoNotOptimize(a);
+        bytes += in.size();
+    }
+    state.SetBytesProcessed(int64_t(bytes));
+}
+
+// Values per graph (the records count their object and four members), so
+// both encodings compare by the items counter.
+void countValues(benchmark::State& state, int64_t values) { state.SetItemsProcessed(int64_t(state.iterations()) * values); }
+
+void BM_EncodeRecords(benchmark::State& state) { encodeBench(state, env().records); countValues(state, 5001); }
+void BM_Amf0EncodeRecords(benchmark::State& state) { amf0EncodeBench(state, env().records); countValues(state, 5001); }
+void BM_Amf0DecodeRecords(benchmark::State& state) { amf0DecodeBench(state, env().records); countValues(state, 5001); }
+void BM_Amf0EncodeNumbers(benchmark::State& state) { amf0EncodeBench(state, env().numbers); countValues(state, 10001); }
+void BM_Amf0DecodeNumbers(benchmark::State& state) { amf0DecodeBench(state, env().numbers); countValues(state, 10001); }
+void BM_DecodeRecords(benchmark::State& state) { decodeBench(state, env().records); countValues(state, 5001); }
+void BM_EncodeNumbers(benchmark::State& state) { encodeBench(state, env().numbers); countValues(state, 10001); }
+void BM_DecodeNumbers(benchmark::State& state) { decodeBench(state, env().numbers); countValues(state, 10001); }
 
 } // namespace
 
@@ -99,3 +147,7 @@ BENCHMARK(BM_EncodeRecords);
 BENCHMARK(BM_DecodeRecords);
 BENCHMARK(BM_EncodeNumbers);
 BENCHMARK(BM_DecodeNumbers);
+BENCHMARK(BM_Amf0EncodeRecords);
+BENCHMARK(BM_Amf0DecodeRecords);
+BENCHMARK(BM_Amf0EncodeNumbers);
+BENCHMARK(BM_Amf0DecodeNumbers);

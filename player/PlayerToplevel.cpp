@@ -5,6 +5,7 @@
 
 #include "vm/Traits.h"
 #include "vm/builtins/ByteArrayObject.h"
+#include "vm/builtins/DataIO.h"
 
 using namespace skarvel;
 
@@ -24,6 +25,26 @@ void PlayerToplevel::onByteArrayCreated(ScriptObject* byteArray) {
     ByteArray& bytes = static_cast<ByteArrayObject*>(byteArray)->getByteArray();
     bytes.write(c->data, uint32_t(c->dataLength));
     bytes.setPosition(0);
+}
+
+namespace {
+ObjectCodec* amf0Codec = nullptr;
+} // namespace
+
+void PlayerToplevel::setAmf0Codec(ObjectCodec* codec) { amf0Codec = codec; }
+
+Atom PlayerToplevel::readObject(uint32_t encoding, DataInput* input) {
+    if (encoding == DataIOBase::kAMF0 && amf0Codec)
+        return amf0Codec->readObject(this, input);
+    return Toplevel::readObject(encoding, input);
+}
+
+void PlayerToplevel::writeObject(uint32_t encoding, DataOutput* output, Atom value) {
+    if (encoding == DataIOBase::kAMF0 && amf0Codec) {
+        amf0Codec->writeObject(this, output, value);
+        return;
+    }
+    Toplevel::writeObject(encoding, output, value);
 }
 
 } // namespace coreplayer

@@ -9,6 +9,16 @@ namespace coreplayer {
 
 class ComponentFactory;
 
+// The AMF0 form of readObject / writeObject: the coder lives with the network
+// bindings above this library, which install it at start-up. Without one,
+// encoding 0 gets the VM's plain answer (ArgumentError 1508).
+class ObjectCodec {
+public:
+    virtual ~ObjectCodec() = default;
+    virtual skarvel::Atom readObject(skarvel::Toplevel* toplevel, skarvel::DataInput* input) = 0;
+    virtual void writeObject(skarvel::Toplevel* toplevel, skarvel::DataOutput* output, skarvel::Atom value) = 0;
+};
+
 class PlayerToplevel : public skarvel::Toplevel {
 public:
     explicit PlayerToplevel(skarvel::AbcEnv* abcEnv) : skarvel::Toplevel(abcEnv) {}
@@ -24,6 +34,10 @@ public:
     ComponentFactory* componentFactory = nullptr;
     // A ByteArray subclass bound to binary data starts with its bytes.
     void onByteArrayCreated(skarvel::ScriptObject* byteArray) override;
+    // AMF0 through the installed coder; AMF3 as the VM has it.
+    skarvel::Atom readObject(uint32_t encoding, skarvel::DataInput* input) override;
+    void writeObject(uint32_t encoding, skarvel::DataOutput* output, skarvel::Atom value) override;
+    static void setAmf0Codec(ObjectCodec* codec);
 };
 
 } // namespace coreplayer

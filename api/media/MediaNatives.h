@@ -12,3 +12,5 @@
 #include "api/media/AppSqlNatives.h"
 // The encrypted local store.
 #include "api/media/AppStoreNatives.h"
+#include "api/media/NetConnectionNatives.h" // NetConnection
+#include "api/media/SharedObjectNatives.h" // SharedObject

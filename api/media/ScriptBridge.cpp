@@ -1,4 +1,7 @@
 #include "api/media/ScriptBridge.h"
+#include "api/media/ScriptAmf0.h"
+#include "api/media/SharedObjectNatives.h"
+#include "api/media/RtmpService.h"
 
 #include "api/display/DisplayBinding.h"
 #include "api/media/NetNatives.h"
@@ -18,6 +21,7 @@ ScriptBridge::ScriptBridge(CorePlayer& player, PlayerAvmSettings settings) : pla
     if (!player.gc())
         return;
     core_ = std::make_unique<PlayerAvmCore>(player.gc(), settings);
+    installScriptAmf0(); // AMF0 for readObject / writeObject
     // Script display objects bind to the nodes of the player's stage list.
     CorePlayer* owner = &player_;
     core_->setDisplaySide(std::make_unique<DisplayBinding>(*core_, [owner]() -> SObject* {
@@ -30,10 +34,13 @@ ScriptBridge::ScriptBridge(CorePlayer& player, PlayerAvmSettings settings) : pla
 }
 
 ScriptBridge::~ScriptBridge() {
+    if (started_)
+        flushSharedObjectsAtExit(*core_); // shared objects are flushed at shutdown
     if (core_ && player_.scriptHost() == core_.get())
         player_.setScriptHost(nullptr);
     // Its loads still under way end with it.
     closeScriptLoadsOf(core_.get());
+    closeRtmpConnectionsOf(core_.get()); // and its RTMP connections
 }
 
 void ScriptBridge::frame(int rootFrame) {

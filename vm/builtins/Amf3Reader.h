@@ -45,6 +45,8 @@ public:
     // Stores a public property; a script error raised by the store is written
     // to the console and reading goes on.
     void setPropertyGuarded(ScriptObject* object, String* name, Atom value);
+    // Enters an object into the object list (the next reference index).
+    void addObject(ScriptObject* object);
 
 private:
     class Roots : public QzGC::GCRoot {
@@ -71,7 +73,6 @@ private:
     // still follow; keeps hostile counts from sizing allocations.
     void checkCount(uint32_t count, uint32_t unit);
     uint8_t readMarker();
-    void addObject(ScriptObject* object);
 
     Toplevel* toplevel_;
     AvmCore* core_;

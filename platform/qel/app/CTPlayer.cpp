@@ -6,6 +6,7 @@
 #include "api/media/ScriptBridge.h"
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
+#include "net/rtmp/ScriptRtmpService.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/qel/app/GLDisplayContext.h"
 #include "platform/host/HostServices.h"
@@ -77,6 +78,7 @@ void CTPlayer::releaseStageInput() {
 bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device) {
     bool ok = false;
     coreplayer::installScriptNetService();
+    coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };

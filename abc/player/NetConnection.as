@@ -1,0 +1,432 @@
+// A two-way link to a media server over RTMP, or, after connect(null), the
+// local connection of progressive playback. The RTMP connection itself
+// (handshake, chunk streams, control messages) is native; commands, call
+// answers, server calls and status events are coded here as AMF0 values (AMF3
+// inside marker 17 for connections of object encoding 3). The connection is
+// polled once per timer phase.
+package tevix.net {
+
+import tevix.errors.IOError;
+import tevix.events.EventDispatcher;
+import tevix.events.NetStatusEvent;
+import tevix.events.PlayerGlue;
+import tevix.events.TimerEvent;
+import tevix.events.player_internal;
+import tevix.system.Capabilities;
+import tevix.utils.ByteArray;
+import tevix.utils.Timer;
+import tevix.utils.getTimer;
+
+use namespace player_internal;
+use namespace AS3;
+
+[native("net_rtmpOpen")]
+internal native function rtmpOpen(host:String, port:int):int;
+[native("net_rtmpSend")]
+internal native function rtmpSend(id:int, type:int, streamId:int, timestamp:Number, payload:ByteArray):void;
+[native("net_rtmpPoll")]
+internal native function rtmpPoll(id:int, into:ByteArray):Array;
+[native("net_rtmpClose")]
+internal native function rtmpClose(id:int):void;
+[native("net_rtmpResolve")]
+internal native function rtmpResolve(uri:String):String;
+
+public class NetConnection extends EventDispatcher {
+    private static var s_defaultObjectEncoding:uint = 3;
+
+    private var m_objectEncoding:uint;
+    private var m_client:Object = null;
+    private var m_proxyType:String = "none";
+    private var m_maxPeerConnections:uint = 8;
+    private var m_httpIdleTimeout:Number = 0;
+    private var m_uri:String = null;
+    private var m_connected:Boolean = false;
+    private var m_local:Boolean = false;
+    private var m_id:int = 0;
+    private var m_poll:Timer = null;
+    private var m_posting:Boolean = false;
+    private var m_nextTransactionId:int = 1;
+    private var m_responders:Object = {};
+    private var m_capabilities:int = 0;
+    private var m_protocol:String = "rtmp";
+
+    public function NetConnection() {
+        super();
+        m_objectEncoding = s_defaultObjectEncoding;
+    }
+
+    public static function get defaultObjectEncoding():uint { return s_defaultObjectEncoding; }
+    public static function set defaultObjectEncoding(value:uint):void { s_defaultObjectEncoding = value; }
+
+    public function get connected():Boolean { return m_connected; }
+    public function get uri():String { return m_uri; }
+
+    public function get objectEncoding():uint { return m_objectEncoding; }
+    public function set objectEncoding(value:uint):void {
+        if (value != 0 && value != 3) PlayerGlue.throwError(ArgumentError, 2008, "objectEncoding");
+        if (m_connected) PlayerGlue.throwError(ReferenceError, 1074, "objectEncoding", "tevix.net::NetConnection");
+        m_objectEncoding = value;
+    }
+
+    public function get client():Object { return m_client == null ? this : m_client; }
+    public function set client(value:Object):void {
+        if (value == null || !(value is Object)) PlayerGlue.throwError(TypeError, 2004);
+        m_client = value === this ? null : value;
+    }
+
+    public function get proxyType():String { return m_proxyType; }
+    public function set proxyType(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "proxyType");
+        m_proxyType = value;
+    }
+
+    public function get connectedProxyType():String { needConnected(); return "none"; }
+    public function get usingTLS():Boolean { needConnected(); return false; }
+    public function get protocol():String { needConnected(); return m_protocol; }
+    public function get nearID():String { needConnected(); return ""; }
+    public function get farID():String { needConnected(); return ""; }
+    public function get nearNonce():String { needConnected(); return ""; }
+    public function get farNonce():String { needConnected(); return ""; }
+    public function get unconnectedPeerStreams():Array { needConnected(); return []; }
+
+    public function get maxPeerConnections():uint { return m_maxPeerConnections >= 268435456 ? 8 : m_maxPeerConnections; }
+    public function set maxPeerConnections(value:uint):void { m_maxPeerConnections = value; }
+
+    public function get httpIdleTimeout():Number { return m_httpIdleTimeout; }
+    public function set httpIdleTimeout(value:Number):void {
+        if (value < 0) PlayerGlue.throwError(RangeError, 2006);
+        m_httpIdleTimeout = value;
+    }
+
+    private function needConnected():void {
+        if (!m_connected) PlayerGlue.throwError(ArgumentError, 2126);
+    }
+
+    public function connect(command:String, ...rest):void {
+        var text:String = command == null ? "null" : command;
+        var resolved:String = null;
+        if (command != null) {
+            if (text.substr(0, 11).toLowerCase() == "asfunction:") PlayerGlue.throwError(SecurityError, 2157, text);
+            resolved = rtmpResolve(text);
+            if (resolved == null && text.toLowerCase() != "rtmfp:") PlayerGlue.throwError(ArgumentError, 2004);
+        }
+        if (m_posting) PlayerGlue.throwError(IOError, 2132);
+        // A connection already made ends first.
+        if (m_id != 0 || m_local) {
+            m_uri = null;
+            endConnection(true);
+        }
+        m_uri = text;
+        if (command == null) {
+            m_local = true;
+            setConnected(true);
+            return;
+        }
+        var lower:String = text.toLowerCase();
+        if (text == "" || lower.indexOf("rtmpe:") == 0 || lower.indexOf("rtmpte:") == 0) {
+            connectFailed();
+            PlayerGlue.throwError(IOError, 2129, text);
+        }
+        var target:Object = resolved == null ? null : parseUri(resolved);
+        // Connections over HTTP tunnels, TLS and peer-to-peer are not made
+        // by this player: they fail as a server that cannot be reached does.
+        if (target == null || target.scheme != "rtmp") {
+            schedulePoll();
+            m_failPending = true;
+            return;
+        }
+        m_protocol = "rtmp";
+        m_id = rtmpOpen(target.host, target.port);
+        if (m_id == 0) {
+            connectFailed();
+            PlayerGlue.throwError(IOError, 2129, text);
+        }
+        m_nextTransactionId = 1;
+        m_responders = {};
+        var info:Object = {};
+        info.app = target.app;
+        info.tevixVer = Capabilities.version;
+        info.swfUrl = undefined;
+        info.tcUrl = text;
+        info.tpad = false;
+        info.capabilities = 232;
+        info.audioCodecs = 2551;
+        info.videoCodecs = 124;
+        info.videoFunction = 1;
+        info.pageUrl = undefined;
+        info.objectEncoding = m_objectEncoding;
+        var b:ByteArray = amf0();
+        b.writeObject("connect");
+        b.writeObject(m_nextTransactionId++);
+        b.writeObject(info);
+        // The connect arguments always travel as AMF0.
+        for each (var a:* in rest) b.writeObject(a);
+        rtmpSend(m_id, 20, 0, getTimer(), b);
+        schedulePoll();
+    }
+
+    private var m_failPending:Boolean = false;
+    private var m_commands:Array = [];
+
+    public function close():void {
+        if (m_posting) return;
+        m_uri = null;
+        endConnection(false);
+    }
+
+    // Ends the connection in place; the closed status goes out when it was up.
+    private function endConnection(replacing:Boolean):void {
+        var was:Boolean = m_connected || m_id != 0;
+        if (m_id != 0) rtmpClose(m_id);
+        m_id = 0;
+        m_local = false;
+        m_failPending = false;
+        stopPolling();
+        m_responders = {};
+        m_commands = [];
+        if (was) connectionClosed();
+    }
+
+    public function call(command:String, responder:Responder, ...rest):void {
+        if (!m_connected && m_id == 0) PlayerGlue.throwError(ArgumentError, 2126);
+        if (m_local || m_id == 0) return;
+        var id:int = 0;
+        if (responder != null) {
+            id = m_nextTransactionId++;
+            m_responders[id] = responder;
+        }
+        var b:ByteArray = amf0();
+        var type:int = 20;
+        if (m_objectEncoding >= 3) {
+            type = 17;
+            b.writeByte(0);
+        }
+        b.writeObject(command);
+        b.writeObject(id);
+        b.writeObject(null);
+        for each (var a:* in rest) writeArgument(b, a);
+        rtmpSend(m_id, type, 0, getTimer(), b);
+    }
+
+    public function addHeader(operation:String, mustUnderstand:Boolean = false, param:Object = null):void {}
+
+    // A script value in the connection's encoding: AMF0 as it is, AMF3
+    // behind marker 17.
+    private function writeArgument(b:ByteArray, value:*):void {
+        if (m_objectEncoding >= 3) {
+            b.writeByte(0x11);
+            b.objectEncoding = 3;
+            b.writeObject(value);
+            b.objectEncoding = 0;
+        } else {
+            b.writeObject(value);
+        }
+    }
+
+    private static function amf0():ByteArray {
+        var b:ByteArray = new ByteArray();
+        b.objectEncoding = 0;
+        return b;
+    }
+
+    private function parseUri(uri:String):Object {
+        var m:Array = /^([a-zA-Z]+):\/\/([^\/:]*)(:([0-9]+))?(\/(.*))?$/.exec(uri);
+        if (m == null) return null;
+        var scheme:String = String(m[1]).toLowerCase();
+        var port:int = m[4] ? int(m[4]) : (scheme == "rtmps" ? 443 : scheme == "rtmpt" ? 80 : 1935);
+        var path:String = m[6] ? String(m[6]) : "";
+        return {scheme: scheme, host: m[2] == "" ? "localhost" : m[2], port: port, app: path};
+    }
+
+    private function schedulePoll():void {
+        if (m_poll != null) return;
+        m_poll = new Timer(1);
+        m_poll.addEventListener(TimerEvent.TIMER, poll);
+        m_poll.start();
+    }
+
+    private function stopPolling():void {
+        if (m_poll != null) m_poll.stop();
+        m_poll = null;
+    }
+
+    private function poll(e:TimerEvent):void {
+        if (m_failPending) {
+            m_failPending = false;
+            stopPolling();
+            connectFailed();
+            return;
+        }
+        if (m_id == 0) return;
+        var id:int = m_id;
+        var bytes:ByteArray = amf0();
+        var got:Array = rtmpPoll(id, bytes);
+        var at:uint = 0;
+        for (var i:int = 2; i + 2 < got.length; i += 3) {
+            var length:uint = got[i + 2];
+            var payload:ByteArray = amf0();
+            if (length > 0) payload.writeBytes(bytes, at, length);
+            at += length;
+            payload.position = 0;
+            if (got[i] == 20 || got[i] == 17) m_commands.push([got[i], payload]);
+        }
+        // Up to 16 commands per pump; a malformed one is dropped and the rest
+        // wait for the next pump.
+        for (var n:int = 0; n < 16 && m_commands.length > 0 && m_id == id; n++) {
+            var c:Array = m_commands.shift();
+            if (!processCommand(c[0], c[1])) break;
+        }
+        if (m_id == id && got[0] == 2) {
+            // The transport closed.
+            m_id = 0;
+            stopPolling();
+            m_responders = {};
+            if (m_connected) connectionClosed();
+            else connectFailed();
+        }
+    }
+
+    // Up to 64 values of a command message; AMF3 values follow marker 17.
+    private function decodeValues(type:int, b:ByteArray):Array {
+        var values:Array = [];
+        if (type == 17) {
+            if (b.bytesAvailable < 1 || b.readUnsignedByte() != 0) return null;
+        }
+        try {
+            while (b.bytesAvailable > 0 && values.length < 64) {
+                if (b[b.position] == 0x11) {
+                    b.position++;
+                    b.objectEncoding = 3;
+                    values.push(b.readObject());
+                    b.objectEncoding = 0;
+                } else {
+                    values.push(b.readObject());
+                }
+            }
+        } catch (e:Error) {
+            if (values.length < 3) return null;
+        }
+        return values;
+    }
+
+    // False for a malformed command.
+    private function processCommand(type:int, b:ByteArray):Boolean {
+        var v:Array = decodeValues(type, b);
+        if (v == null || v.length < 3 || !(v[0] is String)) return false;
+        var name:String = v[0];
+        var id:uint = v[1] is Number ? uint(v[1]) : 0;
+        if (id == 1) {
+            connectAnswer(name, v);
+            return true;
+        }
+        if (name == "_result" || name == "_error") {
+            var r:Responder = m_responders[id] as Responder;
+            if (r != null) {
+                delete m_responders[id];
+                var handled:Boolean = r.invokeCallback(name == "_result" ? r.result : r.status, v[3]);
+                if (name == "_error" && !handled) dispatchInfo(v[3]);
+            }
+            return true;
+        }
+        if (name == "onStatus") {
+            dispatchInfo(v[3]);
+            return true;
+        }
+        // A call from the server on the client.
+        var target:Object = client;
+        var ran:Boolean = false;
+        var result:* = undefined;
+        var f:Function = null;
+        try {
+            f = name.indexOf("/") < 0 ? target[name] as Function : null;
+        } catch (e:Error) {}
+        if (f == null && target !== this && name.toLowerCase() == "close") {
+            target = this;
+            f = close;
+        }
+        if (f != null) {
+            ran = true;
+            try {
+                result = f.apply(target, v.slice(3));
+            } catch (e:*) {
+                PlayerGlue.uncaught(e, this, f);
+            }
+        }
+        if (id != 0 && m_id != 0) {
+            var a:ByteArray = amf0();
+            var answerType:int = 20;
+            if (m_objectEncoding >= 3) {
+                answerType = 17;
+                a.writeByte(0);
+            }
+            a.writeObject(ran ? "_result" : "_error");
+            a.writeObject(id);
+            a.writeObject(null);
+            if (ran) writeArgument(a, result);
+            else a.writeObject({code: "NetConnection.Call.Failed", level: "error"});
+            rtmpSend(m_id, answerType, 0, getTimer(), a);
+        }
+        return true;
+    }
+
+    private function connectAnswer(name:String, v:Array):void {
+        setConnectedFlag(name != "_error");
+        var info:* = v[3];
+        if (m_connected && info is Object && info != null) {
+            var theirs:uint = info.objectEncoding == undefined ? 0 : uint(info.objectEncoding);
+            if (theirs != m_objectEncoding) {
+                m_uri = null;
+                dispatchStatus("NetConnection.Connect.Failed", "error", "objectEncoding error");
+                connectionClosed();
+                if (m_id != 0) rtmpClose(m_id);
+                m_id = 0;
+                stopPolling();
+                return;
+            }
+        }
+        if (v[2] is Object && v[2] != null && v[2].capabilities != undefined) m_capabilities = int(v[2].capabilities);
+        if (info is Object && info != null) dispatchInfo(info);
+        if (!m_connected && m_id != 0) {
+            rtmpClose(m_id);
+            m_id = 0;
+            stopPolling();
+        }
+    }
+
+    private function setConnectedFlag(value:Boolean):void { m_connected = value; }
+
+    private function setConnected(ok:Boolean):void {
+        m_connected = ok;
+        if (!m_posting) {
+            if (ok) dispatchStatus("NetConnection.Connect.Success", "status");
+            else dispatchStatus("NetConnection.Connect.Failed", "error");
+        }
+    }
+
+    private function connectionClosed():void {
+        m_connected = false;
+        if (!m_posting) dispatchStatus("NetConnection.Connect.Closed", "status");
+    }
+
+    private function connectFailed():void {
+        m_connected = false;
+        dispatchStatus("NetConnection.Connect.Failed", "error");
+    }
+
+    private function dispatchStatus(code:String, level:String, description:String = null):void {
+        var info:Object = {code: code, level: level};
+        if (description != null) info.description = description;
+        dispatchInfo(info);
+    }
+
+    private function dispatchInfo(info:Object):void {
+        var was:Boolean = m_posting;
+        m_posting = true;
+        try {
+            dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+        } finally {
+            m_posting = was;
+        }
+    }
+}
+}

@@ -1,0 +1,190 @@
+#include "api/media/NetConnectionNatives.h"
+
+#include "api/display/ScriptText.h"
+#include "api/media/RtmpService.h"
+#include "player/PlayerAvmCore.h"
+#include "player/UrlAccess.h"
+
+#include "vm/AvmCore.h"
+#include "vm/MethodEnv.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/builtins/ByteArrayObject.h"
+
+#include <cctype>
+#include <map>
+#include <set>
+#include <cstring>
+#include <strings.h>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+static RtmpService* gRtmpService = nullptr;
+
+void installRtmpService(RtmpService* service) { gRtmpService = service; }
+RtmpService* rtmpService() { return gRtmpService; }
+
+namespace {
+// Each core's connections that are still open: they close with the core.
+std::map<const AvmCore*, std::set<int32_t>>& openConnections() {
+    static std::map<const AvmCore*, std::set<int32_t>> connections;
+    return connections;
+}
+} // namespace
+
+void closeRtmpConnectionsOf(const AvmCore* core) {
+    auto it = openConnections().find(core);
+    if (it == openConnections().end())
+        return;
+    if (gRtmpService)
+        for (int32_t id : it->second)
+            gRtmpService->close(id);
+    openConnections().erase(it);
+}
+
+namespace {
+
+// The host of a URL with an authority ("http://host:port/..."), without
+// its port.
+std::string urlHost(const std::string& url) {
+    size_t at = url.find("//");
+    if (at == std::string::npos)
+        return std::string();
+    at += 2;
+    size_t end = url.find_first_of("/?#", at);
+    std::string authority = url.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    size_t user = authority.rfind('@');
+    if (user != std::string::npos)
+        authority = authority.substr(user + 1);
+    if (!authority.empty() && authority[0] == '[') {
+        size_t close = authority.find(']');
+        return close == std::string::npos ? authority : authority.substr(0, close + 1);
+    }
+    size_t colon = authority.find(':');
+    return colon == std::string::npos ? authority : authority.substr(0, colon);
+}
+
+} // namespace
+
+bool normaliseConnectUri(const std::string& uri, const std::string& contentUrl, std::string& out) {
+    static const char* const kSchemes[] = {"http:", "https:", "rtmp:", "rtmpt:", "rtmps:", "rtmfp:"};
+    std::string text = uri;
+    const char* scheme = nullptr;
+    bool rtmpLike = false;
+    for (size_t i = 0; i < 6; i++)
+        if (startsWithNoCase(text, kSchemes[i])) {
+            scheme = kSchemes[i];
+            rtmpLike = i >= 2;
+            break;
+        }
+    if (!scheme) {
+        text = "http:" + text;
+        scheme = "http:";
+    }
+    size_t schemeLength = std::strlen(scheme);
+    std::string rest = text.substr(schemeLength);
+    if (rest.empty())
+        return false;
+    if (rest.compare(0, 2, "//") == 0) {
+        out = text;
+        return true;
+    }
+    std::string port;
+    size_t at = 0;
+    if (rest[0] == ':') {
+        at = 1;
+        while (at < rest.size() && std::isdigit(static_cast<unsigned char>(rest[at])))
+            at++;
+        port = rest.substr(0, at);
+    }
+    // Content that did not come over HTTP (a file, the application's own
+    // folder) has no server host: "localhost" stands for it.
+    bool fileContent = !startsWithNoCase(contentUrl, "http:") && !startsWithNoCase(contentUrl, "https:");
+    if (at < rest.size() && rest[at] == '/') {
+        std::string host = fileContent ? std::string("localhost") : urlHost(contentUrl);
+        out = text.substr(0, schemeLength) + "//" + host + port + rest.substr(at);
+        return true;
+    }
+    if (rtmpLike || fileContent)
+        return false;
+    size_t slash = contentUrl.rfind('/');
+    out = contentUrl.substr(0, slash == std::string::npos ? 0 : slash) + port + "/" + rest.substr(at);
+    return true;
+}
+
+} // namespace coreplayer
+
+using coreplayer::RtmpMessageRecord;
+using coreplayer::RtmpService;
+
+int32_t net_rtmpOpen(MethodEnv* env, String* host, int32_t port) {
+    RtmpService* service = coreplayer::rtmpService();
+    if (!service || !host)
+        return 0;
+    int32_t id = service->open(coreplayer::scriptText(host), port);
+    if (id > 0)
+        coreplayer::openConnections()[env->core()].insert(id);
+    return id;
+}
+
+void net_rtmpSend(MethodEnv*, int32_t id, int32_t type, int32_t streamId, double timestamp, ScriptObject* payload) {
+    RtmpService* service = coreplayer::rtmpService();
+    if (!service || id <= 0 || !payload)
+        return;
+    ByteArray& bytes = static_cast<ByteArrayObject*>(payload)->getByteArray();
+    RtmpMessageRecord m;
+    m.type = uint8_t(type);
+    m.streamId = uint32_t(streamId);
+    m.timestamp = timestamp >= 0 && timestamp < 4294967296.0 ? uint32_t(timestamp) : 0;
+    m.payload.assign(reinterpret_cast<const char*>(bytes.getArray()), bytes.getLength());
+    service->send(id, m);
+}
+
+ScriptObject* net_rtmpPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
+    RtmpService* service = coreplayer::rtmpService();
+    std::vector<RtmpMessageRecord> received;
+    std::string reason = "no connection";
+    int state = RtmpService::kClosed;
+    if (service && id > 0)
+        state = service->poll(id, received, reason);
+    if (state == RtmpService::kClosed)
+        coreplayer::openConnections()[env->core()].erase(id);
+    Toplevel* toplevel = env->toplevel();
+    AvmCore* core = env->core();
+    ScriptObject* list = toplevel->newArray();
+    uint32_t i = 0;
+    list->setUintProperty(i++, makeIntAtom(state));
+    list->setUintProperty(i++, coreplayer::scriptString(env, reason));
+    ByteArray* bytes = into ? &static_cast<ByteArrayObject*>(into)->getByteArray() : nullptr;
+    for (const RtmpMessageRecord& m : received) {
+        if (!bytes)
+            break;
+        uint32_t position = bytes->getPosition();
+        bytes->setPosition(bytes->getLength());
+        bytes->write(m.payload.data(), uint32_t(m.payload.size()));
+        bytes->setPosition(position);
+        list->setUintProperty(i++, makeIntAtom(m.type));
+        list->setUintProperty(i++, core->doubleToAtom(double(m.streamId)));
+        list->setUintProperty(i++, core->doubleToAtom(double(m.payload.size())));
+    }
+    return list;
+}
+
+void net_rtmpClose(MethodEnv* env, int32_t id) {
+    coreplayer::openConnections()[env->core()].erase(id);
+    if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
+        service->close(id);
+}
+
+String* net_rtmpResolve(MethodEnv* env, String* uri) {
+    if (!uri)
+        return nullptr;
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    std::string out;
+    if (!coreplayer::normaliseConnectUri(coreplayer::scriptText(uri), core->runningSecurity().identity.url, out))
+        return nullptr;
+    return core->atomToString(coreplayer::scriptString(env, out));
+}

@@ -1,0 +1,19 @@
+// Natives of tevix.net.NetConnection: a connection to a server is an id that
+// the script class polls once per timer phase for received messages. The AMF
+// coding of commands is the script class's own (ByteArray with AMF0).
+#pragma once
+
+#include "vm/Atom.h"
+#include "vm/VmForward.h"
+
+#include <cstdint>
+
+int32_t net_rtmpOpen(skarvel::MethodEnv* env, skarvel::String* host, int32_t port);
+void net_rtmpSend(skarvel::MethodEnv* env, int32_t id, int32_t type, int32_t streamId, double timestamp,
+                  skarvel::ScriptObject* payload);
+// Appends the payloads received since the last poll to `into` and returns
+// [state, close reason, then type, stream id, payload length per message].
+skarvel::ScriptObject* net_rtmpPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
+void net_rtmpClose(skarvel::MethodEnv* env, int32_t id);
+// The connect URI normalised against the running content's URL, or null.
+skarvel::String* net_rtmpResolve(skarvel::MethodEnv* env, skarvel::String* uri);

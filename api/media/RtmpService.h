@@ -1,0 +1,46 @@
+#pragma once
+// What the NetConnection script class needs of the RTMP library, which sits
+// above this one: it implements the interface and the host installs it at
+// start-up. Without one, connections to a server fail.
+
+#include "vm/VmForward.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+
+struct RtmpMessageRecord {
+    uint8_t type = 0;
+    uint32_t streamId = 0;
+    uint32_t timestamp = 0;
+    std::string payload;
+};
+
+class RtmpService {
+public:
+    enum State { kConnecting = 0, kOpen = 1, kClosed = 2 };
+    virtual ~RtmpService() = default;
+    // An id above 0, or 0 when the connection cannot start.
+    virtual int32_t open(const std::string& host, int port) = 0;
+    virtual void send(int32_t id, const RtmpMessageRecord& message) = 0;
+    // The state; appends the messages received since the last poll. A closed
+    // connection's reason goes to `reason`.
+    virtual int poll(int32_t id, std::vector<RtmpMessageRecord>& received, std::string& reason) = 0;
+    virtual void close(int32_t id) = 0;
+};
+
+void installRtmpService(RtmpService* service);
+RtmpService* rtmpService();
+// Closes the connections that script of `core` left open (its player is
+// going).
+void closeRtmpConnectionsOf(const skarvel::AvmCore* core);
+
+// The URI of a connect normalised against the URL of the content that makes
+// it: "rtmp:/app" takes the content's host ("localhost" for a file URL),
+// "rtmp::1936/app" its port too; a relative path is only accepted for HTTP
+// content. False when the URI cannot be used.
+bool normaliseConnectUri(const std::string& uri, const std::string& contentUrl, std::string& out);
+
+} // namespace coreplayer

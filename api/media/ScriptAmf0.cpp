@@ -1,0 +1,382 @@
+#include "api/media/ScriptAmf0.h"
+
+#include "api/display/DisplayBinding.h"
+#include "player/PlayerAvmCore.h"
+#include "player/PlayerToplevel.h"
+
+#include "vm/AvmCore.h"
+#include "vm/BuiltinClassIds.h"
+#include "vm/BuiltinTraits.h"
+#include "vm/ClassClosure.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Traits.h"
+#include "vm/Utf8String.h"
+#include "vm/VTable.h"
+#include "vm/builtins/Amf3Link.h"
+#include "vm/builtins/Amf3Traits.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/DateObject.h"
+#include "vm/builtins/DateTime.h"
+#include "vm/builtins/DynamicPropertyOutput.h"
+#include "vm/builtins/ObjectEncodingClass.h"
+
+#include <cmath>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+namespace {
+
+// A player class by name; none on a core without the player (the coder's
+// tests and fuzz target run on the VM alone).
+ClassClosure* playerClass(Toplevel* toplevel, const char* name) {
+    auto* core = dynamic_cast<PlayerAvmCore*>(toplevel->core());
+    return core ? DisplayBinding::of(*core).findClass(name) : nullptr;
+}
+
+bool isInstanceOf(ScriptObject* object, ClassClosure* cls) {
+    return cls && object->traits()->subtypeof(cls->ivtable()->traits());
+}
+
+// Whether a property name is made of the digits 0 to 9 only.
+bool isIndexName(AvmCore* core, Atom name) {
+    if (isInteger(name))
+        return atomInt(name) >= 0;
+    String* s = core->atomToString(name);
+    if (!s || s->length() == 0)
+        return false;
+    for (int32_t i = 0; i < s->length(); i++) {
+        uint32_t c = String::codeUnitAt(s, i);
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Output ---------------------------------------------------------------------------------
+
+ScriptAmf0Output::ScriptAmf0Output(Toplevel* toplevel, DataOutput* sink, bool strictArrays)
+    : Amf3Writer(toplevel), sink_(sink), strictArrays_(strictArrays) {
+    setEndian(DataIOBase::kBigEndian);
+    setObjectEncoding(DataIOBase::kAMF0);
+}
+
+void ScriptAmf0Output::write(const void* buffer, uint32_t count) { sink_->write(buffer, count); }
+
+void ScriptAmf0Output::writeDynamicProperty(String* name, Atom value) {
+    if (!name)
+        toplevel()->throwNullArgumentError("name");
+    writeUTF(name);
+    writeValue(value);
+}
+
+void ScriptAmf0Output::writeUTF(String* text) {
+    Utf8String utf8(text);
+    uint32_t n = uint32_t(utf8.length());
+    // A name too long for the 16-bit length is cut at its limit rather than
+    // written with a length that disagrees with its bytes.
+    if (n > 0xFFFF)
+        n = 0xFFFF;
+    writeShort(int32_t(n));
+    if (n)
+        write(utf8.c_str(), n);
+}
+
+void ScriptAmf0Output::writeLongUTF(String* text) {
+    Utf8String utf8(text);
+    uint32_t n = uint32_t(utf8.length());
+    writeUnsignedInt(n);
+    if (n)
+        write(utf8.c_str(), n);
+}
+
+void ScriptAmf0Output::writeStringValue(String* text) {
+    Utf8String utf8(text);
+    uint32_t n = uint32_t(utf8.length());
+    if (n < 0x10000) {
+        writeByte(amf0::kString);
+        writeShort(int32_t(n));
+    } else {
+        writeByte(amf0::kLongString);
+        writeUnsignedInt(n);
+    }
+    if (n)
+        write(utf8.c_str(), n);
+}
+
+bool ScriptAmf0Output::isStrictArray(ScriptObject* array) {
+    AvmCore* core = toplevel()->core();
+    for (int32_t i = array->nextNameIndex(0); i; i = array->nextNameIndex(i)) {
+        if (core->isFunction(array->nextValue(i)))
+            continue;
+        if (!isIndexName(core, array->nextName(i)))
+            return false;
+    }
+    return true;
+}
+
+void ScriptAmf0Output::writeValue(Atom value) {
+    Toplevel* tl = toplevel();
+    AvmCore* core = tl->core();
+    core->stackCheck(tl);
+    if (isUndefined(value)) {
+        writeByte(amf0::kUndefined);
+        return;
+    }
+    if (isNull(value)) {
+        writeByte(amf0::kNull);
+        return;
+    }
+    switch (atomKind(value)) {
+    case kBooleanType:
+        writeByte(amf0::kBoolean);
+        writeByte(atomBoolean(value) ? 1 : 0);
+        return;
+    case kIntptrType:
+    case kDoubleType:
+        writeByte(amf0::kNumber);
+        writeDouble(core->atomToNumber(value));
+        return;
+    case kStringType:
+        writeStringValue(static_cast<String*>(atomPtr(value)));
+        return;
+    case kObjectType:
+        break;
+    default:
+        writeByte(amf0::kUnsupported);
+        return;
+    }
+    ScriptObject* object = AvmCore::atomToScriptObject(value);
+    if (core->isFunction(value) || isInstanceOf(object, playerClass(tl, "tevix.display.MovieClip"))) {
+        writeByte(amf0::kUndefined);
+        return;
+    }
+    int32_t index = lookupReference(kObjectTable, value);
+    if (index >= 0 && index <= 0xFFFF) {
+        writeByte(amf0::kReference);
+        writeShort(index);
+        return;
+    }
+    addReference(kObjectTable, value);
+    Traits* t = object->traits();
+    BuiltinTraits* bt = core->traits;
+    if (isInstanceOf(object, playerClass(tl, "tevix.xml.XMLDocument"))) {
+        writeByte(amf0::kXmlDocument);
+        writeLongUTF(core->atomToString(value));
+    } else if (t->getBuiltinType() == BUILTIN_date) {
+        double time = static_cast<DateObject*>(object)->value();
+        writeByte(amf0::kDate);
+        writeDouble(time);
+        double zone = std::isnan(time) ? 0 : DateTime::timezoneOffset(time);
+        writeShort(int32_t(int16_t(int32_t(zone))));
+    } else if (object->asArray() || (bt->array_itraits && t->subtypeof(bt->array_itraits))) {
+        uint32_t length = object->getLengthProperty();
+        if (strictArrays_ && isStrictArray(object)) {
+            writeByte(amf0::kStrictArray);
+            writeUnsignedInt(length);
+            for (uint32_t i = 0; i < length; i++)
+                writeValue(object->getUintProperty(i));
+        } else {
+            writeByte(amf0::kEcmaArray);
+            writeUnsignedInt(length);
+            writeObjectBody(object);
+        }
+    } else {
+        String* alias = t == bt->object_itraits ? nullptr : tl->getAliasFromTraits(t);
+        if (alias && alias->length() > 0) {
+            writeByte(amf0::kTypedObject);
+            writeUTF(alias);
+        } else {
+            writeByte(amf0::kObject);
+        }
+        writeObjectBody(object);
+    }
+}
+
+void ScriptAmf0Output::writeObjectBody(ScriptObject* object) {
+    Toplevel* tl = toplevel();
+    AvmCore* core = tl->core();
+    Atom objectAtom = object->toAtom();
+    bool dynamic = true;
+    if (!object->asArray()) {
+        // The sealed members in declaration order, read through the public
+        // property so that getters run.
+        Amf3Traits* desc = new (tl->gc()) Amf3Traits(tl, object->traits());
+        for (uint32_t i = 0, n = desc->sealedCount(); i < n; i++) {
+            writeUTF(desc->sealedName(i));
+            writeValue(tl->getPublicProperty(objectAtom, desc->sealedName(i)));
+        }
+        dynamic = desc->dynamic;
+    }
+    if (dynamic) {
+        auto* encoding = static_cast<ObjectEncodingClass*>(tl->getBuiltinClass(kObjectEncodingClassId));
+        if (ScriptObject* custom = encoding ? encoding->dynamicPropertyWriter() : nullptr) {
+            DynamicPropertyOutputObject* output = newDynamicPropertyOutput(tl);
+            Amf3Link<Amf3Writer>::Scope link(output->link(), this);
+            Atom fn = tl->getPublicProperty(custom->toAtom(), core->internConstantStringLatin1("writeDynamicProperties"));
+            ScriptObject* f = AvmCore::atomToScriptObject(fn);
+            if (!f)
+                tl->throwTypeError(1006, core->internConstantStringLatin1("writeDynamicProperties"));
+            Atom argv[3] = {custom->toAtom(), objectAtom, output->toAtom()};
+            f->call(2, argv);
+        } else {
+            for (int32_t i = object->nextNameIndex(0); i; i = object->nextNameIndex(i)) {
+                Atom value = object->nextValue(i);
+                if (core->isFunction(value))
+                    continue;
+                writeUTF(core->atomToString(object->nextName(i)));
+                writeValue(value);
+            }
+        }
+    }
+    writeShort(0);
+    writeByte(amf0::kObjectEnd);
+}
+
+// ---- Input ----------------------------------------------------------------------------------
+
+ScriptAmf0Input::ScriptAmf0Input(Toplevel* toplevel, DataInput* source) : Amf3Reader(toplevel), source_(source) {
+    setEndian(DataIOBase::kBigEndian);
+    setObjectEncoding(DataIOBase::kAMF0);
+}
+
+uint32_t ScriptAmf0Input::available() { return source_->available(); }
+
+void ScriptAmf0Input::read(void* buffer, uint32_t count) {
+    if (count > source_->available())
+        toplevel()->throwEOFError(2030);
+    source_->read(buffer, count);
+}
+
+String* ScriptAmf0Input::readText(bool longForm) {
+    uint32_t n = longForm ? readUnsignedInt() : readUnsignedShort();
+    if (n > available())
+        toplevel()->throwEOFError(2030);
+    return readUTF8Bytes(n);
+}
+
+Atom ScriptAmf0Input::readValue(uint8_t& marker) {
+    Toplevel* tl = toplevel();
+    AvmCore* core = tl->core();
+    core->stackCheck(tl);
+    marker = uint8_t(readUnsignedByte());
+    switch (marker) {
+    case amf0::kNumber:
+        return core->doubleToAtom(readDouble());
+    case amf0::kBoolean:
+        return readUnsignedByte() ? trueAtom : falseAtom;
+    case amf0::kString:
+        return readText(false)->toAtom();
+    case amf0::kLongString:
+        return readText(true)->toAtom();
+    case amf0::kObject:
+    case amf0::kEcmaArray:
+    case amf0::kTypedObject:
+        return readObject(marker);
+    case amf0::kNull:
+        return nullObjectAtom;
+    case amf0::kReference:
+        return objectRef(readUnsignedShort());
+    case amf0::kStrictArray: {
+        uint32_t count = readUnsignedInt();
+        // Every element takes at least its marker byte.
+        if (count > available())
+            tl->throwEOFError(2030);
+        ArrayObject* array = newArray(tl, count);
+        addObject(array);
+        array->setLengthProperty(count);
+        for (uint32_t i = 0; i < count; i++) {
+            uint8_t m;
+            array->setUintProperty(i, readValue(m));
+        }
+        return array->toAtom();
+    }
+    case amf0::kDate: {
+        double time = timeClip(readDouble());
+        readUnsignedShort();
+        ClassClosure* dateClass = tl->getBuiltinClass(kDateClassId);
+        Atom argv[2] = {dateClass->toAtom(), core->doubleToAtom(time)};
+        Atom date = dateClass->construct(1, argv);
+        if (ScriptObject* o = AvmCore::atomToScriptObject(date))
+            addObject(o);
+        return date;
+    }
+    case amf0::kXmlDocument:
+        return readXMLDocument();
+    default:
+        return undefinedAtom;
+    }
+}
+
+Atom ScriptAmf0Input::readObject(uint8_t marker) {
+    Toplevel* tl = toplevel();
+    AvmCore* core = tl->core();
+    ScriptObject* object;
+    if (marker == amf0::kTypedObject) {
+        String* alias = readText(false);
+        ClassClosure* cls = tl->getClassForAlias(alias);
+        Atom argv[1] = {cls->toAtom()};
+        object = AvmCore::atomToScriptObject(cls->construct(0, argv));
+    } else if (marker == amf0::kEcmaArray) {
+        uint32_t count = readUnsignedInt();
+        ArrayObject* array = newArray(tl, 0);
+        array->setLengthProperty(count);
+        object = array;
+    } else {
+        object = tl->objectClass->newObject();
+    }
+    addObject(object);
+    for (;;) {
+        String* name = readText(false);
+        uint8_t m;
+        Atom value = readValue(m);
+        if (m == amf0::kObjectEnd)
+            break;
+        setPropertyGuarded(object, core->internString(name), value);
+    }
+    return object->toAtom();
+}
+
+Atom ScriptAmf0Input::readXMLDocument() {
+    Toplevel* tl = toplevel();
+    String* text = readText(true);
+    ClassClosure* cls = playerClass(tl, "tevix.xml.XMLDocument");
+    if (!cls)
+        return undefinedAtom;
+    Atom argv[2] = {cls->toAtom(), text->toAtom()};
+    Atom doc = cls->construct(1, argv);
+    if (ScriptObject* o = AvmCore::atomToScriptObject(doc))
+        addObject(o);
+    return doc;
+}
+
+// ---- The toplevel's AMF0 --------------------------------------------------------------------
+
+namespace {
+
+class Amf0ObjectCodec final : public ObjectCodec {
+public:
+    Atom readObject(Toplevel* toplevel, DataInput* input) override {
+        ScriptAmf0Input in(toplevel, input);
+        uint8_t marker;
+        return in.readValue(marker);
+    }
+    void writeObject(Toplevel* toplevel, DataOutput* output, Atom value) override {
+        ScriptAmf0Output out(toplevel, output, false);
+        out.writeValue(value);
+    }
+};
+
+} // namespace
+
+void installScriptAmf0() {
+    static Amf0ObjectCodec codec;
+    PlayerToplevel::setAmf0Codec(&codec);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,78 @@
+// AMF0 of script values. The output and input sit on the AMF3 writer and
+// reader so that they share their object tables and byte interfaces; the
+// bytes go to (come from) a data output (input) of the caller's. AMF0 is
+// big-endian whatever the stream's byte order.
+#pragma once
+
+#include "vm/builtins/Amf3Reader.h"
+#include "vm/builtins/Amf3Writer.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+namespace amf0 {
+enum Marker : uint8_t {
+    kNumber = 0,
+    kBoolean = 1,
+    kString = 2,
+    kObject = 3,
+    kMovieClip = 4,
+    kNull = 5,
+    kUndefined = 6,
+    kReference = 7,
+    kEcmaArray = 8,
+    kObjectEnd = 9,
+    kStrictArray = 10,
+    kDate = 11,
+    kLongString = 12,
+    kUnsupported = 13,
+    kRecordset = 14,
+    kXmlDocument = 15,
+    kTypedObject = 16,
+    kAvmPlus = 17,
+};
+} // namespace amf0
+
+class ScriptAmf0Output : public skarvel::Amf3Writer {
+public:
+    // `sink` takes the bytes; `strictArrays`: index-only Arrays as marker 10.
+    ScriptAmf0Output(skarvel::Toplevel* toplevel, skarvel::DataOutput* sink, bool strictArrays);
+    void write(const void* buffer, uint32_t count) override;
+    void writeDynamicProperty(skarvel::String* name, skarvel::Atom value) override;
+    bool strictArrays() const { return strictArrays_; }
+
+    void writeValue(skarvel::Atom value);
+    void writeUTF(skarvel::String* text);
+    void writeLongUTF(skarvel::String* text);
+    void writeObjectBody(skarvel::ScriptObject* object);
+
+private:
+    void writeStringValue(skarvel::String* text);
+    bool isStrictArray(skarvel::ScriptObject* array);
+    skarvel::DataOutput* sink_;
+    bool strictArrays_;
+};
+
+class ScriptAmf0Input : public skarvel::Amf3Reader {
+public:
+    ScriptAmf0Input(skarvel::Toplevel* toplevel, skarvel::DataInput* source);
+    uint32_t available() override;
+    // EOFError 2030 when fewer bytes remain.
+    void read(void* buffer, uint32_t count) override;
+
+    // One value; `marker` receives the marker read.
+    skarvel::Atom readValue(uint8_t& marker);
+    skarvel::Atom readObject(uint8_t marker);
+    skarvel::Atom readXMLDocument();
+    // u16 (u32 for the long form) length and that many UTF-8 bytes.
+    skarvel::String* readText(bool longForm);
+
+private:
+    skarvel::DataInput* source_;
+};
+
+// Installs the coder as the player toplevel's AMF0 readObject / writeObject.
+void installScriptAmf0();
+
+} // namespace coreplayer

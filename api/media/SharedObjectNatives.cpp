@@ -1,0 +1,371 @@
+#include "api/media/SharedObjectNatives.h"
+
+#include "api/display/ScriptText.h"
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+#include "player/SecuritySandbox.h"
+#include "player/UrlAccess.h"
+
+#include "vm/AvmCore.h"
+#include "vm/MethodEnv.h"
+#include "vm/String.h"
+#include "vm/builtins/ByteArrayObject.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <strings.h>
+#include <system_error>
+#include <vector>
+
+using namespace skarvel;
+namespace fs = std::filesystem;
+
+namespace coreplayer {
+
+namespace {
+
+// The refused characters after the control characters.
+const char kRefused[] = "~&\\;:\"',<>? #";
+
+bool refusedByte(unsigned char c) { return c < 0x20 || std::strchr(kRefused, c) != nullptr; }
+
+// The length of a leading bracketed IPv6 literal without a port, or 0.
+size_t ipv6LiteralLength(const std::string& name) {
+    if (name.empty() || name[0] != '[')
+        return 0;
+    size_t close = name.find(']');
+    if (close == std::string::npos)
+        return 0;
+    if (close + 1 < name.size() && name[close + 1] != '/')
+        return 0;
+    for (size_t i = 1; i < close; i++) {
+        char c = name[i];
+        if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'))
+            return 0;
+    }
+    return close > 1 ? close + 1 : 0;
+}
+
+std::string normaliseName(const std::string& name) {
+    std::string s = name;
+    size_t lit = ipv6LiteralLength(s);
+    for (size_t i = 0; i < lit; i++)
+        if (s[i] == ':')
+            s[i] = '_';
+    for (;;) {
+        if (s.compare(0, 2, "./") == 0)
+            s.erase(0, 2);
+        else if (!s.empty() && s[0] == '/')
+            s.erase(0, 1);
+        else
+            break;
+    }
+    if (s.find('/') != std::string::npos)
+        s = "#" + s;
+    return s;
+}
+
+// The host of a URL, lower-cased, without user and port.
+std::string hostOf(const std::string& url) {
+    size_t at = url.find("//");
+    if (at == std::string::npos)
+        return std::string();
+    at += 2;
+    size_t end = url.find_first_of("/?#", at);
+    std::string h = url.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    size_t user = h.rfind('@');
+    if (user != std::string::npos)
+        h = h.substr(user + 1);
+    if (!h.empty() && h[0] == '[') {
+        size_t close = h.find(']');
+        h = h.substr(0, close == std::string::npos ? std::string::npos : close + 1);
+    } else if (size_t colon = h.find(':'); colon != std::string::npos) {
+        h = h.substr(0, colon);
+    }
+    for (char& c : h)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return h;
+}
+
+std::string pathOf(const std::string& url) {
+    size_t at = url.find("//");
+    size_t start = at == std::string::npos ? url.find(':') + 1 : url.find('/', at + 2);
+    if (start == std::string::npos || start > url.size())
+        return "/";
+    std::string p = url.substr(start);
+    size_t q = p.find_first_of("?#");
+    if (q != std::string::npos)
+        p = p.substr(0, q);
+    return p.empty() ? "/" : p;
+}
+
+// Whether `prefix` is `path` or leads it on a component boundary.
+bool isPathPrefix(const std::string& prefix, const std::string& path) {
+    std::string a = prefix, b = path;
+    if (a.empty() || a[0] != '/')
+        a = "/" + a;
+    if (a.back() != '/')
+        a += "/";
+    if (b.empty() || b[0] != '/')
+        b = "/" + b;
+    if (b.back() != '/')
+        b += "/";
+    return b.size() >= a.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+bool climbs(const std::string& relative) {
+    int depth = 0;
+    size_t at = 0;
+    while (at <= relative.size()) {
+        size_t end = relative.find('/', at);
+        std::string part = relative.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (part == "..") {
+            if (--depth < 0)
+                return true;
+        } else if (!part.empty() && part != ".") {
+            depth++;
+        }
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Bytes of 0x80 and above as "H#L"; components longer than 31 characters
+// split from their end.
+std::string escapeAndSplit(const std::string& relative) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string escaped;
+    for (unsigned char c : relative) {
+        if (c >= 0x80) {
+            escaped += hex[c >> 4];
+            escaped += '#';
+            escaped += hex[c & 15];
+        } else {
+            escaped += char(c);
+        }
+    }
+    std::string out;
+    size_t at = 0;
+    while (at <= escaped.size()) {
+        size_t end = escaped.find('/', at);
+        std::string part = escaped.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::vector<std::string> pieces;
+        while (part.size() > 31) {
+            size_t take = pieces.empty() ? 31 : 30;
+            std::string tail = part.substr(part.size() - take);
+            if (!pieces.empty())
+                tail += "#";
+            pieces.insert(pieces.begin(), tail);
+            part.erase(part.size() - take);
+        }
+        if (!pieces.empty()) {
+            part += "#";
+            for (const std::string& p : pieces)
+                part += "/" + p;
+        }
+        if (!part.empty()) {
+            if (!out.empty())
+                out += "/";
+            out += part;
+        }
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return out;
+}
+
+// "#SharedObjects/<8 characters>" inside the documents folder: the first
+// such directory there, or a new one with a random name.
+std::string storeRoot(const std::string& documents) {
+    if (documents.empty())
+        return std::string();
+    std::error_code ec;
+    fs::path base = fs::path(documents) / "#SharedObjects";
+    fs::create_directories(base, ec);
+    if (!fs::is_directory(base, ec))
+        return std::string();
+    for (auto& e : fs::directory_iterator(base, ec))
+        if (e.is_directory(ec) && e.path().filename().string().size() == 8)
+            return e.path().string();
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::random_device random;
+    std::string name;
+    for (int i = 0; i < 8; i++)
+        name += alphabet[random() & 31];
+    fs::create_directories(base / name, ec);
+    return fs::is_directory(base / name, ec) ? (base / name).string() : std::string();
+}
+
+} // namespace
+
+bool isValidSharedObjectName(const std::string& name) {
+    if (name.empty())
+        return false;
+    size_t start = ipv6LiteralLength(name);
+    for (size_t i = start; i < name.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (refusedByte(c))
+            return false;
+        if (c == '/' && i + 1 < name.size() && name[i + 1] == '/')
+            return false;
+        if (c == '.' && (i == start || name[i - 1] == '/') && name.compare(i + 1, 2, "./") == 0)
+            return false;
+    }
+    return true;
+}
+
+bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
+                              const std::string& localPath, bool secure, std::string& out) {
+    std::string url = contentUrl.substr(0, contentUrl.find('?'));
+    std::string relative;
+    bool fileLike = application || startsWithNoCase(url, "file:") || startsWithNoCase(url, "app:") ||
+                    startsWithNoCase(url, "app-storage:");
+    if (application) {
+        relative = "#SharedObjects";
+    } else if (startsWithNoCase(url, "file:")) {
+        relative = "localhost";
+    } else {
+        std::string host = hostOf(url);
+        if (host.empty())
+            return false;
+        if (host[0] == '[')
+            host = normaliseName(host);
+        relative = host == "localhost" ? "#localhost" : host;
+    }
+    if (!isValidSharedObjectName(name))
+        return false;
+    std::string location;
+    std::string swfPath = pathOf(url);
+    if (!fileLike) {
+        location = swfPath;
+        if (!localPath.empty()) {
+            if (!isPathPrefix(localPath, swfPath))
+                return false;
+            location = localPath;
+        }
+    } else {
+        // The path without its volume: leading slashes and the first component dropped.
+        std::string p = swfPath;
+        for (int i = 0; i < 2 && !p.empty() && p[0] == '/'; i++)
+            p.erase(0, 1);
+        size_t slash = p.find('/');
+        p = slash == std::string::npos ? std::string() : p.substr(slash);
+        location = p;
+        if (!localPath.empty()) {
+            if (isPathPrefix(localPath, p) || localPath == "/")
+                location = localPath;
+            else if (!isPathPrefix(localPath, pathOf(url)))
+                return false;
+        }
+    }
+    if (!location.empty() && location != "/")
+        relative += (location[0] == '/' ? "" : "/") + location;
+    while (!relative.empty() && relative.back() == '/')
+        relative.pop_back();
+    relative += "/" + normaliseName(name) + (secure ? ".ssl" : ".sol");
+    if (climbs(relative))
+        return false;
+    out = escapeAndSplit(relative);
+    return true;
+}
+
+namespace {
+// The class keeps the function in a static slot for as long as the core
+// lives, so the pointer here stays good until the flush takes it.
+std::map<const AvmCore*, ScriptObject*>& exitFlushes() {
+    static std::map<const AvmCore*, ScriptObject*> flushes;
+    return flushes;
+}
+} // namespace
+
+void flushSharedObjectsAtExit(PlayerAvmCore& core) {
+    auto it = exitFlushes().find(&core);
+    if (it == exitFlushes().end())
+        return;
+    ScriptObject* fn = it->second;
+    exitFlushes().erase(it);
+    core.guarded([&] {
+        Atom argv[1] = {nullObjectAtom};
+        fn->call(0, argv);
+    });
+}
+
+} // namespace coreplayer
+
+void net_soAtExit(MethodEnv* env, ScriptObject* flushAll) {
+    if (flushAll)
+        coreplayer::exitFlushes()[env->core()] = flushAll;
+}
+
+String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool secure) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
+    if (!player || !name)
+        return nullptr;
+    const coreplayer::ContentSecurity& who = core->runningSecurity().identity;
+    bool application = who.sandbox == coreplayer::kSandboxApplication;
+    std::string documents = player->config().dataDirectory;
+    std::string root;
+    if (application) {
+        // The application's own storage beside its Documents folder.
+        if (!documents.empty())
+            root = (fs::path(documents).parent_path() / "Local Store").string();
+    } else {
+        root = coreplayer::storeRoot(documents);
+    }
+    std::string relative;
+    if (root.empty() || !coreplayer::sharedObjectRelativeFile(who.url, application, coreplayer::scriptText(name),
+                                                              coreplayer::scriptText(localPath), secure, relative))
+        return nullptr;
+    return core->atomToString(coreplayer::scriptString(env, root + "/" + relative));
+}
+
+bool net_soReadFile(MethodEnv*, String* path, ScriptObject* into) {
+    if (!path || !into)
+        return false;
+    std::ifstream in(coreplayer::scriptText(path), std::ios::binary);
+    if (!in)
+        return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ByteArray& b = static_cast<ByteArrayObject*>(into)->getByteArray();
+    b.write(bytes.data(), uint32_t(bytes.size()));
+    b.setPosition(0);
+    return true;
+}
+
+bool net_soWriteFile(MethodEnv*, String* path, ScriptObject* bytes) {
+    if (!path)
+        return false;
+    std::string target = coreplayer::scriptText(path);
+    if (target.size() < 2)
+        return false;
+    std::error_code ec;
+    ByteArray* b = bytes ? &static_cast<ByteArrayObject*>(bytes)->getByteArray() : nullptr;
+    if (!b || b->getLength() == 0) {
+        fs::remove(target, ec);
+        return true;
+    }
+    std::string temp = target.substr(0, target.size() - 2) + "xx";
+    fs::create_directories(fs::path(temp).parent_path(), ec);
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (out)
+            out.write(reinterpret_cast<const char*>(b->getArray()), std::streamsize(b->getLength()));
+        if (!out) {
+            out.close();
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    // The old file goes only once the new bytes are on disk.
+    fs::remove(target, ec);
+    fs::rename(temp, target, ec);
+    return !ec;
+}

@@ -1,0 +1,40 @@
+// Natives of tevix.net.SharedObject: where a local shared object's ".sol"
+// file lives, and reading, writing and deleting it. The file image itself
+// (chunks, header, data section) is built and read by the script class.
+#pragma once
+
+#include "vm/Atom.h"
+#include "vm/VmForward.h"
+
+#include <string>
+
+// The store file of a local object of the running content, or null when the
+// name or location is refused (or there is no storage).
+skarvel::String* net_soStoreFile(skarvel::MethodEnv* env, skarvel::String* name, skarvel::String* localPath, bool secure);
+// The file's bytes appended to `into`; false when it cannot be read.
+bool net_soReadFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* into);
+// Writes through a temporary file beside the target; an empty `bytes`
+// deletes the file instead. False when nothing could be written.
+bool net_soWriteFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* bytes);
+
+// The function that flushes a core's open shared objects when its player
+// shuts down (the script class hands it over once).
+void net_soAtExit(skarvel::MethodEnv* env, skarvel::ScriptObject* flushAll);
+
+namespace coreplayer {
+
+class PlayerAvmCore;
+// Runs the core's shut-down flush, if any, and forgets it.
+void flushSharedObjectsAtExit(PlayerAvmCore& core);
+
+struct SharedObjectLocation {
+    std::string relativeFile; // domain part, location part, name and extension, escaped and split
+};
+// The name check of shared objects.
+bool isValidSharedObjectName(const std::string& name);
+// The relative file of a local object for content at `contentUrl` (in the
+// application sandbox when `application`); false when refused.
+bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
+                              const std::string& localPath, bool secure, std::string& out);
+
+} // namespace coreplayer

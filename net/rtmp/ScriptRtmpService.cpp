@@ -1,0 +1,78 @@
+#include "net/rtmp/ScriptRtmpService.h"
+
+#include "api/media/RtmpService.h"
+#include "net/rtmp/RtmpConnection.h"
+
+#include <map>
+#include <memory>
+
+namespace coreplayer {
+
+namespace {
+
+class ScriptRtmpService final : public RtmpService {
+public:
+    int32_t open(const std::string& host, int port) override {
+        auto c = std::make_unique<RtmpConnection>();
+        if (!c->open(host, port))
+            return 0;
+        int32_t id = next_++;
+        connections_[id] = std::move(c);
+        return id;
+    }
+
+    void send(int32_t id, const RtmpMessageRecord& message) override {
+        auto it = connections_.find(id);
+        if (it == connections_.end())
+            return;
+        FlvMessage* m = FlvMessage::create(uint32_t(message.payload.size()));
+        if (!m)
+            return;
+        m->setType(message.type);
+        m->setStreamId(message.streamId);
+        m->setTimestamp(message.timestamp);
+        m->append(message.payload.data(), uint32_t(message.payload.size()));
+        it->second->send(m);
+    }
+
+    int poll(int32_t id, std::vector<RtmpMessageRecord>& received, std::string& reason) override {
+        auto it = connections_.find(id);
+        if (it == connections_.end()) {
+            reason = "no connection";
+            return kClosed;
+        }
+        std::vector<FlvMessage*> messages;
+        it->second->pump(messages);
+        for (FlvMessage* m : messages) {
+            RtmpMessageRecord r;
+            r.type = m->type();
+            r.streamId = m->streamId();
+            r.timestamp = m->timestamp();
+            r.payload.assign(reinterpret_cast<const char*>(m->data()), m->dataSize());
+            received.push_back(std::move(r));
+            FlvMessage::release(m);
+        }
+        int state = it->second->state();
+        if (state == RtmpConnection::kClosed) {
+            reason = it->second->closeReason();
+            connections_.erase(it);
+            return kClosed;
+        }
+        return state == RtmpConnection::kOpen ? kOpen : kConnecting;
+    }
+
+    void close(int32_t id) override { connections_.erase(id); }
+
+private:
+    int32_t next_ = 1;
+    std::map<int32_t, std::unique_ptr<RtmpConnection>> connections_;
+};
+
+} // namespace
+
+void installScriptRtmpService() {
+    static ScriptRtmpService service;
+    installRtmpService(&service);
+}
+
+} // namespace coreplayer

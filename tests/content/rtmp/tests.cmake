@@ -1,0 +1,51 @@
+# Movies of this family that talk to an RTMP server on a free loopback port,
+# started by the test's runner: nginx with its RTMP module for server/Nginx*.as,
+# the application peer of tests/net/rtmp/peers for the other server/<Name>.as.
+# Each is compiled like the other movies and run through
+# tests/net/rtmp/peers/run_movie_with_peer.py.
+file(GLOB rtmp_server_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/server/*.as)
+find_package(Python3 COMPONENTS Interpreter)
+foreach(src IN LISTS rtmp_server_movies)
+  get_filename_component(name ${src} NAME_WE)
+  set(id content_rtmp_server_${name})
+  qel_abc_block(NAME ${id}
+    SOURCES ${src}
+    OUTPUT content/rtmp/server/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/rtmp/server/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_${id})
+  set(peer app)
+  if(name MATCHES "^Nginx")
+    set(peer nginx)
+  endif()
+  add_test(NAME content.rtmp.server.${name}
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_movie_with_peer.py ${peer}
+                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.swf
+                   ${CMAKE_CURRENT_LIST_DIR}/server/${name}.expected
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.out
+                   --clock real --seconds 20 --end-on-trace done)
+  set_tests_properties(content.rtmp.server.${name} PROPERTIES TIMEOUT 90)
+endforeach()
+
+# Shared-object movies run twice in one storage folder by
+# tests/net/rtmp/peers/run_sol_movie.py, which reads their ".sol" files with a
+# reader of its own between the runs.
+file(GLOB rtmp_sol_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/sol/*.as)
+foreach(src IN LISTS rtmp_sol_movies)
+  get_filename_component(name ${src} NAME_WE)
+  set(id content_rtmp_sol_${name})
+  qel_abc_block(NAME ${id}
+    SOURCES ${src}
+    OUTPUT content/rtmp/sol/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/rtmp/sol/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_${id})
+  add_test(NAME content.rtmp.sol.${name}
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_sol_movie.py
+                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/sol/${name}.swf
+                   ${CMAKE_CURRENT_LIST_DIR}/sol/${name}.expected
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/sol/${name}.out --frames 1)
+  set_tests_properties(content.rtmp.sol.${name} PROPERTIES TIMEOUT 90)
+endforeach()

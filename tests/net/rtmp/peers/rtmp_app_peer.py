@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""An RTMP application server for the NetConnection tests, on loopback.
+
+It answers connect (echoing the client's objectEncoding, except for the
+application "wrongencoding", which always answers 3), and these calls:
+  add a b        -> _result a + b
+  lastRequest    -> _result "<type> <hex of the previous request's payload>"
+  echo ...       -> _result with the request's arguments as they came (AMF0 or
+                    marker 17 and AMF3, as raw bytes)
+  callMe         -> calls the client's greet("hello", 42) with id 9 and its
+                    missing() with id 10, then reports both answers through
+                    the client's report(text)
+  malformed      -> a command of two values, then report("after malformed")
+  fail           -> _error with {code: "Peer.Call.Failed", level: "error"}
+  status         -> an onStatus command {code: "Peer.Notice", level: "status"}
+Usage: rtmp_app_peer.py PORTFILE (writes the listening port there)
+"""
+import os
+import socket
+import struct
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import amf0  # noqa: E402
+
+
+class Conn:
+    def __init__(self, sock):
+        self.sock = sock
+        self.buf = b""
+        self.in_chunk = 128
+        self.out_chunk = 128
+        self.streams = {}
+        self.encoding = 0
+        self.last = None
+        self.pending = {}
+
+    def read(self, n):
+        while len(self.buf) < n:
+            d = self.sock.recv(65536)
+            if not d:
+                raise EOFError
+            self.buf += d
+        b, self.buf = self.buf[:n], self.buf[n:]
+        return b
+
+    def handshake(self):
+        c0 = self.read(1)
+        c1 = self.read(1536)
+        self.sock.sendall(b"\x03" + bytes(1536) + c1)
+        self.read(1536)
+        return c0
+
+    def message(self):
+        while True:
+            b0 = self.read(1)[0]
+            fmt, csid = b0 >> 6, b0 & 63
+            if csid == 0:
+                csid = self.read(1)[0] + 64
+            elif csid == 1:
+                x = self.read(2)
+                csid = x[0] + x[1] * 256 + 64
+            st = self.streams.setdefault(csid, {"ts": 0, "len": 0, "type": 0, "sid": 0, "data": b"", "delta": 0})
+            if fmt <= 2:
+                h = self.read([11, 7, 3][fmt])
+                t = int.from_bytes(h[0:3], "big")
+                if fmt <= 1:
+                    st["len"] = int.from_bytes(h[3:6], "big")
+                    st["type"] = h[6]
+                if fmt == 0:
+                    st["sid"] = int.from_bytes(h[7:11], "little")
+                st["ext"] = t == 0xFFFFFF
+                if st["ext"]:
+                    self.read(4)
+            elif st.get("ext"):
+                self.read(4)
+            n = min(self.in_chunk, st["len"] - len(st["data"]))
+            st["data"] += self.read(n)
+            if len(st["data"]) >= st["len"]:
+                data, st["data"] = st["data"], b""
+                if st["type"] == 1:
+                    self.in_chunk = struct.unpack(">I", data[:4])[0]
+                    continue
+                return st["type"], st["sid"], data
+
+    def send(self, type_, payload, csid=3, sid=0):
+        header = bytes([csid]) + (0).to_bytes(3, "big") + len(payload).to_bytes(3, "big") + bytes([type_]) + \
+            sid.to_bytes(4, "little")
+        out = header
+        for i in range(0, max(len(payload), 1), self.out_chunk):
+            if i:
+                out += bytes([0xC0 | csid])
+            out += payload[i:i + self.out_chunk]
+        self.sock.sendall(out)
+
+    def command(self, values, type_=20):
+        body = b"".join(amf0.encode(v) for v in values)
+        if type_ == 17:
+            body = b"\x00" + body
+        self.send(type_, body)
+
+    def run(self):
+        self.handshake()
+        self.send(5, struct.pack(">I", 2500000), csid=2)
+        self.send(6, struct.pack(">IB", 2500000, 2), csid=2)
+        self.send(1, struct.pack(">I", 4096), csid=2)
+        self.out_chunk = 4096
+        while True:
+            type_, sid, data = self.message()
+            if type_ not in (17, 20):
+                continue
+            at = 1 if type_ == 17 else 0
+            r = amf0.Reader(data, at)
+            try:
+                name = r.value()
+                tid = r.value()
+                r.value()
+            except Exception:
+                continue
+            rest = data[r.at:]
+            self.handle(type_, name, int(tid), rest, data)
+
+    def handle(self, type_, name, tid, rest, data):
+        args = amf0.Reader(rest).values()
+        if name == "connect":
+            info = amf0.Reader(data).values()[2]
+            self.encoding = int(info.get("objectEncoding", 0))
+            answer = 3 if info.get("app") == "wrongencoding" else self.encoding
+            self.command(["_result", tid, {"fmsVer": "PEER/1,0", "capabilities": 31.0},
+                          {"level": "status", "code": "NetConnection.Connect.Success",
+                           "description": "Connection succeeded.", "objectEncoding": float(answer)}])
+            return
+        if name in ("_result", "_error") and tid in (9, 10):
+            vals = amf0.Reader(rest).values()
+            v = vals[0] if vals else amf0.UNDEFINED
+            if isinstance(v, dict):
+                v = "%s %s" % (v.get("code"), v.get("level"))
+            self.pending[tid] = "%s %d %s" % (name, tid, v)
+            if len(self.pending) == 2:
+                for k in (9, 10):
+                    self.command(["report", 0, None, self.pending[k]])
+                self.pending = {}
+            return
+        previous = self.last
+        self.last = "%d %s" % (type_, data.hex(" ").upper())
+        if name == "add":
+            nums = [a for a in args if isinstance(a, float)]
+            if len(nums) < 2:
+                nums = self.amf3_numbers(rest)
+            self.command(["_result", tid, None, sum(nums)], type_)
+        elif name == "lastRequest":
+            self.command(["_result", tid, None, previous], type_)
+        elif name == "echo":
+            self.command(["_result", tid, None, amf0.Raw(rest)], type_)
+        elif name == "callMe":
+            self.command(["greet", 9, None, "hello", 42.0], type_)
+            self.command(["missing", 10, None], type_)
+        elif name == "malformed":
+            self.command(["report", 0])
+            self.command(["report", 0, None, "after malformed"])
+        elif name == "fail":
+            self.command(["_error", tid, None, {"code": "Peer.Call.Failed", "level": "error"}], type_)
+        elif name == "status":
+            self.command(["onStatus", 0, None, {"code": "Peer.Notice", "level": "status"}], type_)
+
+    @staticmethod
+    def amf3_numbers(rest):
+        # 0x11 then an AMF3 integer (4, U29) or double (5).
+        out, i = [], 0
+        while i < len(rest) and rest[i] == 0x11:
+            m = rest[i + 1]
+            if m == 4:
+                v, j = 0, i + 2
+                for k in range(4):
+                    b = rest[j]
+                    j += 1
+                    if k == 3:
+                        v = (v << 8) | b
+                        break
+                    v = (v << 7) | (b & 0x7F)
+                    if not b & 0x80:
+                        break
+                out.append(float(v))
+                i = j
+            elif m == 5:
+                out.append(struct.unpack(">d", rest[i + 2:i + 10])[0])
+                i += 10
+            else:
+                break
+        return out
+
+
+def serve(conn):
+    try:
+        Conn(conn).run()
+    except (EOFError, OSError):
+        pass
+    finally:
+        conn.close()
+
+
+def main():
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", 0))
+    s.listen(8)
+    with open(sys.argv[1] + ".tmp", "w") as f:
+        f.write(str(s.getsockname()[1]))
+    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    while True:
+        c, _ = s.accept()
+        c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        threading.Thread(target=serve, args=(c,), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Runs a movie against an RTMP server on a free loopback port: nginx with
+its RTMP module ("nginx"), or the application peer of this folder ("app").
+
+The movie is copied into the scratch folder beside a file "rtmp-port.txt"
+holding the port, so it can load that file and connect to
+rtmp://127.0.0.1:<port>/<application>. The trace is compared with the
+expected file.
+
+usage: run_movie_with_peer.py nginx|app QEL MOVIE EXPECTED OUTDIR [qel options...]
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+MODULE = "/usr/lib/nginx/modules/ngx_rtmp_module.so"
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def start_nginx(out):
+    port = free_port()
+    conf = os.path.join(out, "nginx.conf")
+    with open(conf, "w") as f:
+        f.write(f"""load_module {MODULE};
+daemon off;
+master_process off;
+worker_processes 1;
+error_log {out}/nginx-error.log info;
+pid {out}/nginx.pid;
+events {{ worker_connections 64; }}
+rtmp {{
+    server {{
+        listen 127.0.0.1:{port};
+        chunk_size 4096;
+        application live {{
+            live on;
+        }}
+    }}
+}}
+""")
+    proc = subprocess.Popen(["nginx", "-p", out, "-c", conf, "-e", f"{out}/nginx-error.log"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+            return proc, port
+        except OSError:
+            if proc.poll() is not None:
+                break
+            time.sleep(0.02)
+    proc.kill()
+    sys.exit("nginx with the RTMP module did not start (see %s/nginx-error.log)" % out)
+
+
+def start_app_peer(out):
+    portfile = os.path.join(out, "peer-port.txt")
+    if os.path.exists(portfile):
+        os.remove(portfile)
+    here = os.path.dirname(os.path.abspath(__file__))
+    proc = subprocess.Popen([sys.executable, os.path.join(here, "rtmp_app_peer.py"), portfile])
+    for _ in range(500):
+        if os.path.exists(portfile):
+            return proc, int(open(portfile).read())
+        if proc.poll() is not None:
+            break
+        time.sleep(0.01)
+    proc.kill()
+    sys.exit("the RTMP application peer did not start")
+
+
+def main():
+    peer, qel, movie, expected, out = sys.argv[1:6]
+    options = sys.argv[6:]
+    os.makedirs(out, exist_ok=True)
+    if peer == "nginx":
+        if not os.path.exists(MODULE) or shutil.which("nginx") is None:
+            print("nginx with the RTMP module is not installed (scripts/install-deps)")
+            sys.exit(1)
+        proc, port = start_nginx(out)
+    else:
+        proc, port = start_app_peer(out)
+    try:
+        copy = os.path.join(out, os.path.basename(movie))
+        shutil.copyfile(movie, copy)
+        with open(os.path.join(out, "rtmp-port.txt"), "w") as f:
+            f.write(str(port))
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
+        run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=60, env=env)
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+    got = run.stdout
+    want = open(expected).read()
+    if run.returncode != 0 or got != want:
+        sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + got)
+        sys.stdout.write("--- stderr\n" + run.stderr)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,72 @@
+"""Reads and writes ".sol" files of local shared objects, written from the
+file format: chunk 2 ("TCSO", format version, the flag word from version 4
+on, the name, the data section: encoding u32, then name, value and state
+byte per property) and the optional chunk 3 (the unshortened path)."""
+import struct
+import sys
+import os
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import amf0  # noqa: E402
+
+
+def read(path):
+    data = open(path, "rb").read()
+    at = 0
+    head = struct.unpack(">H", data[at:at + 2])[0]
+    at += 2
+    tag, length = head >> 6, head & 63
+    if length == 63:
+        length = struct.unpack(">I", data[at:at + 4])[0]
+        at += 4
+    if tag != 2 or at + length > len(data):
+        raise ValueError("not an object chunk")
+    end = at + length
+    magic, version = struct.unpack(">IH", data[at:at + 6])
+    at += 6
+    if magic != 0x5443534F or version not in (2, 3, 4):
+        raise ValueError("not a shared object file")
+    flags = 0
+    if version >= 4:
+        flags = struct.unpack(">I", data[at:at + 4])[0]
+        at += 4
+    n = struct.unpack(">H", data[at:at + 2])[0]
+    name = data[at + 2:at + 2 + n].decode("utf-8")
+    at += 2 + n
+    encoding = struct.unpack(">I", data[at:at + 4])[0]
+    at += 4
+    props = []
+    while at < end:
+        if encoding > 2:
+            header = data[at]
+            if header & 0x80:
+                raise ValueError("long AMF3 name")
+            nlen = header >> 1
+            key = data[at + 1:at + 1 + nlen].decode("utf-8")
+            at += 1 + nlen
+            # The AMF3 value is not decoded here: its first byte is its marker.
+            props.append((key, ("amf3 marker", data[at])))
+            break
+        r = amf0.Reader(data, at)
+        key = r.utf()
+        if data[r.at] == 9:
+            break
+        value = r.value()
+        state = data[r.at]
+        at = r.at + 1
+        props.append((key, value, state))
+    return {"version": version, "flags": flags, "name": name, "encoding": encoding, "properties": props,
+            "trailing": len(data) - end}
+
+
+def write(path, name, props, version=4, encoding=0):
+    body = struct.pack(">IH", 0x5443534F, version)
+    if version >= 4:
+        body += struct.pack(">I", 0)
+    nb = name.encode("utf-8")
+    body += struct.pack(">H", len(nb)) + nb + struct.pack(">I", encoding)
+    for key, value in props:
+        kb = key.encode("utf-8")
+        body += struct.pack(">H", len(kb)) + kb + amf0.encode(value) + b"\x00"
+    with open(path, "wb") as f:
+        f.write(struct.pack(">HI", 0x00BF, len(body)) + body)

@@ -1,0 +1,80 @@
+// The connect URI forms and the storage paths of local shared objects: the
+// parts of both that content cannot see directly.
+#include "api/media/RtmpService.h"
+#include "api/media/SharedObjectNatives.h"
+
+#include <gtest/gtest.h>
+
+using namespace coreplayer;
+
+TEST(ConnectUri, FormsResolveAgainstTheContentUrl) {
+    struct Case {
+        const char* uri;
+        const char* content;
+        const char* resolved; // null: refused
+    } cases[] = {
+        {"rtmp://example.com/app", "http://h.test/m/movie.swf", "rtmp://example.com/app"},
+        {"rtmp:/live", "http://h.test/m/movie.swf", "rtmp://h.test/live"},
+        {"rtmp::1936/live", "http://h.test:8080/m/movie.swf", "rtmp://h.test:1936/live"},
+        {"RTMPT:/live", "https://user@h.test/movie.swf", "RTMPT://h.test/live"},
+        {"rtmp:/live", "file:///home/u/movie.swf", "rtmp://localhost/live"},
+        {"rtmp:/live", "app:/movie.swf", "rtmp://localhost/live"},
+        {"rtmp:live", "http://h.test/m/movie.swf", nullptr},
+        {"rtmp:", "http://h.test/m/movie.swf", nullptr},
+        {"gateway.php", "http://h.test/m/movie.swf", "http://h.test/m/gateway.php"},
+        {"gateway.php", "file:///home/u/movie.swf", nullptr},
+        {"rtmpe://h.test/app", "http://h.test/m/movie.swf", "http://h.test/m/rtmpe://h.test/app"},
+        {"http://h.test/gw", "file:///x.swf", "http://h.test/gw"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        bool ok = normaliseConnectUri(c.uri, c.content, out);
+        EXPECT_EQ(ok, c.resolved != nullptr) << c.uri << " from " << c.content;
+        if (ok && c.resolved) {
+            EXPECT_EQ(out, c.resolved) << c.uri << " from " << c.content;
+        }
+    }
+}
+
+TEST(SharedObjectPaths, NamesAndLocations) {
+    struct NameCase {
+        const char* name;
+        bool valid;
+    } names[] = {{"save", true},      {"a b", false},   {"a//b", false}, {"../x", false},  {"a/../x", false},
+                 {"a/./b", true},     {"[::1]", true},  {"", false},     {"a#b", false},   {"a\x01", false},
+                 {"caf\xc3\xa9", true}, {"~x", false}, {"a:b", false}};
+    for (const NameCase& c : names)
+        EXPECT_EQ(isValidSharedObjectName(c.name), c.valid) << c.name;
+
+    struct PathCase {
+        const char* content;
+        bool application;
+        const char* name;
+        const char* localPath;
+        const char* relative; // null: refused
+    } paths[] = {
+        {"http://localhost/games/run.swf", false, "save", "", "#localhost/games/run.swf/save.sol"},
+        {"http://www.h.test/games/run.swf?x=1", false, "save", "", "www.h.test/games/run.swf/save.sol"},
+        {"http://h.test/games/run.swf", false, "save", "/games", "h.test/games/save.sol"},
+        {"http://h.test/games/run.swf", false, "save", "/", "h.test/save.sol"},
+        {"http://h.test/games/run.swf", false, "save", "/gam", nullptr},
+        {"http://h.test/games/run.swf", false, "level/one", "/", "h.test/#level/one.sol"},
+        {"http://h.test/run.swf", false, "[::1]", "/", "h.test/[__1].sol"},
+        {"file:///home/u/run.swf", false, "save", "", "localhost/u/run.swf/save.sol"},
+        {"app:/run.swf", true, "save", "", "#SharedObjects/save.sol"},
+        {"http://h.test/" "abcdefghijklmnopqrstuvwxyz0123456789ABCD" "/run.swf", false, "save", "",
+         "h.test/abcdefghi#/jklmnopqrstuvwxyz0123456789ABCD/run.swf/save.sol"},
+        {"http://h.test/caf\xc3\xa9/run.swf", false, "save", "", "h.test/cafC#3A#9/run.swf/save.sol"},
+    };
+    for (const PathCase& c : paths) {
+        std::string out;
+        bool ok = sharedObjectRelativeFile(c.content, c.application, c.name, c.localPath, false, out);
+        EXPECT_EQ(ok, c.relative != nullptr) << c.content << " " << c.name;
+        if (ok && c.relative) {
+            EXPECT_EQ(out, c.relative) << c.content << " " << c.name;
+        }
+    }
+    std::string secure;
+    ASSERT_TRUE(sharedObjectRelativeFile("http://h.test/run.swf", false, "s", "/", true, secure));
+    EXPECT_EQ(secure, "h.test/s.ssl");
+}
