@@ -35,6 +35,7 @@ namespace coreplayer {
     X(DeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)                                                               \
     X(DeleteShader, PFNGLDELETESHADERPROC)                                                                             \
     X(DeleteTextures, PFNGLDELETETEXTURESPROC)                                                                         \
+    X(DetachShader, PFNGLDETACHSHADERPROC)                                                                             \
     X(DepthFunc, PFNGLDEPTHFUNCPROC)                                                                                   \
     X(DepthMask, PFNGLDEPTHMASKPROC)                                                                                   \
     X(Disable, PFNGLDISABLEPROC)                                                                                       \
@@ -71,8 +72,16 @@ namespace coreplayer {
     X(TexImage2D, PFNGLTEXIMAGE2DPROC)                                                                                 \
     X(TexParameteri, PFNGLTEXPARAMETERIPROC)                                                                           \
     X(TexSubImage2D, PFNGLTEXSUBIMAGE2DPROC)                                                                           \
+    X(Uniform1f, PFNGLUNIFORM1FPROC)                                                                                   \
+    X(Uniform1fv, PFNGLUNIFORM1FVPROC)                                                                                 \
     X(Uniform1i, PFNGLUNIFORM1IPROC)                                                                                   \
+    X(Uniform2f, PFNGLUNIFORM2FPROC)                                                                                   \
+    X(Uniform2fv, PFNGLUNIFORM2FVPROC)                                                                                 \
+    X(Uniform3f, PFNGLUNIFORM3FPROC)                                                                                   \
+    X(Uniform3fv, PFNGLUNIFORM3FVPROC)                                                                                 \
+    X(Uniform4fv, PFNGLUNIFORM4FVPROC)                                                                                 \
     X(Uniform4f, PFNGLUNIFORM4FPROC)                                                                                   \
+    X(UniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)                                                                     \
     X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                                                                     \
     X(UseProgram, PFNGLUSEPROGRAMPROC)                                                                                 \
     X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)                                                               \

@@ -103,6 +103,15 @@ GLApi recordingApi()
             rec->textures.erase(t[i]);
     };
     g.DepthFunc = [](GLenum) { rec->log("DepthFunc"); };
+    g.DetachShader = [](GLuint, GLuint) {};
+    g.Uniform1f = [](GLint, GLfloat) { rec->log("Uniform1f"); };
+    g.Uniform1fv = [](GLint, GLsizei, const GLfloat*) { rec->log("Uniform1fv"); };
+    g.Uniform2f = [](GLint, GLfloat, GLfloat) { rec->log("Uniform2f"); };
+    g.Uniform2fv = [](GLint, GLsizei, const GLfloat*) { rec->log("Uniform2fv"); };
+    g.Uniform3f = [](GLint, GLfloat, GLfloat, GLfloat) { rec->log("Uniform3f"); };
+    g.Uniform3fv = [](GLint, GLsizei, const GLfloat*) { rec->log("Uniform3fv"); };
+    g.Uniform4fv = [](GLint, GLsizei, const GLfloat*) { rec->log("Uniform4fv"); };
+    g.UniformMatrix3fv = [](GLint, GLsizei, GLboolean, const GLfloat*) { rec->log("UniformMatrix3fv"); };
     g.DepthMask = [](GLboolean) {};
     g.Disable = [](GLenum c) { rec->log("Disable", {c}); };
     g.DisableVertexAttribArray = [](GLuint) {};
@@ -640,6 +649,96 @@ TEST(GrowableArrays, GrowToTheLargestOfNeedSixteenAndTwice)
     EXPECT_EQ(m[5], 1.0f);
     EXPECT_EQ(m[1], 0.0f);
     EXPECT_EQ(m[15], 1.0f);
+}
+
+} // namespace
+
+#include "render/gl/PlatformScreens.h"
+
+namespace {
+
+TEST(PlatformScreensTest, MainScreenInPixelsBottomUp)
+{
+    // 320 x 480 points at scale 2 with a 20-point status bar.
+    MainScreen m;
+    m.width = 320, m.height = 480, m.frameY = 20, m.frameWidth = 320, m.frameHeight = 460, m.scale = 2;
+    PlatformScreens screens(&m);
+    auto info = screens.mainScreen();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(info->bounds, info->bounds + 4), (std::vector<int32_t>{0, 640, 0, 960}));
+    EXPECT_EQ(std::vector<int32_t>(info->visibleBounds, info->visibleBounds + 4), (std::vector<int32_t>{0, 640, 0, 920}));
+    EXPECT_EQ(info->colorDepth, 32);
+    EXPECT_EQ(screens.screens().size(), 1u);
+    struct Case {
+        double xmin, xmax, ymin, ymax;
+        size_t screens;
+    } cases[] = {{10, 20, 10, 20, 1}, {400, 500, 0, 10, 0}, {-50, -10, 0, 10, 0}, {0, 320, 0, 480, 1}, {5, 5, 0, 10, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(screens.screensInRectangle(c.xmin, c.xmax, c.ymin, c.ymax).size(), c.screens) << c.xmin << " " << c.ymin;
+    PlatformScreens none(nullptr);
+    EXPECT_EQ(none.mainScreen(), nullptr);
+    EXPECT_TRUE(none.screens().empty());
+    EXPECT_TRUE(none.screensInRectangle(0, 10, 0, 10).empty());
+}
+
+} // namespace
+
+#include "render/gl/GLSLEmitter.h"
+
+namespace {
+
+TEST_F(RenderGL, ProgramUniformCacheByNamePointer)
+{
+    GLSLEmitter emitter(api);
+    emitter.appendDeclarations(GLSLEmitter::kVertex, "attribute vec4 a_pos;\n");
+    emitter.appendBody(GLSLEmitter::kVertex, "gl_Position = a_pos;\n");
+    emitter.setRawSource(GLSLEmitter::kFragment, "void main() { gl_FragColor = vec4(1.0); }");
+    EXPECT_EQ(emitter.stageSource(GLSLEmitter::kVertex), "attribute vec4 a_pos;\nvoid main() {\ngl_Position = a_pos;\n}");
+    emitter.addAttributeName(0, "a_pos");
+    emitter.addSamplerName(2, "s0");
+    std::unique_ptr<GLProgram> p = emitter.buildProgram();
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p->program(), 0u);
+    EXPECT_EQ(recorder.count("Uniform1i"), 1) << "the sampler set to its unit";
+
+    // 64 names are cached, a 65th is asked every time; equal texts at two
+    // addresses are two entries; a missing uniform is asked every time.
+    std::vector<std::string> names;
+    for (int i = 0; i < 65; i++)
+        names.push_back("u_" + std::to_string(i));
+    recorder.calls.clear();
+    for (int round = 0; round < 2; round++)
+        for (const std::string& n : names)
+            EXPECT_TRUE(p->setUniform1f(n.c_str(), 1));
+    EXPECT_EQ(p->cachedLocations(), 64);
+    EXPECT_EQ(recorder.count("GetUniformLocation"), 64 + 2);
+    const float v[4] = {1, 2, 3, 4};
+    recorder.calls.clear();
+    EXPECT_FALSE(p->setUniform4fv("mat", v, 1));
+    EXPECT_FALSE(p->setUniform4fv("mat", v, 1));
+    EXPECT_EQ(recorder.count("GetUniformLocation"), 2);
+    EXPECT_EQ(recorder.count("Uniform4fv"), 0);
+    p->setLocationCaching(false);
+    EXPECT_EQ(p->cachedLocations(), 0);
+    const uint8_t rgba[4] = {255, 0, 51, 255};
+    EXPECT_TRUE(p->setUniformColor(names[0].c_str(), rgba));
+    EXPECT_EQ(recorder.count("Uniform4fv"), 1);
+    EXPECT_STREQ(p->constantName(true, 12), "fc12");
+    EXPECT_EQ(GLProgram::vgalConstantName(false, true, 5), "vcarrr[5]");
+
+    // Nothing to build: a program without a program object.
+    emitter.resetStages();
+    std::unique_ptr<GLProgram> empty = emitter.buildProgram();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->program(), 0u);
+    EXPECT_FALSE(empty->hasUniform("u_0"));
+    // A link failure: none.
+    recorder.linkFails = true;
+    emitter.appendBody(GLSLEmitter::kFragment, "gl_FragColor = vec4(0.0);\n");
+    EXPECT_EQ(emitter.buildProgram(), nullptr);
+    p.reset();
+    empty.reset();
+    EXPECT_EQ(recorder.live(), 0u) << "programs and shaders go with their object";
 }
 
 } // namespace

@@ -188,3 +188,35 @@ TEST_F(EGLDisplays, TwoDevicesSideBySideAndSizesTheyCannotHold) {
 }
 
 } // namespace
+
+#include "render/gl/GLSLEmitter.h"
+
+namespace {
+
+TEST(EGLPrograms, TextStagesCompileAndLinkOnMesa) {
+    std::string error;
+    auto dev = device(error);
+    ASSERT_NE(dev, nullptr) << error;
+    coreplayer::GLSLEmitter emitter(dev->gl());
+    emitter.appendDeclarations(0, "attribute vec4 a_pos;\nuniform vec4 u_offset;\n");
+    emitter.appendBody(0, "gl_Position = a_pos + u_offset;\n");
+    emitter.appendDeclarations(1, "precision mediump float;\nuniform sampler2D s0;\nuniform vec4 u_color;\n");
+    emitter.appendBody(1, "gl_FragColor = u_color * texture2D(s0, vec2(0.5));\n");
+    emitter.addAttributeName(0, "a_pos");
+    emitter.addSamplerName(3, "s0");
+    auto program = emitter.buildProgram();
+    ASSERT_NE(program, nullptr);
+    EXPECT_NE(program->program(), 0u);
+    const float v[4] = {0.25f, 0.5f, 0.75f, 1};
+    EXPECT_TRUE(program->setUniform4fv("u_color", v, 1));
+    EXPECT_TRUE(program->setUniform4fv("u_offset", v, 1));
+    EXPECT_FALSE(program->setUniform4fv("u_missing", v, 1));
+    EXPECT_TRUE(program->hasUniform("s0"));
+    EXPECT_EQ(dev->gl().GetError(), GLenum(GL_NO_ERROR));
+    // A stage that does not compile: no program.
+    emitter.resetStages();
+    emitter.appendBody(1, "this is not GLSL;\n");
+    EXPECT_EQ(emitter.buildProgram(), nullptr);
+}
+
+} // namespace
