@@ -332,7 +332,7 @@ int runHost(const qelhost::HostOptions& options) {
             if (!needsPixels) return;
             // The view's size: the movie's, turned with the interface.
             const int32_t viewW = viewController.viewWidth(), viewH = viewController.viewHeight();
-            player.enter([&] { stageView.paint(viewW, viewH); });
+            stageView.paint(viewW, viewH);
         };
         paintStage();
 

@@ -28,8 +28,9 @@ public:
     StageView(const StageView&) = delete;
     StageView& operator=(const StageView&) = delete;
 
-    // One frame at w x h pixels (inside the player's gate); the picture
-    // holds it afterwards.
+    // One frame at w x h pixels; the picture holds it afterwards. No script
+    // runs here (the frame cycle dispatched the render event), so it needs
+    // no entry into the player.
     void paint(int32_t width, int32_t height);
     // Drops the view and its display context (before the player's content
     // goes).
