@@ -3,27 +3,88 @@
 #include "player/CorePlayer.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/MovieHost.h"
+#include "player/movie/RenderPass.h"
 
 #include <cmath>
 
 namespace coreplayer {
 
+namespace {
+// The largest stage surface: as large as a cache surface may be.
+bool drawableSize(int32_t w, int32_t h)
+{
+    return w > 0 && h > 0 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide && int64_t(w) * h <= kMaxSurfacePixels;
+}
+} // namespace
+
+// ---- The memory display -----------------------------------------------------
+
+std::unique_ptr<DisplayContext> ViewClient::createDisplayContext(View& view, bool accelerated, uint32_t, int32_t width,
+                                                                 int32_t height, int32_t, int32_t)
+{
+    if (accelerated)
+        return nullptr;
+    auto display = std::make_unique<MemoryDisplay>(view, *this);
+    if (!display->resize(width, height))
+        return nullptr;
+    return display;
+}
+
+MemoryDisplay::MemoryDisplay(View& view, ViewClient& client) : DisplayContext(view), client_(client) {}
+
+bool MemoryDisplay::resize(int32_t width, int32_t height)
+{
+    if (!drawableSize(width, height))
+        return false;
+    pixels_.assign(size_t(width) * size_t(height), 0u);
+    surface_ = SurfacePixels{pixels_.data(), width, height, width * 4};
+    return true;
+}
+
+void MemoryDisplay::surfaceDrawn(const SRECT* rects, int count) { drawn_.assign(rects, rects + count); }
+
+void MemoryDisplay::presentFrame(int32_t)
+{
+    if (!drawn_.empty())
+        client_.present(surface_, drawn_.data(), int(drawn_.size()));
+    drawn_.clear();
+}
+
+// ---- The view ---------------------------------------------------------------
+
 View::View(CorePlayer& player, DisplayList& list) : player_(player), list_(list) {}
 
-View::~View() = default;
+View::~View() { releaseDisplayContext(); }
 
 void View::setClient(std::unique_ptr<ViewClient> client)
 {
-    client_ = std::move(client);
+    // The context may belong to the old client: it goes first.
     releaseDisplayContext();
+    client_ = std::move(client);
 }
 
 void View::releaseDisplayContext()
 {
-    pixels_.clear();
-    pixels_.shrink_to_fit();
-    surface_ = SurfacePixels{};
+    std::unique_ptr<DisplayContext> old;
+    {
+        ScopedLock<TMutex> hold(contextLock_);
+        old = std::move(context_);
+    }
     list_.invalidateAll();
+}
+
+void View::setRenderMode(uint32_t mode)
+{
+    if (mode == renderMode_)
+        return;
+    renderMode_ = mode;
+    releaseDisplayContext();
+}
+
+void View::markContextForRedraw()
+{
+    if (context_ && context_->gpuCompositing())
+        context_->setRedrawFlags(true, true);
 }
 
 void View::setFullScreen(bool on, bool interactive)
@@ -50,29 +111,98 @@ void View::screenPixels(int32_t& width, int32_t& height) const
     height = int32_t(std::lround(height * scale));
 }
 
+void View::viewPixels(int32_t& width, int32_t& height) const
+{
+    width = height = 0;
+    if (client_)
+        client_->drawBounds(width, height);
+}
+
+const SurfacePixels& View::surface() const
+{
+    static const SurfacePixels kNone{};
+    if (context_)
+        if (const SurfacePixels* s = context_->stageSurface())
+            return *s;
+    return kNone;
+}
+
+std::unique_ptr<DisplayContext> View::createDisplayContext(int32_t width, int32_t height)
+{
+    if (!client_ || width <= 0 || height <= 0)
+        return nullptr;
+    int32_t pixelW = width, pixelH = height;
+    // gpu asks for a direct display; the GPU renderer draws into it.
+    uint32_t mode = renderMode_;
+    if (mode == uint32_t(ViewRenderMode::GPU))
+        mode = uint32_t(ViewRenderMode::Direct);
+    const bool accelerated =
+        mode == uint32_t(ViewRenderMode::Direct) || (mode == uint32_t(ViewRenderMode::Auto) && fullScreen_);
+    for (int attempt = accelerated ? 1 : 0; attempt >= 0; --attempt) {
+        std::unique_ptr<DisplayContext> c =
+            client_->createDisplayContext(*this, attempt == 1, mode, width, height, pixelW, pixelH);
+        if (!c)
+            continue;
+        const SurfacePixels* s = c->stageSurface();
+        if (!s || s->empty())
+            return nullptr;
+        return c;
+    }
+    return nullptr;
+}
+
+bool View::prepareDisplayContext(int32_t width, int32_t height)
+{
+    if (context_ && context_->surfaceLost() && !context_->restoreSurface())
+        releaseDisplayContext();
+    if (context_) {
+        const SurfacePixels* s = context_->stageSurface();
+        if (!s || s->empty()) {
+            releaseDisplayContext();
+        } else if (context_->needsResize(width, height)) {
+            if (!context_->resize(width, height)) {
+                releaseDisplayContext();
+            } else {
+                context_->setRedrawFlags(false, false);
+                list_.invalidateAll();
+            }
+        }
+    }
+    if (!context_) {
+        std::unique_ptr<DisplayContext> c = createDisplayContext(width, height);
+        if (!c)
+            return false;
+        ScopedLock<TMutex> hold(contextLock_);
+        context_ = std::move(c);
+        list_.invalidateAll();
+    }
+    return true;
+}
+
 int View::renderFrame()
 {
     if (!client_)
         return 0;
     int32_t w = 0, h = 0;
     client_->drawBounds(w, h);
-    // The largest display context: as large as a cache surface may be.
-    if (w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide || int64_t(w) * h > kMaxSurfacePixels) {
+    if (!drawableSize(w, h)) {
         if (hasDisplayContext())
             releaseDisplayContext();
         return 0;
     }
-    if (w != surface_.width || h != surface_.height) {
-        pixels_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
-        surface_ = SurfacePixels{pixels_.data(), w, h, w * 4};
-        list_.invalidateAll();
-    }
+    if (!prepareDisplayContext(w, h))
+        return 0;
     player_.layoutStageView(w, h);
-    if (MovieScriptHost* script = player_.scriptHost())
+    if (MovieScriptHost* script = player_.scriptHost(); script && dispatchesRender_)
         script->renderDue();
-    int n = renderer_.render(list_, surface_, executor_);
-    if (n > 0)
-        client_->present(surface_, renderer_.drawnRects(), n);
+    // A window that does not keep the last frame is drawn whole.
+    if (!context_->contentsRetained())
+        list_.invalidateAll();
+    int n = renderer_.render(list_, *context_->stageSurface(), executor_);
+    if (n > 0) {
+        context_->surfaceDrawn(renderer_.drawnRects(), n);
+        context_->presentFrame(0);
+    }
     return n;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
-// The player side of one window: its display context (the software pixel
-// surface the stage is drawn into, made at the window's size and made again
-// when that changes), the frame's render (layout, render calculation, redraw
-// of the dirty rectangles) and the present of what was redrawn to the host's
-// view client.
+// The player side of one window: the display context it is drawn into (made
+// by the host's view client at the window's size, resized when that changes,
+// restored when its surface is lost), the frame's render (layout, render
+// calculation, redraw of the dirty rectangles into the context's stage
+// surface) and the present of what was redrawn.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "player/DisplayContext.h"
 #include "player/movie/RenderUpdate.h"
 #include "render/bitmap/SurfacePixels.h"
 
@@ -15,6 +16,10 @@ namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
+class View;
+
+// The window's render modes as content and the descriptor name them.
+enum class ViewRenderMode : uint32_t { Auto = 0, CPU = 1, GPU = 2, Direct = 3 };
 
 // What the host window offers the view.
 class ViewClient {
@@ -22,7 +27,9 @@ public:
     virtual ~ViewClient() = default;
     // The window's drawable size in pixels (0 x 0: nothing can be drawn).
     virtual void drawBounds(int32_t& width, int32_t& height) = 0;
-    // The surface's pixels changed in these rectangles: show them.
+    // The stage surface's pixels changed in these rectangles: show them
+    // (called by the memory display that createDisplayContext makes unless
+    // the host makes a display of its own).
     virtual void present(const SurfacePixels& pixels, const SRECT* rects, int count) = 0;
     // The window takes the whole screen, or gives it back (called on a
     // change only).
@@ -34,6 +41,32 @@ public:
         drawBounds(width, height);
         scale = 1;
     }
+    // A display context for the window: accelerated asks for a GPU display
+    // (null when there is none), mode is the display mode (ViewRenderMode),
+    // (width, height) the drawing size and (pixelWidth, pixelHeight) the
+    // view's size in device pixels. The default is a memory surface that
+    // hands each frame to present.
+    virtual std::unique_ptr<DisplayContext> createDisplayContext(View& view, bool accelerated, uint32_t mode,
+                                                                 int32_t width, int32_t height, int32_t pixelWidth,
+                                                                 int32_t pixelHeight);
+};
+
+// The display of a client without one of its own: the stage surface in
+// memory, each frame's drawn rectangles handed to the client's present.
+class MemoryDisplay final : public DisplayContext {
+public:
+    MemoryDisplay(View& view, ViewClient& client);
+    SurfacePixels* stageSurface() override { return &surface_; }
+    int32_t renderKind() const override { return kSoftware; }
+    bool resize(int32_t width, int32_t height) override;
+    void surfaceDrawn(const SRECT* rects, int count) override;
+    void presentFrame(int32_t mode) override;
+
+private:
+    ViewClient& client_;
+    std::vector<uint32_t> pixels_;
+    SurfacePixels surface_;
+    std::vector<SRECT> drawn_;
 };
 
 class View {
@@ -45,14 +78,24 @@ public:
 
     void setClient(std::unique_ptr<ViewClient> client);
     ViewClient* client() const { return client_.get(); }
+    CorePlayer& player() const { return player_; }
+    DisplayList& displayList() const { return list_; }
 
-    // One frame: makes or resizes the display context for the client's
-    // bounds (a new context is drawn whole), lays the stage out, redraws
-    // what changed and presents it. Returns the rectangles presented.
+    // One frame: makes, restores or resizes the display context for the
+    // client's bounds (a new or resized context is drawn whole), lays the
+    // stage out, redraws what changed and presents it. Returns the
+    // rectangles presented.
     int renderFrame();
     // Drops the display context; the next frame makes it again.
     void releaseDisplayContext();
-    bool hasDisplayContext() const { return !pixels_.empty(); }
+    bool hasDisplayContext() const { return context_ != nullptr; }
+    DisplayContext* displayContext() const { return context_.get(); }
+    // The window's render mode; a change drops the display context so that
+    // the next frame makes one for the new mode.
+    uint32_t renderMode() const { return renderMode_; }
+    void setRenderMode(uint32_t mode);
+    // Called when the view matrix changes: a GPU context redraws whole.
+    void markContextForRedraw();
     // Full screen as content asked for it: the interactive flag is
     // remembered with each request, the client hears only of changes.
     bool isFullScreen() const { return fullScreen_; }
@@ -60,8 +103,15 @@ public:
     void setFullScreen(bool on, bool interactive);
     // The screen in device pixels (0 x 0 without a client).
     void screenPixels(int32_t& width, int32_t& height) const;
-    // The display context's pixels (empty without one).
-    const SurfacePixels& surface() const { return surface_; }
+    // The window's drawable size in device pixels (0 x 0 without a client).
+    void viewPixels(int32_t& width, int32_t& height) const;
+    // The display context's stage surface (empty without one).
+    const SurfacePixels& surface() const;
+    // The rectangles the last frame redrew.
+    const SRECT* drawnRects() const { return renderer_.drawnRects(); }
+    int drawnCount() const { return renderer_.drawnCount(); }
+    // Off where the host's frame cycle dispatches the render event itself.
+    void setDispatchesRender(bool on) { dispatchesRender_ = on; }
     // Worker bands for the rasteriser (null: the calling thread only).
     void setBandExecutor(RBandExecutor* executor, int processors)
     {
@@ -70,14 +120,22 @@ public:
     }
 
 private:
+    // A context for the bounds through the client's attempt list; null when
+    // none can be made or its surface cannot be drawn.
+    std::unique_ptr<DisplayContext> createDisplayContext(int32_t width, int32_t height);
+    // Makes, restores or resizes the context; false: no frame this time.
+    bool prepareDisplayContext(int32_t width, int32_t height);
+
     CorePlayer& player_;
     DisplayList& list_;
     std::unique_ptr<ViewClient> client_;
-    std::vector<uint32_t> pixels_;
-    SurfacePixels surface_;
+    std::unique_ptr<DisplayContext> context_;
+    TMutex contextLock_;
     StageRenderer renderer_;
     RBandExecutor* executor_ = nullptr;
+    uint32_t renderMode_ = uint32_t(ViewRenderMode::CPU);
     bool fullScreen_ = false, fullScreenInteractive_ = false;
+    bool dispatchesRender_ = true;
 };
 
 } // namespace coreplayer

@@ -8,7 +8,7 @@
 #include "net/ScriptNetService.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "platform/host/HostRunLoop.h"
-#include "platform/qel/app/GLDisplayContext.h"
+#include "platform/qel/app/EGLDevice.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/LogOutput.h"
 #include "player/MessageQueue.h"
@@ -33,22 +33,27 @@ CTPlayer::CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunL
 int CTPlayer::chooseRenderer(const std::string& renderMode, int32_t width, int32_t height) {
     int wanted = renderMode == "direct" ? 4 : renderMode == "gpu" ? 3 : 1;
     rendererType_ = 1;
-    displayContext_.reset();
+    glDevice_.reset();
     if (wanted == 1) return rendererType_;
     std::string error;
-    displayContext_ = GLDisplayContext::create(width, height, error);
-    if (!displayContext_) {
+    glDevice_ = EGLDevice::create(error);
+    if (!glDevice_) {
         // No GPU context: the software renderer draws, as it would without a GPU.
         events_.add("display context software (" + error + ")");
         return rendererType_;
     }
     rendererType_ = wanted;
     events_.add(std::string("display context ") + (wanted == 4 ? "direct " : "gpu ") + std::to_string(width) + "x" +
-                std::to_string(height) + " " + displayContext_->rendererName());
+                std::to_string(height) + " " + glDevice_->rendererName());
     return rendererType_;
 }
 
-void CTPlayer::releaseDisplayContext() { displayContext_.reset(); }
+std::unique_ptr<EGLDevice> CTPlayer::takeGLDevice(std::string& error) {
+    if (glDevice_) return std::move(glDevice_);
+    return EGLDevice::create(error);
+}
+
+void CTPlayer::releaseDisplayContext() { glDevice_.reset(); }
 
 CTPlayer::~CTPlayer() {
     // The stage's input and the script side go first, inside the player's

@@ -29,7 +29,7 @@ class ScriptBridge;
 
 namespace qelapp {
 
-class GLDisplayContext;
+class EGLDevice;
 class CTGlobals;
 class CTStandaloneViewController;
 
@@ -111,14 +111,15 @@ public:
     bool inListenDialog() const { return inListenDialog_; }
 
     // The renderer the descriptor's render mode asks for: "gpu" (3) and
-    // "direct" (4) get an OpenGL ES 2 display context of the stage's size
-    // when one can be made, anything else (or a context that cannot be
-    // made) the software renderer (1). The GPU context is made and kept;
-    // the stage is still drawn by the software renderer.
+    // "direct" (4) get a GL display over an OpenGL ES 2 device when one can
+    // be made, anything else (or no device) the software renderer (1). The
+    // device made here is the first display's.
     int chooseRenderer(const std::string& renderMode, int32_t width, int32_t height);
     int rendererType() const { return rendererType_; }
     bool isGPURenderer() const { return rendererType_ == 3 || rendererType_ == 4; }
-    GLDisplayContext* displayContext() const { return displayContext_.get(); }
+    // The device for a new GL display: the one chooseRenderer made, then
+    // new ones.
+    std::unique_ptr<EGLDevice> takeGLDevice(std::string& error);
     void releaseDisplayContext();
 
     // The native fonts of device-font text, kept for the player's life.
@@ -148,7 +149,7 @@ private:
     std::optional<int32_t> exitRequest_;
     qelhost::NativeFontCache fontCache_;
     int rendererType_ = 1;
-    std::unique_ptr<GLDisplayContext> displayContext_;
+    std::unique_ptr<EGLDevice> glDevice_;
     CTStandaloneViewController* viewController_ = nullptr;
     std::unique_ptr<coreplayer::InputController> stageInput_;
     CTGlobals* globals_ = nullptr;

@@ -34,9 +34,9 @@
 #include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/CTPlayer.h"
 #include "platform/qel/app/CTStandaloneViewController.h"
-#include "platform/qel/app/GLDisplayContext.h"
 #include "platform/qel/app/HostWindow.h"
 #include "platform/qel/app/StagePicture.h"
+#include "platform/qel/app/StageView.h"
 #include "net/ScriptNetService.h"
 #include "net/URLStream.h"
 #include "player/SettingsManager.h"
@@ -377,30 +377,13 @@ int runHost(const qelhost::HostOptions& options) {
         bool needsPixels = options.window || !options.pngFile.empty() || options.pngEvery > 0 ||
                            std::any_of(input.events.begin(), input.events.end(),
                                        [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Picture; });
-        bool glDrawn = false, glFailed = false;
-        // The stage's display list drawn at the stage size.
+        // The stage's window: the player's view drives its display context.
+        StageView stageView(player, events, stage);
         auto paintStage = [&] {
             if (!needsPixels) return;
             // The view's size: the movie's, turned with the interface.
             const int32_t viewW = viewController.viewWidth(), viewH = viewController.viewHeight();
-            coreplayer::DisplayList* list = player.mainDisplayList();
-            if (!list) return stage.fill(viewW, viewH, 0xFFFFFF);
-            player.layoutStageView(viewW, viewH);
-            stage.render(*list, viewW, viewH, player.showRedrawRegions() ? player.redrawRegionColor() : 0);
-            // In the GPU modes the frame goes through the display context and
-            // what is shown or written is read back from it.
-            if (GLDisplayContext* gl = player.displayContext()) {
-                std::vector<uint32_t> shown;
-                if (gl->drawPicture(stage.pixels.data(), stage.width, stage.height) && gl->readPixels(shown) &&
-                    shown.size() == stage.pixels.size()) {
-                    stage.pixels.swap(shown);
-                    if (!glDrawn) events.add("stage drawn through the display context");
-                    glDrawn = true;
-                } else if (!glFailed) {
-                    glFailed = true;
-                    events.add("the display context cannot draw the stage: the software picture is shown");
-                }
-            }
+            stageView.paint(viewW, viewH);
         };
         paintStage();
 
@@ -408,6 +391,7 @@ int runHost(const qelhost::HostOptions& options) {
         HostWindow window;
         if (windowed) {
             if (!window.open(descriptor.initialWindowTitle(), stageW, stageH, error)) {
+                stageView.release();
                 app.applicationWillTerminate();
                 return fail(error);
             }
@@ -517,6 +501,7 @@ int runHost(const qelhost::HostOptions& options) {
         };
 
         if (options.pngEvery > 0 && !qelhost::CTFileManager::makeFolders(options.pngDir)) {
+            stageView.release();
             app.applicationWillTerminate();
             return fail("cannot make the picture folder " + options.pngDir);
         }
@@ -598,6 +583,7 @@ int runHost(const qelhost::HostOptions& options) {
         player.enter(pumpAudio);
         audio.close();
         if (!options.pngFile.empty()) writePicture(options.pngFile);
+        stageView.release();
         status = app.applicationWillTerminate();
         player.releaseDisplayContext();
         qelhost::writeLeakReport(files, config.EnableLeakFile, -1);

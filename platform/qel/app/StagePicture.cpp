@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "player/movie/DisplayList.h"
-#include "player/movie/RenderUpdate.h"
 #include "render/bitmap/PngEncoder.h"
+#include "render/bitmap/SurfacePixels.h"
+#include "render/raster/Geometry.h"
 #include "render/bitmap/PngFileSink.h"
 
 namespace qelapp {
@@ -36,7 +36,7 @@ void StagePicture::fill(int32_t w, int32_t h, uint32_t rgb) {
     pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u | (rgb & 0xFFFFFF));
 }
 
-StagePicture::StagePicture() : renderer_(std::make_unique<coreplayer::StageRenderer>()) {}
+StagePicture::StagePicture() = default;
 StagePicture::~StagePicture() = default;
 
 void StagePicture::restoreUnderOutlines() {
@@ -66,21 +66,42 @@ void StagePicture::outline(int32_t xmin, int32_t xmax, int32_t ymin, int32_t yma
     }
 }
 
-void StagePicture::render(coreplayer::DisplayList& list, int32_t w, int32_t h, uint32_t outlineColor) {
+void StagePicture::outlineAll(const coreplayer::SRECT* rects, int count, uint32_t color) {
+    if (!color) return;
+    for (int i = 0; i < count; i++)
+        outline(rects[i].xmin, rects[i].xmax, rects[i].ymin, rects[i].ymax, color | 0xFF000000u);
+}
+
+void StagePicture::show(const coreplayer::SurfacePixels& surface, const coreplayer::SRECT* rects, int count,
+                        uint32_t outlineColor) {
     restoreUnderOutlines();
-    if (w != width || h != height || pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
-        fill(w, h, list.backgroundColor() & 0xFFFFFF);
-    coreplayer::SurfacePixels target;
-    target.pixels = pixels.data();
-    target.width = w;
-    target.height = h;
-    target.rowBytes = w * 4;
-    renderer_->render(list, target);
-    if (outlineColor) {
-        const coreplayer::SRECT* rects = renderer_->drawnRects();
-        for (int i = 0; i < renderer_->drawnCount(); i++)
-            outline(rects[i].xmin, rects[i].xmax, rects[i].ymin, rects[i].ymax, outlineColor | 0xFF000000u);
+    const int32_t w = surface.width, h = surface.height;
+    if (w != width || h != height || pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        width = w;
+        height = h;
+        pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        for (int32_t y = 0; y < h; y++)
+            std::memcpy(pixels.data() + static_cast<size_t>(y) * w, surface.row(y), static_cast<size_t>(w) * 4);
+    } else {
+        for (int i = 0; i < count; i++) {
+            const int32_t x0 = std::max(rects[i].xmin, 0), x1 = std::min(rects[i].xmax, w);
+            const int32_t y0 = std::max(rects[i].ymin, 0), y1 = std::min(rects[i].ymax, h);
+            if (x0 >= x1 || y0 >= y1) continue;
+            for (int32_t y = y0; y < y1; y++)
+                std::memcpy(pixels.data() + static_cast<size_t>(y) * w + x0, surface.row(y) + x0,
+                            static_cast<size_t>(x1 - x0) * 4);
+        }
     }
+    outlineAll(rects, count, outlineColor);
+}
+
+void StagePicture::showWhole(std::vector<uint32_t>&& frame, int32_t w, int32_t h, const coreplayer::SRECT* rects,
+                             int count, uint32_t outlineColor) {
+    underOutlines_.clear();
+    width = w;
+    height = h;
+    pixels = std::move(frame);
+    outlineAll(rects, count, outlineColor);
 }
 
 bool StagePicture::writePng(const std::string& path) const {

@@ -8,8 +8,8 @@
 #include <vector>
 
 namespace coreplayer {
-class DisplayList;
-class StageRenderer;
+struct SRECT;
+struct SurfacePixels;
 }
 
 namespace qelapp {
@@ -24,20 +24,23 @@ struct StagePicture {
     std::vector<uint32_t> pixels; // 0xAARRGGBB, alpha 0xFF
 
     void fill(int32_t w, int32_t h, uint32_t rgb);
-    // The stage's display list drawn at w x h pixels over its background
-    // colour, through the list's view matrix: the first picture whole, later
-    // ones only where something changed. With an outline colour (ARGB, 0:
-    // none) the rectangles this render redrew are outlined over the picture;
-    // the pixels under the outlines come back before the next render, so
-    // later ones still redraw only what changed.
-    void render(coreplayer::DisplayList& list, int32_t w, int32_t h, uint32_t outlineColor = 0);
+    // A frame of the stage view: the rectangles it redrew are copied from
+    // its surface (all of it when the size changed). With an outline colour
+    // (ARGB, 0: none) those rectangles are outlined over the picture; the
+    // pixels under the outlines come back before the next frame, so later
+    // frames still copy only what changed.
+    void show(const coreplayer::SurfacePixels& surface, const coreplayer::SRECT* rects, int count,
+              uint32_t outlineColor = 0);
+    // A whole frame read back from a GL display, outlined as above.
+    void showWhole(std::vector<uint32_t>&& frame, int32_t w, int32_t h, const coreplayer::SRECT* rects, int count,
+                   uint32_t outlineColor = 0);
     bool writePng(const std::string& path) const;
 
 private:
     void restoreUnderOutlines();
     void outline(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, uint32_t color);
+    void outlineAll(const coreplayer::SRECT* rects, int count, uint32_t color);
 
-    std::unique_ptr<coreplayer::StageRenderer> renderer_;
     std::vector<std::pair<size_t, uint32_t>> underOutlines_; // pixel index, its colour
 };
 

@@ -1,0 +1,60 @@
+// The host's GL device: an OpenGL ES 2 context over EGL without a window
+// system (Mesa's surfaceless platform, which renders on the CPU when there
+// is no GPU). The window's colour storage is a frame buffer of the window's
+// size that the device owns; what a window would show is read back from it.
+// The EGL library is opened at the first device, so runs of software
+// content never map it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "render/gl/GLDevice.h"
+
+namespace qelapp {
+
+class EGLDevice final : public coreplayer::GLDevice {
+public:
+    // A device with its context current on the calling thread; null with a
+    // message when EGL or the context cannot be made.
+    static std::unique_ptr<EGLDevice> create(std::string& error);
+    ~EGLDevice() override;
+
+    const coreplayer::GLConfig* configurations(int32_t kind, int32_t& count) override;
+    bool chooseConfiguration(int32_t kind, int32_t index) override;
+    bool createColorStorage() override;
+    void releaseColorStorage() override;
+    bool makeCurrent() override;
+    bool present() override;
+    bool drawableSize(int32_t& width, int32_t& height) override;
+    bool contentsRetained(bool& out) override
+    {
+        out = true; // a frame buffer keeps its pixels
+        return true;
+    }
+    bool attachToWindow() override { return true; }
+    bool applyPlatformQuirks() override;
+    void* entryPoint(const char* name) override;
+    uint32_t windowFramebuffer() const override { return framebuffer_; }
+
+    // The GL renderer's name (for the host's event log).
+    const std::string& rendererName() const { return renderer_; }
+    int32_t presents() const { return presents_; }
+
+    struct Egl; // the EGL entry points (EGLDevice.cpp)
+
+private:
+    EGLDevice(const Egl& egl, const coreplayer::GLApi& gl) : GLDevice(gl), egl_(egl) {}
+
+    const Egl& egl_;
+    void* display_ = nullptr;
+    void* context_ = nullptr;
+    uint32_t framebuffer_ = 0, colorbuffer_ = 0, depthbuffer_ = 0;
+    int32_t storageWidth_ = 0, storageHeight_ = 0;
+    int32_t chosen_ = 0;
+    int32_t presents_ = 0;
+    std::string renderer_;
+};
+
+} // namespace qelapp

@@ -1,0 +1,114 @@
+#include "platform/qel/app/StageView.h"
+
+#include "platform/host/HostServices.h"
+#include "platform/qel/app/CTPlayer.h"
+#include "platform/qel/app/EGLDevice.h"
+#include "platform/qel/app/StagePicture.h"
+#include "player/View.h"
+#include "player/movie/DisplayList.h"
+#include "render/gl/GLDisplay.h"
+
+namespace qelapp {
+
+namespace {
+// The player hears of GL running out of memory once.
+class PlayerGLEvents final : public coreplayer::GLDisplayEvents {
+public:
+    explicit PlayerGLEvents(qelhost::HostEventLog& events) : events_(events) {}
+    void gpuOutOfMemory() override { events_.add("the GPU is out of memory"); }
+
+private:
+    qelhost::HostEventLog& events_;
+};
+} // namespace
+
+class StageView::Client final : public coreplayer::ViewClient {
+public:
+    explicit Client(StageView& owner) : owner_(owner), glEvents_(owner.events_) {}
+    void drawBounds(int32_t& w, int32_t& h) override { w = owner_.width_, h = owner_.height_; }
+    void present(const coreplayer::SurfacePixels& pixels, const coreplayer::SRECT* rects, int count) override {
+        owner_.picture_.show(pixels, rects, count, outlineColor());
+    }
+    std::unique_ptr<coreplayer::DisplayContext> createDisplayContext(coreplayer::View& view, bool accelerated,
+                                                                     uint32_t mode, int32_t w, int32_t h, int32_t pw,
+                                                                     int32_t ph) override {
+        if (!accelerated) return ViewClient::createDisplayContext(view, accelerated, mode, w, h, pw, ph);
+        if (!owner_.player_.isGPURenderer()) return nullptr;
+        std::string error;
+        std::unique_ptr<EGLDevice> device = owner_.player_.takeGLDevice(error);
+        if (!device) {
+            owner_.events_.add("the GL display cannot be made (" + error + "): the software display draws");
+            return nullptr;
+        }
+        std::unique_ptr<coreplayer::GLDisplay> display;
+        if (owner_.player_.rendererType() == 4)
+            display = std::make_unique<coreplayer::GLDirectDisplay>(view, w, h, std::move(device));
+        else
+            display = std::make_unique<coreplayer::GLGPUDisplay>(view, w, h, std::move(device));
+        display->setEvents(&glEvents_);
+        if (!display->initialise()) {
+            owner_.events_.add("the GL display of " + std::to_string(w) + "x" + std::to_string(h) +
+                               " cannot be set up: the software display draws");
+            return nullptr;
+        }
+        return display;
+    }
+    uint32_t outlineColor() const {
+        return owner_.player_.showRedrawRegions() ? owner_.player_.redrawRegionColor() : 0;
+    }
+
+private:
+    StageView& owner_;
+    PlayerGLEvents glEvents_;
+};
+
+StageView::StageView(CTPlayer& player, qelhost::HostEventLog& events, StagePicture& picture)
+    : player_(player), events_(events), picture_(picture) {}
+
+StageView::~StageView() { release(); }
+
+void StageView::release() { view_.reset(); }
+
+void StageView::paint(int32_t width, int32_t height) {
+    coreplayer::DisplayList* list = player_.mainDisplayList();
+    if (!list) return picture_.fill(width, height, 0xFFFFFF);
+    width_ = width;
+    height_ = height;
+    if (!view_) {
+        view_ = std::make_unique<coreplayer::View>(player_, *list);
+        // The frame cycle dispatched the render event already.
+        view_->setDispatchesRender(false);
+        view_->setRenderMode(uint32_t(player_.isGPURenderer()
+                                          ? (player_.rendererType() == 4 ? coreplayer::ViewRenderMode::Direct
+                                                                         : coreplayer::ViewRenderMode::GPU)
+                                          : coreplayer::ViewRenderMode::CPU));
+        auto client = std::make_unique<Client>(*this);
+        view_->setClient(std::move(client));
+    }
+    const int drawn = view_->renderFrame();
+    auto* gl = dynamic_cast<coreplayer::GLDisplay*>(view_->displayContext());
+    if (!gl) {
+        if (player_.isGPURenderer() && view_->hasDisplayContext() && !glFailed_) {
+            glFailed_ = true;
+            events_.add("the display context cannot draw the stage: the software picture is shown");
+        }
+        return;
+    }
+    if (drawn <= 0 && picture_.width == width && picture_.height == height) return;
+    // What the window shows is read back from the GL display.
+    std::vector<uint32_t> shown;
+    const uint32_t outline = static_cast<Client*>(view_->client())->outlineColor();
+    if (gl->readWindow(shown) && shown.size() == size_t(width) * size_t(height)) {
+        picture_.showWhole(std::move(shown), width, height, view_->drawnRects(), drawn > 0 ? view_->drawnCount() : 0,
+                           outline);
+        if (!glDrawn_) events_.add("stage drawn through the display context");
+        glDrawn_ = true;
+    } else {
+        if (!glFailed_) events_.add("the display context cannot draw the stage: the software picture is shown");
+        glFailed_ = true;
+        picture_.show(*view_->displayContext()->stageSurface(), view_->drawnRects(), drawn > 0 ? view_->drawnCount() : 0,
+                      outline);
+    }
+}
+
+} // namespace qelapp

@@ -1,0 +1,51 @@
+// The stage's window as the host draws it: the player's view over the
+// stage's display list, with a display context for the render mode (the
+// memory display in cpu mode, a GL display over the host's EGL device in
+// direct and gpu modes, the memory display again when EGL cannot draw),
+// and the frame it presents copied into the stage picture that the host
+// writes and shows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace qelhost {
+class HostEventLog;
+}
+namespace coreplayer {
+class View;
+}
+
+namespace qelapp {
+
+class CTPlayer;
+struct StagePicture;
+
+class StageView {
+public:
+    StageView(CTPlayer& player, qelhost::HostEventLog& events, StagePicture& picture);
+    ~StageView();
+    StageView(const StageView&) = delete;
+    StageView& operator=(const StageView&) = delete;
+
+    // One frame at w x h pixels; the picture holds it afterwards. No script
+    // runs here (the frame cycle dispatched the render event), so it needs
+    // no entry into the player.
+    void paint(int32_t width, int32_t height);
+    // Drops the view and its display context (before the player's content
+    // goes).
+    void release();
+    coreplayer::View* view() const { return view_.get(); }
+
+    class Client;
+
+private:
+    CTPlayer& player_;
+    qelhost::HostEventLog& events_;
+    StagePicture& picture_;
+    int32_t width_ = 0, height_ = 0;
+    std::unique_ptr<coreplayer::View> view_;
+    bool glDrawn_ = false, glFailed_ = false;
+};
+
+} // namespace qelapp

@@ -1,0 +1,100 @@
+#pragma once
+// The OpenGL ES 2 entry points the GL displays call, as one table of function
+// pointers. The host fills it from its GL library (through the platform's
+// lookup); tests fill it with recorders. Nothing in this folder calls GL any
+// other way, so one table can stand for one GL implementation.
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <string>
+
+namespace coreplayer {
+
+#define QEL_GL_FUNCTIONS(X)                                                                                            \
+    X(ActiveTexture, PFNGLACTIVETEXTUREPROC)                                                                           \
+    X(AttachShader, PFNGLATTACHSHADERPROC)                                                                             \
+    X(BindAttribLocation, PFNGLBINDATTRIBLOCATIONPROC)                                                                 \
+    X(BindBuffer, PFNGLBINDBUFFERPROC)                                                                                 \
+    X(BindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                                                                       \
+    X(BindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                                                                     \
+    X(BindTexture, PFNGLBINDTEXTUREPROC)                                                                               \
+    X(BlendFunc, PFNGLBLENDFUNCPROC)                                                                                   \
+    X(BufferData, PFNGLBUFFERDATAPROC)                                                                                 \
+    X(BufferSubData, PFNGLBUFFERSUBDATAPROC)                                                                           \
+    X(CheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)                                                         \
+    X(Clear, PFNGLCLEARPROC)                                                                                           \
+    X(ClearColor, PFNGLCLEARCOLORPROC)                                                                                 \
+    X(ColorMask, PFNGLCOLORMASKPROC)                                                                                   \
+    X(CompileShader, PFNGLCOMPILESHADERPROC)                                                                           \
+    X(CreateProgram, PFNGLCREATEPROGRAMPROC)                                                                           \
+    X(CreateShader, PFNGLCREATESHADERPROC)                                                                             \
+    X(CullFace, PFNGLCULLFACEPROC)                                                                                     \
+    X(DeleteBuffers, PFNGLDELETEBUFFERSPROC)                                                                           \
+    X(DeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC)                                                                 \
+    X(DeleteProgram, PFNGLDELETEPROGRAMPROC)                                                                           \
+    X(DeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)                                                               \
+    X(DeleteShader, PFNGLDELETESHADERPROC)                                                                             \
+    X(DeleteTextures, PFNGLDELETETEXTURESPROC)                                                                         \
+    X(DetachShader, PFNGLDETACHSHADERPROC)                                                                             \
+    X(DepthFunc, PFNGLDEPTHFUNCPROC)                                                                                   \
+    X(DepthMask, PFNGLDEPTHMASKPROC)                                                                                   \
+    X(Disable, PFNGLDISABLEPROC)                                                                                       \
+    X(DisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC)                                                     \
+    X(DrawArrays, PFNGLDRAWARRAYSPROC)                                                                                 \
+    X(DrawElements, PFNGLDRAWELEMENTSPROC)                                                                             \
+    X(Enable, PFNGLENABLEPROC)                                                                                         \
+    X(EnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)                                                       \
+    X(Finish, PFNGLFINISHPROC)                                                                                         \
+    X(Flush, PFNGLFLUSHPROC)                                                                                           \
+    X(FramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC)                                                       \
+    X(FramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC)                                                             \
+    X(GenBuffers, PFNGLGENBUFFERSPROC)                                                                                 \
+    X(GenFramebuffers, PFNGLGENFRAMEBUFFERSPROC)                                                                       \
+    X(GenRenderbuffers, PFNGLGENRENDERBUFFERSPROC)                                                                     \
+    X(GenTextures, PFNGLGENTEXTURESPROC)                                                                               \
+    X(GetAttribLocation, PFNGLGETATTRIBLOCATIONPROC)                                                                   \
+    X(GetError, PFNGLGETERRORPROC)                                                                                     \
+    X(GetIntegerv, PFNGLGETINTEGERVPROC)                                                                               \
+    X(GetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                                                   \
+    X(GetProgramiv, PFNGLGETPROGRAMIVPROC)                                                                             \
+    X(GetRenderbufferParameteriv, PFNGLGETRENDERBUFFERPARAMETERIVPROC)                                                 \
+    X(GetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC)                                                                     \
+    X(GetShaderiv, PFNGLGETSHADERIVPROC)                                                                               \
+    X(GetString, PFNGLGETSTRINGPROC)                                                                                   \
+    X(GetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                                                                 \
+    X(LinkProgram, PFNGLLINKPROGRAMPROC)                                                                               \
+    X(PixelStorei, PFNGLPIXELSTOREIPROC)                                                                               \
+    X(ReadPixels, PFNGLREADPIXELSPROC)                                                                                 \
+    X(RenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)                                                               \
+    X(Scissor, PFNGLSCISSORPROC)                                                                                       \
+    X(ShaderSource, PFNGLSHADERSOURCEPROC)                                                                             \
+    X(StencilMask, PFNGLSTENCILMASKPROC)                                                                               \
+    X(TexImage2D, PFNGLTEXIMAGE2DPROC)                                                                                 \
+    X(TexParameteri, PFNGLTEXPARAMETERIPROC)                                                                           \
+    X(TexSubImage2D, PFNGLTEXSUBIMAGE2DPROC)                                                                           \
+    X(Uniform1f, PFNGLUNIFORM1FPROC)                                                                                   \
+    X(Uniform1fv, PFNGLUNIFORM1FVPROC)                                                                                 \
+    X(Uniform1i, PFNGLUNIFORM1IPROC)                                                                                   \
+    X(Uniform2f, PFNGLUNIFORM2FPROC)                                                                                   \
+    X(Uniform2fv, PFNGLUNIFORM2FVPROC)                                                                                 \
+    X(Uniform3f, PFNGLUNIFORM3FPROC)                                                                                   \
+    X(Uniform3fv, PFNGLUNIFORM3FVPROC)                                                                                 \
+    X(Uniform4fv, PFNGLUNIFORM4FVPROC)                                                                                 \
+    X(Uniform4f, PFNGLUNIFORM4FPROC)                                                                                   \
+    X(UniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)                                                                     \
+    X(UniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                                                                     \
+    X(UseProgram, PFNGLUSEPROGRAMPROC)                                                                                 \
+    X(VertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)                                                               \
+    X(Viewport, PFNGLVIEWPORTPROC)
+
+struct GLApi {
+#define QEL_GL_FIELD(name, type) type name = nullptr;
+    QEL_GL_FUNCTIONS(QEL_GL_FIELD)
+#undef QEL_GL_FIELD
+
+    // Fills every entry through lookup ("gl" + name); false names the first
+    // one missing.
+    bool load(void* (*lookup)(const char* name, void* context), void* context, std::string& missing);
+};
+
+} // namespace coreplayer

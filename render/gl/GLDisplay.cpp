@@ -1,0 +1,608 @@
+#include "render/gl/GLDisplay.h"
+
+#include "player/View.h"
+#include "player/movie/DisplayList.h"
+#include "render/gl/GLApi.h"
+#include "render/gl/GPULock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace coreplayer {
+
+namespace {
+// Direct mode's stage surface: a render target without a context of its own.
+constexpr uint32_t kDirectStageFlags = kSurfaceRenderTarget | kSurfaceFramebuffer | kSurfaceNoContext;
+constexpr uint32_t kGPUStageFlags = kSurfaceRenderTarget | kSurfaceFramebuffer;
+
+struct LockHold {
+    DisplayGPULock& lock;
+    GPUOwnerRecord previous;
+    LockHold(DisplayGPULock& l, int32_t kind, const void* owner)
+        : lock(l), previous(gpuLockAndRecordUnconditionally(l, kind, owner))
+    {
+    }
+    ~LockHold() { gpuUnlock(lock); }
+};
+} // namespace
+
+// ---- Construction -----------------------------------------------------------
+
+GLDisplay::GLDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device, uint32_t stageFlags)
+    : DisplayContext(view), device_(std::move(device)), width_(width), height_(height), stageFlags_(stageFlags)
+{
+    wanted_.width = width;
+    wanted_.height = height;
+    // In gpu mode the device may use retained, multisampled and coverage
+    // configurations.
+    const bool gpuMode = stageFlags == kGPUStageFlags;
+    for (bool& on : wanted_.switches)
+        on = gpuMode;
+    if (device_) {
+        device_->setProvider(this);
+        if (!device_->initialise(settings_))
+            device_.reset();
+    }
+    if (device_)
+        blitter_ = std::make_unique<GLQuadBlitter>(device_->gl(), this);
+    if (width > 0 && height > 0) {
+        projection_[0] = 2.0f / float(width);
+        projection_[1] = -2.0f / float(height);
+    }
+}
+
+GLDisplay::~GLDisplay()
+{
+    if (device_) {
+        releaseGPUResources();
+        stage_.reset();
+        blitter_.reset();
+        device_->shutDown();
+    }
+}
+
+GLDirectDisplay::GLDirectDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device)
+    : GLDisplay(view, width, height, std::move(device), kDirectStageFlags)
+{
+}
+
+GLGPUDisplay::GLGPUDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device)
+    : GLDisplay(view, width, height, std::move(device), kGPUStageFlags)
+{
+}
+
+bool GLDisplay::makeStageSurface(int32_t width, int32_t height)
+{
+    if (stage_ && stage_->width() == width && stage_->height() == height && stage_->isValid())
+        return true;
+    stage_.reset();
+    stage_ = std::make_unique<GLShadowTextureSurface>(*this, width, height, stageFlags_);
+    if (!stage_->createTexture()) {
+        stage_.reset();
+        return false;
+    }
+    return true;
+}
+
+SurfacePixels* GLDisplay::stageSurface()
+{
+    static SurfacePixels none;
+    return stage_ ? &stage_->pixels() : &none;
+}
+
+// ---- Initialise, reconfigure, resize ----------------------------------------
+
+bool GLDisplay::startWindow()
+{
+    if (!bindTarget(true, nullptr, true))
+        return false;
+    markAllDirty();
+    setScissor(nullptr);
+    clear();
+    int32_t w = 0, h = 0;
+    if (device_->drawableSize(w, h) && w > 0 && h > 0) {
+        projection_[0] = 2.0f / float(w);
+        projection_[1] = -2.0f / float(h);
+    }
+    return true;
+}
+
+bool GLDisplay::initialise()
+{
+    if (!device_)
+        return false;
+    const int32_t maxSide = device_->maxSurfaceSize();
+    if (width_ <= 0 || height_ <= 0 || width_ > maxSide || height_ > maxSide)
+        return false;
+    if (!setAntialiasingQuality(view().displayList().getAntialiasFactor(), false))
+        return false;
+    if (device_->update(settings_) & kGLChangeNoSettings)
+        return false;
+    if (!reconfigure(true, true))
+        return false;
+    if (!startWindow())
+        return false;
+    blitter_->reset();
+    if (!allAgree())
+        return false;
+    return makeStageSurface(width_, height_);
+}
+
+bool GLDisplay::setAntialiasingQuality(int32_t factor, bool apply)
+{
+    int32_t level = factor < 2 ? 0 : factor == 2 ? 1 : 2;
+    if (device_ && level > device_->maxAntialiasLevel())
+        level = device_->maxAntialiasLevel();
+    if (level != levelRequested_) {
+        levelRequested_ = level;
+        if (apply)
+            return reconfigure(false, false);
+    }
+    return true;
+}
+
+bool GLDisplay::chooseConfigurations()
+{
+    const int32_t kind = settings_.alternateKind ? 1 : settings_.onscreen ? 0 : 2;
+    int32_t count = 0;
+    const GLConfig* configs = device_->configurations(kind, count);
+    if (!configs || count <= 0) {
+        if (device_->takePendingError() && events_)
+            events_->reportOutOfMemory();
+        return false;
+    }
+    GLConfigChoice want;
+    want.wantRed = settings_.redBits;
+    want.wantGreen = settings_.greenBits;
+    want.wantBlue = settings_.blueBits;
+    want.wantAlpha = settings_.alphaBits;
+    want.exactColor = device_->caps.exactColor;
+    want.exactAlpha = device_->caps.exactAlpha;
+    want.windowMultisample = device_->caps.windowMultisample;
+    want.windowCoverage = device_->caps.windowCoverage;
+    want.retainedAllowed = device_->retainedConfigurationsAllowed();
+    GLConfigChoice window = want, offscreen = want;
+    if (settings_.depthAndStencil) {
+        window.wantDepth = offscreen.wantDepth = 24;
+        window.wantStencil = offscreen.wantStencil = 8;
+    } else if (renderKind() == kGPU) {
+        window.wantDepth = window.wantStencil = 8;
+    }
+    for (int32_t& c : windowConfig_)
+        c = -1;
+    for (int32_t level = 0; level <= device_->maxAntialiasLevel() && level < 4; level++)
+        windowConfig_[level] = chooseBestConfiguration(configs, count, level, window);
+    offscreenConfig_ = chooseBestConfiguration(configs, count, 0, offscreen);
+    if (device_->wantsOffscreenTarget() && offscreenConfig_ < 0)
+        return false;
+    configKind_ = kind;
+    return true;
+}
+
+bool GLDisplay::applyConfiguration()
+{
+    if (configKind_ < 0)
+        return true;
+    // Without offscreen targets the window is drawn into directly: the level
+    // falls until the window offers a configuration for it.
+    int32_t level = levelRequested_;
+    while (level > 0 && windowConfig_[level] < 0)
+        level--;
+    const int32_t index = windowConfig_[level];
+    int32_t count = 0;
+    const GLConfig* configs = device_->configurations(configKind_, count);
+    if (configs && index >= 0 && index < count)
+        contentsRetained_ = configs[index].retained;
+    levelApplied_ = level;
+    return device_->chooseConfiguration(configKind_, index);
+}
+
+bool GLDisplay::reconfigure(bool choose, bool releaseFirst)
+{
+    if (releaseFirst)
+        releaseGPUResources();
+    if (!device_)
+        return false;
+    LockHold hold(gpuLock(), kGPUOwnerDisplay, nullptr);
+    bool ok = (!choose || chooseConfigurations()) && applyConfiguration();
+    if (ok) {
+        if (!device_->createColorStorage()) {
+            if (device_->takePendingError() && events_)
+                events_->reportOutOfMemory();
+            ok = false;
+        }
+    }
+    if (ok) {
+        bool retained = false;
+        if (device_->contentsRetained(retained))
+            contentsRetained_ = retained;
+        device_->makeCurrent();
+    }
+    return ok;
+}
+
+bool GLDisplay::resize(int32_t width, int32_t height)
+{
+    if (!device_)
+        return false;
+    const int32_t maxSide = device_->maxSurfaceSize();
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide)
+        return false;
+    wanted_.width = width;
+    wanted_.height = height;
+    width_ = width;
+    height_ = height;
+    const int32_t changes = device_->update(settings_);
+    if (changes & kGLChangeNoSettings)
+        return false;
+    if (changes) {
+        const bool choose = changes != kGLChangeSize;
+        const bool release = (changes & ~(kGLChangeSize | kGLChangeColor)) != 0;
+        if (!reconfigure(choose, release))
+            return false;
+        if (release && !allAgree())
+            return false;
+    }
+    if (!startWindow())
+        return false;
+    return makeStageSurface(width, height);
+}
+
+// ---- Cached bindings --------------------------------------------------------
+
+bool GLDisplay::bindTarget(bool, const SRECT* rect, bool setViewportToo)
+{
+    if (!device_)
+        return false;
+    bindFramebuffer(device_->windowFramebuffer());
+    if (setViewportToo) {
+        if (rect)
+            setViewport(*rect, 1);
+        else
+            setViewportSize(width_, height_, 1);
+    }
+    return true;
+}
+
+void GLDisplay::bindFramebuffer(uint32_t name)
+{
+    if (name != boundFramebuffer_)
+        dirty_ |= kDirtyFramebuffer;
+    if (dirty_ & kDirtyFramebuffer) {
+        boundFramebuffer_ = name;
+        gl().BindFramebuffer(GL_FRAMEBUFFER, name);
+        dirty_ &= ~kDirtyFramebuffer;
+    }
+}
+
+void GLDisplay::forgetFramebuffer(uint32_t name)
+{
+    if (name == boundFramebuffer_)
+        dirty_ |= kDirtyFramebuffer;
+}
+
+void GLDisplay::setViewport(const SRECT& rect, float scale)
+{
+    if (scale != viewportScale_)
+        dirty_ |= kDirtyViewportScale;
+    if (std::memcmp(&rect, &viewport_, sizeof rect) != 0)
+        dirty_ |= kDirtyViewport;
+    viewportScale_ = scale;
+    viewport_ = rect;
+    // Issued only when it changed since the state was last known: over
+    // frames with no other user of the context nothing is repeated.
+    if (dirty_ & kDirtyViewport) {
+        gl().Viewport(rect.xmin, rect.ymin, rect.xmax - rect.xmin, rect.ymax - rect.ymin);
+        dirty_ &= ~kDirtyViewport;
+    }
+}
+
+void GLDisplay::setViewportSize(int32_t width, int32_t height, float scale)
+{
+    setViewport(SRECT{0, width, 0, height}, scale);
+}
+
+void GLDisplay::setContentScaling(int32_t contentWidth, int32_t contentHeight, bool on)
+{
+    contentWidth_ = contentWidth;
+    contentHeight_ = contentHeight;
+    contentScaling_ = on;
+}
+
+void GLDisplay::setScissor(const SRECT* rect)
+{
+    const bool on = rect != nullptr;
+    if (on != scissorOn_ || (rect && std::memcmp(rect, &scissor_, sizeof *rect) != 0))
+        dirty_ |= kDirtyScissor;
+    if (!(dirty_ & (kDirtyViewportScale | kDirtyScissor)))
+        return;
+    if (rect) {
+        scissorEmpty_ = rect->xmin == SRECT::kEmpty;
+        scissorOn_ = true;
+        scissor_ = *rect;
+        SRECT r = *rect;
+        if (!scissorEmpty_ && contentScaling_ && contentWidth_ > 0 && contentHeight_ > 0) {
+            const double sx = double(width_) / contentWidth_, sy = double(height_) / contentHeight_;
+            r.xmin = int32_t(std::lround(r.xmin * sx));
+            r.xmax = int32_t(std::lround(r.xmax * sx));
+            r.ymin = int32_t(std::lround(r.ymin * sy));
+            r.ymax = int32_t(std::lround(r.ymax * sy));
+        }
+        const float s = viewportScale_;
+        gl().Enable(GL_SCISSOR_TEST);
+        gl().Scissor(GLint(s * float(r.xmin)), GLint(s * float(r.ymin)), GLsizei(s * float(r.xmax - r.xmin)),
+                     GLsizei(s * float(r.ymax - r.ymin)));
+    } else {
+        scissorOn_ = scissorEmpty_ = false;
+        gl().Disable(GL_SCISSOR_TEST);
+    }
+    dirty_ &= ~(kDirtyViewportScale | kDirtyScissor);
+}
+
+// ---- Errors, state, clear ---------------------------------------------------
+
+void GLDisplayEvents::reportOutOfMemory()
+{
+    if (outOfMemory_)
+        return;
+    outOfMemory_ = true;
+    gpuOutOfMemory();
+}
+
+uint32_t GLDisplay::drainGLErrors()
+{
+    if (!device_)
+        return 0;
+    uint32_t last = 0;
+    // Bounded: a lost context may answer an error forever.
+    for (int i = 0; i < 64; i++) {
+        const GLenum e = gl().GetError();
+        if (e == GL_NO_ERROR)
+            break;
+        last = e;
+        if (e == GL_OUT_OF_MEMORY && events_)
+            events_->reportOutOfMemory();
+    }
+    return last;
+}
+
+void GLDisplay::resetGLState()
+{
+    const GLApi& g = gl();
+    const int units = renderKind() == kDirect ? 3 : 8;
+    for (int u = 0; u < units; u++) {
+        g.ActiveTexture(GL_TEXTURE0 + GLenum(u));
+        g.BindTexture(GL_TEXTURE_2D, 0);
+        if (renderKind() == kDirect) {
+            g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        } else {
+            g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR);
+        }
+    }
+    g.UseProgram(0);
+    g.Disable(GL_BLEND);
+    g.CullFace(GL_BACK);
+    g.Disable(GL_CULL_FACE);
+    g.DepthFunc(GL_LESS);
+    g.DepthMask(GL_FALSE);
+    g.Disable(GL_DEPTH_TEST);
+    g.StencilMask(0xFFFFFFFFu);
+    g.Disable(GL_STENCIL_TEST);
+    g.Disable(GL_SCISSOR_TEST);
+    g.ActiveTexture(GL_TEXTURE0);
+    g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    g.BindBuffer(GL_ARRAY_BUFFER, 0);
+    for (GLuint a = 0; a < 8; a++)
+        g.DisableVertexAttribArray(a);
+    // The scissor test is off now; the bindings were marked dirty before
+    // the target was bound again.
+    scissorOn_ = scissorEmpty_ = false;
+}
+
+void GLDisplay::clear()
+{
+    if (!device_)
+        return;
+    const bool transparent = view().renderMode() == 5;
+    uint32_t rgb = transparent ? device_->defaultClearColor() : view().displayList().backgroundColor();
+    const float x = transparent ? 0.0f : 1.0f;
+    const float r = float((rgb >> 16) & 0xFF) / 255.0f * x, gch = float((rgb >> 8) & 0xFF) / 255.0f * x,
+                b = float(rgb & 0xFF) / 255.0f * x;
+    gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl().ClearColor(r, gch, b, x);
+    gl().Clear(GL_COLOR_BUFFER_BIT);
+}
+
+bool GLDisplay::extensionPresent(const char* extensions, const char* name)
+{
+    if (!extensions || !name || !*name)
+        return false;
+    const size_t n = std::strlen(name);
+    for (const char* p = extensions; (p = std::strstr(p, name)); p += n) {
+        const bool start = p == extensions || p[-1] == ' ';
+        if (start && (p[n] == ' ' || p[n] == 0))
+            return true;
+    }
+    return false;
+}
+
+bool GLDisplay::driverText(std::string& out)
+{
+    out += "OpenGLES2,";
+    if (!device_)
+        return false;
+    LockHold hold(gpuLock(), kGPUOwnerDriverText, nullptr);
+    if (!device_->makeCurrent())
+        return false;
+    auto text = [&](GLenum e) {
+        const GLubyte* s = gl().GetString(e);
+        return s ? reinterpret_cast<const char*>(s) : "";
+    };
+    out += text(GL_RENDERER);
+    out += ",";
+    out += text(GL_VERSION);
+    return true;
+}
+
+// ---- Release and restore ----------------------------------------------------
+
+void GLDisplay::releaseGPUResources()
+{
+    if (!device_)
+        return;
+    {
+        LockHold hold(gpuLock(), kGPUOwnerDisplay, nullptr);
+        if (device_->makeCurrent() && blitter_)
+            blitter_->release();
+    }
+    stage3DPresents_ = false;
+    notifyAll();
+    configKind_ = -1;
+    device_->releaseColorStorage();
+    // The next user of the context sets its state again.
+    markAllDirty();
+}
+
+void GLDisplay::loseContext()
+{
+    releaseGPUResources();
+    lost_ = true;
+}
+
+bool GLDisplay::restoreSurface()
+{
+    if (!device_)
+        return false;
+    const int32_t w = width_, h = height_;
+    if (!reconfigure(true, false) || !startWindow())
+        return false;
+    if (!allAgree())
+        return false;
+    if (!makeStageSurface(w, h))
+        return false;
+    lost_ = false;
+    // The new stage surface holds nothing yet: the view draws it whole.
+    setRedrawFlags(true, true);
+    return true;
+}
+
+// ---- Frames -----------------------------------------------------------------
+
+void GLDisplay::surfaceDrawn(const SRECT* rects, int count)
+{
+    dirtyRects_.assign(rects, rects + count);
+    if (!stage_ || !device_ || count <= 0)
+        return;
+    // Whole rows of each band, overlapping bands merged.
+    std::vector<std::pair<int32_t, int32_t>> bands;
+    for (int i = 0; i < count; i++)
+        if (!SRECT::isEmpty(rects[i]) && rects[i].ymin < rects[i].ymax)
+            bands.emplace_back(rects[i].ymin, rects[i].ymax);
+    std::sort(bands.begin(), bands.end());
+    LockHold hold(gpuLock(), kGPUOwnerNoRecord, nullptr);
+    if (!device_->makeCurrent())
+        return;
+    for (size_t i = 0; i < bands.size();) {
+        int32_t lo = bands[i].first, hi = bands[i].second;
+        size_t j = i + 1;
+        for (; j < bands.size() && bands[j].first <= hi; j++)
+            hi = std::max(hi, bands[j].second);
+        stage_->uploadRows(lo, hi);
+        i = j;
+    }
+}
+
+void GLDisplay::presentFrame(int32_t)
+{
+    if (!device_ || !settings_.onscreen || stage3DPresents_)
+        return;
+    LockHold hold(gpuLock(), kGPUOwnerFrameEnd, this);
+    const bool stateLost = !(hold.previous.kind == kGPUOwnerFrameEnd && hold.previous.owner == this);
+    // Someone else had the context: no cached binding holds.
+    if (stateLost)
+        markAllDirty();
+    if (device_->makeCurrent() && bindTarget(false, nullptr, true)) {
+        if (stateLost)
+            resetGLState();
+        composeBeforePresent();
+        compose();
+        drainGLErrors();
+        device_->present();
+    }
+    dirtyRects_.clear();
+}
+
+void GLDisplay::composeBeforePresent()
+{
+    setViewportSize(width_, height_, 1);
+    blendStage_ = false;
+}
+
+void GLDisplay::compose()
+{
+    if (!stage_ || !stage_->isValid())
+        return;
+    SRECT content, window, bars[2];
+    const int32_t nBars = computeFullScreenLayout(content, window, bars, nullptr);
+    setViewportSize(width_, height_, 1);
+    const float tw = float(stage_->textureWidth()), th = float(stage_->textureHeight());
+    const int32_t kind =
+        stage_->uploadFormat() == GL_BGRA_EXT ? GLQuadBlitter::kRGBA : GLQuadBlitter::kBGRA; // B and R swapped
+    auto drawPart = [&](const SRECT& src, const SRECT& dst) {
+        const float v[16] = {float(dst.xmin), float(dst.ymin), src.xmin / tw, src.ymin / th,
+                             float(dst.xmax), float(dst.ymin), src.xmax / tw, src.ymin / th,
+                             float(dst.xmin), float(dst.ymax), src.xmin / tw, src.ymax / th,
+                             float(dst.xmax), float(dst.ymax), src.xmax / tw, src.ymax / th};
+        blitter_->draw(projection_, v, nullptr, blendStage_, kind);
+    };
+    stage_->bind(0, 0);
+    // The window keeps the last frame: with no letterbox only the dirty
+    // rectangles are drawn. Otherwise the window is cleared and drawn whole.
+    const bool partial = nBars == 0 && std::memcmp(&content, &window, sizeof content) == 0 && !dirtyRects_.empty() &&
+                         contentsRetained_;
+    if (partial) {
+        for (const SRECT& d : dirtyRects_) {
+            SRECT r{std::max(d.xmin, window.xmin), std::min(d.xmax, window.xmax), std::max(d.ymin, window.ymin),
+                    std::min(d.ymax, window.ymax)};
+            if (SRECT::isEmpty(d) || r.xmin >= r.xmax || r.ymin >= r.ymax)
+                continue;
+            drawPart(r, r);
+        }
+    } else {
+        clear();
+        drawPart(SRECT{0, stage_->width(), 0, stage_->height()}, window);
+    }
+    stage_->unbind(0);
+}
+
+// ---- Read back --------------------------------------------------------------
+
+bool GLDisplay::readWindow(std::vector<uint32_t>& out)
+{
+    if (!device_ || width_ <= 0 || height_ <= 0)
+        return false;
+    LockHold hold(gpuLock(), kGPUOwnerNoRecord, nullptr);
+    if (!device_->makeCurrent())
+        return false;
+    bindFramebuffer(device_->windowFramebuffer());
+    std::vector<uint8_t> rgba(size_t(width_) * size_t(height_) * 4);
+    gl().PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl().ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (drainGLErrors() != 0)
+        return false;
+    out.resize(size_t(width_) * size_t(height_));
+    // GL's rows run bottom up.
+    for (int32_t y = 0; y < height_; y++) {
+        const uint8_t* s = rgba.data() + size_t(height_ - 1 - y) * size_t(width_) * 4;
+        uint32_t* d = out.data() + size_t(y) * size_t(width_);
+        for (int32_t x = 0; x < width_; x++, s += 4)
+            d[x] = uint32_t(s[3]) << 24 | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
+    }
+    return true;
+}
+
+} // namespace coreplayer

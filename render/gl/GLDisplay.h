@@ -1,0 +1,174 @@
+#pragma once
+// The display of a player window with an OpenGL ES 2 context, in the render
+// modes direct and gpu. It owns the window's GL device, binds the frame's
+// target, caches the framebuffer binding, viewport and scissor, resets GL
+// state only when another user had the context, and at frame end composes
+// the stage texture and presents. Every GPU resource of the window links
+// itself into the display's resource list, which releases and restores them
+// as a whole (context loss, reconfiguration).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/DisplayContext.h"
+#include "render/gl/GLDevice.h"
+#include "render/gl/GLQuadBlitter.h"
+#include "render/gl/GLTextureSurface.h"
+
+namespace coreplayer {
+
+// What the display tells its owner (the player's side of the window).
+class GLDisplayEvents {
+public:
+    virtual ~GLDisplayEvents() = default;
+    // GL ran out of memory (told once per player; the owner keeps the flag).
+    virtual void gpuOutOfMemory() = 0;
+    // The player is going away: GL objects are forgotten, not deleted.
+    virtual bool shuttingDown() const { return false; }
+    // Tells gpuOutOfMemory the first time only.
+    void reportOutOfMemory();
+
+private:
+    bool outOfMemory_ = false;
+};
+
+class GLDisplay : public DisplayContext, public ListenerList, public GLDisplaySettingsProvider {
+public:
+    // Dirty bits of the cached bindings.
+    enum Dirty : int32_t { kDirtyFramebuffer = 1, kDirtyViewportScale = 2, kDirtyViewport = 4, kDirtyScissor = 8 };
+
+    ~GLDisplay() override;
+
+    // Sets the device up and draws the first clear; false: the glue drops
+    // the display (no device, a size of 0, negative or above the device's
+    // maximum, no configuration, no colour storage).
+    virtual bool initialise();
+
+    GLDevice* device() const { return device_.get(); }
+    const GLApi& gl() const { return device_->gl(); }
+    bool makeCurrent() { return device_ && device_->makeCurrent(); }
+
+    // DisplayContext
+    SurfacePixels* stageSurface() override;
+    bool resize(int32_t width, int32_t height) override;
+    void surfaceDrawn(const SRECT* rects, int count) override;
+    void presentFrame(int32_t mode) override;
+    bool contentsRetained() const override { return contentsRetained_; }
+    bool surfaceLost() const override { return lost_; }
+    bool restoreSurface() override;
+
+    // The context went away: every GL resource is released; the next frame
+    // restores them (and draws whole).
+    void loseContext();
+
+    // Cached bindings.
+    bool bindTarget(bool reinitialise, const SRECT* viewport, bool setViewport);
+    void bindFramebuffer(uint32_t name);
+    void forgetFramebuffer(uint32_t name);
+    void setViewport(const SRECT& rect, float scale);
+    void setViewportSize(int32_t width, int32_t height, float scale);
+    void setScissor(const SRECT* rect);
+    void setContentScaling(int32_t contentWidth, int32_t contentHeight, bool on);
+    void markAllDirty() { dirty_ = kDirtyFramebuffer | kDirtyViewportScale | kDirtyViewport | kDirtyScissor; }
+    int32_t dirtyBits() const { return dirty_; }
+
+    // Reads glGetError until it is clear; the last error read (0: none). An
+    // out-of-memory error is told to the owner once.
+    uint32_t drainGLErrors();
+    bool glOK() { return drainGLErrors() == 0; }
+    // The whole GL state to its defaults (the cached bindings are marked
+    // dirty by the caller, before it binds its target).
+    void resetGLState();
+    void clear();
+    bool driverText(std::string& out);
+    void releaseGPUResources();
+    bool reconfigure(bool chooseConfigurations, bool releaseFirst);
+    bool setAntialiasingQuality(int32_t factor, bool apply);
+    int32_t antialiasLevel() const { return levelRequested_; }
+    // Whole-token test of a space-separated extension list.
+    static bool extensionPresent(const char* extensions, const char* name);
+
+    // The window's pixels as shown (0xAARRGGBB, top row first).
+    bool readWindow(std::vector<uint32_t>& out);
+
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    const float* projection() const { return projection_; }
+    GLQuadBlitter* quadBlitter() const { return blitter_.get(); }
+    void setEvents(GLDisplayEvents* events) { events_ = events; }
+    GLDisplayEvents* events() const { return events_; }
+    // Stage3D draws and presents by itself while set.
+    void setStage3DPresents(bool on) { stage3DPresents_ = on; }
+    // The configuration chosen for level 0 on the window path (-1: none).
+    const GLDisplaySettings& settings() const { return settings_; }
+    int32_t windowConfiguration(int32_t level) const { return level >= 0 && level < 4 ? windowConfig_[level] : -1; }
+
+protected:
+    GLDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device, uint32_t stageFlags);
+
+    virtual void composeBeforePresent();
+    virtual void compose();
+    bool chooseConfigurations();
+    bool applyConfiguration();
+    bool makeStageSurface(int32_t width, int32_t height);
+    // Binds the window, forgets the cached bindings, clears and takes the
+    // drawable size: the start of a configured window.
+    bool startWindow();
+
+    // What the display asks of the device, and what it last got.
+    bool displaySettings(GLDisplaySettings& out) override
+    {
+        out = wanted_;
+        return true;
+    }
+    void setWanted(const GLDisplaySettings& s) { wanted_ = s; }
+
+    std::unique_ptr<GLDevice> device_;
+    GLDisplaySettings wanted_;
+    GLDisplaySettings settings_;
+    GLDisplayEvents* events_ = nullptr;
+    int32_t configKind_ = -1;
+    int32_t windowConfig_[4] = {-1, -1, -1, -1};
+    int32_t offscreenConfig_ = -1;
+    int32_t levelRequested_ = 0, levelApplied_ = 0;
+    bool contentsRetained_ = true;
+    float projection_[4] = {0, 0, -1, 1};
+    int32_t width_, height_;
+    int32_t contentWidth_ = 0, contentHeight_ = 0;
+    bool contentScaling_ = false;
+    int32_t dirty_ = 15;
+    uint32_t boundFramebuffer_ = 0;
+    float viewportScale_ = 1;
+    SRECT viewport_{0, 0, 0, 0};
+    SRECT scissor_{0, 0, 0, 0};
+    bool scissorOn_ = false, scissorEmpty_ = false;
+    std::unique_ptr<GLQuadBlitter> blitter_;
+    std::unique_ptr<GLShadowTextureSurface> stage_;
+    uint32_t stageFlags_;
+    std::vector<SRECT> dirtyRects_;
+    bool blendStage_ = false;
+    bool stage3DPresents_ = false;
+    bool lost_ = false;
+};
+
+// Render mode direct: the software renderer draws the stage into a shadow
+// texture; frame end draws it (only the dirty rectangles when the layout
+// allows) and presents.
+class GLDirectDisplay final : public GLDisplay {
+public:
+    GLDirectDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device);
+    int32_t renderKind() const override { return kDirect; }
+    bool contentsRetained() const override { return true; }
+};
+
+// Render mode gpu: until the render device draws the display list, the
+// stage comes from the software renderer through a CPU stage surface, shown
+// as in direct mode.
+class GLGPUDisplay final : public GLDisplay {
+public:
+    GLGPUDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device);
+    int32_t renderKind() const override { return kGPU; }
+};
+
+} // namespace coreplayer

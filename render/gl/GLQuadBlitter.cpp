@@ -1,0 +1,212 @@
+#include "render/gl/GLQuadBlitter.h"
+
+#include "render/gl/GLApi.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace coreplayer {
+
+namespace {
+
+const char kVertex[] = "attribute highp vec2 pos;\nattribute highp vec2 tex0;\nvarying highp vec2 _TexCoord0;\nuniform "
+                       "highp vec4 proj;\nvoid main() {\n     "
+                       "gl_Position=vec4(pos.x*proj.x+proj.z,pos.y*proj.y+proj.w,0.0,1.0);\n     _TexCoord0=tex0;\n}\n";
+
+const char kPlain[] = "precision mediump float;\nvarying highp vec2 _TexCoord0;\nuniform sampler2D s0;\nlowp vec4 "
+                      "r0;\nvoid main(void) {\n     gl_FragColor = texture2D(s0, _TexCoord0);\n}\n";
+
+const char kSwap[] = "precision mediump float;\nvarying highp vec2 _TexCoord0;\nuniform sampler2D s0;\nlowp vec4 "
+                     "r0;\nvoid main(void) {\n     r0 = texture2D(s0, _TexCoord0);\n     r0 = r0.bgra;\n     "
+                     "gl_FragColor = r0;\n}\n";
+
+const char kYUVTwo[] = "precision mediump float;\nvarying highp vec2 _TexCoord0;\nuniform lowp mat4 mat;\nuniform "
+                       "sampler2D s0;\nuniform sampler2D s1;\nlowp vec4 r0;\nvoid main(void) {\n     r0    = "
+                       "texture2D(s1, _TexCoord0);\n\t  r0.gb = r0.ra;\n     r0.r  = texture2D(s0, _TexCoord0).r;\n "
+                       "    r0   += mat[3];\n     r0    = (r0.rrrr*mat[0])+\n             (r0.bbbb*mat[1])+\n       "
+                       "      (r0.gggg*mat[2]);\n     gl_FragColor = r0;\n}\n";
+
+const char kYUVThree[] = "precision mediump float;\nvarying highp vec2 _TexCoord0;\nuniform lowp mat4 mat;\nuniform "
+                         "sampler2D s0;\nuniform sampler2D s1;\nuniform sampler2D s2;\nlowp vec4 r0;\nvoid "
+                         "main(void) {\n     r0.r  = texture2D(s0, _TexCoord0).r;\n     r0.g  = texture2D(s1, "
+                         "_TexCoord0).r;\n     r0.b  = texture2D(s2, _TexCoord0).r;\n     r0   += mat[3];\n     r0  "
+                         "  = (r0.rrrr*mat[0])+\n             (r0.bbbb*mat[1])+\n             (r0.gggg*mat[2]);\n  "
+                         "   gl_FragColor = r0;\n}\n";
+
+const char kYUVOne[] = "precision mediump float;\nvarying highp vec2 _TexCoord0;\nuniform lowp mat4 mat;\nuniform "
+                       "sampler2D s0;\nlowp vec4 r0;\nvoid main(void) {\n     r0  = texture2D(s0, _TexCoord0);\n     "
+                       "r0 += mat[3];\n     r0  = (r0.rrrr*mat[0])+\n           (r0.bbbb*mat[1])+\n           "
+                       "(r0.gggg*mat[2]);\n     gl_FragColor = r0;\n}\n";
+
+const char kExternalImage[] = "#extension GL_OES_EGL_image_external : require\n#extension GL_OES_EGL_image_external : "
+                              "enable\nprecision mediump float;\nvarying highp vec2 _TexCoord0;\nuniform "
+                              "samplerExternalOES s0;\nlowp vec4 r0;\nvoid main(void) {\n     gl_FragColor = "
+                              "texture2D(s0, _TexCoord0);\n}\n";
+
+const GLushort kIndices[6] = {0, 1, 3, 0, 3, 2};
+
+GLuint compile(const GLApi& gl, GLenum type, const char* source)
+{
+    GLuint s = gl.CreateShader(type);
+    if (!s)
+        return 0;
+    gl.ShaderSource(s, 1, &source, nullptr);
+    gl.CompileShader(s);
+    return s;
+}
+
+} // namespace
+
+const char* GLQuadBlitter::vertexShader() { return kVertex; }
+
+const char* GLQuadBlitter::fragmentShader(int32_t kind, int32_t& samplers)
+{
+    samplers = 1;
+    switch (kind) {
+    case 0:
+    case 2:
+    case 3:
+        return kPlain;
+    case 1:
+        return kSwap;
+    case 8:
+        samplers = 2;
+        return kYUVTwo;
+    case 11:
+        samplers = 3;
+        return kYUVThree;
+    case 12:
+        return kYUVOne;
+    case 13:
+        return kExternalImage;
+    default:
+        samplers = 0;
+        return nullptr;
+    }
+}
+
+GLQuadBlitter::GLQuadBlitter(const GLApi& gl, ListenerList* resources) : LinkedListener(resources), gl_(gl)
+{
+    reset();
+}
+
+GLQuadBlitter::~GLQuadBlitter() = default;
+
+void GLQuadBlitter::reset()
+{
+    for (int k = 0; k < kKinds; k++) {
+        program_[k] = 0;
+        samplers_[k] = 0;
+        pos_[k] = tex0_[k] = proj_[k] = mat_[k] = -2;
+        for (int i = 0; i < 4; i++)
+            sampler_[k][i] = lastUnit_[k][i] = -2;
+        projectionSet_[k] = matrixSet_[k] = false;
+    }
+}
+
+void GLQuadBlitter::release()
+{
+    for (uint32_t p : program_)
+        if (p)
+            gl_.DeleteProgram(p);
+    reset();
+}
+
+uint32_t GLQuadBlitter::program(int32_t kind)
+{
+    if (kind < 0 || kind >= kKinds)
+        return 0;
+    if (program_[kind])
+        return program_[kind];
+    int32_t samplers = 0;
+    const char* fragment = fragmentShader(kind, samplers);
+    if (!fragment)
+        return 0;
+    GLuint vs = compile(gl_, GL_VERTEX_SHADER, kVertex);
+    if (!vs)
+        return 0;
+    GLuint fs = compile(gl_, GL_FRAGMENT_SHADER, fragment);
+    if (!fs) {
+        gl_.DeleteShader(vs);
+        return 0;
+    }
+    GLuint p = gl_.CreateProgram();
+    if (!p) {
+        gl_.DeleteShader(vs);
+        gl_.DeleteShader(fs);
+        return 0;
+    }
+    gl_.AttachShader(p, vs);
+    gl_.AttachShader(p, fs);
+    gl_.LinkProgram(p);
+    GLint linked = 0;
+    gl_.GetProgramiv(p, GL_LINK_STATUS, &linked);
+    // The shaders go either way; a program that did not link goes too, so a
+    // context without these programs leaks nothing per frame.
+    gl_.DeleteShader(vs);
+    gl_.DeleteShader(fs);
+    if (linked != 1) {
+        gl_.DeleteProgram(p);
+        return 0;
+    }
+    program_[kind] = p;
+    samplers_[kind] = samplers;
+    return p;
+}
+
+void GLQuadBlitter::draw(const float projection[4], const float vertices[16], const ColorMatrix* matrix, bool blend,
+                         int32_t kind)
+{
+    const GLuint p = program(kind);
+    if (!p)
+        return;
+    if (pos_[kind] == -2) {
+        pos_[kind] = gl_.GetAttribLocation(p, "pos");
+        tex0_[kind] = gl_.GetAttribLocation(p, "tex0");
+        proj_[kind] = gl_.GetUniformLocation(p, "proj");
+        mat_[kind] = gl_.GetUniformLocation(p, "mat");
+    }
+    gl_.UseProgram(p);
+    if (pos_[kind] >= 0) {
+        gl_.VertexAttribPointer(GLuint(pos_[kind]), 2, GL_FLOAT, GL_FALSE, 16, vertices);
+        gl_.EnableVertexAttribArray(GLuint(pos_[kind]));
+    }
+    if (tex0_[kind] >= 0) {
+        gl_.VertexAttribPointer(GLuint(tex0_[kind]), 2, GL_FLOAT, GL_FALSE, 16, vertices + 2);
+        gl_.EnableVertexAttribArray(GLuint(tex0_[kind]));
+    }
+    if (!projectionSet_[kind] || std::memcmp(projection_[kind], projection, sizeof projection_[kind]) != 0) {
+        std::memcpy(projection_[kind], projection, sizeof projection_[kind]);
+        projectionSet_[kind] = true;
+        gl_.Uniform4f(proj_[kind], projection[0], projection[1], projection[2], projection[3]);
+    }
+    if (matrix && mat_[kind] >= 0) {
+        const float* m = matrix->m;
+        const float mat[16] = {m[0], m[3], m[6], 0, m[1], m[4], m[7], 0,
+                               m[2], m[5], m[8], 0, -matrix->lumaOffset / 256.0f, -0.5f, -0.5f, 0};
+        if (!matrixSet_[kind] || std::memcmp(matrix_[kind], mat, sizeof mat) != 0) {
+            std::memcpy(matrix_[kind], mat, sizeof mat);
+            matrixSet_[kind] = true;
+            gl_.UniformMatrix4fv(mat_[kind], 1, GL_FALSE, mat);
+        }
+    }
+    for (int32_t i = 0; i < samplers_[kind]; i++) {
+        if (sampler_[kind][i] == -2) {
+            char name[3] = {'s', char('0' + i), 0};
+            sampler_[kind][i] = gl_.GetUniformLocation(p, name);
+        }
+        if (lastUnit_[kind][i] != i) {
+            lastUnit_[kind][i] = i;
+            gl_.Uniform1i(sampler_[kind][i], i);
+        }
+    }
+    if (blend) {
+        gl_.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl_.Enable(GL_BLEND);
+    } else {
+        gl_.Disable(GL_BLEND);
+    }
+    gl_.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kIndices);
+}
+
+} // namespace coreplayer

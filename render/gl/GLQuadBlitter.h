@@ -1,0 +1,65 @@
+#pragma once
+// One textured rectangle with a small fixed program chosen by the source's
+// pixel layout: RGBA, BGRA, or YUV video in one, two or three planes through
+// a colour matrix. Every GL display owns one; it draws the composited
+// layers and, in direct mode, the rasterised stage texture.
+#include <cstdint>
+
+#include "player/DisplayContext.h"
+
+namespace coreplayer {
+
+struct GLApi;
+
+class GLQuadBlitter final : public LinkedListener {
+public:
+    static constexpr int kKinds = 15;
+    // Blit kinds with a program.
+    enum Kind : int32_t { kRGBA = 0, kBGRA = 1, kRGBA2 = 2, kRGBA3 = 3, kYUV2 = 8, kYUV3 = 11, kYUV1 = 12, kExternal = 13 };
+
+    // The colour matrix of the YUV kinds: 3 x 3 row-major and the luma
+    // offset (16 subtracts 16/256 from Y).
+    struct ColorMatrix {
+        float m[9];
+        float lumaOffset;
+    };
+
+    GLQuadBlitter(const GLApi& gl, ListenerList* resources);
+    ~GLQuadBlitter() override;
+
+    // The program of a kind, built on first use; 0 for kinds without one or
+    // when it does not compile or link.
+    uint32_t program(int32_t kind);
+    // vertices: four of (x, y, u, v) in window pixels, top-left, top-right,
+    // bottom-left, bottom-right. projection (sx, sy, tx, ty).
+    void draw(const float projection[4], const float vertices[16], const ColorMatrix* matrix, bool blend,
+              int32_t kind);
+
+    // Release: the GL objects go. Restore: the names are forgotten (the
+    // context is new).
+    void notify() override { release(); }
+    bool agree() override
+    {
+        reset();
+        return true;
+    }
+    void release();
+    void reset();
+
+    static const char* fragmentShader(int32_t kind, int32_t& samplers);
+    static const char* vertexShader();
+
+private:
+    const GLApi& gl_;
+    uint32_t program_[kKinds] = {};
+    int32_t samplers_[kKinds] = {};
+    int32_t pos_[kKinds], tex0_[kKinds], proj_[kKinds], mat_[kKinds];
+    int32_t sampler_[kKinds][4];
+    float projection_[kKinds][4];
+    bool projectionSet_[kKinds];
+    int32_t lastUnit_[kKinds][4];
+    float matrix_[kKinds][16];
+    bool matrixSet_[kKinds];
+};
+
+} // namespace coreplayer

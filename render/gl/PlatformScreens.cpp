@@ -1,0 +1,51 @@
+#include "render/gl/PlatformScreens.h"
+
+namespace coreplayer {
+
+void PlatformScreens::bottomUp(int32_t out[4], double x, double y, double width, double height) const
+{
+    const double s = main_.scale;
+    const double screenTop = (main_.y + main_.height) * s;
+    out[0] = int32_t(x);
+    out[1] = int32_t(x + width);
+    out[2] = int32_t(screenTop - (y + height));
+    out[3] = int32_t(screenTop - y);
+}
+
+std::unique_ptr<ScreenInfo> PlatformScreens::mainScreen() const
+{
+    if (!hasMain_)
+        return nullptr;
+    const double s = main_.scale;
+    auto info = std::make_unique<ScreenInfo>();
+    bottomUp(info->bounds, main_.x * s, main_.y * s, main_.width * s, main_.height * s);
+    bottomUp(info->visibleBounds, main_.frameX * s, main_.frameY * s, main_.frameWidth * s, main_.frameHeight * s);
+    info->colorDepth = 32;
+    return info;
+}
+
+std::vector<std::unique_ptr<ScreenInfo>> PlatformScreens::screens() const
+{
+    std::vector<std::unique_ptr<ScreenInfo>> list;
+    if (auto m = mainScreen())
+        list.push_back(std::move(m));
+    return list;
+}
+
+std::vector<std::unique_ptr<ScreenInfo>> PlatformScreens::screensInRectangle(double xmin, double xmax, double ymin,
+                                                                             double ymax) const
+{
+    std::vector<std::unique_ptr<ScreenInfo>> list;
+    if (!hasMain_)
+        return list;
+    // Back to a top-down rectangle against the screen's bounds in points.
+    const double x = xmin, y = main_.y + main_.height - ymax, w = xmax - xmin, h = ymax - ymin;
+    // Rectangles meet when they overlap with a positive area.
+    const bool meets = w > 0 && h > 0 && main_.width > 0 && main_.height > 0 && x < main_.x + main_.width &&
+                       main_.x < x + w && y < main_.y + main_.height && main_.y < y + h;
+    if (meets)
+        list.push_back(mainScreen());
+    return list;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,744 @@
+// The GL displays against a recording GL: the cached framebuffer, viewport
+// and scissor bindings (nothing repeated over frames with no other user of
+// the context, a full state reset only after another user), the rows each
+// frame uploads, the quad blitter's cached program and uniforms, context
+// loss releasing and restoring every GL object, an out-of-memory error told
+// once, the sizes that make initialisation fail, and the device's probing
+// and configuration choice.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "player/View.h"
+#include "render/gl/GLApi.h"
+#include "render/gl/GLDevice.h"
+#include "render/gl/GLDisplay.h"
+#include "render/gl/GPULock.h"
+#include "tests/player/render_Scenes.h"
+
+using namespace coreplayer;
+using namespace rendertest;
+
+namespace {
+
+// ---- The recording GL -------------------------------------------------------
+
+struct Call {
+    std::string name;
+    std::vector<int64_t> args;
+};
+
+struct Recorder {
+    std::vector<Call> calls;
+    std::set<GLuint> textures, programs, shaders, buffers, framebuffers, renderbuffers;
+    GLuint next = 1;
+    std::vector<GLenum> errors; // answered by glGetError, first first
+    std::string extensions = "GL_EXT_texture_format_BGRA8888 GL_OES_packed_depth_stencil";
+    std::string vendor = "Test Vendor", renderer = "Recorder", version = "OpenGL ES 2.0 Recorder";
+    GLint maxTexture = 4096;
+    bool linkFails = false;
+
+    void log(const char* n, std::initializer_list<int64_t> a = {}) { calls.push_back({n, a}); }
+    int count(const std::string& n) const
+    {
+        int c = 0;
+        for (const Call& k : calls)
+            c += k.name == n;
+        return c;
+    }
+    GLuint make(std::set<GLuint>& s)
+    {
+        s.insert(next);
+        return next++;
+    }
+    size_t live() const
+    {
+        return textures.size() + programs.size() + shaders.size() + buffers.size() + framebuffers.size() +
+               renderbuffers.size();
+    }
+};
+
+Recorder* rec = nullptr;
+
+GLApi recordingApi()
+{
+    GLApi g;
+    g.ActiveTexture = [](GLenum t) { rec->log("ActiveTexture", {t}); };
+    g.AttachShader = [](GLuint, GLuint) { rec->log("AttachShader"); };
+    g.BindAttribLocation = [](GLuint, GLuint, const GLchar*) {};
+    g.BindBuffer = [](GLenum t, GLuint b) { rec->log("BindBuffer", {t, b}); };
+    g.BindFramebuffer = [](GLenum, GLuint f) { rec->log("BindFramebuffer", {f}); };
+    g.BindRenderbuffer = [](GLenum, GLuint r) { rec->log("BindRenderbuffer", {r}); };
+    g.BindTexture = [](GLenum, GLuint t) { rec->log("BindTexture", {t}); };
+    g.BlendFunc = [](GLenum, GLenum) { rec->log("BlendFunc"); };
+    g.BufferData = [](GLenum, GLsizeiptr, const void*, GLenum) {};
+    g.BufferSubData = [](GLenum, GLintptr, GLsizeiptr, const void*) {};
+    g.CheckFramebufferStatus = [](GLenum) -> GLenum { return GL_FRAMEBUFFER_COMPLETE; };
+    g.Clear = [](GLbitfield m) { rec->log("Clear", {m}); };
+    g.ClearColor = [](GLfloat, GLfloat, GLfloat, GLfloat) { rec->log("ClearColor"); };
+    g.ColorMask = [](GLboolean, GLboolean, GLboolean, GLboolean) { rec->log("ColorMask"); };
+    g.CompileShader = [](GLuint) {};
+    g.CreateProgram = []() -> GLuint { return rec->make(rec->programs); };
+    g.CreateShader = [](GLenum) -> GLuint { return rec->make(rec->shaders); };
+    g.CullFace = [](GLenum) { rec->log("CullFace"); };
+    g.DeleteBuffers = [](GLsizei n, const GLuint* b) {
+        for (int i = 0; i < n; i++)
+            rec->buffers.erase(b[i]);
+    };
+    g.DeleteFramebuffers = [](GLsizei n, const GLuint* f) {
+        for (int i = 0; i < n; i++)
+            rec->framebuffers.erase(f[i]);
+    };
+    g.DeleteProgram = [](GLuint p) { rec->programs.erase(p); };
+    g.DeleteRenderbuffers = [](GLsizei n, const GLuint* r) {
+        for (int i = 0; i < n; i++)
+            rec->renderbuffers.erase(r[i]);
+    };
+    g.DeleteShader = [](GLuint s) { rec->shaders.erase(s); };
+    g.DeleteTextures = [](GLsizei n, const GLuint* t) {
+        for (int i = 0; i < n; i++)
+            rec->textures.erase(t[i]);
+    };
+    g.DepthFunc = [](GLenum) { rec->log("DepthFunc"); };
+    g.DetachShader = [](GLuint, GLuint) {};
+    g.Uniform1f = [](GLint, GLfloat) { rec->log("Uniform1f"); };
+    g.Uniform1fv = [](GLint, GLsizei, const GLfloat*) { rec->log("Uniform1fv"); };
+    g.Uniform2f = [](GLint, GLfloat, GLfloat) { rec->log("Uniform2f"); };
+    g.Uniform2fv = [](GLint, GLsizei, const GLfloat*) { rec->log("Uniform2fv"); };
+    g.Uniform3f = [](GLint, GLfloat, GLfloat, GLfloat) { rec->log("Uniform3f"); };
+    g.Uniform3fv = [](GLint, GLsizei, const GLfloat*) { rec->log("Uniform3fv"); };
+    g.Uniform4fv = [](GLint, GLsizei, const GLfloat*) { rec->log("Uniform4fv"); };
+    g.UniformMatrix3fv = [](GLint, GLsizei, GLboolean, const GLfloat*) { rec->log("UniformMatrix3fv"); };
+    g.DepthMask = [](GLboolean) {};
+    g.Disable = [](GLenum c) { rec->log("Disable", {c}); };
+    g.DisableVertexAttribArray = [](GLuint) {};
+    g.DrawArrays = [](GLenum, GLint, GLsizei) { rec->log("DrawArrays"); };
+    g.DrawElements = [](GLenum, GLsizei, GLenum, const void*) { rec->log("DrawElements"); };
+    g.Enable = [](GLenum c) { rec->log("Enable", {c}); };
+    g.EnableVertexAttribArray = [](GLuint) {};
+    g.Finish = []() {};
+    g.Flush = []() {};
+    g.FramebufferRenderbuffer = [](GLenum, GLenum, GLenum, GLuint) {};
+    g.FramebufferTexture2D = [](GLenum, GLenum, GLenum, GLuint, GLint) {};
+    g.GenBuffers = [](GLsizei n, GLuint* b) {
+        for (int i = 0; i < n; i++)
+            b[i] = rec->make(rec->buffers);
+    };
+    g.GenFramebuffers = [](GLsizei n, GLuint* f) {
+        for (int i = 0; i < n; i++)
+            f[i] = rec->make(rec->framebuffers);
+    };
+    g.GenRenderbuffers = [](GLsizei n, GLuint* r) {
+        for (int i = 0; i < n; i++)
+            r[i] = rec->make(rec->renderbuffers);
+    };
+    g.GenTextures = [](GLsizei n, GLuint* t) {
+        for (int i = 0; i < n; i++)
+            t[i] = rec->make(rec->textures);
+    };
+    g.GetAttribLocation = [](GLuint, const GLchar* n) -> GLint { return std::string(n) == "pos" ? 0 : 1; };
+    g.GetError = []() -> GLenum {
+        if (rec->errors.empty())
+            return GL_NO_ERROR;
+        GLenum e = rec->errors.front();
+        rec->errors.erase(rec->errors.begin());
+        return e;
+    };
+    g.GetIntegerv = [](GLenum p, GLint* v) { *v = (p == GL_MAX_TEXTURE_SIZE || p == GL_MAX_RENDERBUFFER_SIZE) ? rec->maxTexture : 0; };
+    g.GetProgramInfoLog = [](GLuint, GLsizei, GLsizei*, GLchar*) {};
+    g.GetProgramiv = [](GLuint, GLenum, GLint* v) { *v = rec->linkFails ? 0 : 1; };
+    g.GetRenderbufferParameteriv = [](GLenum, GLenum, GLint* v) { *v = 0; };
+    g.GetShaderInfoLog = [](GLuint, GLsizei, GLsizei*, GLchar*) {};
+    g.GetShaderiv = [](GLuint, GLenum, GLint* v) { *v = 1; };
+    g.GetString = [](GLenum e) -> const GLubyte* {
+        const std::string& s = e == GL_EXTENSIONS ? rec->extensions
+                               : e == GL_VENDOR   ? rec->vendor
+                               : e == GL_RENDERER ? rec->renderer
+                                                  : rec->version;
+        return reinterpret_cast<const GLubyte*>(s.c_str());
+    };
+    g.GetUniformLocation = [](GLuint, const GLchar* n) -> GLint {
+        rec->log("GetUniformLocation");
+        return std::string(n) == "mat" ? -1 : 2;
+    };
+    g.LinkProgram = [](GLuint) {};
+    g.PixelStorei = [](GLenum, GLint) {};
+    g.ReadPixels = [](GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) { rec->log("ReadPixels"); };
+    g.RenderbufferStorage = [](GLenum, GLenum, GLsizei w, GLsizei h) { rec->log("RenderbufferStorage", {w, h}); };
+    g.Scissor = [](GLint x, GLint y, GLsizei w, GLsizei h) { rec->log("Scissor", {x, y, w, h}); };
+    g.ShaderSource = [](GLuint, GLsizei, const GLchar* const*, const GLint*) {};
+    g.StencilMask = [](GLuint) {};
+    g.TexImage2D = [](GLenum, GLint, GLint, GLsizei w, GLsizei h, GLint, GLenum f, GLenum, const void*) {
+        rec->log("TexImage2D", {w, h, f});
+    };
+    g.TexParameteri = [](GLenum, GLenum p, GLint v) { rec->log("TexParameteri", {p, v}); };
+    g.TexSubImage2D = [](GLenum, GLint, GLint x, GLint y, GLsizei w, GLsizei h, GLenum, GLenum, const void*) {
+        rec->log("TexSubImage2D", {x, y, w, h});
+    };
+    g.Uniform1i = [](GLint, GLint) { rec->log("Uniform1i"); };
+    g.Uniform4f = [](GLint, GLfloat, GLfloat, GLfloat, GLfloat) { rec->log("Uniform4f"); };
+    g.UniformMatrix4fv = [](GLint, GLsizei, GLboolean, const GLfloat*) { rec->log("UniformMatrix4fv"); };
+    g.UseProgram = [](GLuint p) { rec->log("UseProgram", {p}); };
+    g.VertexAttribPointer = [](GLuint, GLint, GLenum, GLboolean, GLsizei, const void*) {};
+    g.Viewport = [](GLint x, GLint y, GLsizei w, GLsizei h) { rec->log("Viewport", {x, y, w, h}); };
+    return g;
+}
+
+// A device over the recorder: one framebuffer of its own stands for the
+// window, as the host's headless device has.
+class RecordingDevice final : public GLDevice {
+public:
+    explicit RecordingDevice(const GLApi& gl) : GLDevice(gl) {}
+    const GLConfig* configurations(int32_t, int32_t& count) override
+    {
+        static const GLConfig kConfigs[] = {{8, 8, 8, 8, 32, 24, 8, 0, 0, false, 0}, {8, 8, 8, 8, 32, 0, 0, 0, 0, false, 1}};
+        count = 2;
+        return kConfigs;
+    }
+    bool chooseConfiguration(int32_t, int32_t index) override
+    {
+        chosen = index;
+        return true;
+    }
+    bool createColorStorage() override
+    {
+        if (failStorage)
+            return false;
+        if (!fb)
+            gl().GenFramebuffers(1, &fb);
+        if (!rb)
+            gl().GenRenderbuffers(1, &rb);
+        gl().RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA, settings().width, settings().height);
+        clearChangeFlags();
+        return true;
+    }
+    void releaseColorStorage() override
+    {
+        if (fb)
+            gl().DeleteFramebuffers(1, &fb);
+        if (rb)
+            gl().DeleteRenderbuffers(1, &rb);
+        fb = rb = 0;
+    }
+    bool makeCurrent() override { return true; }
+    bool present() override
+    {
+        presents++;
+        return true;
+    }
+    bool drawableSize(int32_t& w, int32_t& h) override
+    {
+        w = settings().width, h = settings().height;
+        return true;
+    }
+    bool contentsRetained(bool& out) override
+    {
+        out = true;
+        return true;
+    }
+    bool attachToWindow() override { return true; }
+    bool applyPlatformQuirks() override { return true; }
+    void* entryPoint(const char*) override { return nullptr; }
+    uint32_t windowFramebuffer() const override { return fb; }
+
+    GLuint fb = 0, rb = 0;
+    int chosen = -1, presents = 0;
+    bool failStorage = false;
+};
+
+struct Events final : GLDisplayEvents {
+    int outOfMemory = 0;
+    void gpuOutOfMemory() override { outOfMemory++; }
+};
+
+class Client final : public ViewClient {
+public:
+    Client(const GLApi& gl, int32_t& w, int32_t& h, GLDirectDisplay*& made, Events& ev)
+        : gl_(gl), w_(w), h_(h), made_(made), events_(ev)
+    {
+    }
+    void drawBounds(int32_t& w, int32_t& h) override { w = w_, h = h_; }
+    void present(const SurfacePixels&, const SRECT*, int) override {}
+    std::unique_ptr<DisplayContext> createDisplayContext(View& v, bool accelerated, uint32_t, int32_t w, int32_t h,
+                                                         int32_t, int32_t) override
+    {
+        if (!accelerated)
+            return nullptr;
+        auto d = std::make_unique<GLDirectDisplay>(v, w, h, std::make_unique<RecordingDevice>(gl_));
+        d->setEvents(&events_);
+        if (!d->initialise())
+            return nullptr;
+        made_ = d.get();
+        return d;
+    }
+
+private:
+    const GLApi& gl_;
+    int32_t &w_, &h_;
+    GLDirectDisplay*& made_;
+    Events& events_;
+};
+
+class RenderGL : public qelplayertest::PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        rec = &recorder;
+        api = recordingApi();
+    }
+    void TearDown() override
+    {
+        rec = nullptr;
+        PlayerFixture::TearDown();
+    }
+    std::vector<uint8_t> scene()
+    {
+        Place p;
+        p.depth = 1, p.character = 1;
+        return movie(80, 60, {background(0x336699), polygonShape(1, rect(0, 0, 200, 200), 0xff000000), place3(p)});
+    }
+    SObject* shape(CorePlayer& player) { return player.mainDisplayList()->getRoot()->firstChild->firstChild; }
+
+    Recorder recorder;
+    GLApi api;
+};
+
+TEST_F(RenderGL, FramesCacheBindingsUploadDirtyRowsAndResetOnlyAfterAnotherUser)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("gl.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    view.setRenderMode(uint32_t(ViewRenderMode::Direct));
+    int32_t w = 80, h = 60;
+    GLDirectDisplay* display = nullptr;
+    Events events;
+    view.setClient(std::make_unique<Client>(api, w, h, display, events));
+
+    ASSERT_EQ(view.renderFrame(), 1);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->renderKind(), DisplayContext::kDirect);
+    auto* device = static_cast<RecordingDevice*>(display->device());
+    EXPECT_EQ(device->presents, 1);
+    EXPECT_EQ(device->chosen, 1) << "no depth and stencil wanted in direct mode";
+    // The first frame uploads every row; the texture is 96 x 64, BGRA.
+    bool sawImage = false;
+    for (const Call& c : recorder.calls)
+        if (c.name == "TexImage2D") {
+            sawImage = true;
+            EXPECT_EQ(c.args, (std::vector<int64_t>{96, 64, GL_BGRA_EXT}));
+        }
+    EXPECT_TRUE(sawImage);
+    ASSERT_EQ(recorder.count("TexSubImage2D"), 1);
+    EXPECT_EQ(display->stageSurface()->pixels[0], 0xff000000u);
+    EXPECT_EQ(display->stageSurface()->pixels[79], 0xff336699u);
+
+    // A changed shape: only its rows go up, only its rectangles are drawn,
+    // and nothing cached is set again.
+    MATRIX m = shape(player)->matrix;
+    m.ty += 600;
+    shape(player)->setMatrix(m);
+    shape(player)->markChanged(SObject::kChangePosition);
+    recorder.calls.clear();
+    ASSERT_GT(view.renderFrame(), 0);
+    EXPECT_EQ(device->presents, 2);
+    int rows = 0;
+    for (const Call& c : recorder.calls)
+        if (c.name == "TexSubImage2D") {
+            EXPECT_EQ(c.args[2], 80) << "whole rows";
+            rows += int(c.args[3]);
+        }
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 60);
+    EXPECT_EQ(recorder.count("Viewport"), 0) << "viewport unchanged";
+    EXPECT_EQ(recorder.count("BindFramebuffer"), 0) << "framebuffer unchanged";
+    EXPECT_EQ(recorder.count("Scissor"), 0);
+    EXPECT_EQ(recorder.count("CullFace"), 0) << "no state reset without another user";
+    EXPECT_EQ(recorder.count("Clear"), 0) << "the window keeps the frame: no clear";
+    EXPECT_EQ(recorder.count("Uniform4f"), 0) << "projection unchanged";
+    EXPECT_GE(recorder.count("DrawElements"), 1);
+
+    // Ten quiet frames issue nothing at all.
+    recorder.calls.clear();
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(view.renderFrame(), 0);
+    EXPECT_TRUE(recorder.calls.empty());
+
+    // Another user of the context (a Stage3D call): the next frame resets.
+    gpuLockAndRecordUnconditionally(display->gpuLock(), kGPUOwnerStage3DCall, nullptr);
+    gpuUnlock(display->gpuLock());
+    m.ty += 200;
+    shape(player)->setMatrix(m);
+    shape(player)->markChanged(SObject::kChangePosition);
+    recorder.calls.clear();
+    ASSERT_GT(view.renderFrame(), 0);
+    EXPECT_EQ(recorder.count("CullFace"), 1) << "the state is reset";
+    EXPECT_EQ(recorder.count("BindFramebuffer"), 1) << "and the bindings are set again";
+    EXPECT_EQ(recorder.count("Viewport"), 1);
+
+    // A resize: the colour storage at the new size, no configuration chosen
+    // again, the whole stage drawn.
+    device->chosen = -1;
+    w = 120, h = 90;
+    recorder.calls.clear();
+    ASSERT_EQ(view.renderFrame(), 1);
+    EXPECT_EQ(display, view.displayContext()) << "resized in place";
+    EXPECT_EQ(device->chosen, 1) << "applied again, not chosen";
+    bool storage = false;
+    for (const Call& c : recorder.calls)
+        if (c.name == "RenderbufferStorage")
+            storage = c.args == std::vector<int64_t>{120, 90};
+    EXPECT_TRUE(storage);
+    EXPECT_EQ(view.surface().width, 120);
+
+    // Context loss: every GL object goes, the next frame restores them and
+    // draws whole.
+    const size_t liveBefore = recorder.live();
+    display->loseContext();
+    EXPECT_TRUE(recorder.textures.empty());
+    EXPECT_TRUE(recorder.programs.empty());
+    EXPECT_TRUE(recorder.framebuffers.empty());
+    recorder.calls.clear();
+    ASSERT_EQ(view.renderFrame(), 1);
+    EXPECT_FALSE(display->surfaceLost());
+    EXPECT_EQ(recorder.live(), liveBefore);
+    EXPECT_EQ(recorder.textures.size(), 1u);
+    EXPECT_EQ(recorder.programs.size(), 1u);
+
+    // Out of memory, twice: told once.
+    recorder.errors = {GL_OUT_OF_MEMORY, GL_OUT_OF_MEMORY};
+    EXPECT_EQ(display->drainGLErrors(), uint32_t(GL_OUT_OF_MEMORY));
+    recorder.errors = {GL_OUT_OF_MEMORY};
+    display->drainGLErrors();
+    EXPECT_EQ(events.outOfMemory, 1);
+
+    view.releaseDisplayContext();
+    EXPECT_EQ(recorder.live(), 0u) << "the display leaves no GL object behind";
+}
+
+TEST_F(RenderGL, SizesThatCannotBeDrawnFailInitialisation)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("size.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    recorder.maxTexture = 100;
+    struct Case {
+        int32_t w, h;
+        bool ok;
+    } cases[] = {{0, 10, false}, {10, 0, false}, {-5, 10, false}, {100, 100, true}, {101, 50, false}, {50, 101, false}};
+    for (const Case& c : cases) {
+        GLDirectDisplay d(view, c.w, c.h, std::make_unique<RecordingDevice>(api));
+        EXPECT_EQ(d.initialise(), c.ok) << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(recorder.live(), 0u);
+    // No colour storage: initialisation fails.
+    auto device = std::make_unique<RecordingDevice>(api);
+    device->failStorage = true;
+    GLDirectDisplay d(view, 50, 50, std::move(device));
+    EXPECT_FALSE(d.initialise());
+}
+
+TEST_F(RenderGL, QuadBlitterCachesProgramsAndUniforms)
+{
+    ListenerList resources;
+    GLQuadBlitter blitter(api, &resources);
+    const float proj[4] = {0.1f, -0.1f, -1, 1};
+    const float v[16] = {};
+    blitter.draw(proj, v, nullptr, false, 5);
+    EXPECT_TRUE(recorder.calls.empty()) << "a kind without program issues nothing";
+    blitter.draw(proj, v, nullptr, false, GLQuadBlitter::kRGBA);
+    blitter.draw(proj, v, nullptr, true, GLQuadBlitter::kRGBA);
+    EXPECT_EQ(recorder.count("Uniform4f"), 1) << "the same projection is set once";
+    EXPECT_EQ(recorder.count("Uniform1i"), 1);
+    EXPECT_EQ(recorder.count("DrawElements"), 2);
+    EXPECT_EQ(recorder.count("BlendFunc"), 1);
+    EXPECT_EQ(recorder.programs.size(), 1u);
+    EXPECT_TRUE(recorder.shaders.empty()) << "shaders go once linked";
+    // Restore after a context loss: the next draw builds again.
+    resources.allAgree();
+    blitter.draw(proj, v, nullptr, false, GLQuadBlitter::kRGBA);
+    EXPECT_EQ(recorder.programs.size(), 2u);
+    EXPECT_EQ(recorder.count("Uniform4f"), 2);
+    resources.notifyAll();
+    // Release: the programs (old names are the stale context's).
+    EXPECT_EQ(recorder.programs.size(), 1u);
+    // A program that does not link leaves nothing behind.
+    recorder.programs.clear();
+    recorder.linkFails = true;
+    EXPECT_EQ(blitter.program(GLQuadBlitter::kBGRA), 0u);
+    EXPECT_EQ(recorder.live(), 0u);
+    int32_t samplers = 0;
+    EXPECT_NE(std::string(GLQuadBlitter::fragmentShader(8, samplers)).find("r0.gb = r0.ra;"), std::string::npos);
+    EXPECT_EQ(samplers, 2);
+}
+
+TEST(GLDeviceText, VersionsVendorsExtensionsAndTextureSides)
+{
+    struct V {
+        const char* text;
+        int32_t major, minor;
+    } versions[] = {{"OpenGL ES 2.0 Mesa 22.3.6", 2, 0}, {"OpenGL ES-CM 1.1 x", 1, 1}, {"no dot here", 0, 0},
+                    {"v. .5 3.", 0, 0},                  {"12.34", 12, 34},             {nullptr, 0, 0}};
+    for (const V& v : versions) {
+        int32_t major = -1, minor = -1;
+        GLDevice::parseVersion(v.text, major, minor);
+        EXPECT_EQ(major, v.major) << (v.text ? v.text : "null");
+        EXPECT_EQ(minor, v.minor) << (v.text ? v.text : "null");
+    }
+    EXPECT_EQ(GLDevice::vendorKind("NVIDIA Corporation"), 2);
+    EXPECT_EQ(GLDevice::vendorKind("Qualcomm"), 3);
+    EXPECT_EQ(GLDevice::vendorKind("Imagination Technologies"), 4);
+    EXPECT_EQ(GLDevice::vendorKind("ARM"), 5);
+    EXPECT_EQ(GLDevice::vendorKind("Mesa"), 1);
+    const char* ext = "GL_OES_packed_depth_stencil GL_EXT_discard_framebuffer GL_APPLE_texture_2D_limited_npot";
+    EXPECT_EQ(GLDevice::extensionIndex(ext, "packed_depth_stencil"), 3);
+    EXPECT_EQ(GLDevice::extensionIndex(ext, "discard_framebuffer"), 4);
+    EXPECT_EQ(GLDevice::extensionIndex(ext, "texture_2D_limited_npot"), 6);
+    EXPECT_EQ(GLDevice::extensionIndex(ext, "bgra"), 0);
+    EXPECT_TRUE(GLDisplay::extensionPresent("GL_A GL_APPLE_texture_format_BGRA8888", "GL_APPLE_texture_format_BGRA8888"));
+    EXPECT_FALSE(GLDisplay::extensionPresent("GL_APPLE_texture_format_BGRA8888x", "GL_APPLE_texture_format_BGRA8888"));
+    EXPECT_FALSE(GLDisplay::extensionPresent(nullptr, "GL_A"));
+    // 20 x 3 -> 32 x 32 either way; 200 x 100 -> 224 x 128, or 256 x 128
+    // with powers of two; 33 x 17 -> 64 x 32 with powers of two.
+    EXPECT_EQ(GLShadowTextureSurface::textureSide(20, false), 32);
+    EXPECT_EQ(GLShadowTextureSurface::textureSide(3, true), 32);
+    EXPECT_EQ(GLShadowTextureSurface::textureSide(200, false), 224);
+    EXPECT_EQ(GLShadowTextureSurface::textureSide(200, true), 256);
+    EXPECT_EQ(GLShadowTextureSurface::textureSide(100, false), 128);
+    EXPECT_EQ(GLShadowTextureSurface::textureSide(33, true), 64);
+    EXPECT_EQ(GLShadowTextureSurface::textureSide(17, true), 32);
+}
+
+// The 32 configurations of the device the runtime presents itself as.
+std::vector<GLConfig> deviceConfigurations()
+{
+    std::vector<GLConfig> t;
+    auto add = [&](int r, int g, int b, int a, int bits, int depth, int stencil, int samples, bool retained) {
+        t.push_back(GLConfig{r, g, b, a, bits, depth, stencil, samples, 0, retained, int32_t(t.size())});
+    };
+    for (int group = 0; group < 8; group++) {
+        const bool c565 = group % 4 >= 2, retained = group % 2, depth = group < 4;
+        for (int s : {2, 1, 0})
+            add(c565 ? 5 : 8, c565 ? 6 : 8, c565 ? 5 : 8, c565 ? 0 : 8, c565 ? 16 : 32, depth ? 24 : 0, depth ? 8 : 0, s,
+                retained);
+    }
+    for (int group = 0; group < 4; group++) {
+        const bool c565 = group >= 2, retained = group % 2;
+        for (int depth : {24, 0})
+            add(c565 ? 5 : 8, c565 ? 6 : 8, c565 ? 5 : 8, c565 ? 0 : 8, 32, depth, depth ? 8 : 0, 4, retained);
+    }
+    return t;
+}
+
+TEST(GLConfigurationChoice, TableOfLevelsAndWishes)
+{
+    const std::vector<GLConfig> t = deviceConfigurations();
+    ASSERT_EQ(t.size(), 32u);
+    struct Case {
+        const char* what;
+        int32_t level, depth, stencil;
+        bool multisample;
+        int32_t expect;
+    } cases[] = {
+        {"direct, no depth", 0, 0, 0, true, 14},
+        {"gpu window path: 24/8 nearest to 8/8", 0, 8, 8, true, 2},
+        {"depth and stencil wanted", 0, 24, 8, true, 2},
+        {"level 1: four samples beat two", 1, 0, 0, true, 25},
+        {"level 2: only four samples", 2, 24, 8, true, 24},
+        {"level 1 without multisampling", 1, 0, 0, false, -1},
+    };
+    for (const Case& c : cases) {
+        GLConfigChoice w;
+        w.wantDepth = c.depth;
+        w.wantStencil = c.stencil;
+        w.windowMultisample = c.multisample;
+        EXPECT_EQ(chooseBestConfiguration(t.data(), int32_t(t.size()), c.level, w), c.expect) << c.what;
+    }
+    // Retained entries only where the device allows them.
+    GLConfigChoice w;
+    w.retainedAllowed = true;
+    EXPECT_EQ(chooseBestConfiguration(t.data(), int32_t(t.size()), 0, w), 17);
+}
+
+// ---- The lock's owner records and the scoped lock ----------------------------
+
+struct Target final : GPULockTarget {
+    DisplayGPULock* lock;
+    bool enters = true;
+    int activations = 0, deactivations = 0, leaves = 0;
+    bool lastChanged = false;
+    explicit Target(DisplayGPULock* l) : lock(l) {}
+    bool enter() override { return enters; }
+    DisplayGPULock* gpuLock() override { return lock; }
+    bool activate(bool changed) override
+    {
+        activations++;
+        lastChanged = changed;
+        return true;
+    }
+    void deactivate() override { deactivations++; }
+    void leave() override { leaves++; }
+};
+
+TEST_F(RenderGL, LockRecordsTellWhetherTheStateSurvived)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("lock.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    GLDirectDisplay display(view, 10, 10, nullptr);
+    DisplayGPULock& lock = display.gpuLock();
+    Target t(&lock);
+    const int backEnd = 1;
+    {
+        // The frame end held it last: a Stage3D draw sees state changed.
+        gpuLockAndRecordUnconditionally(lock, kGPUOwnerFrameEnd, &display);
+        gpuUnlock(lock);
+        DisplayGPULockScope s(t, kGPUOwnerStage3DState, &backEnd, kGPUOwnerStage3DCall, &backEnd, false);
+        EXPECT_FALSE(s.failed());
+        EXPECT_TRUE(s.stateChanged());
+    }
+    {
+        DisplayGPULockScope s(t, kGPUOwnerStage3DState, &backEnd, kGPUOwnerStage3DCall, &backEnd, false);
+        EXPECT_FALSE(s.stateChanged()) << "a second draw with nobody between";
+    }
+    {
+        // An upload (kind 6) after a draw leaves the record at 5.
+        DisplayGPULockScope s(t, kGPUOwnerStage3DCall, &backEnd, kGPUOwnerStage3DState, &backEnd, false);
+    }
+    EXPECT_EQ(lock.ownerKind, kGPUOwnerStage3DState);
+    // Kind 20 takes the lock and records nothing.
+    gpuLockAndRecordUnconditionally(lock, kGPUOwnerNoRecord, nullptr);
+    gpuUnlock(lock);
+    EXPECT_EQ(lock.ownerKind, kGPUOwnerStage3DState);
+    // A target that cannot be entered: failed, the lock still taken and
+    // given back, neither deactivate nor leave called.
+    t.enters = false;
+    const int acts = t.activations;
+    {
+        DisplayGPULockScope s(t, kGPUOwnerStage3DCall, &backEnd, kGPUOwnerNoExpectation, nullptr, false);
+        EXPECT_TRUE(s.failed());
+    }
+    EXPECT_EQ(t.activations, acts);
+    EXPECT_EQ(t.deactivations, 3);
+    EXPECT_EQ(t.leaves, 3);
+    EXPECT_TRUE(lock.section.section().isCreated());
+}
+
+TEST(GrowableArrays, GrowToTheLargestOfNeedSixteenAndTwice)
+{
+    GrowableArray<int> a;
+    a.reserve(1);
+    EXPECT_EQ(a.capacity(), 16);
+    for (int i = 0; i < 16; i++)
+        a.push(i);
+    EXPECT_EQ(a.capacity(), 32);
+    a.reserve(100);
+    EXPECT_EQ(a.capacity(), 116);
+    a.removeAt(0);
+    EXPECT_EQ(a[0], 15) << "the last entry takes the removed one's place";
+    EXPECT_EQ(a.count(), 15);
+    a.reset(0);
+    EXPECT_EQ(a.capacity(), 0);
+    EXPECT_THROW(a.grow(int64_t(GrowableArray<int>::kMaxCapacity) + 1), std::bad_alloc);
+    float m[16];
+    setIdentityMatrix(m);
+    EXPECT_EQ(m[0], 1.0f);
+    EXPECT_EQ(m[5], 1.0f);
+    EXPECT_EQ(m[1], 0.0f);
+    EXPECT_EQ(m[15], 1.0f);
+}
+
+} // namespace
+
+#include "render/gl/PlatformScreens.h"
+
+namespace {
+
+TEST(PlatformScreensTest, MainScreenInPixelsBottomUp)
+{
+    // 320 x 480 points at scale 2 with a 20-point status bar.
+    MainScreen m;
+    m.width = 320, m.height = 480, m.frameY = 20, m.frameWidth = 320, m.frameHeight = 460, m.scale = 2;
+    PlatformScreens screens(&m);
+    auto info = screens.mainScreen();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(info->bounds, info->bounds + 4), (std::vector<int32_t>{0, 640, 0, 960}));
+    EXPECT_EQ(std::vector<int32_t>(info->visibleBounds, info->visibleBounds + 4), (std::vector<int32_t>{0, 640, 0, 920}));
+    EXPECT_EQ(info->colorDepth, 32);
+    EXPECT_EQ(screens.screens().size(), 1u);
+    struct Case {
+        double xmin, xmax, ymin, ymax;
+        size_t screens;
+    } cases[] = {{10, 20, 10, 20, 1}, {400, 500, 0, 10, 0}, {-50, -10, 0, 10, 0}, {0, 320, 0, 480, 1}, {5, 5, 0, 10, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(screens.screensInRectangle(c.xmin, c.xmax, c.ymin, c.ymax).size(), c.screens) << c.xmin << " " << c.ymin;
+    PlatformScreens none(nullptr);
+    EXPECT_EQ(none.mainScreen(), nullptr);
+    EXPECT_TRUE(none.screens().empty());
+    EXPECT_TRUE(none.screensInRectangle(0, 10, 0, 10).empty());
+}
+
+} // namespace
+
+#include "render/gl/GLSLEmitter.h"
+
+namespace {
+
+TEST_F(RenderGL, ProgramUniformCacheByNamePointer)
+{
+    GLSLEmitter emitter(api);
+    emitter.appendDeclarations(GLSLEmitter::kVertex, "attribute vec4 a_pos;\n");
+    emitter.appendBody(GLSLEmitter::kVertex, "gl_Position = a_pos;\n");
+    emitter.setRawSource(GLSLEmitter::kFragment, "void main() { gl_FragColor = vec4(1.0); }");
+    EXPECT_EQ(emitter.stageSource(GLSLEmitter::kVertex), "attribute vec4 a_pos;\nvoid main() {\ngl_Position = a_pos;\n}");
+    emitter.addAttributeName(0, "a_pos");
+    emitter.addSamplerName(2, "s0");
+    std::unique_ptr<GLProgram> p = emitter.buildProgram();
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p->program(), 0u);
+    EXPECT_EQ(recorder.count("Uniform1i"), 1) << "the sampler set to its unit";
+
+    // 64 names are cached, a 65th is asked every time; equal texts at two
+    // addresses are two entries; a missing uniform is asked every time.
+    std::vector<std::string> names;
+    for (int i = 0; i < 65; i++)
+        names.push_back("u_" + std::to_string(i));
+    recorder.calls.clear();
+    for (int round = 0; round < 2; round++)
+        for (const std::string& n : names)
+            EXPECT_TRUE(p->setUniform1f(n.c_str(), 1));
+    EXPECT_EQ(p->cachedLocations(), 64);
+    EXPECT_EQ(recorder.count("GetUniformLocation"), 64 + 2);
+    const float v[4] = {1, 2, 3, 4};
+    recorder.calls.clear();
+    EXPECT_FALSE(p->setUniform4fv("mat", v, 1));
+    EXPECT_FALSE(p->setUniform4fv("mat", v, 1));
+    EXPECT_EQ(recorder.count("GetUniformLocation"), 2);
+    EXPECT_EQ(recorder.count("Uniform4fv"), 0);
+    p->setLocationCaching(false);
+    EXPECT_EQ(p->cachedLocations(), 0);
+    const uint8_t rgba[4] = {255, 0, 51, 255};
+    EXPECT_TRUE(p->setUniformColor(names[0].c_str(), rgba));
+    EXPECT_EQ(recorder.count("Uniform4fv"), 1);
+    EXPECT_STREQ(p->constantName(true, 12), "fc12");
+    EXPECT_EQ(GLProgram::vgalConstantName(false, true, 5), "vcarrr[5]");
+
+    // Nothing to build: a program without a program object.
+    emitter.resetStages();
+    std::unique_ptr<GLProgram> empty = emitter.buildProgram();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->program(), 0u);
+    EXPECT_FALSE(empty->hasUniform("u_0"));
+    // A link failure: none.
+    recorder.linkFails = true;
+    emitter.appendBody(GLSLEmitter::kFragment, "gl_FragColor = vec4(0.0);\n");
+    EXPECT_EQ(emitter.buildProgram(), nullptr);
+    p.reset();
+    empty.reset();
+    EXPECT_EQ(recorder.live(), 0u) << "programs and shaders go with their object";
+}
+
+} // namespace
