@@ -1775,6 +1775,13 @@ public class Stage extends DisplayObjectContainer {
     override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false, priority:int = 0, useWeakReference:Boolean = false):void {
         requireOwnerPermissions();
         super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+        // The stage videos' availability is told once the view has laid
+        // them out: before the next render.
+        if (type == "stageVideoAvailability") {
+            if (m_stageVideos == null) m_stageVideos = new Vector.<StageVideo>();
+            PlayerGlue.videoAvailabilityPending = true;
+            stageInvalidate();
+        }
     }
     override public function dispatchEvent(event:Event):Boolean {
         requireOwnerPermissions();

@@ -3,10 +3,12 @@ package {
 import tevix.display.Sprite;
 import tevix.display.StageScaleMode;
 import tevix.events.Event;
+import tevix.events.StageVideoAvailabilityEvent;
 // What the player broadcasts to script outside the frame events: a resize
 // of SWF 12 and later content runs the render broadcast at once (a render
 // asked for by the resize handler comes before the next frame), and the application's activation reaches every
-// listener of "activate" and "deactivate", display object or not.
+// listener of "activate" and "deactivate", display object or not; the
+// stage videos' availability is told to its listener before the next render.
 public class PlayerBroadcasts extends Sprite {
   private var frames:int = 0;
   public function PlayerBroadcasts() {
@@ -24,6 +26,10 @@ public class PlayerBroadcasts extends Sprite {
       });
       stage.addEventListener(Event.RENDER, function(e:Event):void {
         trace("render in frame " + frames);
+      });
+      // Answered before the next render: this host has no video planes.
+      stage.addEventListener(StageVideoAvailabilityEvent.STAGE_VIDEO_AVAILABILITY, function(e:StageVideoAvailabilityEvent):void {
+        trace("stage video " + e.availability + " in frame " + frames + ", " + stage.stageVideos.length + " planes");
       });
     });
   }
