@@ -650,6 +650,7 @@ bool PlayerAvmCore::runBlockIn(int32_t index, const uint8_t* data, size_t length
     return guarded([&] {
         ScriptBuffer* code = ScriptBuffer::createCopy(gc, data, uint32_t(length));
         ScriptEnv* env = handleActionBlock(code, playerToplevel_, nullptr, context, defaultApiVersion());
+        codeGeneration_++; // its classes may be bound ones
         if (!lazy && !env->global()) {
             Atom argv[1] = {env->initGlobal()->toAtom()};
             env->coerceEnter(0, argv);
@@ -791,6 +792,7 @@ void PlayerAvmCore::bindSymbolClass(ScriptPlayer* movie, uint16_t id, const char
         if (e.movie == movie && e.id == id)
             return;
     symbols_.push_back({movie, id, className});
+    codeGeneration_++;
 }
 
 const char* PlayerAvmCore::symbolClassName(const ScriptPlayer* movie, uint16_t id) const {
@@ -803,12 +805,38 @@ const char* PlayerAvmCore::symbolClassName(const ScriptPlayer* movie, uint16_t i
 CharacterDef* PlayerAvmCore::characterOfClass(const Traits* instanceTraits) {
     if (!instanceTraits)
         return nullptr;
-    for (const SymbolEntry& e : symbols_) {
-        ClassClosure* cls = findClassOf(e.movie, e.className.c_str());
-        if (cls && cls->traits()->getItraits() == instanceTraits && e.movie)
-            return const_cast<ScriptPlayer*>(e.movie)->findCharacter(e.id);
+    if (resolvedGeneration_ != codeGeneration_) {
+        // Set first: a lookup may start a lazy block whose script makes
+        // objects, which then ask the map as it stands.
+        resolvedGeneration_ = codeGeneration_;
+        for (size_t i = 0; i < symbols_.size(); i++) {
+            if (symbols_[i].resolved || !symbols_[i].movie)
+                continue;
+            ClassClosure* cls = findClassOf(symbols_[i].movie, symbols_[i].className.c_str());
+            if (!cls || i >= symbols_.size())
+                continue;
+            SymbolEntry& e = symbols_[i];
+            e.resolved = true;
+            // A class keeps its first character.
+            classCharacters_.emplace(cls->traits()->getItraits(), ClassCharacter{e.movie, e.id});
+        }
     }
-    return nullptr;
+    auto it = classCharacters_.find(instanceTraits);
+    if (it == classCharacters_.end())
+        return nullptr;
+    return const_cast<ScriptPlayer*>(it->second.movie)->findCharacter(it->second.id);
+}
+
+CharacterDef* PlayerAvmCore::characterForClass(ScriptPlayer* movie, const char* className) {
+    if (!started() || !className)
+        return nullptr;
+    CharacterDef* def = nullptr;
+    // A lookup that starts a block's script may throw: reported, nothing placed.
+    guarded([&] {
+        if (ClassClosure* cls = findClassOf(movie, className))
+            def = characterOfClass(cls->traits()->getItraits());
+    });
+    return def;
 }
 
 void PlayerAvmCore::constructTimelineObject(SObject* object) {
@@ -829,6 +857,9 @@ void PlayerAvmCore::timelineFrameReady(ScriptThread* timeline, int frame) {
 void PlayerAvmCore::movieGone(const ScriptPlayer* movie) {
     symbols_.erase(std::remove_if(symbols_.begin(), symbols_.end(), [&](const SymbolEntry& e) { return e.movie == movie; }),
                    symbols_.end());
+    for (auto it = classCharacters_.begin(); it != classCharacters_.end();)
+        it = it->second.movie == movie ? classCharacters_.erase(it) : std::next(it);
+    codeGeneration_++;
 }
 
 bool PlayerAvmCore::objectOfMovie(const void* object, const ScriptPlayer* movie) {
@@ -889,6 +920,7 @@ void PlayerAvmCore::runQueuedScripts() {
         guarded([&] {
             ScriptBuffer* code = ScriptBuffer::createCopy(gc, b.bytes.data(), uint32_t(b.bytes.size()));
             ScriptEnv* env = handleActionBlock(code, playerToplevel_, nullptr, movieContext_, defaultApiVersion());
+            codeGeneration_++; // its classes may be bound ones
             if (!b.lazy && !env->global()) {
                 Atom argv[1] = {env->initGlobal()->toAtom()};
                 env->coerceEnter(0, argv);
@@ -971,8 +1003,14 @@ void PlayerAvmCore::renderDue() {
     guarded([&] { callGlue("broadcastRender", 0, nullptr); });
 }
 void PlayerAvmCore::stageResized() {
-    if (glueClass_)
-        guarded([&] { callGlue("stageResize", 0, nullptr); });
+    if (!glueClass_)
+        return;
+    guarded([&] { callGlue("stageResize", 0, nullptr); });
+    // From SWF 12 on a resize also runs the render broadcast (which reaches
+    // listeners only when content asked for a render).
+    ScriptPlayer* root = settings_.host ? settings_.host->findLevel(0) : nullptr;
+    if (root && root->getSWFVersion() >= 12)
+        renderDue();
 }
 void PlayerAvmCore::broadcastActivate(bool active) { broadcast(active ? kConstActivate : kConstDeactivate); }
 
@@ -997,9 +1035,17 @@ void PlayerAvmCore::executeQueuedActions(int rootFrame) {
     broadcast(kConstFrameConstructed);
     if (glueClass_)
         guarded([&] { callGlue("broadcastFrameLabel", 0, nullptr); });
-    if (displaySide_)
+    if (displaySide_) {
+        // The document's frame is due with the clips', in tree order: the
+        // root's script runs before those of its children. The frame is the
+        // one the root is on now: a goto from a handler of this frame took
+        // it elsewhere, and the frame it left has no script to run.
+        ScriptPlayer* root = settings_.host ? settings_.host->findLevel(0) : nullptr;
+        int now = root ? root->currentFrame() : rootFrame - 1;
+        if (documentObject_ && rootFrame > 0 && now >= 0)
+            displaySide_->documentFrame(documentObject_, now);
         guarded([&] { displaySide_->runTimelineFrameScripts(); });
-    if (documentObject_ && rootFrame > 0 && glueClass_) {
+    } else if (documentObject_ && rootFrame > 0 && glueClass_) {
         guarded([&] {
             Atom argv[2] = {documentObject_->toAtom(), intToAtom(rootFrame)};
             callGlue("runFrameScript", 2, argv);

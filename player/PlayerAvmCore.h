@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace skarvel {
@@ -55,6 +56,9 @@ public:
     // A sprite timeline reached a frame (one-based): the frame script of its
     // clip is due with the queued actions.
     virtual void timelineFrame(ScriptThread* /*timeline*/, int /*frame*/) {}
+    // The document is on a frame (zero-based) whose script is due with the
+    // clips' (its node has no timeline of its own).
+    virtual void documentFrame(skarvel::ScriptObject* /*document*/, int /*frame*/) {}
     // The queued frame scripts of sprite timelines.
     virtual void runTimelineFrameScripts() {}
 };
@@ -255,6 +259,10 @@ public:
     // The character a SymbolClass entry bound to the class whose instances
     // have these traits (a library subclass made by script); null when none.
     CharacterDef* characterOfClass(const skarvel::Traits* instanceTraits);
+    // The character of the class of this name in the movie's domain (a
+    // placement or sound start that names a class); null when the class is
+    // unknown or bound to no character.
+    CharacterDef* characterForClass(ScriptPlayer* movie, const char* className) override;
     void setDisplaySide(std::unique_ptr<DisplayScriptSide> side) { displaySide_ = std::move(side); }
     DisplayScriptSide* displaySide() const { return displaySide_.get(); }
     // The blocks handed over so far, in tag order; a lazy block is only
@@ -362,8 +370,20 @@ private:
         const ScriptPlayer* movie;
         uint16_t id;
         std::string className;
+        bool resolved = false; // its class is in classCharacters_
     };
     std::vector<SymbolEntry> symbols_;
+    // The character of each bound class, by its instance traits: filled as
+    // the classes come to exist, so that `new` asks one map.
+    struct ClassCharacter {
+        const ScriptPlayer* movie;
+        uint16_t id;
+    };
+    std::unordered_map<const skarvel::Traits*, ClassCharacter> classCharacters_;
+    // Bumped whenever code or bindings arrive or go; the unresolved entries
+    // are looked up again once per change.
+    uint64_t codeGeneration_ = 0;
+    uint64_t resolvedGeneration_ = ~uint64_t(0);
     std::unique_ptr<DisplayScriptSide> displaySide_;
     std::string documentClass_;
     bool documentPending_ = false;

@@ -965,11 +965,16 @@ public class DisplayObjectContainer extends InteractiveObject {
         return false;
     }
 
-    // A copy: listeners may change the list while a caller walks it.
+    // A copy: listeners may change the list while a caller walks it. A
+    // child without a script side (its class is no display object) is left
+    // out: it hears nothing.
     player_internal function childList():Array {
         var out:Array = [];
         var count:int = numChildren;
-        for (var i:int = 0; i < count; i++) out.push(childAt(i));
+        for (var i:int = 0; i < count; i++) {
+            var child:DisplayObject = childAt(i);
+            if (child != null) out.push(child);
+        }
         return out;
     }
 }
@@ -1770,6 +1775,13 @@ public class Stage extends DisplayObjectContainer {
     override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false, priority:int = 0, useWeakReference:Boolean = false):void {
         requireOwnerPermissions();
         super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+        // The stage videos' availability is told once the view has laid
+        // them out: before the next render.
+        if (type == "stageVideoAvailability") {
+            if (m_stageVideos == null) m_stageVideos = new Vector.<StageVideo>();
+            PlayerGlue.videoAvailabilityPending = true;
+            stageInvalidate();
+        }
     }
     override public function dispatchEvent(event:Event):Boolean {
         requireOwnerPermissions();

@@ -337,7 +337,17 @@ public final class PlayerGlue {
     // object on the stage whose movie and a requester may script each
     // other, in registration order; then the requests are spent. Requests
     // made by the handlers themselves go with them.
+    // A listener for the stage videos' availability waits for the next render.
+    player_internal static var videoAvailabilityPending:Boolean = false;
+
     player_internal static function broadcastRender():void {
+        if (videoAvailabilityPending && !inRender) {
+            videoAvailabilityPending = false;
+            // This host's view offers no video planes.
+            if (theStage != null)
+                theStage.dispatchEvent(new StageVideoAvailabilityEvent(StageVideoAvailabilityEvent.STAGE_VIDEO_AVAILABILITY,
+                                                                       false, false, "unavailable"));
+        }
         if (inRender || renderRequesters.length == 0) return;
         inRender = true;
         try {

@@ -13,6 +13,9 @@ use namespace player_internal;
 [native("player_domainLookup")]
 internal native function domainLookup(name:String, mustExist:Boolean):*;
 
+[native("player_domainNames")]
+internal native function domainNames(domain:int):Array;
+
 [native("loader_domainLookup")]
 internal native function loadedLookup(domain:int, name:String, mustExist:Boolean):*;
 
@@ -94,6 +97,18 @@ public final class ApplicationDomain {
     public function hasDefinition(name:String):Boolean {
         if (name == null || m_loaded == -2 || !mayReach()) return false;
         return (m_loaded >= 0 ? loadedLookup(m_loaded, name, false) : domainLookup(name, false)) !== undefined;
+    }
+
+    // The definitions of this domain's own code (none of its parents'),
+    // as "uri::name" or the bare name of the public package; empty for a
+    // domain no code was loaded into.
+    public function getQualifiedDefinitionNames():Vector.<String> {
+        var out:Vector.<String> = new Vector.<String>();
+        if (m_loaded == -2) return out;
+        checkDomainAccess("getQualifidDefinitionNames");
+        var names:Array = domainNames(m_loaded);
+        for (var i:int = 0; i < names.length; i++) out.push(names[i]);
+        return out;
     }
 
     public static const MIN_DOMAIN_MEMORY_LENGTH:uint = 1024;

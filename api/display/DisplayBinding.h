@@ -73,6 +73,7 @@ public:
         pendingTraits_ = traits;
     }
     void timelineFrame(ScriptThread* timeline, int frame) override;
+    void documentFrame(skarvel::ScriptObject* document, int frame) override { dueDocuments_.push_back({document, frame}); }
     void runTimelineFrameScripts() override;
 
     // From the destructor of a node (the hook) and the finalizer of a script object.
@@ -135,6 +136,15 @@ private:
         int frame;
     };
     std::vector<DueScript> dueScripts_;
+    // Taken by the next pass of frame scripts, before any script runs.
+    std::vector<std::pair<skarvel::ScriptObject*, int>> dueDocuments_;
+    // The nodes a frame-script pass has yet to reach, innermost pass first:
+    // a node that goes leaves them.
+    struct LiveSet {
+        std::unordered_set<const SObject*> nodes;
+        LiveSet* outer;
+    };
+    LiveSet* liveSets_ = nullptr;
     Root root_;
     std::unique_ptr<DisplayList> ownEventList_;
 };

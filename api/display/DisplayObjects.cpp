@@ -556,37 +556,95 @@ void DisplayBinding::timelineFrame(ScriptThread* timeline, int frame) { dueScrip
 void DisplayBinding::runTimelineFrameScripts() {
     std::vector<DueScript> due;
     due.swap(dueScripts_);
-    if (due.empty())
+    std::vector<std::pair<ScriptObject*, int>> documents;
+    documents.swap(dueDocuments_);
+    if (due.empty() && documents.empty())
         return;
     // Timelines may have gone meanwhile: only those still rooted in a bound
-    // node are reached, so each is looked up among the bound nodes, never
-    // read through its own pointer.
-    std::unordered_map<const void*, ScriptObject*> rooted;
-    for (auto& [object, n] : nodes_)
-        if (n->thread && n->thread->rootObject() == n)
-            rooted.emplace(n->thread, const_cast<ScriptObject*>(object));
-    for (const DueScript& d : due) {
-        auto it = rooted.find(d.timeline);
-        if (it == rooted.end())
+    // node are reached (a timeline is never touched before a live node
+    // shows it is there). A timeline due twice runs once, at its last frame.
+    std::unordered_map<const ScriptThread*, int> frames;
+    for (const DueScript& d : due)
+        frames[d.timeline] = d.frame;
+    std::unordered_map<SObject*, int> marked;
+    std::vector<SObject*> tops;
+    for (auto& [object, n] : nodes_) {
+        auto it = n->thread ? frames.find(n->thread) : frames.end();
+        if (it == frames.end() || n->thread->rootObject() != n)
             continue;
-        // A script run before this one may have unbound the clip: the
-        // pointer is only a key until the bound nodes still hold it.
-        auto bound = nodes_.find(it->second);
-        if (bound == nodes_.end())
+        marked.emplace(n, it->second);
+        SObject* top = n;
+        while (top->parent)
+            top = top->parent;
+        tops.push_back(top);
+    }
+    for (auto& [document, frame] : documents) {
+        SObject* n = nodeFor(document);
+        if (!n || n->scriptObject != document) {
+            // A document without a node of this binding runs first.
+            Atom clip = document->toAtom();
+            int at = frame + 1;
+            core_.guardedIn(-1, [&] { core_.runFrameScriptOf(clip, at); });
             continue;
-        SObject* n = bound->second;
-        if (n->thread != d.timeline || d.timeline->rootObject() != n)
+        }
+        marked[n] = frame;
+        SObject* top = n;
+        while (top->parent)
+            top = top->parent;
+        tops.push_back(top);
+    }
+    // Tree order, parents before children and children by depth, whatever
+    // order the timelines reached their frames in.
+    std::sort(tops.begin(), tops.end());
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    std::vector<SObject*> order;
+    if (marked.size() == 1) {
+        order.push_back(marked.begin()->first);
+    } else {
+        std::vector<SObject*> walk;
+        for (SObject* top : tops) {
+            walk.push_back(top);
+            while (!walk.empty() && order.size() < marked.size()) {
+                SObject* n = walk.back();
+                walk.pop_back();
+                if (marked.count(n))
+                    order.push_back(n);
+                // Pushed last to first so that the first child comes out first.
+                size_t at = walk.size();
+                for (SObject* c = n->firstChild; c; c = c->nextSibling)
+                    walk.push_back(c);
+                std::reverse(walk.begin() + std::ptrdiff_t(at), walk.end());
+            }
+            walk.clear();
+        }
+    }
+    // An earlier clip's script may delete a later one: the live set hears it.
+    LiveSet live{{order.begin(), order.end()}, liveSets_};
+    liveSets_ = &live;
+    struct Pop {
+        LiveSet*& head;
+        LiveSet* outer;
+        ~Pop() { head = outer; }
+    } pop{liveSets_, live.outer};
+    for (SObject* n : order) {
+        if (!live.nodes.count(n))
             continue;
-        Atom clip = it->second->toAtom();
-        // The timeline counts from zero, the glue from one. An error of one
-        // clip's script is its movie's and leaves the others to run.
-        int frame = d.frame + 1;
-        core_.guardedIn(core_.contextOfNode(n), [&] { core_.runFrameScriptOf(clip, frame); });
+        int frame = marked[n];
+        if (auto* object = static_cast<ScriptObject*>(n->scriptObject)) {
+            Atom clip = object->toAtom();
+            // The timeline counts from zero, the glue from one. An error of
+            // one clip's script is its movie's and leaves the others to run.
+            core_.guardedIn(core_.contextOfNode(n), [&] { core_.runFrameScriptOf(clip, frame + 1); });
+        }
+        // What the script placed is built before the next clip's scripts run.
+        constructPlaced();
     }
 }
 
 void DisplayBinding::nodeDestroyed(SObject* node) {
     for (DisplayBinding* b : liveBindings()) {
+        for (LiveSet* l = b->liveSets_; l; l = l->outer)
+            l->nodes.erase(node);
         if (node->has(SObject::kConstructionPending))
             b->dequeue(node);
         for (NodeWatch* w = b->watches_; w; w = w->outer_)

@@ -25,22 +25,33 @@ using namespace skarvel;
 namespace {
 
 // Builds an event of a player class with its constructor arguments and
-// dispatches it at the node; answers whether a listener prevented it.
+// dispatches it at the node; answers whether a listener prevented it. The
+// arguments are held inline (the call lives on the stack, which the
+// collector scans) while the next ones are allocated: a native container's
+// storage would leave them unreferenced.
 struct EventCall {
+    static constexpr size_t kMaxArgs = 24;
     PlayerAvmCore& core;
-    std::vector<Atom> args;
+    // Slot 0 takes the event class at dispatch; the arguments follow.
+    Atom argv[kMaxArgs + 1] = {};
+    size_t count = 0;
 
     explicit EventCall(PlayerAvmCore& c) : core(c) {}
-    EventCall& str(const char* s) { args.push_back(s ? core.internStringUTF8(s)->toAtom() : nullObjectAtom); return *this; }
-    EventCall& flag(bool b) { args.push_back(b ? trueAtom : falseAtom); return *this; }
-    EventCall& num(double d) { args.push_back(core.doubleToAtom(d)); return *this; }
-    EventCall& integer(int32_t v) { args.push_back(core.intToAtom(v)); return *this; }
-    EventCall& uinteger(uint32_t v) { args.push_back(core.uintToAtom(v)); return *this; }
+    EventCall& atom(Atom a)
+    {
+        if (count < kMaxArgs)
+            argv[1 + count++] = a;
+        return *this;
+    }
+    EventCall& str(const char* s) { return atom(s ? core.internStringUTF8(s)->toAtom() : nullObjectAtom); }
+    EventCall& flag(bool b) { return atom(b ? trueAtom : falseAtom); }
+    EventCall& num(double d) { return atom(core.doubleToAtom(d)); }
+    EventCall& integer(int32_t v) { return atom(core.intToAtom(v)); }
+    EventCall& uinteger(uint32_t v) { return atom(core.uintToAtom(v)); }
     EventCall& node(SObject* o)
     {
         ScriptObject* s = o ? scriptObjectOf(core, o) : nullptr;
-        args.push_back(s ? s->toAtom() : nullObjectAtom);
-        return *this;
+        return atom(s ? s->toAtom() : nullObjectAtom);
     }
 
     // handled: the dispatch ran; prevented: a listener prevented the default.
@@ -56,10 +67,8 @@ struct EventCall {
             ScriptObject* closure = AvmCore::atomToScriptObject(cls);
             if (!closure)
                 return;
-            std::vector<Atom> argv;
-            argv.push_back(cls);
-            argv.insert(argv.end(), args.begin(), args.end());
-            Atom event = closure->construct(static_cast<int32_t>(args.size()), argv.data());
+            argv[0] = cls;
+            Atom event = closure->construct(static_cast<int32_t>(count), argv);
             Atom dispatchArgs[1] = {event};
             prevented = core.callPublicMethod(t, "dispatchEvent", 1, dispatchArgs) == falseAtom;
             ran = true;
@@ -109,7 +118,7 @@ bool ScriptInputSink::keyEvent(const KeyEventInfo& e, bool& cancelled)
         const uint16_t unit = static_cast<uint16_t>(e.charCode);
         String* text = core_.newStringUTF16(&unit, 1);
         c.str(e.type).flag(true).flag(true);
-        c.args.push_back(text->toAtom());
+        c.atom(text->toAtom());
         return c.dispatch("tevix.events.TextEvent", e.target, cancelled);
     }
     // Edit commands: plain events, bubbling and cancelable.

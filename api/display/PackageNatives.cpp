@@ -49,10 +49,14 @@ coreplayer::ContentSecurity runningSecurity(MethodEnv* env) {
 
 // [kind, id, details...] for the script side to throw.
 ScriptObject* failure(MethodEnv* env, int32_t kind, int32_t id, const std::vector<std::string>& details) {
-    std::vector<Atom> parts = {env->core()->intToAtom(kind), env->core()->intToAtom(id)};
+    // The texts go into the collected array as they are made.
+    ScriptObject* out = env->toplevel()->newArray();
+    out->setUintProperty(0, env->core()->intToAtom(kind));
+    out->setUintProperty(1, env->core()->intToAtom(id));
+    uint32_t n = 2;
     for (const std::string& d : details)
-        parts.push_back(str(env, d));
-    return env->toplevel()->newArray(int32_t(parts.size()), parts.data());
+        out->setUintProperty(n++, str(env, d));
+    return out;
 }
 
 // The security violation of a URL check's answer, or null for the answers

@@ -13,6 +13,8 @@
 
 #include "gc/GCHeap.h"
 #include "vm/ClassClosure.h"
+#include "vm/Domain.h"
+#include "vm/QualifiedNameTable.h"
 #include "vm/MethodClosure.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
@@ -87,6 +89,28 @@ Atom player_domainLookup(MethodEnv* env, String* name, bool mustExist) {
     if (!name)
         env->toplevel()->throwNullArgumentError("name");
     return playerCore(env)->lookupDefinition(name, mustExist);
+}
+
+ScriptObject* player_domainNames(MethodEnv* env, int32_t domain) {
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    ScriptObject* out = env->toplevel()->newArray(0);
+    DomainEnv* where = core->contextDomainEnv(domain);
+    Domain* d = where ? where->domain() : nullptr;
+    const QualifiedNameTable* table = d ? d->namedScripts() : nullptr;
+    if (!table)
+        return out;
+    uint32_t at = 0;
+    for (uint32_t i = table->next(0); i; i = table->next(i)) {
+        const QualifiedNameTable::Entry& e = table->entryAt(i - 1);
+        if (!e.name || !e.ns)
+            continue;
+        String* uri = e.ns->getURI();
+        String* text = e.name;
+        if (uri && uri->length() > 0)
+            text = core->concatStrings(core->concatStrings(uri, core->internStringUTF8("::")), e.name);
+        out->setUintProperty(at++, text->toAtom());
+    }
+    return out;
 }
 
 namespace {

@@ -24,6 +24,9 @@ double player_now(skarvel::MethodEnv* env);
 skarvel::Atom player_getDefinitionByName(skarvel::MethodEnv* env, skarvel::String* name);
 // A definition by name, undefined when missing and !mustExist.
 skarvel::Atom player_domainLookup(skarvel::MethodEnv* env, skarvel::String* name, bool mustExist);
+// The definitions of a code context's own domain (-1 the root movie's), in
+// table order, each "uri::name" or the bare name in the public package.
+skarvel::ScriptObject* player_domainNames(skarvel::MethodEnv* env, int32_t domain);
 // Device facts of Capabilities and the sandbox type, by key.
 skarvel::Atom player_deviceValue(skarvel::MethodEnv* env, skarvel::String* key);
 // 0 heap bytes in use, 1 free heap bytes, 2 private memory of the process.

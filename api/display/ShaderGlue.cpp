@@ -47,25 +47,29 @@ Atom valueAtom(MethodEnv* env, const ShaderValue& v, bool alwaysArray)
     AvmCore* core = env->core();
     if (v.type == shaderbc::kString)
         return scriptString(env, v.text);
-    std::vector<Atom> parts;
     const bool isBool = v.type >= shaderbc::kBool && v.type <= shaderbc::kBool4;
+    if (!alwaysArray && v.ints.size() + v.floats.size() == 1)
+        return v.ints.empty() ? core->doubleToAtom(double(v.floats[0]))
+                              : (isBool ? booleanToAtom(v.ints[0] != 0) : core->intToAtom(v.ints[0]));
+    // Each value goes into the collected array as it is made.
+    ScriptObject* out = env->toplevel()->newArray();
+    uint32_t n = 0;
     for (int32_t i : v.ints)
-        parts.push_back(isBool ? booleanToAtom(i != 0) : core->intToAtom(i));
+        out->setUintProperty(n++, isBool ? booleanToAtom(i != 0) : core->intToAtom(i));
     for (float f : v.floats)
-        parts.push_back(core->doubleToAtom(double(f)));
-    if (!alwaysArray && parts.size() == 1)
-        return parts[0];
-    return env->toplevel()->newArray(int32_t(parts.size()), parts.data())->toAtom();
+        out->setUintProperty(n++, core->doubleToAtom(double(f)));
+    return out->toAtom();
 }
 
 Atom metadataAtom(MethodEnv* env, const std::vector<ShaderMetadata>& meta)
 {
-    std::vector<Atom> parts;
+    ScriptObject* out = env->toplevel()->newArray();
+    uint32_t n = 0;
     for (const ShaderMetadata& m : meta) {
-        parts.push_back(scriptString(env, m.key));
-        parts.push_back(valueAtom(env, m.value, false));
+        out->setUintProperty(n++, scriptString(env, m.key));
+        out->setUintProperty(n++, valueAtom(env, m.value, false));
     }
-    return env->toplevel()->newArray(int32_t(parts.size()), parts.data())->toAtom();
+    return out->toAtom();
 }
 
 // A parameter's value from its script Array, of the parameter's type.
@@ -208,7 +212,9 @@ ScriptObject* shader_describe(MethodEnv* env, ScriptObject* codeBytes)
         return nullptr;
     AvmCore* core = env->core();
     Toplevel* top = env->toplevel();
-    std::vector<Atom> params;
+    // The lists are collected arrays from the start: each entry is made
+    // while the earlier ones must stay referenced.
+    ScriptObject* params = top->newArray();
     for (size_t i = 0; i < code.parameters.size(); ++i) {
         const ShaderParameterInfo& p = code.parameters[i];
         ShaderValue v;
@@ -217,18 +223,30 @@ ScriptObject* shader_describe(MethodEnv* env, ScriptObject* codeBytes)
         else
             v = scriptValue(*static_cast<PlayerAvmCore*>(core), p, nullptr);
         const char* type = shaderbc::typeName(p.type);
-        Atom parts[6] = {scriptString(env, p.name), scriptString(env, type ? type : ""), core->intToAtom(p.qualifier),
-                         core->intToAtom(int32_t(i)), metadataAtom(env, p.metadata), valueAtom(env, v, true)};
-        params.push_back(top->newArray(6, parts)->toAtom());
+        // Sequenced: each part is stored before the next is allocated.
+        Atom parts[6] = {};
+        parts[0] = scriptString(env, p.name);
+        parts[1] = scriptString(env, type ? type : "");
+        parts[2] = core->intToAtom(p.qualifier);
+        parts[3] = core->intToAtom(int32_t(i));
+        parts[4] = metadataAtom(env, p.metadata);
+        parts[5] = valueAtom(env, v, true);
+        params->setUintProperty(uint32_t(i), top->newArray(6, parts)->toAtom());
     }
-    std::vector<Atom> inputs;
+    ScriptObject* inputs = top->newArray();
+    uint32_t n = 0;
     for (const ShaderTextureInfo& t : code.textures) {
-        Atom parts[3] = {scriptString(env, t.name), core->intToAtom(t.index), core->intToAtom(t.channels)};
-        inputs.push_back(top->newArray(3, parts)->toAtom());
+        Atom parts[3] = {};
+        parts[0] = scriptString(env, t.name);
+        parts[1] = core->intToAtom(t.index);
+        parts[2] = core->intToAtom(t.channels);
+        inputs->setUintProperty(n++, top->newArray(3, parts)->toAtom());
     }
-    Atom parts[4] = {scriptString(env, code.name), metadataAtom(env, code.metadata),
-                     top->newArray(int32_t(params.size()), params.data())->toAtom(),
-                     top->newArray(int32_t(inputs.size()), inputs.data())->toAtom()};
+    Atom parts[4] = {};
+    parts[0] = scriptString(env, code.name);
+    parts[1] = metadataAtom(env, code.metadata);
+    parts[2] = params->toAtom();
+    parts[3] = inputs->toAtom();
     return top->newArray(4, parts);
 }
 

@@ -61,7 +61,11 @@ void applySurfaceSettings(DisplayList& list, SObject* o, const PlaceRecord& r, i
     }
     if ((r.flags & PlaceRecord::kHasOpaqueBackground) && version >= 11) {
         RasterTarget* s = ensureCacheSurface(list, o);
-        s->mode = (r.opaqueBackground >> 24) ? (s->mode | 0x04) : (s->mode & ~0x04u);
+        const bool on = (r.opaqueBackground >> 24) != 0;
+        s->mode = on ? (s->mode | 0x04) : (s->mode & ~0x04u);
+        // The colour is kept with the switch: drawing and script read it.
+        if (on)
+            s->opaqueBackground = r.opaqueBackground & 0xffffff;
     }
     if (r.flags & PlaceRecord::kHasFilterList) {
         if (r.filters) {

@@ -151,6 +151,8 @@ void CTPlayer::deliverInput(const qelhost::InputEvent& event) {
 void CTPlayer::setPlayerActive(bool active, bool notify) {
     if (playerActive_ == active) return;
     playerActive_ = active;
+    // Script hears it: "activate" or "deactivate" to its listeners.
+    if (bridge_ && bridge_->started()) bridge_->core().broadcastActivate(active);
     if (notify) events_.add(active ? "player active" : "player inactive");
 }
 

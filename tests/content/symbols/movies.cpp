@@ -61,6 +61,28 @@ Bytes binaryData(uint16_t id, const std::string& bytes) {
     return w.take();
 }
 
+// PlaceObject3 with a name and, given a class, that class's character in
+// place of an id; an opaque background when opaque is an ARGB word.
+Bytes place3(uint16_t depth, int id, const std::string& className, const std::string& name, int64_t opaque) {
+    ByteWriter w;
+    uint8_t f1 = 0x20, f2 = 0;
+    if (!className.empty())
+        f2 |= 0x08;
+    else
+        f1 |= 0x02;
+    if (opaque >= 0)
+        f2 |= 0x40;
+    w.u8(f1).u8(f2).u16(depth);
+    if (!className.empty())
+        w.string(className);
+    else
+        w.u16(static_cast<uint32_t>(id));
+    w.string(name);
+    if (opaque >= 0)
+        w.rgba(static_cast<uint32_t>(opaque));
+    return tag(movietags::kPlaceObject3, w.take());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +101,20 @@ int main(int argc, char** argv) {
              m.script({{10, "LibShape"}, {11, "LibSprite"}, {12, "LibButton"}, {13, "LibText"}, {14, "LibBitmapData"},
                        {15, "LibSound"}, {16, "LibBytes"}, {17, "LibFont"}});
              m.showFrame();
+             return m.swf.build();
+         }},
+        {"PlacedByClass", [](Movie& m) {
+             // Frame 2 places the sprite bound to "Marked" by its class name
+             // and the square by id, both with an opaque background, and
+             // names a class nothing defines (nothing is placed).
+             m.tag(tags::kDefineShape3, square(10));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, join({place(1, 10), tag(tags::kShowFrame, {})})));
+             m.script({{11, "Marked"}});
+             m.showFrame();
+             m.swf.raw(place3(1, 0, "Marked", "byClass", 0xFF336699));
+             m.swf.raw(place3(2, 10, "", "byId", 0xFF00FF00));
+             m.swf.raw(place3(3, 0, "NoSuchClass", "missing", -1));
+             m.showFrame().showFrame();
              return m.swf.build();
          }},
         {"NotDisplaySymbol", [](Movie& m) {
