@@ -23,6 +23,7 @@
 #include "vm/builtins/ObjectEncodingClass.h"
 
 #include <cmath>
+#include <cstdio>
 
 using namespace skarvel;
 
@@ -66,7 +67,19 @@ ScriptAmf0Output::ScriptAmf0Output(Toplevel* toplevel, DataOutput* sink, bool st
     setObjectEncoding(DataIOBase::kAMF0);
 }
 
-void ScriptAmf0Output::write(const void* buffer, uint32_t count) { sink_->write(buffer, count); }
+void ScriptAmf0Output::write(const void* buffer, uint32_t count) {
+    buffer_.append(static_cast<const char*>(buffer), count);
+    if (buffer_.size() >= 65536)
+        flushBuffer();
+}
+
+void ScriptAmf0Output::flushBuffer() {
+    if (buffer_.empty())
+        return;
+    std::string block;
+    block.swap(buffer_);
+    sink_->write(block.data(), uint32_t(block.size()));
+}
 
 void ScriptAmf0Output::writeDynamicProperty(String* name, Atom value) {
     if (!name)
@@ -85,6 +98,17 @@ void ScriptAmf0Output::writeUTF(String* text) {
     writeShort(int32_t(n));
     if (n)
         write(utf8.c_str(), n);
+}
+
+void ScriptAmf0Output::writeName(Atom name) {
+    if (isInteger(name) && atomInt(name) >= 0) {
+        char digits[16];
+        int n = std::snprintf(digits, sizeof digits, "%d", int(atomInt(name)));
+        writeShort(n);
+        write(digits, uint32_t(n));
+        return;
+    }
+    writeUTF(toplevel()->core()->atomToString(name));
 }
 
 void ScriptAmf0Output::writeLongUTF(String* text) {
@@ -120,7 +144,25 @@ bool ScriptAmf0Output::isStrictArray(ScriptObject* array) {
     return true;
 }
 
+// The outermost value hands the bytes on, also when a script error ends it
+// (what was coded up to there reaches the sink, as it would unbuffered).
 void ScriptAmf0Output::writeValue(Atom value) {
+    bool outermost = depth_ == 0;
+    depth_++;
+    try {
+        writeValueBody(value);
+    } catch (...) {
+        depth_--;
+        if (outermost)
+            flushBuffer();
+        throw;
+    }
+    depth_--;
+    if (outermost)
+        flushBuffer();
+}
+
+void ScriptAmf0Output::writeValueBody(Atom value) {
     Toplevel* tl = toplevel();
     AvmCore* core = tl->core();
     core->stackCheck(tl);
@@ -152,7 +194,12 @@ void ScriptAmf0Output::writeValue(Atom value) {
         return;
     }
     ScriptObject* object = AvmCore::atomToScriptObject(value);
-    if (core->isFunction(value) || isInstanceOf(object, playerClass(tl, "tevix.display.MovieClip"))) {
+    if (!classesKnown_) {
+        movieClipClass_ = playerClass(tl, "tevix.display.MovieClip");
+        xmlDocumentClass_ = playerClass(tl, "tevix.xml.XMLDocument");
+        classesKnown_ = true;
+    }
+    if (core->isFunction(value) || isInstanceOf(object, movieClipClass_)) {
         writeByte(amf0::kUndefined);
         return;
     }
@@ -165,7 +212,7 @@ void ScriptAmf0Output::writeValue(Atom value) {
     addReference(kObjectTable, value);
     Traits* t = object->traits();
     BuiltinTraits* bt = core->traits;
-    if (isInstanceOf(object, playerClass(tl, "tevix.xml.XMLDocument"))) {
+    if (isInstanceOf(object, xmlDocumentClass_)) {
         writeByte(amf0::kXmlDocument);
         writeLongUTF(core->atomToString(value));
     } else if (t->getBuiltinType() == BUILTIN_date) {
@@ -203,7 +250,8 @@ void ScriptAmf0Output::writeObjectBody(ScriptObject* object) {
     AvmCore* core = tl->core();
     Atom objectAtom = object->toAtom();
     bool dynamic = true;
-    if (!object->asArray()) {
+    // A plain Object or Array has no sealed members to look for.
+    if (!object->asArray() && object->traits() != core->traits->object_itraits) {
         // The sealed members in declaration order, read through the public
         // property so that getters run.
         Amf3Traits* desc = new (tl->gc()) Amf3Traits(tl, object->traits());
@@ -229,7 +277,7 @@ void ScriptAmf0Output::writeObjectBody(ScriptObject* object) {
                 Atom value = object->nextValue(i);
                 if (core->isFunction(value))
                     continue;
-                writeUTF(core->atomToString(object->nextName(i)));
+                writeName(object->nextName(i));
                 writeValue(value);
             }
         }
@@ -251,6 +299,18 @@ void ScriptAmf0Input::read(void* buffer, uint32_t count) {
     if (count > source_->available())
         toplevel()->throwEOFError(2030);
     source_->read(buffer, count);
+}
+
+String* ScriptAmf0Input::readName(uint32_t n) {
+    if (n > available())
+        toplevel()->throwEOFError(2030);
+    AvmCore* core = toplevel()->core();
+    if (n <= 64) {
+        char buffer[64];
+        read(buffer, n);
+        return core->internStringUTF8(buffer, int32_t(n));
+    }
+    return core->internString(readUTF8Bytes(n));
 }
 
 String* ScriptAmf0Input::readText(bool longForm) {
@@ -331,13 +391,43 @@ Atom ScriptAmf0Input::readObject(uint8_t marker) {
         object = tl->objectClass->newObject();
     }
     addObject(object);
+    // Stores into a plain Object or Array cannot throw: they need no guard.
+    bool plain = object->traits() == core->traits->object_itraits || object->traits() == core->traits->array_itraits;
+    ArrayObject* array = plain ? object->asArray() : nullptr;
     for (;;) {
-        String* name = readText(false);
+        uint32_t length = readUnsignedShort();
+        // An array's index names go straight to the element, as the name's
+        // text would take them.
+        if (array && length > 0 && length <= 9) {
+            char digits[9];
+            read(digits, length);
+            uint32_t index = 0;
+            bool isIndex = digits[0] != '0' || length == 1;
+            for (uint32_t i = 0; i < length && isIndex; i++) {
+                if (digits[i] < '0' || digits[i] > '9')
+                    isIndex = false;
+                else
+                    index = index * 10 + uint32_t(digits[i] - '0');
+            }
+            uint8_t m;
+            Atom value = readValue(m);
+            if (m == amf0::kObjectEnd)
+                break;
+            if (isIndex)
+                array->setUintProperty(index, value);
+            else
+                array->setAtomProperty(core->internStringUTF8(digits, int32_t(length))->toAtom(), value);
+            continue;
+        }
+        String* name = readName(length);
         uint8_t m;
         Atom value = readValue(m);
         if (m == amf0::kObjectEnd)
             break;
-        setPropertyGuarded(object, core->internString(name), value);
+        if (plain)
+            object->setAtomProperty(name->toAtom(), value);
+        else
+            setPropertyGuarded(object, name, value);
     }
     return object->toAtom();
 }

@@ -8,6 +8,7 @@
 #include "vm/builtins/Amf3Writer.h"
 
 #include <cstdint>
+#include <string>
 
 namespace coreplayer {
 
@@ -42,7 +43,10 @@ public:
     void writeDynamicProperty(skarvel::String* name, skarvel::Atom value) override;
     bool strictArrays() const { return strictArrays_; }
 
+    // Writes one value; its bytes reach the sink when it returns.
     void writeValue(skarvel::Atom value);
+    // Parts of a value, for use inside writeValue (their bytes reach the sink
+    // with the outermost value's).
     void writeUTF(skarvel::String* text);
     void writeLongUTF(skarvel::String* text);
     void writeObjectBody(skarvel::ScriptObject* object);
@@ -50,8 +54,20 @@ public:
 private:
     void writeStringValue(skarvel::String* text);
     bool isStrictArray(skarvel::ScriptObject* array);
+    // A member name given as an atom: index names are formatted directly.
+    void writeName(skarvel::Atom name);
+    void flushBuffer();
+    void writeValueBody(skarvel::Atom value);
     skarvel::DataOutput* sink_;
     bool strictArrays_;
+    // Bytes go to the sink in blocks: at the end of each outermost value and
+    // whenever the block fills.
+    std::string buffer_;
+    int32_t depth_ = 0;
+    // The player classes the coder tells apart, looked up once per writer.
+    bool classesKnown_ = false;
+    skarvel::ClassClosure* movieClipClass_ = nullptr;
+    skarvel::ClassClosure* xmlDocumentClass_ = nullptr;
 };
 
 class ScriptAmf0Input : public skarvel::Amf3Reader {
@@ -69,6 +85,9 @@ public:
     skarvel::String* readText(bool longForm);
 
 private:
+    // A member name of `length` bytes, interned (short names without an
+    // intermediate string).
+    skarvel::String* readName(uint32_t length);
     skarvel::DataInput* source_;
 };
 

@@ -1,7 +1,8 @@
 # Movies of this family that talk to an RTMP server on a free loopback port,
 # started by the test's runner: nginx with its RTMP module for server/Nginx*.as,
 # the application peer of tests/net/rtmp/peers for the other server/<Name>.as.
-# Each is compiled like the other movies and run through
+# Each is compiled like the other movies (its trace in <Name>.trace, so the
+# plain movie runner leaves it alone) and run through
 # tests/net/rtmp/peers/run_movie_with_peer.py.
 file(GLOB rtmp_server_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/server/*.as)
 find_package(Python3 COMPONENTS Interpreter)
@@ -22,7 +23,7 @@ foreach(src IN LISTS rtmp_server_movies)
   add_test(NAME content.rtmp.server.${name}
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_movie_with_peer.py ${peer}
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.swf
-                   ${CMAKE_CURRENT_LIST_DIR}/server/${name}.expected
+                   ${CMAKE_CURRENT_LIST_DIR}/server/${name}.trace
                    ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.out
                    --clock real --seconds 20 --end-on-trace done)
   set_tests_properties(content.rtmp.server.${name} PROPERTIES TIMEOUT 90)
@@ -45,7 +46,7 @@ foreach(src IN LISTS rtmp_sol_movies)
   add_test(NAME content.rtmp.sol.${name}
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_sol_movie.py
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/sol/${name}.swf
-                   ${CMAKE_CURRENT_LIST_DIR}/sol/${name}.expected
+                   ${CMAKE_CURRENT_LIST_DIR}/sol/${name}.trace
                    ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/sol/${name}.out --frames 1)
   set_tests_properties(content.rtmp.sol.${name} PROPERTIES TIMEOUT 90)
 endforeach()
