@@ -673,6 +673,10 @@ void DisplayBinding::objectFinalized(DisplayObjectObject* object) {
     SObject* n = it->second;
     nodes_.erase(it);
     n->scriptObject = nullptr;
+    // A frame-script pass no longer reaches it (it may be deleted before
+    // the pass gets to it).
+    for (LiveSet* l = liveSets_; l; l = l->outer)
+        l->nodes.erase(n);
     if (ownsNode(n))
         doomed_.push_back(n);
 }
