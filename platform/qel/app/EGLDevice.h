@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/qel/app/EGLContext.h"
 #include "render/gl/GLDevice.h"
+#include "render/gl/SoftwareDisplay.h"
 
 namespace qelapp {
 
@@ -42,19 +44,37 @@ public:
     const std::string& rendererName() const { return renderer_; }
     int32_t presents() const { return presents_; }
 
-    struct Egl; // the EGL entry points (EGLDevice.cpp)
-
 private:
-    EGLDevice(const Egl& egl, const coreplayer::GLApi& gl) : GLDevice(gl), egl_(egl) {}
+    EGLDevice(std::unique_ptr<EGLContextHandle> context, const coreplayer::GLApi& gl)
+        : GLDevice(gl), context_(std::move(context)) {}
 
-    const Egl& egl_;
-    void* display_ = nullptr;
-    void* context_ = nullptr;
+    std::unique_ptr<EGLContextHandle> context_;
     uint32_t framebuffer_ = 0, colorbuffer_ = 0, depthbuffer_ = 0;
     int32_t storageWidth_ = 0, storageHeight_ = 0;
     int32_t chosen_ = 0;
     int32_t presents_ = 0;
     std::string renderer_;
+};
+
+// The window of the cpu-mode display: an OpenGL ES 1.1 context whose colour
+// renderbuffer gets storage of the window's size; what a window would show
+// is read back from it.
+class EGLSoftwareHost final : public coreplayer::SoftwareDisplayHost {
+public:
+    static std::unique_ptr<EGLSoftwareHost> create(std::string& error);
+    const coreplayer::GLES1Api& gl() const override { return *gl_; }
+    bool makeCurrent() override { return context_.makeCurrent(); }
+    bool isCurrent() const override { return context_.isCurrent(); }
+    void releaseCurrent() override { context_.releaseCurrent(); }
+    bool renderbufferStorage(int32_t width, int32_t height) override;
+    bool presentRenderbuffer() override;
+    int32_t presents() const { return presents_; }
+
+private:
+    EGLSoftwareHost() = default;
+    EGLContextHandle context_;
+    const coreplayer::GLES1Api* gl_ = nullptr;
+    int32_t presents_ = 0;
 };
 
 } // namespace qelapp

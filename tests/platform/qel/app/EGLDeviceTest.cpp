@@ -220,3 +220,45 @@ TEST(EGLPrograms, TextStagesCompileAndLinkOnMesa) {
 }
 
 } // namespace
+
+#include "render/gl/SoftwareDisplay.h"
+
+namespace {
+
+// The cpu-mode display on Mesa's OpenGL ES 1.1 context: the stage the
+// software renderer drew is what the window shows, also after a resize.
+TEST_F(EGLDisplays, SoftwareDisplayOnTheES1Context) {
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("es1.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    std::string error;
+    auto host = qelapp::EGLSoftwareHost::create(error);
+    ASSERT_NE(host, nullptr) << error;
+    {
+        SoftwareDisplay d(view, *host, 37, 23, 2);
+        ASSERT_TRUE(d.initialise());
+        for (auto [w, h] : {std::pair{37, 23}, std::pair{64, 48}}) {
+            if (w != 37) {
+                ASSERT_TRUE(d.resize(w, h));
+            }
+            std::vector<uint32_t> picture = noise(w, h, uint32_t(w));
+            for (uint32_t& p : picture) p |= 0xFF000000u; // the window is opaque
+            SurfacePixels* s = d.stageSurface();
+            for (int32_t y = 0; y < h; y++)
+                std::memcpy(s->row(y), picture.data() + size_t(y) * w, size_t(w) * 4);
+            const SRECT all{0, w, 0, h};
+            d.surfaceDrawn(&all, 1);
+            d.presentFrame(0);
+            std::vector<uint32_t> back;
+            ASSERT_TRUE(d.readWindow(back));
+            ASSERT_EQ(back.size(), picture.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < back.size(); i++) differ += back[i] != picture[i];
+            EXPECT_EQ(differ, 0u) << w << "x" << h;
+        }
+        EXPECT_EQ(host->presents(), 2);
+    }
+    EXPECT_FALSE(host->isCurrent()) << "the display went while current: no context current";
+}
+
+} // namespace
