@@ -258,15 +258,21 @@ void stopIntervalTimer(IntervalTimer* timer) {
     systemFree(timer);
 }
 
+namespace {
+// Where the log goes: standard output unless the host program says.
+std::FILE* gLogStream = nullptr;
+} // namespace
+
 void platformLog(const char* format, ...) {
     char buf[1024];
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    // The heap's messages are the host's, never the content's output.
-    std::fputs(buf, stderr);
+    std::fputs(buf, gLogStream ? gLogStream : stdout);
 }
+
+void setPlatformLogStream(std::FILE* stream) { gLogStream = stream; }
 
 void* platformAlloc(size_t size, bool mayFail) {
     void* p = std::malloc(size ? size : 1);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <pthread.h>
 
 namespace QzGC {
@@ -91,6 +92,9 @@ void stopIntervalTimer(IntervalTimer* timer);
 // ---- Logging sink ---------------------------------------------------------------
 // Formats into a 1024-byte buffer and writes it to standard output.
 void platformLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A host whose standard output carries the content's own lines sends the
+// log elsewhere (null: standard output again).
+void setPlatformLogStream(std::FILE* stream);
 
 // ---- Plain allocation for the platform layer and telemetry ---------------------
 // malloc; null only when `mayFail`, otherwise the heap's out-of-memory abort.

@@ -17,6 +17,7 @@
 #include "api/media/TextInput.h"
 #include "gc/GCHeap.h"
 #include "gc/GCHeapConfig.h"
+#include "gc/VMPI.h"
 #include "platform/host/AppDescriptor.h"
 #include "platform/host/BundlePacker.h"
 #include "platform/host/ConfigFile.h"
@@ -112,6 +113,9 @@ void lifeTraceSink(uint32_t category, const char* line) { qelhost::traceLogLine(
 // The heap the players live in, from the settings of the configuration.
 bool startHeap(const qelhost::ConfigSettings& config) {
     QzGC::GCHeap::initGlobalLock();
+    // Standard output is the content's (its trace): the heap's own
+    // messages, the out-of-memory one among them, go to standard error.
+    QzGC::setPlatformLogStream(stderr);
     QzGC::GCHeapConfig heapConfig;
     heapConfig.initialSize = 256;
     heapConfig.returnMemory = false;
