@@ -102,7 +102,8 @@ TEST(HostOptions, ReadsEveryOption) {
     std::string error;
     auto o = parseHostOptions({"--clock", "real", "--frames", "12", "--seconds", "1.5", "--png", "a.png", "--png-every",
                                "3", "dir", "--input", "in.txt", "--trace", "--device", "phone", "--log-dir", "logs",
-                               "--window", "--alert-answer", "2", "--debugger-answer", "host.local", "--end-on-trace", "all done", "app",
+                               "--window", "--alert-answer", "2", "--debugger-answer", "host.local", "--end-on-trace", "all done",
+                               "--audio", "wav:out.wav", "app",
                                "--", "x", "--y"},
                               error);
     ASSERT_TRUE(o) << error;
@@ -120,6 +121,7 @@ TEST(HostOptions, ReadsEveryOption) {
     EXPECT_EQ(o->alertAnswer, 2);
     EXPECT_EQ(o->debuggerAnswer, "host.local");
     EXPECT_EQ(*o->endOnTrace, "all done");
+    EXPECT_EQ(o->audio, "wav:out.wav");
     EXPECT_EQ(o->target, "app");
     EXPECT_EQ(o->contentArgs, (std::vector<std::string>{"x", "--y"}));
 }
@@ -142,6 +144,9 @@ TEST(HostOptions, BadArguments) {
         {{"--window", "--headless", "a.swf"}, "exclude"},
         {{}, "no bundle or movie"},
         {{"a.swf", "b.swf"}, "more than one"},
+        {{"--audio", "wav:", "a.swf"}, "--audio"},
+        {{"--audio", "pulse", "a.swf"}, "--audio"},
+        {{"a.swf", "--audio"}, "--audio"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -157,7 +162,7 @@ TEST(HostOptions, HelpDocumentsEveryOption) {
     std::string help = hostUsageText();
     for (const char* option : {"--version", "--help", "--clock virtual|real", "--frames N", "--seconds S", "--png FILE",
                                "--png-every K DIR", "--input SCRIPT", "--trace", "--device PROFILE", "--log-dir DIR",
-                               "--window", "--headless", "--alert-answer N", "--debugger-answer A", "Exit status"})
+                               "--window", "--headless", "--alert-answer N", "--debugger-answer A", "--audio OUT", "Exit status"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
