@@ -92,6 +92,8 @@ internal native function sqlReencrypt(id:int, key:ByteArray):Array;
 internal native function sqlWatchUpdates(id:int, on:Boolean):void;
 [native("sql_takeUpdates")]
 internal native function sqlTakeUpdates(id:int):Array;
+[native("sql_columns")]
+internal native function sqlColumns(id:int, database:String, table:String, view:Boolean):Array;
 [native("sql_finalize")]
 internal native function sqlFinalize(statement:int):void;
 [native("sql_complete")]
@@ -135,6 +137,85 @@ public class SQLResult {
     public function get rowsAffected():Number { return m_rowsAffected; }
     public function get complete():Boolean { return m_complete; }
     public function get lastInsertRowID():Number { return m_rowID; }
+}
+
+public class SQLSchemaResult {
+    private var m_tables:Array, m_views:Array, m_indices:Array, m_triggers:Array;
+    public function SQLSchemaResult(tables:Array, views:Array, indices:Array, triggers:Array) {
+        m_tables = tables == null ? [] : tables;
+        m_views = views == null ? [] : views;
+        m_indices = indices == null ? [] : indices;
+        m_triggers = triggers == null ? [] : triggers;
+    }
+    public function get tables():Array { return m_tables; }
+    public function get views():Array { return m_views; }
+    public function get indices():Array { return m_indices; }
+    public function get triggers():Array { return m_triggers; }
+}
+
+public class SQLSchema {
+    private var m_database:String, m_name:String, m_sql:String;
+    public function SQLSchema(database:String, name:String, sql:String) {
+        m_database = database;
+        m_name = name;
+        m_sql = sql;
+    }
+    public function get database():String { return m_database; }
+    public function get name():String { return m_name; }
+    public function get sql():String { return m_sql; }
+}
+
+public class SQLTableSchema extends SQLSchema {
+    private var m_columns:Array;
+    public function SQLTableSchema(database:String, name:String, sql:String, columns:Array) {
+        super(database, name, sql);
+        m_columns = columns == null ? [] : columns;
+    }
+    public function get columns():Array { return m_columns; }
+}
+
+public class SQLViewSchema extends SQLTableSchema {
+    public function SQLViewSchema(database:String, name:String, sql:String, columns:Array) {
+        super(database, name, sql, columns);
+    }
+}
+
+public class SQLIndexSchema extends SQLSchema {
+    private var m_table:String;
+    public function SQLIndexSchema(database:String, name:String, sql:String, table:String) {
+        super(database, name, sql);
+        m_table = table;
+    }
+    public function get table():String { return m_table; }
+}
+
+public class SQLTriggerSchema extends SQLSchema {
+    private var m_table:String;
+    public function SQLTriggerSchema(database:String, name:String, sql:String, table:String) {
+        super(database, name, sql);
+        m_table = table;
+    }
+    public function get table():String { return m_table; }
+}
+
+public class SQLColumnSchema {
+    private var m_name:String, m_dataType:String, m_collation:String;
+    private var m_primaryKey:Boolean, m_allowNull:Boolean, m_autoIncrement:Boolean;
+    public function SQLColumnSchema(name:String, primaryKey:Boolean, allowNull:Boolean, autoIncrement:Boolean,
+                                    dataType:String, defaultCollationType:String) {
+        m_name = name;
+        m_primaryKey = primaryKey;
+        m_allowNull = allowNull;
+        m_autoIncrement = autoIncrement;
+        m_dataType = dataType;
+        m_collation = defaultCollationType;
+    }
+    public function get name():String { return m_name; }
+    public function get primaryKey():Boolean { return m_primaryKey; }
+    public function get allowNull():Boolean { return m_allowNull; }
+    public function get autoIncrement():Boolean { return m_autoIncrement; }
+    public function get dataType():String { return m_dataType; }
+    public function get defaultCollationType():String { return m_collation; }
 }
 
 // Result codes of the engine to the error ids of the player's table.
@@ -424,6 +505,81 @@ public class SQLConnection extends EventDispatcher {
     public function cancel(responder:Object = null):void {
         checkConnected();
         report(this, "cancel", "cancel", null, responder);
+    }
+
+    private var m_schemaResults:Array = [];
+    public function getSchemaResult():SQLSchemaResult {
+        return m_schemaResults.length > 0 ? m_schemaResults.pop() : null;
+    }
+
+    public function loadSchema(type:Class = null, name:String = null, database:String = "main",
+                               includeColumnSchema:Boolean = true, responder:Object = null):void {
+        checkConnected();
+        var t:String = null;
+        if (type == SQLIndexSchema) t = "index";
+        else if (type == SQLTableSchema) t = "table";
+        else if (type == SQLTriggerSchema) t = "trigger";
+        else if (type == SQLViewSchema) t = "view";
+        else if (type != null) PlayerGlue.throwError(ArgumentError, 3111);
+        var notInternal:String = "tbl_name not like '%sqlite_%') and (name not like '%sqlite_%')";
+        var filter:String, details:String, detailID:int, args:Array;
+        if (name != null && t != null) {
+            filter = " where (name ='" + name + "' or (tbl_name = '" + name + "' and tbl_name not like '%sqlite_%')) and type ='" + t + "'";
+            details = "The schema object with name '" + name + "' of type '" + t + "' in database '" + database + "' was not found.";
+            detailID = 1007;
+            args = [name, t, database];
+        } else if (name != null) {
+            filter = " where (name ='" + name + "' or tbl_name ='" + name + "') and (" + notInternal;
+            details = "The schema object with name '" + name + "' in database '" + database + "' was not found.";
+            detailID = 1008;
+            args = [name, database];
+        } else if (t != null) {
+            filter = " where type = '" + t + "' and (" + notInternal;
+            details = "No schema objects with type '" + t + "' in database '" + database + "' were found.";
+            detailID = 1009;
+            args = [t, database];
+        } else {
+            filter = " where (" + notInternal;
+            details = "No schema objects in database '" + database + "' were found.";
+            detailID = 1010;
+            args = [database];
+        }
+        var query:String = "select name, sql, tbl_name, type from " +
+                           (database == "temp" ? "sqlite_temp_master" : database + ".sqlite_master") + filter + ";";
+        var r:Array = sqlExecute(m_id, 0, query, [], [], [], [], -1, null);
+        var notFound:Array = [1, details, detailID, args];
+        if (r[0] != 0 || r[2] == null) {
+            report(this, "schema", "schema", r[0] != 0 && r[0] != 1 ? r : notFound, responder);
+            return;
+        }
+        var tables:Array = [], views:Array = [], indices:Array = [], triggers:Array = [];
+        var rows:Array = r[2];
+        for (var i:int = 0; i < rows.length; i++) {
+            var row:Array = rows[i];
+            var kind:String = row[3];
+            if (kind == "table" || kind == "view") {
+                var columns:Array = null;
+                if (includeColumnSchema) {
+                    columns = [];
+                    var c:Array = sqlColumns(m_id, database, row[0], kind == "view");
+                    for (var k:int = 0; k < c.length; k += 6)
+                        columns.push(new SQLColumnSchema(c[k], c[k + 3], c[k + 4], c[k + 5], c[k + 1], c[k + 2]));
+                }
+                if (kind == "table") tables.push(new SQLTableSchema(database, row[0], row[1], columns));
+                else views.push(new SQLViewSchema(database, row[0], row[1], columns));
+            } else if (kind == "index") {
+                indices.push(new SQLIndexSchema(database, row[0], row[1], row[2]));
+            } else if (kind == "trigger") {
+                triggers.push(new SQLTriggerSchema(database, row[0], row[1], row[2]));
+            }
+        }
+        var result:SQLSchemaResult = new SQLSchemaResult(tables, views, indices, triggers);
+        if (responder != null) {
+            report(this, "schema", "schema", null, responder, result);
+            return;
+        }
+        m_schemaResults.push(result);
+        report(this, "schema", "schema", null, null);
     }
     public function reencrypt(newEncryptionKey:ByteArray, responder:Object = null):void {
         checkConnected();

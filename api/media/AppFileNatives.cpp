@@ -352,7 +352,7 @@ private:
     bool dirty_ = false;
 };
 
-// A thread of its own opens the file, reads ahead in pieces of up to 8192
+// A thread of its own opens the file, reads ahead in chunks of up to 8192
 // bytes (bounded by the read-ahead limit) and writes the queued blocks; the
 // main thread takes the bytes that have arrived and polls for its events.
 class AsyncFileStream : public FileStreamBase {
@@ -519,7 +519,7 @@ private:
         }
         bool reading = flags & coreplayer::kOpenRead;
         int32_t failure = 0;
-        std::vector<uint8_t> piece(8192);
+        std::vector<uint8_t> chunk(8192);
         for (;;) {
             Block block;
             bool haveBlock = false;
@@ -568,7 +568,7 @@ private:
                 continue;
             }
             uint32_t got = 0;
-            if (!handle->seek(int64_t(readAt), 1, out) || !handle->read(piece.data(), uint32_t(piece.size()), got)) {
+            if (!handle->seek(int64_t(readAt), 1, out) || !handle->read(chunk.data(), uint32_t(chunk.size()), got)) {
                 failure = handle->lastError() ? handle->lastError() : coreplayer::kFileIOError;
                 break;
             }
@@ -583,7 +583,7 @@ private:
             uint64_t end = readPosition_ + buffer_.size();
             if (readAt + got > end && readAt <= end) {
                 uint64_t skip = end - readAt;
-                buffer_.insert(buffer_.end(), piece.begin() + skip, piece.begin() + got);
+                buffer_.insert(buffer_.end(), chunk.begin() + skip, chunk.begin() + got);
                 progressPending_ = true;
             }
         }

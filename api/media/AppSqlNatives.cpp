@@ -625,3 +625,40 @@ ScriptObject* sql_takeUpdates(MethodEnv* env, int32_t id) {
     it->second.changes.clear();
     return list;
 }
+
+ScriptObject* sql_columns(MethodEnv* env, int32_t id, String* database, String* table, bool view) {
+    sqlite3* db = dbOf(id);
+    if (!db) return nullptr;
+    AvmCore* core = env->core();
+    std::string dbName = text(database), tableName = text(table);
+    bool full = pragmaInt(db, "full_column_names") == 1;
+    if (full) sqlite3_exec(db, "PRAGMA short_column_names = 1; PRAGMA full_column_names = 0;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    std::string sql = "select * from " + tableName + ";";
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    if (full) sqlite3_exec(db, "PRAGMA short_column_names = 0; PRAGMA full_column_names = 1;", nullptr, nullptr, nullptr);
+    ScriptObject* list = env->toplevel()->newArray();
+    if (rc != SQLITE_OK) return list;
+    uint32_t at = 0;
+    for (int c = 0; c < sqlite3_column_count(s); c++) {
+        const char* name = sqlite3_column_name(s, c);
+        if (!name) continue;
+        const char* type = nullptr;
+        const char* collation = nullptr;
+        int notNull = 0, primaryKey = 0, autoIncrement = 0;
+        if (!view && sqlite3_table_column_metadata(db, dbName.c_str(), tableName.c_str(), name, &type, &collation,
+                                                   &notNull, &primaryKey, &autoIncrement) != SQLITE_OK)
+            continue;
+        list->setUintProperty(at++, str(env, name));
+        list->setUintProperty(at++, type && *type ? str(env, type) : nullObjectAtom);
+        list->setUintProperty(at++, str(env, collation && strcasecmp(collation, "NOCASE") == 0 ? "noCase" : "binary"));
+        list->setUintProperty(at++, booleanToAtom(!view && primaryKey == 1));
+        // The row id's alias never holds null, whether declared so or not.
+        bool rowIdAlias = !view && primaryKey == 1 && type && strcasecmp(type, "INTEGER") == 0;
+        list->setUintProperty(at++, booleanToAtom(view || (!notNull && !rowIdAlias)));
+        list->setUintProperty(at++, booleanToAtom(!view && autoIncrement == 1));
+    }
+    (void)core;
+    sqlite3_finalize(s);
+    return list;
+}

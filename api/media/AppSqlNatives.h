@@ -47,3 +47,8 @@ skarvel::ScriptObject* sql_reencrypt(skarvel::MethodEnv* env, int32_t id, skarve
 // update), table, row id, ...] or null.
 void sql_watchUpdates(skarvel::MethodEnv* env, int32_t id, bool on);
 skarvel::ScriptObject* sql_takeUpdates(skarvel::MethodEnv* env, int32_t id);
+// The columns of a table or view of a database: [name, declared type or
+// null, collation ("noCase" or "binary"), primary key, allows null,
+// autoincrement, ...].
+skarvel::ScriptObject* sql_columns(skarvel::MethodEnv* env, int32_t id, skarvel::String* database,
+                                   skarvel::String* table, bool view);
