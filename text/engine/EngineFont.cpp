@@ -324,26 +324,10 @@ uint32_t EngineFont::glyphClass(EngineStatus* s, uint32_t glyph) {
     if (!g) return 0;
     uint32_t cd = g->readU16(s, 4);
     if (!cd) return 0;
-    uint32_t format = g->readU16(s, cd);
-    if (format == 1) {
-        uint32_t start = g->readU16(s, int64_t(cd) + 2), count = g->readU16(s, int64_t(cd) + 4);
-        if (glyph >= start && glyph - start < count) return g->readU16(s, int64_t(cd) + 6 + 2 * int64_t(glyph - start));
-        return 0;
-    }
-    if (format == 2) {
-        int64_t lo = 0, hi = int64_t(g->readU16(s, int64_t(cd) + 2)) - 1;
-        while (lo <= hi && !*s) {
-            int64_t mid = lo + (hi - lo) / 2;
-            int64_t r = int64_t(cd) + 4 + 6 * mid;
-            uint32_t st = g->readU16(s, r), en = g->readU16(s, r + 2);
-            if (glyph < st) hi = mid - 1;
-            else if (glyph > en) lo = mid + 1;
-            else return g->readU16(s, r + 4);
-        }
-        return 0;
-    }
-    setEngineError(s, 30, kModLayout, kErrUnsupported);
-    return 0;
+    bool known = true;
+    uint32_t c = classValueOf(g, s, cd, glyph, &known);
+    if (!known) setEngineError(s, 30, kModLayout, kErrUnsupported);
+    return c;
 }
 
 void EngineFont::lineMetrics(int32_t* a, int32_t* d, int32_t* g) const {

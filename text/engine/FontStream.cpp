@@ -282,6 +282,59 @@ int64_t ByteStream::size(EngineStatus* s) {
 
 const uint8_t* ByteStream::mapAll(EngineStatus* s) { return ensure(s) ? data_ : nullptr; }
 
+// ---- coverage and class definitions ----
+
+namespace {
+// Binary search of 6-byte range records {first, last, value} from offset + 4.
+bool findRange(ByteStream* t, EngineStatus* s, int64_t off, uint32_t glyph, uint32_t* first, uint32_t* value) {
+    int64_t lo = 0, hi = int64_t(t->readU16(s, off + 2)) - 1;
+    while (lo <= hi && !*s) {
+        int64_t mid = lo + (hi - lo) / 2;
+        int64_t r = off + 4 + 6 * mid;
+        uint32_t a = t->readU16(s, r), b = t->readU16(s, r + 2);
+        if (glyph < a) hi = mid - 1;
+        else if (glyph > b) lo = mid + 1;
+        else {
+            *first = a;
+            *value = t->readU16(s, r + 4);
+            return !*s;
+        }
+    }
+    return false;
+}
+} // namespace
+
+int coverageIndexOf(ByteStream* t, EngineStatus* s, int64_t off, uint32_t glyph, bool* known) {
+    uint32_t format = t->readU16(s, off);
+    if (format == 1) {
+        int64_t lo = 0, hi = int64_t(t->readU16(s, off + 2)) - 1;
+        while (lo <= hi && !*s) {
+            int64_t mid = lo + (hi - lo) / 2;
+            uint32_t g = t->readU16(s, off + 4 + 2 * mid);
+            if (g == glyph) return int(mid);
+            if (g < glyph) lo = mid + 1; else hi = mid - 1;
+        }
+        return -1;
+    }
+    uint32_t first = 0, startIndex = 0;
+    if (format == 2) return findRange(t, s, off, glyph, &first, &startIndex) ? int(glyph - first + startIndex) : -1;
+    if (known) *known = false;
+    return -1;
+}
+
+uint32_t classValueOf(ByteStream* t, EngineStatus* s, int64_t off, uint32_t glyph, bool* known) {
+    uint32_t format = t->readU16(s, off);
+    if (format == 1) {
+        uint32_t start = t->readU16(s, off + 2), count = t->readU16(s, off + 4);
+        if (glyph >= start && glyph - start < count) return t->readU16(s, off + 6 + 2 * int64_t(glyph - start));
+        return 0;
+    }
+    uint32_t first = 0, cls = 0;
+    if (format == 2) return findRange(t, s, off, glyph, &first, &cls) ? cls : 0;
+    if (known) *known = false;
+    return 0;
+}
+
 // ---- small readers ----
 
 int32_t vertOriginOf(EngineStatus* s, ByteStream* vorg, uint32_t glyph) {

@@ -111,6 +111,12 @@ SfntTableEntry findTable(EngineStatus*, const void* src, ReadU16Fn, ReadU32Fn, i
 // Vertical origin of a glyph from a "VORG" stream.
 int32_t vertOriginOf(EngineStatus*, ByteStream* vorg, uint32_t glyph);
 
+// OpenType coverage tables (formats 1 and 2): the glyph's coverage index,
+// -1 when not covered; class definitions (formats 1 and 2): the glyph's
+// class, 0 when outside. Another format answers -1 or 0 and clears known.
+int coverageIndexOf(ByteStream*, EngineStatus*, int64_t offset, uint32_t glyph, bool* known);
+uint32_t classValueOf(ByteStream*, EngineStatus*, int64_t offset, uint32_t glyph, bool* known);
+
 // Small fixed-field readers over "OS/2" and "post".
 uint32_t readWeightClass(EngineStatus*, ByteStream* os2);
 int32_t readXHeight(EngineStatus*, ByteStream* os2);

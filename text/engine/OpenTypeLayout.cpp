@@ -181,56 +181,17 @@ private:
 };
 
 int LayoutRun::coverage(int64_t off, uint32_t glyph) {
-    EngineStatus* s = st();
-    uint32_t format = t_->readU16(s, off);
-    if (format == 1) {
-        int64_t lo = 0, hi = int64_t(t_->readU16(s, off + 2)) - 1;
-        while (lo <= hi && !*s) {
-            int64_t mid = lo + (hi - lo) / 2;
-            uint32_t g = t_->readU16(s, off + 4 + 2 * mid);
-            if (g == glyph) return int(mid);
-            if (g < glyph) lo = mid + 1; else hi = mid - 1;
-        }
-        return -1;
-    }
-    if (format == 2) {
-        int64_t lo = 0, hi = int64_t(t_->readU16(s, off + 2)) - 1;
-        while (lo <= hi && !*s) {
-            int64_t mid = lo + (hi - lo) / 2;
-            int64_t r = off + 4 + 6 * mid;
-            uint32_t a = t_->readU16(s, r), b = t_->readU16(s, r + 2);
-            if (glyph < a) hi = mid - 1;
-            else if (glyph > b) lo = mid + 1;
-            else return int(glyph - a + t_->readU16(s, r + 4));
-        }
-        return -1;
-    }
-    setEngineError(s, 41, kModLayout, kErrUnsupported);
-    return -1;
+    bool known = true;
+    int idx = coverageIndexOf(t_, st(), off, glyph, &known);
+    if (!known) setEngineError(st(), 41, kModLayout, kErrUnsupported);
+    return idx;
 }
 
 uint32_t LayoutRun::classOf(int64_t off, uint32_t glyph) {
-    EngineStatus* s = st();
-    uint32_t format = t_->readU16(s, off);
-    if (format == 1) {
-        uint32_t start = t_->readU16(s, off + 2), count = t_->readU16(s, off + 4);
-        if (glyph >= start && glyph - start < count) return t_->readU16(s, off + 6 + 2 * int64_t(glyph - start));
-        return 0;
-    }
-    if (format == 2) {
-        int64_t lo = 0, hi = int64_t(t_->readU16(s, off + 2)) - 1;
-        while (lo <= hi && !*s) {
-            int64_t mid = lo + (hi - lo) / 2;
-            int64_t r = off + 4 + 6 * mid;
-            uint32_t a = t_->readU16(s, r), b = t_->readU16(s, r + 2);
-            if (glyph < a) hi = mid - 1;
-            else if (glyph > b) lo = mid + 1;
-            else return t_->readU16(s, r + 4);
-        }
-        return 0;
-    }
-    setEngineError(s, 42, kModLayout, kErrUnsupported);
-    return 0;
+    bool known = true;
+    uint32_t c = classValueOf(t_, st(), off, glyph, &known);
+    if (!known) setEngineError(st(), 42, kModLayout, kErrUnsupported);
+    return c;
 }
 
 bool LayoutRun::ignored(const LookupState& ls, size_t pos) {

@@ -183,7 +183,9 @@ TEST(EngineLayout, PairAdjustmentAndBadClassCounts) {
         ASSERT_NE(f.font, nullptr);
         ElementStore st = storeOf({1, 2});
         apply(f, "GPOS", st);
-        if (!overrun) EXPECT_EQ(st.elements[0].advance, -70);
+        if (!overrun) {
+            EXPECT_EQ(st.elements[0].advance, -70);
+        }
         EXPECT_EQ(st.elements.size(), 2u);
     }
 }

@@ -1,0 +1,64 @@
+// Random UTF-16 text with bidi controls through the engine on one fixed
+// font: bidi levels, then shaping of each level run.
+#include "text/engine/Bidi.h"
+#include "text/engine/Shaper.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#ifndef QEL_TEXT_ENGINE_FUZZ_FONT
+#define QEL_TEXT_ENGINE_FUZZ_FONT "tests/text/engine/fonts/arabic-subset.ttf"
+#endif
+
+using namespace qel::textengine;
+
+namespace {
+
+struct FixedFont {
+    std::vector<uint8_t> data;
+    FontStream* stream = nullptr;
+    EngineFont* font = nullptr;
+    FixedFont() {
+        std::ifstream in(QEL_TEXT_ENGINE_FUZZ_FONT, std::ios::binary);
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        EngineStatus s = 0;
+        stream = FontStream::createFromMemory(defaultEngineAllocator(), &s, data.data(), int64_t(data.size()), 0, nullptr);
+        if (stream) font = EngineFont::open(defaultEngineAllocator(), &s, stream, 0);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FixedFont fixed;
+    if (!fixed.font) return 0;
+    // Bytes to UTF-16 units; a byte pair whose first byte is below 0x20
+    // picks one of the bidi controls, joiners or an Arabic letter or mark,
+    // so those stay frequent.
+    static const uint16_t kPicks[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x200E, 0x200F, 0x200C, 0x200D,
+                                      0x0644, 0x0627, 0x0628, 0x064E, 0x0651, 0xD800, 0xDC00, 0x0020, 0x0031,
+                                      0x0041, 0x2029, 0x0009, 0x0661, 0x002C, 0x00AD, 0xFE0F, 0x0300};
+    std::vector<uint16_t> units;
+    for (size_t i = 0; i + 1 < size && units.size() < 4096; i += 2) {
+        uint16_t u = uint16_t(data[i] << 8 | data[i + 1]);
+        if (data[i] < 0x20) u = kPicks[data[i + 1] % (sizeof kPicks / sizeof kPicks[0])];
+        units.push_back(u);
+    }
+    std::vector<uint32_t> text = decodeUtf16(units.data(), units.size());
+    for (uint8_t base : {0, 1}) {
+        std::vector<uint8_t> levels = resolveBidiLevels(text.data(), text.size(), base);
+        for (size_t a = 0; a < text.size();) {
+            size_t b = a + 1;
+            while (b < text.size() && levels[b] == levels[a]) ++b;
+            ShapeRequest req;
+            req.text.assign(text.begin() + long(a), text.begin() + long(b));
+            req.level = levels[a];
+            shapeRun(fixed.font, req);
+            a = b;
+        }
+    }
+    return 0;
+}
