@@ -142,6 +142,17 @@ const char* baseClassOfCharacter(int32_t kind) {
     }
 }
 
+// A sprite's timeline plays only under a MovieClip: an instance of a Sprite
+// subclass stays on its first frame.
+void stopUnlessClip(DisplayBinding& binding, SObject* node, Traits* own) {
+    if (!node->thread || node->thread->rootObject() != node ||
+        (node->characterKind != SObject::kSprite && node->characterKind != SObject::kLoadedMovie))
+        return;
+    ClassClosure* clip = binding.findClass("tevix.display.MovieClip");
+    if (clip && !own->subtypeof(clip->ivtable()->traits()))
+        node->thread->stop();
+}
+
 // An instance of a class that SymbolClass binds to a display character shows
 // that character: its node is placed, off the display list, from the
 // character, and a sprite's first frame places its children.
@@ -165,6 +176,7 @@ SObject* libraryNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObj
     SObject* node = Placement::placeObject(*list, nullptr, r);
     if (!node)
         return nullptr;
+    stopUnlessClip(binding, node, own);
     // Being built now: it waits for no construction pass. Off the list
     // like every object script makes (it may outlive the list).
     binding.forgetQueued(node);
@@ -452,6 +464,8 @@ ScriptObject* DisplayBinding::scriptObjectFor(SObject* node) {
         core_.guardedIn(core_.contextOfNode(node), [&] { made->toplevel()->throwTypeError(2022, name); });
         return nullptr;
     }
+    if (made && node->scriptObject == made)
+        stopUnlessClip(*this, node, made->traits());
     // A constructor that did not reach DisplayObject's leaves the node unbound.
     return node->scriptObject == made ? made : static_cast<ScriptObject*>(node->scriptObject);
 }
