@@ -549,6 +549,15 @@ void DisplayBinding::constructQueued(SObject* node) {
         SObject* root = stageRoot();
         if (watch.node() && root && root->contains(node))
             dispatchDisplayEvent(core_, node, "addedToStage", false);
+        // Named by its timeline: the parent's property of that name.
+        if (!watch.node() || !node->parent || !node->hasName || node->has(SObject::kAutoNamed) || node->name.empty())
+            return;
+        auto* parent = static_cast<ScriptObject*>(node->parent->scriptObject);
+        auto* child = static_cast<ScriptObject*>(node->scriptObject);
+        if (!parent || !child)
+            return;
+        String* name = core_.internStringUTF8(node->name.c_str());
+        parent->toplevel()->setPublicProperty(parent->toAtom(), name, child->toAtom());
     });
 }
 
