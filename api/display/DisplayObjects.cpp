@@ -435,6 +435,9 @@ ScriptObject* DisplayBinding::scriptObjectFor(SObject* node) {
     // Its class made something that is no display object: reported once.
     if (refused_.count(node))
         return nullptr;
+    // The document binds to the root node in its own time.
+    if (core_.awaitsDocument(node))
+        return nullptr;
     ClassClosure* cls = classForNode(node);
     if (!cls)
         return nullptr;
