@@ -893,11 +893,21 @@ void PlayerAvmCore::movieFrameReady(ScriptPlayer* movie, int frame) {
         return;
     }
     runQueuedScripts();
+    rootFrameReady_ = true;
     // One attempt: a constructor that threw is not run again next frame.
     if (!documentClass_.empty() && !documentTried_) {
         documentTried_ = true;
         documentPending_ = true;
     }
+}
+
+bool PlayerAvmCore::awaitsDocument(const SObject* node) {
+    if (!node || !settings_.host || documentObject_)
+        return false;
+    ScriptPlayer* root = settings_.host->findLevel(0);
+    if (!root || root->rootObject() != node)
+        return false;
+    return !rootFrameReady_ || documentPending_ || constructingTraits_;
 }
 
 ScriptThread* PlayerAvmCore::timelineOf(Atom clip) {

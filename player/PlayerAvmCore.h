@@ -276,6 +276,11 @@ public:
     // document is being built); null for any other object for now.
     ScriptThread* timelineOf(skarvel::Atom clip);
     const std::string& documentClassName() const { return documentClass_; }
+    // The root movie's root node before its first frame's queued actions
+    // have built the document (or while they build it): only that step
+    // gives it its script object, so nothing (input before the first frame,
+    // a lookup) may make one on demand.
+    bool awaitsDocument(const SObject* node);
 
     // ---- Frame phases --------------------------------------------------------------
     // The script side of one frame once the root timeline has reached
@@ -389,6 +394,7 @@ private:
     bool documentPending_ = false;
     int64_t framesRun_ = 0; // frame() calls so far
     bool documentTried_ = false;
+    bool rootFrameReady_ = false; // the root movie's first frame has arrived
     bool verifyErrorSeen_ = false;
     bool renderRequested_ = false;
     bool scriptTerminated_ = false;

@@ -142,6 +142,17 @@ const char* baseClassOfCharacter(int32_t kind) {
     }
 }
 
+// A sprite's timeline plays only under a MovieClip: an instance of a Sprite
+// subclass stays on its first frame.
+void stopUnlessClip(DisplayBinding& binding, SObject* node, Traits* own) {
+    if (!node->thread || node->thread->rootObject() != node ||
+        (node->characterKind != SObject::kSprite && node->characterKind != SObject::kLoadedMovie))
+        return;
+    ClassClosure* clip = binding.findClass("tevix.display.MovieClip");
+    if (clip && !own->subtypeof(clip->ivtable()->traits()))
+        node->thread->stop();
+}
+
 // An instance of a class that SymbolClass binds to a display character shows
 // that character: its node is placed, off the display list, from the
 // character, and a sprite's first frame places its children.
@@ -165,6 +176,7 @@ SObject* libraryNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObj
     SObject* node = Placement::placeObject(*list, nullptr, r);
     if (!node)
         return nullptr;
+    stopUnlessClip(binding, node, own);
     // Being built now: it waits for no construction pass. Off the list
     // like every object script makes (it may outlive the list).
     binding.forgetQueued(node);
@@ -423,6 +435,9 @@ ScriptObject* DisplayBinding::scriptObjectFor(SObject* node) {
     // Its class made something that is no display object: reported once.
     if (refused_.count(node))
         return nullptr;
+    // The document binds to the root node in its own time.
+    if (core_.awaitsDocument(node))
+        return nullptr;
     ClassClosure* cls = classForNode(node);
     if (!cls)
         return nullptr;
@@ -452,6 +467,8 @@ ScriptObject* DisplayBinding::scriptObjectFor(SObject* node) {
         core_.guardedIn(core_.contextOfNode(node), [&] { made->toplevel()->throwTypeError(2022, name); });
         return nullptr;
     }
+    if (made && node->scriptObject == made)
+        stopUnlessClip(*this, node, made->traits());
     // A constructor that did not reach DisplayObject's leaves the node unbound.
     return node->scriptObject == made ? made : static_cast<ScriptObject*>(node->scriptObject);
 }
@@ -535,6 +552,15 @@ void DisplayBinding::constructQueued(SObject* node) {
         SObject* root = stageRoot();
         if (watch.node() && root && root->contains(node))
             dispatchDisplayEvent(core_, node, "addedToStage", false);
+        // Named by its timeline: the parent's property of that name.
+        if (!watch.node() || !node->parent || !node->hasName || node->has(SObject::kAutoNamed) || node->name.empty())
+            return;
+        auto* parent = static_cast<ScriptObject*>(node->parent->scriptObject);
+        auto* child = static_cast<ScriptObject*>(node->scriptObject);
+        if (!parent || !child)
+            return;
+        String* name = core_.internStringUTF8(node->name.c_str());
+        parent->toplevel()->setPublicProperty(parent->toAtom(), name, child->toAtom());
     });
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
@@ -48,6 +49,23 @@ struct Movie {
         return *this;
     }
 };
+
+// Timeline pieces the writers share: parts joined in order, and a
+// PlaceObject2 tag of a character at a depth, with a name when given.
+inline Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+inline Bytes placeTag(uint16_t depth, int id, const std::string& name = "") {
+    qeltest::PlaceObject2 p;
+    p.depth = depth;
+    p.characterId = id;
+    p.name = name;
+    return qeltest::tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+}
 
 using Writer = std::function<Bytes(Movie&)>;
 

@@ -10,6 +10,7 @@ import tevix.display.MovieClip;
 public class LoaderTimelineChild extends MovieClip {
     public var box:DisplayObject;
     public var kid:LoaderTimelineKid;
+    public var second:DisplayObject;
 
     public function LoaderTimelineChild() {
         trace("child: constructed at frame " + currentFrame + " of " + totalFrames + ", box " + (box != null) +

@@ -1,0 +1,55 @@
+// The timelines of the queue family's movies: library sprites bound to
+// classes, and children their frames place by name.
+#include "tests/content/ContentMovie.h"
+
+using contentMovie::Bytes;
+using contentMovie::join;
+using contentMovie::Movie;
+using contentMovie::placeTag;
+using namespace qeltest;
+
+namespace {
+
+Bytes removeAt(uint16_t depth) { return tag(movietags::kRemoveObject2, removeObject2Body(depth)); }
+
+Bytes showFrame() { return tag(tags::kShowFrame, {}); }
+
+Bytes emptySprite(uint16_t id) { return defineSpriteBody(id, 1, showFrame()); }
+
+// A sprite of three frames that adds one child (character 1) per frame.
+Bytes growingSprite(uint16_t id) {
+    return defineSpriteBody(id, 3, join({placeTag(1, 1), showFrame(), placeTag(2, 1), showFrame(), placeTag(3, 1), showFrame()}));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return contentMovie::run(argc, argv, {
+        {"SymbolSpriteStops", [](Movie& m) {
+             // The same three-frame sprite as a Sprite subclass (10), a
+             // MovieClip subclass (11) and with no class (12).
+             m.tag(movietags::kDefineSprite, emptySprite(1));
+             m.tag(movietags::kDefineSprite, growingSprite(10));
+             m.tag(movietags::kDefineSprite, growingSprite(11));
+             m.tag(movietags::kDefineSprite, growingSprite(12));
+             m.script({{10, "StillSprite"}, {11, "PlayingClip"}});
+             m.swf.raw(join({placeTag(1, 10, "still"), placeTag(2, 11, "clip"), placeTag(3, 12, "plain")}));
+             m.showFrame().showFrame().showFrame().showFrame();
+             return m.swf.build();
+         }},
+        {"NamedByTimeline", [](Movie& m) {
+             // Frame 2 of the root places "later", an auto-named child and
+             // "gone" (taken away in the same frame); frame 2 of the box (three frames)
+             // (class Box) places "kid" (a declared variable) and "stray".
+             m.tag(movietags::kDefineSprite, emptySprite(1));
+             m.tag(movietags::kDefineSprite,
+                   defineSpriteBody(20, 3, join({showFrame(), placeTag(1, 1, "kid"), placeTag(2, 1, "stray"), showFrame(), showFrame()})));
+             m.script({{20, "Box"}});
+             m.swf.raw(placeTag(1, 20, "box"));
+             m.showFrame();
+             m.swf.raw(join({placeTag(2, 1, "later"), placeTag(3, 1), placeTag(4, 1, "gone"), removeAt(4)}));
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
+    });
+}
