@@ -19,6 +19,7 @@
 #include "vm/Utf8String.h"
 
 #include <cmath>
+#include <deque>
 
 using namespace skarvel;
 
@@ -107,8 +108,6 @@ struct Box {
     }
 };
 
-void treeBounds(const SObject* n, const Affine& m, bool strokes, Box& out);
-
 // The four corners of the box mapped by m into out.
 void addMapped(const Box& b, const Affine& m, Box& out) {
     if (b.empty)
@@ -122,46 +121,63 @@ void addMapped(const Box& b, const Affine& m, Box& out) {
 }
 
 // The subtree's bounds under m (the node's own space to the target space).
-// Under a scrollRect only the part inside the rectangle shows.
-void treeBounds(const SObject* n, const Affine& m, bool strokes, Box& out) {
-    if (const SRECT* clip = scrollRectOf(n)) {
-        Box own;
+// Under a scrollRect only the part inside the rectangle shows. The walk keeps
+// its own stack: content can nest display objects deeper than the thread's
+// stack could follow.
+void treeBounds(const SObject* root, const Affine& rootMatrix, bool strokes, Box& rootOut) {
+    struct Frame {
+        const SObject* node;
+        Affine m;          // the node's space to the space of `out`
+        Box* out;          // where the node's bounds go
+        const SObject* next; // the next child to visit
+        const SRECT* clip; // the node's scrollRect, when it has one
+        Box own;           // under a scrollRect: the subtree in the node's space
+    };
+    // A deque keeps the frames in place as it grows: children write into
+    // their parent's box through a pointer.
+    std::deque<Frame> stack;
+    auto enter = [&](const SObject* n, const Affine& m, Box* out) {
+        Frame& f = stack.emplace_back();
+        f.node = n;
+        f.m = m;
+        f.out = out;
+        f.next = n->firstChild;
+        f.clip = scrollRectOf(n);
         SRECT r;
         SRECT::setEmpty(r);
         n->getCharacterBounds(strokes, r);
-        if (!SRECT::isEmpty(r)) {
-            own.add(r.xmin, r.ymin);
-            own.add(r.xmax, r.ymax);
-        }
-        for (const SObject* c = n->firstChild; c; c = c->nextSibling)
-            treeBounds(c, toParent(c), strokes, own);
-        if (own.empty)
+        if (SRECT::isEmpty(r))
             return;
-        own.xmin = std::max(own.xmin, double(clip->xmin));
-        own.ymin = std::max(own.ymin, double(clip->ymin));
-        own.xmax = std::min(own.xmax, double(clip->xmax));
-        own.ymax = std::min(own.ymax, double(clip->ymax));
-        if (own.xmin > own.xmax || own.ymin > own.ymax)
-            return;
-        addMapped(own, m, out);
-        return;
-    }
-    SRECT r;
-    SRECT::setEmpty(r);
-    n->getCharacterBounds(strokes, r);
-    if (!SRECT::isEmpty(r)) {
-        const double xs[2] = {double(r.xmin), double(r.xmax)};
-        const double ys[2] = {double(r.ymin), double(r.ymax)};
-        for (double x : xs) {
-            for (double y : ys) {
-                double px, py;
-                m.map(x, y, px, py);
-                out.add(px, py);
-            }
+        Box box;
+        box.add(r.xmin, r.ymin);
+        box.add(r.xmax, r.ymax);
+        if (f.clip)
+            f.own = box;
+        else
+            addMapped(box, m, *out);
+    };
+    enter(root, rootMatrix, &rootOut);
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (const SObject* c = f.next) {
+            f.next = c->nextSibling;
+            if (f.clip)
+                enter(c, toParent(c), &f.own);
+            else
+                enter(c, toParent(c).then(f.m), f.out);
+            continue;
         }
+        if (f.clip && !f.own.empty) {
+            Box own = f.own;
+            own.xmin = std::max(own.xmin, double(f.clip->xmin));
+            own.ymin = std::max(own.ymin, double(f.clip->ymin));
+            own.xmax = std::min(own.xmax, double(f.clip->xmax));
+            own.ymax = std::min(own.ymax, double(f.clip->ymax));
+            if (own.xmin <= own.xmax && own.ymin <= own.ymax)
+                addMapped(own, f.m, *f.out);
+        }
+        stack.pop_back();
     }
-    for (const SObject* c = n->firstChild; c; c = c->nextSibling)
-        treeBounds(c, toParent(c).then(m), strokes, out);
 }
 
 // The subtree's bounds on the stage (twips); through 3D objects, as they

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayHost.h"
@@ -391,16 +392,39 @@ void SObject::freeRenderDataTree()
 
 void SObject::destroyChildren()
 {
+    // Destroying a child destroys its children first, so a deep tree would
+    // nest as deep as it is. Past a depth the detached children wait, and
+    // the outermost call destroys them once the deeper calls have returned.
+    constexpr int kDeepest = 64;
+    static thread_local int nesting = 0;
+    static thread_local std::vector<SObject*>* waiting = nullptr;
+    std::vector<SObject*> later;
+    const bool outermost = nesting == 0;
+    if (outermost)
+        waiting = &later;
+    ++nesting;
     SObject* c = firstChild;
     firstChild = nullptr;
     while (c) {
         SObject* next = c->nextSibling;
         c->parent = nullptr;
         c->nextSibling = nullptr;
-        delete c;
+        if (nesting > kDeepest)
+            waiting->push_back(c);
+        else
+            delete c;
         c = next;
     }
     invalidateChildList();
+    if (outermost) {
+        while (!later.empty()) {
+            SObject* o = later.back();
+            later.pop_back();
+            delete o;
+        }
+        waiting = nullptr;
+    }
+    --nesting;
 }
 
 SObject* SObject::childAtDepth(int32_t d) const
