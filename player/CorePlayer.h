@@ -425,6 +425,7 @@ public:
     // Every timeline of the player (the root movie's and those of sprites).
     void registerTimeline(ScriptThread* timeline) override;
     void unregisterTimeline(ScriptThread* timeline) override;
+    void forgetTimelinesOf(ScriptPlayer* movie) override;
     size_t timelineCount() const { return timelines_.size(); }
     MovieScriptHost* scriptHost() override { return scriptHost_; }
     // The script side (the bridge sets it; none until then).

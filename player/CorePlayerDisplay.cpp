@@ -131,6 +131,15 @@ void CorePlayer::unregisterTimeline(ScriptThread* timeline) {
         timelines_.erase(it);
 }
 
+void CorePlayer::forgetTimelinesOf(ScriptPlayer* movie) {
+    // The movie's own timeline leaves through its destructor.
+    for (ScriptThread*& t : timelines_)
+        if (t && t != movie && t->movie() == movie)
+            t = nullptr;
+    if (!walkingTimelines_)
+        timelines_.erase(std::remove(timelines_.begin(), timelines_.end(), nullptr), timelines_.end());
+}
+
 void CorePlayer::advanceTimelines() {
     walkingTimelines_ = true;
     // Newest first; timelines made during the walk wait for the next frame.

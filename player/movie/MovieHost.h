@@ -77,6 +77,9 @@ public:
     // player can drop their queued actions and sound.
     virtual void registerTimeline(ScriptThread* /*timeline*/) {}
     virtual void unregisterTimeline(ScriptThread* /*timeline*/) {}
+    // A movie is going: no timeline of its sprites may run any more, even one
+    // whose node outlives it for a while.
+    virtual void forgetTimelinesOf(ScriptPlayer* /*movie*/) {}
     // Action blocks of a timeline: list 0 init actions (DoInitAction), 2 DoAction.
     virtual void queueActions(int /*list*/, ScriptThread* /*target*/, const uint8_t* /*data*/, int32_t /*length*/,
                               int32_t /*filePosition*/) {}

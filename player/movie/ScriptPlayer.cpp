@@ -33,6 +33,7 @@ std::string foldKey(const char* name) {
 ScriptPlayer::ScriptPlayer(MovieHost* host) : ScriptThread(host, this) {}
 
 ScriptPlayer::~ScriptPlayer() {
+    if (MovieHost* h = host()) h->forgetTimelinesOf(this);
     unlinkImports();
     clearDefinitions();
     for (CharacterDef*& head : dictionary_) {

@@ -83,14 +83,27 @@ void StageDisplay::runClipInit(SObject* object)
 
 void StageDisplay::objectDestroyed(SObject* object)
 {
+    // Shapes, bitmaps and the like root no timeline.
+    const int32_t kind = object->characterKind;
+    if (kind != SObject::kSprite && kind != SObject::kButton && kind != SObject::kEditText &&
+        kind != SObject::kVideo && kind != SObject::kLoadedMovie)
+        return;
     // The object's timeline pointer is only a key here: it is read through
-    // once it is found among the timelines this display holds.
+    // once it is found among the timelines this display holds. Should the
+    // pointer have moved on, the list is searched.
     auto at = timelineAt_.find(object->thread);
-    if (at == timelineAt_.end())
-        return;
+    if (at == timelineAt_.end() || at->second >= timelines_.size() ||
+        timelines_[at->second].get() != object->thread || timelines_[at->second]->rootObject() != object) {
+        at = timelineAt_.end();
+        for (size_t j = 0; j < timelines_.size(); j++)
+            if (timelines_[j]->rootObject() == object) {
+                at = timelineAt_.find(timelines_[j].get());
+                break;
+            }
+        if (at == timelineAt_.end())
+            return;
+    }
     size_t i = at->second;
-    if (i >= timelines_.size() || timelines_[i].get() != object->thread || timelines_[i]->rootObject() != object)
-        return;
     timelineAt_.erase(at);
     std::unique_ptr<ScriptThread> gone = std::move(timelines_[i]);
     if (i + 1 != timelines_.size()) {
