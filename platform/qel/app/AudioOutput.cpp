@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/qel/app/SdlLibrary.h"
+
 namespace qelapp {
 
 namespace {
@@ -29,13 +31,10 @@ struct SdlAudio {
 SdlAudio& sdl() {
     static SdlAudio s = [] {
         SdlAudio t;
-        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            t.error = std::string("cannot load SDL2: ") + dlerror();
+        void* lib = sdlLibrary(t.error);
+        if (!lib)
             return t;
-        }
         bool all = true;
-#define QEL_SDL_LOAD(name) all = (t.name = reinterpret_cast<decltype(t.name)>(dlsym(lib, #name))) != nullptr && all;
         QEL_SDL_LOAD(SDL_InitSubSystem)
         QEL_SDL_LOAD(SDL_QuitSubSystem)
         QEL_SDL_LOAD(SDL_GetError)

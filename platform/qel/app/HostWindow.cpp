@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/qel/app/SdlLibrary.h"
 #include "platform/qel/app/StagePicture.h"
 
 namespace qelapp {
@@ -39,13 +40,10 @@ struct Sdl {
 Sdl& sdl() {
     static Sdl s = [] {
         Sdl t;
-        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            t.error = std::string("cannot load SDL2: ") + dlerror();
+        void* lib = sdlLibrary(t.error);
+        if (!lib)
             return t;
-        }
         bool all = true;
-#define QEL_SDL_LOAD(name) all = (t.name = reinterpret_cast<decltype(t.name)>(dlsym(lib, #name))) != nullptr && all;
         QEL_SDL_LOAD(SDL_InitSubSystem)
         QEL_SDL_LOAD(SDL_GetError)
         QEL_SDL_LOAD(SDL_CreateWindow)
