@@ -2030,4 +2030,10 @@ public class StageVideo extends EventDispatcher {
     public function get depth():int { return 0; }
 }
 
+// The answers of a "stageVideoAvailability" event.
+public final class StageVideoAvailability {
+    public static const AVAILABLE:String = "available";
+    public static const UNAVAILABLE:String = "unavailable";
+}
+
 }

@@ -3,6 +3,7 @@ import tevix.display.Sprite;
 import tevix.events.*;
 import tevix.utils.ByteArray;
 import tevix.automation.StageCaptureEvent;
+import tevix.media.StageVideoAvailability;
 
 // The event classes without native members: constructor defaults, texts,
 // copies and constants, one row per class.
@@ -88,6 +89,7 @@ public class EventClassTable extends Sprite {
            ScreenMouseEvent.MOUSE_UP, ScreenMouseEvent.RIGHT_MOUSE_DOWN, ScreenMouseEvent.RIGHT_MOUSE_UP].join(" "));
     trace([GesturePhase.BEGIN, GesturePhase.UPDATE, GesturePhase.END, GesturePhase.ALL, TouchEventIntent.UNKNOWN,
            TouchEventIntent.PEN, TouchEventIntent.ERASER].join(" "));
+    trace([StageVideoAvailability.AVAILABLE, StageVideoAvailability.UNAVAILABLE].join(" "));
   }
 }
 }
