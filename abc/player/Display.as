@@ -510,17 +510,19 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     public native function set mask(value:DisplayObject):void;
 
     // Blend modes by name (BLEND_MODES); a name not in the list is
-    // ArgumentError 2008.
+    // ArgumentError 2008. "opaque" stores code 0, which draws as normal and
+    // has no name to read back.
     private native function get blendCode():int;
     private native function set blendCode(value:int):void;
     public function get blendMode():String {
         var code:int = blendCode;
+        if (code == 0) return null;
         return code >= 1 && code <= BLEND_MODES.length ? BLEND_MODES[code - 1] : "normal";
     }
     public function set blendMode(value:String):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "blendMode");
-        var at:int = BLEND_MODES.indexOf(value);
-        if (at < 0) PlayerGlue.throwError(ArgumentError, 2008, "blendMode");
+        var at:int = value == "opaque" ? -1 : BLEND_MODES.indexOf(value);
+        if (at < 0 && value != "opaque") PlayerGlue.throwError(ArgumentError, 2008, "blendMode");
         blendCode = at + 1;
     }
 

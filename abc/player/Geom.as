@@ -264,7 +264,9 @@ public class ColorTransform {
     // The offsets as one 0xRRGGBB colour; setting one clears the colour
     // multipliers.
     public function get color():uint {
-        return (uint(redOffset) & 0xff) << 16 | (uint(greenOffset) & 0xff) << 8 | (uint(blueOffset) & 0xff);
+        // Offsets outside 0..255 are not masked: their bits spill into the
+        // neighbouring channels.
+        return uint(int(redOffset) << 16 | int(greenOffset) << 8 | int(blueOffset));
     }
     public function set color(value:uint):void {
         redMultiplier = greenMultiplier = blueMultiplier = 0;

@@ -538,7 +538,7 @@ int32_t DisplayObjectObject::get_blendCode() {
 
 void DisplayObjectObject::set_blendCode(int32_t value) {
     SObject* n = node();
-    if (!n || value < 1 || value > 15 || n->aux().blendMode == value)
+    if (!n || value < 0 || value > 15 || n->aux().blendMode == value)
         return;
     n->setBlendMode(uint8_t(value));
     n->markChanged(SObject::kChangeGeneral);

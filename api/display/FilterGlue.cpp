@@ -376,14 +376,19 @@ Atom filterListToScript(PlayerAvmCore& core, const FilterList& list)
 FilterListStatus setDisplayObjectFilters(PlayerAvmCore& core, SObject& object, Atom filters, int32_t* badIndex)
 {
     FilterList list;
-    FilterListStatus st = scriptFiltersToList(core, filters, list, badIndex);
-    if (st != FilterListStatus::kOk)
-        return st;
-    if (list.empty())
-        setRenderFilters(object, nullptr);
-    else
-        setRenderFilters(object, std::make_shared<FilterSurfaceList>(std::move(list)));
-    return FilterListStatus::kOk;
+    int32_t bad = -1;
+    FilterListStatus st = scriptFiltersToList(core, filters, list, &bad);
+    if (badIndex)
+        *badIndex = bad;
+    if (st != FilterListStatus::kOk) {
+        // The old list is gone by then and the filters before the refused
+        // element stay: nothing is rolled back.
+        ScriptObject* a = AvmCore::atomToScriptObject(filters);
+        for (int32_t i = 0; a && i < bad; ++i)
+            list.append(scriptFilterToNative(core, AvmCore::atomToScriptObject(a->getUintProperty(uint32_t(i))), nullptr));
+    }
+    setRenderFilters(object, list.empty() ? nullptr : std::make_shared<FilterSurfaceList>(std::move(list)));
+    return st;
 }
 
 Atom displayObjectFilters(PlayerAvmCore& core, const SObject& object)

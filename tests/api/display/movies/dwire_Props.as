@@ -60,7 +60,7 @@ public class dwire_Props extends Sprite {
         trace("copy " + s.filters.length);
         trace("bad " + caught(function():void { s.filters = [blur, "blur"]; }) + " still " + s.filters.length);
         trace("bad " + caught(function():void { s.filters = [new Rectangle()]; }) + " still " + s.filters.length);
-        trace("shader " + caught(function():void { s.filters = [new ShaderFilter()]; }) + " still " + s.filters.length);
+        trace("shader " + caught(function():void { s.filters = [blur, new ShaderFilter()]; }) + " still " + s.filters.length);
         s.filters = null;
         trace("cleared " + s.filters.length + " cache " + s.cacheAsBitmap);
         s.cacheAsBitmap = true;
