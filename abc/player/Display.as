@@ -1521,11 +1521,16 @@ public class Stage extends DisplayObjectContainer {
         var rate:Number = stageFact(0);
         return rate >= 0 ? rate : 0;
     }
-    // Clamped to 0.01 ... 1000; the frame clock restarts at the new rate.
+    // Clamped to 0.01 ... 1000 (NaN, not above 0, is 0.01); the frame clock
+    // restarts at the new rate.
     public function set frameRate(value:Number):void {
         requireOwnerPermissions();
-        stageSetFrameRate(value);
+        stageSetFrameRate(value > 0 ? value : 0.01);
     }
+
+    // A stage names no constructor, and keeps none written to it.
+    public function get constructor():* { return null; }
+    public function set constructor(value:*):void {}
 
     // Content from version 10 on sees the movie's nominal size; 0 without one.
     public function get stageWidth():int { requireOwnerPermissions(); return nominal(1); }
