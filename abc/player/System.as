@@ -43,6 +43,9 @@ internal native function domainMemoryOf(domain:int, value:ByteArray, set:Boolean
 [native("player_memoryValue")]
 internal native function memoryValue(kind:int):Number;
 
+[native("player_collectGarbage")]
+internal native function collectGarbage(imminence:Number):void;
+
 public final class ApplicationDomain {
     private static var s_current:ApplicationDomain = null;
     private var m_parent:ApplicationDomain;
@@ -226,12 +229,22 @@ public final class System {
     public static function get useCodePage():Boolean { return s_useCodePage; }
     public static function set useCodePage(value:Boolean):void { s_useCodePage = value; }
     public static function get vmVersion():String { return "2.1 sec whirrow"; }
-    public static function get ime():IME { return null; }
+    // One IME object, made on first use.
+    private static var theIME:IME = null;
+    public static function get ime():IME {
+        if (theIME == null) theIME = new IME();
+        return theIME;
+    }
     public static function pause():void {}
     public static function resume():void {}
     public static function exit(code:uint):void { PlayerGlue.throwError(SecurityError, 2018); }
-    public static function gc():void {}
-    public static function pauseForGCIfCollectionImminent(imminence:Number = 0.75):void {}
+    // Only code of the application sandbox may ask for a collection.
+    public static function gc():void {
+        if (Security.sandboxType == Security.APPLICATION) collectGarbage(-1);
+    }
+    public static function pauseForGCIfCollectionImminent(imminence:Number = 0.75):void {
+        collectGarbage(imminence != imminence ? 0.75 : imminence < 0 ? 0 : imminence);
+    }
     public static function disposeXML(node:XML):void {}
     public static function setClipboard(text:String):void {
         if (text == null) PlayerGlue.throwError(TypeError, 2007, "text");

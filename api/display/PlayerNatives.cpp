@@ -1,4 +1,6 @@
 #include "api/display/PlayerNatives.h"
+
+#include <cmath>
 #include "api/display/DisplayBinding.h"
 #include "avm1/SystemNatives.h"
 #include "player/movie/DisplayHost.h"
@@ -219,6 +221,14 @@ double player_memoryValue(MethodEnv*, int32_t kind) {
     default:
         return double(heap->getTotalHeapSize()) * 4096.0;
     }
+}
+
+void player_collectGarbage(MethodEnv* env, double imminence) {
+    QzGC::GC* gc = env->core()->GetGC();
+    if (imminence < 0)
+        gc->requestCollection();
+    else
+        gc->collectIfImminent(std::isnan(imminence) ? 0.75 : imminence);
 }
 
 void player_reportUncaught(MethodEnv* env, Atom error, Atom, ScriptObject* fn) {

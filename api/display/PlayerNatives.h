@@ -31,6 +31,9 @@ skarvel::ScriptObject* player_domainNames(skarvel::MethodEnv* env, int32_t domai
 skarvel::Atom player_deviceValue(skarvel::MethodEnv* env, skarvel::String* key);
 // 0 heap bytes in use, 1 free heap bytes, 2 private memory of the process.
 double player_memoryValue(skarvel::MethodEnv* env, int32_t kind);
+// A collection: a full one at the collector's next opportunity (imminence
+// below 0), or one now when the cycle is further along than the imminence.
+void player_collectGarbage(skarvel::MethodEnv* env, double imminence);
 // An error that escaped a listener or timer, handed to the player: an
 // error of the movie whose code `fn` is (null: the code running now).
 void player_reportUncaught(skarvel::MethodEnv* env, skarvel::Atom error, skarvel::Atom target,
