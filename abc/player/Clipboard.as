@@ -5,11 +5,24 @@
 package tevix.desktop {
 
 import tevix.errors.IllegalOperationError;
+import tevix.events.ErrorEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
 import tevix.system.Security;
+import tevix.utils.IDataInput;
 
 use namespace player_internal;
+
+// A file whose bytes come later: read through the stream open() gives,
+// synchronously or as its events say.
+public interface IFilePromise {
+    function get file():Object;
+    function get isAsync():Boolean;
+    function get relativePath():String;
+    function open():IDataInput;
+    function close():void;
+    function reportError(e:ErrorEvent):void;
+}
 
 public final class ClipboardFormats {
     public static const TEXT_FORMAT:String = "qel:text";

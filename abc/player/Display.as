@@ -151,6 +151,7 @@ public class LoaderInfo extends EventDispatcher {
     player_internal function reset(url:String):void {
         m_content = null;
         m_url = url;
+        m_redirected = false;
         m_bytes = null;
         m_bytesLoaded = 0;
         m_bytesTotal = 0;
@@ -271,7 +272,25 @@ public class LoaderInfo extends EventDispatcher {
         for (var k:String in from) out[k] = from[k];
         return out;
     }
-    public function get url():String { return m_url; }
+    // Content whose load was redirected to another origin shows the caller
+    // that may not access it only that origin.
+    player_internal var m_redirected:Boolean = false;
+    public function get url():String { return m_redirected && isURLInaccessible ? originOf(m_url) : m_url; }
+    public function get isURLInaccessible():Boolean {
+        if (m_isRoot) return false;
+        if (m_url == null) return true;
+        if (!m_redirected || m_movieContext < 0) return false;
+        var running:int = PlayerGlue.currentContext();
+        return running != m_movieContext && !PlayerGlue.canAccess(running, m_movieContext);
+    }
+    // The scheme, "://", the host and "/"; "" without a host.
+    player_internal static function originOf(url:String):String {
+        if (url == null) return "";
+        var scheme:int = url.AS3::indexOf("://");
+        if (scheme <= 0) return "";
+        var end:int = url.AS3::indexOf("/", scheme + 3);
+        return (end < 0 ? url : url.AS3::substring(0, end)) + "/";
+    }
     public function get loaderURL():String { return m_loaderURL; }
     // The root movie's bytes as loaded (its body unpacked).
     // Data the loader may not read is not handed out: "securityError" 2121.

@@ -6,11 +6,13 @@
 // or used.
 package tevix.display {
 
+import tevix.desktop.IFilePromise;
 import tevix.errors.IOError;
 import tevix.errors.IllegalOperationError;
 import tevix.events.AsyncErrorEvent;
 import tevix.events.Event;
 import tevix.events.HTTPStatusEvent;
+import tevix.events.IEventDispatcher;
 import tevix.events.IOErrorEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.ProgressEvent;
@@ -24,6 +26,7 @@ import tevix.system.LoaderContext;
 import tevix.system.Security;
 import tevix.system.SecurityDomain;
 import tevix.utils.ByteArray;
+import tevix.utils.IDataInput;
 import tevix.utils.Timer;
 
 use namespace player_internal;
@@ -163,6 +166,8 @@ public class Loader extends DisplayObjectContainer {
         if (context.imageDecodingPolicy == null) throw new ArgumentError();
         var params:Object = cloneParams(context.parameters);
         if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
+        // A digest names a cached component, which a Loader does not load.
+        if (request.digest != null) PlayerGlue.throwError(IOError, 2042);
         checkDecodingPolicy(context.imageDecodingPolicy);
         checkRequestedParent(context.requestedContentParent);
         m_info.reset(request.url);
@@ -314,7 +319,10 @@ public class Loader extends DisplayObjectContainer {
     }
     // After redirects the content's URL is the one its data came from.
     private function streamResponse(e:HTTPStatusEvent):void {
-        if (e.target == m_stream && e.responseURL != null && e.responseURL.length > 0) m_info.m_url = e.responseURL;
+        if (e.target == m_stream && e.responseURL != null && e.responseURL.length > 0) {
+            if (LoaderInfo.originOf(e.responseURL) != LoaderInfo.originOf(m_info.m_url)) m_info.m_redirected = true;
+            m_info.m_url = e.responseURL;
+        }
     }
     private function streamFailed(e:IOErrorEvent):void {
         if (e.target != m_stream) return;
@@ -437,13 +445,60 @@ public class Loader extends DisplayObjectContainer {
         finish(copy);
     }
 
+    // The promise's bytes load as bytes do once they are all there: at once
+    // for a synchronous promise, at its "complete" for another.
+    private var m_promise:IFilePromise = null;
+    public function loadFilePromise(promise:IFilePromise, context:LoaderContext = null):void {
+        context = buildContext(context);
+        if (promise == null) PlayerGlue.throwError(ArgumentError, 2007, "promise");
+        dropPromise();
+        var stream:IDataInput = promise.open();
+        if (stream == null) {
+            m_info.send(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "", 2032));
+            return;
+        }
+        var bytes:ByteArray = new ByteArray();
+        var done:Function = function(e:Event):void {
+            dropPromise();
+            if (stream.bytesAvailable > 0) stream.readBytes(bytes, bytes.length, stream.bytesAvailable);
+            loadBytes(bytes, context);
+        };
+        if (!promise.isAsync) {
+            done(null);
+            return;
+        }
+        var dispatcher:IEventDispatcher = promise as IEventDispatcher;
+        if (dispatcher == null) return;
+        m_promise = promise;
+        m_promiseDone = done;
+        dispatcher.addEventListener(Event.COMPLETE, done);
+        dispatcher.addEventListener(IOErrorEvent.IO_ERROR, promiseFailed);
+    }
+    private var m_promiseDone:Function = null;
+    private function promiseFailed(e:IOErrorEvent):void {
+        dropPromise();
+        m_info.send(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "", e.errorID));
+    }
+    // Stops listening to a promise; true when one was waited for.
+    private function dropPromise():Boolean {
+        if (m_promise == null) return false;
+        var dispatcher:IEventDispatcher = m_promise as IEventDispatcher;
+        dispatcher.removeEventListener(Event.COMPLETE, m_promiseDone);
+        dispatcher.removeEventListener(IOErrorEvent.IO_ERROR, promiseFailed);
+        m_promise.close();
+        m_promise = null;
+        m_promiseDone = null;
+        return true;
+    }
+
     public function close():void {
+        if (dropPromise()) return;
         if (m_stream == null && m_pending == null && m_decoding == null && m_policyPoll == null)
             PlayerGlue.throwError(IOError, 2029);
         cancel();
     }
 
-    public function unload():void { unloadContent(false, false); }
+    public function unload():void { dropPromise(); unloadContent(false, false); }
     public function unloadAndStop(gc:Boolean = true):void { unloadContent(true, gc); }
 
     override public function addChild(child:DisplayObject):DisplayObject {

@@ -519,6 +519,7 @@ public class NetMonitor extends EventDispatcher {
 
 package tevix.media {
 
+import tevix.desktop.IFilePromise;
 import tevix.events.ErrorEvent;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
@@ -539,7 +540,7 @@ public final class MediaType {
 
 // Media picked from the camera or the camera roll; only the device's media
 // code makes one.
-public class MediaPromise extends EventDispatcher {
+public class MediaPromise extends EventDispatcher implements IFilePromise {
     private var m_relativePath:String = null;
     private var m_mediaType:String = null;
     private var m_uri:String = null;
