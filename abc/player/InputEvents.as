@@ -3,9 +3,11 @@
 // stageY map it back through the target.
 package tevix.events {
 
-import tevix.display.DisplayObject;
 import tevix.display.InteractiveObject;
 import tevix.geom.Point;
+import tevix.utils.ByteArray;
+
+use namespace player_internal;
 
 public class MouseEvent extends Event {
     public static const CLICK:String = "click";
@@ -210,6 +212,30 @@ public class TouchEvent extends Event {
         this.timestamp = timestamp;
         this.touchIntent = touchIntent;
         this.isTouchPointCanceled = isTouchPointCanceled;
+        if (samples != null) setSamples(samples as ByteArray);
+    }
+
+    // The pointer's samples since the last event, three floats each (x, y
+    // and pressure); this device's touch input delivers none, nor tool
+    // buttons.
+    private var m_samples:Vector.<Number> = null;
+    private var m_toolButtons:uint = 0;
+    public function getSamples(buffer:ByteArray, append:Boolean = false):uint {
+        if (buffer == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
+        if (!append) buffer.clear();
+        if (m_samples == null) return 0;
+        for (var i:int = 0; i < m_samples.length; i++) buffer.writeFloat(m_samples[i]);
+        return uint(m_samples.length / 3);
+    }
+    public function isToolButtonDown(index:int):Boolean {
+        return index >= 0 && index < 8 && (m_toolButtons & (1 << index)) != 0;
+    }
+    private function setSamples(bytes:ByteArray):void {
+        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
+        var count:uint = uint(bytes.length / 4);
+        var values:Vector.<Number> = new Vector.<Number>();
+        for (var i:uint = 0; i < count; i++) values.push(bytes.readFloat());
+        m_samples = values;
     }
     public function get stageX():Number { return GestureEvent.stageOf(target, localX, localY, true); }
     public function get stageY():Number { return GestureEvent.stageOf(target, localX, localY, false); }
@@ -256,7 +282,7 @@ public class GestureEvent extends Event {
     // The stage point of a local point of a display-object target.
     public static function stageOf(target:Object, x:Number, y:Number, wantX:Boolean):Number {
         if (isNaN(x) || isNaN(y)) return NaN;
-        if (!(target is DisplayObject)) return 0;
+        if (!(target is InteractiveObject)) return 0;
         // Looked up by name: the display object's mapping is its own.
         var d:* = target;
         var p:* = d.localToGlobal(new Point(x, y));
