@@ -1223,6 +1223,8 @@ public class MovieClip extends Sprite {
         var list:Array = sceneList();
         return makeScene(list == null ? 0 : sceneAt(list, absoluteFrame - 1) / 3);
     }
+    // The labels of the current scene.
+    public function get currentLabels():Array { return currentScene.labels; }
     private function makeScene(index:int):Scene {
         var list:Array = sceneList();
         var labels:Array = [];
