@@ -71,6 +71,9 @@ public:
     // Crop of the coded picture to this size (VP6 streams carry it in their
     // adjustment byte); 0 keeps the coded size.
     virtual void setDisplaySize(int32_t /*width*/, int32_t /*height*/) {}
+    // Pixels to crop from the right and the bottom of the coded picture (the
+    // adjustment byte of VP6 stream messages); -1 each: none known.
+    virtual void setAdjustment(int32_t /*right*/, int32_t /*bottom*/) {}
 };
 
 class VideoDecoderFactory {
