@@ -13,6 +13,8 @@
 
 namespace coreplayer {
 
+class SObject;
+
 // FLV and SWF video codec ids.
 enum VideoCodecId : int32_t {
     kVideoCodecRgb = 0, // uncompressed frames of a camera
@@ -104,7 +106,16 @@ public:
     // Pictures presented since the feed was made.
     uint32_t framesPresented() const { return frames_; }
 
+    // The display objects that show the feed: each present and clear marks
+    // them changed so that they are drawn again. The video display adds and
+    // removes its nodes; a source never needs to.
+    void addViewer(SObject* node);
+    void removeViewer(SObject* node);
+
 private:
+    void touchViewers();
+
+    std::vector<SObject*> viewers_;
     VideoPicture picture_;
     uint64_t serial_ = 0;
     uint32_t frames_ = 0;
