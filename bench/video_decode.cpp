@@ -80,7 +80,7 @@ void BM_YuvToRgb640(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_SorensonDecode640)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FfmpegSorenson640)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfmpegSorenson640)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenDecode1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FfmpegScreen1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfmpegScreen1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_YuvToRgb640);
