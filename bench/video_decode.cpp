@@ -3,9 +3,11 @@
 // colour conversion of a 640x480 picture. ffmpeg's figures come from timing
 // its own process over the stream (start-up included, so they flatter ours
 // slightly less on short streams); each benchmark reports frames per second.
+// The encoder's figure is to be read against 15 frames a second of camera.
 #include "tests/media/codecs/VideoReference.h"
 
 #include "media/codecs/H263Decoder.h"
+#include "media/codecs/H263Encoder.h"
 #include "media/codecs/VideoDecoder.h"
 #include "media/codecs/YuvToRgb.h"
 
@@ -77,8 +79,27 @@ void BM_YuvToRgb640(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The encoder on a moving pattern at 320x240: a key picture every 15.
+void BM_SorensonEncode320(benchmark::State& state) {
+    std::vector<uint32_t> frame(320 * 240);
+    H263Encoder enc;
+    enc.create(320, 240);
+    enc.setDisposableInterval(1);
+    std::vector<uint8_t> out;
+    int n = 0;
+    for (auto _ : state) {
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                frame[size_t(y) * 320 + x] = 0xFF000000u | uint32_t(((x + n) ^ y) & 255) << 16 | uint32_t((x * 3 + n) & 255) << 8 | uint32_t(y);
+        benchmark::DoNotOptimize(enc.encode(frame.data(), 320, n % 15 == 0, 6, out));
+        ++n;
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
+BENCHMARK(BM_SorensonEncode320);
 BENCHMARK(BM_SorensonDecode640)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegSorenson640)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenDecode1024)->Unit(benchmark::kMillisecond);
