@@ -67,7 +67,6 @@ bool ScreenVideoBlockDecoder::setupGrid(int32_t width, int32_t height, int32_t b
                 b.height = r == rows - 1 ? height - r * bh : bh;
             }
         blocks_ = std::move(blocks);
-        scratch_.resize(std::max<size_t>(1024, size_t(bw) * size_t(bh) * 3 + 64));
     } catch (const std::bad_alloc&) {
         blocks_.clear();
         width_ = height_ = 0;
@@ -136,9 +135,14 @@ bool ScreenVideoBlockDecoder::decodeBlockV2(Block& block, const uint8_t* data, s
     const bool primed = (format & 1) != 0;
     const std::vector<uint8_t>* prime = depth == 2 ? &block.primeData : &block.previous;
     if (primed && prime->empty()) return false;
-    std::vector<uint8_t> next(blockBytes, 0);
-    // A band leaves the other rows as they were.
-    if ((format & 4) && block.previous.size() == blockBytes) next = block.previous;
+    // Decoded into a buffer of the decoder's own (no allocation once it is
+    // large enough), then copied into the block: a failing block keeps its
+    // content. A band leaves the other rows as they were.
+    std::vector<uint8_t>& next = next_;
+    if ((format & 4) && block.previous.size() == blockBytes)
+        next.assign(block.previous.begin(), block.previous.end());
+    else
+        next.assign(blockBytes, 0);
     const size_t bandOffset = size_t(bandStart) * rowBytes, bandBytes = size_t(bandRows) * rowBytes;
     const uint8_t* in = data + at;
     const size_t inLength = size - at;
@@ -146,17 +150,17 @@ bool ScreenVideoBlockDecoder::decodeBlockV2(Block& block, const uint8_t* data, s
         if (inflateAll(in, inLength, next.data() + bandOffset, bandBytes, primed, prime) < 0) return false;
     } else {
         // 15/7-bit colours take one or two bytes a pixel.
-        std::vector<uint8_t> packed(bandBytes * 2 / 3 + 16);
+        std::vector<uint8_t>& packed = packed_;
+        packed.resize(bandBytes * 2 / 3 + 16);
         const long n = inflateAll(in, inLength, packed.data(), packed.size(), primed, prime);
         if (n < 0) return false;
-        packed.resize(size_t(n));
-        if (!expandHybrid(packed.data(), packed.size(), next, bandOffset, bandBytes)) return false;
-        if (!(format & 7)) block.primeData = std::move(packed);
+        if (!expandHybrid(packed.data(), size_t(n), next, bandOffset, bandBytes)) return false;
+        if (!(format & 7)) block.primeData.assign(packed.begin(), packed.begin() + n);
     }
     // Only a whole, unprimed block becomes the priming data of the blocks
     // that follow: primed and banded blocks refer back to it.
-    if (!(format & 7)) block.previous = next;
-    block.pixels = std::move(next);
+    if (!(format & 7)) block.previous.assign(next.begin(), next.end());
+    block.pixels.assign(next.begin(), next.end());
     block.updated = true;
     return true;
 }
@@ -173,9 +177,9 @@ long ScreenVideoBlockDecoder::parseBlocks(const uint8_t* data, size_t length, in
             if (!decodeBlockV2(block, data + at, size)) return -1;
         } else {
             const size_t blockBytes = size_t(block.width) * size_t(block.height) * 3;
-            std::vector<uint8_t> pixels(blockBytes, 0);
-            if (inflateAll(data + at, size, pixels.data(), blockBytes, false, nullptr) < 0) return -1;
-            block.pixels = std::move(pixels);
+            next_.assign(blockBytes, 0);
+            if (inflateAll(data + at, size, next_.data(), blockBytes, false, nullptr) < 0) return -1;
+            block.pixels.assign(next_.begin(), next_.end());
             block.updated = true;
         }
         at += size;
@@ -228,7 +232,8 @@ void ScreenVideoBlockDecoder::paint(VideoPicture& picture) const {
     picture.width = width_;
     picture.height = height_;
     picture.hasAlpha = false;
-    picture.pixels.assign(size_t(width_) * size_t(height_), 0xFF000000u);
+    picture.pixels.resize(size_t(width_) * size_t(height_));
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 0xFF000000u);
     for (int32_t r = 0; r < rows_; ++r)
         for (int32_t c = 0; c < columns_; ++c) {
             const Block& b = blocks_[size_t(c + r * columns_)];

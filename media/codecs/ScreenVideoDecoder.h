@@ -50,7 +50,8 @@ private:
     int32_t columns_ = 0, rows_ = 0;
     std::vector<Block> blocks_; // column + row * columns, row 0 at the bottom
     std::vector<uint32_t> palette_;
-    std::vector<uint8_t> scratch_;
+    std::vector<uint8_t> next_;   // the block being decoded
+    std::vector<uint8_t> packed_; // its inflated 15/7-bit colours
     std::string error_;
 };
 

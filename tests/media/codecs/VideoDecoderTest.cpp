@@ -156,6 +156,7 @@ TEST(VideoSorenson, WrapperFollowsSizeChangesAndRefusesBadFrames) {
         {"size code 7", header(0, 7, 0, 0, 0), VideoDecodeResult::kBadData},
         {"zero width", header(0, 0, 0, 10, 8), VideoDecodeResult::kBadData},
         {"40000 x 40000", header(0, 1, 40000, 40000, 16), VideoDecodeResult::kTooLarge},
+        {"32767 wide", header(0, 1, 32767, 16, 16), VideoDecodeResult::kTooLarge},
         {"8000 x 8000", header(0, 1, 8000, 8000, 16), VideoDecodeResult::kTooLarge},
         {"empty", {}, VideoDecodeResult::kBadData},
         {"first byte only", {0x12}, VideoDecodeResult::kBadData},
