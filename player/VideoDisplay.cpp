@@ -3,6 +3,7 @@
 #include "player/movie/CharacterDef.h"
 #include "player/movie/RenderNode.h"
 #include "player/movie/RenderPass.h"
+#include "platform/ios/PlatformTrace.h"
 
 #include <vector>
 
@@ -61,8 +62,10 @@ void decodeCharacterFrame(VideoNodeState& s, const VideoKindData& v, int32_t tar
         if (!s.decoder) {
             s.noDecoder = true;
             s.lastError = "no decoder for video codec " + std::to_string(v.codec);
+            platformTracef(1, "INFO: no decoder for video codec %d: the video shows nothing\r\n", int(v.codec));
             return;
         }
+        platformTracef(1, "INFO: SW decoder(%d) has been enabled\r\n", int(v.codec));
         s.decoder->setDeblocking((v.flags >> 1) & 7);
         s.decodedFrame = -1;
     }
@@ -79,7 +82,11 @@ void decodeCharacterFrame(VideoNodeState& s, const VideoKindData& v, int32_t tar
         const uint8_t* data;
         size_t length;
         if (!frameAt(v, k, data, length)) continue;
-        if (s.decoder->decode(data, length) != VideoDecodeResult::kDecoded) s.lastError = s.decoder->lastError();
+        if (s.decoder->decode(data, length) == VideoDecodeResult::kDecoded) continue;
+        // The first refused frame of a character is logged; the picture before it stays.
+        if (s.lastError.empty())
+            platformTracef(1, "WARNING: video frame %d refused: %s\r\n", int(k), s.decoder->lastError().c_str());
+        s.lastError = s.decoder->lastError();
     }
     s.decodedFrame = target;
 }
