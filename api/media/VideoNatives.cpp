@@ -38,7 +38,8 @@ VideoClass::VideoClass(VTable* cvtable) : ClassClosure(cvtable) {
 VideoObject::VideoObject(VTable* ivtable, ScriptObject* delegate) : DisplayObjectObject(ivtable, delegate) {}
 
 void VideoObject::ctor(int32_t width, int32_t height) {
-    const int32_t version = static_cast<PlayerAvmCore*>(core())->settings().swfVersion;
+    // The size rule of the content that makes the video (its SWF version).
+    const int32_t version = static_cast<PlayerAvmCore*>(core())->runningSecurity().identity.swfVersion;
     if (width < 0 || height < 0 || !isBitmapSizeAllowed(version, width, height)) toplevel()->throwRangeError(2006);
     SObject* n = node();
     if (!n) return;
