@@ -2,10 +2,8 @@
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/RenderNode.h"
-#include "player/movie/RenderPass.h"
 #include "platform/ios/PlatformTrace.h"
 
-#include <vector>
 
 namespace coreplayer {
 
@@ -99,9 +97,10 @@ public:
         SRECT box;
         bounds(node, box);
         if (SRECT::isEmpty(box)) return;
-        auto words = std::make_unique<std::vector<uint32_t>>(picture->pixels);
-        SurfacePixels pixels{words->data(), picture->width, picture->height, picture->width * 4};
-        ctx.paint->keep(std::move(words));
+        // The picture changes only when a frame is decoded or a source
+        // presents, both outside the paint: it is handed over as it is.
+        SurfacePixels pixels{const_cast<uint32_t*>(picture->pixels.data()), picture->width, picture->height,
+                             picture->width * 4};
         // The picture fills the object's box whatever its coded size.
         const int64_t sx = int64_t(box.xmax - box.xmin) * MATRIX::kFixedOne / picture->width;
         const int64_t sy = int64_t(box.ymax - box.ymin) * MATRIX::kFixedOne / picture->height;
