@@ -1,0 +1,37 @@
+#pragma once
+// The video decoders of this library, behind the player's VideoFrameDecoder
+// (player/VideoService.h): Sorenson H.263 (2), screen video (3), VP6 (4),
+// VP6 with alpha (5) and screen video version 2 (6).
+#include "player/VideoService.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace coreplayer {
+
+// Pictures of more pixels than this are refused (kTooLarge) whatever their
+// sides: 16 megapixels, four times a 2048 x 2048 picture.
+constexpr int64_t kMaxVideoPixels = 4096 * 4096;
+
+// A decoder for the codec id, or null for codecs without one (7 and others).
+std::unique_ptr<VideoFrameDecoder> createVideoFrameDecoder(int32_t codecId);
+
+// The factory the host installs into the player.
+VideoDecoderFactory& softwareVideoDecoders();
+
+// The codec id (low nibble) and frame type (high nibble, 1 key, 2 inter,
+// 3 disposable, 4 generated key, 5 info) of an FLV video message's first byte.
+inline int32_t flvVideoCodec(uint8_t first) { return first & 0x0F; }
+inline int32_t flvVideoFrameType(uint8_t first) { return first >> 4; }
+
+// Decodes one FLV video message (its payload from the first byte on): checks
+// the frame type, takes VP6's adjustment byte as the crop of the coded size,
+// and hands the rest to the decoder in the form decode() expects. Messages of
+// frame type 5 (information) and 0 are refused with kBadData; a message for
+// another codec than the decoder's is kUnsupported.
+VideoDecodeResult decodeFlvVideoMessage(VideoFrameDecoder& decoder, const uint8_t* data, size_t length);
+// True when the FLV message starts an independently decodable frame.
+bool flvVideoMessageIsKey(const uint8_t* data, size_t length);
+
+} // namespace coreplayer

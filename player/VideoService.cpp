@@ -1,0 +1,68 @@
+#include "player/VideoService.h"
+
+#include "player/VideoDisplay.h"
+#include "player/movie/SObject.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+VideoDecoderFactory* gFactory = nullptr;
+}
+
+VideoDecoderFactory* videoDecoderFactory() { return gFactory; }
+void setVideoDecoderFactory(VideoDecoderFactory* factory) {
+    gFactory = factory;
+    installVideoDrawer();
+}
+
+const char* videoDecodeResultName(VideoDecodeResult r) {
+    switch (r) {
+    case VideoDecodeResult::kDecoded: return "decoded";
+    case VideoDecodeResult::kNeedKeyFrame: return "no key frame yet";
+    case VideoDecodeResult::kBadData: return "malformed frame";
+    case VideoDecodeResult::kTooLarge: return "picture size out of range";
+    case VideoDecodeResult::kUnsupported: return "unsupported codec feature";
+    }
+    return "?";
+}
+
+void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int32_t rowWords, bool hasAlpha) {
+    if (width <= 0 || height <= 0 || width > kMaxVideoSide || height > kMaxVideoSide || !argb || rowWords < width) {
+        clear();
+        return;
+    }
+    picture_.width = width;
+    picture_.height = height;
+    picture_.hasAlpha = hasAlpha;
+    picture_.pixels.resize(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(argb + size_t(y) * size_t(rowWords), width, picture_.pixels.data() + size_t(y) * size_t(width));
+    ++serial_;
+    ++frames_;
+    touchViewers();
+}
+
+void VideoFeed::present(const VideoPicture& picture) {
+    present(picture.width, picture.height, picture.pixels.data(), picture.width, picture.hasAlpha);
+}
+
+void VideoFeed::clear() {
+    picture_.width = picture_.height = 0;
+    picture_.pixels.clear();
+    ++serial_;
+    touchViewers();
+}
+
+void VideoFeed::addViewer(SObject* node) {
+    if (node && std::find(viewers_.begin(), viewers_.end(), node) == viewers_.end()) viewers_.push_back(node);
+}
+
+void VideoFeed::removeViewer(SObject* node) { viewers_.erase(std::remove(viewers_.begin(), viewers_.end(), node), viewers_.end()); }
+
+void VideoFeed::touchViewers() {
+    for (SObject* node : viewers_) node->markChanged(SObject::kChangeGeneral);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,133 @@
+#pragma once
+// Video pictures between their makers and the display objects that show
+// them. The codec library sits above the player: it implements
+// VideoFrameDecoder and VideoDecoderFactory, and the host installs the
+// factory at start-up (SWF video characters then decode; without one they
+// show nothing). Streams and cameras, also above the player, hand their
+// pictures to Video objects through a VideoFeed.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+
+class SObject;
+
+// FLV and SWF video codec ids.
+enum VideoCodecId : int32_t {
+    kVideoCodecRgb = 0, // uncompressed frames of a camera
+    kVideoCodecSorenson = 2,
+    kVideoCodecScreen = 3,
+    kVideoCodecVp6 = 4,
+    kVideoCodecVp6Alpha = 5,
+    kVideoCodecScreen2 = 6,
+    kVideoCodecH264 = 7,
+};
+
+// Pictures are never larger than this on either side; a frame that declares
+// more is refused.
+constexpr int32_t kMaxVideoSide = 32766;
+
+// One decoded picture: premultiplied ARGB words (0xAARRGGBB), `width` words
+// per row, top row first. Opaque pictures have alpha 255 throughout.
+struct VideoPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool hasAlpha = false;
+    std::vector<uint32_t> pixels;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+enum class VideoDecodeResult : int32_t {
+    kDecoded = 0,     // the picture holds the new frame
+    kNeedKeyFrame,    // an inter frame came before any key frame: skipped
+    kBadData,         // malformed or short frame; the picture is unchanged
+    kTooLarge,        // the frame declares a size beyond kMaxVideoSide (or zero)
+    kUnsupported,     // a codec version or feature this decoder lacks
+};
+const char* videoDecodeResultName(VideoDecodeResult r);
+
+// The decoder of one video stream or character: frames go in in order, the
+// picture reflects the last one decoded.
+class VideoFrameDecoder {
+public:
+    virtual ~VideoFrameDecoder() = default;
+    virtual int32_t codecId() const = 0;
+    // `data` is one frame's codec payload as a SWF VideoFrame tag holds it:
+    // Sorenson and VP6 data as they are (VP6 with alpha: the 24-bit alpha
+    // offset first), screen video from its packet's first byte (frame type
+    // and codec) on.
+    virtual VideoDecodeResult decode(const uint8_t* data, size_t length) = 0;
+    // True when the payload starts an independently decodable frame.
+    virtual bool isKeyFrame(const uint8_t* data, size_t length) const = 0;
+    virtual const VideoPicture& picture() const = 0;
+    // The last refusal's reason, for logs ("" after a decoded frame).
+    virtual const std::string& lastError() const = 0;
+    // "Software,Sorenson,Sorenson,," and the like; "" when the decoder has none.
+    virtual std::string describe() const = 0;
+    // Deblocking (0 off, 1 on, 2 strong), from a Video object or character.
+    virtual void setDeblocking(int32_t /*level*/) {}
+    // Crop of the coded picture to this size (VP6 streams carry it in their
+    // adjustment byte); 0 keeps the coded size.
+    virtual void setDisplaySize(int32_t /*width*/, int32_t /*height*/) {}
+    // Pixels to crop from the right and the bottom of the coded picture (the
+    // adjustment byte of VP6 stream messages); -1 each: none known.
+    virtual void setAdjustment(int32_t /*right*/, int32_t /*bottom*/) {}
+};
+
+class VideoDecoderFactory {
+public:
+    virtual ~VideoDecoderFactory() = default;
+    // A decoder for the codec id, or null when there is none for it.
+    virtual std::unique_ptr<VideoFrameDecoder> create(int32_t codecId) = 0;
+};
+
+// The installed factory, or null.
+VideoDecoderFactory* videoDecoderFactory();
+void setVideoDecoderFactory(VideoDecoderFactory* factory);
+
+// The pictures of one source (a stream, a camera) as the Video objects that
+// show it see them. The source presents pictures; every viewer holds the
+// feed and draws its current picture. Main thread only.
+class VideoFeed {
+public:
+    // Copies a picture in (premultiplied ARGB, rowWords words per row).
+    void present(int32_t width, int32_t height, const uint32_t* argb, int32_t rowWords, bool hasAlpha);
+    void present(const VideoPicture& picture);
+    // Nothing to show (the source stopped, or the viewer cleared itself).
+    void clear();
+
+    const VideoPicture& picture() const { return picture_; }
+    // Changes with every present and clear: viewers redraw when it moves.
+    uint64_t serial() const { return serial_; }
+    // Pictures presented since the feed was made.
+    uint32_t framesPresented() const { return frames_; }
+
+    // The display objects that show the feed: each present and clear marks
+    // them changed so that they are drawn again. The video display adds and
+    // removes its nodes; a source never needs to.
+    void addViewer(SObject* node);
+    void removeViewer(SObject* node);
+
+private:
+    void touchViewers();
+
+    std::vector<SObject*> viewers_;
+    VideoPicture picture_;
+    uint64_t serial_ = 0;
+    uint32_t frames_ = 0;
+};
+
+// Implemented by the script-side objects that can feed a Video object
+// (NetStream, Camera): attachNetStream and attachCamera take the feed of the
+// object they are given. Null: nothing to show yet.
+class VideoFeedSource {
+public:
+    virtual ~VideoFeedSource() = default;
+    virtual std::shared_ptr<VideoFeed> videoFeed() = 0;
+};
+
+} // namespace coreplayer

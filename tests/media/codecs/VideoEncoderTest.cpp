@@ -1,0 +1,164 @@
+// The Sorenson encoder: ffmpeg decodes its pictures close to the source,
+// and our decoder reproduces the encoder's own reconstruction exactly.
+#include "VideoReference.h"
+
+#include "media/codecs/H263Decoder.h"
+#include "media/codecs/H263Encoder.h"
+#include "media/codecs/YuvToRgb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+using namespace coreplayer;
+
+namespace {
+
+void putBe(std::vector<uint8_t>& v, uint32_t x, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) v.push_back(uint8_t(x >> (8 * i)));
+}
+
+// An FLV file of video tags, 15 frames a second.
+std::vector<uint8_t> flvOf(const std::vector<std::vector<uint8_t>>& messages) {
+    std::vector<uint8_t> f = {'F', 'L', 'V', 1, 1};
+    putBe(f, 9, 4);
+    putBe(f, 0, 4);
+    uint32_t time = 0;
+    for (const auto& m : messages) {
+        f.push_back(9);
+        putBe(f, uint32_t(m.size()), 3);
+        putBe(f, time & 0xFFFFFF, 3);
+        f.push_back(uint8_t(time >> 24));
+        putBe(f, 0, 3);
+        f.insert(f.end(), m.begin(), m.end());
+        putBe(f, uint32_t(m.size() + 11), 4);
+        time += 66;
+    }
+    return f;
+}
+
+bool samePlanes(const YuvPlanes& a, const YuvPlanes& b, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        if (std::memcmp(a.y + y * a.yStride, b.y + y * b.yStride, size_t(w))) return false;
+    for (int y = 0; y < h / 2; ++y)
+        if (std::memcmp(a.cb + y * a.cStride, b.cb + y * b.cStride, size_t(w / 2)) ||
+            std::memcmp(a.cr + y * a.cStride, b.cr + y * b.cStride, size_t(w / 2)))
+            return false;
+    return true;
+}
+
+uint32_t bitsAt(const std::vector<uint8_t>& d, size_t pos, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i, ++pos) v = v << 1 | ((d[pos >> 3] >> (7 - (pos & 7))) & 1u);
+    return v;
+}
+
+} // namespace
+
+TEST(VideoSorensonEncoder, FfmpegDecodesItAndOurDecoderMatchesTheReconstruction) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    const int w = 320, h = 240, frames = 15;
+    const std::string dir = videoref::scratchDir();
+    ASSERT_TRUE(videoref::ffmpeg("-f lavfi -i testsrc2=size=320x240:rate=15 -frames:v 15 -f rawvideo -pix_fmt bgra " +
+                                 dir + "/src.raw"));
+    const std::vector<uint8_t> src = videoref::readFile(dir + "/src.raw");
+    ASSERT_EQ(src.size(), size_t(w) * h * 4 * frames);
+    H263Encoder enc;
+    ASSERT_TRUE(enc.create(w, h));
+    enc.setDisposableInterval(1);
+    H263Decoder dec;
+    ASSERT_TRUE(dec.create(w, h));
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<uint8_t> sourcePlanes;
+    std::vector<int32_t> types;
+    for (int i = 0; i < frames; ++i) {
+        const uint32_t* argb = reinterpret_cast<const uint32_t*>(src.data() + size_t(i) * w * h * 4);
+        std::vector<uint8_t> out;
+        const int32_t type = enc.encode(argb, w, i % 10 == 0, 3, out);
+        types.push_back(type);
+        ASSERT_EQ(dec.decode(out.data(), out.size()), 0) << "frame " << i;
+        EXPECT_TRUE(samePlanes(dec.output(), enc.reconstruction(), w, h)) << "frame " << i;
+        std::vector<uint8_t> m = {uint8_t(type == 0 ? 0x12 : type == 1 ? 0x22 : 0x32)};
+        m.insert(m.end(), out.begin(), out.end());
+        messages.push_back(std::move(m));
+        std::vector<uint8_t> y(w * h), cb(w * h / 4), cr(w * h / 4);
+        rgbToYuv420(argb, w, h, w, w, h, y.data(), cb.data(), cr.data());
+        sourcePlanes.insert(sourcePlanes.end(), y.begin(), y.end());
+        sourcePlanes.insert(sourcePlanes.end(), cb.begin(), cb.end());
+        sourcePlanes.insert(sourcePlanes.end(), cr.begin(), cr.end());
+    }
+    // Disposable pictures alternate with reference ones after each key picture.
+    const std::vector<int32_t> wantTypes = {0, 2, 1, 2, 1, 2, 1, 2, 1, 2, 0, 2, 1, 2, 1};
+    EXPECT_EQ(types, wantTypes);
+    const std::vector<uint8_t> flv = flvOf(messages);
+    std::ofstream(dir + "/enc.flv", std::ios::binary).write(reinterpret_cast<const char*>(flv.data()), long(flv.size()));
+    ASSERT_TRUE(videoref::ffmpeg("-i " + dir + "/enc.flv -vsync passthrough -f rawvideo -pix_fmt yuv420p " + dir + "/dec.raw"));
+    const std::vector<uint8_t> ref = videoref::readFile(dir + "/dec.raw");
+    const size_t frameBytes = size_t(w) * h * 3 / 2;
+    // ffmpeg skips a disposable picture while it holds only one decoded
+    // picture: the one right after the stream's first key picture.
+    ASSERT_EQ(ref.size(), frameBytes * (frames - 1));
+    for (int i = 0, shown = 0; i < frames; ++i) {
+        if (i == 1) continue;
+        EXPECT_GE(videoref::psnr(ref.data() + shown * frameBytes, sourcePlanes.data() + i * frameBytes, frameBytes), 32.0)
+            << "frame " << i;
+        ++shown;
+    }
+}
+
+TEST(VideoSorensonEncoder, HeadersSkipsAndLevels) {
+    struct Size {
+        int w, h;
+        uint32_t code;
+    };
+    // The size codes, and the custom sizes with 16-bit and 8-bit sides.
+    const Size sizes[] = {{320, 240, 5}, {176, 144, 3}, {320, 200, 1}, {200, 150, 0}};
+    for (const Size& s : sizes) {
+        H263Encoder enc;
+        ASSERT_TRUE(enc.create(s.w, s.h));
+        std::vector<uint32_t> grey(size_t(s.w) * s.h, 0xFF808080u);
+        std::vector<uint8_t> out;
+        ASSERT_EQ(enc.encode(grey.data(), s.w, true, 8, out), 0);
+        EXPECT_EQ(bitsAt(out, 0, 22), 33u);
+        EXPECT_EQ(bitsAt(out, 30, 3), s.code) << s.w << "x" << s.h;
+        H263PictureHeader hdr;
+        ASSERT_EQ(H263Decoder::peekHeader(out.data(), out.size(), hdr), 0);
+        EXPECT_EQ(hdr.width, s.w);
+        EXPECT_EQ(hdr.height, s.h);
+        EXPECT_EQ(hdr.version, 1);
+        // The same picture again: every macroblock is skipped.
+        ASSERT_EQ(enc.encode(grey.data(), s.w, false, 8, out), 1);
+        const int mbs = ((s.w + 15) / 16) * ((s.h + 15) / 16);
+        const int headerBits = s.code == 1 ? 74 : s.code == 0 ? 58 : 42;
+        EXPECT_EQ(out.size(), size_t((headerBits + mbs + 7) / 8));
+        for (int i = 0; i < mbs; ++i) EXPECT_EQ(bitsAt(out, size_t(headerBits + i), 1), 1u);
+    }
+    // Quantisation: (|c| - q/2) / 2q toward zero, clamped; levels that need
+    // the long escape and those that fit the short one round-trip through
+    // the decoder.
+    EXPECT_EQ(h263Quantise(1, 3), 1);
+    EXPECT_EQ(h263Quantise(4, 10), 1);
+    EXPECT_EQ(h263Quantise(4, -10), -1);
+    EXPECT_EQ(h263Quantise(1, 2047), 1023);
+    EXPECT_EQ(h263Quantise(1, -2048), -1024);
+    // A flat block of value v has DC 8v and nothing else.
+    int32_t flat[64], coeff[64];
+    std::fill_n(flat, 64, 100);
+    h263ForwardTransform(flat, coeff);
+    EXPECT_EQ(coeff[0], 800);
+    EXPECT_TRUE(std::all_of(coeff + 1, coeff + 64, [](int32_t c) { return c == 0; }));
+    // Strong edges at quantiser 1 give levels of 64 and more (the long escape)
+    // and of -64 (the short one); the decoder must still match exactly.
+    H263Encoder enc;
+    ASSERT_TRUE(enc.create(64, 32));
+    std::vector<uint32_t> edges(64 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) edges[size_t(y) * 64 + x] = ((x / 3 + y / 2) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+    std::vector<uint8_t> out;
+    ASSERT_EQ(enc.encode(edges.data(), 64, true, 1, out), 0);
+    H263Decoder dec;
+    ASSERT_TRUE(dec.create(64, 32));
+    ASSERT_EQ(dec.decode(out.data(), out.size()), 0);
+    EXPECT_TRUE(samePlanes(dec.output(), enc.reconstruction(), 64, 32));
+}
