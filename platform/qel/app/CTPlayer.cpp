@@ -7,6 +7,7 @@
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
 #include "net/rtmp/ScriptRtmpService.h"
+#include "device/globalization/IcuServices.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/qel/app/EGLDevice.h"
 #include "platform/host/HostServices.h"
@@ -84,6 +85,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
     bool ok = false;
     coreplayer::installScriptNetService();
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
+    qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };
