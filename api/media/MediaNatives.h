@@ -15,3 +15,4 @@
 #include "api/media/NetConnectionNatives.h" // NetConnection
 #include "api/media/SharedObjectNatives.h" // SharedObject
 #include "api/media/GlobalizationNatives.h" // tevix.globalization
+#include "api/media/SensorNatives.h" // tevix.sensors

@@ -83,6 +83,13 @@ std::string InputEvent::describe() const {
     case InputKind::Keyboard: return t + "keyboard " + name;
     case InputKind::Compose: return t + "compose " + std::to_string(id) + " " + formatNumber(x) + " " + text;
     case InputKind::Confirm: return t + "confirm " + text;
+    case InputKind::Accelerometer:
+    case InputKind::Location: {
+        std::string out = t + (kind == InputKind::Accelerometer ? "accel" : "geo");
+        if (!name.empty()) out += " " + name;
+        for (double v : values) out += " " + formatNumber(v);
+        return out;
+    }
     }
     return t;
 }
@@ -199,6 +206,30 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             if (argc != 1) return fail("picture takes one file name");
             e.kind = InputKind::Picture;
             e.text = arg(0);
+        } else if (cmd == "accel") {
+            e.kind = InputKind::Accelerometer;
+            for (size_t i = 0; i < argc; ++i) {
+                double v = 0;
+                if (!number(arg(i), v)) return fail("bad number '" + arg(i) + "'");
+                e.values.push_back(v);
+            }
+            if (argc != 3) return fail("accel takes the acceleration's x, y and z in g");
+        } else if (cmd == "geo") {
+            e.kind = InputKind::Location;
+            size_t first = 0;
+            if (argc > 0 && (arg(0) == "heading" || arg(0) == "fail" || arg(0) == "auth")) {
+                e.name = arg(0);
+                first = 1;
+            }
+            for (size_t i = first; i < argc; ++i) {
+                double v = 0;
+                if (!number(arg(i), v)) return fail("bad number '" + arg(i) + "'");
+                e.values.push_back(v);
+            }
+            const size_t want = e.name.empty() ? 6 : 1;
+            if (e.values.size() != want)
+                return fail("geo takes latitude, longitude, altitude, horizontal and vertical accuracy and speed, "
+                            "or heading DEGREES, fail CODE, auth STATUS");
         } else {
             return fail("unknown command '" + cmd + "'");
         }

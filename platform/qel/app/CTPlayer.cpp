@@ -8,6 +8,7 @@
 #include "net/ScriptNetService.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "device/globalization/IcuServices.h"
+#include "device/sensors/SensorSources.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/qel/app/EGLDevice.h"
 #include "platform/host/HostServices.h"
@@ -86,6 +87,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
     coreplayer::installScriptNetService();
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
     qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
+    qeldevice::installSensorSources(); // the accelerometer and geolocation the input feeds
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };

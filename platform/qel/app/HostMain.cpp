@@ -15,6 +15,7 @@
 #include "api/display/InputController.h"
 #include "api/media/AppPlatformFile.h"
 #include "api/media/TextInput.h"
+#include "device/sensors/SensorSources.h"
 #include "gc/GCHeap.h"
 #include "gc/GCHeapConfig.h"
 #include "gc/VMPI.h"
@@ -494,6 +495,20 @@ int runHost(const qelhost::HostOptions& options) {
                 events.add("input " + e.describe());
                 viewController.deviceDidRotate(e.name);
                 break;
+            case qelhost::InputKind::Accelerometer:
+                events.add("input " + e.describe());
+                qeldevice::SensorSources::instance().feedAcceleration(e.timeMs, e.values[0], e.values[1], e.values[2],
+                                                                      viewController.stageOrientation());
+                break;
+            case qelhost::InputKind::Location: {
+                events.add("input " + e.describe());
+                auto& sensors = qeldevice::SensorSources::instance();
+                if (e.name == "heading") sensors.feedHeading(e.timeMs, e.values[0]);
+                else if (e.name == "fail") sensors.feedLocationFailure(int(e.values[0]));
+                else if (e.name == "auth") sensors.feedAuthorization(int(e.values[0]));
+                else sensors.feedLocation(e.timeMs, e.values.data());
+                break;
+            }
             case qelhost::InputKind::Resize:
                 events.add("input " + e.describe());
                 viewController.windowResized(static_cast<int32_t>(e.x), static_cast<int32_t>(e.y));
