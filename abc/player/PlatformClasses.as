@@ -658,6 +658,10 @@ public class PrintJob extends EventDispatcher {
 package tevix.notifications {
 
 import tevix.events.EventDispatcher;
+import tevix.events.RemoteNotificationEvent;
+import tevix.events.StatusEvent;
+import tevix.events.TimerEvent;
+import tevix.utils.Timer;
 
 use namespace AS3;
 
@@ -681,11 +685,22 @@ public class RemoteNotifierSubscribeOptions {
     }
 }
 
-// Push notifications: this host registers with no notification service, so
-// no "token", "notification" or "status" event arrives.
+// The push notifications of the host (the input script's push lines): the
+// number of them so far, and one as [kind (0 notification, 1 token,
+// 2 registration failure), text, then key and value pairs].
+[native("push_count")]
+internal native function pushCount():int;
+[native("push_event")]
+internal native function pushEvent(index:int):Array;
+
+// Push notifications. An object with a "status", "notification" or "token"
+// listener hears every push that arrives from then on, polled each 15 ms.
 public class RemoteNotifier extends EventDispatcher {
     private static var styles:Vector.<String> = null;
     private var m_mask:int = -1;
+    private var m_listeners:Array = [];
+    private var m_next:int = 0;
+    private var m_timer:Timer = null;
     public function RemoteNotifier() {}
     public static function get supportedNotificationStyles():Vector.<String> {
         if (styles == null) {
@@ -708,6 +723,53 @@ public class RemoteNotifier extends EventDispatcher {
         m_mask = mask;
     }
     public function unsubscribe():void { m_mask = 0; }
+
+    private static function heard(type:String):Boolean {
+        return type == "status" || type == "notification" || type == "token";
+    }
+    private function find(type:String, listener:Function, useCapture:Boolean):int {
+        for (var i:int = 0; i < m_listeners.length; i += 3)
+            if (m_listeners[i] == type && m_listeners[i + 1] == listener && m_listeners[i + 2] == useCapture) return i;
+        return -1;
+    }
+    override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+                                              priority:int = 0, useWeakReference:Boolean = false):void {
+        super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+        if (!heard(type) || listener == null || find(type, listener, useCapture) >= 0) return;
+        if (m_listeners.length == 0) {
+            m_next = pushCount();
+            m_timer = new Timer(15);
+            m_timer.addEventListener(TimerEvent.TIMER, poll);
+            m_timer.start();
+        }
+        m_listeners.push(type, listener, useCapture);
+    }
+    override public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
+        super.removeEventListener(type, listener, useCapture);
+        var at:int = find(type, listener, useCapture);
+        if (at < 0) return;
+        m_listeners.splice(at, 3);
+        if (m_listeners.length == 0 && m_timer != null) {
+            m_timer.stop();
+            m_timer.removeEventListener(TimerEvent.TIMER, poll);
+            m_timer = null;
+        }
+    }
+    private function poll(e:TimerEvent):void {
+        var count:int = pushCount();
+        while (m_next < count && m_timer != null) {
+            var p:Array = pushEvent(m_next++);
+            if (p[0] == 0) {
+                var data:Object = {};
+                for (var i:int = 2; i + 1 < p.length; i += 2) data[p[i]] = p[i + 1];
+                dispatchEvent(new RemoteNotificationEvent(RemoteNotificationEvent.NOTIFICATION, false, false, data));
+            } else if (p[0] == 1) {
+                dispatchEvent(new RemoteNotificationEvent(RemoteNotificationEvent.TOKEN, false, false, null, p[1]));
+            } else {
+                dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, p[1], "error"));
+            }
+        }
+    }
 }
 
 }

@@ -16,3 +16,4 @@
 #include "api/media/SharedObjectNatives.h" // SharedObject
 #include "api/media/GlobalizationNatives.h" // tevix.globalization
 #include "api/media/SensorNatives.h" // tevix.sensors
+#include "api/media/PushNatives.h" // tevix.notifications

@@ -83,6 +83,7 @@ std::string InputEvent::describe() const {
     case InputKind::Keyboard: return t + "keyboard " + name;
     case InputKind::Compose: return t + "compose " + std::to_string(id) + " " + formatNumber(x) + " " + text;
     case InputKind::Confirm: return t + "confirm " + text;
+    case InputKind::Push: return t + "push " + name + (text.empty() ? "" : " " + text);
     case InputKind::Accelerometer:
     case InputKind::Location: {
         std::string out = t + (kind == InputKind::Accelerometer ? "accel" : "geo");
@@ -230,6 +231,16 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             if (e.values.size() != want)
                 return fail("geo takes latitude, longitude, altitude, horizontal and vertical accuracy and speed, "
                             "or heading DEGREES, fail CODE, auth STATUS");
+        } else if (cmd == "push") {
+            if (argc < 1 || (arg(0) != "token" && arg(0) != "fail" && arg(0) != "notification" && arg(0) != "local"))
+                return fail("push takes token TEXT, fail TEXT, notification KEY=VALUE; ... or local TEXT");
+            e.kind = InputKind::Push;
+            e.name = arg(0);
+            // The text is the rest of the line after the kind.
+            size_t at = line.find(e.name, line.find("push") + 4) + e.name.size();
+            size_t a = line.find_first_not_of(" \t", at);
+            e.text = a == std::string::npos ? std::string() : line.substr(a);
+            if (e.name == "token" && e.text.empty()) return fail("push token takes the device token");
         } else {
             return fail("unknown command '" + cmd + "'");
         }

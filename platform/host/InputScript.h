@@ -28,6 +28,7 @@ enum class InputKind {
     Accelerometer, // x y z: the device's raw acceleration in g
     Location,  // name "" (values: latitude longitude altitude horizontal and vertical accuracy, speed),
                // "heading" (degrees), "fail" (error code, 1 access denied), "auth" (status, 3 authorised)
+    Push,      // name "token", "fail", "notification" or "local"; text the rest of the line
 };
 
 enum class InputPhase { None, Down, Move, Up };

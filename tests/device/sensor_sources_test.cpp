@@ -1,5 +1,6 @@
 // The sensor sources the input script feeds: the turn with the stage, the
 // samples kept only while objects listen, and the location's mute changes.
+#include "device/sensors/PushNotifications.h"
 #include "device/sensors/SensorSources.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,23 @@ TEST(SensorSources, LocationAccessMutesAndUnmutes) {
     s.setRegistered(SensorSources::kGeolocation, false);
     EXPECT_TRUE(s.muted(SensorSources::kGeolocation));
     EXPECT_FALSE(s.muted(SensorSources::kAccelerometer));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PushNotifications, TokenAndNotificationTexts) {
+    EXPECT_EQ(qeldevice::PushNotifications::tokenText("<1a2b 3c4d>"), "1A2B3C4D");
+    qeldevice::PushNotifications p;
+    p.deliverNotification(" alert = Hi there ;;badge=1; empty");
+    coreplayer::PushRecord r;
+    ASSERT_TRUE(p.record(0, r));
+    ASSERT_EQ(r.fields.size(), 3u);
+    EXPECT_EQ(r.fields[0], (std::pair<std::string, std::string>{"alert", "Hi there"}));
+    EXPECT_EQ(r.fields[2], (std::pair<std::string, std::string>{"empty", ""}));
+    EXPECT_FALSE(p.record(1, r));
+    EXPECT_FALSE(p.record(-1, r));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "net/ScriptNetService.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "device/globalization/IcuServices.h"
+#include "device/sensors/PushNotifications.h"
 #include "device/sensors/SensorSources.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/qel/app/EGLDevice.h"
@@ -88,6 +89,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
     qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
     qeldevice::installSensorSources(); // the accelerometer and geolocation the input feeds
+    qeldevice::installPushNotifications(); // the push lines of the input
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };

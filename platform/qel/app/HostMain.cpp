@@ -15,6 +15,7 @@
 #include "api/display/InputController.h"
 #include "api/media/AppPlatformFile.h"
 #include "api/media/TextInput.h"
+#include "device/sensors/PushNotifications.h"
 #include "device/sensors/SensorSources.h"
 #include "gc/GCHeap.h"
 #include "gc/GCHeapConfig.h"
@@ -500,6 +501,14 @@ int runHost(const qelhost::HostOptions& options) {
                 qeldevice::SensorSources::instance().feedAcceleration(e.timeMs, e.values[0], e.values[1], e.values[2],
                                                                       viewController.stageOrientation());
                 break;
+            case qelhost::InputKind::Push: {
+                events.add("input " + e.describe());
+                auto& push = qeldevice::PushNotifications::instance();
+                if (e.name == "token") push.deliverToken(e.text);
+                else if (e.name == "fail") push.deliverFailure(e.text);
+                else if (e.name == "notification") push.deliverNotification(e.text);
+                break;
+            }
             case qelhost::InputKind::Location: {
                 events.add("input " + e.describe());
                 auto& sensors = qeldevice::SensorSources::instance();

@@ -81,6 +81,13 @@ TEST(InputScript, SensorLines) {
     EXPECT_EQ(s->events[4].values, (std::vector<double>{3}));
     EXPECT_EQ(s->events[0].describe(), "10 accel 0.1 -0.9 -0.2");
     EXPECT_EQ(s->events[2].describe(), "30 geo heading 90");
+    s = InputScript::parse("5 push token <ab cd>\n6 push notification a=b c; d=e\n7 push local\n", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->events[0].kind, InputKind::Push);
+    EXPECT_EQ(s->events[0].text, "<ab cd>");
+    EXPECT_EQ(s->events[1].text, "a=b c; d=e");
+    EXPECT_EQ(s->events[2].text, "");
+    EXPECT_EQ(s->events[1].describe(), "6 push notification a=b c; d=e");
 }
 
 TEST(InputScript, BadLinesNameTheirLine) {
@@ -112,6 +119,9 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"0 geo heading", "geo takes"},
         {"0 geo fail 1 2", "geo takes"},
         {"0 geo north 1", "bad number 'north'"},
+        {"0 push", "push takes"},
+        {"0 push badge 3", "push takes"},
+        {"0 push token", "push token takes"},
     };
     for (const Case& c : cases) {
         std::string error;
