@@ -17,3 +17,4 @@
 #include "api/media/GlobalizationNatives.h" // tevix.globalization
 #include "api/media/SensorNatives.h" // tevix.sensors
 #include "api/media/PushNatives.h" // tevix.notifications
+#include "api/media/CameraRollNatives.h" // CameraRoll

@@ -51,6 +51,8 @@ const char* hostUsageText() {
            "                        push: push token TEXT (the device token), push fail TEXT\n"
            "                        (registration failed), push notification KEY=VALUE;\n"
            "                        KEY=VALUE..., push local TEXT (never reaches content)\n"
+           "                        pick FILE (the image picker's answer, relative to the\n"
+           "                        script's folder), pick cancel (the user leaves it)\n"
            "  --trace               the content's trace lines on standard output, one per\n"
            "                        trace call and nothing else (host messages go to\n"
            "                        standard error)\n"

@@ -83,6 +83,7 @@ std::string InputEvent::describe() const {
     case InputKind::Keyboard: return t + "keyboard " + name;
     case InputKind::Compose: return t + "compose " + std::to_string(id) + " " + formatNumber(x) + " " + text;
     case InputKind::Confirm: return t + "confirm " + text;
+    case InputKind::Pick: return t + "pick " + (text.empty() ? "cancel" : text);
     case InputKind::Push: return t + "push " + name + (text.empty() ? "" : " " + text);
     case InputKind::Accelerometer:
     case InputKind::Location: {
@@ -231,6 +232,10 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             if (e.values.size() != want)
                 return fail("geo takes latitude, longitude, altitude, horizontal and vertical accuracy and speed, "
                             "or heading DEGREES, fail CODE, auth STATUS");
+        } else if (cmd == "pick") {
+            if (argc != 1) return fail("pick takes one file name, or cancel");
+            e.kind = InputKind::Pick;
+            if (arg(0) != "cancel") e.text = arg(0);
         } else if (cmd == "push") {
             if (argc < 1 || (arg(0) != "token" && arg(0) != "fail" && arg(0) != "notification" && arg(0) != "local"))
                 return fail("push takes token TEXT, fail TEXT, notification KEY=VALUE; ... or local TEXT");
@@ -259,6 +264,12 @@ std::optional<InputScript> InputScript::load(const std::string& path, std::strin
     s << in.rdbuf();
     auto script = parse(s.str(), error);
     if (!script) error = "input script " + path + " " + error;
+    // Picked files are named relative to the script's folder.
+    const size_t slash = path.find_last_of('/');
+    if (script && slash != std::string::npos)
+        for (InputEvent& e : script->events)
+            if (e.kind == InputKind::Pick && !e.text.empty() && e.text[0] != '/')
+                e.text = path.substr(0, slash + 1) + e.text;
     return script;
 }
 

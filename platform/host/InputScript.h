@@ -29,6 +29,7 @@ enum class InputKind {
     Location,  // name "" (values: latitude longitude altitude horizontal and vertical accuracy, speed),
                // "heading" (degrees), "fail" (error code, 1 access denied), "auth" (status, 3 authorised)
     Push,      // name "token", "fail", "notification" or "local"; text the rest of the line
+    Pick,      // text: the file the user picks in the image picker, empty to leave it
 };
 
 enum class InputPhase { None, Down, Move, Up };

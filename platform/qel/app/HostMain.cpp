@@ -15,6 +15,7 @@
 #include "api/display/InputController.h"
 #include "api/media/AppPlatformFile.h"
 #include "api/media/TextInput.h"
+#include "device/media/PhotoAlbum.h"
 #include "device/sensors/PushNotifications.h"
 #include "device/sensors/SensorSources.h"
 #include "gc/GCHeap.h"
@@ -203,6 +204,11 @@ int runHost(const qelhost::HostOptions& options) {
         if (!script) return fail(error);
         input = std::move(*script);
     }
+    // Only the input script's pick lines can answer the camera interface:
+    // without any, the device has no camera.
+    qeldevice::PhotoAlbum::instance().setCameraAvailable(
+        std::any_of(input.events.begin(), input.events.end(),
+                    [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Pick; }));
 
     // The bundle, or a bare movie packed on the fly.
     std::error_code ec;
@@ -500,6 +506,10 @@ int runHost(const qelhost::HostOptions& options) {
                 events.add("input " + e.describe());
                 qeldevice::SensorSources::instance().feedAcceleration(e.timeMs, e.values[0], e.values[1], e.values[2],
                                                                       viewController.stageOrientation());
+                break;
+            case qelhost::InputKind::Pick:
+                events.add("input " + e.describe());
+                qeldevice::PhotoAlbum::instance().answer(e.text);
                 break;
             case qelhost::InputKind::Push: {
                 events.add("input " + e.describe());

@@ -88,6 +88,12 @@ TEST(InputScript, SensorLines) {
     EXPECT_EQ(s->events[1].text, "a=b c; d=e");
     EXPECT_EQ(s->events[2].text, "");
     EXPECT_EQ(s->events[1].describe(), "6 push notification a=b c; d=e");
+    s = InputScript::parse("8 pick cancel\n9 pick photos/cat.jpg\n", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->events[0].kind, InputKind::Pick);
+    EXPECT_EQ(s->events[0].text, "");
+    EXPECT_EQ(s->events[0].describe(), "8 pick cancel");
+    EXPECT_EQ(s->events[1].text, "photos/cat.jpg");
 }
 
 TEST(InputScript, BadLinesNameTheirLine) {
@@ -122,6 +128,8 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"0 push", "push takes"},
         {"0 push badge 3", "push takes"},
         {"0 push token", "push token takes"},
+        {"0 pick", "pick takes"},
+        {"0 pick a.png b.png", "pick takes"},
     };
     for (const Case& c : cases) {
         std::string error;
