@@ -640,7 +640,7 @@ private:
     }
 
     // Digits of the locale's zero become those of digitsType.
-    std::u16string substitute(const std::u16string& text, int32_t& status) const {
+    std::u16string substitute(std::u16string text, int32_t& status) const {
         (void)status;
         if (!(setMask_ & kDigitsType) || uint32_t(digitsType_) == defaultZero_ || defaultZero_ == 0) return text;
         std::u16string out;
