@@ -34,6 +34,13 @@ public class PushAndGameInput extends Sprite {
 
         trace("game input: " + GameInput.isSupported + " " + GameInput.numDevices + " " + GameInput.getDeviceAt(-1) +
               " " + GameInput.getDeviceAt(3) + " " + GameInputDevice.MAX_BUFFER_SIZE);
+        var device:GameInputDevice = new GameInputDevice();
+        device.sampleInterval = 16;
+        device.enabled = true;
+        var samples:ByteArray = new ByteArray();
+        samples.writeUTFBytes("kept");
+        trace("device: " + device.sampleInterval + " " + device.enabled + " " + device.getCachedSamples(samples, true) +
+              " " + samples.length + " " + device.numControls + " " + device.getControlAt(0) + " " + device.name);
     }
 
     private function listener(who:String):Function {
