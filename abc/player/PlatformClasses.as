@@ -521,11 +521,17 @@ package tevix.media {
 
 import tevix.desktop.IFilePromise;
 import tevix.events.ErrorEvent;
+import tevix.events.Event;
 import tevix.events.EventDispatcher;
+import tevix.events.MediaEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
+import tevix.filesystem.File;
+import tevix.filesystem.FileMode;
+import tevix.filesystem.FileStream;
 import tevix.system.Security;
+import tevix.utils.ByteArray;
 import tevix.utils.IDataInput;
 import tevix.utils.Timer;
 
@@ -545,22 +551,57 @@ public class MediaPromise extends EventDispatcher implements IFilePromise {
     private var m_mediaType:String = null;
     private var m_uri:String = null;
     private var _stream:IDataInput = null;
-    public function MediaPromise() { PlayerGlue.throwError(ArgumentError, 2012, "MediaPromise"); }
+    private static var s_making:Boolean = false;
+    public function MediaPromise() { if (!s_making) PlayerGlue.throwError(ArgumentError, 2012, "MediaPromise"); }
+    // The promise of media the device's pickers give: its bytes, read
+    // synchronously.
+    player_internal static function make(stream:IDataInput, mediaType:String, relativePath:String,
+                                         path:String = null):MediaPromise {
+        s_making = true;
+        try {
+            var p:MediaPromise = new MediaPromise();
+        } finally {
+            s_making = false;
+        }
+        p._stream = stream;
+        p.m_mediaType = mediaType;
+        p.m_relativePath = relativePath;
+        if (path != null) p.m_uri = new File(path).url;
+        return p;
+    }
     public function get relativePath():String { return m_relativePath; }
     public function get mediaType():String { return m_mediaType; }
-    public function get file():Object { return null; }
+    // A recorded video stays in its file; an image has none.
+    public function get file():Object { return m_uri == null ? null : new File(m_uri); }
     public function get isAsync():Boolean { return false; }
-    public function open():IDataInput { return _stream; }
+    public function open():IDataInput {
+        if (_stream == null && m_uri != null) {
+            var fs:FileStream = new FileStream();
+            fs.open(new File(m_uri), FileMode.READ);
+            _stream = fs;
+        }
+        return _stream;
+    }
     public function close():void { _stream = null; }
     public function reportError(e:ErrorEvent):void { dispatchEvent(e); }
 }
 
-// The system camera interface. This host has no camera: a launch reports
-// the feature unavailable (error 2014) a moment later.
+// The native side of CameraUI: the camera interface of the host, which the
+// input script's pick lines answer (without them the device has no camera).
+// camera_launch answers 0 started, 1 busy (the interface is up) or 3
+// unavailable; the result is null while it stays up, else [state (1 a
+// capture, 2 cancelled, 3 failed), a video's path, the file's name] with an
+// image's bytes in `into`.
+[native("camera_launch")]
+internal native function cameraLaunch(video:Boolean):int;
+[native("camera_captureResult")]
+internal native function cameraCaptureResult(into:ByteArray):Array;
+
+// The system camera interface: one still image or one video, handed over as
+// a MediaPromise in "complete".
 public class CameraUI extends EventDispatcher {
     private static const kInvalidParamError:int = 2004;
-    private static const kFeatureNotAvailableError:int = 2014;
-    private var errorTimer:Timer = null;
+    private var m_poll:Timer = null;
     public function CameraUI() {
         var sandbox:String = Security.sandboxType;
         if (sandbox != "application" && sandbox != "runtime") PlayerGlue.throwError(SecurityError, 3205);
@@ -569,19 +610,35 @@ public class CameraUI extends EventDispatcher {
     public function launch(requestedMediaType:String):void {
         if (requestedMediaType != MediaType.IMAGE && requestedMediaType != MediaType.VIDEO)
             PlayerGlue.throwError(ArgumentError, kInvalidParamError);
-        internalLaunch(requestedMediaType);
-    }
-    private function internalLaunch(type:String):void { handleUnavailableFeature(); }
-    private function handleUnavailableFeature():void {
-        if (errorTimer == null) {
-            errorTimer = new Timer(20, 1);
-            errorTimer.addEventListener(TimerEvent.TIMER, fireUnavailableError);
+        var state:int = cameraLaunch(requestedMediaType == MediaType.VIDEO);
+        if (state != 0) {
+            dispatchEvent(state == 1 ? new ErrorEvent(ErrorEvent.ERROR, false, false, "busy", 2041)
+                                     : new ErrorEvent(ErrorEvent.ERROR, false, false, "unavailable", 2014));
+            return;
         }
-        errorTimer.reset();
-        errorTimer.start();
+        m_poll = new Timer(15);
+        m_poll.addEventListener(TimerEvent.TIMER, poll);
+        m_poll.start();
     }
-    private function fireUnavailableError(e:TimerEvent):void {
-        dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "unavailable", kFeatureNotAvailableError));
+    private function poll(e:TimerEvent):void {
+        var bytes:ByteArray = new ByteArray();
+        var r:Array = cameraCaptureResult(bytes);
+        if (r == null) return;
+        m_poll.stop();
+        m_poll.removeEventListener(TimerEvent.TIMER, poll);
+        m_poll = null;
+        if (r[0] == 2) {
+            dispatchEvent(new Event(Event.CANCEL));
+        } else if (r[0] != 1) {
+            dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "ioError", 2038));
+        } else if (r[1] != "") {
+            dispatchEvent(new MediaEvent(MediaEvent.COMPLETE, false, false,
+                                         MediaPromise.make(null, MediaType.VIDEO, r[2], r[1])));
+        } else {
+            bytes.position = 0;
+            dispatchEvent(new MediaEvent(MediaEvent.COMPLETE, false, false,
+                                         MediaPromise.make(bytes, MediaType.IMAGE, null)));
+        }
     }
 }
 
@@ -659,6 +716,10 @@ public class PrintJob extends EventDispatcher {
 package tevix.notifications {
 
 import tevix.events.EventDispatcher;
+import tevix.events.RemoteNotificationEvent;
+import tevix.events.StatusEvent;
+import tevix.events.TimerEvent;
+import tevix.utils.Timer;
 
 use namespace AS3;
 
@@ -682,11 +743,22 @@ public class RemoteNotifierSubscribeOptions {
     }
 }
 
-// Push notifications: this host registers with no notification service, so
-// no "token", "notification" or "status" event arrives.
+// The push notifications of the host (the input script's push lines): the
+// number of them so far, and one as [kind (0 notification, 1 token,
+// 2 registration failure), text, then key and value pairs].
+[native("push_count")]
+internal native function pushCount():int;
+[native("push_event")]
+internal native function pushEvent(index:int):Array;
+
+// Push notifications. An object with a "status", "notification" or "token"
+// listener hears every push that arrives from then on, polled each 15 ms.
 public class RemoteNotifier extends EventDispatcher {
     private static var styles:Vector.<String> = null;
     private var m_mask:int = -1;
+    private var m_listeners:Array = [];
+    private var m_next:int = 0;
+    private var m_timer:Timer = null;
     public function RemoteNotifier() {}
     public static function get supportedNotificationStyles():Vector.<String> {
         if (styles == null) {
@@ -709,6 +781,53 @@ public class RemoteNotifier extends EventDispatcher {
         m_mask = mask;
     }
     public function unsubscribe():void { m_mask = 0; }
+
+    private static function heard(type:String):Boolean {
+        return type == "status" || type == "notification" || type == "token";
+    }
+    private function find(type:String, listener:Function, useCapture:Boolean):int {
+        for (var i:int = 0; i < m_listeners.length; i += 3)
+            if (m_listeners[i] == type && m_listeners[i + 1] == listener && m_listeners[i + 2] == useCapture) return i;
+        return -1;
+    }
+    override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+                                              priority:int = 0, useWeakReference:Boolean = false):void {
+        super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+        if (!heard(type) || listener == null || find(type, listener, useCapture) >= 0) return;
+        if (m_listeners.length == 0) {
+            m_next = pushCount();
+            m_timer = new Timer(15);
+            m_timer.addEventListener(TimerEvent.TIMER, poll);
+            m_timer.start();
+        }
+        m_listeners.push(type, listener, useCapture);
+    }
+    override public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
+        super.removeEventListener(type, listener, useCapture);
+        var at:int = find(type, listener, useCapture);
+        if (at < 0) return;
+        m_listeners.splice(at, 3);
+        if (m_listeners.length == 0 && m_timer != null) {
+            m_timer.stop();
+            m_timer.removeEventListener(TimerEvent.TIMER, poll);
+            m_timer = null;
+        }
+    }
+    private function poll(e:TimerEvent):void {
+        var count:int = pushCount();
+        while (m_next < count && m_timer != null) {
+            var p:Array = pushEvent(m_next++);
+            if (p[0] == 0) {
+                var data:Object = {};
+                for (var i:int = 2; i + 1 < p.length; i += 2) data[p[i]] = p[i + 1];
+                dispatchEvent(new RemoteNotificationEvent(RemoteNotificationEvent.NOTIFICATION, false, false, data));
+            } else if (p[0] == 1) {
+                dispatchEvent(new RemoteNotificationEvent(RemoteNotificationEvent.TOKEN, false, false, null, p[1]));
+            } else {
+                dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, p[1], "error"));
+            }
+        }
+    }
 }
 
 }

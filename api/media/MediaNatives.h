@@ -15,3 +15,7 @@
 #include "api/media/NetConnectionNatives.h" // NetConnection
 #include "api/media/SharedObjectNatives.h" // SharedObject
 #include "api/media/VideoNatives.h" // Video
+#include "api/media/GlobalizationNatives.h" // tevix.globalization
+#include "api/media/SensorNatives.h" // tevix.sensors
+#include "api/media/PushNatives.h" // tevix.notifications
+#include "api/media/CameraRollNatives.h" // CameraRoll

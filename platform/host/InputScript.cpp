@@ -83,6 +83,15 @@ std::string InputEvent::describe() const {
     case InputKind::Keyboard: return t + "keyboard " + name;
     case InputKind::Compose: return t + "compose " + std::to_string(id) + " " + formatNumber(x) + " " + text;
     case InputKind::Confirm: return t + "confirm " + text;
+    case InputKind::Pick: return t + "pick " + (text.empty() ? "cancel" : text);
+    case InputKind::Push: return t + "push " + name + (text.empty() ? "" : " " + text);
+    case InputKind::Accelerometer:
+    case InputKind::Location: {
+        std::string out = t + (kind == InputKind::Accelerometer ? "accel" : "geo");
+        if (!name.empty()) out += " " + name;
+        for (double v : values) out += " " + formatNumber(v);
+        return out;
+    }
     }
     return t;
 }
@@ -199,6 +208,44 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             if (argc != 1) return fail("picture takes one file name");
             e.kind = InputKind::Picture;
             e.text = arg(0);
+        } else if (cmd == "accel") {
+            e.kind = InputKind::Accelerometer;
+            for (size_t i = 0; i < argc; ++i) {
+                double v = 0;
+                if (!number(arg(i), v)) return fail("bad number '" + arg(i) + "'");
+                e.values.push_back(v);
+            }
+            if (argc != 3) return fail("accel takes the acceleration's x, y and z in g");
+        } else if (cmd == "geo") {
+            e.kind = InputKind::Location;
+            size_t first = 0;
+            if (argc > 0 && (arg(0) == "heading" || arg(0) == "fail" || arg(0) == "auth")) {
+                e.name = arg(0);
+                first = 1;
+            }
+            for (size_t i = first; i < argc; ++i) {
+                double v = 0;
+                if (!number(arg(i), v)) return fail("bad number '" + arg(i) + "'");
+                e.values.push_back(v);
+            }
+            const size_t want = e.name.empty() ? 6 : 1;
+            if (e.values.size() != want)
+                return fail("geo takes latitude, longitude, altitude, horizontal and vertical accuracy and speed, "
+                            "or heading DEGREES, fail CODE, auth STATUS");
+        } else if (cmd == "pick") {
+            if (argc != 1) return fail("pick takes one file name, or cancel");
+            e.kind = InputKind::Pick;
+            if (arg(0) != "cancel") e.text = arg(0);
+        } else if (cmd == "push") {
+            if (argc < 1 || (arg(0) != "token" && arg(0) != "fail" && arg(0) != "notification" && arg(0) != "local"))
+                return fail("push takes token TEXT, fail TEXT, notification KEY=VALUE; ... or local TEXT");
+            e.kind = InputKind::Push;
+            e.name = arg(0);
+            // The text is the rest of the line after the kind.
+            size_t at = line.find(e.name, line.find("push") + 4) + e.name.size();
+            size_t a = line.find_first_not_of(" \t", at);
+            e.text = a == std::string::npos ? std::string() : line.substr(a);
+            if (e.name == "token" && e.text.empty()) return fail("push token takes the device token");
         } else {
             return fail("unknown command '" + cmd + "'");
         }
@@ -217,6 +264,12 @@ std::optional<InputScript> InputScript::load(const std::string& path, std::strin
     s << in.rdbuf();
     auto script = parse(s.str(), error);
     if (!script) error = "input script " + path + " " + error;
+    // Picked files are named relative to the script's folder.
+    const size_t slash = path.find_last_of('/');
+    if (script && slash != std::string::npos)
+        for (InputEvent& e : script->events)
+            if (e.kind == InputKind::Pick && !e.text.empty() && e.text[0] != '/')
+                e.text = path.substr(0, slash + 1) + e.text;
     return script;
 }
 

@@ -25,6 +25,11 @@ enum class InputKind {
     Keyboard,  // "hide": the user closes the soft keyboard
     Compose,   // selection begin, end, text: the input method's composition
     Confirm,   // text: the input method confirms its composition
+    Accelerometer, // x y z: the device's raw acceleration in g
+    Location,  // name "" (values: latitude longitude altitude horizontal and vertical accuracy, speed),
+               // "heading" (degrees), "fail" (error code, 1 access denied), "auth" (status, 3 authorised)
+    Push,      // name "token", "fail", "notification" or "local"; text the rest of the line
+    Pick,      // text: the file the user picks in the image picker, empty to leave it
 };
 
 enum class InputPhase { None, Down, Move, Up };
@@ -38,6 +43,7 @@ struct InputEvent {
     double x = 0, y = 0;  // stage point, or the gesture's two numbers
     std::string name;     // gesture, orientation, life-cycle event
     std::string text;     // paste text, picture file
+    std::vector<double> values; // sensor readings
 
     // The line as the host's event log writes it.
     std::string describe() const;

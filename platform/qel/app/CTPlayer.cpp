@@ -7,6 +7,10 @@
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
 #include "net/rtmp/ScriptRtmpService.h"
+#include "device/globalization/IcuServices.h"
+#include "device/media/PhotoAlbum.h"
+#include "device/sensors/PushNotifications.h"
+#include "device/sensors/SensorSources.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/qel/app/EGLDevice.h"
 #include "platform/host/HostServices.h"
@@ -84,6 +88,10 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
     bool ok = false;
     coreplayer::installScriptNetService();
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
+    qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
+    qeldevice::installSensorSources(); // the accelerometer and geolocation the input feeds
+    qeldevice::installPushNotifications(); // the push lines of the input
+    qeldevice::installPhotoAlbum(); // the album and the picker the pick lines answer
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };

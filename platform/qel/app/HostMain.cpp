@@ -15,6 +15,9 @@
 #include "api/display/InputController.h"
 #include "api/media/AppPlatformFile.h"
 #include "api/media/TextInput.h"
+#include "device/media/PhotoAlbum.h"
+#include "device/sensors/PushNotifications.h"
+#include "device/sensors/SensorSources.h"
 #include "gc/GCHeap.h"
 #include "gc/GCHeapConfig.h"
 #include "gc/VMPI.h"
@@ -202,6 +205,11 @@ int runHost(const qelhost::HostOptions& options) {
         if (!script) return fail(error);
         input = std::move(*script);
     }
+    // Only the input script's pick lines can answer the camera interface:
+    // without any, the device has no camera.
+    qeldevice::PhotoAlbum::instance().setCameraAvailable(
+        std::any_of(input.events.begin(), input.events.end(),
+                    [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Pick; }));
 
     // The bundle, or a bare movie packed on the fly.
     std::error_code ec;
@@ -497,6 +505,32 @@ int runHost(const qelhost::HostOptions& options) {
                 events.add("input " + e.describe());
                 viewController.deviceDidRotate(e.name);
                 break;
+            case qelhost::InputKind::Accelerometer:
+                events.add("input " + e.describe());
+                qeldevice::SensorSources::instance().feedAcceleration(e.timeMs, e.values[0], e.values[1], e.values[2],
+                                                                      viewController.stageOrientation());
+                break;
+            case qelhost::InputKind::Pick:
+                events.add("input " + e.describe());
+                qeldevice::PhotoAlbum::instance().answer(e.text);
+                break;
+            case qelhost::InputKind::Push: {
+                events.add("input " + e.describe());
+                auto& push = qeldevice::PushNotifications::instance();
+                if (e.name == "token") push.deliverToken(e.text);
+                else if (e.name == "fail") push.deliverFailure(e.text);
+                else if (e.name == "notification") push.deliverNotification(e.text);
+                break;
+            }
+            case qelhost::InputKind::Location: {
+                events.add("input " + e.describe());
+                auto& sensors = qeldevice::SensorSources::instance();
+                if (e.name == "heading") sensors.feedHeading(e.timeMs, e.values[0]);
+                else if (e.name == "fail") sensors.feedLocationFailure(int(e.values[0]));
+                else if (e.name == "auth") sensors.feedAuthorization(int(e.values[0]));
+                else sensors.feedLocation(e.timeMs, e.values.data());
+                break;
+            }
             case qelhost::InputKind::Resize:
                 events.add("input " + e.describe());
                 viewController.windowResized(static_cast<int32_t>(e.x), static_cast<int32_t>(e.y));

@@ -65,6 +65,37 @@ TEST(InputScript, InputMethodLines) {
     EXPECT_FALSE(InputScript::parse("0 compose -1 2 text", error));
 }
 
+TEST(InputScript, SensorLines) {
+    std::string error;
+    auto s = InputScript::parse("10 accel 0.1 -0.9 -0.2\n20 geo 52.5 13.4 34 5 10 1.5\n30 geo heading 90\n"
+                                "40 geo fail 1\n50 geo auth 3\n",
+                                error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->events.size(), 5u);
+    EXPECT_EQ(s->events[0].kind, InputKind::Accelerometer);
+    EXPECT_EQ(s->events[0].values, (std::vector<double>{0.1, -0.9, -0.2}));
+    EXPECT_EQ(s->events[1].kind, InputKind::Location);
+    EXPECT_EQ(s->events[1].values.size(), 6u);
+    EXPECT_EQ(s->events[2].name, "heading");
+    EXPECT_EQ(s->events[3].name, "fail");
+    EXPECT_EQ(s->events[4].values, (std::vector<double>{3}));
+    EXPECT_EQ(s->events[0].describe(), "10 accel 0.1 -0.9 -0.2");
+    EXPECT_EQ(s->events[2].describe(), "30 geo heading 90");
+    s = InputScript::parse("5 push token <ab cd>\n6 push notification a=b c; d=e\n7 push local\n", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->events[0].kind, InputKind::Push);
+    EXPECT_EQ(s->events[0].text, "<ab cd>");
+    EXPECT_EQ(s->events[1].text, "a=b c; d=e");
+    EXPECT_EQ(s->events[2].text, "");
+    EXPECT_EQ(s->events[1].describe(), "6 push notification a=b c; d=e");
+    s = InputScript::parse("8 pick cancel\n9 pick photos/cat.jpg\n", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->events[0].kind, InputKind::Pick);
+    EXPECT_EQ(s->events[0].text, "");
+    EXPECT_EQ(s->events[0].describe(), "8 pick cancel");
+    EXPECT_EQ(s->events[1].text, "photos/cat.jpg");
+}
+
 TEST(InputScript, BadLinesNameTheirLine) {
     struct Case {
         const char* text;
@@ -87,6 +118,18 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"# fine\n0 jump", "line 2: unknown command 'jump'"},
         {"-1 mouse down 1 2", "line 1: a time"},
         {"nan mouse down 1 2", "line 1: a time"},
+        {"0 accel 1 2", "line 1: accel takes"},
+        {"0 accel 1 2 3\n5 accel 1 x 3", "line 2: bad number 'x'"},
+        {"0 accel 1 2 inf", "bad number 'inf'"},
+        {"0 geo 52 13", "geo takes"},
+        {"0 geo heading", "geo takes"},
+        {"0 geo fail 1 2", "geo takes"},
+        {"0 geo north 1", "bad number 'north'"},
+        {"0 push", "push takes"},
+        {"0 push badge 3", "push takes"},
+        {"0 push token", "push token takes"},
+        {"0 pick", "pick takes"},
+        {"0 pick a.png b.png", "pick takes"},
     };
     for (const Case& c : cases) {
         std::string error;
