@@ -49,6 +49,8 @@ public class NetConnection extends EventDispatcher {
     private var m_responders:Object = {};
     private var m_capabilities:int = 0;
     private var m_protocol:String = "rtmp";
+    // The streams made on this connection: they end with it.
+    private var m_streams:Array = [];
 
     public function NetConnection() {
         super();
@@ -97,6 +99,9 @@ public class NetConnection extends EventDispatcher {
         if (value < 0) PlayerGlue.throwError(RangeError, 2006);
         m_httpIdleTimeout = value;
     }
+
+    player_internal function isLocal():Boolean { return m_local; }
+    player_internal function addStream(stream:NetStream):void { m_streams.push(stream); }
 
     private function needConnected():void {
         if (!m_connected) PlayerGlue.throwError(ArgumentError, 2126);
@@ -184,6 +189,9 @@ public class NetConnection extends EventDispatcher {
         stopPolling();
         m_responders = {};
         m_commands = [];
+        var streams:Array = m_streams;
+        m_streams = [];
+        for each (var s:NetStream in streams) s.connectionGone();
         if (was) connectionClosed();
     }
 

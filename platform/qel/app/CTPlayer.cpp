@@ -7,6 +7,7 @@
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
 #include "net/rtmp/ScriptRtmpService.h"
+#include "media/NetStreamEngine.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/qel/app/EGLDevice.h"
 #include "platform/host/HostServices.h"
@@ -84,6 +85,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
     bool ok = false;
     coreplayer::installScriptNetService();
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
+    qelmedia::installNetStreamEngine(); // NetStream's engine
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };
