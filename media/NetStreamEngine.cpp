@@ -915,6 +915,7 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
     }
     s->deliverData(out);
     s->presentDue();
+    s->deliverNotices(out);
     bool stop = false;
     {
         std::lock_guard<std::mutex> hold(s->lock);
@@ -927,11 +928,14 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         }
         const bool drained = s->lists[0].empty() && s->lists[1].empty() && s->pcm.empty();
         if (!s->buffering && !s->paused && drained && (s->starving || !s->audioClock())) {
-            if (s->ended) {
-                if (!s->stopReported && s->mode == kPlayFile) {
-                    s->stopReported = true;
-                    stop = true;
+            // The stop waits for the buffer's notices still to go out.
+            if (s->ended && !s->stopReported && s->mode == kPlayFile) {
+                if (s->fullAt >= 0 || s->flushNotice) {
+                    s->starving = false;
+                    return;
                 }
+                s->stopReported = true;
+                stop = true;
             }
             s->enterBuffering();
         }
@@ -943,7 +947,6 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
             out.push_back(status("NetStream.Buffer.Flush", "status"));
         out.push_back(status("NetStream.Play.Stop", "status"));
     }
-    s->deliverNotices(out);
 }
 
 coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {

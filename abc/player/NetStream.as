@@ -64,6 +64,9 @@ public class NetStream extends EventDispatcher {
     private var m_infoXmpData:* = undefined;
     private var m_resourceName:String = null;
     private var m_uri:String = null;
+    // Counts plays and closes: reports of an earlier play are not raised
+    // once a handler has started another or closed the stream.
+    private var m_generation:int = 0;
 
     public function NetStream(connection:NetConnection, peerID:String = "connectToTMS") {
         super();
@@ -125,6 +128,7 @@ public class NetStream extends EventDispatcher {
         var appending:Boolean = first === null && m_swfVersion >= 10;
         if (!appending && !(first is String)) return;
         m_hardwareDecoderSettable = false;
+        m_generation++;
         stopDownload();
         clearInfo();
         m_appendMode = appending;
@@ -257,6 +261,7 @@ public class NetStream extends EventDispatcher {
 
     public function close():void {
         valid();
+        m_generation++;
         stopDownload();
         stopTicking();
         m_playing = false;
@@ -447,7 +452,8 @@ public class NetStream extends EventDispatcher {
     // `payloads`, one after the other.
     private function raise(reports:Array, payloads:ByteArray):void {
         var at:uint = 0;
-        for (var i:int = 0; i < reports.length; i++) {
+        var generation:int = m_generation;
+        for (var i:int = 0; i < reports.length && generation == m_generation; i++) {
             var r:Array = reports[i];
             var kind:int = r[0];
             var length:uint = r[5];
