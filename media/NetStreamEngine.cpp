@@ -86,6 +86,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     FlvStreamParser parser;
     // A seek blocks appends until the content resets the parser.
     bool appendBlocked = false;
+    bool appendHeaderTaken = false;
     bool rebase = true;
     int64_t timeOffset = 0, timeBase = 0, lastTimestamp = 0;
     int lastVideoCodec = 0;
@@ -673,6 +674,8 @@ void NetStreamEngine::play(int32_t id, int kind) {
     if (kind == kPlayAppend) {
         // Appended bytes start at time 0; a zero-length audio tag marks it.
         s->parser.reset(true);
+        s->appendHeaderTaken = false;
+        s->fileHasVideo = false;
         s->rebase = true;
         s->timeBase = s->timeOffset = s->lastTimestamp = 0;
         FlvTag mark;
@@ -714,6 +717,7 @@ bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length
     {
         std::lock_guard<std::mutex> hold(s->lock);
         s->ended = false;
+        s->stopReported = false;
     }
     s->parser.push(data, length);
     FlvTag tag;
@@ -721,6 +725,10 @@ bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length
         FlvRead r = s->parser.next(tag);
         if (r != FlvRead::kOk)
             break;
+        if (!s->appendHeaderTaken && s->parser.headerSeen()) {
+            s->fileHasVideo = s->parser.header().hasVideo;
+            s->appendHeaderTaken = true;
+        }
         if (s->rebase) {
             s->timeOffset = int64_t(tag.timestamp) - s->timeBase;
             s->rebase = false;
@@ -779,6 +787,8 @@ void NetStreamEngine::appendAction(int32_t id, int action) {
         s->timeBase = s->lastTimestamp;
     }
     s->parser.reset(action == kResetBegin);
+    if (action == kResetBegin)
+        s->appendHeaderTaken = false;
     mark.timestamp = uint32_t(s->lastTimestamp);
     std::lock_guard<std::mutex> hold(s->lock);
     s->accept(std::move(mark));
@@ -929,13 +939,13 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         const bool drained = s->lists[0].empty() && s->lists[1].empty() && s->pcm.empty();
         if (!s->buffering && !s->paused && drained && (s->starving || !s->audioClock())) {
             // The stop waits for the buffer's notices still to go out.
-            if (s->ended && !s->stopReported && s->mode == kPlayFile) {
+            if (s->ended && !s->stopReported) {
                 if (s->fullAt >= 0 || s->flushNotice) {
                     s->starving = false;
                     return;
                 }
                 s->stopReported = true;
-                stop = true;
+                stop = s->mode == kPlayFile;
             }
             s->enterBuffering();
         }
