@@ -201,3 +201,69 @@ TEST_F(EngineFixture, APlayedOutFileStopsThenReportsTheEmptyBuffer) {
 }
 
 } // namespace
+
+namespace {
+
+// Pictures one pixel wide whose height is the frame's first payload byte
+// after the FLV header byte: the feed shows which frame was decoded last.
+struct MarkDecoder final : coreplayer::VideoFrameDecoder {
+    coreplayer::VideoPicture p;
+    std::string error;
+    int32_t codecId() const override { return coreplayer::kVideoCodecSorenson; }
+    coreplayer::VideoDecodeResult decode(const uint8_t* data, size_t length) override {
+        if (length < 1)
+            return coreplayer::VideoDecodeResult::kBadData;
+        p.width = 1;
+        p.height = data[0];
+        p.pixels.assign(size_t(p.height), 0xff000000u);
+        decoded.push_back(data[0]);
+        return coreplayer::VideoDecodeResult::kDecoded;
+    }
+    bool isKeyFrame(const uint8_t*, size_t) const override { return false; }
+    const coreplayer::VideoPicture& picture() const override { return p; }
+    const std::string& lastError() const override { return error; }
+    std::string describe() const override { return std::string(); }
+    static inline std::vector<int> decoded;
+};
+
+struct MarkFactory final : coreplayer::VideoDecoderFactory {
+    std::unique_ptr<coreplayer::VideoFrameDecoder> create(int32_t codec) override {
+        if (codec != coreplayer::kVideoCodecSorenson)
+            return nullptr;
+        return std::make_unique<MarkDecoder>();
+    }
+};
+
+TEST(NetStreamEnginePictures, DuePicturesReachTheFeedAndALateStreamSkipsToItsLastKeyFrame) {
+    MarkFactory factory;
+    coreplayer::setVideoDecoderFactory(&factory);
+    MarkDecoder::decoded.clear();
+    // Frames every 100 ms, key frames at 0, 500 and 1000 ms; frame n is
+    // marked n + 1.
+    FlvWriter w(1);
+    for (uint32_t n = 0; n < 15; n++)
+        w.tag(9, n * 100, {uint8_t(n % 5 == 0 ? 0x12 : 0x22), uint8_t(n + 1)});
+    NetStreamEngine engine;
+    const int32_t id = engine.create(13);
+    engine.setBufferTime(id, 0);
+    engine.play(id, coreplayer::NetStreamService::kPlayFile);
+    engine.feed(id, w.bytes.data(), w.bytes.size(), double(w.bytes.size()));
+    engine.end(id, false);
+    std::shared_ptr<coreplayer::VideoFeed> feed = engine.videoFeed(id);
+    std::vector<coreplayer::NetStreamReport> out;
+    // The first ticks buffer and show the first frame; then one tick far
+    // later: frames 2 to 5 are skipped for the key frame at 500 ms.
+    double now = 0;
+    for (int i = 0; i < 3; i++)
+        engine.tick(id, now += 10, out);
+    ASSERT_EQ(feed->picture().height, 1);
+    const double started = now;
+    engine.tick(id, now = started + 620, out);
+    EXPECT_EQ(feed->picture().height, 7);
+    EXPECT_EQ(MarkDecoder::decoded, (std::vector<int>{1, 6, 7}));
+    engine.close(id);
+    EXPECT_TRUE(feed->picture().empty());
+    coreplayer::setVideoDecoderFactory(nullptr);
+}
+
+} // namespace
