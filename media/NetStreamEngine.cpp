@@ -110,6 +110,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     double wallStart = -1;
     double now = 0;
     bool audioSeen = false;
+    // A server play takes its clock from the next message.
+    bool rebaseClock = false;
+    // After a server resumes: sound and pictures up to this time are
+    // already buffered.
+    double resumeHorizon = -1;
 
     // Sound: the decoder of the current codec and its 44100 Hz stereo
     // output not yet taken by the mixer.
@@ -194,6 +199,14 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         decoderHeader = -1;
     }
 
+    // A connection made to null buffers at least its minimum; a recorded
+    // stream of a server without a buffer time gets that minimum too.
+    double effectiveBufferTime() const {
+        if (mode == kPlayServer)
+            return requestedBufferMs > 0 ? requestedBufferMs : minNullBufferMs;
+        return std::max(requestedBufferMs, minNullBufferMs);
+    }
+
     void checkFull() {
         if (!buffering)
             return;
@@ -201,6 +214,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             buffering = false;
             fullAt = now;
         }
+    }
+
+    // What is buffered goes; the clock stands until the next message, whose
+    // time it takes.
+    void restartServerPlay() {
+        const double at = timeMs();
+        resetBuffer();
+        baseMs = at;
+        rebaseClock = true;
+        resumeHorizon = -1;
     }
 
     void markEnded() {
@@ -242,8 +265,20 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         } else if ((tag.type & 0x1f) != 18) {
             return;
         }
-        if (kind != 2)
+        if (kind != 2 && resumeHorizon >= 0) {
+            if (double(tag.timestamp) <= resumeHorizon)
+                return;
+            resumeHorizon = -1;
+        }
+        if (kind != 2) {
+            if (rebaseClock) {
+                baseMs = tag.timestamp;
+                framesPlayed = 0;
+                wallStart = -1;
+                rebaseClock = false;
+            }
             latestMs = std::max(latestMs, double(tag.timestamp));
+        }
         bytesOf[kind] += double(tag.data.size());
         lists[kind].push_back(std::move(tag));
         checkFull();
@@ -668,8 +703,9 @@ void NetStreamEngine::play(int32_t id, int kind) {
         s->playing = true;
         s->paused = false;
         s->audioSeen = false;
-        s->bufferTimeMs = std::max(s->requestedBufferMs, s->minNullBufferMs);
+        s->bufferTimeMs = s->effectiveBufferTime();
         s->bytesOf[0] = s->bytesOf[1] = s->bytesOf[2] = 0;
+        s->rebaseClock = kind == kPlayServer;
     }
     if (kind == kPlayAppend) {
         // Appended bytes start at time 0; a zero-length audio tag marks it.
@@ -695,8 +731,34 @@ void NetStreamEngine::feed(int32_t id, const uint8_t* data, size_t length, doubl
     s->file.insert(s->file.end(), data, data + std::min(room, length));
 }
 
+void NetStreamEngine::pushMessage(int32_t id, int type, uint32_t timestamp, const uint8_t* data, size_t length) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayServer || !s->playing)
+        return;
+    FlvTag tag;
+    tag.type = uint8_t(type);
+    tag.timestamp = timestamp;
+    tag.data.assign(data, data + length);
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->accept(std::move(tag));
+}
+
+void NetStreamEngine::restartAt(int32_t id) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayServer)
+        return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->restartServerPlay();
+}
+
 void NetStreamEngine::end(int32_t id, bool failed) {
     Stream* s = find(id);
+    if (s && s->mode == kPlayServer) {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->markEnded();
+        s->checkFull();
+        return;
+    }
     if (!s || s->mode != kPlayFile || s->downloadEnded)
         return;
     s->downloadEnded = true;
@@ -834,8 +896,16 @@ void NetStreamEngine::pause(int32_t id, int how, std::vector<NetStreamReport>& n
         if (want != s->paused) {
             s->paused = want;
             s->updateWallClock();
+            // A server stops sending while paused and sends again from
+            // the last buffered time on resuming: what it sends again of
+            // that is dropped.
+            if (s->mode == kPlayServer && !want)
+                s->resumeHorizon = s->latestMs;
         }
     }
+    // A server tells of its pause itself.
+    if (s->mode == kPlayServer)
+        return;
     if (s->swfVersion >= 12 || s->mode == kPlayAppend)
         now.push_back(s->paused ? status("NetStream.Pause.Notify", "status", "Pausing")
                                 : status("NetStream.Unpause.Notify", "status", "Unpausing"));
@@ -856,8 +926,7 @@ void NetStreamEngine::setBufferTime(int32_t id, double ms) {
         return;
     std::lock_guard<std::mutex> hold(s->lock);
     s->requestedBufferMs = std::max(0.0, ms);
-    // A connection made to null buffers at least its minimum.
-    s->bufferTimeMs = std::max(s->requestedBufferMs, s->minNullBufferMs);
+    s->bufferTimeMs = s->effectiveBufferTime();
 }
 
 void NetStreamEngine::setBufferTimeMax(int32_t id, double ms) {
@@ -972,6 +1041,7 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     f.bytesTotal = s->mode == kPlayFile ? std::max(s->bytesTotal, double(s->file.size())) : 0;
     f.decodedFrames = s->decodedFrames;
     f.droppedFrames = s->droppedFrames;
+    f.latestMs = std::max(s->latestMs, f.timeMs);
     f.audioCodec = s->audioCodec;
     f.videoCodec = s->videoCodec;
     f.audioBytes = s->bytesOf[0];

@@ -75,9 +75,70 @@ public class NetStream extends EventDispatcher {
         m_connection = connection;
         m_swfVersion = nsRunningSwfVersion();
         m_local = connection.isLocal();
-        if (m_local) m_engine = engineOpen(m_swfVersion);
-        else m_uri = connection.uri;
+        m_engine = engineOpen(m_swfVersion);
         connection.addStream(this);
+        if (!m_local) {
+            m_uri = connection.uri;
+            connection.sendCommand(0, "createStream", new Responder(streamCreated, null), [], false);
+        }
+    }
+
+    // ---- a server's stream ------------------------------------------------
+    private var m_streamId:int = 0;
+    private var m_pendingPlay:Array = null;
+    private var m_serverPaused:Boolean = false;
+
+    private function streamCreated(id:*):void {
+        m_streamId = int(id);
+        if (m_streamId <= 0 || !m_valid) return;
+        m_connection.bindStream(this, m_streamId);
+        if (m_pendingPlay != null) {
+            var play:Array = m_pendingPlay;
+            m_pendingPlay = null;
+            streamCommand("play", play);
+        }
+    }
+
+    private function streamCommand(name:String, args:Array):void {
+        if (m_streamId == 0) {
+            if (name == "play") m_pendingPlay = args;
+            return;
+        }
+        m_connection.sendCommand(m_streamId, name, null, args, true);
+    }
+
+    // A message of the server for this stream.
+    player_internal function serverMessage(type:int, timestamp:Number, payload:ByteArray):void {
+        if (type == 8 || type == 9 || type == 18) {
+            if (m_playing) enginePush(type, timestamp, payload);
+            return;
+        }
+        if (type != 20 && type != 17) return;
+        var v:Array = m_connection.decodeValues(type, payload);
+        if (v == null || v.length < 4 || v[0] != "onStatus" || !(v[3] is Object) || v[3] == null) return;
+        var info:Object = v[3];
+        var code:String = String(info.code);
+        // The server plays on from a new point: what is buffered goes.
+        if (code == "NetStream.Seek.Notify") engineRestart();
+        else if (code == "NetStream.Play.Stop") engineEnd(false);
+        if (code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed") {
+            m_resourceName = null;
+            clearInfo();
+        }
+        dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+    }
+
+    private function playFromServer(args:Array):void {
+        m_playing = true;
+        m_serverPaused = false;
+        m_resourceName = String(args[0]);
+        engineBufferTime(m_bufferTime * 1000);
+        enginePlay(3);
+        startTicking();
+        var command:Array = [args[0]];
+        for (var i:int = 1; i < args.length && i < 3; i++) command.push(Number(args[i]) * 1000);
+        if (args.length > 3) command.push(args[3]);
+        streamCommand("play", command);
     }
 
     private native function engineOpen(swfVersion:int):Boolean;
@@ -85,6 +146,8 @@ public class NetStream extends EventDispatcher {
     private native function enginePlay(kind:int):void;
     private native function engineFeed(bytes:ByteArray, bytesTotal:Number):void;
     private native function engineEnd(failed:Boolean):void;
+    private native function enginePush(type:int, timestamp:Number, payload:ByteArray):void;
+    private native function engineRestart():void;
     private native function engineAppend(bytes:ByteArray):Boolean;
     private native function engineAppendAction(action:int):void;
     private native function engineSeek(ms:Number, into:ByteArray):Array;
@@ -121,7 +184,12 @@ public class NetStream extends EventDispatcher {
         var first:* = args[0];
         var name:String = String(first);
         valid();
-        if (!m_local) return;
+        if (!m_local) {
+            m_generation++;
+            clearInfo();
+            playFromServer(args);
+            return;
+        }
         if (m_swfVersion < 10 || first is String) {
             if (name.substr(0, 11).toLowerCase() == "asfunction:") PlayerGlue.throwError(SecurityError, 2157, name);
         }
@@ -246,6 +314,7 @@ public class NetStream extends EventDispatcher {
         if (!m_engine || !m_playing) return;
         var into:ByteArray = new ByteArray();
         raise(engineSeek(offset * 1000, into), into);
+        if (!m_local && offset >= 0) streamCommand("seek", [offset * 1000]);
     }
 
     public function pause():void { pauseAs(1); }
@@ -257,6 +326,13 @@ public class NetStream extends EventDispatcher {
         if (!m_engine || !m_playing) return;
         var into:ByteArray = new ByteArray();
         raise(enginePause(how, into), into);
+        if (!m_local) {
+            // The server stops and goes on from what is buffered.
+            var wanted:Boolean = how < 0 ? !m_serverPaused : how == 1;
+            if (wanted == m_serverPaused) return;
+            m_serverPaused = wanted;
+            streamCommand("pause", [m_serverPaused, engineFigures()[19]]);
+        }
     }
 
     public function close():void {
@@ -264,8 +340,10 @@ public class NetStream extends EventDispatcher {
         m_generation++;
         stopDownload();
         stopTicking();
+        if (!m_local && m_playing) streamCommand("closeStream", []);
         m_playing = false;
         m_appendMode = false;
+        m_pendingPlay = null;
         if (m_engine) engineClose();
     }
 
@@ -298,7 +376,7 @@ public class NetStream extends EventDispatcher {
 
     public function get bufferTime():Number {
         valid();
-        return m_engine ? figure(1) / 1000 : m_bufferTime;
+        return m_engine && m_local ? figure(1) / 1000 : m_bufferTime;
     }
     public function set bufferTime(value:Number):void {
         valid();

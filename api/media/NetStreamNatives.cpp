@@ -105,6 +105,17 @@ void NetStreamObject::engineEnd(bool failed) {
         s->end(id_, failed);
 }
 
+void NetStreamObject::enginePush(int32_t type, double timestamp, ScriptObject* payload) {
+    ByteArray* b = bytesOf(payload);
+    if (NetStreamService* s = netStreamService(); s && id_ && b && timestamp >= 0 && timestamp < 4294967296.0)
+        s->pushMessage(id_, type, uint32_t(timestamp), b->getArray(), b->getLength());
+}
+
+void NetStreamObject::engineRestart() {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->restartAt(id_);
+}
+
 bool NetStreamObject::engineAppend(ScriptObject* bytes) {
     ByteArray* b = bytesOf(bytes);
     NetStreamService* s = netStreamService();
@@ -172,7 +183,7 @@ ScriptObject* NetStreamObject::engineFigures() {
                              f.decodedFrames, f.currentFps, double(f.audioCodec), double(f.videoCodec),
                              f.audioBufferMs, f.videoBufferMs, f.dataBufferMs, f.audioBufferBytes,
                              f.videoBufferBytes, f.dataBufferBytes, f.audioBytes, f.videoBytes, f.dataBytes,
-                             f.droppedFrames};
+                             f.droppedFrames, f.latestMs};
     ScriptObject* list = toplevel()->newArray(0);
     uint32_t i = 0;
     for (double v : values)

@@ -38,6 +38,8 @@ public:
     // Takes all of the bytes' content; the caller empties them.
     void engineFeed(skarvel::ScriptObject* bytes, double bytesTotal);
     void engineEnd(bool failed);
+    void enginePush(int32_t type, double timestamp, skarvel::ScriptObject* payload);
+    void engineRestart();
     bool engineAppend(skarvel::ScriptObject* bytes);
     void engineAppendAction(int32_t action);
     skarvel::ScriptObject* engineSeek(double ms, skarvel::ScriptObject* into);
@@ -52,7 +54,8 @@ public:
     skarvel::ScriptObject* engineTick(double nowMs, skarvel::ScriptObject* into);
     // [time, bufferTime, bufferLength, bytesLoaded, bytesTotal, decodedFrames,
     //  currentFPS, audioCodec, videoCodec, audio/video/data buffer ms,
-    //  audio/video/data buffer bytes, audio/video/data bytes, droppedFrames]
+    //  audio/video/data buffer bytes, audio/video/data bytes, droppedFrames,
+    //  the time of the latest message buffered]
     skarvel::ScriptObject* engineFigures();
 
 private:

@@ -51,11 +51,14 @@ struct NetStreamFigures {
     double audioBufferBytes = 0, videoBufferBytes = 0, dataBufferBytes = 0;
     double audioBytes = 0, videoBytes = 0, dataBytes = 0;
     double droppedFrames = 0;
+    // The time of the latest sound or picture buffered (the stream time
+    // when none is).
+    double latestMs = 0;
 };
 
 class NetStreamService {
 public:
-    enum PlayKind { kPlayFile = 1, kPlayAppend = 2 };
+    enum PlayKind { kPlayFile = 1, kPlayAppend = 2, kPlayServer = 3 };
     enum AppendAction { kResetBegin = 1, kResetSeek = 2, kEndSequence = 3 };
 
     virtual ~NetStreamService() = default;
@@ -67,7 +70,13 @@ public:
     // Bytes of the download, in order; end() when it is over (failed: it
     // never delivered, as an HTTP error or a refused connection).
     virtual void feed(int32_t id, const uint8_t* data, size_t length, double bytesTotal) = 0;
+    // For a server play, end() tells that the server has sent all.
     virtual void end(int32_t id, bool failed) = 0;
+    // A message of a server play (audio 8, video 9, data 18).
+    virtual void pushMessage(int32_t id, int type, uint32_t timestamp, const uint8_t* data, size_t length) = 0;
+    // A server play starts again (a seek, a resume): what is buffered goes,
+    // and the clock takes the time of the next message.
+    virtual void restartAt(int32_t id) = 0;
     // False when the appended bytes are refused (the stream is not in
     // append mode, or the data was not recognised: appends are ignored
     // until a reset).

@@ -35,7 +35,8 @@ def make_media(media):
         ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=4", "-f", "lavfi", "-i", "sine=f=660:d=4",
                "-f", "lavfi", "-i", "testsrc=s=160x120:r=15:d=4",
                "-filter_complex", "[0][1]amerge=inputs=2,volume=4[a]", "-map", "[a]", "-map", "2",
-               "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-c:v", "flv", "-g", "15", clip)
+               "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-c:v", "flv", "-g", "15",
+               "-flvflags", "add_keyframe_index", clip)
     tone = os.path.join(media, "tone.flv")
     if not os.path.exists(tone):
         # Ten seconds of sound only, its pitch rising, for seeking.
@@ -78,11 +79,28 @@ def metadata_lines(clip):
     ]
 
 
+RTMP_MODULE = "/usr/lib/nginx/modules/ngx_rtmp_module.so"
+
+
 def start_nginx(out, media):
     port = free_port()
+    rtmp_port = free_port()
     conf = os.path.join(out, "nginx.conf")
+    # The RTMP module, when installed, serves the media as video on demand.
+    rtmp = ""
+    if os.path.exists(RTMP_MODULE):
+        rtmp = f"""rtmp {{
+    server {{
+        listen 127.0.0.1:{rtmp_port};
+        chunk_size 4096;
+        application vod {{
+            play {media};
+        }}
+    }}
+}}
+"""
     with open(conf, "w") as f:
-        f.write(f"""daemon off;
+        f.write(("load_module %s;\n" % RTMP_MODULE if rtmp else "") + rtmp + f"""daemon off;
 master_process off;
 worker_processes 1;
 error_log {out}/nginx-error.log info;
@@ -106,7 +124,7 @@ http {{
     for _ in range(200):
         try:
             socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-            return proc, port
+            return proc, port, rtmp_port
         except OSError:
             if proc.poll() is not None:
                 break
@@ -130,12 +148,14 @@ def main():
     wav = os.path.join(out, "mix.wav")
     if checker != "none":
         options = options + ["--audio", "wav:" + wav]
-    proc, port = start_nginx(out, media)
+    proc, port, rtmp_port = start_nginx(out, media)
     try:
         copy = os.path.join(media, os.path.basename(movie))
         shutil.copyfile(movie, copy)
         with open(os.path.join(media, "http-port.txt"), "w") as f:
             f.write(str(port))
+        with open(os.path.join(media, "rtmp-port.txt"), "w") as f:
+            f.write(str(rtmp_port))
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
         run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=120, env=env)
     finally:

@@ -1,7 +1,8 @@
 # Movies of this family play media over HTTP from nginx on a free loopback
 # port, run through run_netstream_movie.py, which makes the media with ffmpeg
 # and compares the trace with <Name>.trace (so the plain movie runner leaves
-# them alone). Movies named in netstream_wav_movies also have their mix
+# them alone). A movie whose first line is "// clock: real" runs on the real
+# clock. Movies named in netstream_wav_movies also have their mix
 # compared with ffmpeg's decode of the sound they played.
 add_executable(netstream_check_wav ${CMAKE_CURRENT_LIST_DIR}/check_stream_wav.cpp)
 target_link_libraries(netstream_check_wav PRIVATE qel_options)
@@ -16,10 +17,13 @@ foreach(src IN LISTS netstream_movies)
   endif()
   set(id content_netstream_${name})
   set(version 13)
+  set(clock virtual)
   file(STRINGS ${src} head LIMIT_COUNT 4)
   foreach(line IN LISTS head)
     if(line MATCHES "^// swf-version: ([0-9]+)")
       set(version ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^// clock: real")
+      set(clock real) # a server streams at its own pace
     endif()
   endforeach()
   qel_abc_block(NAME ${id}
@@ -38,6 +42,6 @@ foreach(src IN LISTS netstream_movies)
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/${name}.swf
                    ${CMAKE_CURRENT_LIST_DIR}/${name}.trace
                    ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/${name}.out ${checker}
-                   --seconds 30 --end-on-trace done)
+                   --clock ${clock} --seconds 30 --end-on-trace done)
   set_tests_properties(content.netstream.${name} PROPERTIES TIMEOUT 120)
 endforeach()
