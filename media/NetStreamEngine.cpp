@@ -2,6 +2,7 @@
 
 #include "media/FlvReader.h"
 #include "media/codecs/SoundDecoder.h"
+#include "media/codecs/VideoDecoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -518,24 +519,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
         if (!video)
             return;
-        // The FLV video header byte goes (screen video keeps it); VP6 has
-        // one more, the crop of the coded size.
-        const uint8_t* data = tag.data.data() + 1;
-        size_t length = tag.data.size() - 1;
-        int crop = -1;
-        if (codec == coreplayer::kVideoCodecScreen || codec == coreplayer::kVideoCodecScreen2) {
-            data = tag.data.data();
-            length = tag.data.size();
-        } else if (codec == coreplayer::kVideoCodecVp6 || codec == coreplayer::kVideoCodecVp6Alpha) {
-            crop = data[0];
-            data++;
-            length--;
-        }
-        if (video->decode(data, length) == coreplayer::VideoDecodeResult::kDecoded) {
-            if (crop > 0) {
-                const coreplayer::VideoPicture& p = video->picture();
-                video->setDisplaySize(std::max(1, p.width - (crop >> 4)), std::max(1, p.height - (crop & 15)));
-            }
+        if (coreplayer::decodeFlvVideoMessage(*video, tag.data.data(), tag.data.size()) ==
+            coreplayer::VideoDecodeResult::kDecoded) {
             decodedFrames++;
             feed->present(video->picture());
         }

@@ -1,5 +1,8 @@
 #include "player/VideoService.h"
 
+#include "player/VideoDisplay.h"
+#include "player/movie/SObject.h"
+
 #include <algorithm>
 
 namespace coreplayer {
@@ -9,7 +12,10 @@ VideoDecoderFactory* gFactory = nullptr;
 }
 
 VideoDecoderFactory* videoDecoderFactory() { return gFactory; }
-void setVideoDecoderFactory(VideoDecoderFactory* factory) { gFactory = factory; }
+void setVideoDecoderFactory(VideoDecoderFactory* factory) {
+    gFactory = factory;
+    installVideoDrawer();
+}
 
 const char* videoDecodeResultName(VideoDecodeResult r) {
     switch (r) {
@@ -35,6 +41,7 @@ void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int
         std::copy_n(argb + size_t(y) * size_t(rowWords), width, picture_.pixels.data() + size_t(y) * size_t(width));
     ++serial_;
     ++frames_;
+    touchViewers();
 }
 
 void VideoFeed::present(const VideoPicture& picture) {
@@ -45,6 +52,17 @@ void VideoFeed::clear() {
     picture_.width = picture_.height = 0;
     picture_.pixels.clear();
     ++serial_;
+    touchViewers();
+}
+
+void VideoFeed::addViewer(SObject* node) {
+    if (node && std::find(viewers_.begin(), viewers_.end(), node) == viewers_.end()) viewers_.push_back(node);
+}
+
+void VideoFeed::removeViewer(SObject* node) { viewers_.erase(std::remove(viewers_.begin(), viewers_.end(), node), viewers_.end()); }
+
+void VideoFeed::touchViewers() {
+    for (SObject* node : viewers_) node->markChanged(SObject::kChangeGeneral);
 }
 
 } // namespace coreplayer

@@ -13,6 +13,8 @@
 
 namespace coreplayer {
 
+class SObject;
+
 // FLV and SWF video codec ids.
 enum VideoCodecId : int32_t {
     kVideoCodecRgb = 0, // uncompressed frames of a camera
@@ -71,6 +73,9 @@ public:
     // Crop of the coded picture to this size (VP6 streams carry it in their
     // adjustment byte); 0 keeps the coded size.
     virtual void setDisplaySize(int32_t /*width*/, int32_t /*height*/) {}
+    // Pixels to crop from the right and the bottom of the coded picture (the
+    // adjustment byte of VP6 stream messages); -1 each: none known.
+    virtual void setAdjustment(int32_t /*right*/, int32_t /*bottom*/) {}
 };
 
 class VideoDecoderFactory {
@@ -101,7 +106,16 @@ public:
     // Pictures presented since the feed was made.
     uint32_t framesPresented() const { return frames_; }
 
+    // The display objects that show the feed: each present and clear marks
+    // them changed so that they are drawn again. The video display adds and
+    // removes its nodes; a source never needs to.
+    void addViewer(SObject* node);
+    void removeViewer(SObject* node);
+
 private:
+    void touchViewers();
+
+    std::vector<SObject*> viewers_;
     VideoPicture picture_;
     uint64_t serial_ = 0;
     uint32_t frames_ = 0;

@@ -15,3 +15,4 @@
 #include "api/media/NetConnectionNatives.h" // NetConnection
 #include "api/media/SharedObjectNatives.h" // SharedObject
 #include "api/media/NetStreamNatives.h" // NetStream
+#include "api/media/VideoNatives.h" // Video

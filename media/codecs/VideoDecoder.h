@@ -10,6 +10,10 @@
 
 namespace coreplayer {
 
+// Pictures of more pixels than this are refused (kTooLarge) whatever their
+// sides: 16 megapixels, four times a 2048 x 2048 picture.
+constexpr int64_t kMaxVideoPixels = 4096 * 4096;
+
 // A decoder for the codec id, or null for codecs without one (7 and others).
 std::unique_ptr<VideoFrameDecoder> createVideoFrameDecoder(int32_t codecId);
 

@@ -90,6 +90,12 @@ struct SObjectBitmapState {
     virtual ~SObjectBitmapState() = default;
 };
 
+// What a video object shows (its decoder or picture source); the video
+// display owns the type, released with the node.
+struct SObjectVideoState {
+    virtual ~SObjectVideoState() = default;
+};
+
 // The 3D transform of a display object: a 4x4 matrix for row vectors whose
 // translation is in twips, and the rotations (degrees) and scales the 3D
 // properties read, cached from a decomposition while cacheValid is set.
@@ -239,6 +245,7 @@ public:
     void* scriptObject = nullptr;    // bound script object (none until the script side binds one)
     std::unique_ptr<SObjectTextState> textState; // text fields: created on first use
     std::unique_ptr<SObjectBitmapState> bitmapState; // Bitmap objects: set by the bitmap glue
+    std::unique_ptr<SObjectVideoState> videoState; // video objects: set by the video display
     // Called by the destructor of a node that has a script object, waits
     // for one (kConstructionPending) or is watched (kScriptWatched), before
     // anything else goes; set by the script side.

@@ -30,6 +30,7 @@
 #include "platform/host/OrientationControllers.h"
 #include "platform/ios/PlatformTrace.h"
 #include "media/codecs/SoundMix.h"
+#include "media/codecs/VideoDecoder.h"
 #include "platform/qel/app/AudioOutput.h"
 #include "platform/qel/app/CTAppController.h"
 #include "platform/qel/app/CTGlobals.h"
@@ -326,6 +327,8 @@ int runHost(const qelhost::HostOptions& options) {
         }
         player.setSoundMixer(&mixer);
         coreplayer::setSoundService(&mixer);
+        // Timeline video characters decode through the codec library.
+        coreplayer::setVideoDecoderFactory(&coreplayer::softwareVideoDecoders());
         struct MixerRelease {
             CTPlayer& player;
             ~MixerRelease() {

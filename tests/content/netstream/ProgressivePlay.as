@@ -2,6 +2,7 @@ package {
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.NetStatusEvent;
+import tevix.media.Video;
 import tevix.net.NetConnection;
 import tevix.net.NetStream;
 import tevix.net.URLLoader;
@@ -24,6 +25,9 @@ public class ProgressivePlay extends Sprite {
     var nc:NetConnection = new NetConnection();
     nc.connect(null);
     ns = new NetStream(nc);
+    var video:Video = new Video(160, 120);
+    addChild(video);
+    video.attachNetStream(ns);
     trace("bufferTime before play " + ns.bufferTime);
     ns.bufferTime = 3;
     trace("bufferTime 3 on a local connection " + ns.bufferTime);
@@ -42,7 +46,9 @@ public class ProgressivePlay extends Sprite {
         trace("  buffered at least 3 s " + (ns.bufferLength >= 3) + ", sound started at most just now " + (ns.time < 0.25) + ", loaded all " +
               (ns.bytesLoaded == ns.bytesTotal && ns.bytesTotal > 0));
       if (e.info.code == "NetStream.Play.Stop")
-        trace("  time at the end near the duration " + (Math.abs(ns.time - 4) < 0.2) + ", audio codec " + ns.audioCodec);
+        trace("  time at the end near the duration " + (Math.abs(ns.time - 4) < 0.2) + ", audio codec " + ns.audioCodec +
+              ", video codec " + ns.videoCodec + ", pictures " + video.videoWidth + "x" + video.videoHeight +
+              ", all 60 frames decoded " + (ns.decodedFrames == 60));
       if (e.info.code == "NetStream.Buffer.Empty") {
         ns.close();
         trace("closed: time " + ns.time + ", bytes " + ns.bytesLoaded);

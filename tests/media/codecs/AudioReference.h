@@ -38,8 +38,9 @@ inline std::vector<int16_t> readS16(const std::string& path) {
     return s;
 }
 
-// The payloads of an FLV file's audio tags, each without its audio header byte.
-inline std::vector<std::vector<uint8_t>> flvAudioPayloads(const std::vector<uint8_t>& flv) {
+// The payloads of an FLV file's tags of one type (8 audio, 9 video), each
+// from byte `skip` of the tag's data on.
+inline std::vector<std::vector<uint8_t>> flvTagPayloads(const std::vector<uint8_t>& flv, int tagType, size_t skip) {
     std::vector<std::vector<uint8_t>> out;
     if (flv.size() < 13 || flv[0] != 'F') return out;
     size_t at = (size_t(flv[5]) << 24 | flv[6] << 16 | flv[7] << 8 | flv[8]) + 4;
@@ -47,10 +48,15 @@ inline std::vector<std::vector<uint8_t>> flvAudioPayloads(const std::vector<uint
         const int type = flv[at] & 0x1f;
         const size_t size = size_t(flv[at + 1]) << 16 | flv[at + 2] << 8 | flv[at + 3];
         if (at + 11 + size > flv.size()) break;
-        if (type == 8 && size > 1) out.emplace_back(flv.begin() + long(at + 12), flv.begin() + long(at + 11 + size));
+        if (type == tagType && size > skip) out.emplace_back(flv.begin() + long(at + 11 + skip), flv.begin() + long(at + 11 + size));
         at += 11 + size + 4;
     }
     return out;
+}
+
+// The payloads of an FLV file's audio tags, each without its audio header byte.
+inline std::vector<std::vector<uint8_t>> flvAudioPayloads(const std::vector<uint8_t>& flv) {
+    return flvTagPayloads(flv, 8, 1);
 }
 
 struct Match {

@@ -1,0 +1,129 @@
+#include "api/media/VideoNatives.h"
+
+#include "player/PlayerAvmCore.h"
+#include "player/VideoDisplay.h"
+#include "player/movie/CharacterDef.h"
+#include "render/bitmap/BitmapDataImpl.h"
+
+#include "vm/Toplevel.h"
+
+#include <algorithm>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+namespace {
+
+SObject* makeVideoNode(PlayerAvmCore&, DisplayObjectObject*) {
+    auto* node = new SObject();
+    node->flags |= SObject::kVisible;
+    node->characterKind = SObject::kVideo;
+    installVideoDrawer();
+    videoStateOf(*node);
+    return node;
+}
+
+// The flags byte of a video: bit 0 smoothing, bits 1-3 deblocking.
+uint8_t& videoFlags(SObject& node) { return videoStateOf(node).flags; }
+
+} // namespace
+
+VideoClass::VideoClass(VTable* cvtable) : ClassClosure(cvtable) {
+    createInstanceProc = createInstanceOf<VideoObject>;
+    createDefaultPrototype();
+    registerScriptNodeMaker("tevix.media.Video", makeVideoNode);
+}
+
+VideoObject::VideoObject(VTable* ivtable, ScriptObject* delegate) : DisplayObjectObject(ivtable, delegate) {}
+
+void VideoObject::ctor(int32_t width, int32_t height) {
+    const int32_t version = static_cast<PlayerAvmCore*>(core())->settings().swfVersion;
+    if (width < 0 || height < 0 || !isBitmapSizeAllowed(version, width, height)) toplevel()->throwRangeError(2006);
+    SObject* n = node();
+    if (!n) return;
+    installVideoDrawer();
+    VideoNodeState& s = videoStateOf(*n);
+    const CharacterDef* c = n->character;
+    const bool timeline = c && c->kind == kCharVideo;
+    if (width != 0 && height != 0) {
+        s.width = width;
+        s.height = height;
+    } else if (timeline) {
+        s.width = c->bounds.xmax / 20;
+        s.height = c->bounds.ymax / 20;
+    } else {
+        if (s.width == 0) s.width = 320;
+        if (s.height == 0) s.height = 240;
+    }
+    if (!timeline) {
+        // A made node's bounds are its size (a timeline's are its character's).
+        const SRECT r{0, s.width * 20, 0, s.height * 20};
+        n->shapeBounds = r;
+        n->edgeBounds = r;
+    }
+    n->markChanged(SObject::kChangeGeneral);
+}
+
+int32_t VideoObject::get_deblocking() {
+    SObject* n = node();
+    return n ? (videoFlags(*n) >> 1) & 7 : 0;
+}
+
+void VideoObject::set_deblocking(int32_t value) {
+    SObject* n = node();
+    if (!n) return;
+    uint8_t& f = videoFlags(*n);
+    f = uint8_t((f & ~0x0E) | (std::clamp(value, 0, 7) << 1));
+    if (VideoNodeState* s = &videoStateOf(*n); s->decoder) s->decoder->setDeblocking(std::clamp(value, 0, 7));
+}
+
+bool VideoObject::get_smoothing() {
+    SObject* n = node();
+    return n && (videoFlags(*n) & 1);
+}
+
+void VideoObject::set_smoothing(bool value) {
+    SObject* n = node();
+    if (!n) return;
+    uint8_t& f = videoFlags(*n);
+    const uint8_t before = f;
+    f = uint8_t(value ? f | 1 : f & ~1);
+    if (f != before) n->markChanged(SObject::kChangeGeneral);
+}
+
+int32_t VideoObject::get_videoWidth() {
+    SObject* n = node();
+    const VideoPicture* p = n ? currentVideoPicture(*n) : nullptr;
+    return p ? p->width : 0;
+}
+
+int32_t VideoObject::get_videoHeight() {
+    SObject* n = node();
+    const VideoPicture* p = n ? currentVideoPicture(*n) : nullptr;
+    return p ? p->height : 0;
+}
+
+void VideoObject::clear() {
+    SObject* n = node();
+    if (!n) return;
+    VideoNodeState& s = videoStateOf(*n);
+    s.cleared = true;
+    s.clearedSerial = s.feed ? s.feed->serial() : 0;
+    n->markChanged(SObject::kChangeGeneral);
+}
+
+void VideoObject::attachSource(Atom source) {
+    SObject* n = node();
+    if (!n) return;
+    ScriptObject* o = AvmCore::atomToScriptObject(source);
+    VideoFeedSource* feedSource = o ? dynamic_cast<VideoFeedSource*>(o) : nullptr;
+    // A source that cannot feed pictures leaves the current one attached.
+    if (o && !feedSource) return;
+    attachVideoFeed(*n, feedSource ? feedSource->videoFeed() : nullptr);
+}
+
+void VideoObject::attachNetStream(Atom stream) { attachSource(stream); }
+void VideoObject::attachCamera(Atom camera) { attachSource(camera); }
+
+} // namespace coreplayer

@@ -1,0 +1,95 @@
+// Decodes damaged video frames with every video decoder: no crash, hang or
+// unbounded memory, and a decoded picture has as many pixels as its sides
+// say. The first byte picks the decoder; the input is cut into frames. Most
+// Sorenson frames get a valid picture header (small custom sizes, any type)
+// so that the macroblock layer sees the damage; screen video frames get a
+// packet header of a small picture.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "media/codecs/VideoDecoder.h"
+#include "media/codecs/YuvToRgb.h"
+
+using namespace coreplayer;
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+void putBits(std::vector<uint8_t>& out, size_t& pos, uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i, ++pos) {
+        if ((pos >> 3) >= out.size()) out.push_back(0);
+        if ((v >> i) & 1) out[pos >> 3] |= uint8_t(0x80 >> (pos & 7));
+    }
+}
+
+std::vector<uint8_t> sorensonFrame(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> out;
+    if (size < 3) return out;
+    size_t pos = 0;
+    putBits(out, pos, 1, 17);
+    putBits(out, pos, data[0] & 1, 5);
+    putBits(out, pos, 0, 8);
+    putBits(out, pos, 0, 3);
+    putBits(out, pos, (data[1] & 63) + 1, 8);
+    putBits(out, pos, (data[2] & 63) + 1, 8);
+    putBits(out, pos, (data[0] >> 1) & 3, 2);
+    putBits(out, pos, 0, 1);
+    putBits(out, pos, ((data[0] >> 3) & 31) | 1, 5);
+    putBits(out, pos, 0, 1);
+    for (size_t i = 3; i < size; ++i) putBits(out, pos, data[i], 8);
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2 || size > 65536) return 0;
+    static const int32_t kCodecs[] = {kVideoCodecSorenson, kVideoCodecScreen, kVideoCodecScreen2, kVideoCodecVp6};
+    const int32_t codec = kCodecs[data[0] & 3];
+    const bool raw = data[0] & 4;
+    std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(codec);
+    if (!dec) return 0;
+    // Frames are separated by the byte 0xA5.
+    size_t start = 1;
+    for (size_t i = 1; i <= size; ++i) {
+        if (i < size && data[i] != 0xA5) continue;
+        const uint8_t* f = data + start;
+        const size_t n = i - start;
+        start = i + 1;
+        std::vector<uint8_t> frame;
+        if (raw) {
+            frame.assign(f, f + n);
+        } else if (codec == kVideoCodecSorenson) {
+            frame = sorensonFrame(f, n);
+        } else {
+            frame = {uint8_t(0x10 | codec), 0x10, 40, 0x00, 30};
+            if (n > 0) frame[0] = uint8_t((f[0] & 0x30) | codec);
+            frame.insert(frame.end(), f + (n > 0), f + n);
+        }
+        const VideoDecodeResult r = dec->decode(frame.data(), frame.size());
+        const VideoPicture& p = dec->picture();
+        if (r == VideoDecodeResult::kDecoded) check(!p.empty() && p.width <= kMaxVideoSide && p.height <= kMaxVideoSide);
+        check(p.pixels.size() == size_t(p.width > 0 ? p.width : 0) * size_t(p.height > 0 ? p.height : 0) || p.empty());
+        (void)dec->isKeyFrame(frame.data(), frame.size());
+        (void)decodeFlvVideoMessage(*dec, frame.data(), frame.size());
+    }
+    // The colour conversion of arbitrary planes stays within its picture.
+    if (size >= 64) {
+        const int32_t w = 1 + data[1] % 7, h = 1 + data[2] % 7;
+        std::vector<uint8_t> planes(data + 3, data + size);
+        planes.resize(size_t(w * h) * 3 + 64, 0x80);
+        YuvPlanes yuv{planes.data(), planes.data() + w * h, planes.data() + w * h + 16, (data[3] & 1) ? planes.data() + 2 * w * h : nullptr,
+                      w, (w + 1) / 2, w};
+        YuvToRgbTable table(data[4] & 3, data[4] & 4);
+        std::vector<uint32_t> out(size_t(w * h));
+        convertYuvPicture(table, yuv, w, h, out.data(), w);
+        uint32_t span[8];
+        convertYuvSpan(table, yuv, w, h, data[5] % 9, data[6] % 9, 1 + data[7] % 8, span);
+    }
+    return 0;
+}

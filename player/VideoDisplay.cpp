@@ -1,0 +1,147 @@
+#include "player/VideoDisplay.h"
+
+#include "player/movie/CharacterDef.h"
+#include "player/movie/RenderNode.h"
+#include "player/movie/RenderPass.h"
+
+#include <vector>
+
+namespace coreplayer {
+
+VideoNodeState::~VideoNodeState() {
+    if (feed) feed->removeViewer(node);
+}
+
+VideoNodeState& videoStateOf(SObject& node) {
+    if (!node.videoState) {
+        auto s = std::make_unique<VideoNodeState>(&node);
+        // A timeline video starts with its character's smoothing and deblocking.
+        if (node.character && node.character->kind == kCharVideo) s->flags = node.character->kindData.video.flags;
+        node.videoState = std::move(s);
+    }
+    return static_cast<VideoNodeState&>(*node.videoState);
+}
+
+void attachVideoFeed(SObject& node, std::shared_ptr<VideoFeed> feed) {
+    VideoNodeState& s = videoStateOf(node);
+    if (s.feed == feed) return;
+    if (s.feed) s.feed->removeViewer(&node);
+    s.feed = std::move(feed);
+    s.cleared = false;
+    if (s.feed) s.feed->addViewer(&node);
+    node.markChanged(SObject::kChangeGeneral);
+}
+
+namespace {
+
+const VideoKindData* videoCharacter(const SObject& node) {
+    const CharacterDef* c = node.character;
+    return c && c->kind == kCharVideo ? &c->kindData.video : nullptr;
+}
+
+bool frameAt(const VideoKindData& v, int32_t n, const uint8_t*& data, size_t& length) {
+    if (n < 0 || n >= v.frameCount || !v.frames || !v.frames[n] || v.frameLengths[n] <= 0) return false;
+    data = v.frames[n];
+    length = size_t(v.frameLengths[n]);
+    return true;
+}
+
+// Brings the decoder to frame `target` of the character: forward from the
+// frame it holds, or from the last key frame at or before the target when
+// that is nearer or the target lies behind.
+void decodeCharacterFrame(VideoNodeState& s, const VideoKindData& v, int32_t target) {
+    if (s.noDecoder || target == s.decodedFrame) return;
+    if (!s.decoder) {
+        VideoDecoderFactory* factory = videoDecoderFactory();
+        // Timeline characters know Sorenson, VP6 and the first screen video
+        // only; the second version and H.264 come in streams alone.
+        const bool known = v.codec == kVideoCodecSorenson || v.codec == kVideoCodecScreen ||
+                           v.codec == kVideoCodecVp6 || v.codec == kVideoCodecVp6Alpha;
+        s.decoder = factory && known ? factory->create(v.codec) : nullptr;
+        if (!s.decoder) {
+            s.noDecoder = true;
+            s.lastError = "no decoder for video codec " + std::to_string(v.codec);
+            return;
+        }
+        s.decoder->setDeblocking((v.flags >> 1) & 7);
+        s.decodedFrame = -1;
+    }
+    int32_t start = s.decodedFrame < target ? s.decodedFrame + 1 : 0;
+    for (int32_t k = target; k >= start; --k) {
+        const uint8_t* data;
+        size_t length;
+        if (frameAt(v, k, data, length) && s.decoder->isKeyFrame(data, length)) {
+            start = k;
+            break;
+        }
+    }
+    for (int32_t k = start; k <= target; ++k) {
+        const uint8_t* data;
+        size_t length;
+        if (!frameAt(v, k, data, length)) continue;
+        if (s.decoder->decode(data, length) != VideoDecodeResult::kDecoded) s.lastError = s.decoder->lastError();
+    }
+    s.decodedFrame = target;
+}
+
+class VideoDrawer final : public RenderNodeDrawer {
+public:
+    void draw(SObject& node, RenderNodeContext& ctx) override {
+        const VideoPicture* picture = currentVideoPicture(node);
+        if (!picture || picture->empty() || !ctx.paint) return;
+        SRECT box;
+        bounds(node, box);
+        if (SRECT::isEmpty(box)) return;
+        auto words = std::make_unique<std::vector<uint32_t>>(picture->pixels);
+        SurfacePixels pixels{words->data(), picture->width, picture->height, picture->width * 4};
+        ctx.paint->keep(std::move(words));
+        // The picture fills the object's box whatever its coded size.
+        const int64_t sx = int64_t(box.xmax - box.xmin) * MATRIX::kFixedOne / picture->width;
+        const int64_t sy = int64_t(box.ymax - box.ymin) * MATRIX::kFixedOne / picture->height;
+        const MATRIX toObject{int32_t(sx), 0, 0, int32_t(sy), box.xmin, box.ymin, 0};
+        const VideoNodeState* s = static_cast<const VideoNodeState*>(node.videoState.get());
+        ctx.addPicture(pixels, toObject, s && (s->flags & 1));
+    }
+
+    void bounds(const SObject& node, SRECT& out) override {
+        const VideoNodeState* s = static_cast<const VideoNodeState*>(node.videoState.get());
+        if (s && s->width > 0 && s->height > 0 && !videoCharacter(node)) {
+            out = SRECT{0, s->width * 20, 0, s->height * 20};
+            return;
+        }
+        RenderNodeDrawer::bounds(node, out);
+    }
+
+    uint64_t contentVersion(const SObject& node) override {
+        const VideoNodeState* s = static_cast<const VideoNodeState*>(node.videoState.get());
+        if (!s) return 0;
+        return s->feed ? s->feed->serial() * 2 + (s->cleared ? 1 : 0) : uint64_t(s->decodedFrame + 1);
+    }
+};
+
+} // namespace
+
+const VideoPicture* currentVideoPicture(SObject& node) {
+    VideoNodeState& s = videoStateOf(node);
+    if (s.feed) {
+        if (s.cleared && s.feed->serial() == s.clearedSerial) return nullptr;
+        s.cleared = false;
+        return s.feed->picture().empty() ? nullptr : &s.feed->picture();
+    }
+    if (s.cleared) return nullptr;
+    const VideoKindData* v = videoCharacter(node);
+    if (!v || v->frameCount == 0) return nullptr;
+    decodeCharacterFrame(s, *v, node.aux().ratio % v->frameCount);
+    return s.decoder && !s.decoder->picture().empty() ? &s.decoder->picture() : nullptr;
+}
+
+void installVideoDrawer() {
+    static VideoDrawer drawer;
+    static const bool installed = [] {
+        setRenderDrawer(SObject::kVideo, &drawer);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,42 @@
+#pragma once
+// Video display objects: a timeline's video character shows the frame its
+// ratio names, decoded from the character's VideoFrame tags; a script Video
+// shows the pictures of the feed attached to it. Both draw their current
+// picture scaled to the object's size.
+#include "player/VideoService.h"
+#include "player/movie/SObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace coreplayer {
+
+struct VideoNodeState final : SObjectVideoState {
+    explicit VideoNodeState(SObject* n) : node(n) {}
+    ~VideoNodeState() override;
+
+    SObject* node;
+    std::shared_ptr<VideoFeed> feed;            // the attached source's pictures
+    std::unique_ptr<VideoFrameDecoder> decoder; // a timeline character's
+    int32_t decodedFrame = -1;                  // the character frame the decoder holds
+    bool noDecoder = false;                     // the codec has none: nothing shows
+    bool cleared = false;                       // Video.clear: nothing until the next picture
+    uint64_t clearedSerial = 0;
+    int32_t width = 0, height = 0; // a script Video's size in pixels
+    uint8_t flags = 0;             // bit 0 smoothing, bits 1-3 deblocking
+    std::string lastError;
+};
+
+// The node's state, made on first use.
+VideoNodeState& videoStateOf(SObject& node);
+// Shows the feed's pictures on the node (null: none).
+void attachVideoFeed(SObject& node, std::shared_ptr<VideoFeed> feed);
+// The picture the node shows now, decoding a timeline character's frames up
+// to the one due; null when there is none.
+const VideoPicture* currentVideoPicture(SObject& node);
+
+// Registers the drawer of video nodes with the render pass (once).
+void installVideoDrawer();
+
+} // namespace coreplayer

@@ -1,0 +1,10 @@
+# Timeline video made by ffmpeg's SWF muxer (which takes Sorenson and screen
+# video, not its second version), played by qel and compared frame
+# by frame with ffmpeg's decode (check_frames.py).
+foreach(entry "Sorenson;-c:v;flv1;-q:v;3;-g;5" "Screen;-c:v;flashsv;-g;4")
+  list(GET entry 0 name)
+  list(SUBLIST entry 1 -1 codec)
+  add_test(NAME content.video.Timeline${name}
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_frames.py $<TARGET_FILE:qel>
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/video/Timeline${name} ${codec})
+endforeach()

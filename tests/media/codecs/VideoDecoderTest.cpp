@@ -1,0 +1,321 @@
+// The video decoders against ffmpeg: Sorenson H.263 and screen video streams
+// that ffmpeg encodes decode to ffmpeg's own pictures; bad frames get clean
+// refusals.
+#include "VideoReference.h"
+
+#include "media/codecs/H263Decoder.h"
+#include "media/codecs/ScreenVideoDecoder.h"
+#include "media/codecs/VideoDecoder.h"
+#include "media/codecs/YuvToRgb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <zlib.h>
+
+using namespace coreplayer;
+
+namespace {
+
+struct Stream {
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<uint8_t> reference; // raw frames in ffmpeg's output format
+};
+
+// Encodes ffmpeg's moving test source with the codec and decodes it back to
+// raw frames of pixelFormat.
+Stream encodeTestSource(const std::string& dir, const std::string& codecArgs, int w, int h, int frames,
+                        const std::string& pixelFormat, const std::string& source = "testsrc2") {
+    Stream s;
+    const std::string flv = dir + "/v.flv", raw = dir + "/v.raw";
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    if (!videoref::ffmpeg("-f lavfi -i " + source + "=size=" + size + ":rate=15 -frames:v " + std::to_string(frames) +
+                          " " + codecArgs + " " + flv))
+        return s;
+    if (!videoref::ffmpeg("-i " + flv + " -f rawvideo -pix_fmt " + pixelFormat + " " + raw)) return s;
+    s.messages = videoref::flvVideoMessages(videoref::readFile(flv));
+    s.reference = videoref::readFile(raw);
+    return s;
+}
+
+// The planes of a picture, packed as ffmpeg writes yuv420p.
+std::vector<uint8_t> packPlanes(const YuvPlanes& p, int w, int h) {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < h; ++y) out.insert(out.end(), p.y + y * p.yStride, p.y + y * p.yStride + w);
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    for (const uint8_t* plane : {p.cb, p.cr})
+        for (int y = 0; y < ch; ++y) out.insert(out.end(), plane + y * p.cStride, plane + y * p.cStride + cw);
+    return out;
+}
+
+std::vector<uint8_t> bgraBytes(const VideoPicture& p) {
+    std::vector<uint8_t> out(p.pixels.size() * 4);
+    std::memcpy(out.data(), p.pixels.data(), out.size());
+    return out;
+}
+
+} // namespace
+
+TEST(VideoSorenson, MatchesFfmpegPlanes) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    struct Case {
+        int w, h;
+        const char* args;
+    };
+    // Key and inter pictures, four-vector and half-sample prediction, odd
+    // sizes (custom size codes), quantisers from fine (large levels, long
+    // escapes) to coarse.
+    const Case cases[] = {
+        {320, 240, "-c:v flv1 -g 12 -q:v 4"},
+        {176, 144, "-c:v flv1 -g 30 -q:v 2 -mpv_flags +mv0 -flags +mv4"},
+        {100, 60, "-c:v flv1 -g 8 -qmin 1 -qmax 1"},
+        {352, 288, "-c:v flv1 -g 100 -b:v 200k"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = videoref::scratchDir();
+        const Stream s = encodeTestSource(dir, c.args, c.w, c.h, 24, "yuv420p");
+        ASSERT_EQ(s.messages.size(), 24u) << c.args;
+        const size_t frameBytes = size_t(c.w) * c.h + 2 * size_t((c.w + 1) / 2) * ((c.h + 1) / 2);
+        ASSERT_EQ(s.reference.size(), frameBytes * 24) << c.args;
+        H263Decoder dec;
+        ASSERT_TRUE(dec.create(c.w, c.h));
+        double worst = INFINITY;
+        for (size_t i = 0; i < s.messages.size(); ++i) {
+            const std::vector<uint8_t>& m = s.messages[i];
+            ASSERT_EQ(dec.decode(m.data() + 1, m.size() - 1), 0) << c.args << " frame " << i;
+            const std::vector<uint8_t> ours = packPlanes(dec.output(), c.w, c.h);
+            worst = std::min(worst, videoref::psnr(ours.data(), s.reference.data() + i * frameBytes, frameBytes));
+        }
+        EXPECT_GE(worst, 45.0) << c.args;
+        std::printf("%dx%d %s: worst PSNR %.2f dB\n", c.w, c.h, c.args, worst);
+    }
+}
+
+TEST(VideoSorenson, WrapperFollowsSizeChangesAndRefusesBadFrames) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    const std::string dir = videoref::scratchDir();
+    const Stream small = encodeTestSource(dir, "-c:v flv1 -g 5", 160, 120, 6, "bgra");
+    const Stream large = encodeTestSource(dir, "-c:v flv1 -g 5", 320, 240, 3, "bgra");
+    ASSERT_EQ(small.messages.size(), 6u);
+    ASSERT_EQ(large.messages.size(), 3u);
+    std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(kVideoCodecSorenson);
+    ASSERT_TRUE(dec);
+    EXPECT_EQ(dec->describe(), "Software,Sorenson,Sorenson,,");
+    // An inter picture before any key picture is skipped.
+    EXPECT_EQ(decodeFlvVideoMessage(*dec, small.messages[1].data(), small.messages[1].size()),
+              VideoDecodeResult::kNeedKeyFrame);
+    EXPECT_TRUE(dec->picture().empty());
+    for (size_t i = 0; i < small.messages.size(); ++i)
+        ASSERT_EQ(decodeFlvVideoMessage(*dec, small.messages[i].data(), small.messages[i].size()), VideoDecodeResult::kDecoded);
+    EXPECT_EQ(dec->picture().width, 160);
+    // The bitmap the player draws matches ffmpeg's conversion closely.
+    EXPECT_GE(videoref::psnr(bgraBytes(dec->picture()).data(), small.reference.data() + 5 * 160 * 120 * 4, 160 * 120 * 4), 35.0);
+    ASSERT_EQ(decodeFlvVideoMessage(*dec, large.messages[0].data(), large.messages[0].size()), VideoDecodeResult::kDecoded);
+    EXPECT_EQ(dec->picture().width, 320);
+    EXPECT_EQ(dec->picture().height, 240);
+
+    const VideoPicture before = dec->picture();
+    const std::vector<uint8_t>& key = large.messages[0];
+    std::vector<uint8_t> truncated(key.begin(), key.begin() + long(key.size() / 2));
+    std::vector<uint8_t> frameTypeZero = key;
+    frameTypeZero[0] = 0x02;
+    struct Bad {
+        const char* name;
+        std::vector<uint8_t> data;
+        VideoDecodeResult want;
+    };
+    // A picture header built by hand: start code, version, temporal
+    // reference, size code (with its sides), type, deblocking, quantiser.
+    auto header = [](uint32_t version, uint32_t sizeCode, uint32_t w, uint32_t h, int bitsPerSide) {
+        std::vector<uint8_t> out(16, 0);
+        size_t pos = 0;
+        auto put = [&](uint32_t v, int n) {
+            for (int i = n - 1; i >= 0; --i, ++pos)
+                if ((v >> i) & 1) out[pos >> 3] |= uint8_t(0x80 >> (pos & 7));
+        };
+        put(1, 17);
+        put(version, 5);
+        put(0, 8);
+        put(sizeCode, 3);
+        if (bitsPerSide) {
+            put(w, bitsPerSide);
+            put(h, bitsPerSide);
+        }
+        put(0, 2);
+        put(0, 1);
+        put(5, 5);
+        put(0, 1);
+        out.insert(out.begin(), 0x12);
+        return out;
+    };
+    const Bad bad[] = {
+        {"truncated", truncated, VideoDecodeResult::kBadData},
+        {"frame type 0", frameTypeZero, VideoDecodeResult::kBadData},
+        {"version 2", header(2, 5, 0, 0, 0), VideoDecodeResult::kBadData},
+        {"size code 7", header(0, 7, 0, 0, 0), VideoDecodeResult::kBadData},
+        {"zero width", header(0, 0, 0, 10, 8), VideoDecodeResult::kBadData},
+        {"40000 x 40000", header(0, 1, 40000, 40000, 16), VideoDecodeResult::kTooLarge},
+        {"8000 x 8000", header(0, 1, 8000, 8000, 16), VideoDecodeResult::kTooLarge},
+        {"empty", {}, VideoDecodeResult::kBadData},
+        {"first byte only", {0x12}, VideoDecodeResult::kBadData},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_EQ(decodeFlvVideoMessage(*dec, b.data.data(), b.data.size()), b.want) << b.name;
+        EXPECT_EQ(dec->picture().pixels, before.pixels) << b.name;
+    }
+}
+
+TEST(VideoScreen, MatchesFfmpeg) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    struct Case {
+        int w, h;
+        const char* args;
+        int codec;
+    };
+    // Pictures that the blocks do not divide, key and inter frames.
+    const Case cases[] = {
+        {320, 240, "-c:v flashsv -g 10", kVideoCodecScreen},
+        {100, 50, "-c:v flashsv -g 4", kVideoCodecScreen},
+        {320, 240, "-c:v flashsv2 -g 10", kVideoCodecScreen2},
+        {130, 70, "-c:v flashsv2 -g 5", kVideoCodecScreen2},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = videoref::scratchDir();
+        const Stream s = encodeTestSource(dir, c.args, c.w, c.h, 12, "bgra", "testsrc");
+        ASSERT_EQ(s.messages.size(), 12u) << c.args;
+        const size_t frameBytes = size_t(c.w) * c.h * 4;
+        ASSERT_EQ(s.reference.size(), frameBytes * 12) << c.args;
+        std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(c.codec);
+        ASSERT_TRUE(dec);
+        for (size_t i = 0; i < s.messages.size(); ++i) {
+            ASSERT_EQ(decodeFlvVideoMessage(*dec, s.messages[i].data(), s.messages[i].size()), VideoDecodeResult::kDecoded)
+                << c.args << " frame " << i << ": " << dec->lastError();
+            const std::vector<uint8_t> ours = bgraBytes(dec->picture());
+            ASSERT_EQ(ours.size(), frameBytes);
+            const uint8_t* ref = s.reference.data() + i * frameBytes;
+            if (c.codec == kVideoCodecScreen) {
+                EXPECT_EQ(std::memcmp(ours.data(), ref, frameBytes), 0) << c.args << " frame " << i;
+                continue;
+            }
+            // 15-bit colours widen by a shift of 3 here, where ffmpeg also
+            // repeats the top bits in the low ones: the rest is exact.
+            size_t off = 0;
+            for (size_t k = 0; k < frameBytes; ++k)
+                if (ours[k] != ref[k] && ours[k] != (ref[k] & 0xF8)) ++off;
+            EXPECT_EQ(off, 0u) << c.args << " frame " << i;
+        }
+    }
+}
+
+namespace {
+
+std::vector<uint8_t> deflate(const std::vector<uint8_t>& in) {
+    uLongf n = compressBound(uLong(in.size()));
+    std::vector<uint8_t> out(n);
+    compress(out.data(), &n, in.data(), uLong(in.size()));
+    out.resize(n);
+    return out;
+}
+
+void putU16(std::vector<uint8_t>& v, size_t n) {
+    v.push_back(uint8_t(n >> 8));
+    v.push_back(uint8_t(n));
+}
+
+// A version 2 key frame of one 16 x 16 block of 15/7-bit colours: every
+// pixel palette entry `index`, with an optional palette before it.
+std::vector<uint8_t> screen2Frame(uint8_t index, const std::vector<uint8_t>* paletteBytes) {
+    std::vector<uint8_t> f = {0x16, 0x00, 0x10, 0x00, 0x10, uint8_t(paletteBytes ? 1 : 0)};
+    if (paletteBytes) {
+        const std::vector<uint8_t> z = deflate(*paletteBytes);
+        putU16(f, z.size());
+        f.insert(f.end(), z.begin(), z.end());
+    }
+    const std::vector<uint8_t> z = deflate(std::vector<uint8_t>(256, index));
+    putU16(f, z.size() + 1);
+    f.push_back(0x10);
+    f.insert(f.end(), z.begin(), z.end());
+    return f;
+}
+
+} // namespace
+
+TEST(VideoScreen, PalettesAndBadPackets) {
+    std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(kVideoCodecScreen2);
+    ASSERT_TRUE(dec);
+    // Entry 10 of the default palette is pure red.
+    ASSERT_EQ(dec->decode(screen2Frame(10, nullptr).data(), screen2Frame(10, nullptr).size()), VideoDecodeResult::kDecoded);
+    EXPECT_EQ(dec->picture().pixels[0], 0xFFFF0000u);
+    std::vector<uint8_t> palette(384);
+    for (size_t i = 0; i < 384; i += 3) palette[i + 2] = 0xFF; // every entry blue
+    std::vector<uint8_t> shortPalette(palette.begin(), palette.end() - 1);
+    // A palette that inflates to 383 bytes leaves the one in use.
+    const std::vector<uint8_t> withShort = screen2Frame(10, &shortPalette);
+    ASSERT_EQ(dec->decode(withShort.data(), withShort.size()), VideoDecodeResult::kDecoded);
+    EXPECT_EQ(dec->picture().pixels[255], 0xFFFF0000u);
+    const std::vector<uint8_t> withFull = screen2Frame(10, &palette);
+    ASSERT_EQ(dec->decode(withFull.data(), withFull.size()), VideoDecodeResult::kDecoded);
+    EXPECT_EQ(dec->picture().pixels[255], 0xFF0000FFu);
+
+    // A 16 x 16 version 1 picture: one block.
+    std::vector<uint8_t> good = {0x13, 0x00, 0x10, 0x00, 0x10};
+    const std::vector<uint8_t> z = deflate(std::vector<uint8_t>(16 * 16 * 3, 0x40));
+    putU16(good, z.size());
+    good.insert(good.end(), z.begin(), z.end());
+    std::vector<uint8_t> truncated(good.begin(), good.end() - 3);
+    std::vector<uint8_t> corrupt = good;
+    corrupt[8] ^= 0xFF;
+    struct Bad {
+        const char* name;
+        std::vector<uint8_t> data;
+        VideoDecodeResult want;
+    };
+    const Bad bad[] = {
+        {"short", {0x13, 0x00, 0x10, 0x00, 0x10}, VideoDecodeResult::kBadData},
+        {"frame type 0", {0x03, 0x00, 0x10, 0x00, 0x10, 0x00, 0x00}, VideoDecodeResult::kBadData},
+        {"zero width", {0x13, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00}, VideoDecodeResult::kTooLarge},
+        {"block past the end", truncated, VideoDecodeResult::kBadData},
+        {"block that does not inflate", corrupt, VideoDecodeResult::kBadData},
+    };
+    std::unique_ptr<VideoFrameDecoder> v1 = createVideoFrameDecoder(kVideoCodecScreen);
+    for (const Bad& b : bad) EXPECT_EQ(v1->decode(b.data.data(), b.data.size()), b.want) << b.name;
+    ASSERT_EQ(v1->decode(good.data(), good.size()), VideoDecodeResult::kDecoded);
+    EXPECT_EQ(v1->picture().pixels[0], 0xFF404040u);
+    // An inter frame whose every block is unchanged keeps the picture.
+    const std::vector<uint8_t> unchanged = {0x23, 0x00, 0x10, 0x00, 0x10, 0x00, 0x00};
+    ASSERT_EQ(v1->decode(unchanged.data(), unchanged.size()), VideoDecodeResult::kDecoded);
+    EXPECT_EQ(v1->picture().pixels[255], 0xFF404040u);
+}
+
+TEST(VideoColour, TableCornersAndAlpha) {
+    const YuvToRgbTable t601;
+    struct Case {
+        uint8_t y, cb, cr;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {16, 128, 128, 0xFF000000u}, {0, 128, 128, 0xFF000000u},  {235, 128, 128, 0xFFFFFFFFu},
+        {255, 128, 128, 0xFFFFFFFFu}, {235, 128, 240, 0xFFFFA4FFu}, {81, 90, 240, 0xFFFF0000u},
+        {128, 0, 0, 0xFF00FF00u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(t601.pixel(c.y, c.cb, c.cr), c.want) << int(c.y) << " " << int(c.cb) << " " << int(c.cr);
+    // Chroma is clamped to 16..240.
+    EXPECT_EQ(t601.pixel(100, 0, 200), t601.pixel(100, 16, 200));
+
+    // A 3 x 3 picture: the odd column and row use their pair's chroma; an
+    // alpha of 0 is transparent and 128 caps every channel.
+    const uint8_t y[9] = {235, 235, 235, 235, 235, 235, 235, 235, 16};
+    const uint8_t cb[4] = {128, 128, 128, 128}, cr[4] = {128, 240, 128, 128};
+    const uint8_t a[9] = {255, 0, 128, 255, 255, 255, 255, 255, 255};
+    YuvPlanes p{y, cb, cr, a, 3, 2, 3};
+    uint32_t out[9];
+    convertYuvPicture(t601, p, 3, 3, out, 3);
+    EXPECT_EQ(out[0], 0xFFFFFFFFu);
+    EXPECT_EQ(out[1], 0u);
+    EXPECT_EQ(out[2], (0x80u << 24) | 0x808080u); // 235 with red chroma, capped at 128
+    EXPECT_EQ(out[8], 0xFF000000u);
+    uint32_t span[4];
+    convertYuvSpan(t601, p, 3, 3, 2, 0, 4, span); // runs past the row: opaque black
+    EXPECT_EQ(span[0], 0xFF000000u);
+}
