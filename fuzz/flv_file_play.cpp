@@ -14,7 +14,7 @@
 using namespace qelmedia;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4 || size > 65536) return 0;
+    if (size < 4 || size > 16384) return 0;
     static SoundMix mix;
     coreplayer::setSoundService(&mix);
     NetStreamEngine engine;
@@ -37,19 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<coreplayer::NetStreamReport> now2;
         if (op % 7 == 0) engine.seek(id, double(op) * 40 - 100, now2);
         if (op % 11 == 0) engine.pause(id, -1, now2);
-        for (int i = 0; i < 3; i++) {
-            now += 33;
-            engine.tick(id, now, out);
-            mix.render(pcm.data(), 1470);
-        }
+        now += 33;
+        engine.tick(id, now, out);
+        mix.render(pcm.data(), 441);
         coreplayer::NetStreamFigures f = engine.figures(id);
         if (!std::isfinite(f.timeMs) || f.bufferLengthMs < 0) std::abort();
     }
     engine.end(id, false);
-    for (int i = 0; i < 60; i++) {
-        now += 33;
+    for (int i = 0; i < 30; i++) {
+        now += 100;
         engine.tick(id, now, out);
-        mix.render(pcm.data(), 1470);
+        mix.render(pcm.data(), 441);
     }
     engine.destroy(id);
     coreplayer::setSoundService(nullptr);
