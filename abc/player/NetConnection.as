@@ -49,6 +49,9 @@ public class NetConnection extends EventDispatcher {
     private var m_responders:Object = {};
     private var m_capabilities:int = 0;
     private var m_protocol:String = "rtmp";
+    // The streams made on this connection: they end with it.
+    private var m_streams:Array = [];
+    private var m_streamsById:Object = {};
 
     public function NetConnection() {
         super();
@@ -97,6 +100,9 @@ public class NetConnection extends EventDispatcher {
         if (value < 0) PlayerGlue.throwError(RangeError, 2006);
         m_httpIdleTimeout = value;
     }
+
+    player_internal function isLocal():Boolean { return m_local; }
+    player_internal function addStream(stream:NetStream):void { m_streams.push(stream); }
 
     private function needConnected():void {
         if (!m_connected) PlayerGlue.throwError(ArgumentError, 2126);
@@ -184,11 +190,23 @@ public class NetConnection extends EventDispatcher {
         stopPolling();
         m_responders = {};
         m_commands = [];
+        var streams:Array = m_streams;
+        m_streams = [];
+        m_streamsById = {};
+        for each (var s:NetStream in streams) s.connectionGone();
         if (was) connectionClosed();
     }
 
     public function call(command:String, responder:Responder, ...rest):void {
         if (!m_connected && m_id == 0) PlayerGlue.throwError(ArgumentError, 2126);
+        if (m_local || m_id == 0) return;
+        sendCommand(0, command, responder, rest, false);
+    }
+
+    // A command on the connection (stream 0) or on one of its streams; the
+    // values of stream commands are AMF0 whatever the encoding.
+    player_internal function sendCommand(streamId:int, command:String, responder:Responder, rest:Array,
+                                         amf0Values:Boolean):void {
         if (m_local || m_id == 0) return;
         var id:int = 0;
         if (responder != null) {
@@ -204,9 +222,15 @@ public class NetConnection extends EventDispatcher {
         b.writeObject(command);
         b.writeObject(id);
         b.writeObject(null);
-        for each (var a:* in rest) writeArgument(b, a);
-        rtmpSend(m_id, type, 0, getTimer(), b);
+        for each (var a:* in rest) {
+            if (amf0Values) b.writeObject(a);
+            else writeArgument(b, a);
+        }
+        rtmpSend(m_id, type, streamId, getTimer(), b);
     }
+
+    // The stream that the server knows by this id gets its messages.
+    player_internal function bindStream(stream:NetStream, streamId:int):void { m_streamsById[streamId] = stream; }
 
     public function addHeader(operation:String, mustUnderstand:Boolean = false, param:Object = null):void {}
 
@@ -262,13 +286,15 @@ public class NetConnection extends EventDispatcher {
         var bytes:ByteArray = amf0();
         var got:Array = rtmpPoll(id, bytes);
         var at:uint = 0;
-        for (var i:int = 2; i + 2 < got.length; i += 3) {
+        for (var i:int = 2; i + 3 < got.length; i += 4) {
             var length:uint = got[i + 2];
             var payload:ByteArray = amf0();
             if (length > 0) payload.writeBytes(bytes, at, length);
             at += length;
             payload.position = 0;
-            if (got[i] == 20 || got[i] == 17) m_commands.push([got[i], payload]);
+            var stream:NetStream = got[i + 1] != 0 ? m_streamsById[got[i + 1]] as NetStream : null;
+            if (stream != null) stream.serverMessage(got[i], got[i + 3], payload);
+            else if (got[i] == 20 || got[i] == 17) m_commands.push([got[i], payload]);
         }
         // Up to 16 commands per pump; a malformed one is dropped and the rest
         // wait for the next pump.
@@ -287,7 +313,7 @@ public class NetConnection extends EventDispatcher {
     }
 
     // Up to 64 values of a command message; AMF3 values follow marker 17.
-    private function decodeValues(type:int, b:ByteArray):Array {
+    player_internal function decodeValues(type:int, b:ByteArray):Array {
         var values:Array = [];
         if (type == 17) {
             if (b.bytesAvailable < 1 || b.readUnsignedByte() != 0) return null;

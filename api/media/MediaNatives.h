@@ -14,6 +14,7 @@
 #include "api/media/AppStoreNatives.h"
 #include "api/media/NetConnectionNatives.h" // NetConnection
 #include "api/media/SharedObjectNatives.h" // SharedObject
+#include "api/media/NetStreamNatives.h" // NetStream
 #include "api/media/VideoNatives.h" // Video
 #include "api/media/GlobalizationNatives.h" // tevix.globalization
 #include "api/media/SensorNatives.h" // tevix.sensors

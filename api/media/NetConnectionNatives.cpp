@@ -169,6 +169,7 @@ ScriptObject* net_rtmpPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
         list->setUintProperty(i++, makeIntAtom(m.type));
         list->setUintProperty(i++, core->doubleToAtom(double(m.streamId)));
         list->setUintProperty(i++, core->doubleToAtom(double(m.payload.size())));
+        list->setUintProperty(i++, core->doubleToAtom(double(m.timestamp)));
     }
     return list;
 }

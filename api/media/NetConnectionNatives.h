@@ -12,7 +12,8 @@ int32_t net_rtmpOpen(skarvel::MethodEnv* env, skarvel::String* host, int32_t por
 void net_rtmpSend(skarvel::MethodEnv* env, int32_t id, int32_t type, int32_t streamId, double timestamp,
                   skarvel::ScriptObject* payload);
 // Appends the payloads received since the last poll to `into` and returns
-// [state, close reason, then type, stream id, payload length per message].
+// [state, close reason, then type, stream id, payload length, timestamp per
+// message].
 skarvel::ScriptObject* net_rtmpPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
 void net_rtmpClose(skarvel::MethodEnv* env, int32_t id);
 // The connect URI normalised against the running content's URL, or null.

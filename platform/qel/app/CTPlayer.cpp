@@ -11,6 +11,7 @@
 #include "device/media/PhotoAlbum.h"
 #include "device/sensors/PushNotifications.h"
 #include "device/sensors/SensorSources.h"
+#include "media/NetStreamEngine.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/qel/app/EGLDevice.h"
 #include "platform/host/HostServices.h"
@@ -92,6 +93,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
     qeldevice::installSensorSources(); // the accelerometer and geolocation the input feeds
     qeldevice::installPushNotifications(); // the push lines of the input
     qeldevice::installPhotoAlbum(); // the album and the picker the pick lines answer
+    qelmedia::installNetStreamEngine(); // NetStream's engine
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };

@@ -1,0 +1,745 @@
+// A media stream over a NetConnection. On a connection made to null it plays
+// a progressive FLV file or URL (downloaded here through a URLStream and
+// handed to the native stream engine as it arrives) or bytes the content
+// appends; the engine buffers, plays sound and pictures by the stream clock
+// and reports status codes and data messages, which are raised here once
+// per timer phase.
+package tevix.net {
+
+import tevix.events.AsyncErrorEvent;
+import tevix.events.Event;
+import tevix.events.EventDispatcher;
+import tevix.events.IOErrorEvent;
+import tevix.events.NetStatusEvent;
+import tevix.events.PlayerGlue;
+import tevix.events.ProgressEvent;
+import tevix.events.SecurityErrorEvent;
+import tevix.events.TimerEvent;
+import tevix.events.player_internal;
+import tevix.media.SoundTransform;
+import tevix.utils.ByteArray;
+import tevix.utils.Timer;
+import tevix.utils.getTimer;
+
+use namespace player_internal;
+use namespace AS3;
+
+[native("ns_runningSwfVersion")]
+internal native function nsRunningSwfVersion():int;
+
+[native(cls="NetStreamClass", instance="NetStreamObject", methods="auto")]
+public class NetStream extends EventDispatcher {
+    public static const DIRECT_CONNECTIONS:String = "directConnections";
+    public static const CONNECT_TO_TMS:String = "connectToTMS";
+
+    private var m_connection:NetConnection;
+    private var m_valid:Boolean = true;
+    private var m_local:Boolean = false;
+    private var m_engine:Boolean = false;
+    private var m_swfVersion:int = 13;
+    private var m_client:Object = null;
+    private var m_appendMode:Boolean = false;
+    private var m_playing:Boolean = false;
+    private var m_download:URLStream = null;
+    private var m_chunk:ByteArray = new ByteArray();
+    private var m_ticker:Timer = null;
+    private var m_bufferTime:Number = 0;
+    private var m_bufferTimeMax:Number = 0;
+    private var m_maxPauseBufferTime:Number = 600;
+    private var m_backBufferTime:Number = 3;
+    private var m_inBufferSeek:Boolean = false;
+    private var m_checkPolicyFile:Boolean = false;
+    private var m_useHardwareDecoder:Boolean = true;
+    private var m_hardwareDecoderSettable:Boolean = true;
+    private var m_useJitterBuffer:Boolean = false;
+    private var m_soundTransform:SoundTransform = null;
+    private var m_audioReliable:Boolean = true;
+    private var m_videoReliable:Boolean = true;
+    private var m_dataReliable:Boolean = true;
+    private var m_audioSampleAccess:Boolean = false;
+    private var m_videoSampleAccess:Boolean = false;
+    private var m_metaData:Object = null;
+    private var m_xmpData:Object = null;
+    private var m_infoMetaData:* = undefined;
+    private var m_infoXmpData:* = undefined;
+    private var m_resourceName:String = null;
+    private var m_uri:String = null;
+    // Counts plays and closes: reports of an earlier play are not raised
+    // once a handler has started another or closed the stream.
+    private var m_generation:int = 0;
+
+    public function NetStream(connection:NetConnection, peerID:String = "connectToTMS") {
+        super();
+        if (connection == null) PlayerGlue.throwError(TypeError, 2007, "connection");
+        if (!connection.connected) PlayerGlue.throwError(ArgumentError, 2126);
+        m_connection = connection;
+        m_swfVersion = nsRunningSwfVersion();
+        m_local = connection.isLocal();
+        m_engine = engineOpen(m_swfVersion);
+        connection.addStream(this);
+        if (!m_local) {
+            m_uri = connection.uri;
+            connection.sendCommand(0, "createStream", new Responder(streamCreated, null), [], false);
+        }
+    }
+
+    // ---- a server's stream ------------------------------------------------
+    private var m_streamId:int = 0;
+    private var m_pendingPlay:Array = null;
+    private var m_serverPaused:Boolean = false;
+
+    private function streamCreated(id:*):void {
+        m_streamId = int(id);
+        if (m_streamId <= 0 || !m_valid) return;
+        m_connection.bindStream(this, m_streamId);
+        if (m_pendingPlay != null) {
+            var play:Array = m_pendingPlay;
+            m_pendingPlay = null;
+            streamCommand("play", play);
+        }
+    }
+
+    private function streamCommand(name:String, args:Array):void {
+        if (m_streamId == 0) {
+            if (name == "play") m_pendingPlay = args;
+            return;
+        }
+        m_connection.sendCommand(m_streamId, name, null, args, true);
+    }
+
+    // A message of the server for this stream.
+    player_internal function serverMessage(type:int, timestamp:Number, payload:ByteArray):void {
+        if (type == 8 || type == 9 || type == 18) {
+            if (m_playing) enginePush(type, timestamp, payload);
+            return;
+        }
+        if (type != 20 && type != 17) return;
+        var v:Array = m_connection.decodeValues(type, payload);
+        if (v == null || v.length < 4 || v[0] != "onStatus" || !(v[3] is Object) || v[3] == null) return;
+        var info:Object = v[3];
+        var code:String = String(info.code);
+        // The server plays on from a new point: what is buffered goes.
+        if (code == "NetStream.Seek.Notify") engineRestart();
+        else if (code == "NetStream.Play.Stop") engineEnd(false);
+        if (code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed") {
+            m_resourceName = null;
+            clearInfo();
+        }
+        dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+    }
+
+    private function playFromServer(args:Array):void {
+        m_playing = true;
+        m_serverPaused = false;
+        m_resourceName = String(args[0]);
+        engineBufferTime(m_bufferTime * 1000);
+        enginePlay(3);
+        startTicking();
+        var command:Array = [args[0]];
+        for (var i:int = 1; i < args.length && i < 3; i++) command.push(Number(args[i]) * 1000);
+        if (args.length > 3) command.push(args[3]);
+        streamCommand("play", command);
+    }
+
+    private native function engineOpen(swfVersion:int):Boolean;
+    private native function engineDestroy():void;
+    private native function enginePlay(kind:int):void;
+    private native function engineFeed(bytes:ByteArray, bytesTotal:Number):void;
+    private native function engineEnd(failed:Boolean):void;
+    private native function enginePush(type:int, timestamp:Number, payload:ByteArray):void;
+    private native function engineRestart():void;
+    private native function engineAppend(bytes:ByteArray):Boolean;
+    private native function engineAppendAction(action:int):void;
+    private native function engineSeek(ms:Number, into:ByteArray):Array;
+    private native function enginePause(how:int, into:ByteArray):Array;
+    private native function engineClose():void;
+    private native function engineBufferTime(ms:Number):void;
+    private native function engineBufferTimeMax(ms:Number):void;
+    private native function engineSoundTransform(volume:Number, ll:Number, lr:Number, rl:Number, rr:Number):void;
+    private native function engineTick(now:Number, into:ByteArray):Array;
+    private native function engineFigures():Array;
+
+    // The connection closed: the stream is gone with it.
+    player_internal function connectionGone():void {
+        stopDownload();
+        stopTicking();
+        engineDestroy();
+        m_engine = false;
+        m_valid = false;
+        m_playing = false;
+    }
+
+    private function valid():void {
+        if (!m_valid) PlayerGlue.throwError(Error, 2154);
+    }
+
+    private function figure(i:int):Number {
+        if (!m_engine) return 0;
+        return engineFigures()[i];
+    }
+
+    // ---- play ---------------------------------------------------------
+    public function play(...args):void {
+        if (args.length == 0) PlayerGlue.throwError(ArgumentError, 2001, "0", "1");
+        var first:* = args[0];
+        var name:String = String(first);
+        valid();
+        if (!m_local) {
+            m_generation++;
+            clearInfo();
+            playFromServer(args);
+            return;
+        }
+        if (m_swfVersion < 10 || first is String) {
+            if (name.substr(0, 11).toLowerCase() == "asfunction:") PlayerGlue.throwError(SecurityError, 2157, name);
+        }
+        var appending:Boolean = first === null && m_swfVersion >= 10;
+        if (!appending && !(first is String)) return;
+        m_hardwareDecoderSettable = false;
+        m_generation++;
+        stopDownload();
+        clearInfo();
+        m_appendMode = appending;
+        m_playing = true;
+        if (!m_engine) return;
+        engineBufferTime(m_bufferTime * 1000);
+        if (appending) {
+            enginePlay(2);
+            m_resourceName = null;
+            startTicking();
+            return;
+        }
+        enginePlay(1);
+        m_resourceName = name;
+        m_uri = name;
+        startTicking();
+        var stream:URLStream = new URLStream();
+        stream.m_media = true;
+        stream.addEventListener(ProgressEvent.PROGRESS, downloadProgress);
+        stream.addEventListener(Event.COMPLETE, downloadComplete);
+        stream.addEventListener(IOErrorEvent.IO_ERROR, downloadFailed);
+        stream.addEventListener(SecurityErrorEvent.SECURITY_ERROR, downloadFailed);
+        m_download = stream;
+        try {
+            stream.load(new URLRequest(name));
+        } catch (e:Error) {
+            stopDownload();
+            engineEnd(true);
+        }
+    }
+
+    public function play2(param:NetStreamPlayOptions):void {
+        if (param == null) PlayerGlue.throwError(ArgumentError, 2001, "0", "1");
+        var transition:String = param.transition;
+        if (transition != null && transition.toLowerCase() == "stop") {
+            if (param.streamName == null) return;
+            valid();
+            close();
+            return;
+        }
+        if (param.streamName == null) return;
+        valid();
+        if (!m_local) return;
+        if (param.start > 0) {
+            play(param.streamName);
+            seek(param.start);
+        } else {
+            play(param.streamName);
+        }
+    }
+
+    public function preloadEmbeddedData(param:NetStreamPlayOptions):void {
+        if (param == null) PlayerGlue.throwError(ArgumentError, 2001, "0", "1");
+        valid();
+        if (!m_local) PlayerGlue.throwError(Error, 2037);
+    }
+
+    private function downloadProgress(e:ProgressEvent):void {
+        pullDownload(e.bytesTotal);
+    }
+
+    private function downloadComplete(e:Event):void {
+        pullDownload(0);
+        stopDownload();
+        engineEnd(false);
+    }
+
+    private function downloadFailed(e:Event):void {
+        stopDownload();
+        engineEnd(true);
+    }
+
+    private function pullDownload(total:Number):void {
+        if (m_download == null) return;
+        var n:uint = m_download.bytesAvailable;
+        if (n == 0) return;
+        m_chunk.length = 0;
+        m_download.readBytes(m_chunk, 0, n);
+        engineFeed(m_chunk, total);
+        m_chunk.length = 0;
+    }
+
+    private function stopDownload():void {
+        if (m_download == null) return;
+        var stream:URLStream = m_download;
+        m_download = null;
+        stream.removeEventListener(ProgressEvent.PROGRESS, downloadProgress);
+        stream.removeEventListener(Event.COMPLETE, downloadComplete);
+        stream.removeEventListener(IOErrorEvent.IO_ERROR, downloadFailed);
+        stream.removeEventListener(SecurityErrorEvent.SECURITY_ERROR, downloadFailed);
+        try {
+            stream.close();
+        } catch (e:Error) {}
+    }
+
+    // ---- appended bytes -------------------------------------------------
+    public function appendBytes(bytes:ByteArray):void {
+        valid();
+        if (!m_appendMode || bytes == null) PlayerGlue.throwError(TypeError, 2004);
+        engineAppend(bytes);
+    }
+
+    public function appendBytesAction(netStreamAppendBytesAction:String):void {
+        valid();
+        if (!m_appendMode || netStreamAppendBytesAction == null) PlayerGlue.throwError(TypeError, 2004);
+        if (netStreamAppendBytesAction == NetStreamAppendBytesAction.RESET_BEGIN) engineAppendAction(1);
+        else if (netStreamAppendBytesAction == NetStreamAppendBytesAction.RESET_SEEK) engineAppendAction(2);
+        else if (netStreamAppendBytesAction == NetStreamAppendBytesAction.END_SEQUENCE) engineAppendAction(3);
+        else PlayerGlue.throwError(TypeError, 2004);
+    }
+
+    // ---- control --------------------------------------------------------
+    public function seek(offset:Number):void {
+        valid();
+        if (!m_engine || !m_playing) return;
+        var into:ByteArray = new ByteArray();
+        raise(engineSeek(offset * 1000, into), into);
+        if (!m_local && offset >= 0) streamCommand("seek", [offset * 1000]);
+    }
+
+    public function pause():void { pauseAs(1); }
+    public function resume():void { pauseAs(0); }
+    public function togglePause():void { pauseAs(-1); }
+
+    private function pauseAs(how:int):void {
+        valid();
+        if (!m_engine || !m_playing) return;
+        var into:ByteArray = new ByteArray();
+        raise(enginePause(how, into), into);
+        if (!m_local) {
+            // The server stops and goes on from what is buffered.
+            var wanted:Boolean = how < 0 ? !m_serverPaused : how == 1;
+            if (wanted == m_serverPaused) return;
+            m_serverPaused = wanted;
+            streamCommand("pause", [m_serverPaused, engineFigures()[19]]);
+        }
+    }
+
+    public function close():void {
+        valid();
+        m_generation++;
+        stopDownload();
+        stopTicking();
+        if (!m_local && m_playing) streamCommand("closeStream", []);
+        m_playing = false;
+        m_appendMode = false;
+        m_pendingPlay = null;
+        if (m_engine) engineClose();
+    }
+
+    public function dispose():void {
+        close();
+    }
+
+    public function step(frames:int):void { valid(); }
+    public function receiveAudio(flag:Boolean):void { valid(); }
+    public function receiveVideo(flag:Boolean):void { valid(); }
+    public function receiveVideoFPS(FPS:Number):void { valid(); }
+    public function publish(name:String = null, type:String = null):void { valid(); }
+    public function send(handlerName:String, ...rest):void { valid(); }
+    public function attach(connection:NetConnection):void { valid(); }
+    public function attachAudio(microphone:*):void { valid(); }
+    public function attachCamera(theCamera:*, snapshotMilliseconds:int = -1):void { valid(); }
+    public function onPeerConnect(subscriber:NetStream):Boolean { return true; }
+
+    // ---- figures ------------------------------------------------------
+    public function get time():Number { valid(); return figure(0) / 1000; }
+    public function get bufferLength():Number { valid(); return figure(2) / 1000; }
+    public function get bytesLoaded():uint { valid(); return figure(3); }
+    public function get bytesTotal():uint { valid(); return figure(4); }
+    public function get decodedFrames():uint { valid(); return figure(5); }
+    public function get currentFPS():Number { valid(); return figure(6); }
+    public function get audioCodec():uint { valid(); return figure(7); }
+    public function get videoCodec():uint { valid(); return figure(8); }
+    public function get liveDelay():Number { valid(); return 0; }
+    public function get backBufferLength():Number { valid(); return 0; }
+
+    public function get bufferTime():Number {
+        valid();
+        return m_engine && m_local ? figure(1) / 1000 : m_bufferTime;
+    }
+    public function set bufferTime(value:Number):void {
+        valid();
+        if (!(value > 0)) value = 0;
+        m_bufferTime = value;
+        if (m_engine) engineBufferTime(value * 1000);
+    }
+
+    public function get bufferTimeMax():Number { valid(); return m_bufferTimeMax; }
+    public function set bufferTimeMax(value:Number):void {
+        valid();
+        if (!(value > 0)) value = 0;
+        m_bufferTimeMax = value;
+        if (m_engine) engineBufferTimeMax(value * 1000);
+    }
+
+    public function get maxPauseBufferTime():Number { valid(); return m_maxPauseBufferTime; }
+    public function set maxPauseBufferTime(value:Number):void { valid(); m_maxPauseBufferTime = value > 0 ? value : 0; }
+    public function get backBufferTime():Number { valid(); return m_backBufferTime; }
+    public function set backBufferTime(value:Number):void { valid(); m_backBufferTime = value > 0 ? value : 0; }
+    public function get inBufferSeek():Boolean { valid(); return false; }
+    public function set inBufferSeek(value:Boolean):void { valid(); m_inBufferSeek = value; }
+
+    public function get checkPolicyFile():Boolean { valid(); return m_checkPolicyFile; }
+    public function set checkPolicyFile(value:Boolean):void { valid(); m_checkPolicyFile = value; }
+
+    public function get objectEncoding():uint {
+        valid();
+        return m_connection != null ? m_connection.objectEncoding : NetConnection.defaultObjectEncoding;
+    }
+
+    public function get client():Object { return m_client == null ? this : m_client; }
+    public function set client(value:Object):void {
+        if (value == null || !(value is Object)) PlayerGlue.throwError(TypeError, 2004);
+        m_client = value === this ? null : value;
+    }
+
+    public function get useHardwareDecoder():Boolean { valid(); return m_useHardwareDecoder; }
+    public function set useHardwareDecoder(value:Boolean):void {
+        valid();
+        if (!m_hardwareDecoderSettable) PlayerGlue.throwError(Error, 2037);
+        m_useHardwareDecoder = value;
+    }
+
+    public function get useJitterBuffer():Boolean { valid(); return m_useJitterBuffer; }
+    public function set useJitterBuffer(value:Boolean):void { valid(); m_useJitterBuffer = value; }
+
+    public function get soundTransform():SoundTransform {
+        valid();
+        var t:SoundTransform = new SoundTransform();
+        if (m_soundTransform != null) {
+            t.volume = m_soundTransform.volume;
+            t.leftToLeft = m_soundTransform.leftToLeft;
+            t.leftToRight = m_soundTransform.leftToRight;
+            t.rightToRight = m_soundTransform.rightToRight;
+            t.rightToLeft = m_soundTransform.rightToLeft;
+        }
+        return t;
+    }
+    public function set soundTransform(value:SoundTransform):void {
+        if (value == null) return;
+        valid();
+        var t:SoundTransform = new SoundTransform();
+        t.volume = int(value.volume * 100) / 100;
+        t.leftToLeft = int(value.leftToLeft * 100) / 100;
+        t.leftToRight = int(value.leftToRight * 100) / 100;
+        t.rightToRight = int(value.rightToRight * 100) / 100;
+        t.rightToLeft = int(value.rightToLeft * 100) / 100;
+        m_soundTransform = t;
+        if (m_engine) engineSoundTransform(value.volume, value.leftToLeft, value.leftToRight, value.rightToLeft, value.rightToRight);
+    }
+
+    public function get audioReliable():Boolean { valid(); return m_audioReliable; }
+    public function set audioReliable(value:Boolean):void { valid(); m_audioReliable = value; }
+    public function get videoReliable():Boolean { valid(); return m_videoReliable; }
+    public function set videoReliable(value:Boolean):void { valid(); m_videoReliable = value; }
+    public function get dataReliable():Boolean { valid(); return m_dataReliable; }
+    public function set dataReliable(value:Boolean):void { valid(); m_dataReliable = value; }
+
+    // Sample access is for peer-to-peer publishing, which this player has
+    // no session for.
+    public function get audioSampleAccess():Boolean { needConnected(); valid(); PlayerGlue.throwError(ArgumentError, 2154); return false; }
+    public function set audioSampleAccess(value:Boolean):void { needConnected(); valid(); PlayerGlue.throwError(ArgumentError, 2154); }
+    public function get videoSampleAccess():Boolean { needConnected(); valid(); PlayerGlue.throwError(ArgumentError, 2154); return false; }
+    public function set videoSampleAccess(value:Boolean):void { needConnected(); valid(); PlayerGlue.throwError(ArgumentError, 2154); }
+
+    public function get farID():String { valid(); needConnected(); return ""; }
+    public function get nearNonce():String { valid(); needConnected(); return ""; }
+    public function get farNonce():String { valid(); needConnected(); return ""; }
+    public function get peerStreams():Array { return []; }
+
+    public function get multicastPushNeighborLimit():Number { needConnected(); valid(); return 0; }
+    public function set multicastPushNeighborLimit(value:Number):void { needConnected(); valid(); }
+    public function get multicastWindowDuration():Number { needConnected(); valid(); return 0; }
+    public function set multicastWindowDuration(value:Number):void { needConnected(); valid(); }
+    public function get multicastRelayMarginDuration():Number { needConnected(); valid(); return 0; }
+    public function set multicastRelayMarginDuration(value:Number):void { needConnected(); valid(); }
+    public function get multicastAvailabilityUpdatePeriod():Number { needConnected(); valid(); return 0; }
+    public function set multicastAvailabilityUpdatePeriod(value:Number):void { needConnected(); valid(); }
+    public function get multicastFetchPeriod():Number { needConnected(); valid(); return 0; }
+    public function set multicastFetchPeriod(value:Number):void { needConnected(); valid(); }
+    public function get multicastAvailabilitySendToAll():Boolean { needConnected(); valid(); return false; }
+    public function set multicastAvailabilitySendToAll(value:Boolean):void { needConnected(); valid(); }
+    public function get multicastInfo():Object { valid(); return null; }
+
+    public function get videoStreamSettings():Object { return null; }
+    public function set videoStreamSettings(value:Object):void {}
+
+    private function needConnected():void {
+        if (m_connection == null || !m_connection.connected) PlayerGlue.throwError(ArgumentError, 2126);
+    }
+
+    public function get info():NetStreamInfo {
+        valid();
+        if (m_infoMetaData === undefined) m_infoMetaData = m_metaData;
+        if (m_infoXmpData === undefined) m_infoXmpData = m_xmpData;
+        var f:Array = m_engine ? engineFigures() : [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
+        var total:Number = f[15] + f[16] + f[17];
+        return new NetStreamInfo(0, total, 0, 0, f[15], 0, f[16], 0, f[17], 0, f[18],
+                                 f[12], f[13], f[14], f[9] / 1000, f[10] / 1000, f[11] / 1000,
+                                 0, 0, 0, m_infoMetaData, m_infoXmpData, m_uri, m_resourceName, !m_local);
+    }
+
+    private function clearInfo():void {
+        m_metaData = null;
+        m_xmpData = null;
+        m_infoMetaData = undefined;
+        m_infoXmpData = undefined;
+    }
+
+    // ---- reports --------------------------------------------------------
+    private function startTicking():void {
+        if (m_ticker != null) return;
+        m_ticker = new Timer(1);
+        m_ticker.addEventListener(TimerEvent.TIMER, tick);
+        m_ticker.start();
+    }
+
+    private function stopTicking():void {
+        if (m_ticker != null) m_ticker.stop();
+        m_ticker = null;
+    }
+
+    private function tick(e:TimerEvent):void {
+        if (!m_engine) return;
+        var into:ByteArray = new ByteArray();
+        raise(engineTick(getTimer(), into), into);
+    }
+
+    // Raises the reports of the engine in order; their payloads are in
+    // `payloads`, one after the other.
+    private function raise(reports:Array, payloads:ByteArray):void {
+        var at:uint = 0;
+        var generation:int = m_generation;
+        for (var i:int = 0; i < reports.length && generation == m_generation; i++) {
+            var r:Array = reports[i];
+            var kind:int = r[0];
+            var length:uint = r[5];
+            if (kind == 0) {
+                raiseStatus(r);
+            } else if (kind == 1) {
+                var data:ByteArray = new ByteArray();
+                if (length > 0) data.writeBytes(payloads, at, length);
+                data.position = 0;
+                raiseData(data);
+            } else if (kind == 2) {
+                callClient("onSeekPoint", [r[6], r[7]]);
+            }
+            at += length;
+        }
+    }
+
+    private function raiseStatus(r:Array):void {
+        var code:String = r[1];
+        var lower:String = code.toLowerCase();
+        if (lower == "netstream.play.nosupportedtrackfound" || lower == "netstream.play.filestructureinvalid" ||
+            lower == "netstream.play.failed" || lower == "netstream.play.streamnotfound") {
+            m_resourceName = null;
+            clearInfo();
+        }
+        var info:Object = {code: code, level: r[2]};
+        if (r[3] != null) info.description = r[3];
+        if (r[4] != null) info.details = r[4];
+        if (r[8]) info.seekPoint = r[6];
+        dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+    }
+
+    // A data message: its name, then its values (AMF0).
+    private function raiseData(data:ByteArray):void {
+        data.objectEncoding = 0;
+        var values:Array = [];
+        try {
+            while (data.bytesAvailable > 0 && values.length < 64) values.push(data.readObject());
+        } catch (e:Error) {
+            if (values.length == 0) return;
+        }
+        if (values.length == 0 || !(values[0] is String)) return;
+        var name:String = values[0];
+        var args:Array = values.slice(1);
+        // A data frame set by a publisher: the handler's name comes next.
+        if (name == "@setDataFrame" && args.length > 0 && args[0] is String) {
+            name = args[0];
+            args = args.slice(1);
+        }
+        if (name == "onMetaData" && args.length > 0) {
+            m_metaData = args[0];
+            m_infoMetaData = undefined;
+        } else if (name == "onXMPData" && args.length > 0) {
+            m_xmpData = args[0];
+            m_infoXmpData = undefined;
+        }
+        callClient(name, args);
+    }
+
+    // A missing handler is not an error; one that throws is reported as
+    // the content's asynchronous error.
+    private function callClient(name:String, args:Array):void {
+        var target:Object = client;
+        var f:Function = null;
+        try {
+            f = target[name] as Function;
+        } catch (e:Error) {}
+        if (f == null) return;
+        try {
+            f.apply(target, args);
+        } catch (e:Error) {
+            dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false, e.message, e));
+        }
+    }
+}
+
+public final class NetStreamAppendBytesAction {
+    public static const RESET_BEGIN:String = "resetBegin";
+    public static const RESET_SEEK:String = "resetSeek";
+    public static const END_SEQUENCE:String = "endSequence";
+}
+
+public class NetStreamPlayTransitions {
+    public static const APPEND:String = "append";
+    public static const APPEND_AND_WAIT:String = "appendAndWait";
+    public static const RESET:String = "reset";
+    public static const RESUME:String = "resume";
+    public static const STOP:String = "stop";
+    public static const SWAP:String = "swap";
+    public static const SWITCH:String = "switch";
+}
+
+public dynamic class NetStreamPlayOptions extends EventDispatcher {
+    public var streamName:String = null;
+    public var oldStreamName:String = null;
+    public var start:Number = -2;
+    public var len:Number = -1;
+    public var offset:Number = -1;
+    public var transition:String = null;
+
+    public function NetStreamPlayOptions() {
+        super();
+    }
+}
+
+public final class NetStreamInfo {
+    private var m_currentBytesPerSecond:Number;
+    private var m_byteCount:Number;
+    private var m_maxBytesPerSecond:Number;
+    private var m_audioBytesPerSecond:Number;
+    private var m_audioByteCount:Number;
+    private var m_videoBytesPerSecond:Number;
+    private var m_videoByteCount:Number;
+    private var m_dataBytesPerSecond:Number;
+    private var m_dataByteCount:Number;
+    private var m_playbackBytesPerSecond:Number;
+    private var m_droppedFrames:Number;
+    private var m_audioBufferByteLength:Number;
+    private var m_videoBufferByteLength:Number;
+    private var m_dataBufferByteLength:Number;
+    private var m_audioBufferLength:Number;
+    private var m_videoBufferLength:Number;
+    private var m_dataBufferLength:Number;
+    private var m_srtt:Number;
+    private var m_audioLossRate:Number;
+    private var m_videoLossRate:Number;
+    private var m_metaData:Object;
+    private var m_xmpData:Object;
+    private var m_uri:String;
+    private var m_resourceName:String;
+    private var m_isLive:Boolean;
+
+    public function NetStreamInfo(curBPS:Number, byteCount:Number, maxBPS:Number, audioBPS:Number,
+                                  audioByteCount:Number, videoBPS:Number, videoByteCount:Number, dataBPS:Number,
+                                  dataByteCount:Number, playbackBPS:Number, droppedFrames:Number,
+                                  audioBufferByteLength:Number, videoBufferByteLength:Number,
+                                  dataBufferByteLength:Number, audioBufferLength:Number,
+                                  videoBufferLength:Number, dataBufferLength:Number, srtt:Number,
+                                  audioLossRate:Number, videoLossRate:Number, metaData:Object = null,
+                                  xmpData:Object = null, uri:String = null, resourceName:String = null,
+                                  isLive:Boolean = true) {
+        m_currentBytesPerSecond = curBPS;
+        m_byteCount = byteCount;
+        m_maxBytesPerSecond = maxBPS;
+        m_audioBytesPerSecond = audioBPS;
+        m_audioByteCount = audioByteCount;
+        m_videoBytesPerSecond = videoBPS;
+        m_videoByteCount = videoByteCount;
+        m_dataBytesPerSecond = dataBPS;
+        m_dataByteCount = dataByteCount;
+        m_playbackBytesPerSecond = playbackBPS;
+        m_droppedFrames = droppedFrames;
+        m_audioBufferByteLength = audioBufferByteLength;
+        m_videoBufferByteLength = videoBufferByteLength;
+        m_dataBufferByteLength = dataBufferByteLength;
+        m_audioBufferLength = audioBufferLength;
+        m_videoBufferLength = videoBufferLength;
+        m_dataBufferLength = dataBufferLength;
+        m_srtt = srtt;
+        m_audioLossRate = audioLossRate;
+        m_videoLossRate = videoLossRate;
+        m_metaData = metaData;
+        m_xmpData = xmpData;
+        m_uri = uri;
+        m_resourceName = resourceName;
+        m_isLive = isLive;
+    }
+
+    public function get currentBytesPerSecond():Number { return m_currentBytesPerSecond; }
+    public function get byteCount():Number { return m_byteCount; }
+    public function get maxBytesPerSecond():Number { return m_maxBytesPerSecond; }
+    public function get audioBytesPerSecond():Number { return m_audioBytesPerSecond; }
+    public function get audioByteCount():Number { return m_audioByteCount; }
+    public function get videoBytesPerSecond():Number { return m_videoBytesPerSecond; }
+    public function get videoByteCount():Number { return m_videoByteCount; }
+    public function get dataBytesPerSecond():Number { return m_dataBytesPerSecond; }
+    public function get dataByteCount():Number { return m_dataByteCount; }
+    public function get playbackBytesPerSecond():Number { return m_playbackBytesPerSecond; }
+    public function get droppedFrames():Number { return m_droppedFrames; }
+    public function get audioBufferByteLength():Number { return m_audioBufferByteLength; }
+    public function get videoBufferByteLength():Number { return m_videoBufferByteLength; }
+    public function get dataBufferByteLength():Number { return m_dataBufferByteLength; }
+    public function get audioBufferLength():Number { return m_audioBufferLength; }
+    public function get videoBufferLength():Number { return m_videoBufferLength; }
+    public function get dataBufferLength():Number { return m_dataBufferLength; }
+    public function get SRTT():Number { return m_srtt; }
+    public function get audioLossRate():Number { return m_audioLossRate; }
+    public function get videoLossRate():Number { return m_videoLossRate; }
+    public function get metaData():Object { return m_metaData; }
+    public function get xmpData():Object { return m_xmpData; }
+    public function get uri():String { return m_uri; }
+    public function get resourceName():String { return m_resourceName; }
+    public function get isLive():Boolean { return m_isLive; }
+
+    public function toString():String {
+        return "currentBytesPerSecond=" + m_currentBytesPerSecond + " byteCount=" + m_byteCount +
+               " maxBytesPerSecond=" + m_maxBytesPerSecond + " audioBytesPerSecond=" + m_audioBytesPerSecond +
+               " audioByteCount=" + m_audioByteCount + " videoBytesPerSecond=" + m_videoBytesPerSecond +
+               " videoByteCount=" + m_videoByteCount + " dataBytesPerSecond=" + m_dataBytesPerSecond +
+               " dataByteCount=" + m_dataByteCount + " playbackBytesPerSecond=" + m_playbackBytesPerSecond +
+               " droppedFrames=" + m_droppedFrames + " audioBufferLength=" + m_audioBufferLength +
+               " videoBufferLength=" + m_videoBufferLength + " dataBufferLength=" + m_dataBufferLength +
+               " audioBufferByteLength=" + m_audioBufferByteLength +
+               " videoBufferByteLength=" + m_videoBufferByteLength +
+               " dataBufferByteLength=" + m_dataBufferByteLength + " srtt=" + m_srtt +
+               " audioLossRate=" + m_audioLossRate + " videoLossRate=" + m_videoLossRate +
+               " metaData=" + m_metaData + " xmpData=" + m_xmpData + " uri=" + m_uri +
+               " resourceName=" + m_resourceName + " isLive=" + m_isLive;
+    }
+}
+}

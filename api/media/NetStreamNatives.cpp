@@ -1,0 +1,201 @@
+#include "api/media/NetStreamNatives.h"
+
+#include "api/display/Geom3DGlue.h"
+#include "api/media/NetStreamService.h"
+#include "player/PlayerAvmCore.h"
+
+#include "vm/AvmCore.h"
+#include "vm/MethodEnv.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/builtins/ByteArrayObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+static NetStreamService* gNetStreamService = nullptr;
+
+void installNetStreamService(NetStreamService* service) { gNetStreamService = service; }
+NetStreamService* netStreamService() { return gNetStreamService; }
+
+namespace {
+
+ByteArray* bytesOf(ScriptObject* o) { return o ? &static_cast<ByteArrayObject*>(o)->getByteArray() : nullptr; }
+
+Atom text(AvmCore* core, const std::string& s) { return core->newStringUTF8(s.data(), int32_t(s.size()))->toAtom(); }
+
+// The reports as script arrays, their payloads appended to `into`.
+ScriptObject* reportList(ScriptObject* self, const std::vector<NetStreamReport>& reports, ScriptObject* into) {
+    AvmCore* core = self->core();
+    ScriptObject* list = self->toplevel()->newArray(0);
+    ByteArray* bytes = bytesOf(into);
+    uint32_t i = 0;
+    for (const NetStreamReport& r : reports) {
+        ScriptObject* e = self->toplevel()->newArray(0);
+        e->setUintProperty(0, core->intToAtom(r.kind));
+        e->setUintProperty(1, text(core, r.code));
+        e->setUintProperty(2, text(core, r.level));
+        e->setUintProperty(3, r.description.empty() ? nullStringAtom : text(core, r.description));
+        e->setUintProperty(4, r.details.empty() ? nullStringAtom : text(core, r.details));
+        uint32_t length = 0;
+        if (bytes && !r.payload.empty()) {
+            const uint32_t position = bytes->getPosition();
+            bytes->setPosition(bytes->getLength());
+            bytes->write(r.payload.data(), uint32_t(r.payload.size()));
+            bytes->setPosition(position);
+            length = uint32_t(r.payload.size());
+        }
+        e->setUintProperty(5, core->doubleToAtom(double(length)));
+        e->setUintProperty(6, core->doubleToAtom(r.time));
+        e->setUintProperty(7, core->doubleToAtom(r.position));
+        e->setUintProperty(8, r.hasSeekPoint ? trueAtom : falseAtom);
+        list->setUintProperty(i++, e->toAtom());
+    }
+    return list;
+}
+
+} // namespace
+
+NetStreamClass::NetStreamClass(VTable* cvtable) : ClassClosure(cvtable) {
+    createInstanceProc = createInstanceOf<NetStreamObject>;
+    createDefaultPrototype();
+}
+
+NetStreamObject::NetStreamObject(VTable* ivtable, ScriptObject* delegate) : EventDispatcherObject(ivtable, delegate) {}
+
+NetStreamObject::~NetStreamObject() { engineDestroy(); }
+
+std::shared_ptr<VideoFeed> NetStreamObject::videoFeed() {
+    NetStreamService* s = netStreamService();
+    return s && id_ ? s->videoFeed(id_) : nullptr;
+}
+
+bool NetStreamObject::engineOpen(int32_t swfVersion) {
+    NetStreamService* s = netStreamService();
+    if (!s)
+        return false;
+    if (!id_)
+        id_ = s->create(swfVersion);
+    return id_ != 0;
+}
+
+void NetStreamObject::engineDestroy() {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->destroy(id_);
+    id_ = 0;
+}
+
+void NetStreamObject::enginePlay(int32_t kind) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->play(id_, kind);
+}
+
+void NetStreamObject::engineFeed(ScriptObject* bytes, double bytesTotal) {
+    ByteArray* b = bytesOf(bytes);
+    if (NetStreamService* s = netStreamService(); s && id_ && b)
+        s->feed(id_, b->getArray(), b->getLength(), bytesTotal);
+}
+
+void NetStreamObject::engineEnd(bool failed) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->end(id_, failed);
+}
+
+void NetStreamObject::enginePush(int32_t type, double timestamp, ScriptObject* payload) {
+    ByteArray* b = bytesOf(payload);
+    if (NetStreamService* s = netStreamService(); s && id_ && b && timestamp >= 0 && timestamp < 4294967296.0)
+        s->pushMessage(id_, type, uint32_t(timestamp), b->getArray(), b->getLength());
+}
+
+void NetStreamObject::engineRestart() {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->restartAt(id_);
+}
+
+bool NetStreamObject::engineAppend(ScriptObject* bytes) {
+    ByteArray* b = bytesOf(bytes);
+    NetStreamService* s = netStreamService();
+    return s && id_ && b && s->appendBytes(id_, b->getArray(), b->getLength());
+}
+
+void NetStreamObject::engineAppendAction(int32_t action) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->appendAction(id_, action);
+}
+
+ScriptObject* NetStreamObject::engineSeek(double ms, ScriptObject* into) {
+    std::vector<NetStreamReport> now;
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->seek(id_, ms, now);
+    return reportList(this, now, into);
+}
+
+ScriptObject* NetStreamObject::enginePause(int32_t how, ScriptObject* into) {
+    std::vector<NetStreamReport> now;
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->pause(id_, how, now);
+    return reportList(this, now, into);
+}
+
+void NetStreamObject::engineClose() {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->close(id_);
+}
+
+void NetStreamObject::engineBufferTime(double ms) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->setBufferTime(id_, ms);
+}
+
+void NetStreamObject::engineBufferTimeMax(double ms) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->setBufferTimeMax(id_, ms);
+}
+
+void NetStreamObject::engineSoundTransform(double volume, double ll, double lr, double rl, double rr) {
+    auto percent = [](double v) { return std::isfinite(v) ? int32_t(std::clamp(v * 100, -1e9, 1e9)) : 0; };
+    SoundXform x;
+    x.volume = percent(volume);
+    x.ll = percent(ll);
+    x.lr = percent(lr);
+    x.rl = percent(rl);
+    x.rr = percent(rr);
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->setSoundTransform(id_, x);
+}
+
+ScriptObject* NetStreamObject::engineTick(double nowMs, ScriptObject* into) {
+    std::vector<NetStreamReport> out;
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->tick(id_, nowMs, out);
+    return reportList(this, out, into);
+}
+
+ScriptObject* NetStreamObject::engineFigures() {
+    NetStreamFigures f;
+    if (NetStreamService* s = netStreamService(); s && id_)
+        f = s->figures(id_);
+    const double values[] = {f.timeMs, f.bufferTimeMs, f.bufferLengthMs, f.bytesLoaded, f.bytesTotal,
+                             f.decodedFrames, f.currentFps, double(f.audioCodec), double(f.videoCodec),
+                             f.audioBufferMs, f.videoBufferMs, f.dataBufferMs, f.audioBufferBytes,
+                             f.videoBufferBytes, f.dataBufferBytes, f.audioBytes, f.videoBytes, f.dataBytes,
+                             f.droppedFrames, f.latestMs};
+    ScriptObject* list = toplevel()->newArray(0);
+    uint32_t i = 0;
+    for (double v : values)
+        list->setUintProperty(i++, core()->doubleToAtom(v));
+    return list;
+}
+
+} // namespace coreplayer
+
+int32_t ns_runningSwfVersion(MethodEnv* env) {
+    // The version of the movie whose code runs (the root movie's included).
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    const int32_t version = core->runningSecurity().identity.swfVersion;
+    return version > 0 ? version : geom_runningSwfVersion(env);
+}

@@ -1,0 +1,68 @@
+// NetStream: the native half of the script class. Each object owns one stream
+// of the installed stream engine (api/media/NetStreamService.h) and is the
+// source of pictures for the Video objects it is attached to.
+#pragma once
+
+#include "api/display/DisplayObjects.h"
+#include "player/PlayerNatives.h"
+#include "player/VideoService.h"
+
+#include "vm/ClassClosure.h"
+#include "vm/ScriptObject.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace coreplayer {
+
+class NetStreamClass : public skarvel::ClassClosure {
+public:
+    explicit NetStreamClass(skarvel::VTable* cvtable);
+    NetStreamClassSlots m_slots_NetStreamClass;
+};
+
+class NetStreamObject : public EventDispatcherObject, public VideoFeedSource {
+public:
+    NetStreamObject(skarvel::VTable* ivtable, skarvel::ScriptObject* delegate);
+    ~NetStreamObject() override;
+    NetStreamObjectSlots m_slots_NetStreamObject;
+
+    std::shared_ptr<VideoFeed> videoFeed() override;
+
+    // ---- Natives -----------------------------------------------------------
+    // Makes the engine's stream; false when no engine is installed.
+    bool engineOpen(int32_t swfVersion);
+    void engineDestroy();
+    // 1 a download that engineFeed fills, 2 appended bytes.
+    void enginePlay(int32_t kind);
+    // Takes all of the bytes' content; the caller empties them.
+    void engineFeed(skarvel::ScriptObject* bytes, double bytesTotal);
+    void engineEnd(bool failed);
+    void enginePush(int32_t type, double timestamp, skarvel::ScriptObject* payload);
+    void engineRestart();
+    bool engineAppend(skarvel::ScriptObject* bytes);
+    void engineAppendAction(int32_t action);
+    skarvel::ScriptObject* engineSeek(double ms, skarvel::ScriptObject* into);
+    skarvel::ScriptObject* enginePause(int32_t how, skarvel::ScriptObject* into);
+    void engineClose();
+    void engineBufferTime(double ms);
+    void engineBufferTimeMax(double ms);
+    void engineSoundTransform(double volume, double ll, double lr, double rl, double rr);
+    // The reports of one tick: per report [kind, code, level, description,
+    // details, payload length, time, position, has seek point]; the payloads
+    // are appended to `into` in order.
+    skarvel::ScriptObject* engineTick(double nowMs, skarvel::ScriptObject* into);
+    // [time, bufferTime, bufferLength, bytesLoaded, bytesTotal, decodedFrames,
+    //  currentFPS, audioCodec, videoCodec, audio/video/data buffer ms,
+    //  audio/video/data buffer bytes, audio/video/data bytes, droppedFrames,
+    //  the time of the latest message buffered]
+    skarvel::ScriptObject* engineFigures();
+
+private:
+    int32_t id_ = 0;
+};
+
+} // namespace coreplayer
+
+// The SWF version of the running code.
+int32_t ns_runningSwfVersion(skarvel::MethodEnv* env);

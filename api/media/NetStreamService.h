@@ -1,0 +1,105 @@
+#pragma once
+// What the NetStream script class needs of the stream engine, which sits in
+// the media library above this one: the engine implements the interface and
+// the host installs it at start-up. Without one, streams play nothing.
+//
+// The script class does the downloading (through the player's own URL
+// streams) and hands the bytes over; the engine parses them, buffers, plays
+// the sound through the mixer and the pictures through the video sink, and
+// reports status codes and data messages back once per tick.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "player/SoundService.h"
+#include "player/VideoService.h"
+
+#include <memory>
+
+namespace coreplayer {
+
+struct NetStreamReport {
+    enum Kind { kStatus = 0, kData = 1, kSeekPoint = 2 };
+    int kind = kStatus;
+    std::string code;
+    std::string level;
+    std::string description;
+    // "details" of a status, when not empty.
+    std::string details;
+    // A data message: its AMF0 values (name first), and the time it was due.
+    std::string payload;
+    double time = 0;
+    // A seek point: its byte position.
+    double position = 0;
+    // A status that carries "seekPoint" (time, in seconds).
+    bool hasSeekPoint = false;
+};
+
+// The figures a script reads off a stream.
+struct NetStreamFigures {
+    double timeMs = 0;
+    double bufferTimeMs = 0;
+    double bufferLengthMs = 0;
+    double bytesLoaded = 0;
+    double bytesTotal = 0;
+    double decodedFrames = 0;
+    double currentFps = 0;
+    int32_t audioCodec = 0;
+    int32_t videoCodec = 0;
+    double audioBufferMs = 0, videoBufferMs = 0, dataBufferMs = 0;
+    double audioBufferBytes = 0, videoBufferBytes = 0, dataBufferBytes = 0;
+    double audioBytes = 0, videoBytes = 0, dataBytes = 0;
+    double droppedFrames = 0;
+    // The time of the latest sound or picture buffered (the stream time
+    // when none is).
+    double latestMs = 0;
+};
+
+class NetStreamService {
+public:
+    enum PlayKind { kPlayFile = 1, kPlayAppend = 2, kPlayServer = 3 };
+    enum AppendAction { kResetBegin = 1, kResetSeek = 2, kEndSequence = 3 };
+
+    virtual ~NetStreamService() = default;
+    // A stream id above 0.
+    virtual int32_t create(int swfVersion) = 0;
+    virtual void destroy(int32_t id) = 0;
+    // Starts a play: of a download that feed() fills, or of appended bytes.
+    virtual void play(int32_t id, int kind) = 0;
+    // Bytes of the download, in order; end() when it is over (failed: it
+    // never delivered, as an HTTP error or a refused connection).
+    virtual void feed(int32_t id, const uint8_t* data, size_t length, double bytesTotal) = 0;
+    // For a server play, end() tells that the server has sent all.
+    virtual void end(int32_t id, bool failed) = 0;
+    // A message of a server play (audio 8, video 9, data 18).
+    virtual void pushMessage(int32_t id, int type, uint32_t timestamp, const uint8_t* data, size_t length) = 0;
+    // A server play starts again (a seek, a resume): what is buffered goes,
+    // and the clock takes the time of the next message.
+    virtual void restartAt(int32_t id) = 0;
+    // False when the appended bytes are refused (the stream is not in
+    // append mode, or the data was not recognised: appends are ignored
+    // until a reset).
+    virtual bool appendBytes(int32_t id, const uint8_t* data, size_t length) = 0;
+    virtual void appendAction(int32_t id, int action) = 0;
+    // What a seek or a pause reports at once goes to `now`; the rest comes
+    // with the ticks.
+    virtual void seek(int32_t id, double ms, std::vector<NetStreamReport>& now) = 0;
+    // 1 pause, 0 resume, -1 toggle.
+    virtual void pause(int32_t id, int how, std::vector<NetStreamReport>& now) = 0;
+    virtual void close(int32_t id) = 0;
+    virtual void setBufferTime(int32_t id, double ms) = 0;
+    virtual void setBufferTimeMax(int32_t id, double ms) = 0;
+    virtual void setSoundTransform(int32_t id, const SoundXform& xform) = 0;
+    // Advances the stream to the player's clock and appends what it has to
+    // report, in order.
+    virtual void tick(int32_t id, double nowMs, std::vector<NetStreamReport>& out) = 0;
+    virtual NetStreamFigures figures(int32_t id) = 0;
+    // The pictures of the stream for the Video objects that show it.
+    virtual std::shared_ptr<VideoFeed> videoFeed(int32_t id) = 0;
+};
+
+void installNetStreamService(NetStreamService* service);
+NetStreamService* netStreamService();
+
+} // namespace coreplayer

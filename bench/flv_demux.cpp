@@ -1,0 +1,62 @@
+// FLV demuxing from memory (the goal: 500 MB/s or more): a file of
+// interleaved 400-byte sound tags and 6000-byte picture tags read whole,
+// and the same bytes through the parser of appended data in 64 KiB pieces.
+#include "media/FlvReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace qelmedia;
+
+namespace {
+
+std::vector<uint8_t> makeFile() {
+    std::vector<uint8_t> f = {'F', 'L', 'V', 1, 5, 0, 0, 0, 9, 0, 0, 0, 0};
+    for (uint32_t n = 0; n < 4000; n++) {
+        const bool video = n % 3 == 0;
+        const uint32_t size = video ? 6000 : 400, time = n * 10;
+        const uint8_t h[11] = {uint8_t(video ? 9 : 8), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size),
+                               uint8_t(time >> 16), uint8_t(time >> 8), uint8_t(time), 0, 0, 0, 0};
+        f.insert(f.end(), h, h + 11);
+        f.insert(f.end(), size, uint8_t(n));
+        f.insert(f.end(), 4, 0);
+    }
+    return f;
+}
+
+void wholeFile(benchmark::State& state) {
+    const std::vector<uint8_t> file = makeFile();
+    for (auto _ : state) {
+        size_t at = 13, tags = 0;
+        FlvTag tag;
+        size_t size = 0;
+        while (readFlvTag(file.data() + at, file.size() - at, tag, size) == FlvRead::kOk) {
+            at += size;
+            tags++;
+        }
+        benchmark::DoNotOptimize(tags);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+BENCHMARK(wholeFile);
+
+void appendedPieces(benchmark::State& state) {
+    const std::vector<uint8_t> file = makeFile();
+    for (auto _ : state) {
+        FlvStreamParser p;
+        p.reset(true);
+        size_t tags = 0;
+        FlvTag tag;
+        for (size_t at = 0; at < file.size(); at += 65536) {
+            p.push(file.data() + at, std::min<size_t>(65536, file.size() - at));
+            while (p.next(tag) == FlvRead::kOk)
+                tags++;
+        }
+        benchmark::DoNotOptimize(tags);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+BENCHMARK(appendedPieces);
+
+} // namespace

@@ -1,0 +1,1056 @@
+#include "media/NetStreamEngine.h"
+
+#include "media/FlvReader.h"
+#include "media/codecs/SoundDecoder.h"
+#include "media/codecs/VideoDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+using coreplayer::NetStreamReport;
+
+namespace qelmedia {
+
+namespace {
+
+constexpr double kFramesPerMs = 44.1;
+// A stream on a connection made to null buffers at least this long.
+constexpr double kMinNullBufferMs = 2000;
+// Notices of the buffer go out at most this often.
+constexpr double kNoticeIntervalMs = 100;
+// Tags moved from the download into the play buffer per tick.
+constexpr int kTagsPerTick = 256;
+
+NetStreamReport status(const char* code, const char* level, std::string description = std::string()) {
+    NetStreamReport r;
+    r.kind = NetStreamReport::kStatus;
+    r.code = code;
+    r.level = level;
+    r.description = std::move(description);
+    return r;
+}
+
+// The sound codecs the stream plays (the others' tags are dropped).
+bool playableAudio(int header) {
+    switch (header >> 4) {
+    case 0: case 1: case 2: case 3: case 14: return true;
+    default: return false;
+    }
+}
+
+std::string decimal(double v) {
+    char text[40];
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        std::snprintf(text, sizeof text, "%.0f", v);
+    else
+        std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+struct IndexEntry {
+    uint32_t time;
+    uint64_t position;
+    bool key;
+};
+
+} // namespace
+
+struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
+    int swfVersion = 13;
+    int mode = 0; // 0 idle, kPlayFile, kPlayAppend
+    bool playing = false;
+
+    // The download of a file play: its bytes so far, the read position of
+    // the next tag, and the index of the tags seen (for seeking).
+    std::vector<uint8_t> file;
+    size_t readPos = 0;
+    bool headerRead = false;
+    bool fileHasVideo = false;
+    bool downloadEnded = false;
+    bool downloadFailed = false;
+    bool structureBad = false;
+    double bytesTotal = 0;
+    std::vector<IndexEntry> index;
+    size_t indexedTo = 0;
+    bool indexHeaderDone = false;
+    int pendingSeeks = 0;
+    double seekPending = -1;
+    bool seekNotice = false;
+    bool startReported = false;
+    bool stopReported = false;
+    std::vector<NetStreamReport> reports; // posted at the next tick, in order
+
+    // Appended bytes.
+    FlvStreamParser parser;
+    // A seek blocks appends until the content resets the parser.
+    bool appendBlocked = false;
+    bool appendHeaderTaken = false;
+    bool rebase = true;
+    int64_t timeOffset = 0, timeBase = 0, lastTimestamp = 0;
+    int lastVideoCodec = 0;
+
+    // The play buffer.
+    std::mutex lock;
+    std::deque<FlvTag> lists[3];
+    double latestMs = -1;
+    double bufferTimeMs = 0, requestedBufferMs = 0, bufferTimeMaxMs = 0, minNullBufferMs = kMinNullBufferMs;
+    int rebufferCount = 0;
+    bool buffering = true, ended = false, fullOnce = false, flushNotice = false;
+    double emptyAt = -1, fullAt = -1, lastNotice = -1e18;
+    bool waitKeyFrame = true;
+    bool paused = false;
+    bool starving = false;
+
+    // The clock: the stream time at the last restart plus what has played
+    // since: the sound the mixer took or, without sound, the wall clock.
+    double baseMs = 0;
+    int64_t framesPlayed = 0;
+    double wallStart = -1;
+    double now = 0;
+    bool audioSeen = false;
+    // A server play takes its clock from the next message.
+    bool rebaseClock = false;
+    // After a server resumes: sound and pictures up to this time are
+    // already buffered.
+    double resumeHorizon = -1;
+
+    // Sound: the decoder of the current codec and its 44100 Hz stereo
+    // output not yet taken by the mixer.
+    std::unique_ptr<SoundDecoder> decoder;
+    int decoderHeader = -1;
+    SoundInput input;
+    std::deque<int16_t> pcm;
+    std::vector<uint8_t> scratch;
+    int32_t channel = 0;
+    coreplayer::SoundXform xform;
+    int32_t audioCodec = 0;
+
+    // Pictures.
+    std::shared_ptr<coreplayer::VideoFeed> feed = std::make_shared<coreplayer::VideoFeed>();
+    std::unique_ptr<coreplayer::VideoFrameDecoder> video;
+    int32_t videoCodec = 0;
+    double decodedFrames = 0, droppedFrames = 0;
+    double bytesOf[3] = {0, 0, 0};
+
+    ~Stream() override { stopSound(); }
+
+    // ---- the clock ------------------------------------------------------
+    bool audioClock() const { return audioSeen; }
+
+    double timeMs() const {
+        if (audioClock())
+            return baseMs + double(framesPlayed) / kFramesPerMs;
+        if (wallStart >= 0)
+            return baseMs + std::max(0.0, now - wallStart);
+        return baseMs;
+    }
+
+    void freezeWallClock() {
+        if (wallStart >= 0) {
+            baseMs = timeMs();
+            wallStart = -1;
+        }
+    }
+
+    // Whether the clock may run: playing, not paused, not waiting for data.
+    bool running() const { return playing && !paused && !buffering; }
+
+    void updateWallClock() {
+        if (audioClock())
+            return;
+        if (running()) {
+            if (wallStart < 0)
+                wallStart = now;
+        } else {
+            freezeWallClock();
+        }
+    }
+
+    double bufferLengthMs() const {
+        const bool empty = lists[0].empty() && lists[1].empty() && pcm.empty();
+        if (empty || latestMs < 0)
+            return 0;
+        return std::max(0.0, latestMs - timeMs());
+    }
+
+    // ---- the play buffer ------------------------------------------------
+    void clearLists() {
+        for (auto& l : lists)
+            l.clear();
+        pcm.clear();
+        latestMs = -1;
+    }
+
+    void resetBuffer() {
+        clearLists();
+        buffering = true;
+        ended = false;
+        flushNotice = false;
+        emptyAt = fullAt = -1;
+        fullOnce = false;
+        waitKeyFrame = true;
+        starving = false;
+        stopReported = false;
+        framesPlayed = 0;
+        wallStart = -1;
+        decoder.reset();
+        decoderHeader = -1;
+    }
+
+    // A connection made to null buffers at least its minimum; a recorded
+    // stream of a server without a buffer time gets that minimum too.
+    double effectiveBufferTime() const {
+        if (mode == kPlayServer)
+            return requestedBufferMs > 0 ? requestedBufferMs : minNullBufferMs;
+        return std::max(requestedBufferMs, minNullBufferMs);
+    }
+
+    void checkFull() {
+        if (!buffering)
+            return;
+        if (ended || bufferLengthMs() >= bufferTimeMs) {
+            buffering = false;
+            fullAt = now;
+        }
+    }
+
+    // What is buffered goes; the clock stands until the next message, whose
+    // time it takes.
+    void restartServerPlay() {
+        const double at = timeMs();
+        resetBuffer();
+        baseMs = at;
+        rebaseClock = true;
+        resumeHorizon = -1;
+    }
+
+    void markEnded() {
+        if (!ended)
+            flushNotice = true;
+        ended = true;
+    }
+
+    void enterBuffering() {
+        if (buffering)
+            return;
+        minNullBufferMs = rebufferCount == 0 ? 5000 : 10000;
+        rebufferCount++;
+        bufferTimeMs = std::max(bufferTimeMs, minNullBufferMs);
+        if (fullOnce)
+            emptyAt = now;
+        freezeWallClock();
+        buffering = true;
+    }
+
+    // A tag goes into its list when the buffer takes it (the lock is held).
+    void accept(FlvTag&& tag) {
+        if (bufferTimeMs <= 0)
+            return;
+        const int kind = tag.kind();
+        if (kind == 0) {
+            if (!tag.data.empty() && !playableAudio(tag.data[0]))
+                return;
+            if (!tag.data.empty())
+                audioSeen = true;
+        } else if (kind == 1) {
+            if (waitKeyFrame && !tag.data.empty()) {
+                const int type = tag.frameType();
+                if (type != 1 && type != 5)
+                    return;
+                if (type == 1)
+                    waitKeyFrame = false;
+            }
+        } else if ((tag.type & 0x1f) != 18) {
+            return;
+        }
+        if (kind != 2 && resumeHorizon >= 0) {
+            if (double(tag.timestamp) <= resumeHorizon)
+                return;
+            resumeHorizon = -1;
+        }
+        if (kind != 2) {
+            if (rebaseClock) {
+                baseMs = tag.timestamp;
+                framesPlayed = 0;
+                wallStart = -1;
+                rebaseClock = false;
+            }
+            latestMs = std::max(latestMs, double(tag.timestamp));
+        }
+        bytesOf[kind] += double(tag.data.size());
+        lists[kind].push_back(std::move(tag));
+        checkFull();
+    }
+
+    // ---- the download ---------------------------------------------------
+    // Reads the next tag at readPos; false when there is none (yet).
+    bool readFileTag(FlvTag& tag) {
+        if (!headerRead) {
+            FlvHeader h;
+            FlvRead r = readFlvHeader(file.data(), file.size(), h);
+            if (r == FlvRead::kNeedMore)
+                return false;
+            if (r == FlvRead::kBad) {
+                structureBad = true;
+                return false;
+            }
+            headerRead = true;
+            fileHasVideo = h.hasVideo;
+            readPos = size_t(h.dataOffset) + 4;
+        }
+        if (readPos >= file.size())
+            return false;
+        size_t size = 0;
+        if (readFlvTag(file.data() + readPos, file.size() - readPos, tag, size) != FlvRead::kOk)
+            return false;
+        tag.position = readPos;
+        readPos += size;
+        return true;
+    }
+
+    // Indexes the tags of the bytes downloaded so far.
+    void extendIndex() {
+        if (!indexHeaderDone) {
+            FlvHeader h;
+            if (readFlvHeader(file.data(), file.size(), h) != FlvRead::kOk)
+                return;
+            indexHeaderDone = true;
+            indexedTo = size_t(h.dataOffset) + 4;
+        }
+        while (indexedTo + 11 <= file.size()) {
+            const uint8_t* p = file.data() + indexedTo;
+            const size_t dataSize = size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
+            if (indexedTo + 11 + dataSize > file.size())
+                break;
+            const int type = p[0] & 0x1f;
+            const uint32_t time = (uint32_t(p[4]) << 16 | uint32_t(p[5]) << 8 | p[6]) | uint32_t(p[7]) << 24;
+            if (type == 8 || type == 9)
+                index.push_back({time, indexedTo, type == 9 && dataSize > 0 && (p[11] >> 4) == 1});
+            indexedTo += 11 + dataSize + 4;
+        }
+    }
+
+    bool atFileEnd() const {
+        return downloadEnded && headerRead && (readPos >= file.size() || readPos + 11 > file.size() ||
+                                               [&] {
+                                                   const uint8_t* p = file.data() + readPos;
+                                                   size_t n = size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
+                                                   return readPos + 11 + n > file.size();
+                                               }());
+    }
+
+    // Moves tags of the download into the play buffer while it wants them.
+    void deliver() {
+        std::lock_guard<std::mutex> hold(lock);
+        const double limit = std::max(bufferTimeMs, minNullBufferMs);
+        for (int n = 0; n < kTagsPerTick; n++) {
+            if (!buffering && bufferLengthMs() > limit)
+                break;
+            FlvTag tag;
+            if (!readFileTag(tag))
+                break;
+            accept(std::move(tag));
+        }
+        if (atFileEnd())
+            markEnded();
+    }
+
+    // Drops everything of the current play: sound, buffer, download,
+    // pictures.
+    void dropPlay() {
+        stopSound();
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            resetBuffer();
+            baseMs = 0;
+        }
+        file.clear();
+        file.shrink_to_fit();
+        readPos = 0;
+        headerRead = indexHeaderDone = false;
+        index.clear();
+        indexedTo = 0;
+        downloadEnded = downloadFailed = structureBad = false;
+        bytesTotal = 0;
+        seekPending = -1;
+        startReported = false;
+        reports.clear();
+        video.reset();
+        feed->clear();
+    }
+
+    // ---- sound --------------------------------------------------------
+    void stopSound() {
+        if (channel)
+            if (coreplayer::SoundService* mixer = coreplayer::soundService())
+                mixer->stopChannel(channel);
+        channel = 0;
+    }
+
+    void startSound() {
+        if (channel)
+            return;
+        coreplayer::SoundService* mixer = coreplayer::soundService();
+        if (!mixer)
+            return;
+        coreplayer::ScriptSoundPlay play;
+        play.source = this;
+        play.xform = xform;
+        channel = mixer->playScriptSound(play, nullptr);
+    }
+
+    // Decodes the next audio tag into pcm (the lock is held); false when
+    // there is none.
+    bool decodeAudioTag() {
+        if (lists[0].empty())
+            return false;
+        FlvTag tag = std::move(lists[0].front());
+        lists[0].pop_front();
+        if (tag.data.size() < 2)
+            return true;
+        const int header = tag.data[0];
+        const int codec = header >> 4;
+        const bool mp3 = codec == 2 || codec == 14;
+        // MP3 comes out at 44100 Hz stereo; the others in their own format,
+        // widened here.
+        const int32_t format = mp3 ? (kCodecMp3 | 0xf) : header;
+        const bool restart = header != decoderHeader || !mp3;
+        if (header != decoderHeader) {
+            decoder = createSoundDecoder(format & 0xfff0);
+            decoderHeader = header;
+            audioCodec = codec;
+        }
+        if (!decoder)
+            return true;
+        input = SoundInput();
+        input.format = format;
+        input.data = tag.data.data() + 1;
+        input.length = int32_t(tag.data.size() - 1);
+        input.complete = !mp3;
+        input.sampleCount = 0x7fffffff;
+        if (!mp3)
+            input.validateSampleCount();
+        decoder->attach(&input, restart, false);
+        decodeAvailable(format);
+        input.data = nullptr;
+        input.length = 0;
+        return true;
+    }
+
+    // At the end of the sound the MP3 decoder gives its last frame, which
+    // it holds back while more data may follow.
+    bool flushAudio() {
+        if (!decoder || !ended || (decoderHeader >> 4 != 2 && decoderHeader >> 4 != 14) || input.complete)
+            return false;
+        input.data = nullptr;
+        input.length = 0;
+        input.complete = true;
+        decoder->attach(&input, false, false);
+        decodeAvailable(input.format);
+        return !pcm.empty();
+    }
+
+    // Everything the decoder can give now, widened to 44100 Hz stereo.
+    void decodeAvailable(int32_t format) {
+        const int bpf = soundBytesPerFrame(format);
+        const int shift = soundRateShift(format);
+        const bool stereo = soundStereo(format), wide = sound16Bit(format);
+        scratch.resize(size_t(4096) * 4);
+        for (int guard = 0; guard < 4096; guard++) {
+            const int32_t got = decoder->decode(scratch.data(), 4096);
+            if (got <= 0)
+                break;
+            for (int32_t i = 0; i < got; i++) {
+                const uint8_t* f = scratch.data() + size_t(i) * bpf;
+                int16_t l, r;
+                if (wide) {
+                    std::memcpy(&l, f, 2);
+                    if (stereo) std::memcpy(&r, f + 2, 2);
+                    else r = l;
+                } else {
+                    l = int16_t((int(f[0]) - 128) << 8);
+                    r = stereo ? int16_t((int(f[1]) - 128) << 8) : l;
+                }
+                for (int k = 0; k < (1 << shift); k++) {
+                    pcm.push_back(l);
+                    pcm.push_back(r);
+                }
+            }
+        }
+    }
+
+    int32_t pullSamples(float* stereo, int32_t frames) override {
+        std::lock_guard<std::mutex> hold(lock);
+        int32_t done = 0;
+        if (running()) {
+            while (done < frames) {
+                if (pcm.empty() && !decodeAudioTag() && !flushAudio())
+                    break;
+                while (done < frames && pcm.size() >= 2) {
+                    stereo[2 * done] = float(pcm.front()) / 32768.0f;
+                    pcm.pop_front();
+                    stereo[2 * done + 1] = float(pcm.front()) / 32768.0f;
+                    pcm.pop_front();
+                    done++;
+                }
+            }
+            framesPlayed += done;
+            if (done < frames)
+                starving = true;
+        }
+        std::fill(stereo + 2 * done, stereo + 2 * frames, 0.0f);
+        // The channel lives as long as the stream plays: silence keeps it.
+        return frames;
+    }
+
+    // ---- pictures -------------------------------------------------------
+    void showPicture(const FlvTag& tag) {
+        if (tag.data.size() < 2)
+            return;
+        const int codec = tag.videoCodec();
+        if (!video || codec != videoCodec) {
+            video.reset();
+            videoCodec = codec;
+            if (coreplayer::VideoDecoderFactory* factory = coreplayer::videoDecoderFactory())
+                video = factory->create(codec);
+        }
+        if (!video)
+            return;
+        if (coreplayer::decodeFlvVideoMessage(*video, tag.data.data(), tag.data.size()) ==
+            coreplayer::VideoDecodeResult::kDecoded) {
+            decodedFrames++;
+            feed->present(video->picture());
+        }
+    }
+
+    // Decodes the pictures due by the stream time, skipping to the last
+    // key frame already due when playback is late.
+    void presentDue() {
+        std::vector<FlvTag> due;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            const double t = timeMs();
+            auto& l = lists[1];
+            size_t n = 0;
+            while (n < l.size() && double(l[n].presentationTime()) <= t)
+                n++;
+            if (n == 0)
+                return;
+            size_t from = 0;
+            for (size_t i = n; i-- > 1;)
+                if (l[i].isKeyFrame()) {
+                    from = i;
+                    break;
+                }
+            droppedFrames += double(from);
+            for (size_t i = from; i < n; i++)
+                due.push_back(std::move(l[i]));
+            l.erase(l.begin(), l.begin() + ptrdiff_t(n));
+        }
+        for (const FlvTag& tag : due)
+            if (tag.frameType() != 5)
+                showPicture(tag);
+    }
+
+    // ---- data messages ------------------------------------------------
+    void deliverData(std::vector<NetStreamReport>& out) {
+        std::lock_guard<std::mutex> hold(lock);
+        const double t = timeMs();
+        auto& l = lists[2];
+        while (!l.empty() && (double(l.front().timestamp) <= t || l.front().timestamp == 0)) {
+            NetStreamReport r;
+            r.kind = NetStreamReport::kData;
+            r.payload.assign(l.front().data.begin(), l.front().data.end());
+            r.time = double(l.front().timestamp) / 1000;
+            out.push_back(std::move(r));
+            l.pop_front();
+        }
+    }
+
+    // ---- notices --------------------------------------------------------
+    void deliverNotices(std::vector<NetStreamReport>& out) {
+        if (now - lastNotice < kNoticeIntervalMs)
+            return;
+        lastNotice = now;
+        bool full = false, empty = false, flush = false;
+        double fullTime = -1, emptyTime = -1;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            full = fullAt >= 0;
+            empty = emptyAt >= 0;
+            fullTime = fullAt;
+            emptyTime = emptyAt;
+            fullAt = emptyAt = -1;
+            if (full)
+                fullOnce = true;
+            flush = flushNotice;
+            flushNotice = false;
+        }
+        if (empty && full && emptyTime < fullTime) {
+            out.push_back(status("NetStream.Buffer.Empty", "status"));
+            out.push_back(status("NetStream.Buffer.Full", "status"));
+        } else {
+            if (full) out.push_back(status("NetStream.Buffer.Full", "status"));
+            if (empty) out.push_back(status("NetStream.Buffer.Empty", "status"));
+        }
+        if (flush)
+            out.push_back(status("NetStream.Buffer.Flush", "status"));
+    }
+
+    // ---- seeking --------------------------------------------------------
+    // The index entry a seek to t starts at, or -1.
+    long findSeekEntry(double t) const {
+        if (index.empty() || double(index.back().time) < t)
+            return -1;
+        auto it = std::upper_bound(index.begin(), index.end(), t,
+                                   [](double v, const IndexEntry& e) { return v < double(e.time); });
+        long i = it == index.begin() ? 0 : long(it - index.begin()) - 1;
+        while (i > 0 && index[size_t(i - 1)].time == index[size_t(i)].time)
+            i--;
+        if (fileHasVideo) {
+            while (size_t(i) < index.size() && !index[size_t(i)].key)
+                i++;
+            if (size_t(i) >= index.size())
+                return -1;
+            while (i > 0 && index[size_t(i - 1)].time == index[size_t(i)].time && index[size_t(i - 1)].key)
+                i--;
+        }
+        return i;
+    }
+
+    double lastSeekableMs() const {
+        for (size_t i = index.size(); i-- > 0;)
+            if (!fileHasVideo || index[i].key)
+                return index[i].time;
+        return 0;
+    }
+
+    // Tries the pending seek of a file play; true when it is settled.
+    bool trySeek() {
+        extendIndex();
+        const long entry = findSeekEntry(seekPending);
+        if (entry < 0) {
+            if (!downloadEnded)
+                return false;
+            NetStreamReport r = status("NetStream.Seek.InvalidTime", "error");
+            r.details = decimal(lastSeekableMs() / 1000);
+            reports.push_back(std::move(r));
+            seekPending = -1;
+            return true;
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            resetBuffer();
+            readPos = size_t(index[size_t(entry)].position);
+            baseMs = index[size_t(entry)].time;
+        }
+        seekPending = -1;
+        reports.push_back(status("NetStream.Seek.Notify", "status"));
+        return true;
+    }
+};
+
+NetStreamEngine::NetStreamEngine() = default;
+NetStreamEngine::~NetStreamEngine() = default;
+
+NetStreamEngine::Stream* NetStreamEngine::find(int32_t id) {
+    auto it = streams_.find(id);
+    return it == streams_.end() ? nullptr : it->second.get();
+}
+
+int32_t NetStreamEngine::create(int swfVersion) {
+    auto s = std::make_unique<Stream>();
+    s->swfVersion = swfVersion;
+    const int32_t id = nextId_++;
+    streams_[id] = std::move(s);
+    return id;
+}
+
+void NetStreamEngine::destroy(int32_t id) {
+    if (Stream* s = find(id)) {
+        s->stopSound();
+        s->feed->clear();
+        streams_.erase(id);
+    }
+}
+
+void NetStreamEngine::play(int32_t id, int kind) {
+    Stream* s = find(id);
+    if (!s)
+        return;
+    s->dropPlay();
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->mode = kind;
+        s->playing = true;
+        s->paused = false;
+        s->audioSeen = false;
+        s->bufferTimeMs = s->effectiveBufferTime();
+        s->bytesOf[0] = s->bytesOf[1] = s->bytesOf[2] = 0;
+        s->rebaseClock = kind == kPlayServer;
+    }
+    if (kind == kPlayAppend) {
+        // Appended bytes start at time 0; a zero-length audio tag marks it.
+        s->parser.reset(true);
+        s->appendHeaderTaken = false;
+        s->fileHasVideo = false;
+        s->rebase = true;
+        s->timeBase = s->timeOffset = s->lastTimestamp = 0;
+        FlvTag mark;
+        mark.type = 8;
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->accept(std::move(mark));
+    }
+    s->startSound();
+}
+
+void NetStreamEngine::feed(int32_t id, const uint8_t* data, size_t length, double bytesTotal) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayFile || s->downloadEnded)
+        return;
+    s->bytesTotal = bytesTotal;
+    const size_t room = kMaxDownloadBytes - std::min(kMaxDownloadBytes, s->file.size());
+    s->file.insert(s->file.end(), data, data + std::min(room, length));
+}
+
+void NetStreamEngine::pushMessage(int32_t id, int type, uint32_t timestamp, const uint8_t* data, size_t length) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayServer || !s->playing)
+        return;
+    FlvTag tag;
+    tag.type = uint8_t(type);
+    tag.timestamp = timestamp;
+    tag.data.assign(data, data + length);
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->accept(std::move(tag));
+}
+
+void NetStreamEngine::restartAt(int32_t id) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayServer)
+        return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->restartServerPlay();
+}
+
+void NetStreamEngine::end(int32_t id, bool failed) {
+    Stream* s = find(id);
+    if (s && s->mode == kPlayServer) {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->markEnded();
+        s->checkFull();
+        return;
+    }
+    if (!s || s->mode != kPlayFile || s->downloadEnded)
+        return;
+    s->downloadEnded = true;
+    s->downloadFailed = failed || s->file.empty();
+    // Too short for a file header: not a file this stream can play.
+    if (s->file.size() < 9)
+        s->structureBad = true;
+    if (s->bytesTotal <= 0)
+        s->bytesTotal = double(s->file.size());
+}
+
+bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayAppend)
+        return false;
+    if (s->parser.failed() || s->appendBlocked)
+        return false;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->ended = false;
+        s->stopReported = false;
+    }
+    s->parser.push(data, length);
+    FlvTag tag;
+    for (;;) {
+        FlvRead r = s->parser.next(tag);
+        if (r != FlvRead::kOk)
+            break;
+        if (!s->appendHeaderTaken && s->parser.headerSeen()) {
+            s->fileHasVideo = s->parser.header().hasVideo;
+            s->appendHeaderTaken = true;
+        }
+        if (s->rebase) {
+            s->timeOffset = int64_t(tag.timestamp) - s->timeBase;
+            s->rebase = false;
+        }
+        const int64_t t = int64_t(tag.timestamp) <= s->timeOffset ? 0 : int64_t(tag.timestamp) - s->timeOffset;
+        s->lastTimestamp = t;
+        tag.timestamp = uint32_t(t);
+        if (tag.isVideo() && !tag.data.empty())
+            s->lastVideoCodec = tag.videoCodec();
+        // A file without video reports every tag as a seek point until its
+        // first video tag; after that, the video key frames.
+        if (tag.isVideo())
+            s->fileHasVideo = true;
+        if (!s->fileHasVideo || ((tag.type & 0x1f) == 9 && tag.type == 9 && tag.frameType() == 1)) {
+            NetStreamReport p;
+            p.kind = NetStreamReport::kSeekPoint;
+            p.time = double(tag.timestamp) / 1000;
+            p.position = double(tag.position);
+            s->reports.push_back(std::move(p));
+        }
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->accept(std::move(tag));
+    }
+    if (!s->parser.headerSeen() && s->parser.failed())
+        return false;
+    return true;
+}
+
+void NetStreamEngine::appendAction(int32_t id, int action) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayAppend)
+        return;
+    FlvTag mark;
+    mark.type = 8;
+    if (action == kEndSequence) {
+        if (s->parser.failed())
+            return;
+        std::lock_guard<std::mutex> hold(s->lock);
+        if (s->lastVideoCodec == coreplayer::kVideoCodecH264) {
+            FlvTag end;
+            end.type = 9;
+            end.timestamp = uint32_t(s->lastTimestamp);
+            end.data = {0x17, 0x02, 0, 0, 0, 0};
+            s->accept(std::move(end));
+        }
+        mark.timestamp = uint32_t(s->lastTimestamp);
+        s->accept(std::move(mark));
+        s->parser.reset(false);
+        s->markEnded();
+        s->checkFull();
+        return;
+    }
+    s->appendBlocked = false;
+    if (s->parser.consumed() > 0) {
+        s->rebase = true;
+        s->timeBase = s->lastTimestamp;
+    }
+    s->parser.reset(action == kResetBegin);
+    if (action == kResetBegin)
+        s->appendHeaderTaken = false;
+    mark.timestamp = uint32_t(s->lastTimestamp);
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->accept(std::move(mark));
+}
+
+void NetStreamEngine::seek(int32_t id, double ms, std::vector<NetStreamReport>& now) {
+    Stream* s = find(id);
+    if (!s || !s->playing || !std::isfinite(ms))
+        return;
+    const double t = std::round(ms);
+    if (s->mode == kPlayFile) {
+        if (t < 0 || s->pendingSeeks >= kMaxSeeksPerTick) {
+            now.push_back(status("NetStream.Seek.Failed", "status"));
+            return;
+        }
+        s->pendingSeeks++;
+        s->seekPending = t;
+    } else if (s->mode == kPlayAppend) {
+        if (t >= 0) {
+            std::lock_guard<std::mutex> hold(s->lock);
+            s->resetBuffer();
+            s->baseMs = t;
+            s->rebase = true;
+            s->lastTimestamp = s->timeBase = s->timeOffset = 0;
+        }
+        s->appendBlocked = true;
+        NetStreamReport r = status("NetStream.Seek.Notify", "status");
+        r.time = t / 1000;
+        r.hasSeekPoint = true;
+        s->reports.push_back(std::move(r));
+    }
+    if (t >= 0 && s->swfVersion >= 12)
+        now.push_back(status("NetStream.SeekStart.Notify", "status", "Start Seeking " + decimal(t)));
+}
+
+void NetStreamEngine::pause(int32_t id, int how, std::vector<NetStreamReport>& now) {
+    Stream* s = find(id);
+    if (!s || !s->playing)
+        return;
+    const bool want = how < 0 ? !s->paused : how == 1;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        if (want != s->paused) {
+            s->paused = want;
+            s->updateWallClock();
+            // A server stops sending while paused and sends again from
+            // the last buffered time on resuming: what it sends again of
+            // that is dropped.
+            if (s->mode == kPlayServer && !want)
+                s->resumeHorizon = s->latestMs;
+        }
+    }
+    // A server tells of its pause itself.
+    if (s->mode == kPlayServer)
+        return;
+    if (s->swfVersion >= 12 || s->mode == kPlayAppend)
+        now.push_back(s->paused ? status("NetStream.Pause.Notify", "status", "Pausing")
+                                : status("NetStream.Unpause.Notify", "status", "Unpausing"));
+}
+
+void NetStreamEngine::close(int32_t id) {
+    Stream* s = find(id);
+    if (!s)
+        return;
+    s->dropPlay();
+    s->playing = false;
+    s->mode = 0;
+}
+
+void NetStreamEngine::setBufferTime(int32_t id, double ms) {
+    Stream* s = find(id);
+    if (!s)
+        return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->requestedBufferMs = std::max(0.0, ms);
+    s->bufferTimeMs = s->effectiveBufferTime();
+}
+
+void NetStreamEngine::setBufferTimeMax(int32_t id, double ms) {
+    if (Stream* s = find(id))
+        s->bufferTimeMaxMs = std::max(0.0, ms);
+}
+
+void NetStreamEngine::setSoundTransform(int32_t id, const coreplayer::SoundXform& xform) {
+    Stream* s = find(id);
+    if (!s)
+        return;
+    s->xform = xform;
+    if (s->channel)
+        if (coreplayer::SoundService* mixer = coreplayer::soundService())
+            mixer->setChannelTransform(s->channel, xform);
+}
+
+void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport>& out) {
+    Stream* s = find(id);
+    if (!s)
+        return;
+    s->now = nowMs;
+    s->pendingSeeks = 0;
+    if (s->playing && s->mode == kPlayFile) {
+        // What the download reports, in order: the start, a failure, the
+        // seek's outcome.
+        if (!s->startReported && !s->headerRead && !s->structureBad) {
+            FlvHeader h;
+            const FlvRead r = readFlvHeader(s->file.data(), s->file.size(), h);
+            if (r == FlvRead::kBad)
+                s->structureBad = true;
+        }
+        if (s->seekPending >= 0)
+            s->trySeek();
+        if (s->seekPending < 0) {
+            if (!s->startReported && (s->file.size() >= 9 || s->downloadEnded)) {
+                s->startReported = true;
+                if (s->downloadFailed || s->structureBad) {
+                    out.push_back(status("NetStream.Play.StreamNotFound", "error"));
+                    s->playing = false;
+                    s->stopSound();
+                } else {
+                    out.push_back(status("NetStream.Play.Start", "status"));
+                }
+            }
+            for (auto& r : s->reports)
+                out.push_back(std::move(r));
+            s->reports.clear();
+            if (s->playing && s->startReported)
+                s->deliver();
+        }
+    } else {
+        for (auto& r : s->reports)
+            out.push_back(std::move(r));
+        s->reports.clear();
+    }
+    if (!s->playing)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        // A stream that played out waits for a new play or seek.
+        if (!s->stopReported)
+            s->checkFull();
+        s->updateWallClock();
+    }
+    s->deliverData(out);
+    s->presentDue();
+    s->deliverNotices(out);
+    bool stop = false;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        // Sound that ends before the pictures hands the clock to the wall.
+        if (s->audioClock() && s->ended && s->starving && s->lists[0].empty() && s->pcm.empty() &&
+            !s->lists[1].empty()) {
+            s->baseMs = s->timeMs();
+            s->framesPlayed = 0;
+            s->audioSeen = false;
+        }
+        const bool drained = s->lists[0].empty() && s->lists[1].empty() && s->pcm.empty();
+        if (!s->buffering && !s->paused && drained && (s->starving || !s->audioClock())) {
+            // The stop waits for the buffer's notices still to go out.
+            if (s->ended && !s->stopReported) {
+                if (s->fullAt >= 0 || s->flushNotice) {
+                    s->starving = false;
+                    return;
+                }
+                s->stopReported = true;
+                stop = s->mode == kPlayFile;
+            }
+            s->enterBuffering();
+        }
+        s->starving = false;
+        s->updateWallClock();
+    }
+    if (stop) {
+        if (s->swfVersion <= 10)
+            out.push_back(status("NetStream.Buffer.Flush", "status"));
+        out.push_back(status("NetStream.Play.Stop", "status"));
+    }
+}
+
+coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
+    coreplayer::NetStreamFigures f;
+    Stream* s = find(id);
+    if (!s)
+        return f;
+    std::lock_guard<std::mutex> hold(s->lock);
+    f.timeMs = s->timeMs();
+    f.bufferTimeMs = s->bufferTimeMs;
+    f.bufferLengthMs = s->playing ? s->bufferLengthMs() : 0;
+    f.bytesLoaded = s->mode == kPlayFile ? double(s->file.size()) : 0;
+    f.bytesTotal = s->mode == kPlayFile ? std::max(s->bytesTotal, double(s->file.size())) : 0;
+    f.decodedFrames = s->decodedFrames;
+    f.droppedFrames = s->droppedFrames;
+    f.latestMs = std::max(s->latestMs, f.timeMs);
+    f.audioCodec = s->audioCodec;
+    f.videoCodec = s->videoCodec;
+    f.audioBytes = s->bytesOf[0];
+    f.videoBytes = s->bytesOf[1];
+    f.dataBytes = s->bytesOf[2];
+    for (int k = 0; k < 3; k++) {
+        double bytes = 0;
+        for (const FlvTag& t : s->lists[k])
+            bytes += double(t.data.size());
+        const double span = s->lists[k].empty() ? 0 : double(s->lists[k].back().timestamp) - s->lists[k].front().timestamp;
+        (k == 0 ? f.audioBufferBytes : k == 1 ? f.videoBufferBytes : f.dataBufferBytes) = bytes;
+        (k == 0 ? f.audioBufferMs : k == 1 ? f.videoBufferMs : f.dataBufferMs) = span;
+    }
+    return f;
+}
+
+std::shared_ptr<coreplayer::VideoFeed> NetStreamEngine::videoFeed(int32_t id) {
+    Stream* s = find(id);
+    return s ? s->feed : nullptr;
+}
+
+void installNetStreamEngine() {
+    static NetStreamEngine engine;
+    coreplayer::installNetStreamService(&engine);
+}
+
+} // namespace qelmedia

@@ -1,0 +1,56 @@
+#pragma once
+// The stream engine behind every NetStream of a connection made to null: a
+// progressive FLV download or appended FLV bytes are parsed into tags, kept
+// in a play buffer of audio, video and data lists, and played out by the
+// stream clock: sound through the process-wide mixer (whose pull drives the
+// clock), pictures through the installed video decoders to the stream's
+// video feed, data messages back to script when they fall due.
+#include "api/media/NetStreamService.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace qelmedia {
+
+class NetStreamEngine final : public coreplayer::NetStreamService {
+public:
+    // Limits on what one stream keeps: the bytes of a download (past it the
+    // file ends there) and appended bytes waiting for a whole tag.
+    static constexpr size_t kMaxDownloadBytes = size_t(1) << 30;
+    static constexpr int kMaxSeeksPerTick = 10;
+
+    NetStreamEngine();
+    ~NetStreamEngine() override;
+
+    int32_t create(int swfVersion) override;
+    void destroy(int32_t id) override;
+    void play(int32_t id, int kind) override;
+    void feed(int32_t id, const uint8_t* data, size_t length, double bytesTotal) override;
+    void end(int32_t id, bool failed) override;
+    void pushMessage(int32_t id, int type, uint32_t timestamp, const uint8_t* data, size_t length) override;
+    void restartAt(int32_t id) override;
+    bool appendBytes(int32_t id, const uint8_t* data, size_t length) override;
+    void appendAction(int32_t id, int action) override;
+    void seek(int32_t id, double ms, std::vector<coreplayer::NetStreamReport>& now) override;
+    void pause(int32_t id, int how, std::vector<coreplayer::NetStreamReport>& now) override;
+    void close(int32_t id) override;
+    void setBufferTime(int32_t id, double ms) override;
+    void setBufferTimeMax(int32_t id, double ms) override;
+    void setSoundTransform(int32_t id, const coreplayer::SoundXform& xform) override;
+    void tick(int32_t id, double nowMs, std::vector<coreplayer::NetStreamReport>& out) override;
+    coreplayer::NetStreamFigures figures(int32_t id) override;
+    std::shared_ptr<coreplayer::VideoFeed> videoFeed(int32_t id) override;
+
+    struct Stream;
+
+private:
+    Stream* find(int32_t id);
+    std::map<int32_t, std::unique_ptr<Stream>> streams_;
+    int32_t nextId_ = 1;
+};
+
+// The engine the host installs (one per process).
+void installNetStreamEngine();
+
+} // namespace qelmedia

@@ -1,0 +1,47 @@
+# Movies of this family play media over HTTP from nginx on a free loopback
+# port, run through run_netstream_movie.py, which makes the media with ffmpeg
+# and compares the trace with <Name>.trace (so the plain movie runner leaves
+# them alone). A movie whose first line is "// clock: real" runs on the real
+# clock. Movies named in netstream_wav_movies also have their mix
+# compared with ffmpeg's decode of the sound they played.
+add_executable(netstream_check_wav ${CMAKE_CURRENT_LIST_DIR}/check_stream_wav.cpp)
+target_link_libraries(netstream_check_wav PRIVATE qel_options)
+add_dependencies(qel_content_movies netstream_check_wav)
+set(netstream_wav_movies ProgressivePlay AppendPlay)
+file(GLOB netstream_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.as)
+find_package(Python3 COMPONENTS Interpreter)
+foreach(src IN LISTS netstream_movies)
+  get_filename_component(name ${src} NAME_WE)
+  if(NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/${name}.trace)
+    continue()
+  endif()
+  set(id content_netstream_${name})
+  set(version 13)
+  set(clock virtual)
+  file(STRINGS ${src} head LIMIT_COUNT 4)
+  foreach(line IN LISTS head)
+    if(line MATCHES "^// swf-version: ([0-9]+)")
+      set(version ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^// clock: real")
+      set(clock real) # a server streams at its own pace
+    endif()
+  endforeach()
+  qel_abc_block(NAME ${id}
+    SOURCES ${src}
+    OUTPUT content/netstream/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/netstream/${name}.swf SWF_VERSION ${version} DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_${id})
+  set(checker none)
+  if(name IN_LIST netstream_wav_movies)
+    set(checker $<TARGET_FILE:netstream_check_wav>)
+  endif()
+  add_test(NAME content.netstream.${name}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_netstream_movie.py
+                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/${name}.swf
+                   ${CMAKE_CURRENT_LIST_DIR}/${name}.trace
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/${name}.out ${checker}
+                   --clock ${clock} --seconds 30 --end-on-trace done)
+  set_tests_properties(content.netstream.${name} PROPERTIES TIMEOUT 120)
+endforeach()

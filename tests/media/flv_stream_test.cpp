@@ -1,0 +1,269 @@
+// FLV tags from whole files and from pieces, and the stream engine's seeking
+// and notices over a file it is fed.
+#include "media/FlvReader.h"
+#include "media/NetStreamEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace qelmedia;
+using coreplayer::NetStreamReport;
+
+namespace {
+
+// An FLV file: header (with `extra` bytes after it), then the tags.
+struct FlvWriter {
+    std::vector<uint8_t> bytes;
+    explicit FlvWriter(uint8_t flags = 5, int extra = 0) {
+        const uint32_t offset = 9 + uint32_t(extra);
+        bytes = {'F', 'L', 'V', 1, flags, uint8_t(offset >> 24), uint8_t(offset >> 16), uint8_t(offset >> 8),
+                 uint8_t(offset)};
+        bytes.insert(bytes.end(), size_t(extra), 0xAA);
+        bytes.insert(bytes.end(), 4, 0);
+    }
+    void tag(uint8_t type, uint32_t time, std::vector<uint8_t> data) {
+        const uint32_t n = uint32_t(data.size());
+        const uint8_t h[11] = {type, uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n), uint8_t(time >> 16),
+                               uint8_t(time >> 8), uint8_t(time), uint8_t(time >> 24), 0, 0, 0};
+        bytes.insert(bytes.end(), h, h + 11);
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        // A previous-tag size that is wrong on purpose: readers skip it.
+        bytes.insert(bytes.end(), {0xde, 0xad, 0xbe, 0xef});
+    }
+};
+
+FlvWriter sampleFile() {
+    FlvWriter w(5, 3);
+    w.tag(18, 0, {2, 0, 10, 'o', 'n', 'M', 'e', 't', 'a', 'D', 'a', 't', 'a', 5});
+    w.tag(8, 0, {0x2f, 1, 2, 3});
+    w.tag(9, 0, {0x12, 9, 9});
+    w.tag(8, 0, {}); // an empty audio tag: a time mark
+    w.tag(9, 40, {0x22, 7});
+    w.tag(9, 0x01000010, {0x12, 1}); // the extension byte holds bit 24
+    return w;
+}
+
+std::vector<FlvTag> parseInPieces(const std::vector<uint8_t>& file, const std::vector<size_t>& pattern) {
+    FlvStreamParser p;
+    p.reset(true);
+    std::vector<FlvTag> tags;
+    size_t at = 0, i = 0;
+    while (at < file.size()) {
+        const size_t n = std::min(pattern[i++ % pattern.size()], file.size() - at);
+        p.push(file.data() + at, n);
+        at += n;
+        FlvTag t;
+        while (p.next(t) == FlvRead::kOk)
+            tags.push_back(t);
+    }
+    return tags;
+}
+
+TEST(FlvStreamParser, AnyPiecesGiveTheTagsOfTheWholeFile) {
+    const std::vector<uint8_t> file = sampleFile().bytes;
+    const std::vector<FlvTag> whole = parseInPieces(file, {file.size()});
+    ASSERT_EQ(whole.size(), 6u);
+    EXPECT_EQ(whole[0].type, 18);
+    EXPECT_EQ(whole[0].position, 16u); // after the header, its 3 extra bytes and the first size
+    EXPECT_TRUE(whole[3].data.empty());
+    EXPECT_EQ(whole[5].timestamp, 0x01000010u);
+    for (const std::vector<size_t>& pattern :
+         std::vector<std::vector<size_t>>{{1}, {2}, {3, 1, 7}, {11}, {15}, {4096}}) {
+        const std::vector<FlvTag> pieces = parseInPieces(file, pattern);
+        ASSERT_EQ(pieces.size(), whole.size()) << "pattern " << pattern[0];
+        for (size_t i = 0; i < whole.size(); i++) {
+            EXPECT_EQ(pieces[i].type, whole[i].type);
+            EXPECT_EQ(pieces[i].timestamp, whole[i].timestamp);
+            EXPECT_EQ(pieces[i].position, whole[i].position);
+            EXPECT_EQ(pieces[i].data, whole[i].data);
+        }
+    }
+}
+
+TEST(FlvStreamParser, DataThatIsNotFlvFailsUntilReset) {
+    FlvStreamParser p;
+    p.reset(true);
+    const std::string text = "<html>a page</html>";
+    p.push(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    FlvTag t;
+    EXPECT_EQ(p.next(t), FlvRead::kBad);
+    EXPECT_TRUE(p.failed());
+    const std::vector<uint8_t> file = sampleFile().bytes;
+    p.push(file.data(), file.size());
+    EXPECT_EQ(p.next(t), FlvRead::kBad);
+    p.reset(true);
+    p.push(file.data(), file.size());
+    EXPECT_EQ(p.next(t), FlvRead::kOk);
+}
+
+TEST(FlvTag, PresentationTimeAddsTheCompositionOffsetOfAvcOnly) {
+    struct Case {
+        uint8_t type;
+        std::vector<uint8_t> data;
+        uint32_t want;
+    } cases[] = {
+        {9, {0x17, 1, 0xff, 0xff, 0xff}, 999}, // -1
+        {9, {0x27, 1, 0x00, 0x00, 0x28}, 1040},
+        {9, {0x27, 1, 0x00}, 1000},            // too short for an offset
+        {9, {0x12, 0, 0x00, 0x00, 0x28}, 1000}, // Sorenson
+        {8, {0xaf, 1, 0x00, 0x00, 0x28}, 1000},
+    };
+    for (const Case& c : cases) {
+        FlvTag t;
+        t.type = c.type;
+        t.timestamp = 1000;
+        t.data = c.data;
+        EXPECT_EQ(t.presentationTime(), c.want);
+    }
+}
+
+// A video-only file: key frames every second, inter frames between, to
+// 2900 ms.
+std::vector<uint8_t> videoFile() {
+    FlvWriter w(1);
+    for (uint32_t t = 0; t < 3000; t += 100)
+        w.tag(9, t, {uint8_t(t % 1000 == 0 ? 0x12 : 0x22), 0, 0});
+    return w.bytes;
+}
+
+std::vector<std::string> codes(const std::vector<NetStreamReport>& reports) {
+    std::vector<std::string> out;
+    for (const NetStreamReport& r : reports)
+        out.push_back(r.code + (r.details.empty() ? "" : " " + r.details));
+    return out;
+}
+
+struct EngineFixture : ::testing::Test {
+    NetStreamEngine engine;
+    int32_t id = 0;
+    double now = 0;
+    std::vector<std::string> ticks(int n) {
+        std::vector<NetStreamReport> out;
+        for (int i = 0; i < n; i++) {
+            now += 20;
+            engine.tick(id, now, out);
+        }
+        return codes(out);
+    }
+    void SetUp() override {
+        id = engine.create(13);
+        engine.play(id, coreplayer::NetStreamService::kPlayFile);
+        const std::vector<uint8_t> file = videoFile();
+        engine.feed(id, file.data(), file.size(), double(file.size()));
+        engine.end(id, false);
+    }
+};
+
+TEST_F(EngineFixture, ASeekStartsAtTheKeyFrameAtOrAfterItsTarget) {
+    EXPECT_EQ(ticks(10), (std::vector<std::string>{"NetStream.Play.Start", "NetStream.Buffer.Full"}));
+    struct Case {
+        double target;
+        double want;
+    } cases[] = {{1500, 2000}, {1000, 1000}, {0, 0}, {1999, 2000}};
+    for (const Case& c : cases) {
+        std::vector<NetStreamReport> now;
+        engine.seek(id, c.target, now);
+        EXPECT_EQ(codes(now), std::vector<std::string>{"NetStream.SeekStart.Notify"});
+        const std::vector<std::string> after = ticks(1);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after[0], "NetStream.Seek.Notify");
+        EXPECT_EQ(engine.figures(id).timeMs, c.want) << c.target;
+    }
+}
+
+TEST_F(EngineFixture, SeeksPastTheLastKeyFrameOrNegativeOrTooManyAreRefused) {
+    ticks(3);
+    std::vector<NetStreamReport> now;
+    engine.seek(id, 2500, now);
+    EXPECT_EQ(ticks(1), std::vector<std::string>{"NetStream.Seek.InvalidTime 2"});
+    now.clear();
+    engine.seek(id, -1, now);
+    EXPECT_EQ(codes(now), std::vector<std::string>{"NetStream.Seek.Failed"});
+    now.clear();
+    for (int i = 0; i < 11; i++)
+        engine.seek(id, 1000, now);
+    std::vector<std::string> got = codes(now);
+    EXPECT_EQ(got.size(), 11u);
+    EXPECT_EQ(got.back(), "NetStream.Seek.Failed");
+    ticks(1);
+    now.clear();
+    engine.seek(id, 1000, now);
+    EXPECT_EQ(codes(now), std::vector<std::string>{"NetStream.SeekStart.Notify"});
+}
+
+TEST_F(EngineFixture, APlayedOutFileStopsThenReportsTheEmptyBuffer) {
+    const std::vector<std::string> got = ticks(250);
+    EXPECT_EQ(got, (std::vector<std::string>{"NetStream.Play.Start", "NetStream.Buffer.Full", "NetStream.Buffer.Flush",
+                                             "NetStream.Play.Stop", "NetStream.Buffer.Empty"}));
+    EXPECT_NEAR(engine.figures(id).timeMs, 2900, 40);
+}
+
+} // namespace
+
+namespace {
+
+// Pictures one pixel wide whose height is the frame's first payload byte
+// after the FLV header byte: the feed shows which frame was decoded last.
+struct MarkDecoder final : coreplayer::VideoFrameDecoder {
+    coreplayer::VideoPicture p;
+    std::string error;
+    int32_t codecId() const override { return coreplayer::kVideoCodecSorenson; }
+    coreplayer::VideoDecodeResult decode(const uint8_t* data, size_t length) override {
+        if (length < 1)
+            return coreplayer::VideoDecodeResult::kBadData;
+        p.width = 1;
+        p.height = data[0];
+        p.pixels.assign(size_t(p.height), 0xff000000u);
+        decoded.push_back(data[0]);
+        return coreplayer::VideoDecodeResult::kDecoded;
+    }
+    bool isKeyFrame(const uint8_t*, size_t) const override { return false; }
+    const coreplayer::VideoPicture& picture() const override { return p; }
+    const std::string& lastError() const override { return error; }
+    std::string describe() const override { return std::string(); }
+    static inline std::vector<int> decoded;
+};
+
+struct MarkFactory final : coreplayer::VideoDecoderFactory {
+    std::unique_ptr<coreplayer::VideoFrameDecoder> create(int32_t codec) override {
+        if (codec != coreplayer::kVideoCodecSorenson)
+            return nullptr;
+        return std::make_unique<MarkDecoder>();
+    }
+};
+
+TEST(NetStreamEnginePictures, DuePicturesReachTheFeedAndALateStreamSkipsToItsLastKeyFrame) {
+    MarkFactory factory;
+    coreplayer::setVideoDecoderFactory(&factory);
+    MarkDecoder::decoded.clear();
+    // Frames every 100 ms, key frames at 0, 500 and 1000 ms; frame n is
+    // marked n + 1.
+    FlvWriter w(1);
+    for (uint32_t n = 0; n < 15; n++)
+        w.tag(9, n * 100, {uint8_t(n % 5 == 0 ? 0x12 : 0x22), uint8_t(n + 1)});
+    NetStreamEngine engine;
+    const int32_t id = engine.create(13);
+    engine.setBufferTime(id, 0);
+    engine.play(id, coreplayer::NetStreamService::kPlayFile);
+    engine.feed(id, w.bytes.data(), w.bytes.size(), double(w.bytes.size()));
+    engine.end(id, false);
+    std::shared_ptr<coreplayer::VideoFeed> feed = engine.videoFeed(id);
+    std::vector<coreplayer::NetStreamReport> out;
+    // The first ticks buffer and show the first frame; then one tick far
+    // later: frames 2 to 5 are skipped for the key frame at 500 ms.
+    double now = 0;
+    for (int i = 0; i < 3; i++)
+        engine.tick(id, now += 10, out);
+    ASSERT_EQ(feed->picture().height, 1);
+    const double started = now;
+    engine.tick(id, now = started + 620, out);
+    EXPECT_EQ(feed->picture().height, 7);
+    EXPECT_EQ(MarkDecoder::decoded, (std::vector<int>{1, 6, 7}));
+    engine.close(id);
+    EXPECT_TRUE(feed->picture().empty());
+    coreplayer::setVideoDecoderFactory(nullptr);
+}
+
+} // namespace
