@@ -366,15 +366,18 @@ public class ContentElement {
         if (m_block != null && rawLength != 0) m_block.invalidateAll();
     }
     public function get textBlockBeginIndex():int {
-        if (m_group == null) return m_block != null ? 0 : -1;
-        var base:int = m_group.textBlockBeginIndex;
-        if (base < 0) return -1;
-        for (var i:int = 0; i < m_group.m_elements.length; i++) {
-            var e:ContentElement = m_group.m_elements[i];
-            if (e === this) break;
-            if (e != null) base += e.rawLength;
+        var base:int = 0;
+        var e:ContentElement = this;
+        while (e.m_group != null) {
+            var g:GroupElement = e.m_group;
+            for (var i:int = 0; i < g.m_elements.length; i++) {
+                var sibling:ContentElement = g.m_elements[i];
+                if (sibling === e) break;
+                if (sibling != null) base += sibling.rawLength;
+            }
+            e = g;
         }
-        return base;
+        return e.m_block != null ? base : -1;
     }
     public function get textRotation():String { return ROTATIONS[m_rotation]; }
     public function set textRotation(v:String):void {
@@ -451,35 +454,39 @@ public final class GroupElement extends ContentElement {
         super(elementFormat, eventMirror, textRotation);
         setElements(elements);
     }
+    // The leaves below the group in order, walked without recursion:
+    // content may nest groups deeper than the script stack.
+    private function leaves(raw:Boolean):String {
+        if (m_elements == null) return null;
+        var s:String = "";
+        var todo:Array = [];
+        for (var i:int = m_elements.length - 1; i >= 0; i--) todo.push(m_elements[i]);
+        while (todo.length > 0) {
+            var e:ContentElement = todo.pop();
+            var g:GroupElement = e as GroupElement;
+            if (g != null) {
+                if (g.m_elements != null)
+                    for (var j:int = g.m_elements.length - 1; j >= 0; j--) todo.push(g.m_elements[j]);
+                continue;
+            }
+            var t:String = e == null ? null : (raw ? e.rawText : e.text);
+            if (t != null) s += t;
+        }
+        return s;
+    }
     override internal function get rawLength():int {
-        var n:int = 0;
-        if (m_elements != null)
-            for (var i:int = 0; i < m_elements.length; i++) if (m_elements[i] != null) n += m_elements[i].rawLength;
-        return n;
+        var t:String = leaves(true);
+        return t == null ? 0 : t.length;
     }
-    override public function get rawText():String {
-        if (m_elements == null) return null;
-        var s:String = "";
-        for (var i:int = 0; i < m_elements.length; i++) {
-            var t:String = m_elements[i] != null ? m_elements[i].rawText : null;
-            if (t != null) s += t;
-        }
-        return s;
-    }
-    override public function get text():String {
-        if (m_elements == null) return null;
-        var s:String = "";
-        for (var i:int = 0; i < m_elements.length; i++) {
-            var t:String = m_elements[i] != null ? m_elements[i].text : null;
-            if (t != null) s += t;
-        }
-        return s;
-    }
+    override public function get rawText():String { return leaves(true); }
+    override public function get text():String { return leaves(false); }
     override internal function setBlock(b:TextBlock):void {
         // Iterative: content may nest groups deeper than the stack.
         var todo:Array = [this];
         while (todo.length > 0) {
             var e:ContentElement = todo.pop();
+            // A subtree shares one block: one already in b is done.
+            if (e.m_block === b) continue;
             e.m_block = b;
             var g:GroupElement = e as GroupElement;
             if (g != null && g.m_elements != null)
@@ -713,6 +720,7 @@ public final class TextBlock {
     internal var m_prepared:Boolean = false;
     internal var m_text:String = null;
     internal var m_runs:Array = null;
+    internal var m_graphicOfRun:Array = null; // the graphic element of each run, or null
     public var userData:*;
 
     public function TextBlock(content:ContentElement = null, tabStops:Vector.<TabStop> = null,
@@ -862,6 +870,7 @@ public final class TextBlock {
     private function prepare():void {
         var text:String = "";
         var runs:Array = [];
+        var graphics:Array = [];
         var todo:Array = [m_content];
         var formats:Array = [null];
         while (todo.length > 0) {
@@ -887,6 +896,7 @@ public final class TextBlock {
             var fd:FontDescription = f.m_font;
             var graphic:GraphicElement = e as GraphicElement;
             var color:Number = (uint(Math.round(f.m_alpha * 255)) << 24 | (f.m_color & 0xFFFFFF)) >>> 0;
+            graphics.push(graphic);
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, e.m_rotation, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
@@ -905,6 +915,7 @@ public final class TextBlock {
         }
         m_text = text;
         m_runs = runs;
+        m_graphicOfRun = graphics;
         m_prepared = true;
     }
 
@@ -1024,12 +1035,14 @@ public final class TextLine extends DisplayObjectContainer {
     internal var m_fonts:Array = [];
     internal var m_glyphs:Array = [];
     internal var m_clusters:Array = [];
+    internal var m_graphics:Array = []; // graphic element, x, y (1/2048 pixel)
     public var userData:*;
 
     public function TextLine() {}
 
     internal function reset(block:TextBlock):void {
         while (numChildren > 0) removeChildAt(0);
+        m_graphics = [];
         m_block = block;
         m_begin = m_length = 0;
         m_textWidth = m_unjustified = m_specified = 0;
@@ -1058,7 +1071,25 @@ public final class TextLine extends DisplayObjectContainer {
         m_glyphs = out.slice(at, at + glyphs * 7);
         at += glyphs * 7;
         m_clusters = out.slice(at, at + clusters * 8);
+        at += clusters * 8;
+        m_graphics = [];
+        for (var k:int = 0; k < out[11]; k++, at += 3)
+            m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2]);
         draw();
+        placeGraphics();
+    }
+
+    // Each graphic's companion sprite stands on the baseline at its atom.
+    private function placeGraphics():void {
+        for (var i:int = 0; i < m_graphics.length; i += 3) {
+            var g:GraphicElement = m_graphics[i];
+            if (g == null) continue;
+            var sprite:Sprite = g.m_sprite;
+            if (sprite.parent != null) sprite.parent.removeChild(sprite);
+            sprite.x = m_graphics[i + 1] / 2048;
+            sprite.y = -m_graphics[i + 2] / 2048 - g.m_height;
+            addChild(sprite);
+        }
     }
 
     // The glyphs as filled outlines on a shape of the line, each in its
@@ -1097,7 +1128,7 @@ public final class TextLine extends DisplayObjectContainer {
     public function get mirrorRegions():Vector.<TextLineMirrorRegion> { return null; }
     public function getMirrorRegion(mirror:EventDispatcher):TextLineMirrorRegion { return null; }
     public function flushAtomData():void {}
-    public function get hasGraphicElement():Boolean { return false; }
+    public function get hasGraphicElement():Boolean { return m_graphics.length > 0; }
     public function get hasTabs():Boolean { return m_hasTabs; }
     public function get ascent():Number { return m_ascent / 2048; }
     public function get descent():Number { return m_descent / 2048; }
@@ -1140,7 +1171,15 @@ public final class TextLine extends DisplayObjectContainer {
     public function getAtomTextBlockEndIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 4]; }
     public function getAtomWordBoundaryOnLeft(atomIndex:int):Boolean { return m_clusters[atom(atomIndex) + 5] != 0; }
     public function getAtomTextRotation(atomIndex:int):String { atom(atomIndex); return "rotate0"; }
-    public function getAtomGraphic(atomIndex:int):DisplayObject { atom(atomIndex); return null; }
+    public function getAtomGraphic(atomIndex:int):DisplayObject {
+        var begin:int = m_clusters[atom(atomIndex) + 3];
+        if (m_block == null || m_block.m_text == null || m_block.m_text.charCodeAt(begin) != 0xFDEF) return null;
+        var n:int = 0;
+        for (var i:int = 0; i < atomIndex; i++)
+            if (m_block.m_text.charCodeAt(m_clusters[i * 8 + 3]) == 0xFDEF) n++;
+        // Graphics in visual order, as the atoms are.
+        return n * 3 < m_graphics.length && m_graphics[n * 3] != null ? GraphicElement(m_graphics[n * 3]).m_graphic : null;
+    }
     public function getAtomIndexAtCharIndex(charIndex:int):int {
         for (var i:int = 0; i < atomCount; i++)
             if (charIndex >= m_clusters[i * 8 + 3] && charIndex < m_clusters[i * 8 + 4]) return i;

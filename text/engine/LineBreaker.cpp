@@ -427,7 +427,11 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
         }
         if (!chosen.has) {
             if (fitting.has) chosen = fitting;
-            else if (overflowed) chosen = (emergency.has && emergency.acc.width() < overflow.acc.width()) ? emergency : overflow;
+            else if (overflowed && !emergency.has && overflow.acc.solve(width).width > width) {
+                // Nothing fits, and the caller did not ask for a first position anyway.
+                result.start = result.end = result.visibleEnd = atoms_[a0].start;
+                return result;
+            } else if (overflowed) chosen = (emergency.has && emergency.acc.width() < overflow.acc.width()) ? emergency : overflow;
             else if (emergency.has) chosen = emergency;
             else save(chosen, n, pending != SIZE_MAX ? pending : n);
         }
