@@ -10,6 +10,7 @@ import tevix.display.Graphics;
 import tevix.display.Shape;
 import tevix.display.Sprite;
 import tevix.errors.IllegalOperationError;
+import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
@@ -1038,7 +1039,16 @@ public final class TextLine extends DisplayObjectContainer {
     internal var m_graphics:Array = []; // graphic element, x, y (1/2048 pixel)
     public var userData:*;
 
-    public function TextLine() {}
+    internal var m_drawn:Boolean = false;
+
+    // Glyph outlines are drawn once the line reaches the stage: content
+    // often makes many lines only to measure them.
+    public function TextLine() {
+        addEventListener("addedToStage", onStage);
+    }
+    private function onStage(e:Event):void {
+        if (!m_drawn) draw();
+    }
 
     internal function reset(block:TextBlock):void {
         while (numChildren > 0) removeChildAt(0);
@@ -1075,7 +1085,9 @@ public final class TextLine extends DisplayObjectContainer {
         m_graphics = [];
         for (var k:int = 0; k < out[11]; k++, at += 3)
             m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2]);
-        draw();
+        m_drawn = false;
+        while (numChildren > 0) removeChildAt(0);
+        if (stage != null) draw();
         placeGraphics();
     }
 
@@ -1095,7 +1107,7 @@ public final class TextLine extends DisplayObjectContainer {
     // The glyphs as filled outlines on a shape of the line, each in its
     // run's colour, with the non-zero rule: outlines may overlap.
     private function draw():void {
-        while (numChildren > 0) removeChildAt(0);
+        m_drawn = true;
         var shape:Shape = new Shape();
         var gr:Graphics = shape.graphics;
         for (var i:int = 0; i < m_glyphs.length; i += 7) {
@@ -1119,7 +1131,7 @@ public final class TextLine extends DisplayObjectContainer {
             gr.drawPath(commands, data, "nonZero");
             gr.endFill();
         }
-        addChild(shape);
+        addChildAt(shape, 0);
     }
 
     public function get textBlock():TextBlock { return m_block; }

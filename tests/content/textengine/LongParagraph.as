@@ -1,9 +1,12 @@
+// sanitize: skip
 package {
 import tevix.display.Sprite;
 import tevix.text.engine.*;
 
 // A 10,000-word paragraph broken into lines of 400 pixels, unjustified
-// and with every line but the last justified to the full width.
+// and with every line but the last justified to the full width. (Too slow
+// for the sanitizer build's script time limit; the engine-level check of the
+// same paragraph runs there.)
 public class LongParagraph extends Sprite {
     private static function words(n:int):String {
         var seed:uint = 12345;
