@@ -79,11 +79,34 @@ const signed char kWordStates[18][13] = {
 
 } // namespace
 
+namespace {
+
+// The classes of U+0000 to U+00FF, read from the range tables once: most
+// text looks them up for nearly every character.
+struct Latin1Classes {
+    uint8_t line[256];
+    uint8_t word[256];
+    Latin1Classes() {
+        for (uint32_t c = 0; c < 256; ++c) {
+            line[c] = findClass(linebreak_tables::kLineBreakClass, linebreak_tables::kLineBreakClassCount, c);
+            word[c] = findClass(linebreak_tables::kWordBreakClass, linebreak_tables::kWordBreakClassCount, c);
+        }
+    }
+};
+const Latin1Classes& latin1() {
+    static const Latin1Classes table;
+    return table;
+}
+
+} // namespace
+
 LineBreakClass lineBreakClass(uint32_t c) {
+    if (c < 256) return LineBreakClass(latin1().line[c]);
     return LineBreakClass(findClass(linebreak_tables::kLineBreakClass, linebreak_tables::kLineBreakClassCount, c));
 }
 
 WordBreakClass wordBreakClass(uint32_t c) {
+    if (c < 256) return WordBreakClass(latin1().word[c]);
     return WordBreakClass(findClass(linebreak_tables::kWordBreakClass, linebreak_tables::kWordBreakClassCount, c));
 }
 

@@ -55,6 +55,16 @@ TEST(EngineLineBreak, OpportunitiesAndKinds) {
         EXPECT_EQ(findLineBreak(c.start, c.text.size(), &src, &kind), c.want) << c.text[0];
         EXPECT_EQ(kind, c.kind) << c.text[0];
     }
+    // The Latin-1 fast path agrees with the range tables it was read from.
+    auto fromTable = [](const linebreak_tables::ClassRange* r, size_t n, uint32_t c) {
+        size_t i = 0;
+        while (i + 1 < n && r[i + 1].first <= c) ++i;
+        return r[i].value;
+    };
+    for (uint32_t c = 0; c < 0x200; ++c) {
+        EXPECT_EQ(lineBreakClass(c), fromTable(linebreak_tables::kLineBreakClass, linebreak_tables::kLineBreakClassCount, c)) << c;
+        EXPECT_EQ(wordBreakClass(c), fromTable(linebreak_tables::kWordBreakClass, linebreak_tables::kWordBreakClassCount, c)) << c;
+    }
     EXPECT_EQ(lineBreakClass(0xAC00), kLbH2);
     EXPECT_EQ(lineBreakClass(0xAC01), kLbH3);
 }
