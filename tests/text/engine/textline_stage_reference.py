@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """A text line on the stage against the reference shaper's own rendering.
 
-Runs tests/content/textengine/ArabicOnStage.swf through qel with --png and
-renders the same text in the same font and size with hb-view; the two ink
+Runs a movie of tests/content/textengine (ArabicOnStage, DevanagariOnStage)
+through qel with --png and renders the same text in the same font and size
+with hb-view; the two ink
 masks (grey below 128), aligned at their bounding boxes, must overlap by
 at least 80 % (intersection over union) and their boxes agree within 2 px,
-so the joined letters stand right to left as the reference draws them.
+so joined Arabic stands right to left and the conjuncts form as the
+reference draws them.
 
-Usage: textline_stage_reference.py QEL MOVIE
+Usage: textline_stage_reference.py QEL MOVIE arabic|devanagari
 """
 import os
 import shutil
@@ -15,8 +17,13 @@ import subprocess
 import sys
 import tempfile
 
-FONT = "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf"
-TEXT = "\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645"
+NOTO = "/usr/share/fonts/truetype/noto/"
+# The movies' lines: font file and text.
+LINES = {
+    "arabic": (NOTO + "NotoNaskhArabic-Regular.ttf", "\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645"),
+    "devanagari": (NOTO + "NotoSansDevanagari-Regular.ttf",
+                   "\u0915\u094D\u0937\u0924\u094D\u0930\u093F\u092F \u0939\u093F\u0928\u094D\u0926\u0940"),
+}
 
 
 def mask(path):
@@ -36,6 +43,7 @@ def mask(path):
 
 def main():
     qel, movie = sys.argv[1], sys.argv[2]
+    font, text = LINES[sys.argv[3]]
     try:
         import PIL  # noqa: F401
     except ImportError:
@@ -48,7 +56,7 @@ def main():
         stage = os.path.join(tmp, "stage.png")
         ref = os.path.join(tmp, "ref.png")
         subprocess.run([qel, "--frames", "2", "--png", stage, movie], check=True, capture_output=True)
-        subprocess.run(["hb-view", "--font-size=48", "--margin=10", "-O", "png", "-o", ref, FONT, TEXT], check=True)
+        subprocess.run(["hb-view", "--font-size=48", "--margin=10", "-O", "png", "-o", ref, font, text], check=True)
         a, box_a = mask(stage)
         b, box_b = mask(ref)
     if not a:
