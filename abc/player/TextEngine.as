@@ -27,6 +27,11 @@ internal native function engineRelease(key:int):void;
 [native("tengine_glyphOutline")]
 internal native function engineGlyphOutline(fontName:String, bold:Boolean, italic:Boolean, glyph:int,
                                             size:Number):Array;
+[native("tengine_fontMetrics")]
+internal native function engineFontMetrics(fontName:String, bold:Boolean, italic:Boolean):Array;
+[native("tengine_boundary")]
+internal native function engineBoundary(key:int, version:int, text:String, runs:Array, params:Array, tabs:Array,
+                                        index:int, kind:int):int;
 [native("tengine_deviceFont")]
 internal native function engineDeviceFont(name:String, bold:Boolean, italic:Boolean):Boolean;
 
@@ -322,10 +327,47 @@ public final class ElementFormat {
     public function set trackingLeft(v:Number):void { check(); m_trackingLeft = isNaN(v) ? 0 : v; }
     public function get locked():Boolean { return m_locked; }
     public function set locked(v:Boolean):void { check(); m_locked = v; }
+    public function getFontMetrics():FontMetrics {
+        var m:Array = engineFontMetrics(m_font.m_name, m_font.m_weight == 1, m_font.m_posture == 1);
+        if (m == null) PlayerGlue.throwError(Error, 2161);
+        var u:Number = m[0];
+        var s:Number = m_size / u;
+        var box:Rectangle = new Rectangle(m[5] * s, -m[8] * s, (m[7] - m[5]) * s, (m[8] - m[6]) * s);
+        return new FontMetrics(box, -m[1] * s, m[2] * s, -m[3] * s, m[4] * s, m[10] / u, m[9] / u, -m[12] / u,
+                               m[11] / u, m[13] * s);
+    }
     public function clone():ElementFormat {
         return new ElementFormat(m_font.clone(), fontSize, color, alpha, textRotation, dominantBaseline,
                                  alignmentBaseline, baselineShift, kerning, trackingRight, trackingLeft, locale,
                                  breakOpportunity, digitCase, digitWidth, ligatureLevel, typographicCase);
+    }
+}
+
+public final class FontMetrics {
+    public var emBox:Rectangle;
+    public var strikethroughOffset:Number;
+    public var strikethroughThickness:Number;
+    public var underlineOffset:Number;
+    public var underlineThickness:Number;
+    public var subscriptOffset:Number;
+    public var subscriptScale:Number;
+    public var superscriptOffset:Number;
+    public var superscriptScale:Number;
+    public var lineGap:Number;
+    public function FontMetrics(emBox:Rectangle, strikethroughOffset:Number, strikethroughThickness:Number,
+                                underlineOffset:Number, underlineThickness:Number, subscriptOffset:Number,
+                                subscriptScale:Number, superscriptOffset:Number, superscriptScale:Number,
+                                lineGap:Number = 0.0) {
+        this.emBox = emBox;
+        this.strikethroughOffset = strikethroughOffset;
+        this.strikethroughThickness = strikethroughThickness;
+        this.underlineOffset = underlineOffset;
+        this.underlineThickness = underlineThickness;
+        this.subscriptOffset = subscriptOffset;
+        this.subscriptScale = subscriptScale;
+        this.superscriptOffset = superscriptOffset;
+        this.superscriptScale = superscriptScale;
+        this.lineGap = lineGap;
     }
 }
 
@@ -831,6 +873,28 @@ public final class TextBlock {
         engineRelease(m_key);
         m_prepared = false;
         m_version++;
+    }
+
+    public function findNextAtomBoundary(afterCharIndex:int):int { return boundary(afterCharIndex, 0); }
+    public function findPreviousAtomBoundary(beforeCharIndex:int):int { return boundary(beforeCharIndex, 1); }
+    public function findNextWordBoundary(afterCharIndex:int):int { return boundary(afterCharIndex, 2); }
+    public function findPreviousWordBoundary(beforeCharIndex:int):int { return boundary(beforeCharIndex, 3); }
+
+    private function boundary(index:int, kind:int):int {
+        var raw:String = m_content != null ? m_content.rawText : null;
+        if (raw == null || index < 0 || index >= raw.length) PlayerGlue.throwError(RangeError, 2006);
+        var line:TextLine = getTextLineAtCharIndex(index);
+        if (line != null && line.m_validity != "valid") PlayerGlue.throwError(IllegalOperationError, 2160);
+        try {
+            if (!m_prepared) prepare();
+        } catch (err:Error) {
+            PlayerGlue.uncaught(err, this);
+            PlayerGlue.throwError(RangeError, 2006);
+        }
+        var at:int = engineBoundary(m_key, m_version, m_text, m_runs, m_justifier.engineParams(m_bidiLevel),
+                                    tabArray(0, 1000), index, kind);
+        if (at < 0) PlayerGlue.throwError(RangeError, 2006);
+        return at;
     }
 
     public function getTextLineAtCharIndex(charIndex:int):TextLine {

@@ -15,6 +15,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <map>
@@ -395,4 +396,55 @@ ScriptObject* tengine_glyphOutline(MethodEnv* env, String* fontName, bool bold, 
     AvmCore* core = env->core();
     for (uint32_t i = 0; i < sink.commands.size(); ++i) out->setUintProperty(i, core->doubleToAtom(sink.commands[i]));
     return out;
+}
+
+ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, bool italic) {
+    EngineFont* font = resolveFont(coreplayer::scriptText(fontName), bold, italic);
+    FT_Face face = font ? outlineFace(font) : nullptr;
+    if (!face) return nullptr;
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    double upem = face->units_per_EM ? face->units_per_EM : 1000;
+    // Fonts without the tables take the usual proportions of the em.
+    double values[14] = {
+        upem,
+        os2 ? double(os2->yStrikeoutPosition) : upem * 0.3,
+        os2 ? double(os2->yStrikeoutSize) : upem * 0.05,
+        double(face->underline_position),
+        double(face->underline_thickness),
+        double(face->bbox.xMin), double(face->bbox.yMin), double(face->bbox.xMax), double(face->bbox.yMax),
+        os2 ? double(os2->ySubscriptYSize) : upem * 0.65,
+        os2 ? double(os2->ySubscriptYOffset) : upem * 0.14,
+        os2 ? double(os2->ySuperscriptYSize) : upem * 0.65,
+        os2 ? double(os2->ySuperscriptYOffset) : upem * 0.48,
+        hhea ? double(hhea->Line_Gap) : 0,
+    };
+    ScriptObject* out = env->toplevel()->newArray();
+    for (uint32_t i = 0; i < 14; ++i) out->setUintProperty(i, env->core()->doubleToAtom(values[i]));
+    return out;
+}
+
+int32_t tengine_boundary(MethodEnv* env, int32_t key, int32_t version, String* text, ScriptObject* runs,
+                         ScriptObject* params, ScriptObject* tabs, int32_t index, int32_t kind) {
+    CachedParagraph* cp = build(env->core(), key, version, text, runs, params, tabs);
+    if (!cp || cp->paragraph->status()) return -1;
+    const Paragraph& para = *cp->paragraph;
+    const std::vector<qel::textengine::Atom>& atoms = para.atoms();
+    int32_t length16 = int32_t(cp->pointOf.size()) - 1;
+    if (index < 0 || index >= length16) return -1;
+    size_t at = para.atomAt(size_t(cp->pointOf[size_t(index)]));
+    auto start16 = [&](size_t a) { return a >= atoms.size() ? length16 : cp->utf16Of[atoms[a].start]; };
+    bool next = kind == 0 || kind == 2, word = kind >= 2;
+    if (next) {
+        for (size_t a = at + 1; a <= atoms.size(); ++a)
+            if (!word || a == atoms.size() || atoms[a].wordStart) return start16(a);
+        return -1;
+    }
+    // Previous: the boundary before the atom holding the index, or the
+    // atom's own start when the index lies inside it.
+    for (size_t a = at + 1; a-- > 0;) {
+        int32_t s16 = start16(a);
+        if (s16 < index && (!word || atoms[a].wordStart || a == 0)) return s16;
+    }
+    return -1;
 }

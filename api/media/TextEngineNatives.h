@@ -28,3 +28,14 @@ bool tengine_deviceFont(skarvel::MethodEnv* env, skarvel::String* name, bool bol
 // y, x, y); empty when the font has no outline for it.
 skarvel::ScriptObject* tengine_glyphOutline(skarvel::MethodEnv* env, skarvel::String* fontName, bool bold,
                                             bool italic, int32_t glyph, double size);
+// Metrics of a font in font units: units per em, strikeout position and
+// thickness, underline position and thickness, the bounding box (x min,
+// y min, x max, y max), subscript size and offset, superscript size and
+// offset, line gap; null when no font could be read.
+skarvel::ScriptObject* tengine_fontMetrics(skarvel::MethodEnv* env, skarvel::String* fontName, bool bold,
+                                           bool italic);
+// The atom (kind 0 next, 1 previous) or word (2 next, 3 previous) boundary
+// from a UTF-16 index of a block's paragraph, or -1 when there is none.
+int32_t tengine_boundary(skarvel::MethodEnv* env, int32_t key, int32_t version, skarvel::String* text,
+                         skarvel::ScriptObject* runs, skarvel::ScriptObject* params, skarvel::ScriptObject* tabs,
+                         int32_t index, int32_t kind);
