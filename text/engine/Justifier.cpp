@@ -12,6 +12,9 @@ bool LayoutServices::keepFittingBreak(const WidthAccumulator& fitting, uint8_t, 
                                       int32_t width) const {
     Adjustment a = fitting.adjustmentFor(width);
     Adjustment b = overflow.adjustmentFor(width);
+    // An overflowing line that cannot shrink to the width would stand out
+    // of it: the fitting break stays however short it falls.
+    if (b.level == INT_MAX) return true;
     return a.level < b.level || (a.level == b.level && a.amount <= b.amount);
 }
 

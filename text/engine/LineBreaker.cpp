@@ -438,8 +438,9 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
         bool justified = mode == kJustifyAll || (mode == kJustifyAllButLast && !endsText) ||
                          (mode == kJustifyAllButMandatoryBreak && !mandatory && !endsText);
         if (!spacing && services_ && pass == 0) {
-            const Candidate& probe = (overflowed && mode != 0) ? overflow : chosen;
-            if (justified && services_->mustMeasureSpacing(probe.acc)) {
+            bool need = services_->mustMeasureSpacing(chosen.acc) ||
+                        (overflowed && mode != 0 && services_->mustMeasureSpacing(overflow.acc));
+            if (justified && need) {
                 spacing = true;
                 continue;
             }

@@ -327,6 +327,18 @@ TEST(EngineLineBreaker, JustificationModes) {
     }
 }
 
+// A line that would have to shrink more than its spaces allow keeps the
+// shorter break, even when that one cannot be stretched to the width.
+TEST(EngineLineBreaker, OverflowThatCannotShrinkIsNotTaken) {
+    FixedFont f;
+    SpaceJustifierServices sp(LocaleRecord::root());
+    sp.setJustificationMode(kJustifyAll);
+    Lines l = breakAll(f.font, cps("abcdefgh ijklmnop"), 150 * kPx, &sp);
+    ASSERT_EQ(l.results.size(), 2u);
+    EXPECT_EQ(l.results[0].end, 9u);
+    for (const LineBreakResult& r : l.results) EXPECT_LE(r.justifiedWidth, 150 * kPx);
+}
+
 TEST(EngineLineBreaker, TabStops) {
     FixedFont f;
     SpaceJustifierServices sp(LocaleRecord::root());
