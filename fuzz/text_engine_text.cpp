@@ -1,7 +1,12 @@
 // Random UTF-16 text with bidi controls through the engine on one fixed
-// font: bidi levels, then shaping of each level run.
+// font: bidi levels, then shaping of each level run, then the paragraph
+// broken into lines with both rule sets and a tab stop.
 #include "text/engine/Bidi.h"
+#include "text/engine/FontFallback.h"
+#include "text/engine/LineBreaker.h"
 #include "text/engine/Shaper.h"
+
+#include <cstdlib>
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +63,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             req.level = levels[a];
             shapeRun(fixed.font, req);
             a = b;
+        }
+    }
+    // Lines must cover the text in order and always make progress.
+    SpaceJustifierServices space(LocaleRecord::parse("fr", 2));
+    EastAsianJustifierServices eastAsian;
+    int64_t width = size ? int64_t(data[0]) * 2048 : 0;
+    for (LayoutServices* services : {static_cast<LayoutServices*>(&space), static_cast<LayoutServices*>(&eastAsian)}) {
+        services->setJustificationMode(size > 1 ? data[1] % 4 : 0);
+        ParagraphRun run;
+        run.end = text.size();
+        run.font = fixed.font;
+        Paragraph p(text, {run}, -1, services);
+        p.setTabStops({{40 * 2048, uint8_t(1 + (size > 2 ? data[2] % 4 : 0)), {','}}});
+        size_t start = 0;
+        while (start < text.size() && p.status() == 0) {
+            LineBreakResult r = p.breakLine(start, width, true);
+            if (p.status()) break;
+            if (r.end <= start || r.end > text.size() || r.visibleEnd > r.end) std::abort();
+            ComposedLine line = p.composeLine(r);
+            (void)line;
+            start = r.end;
         }
     }
     return 0;

@@ -20,3 +20,4 @@
 #include "api/media/SensorNatives.h" // tevix.sensors
 #include "api/media/PushNatives.h" // tevix.notifications
 #include "api/media/CameraRollNatives.h" // CameraRoll
+#include "api/media/TextEngineNatives.h" // the text-engine classes

@@ -80,16 +80,30 @@ bool isGeneric(const char* family) {
     return false;
 }
 
+// The engine's own configuration, destroyed at exit: the library's default
+// one is never finalised and keeps what loading it allocated.
+FcConfig* engineConfig() {
+    struct Holder {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        ~Holder() {
+            if (config) FcConfigDestroy(config);
+        }
+    };
+    static Holder holder;
+    return holder.config;
+}
+
 // The file of the installed font named by a family or PostScript name, or
 // by a family that an alias of the configuration gives for it.
 bool resolveWithFontconfig(const std::string& name, std::string& file, int& index) {
-    if (!FcInit()) return false;
+    FcConfig* config = engineConfig();
+    if (!config) return false;
     bool found = false;
     // An exact PostScript name first.
     FcPattern* ps = FcPatternCreate();
     FcPatternAddString(ps, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-    FcFontSet* set = FcFontList(nullptr, ps, os);
+    FcFontSet* set = FcFontList(config, ps, os);
     if (set && set->nfont > 0) {
         FcChar8* f = nullptr;
         int idx = 0;
@@ -107,10 +121,10 @@ bool resolveWithFontconfig(const std::string& name, std::string& file, int& inde
 
     // The families the request stands for: the name and the aliases the
     // configuration gives it, less the defaults it gives any unknown name.
-    auto familiesOf = [](const char* family, FcPattern** keep) {
+    auto familiesOf = [config](const char* family, FcPattern** keep) {
         FcPattern* p = FcPatternCreate();
         FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        FcConfigSubstitute(config, p, FcMatchPattern);
         std::vector<std::string> list;
         FcChar8* fam = nullptr;
         for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &fam) == FcResultMatch; ++i)
@@ -134,7 +148,7 @@ bool resolveWithFontconfig(const std::string& name, std::string& file, int& inde
     // The best font as installed (the sorted set holds the fonts' own
     // patterns, not the request merged into them).
     FcResult r;
-    FcFontSet* sorted = FcFontSort(nullptr, pat, FcFalse, nullptr, &r);
+    FcFontSet* sorted = FcFontSort(config, pat, FcFalse, nullptr, &r);
     if (sorted && sorted->nfont > 0) {
         FcPattern* best = sorted->fonts[0];
         FcChar8* mf = nullptr;

@@ -2,11 +2,14 @@
 // [gid=cluster@xoffset,yoffset+advance|...] in visual order, in font units.
 #include "text/engine/Bidi.h"
 #include "text/engine/FontFallback.h"
+#include "text/engine/LineBreak.h"
+#include "text/engine/LineBreaker.h"
 #include "text/engine/Shaper.h"
 
 #include <iostream>
 #include <sstream>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +28,12 @@ void usage() {
                  "                [--features LIST] [--no-clusters] [--no-positions] TEXT\n"
                  "       qelshape --levels [--level 0|1|auto] TEXT\n"
                  "       qelshape --levels --batch   (lines of: LEVEL CODEPOINT... in hex)\n"
+                 "       qelshape --breaks TEXT   (code point indices of the break opportunities; M marks mandatory)\n"
+                 "       qelshape --font FILE --lines WIDTH [--size PX] [--justify MODE] [--locale L] TEXT\n"
+                 "                (one line each: start end visibleEnd naturalWidth width, in pixels)\n"
+                 "       qelshape --font FILE --visual [--level 0|1|auto] TEXT\n"
+                 "                (the text's code point indices in visual order, as one line)\n"
+                 "  MODE: none, allButLast, all, allButMandatoryBreak\n"
                  "  LIST: comma-separated tags, each optionally prefixed by + or -\n"
                  "  --system NAME: a font installed on the system, with the locale's fallback\n"
                  "  chains for characters it lacks; the fonts used are listed after the glyphs\n");
@@ -117,10 +126,81 @@ int printLevels(const std::string& text, const std::string& levelArg, bool batch
     return 0;
 }
 
+int printBreaks(const std::string& utf8) {
+    std::vector<uint32_t> text = decodeUtf8(utf8);
+    struct Source : LineBreakClassSource {
+        const uint32_t* text;
+    } src;
+    src.text = text.data();
+    src.classAt = [](const LineBreakClassSource* s, size_t i) { return lineBreakClass(static_cast<const Source*>(s)->text[i]); };
+    std::string out;
+    for (size_t p = 0; p < text.size();) {
+        int kind = 0;
+        size_t q = findLineBreak(p, text.size(), &src, &kind);
+        if (q <= p) q = p + 1;
+        if (!out.empty()) out += ' ';
+        out += std::to_string(q);
+        if (kind == kBreakMandatory && q < text.size()) out += 'M';
+        p = q;
+    }
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
+
+double px(int64_t v) { return double(v) / 2048.0; }
+
+// Lines of a paragraph in one font, or its visual order as one line.
+int printLayout(EngineFont* font, const std::string& utf8, double width, double size, const std::string& justify,
+                const std::string& locale, const std::string& levelArg, bool visual) {
+    std::vector<uint32_t> text = decodeUtf8(utf8);
+    ParagraphRun run;
+    run.start = 0;
+    run.end = text.size();
+    run.font = font;
+    run.size = int32_t(size * 2048 + 0.5);
+    SpaceJustifierServices services(LocaleRecord::parse(locale.c_str(), locale.size()));
+    int32_t mode = justify == "all" ? kJustifyAll
+                   : justify == "allButLast" ? kJustifyAllButLast
+                   : justify == "allButMandatoryBreak" ? kJustifyAllButMandatoryBreak
+                                                       : kJustifyNone;
+    services.setJustificationMode(mode);
+    int base = levelArg == "auto" ? -1 : std::atoi(levelArg.c_str());
+    Paragraph para(text, {run}, base, &services);
+    int64_t w = visual || width <= 0 ? INT_MAX : int64_t(width * 2048 + 0.5);
+    size_t start = 0;
+    std::string order;
+    while (start < text.size()) {
+        LineBreakResult r = para.breakLine(start, w, true);
+        if (para.status()) break;
+        ComposedLine line = para.composeLine(r);
+        if (visual) {
+            for (const LineCluster& c : line.clusters) {
+                bool rtl = c.level & 1;
+                for (size_t i = 0; i < c.end - c.start; ++i) {
+                    if (!order.empty()) order += ' ';
+                    order += std::to_string(rtl ? c.end - 1 - i : c.start + i);
+                }
+            }
+        } else {
+            std::printf("%zu %zu %zu %.3f %.3f\n", r.start, r.end, r.visibleEnd, px(r.naturalWidth), px(r.justifiedWidth));
+        }
+        if (r.end <= start) break;
+        start = r.end;
+    }
+    if (visual) std::printf("%s\n", order.c_str());
+    if (para.status()) {
+        std::fprintf(stderr, "qelshape: layout status 0x%08x\n", unsigned(para.status()));
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     std::string fontArg, systemArg, text, scriptArg, locale, features, levelArg = "0";
     int level = 0;
     bool clusters = true, positions = true, haveText = false, levels = false, batch = false;
+    bool breaks = false, visual = false;
+    std::string linesArg, sizeArg = "12", justify = "none";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -134,6 +214,11 @@ int main(int argc, char** argv) {
         else if (a == "--features") value(features);
         else if (a == "--level") { value(levelArg); level = std::atoi(levelArg.c_str()); }
         else if (a == "--levels") levels = true;
+        else if (a == "--breaks") breaks = true;
+        else if (a == "--visual") visual = true;
+        else if (a == "--lines") value(linesArg);
+        else if (a == "--size") value(sizeArg);
+        else if (a == "--justify") value(justify);
         else if (a == "--batch") batch = true;
         else if (a == "--no-clusters") clusters = false;
         else if (a == "--no-positions") positions = false;
@@ -144,6 +229,10 @@ int main(int argc, char** argv) {
     if (levels) {
         if (!haveText && !batch) { usage(); return 2; }
         return printLevels(text, levelArg, batch);
+    }
+    if (breaks) {
+        if (!haveText) { usage(); return 2; }
+        return printBreaks(text);
     }
     if ((fontArg.empty() && systemArg.empty()) || !haveText) {
         usage();
@@ -188,6 +277,17 @@ int main(int argc, char** argv) {
             if (fs) fs->destroy(fs);
             return 1;
         }
+    }
+    if (visual || !linesArg.empty()) {
+        int rc = printLayout(font, text, std::atof(linesArg.c_str()), std::atof(sizeArg.c_str()), justify, locale, levelArg,
+                             visual);
+        if (fs) {
+            font->destroy();
+            fs->destroy(fs);
+        }
+        if (sys.registry) sys.registry->destroy();
+        if (sys.cache) sys.cache->destroy();
+        return rc;
     }
     ShapeRequest req;
     req.text = decodeUtf8(text);

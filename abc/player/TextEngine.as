@@ -1,0 +1,1325 @@
+// The text-engine classes: formats, content elements, justifiers, tab
+// stops, the text block that makes lines and the lines themselves. The
+// checks and the bookkeeping of lines are script; the layout of a line is
+// the engine's (tengine_layout), and a line keeps what it returned.
+package tevix.text.engine {
+
+import tevix.display.DisplayObject;
+import tevix.display.DisplayObjectContainer;
+import tevix.display.Graphics;
+import tevix.display.Shape;
+import tevix.display.Sprite;
+import tevix.errors.IllegalOperationError;
+import tevix.events.Event;
+import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+import tevix.geom.Rectangle;
+
+use namespace player_internal;
+use namespace AS3;
+
+[native("tengine_layout")]
+internal native function engineLayout(key:int, version:int, text:String, runs:Array, params:Array, tabs:Array,
+                                      start:int, width:Number, fitSomething:Boolean, out:Array):int;
+[native("tengine_release")]
+internal native function engineRelease(key:int):void;
+[native("tengine_glyphOutline")]
+internal native function engineGlyphOutline(fontName:String, bold:Boolean, italic:Boolean, glyph:int,
+                                            size:Number):Array;
+[native("tengine_fontMetrics")]
+internal native function engineFontMetrics(fontName:String, bold:Boolean, italic:Boolean):Array;
+[native("tengine_boundary")]
+internal native function engineBoundary(key:int, version:int, text:String, runs:Array, params:Array, tabs:Array,
+                                        index:int, kind:int):int;
+[native("tengine_deviceFont")]
+internal native function engineDeviceFont(name:String, bold:Boolean, italic:Boolean):Boolean;
+
+// The code of an enumeration value: null is error 2007 and a string
+// outside the table ArgumentError 2008, both naming the property.
+internal function enumCode(value:String, table:Array, name:String):int {
+    if (value == null) PlayerGlue.throwError(TypeError, 2007, name);
+    var i:int = table.indexOf(value);
+    if (i < 0) PlayerGlue.throwError(ArgumentError, 2008, name);
+    return i;
+}
+
+internal const ROTATIONS:Array = ["rotate0", "rotate270", "rotate180", "rotate90", "auto"];
+internal const BASELINES:Array = ["ideographicTop", "ideographicCenter", "ideographicBottom", "roman", "ascent",
+                                  "descent", "useDominantBaseline"];
+
+public final class FontLookup {
+    public static const DEVICE:String = "device";
+    public static const EMBEDDED_CFF:String = "embeddedCFF";
+}
+public final class FontPosture {
+    public static const NORMAL:String = "normal";
+    public static const ITALIC:String = "italic";
+}
+public final class FontWeight {
+    public static const NORMAL:String = "normal";
+    public static const BOLD:String = "bold";
+}
+public final class RenderingMode {
+    public static const CFF:String = "cff";
+    public static const NORMAL:String = "normal";
+}
+public final class CFFHinting {
+    public static const NONE:String = "none";
+    public static const HORIZONTAL_STEM:String = "horizontalStem";
+}
+public final class BreakOpportunity {
+    public static const AUTO:String = "auto";
+    public static const NONE:String = "none";
+    public static const ANY:String = "any";
+    public static const ALL:String = "all";
+}
+public final class DigitCase {
+    public static const DEFAULT:String = "default";
+    public static const LINING:String = "lining";
+    public static const OLD_STYLE:String = "oldStyle";
+}
+public final class DigitWidth {
+    public static const DEFAULT:String = "default";
+    public static const PROPORTIONAL:String = "proportional";
+    public static const TABULAR:String = "tabular";
+}
+public final class Kerning {
+    public static const OFF:String = "off";
+    public static const ON:String = "on";
+    public static const AUTO:String = "auto";
+}
+public final class LigatureLevel {
+    public static const NONE:String = "none";
+    public static const MINIMUM:String = "minimum";
+    public static const COMMON:String = "common";
+    public static const UNCOMMON:String = "uncommon";
+    public static const EXOTIC:String = "exotic";
+}
+public final class TextBaseline {
+    public static const IDEOGRAPHIC_TOP:String = "ideographicTop";
+    public static const IDEOGRAPHIC_CENTER:String = "ideographicCenter";
+    public static const IDEOGRAPHIC_BOTTOM:String = "ideographicBottom";
+    public static const ROMAN:String = "roman";
+    public static const ASCENT:String = "ascent";
+    public static const DESCENT:String = "descent";
+    public static const USE_DOMINANT_BASELINE:String = "useDominantBaseline";
+}
+public final class TextRotation {
+    public static const ROTATE_0:String = "rotate0";
+    public static const ROTATE_90:String = "rotate90";
+    public static const ROTATE_180:String = "rotate180";
+    public static const ROTATE_270:String = "rotate270";
+    public static const AUTO:String = "auto";
+}
+public final class TypographicCase {
+    public static const DEFAULT:String = "default";
+    public static const TITLE:String = "title";
+    public static const CAPS:String = "caps";
+    public static const SMALL_CAPS:String = "smallCaps";
+    public static const UPPERCASE:String = "uppercase";
+    public static const LOWERCASE:String = "lowercase";
+    public static const CAPS_AND_SMALL_CAPS:String = "capsAndSmallCaps";
+}
+public final class LineJustification {
+    public static const UNJUSTIFIED:String = "unjustified";
+    public static const ALL_BUT_LAST:String = "allButLast";
+    public static const ALL_INCLUDING_LAST:String = "allIncludingLast";
+    public static const ALL_BUT_MANDATORY_BREAK:String = "allButMandatoryBreak";
+}
+public final class JustificationStyle {
+    public static const PUSH_IN_KINSOKU:String = "pushInKinsoku";
+    public static const PUSH_OUT_ONLY:String = "pushOutOnly";
+    public static const PRIORITIZE_LEAST_ADJUSTMENT:String = "prioritizeLeastAdjustment";
+}
+public final class TabAlignment {
+    public static const START:String = "start";
+    public static const CENTER:String = "center";
+    public static const END:String = "end";
+    public static const DECIMAL:String = "decimal";
+}
+public final class TextLineValidity {
+    public static const VALID:String = "valid";
+    public static const POSSIBLY_INVALID:String = "possiblyInvalid";
+    public static const INVALID:String = "invalid";
+    public static const STATIC:String = "static";
+}
+public final class TextLineCreationResult {
+    public static const SUCCESS:String = "success";
+    public static const EMERGENCY:String = "emergency";
+    public static const COMPLETE:String = "complete";
+    public static const INSUFFICIENT_WIDTH:String = "insufficientWidth";
+}
+
+public final class FontDescription {
+    private static const RENDERING:Array = ["cff", "normal"];
+    private static const LOOKUP:Array = ["device", "embeddedCFF"];
+    private static const POSTURE:Array = ["normal", "italic"];
+    private static const WEIGHT:Array = ["normal", "bold"];
+    private static const HINTING:Array = ["none", "horizontalStem"];
+    internal var m_rendering:int = 0;
+    internal var m_lookup:int = 0;
+    internal var m_name:String = "_serif";
+    internal var m_posture:int = 0;
+    internal var m_weight:int = 0;
+    internal var m_hinting:int = 1;
+    internal var m_locked:Boolean = false;
+
+    public function FontDescription(fontName:String = "_serif", fontWeight:String = "normal",
+                                    fontPosture:String = "normal", fontLookup:String = "device",
+                                    renderingMode:String = "cff", cffHinting:String = "horizontalStem") {
+        this.fontName = fontName;
+        this.fontWeight = fontWeight;
+        this.fontPosture = fontPosture;
+        this.fontLookup = fontLookup;
+        this.renderingMode = renderingMode;
+        this.cffHinting = cffHinting;
+    }
+    private function check():void {
+        if (m_locked) PlayerGlue.throwError(IllegalOperationError, 2185);
+    }
+    public function get renderingMode():String { return RENDERING[m_rendering]; }
+    public function set renderingMode(v:String):void { check(); m_rendering = enumCode(v, RENDERING, "renderingMode"); }
+    public function get fontLookup():String { return LOOKUP[m_lookup]; }
+    public function set fontLookup(v:String):void { check(); m_lookup = enumCode(v, LOOKUP, "fontLookup"); }
+    public function get fontPosture():String { return POSTURE[m_posture]; }
+    public function set fontPosture(v:String):void { check(); m_posture = enumCode(v, POSTURE, "fontPosture"); }
+    public function get fontWeight():String { return WEIGHT[m_weight]; }
+    public function set fontWeight(v:String):void { check(); m_weight = enumCode(v, WEIGHT, "fontWeight"); }
+    public function get cffHinting():String { return HINTING[m_hinting]; }
+    public function set cffHinting(v:String):void { check(); m_hinting = enumCode(v, HINTING, "cffHinting"); }
+    public function get fontName():String { return m_name; }
+    public function set fontName(v:String):void {
+        check();
+        if (v == null) PlayerGlue.throwError(TypeError, 2007, "fontName");
+        m_name = v;
+    }
+    public function get locked():Boolean { return m_locked; }
+    public function set locked(v:Boolean):void { check(); m_locked = v; }
+    public function clone():FontDescription {
+        return new FontDescription(fontName, fontWeight, fontPosture, fontLookup, renderingMode, cffHinting);
+    }
+    private static function checkStyle(fontWeight:String, fontPosture:String):void {
+        if (fontWeight == null) PlayerGlue.throwError(TypeError, 2007, "fontWeight");
+        if (fontPosture == null) PlayerGlue.throwError(TypeError, 2007, "fontPosture");
+        if (fontWeight != "bold" && fontWeight != "normal") PlayerGlue.throwError(ArgumentError, 2008, "fontWeight");
+        if (fontPosture != "italic" && fontPosture != "normal") PlayerGlue.throwError(ArgumentError, 2008, "fontPosture");
+    }
+    // No movie here embeds CFF fonts the engine can draw yet.
+    public static function isFontCompatible(fontName:String, fontWeight:String, fontPosture:String):Boolean {
+        if (fontName == null || fontName.length == 0) return false;
+        checkStyle(fontWeight, fontPosture);
+        return false;
+    }
+    public static function isDeviceFontCompatible(fontName:String, fontWeight:String, fontPosture:String):Boolean {
+        if (fontName == null) PlayerGlue.throwError(TypeError, 2007, "fontName");
+        checkStyle(fontWeight, fontPosture);
+        return engineDeviceFont(fontName, fontWeight == "bold", fontPosture == "italic");
+    }
+}
+
+public final class ElementFormat {
+    private static const DOMINANT:Array = ["ideographicTop", "ideographicCenter", "ideographicBottom", "roman",
+                                           "ascent", "descent"];
+    private static const BREAKS:Array = ["auto", "none", "any", "all"];
+    private static const DIGIT_CASE:Array = ["default", "lining", "oldStyle"];
+    private static const DIGIT_WIDTH:Array = ["default", "proportional", "tabular"];
+    private static const LIGATURES:Array = ["none", "minimum", "common", "uncommon", "exotic"];
+    private static const KERNING:Array = ["off", "on", "auto"];
+    private static const CASES:Array = ["default", "title", "caps", "smallCaps", "uppercase", "lowercase",
+                                        "capsAndSmallCaps"];
+    internal var m_alignment:int = 6;
+    internal var m_alpha:Number = 1;
+    internal var m_shift:Number = 0;
+    internal var m_color:uint = 0;
+    internal var m_dominant:int = 3;
+    internal var m_font:FontDescription;
+    internal var m_size:Number = 12;
+    internal var m_locale:String = "en";
+    internal var m_trackingRight:Number = 0;
+    internal var m_trackingLeft:Number = 0;
+    internal var m_case:int = 0;
+    internal var m_break:int = 0;
+    internal var m_digitCase:int = 0;
+    internal var m_digitWidth:int = 0;
+    internal var m_ligature:int = 2;
+    internal var m_kerning:int = 1;
+    internal var m_rotation:int = 4;
+    internal var m_locked:Boolean = false;
+
+    public function ElementFormat(fontDescription:FontDescription = null, fontSize:Number = 12, color:uint = 0,
+                                  alpha:Number = 1, textRotation:String = "auto", dominantBaseline:String = "roman",
+                                  alignmentBaseline:String = "useDominantBaseline", baselineShift:Number = 0,
+                                  kerning:String = "on", trackingRight:Number = 0, trackingLeft:Number = 0,
+                                  locale:String = "en", breakOpportunity:String = "auto",
+                                  digitCase:String = "default", digitWidth:String = "default",
+                                  ligatureLevel:String = "common", typographicCase:String = "default") {
+        this.fontDescription = fontDescription != null ? fontDescription : new FontDescription();
+        this.fontSize = fontSize;
+        this.color = color;
+        this.alpha = alpha;
+        this.textRotation = textRotation;
+        this.dominantBaseline = dominantBaseline;
+        this.alignmentBaseline = alignmentBaseline;
+        this.baselineShift = baselineShift;
+        this.kerning = kerning;
+        this.trackingRight = trackingRight;
+        this.trackingLeft = trackingLeft;
+        this.locale = locale;
+        this.breakOpportunity = breakOpportunity;
+        this.digitCase = digitCase;
+        this.digitWidth = digitWidth;
+        this.ligatureLevel = ligatureLevel;
+        this.typographicCase = typographicCase;
+    }
+    private function check():void {
+        if (m_locked) PlayerGlue.throwError(IllegalOperationError, 2184);
+    }
+    public function get alignmentBaseline():String { return BASELINES[m_alignment]; }
+    public function set alignmentBaseline(v:String):void { check(); m_alignment = enumCode(v, BASELINES, "alignmentBaseline"); }
+    public function get dominantBaseline():String { return DOMINANT[m_dominant]; }
+    public function set dominantBaseline(v:String):void { check(); m_dominant = enumCode(v, DOMINANT, "dominantBaseline"); }
+    public function get breakOpportunity():String { return BREAKS[m_break]; }
+    public function set breakOpportunity(v:String):void { check(); m_break = enumCode(v, BREAKS, "breakOpportunity"); }
+    public function get digitCase():String { return DIGIT_CASE[m_digitCase]; }
+    public function set digitCase(v:String):void { check(); m_digitCase = enumCode(v, DIGIT_CASE, "digitCase"); }
+    public function get digitWidth():String { return DIGIT_WIDTH[m_digitWidth]; }
+    public function set digitWidth(v:String):void { check(); m_digitWidth = enumCode(v, DIGIT_WIDTH, "digitWidth"); }
+    public function get ligatureLevel():String { return LIGATURES[m_ligature]; }
+    public function set ligatureLevel(v:String):void { check(); m_ligature = enumCode(v, LIGATURES, "ligatureLevel"); }
+    public function get kerning():String { return KERNING[m_kerning]; }
+    public function set kerning(v:String):void { check(); m_kerning = enumCode(v, KERNING, "kerning"); }
+    public function get textRotation():String { return ROTATIONS[m_rotation]; }
+    public function set textRotation(v:String):void { check(); m_rotation = enumCode(v, ROTATIONS, "textRotation"); }
+    public function get typographicCase():String { return CASES[m_case]; }
+    public function set typographicCase(v:String):void { check(); m_case = enumCode(v, CASES, "typographicCase"); }
+    public function get alpha():Number { return m_alpha; }
+    public function set alpha(v:Number):void {
+        check();
+        m_alpha = isNaN(v) || v < 0 ? 0 : (v > 1 ? 1 : v);
+    }
+    public function get baselineShift():Number { return m_shift; }
+    public function set baselineShift(v:Number):void { check(); m_shift = v; }
+    public function get color():uint { return m_color; }
+    public function set color(v:uint):void { check(); m_color = v; }
+    public function get fontDescription():FontDescription { return m_font; }
+    public function set fontDescription(v:FontDescription):void {
+        check();
+        if (v == null) PlayerGlue.throwError(TypeError, 2007, "fontDescription");
+        m_font = v;
+        if (!v.m_locked) v.m_locked = true;
+    }
+    public function get fontSize():Number { return m_size; }
+    public function set fontSize(v:Number):void {
+        check();
+        if (v < 0) PlayerGlue.throwError(ArgumentError, 2004);
+        m_size = isNaN(v) ? 0 : v;
+    }
+    public function get locale():String { return m_locale; }
+    public function set locale(v:String):void {
+        check();
+        if (v == null) PlayerGlue.throwError(TypeError, 2007, "locale");
+        m_locale = v;
+    }
+    public function get trackingRight():Number { return m_trackingRight; }
+    public function set trackingRight(v:Number):void { check(); m_trackingRight = isNaN(v) ? 0 : v; }
+    public function get trackingLeft():Number { return m_trackingLeft; }
+    public function set trackingLeft(v:Number):void { check(); m_trackingLeft = isNaN(v) ? 0 : v; }
+    public function get locked():Boolean { return m_locked; }
+    public function set locked(v:Boolean):void { check(); m_locked = v; }
+    public function getFontMetrics():FontMetrics {
+        var m:Array = engineFontMetrics(m_font.m_name, m_font.m_weight == 1, m_font.m_posture == 1);
+        if (m == null) PlayerGlue.throwError(Error, 2161);
+        var u:Number = m[0];
+        var s:Number = m_size / u;
+        var box:Rectangle = new Rectangle(m[5] * s, -m[8] * s, (m[7] - m[5]) * s, (m[8] - m[6]) * s);
+        return new FontMetrics(box, -m[1] * s, m[2] * s, -m[3] * s, m[4] * s, m[10] / u, m[9] / u, -m[12] / u,
+                               m[11] / u, m[13] * s);
+    }
+    public function clone():ElementFormat {
+        return new ElementFormat(m_font.clone(), fontSize, color, alpha, textRotation, dominantBaseline,
+                                 alignmentBaseline, baselineShift, kerning, trackingRight, trackingLeft, locale,
+                                 breakOpportunity, digitCase, digitWidth, ligatureLevel, typographicCase);
+    }
+}
+
+public final class FontMetrics {
+    public var emBox:Rectangle;
+    public var strikethroughOffset:Number;
+    public var strikethroughThickness:Number;
+    public var underlineOffset:Number;
+    public var underlineThickness:Number;
+    public var subscriptOffset:Number;
+    public var subscriptScale:Number;
+    public var superscriptOffset:Number;
+    public var superscriptScale:Number;
+    public var lineGap:Number;
+    public function FontMetrics(emBox:Rectangle, strikethroughOffset:Number, strikethroughThickness:Number,
+                                underlineOffset:Number, underlineThickness:Number, subscriptOffset:Number,
+                                subscriptScale:Number, superscriptOffset:Number, superscriptScale:Number,
+                                lineGap:Number = 0.0) {
+        this.emBox = emBox;
+        this.strikethroughOffset = strikethroughOffset;
+        this.strikethroughThickness = strikethroughThickness;
+        this.underlineOffset = underlineOffset;
+        this.underlineThickness = underlineThickness;
+        this.subscriptOffset = subscriptOffset;
+        this.subscriptScale = subscriptScale;
+        this.superscriptOffset = superscriptOffset;
+        this.superscriptScale = superscriptScale;
+        this.lineGap = lineGap;
+    }
+}
+
+public class ContentElement {
+    public static const GRAPHIC_ELEMENT:uint = 65007;
+    internal var m_block:TextBlock = null;
+    internal var m_format:ElementFormat = null;
+    internal var m_mirror:EventDispatcher = null;
+    internal var m_group:GroupElement = null;
+    internal var m_rotation:int = 0;
+    public var userData:*;
+
+    public function ContentElement(elementFormat:ElementFormat = null, eventMirror:EventDispatcher = null,
+                                   textRotation:String = "rotate0") {
+        if (Object(this).constructor === ContentElement)
+            PlayerGlue.throwError(ArgumentError, 2012, "ContentElement");
+        this.elementFormat = elementFormat;
+        this.eventMirror = eventMirror;
+        this.textRotation = textRotation;
+    }
+    public function get textBlock():TextBlock { return m_block; }
+    public function get groupElement():GroupElement { return m_group; }
+    public function get eventMirror():EventDispatcher { return m_mirror; }
+    public function set eventMirror(v:EventDispatcher):void { m_mirror = v; }
+    public function get elementFormat():ElementFormat { return m_format; }
+    public function set elementFormat(v:ElementFormat):void {
+        changed();
+        m_format = v;
+        if (v != null && !v.m_locked) v.m_locked = true;
+    }
+    public function get rawText():String { return null; }
+    public function get text():String { return null; }
+    // Only a text element's text can be set.
+    public function set text(v:String):void {}
+    internal function get rawLength():int { return 0; }
+    internal function setBlock(b:TextBlock):void { m_block = b; }
+    // Every change of the text or its format makes the block's lines invalid.
+    internal function changed():void {
+        if (m_block != null && rawLength != 0) m_block.invalidateAll();
+    }
+    public function get textBlockBeginIndex():int {
+        var base:int = 0;
+        var e:ContentElement = this;
+        while (e.m_group != null) {
+            var g:GroupElement = e.m_group;
+            for (var i:int = 0; i < g.m_elements.length; i++) {
+                var sibling:ContentElement = g.m_elements[i];
+                if (sibling === e) break;
+                if (sibling != null) base += sibling.rawLength;
+            }
+            e = g;
+        }
+        return e.m_block != null ? base : -1;
+    }
+    public function get textRotation():String { return ROTATIONS[m_rotation]; }
+    public function set textRotation(v:String):void {
+        if (v == null) PlayerGlue.throwError(TypeError, 2007, "textRotation");
+        for (var g:GroupElement = m_group; g != null; g = g.m_group)
+            if (g.m_rotation != 0) PlayerGlue.throwError(ArgumentError, 2004);
+        if (this is GroupElement && GroupElement(this).rotatedTextBelow()) PlayerGlue.throwError(ArgumentError, 2004);
+        var code:int = ROTATIONS.indexOf(v);
+        if (code < 0 || code > 3) PlayerGlue.throwError(ArgumentError, 2008, "textRotation");
+        m_rotation = code;
+        changed();
+    }
+}
+
+public final class TextElement extends ContentElement {
+    internal var m_text:String = null;
+    public function TextElement(text:String = null, elementFormat:ElementFormat = null,
+                                eventMirror:EventDispatcher = null, textRotation:String = "rotate0") {
+        super(elementFormat, eventMirror, textRotation);
+        this.text = text;
+    }
+    override public function get rawText():String { return m_text; }
+    override public function get text():String { return m_text; }
+    override public function set text(v:String):void {
+        m_text = v;
+        if (m_block != null) m_block.invalidateAll();
+    }
+    override internal function get rawLength():int { return m_text == null ? 0 : m_text.length; }
+    public function replaceText(beginIndex:int, endIndex:int, newText:String):void {
+        if (m_text == null) {
+            if (beginIndex == 0 && endIndex == 0) { text = newText; return; }
+            PlayerGlue.throwError(RangeError, 2006);
+        }
+        if (beginIndex == endIndex && (newText == null || newText.length == 0)) return;
+        var n:int = m_text.length;
+        if (beginIndex < 0 || endIndex < 0 || beginIndex > n || endIndex > n || beginIndex > endIndex)
+            PlayerGlue.throwError(RangeError, 2006);
+        text = m_text.substring(0, beginIndex) + (newText != null ? newText : "") + m_text.substring(endIndex);
+    }
+}
+
+public final class GraphicElement extends ContentElement {
+    internal var m_graphic:DisplayObject = null;
+    internal var m_sprite:Sprite = new Sprite();
+    internal var m_width:Number = 15;
+    internal var m_height:Number = 15;
+    public function GraphicElement(graphic:DisplayObject = null, elementWidth:Number = 15, elementHeight:Number = 15,
+                                   elementFormat:ElementFormat = null, eventMirror:EventDispatcher = null,
+                                   textRotation:String = "rotate0") {
+        super(elementFormat, eventMirror, textRotation);
+        this.elementWidth = elementWidth;
+        this.elementHeight = elementHeight;
+        this.graphic = graphic;
+    }
+    override public function get rawText():String { return String.fromCharCode(0xFDEF); }
+    override public function get text():String { return ""; }
+    override internal function get rawLength():int { return 1; }
+    public function get graphic():DisplayObject { return m_graphic; }
+    public function set graphic(v:DisplayObject):void {
+        if (m_graphic != null && m_sprite.numChildren > 0) m_sprite.removeChild(m_graphic);
+        m_graphic = v;
+        if (v != null) m_sprite.addChild(v);
+    }
+    public function get elementWidth():Number { return m_width; }
+    public function set elementWidth(v:Number):void { m_width = v; changed(); }
+    public function get elementHeight():Number { return m_height; }
+    public function set elementHeight(v:Number):void { m_height = v; changed(); }
+}
+
+public final class GroupElement extends ContentElement {
+    internal var m_elements:Vector.<ContentElement> = null;
+    public function GroupElement(elements:Vector.<ContentElement> = null, elementFormat:ElementFormat = null,
+                                 eventMirror:EventDispatcher = null, textRotation:String = "rotate0") {
+        super(elementFormat, eventMirror, textRotation);
+        setElements(elements);
+    }
+    // The leaves below the group in order, walked without recursion:
+    // content may nest groups deeper than the script stack.
+    private function leaves(raw:Boolean):String {
+        if (m_elements == null) return null;
+        var s:String = "";
+        var todo:Array = [];
+        for (var i:int = m_elements.length - 1; i >= 0; i--) todo.push(m_elements[i]);
+        while (todo.length > 0) {
+            var e:ContentElement = todo.pop();
+            var g:GroupElement = e as GroupElement;
+            if (g != null) {
+                if (g.m_elements != null)
+                    for (var j:int = g.m_elements.length - 1; j >= 0; j--) todo.push(g.m_elements[j]);
+                continue;
+            }
+            var t:String = e == null ? null : (raw ? e.rawText : e.text);
+            if (t != null) s += t;
+        }
+        return s;
+    }
+    override internal function get rawLength():int {
+        var t:String = leaves(true);
+        return t == null ? 0 : t.length;
+    }
+    override public function get rawText():String { return leaves(true); }
+    override public function get text():String { return leaves(false); }
+    override internal function setBlock(b:TextBlock):void {
+        // Iterative: content may nest groups deeper than the stack.
+        var todo:Array = [this];
+        while (todo.length > 0) {
+            var e:ContentElement = todo.pop();
+            // A subtree shares one block: one already in b is done.
+            if (e.m_block === b) continue;
+            e.m_block = b;
+            var g:GroupElement = e as GroupElement;
+            if (g != null && g.m_elements != null)
+                for (var i:int = 0; i < g.m_elements.length; i++) if (g.m_elements[i] != null) todo.push(g.m_elements[i]);
+        }
+    }
+    internal function rotatedTextBelow():Boolean {
+        var todo:Array = [this];
+        while (todo.length > 0) {
+            var g:GroupElement = todo.pop();
+            if (g.m_elements == null) continue;
+            for (var i:int = 0; i < g.m_elements.length; i++) {
+                var e:ContentElement = g.m_elements[i];
+                if (e is TextElement && e.m_rotation != 0) return true;
+                if (e is GroupElement) todo.push(e);
+            }
+        }
+        return false;
+    }
+    private function rotatedAbove():Boolean {
+        for (var g:GroupElement = this; g != null; g = g.m_group) if (g.m_rotation != 0) return true;
+        return false;
+    }
+    private function validate(v:Vector.<ContentElement>):void {
+        if (v == null) return;
+        var rotated:Boolean = rotatedAbove();
+        for (var i:int = 0; i < v.length; i++) {
+            var e:ContentElement = v[i];
+            if (e == null || e === this || !(e is TextElement || e is GraphicElement || e is GroupElement) ||
+                e.m_group != null || (e.m_block != null && e.m_block.content === e) || v.indexOf(e) != i)
+                PlayerGlue.throwError(ArgumentError, 2004);
+            if (rotated && ((e is TextElement && e.m_rotation != 0) ||
+                            (e is GroupElement && GroupElement(e).rotatedTextBelow())))
+                PlayerGlue.throwError(ArgumentError, 2004);
+        }
+    }
+    public function get elementCount():int { return m_elements == null ? 0 : m_elements.length; }
+    public function getElementAt(index:int):ContentElement {
+        if (m_elements == null || index < 0 || index >= m_elements.length) PlayerGlue.throwError(RangeError, 2006);
+        return m_elements[index];
+    }
+    public function getElementIndex(element:ContentElement):int {
+        for (var i:int = 0; i < elementCount; i++) if (getElementAt(i) === element) return i;
+        return -1;
+    }
+    public function setElements(value:Vector.<ContentElement>):void {
+        validate(value);
+        if (m_elements != null)
+            for (var i:int = 0; i < m_elements.length; i++)
+                if (m_elements[i] != null) { m_elements[i].m_group = null; m_elements[i].setBlock(null); }
+        m_elements = null;
+        if (value != null && value.length > 0) {
+            m_elements = new Vector.<ContentElement>();
+            for (var j:int = 0; j < value.length; j++) {
+                m_elements.push(value[j]);
+                value[j].m_group = this;
+                value[j].setBlock(m_block);
+            }
+        }
+        if (m_block != null) m_block.invalidateAll();
+    }
+    public function replaceElements(beginIndex:int, endIndex:int, newElements:Vector.<ContentElement>):Vector.<ContentElement> {
+        validate(newElements);
+        if (m_elements == null) {
+            if (beginIndex == 0 && endIndex == 0) { setElements(newElements); return null; }
+            PlayerGlue.throwError(RangeError, 2006);
+        }
+        if (beginIndex == endIndex && (newElements == null || newElements.length == 0)) return null;
+        var n:int = m_elements.length;
+        if (beginIndex < 0 || endIndex < 0 || beginIndex > n || endIndex > n || beginIndex > endIndex)
+            PlayerGlue.throwError(RangeError, 2006);
+        var removed:Vector.<ContentElement> = new Vector.<ContentElement>();
+        var i:int;
+        for (i = beginIndex; i < endIndex; i++) {
+            removed.push(m_elements[i]);
+            if (m_elements[i] != null) { m_elements[i].m_group = null; m_elements[i].setBlock(null); }
+        }
+        var rest:Vector.<ContentElement> = m_elements.slice(endIndex);
+        m_elements.length = beginIndex;
+        if (newElements != null)
+            for (i = 0; i < newElements.length; i++) {
+                newElements[i].m_group = this;
+                newElements[i].setBlock(m_block);
+                m_elements.push(newElements[i]);
+            }
+        for (i = 0; i < rest.length; i++) m_elements.push(rest[i]);
+        if (m_block != null) m_block.invalidateAll();
+        return removed;
+    }
+    public function getElementAtCharIndex(charIndex:int):ContentElement {
+        if (m_elements == null || charIndex < 0) PlayerGlue.throwError(RangeError, 2006);
+        var sum:int = 0;
+        for (var i:int = 0; i < m_elements.length; i++) {
+            if (m_elements[i] != null) sum += m_elements[i].rawLength;
+            if (sum > charIndex) return m_elements[i];
+        }
+        PlayerGlue.throwError(RangeError, 2006);
+        return null;
+    }
+}
+
+public class TextJustifier {
+    private static const JUSTIFICATION:Array = ["unjustified", "allButLast", "allIncludingLast", "allButMandatoryBreak"];
+    internal var m_locale:String;
+    internal var m_justification:int = 0;
+    public function TextJustifier(locale:String, lineJustification:String) {
+        if (Object(this).constructor === TextJustifier) PlayerGlue.throwError(ArgumentError, 2012, "TextJustifier");
+        setLocale(locale);
+        this.lineJustification = lineJustification;
+    }
+    private function setLocale(v:String):void {
+        if (v == null) PlayerGlue.throwError(TypeError, 2007, "locale");
+        if (v.length <= 1) PlayerGlue.throwError(ArgumentError, 2004);
+        m_locale = v;
+    }
+    public function get locale():String { return m_locale; }
+    public function get lineJustification():String { return JUSTIFICATION[m_justification]; }
+    public function set lineJustification(v:String):void { m_justification = enumCode(v, JUSTIFICATION, "lineJustification"); }
+    public function clone():TextJustifier { return null; }
+    public static function getJustifierForLocale(locale:String):TextJustifier {
+        if (locale == null || locale.length < 2) PlayerGlue.throwError(ArgumentError, 2004);
+        var lang:String = locale.substr(0, 2);
+        if (lang == "zh" || lang == "ja" || lang == "ko") return new EastAsianJustifier(locale);
+        return new SpaceJustifier(locale);
+    }
+    internal function engineParams(level:int):Array { return null; }
+}
+
+public final class SpaceJustifier extends TextJustifier {
+    internal var m_letterSpacing:Boolean = false;
+    internal var m_min:Number = 0.5;
+    internal var m_opt:Number = 1.0;
+    internal var m_max:Number = 1.5;
+    public function SpaceJustifier(locale:String = "en", lineJustification:String = "unjustified",
+                                   letterSpacing:Boolean = false) {
+        super(locale, lineJustification);
+        this.letterSpacing = letterSpacing;
+    }
+    public function get letterSpacing():Boolean { return m_letterSpacing; }
+    public function set letterSpacing(v:Boolean):void { m_letterSpacing = v; }
+    public function get minimumSpacing():Number { return m_min; }
+    public function set minimumSpacing(v:Number):void {
+        if (v < 0 || v > m_opt) PlayerGlue.throwError(ArgumentError, 2004);
+        m_min = v;
+    }
+    public function get optimumSpacing():Number { return m_opt; }
+    public function set optimumSpacing(v:Number):void {
+        if (v < m_min || v > m_max) PlayerGlue.throwError(ArgumentError, 2004);
+        m_opt = v;
+    }
+    public function get maximumSpacing():Number { return m_max; }
+    public function set maximumSpacing(v:Number):void {
+        if (v < m_opt) PlayerGlue.throwError(ArgumentError, 2004);
+        m_max = v;
+    }
+    override public function clone():TextJustifier {
+        var j:SpaceJustifier = new SpaceJustifier(locale, lineJustification, letterSpacing);
+        j.m_min = m_min;
+        j.m_opt = m_opt;
+        j.m_max = m_max;
+        return j;
+    }
+    override internal function engineParams(level:int):Array {
+        return [level, 0, m_locale, m_justification, m_letterSpacing ? 1 : 0, m_min, m_opt, m_max, 0, 0];
+    }
+}
+
+public final class EastAsianJustifier extends TextJustifier {
+    private static const STYLES:Array = ["pushInKinsoku", "pushOutOnly", "prioritizeLeastAdjustment"];
+    internal var m_style:int = 0;
+    internal var m_compose:Boolean = false;
+    public function EastAsianJustifier(locale:String = "ja", lineJustification:String = "allButLast",
+                                       justificationStyle:String = "pushInKinsoku") {
+        super(locale, lineJustification);
+        this.justificationStyle = justificationStyle;
+    }
+    public function get justificationStyle():String { return STYLES[m_style]; }
+    public function set justificationStyle(v:String):void { m_style = enumCode(v, STYLES, "justificationStyle"); }
+    public function get composeTrailingIdeographicSpaces():Boolean { return m_compose; }
+    public function set composeTrailingIdeographicSpaces(v:Boolean):void { m_compose = v; }
+    override public function clone():TextJustifier {
+        var j:EastAsianJustifier = new EastAsianJustifier(locale, lineJustification, justificationStyle);
+        j.m_compose = m_compose;
+        return j;
+    }
+    override internal function engineParams(level:int):Array {
+        return [level, 1, m_locale, m_justification, 0, 0, 0, 0, m_style, m_compose ? 1 : 0];
+    }
+}
+
+public final class TabStop {
+    private static const ALIGNMENTS:Array = ["start", "center", "end", "decimal"];
+    internal var m_alignment:int = 0;
+    internal var m_position:Number = 0;
+    internal var m_token:String = "";
+    public function TabStop(alignment:String = "start", position:Number = 0, decimalAlignmentToken:String = "") {
+        this.alignment = alignment;
+        this.position = position;
+        this.decimalAlignmentToken = decimalAlignmentToken;
+    }
+    public function get alignment():String { return ALIGNMENTS[m_alignment]; }
+    public function set alignment(v:String):void { m_alignment = enumCode(v, ALIGNMENTS, "alignment"); }
+    public function get position():Number { return m_position; }
+    public function set position(v:Number):void {
+        if (v < 0) PlayerGlue.throwError(ArgumentError, 2004);
+        m_position = v;
+    }
+    public function get decimalAlignmentToken():String { return m_token; }
+    public function set decimalAlignmentToken(v:String):void {
+        if (v == null) PlayerGlue.throwError(TypeError, 2007, "decimalAlignmentToken");
+        m_token = v;
+    }
+}
+
+public final class TextBlock {
+    private static var s_nextKey:int = 1;
+    internal var m_key:int;
+    internal var m_version:int = 0;
+    internal var m_content:ContentElement = null;
+    internal var m_justifier:TextJustifier = null;
+    internal var m_tabs:Vector.<TabStop> = null;
+    internal var m_rotation:int = 0;
+    internal var m_baselineZero:int = 3;
+    internal var m_bidiLevel:int = 0;
+    internal var m_nonLinear:Boolean = true;
+    internal var m_baselineFont:FontDescription = null;
+    internal var m_baselineSize:Number = 12;
+    internal var m_first:TextLine = null;
+    internal var m_last:TextLine = null;
+    internal var m_result:String = null;
+    internal var m_prepared:Boolean = false;
+    internal var m_text:String = null;
+    internal var m_runs:Array = null;
+    internal var m_graphicOfRun:Array = null; // the graphic element of each run, or null
+    public var userData:*;
+
+    public function TextBlock(content:ContentElement = null, tabStops:Vector.<TabStop> = null,
+                              textJustifier:TextJustifier = null, lineRotation:String = "rotate0",
+                              baselineZero:String = "roman", bidiLevel:int = 0,
+                              applyNonLinearFontScaling:Boolean = true, baselineFontDescription:FontDescription = null,
+                              baselineFontSize:Number = 12) {
+        m_key = s_nextKey++;
+        if (content != null) this.content = content;
+        if (tabStops != null) this.tabStops = tabStops;
+        this.textJustifier = textJustifier != null ? textJustifier : TextJustifier.getJustifierForLocale("en");
+        this.lineRotation = lineRotation;
+        if (baselineZero != null && baselineZero.length > 0) this.baselineZero = baselineZero;
+        this.bidiLevel = bidiLevel;
+        this.applyNonLinearFontScaling = applyNonLinearFontScaling;
+        if (baselineFontDescription != null) {
+            this.baselineFontDescription = baselineFontDescription;
+            this.baselineFontSize = baselineFontSize;
+        }
+    }
+
+    public function get applyNonLinearFontScaling():Boolean { return m_nonLinear; }
+    public function set applyNonLinearFontScaling(v:Boolean):void { m_nonLinear = v; }
+    public function get baselineFontDescription():FontDescription { return m_baselineFont; }
+    public function set baselineFontDescription(v:FontDescription):void { m_baselineFont = v; }
+    public function get baselineFontSize():Number { return m_baselineSize; }
+    public function set baselineFontSize(v:Number):void {
+        if (v < 0) PlayerGlue.throwError(ArgumentError, 2004);
+        m_baselineSize = v;
+    }
+    public function get baselineZero():String { return BASELINES[m_baselineZero]; }
+    public function set baselineZero(v:String):void {
+        var code:int = enumCode(v, BASELINES, "baselineZero");
+        if (code > 5) PlayerGlue.throwError(ArgumentError, 2008, "baselineZero");
+        m_baselineZero = code;
+    }
+    public function get bidiLevel():int { return m_bidiLevel; }
+    public function set bidiLevel(v:int):void {
+        if (v < 0) PlayerGlue.throwError(ArgumentError, 2004);
+        m_bidiLevel = v;
+        invalidateAll();
+    }
+    public function get lineRotation():String { return ROTATIONS[m_rotation]; }
+    public function set lineRotation(v:String):void {
+        var code:int = enumCode(v, ROTATIONS, "lineRotation");
+        if (code > 3) PlayerGlue.throwError(ArgumentError, 2008, "lineRotation");
+        m_rotation = code;
+        invalidateAll();
+    }
+    public function get textJustifier():TextJustifier { return m_justifier != null ? m_justifier.clone() : null; }
+    public function set textJustifier(v:TextJustifier):void {
+        if (v == null) PlayerGlue.throwError(TypeError, 2007, "textJustifier");
+        if (!(v is SpaceJustifier || v is EastAsianJustifier)) PlayerGlue.throwError(ArgumentError, 2004);
+        m_justifier = v.clone();
+        invalidateAll();
+    }
+    public function get tabStops():Vector.<TabStop> {
+        if (m_tabs == null) return null;
+        var out:Vector.<TabStop> = new Vector.<TabStop>();
+        for (var i:int = 0; i < m_tabs.length; i++)
+            out.push(new TabStop(m_tabs[i].alignment, m_tabs[i].position, m_tabs[i].decimalAlignmentToken));
+        return out;
+    }
+    public function set tabStops(v:Vector.<TabStop>):void {
+        if (v == null) {
+            m_tabs = null;
+            invalidateAll();
+            return;
+        }
+        var copy:Vector.<TabStop> = new Vector.<TabStop>();
+        for (var i:int = 0; i < v.length; i++) {
+            var t:TabStop = v[i];
+            if (t == null || t.position < 0 || isNaN(t.position) || (i > 0 && !(t.position >= v[i - 1].position)))
+                PlayerGlue.throwError(ArgumentError, 2004);
+            copy.push(new TabStop(t.alignment, t.position, t.decimalAlignmentToken));
+        }
+        m_tabs = copy;
+        invalidateAll();
+    }
+    public function get content():ContentElement { return m_content; }
+    public function set content(v:ContentElement):void {
+        if (v != null && (!(v is TextElement || v is GraphicElement || v is GroupElement) || v.m_group != null))
+            PlayerGlue.throwError(ArgumentError, 2004);
+        if (m_content != null) m_content.setBlock(null);
+        m_content = v;
+        if (v != null) v.setBlock(this);
+        invalidateAll();
+    }
+    public function get firstLine():TextLine { return m_first; }
+    public function get lastLine():TextLine { return m_last; }
+    public function get textLineCreationResult():String { return m_result; }
+    public function get firstInvalidLine():TextLine {
+        for (var l:TextLine = m_first; l != null; l = l.m_next) if (l.m_validity != "valid") return l;
+        return null;
+    }
+
+    // Any change of the content or the block's settings: every line is
+    // invalid and the paragraph is prepared again.
+    internal function invalidateAll():void {
+        for (var l:TextLine = m_first; l != null; l = l.m_next) l.m_validity = "invalid";
+        m_prepared = false;
+        m_version++;
+        m_result = null;
+    }
+
+    public function releaseLineCreationData():void {
+        engineRelease(m_key);
+        m_prepared = false;
+        m_version++;
+    }
+
+    public function findNextAtomBoundary(afterCharIndex:int):int { return boundary(afterCharIndex, 0); }
+    public function findPreviousAtomBoundary(beforeCharIndex:int):int { return boundary(beforeCharIndex, 1); }
+    public function findNextWordBoundary(afterCharIndex:int):int { return boundary(afterCharIndex, 2); }
+    public function findPreviousWordBoundary(beforeCharIndex:int):int { return boundary(beforeCharIndex, 3); }
+
+    private function boundary(index:int, kind:int):int {
+        var raw:String = m_content != null ? m_content.rawText : null;
+        if (raw == null || index < 0 || index >= raw.length) PlayerGlue.throwError(RangeError, 2006);
+        var line:TextLine = getTextLineAtCharIndex(index);
+        if (line != null && line.m_validity != "valid") PlayerGlue.throwError(IllegalOperationError, 2160);
+        try {
+            if (!m_prepared) prepare();
+        } catch (err:Error) {
+            PlayerGlue.uncaught(err, this);
+            PlayerGlue.throwError(RangeError, 2006);
+        }
+        var at:int = engineBoundary(m_key, m_version, m_text, m_runs, m_justifier.engineParams(m_bidiLevel),
+                                    tabArray(0, 1000), index, kind);
+        if (at < 0) PlayerGlue.throwError(RangeError, 2006);
+        return at;
+    }
+
+    public function getTextLineAtCharIndex(charIndex:int):TextLine {
+        if (m_content == null) return null;
+        var raw:String = m_content.rawText;
+        if (charIndex < 0 || raw == null || charIndex >= raw.length) PlayerGlue.throwError(RangeError, 2006);
+        for (var l:TextLine = m_first; l != null; l = l.m_next)
+            if (charIndex >= l.m_begin && charIndex < l.m_begin + l.m_length) return l;
+        return m_last;
+    }
+
+    public function createTextLine(previousLine:TextLine = null, width:Number = 1000000, lineOffset:Number = 0.0,
+                                   fitSomething:Boolean = false):TextLine {
+        if (m_content == null) return null;
+        checkPrevious(previousLine);
+        if ((width < 0 && !fitSomething) || width > TextLine.MAX_LINE_WIDTH) PlayerGlue.throwError(ArgumentError, 2004, "width");
+        if (width == 0 && !fitSomething) return null;
+        return makeLine(previousLine, width, lineOffset, fitSomething, null);
+    }
+
+    public function recreateTextLine(textLine:TextLine, previousLine:TextLine = null, width:Number = 1000000,
+                                     lineOffset:Number = 0.0, fitSomething:Boolean = false):TextLine {
+        if (textLine == null) PlayerGlue.throwError(ArgumentError, 2004, "textLine");
+        checkPrevious(previousLine);
+        if (previousLine === textLine) PlayerGlue.throwError(ArgumentError, 2004, "previousLine");
+        if ((width < 0 && !fitSomething) || width > TextLine.MAX_LINE_WIDTH) PlayerGlue.throwError(ArgumentError, 2004, "width");
+        textLine.userData = null;
+        return makeLine(previousLine, width, lineOffset, fitSomething, textLine);
+    }
+
+    private function checkPrevious(previousLine:TextLine):void {
+        if (previousLine != null && (previousLine.m_validity != "valid" || previousLine.m_block !== this))
+            PlayerGlue.throwError(ArgumentError, 2004, "previousLine");
+    }
+
+    // The content flattened into one text and its runs: iterative, so
+    // groups may nest to any depth.
+    private function prepare():void {
+        var text:String = "";
+        var runs:Array = [];
+        var graphics:Array = [];
+        var todo:Array = [m_content];
+        var formats:Array = [null];
+        while (todo.length > 0) {
+            var e:ContentElement = todo.pop();
+            var inherited:ElementFormat = formats.pop();
+            if (e == null) continue;
+            var f:ElementFormat = e.m_format != null ? e.m_format : inherited;
+            if (e is GroupElement) {
+                var g:GroupElement = GroupElement(e);
+                if (g.m_elements != null)
+                    for (var i:int = g.m_elements.length - 1; i >= 0; i--) {
+                        todo.push(g.m_elements[i]);
+                        formats.push(f);
+                    }
+                continue;
+            }
+            if (!(e is TextElement || e is GraphicElement)) PlayerGlue.throwError(ArgumentError, 2005, "0", "ContentElement");
+            var raw:String = e.rawText;
+            if (raw == null || raw.length == 0) continue;
+            if (f == null) PlayerGlue.throwError(Error, 2175);
+            var begin:int = text.length;
+            text += raw;
+            var fd:FontDescription = f.m_font;
+            var graphic:GraphicElement = e as GraphicElement;
+            var color:Number = (uint(Math.round(f.m_alpha * 255)) << 24 | (f.m_color & 0xFFFFFF)) >>> 0;
+            graphics.push(graphic);
+            runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
+                      f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
+                      f.m_case, e.m_rotation, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
+                      graphic != null ? graphic.m_height : 0);
+        }
+        // The engine takes no unpaired surrogate.
+        for (var k:int = 0; k < text.length; k++) {
+            var u:int = text.charCodeAt(k);
+            if (u >= 0xD800 && u < 0xDC00) {
+                var next:int = k + 1 < text.length ? text.charCodeAt(k + 1) : 0;
+                if (next < 0xDC00 || next >= 0xE000) PlayerGlue.throwError(Error, 2192);
+                k++;
+            } else if (u >= 0xDC00 && u < 0xE000) {
+                PlayerGlue.throwError(Error, 2192);
+            }
+        }
+        m_text = text;
+        m_runs = runs;
+        m_graphicOfRun = graphics;
+        m_prepared = true;
+    }
+
+    // Tab stops from the line's start; without stops of its own the block
+    // has one every 48 pixels counted from its origin.
+    private function tabArray(lineOffset:Number, width:Number):Array {
+        var out:Array = [];
+        if (m_tabs != null) {
+            for (var i:int = 0; i < m_tabs.length; i++) {
+                var t:TabStop = m_tabs[i];
+                out.push(t.m_position - lineOffset, [1, 2, 4, 3][t.m_alignment], t.m_token);
+            }
+            return out;
+        }
+        var limit:Number = Math.min(isNaN(width) ? 0 : width, 4800);
+        for (var p:Number = 48 - (lineOffset % 48); p <= limit + 48; p += 48) out.push(p, 1, "");
+        return out;
+    }
+
+    private function makeLine(previousLine:TextLine, width:Number, lineOffset:Number, fitSomething:Boolean,
+                              reuse:TextLine):TextLine {
+        if (reuse != null && reuse.m_block != null) reuse.m_block.releaseQuietly(reuse);
+        try {
+            if (!m_prepared) prepare();
+            if (reuse != null && (m_content == null || (width == 0 && !fitSomething))) {
+                reuse.reset(this);
+                reuse.m_validity = "invalid";
+                if (width == 0) m_result = "insufficientWidth";
+                return null;
+            }
+            var start:int = previousLine != null ? previousLine.m_begin + previousLine.m_length : 0;
+            if (start >= m_text.length) {
+                m_result = "complete";
+                return null;
+            }
+            var out:Array = [];
+            var rc:int = engineLayout(m_key, m_version, m_text, m_runs, m_justifier.engineParams(m_bidiLevel),
+                                      tabArray(lineOffset, width), start, width, fitSomething, out);
+            if (rc == 1) PlayerGlue.throwError(Error, 1000);
+            if (rc != 0) PlayerGlue.throwError(Error, 2161);
+            var end:int = out[0];
+            if (end <= start) {
+                m_result = "insufficientWidth";
+                return null;
+            }
+            // The lines after the new one's predecessor no longer follow it.
+            var after:TextLine = previousLine != null ? previousLine.m_next : m_first;
+            if (after != null && after !== reuse) releaseLines(after, m_last);
+            var line:TextLine = reuse != null ? reuse : new TextLine();
+            line.fill(this, previousLine, start, end, width, out);
+            if (previousLine != null) previousLine.m_next = line;
+            else m_first = line;
+            m_last = line;
+            m_result = out[10] ? "emergency" : "success";
+            return line;
+        } catch (err:Error) {
+            PlayerGlue.uncaught(err, this);
+        }
+        return null;
+    }
+
+    internal function releaseQuietly(line:TextLine):void {
+        if (line.m_block === this) releaseLines(line, line);
+    }
+
+    public function releaseLines(firstLine:TextLine, lastLine:TextLine):void {
+        if (firstLine == null) PlayerGlue.throwError(TypeError, 2007, "firstLine");
+        if (lastLine == null) PlayerGlue.throwError(TypeError, 2007, "lastLine");
+        if (firstLine.m_block !== this || lastLine.m_block !== this) PlayerGlue.throwError(ArgumentError, 2004);
+        var l:TextLine;
+        var ordered:Boolean = false;
+        for (l = firstLine; l != null; l = l.m_next) if (l === lastLine) { ordered = true; break; }
+        if (!ordered) {
+            var swap:TextLine = firstLine;
+            firstLine = lastLine;
+            lastLine = swap;
+        }
+        var before:TextLine = firstLine.m_prev;
+        var following:TextLine = lastLine.m_next;
+        for (l = firstLine; l != null; l = l.m_next) l.m_validity = "invalid";
+        l = firstLine;
+        while (l != null) {
+            var next:TextLine = l.m_next;
+            l.m_block = null;
+            l.m_next = null;
+            l.m_prev = null;
+            if (l === lastLine) break;
+            l = next;
+        }
+        if (before != null) before.m_next = following;
+        else m_first = following;
+        if (following != null) following.m_prev = before;
+        else m_last = before;
+    }
+
+    public function dump():String {
+        var s:String = "<?xml version='1.0' encoding='UTF-8'?>\n<block>\n";
+        for (var l:TextLine = m_first; l != null && l.m_validity == "valid"; l = l.m_next) s += l.lineXml("  ");
+        return s + "</block>\n";
+    }
+}
+
+public final class TextLine extends DisplayObjectContainer {
+    public static const MAX_LINE_WIDTH:int = 1000000;
+    internal var m_block:TextBlock = null;
+    internal var m_next:TextLine = null;
+    internal var m_prev:TextLine = null;
+    internal var m_validity:String = "valid";
+    internal var m_begin:int = 0;
+    internal var m_length:int = 0;
+    internal var m_specified:Number = 0;
+    internal var m_textWidth:Number = 0;
+    internal var m_unjustified:Number = 0;
+    internal var m_hasTabs:Boolean = false;
+    internal var m_ascent:int = 0;   // 1/2048 pixel
+    internal var m_descent:int = 0;
+    internal var m_fonts:Array = [];
+    internal var m_glyphs:Array = [];
+    internal var m_clusters:Array = [];
+    internal var m_graphics:Array = []; // graphic element, x, y (1/2048 pixel)
+    public var userData:*;
+
+    internal var m_drawn:Boolean = false;
+
+    // Glyph outlines are drawn once the line reaches the stage: content
+    // often makes many lines only to measure them.
+    public function TextLine() {
+        addEventListener("addedToStage", onStage);
+    }
+    private function onStage(e:Event):void {
+        if (!m_drawn) draw();
+    }
+
+    internal function reset(block:TextBlock):void {
+        while (numChildren > 0) removeChildAt(0);
+        m_graphics = [];
+        m_block = block;
+        m_begin = m_length = 0;
+        m_textWidth = m_unjustified = m_specified = 0;
+        m_fonts = [];
+        m_glyphs = [];
+        m_clusters = [];
+    }
+
+    internal function fill(block:TextBlock, previous:TextLine, begin:int, end:int, width:Number, out:Array):void {
+        m_block = block;
+        m_prev = previous;
+        m_next = null;
+        m_validity = "valid";
+        m_begin = begin;
+        m_length = end - begin;
+        m_specified = width;
+        m_textWidth = out[2];
+        m_unjustified = out[3];
+        m_hasTabs = out[4] != 0;
+        m_ascent = out[5];
+        m_descent = out[6];
+        var glyphs:int = out[7], clusters:int = out[8], fonts:int = out[9];
+        var at:int = 12;
+        m_fonts = out.slice(at, at + fonts * 3);
+        at += fonts * 3;
+        m_glyphs = out.slice(at, at + glyphs * 7);
+        at += glyphs * 7;
+        m_clusters = out.slice(at, at + clusters * 8);
+        at += clusters * 8;
+        m_graphics = [];
+        for (var k:int = 0; k < out[11]; k++, at += 3)
+            m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2]);
+        m_drawn = false;
+        while (numChildren > 0) removeChildAt(0);
+        if (stage != null) draw();
+        placeGraphics();
+    }
+
+    // Each graphic's companion sprite stands on the baseline at its atom.
+    private function placeGraphics():void {
+        for (var i:int = 0; i < m_graphics.length; i += 3) {
+            var g:GraphicElement = m_graphics[i];
+            if (g == null) continue;
+            var sprite:Sprite = g.m_sprite;
+            if (sprite.parent != null) sprite.parent.removeChild(sprite);
+            sprite.x = m_graphics[i + 1] / 2048;
+            sprite.y = -m_graphics[i + 2] / 2048 - g.m_height;
+            addChild(sprite);
+        }
+    }
+
+    // The glyphs as filled outlines on a shape of the line, each in its
+    // run's colour, with the non-zero rule: outlines may overlap.
+    private function draw():void {
+        m_drawn = true;
+        var shape:Shape = new Shape();
+        var gr:Graphics = shape.graphics;
+        for (var i:int = 0; i < m_glyphs.length; i += 7) {
+            var f:int = m_glyphs[i] * 3;
+            var path:Array = engineGlyphOutline(m_fonts[f], m_fonts[f + 1] != 0, m_fonts[f + 2] != 0, m_glyphs[i + 1],
+                                                m_glyphs[i + 2] / 2048);
+            if (path.length == 0) continue;
+            var ox:Number = m_glyphs[i + 3] / 2048, oy:Number = -m_glyphs[i + 4] / 2048;
+            var commands:Vector.<int> = new Vector.<int>();
+            var data:Vector.<Number> = new Vector.<Number>();
+            var k:int = 0;
+            while (k < path.length) {
+                var op:int = path[k];
+                var n:int = op == 3 ? 2 : 1;
+                commands.push(op);
+                for (var p:int = 0; p < n; p++) data.push(ox + path[k + 1 + 2 * p], oy + path[k + 2 + 2 * p]);
+                k += 1 + 2 * n;
+            }
+            var color:uint = m_glyphs[i + 6];
+            gr.beginFill(color & 0xFFFFFF, ((color >>> 24) & 0xFF) / 255);
+            gr.drawPath(commands, data, "nonZero");
+            gr.endFill();
+        }
+        addChildAt(shape, 0);
+    }
+
+    public function get textBlock():TextBlock { return m_block; }
+    public function get nextLine():TextLine { return m_next; }
+    public function get previousLine():TextLine { return m_prev; }
+    public function get mirrorRegions():Vector.<TextLineMirrorRegion> { return null; }
+    public function getMirrorRegion(mirror:EventDispatcher):TextLineMirrorRegion { return null; }
+    public function flushAtomData():void {}
+    public function get hasGraphicElement():Boolean { return m_graphics.length > 0; }
+    public function get hasTabs():Boolean { return m_hasTabs; }
+    public function get ascent():Number { return m_ascent / 2048; }
+    public function get descent():Number { return m_descent / 2048; }
+    public function get textHeight():Number { return ascent + descent; }
+    public function get totalAscent():Number { return ascent; }
+    public function get totalDescent():Number { return descent; }
+    public function get totalHeight():Number { return totalAscent + totalDescent; }
+    public function get textWidth():Number { return m_textWidth; }
+    public function get specifiedWidth():Number { return m_specified; }
+    public function get unjustifiedTextWidth():Number { return m_unjustified; }
+    public function get textBlockBeginIndex():int { return m_begin; }
+    public function get rawTextLength():int { return m_length; }
+    public function get atomCount():int { return m_clusters.length / 8; }
+
+    public function get validity():String { return m_validity; }
+    public function set validity(v:String):void {
+        if (v == null) PlayerGlue.throwError(TypeError, 2007, "validity");
+        if (v == m_validity) return;
+        var c:String = m_validity;
+        if (c == "static" || (c == "invalid" && v != "static") || (c == "possiblyInvalid" && v == "valid") ||
+            (c == "valid" && v == "possiblyInvalid") ||
+            (v != "valid" && v != "possiblyInvalid" && v != "invalid" && v != "static"))
+            PlayerGlue.throwError(ArgumentError, 2008, "validity");
+        m_validity = v;
+        if (v == "static") m_block = null;
+    }
+
+    private function atom(i:int):int {
+        if (i < 0 || i >= atomCount) PlayerGlue.throwError(RangeError, 2006);
+        return i * 8;
+    }
+    public function getAtomBounds(atomIndex:int):Rectangle {
+        var a:int = atom(atomIndex);
+        return new Rectangle(m_clusters[a] / 2048, -m_ascent / 2048, (m_clusters[a + 2] - m_clusters[a]) / 2048,
+                             (m_ascent + m_descent) / 2048);
+    }
+    public function getAtomCenter(atomIndex:int):Number { return m_clusters[atom(atomIndex) + 1] / 2048; }
+    public function getAtomBidiLevel(atomIndex:int):int { return m_clusters[atom(atomIndex) + 7]; }
+    public function getAtomTextBlockBeginIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 3]; }
+    public function getAtomTextBlockEndIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 4]; }
+    public function getAtomWordBoundaryOnLeft(atomIndex:int):Boolean { return m_clusters[atom(atomIndex) + 5] != 0; }
+    public function getAtomTextRotation(atomIndex:int):String { atom(atomIndex); return "rotate0"; }
+    public function getAtomGraphic(atomIndex:int):DisplayObject {
+        var begin:int = m_clusters[atom(atomIndex) + 3];
+        if (m_block == null || m_block.m_text == null || m_block.m_text.charCodeAt(begin) != 0xFDEF) return null;
+        var n:int = 0;
+        for (var i:int = 0; i < atomIndex; i++)
+            if (m_block.m_text.charCodeAt(m_clusters[i * 8 + 3]) == 0xFDEF) n++;
+        // Graphics in visual order, as the atoms are.
+        return n * 3 < m_graphics.length && m_graphics[n * 3] != null ? GraphicElement(m_graphics[n * 3]).m_graphic : null;
+    }
+    public function getAtomIndexAtCharIndex(charIndex:int):int {
+        for (var i:int = 0; i < atomCount; i++)
+            if (charIndex >= m_clusters[i * 8 + 3] && charIndex < m_clusters[i * 8 + 4]) return i;
+        return -1;
+    }
+    public function getBaselinePosition(baseline:String):Number {
+        var code:int = enumCode(baseline, BASELINES, "baseline");
+        if (code > 5) PlayerGlue.throwError(ArgumentError, 2008, "baseline");
+        if (code == 4) return -ascent;
+        if (code == 5) return descent;
+        if (code == 0) return -ascent;
+        if (code == 2) return descent;
+        if (code == 1) return (descent - ascent) / 2;
+        return 0;
+    }
+
+    // Engine units (1/2048 pixel) as an exact decimal with eleven digits.
+    internal static function fixed(v:Number):String {
+        var neg:Boolean = v < 0;
+        var a:Number = Math.abs(v);
+        var whole:Number = Math.floor(a / 2048);
+        var frac:String = String((a - whole * 2048) * 48828125);
+        while (frac.length < 11) frac = "0" + frac;
+        return (neg ? "-" : "") + whole + "." + frac;
+    }
+    private static function hex8(v:Number):String {
+        var s:String = uint(v).toString(16).toUpperCase();
+        while (s.length < 8) s = "0" + s;
+        return s;
+    }
+
+    internal function lineXml(indent:String):String {
+        var s:String = indent + "<line ascent='" + fixed(m_ascent) + "' descent='" + fixed(m_descent) +
+                       "' rotation='0'>\n";
+        var in1:String = indent + "  ", in2:String = indent + "    ";
+        s += in1 + "<elements>\n";
+        for (var g:int = 0; g < m_glyphs.length; g += 7) {
+            var f:int = m_glyphs[g] * 3;
+            s += in2 + "<glyph isEmbedded='n' fontName='" + m_fonts[f] + "' isBold='" + (m_fonts[f + 1] ? "y" : "n") +
+                 "' isItalic='" + (m_fonts[f + 2] ? "y" : "n") + "' gid='" + m_glyphs[g + 1] + "' pointSize='" +
+                 fixed(m_glyphs[g + 2]) + "' x='" + fixed(m_glyphs[g + 3]) + "' y='" + fixed(-m_glyphs[g + 4]) +
+                 "' rotation='0' color='#" + hex8(m_glyphs[g + 6]) + "'/>\n";
+        }
+        s += in1 + "</elements>\n" + in1 + "<clusters>\n";
+        for (var c:int = 0; c < m_clusters.length; c += 8) {
+            s += in2 + "<cluster xLeft='" + fixed(m_clusters[c]) + "' xCenter='" + fixed(m_clusters[c + 1]) +
+                 "' xRight='" + fixed(m_clusters[c + 2]) + "' cursorOnLeft='" + (m_clusters[c + 3] != 0 ? "y" : "n") +
+                 "' cursorOnRight='" + (m_clusters[c + 4] != 0 ? "y" : "n") + "' wordBoundaryOnLeft='" +
+                 (m_clusters[c + 5] != 0 ? "y" : "n") + "' wordBoundaryOnRight='" + (m_clusters[c + 6] != 0 ? "y" : "n") +
+                 "'/>\n";
+        }
+        return s + in1 + "</clusters>\n" + indent + "</line>\n";
+    }
+
+    public function dump():String {
+        if (m_validity != "valid") return null;
+        return "<?xml version='1.0' encoding='UTF-8'?>\n" + lineXml("");
+    }
+}
+
+public final class TextLineMirrorRegion {
+    internal var m_line:TextLine = null;
+    public function TextLineMirrorRegion() {}
+    public function get textLine():TextLine { return m_line; }
+}
+
+}

@@ -1,0 +1,450 @@
+#include "api/media/TextEngineNatives.h"
+
+#include "api/display/ScriptText.h"
+#include "text/DeviceFonts.h"
+#include "text/engine/FontFallback.h"
+#include "text/engine/LineBreak.h"
+#include "text/engine/LineBreaker.h"
+#include "text/engine/SystemFonts.h"
+#include "vm/AvmCore.h"
+#include "vm/MethodEnv.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <map>
+#include <climits>
+#include <cmath>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace skarvel;
+using namespace qel::textengine;
+
+namespace {
+
+// Values per run in the runs array.
+enum RunField {
+    kRunBegin, kRunEnd, kRunFontName, kRunBold, kRunItalic, kRunEmbedded, kRunSize, kRunColor, kRunTrackingLeft,
+    kRunTrackingRight, kRunBaselineShift, kRunKerning, kRunLigatureLevel, kRunLocale, kRunCase, kRunRotation,
+    kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunFields
+};
+
+SystemFontCache* fontCache() {
+    static SystemFontCache* cache = [] {
+        EngineStatus s = 0;
+        return SystemFontCache::create(defaultEngineAllocator(), &s);
+    }();
+    return cache;
+}
+
+EngineFont* findFont(const std::string& name, bool bold, bool italic) {
+    SystemFontCache* cache = fontCache();
+    if (!cache || name.empty()) return nullptr;
+    std::u16string wide = utf16Of(coreplayer::mapGenericFontName(name));
+    EngineStatus s = 0;
+    return cache->findSystemFont(&s, FontKey{reinterpret_cast<const uint16_t*>(wide.data()), uint32_t(wide.size()), bold, italic});
+}
+
+// The first name of a comma-separated list that the system has, else the
+// system's sans-serif face: every run gets a font.
+EngineFont* resolveFont(const std::string& names, bool bold, bool italic) {
+    size_t at = 0;
+    while (at <= names.size()) {
+        size_t comma = names.find(',', at);
+        std::string piece = names.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        size_t a = piece.find_first_not_of(' '), b = piece.find_last_not_of(' ');
+        if (a != std::string::npos)
+            if (EngineFont* f = findFont(piece.substr(a, b - a + 1), bold, italic)) return f;
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    for (const char* last : {"DejaVu Sans", "Times New Roman", "Helvetica"})
+        if (EngineFont* f = findFont(last, bold, italic)) return f;
+    return nullptr;
+}
+
+struct CachedParagraph {
+    int32_t key = 0;
+    int32_t version = -1;
+    std::unique_ptr<LayoutServices> services;
+    std::unique_ptr<Paragraph> paragraph;
+    std::vector<int32_t> utf16Of;   // code point index -> UTF-16 index (one past the end too)
+    std::vector<int32_t> pointOf;   // UTF-16 index -> code point index
+};
+
+// A few paragraphs stay built, so that a block's lines are broken without
+// preparing its paragraph again; the oldest goes first.
+std::list<CachedParagraph>& cache() {
+    static std::list<CachedParagraph> c;
+    return c;
+}
+constexpr size_t kCachedParagraphs = 16;
+
+double num(AvmCore* core, ScriptObject* a, uint32_t i) { return core->number(a->getUintProperty(i)); }
+std::string textAt(AvmCore* core, ScriptObject* a, uint32_t i) {
+    skarvel::Atom v = a->getUintProperty(i);
+    if (isNullOrUndefined(v)) return "";
+    return coreplayer::scriptText(core->string(v));
+}
+int32_t fixed(double px) { return std::isfinite(px) ? int32_t(std::lround(px * 2048.0)) : 0; }
+
+CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text, ScriptObject* runs,
+                       ScriptObject* params, ScriptObject* tabs) {
+    auto& c = cache();
+    for (auto it = c.begin(); it != c.end(); ++it)
+        if (it->key == key) {
+            if (it->version == version) {
+                c.splice(c.begin(), c, it);
+                return &c.front();
+            }
+            c.erase(it);
+            break;
+        }
+    if (c.size() >= kCachedParagraphs) c.pop_back();
+    CachedParagraph p;
+    p.key = key;
+    p.version = version;
+    std::vector<uint16_t> units;
+    if (text) {
+        units.resize(size_t(text->length()));
+        for (int32_t i = 0; i < text->length(); ++i)
+            units[size_t(i)] = text->is8Bit() ? text->chars8()[i] : text->chars16()[i];
+    }
+    std::vector<uint32_t> cps;
+    p.pointOf.assign(units.size() + 1, 0);
+    for (size_t i = 0; i < units.size(); ++i) {
+        p.pointOf[i] = int32_t(cps.size());
+        uint32_t u = units[i];
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+            cps.push_back(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            p.utf16Of.push_back(int32_t(i));
+            p.pointOf[++i] = int32_t(cps.size() - 1);
+            continue;
+        }
+        cps.push_back(u);
+        p.utf16Of.push_back(int32_t(i));
+    }
+    p.pointOf[units.size()] = int32_t(cps.size());
+    p.utf16Of.push_back(int32_t(units.size()));
+    // The justifier.
+    uint32_t level = uint32_t(num(core, params, 0));
+    std::string locale = textAt(core, params, 2);
+    const LocaleRecord* rec = LocaleRecord::parse(locale.c_str(), locale.size());
+    if (num(core, params, 1) == 1) {
+        auto ea = std::make_unique<EastAsianJustifierServices>();
+        ea->setJustificationStyle(int32_t(num(core, params, 8)));
+        ea->setDeferIdeographicSpaces(num(core, params, 9) == 0);
+        p.services = std::move(ea);
+    } else {
+        auto sp = std::make_unique<SpaceJustifierServices>(rec);
+        auto spacing = [&](uint32_t i) { return int32_t(num(core, params, i) * 2048 + 0.5); };
+        sp->setSpaceRule(1, spacing(5), spacing(6), spacing(7));
+        if (num(core, params, 4) != 0) sp->setLetterSpacingRule(0, 0, 2048);
+        p.services = std::move(sp);
+    }
+    p.services->setJustificationMode(int32_t(num(core, params, 3)));
+    // The runs.
+    std::vector<ParagraphRun> prs;
+    uint32_t count = runs->getLengthProperty() / kRunFields;
+    for (uint32_t r = 0; r < count; ++r) {
+        uint32_t b = r * kRunFields;
+        ParagraphRun pr;
+        int32_t begin = std::clamp(int32_t(num(core, runs, b + kRunBegin)), 0, int32_t(units.size()));
+        int32_t end = std::clamp(int32_t(num(core, runs, b + kRunEnd)), begin, int32_t(units.size()));
+        pr.start = size_t(p.pointOf[size_t(begin)]);
+        pr.end = size_t(p.pointOf[size_t(end)]);
+        bool graphic = num(core, runs, b + kRunGraphic) != 0;
+        double size = num(core, runs, b + kRunSize);
+        pr.size = fixed(size);
+        pr.color = uint32_t(num(core, runs, b + kRunColor));
+        pr.trackingLeft = fixed(num(core, runs, b + kRunTrackingLeft));
+        pr.trackingRight = fixed(num(core, runs, b + kRunTrackingRight));
+        pr.baselineShift = fixed(num(core, runs, b + kRunBaselineShift));
+        pr.kerning = num(core, runs, b + kRunKerning) == 0 ? 0 : 1;
+        pr.ligatureLevel = uint8_t(num(core, runs, b + kRunLigatureLevel));
+        std::string runLocale = textAt(core, runs, b + kRunLocale);
+        pr.language = LocaleRecord::languageTag(LocaleRecord::parse(runLocale.c_str(), runLocale.size()));
+        pr.rotation = uint8_t(int32_t(num(core, runs, b + kRunRotation)) & 3);
+        if (graphic) {
+            pr.graphicWidth = fixed(num(core, runs, b + kRunGraphicWidth));
+            pr.graphicAscent = fixed(num(core, runs, b + kRunGraphicHeight));
+            pr.userData = intptr_t(r + 1);
+        } else {
+            pr.font = resolveFont(textAt(core, runs, b + kRunFontName), num(core, runs, b + kRunBold) != 0,
+                                  num(core, runs, b + kRunItalic) != 0);
+            if (!pr.font) return nullptr;
+        }
+        // Upper and lower case of the same length only: the text's indices stay.
+        int32_t tcase = int32_t(num(core, runs, b + kRunCase));
+        if (tcase == 4 || tcase == 5 || tcase == 2) {
+            uint32_t flags = (rec->flags & 2) ? kCaseTurkic : 0;
+            for (size_t i = pr.start; i < pr.end; ++i) {
+                uint32_t o[3];
+                int k = tcase == 5 ? toLowerFull(cps[i], flags, o) : toUpperFull(cps[i], flags, o);
+                if (k == 1) cps[i] = o[0];
+            }
+        }
+        if (pr.end > pr.start) prs.push_back(std::move(pr));
+    }
+    p.paragraph = std::make_unique<Paragraph>(std::move(cps), std::move(prs), int(level & 1), p.services.get(),
+                                              false);
+    std::vector<TabStopSpec> stops;
+    uint32_t tabCount = tabs ? tabs->getLengthProperty() / 3 : 0;
+    for (uint32_t t = 0; t < tabCount; ++t) {
+        TabStopSpec s;
+        s.position = fixed(num(core, tabs, t * 3));
+        s.alignment = uint8_t(num(core, tabs, t * 3 + 1));
+        s.decimalToken = decodeUtf8(textAt(core, tabs, t * 3 + 2));
+        stops.push_back(std::move(s));
+    }
+    p.paragraph->setTabStops(std::move(stops));
+    c.push_front(std::move(p));
+    return &c.front();
+}
+
+std::string fontName(EngineFont* f) {
+    FontKey key;
+    std::string out;
+    if (fontCache() && fontCache()->describeFont(f, &key)) {
+        std::u16string w(reinterpret_cast<const char16_t*>(key.chars), key.count);
+        for (char16_t ch : w) {
+            if (out.size() >= 99) break;
+            if (ch < 0x80) out += char(ch);
+            else if (ch < 0x800) { out += char(0xC0 | (ch >> 6)); out += char(0x80 | (ch & 0x3F)); }
+            else { out += char(0xE0 | (ch >> 12)); out += char(0x80 | ((ch >> 6) & 0x3F)); out += char(0x80 | (ch & 0x3F)); }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* text, ScriptObject* runs,
+                       ScriptObject* params, ScriptObject* tabs, int32_t start, double width, bool fitSomething,
+                       ScriptObject* out) {
+    AvmCore* core = env->core();
+    if (!runs || !params || !out) return 2;
+    CachedParagraph* cp = build(core, key, version, text, runs, params, tabs);
+    if (!cp) return 2;
+    Paragraph& para = *cp->paragraph;
+    if (para.status()) return engineErrorKind(para.status()) == kErrOutOfMemory ? 1 : 2;
+    int32_t length16 = int32_t(cp->pointOf.size()) - 1;
+    start = std::clamp(start, 0, length16);
+    int64_t w = std::isnan(width) ? 0 : width >= 1e6 ? int64_t(1000000) * 2048 : int64_t(width * 2048 + 0.5);
+    if (w < 0) w = 0;
+    LineBreakResult r = para.breakLine(size_t(cp->pointOf[size_t(start)]), w, fitSomething);
+    if (para.status()) return engineErrorKind(para.status()) == kErrOutOfMemory ? 1 : 2;
+    ComposedLine line = para.composeLine(r);
+    uint32_t i = 0;
+    auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
+    auto putText = [&](const std::string& s) { out->setUintProperty(i++, coreplayer::scriptString(env, s)); };
+    auto to16 = [&](size_t cpIndex) { return double(cp->utf16Of[std::min(cpIndex, cp->utf16Of.size() - 1)]); };
+    // Fonts of the line, by slot.
+    std::vector<EngineFont*> fonts;
+    for (const PlacedGlyph& g : line.glyphs)
+        if (std::find(fonts.begin(), fonts.end(), g.font) == fonts.end()) fonts.push_back(g.font);
+    bool emergency = r.end < para.text().size() && para.atoms()[para.atomAt(r.end)].breakBefore == 0;
+    put(to16(r.end));
+    put(to16(r.visibleEnd));
+    put(double(r.justifiedWidth) / 2048.0);
+    put(double(r.naturalWidth) / 2048.0);
+    put(r.hasTab ? 1 : 0);
+    put(line.ascent);
+    put(line.descent);
+    put(double(line.glyphs.size()));
+    put(double(line.clusters.size()));
+    put(double(fonts.size()));
+    put(emergency ? 1 : 0);
+    put(double(line.graphics.size()));
+    for (EngineFont* f : fonts) {
+        putText(fontName(f));
+        put(f->syntheticBold() ? 1 : 0);
+        put(f->syntheticItalic() ? 1 : 0);
+    }
+    for (const PlacedGlyph& g : line.glyphs) {
+        put(double(std::find(fonts.begin(), fonts.end(), g.font) - fonts.begin()));
+        put(g.glyph);
+        put(g.size);
+        put(double(g.x));
+        put(double(g.y));
+        put(g.rotation);
+        put(g.color);
+    }
+    for (const LineCluster& c : line.clusters) {
+        put(double(c.xLeft));
+        put(double(c.xCenter));
+        put(double(c.xRight));
+        put(to16(c.start));
+        put(to16(c.end));
+        put(c.wordBoundaryLeft ? 1 : 0);
+        put(c.wordBoundaryRight ? 1 : 0);
+        put(c.level);
+    }
+    for (const LineGraphic& g : line.graphics) {
+        put(double(g.userData - 1));
+        put(double(g.x));
+        put(double(g.y));
+    }
+    out->setLengthProperty(i);
+    return 0;
+}
+
+void tengine_release(MethodEnv*, int32_t key) {
+    auto& c = cache();
+    for (auto it = c.begin(); it != c.end(); ++it)
+        if (it->key == key) {
+            c.erase(it);
+            return;
+        }
+}
+
+bool tengine_deviceFont(MethodEnv*, String* name, bool bold, bool italic) {
+    std::string n = coreplayer::scriptText(name);
+    return findFont(n, bold, italic) != nullptr;
+}
+
+namespace {
+
+// Faces of the font files behind engine fonts, opened once for outlines.
+FT_Face outlineFace(EngineFont* font) {
+    static FT_Library library = nullptr;
+    static std::map<std::pair<std::string, int>, FT_Face> faces;
+    if (!library && FT_Init_FreeType(&library) != 0) return nullptr;
+    std::string path = systemFontPath(font->fontStream());
+    if (path.empty()) return nullptr;
+    auto key = std::make_pair(path, font->faceIndex());
+    auto it = faces.find(key);
+    if (it != faces.end()) return it->second;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path.c_str(), font->faceIndex(), &face) != 0) face = nullptr;
+    faces[key] = face;
+    return face;
+}
+
+struct OutlineSink {
+    std::vector<double> commands;
+    double scale;
+    double lastX = 0, lastY = 0;
+    void point(const FT_Vector* v) {
+        commands.push_back(double(v->x) * scale);
+        commands.push_back(-double(v->y) * scale);
+    }
+};
+
+int moveTo(const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    s->commands.push_back(1);
+    s->point(to);
+    s->lastX = double(to->x);
+    s->lastY = double(to->y);
+    return 0;
+}
+int lineTo(const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    s->commands.push_back(2);
+    s->point(to);
+    s->lastX = double(to->x);
+    s->lastY = double(to->y);
+    return 0;
+}
+int conicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    s->commands.push_back(3);
+    s->point(control);
+    s->point(to);
+    s->lastX = double(to->x);
+    s->lastY = double(to->y);
+    return 0;
+}
+// A cubic segment as two quadratic ones through its midpoint.
+int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    double x0 = s->lastX, y0 = s->lastY;
+    double mx = (x0 + 3 * (c1->x + c2->x) + to->x) / 8, my = (y0 + 3 * (c1->y + c2->y) + to->y) / 8;
+    FT_Vector q1{FT_Pos((x0 + 3 * c1->x) / 4), FT_Pos((y0 + 3 * c1->y) / 4)};
+    FT_Vector m{FT_Pos(mx), FT_Pos(my)};
+    FT_Vector q2{FT_Pos((3 * c2->x + to->x) / 4), FT_Pos((3 * c2->y + to->y) / 4)};
+    conicTo(&q1, &m, user);
+    conicTo(&q2, to, user);
+    return 0;
+}
+
+} // namespace
+
+ScriptObject* tengine_glyphOutline(MethodEnv* env, String* fontName, bool bold, bool italic, int32_t glyph,
+                                   double size) {
+    EngineFont* font = resolveFont(coreplayer::scriptText(fontName), bold, italic);
+    FT_Face face = font ? outlineFace(font) : nullptr;
+    ScriptObject* out = env->toplevel()->newArray();
+    if (!face || glyph < 0 || !std::isfinite(size)) return out;
+    if (FT_Load_Glyph(face, FT_UInt(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return out;
+    OutlineSink sink;
+    sink.scale = face->units_per_EM ? size / face->units_per_EM : 0;
+    FT_Outline_Funcs funcs{moveTo, lineTo, conicTo, cubicTo, 0, 0};
+    FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink);
+    AvmCore* core = env->core();
+    for (uint32_t i = 0; i < sink.commands.size(); ++i) out->setUintProperty(i, core->doubleToAtom(sink.commands[i]));
+    return out;
+}
+
+ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, bool italic) {
+    EngineFont* font = resolveFont(coreplayer::scriptText(fontName), bold, italic);
+    FT_Face face = font ? outlineFace(font) : nullptr;
+    if (!face) return nullptr;
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    double upem = face->units_per_EM ? face->units_per_EM : 1000;
+    // Fonts without the tables take the usual proportions of the em.
+    double values[14] = {
+        upem,
+        os2 ? double(os2->yStrikeoutPosition) : upem * 0.3,
+        os2 ? double(os2->yStrikeoutSize) : upem * 0.05,
+        double(face->underline_position),
+        double(face->underline_thickness),
+        double(face->bbox.xMin), double(face->bbox.yMin), double(face->bbox.xMax), double(face->bbox.yMax),
+        os2 ? double(os2->ySubscriptYSize) : upem * 0.65,
+        os2 ? double(os2->ySubscriptYOffset) : upem * 0.14,
+        os2 ? double(os2->ySuperscriptYSize) : upem * 0.65,
+        os2 ? double(os2->ySuperscriptYOffset) : upem * 0.48,
+        hhea ? double(hhea->Line_Gap) : 0,
+    };
+    ScriptObject* out = env->toplevel()->newArray();
+    for (uint32_t i = 0; i < 14; ++i) out->setUintProperty(i, env->core()->doubleToAtom(values[i]));
+    return out;
+}
+
+int32_t tengine_boundary(MethodEnv* env, int32_t key, int32_t version, String* text, ScriptObject* runs,
+                         ScriptObject* params, ScriptObject* tabs, int32_t index, int32_t kind) {
+    CachedParagraph* cp = build(env->core(), key, version, text, runs, params, tabs);
+    if (!cp || cp->paragraph->status()) return -1;
+    const Paragraph& para = *cp->paragraph;
+    const std::vector<qel::textengine::Atom>& atoms = para.atoms();
+    int32_t length16 = int32_t(cp->pointOf.size()) - 1;
+    if (index < 0 || index >= length16) return -1;
+    size_t at = para.atomAt(size_t(cp->pointOf[size_t(index)]));
+    auto start16 = [&](size_t a) { return a >= atoms.size() ? length16 : cp->utf16Of[atoms[a].start]; };
+    bool next = kind == 0 || kind == 2, word = kind >= 2;
+    if (next) {
+        for (size_t a = at + 1; a <= atoms.size(); ++a)
+            if (!word || a == atoms.size() || atoms[a].wordStart) return start16(a);
+        return -1;
+    }
+    // Previous: the boundary before the atom holding the index, or the
+    // atom's own start when the index lies inside it.
+    for (size_t a = at + 1; a-- > 0;) {
+        int32_t s16 = start16(a);
+        if (s16 < index && (!word || atoms[a].wordStart || a == 0)) return s16;
+    }
+    return -1;
+}

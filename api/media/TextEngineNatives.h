@@ -1,0 +1,41 @@
+// Natives of the text-engine classes (tevix.text.engine): the script side
+// keeps the content, formats and lines; these lay out one line of a
+// block's paragraph in the engine and answer font questions.
+#pragma once
+
+#include "vm/Atom.h"
+#include "vm/VmForward.h"
+
+#include <cstdint>
+
+// Lays out the line of paragraph `key` (rebuilt when `version` differs from
+// the cached one) that starts at UTF-16 index `start`, for `width` pixels.
+// runs: 19 values per run (see TextEngineNatives.cpp); params: bidi level,
+// justifier kind (0 space, 1 East Asian), locale, line justification,
+// letter spacing, minimum, optimum and maximum spacing, style, compose
+// trailing ideographic spaces; tabs: position, alignment (1 start, 2 centre,
+// 3 decimal, 4 end), token per stop. Fills `out`; answers 0, or 1 when the
+// engine ran out of memory, 2 for another engine failure.
+int32_t tengine_layout(skarvel::MethodEnv* env, int32_t key, int32_t version, skarvel::String* text,
+                       skarvel::ScriptObject* runs, skarvel::ScriptObject* params, skarvel::ScriptObject* tabs,
+                       int32_t start, double width, bool fitSomething, skarvel::ScriptObject* out);
+// Forgets the cached paragraph of a block.
+void tengine_release(skarvel::MethodEnv* env, int32_t key);
+// Whether the system has a font of that name and style.
+bool tengine_deviceFont(skarvel::MethodEnv* env, skarvel::String* name, bool bold, bool italic);
+// The outline of a glyph of a font at a size, in pixels with y down: a
+// flat list of commands, 1 move (x, y), 2 line (x, y), 3 curve (control x,
+// y, x, y); empty when the font has no outline for it.
+skarvel::ScriptObject* tengine_glyphOutline(skarvel::MethodEnv* env, skarvel::String* fontName, bool bold,
+                                            bool italic, int32_t glyph, double size);
+// Metrics of a font in font units: units per em, strikeout position and
+// thickness, underline position and thickness, the bounding box (x min,
+// y min, x max, y max), subscript size and offset, superscript size and
+// offset, line gap; null when no font could be read.
+skarvel::ScriptObject* tengine_fontMetrics(skarvel::MethodEnv* env, skarvel::String* fontName, bool bold,
+                                           bool italic);
+// The atom (kind 0 next, 1 previous) or word (2 next, 3 previous) boundary
+// from a UTF-16 index of a block's paragraph, or -1 when there is none.
+int32_t tengine_boundary(skarvel::MethodEnv* env, int32_t key, int32_t version, skarvel::String* text,
+                         skarvel::ScriptObject* runs, skarvel::ScriptObject* params, skarvel::ScriptObject* tabs,
+                         int32_t index, int32_t kind);

@@ -1,0 +1,46 @@
+// Text lines made by content: the host program runs the 10,000-word
+// paragraph movie of the content tests (every line at 400 px, unjustified
+// and justified, about 1,100 lines each) and a movie of two short lines; the
+// difference is the cost of the lines, measured as processes.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+namespace {
+
+double runQel(const char* movie) {
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(QEL_PATH, QEL_PATH, "--headless", "--clock", "virtual", "--frames", "1", "--log-dir",
+              "/tmp/qel-bench-logs", movie, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double bestOf(int n, const char* movie) {
+    double best = 1e9;
+    for (int i = 0; i < n; i++) best = std::min(best, runQel(movie));
+    return best;
+}
+
+void BM_ParagraphLinesFromContent(benchmark::State& state) {
+    double ms = 0;
+    for (auto _ : state) {
+        ms = std::max(0.0, bestOf(3, LINES_MOVIE) - bestOf(3, SMALL_MOVIE)) * 1000;
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["two_paragraphs_ms"] = ms;
+}
+
+} // namespace
+
+BENCHMARK(BM_ParagraphLinesFromContent)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

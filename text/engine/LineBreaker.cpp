@@ -1,0 +1,609 @@
+#include "text/engine/LineBreaker.h"
+
+#include "text/engine/Bidi.h"
+#include "text/engine/LineBreak.h"
+
+#include <algorithm>
+
+namespace qel::textengine {
+
+namespace {
+
+constexpr int64_t kOne = 65536; // 1.0 of a level fraction
+
+int64_t scaled(int64_t units, int32_t size, uint32_t upem) {
+    if (upem == 0) return 0;
+    int64_t v = units * size;
+    int64_t h = upem / 2;
+    return v >= 0 ? (v + h) / int64_t(upem) : -((-v + h) / int64_t(upem));
+}
+
+int clampLevel(int32_t l) { return l < 0 ? 0 : (l >= WidthSolution::kLevels ? WidthSolution::kLevels - 1 : l); }
+
+} // namespace
+
+// ---- accumulator ----
+
+void WidthAccumulator::clearLists() {
+    std::fill(std::begin(stretch_), std::end(stretch_), 0);
+    std::fill(std::begin(shrink_), std::end(shrink_), 0);
+    std::fill(std::begin(priorityWeight_), std::end(priorityWeight_), 0);
+}
+
+void WidthAccumulator::addRule(const SpacingRule& rule, int64_t weight) {
+    width_ += weight * rule.optimum / 2048;
+    if (rule.priority >= 0 && rule.priority < kPriorities) priorityWeight_[rule.priority] += weight;
+    if (rule.maximum != rule.optimum) stretch_[clampLevel(rule.stretchLevel)] += weight * (rule.maximum - rule.optimum) / 2048;
+    if (rule.optimum != rule.minimum) shrink_[clampLevel(rule.shrinkLevel)] += weight * (rule.optimum - rule.minimum) / 2048;
+}
+
+int32_t WidthAccumulator::lowestPriority() const {
+    for (int p = 0; p < kPriorities; ++p)
+        if (priorityWeight_[p] > 0) return p;
+    return INT_MAX;
+}
+
+WidthSolution WidthAccumulator::solve(int64_t target, bool oddLevelRule) const {
+    WidthSolution s;
+    s.priority = lowestPriority();
+    int64_t c = target - width_;
+    s.width = width_;
+    if (c == 0) {
+        s.reached = true;
+        return s;
+    }
+    s.direction = c > 0 ? 1 : -1;
+    const int64_t* pieces = c > 0 ? stretch_ : shrink_;
+    int64_t left = c > 0 ? c : -c;
+    for (int level = 0; level < WidthSolution::kLevels && left > 0; ++level) {
+        int64_t amount = pieces[level];
+        if (amount <= 0) continue;
+        // Odd levels hold rules that keep their width while the even ones
+        // before them can still give.
+        if (c > 0 && oddLevelRule && (level & 1)) continue;
+        if (amount <= left) {
+            s.fraction[level] = int32_t(kOne);
+            left -= amount;
+        } else {
+            s.fraction[level] = int32_t(left * kOne / amount);
+            left = 0;
+        }
+    }
+    if (left > 0 && c > 0 && s.priority != INT_MAX && priorityWeight_[s.priority] > 0) {
+        s.letterSpacing = int32_t(left * 2048 / priorityWeight_[s.priority]);
+        left = 0;
+    }
+    s.width = c > 0 ? target - left : target + left;
+    s.reached = left == 0;
+    return s;
+}
+
+int64_t WidthSolution::evaluate(const SpacingRule& rule, int64_t weight) const {
+    int64_t factor = rule.optimum;
+    if (direction > 0)
+        factor += int64_t(rule.maximum - rule.optimum) * fraction[clampLevel(rule.stretchLevel)] / kOne;
+    else if (direction < 0)
+        factor -= int64_t(rule.optimum - rule.minimum) * fraction[clampLevel(rule.shrinkLevel)] / kOne;
+    int64_t share = weight * factor / 2048;
+    if (direction > 0 && rule.priority == priority && letterSpacing) share += weight * letterSpacing / 2048;
+    return share;
+}
+
+Adjustment WidthAccumulator::adjustmentFor(int64_t target) const {
+    WidthSolution s = solve(target);
+    if (!s.reached) return {INT_MAX, s.direction > 0 ? target - s.width : s.width - target};
+    if (s.letterSpacing) return {s.priority == INT_MAX ? INT_MAX : s.priority + 1, s.letterSpacing};
+    int64_t ratio = 0;
+    for (int l = 0; l < WidthSolution::kLevels; ++l) ratio += s.fraction[l];
+    return {0, ratio};
+}
+
+// ---- analysis ----
+
+Paragraph::Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs, int baseLevel,
+                     const LayoutServices* services, bool vertical)
+    : text_(std::move(text)), runs_(std::move(runs)), services_(services) {
+    if (baseLevel < 0) {
+        std::vector<BidiClass> cls(text_.size());
+        for (size_t i = 0; i < text_.size(); ++i) cls[i] = bidiClass(text_[i]);
+        baseLevel_ = firstStrongLevel(cls.data(), cls.size());
+    } else {
+        baseLevel_ = uint8_t(baseLevel & 1);
+    }
+    analyse(vertical);
+}
+
+size_t Paragraph::atomAt(size_t textIndex) const {
+    if (textIndex >= text_.size()) return atoms_.size();
+    return atomOfChar_[textIndex];
+}
+
+void Paragraph::analyse(bool vertical) {
+    size_t n = text_.size();
+    levels_ = resolveBidiLevels(text_.data(), n, baseLevel_);
+    atomOfChar_.assign(n, 0);
+    for (const ParagraphRun& r : runs_)
+        if (r.trackingLeft || r.trackingRight) tracking_ = true;
+    for (size_t ri = 0; ri < runs_.size(); ++ri) {
+        const ParagraphRun& run = runs_[ri];
+        size_t i = std::min(run.start, n), runEnd = std::min(run.end, n);
+        while (i < runEnd) {
+            if (!run.font) {
+                // A graphic: one atom of its box per character.
+                Atom a;
+                a.start = i;
+                a.end = i + 1;
+                a.glyphStart = a.glyphEnd = glyphs_.size();
+                a.run = ri;
+                a.width = run.graphicWidth;
+                a.level = levels_[i];
+                atomOfChar_[i] = atoms_.size();
+                atoms_.push_back(a);
+                ++i;
+                continue;
+            }
+            // A segment of one level and one script.
+            size_t j = i + 1;
+            uint8_t script = scriptOf(text_[i]);
+            if (script == 126) script = 0;
+            while (j < runEnd && levels_[j] == levels_[i]) {
+                uint8_t s = scriptOf(text_[j]);
+                if (s != 126 && s != 0) {
+                    if (script == 0) script = s;
+                    else if (s != script) break;
+                }
+                ++j;
+            }
+            ShapeRequest req;
+            req.text.assign(text_.begin() + long(i), text_.begin() + long(j));
+            req.scriptCode = script;
+            if (run.language) req.language = run.language;
+            req.level = levels_[i];
+            req.ligatureLevel = run.ligatureLevel;
+            req.kerning = run.kerning;
+            req.features = run.features;
+            ShapeResult shaped = shapeRun(run.font, req);
+            if (shaped.status) setEngineError(&status_, shaped.status);
+            std::vector<GlyphElement>& g = shaped.glyphs;
+            if (req.level & 1) std::reverse(g.begin(), g.end());
+            std::stable_sort(g.begin(), g.end(),
+                             [](const GlyphElement& a, const GlyphElement& b) { return a.cluster < b.cluster; });
+            uint32_t upem = run.font->unitsPerEm();
+            size_t k = 0, segLen = j - i;
+            // Characters before the first glyph's cluster join the first atom.
+            size_t atomStart = 0;
+            while (k < g.size() || atomStart < segLen) {
+                size_t clusterEnd = segLen;
+                size_t kEnd = k;
+                uint32_t cl = k < g.size() ? g[k].cluster : uint32_t(segLen);
+                while (kEnd < g.size() && g[kEnd].cluster == cl) ++kEnd;
+                if (kEnd < g.size()) clusterEnd = std::min<size_t>(g[kEnd].cluster, segLen);
+                if (clusterEnd <= atomStart) clusterEnd = atomStart + 1;
+                Atom a;
+                a.start = i + atomStart;
+                a.end = std::min(i + clusterEnd, j);
+                a.glyphStart = glyphs_.size();
+                for (size_t q = k; q < kEnd; ++q) {
+                    GlyphElement e = g[q];
+                    e.cluster += uint32_t(i);
+                    e.advance = int32_t(scaled(e.advance, run.size, upem));
+                    e.xOffset = int32_t(scaled(e.xOffset, run.size, upem));
+                    e.yOffset = int32_t(scaled(e.yOffset, run.size, upem));
+                    e.vAdvance = int32_t(scaled(e.vAdvance, run.size, upem));
+                    a.width += e.advance;
+                    glyphs_.push_back(e);
+                    glyphFonts_.push_back(run.font);
+                }
+                a.glyphEnd = glyphs_.size();
+                a.run = ri;
+                a.level = levels_[a.start];
+                for (size_t c = a.start; c < a.end; ++c) atomOfChar_[c] = atoms_.size();
+                atoms_.push_back(a);
+                atomStart = a.end - i;
+                k = kEnd;
+                if (atomStart >= segLen) {
+                    // Glyphs whose cluster lies past the segment fold into the last atom.
+                    while (k < g.size()) ++k;
+                    break;
+                }
+            }
+            i = j;
+        }
+    }
+    // Break opportunities and word boundaries, by text index.
+    struct Source : LineBreakClassSource {
+        const uint32_t* text;
+    } lb;
+    lb.text = text_.data();
+    lb.classAt = [](const LineBreakClassSource* s, size_t i) {
+        return lineBreakClass(static_cast<const Source*>(s)->text[i]);
+    };
+    std::vector<uint8_t> breakAt(n + 1, 0);
+    for (size_t p = 0; p < n;) {
+        int kind = 0;
+        size_t q = findLineBreak(p, n, &lb, &kind);
+        if (q <= p) q = p + 1;
+        if (q < n) breakAt[q] = kind == kBreakMandatory ? 3 : 2;
+        p = q;
+    }
+    struct WordSource : WordBreakClassSource {
+        const uint32_t* text;
+    } wb;
+    wb.text = text_.data();
+    wb.classAt = [](const WordBreakClassSource* s, size_t i) {
+        return wordBreakClass(static_cast<const WordSource*>(s)->text[i]);
+    };
+    std::vector<uint8_t> wordAt(n + 1, 0);
+    wordAt[0] = 1;
+    for (size_t p = 0; p < n;) {
+        size_t q = findNextWordBoundary(p, n, &wb);
+        if (q <= p) q = p + 1;
+        wordAt[std::min(q, n)] = 1;
+        p = q;
+    }
+    for (size_t k = 0; k < atoms_.size(); ++k) {
+        Atom& a = atoms_[k];
+        a.breakBefore = breakAt[a.start];
+        a.wordStart = wordAt[a.start] != 0;
+        if (services_) {
+            bool unbreakable = false;
+            a.spacingClass = services_->classifyAtom(text_.data(), n, a.start, a.end, vertical, &unbreakable);
+            a.unbreakableAfter = unbreakable;
+        }
+        if (k > 0 && atoms_[k - 1].unbreakableAfter && a.breakBefore == 2) a.breakBefore = 0;
+    }
+}
+
+// ---- breaking ----
+
+void Paragraph::measureSpacing(WidthAccumulator& acc, size_t prev, size_t k, bool spacing) const {
+    const Atom& a = atoms_[k];
+    SpacingRule rule;
+    uint8_t cls = a.spacingClass;
+    if (spacing && services_) {
+        const ParagraphRun& run = runs_[a.run];
+        if (prev != SIZE_MAX) {
+            const Atom& p = atoms_[prev];
+            const ParagraphRun& prun = runs_[p.run];
+            int64_t pw = atomSize(prev);
+            if (services_->pairRule(p.spacingClass, kSpaceMandatoryBreak, 0, &rule)) acc.addRule(rule, -pw);
+            if (services_->pairRule(p.spacingClass, cls, 0, &rule)) acc.addRule(rule, pw);
+            if (services_->trackingApplies(p.spacingClass, kSpaceMandatoryBreak, 0)) acc.addWidth(-prun.trackingRight);
+            if (services_->trackingApplies(p.spacingClass, cls, 0)) acc.addWidth(prun.trackingRight);
+        }
+        uint8_t left = prev != SIZE_MAX ? atoms_[prev].spacingClass : uint8_t(kSpaceMandatoryBreak);
+        if (services_->pairRule(cls, left, 1, &rule)) acc.addRule(rule, atomSize(k));
+        if (services_->pairRule(cls, kSpaceMandatoryBreak, 0, &rule)) acc.addRule(rule, atomSize(k));
+        if (services_->trackingApplies(cls, left, 1)) acc.addWidth(run.trackingLeft);
+        if (services_->trackingApplies(cls, kSpaceMandatoryBreak, 0)) acc.addWidth(run.trackingRight);
+    }
+    if (services_ && services_->ownRule(cls, &rule)) acc.addRule(rule, a.width);
+    else acc.addWidth(a.width);
+}
+
+namespace {
+
+struct Candidate {
+    bool has = false;
+    size_t end = 0;      // atom index after the line
+    size_t visible = 0;  // atom index after the visible part
+    WidthAccumulator acc;
+    size_t tabAtom = SIZE_MAX;
+    int64_t tabAdvance = 0;
+};
+
+} // namespace
+
+LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergencyFirst) {
+    LineBreakResult result;
+    size_t n = atoms_.size();
+    size_t a0 = atomAt(start);
+    result.end = result.visibleEnd = text_.size();
+    if (status_ || a0 >= n) return result;
+    int32_t mode = services_ ? services_->justificationMode() : 0;
+    bool spacing = services_ ? (!services_->mayMeasureWithoutSpacing() || tracking_) : false;
+    for (int pass = 0; pass < 2; ++pass) {
+        WidthAccumulator acc;
+        Candidate fitting, emergency, overflow, chosen;
+        size_t pending = SIZE_MAX, prev = SIZE_MAX;
+        uint8_t tabAlign = kTabNone;
+        size_t tabAtom = SIZE_MAX;
+        bool tokenSeen = false;
+        bool hasTab = false, mandatory = false, endsText = false, overflowed = false;
+        auto measure = [&](size_t k) {
+            int64_t before = acc.width();
+            measureSpacing(acc, prev, k, spacing);
+            prev = k;
+            if (tabAlign >= kTabCenter && tabAtom != SIZE_MAX) {
+                int64_t c = acc.width() - before, take = 0;
+                if (tabAlign == kTabCenter) take = c / 2;
+                else if (tabAlign == kTabEnd) take = c;
+                else if (!tokenSeen) take = c; // before the decimal token, or no token: as an end tab
+                take = std::min(take, atoms_[tabAtom].tabAdvance);
+                if (take > 0) {
+                    atoms_[tabAtom].tabAdvance -= take;
+                    acc.addWidth(-take);
+                }
+            }
+        };
+        auto save = [&](Candidate& c, size_t end, size_t visible) {
+            c.has = true;
+            c.end = end;
+            c.visible = visible;
+            c.acc = acc;
+            c.tabAtom = tabAtom;
+            c.tabAdvance = tabAtom != SIZE_MAX ? atoms_[tabAtom].tabAdvance : 0;
+        };
+        const TabStopSpec* decimalStop = nullptr;
+        for (size_t k = a0; k < n; ++k) {
+            Atom& a = atoms_[k];
+            bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09;
+            if (isTab) {
+                hasTab = true;
+                if (!tabs_.empty()) {
+                    if (pending != SIZE_MAX)
+                        for (size_t q = pending; q < k; ++q) measure(q);
+                    pending = SIZE_MAX;
+                    int64_t cur = acc.width();
+                    const TabStopSpec* stop = nullptr;
+                    for (const TabStopSpec& t : tabs_)
+                        if (t.position > cur) {
+                            stop = &t;
+                            break;
+                        }
+                    if (stop && stop->position <= width) {
+                        tabAlign = stop->alignment;
+                        a.tabAdvance = stop->position - cur;
+                        decimalStop = stop->alignment == kTabDecimal ? stop : nullptr;
+                        tokenSeen = false;
+                    } else {
+                        tabAlign = kTabStart;
+                        a.tabAdvance = width == INT_MAX ? 0 : width - cur;
+                        if (k + 1 < n && atoms_[k + 1].breakBefore == 0) atoms_[k + 1].breakBefore = 2;
+                        if (a.tabAdvance < 2048) a.tabAdvance = minimalTab_ ? 2048 : 0;
+                    }
+                    acc.addWidth(a.tabAdvance);
+                    acc.clearLists();
+                    tabAtom = k;
+                    prev = SIZE_MAX;
+                }
+            } else if (services_ && services_->isDeferred(a.spacingClass)) {
+                if (pending == SIZE_MAX) pending = k;
+            } else {
+                if (pending != SIZE_MAX)
+                    for (size_t q = pending; q < k; ++q) measure(q);
+                pending = SIZE_MAX;
+                if (decimalStop && tabAlign == kTabDecimal && !tokenSeen && !decimalStop->decimalToken.empty()) {
+                    const std::vector<uint32_t>& t = decimalStop->decimalToken;
+                    if (a.start + t.size() <= text_.size() && std::equal(t.begin(), t.end(), text_.begin() + long(a.start))) {
+                        tokenSeen = true;
+                        // The token itself takes half its width from the tab; what follows nothing.
+                        int64_t before = acc.width();
+                        measureSpacing(acc, prev, k, spacing);
+                        prev = k;
+                        int64_t take = std::min((acc.width() - before) / 2, atoms_[tabAtom].tabAdvance);
+                        atoms_[tabAtom].tabAdvance -= take;
+                        acc.addWidth(-take);
+                        tabAlign = kTabStart;
+                        goto measured;
+                    }
+                }
+                measure(k);
+            }
+        measured:
+            size_t h = k + 1;
+            size_t visible = pending != SIZE_MAX ? pending : h;
+            if (h >= n) {
+                // The end of the text is a break that may overflow too.
+                if (acc.width() > width && (fitting.has || emergency.has)) {
+                    overflowed = true;
+                    save(overflow, h, visible);
+                    break;
+                }
+                endsText = true;
+                save(chosen, n, visible);
+                break;
+            }
+            uint8_t brk = atoms_[h].breakBefore;
+            if (fitting.has && brk == 0) {
+                if (acc.width() > width && mode == kJustifyNone) break;
+                continue;
+            }
+            if (!fitting.has && (acc.width() <= width || (emergencyFirst && !emergency.has))) save(emergency, h, visible);
+            if (!fitting.has && acc.width() > width && emergency.has && brk == 0) break;
+            if (brk) {
+                if (acc.width() > width) {
+                    overflowed = true;
+                    save(overflow, h, visible);
+                    break;
+                }
+                save(fitting, h, visible);
+                if (brk == 3) {
+                    mandatory = true;
+                    chosen = fitting;
+                    break;
+                }
+            }
+        }
+        if (!chosen.has) {
+            if (fitting.has) chosen = fitting;
+            else if (overflowed && !emergency.has && overflow.acc.solve(width).width > width) {
+                // Nothing fits, and the caller did not ask for a first position anyway.
+                result.start = result.end = result.visibleEnd = atoms_[a0].start;
+                return result;
+            } else if (overflowed) chosen = (emergency.has && emergency.acc.width() < overflow.acc.width()) ? emergency : overflow;
+            else if (emergency.has) chosen = emergency;
+            else save(chosen, n, pending != SIZE_MAX ? pending : n);
+        }
+        bool justified = mode == kJustifyAll || (mode == kJustifyAllButLast && !endsText) ||
+                         (mode == kJustifyAllButMandatoryBreak && !mandatory && !endsText);
+        if (!spacing && services_ && pass == 0) {
+            bool need = services_->mustMeasureSpacing(chosen.acc) ||
+                        (overflowed && mode != 0 && services_->mustMeasureSpacing(overflow.acc));
+            if (justified && need) {
+                spacing = true;
+                continue;
+            }
+        }
+        if (mode != 0 && overflowed && fitting.has && services_ && chosen.end == fitting.end) {
+            uint8_t atFit = fitting.end < n ? atoms_[fitting.end].spacingClass : 0;
+            uint8_t beforeOver = overflow.visible > 0 ? atoms_[overflow.visible - 1].spacingClass : 0;
+            if (!services_->keepFittingBreak(fitting.acc, atFit, overflow.acc, beforeOver, int32_t(std::min<int64_t>(width, INT_MAX))))
+                chosen = overflow;
+        }
+        if (chosen.tabAtom != SIZE_MAX) atoms_[chosen.tabAtom].tabAdvance = chosen.tabAdvance;
+        result.start = atoms_[a0].start;
+        result.end = chosen.end < n ? atoms_[chosen.end].start : text_.size();
+        result.visibleEnd = chosen.visible < n ? atoms_[chosen.visible].start : text_.size();
+        result.endsText = chosen.end >= n;
+        result.mandatoryBreak = chosen.end < n && atoms_[chosen.end].breakBefore == 3;
+        result.naturalWidth = chosen.acc.width();
+        result.hasTab = hasTab;
+        result.spacing = spacing;
+        bool justify = mode == kJustifyAll || (mode == kJustifyAllButLast && !result.endsText) ||
+                       (mode == kJustifyAllButMandatoryBreak && !result.mandatoryBreak && !result.endsText);
+        int64_t target = width;
+        if (width == INT_MAX || (!justify && result.naturalWidth < width)) target = result.naturalWidth;
+        finishLine(a0, chosen.visible, chosen.end, chosen.acc, target, spacing);
+        result.justifiedWidth = chosen.acc.solve(target).width;
+        break;
+    }
+    return result;
+}
+
+void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing) {
+    WidthSolution s = acc.solve(target);
+    SpacingRule rule;
+    for (size_t k = first; k < end; ++k) {
+        Atom& a = atoms_[k];
+        a.spaceBefore = a.spaceAfter = 0;
+        if (k >= visibleEnd || !services_) continue;
+        bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
+        if (isTab) continue;
+        const ParagraphRun& run = runs_[a.run];
+        if (spacing) {
+            uint8_t left = k > first ? atoms_[k - 1].spacingClass : uint8_t(kSpaceMandatoryBreak);
+            uint8_t right = k + 1 < visibleEnd ? atoms_[k + 1].spacingClass : uint8_t(kSpaceMandatoryBreak);
+            if (services_->pairRule(a.spacingClass, left, 1, &rule)) a.spaceBefore += s.evaluate(rule, atomSize(k));
+            if (services_->trackingApplies(a.spacingClass, left, 1)) a.spaceBefore += run.trackingLeft;
+            if (services_->pairRule(a.spacingClass, right, 0, &rule)) a.spaceAfter += s.evaluate(rule, atomSize(k));
+            if (services_->trackingApplies(a.spacingClass, right, 0)) a.spaceAfter += run.trackingRight;
+        }
+        if (services_->ownRule(a.spacingClass, &rule)) a.spaceAfter += s.evaluate(rule, a.width) - a.width;
+    }
+    // The rounding of the shares goes to the last visible atom, so that a
+    // justified line ends exactly at its width.
+    if (s.reached && visibleEnd > first && services_) {
+        int64_t total = 0;
+        for (size_t k = first; k < visibleEnd; ++k) {
+            const Atom& a = atoms_[k];
+            bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
+            total += a.spaceBefore + a.spaceAfter + (isTab ? a.tabAdvance : a.width);
+        }
+        int64_t diff = target - total;
+        if (diff > -64 && diff < 64) atoms_[visibleEnd - 1].spaceAfter += diff;
+    }
+}
+
+// ---- composition ----
+
+ComposedLine Paragraph::composeLine(const LineBreakResult& r) const {
+    ComposedLine line;
+    line.start = r.start;
+    line.end = r.end;
+    line.visibleEnd = r.visibleEnd;
+    line.naturalWidth = r.naturalWidth;
+    line.width = r.justifiedWidth;
+    line.hasTab = r.hasTab;
+    size_t first = atomAt(r.start), end = atomAt(r.end), visible = atomAt(r.visibleEnd);
+    if (first >= end) return line;
+    // Levels for the visual order: trailing white space at the base level.
+    std::vector<size_t> order;
+    std::vector<uint8_t> level;
+    uint8_t maxLevel = 0, minOdd = 255;
+    for (size_t k = first; k < end; ++k) {
+        uint8_t l = k < visible ? atoms_[k].level : baseLevel_;
+        order.push_back(k);
+        level.push_back(l);
+        maxLevel = std::max(maxLevel, l);
+        if (l & 1) minOdd = std::min(minOdd, l);
+    }
+    for (int l = maxLevel; l >= int(minOdd) && l > 0; --l) {
+        for (size_t i = 0; i < order.size();) {
+            if (level[i] < l) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < order.size() && level[j] >= l) ++j;
+            std::reverse(order.begin() + long(i), order.begin() + long(j));
+            std::reverse(level.begin() + long(i), level.begin() + long(j));
+            i = j;
+        }
+    }
+    int64_t pen = 0;
+    if (baseLevel_ & 1) {
+        // The trailing white space hangs before the line's start.
+        for (size_t k = visible; k < end; ++k) pen -= atoms_[k].spaceBefore + atoms_[k].width + atoms_[k].spaceAfter;
+    }
+    int32_t ascent = 0, descent = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        size_t k = order[i];
+        const Atom& a = atoms_[k];
+        const ParagraphRun& run = runs_[a.run];
+        int32_t asc = run.ascent, desc = run.descent;
+        if (!asc && !desc) {
+            if (run.font) {
+                int32_t fa = 0, fd = 0, gap = 0;
+                run.font->lineMetrics(&fa, &fd, &gap);
+                asc = int32_t(scaled(fa, run.size, run.font->unitsPerEm()));
+                desc = int32_t(scaled(fd < 0 ? -fd : fd, run.size, run.font->unitsPerEm()));
+            } else {
+                asc = run.graphicAscent;
+                desc = run.graphicDescent;
+            }
+        }
+        ascent = std::max(ascent, asc - run.baselineShift);
+        descent = std::max(descent, desc + run.baselineShift);
+        bool rtl = (a.level & 1) != 0;
+        int64_t left = pen;
+        pen += a.spaceBefore;
+        int64_t glyphLeft = pen;
+        bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
+        if (!run.font) {
+            line.graphics.push_back({run.userData, pen, int64_t(-run.baselineShift), run.rotation});
+            pen += a.width;
+        } else if (isTab) {
+            pen += a.tabAdvance;
+        } else {
+            size_t count = a.glyphEnd - a.glyphStart;
+            for (size_t q = 0; q < count; ++q) {
+                size_t gi = rtl ? a.glyphEnd - 1 - q : a.glyphStart + q;
+                const GlyphElement& g = glyphs_[gi];
+                line.glyphs.push_back({glyphFonts_[gi], g.glyph, run.size, run.color, run.userData, pen + g.xOffset,
+                                       int64_t(g.yOffset) - run.baselineShift, run.rotation, k});
+                pen += g.advance;
+            }
+        }
+        int64_t glyphRight = pen;
+        pen += a.spaceAfter;
+        bool wordAtStart = a.wordStart;
+        bool wordAtEnd = k + 1 < atoms_.size() ? atoms_[k + 1].wordStart : true;
+        LineCluster c;
+        c.xLeft = left;
+        c.xRight = pen;
+        c.xCenter = (glyphLeft + glyphRight) / 2;
+        c.start = a.start;
+        c.end = a.end;
+        c.wordBoundaryLeft = rtl ? wordAtEnd : wordAtStart;
+        c.wordBoundaryRight = rtl ? wordAtStart : wordAtEnd;
+        c.level = level[i];
+        c.atom = k;
+        line.clusters.push_back(c);
+    }
+    line.ascent = ascent;
+    line.descent = descent;
+    return line;
+}
+
+} // namespace qel::textengine

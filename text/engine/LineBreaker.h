@@ -1,0 +1,208 @@
+// Paragraph layout: analysis of one paragraph (bidi levels, shaping per
+// run, atoms, break opportunities, spacing classes), line breaking with
+// tab stops and justification, and the composed lines in visual order.
+#pragma once
+
+#include "text/engine/Justifier.h"
+#include "text/engine/Shaper.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qel::textengine {
+
+// How far a line must be stretched or shrunk to reach a width: the lowest
+// adjustment level that reaches it (INT_MAX when none does) and the amount
+// (the ratio within that level, or the shortfall).
+struct Adjustment {
+    int32_t level = 0;
+    int64_t amount = 0;
+};
+
+// The solution of an accumulator for a target width.
+struct WidthSolution {
+    int direction = 0;                // +1 stretching, -1 shrinking, 0 natural
+    static constexpr int kLevels = 8; // adjustment levels a rule may name
+    int32_t fraction[kLevels] = {};   // share of each level used, 1.0 = 65536
+    int32_t letterSpacing = 0;        // ems (21.11) added at the priority
+    int32_t priority = INT_MAX;
+    int64_t width = 0;                // the width reached
+    bool reached = false;
+
+    // The width of a rule of weight a (21.11) at this solution.
+    int64_t evaluate(const SpacingRule& rule, int64_t weight) const;
+};
+
+// The natural width of a line so far with how far it can stretch and
+// shrink: amounts per adjustment level, and the weights at each priority.
+class WidthAccumulator {
+public:
+    void clearLists();
+    void addWidth(int64_t w) { width_ += w; }
+    // Adds (or with a negative weight removes) a rule of weight a.
+    void addRule(const SpacingRule& rule, int64_t weight);
+    int64_t width() const { return width_; }
+    int32_t lowestPriority() const;
+    WidthSolution solve(int64_t target, bool oddLevelRule = true) const;
+    bool fits(int64_t width) const { return solve(width).width <= width; }
+    Adjustment adjustmentFor(int64_t target) const;
+
+private:
+    int64_t width_ = 0;
+    int64_t stretch_[WidthSolution::kLevels] = {};
+    int64_t shrink_[WidthSolution::kLevels] = {};
+    static constexpr int kPriorities = 8;
+    int64_t priorityWeight_[kPriorities] = {};
+};
+
+// One formatted range of a paragraph.
+struct ParagraphRun {
+    size_t start = 0;
+    size_t end = 0;
+    EngineFont* font = nullptr;  // none: a graphic of the given box
+    int32_t size = 12 << 11;     // font size in pixels (21.11)
+    uint32_t color = 0;
+    int32_t trackingLeft = 0;    // pixels (21.11)
+    int32_t trackingRight = 0;
+    int32_t baselineShift = 0;   // pixels (21.11), down positive
+    uint8_t ligatureLevel = 2;
+    uint8_t kerning = 1;
+    uint32_t language = 0;       // OpenType language tag, 0 default
+    std::vector<FeatureSetting> features;
+    uint8_t rotation = 0;        // quarter turns
+    intptr_t userData = 0;       // the caller's element (render word)
+    int32_t graphicWidth = 0;    // graphics: box in pixels (21.11)
+    int32_t graphicAscent = 0;
+    int32_t graphicDescent = 0;
+    int32_t ascent = 0;          // line metrics of the run (21.11), from the font when 0
+    int32_t descent = 0;
+};
+
+enum TabAlignment : uint8_t { kTabNone = 0, kTabStart = 1, kTabCenter = 2, kTabDecimal = 3, kTabEnd = 4 };
+
+struct TabStopSpec {
+    int32_t position = 0; // pixels (21.11)
+    uint8_t alignment = kTabStart;
+    std::vector<uint32_t> decimalToken;
+};
+
+// One atom: the characters one caret stop spans, and their glyphs.
+struct Atom {
+    size_t start = 0;        // text indices [start, end)
+    size_t end = 0;
+    size_t glyphStart = 0;   // glyphs [glyphStart, glyphEnd) in logical order
+    size_t glyphEnd = 0;
+    size_t run = 0;
+    int64_t width = 0;       // sum of the advances (21.11)
+    uint8_t level = 0;
+    uint8_t spacingClass = 0;
+    uint8_t breakBefore = 0; // 0 none, 2 allowed, 3 mandatory
+    bool unbreakableAfter = false;
+    bool wordStart = false;
+    // Filled by the line breaker for the line that holds the atom.
+    int64_t spaceBefore = 0;
+    int64_t spaceAfter = 0;
+    int64_t tabAdvance = 0;  // tabs
+};
+
+struct PlacedGlyph {
+    EngineFont* font;
+    uint32_t glyph;
+    int32_t size;
+    uint32_t color;
+    intptr_t userData;
+    int64_t x;  // 21.11, from the line's origin
+    int64_t y;
+    uint8_t rotation;
+    size_t atom;
+};
+
+struct LineCluster {
+    int64_t xLeft, xCenter, xRight;
+    size_t start, end;
+    bool wordBoundaryLeft, wordBoundaryRight;
+    uint8_t level;
+    size_t atom;
+};
+
+struct LineGraphic {
+    intptr_t userData;
+    int64_t x, y;
+    uint8_t rotation;
+};
+
+struct LineBreakResult {
+    size_t start = 0;          // text index of the line's first character
+    size_t visibleEnd = 0;     // text index: the trailing deferred atoms follow it
+    size_t end = 0;            // text index of the next line's start
+    int64_t naturalWidth = 0;  // 21.11
+    int64_t justifiedWidth = 0;
+    bool hasTab = false;
+    bool spacing = false;
+    bool endsText = false;
+    bool mandatoryBreak = false;
+};
+
+// A composed line: glyphs, graphics and clusters in visual order.
+struct ComposedLine {
+    size_t start = 0, end = 0, visibleEnd = 0;
+    int64_t width = 0;       // 21.11
+    int64_t naturalWidth = 0;
+    int32_t ascent = 0, descent = 0;
+    std::vector<PlacedGlyph> glyphs;
+    std::vector<LineGraphic> graphics;
+    std::vector<LineCluster> clusters;
+    bool hasTab = false;
+};
+
+class Paragraph {
+public:
+    // baseLevel: 0 or 1, or -1 to take it from the first strong character.
+    // The runs cover [0, text.size()) in order. Sets status on failure.
+    Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs, int baseLevel, const LayoutServices* services,
+              bool vertical = false);
+
+    void setTabStops(std::vector<TabStopSpec> stops) { tabs_ = std::move(stops); }
+    // Whether a tab that reaches no stop gets at least one pixel.
+    void setMinimalTabAdvance(bool on) { minimalTab_ = on; }
+
+    // Breaks the line starting at text index start for a width (21.11,
+    // INT_MAX for unlimited). emergencyFirst accepts the first position even
+    // when nothing fits.
+    LineBreakResult breakLine(size_t start, int64_t width, bool emergencyFirst);
+    // The line of a break result, positioned.
+    ComposedLine composeLine(const LineBreakResult& result) const;
+
+    const std::vector<uint32_t>& text() const { return text_; }
+    const std::vector<Atom>& atoms() const { return atoms_; }
+    const std::vector<GlyphElement>& glyphs() const { return glyphs_; }
+    const std::vector<ParagraphRun>& runs() const { return runs_; }
+    uint8_t baseLevel() const { return baseLevel_; }
+    EngineStatus status() const { return status_; }
+    // The atom that starts at or holds a text index.
+    size_t atomAt(size_t textIndex) const;
+
+private:
+    void analyse(bool vertical);
+    int32_t atomSize(size_t a) const { return runs_[atoms_[a].run].size; }
+    void measureSpacing(WidthAccumulator& acc, size_t prev, size_t atom, bool spacing) const;
+    void finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing);
+
+    std::vector<uint32_t> text_;
+    std::vector<ParagraphRun> runs_;
+    std::vector<uint8_t> levels_;
+    std::vector<GlyphElement> glyphs_;   // per atom, logical order, advances in 21.11
+    std::vector<EngineFont*> glyphFonts_;
+    std::vector<Atom> atoms_;
+    std::vector<size_t> atomOfChar_;
+    std::vector<TabStopSpec> tabs_;
+    const LayoutServices* services_;
+    uint8_t baseLevel_ = 0;
+    bool minimalTab_ = true;
+    bool tracking_ = false;
+    EngineStatus status_ = 0;
+};
+
+} // namespace qel::textengine
