@@ -849,6 +849,14 @@ void PlayerAvmCore::timelineObjectRemoving(SObject* object) {
         guarded([&] { displaySide_->removing(object); });
 }
 
+void PlayerAvmCore::timelineObjectsLeaving(const std::vector<SObject*>& objects,
+                                           const std::function<void(SObject*)>& unlink) {
+    if (displaySide_)
+        displaySide_->leaving(objects, unlink);
+    else
+        MovieScriptHost::timelineObjectsLeaving(objects, unlink);
+}
+
 void PlayerAvmCore::timelineFrameReady(ScriptThread* timeline, int frame) {
     if (displaySide_)
         displaySide_->timelineFrame(timeline, frame);

@@ -48,6 +48,12 @@ public:
     virtual void constructPlaced() {}
     // The timeline removes a node that has a script object.
     virtual void removing(SObject* /*node*/) {}
+    // A backward seek took these nodes away (MovieScriptHost's
+    // timelineObjectsLeaving).
+    virtual void leaving(const std::vector<SObject*>& nodes, const std::function<void(SObject*)>& unlink) {
+        for (SObject* n : nodes)
+            unlink(n);
+    }
     // The next display object of exactly the class of these instance traits
     // (any class when null) binds to this node: the document object to the
     // root movie's root. Display objects its field initializers make first
@@ -248,6 +254,8 @@ public:
     void movieFrameReady(ScriptPlayer* movie, int frame) override;
     void constructTimelineObject(SObject* object) override;
     void timelineObjectRemoving(SObject* object) override;
+    void timelineObjectsLeaving(const std::vector<SObject*>& objects,
+                                const std::function<void(SObject*)>& unlink) override;
     void timelineFrameReady(ScriptThread* timeline, int frame) override;
     void movieGone(const ScriptPlayer* movie) override;
     // A listener is the movie's when its class comes from the movie's code.

@@ -68,6 +68,7 @@ public:
     void timelineObjectPlaced(SObject* node) override;
     void constructPlaced() override;
     void removing(SObject* node) override;
+    void leaving(const std::vector<SObject*>& nodes, const std::function<void(SObject*)>& unlink) override;
     void prepareBinding(SObject* node, skarvel::Traits* traits) override {
         pending_ = node;
         pendingTraits_ = traits;
@@ -145,6 +146,13 @@ private:
         LiveSet* outer;
     };
     LiveSet* liveSets_ = nullptr;
+    // Nodes a pass may delete as it goes: a node leaves its set only when
+    // it is destroyed (its script object going does not count).
+    struct WatchSet {
+        std::unordered_set<const SObject*> nodes;
+        WatchSet* outer;
+    };
+    WatchSet* watchSets_ = nullptr;
     Root root_;
     std::unique_ptr<DisplayList> ownEventList_;
 };
