@@ -13,6 +13,8 @@
 #include "vm/CompatibilityFlags.h"
 #include "vm/PrintWriter.h"
 
+#include "gc/GCRoot.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +36,21 @@ namespace coreplayer {
 
 class PlayerToplevel;
 class SObject;
+
+// An exact collector root whose references a callback marks (native
+// containers of collected pointers that live across allocations).
+class TracedRoot : public QzGC::GCRoot {
+public:
+    TracedRoot(QzGC::GC* gc, const void* owner, std::function<void(QzGC::GC*)> trace)
+        : GCRoot(gc, owner, sizeof(void*), kExactRoot), trace_(std::move(trace)) {}
+    bool traceRefs(QzGC::GC* gc, size_t) override {
+        trace_(gc);
+        return false;
+    }
+
+private:
+    std::function<void(QzGC::GC*)> trace_;
+};
 
 // The display side of script, supplied by the library above: the script
 // objects of display-list nodes. The core owns it and drops it first when
@@ -213,9 +230,6 @@ public:
     };
     // The code context of the movie a display-list node belongs to.
     int32_t contextOfNode(const SObject* node) const;
-    // Runs a code block in a loaded movie's context (a lazy block is only
-    // parsed); false when it failed, the error reported.
-    bool runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy);
     // lookupDefinition in a loaded movie's domain; -1 is the movie's own.
     skarvel::Atom lookupDefinitionIn(int32_t index, skarvel::String* name, bool mustExist);
     // The domain environment of a loaded movie's code context (its index),
@@ -273,9 +287,13 @@ public:
     CharacterDef* characterForClass(ScriptPlayer* movie, const char* className) override;
     void setDisplaySide(std::unique_ptr<DisplayScriptSide> side) { displaySide_ = std::move(side); }
     DisplayScriptSide* displaySide() const { return displaySide_.get(); }
-    // The blocks handed over so far, in tag order; a lazy block is only
-    // parsed, its scripts run when first named.
-    void runQueuedScripts();
+    // The blocks a movie (null: the root) handed over so far, in tag order,
+    // are parsed; then the classes its SymbolClass entries name since are
+    // looked up (an undefined one is reported, ReferenceError 1014); then,
+    // unless one was undefined, the entry scripts of the blocks parsed so
+    // far run (a lazy block's scripts run when first named). After a
+    // failed binding they wait for the next pass of the movie.
+    void runQueuedScripts(const ScriptPlayer* movie = nullptr);
     // The document object once constructed, else null.
     skarvel::ScriptObject* documentObject() const { return documentObject_; }
     // The timeline behind a script clip: the root movie's (level 0, asked of
@@ -331,6 +349,19 @@ private:
         std::vector<uint8_t> bytes;
         bool lazy = false;
         std::string name;
+        const ScriptPlayer* movie = nullptr; // null: the root movie
+    };
+    // A SymbolClass entry whose class is looked up at its frame's end.
+    struct PendingBinding {
+        const ScriptPlayer* movie;
+        std::string className;
+    };
+    // The entry scripts of parsed blocks that wait for their movie's next
+    // pass without a failed binding, and those a pass is running; the
+    // core's root traces them.
+    struct PreparedScript {
+        skarvel::ScriptEnv* env;
+        const ScriptPlayer* movie;
     };
 
     void broadcast(int32_t constantIndex);
@@ -379,6 +410,10 @@ private:
     skarvel::Namespace* internalNs_ = nullptr;
 
     std::vector<QueuedBlock> queuedBlocks_;
+    std::vector<PendingBinding> pendingBindings_;
+    std::vector<PreparedScript> preparedScripts_;
+    std::vector<const std::vector<PreparedScript>*> runningScripts_;
+    std::unique_ptr<TracedRoot> preparedRoot_;
     struct SymbolEntry {
         const ScriptPlayer* movie;
         uint16_t id;

@@ -100,15 +100,6 @@ public:
     };
 
 private:
-    class Root : public QzGC::GCRoot {
-    public:
-        explicit Root(DisplayBinding* owner);
-        bool traceRefs(QzGC::GC* gc, size_t cursor) override;
-
-    private:
-        DisplayBinding* owner_;
-    };
-
     bool ownsNode(const SObject* node) const;
     // Takes a node out of the construction queue (its slot goes null, so a
     // pass walking the queue keeps its place) and clears its pending flag.
@@ -153,7 +144,7 @@ private:
         WatchSet* outer;
     };
     WatchSet* watchSets_ = nullptr;
-    Root root_;
+    TracedRoot root_;
     std::unique_ptr<DisplayList> ownEventList_;
 };
 

@@ -269,18 +269,6 @@ void DisplayObjectObject::ctor() {
 
 // ---- The binding ------------------------------------------------------------------------------
 
-DisplayBinding::Root::Root(DisplayBinding* owner)
-    : GCRoot(owner->core_.gc, owner, sizeof(void*), kExactRoot), owner_(owner) {}
-
-bool DisplayBinding::Root::traceRefs(QzGC::GC* gc, size_t) {
-    if (SObject* root = owner_->stageRoot()) {
-        if (root->scriptObject)
-            gc->markExact(root->scriptObject);
-        markScriptObjectsBelow(gc, root);
-    }
-    return false;
-}
-
 namespace {
 
 // After the collector's out-of-memory abort its objects are gone: the
@@ -293,7 +281,14 @@ bool collectorAborted() {
 } // namespace
 
 DisplayBinding::DisplayBinding(PlayerAvmCore& core, std::function<SObject*()> stageRoot)
-    : core_(core), stageRoot_(std::move(stageRoot)), root_(this) {
+    : core_(core), stageRoot_(std::move(stageRoot)), root_(core.gc, this, [this](QzGC::GC* gc) {
+          // The script objects of the stage's tree.
+          if (SObject* root = this->stageRoot()) {
+              if (root->scriptObject)
+                  gc->markExact(root->scriptObject);
+              markScriptObjectsBelow(gc, root);
+          }
+      }) {
     SObject::scriptUnbindHook = &DisplayBinding::nodeDestroyed;
     liveBindings().push_back(this);
 }
