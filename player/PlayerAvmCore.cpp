@@ -847,12 +847,32 @@ void PlayerAvmCore::timelineFrameReady(ScriptThread* timeline, int frame) {
         displaySide_->timelineFrame(timeline, frame);
 }
 
+namespace {
+
+// The entries of one movie, taken out in order; the others stay.
+template <class Entry>
+std::vector<Entry> takeEntriesOf(std::vector<Entry>& from, const ScriptPlayer* movie) {
+    std::vector<Entry> taken, kept;
+    for (Entry& e : from)
+        (e.movie == movie ? taken : kept).push_back(std::move(e));
+    from = std::move(kept);
+    return taken;
+}
+
+} // namespace
+
 void PlayerAvmCore::movieGone(const ScriptPlayer* movie) {
     symbols_.erase(std::remove_if(symbols_.begin(), symbols_.end(), [&](const SymbolEntry& e) { return e.movie == movie; }),
                    symbols_.end());
     for (auto it = classCharacters_.begin(); it != classCharacters_.end();)
         it = it->second.movie == movie ? classCharacters_.erase(it) : std::next(it);
     codeGeneration_++;
+    // Its code that has not run yet never will.
+    takeEntriesOf(queuedBlocks_, movie);
+    takeEntriesOf(pendingBindings_, movie);
+    takeEntriesOf(preparedScripts_, movie);
+    if (displaySide_)
+        displaySide_->movieGone(movie);
 }
 
 bool PlayerAvmCore::objectOfMovie(const void* object, const ScriptPlayer* movie) {
@@ -914,19 +934,6 @@ ScriptThread* PlayerAvmCore::timelineOf(Atom clip) {
     return settings_.host->findLevel(0);
 }
 
-namespace {
-
-// The entries of one movie, taken out in order; the others stay.
-template <class Entry>
-std::vector<Entry> takeEntriesOf(std::vector<Entry>& from, const ScriptPlayer* movie) {
-    std::vector<Entry> taken, kept;
-    for (Entry& e : from)
-        (e.movie == movie ? taken : kept).push_back(std::move(e));
-    from = std::move(kept);
-    return taken;
-}
-
-} // namespace
 
 void PlayerAvmCore::runQueuedScripts(const ScriptPlayer* movie) {
     if (!started())

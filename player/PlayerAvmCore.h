@@ -84,6 +84,9 @@ public:
     virtual void documentFrame(skarvel::ScriptObject* /*document*/, int /*frame*/) {}
     // The queued frame scripts of sprite timelines.
     virtual void runTimelineFrameScripts() {}
+    // A loaded movie goes (its characters still exist): what waits for its
+    // construction off the list is not built.
+    virtual void movieGone(const ScriptPlayer* /*movie*/) {}
 };
 
 // The generated tables of the player's block; the library that compiles

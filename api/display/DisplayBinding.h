@@ -76,6 +76,7 @@ public:
     void timelineFrame(ScriptThread* timeline, int frame) override;
     void documentFrame(skarvel::ScriptObject* document, int frame) override { dueDocuments_.push_back({document, frame}); }
     void runTimelineFrameScripts() override;
+    void movieGone(const ScriptPlayer* movie) override;
 
     // From the destructor of a node (the hook) and the finalizer of a script object.
     static void nodeDestroyed(SObject* node);

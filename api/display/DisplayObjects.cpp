@@ -625,6 +625,22 @@ void DisplayBinding::removing(SObject* node) {
     }
 }
 
+void DisplayBinding::movieGone(const ScriptPlayer* movie) {
+    // The movie's nodes on the list went with it; those still queued are
+    // off the list. They are not built (their characters go), and those no
+    // parent holds go now.
+    std::vector<SObject*> doomed;
+    for (SObject* n : placed_) {
+        if (!n || !n->character || n->character->player != movie)
+            continue;
+        dequeue(n);
+        if (!n->scriptObject && ownsNode(n))
+            doomed.push_back(n);
+    }
+    for (SObject* n : doomed)
+        delete n;
+}
+
 void DisplayBinding::timelineFrame(ScriptThread* timeline, int frame) { dueScripts_.push_back({timeline, frame}); }
 
 void DisplayBinding::runTimelineFrameScripts() {

@@ -34,8 +34,9 @@ void StageDisplay::detachTimeline(ScriptThread* t)
 
 void StageDisplay::forgetTimelinesOf(const ScriptPlayer* movie)
 {
-    // A sprite's timeline reads its movie's tags and dictionary: it cannot
-    // outlive the movie, though its node may, held by script.
+    // A sprite's timeline reads its movie's tags and dictionary: it no
+    // longer plays once the movie goes, though its node may live on, held
+    // by script.
     for (size_t i = 0; i < timelines_.size();) {
         ScriptThread* t = timelines_[i].get();
         if (t->movie() != movie) {
@@ -50,6 +51,7 @@ void StageDisplay::forgetTimelinesOf(const ScriptPlayer* movie)
             timelineAt_[timelines_[i].get()] = i;
         }
         timelines_.pop_back();
+        retire(std::move(gone));
     }
 }
 
@@ -174,8 +176,16 @@ void StageDisplay::objectDestroyed(SObject* object)
         timelineAt_[timelines_[i].get()] = i;
     }
     timelines_.pop_back();
-    // Destroyed last: its objects may report themselves destroyed in turn.
-    gone.reset();
+    retire(std::move(gone));
+}
+
+void StageDisplay::retire(std::unique_ptr<ScriptThread> t)
+{
+    // Nodes it placed that script took elsewhere still name it as their
+    // timeline: it stays, frozen and off the player's list, until the
+    // display goes.
+    t->retire();
+    retired_.push_back(std::move(t));
 }
 
 bool StageDisplay::buttonParts(const CharacterDef* def, int32_t swfVersion, std::vector<ButtonPart>& out)

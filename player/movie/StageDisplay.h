@@ -42,12 +42,13 @@ public:
 
     size_t timelineCount() const;
     // The movie goes: the timelines of its sprites that are still here
-    // (nodes script holds off the list) go now, and their nodes keep none.
+    // (nodes script holds off the list) stop now, and their nodes keep none.
     void forgetTimelinesOf(const ScriptPlayer* movie);
 
 private:
     // The node of a timeline that goes before it no longer shows it.
     void detachTimeline(ScriptThread* t);
+    void retire(std::unique_ptr<ScriptThread> t);
 
     MovieHost* movieHost_;
     // Before the list: the list's nodes drop their timelines as they go.
@@ -55,6 +56,8 @@ private:
     // Where each timeline stands in timelines_, so that dropping one costs
     // the same however many there are.
     std::unordered_map<const ScriptThread*, size_t> timelineAt_;
+    // Timelines whose nodes went (or whose movie did): they play no more.
+    std::vector<std::unique_ptr<ScriptThread>> retired_;
     DisplayList list_;
 };
 

@@ -274,9 +274,9 @@ TEST_F(FramePlacement, SpriteTimelinesAdvanceWithTheRoot) {
 namespace {
 
 // Sprites that script takes off the list keep playing, and their timelines
-// go with their nodes: when a node is deleted off the list, and when the
+// end with their nodes: when a node is deleted off the list, and when the
 // movie goes first (the node then keeps no timeline).
-TEST_F(FramePlacement, ASpriteOffTheListTakesItsTimelineWithIt) {
+TEST_F(FramePlacement, ASpriteOffTheListEndsItsTimelineWhenItGoes) {
     std::vector<uint8_t> spriteTags;
     for (int i = 0; i < 4; i++) {
         std::vector<uint8_t> show = qeltest::tag(tags::kShowFrame, {});
