@@ -132,6 +132,8 @@ void CorePlayer::unregisterTimeline(ScriptThread* timeline) {
 }
 
 void CorePlayer::forgetTimelinesOf(ScriptPlayer* movie) {
+    if (stage_)
+        stage_->forgetTimelinesOf(movie);
     // The movie's own timeline leaves through its destructor.
     for (ScriptThread*& t : timelines_)
         if (t && t != movie && t->movie() == movie)

@@ -643,21 +643,6 @@ int32_t PlayerAvmCore::movieContextIndex() {
     return movieContextIndex_;
 }
 
-bool PlayerAvmCore::runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy) {
-    CodeContext* context = started() ? contextAt(index) : nullptr;
-    if (!context)
-        return false;
-    return guarded([&] {
-        ScriptBuffer* code = ScriptBuffer::createCopy(gc, data, uint32_t(length));
-        ScriptEnv* env = handleActionBlock(code, playerToplevel_, nullptr, context, defaultApiVersion());
-        codeGeneration_++; // its classes may be bound ones
-        if (!lazy && !env->global()) {
-            Atom argv[1] = {env->initGlobal()->toAtom()};
-            env->coerceEnter(0, argv);
-        }
-    });
-}
-
 Atom PlayerAvmCore::lookupDefinitionIn(int32_t index, String* name, bool mustExist) {
     if (index < 0)
         return lookupDefinition(name, mustExist);
@@ -764,29 +749,29 @@ Atom PlayerAvmCore::callPublicMethod(ScriptObject* receiver, const char* name, i
 
 void PlayerAvmCore::loadAbcBlock(ScriptPlayer* movie, const uint8_t* data, size_t length, uint32_t flags,
                                  const char* name) {
-    // A loaded movie's blocks run in its own context as its frame ends.
-    if (movie && movie->scriptContext() >= 0) {
-        runBlockIn(movie->scriptContext(), data, length, (flags & 1) != 0);
-        return;
-    }
     QueuedBlock b;
     b.bytes.assign(data, data + length);
     b.lazy = (flags & 1) != 0;
     b.name = name ? name : "";
+    // A loaded movie's blocks run in its own context as its frame ends.
+    b.movie = movie && movie->scriptContext() >= 0 ? movie : nullptr;
     queuedBlocks_.push_back(std::move(b));
 }
 
 void PlayerAvmCore::bindSymbolClass(ScriptPlayer* movie, uint16_t id, const char* className) {
     // The document class keeps its first binding; a loaded movie keeps its own.
     bool loaded = movie && movie->scriptContext() >= 0;
-    if (id == 0 && className) {
+    if (!className)
+        return;
+    // Looked up once the frame's blocks are parsed.
+    pendingBindings_.push_back({loaded ? movie : nullptr, className});
+    if (id == 0) {
         if (loaded && movie->documentClass().empty())
             movie->setDocumentClass(className);
         else if (!loaded && documentClass_.empty())
             documentClass_ = className;
-    }
-    if (id == 0 || !className)
         return;
+    }
     // A character keeps its first class too.
     for (const SymbolEntry& e : symbols_)
         if (e.movie == movie && e.id == id)
@@ -849,10 +834,32 @@ void PlayerAvmCore::timelineObjectRemoving(SObject* object) {
         guarded([&] { displaySide_->removing(object); });
 }
 
+void PlayerAvmCore::timelineObjectsLeaving(const std::vector<SObject*>& objects,
+                                           const std::function<void(SObject*)>& unlink) {
+    if (displaySide_)
+        displaySide_->leaving(objects, unlink);
+    else
+        MovieScriptHost::timelineObjectsLeaving(objects, unlink);
+}
+
 void PlayerAvmCore::timelineFrameReady(ScriptThread* timeline, int frame) {
     if (displaySide_)
         displaySide_->timelineFrame(timeline, frame);
 }
+
+namespace {
+
+// The entries of one movie, taken out in order; the others stay.
+template <class Entry>
+std::vector<Entry> takeEntriesOf(std::vector<Entry>& from, const ScriptPlayer* movie) {
+    std::vector<Entry> taken, kept;
+    for (Entry& e : from)
+        (e.movie == movie ? taken : kept).push_back(std::move(e));
+    from = std::move(kept);
+    return taken;
+}
+
+} // namespace
 
 void PlayerAvmCore::movieGone(const ScriptPlayer* movie) {
     symbols_.erase(std::remove_if(symbols_.begin(), symbols_.end(), [&](const SymbolEntry& e) { return e.movie == movie; }),
@@ -860,6 +867,12 @@ void PlayerAvmCore::movieGone(const ScriptPlayer* movie) {
     for (auto it = classCharacters_.begin(); it != classCharacters_.end();)
         it = it->second.movie == movie ? classCharacters_.erase(it) : std::next(it);
     codeGeneration_++;
+    // Its code that has not run yet never will.
+    takeEntriesOf(queuedBlocks_, movie);
+    takeEntriesOf(pendingBindings_, movie);
+    takeEntriesOf(preparedScripts_, movie);
+    if (displaySide_)
+        displaySide_->movieGone(movie);
 }
 
 bool PlayerAvmCore::objectOfMovie(const void* object, const ScriptPlayer* movie) {
@@ -888,6 +901,7 @@ void PlayerAvmCore::movieFrameReady(ScriptPlayer* movie, int frame) {
     // A loaded movie's timeline runs its frame scripts as a clip's do; its
     // document is built by its loader.
     if (movie && movie->scriptContext() >= 0) {
+        runQueuedScripts(movie);
         if (displaySide_)
             displaySide_->timelineFrame(movie, frame);
         return;
@@ -920,21 +934,68 @@ ScriptThread* PlayerAvmCore::timelineOf(Atom clip) {
     return settings_.host->findLevel(0);
 }
 
-void PlayerAvmCore::runQueuedScripts() {
+
+void PlayerAvmCore::runQueuedScripts(const ScriptPlayer* movie) {
     if (!started())
         return;
-    // Blocks a script loads while the pass runs wait for the next pass.
-    std::vector<QueuedBlock> blocks;
-    blocks.swap(queuedBlocks_);
-    for (QueuedBlock& b : blocks) {
-        guarded([&] {
-            ScriptBuffer* code = ScriptBuffer::createCopy(gc, b.bytes.data(), uint32_t(b.bytes.size()));
-            ScriptEnv* env = handleActionBlock(code, playerToplevel_, nullptr, movieContext_, defaultApiVersion());
+    if (!preparedRoot_) {
+        preparedRoot_ = std::make_unique<TracedRoot>(gc, this, [this](QzGC::GC* g) {
+            for (const PreparedScript& p : preparedScripts_)
+                g->markExact(p.env);
+            for (const std::vector<PreparedScript>* list : runningScripts_)
+                for (const PreparedScript& p : *list)
+                    g->markExact(p.env);
+        });
+    }
+    const int32_t context = movie ? movie->scriptContext() : -1;
+    CodeContext* code = movie ? contextAt(context) : movieContext_;
+    // The movie's blocks, parsed in tag order; blocks a script loads while
+    // the pass runs wait for the next pass.
+    for (QueuedBlock& b : takeEntriesOf(queuedBlocks_, movie)) {
+        if (!code)
+            break;
+        guardedIn(context, [&] {
+            ScriptBuffer* buffer = ScriptBuffer::createCopy(gc, b.bytes.data(), uint32_t(b.bytes.size()));
+            ScriptEnv* env = handleActionBlock(buffer, playerToplevel_, nullptr, code, defaultApiVersion());
             codeGeneration_++; // its classes may be bound ones
-            if (!b.lazy && !env->global()) {
-                Atom argv[1] = {env->initGlobal()->toAtom()};
-                env->coerceEnter(0, argv);
-            }
+            if (!b.lazy)
+                preparedScripts_.push_back({env, movie});
+        });
+    }
+    // The classes of the frame's SymbolClass entries, looked up (a class
+    // defined by a block of the frame starts its script to be found). The
+    // document class's own report comes when the document is built.
+    bool failed = false;
+    for (const PendingBinding& b : takeEntriesOf(pendingBindings_, movie)) {
+        if (!code)
+            break;
+        const bool document = !movie && b.className == documentClass_;
+        guardedIn(context, [&] {
+            if (findClassOf(movie, b.className.c_str()))
+                return;
+            failed = true;
+            if (!document)
+                playerToplevel_->throwReferenceError(1014, internStringUTF8(b.className.c_str()));
+        });
+    }
+    if (failed)
+        return;
+    // The entry scripts not yet started on demand, in order, traced while
+    // they run. A nested pass (a script that seeks the root) runs only what
+    // is left for it.
+    const std::vector<PreparedScript> due = takeEntriesOf(preparedScripts_, movie);
+    runningScripts_.push_back(&due);
+    struct Pop {
+        std::vector<const std::vector<PreparedScript>*>& list;
+        ~Pop() { list.pop_back(); }
+    } pop{runningScripts_};
+    for (const PreparedScript& p : due) {
+        ScriptEnv* env = p.env;
+        if (env->global())
+            continue;
+        guardedIn(context, [&] {
+            Atom argv[1] = {env->initGlobal()->toAtom()};
+            env->coerceEnter(0, argv);
         });
     }
 }

@@ -13,6 +13,8 @@
 #include "vm/CompatibilityFlags.h"
 #include "vm/PrintWriter.h"
 
+#include "gc/GCRoot.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +37,21 @@ namespace coreplayer {
 class PlayerToplevel;
 class SObject;
 
+// An exact collector root whose references a callback marks (native
+// containers of collected pointers that live across allocations).
+class TracedRoot : public QzGC::GCRoot {
+public:
+    TracedRoot(QzGC::GC* gc, const void* owner, std::function<void(QzGC::GC*)> trace)
+        : GCRoot(gc, owner, sizeof(void*), kExactRoot), trace_(std::move(trace)) {}
+    bool traceRefs(QzGC::GC* gc, size_t) override {
+        trace_(gc);
+        return false;
+    }
+
+private:
+    std::function<void(QzGC::GC*)> trace_;
+};
+
 // The display side of script, supplied by the library above: the script
 // objects of display-list nodes. The core owns it and drops it first when
 // it goes, while the collector still runs.
@@ -48,6 +65,12 @@ public:
     virtual void constructPlaced() {}
     // The timeline removes a node that has a script object.
     virtual void removing(SObject* /*node*/) {}
+    // A backward seek took these nodes away (MovieScriptHost's
+    // timelineObjectsLeaving).
+    virtual void leaving(const std::vector<SObject*>& nodes, const std::function<void(SObject*)>& unlink) {
+        for (SObject* n : nodes)
+            unlink(n);
+    }
     // The next display object of exactly the class of these instance traits
     // (any class when null) binds to this node: the document object to the
     // root movie's root. Display objects its field initializers make first
@@ -61,6 +84,9 @@ public:
     virtual void documentFrame(skarvel::ScriptObject* /*document*/, int /*frame*/) {}
     // The queued frame scripts of sprite timelines.
     virtual void runTimelineFrameScripts() {}
+    // A loaded movie goes (its characters still exist): what waits for its
+    // construction off the list is not built.
+    virtual void movieGone(const ScriptPlayer* /*movie*/) {}
 };
 
 // The generated tables of the player's block; the library that compiles
@@ -207,9 +233,6 @@ public:
     };
     // The code context of the movie a display-list node belongs to.
     int32_t contextOfNode(const SObject* node) const;
-    // Runs a code block in a loaded movie's context (a lazy block is only
-    // parsed); false when it failed, the error reported.
-    bool runBlockIn(int32_t index, const uint8_t* data, size_t length, bool lazy);
     // lookupDefinition in a loaded movie's domain; -1 is the movie's own.
     skarvel::Atom lookupDefinitionIn(int32_t index, skarvel::String* name, bool mustExist);
     // The domain environment of a loaded movie's code context (its index),
@@ -248,6 +271,8 @@ public:
     void movieFrameReady(ScriptPlayer* movie, int frame) override;
     void constructTimelineObject(SObject* object) override;
     void timelineObjectRemoving(SObject* object) override;
+    void timelineObjectsLeaving(const std::vector<SObject*>& objects,
+                                const std::function<void(SObject*)>& unlink) override;
     void timelineFrameReady(ScriptThread* timeline, int frame) override;
     void movieGone(const ScriptPlayer* movie) override;
     // A listener is the movie's when its class comes from the movie's code.
@@ -265,9 +290,13 @@ public:
     CharacterDef* characterForClass(ScriptPlayer* movie, const char* className) override;
     void setDisplaySide(std::unique_ptr<DisplayScriptSide> side) { displaySide_ = std::move(side); }
     DisplayScriptSide* displaySide() const { return displaySide_.get(); }
-    // The blocks handed over so far, in tag order; a lazy block is only
-    // parsed, its scripts run when first named.
-    void runQueuedScripts();
+    // The blocks a movie (null: the root) handed over so far, in tag order,
+    // are parsed; then the classes its SymbolClass entries name since are
+    // looked up (an undefined one is reported, ReferenceError 1014); then,
+    // unless one was undefined, the entry scripts of the blocks parsed so
+    // far run (a lazy block's scripts run when first named). After a
+    // failed binding they wait for the next pass of the movie.
+    void runQueuedScripts(const ScriptPlayer* movie = nullptr);
     // The document object once constructed, else null.
     skarvel::ScriptObject* documentObject() const { return documentObject_; }
     // The timeline behind a script clip: the root movie's (level 0, asked of
@@ -323,6 +352,19 @@ private:
         std::vector<uint8_t> bytes;
         bool lazy = false;
         std::string name;
+        const ScriptPlayer* movie = nullptr; // null: the root movie
+    };
+    // A SymbolClass entry whose class is looked up at its frame's end.
+    struct PendingBinding {
+        const ScriptPlayer* movie;
+        std::string className;
+    };
+    // The entry scripts of parsed blocks that wait for their movie's next
+    // pass without a failed binding, and those a pass is running; the
+    // core's root traces them.
+    struct PreparedScript {
+        skarvel::ScriptEnv* env;
+        const ScriptPlayer* movie;
     };
 
     void broadcast(int32_t constantIndex);
@@ -371,6 +413,10 @@ private:
     skarvel::Namespace* internalNs_ = nullptr;
 
     std::vector<QueuedBlock> queuedBlocks_;
+    std::vector<PendingBinding> pendingBindings_;
+    std::vector<PreparedScript> preparedScripts_;
+    std::vector<const std::vector<PreparedScript>*> runningScripts_;
+    std::unique_ptr<TracedRoot> preparedRoot_;
     struct SymbolEntry {
         const ScriptPlayer* movie;
         uint16_t id;

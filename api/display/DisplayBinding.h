@@ -68,6 +68,7 @@ public:
     void timelineObjectPlaced(SObject* node) override;
     void constructPlaced() override;
     void removing(SObject* node) override;
+    void leaving(const std::vector<SObject*>& nodes, const std::function<void(SObject*)>& unlink) override;
     void prepareBinding(SObject* node, skarvel::Traits* traits) override {
         pending_ = node;
         pendingTraits_ = traits;
@@ -75,6 +76,7 @@ public:
     void timelineFrame(ScriptThread* timeline, int frame) override;
     void documentFrame(skarvel::ScriptObject* document, int frame) override { dueDocuments_.push_back({document, frame}); }
     void runTimelineFrameScripts() override;
+    void movieGone(const ScriptPlayer* movie) override;
 
     // From the destructor of a node (the hook) and the finalizer of a script object.
     static void nodeDestroyed(SObject* node);
@@ -99,15 +101,6 @@ public:
     };
 
 private:
-    class Root : public QzGC::GCRoot {
-    public:
-        explicit Root(DisplayBinding* owner);
-        bool traceRefs(QzGC::GC* gc, size_t cursor) override;
-
-    private:
-        DisplayBinding* owner_;
-    };
-
     bool ownsNode(const SObject* node) const;
     // Takes a node out of the construction queue (its slot goes null, so a
     // pass walking the queue keeps its place) and clears its pending flag.
@@ -145,7 +138,14 @@ private:
         LiveSet* outer;
     };
     LiveSet* liveSets_ = nullptr;
-    Root root_;
+    // Nodes a pass may delete as it goes: a node leaves its set only when
+    // it is destroyed (its script object going does not count).
+    struct WatchSet {
+        std::unordered_set<const SObject*> nodes;
+        WatchSet* outer;
+    };
+    WatchSet* watchSets_ = nullptr;
+    TracedRoot root_;
     std::unique_ptr<DisplayList> ownEventList_;
 };
 

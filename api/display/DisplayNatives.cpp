@@ -690,7 +690,11 @@ void DisplayObjectObject::unlinkChild(DisplayObjectObject* child) {
         return;
     if (int error = Placement::removeChild(c))
         toplevel()->throwArgumentError(error);
-    DisplayBinding::of(playerCore(this)).linkChanged(this, child);
+    DisplayBinding& binding = DisplayBinding::of(playerCore(this));
+    // Built before the construction pass reached it, it heard its removal
+    // (and hears its next addition) from script: the pass tells it nothing.
+    binding.forgetQueued(c);
+    binding.linkChanged(this, child);
 }
 
 void DisplayObjectObject::swapChildNodes(int32_t index1, int32_t index2) {

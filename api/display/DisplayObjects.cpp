@@ -269,18 +269,6 @@ void DisplayObjectObject::ctor() {
 
 // ---- The binding ------------------------------------------------------------------------------
 
-DisplayBinding::Root::Root(DisplayBinding* owner)
-    : GCRoot(owner->core_.gc, owner, sizeof(void*), kExactRoot), owner_(owner) {}
-
-bool DisplayBinding::Root::traceRefs(QzGC::GC* gc, size_t) {
-    if (SObject* root = owner_->stageRoot()) {
-        if (root->scriptObject)
-            gc->markExact(root->scriptObject);
-        markScriptObjectsBelow(gc, root);
-    }
-    return false;
-}
-
 namespace {
 
 // After the collector's out-of-memory abort its objects are gone: the
@@ -293,7 +281,14 @@ bool collectorAborted() {
 } // namespace
 
 DisplayBinding::DisplayBinding(PlayerAvmCore& core, std::function<SObject*()> stageRoot)
-    : core_(core), stageRoot_(std::move(stageRoot)), root_(this) {
+    : core_(core), stageRoot_(std::move(stageRoot)), root_(core.gc, this, [this](QzGC::GC* gc) {
+          // The script objects of the stage's tree.
+          if (SObject* root = this->stageRoot()) {
+              if (root->scriptObject)
+                  gc->markExact(root->scriptObject);
+              markScriptObjectsBelow(gc, root);
+          }
+      }) {
     SObject::scriptUnbindHook = &DisplayBinding::nodeDestroyed;
     liveBindings().push_back(this);
 }
@@ -301,13 +296,18 @@ DisplayBinding::DisplayBinding(PlayerAvmCore& core, std::function<SObject*()> st
 DisplayBinding::~DisplayBinding() {
     auto& live = liveBindings();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    for (SObject* n : placed_)
-        if (n)
-            n->flags &= ~SObject::kConstructionPending;
+    // Both sides let go; the nodes only script held go now, and so do those
+    // the timeline took away while they waited for their turn.
+    std::vector<SObject*> owned;
+    for (SObject* n : placed_) {
+        if (!n)
+            continue;
+        n->flags &= ~SObject::kConstructionPending;
+        if (!n->scriptObject && ownsNode(n))
+            owned.push_back(n);
+    }
     placed_.clear();
     queuedAt_.clear();
-    // Both sides let go; the nodes only script held go now.
-    std::vector<SObject*> owned;
     const bool aborted = collectorAborted();
     for (auto& [object, n] : nodes_) {
         n->scriptObject = nullptr;
@@ -542,11 +542,19 @@ void DisplayBinding::constructPlaced() {
 
 void DisplayBinding::constructQueued(SObject* node) {
     NodeWatch watch(*this, node);
+    const bool builtBefore = node->scriptObject != nullptr;
     // An error of one constructor is its movie's and leaves the rest to be built.
     core_.guardedIn(core_.contextOfNode(node), [&] {
         ScriptObject* o = scriptObjectFor(node); // made now, or before on demand
-        if (!o || !watch.node() || !node->parent)
+        if (!o || !watch.node())
             return;
+        if (!node->parent) {
+            // The timeline took it away before its turn: it is built all
+            // the same, off the list, and told it was added.
+            if (!builtBefore)
+                dispatchDisplayEvent(core_, node, "added", true);
+            return;
+        }
         dispatchDisplayEvent(core_, node, "added", true);
         // A handler may have taken it off the stage, or deleted it.
         SObject* root = stageRoot();
@@ -562,11 +570,51 @@ void DisplayBinding::constructQueued(SObject* node) {
         String* name = core_.internStringUTF8(node->name.c_str());
         parent->toplevel()->setPublicProperty(parent->toAtom(), name, child->toAtom());
     });
+    // Off the list with no script object to own it (its class made none):
+    // nothing holds it any more.
+    SObject* n = watch.node();
+    if (n && !n->scriptObject && ownsNode(n) && !n->has(SObject::kConstructionPending))
+        doomed_.push_back(n);
+}
+
+void DisplayBinding::leaving(const std::vector<SObject*>& nodes, const std::function<void(SObject*)>& unlink) {
+    // Every handler may delete nodes further down the list: those are
+    // watched until they are reached.
+    WatchSet watch{{}, watchSets_};
+    std::vector<SObject*> marked;
+    for (SObject* n : nodes) {
+        if (!watch.nodes.insert(n).second || n->has(SObject::kScriptWatched))
+            continue;
+        n->flags |= SObject::kScriptWatched;
+        marked.push_back(n);
+    }
+    watchSets_ = &watch;
+    struct Pop {
+        WatchSet*& head;
+        WatchSet* outer;
+        ~Pop() { head = outer; }
+    } pop{watchSets_, watch.outer};
+    for (SObject* n : nodes) {
+        SObject* parent = watch.nodes.count(n) ? n->parent : nullptr;
+        if (!parent)
+            continue;
+        core_.guarded([&] { removing(n); });
+        // Script may have taken it elsewhere meanwhile (it heard its own
+        // events then), or deleted it with its parent.
+        if (watch.nodes.count(n) && n->parent == parent)
+            unlink(n);
+    }
+    for (SObject* n : marked)
+        if (watch.nodes.count(n) && !refused_.count(n))
+            n->flags &= ~SObject::kScriptWatched;
 }
 
 void DisplayBinding::removing(SObject* node) {
     if (!node->scriptObject)
         return;
+    // Built before its turn, it waits for the construction pass to tell it
+    // it was added; taken away now, it hears nothing more from the pass.
+    forgetQueued(node);
     dispatchDisplayEvent(core_, node, "removed", true);
     SObject* root = stageRoot();
     if (node->scriptObject && root && root->contains(node))
@@ -575,6 +623,22 @@ void DisplayBinding::removing(SObject* node) {
                         core_.internStringUTF8("removedFromStage")->toAtom()};
         core_.callGlueMethod("stageSubtree", 2, argv);
     }
+}
+
+void DisplayBinding::movieGone(const ScriptPlayer* movie) {
+    // The movie's nodes on the list went with it; those still queued are
+    // off the list. They are not built (their characters go), and those no
+    // parent holds go now.
+    std::vector<SObject*> doomed;
+    for (SObject* n : placed_) {
+        if (!n || !n->character || n->character->player != movie)
+            continue;
+        dequeue(n);
+        if (!n->scriptObject && ownsNode(n))
+            doomed.push_back(n);
+    }
+    for (SObject* n : doomed)
+        delete n;
 }
 
 void DisplayBinding::timelineFrame(ScriptThread* timeline, int frame) { dueScripts_.push_back({timeline, frame}); }
@@ -671,6 +735,8 @@ void DisplayBinding::nodeDestroyed(SObject* node) {
     for (DisplayBinding* b : liveBindings()) {
         for (LiveSet* l = b->liveSets_; l; l = l->outer)
             l->nodes.erase(node);
+        for (WatchSet* w = b->watchSets_; w; w = w->outer)
+            w->nodes.erase(node);
         if (node->has(SObject::kConstructionPending))
             b->dequeue(node);
         for (NodeWatch* w = b->watches_; w; w = w->outer_)

@@ -120,6 +120,7 @@ void DisplayList::detach()
     keyboardFocus = nullptr;
     focusHighlight = nullptr;
     rewindStack_.clear();
+    departed_.clear();
     rewinding = false;
     for (ButtonTracker& t : trackers)
         t.clear();
@@ -329,6 +330,15 @@ void DisplayList::endRewind()
     SObject* T = rewindStack_.back().root;
     SObject* saved = rewindStack_.back().saved;
     SObject** L = &T->firstChild;
+    std::vector<SObject*> heard;
+    // A saved object the seek did not find again goes; one with a script
+    // object first hears of it, once the rebuild is over.
+    auto depart = [&](SObject* o) {
+        if (o->scriptObject)
+            heard.push_back(o);
+        else
+            Placement::destroyDetached(this, o);
+    };
     while (saved) {
         SObject* o = saved;
         SObject* n = *L;
@@ -349,7 +359,7 @@ void DisplayList::endRewind()
             if (o->depth > SObject::kMaxTimelineDepth)
                 linkAt(L, o, T);
             else
-                Placement::destroyDetached(this, o);
+                depart(o);
             continue;
         }
         // Same depth.
@@ -375,7 +385,7 @@ void DisplayList::endRewind()
         o->nextSibling = nullptr;
         if (!keep) {
             Placement::runClipInit(*this, n);
-            Placement::destroyDetached(this, o);
+            depart(o);
             L = &n->nextSibling;
             continue;
         }
@@ -394,6 +404,13 @@ void DisplayList::endRewind()
     }
     for (SObject* n = *L; n; n = n->nextSibling)
         Placement::runClipInit(*this, n);
+    for (SObject* o : heard) {
+        SObject** slot = &T->firstChild;
+        while (*slot && (*slot)->depth < o->depth)
+            slot = &(*slot)->nextSibling;
+        linkAt(slot, o, T);
+        departed_.push_back(o);
+    }
     rewindStack_.pop_back();
     rewinding = false;
 }

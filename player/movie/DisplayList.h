@@ -85,6 +85,12 @@ public:
     void beginRewind(SObject* timelineRoot);
     void endRewind();
     bool rewindInProgress() const { return !rewindStack_.empty(); }
+    // Objects with script objects that a rewind found gone. No script runs
+    // inside the rebuild, so they hang on in their parents' chains (before
+    // a fresh object of the same depth) until the outermost rewind has
+    // ended; the caller then takes them and removes them as the timeline
+    // removes an object, events first.
+    std::vector<SObject*> takeDeparted() { return std::move(departed_); }
     // True while o lies below the innermost root being rebuilt.
     bool insideRewind(const SObject* o) const;
 
@@ -157,6 +163,7 @@ private:
     MATRIX viewMatrix_;
     uint32_t backgroundColor_ = 0xffffffff;
     std::vector<RewindFrame> rewindStack_;
+    std::vector<SObject*> departed_;
 };
 
 // The display lists of one player (its main list and one per native

@@ -5,8 +5,10 @@
 // drive timelines with a bare host).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "player/movie/MovieSoundMixer.h"
 
@@ -35,6 +37,15 @@ public:
     // The timeline is about to remove an object that has a script side: it
     // hears "removed" (and "removedFromStage") while it still hangs there.
     virtual void timelineObjectRemoving(SObject* /*object*/) {}
+    // A backward seek found these objects with script sides gone. Each
+    // hears "removed" (and "removedFromStage") while it still hangs in its
+    // parent; then `unlink` takes it out. One that script moved, or that
+    // went, in the meantime is left alone.
+    virtual void timelineObjectsLeaving(const std::vector<SObject*>& objects,
+                                        const std::function<void(SObject*)>& unlink) {
+        for (SObject* o : objects)
+            unlink(o);
+    }
     // A sprite timeline (not a movie's own) reached the end of a frame.
     virtual void timelineFrameReady(ScriptThread* /*timeline*/, int /*frame*/) {}
     // The display character of a class named by PlaceObject3 or StartSound2;

@@ -83,6 +83,29 @@ void applySurfaceSettings(DisplayList& list, SObject* o, const PlaceRecord& r, i
     }
 }
 
+// The list lets go of a subtree that leaves it alive: its focus, trackers
+// and hit cache no longer point into it, and it belongs to no list.
+void forgetSubtree(DisplayList* list, SObject* p)
+{
+    if (list) {
+        if (list->focusHighlight && p->contains(list->focusHighlight)) {
+            list->invalidateRect(list->focusRect);
+            SRECT::setEmpty(list->focusRect);
+            list->focusHighlight = nullptr;
+        }
+        for (ButtonTracker& t : list->trackers) {
+            if (t.object && p->contains(t.object))
+                t.clear();
+        }
+        if (list->keyboardFocus && p->contains(list->keyboardFocus))
+            list->keyboardFocus = nullptr;
+        if (list->hitCacheObject && p->contains(list->hitCacheObject))
+            list->resetMouseState();
+        list->noteChanged();
+    }
+    p->attachTreeTo(nullptr);
+}
+
 bool isSpriteLike(int32_t kind) { return kind == SObject::kSprite || kind == SObject::kLoadedMovie; }
 
 // First frames being run for new sprites, innermost last (main thread only).
@@ -266,8 +289,10 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
     }
     if (hasTimelineKind(facts.kind) && (facts.kind != SObject::kButton || facts.swfVersion >= 6) &&
         (facts.kind != SObject::kEditText || facts.swfVersion >= 6)) {
-        if (ScriptThread* t = host->createTimeline(o, r))
+        if (ScriptThread* t = host->createTimeline(o, r)) {
             o->setThread(t, facts.scriptMovie);
+            o->timelineOwner = host;
+        }
     }
     if (hasTimelineKind(facts.kind) && !rewinding)
         runClipInit(list, o);
@@ -349,11 +374,10 @@ bool Placement::unlinkChild(DisplayList* list, SObject** slot)
     p->nextSibling = nullptr;
     if (parent)
         parent->invalidateChildList();
-    destroyDetached(list, p);
-    return true;
+    return destroyDetached(list, p);
 }
 
-void Placement::destroyDetached(DisplayList* list, SObject* p)
+bool Placement::destroyDetached(DisplayList* list, SObject* p)
 {
     if (p->has(SObject::kDrawn) && p->surface) {
         p->surface->addDirtyRect(p->bounds, true);
@@ -367,7 +391,16 @@ void Placement::destroyDetached(DisplayList* list, SObject* p)
     if (p->parent && !p->parent->has(SObject::kChildChanged))
         p->parent->propagateChildChanged();
     p->parent = nullptr;
+    if (p->scriptObject || p->has(SObject::kConstructionPending)) {
+        // Script holds it, or will once its construction comes: it lives on
+        // off the list, its script object's to keep.
+        p->flags |= SObject::kRemoved;
+        setSurface(p, p->aux().cacheSurface);
+        forgetSubtree(list, p);
+        return false;
+    }
     delete p;
+    return true;
 }
 
 void Placement::runClipInit(DisplayList& list, SObject* o)
@@ -408,22 +441,7 @@ int Placement::removeChild(SObject* p)
         p->nextSibling = nullptr;
         p->flags |= SObject::kRemoved;
         setSurface(p, p->aux().cacheSurface);
-        if (list) {
-            if (list->focusHighlight && p->contains(list->focusHighlight)) {
-                list->invalidateRect(list->focusRect);
-                SRECT::setEmpty(list->focusRect);
-                list->focusHighlight = nullptr;
-            }
-            for (ButtonTracker& t : list->trackers) {
-                if (t.object && p->contains(t.object))
-                    t.clear();
-            }
-            if (list->keyboardFocus && p->contains(list->keyboardFocus))
-                list->keyboardFocus = nullptr;
-            if (list->hitCacheObject && p->contains(list->hitCacheObject))
-                list->resetMouseState();
-            list->noteChanged();
-        }
+        forgetSubtree(list, p);
         p->attachTreeTo(nullptr);
         break;
     }

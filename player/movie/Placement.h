@@ -22,10 +22,12 @@ public:
     // True when an object at exactly depth (or run by timeline) was destroyed.
     static bool removeObjectAtDepth(DisplayList& list, SObject* parent, int32_t depth, ScriptThread* timeline);
     // Takes the child at *slot out of its chain; true when it was destroyed,
-    // false when it waits at its unload depth.
+    // false when it waits at its unload depth or lives on for script.
     static bool unlinkChild(DisplayList* list, SObject** slot);
-    // Destroys an object that is in no chain (its area becomes dirty).
-    static void destroyDetached(DisplayList* list, SObject* o);
+    // Destroys an object that is in no chain (its area becomes dirty); one
+    // with a script object, or waiting for its construction, is kept off
+    // the list instead (false).
+    static bool destroyDetached(DisplayList* list, SObject* o);
     static void runClipInit(DisplayList& list, SObject* o);
 
     // Script removal; returns 0, or error id 2094 for a nested removal of the

@@ -52,6 +52,7 @@ SObject::~SObject()
     if (aux().pixelSource)
         setPixelSource(nullptr);
     freeRenderData();
+    DisplayHost* told = nullptr;
     if (DisplayList* list = displayList) {
         if (list->getRoot() != this) {
             if (list->keyboardFocus == this)
@@ -63,9 +64,14 @@ SObject::~SObject()
             }
             list->forgetObject(this);
         }
-        if (list->host())
-            list->host()->objectDestroyed(this);
+        if ((told = list->host()))
+            told->objectDestroyed(this);
     }
+    // Off the list (taken away by script, or made from the library), the
+    // node still takes its timeline with it.
+    if (timelineOwner && timelineOwner != told)
+        timelineOwner->objectDestroyed(this);
+    timelineOwner = nullptr;
     thread = nullptr;
     character = nullptr;
     characterKind = kNoCharacter;

@@ -19,6 +19,7 @@
 namespace coreplayer {
 
 struct CharacterDef;
+class DisplayHost;
 class DisplayList;
 class RasterTarget;
 class RBlendShader;
@@ -263,6 +264,9 @@ public:
 
     // The display list this node's tree belongs to (its root's), or null.
     DisplayList* displayList = nullptr;
+    // The host that made this node's timeline and keeps it: told when the
+    // node goes, on a list or off it, so that the timeline goes with it.
+    DisplayHost* timelineOwner = nullptr;
     // Character facts the placement resolved (the movie's SWF version, the
     // character's bounds); the node never reads CharacterDef itself.
     int32_t swfVersion = 17;

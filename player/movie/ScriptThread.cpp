@@ -20,12 +20,19 @@ ScriptThread::ScriptThread(MovieHost* host, ScriptPlayer* movie) : host_(host), 
 }
 
 ScriptThread::~ScriptThread() {
+    retire();
+    reader_.detach();
+}
+
+void ScriptThread::retire() {
     stopStreamSound();
     if (host_) {
         if (MovieSoundMixer* mixer = host_->soundMixer()) mixer->removeTimeline(this);
         host_->unregisterTimeline(this);
     }
-    reader_.detach();
+    setFlags(kFrozen);
+    clearFlags(kPlaying | kPlayingAlso);
+    rootObject_ = nullptr;
 }
 
 void ScriptThread::reset() {

@@ -92,6 +92,9 @@ public:
     void bindSprite(CharacterDef* sprite, SObject* root);
 
     void reset();
+    // Its node went: it stops for good (frozen, silent, off the player's
+    // list, with no root), though it still exists for what names it.
+    void retire();
     void setRootObject(SObject* object) { rootObject_ = object; }
     SObject* rootObject() const { return rootObject_; }
     // Parent of the movie root placed by the first seek (null: the host's

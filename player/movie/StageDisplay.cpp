@@ -16,6 +16,43 @@ StageDisplay::~StageDisplay()
 {
     // The tree goes first: its sprites' timelines are dropped with them.
     list_.getRoot()->destroyChildren();
+    // What is left are the timelines of nodes script still holds off the
+    // list (every node that goes takes its timeline with it, so these
+    // nodes live): they lose their timelines now.
+    for (const std::unique_ptr<ScriptThread>& t : timelines_)
+        detachTimeline(t.get());
+}
+
+void StageDisplay::detachTimeline(ScriptThread* t)
+{
+    if (SObject* root = t->rootObject(); root && root->timelineOwner == this) {
+        root->timelineOwner = nullptr;
+        if (root->thread == t)
+            root->thread = nullptr;
+    }
+}
+
+void StageDisplay::forgetTimelinesOf(const ScriptPlayer* movie)
+{
+    // A sprite's timeline reads its movie's tags and dictionary: it no
+    // longer plays once the movie goes, though its node may live on, held
+    // by script.
+    for (size_t i = 0; i < timelines_.size();) {
+        ScriptThread* t = timelines_[i].get();
+        if (t->movie() != movie) {
+            i++;
+            continue;
+        }
+        detachTimeline(t);
+        timelineAt_.erase(t);
+        std::unique_ptr<ScriptThread> gone = std::move(timelines_[i]);
+        if (i + 1 != timelines_.size()) {
+            timelines_[i] = std::move(timelines_.back());
+            timelineAt_[timelines_[i].get()] = i;
+        }
+        timelines_.pop_back();
+        retire(std::move(gone));
+    }
 }
 
 SObject* StageDisplay::placeObject(SObject* parent, const PlaceRecord& record)
@@ -35,6 +72,34 @@ void StageDisplay::removeObject(SObject* parent, int32_t depth)
             script->timelineObjectRemoving(o);
     }
     Placement::removeObjectAtDepth(list_, parent, depth, nullptr);
+}
+
+void StageDisplay::endRewind()
+{
+    list_.endRewind();
+    if (list_.rewindInProgress())
+        return;
+    std::vector<SObject*> gone = list_.takeDeparted();
+    if (gone.empty())
+        return;
+    auto unlink = [this](SObject* o) {
+        SObject* parent = o->parent;
+        if (!parent || o->has(SObject::kInitRunning))
+            return;
+        for (SObject** slot = &parent->firstChild; *slot; slot = &(*slot)->nextSibling) {
+            if (*slot != o)
+                continue;
+            o->flags |= SObject::kInitRunning;
+            if (!Placement::unlinkChild(parent->displayList ? parent->displayList : &list_, slot))
+                o->flags &= ~SObject::kInitRunning;
+            return;
+        }
+    };
+    if (MovieScriptHost* script = movieHost_ ? movieHost_->scriptHost() : nullptr)
+        script->timelineObjectsLeaving(gone, unlink);
+    else
+        for (SObject* o : gone)
+            unlink(o);
 }
 
 bool StageDisplay::describeCharacter(const CharacterDef* def, CharacterFacts& out)
@@ -111,8 +176,16 @@ void StageDisplay::objectDestroyed(SObject* object)
         timelineAt_[timelines_[i].get()] = i;
     }
     timelines_.pop_back();
-    // Destroyed last: its objects may report themselves destroyed in turn.
-    gone.reset();
+    retire(std::move(gone));
+}
+
+void StageDisplay::retire(std::unique_ptr<ScriptThread> t)
+{
+    // Nodes it placed that script took elsewhere still name it as their
+    // timeline: it stays, frozen and off the player's list, until the
+    // display goes.
+    t->retire();
+    retired_.push_back(std::move(t));
 }
 
 bool StageDisplay::buttonParts(const CharacterDef* def, int32_t swfVersion, std::vector<ButtonPart>& out)

@@ -13,6 +13,8 @@
 namespace coreplayer {
 
 class MovieHost;
+class ScriptPlayer;
+class ScriptThread;
 
 class StageDisplay : public DisplayHost {
 public:
@@ -27,7 +29,9 @@ public:
     SObject* modifyObject(SObject* parent, const PlaceRecord& record);
     void removeObject(SObject* parent, int32_t depth);
     void beginRewind(SObject* root) { list_.beginRewind(root); }
-    void endRewind() { list_.endRewind(); }
+    // Once the outermost rewind is over, the objects it took away that
+    // have script objects hear it and go.
+    void endRewind();
 
     // DisplayHost.
     bool describeCharacter(const CharacterDef* def, CharacterFacts& out) override;
@@ -37,14 +41,23 @@ public:
     bool buttonParts(const CharacterDef* def, int32_t swfVersion, std::vector<ButtonPart>& out) override;
 
     size_t timelineCount() const;
+    // The movie goes: the timelines of its sprites that are still here
+    // (nodes script holds off the list) stop now, and their nodes keep none.
+    void forgetTimelinesOf(const ScriptPlayer* movie);
 
 private:
+    // The node of a timeline that goes before it no longer shows it.
+    void detachTimeline(ScriptThread* t);
+    void retire(std::unique_ptr<ScriptThread> t);
+
     MovieHost* movieHost_;
     // Before the list: the list's nodes drop their timelines as they go.
     std::vector<std::unique_ptr<ScriptThread>> timelines_;
     // Where each timeline stands in timelines_, so that dropping one costs
     // the same however many there are.
     std::unordered_map<const ScriptThread*, size_t> timelineAt_;
+    // Timelines whose nodes went (or whose movie did): they play no more.
+    std::vector<std::unique_ptr<ScriptThread>> retired_;
     DisplayList list_;
 };
 

@@ -7,6 +7,7 @@
 #include "tests/player/movie/movie_TestMovies.h"
 
 #include "player/movie/DisplayList.h"
+#include "player/movie/Placement.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptThread.h"
 
@@ -271,6 +272,41 @@ TEST_F(FramePlacement, SpriteTimelinesAdvanceWithTheRoot) {
 } // namespace
 
 namespace {
+
+// Sprites that script takes off the list keep playing, and their timelines
+// end with their nodes: when a node is deleted off the list, and when the
+// movie goes first (the node then keeps no timeline).
+TEST_F(FramePlacement, ASpriteOffTheListEndsItsTimelineWhenItGoes) {
+    std::vector<uint8_t> spriteTags;
+    for (int i = 0; i < 4; i++) {
+        std::vector<uint8_t> show = qeltest::tag(tags::kShowFrame, {});
+        spriteTags.insert(spriteTags.end(), show.begin(), show.end());
+    }
+    SwfMovie m(10, 11000, 8000, 24 << 8);
+    m.tag(movietags::kDefineSprite, defineSpriteBody(2, 4, spriteTags));
+    m.tag(tags::kPlaceObject2, placeAt(1, 2));
+    m.tag(tags::kPlaceObject2, placeAt(2, 2));
+    for (int i = 0; i < 10; i++)
+        m.showFrame();
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("sprites.swf", m.build())).ok);
+    SObject* level = player.mainDisplayList()->getRoot()->firstChild;
+    SObject* deleted = level->firstChild;
+    SObject* held = deleted->nextSibling;
+    ASSERT_TRUE(deleted && held && deleted->thread && held->thread);
+    EXPECT_EQ(player.timelineCount(), 3u);
+    ASSERT_EQ(Placement::removeChild(deleted), 0);
+    ASSERT_EQ(Placement::removeChild(held), 0);
+    ASSERT_EQ(deleted->displayList, nullptr);
+    runUntil(player, 2 * 1000.0 / 24 + 1, 1.0);
+    EXPECT_EQ(held->thread->currentFrame(), 2) << "off the list, it plays on";
+    delete deleted;
+    EXPECT_EQ(player.timelineCount(), 2u);
+    player.unloadRootContent();
+    EXPECT_EQ(player.timelineCount(), 0u);
+    EXPECT_EQ(held->thread, nullptr);
+    delete held;
+}
 
 TEST_F(FramePlacement, ClipEventsReachEveryTimelineAndMayRunATick) {
     SwfMovie m(6, 11000, 8000, 24 << 8);

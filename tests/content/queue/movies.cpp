@@ -51,5 +51,17 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame();
              return m.swf.build();
          }},
+        {"OnDemandEvents", [](Movie& m) {
+             // Frame 2 places "stays", "moved" and "dropped", and "ghost"
+             // (class Ghost), which it takes away again at once.
+             m.tag(movietags::kDefineSprite, emptySprite(1));
+             m.tag(movietags::kDefineSprite, emptySprite(30));
+             m.script({{30, "Ghost"}});
+             m.showFrame();
+             m.swf.raw(join({placeTag(1, 1, "stays"), placeTag(2, 1, "moved"), placeTag(3, 1, "dropped"), placeTag(4, 30, "ghost"),
+                             removeAt(4)}));
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
     });
 }

@@ -2,6 +2,7 @@
 // bound to a class by SymbolClass.
 #include "tests/content/ContentMovie.h"
 
+#include "tests/support/AbcBuilder.h"
 #include "tests/support/BitmapTags.h"
 #include "tests/support/FontTags.h"
 
@@ -24,6 +25,19 @@ Bytes place(uint16_t depth, int id, const std::string& name = "") {
     p.characterId = id;
     p.name = name;
     return tag(tags::kPlaceObject2, placeObject2Body(p));
+}
+
+// A block of one script whose entry traces `text`.
+Bytes traceBlock(const std::string& text) {
+    AbcBuilder b;
+    const uint32_t traceName = b.addPublicQName("trace");
+    const uint32_t line = b.addString(text);
+    const uint32_t init = b.addMethodWithBody({abc::OP_getlocal0, abc::OP_pushscope, abc::OP_findpropstrict, uint8_t(traceName),
+                                               abc::OP_pushstring, uint8_t(line), 0x4F /* callpropvoid */, uint8_t(traceName), 1,
+                                               abc::OP_returnvoid});
+    b.bodies.back().maxStack = 2;
+    b.scripts.push_back({init, {}});
+    return b.build();
 }
 
 // A red square of 10 by 10 pixels.
@@ -115,6 +129,15 @@ int main(int argc, char** argv) {
              m.swf.raw(place3(2, 10, "", "byId", 0xFF00FF00));
              m.swf.raw(place3(3, 0, "NoSuchClass", "missing", -1));
              m.showFrame().showFrame();
+             return m.swf.build();
+         }},
+        {"UndefinedSymbolClass", [](Movie& m) {
+             // Frame 1 binds a sprite to a class nothing defines, beside a
+             // second block that only traces; frames 2 and 3 bind nothing.
+             m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, tag(tags::kShowFrame, {})));
+             m.script({{11, "NoSuchClass"}});
+             m.tag(movietags::kDoABC2, doAbc2Body(0, "second", traceBlock("the second block's entry script runs")));
+             m.showFrame().showFrame().showFrame();
              return m.swf.build();
          }},
         {"NotDisplaySymbol", [](Movie& m) {

@@ -7,8 +7,8 @@ import tevix.events.Event;
 // A child of frames 2 and 3 hears "removed" and "removedFromStage" when the
 // timeline loops to frame 1 and when script seeks back; a new child that
 // script reaches before the frame's construction pass still hears "added"
-// and "addedToStage" from it.
-public class ChildrenComeAndGo extends MovieClip {
+// and "addedToStage" from it (and becomes the root's property "kid").
+public dynamic class ChildrenComeAndGo extends MovieClip {
   private var frames:int = 0;
   public function ChildrenComeAndGo() {
     addEventListener(Event.ENTER_FRAME, onEnter);
