@@ -161,9 +161,10 @@ public:
             if (t.source2.lodBias() != 0)
                 X = format(",float(%.15g)", t.source2.lodBias() / 8.0);
             const bool cube = t.source2.dimension() == 1;
+            // The mask picks from the lookup, inside the conversion.
             return D + format("%s(%s(%s,%s(%s)%s)", T, cube ? "textureCube" : "texture2D", S.c_str(), cube ? "vec3" : "vec2",
                               coords.c_str(), X.c_str()) +
-                   ")" + maskSuffix(wm);
+                   maskSuffix(wm) + ")";
         }
         case kSge:
         case kSlt:

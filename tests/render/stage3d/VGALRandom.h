@@ -17,7 +17,9 @@ public:
 
     int pick(int n) { return int(rng_() % uint32_t(n)); }
 
-    Program make(uint8_t shaderType, int instructions)
+    // continuous: no instruction whose result jumps (frc, comparisons,
+    // kil), so a result computed another way cannot land on the other side.
+    Program make(uint8_t shaderType, int instructions, bool continuous = false)
     {
         const bool fragment = shaderType == v::kFragment;
         const uint8_t input = fragment ? v::kVarying : v::kAttribute;
@@ -32,6 +34,10 @@ public:
         for (int i = 0; i < instructions; i++) {
             const int roll = pick(fragment ? opCount + 4 : opCount);
             if (roll >= opCount) {
+                if (roll == opCount && continuous) {
+                    i--;
+                    continue;
+                }
                 if (roll == opCount) {
                     p.op(v::kKil, Destination{}, src(v::kTemporary, uint16_t(pick(4)), v::replicateComponent(uint8_t(pick(4)))));
                     continue;
@@ -44,6 +50,10 @@ public:
                 continue;
             }
             const uint32_t op = vertexOps[roll];
+            if (continuous && (op == v::kFrc || op == v::kSge || op == v::kSlt || op == v::kSeq || op == v::kSne)) {
+                i--;
+                continue;
+            }
             const v::OpcodeInfo& info = v::opcodeInfo(op);
             const bool matrix = op == v::kM33 || op == v::kM44 || op == v::kM43;
             uint8_t m = (info.flags & v::kFlagMaskXYZ) ? 7 : randomMask();
