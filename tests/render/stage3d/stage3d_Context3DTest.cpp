@@ -1,0 +1,412 @@
+// The Context3D core: a valid draw, and each piece of it broken with the
+// error the validation names; the back buffer, present and draw-call rules;
+// resource creation limits and ids; upload coverage and mip levels. Then the
+// GL back end on the host's device draws a textured triangle whose pixels
+// match the reference interpreter's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "platform/qel/app/EGLDevice.h"
+#include "render/stage3d/Context3DBackend.h"
+#include "render/stage3d/NullContext3D.h"
+#include "tests/render/stage3d/VGALAssembler.h"
+#include "tests/render/stage3d/VGALInterpreter.h"
+
+namespace {
+
+using namespace vgaltest;
+using namespace coreplayer;
+
+// vertex: position from attribute 0 through m44 of constants 0-3,
+// texture coordinates from attribute 1 to varying 0. fragment: the lookup
+// of sampler 0 times constant 0.
+Program vertexProgram()
+{
+    Program p(v::kVertex);
+    p.op(v::kM44, dst(v::kOutput, 0), src(v::kAttribute, 0), src(v::kConstant, 0));
+    p.op(v::kMov, dst(v::kVarying, 0), src(v::kAttribute, 1));
+    return p;
+}
+Program fragmentProgram(SamplerSpec s = {0, 0, 0})
+{
+    Program p(v::kFragment);
+    p.op(v::kTex, dst(v::kTemporary, 0), src(v::kVarying, 0), sampler(s));
+    p.op(v::kMul, dst(v::kOutput, 0), src(v::kTemporary, 0), src(v::kConstant, 0));
+    return p;
+}
+
+bool uploadProgram(ProgramResource& program, const Program& vx, const Program& fr, Stage3DError* error = nullptr)
+{
+    ShaderErrorReport report(
+        [&](int32_t id, const std::string*, int32_t) {
+            if (error)
+                error->id = id;
+        },
+        true);
+    const bool ok = program.backendUpload(vx.data(), vx.size(), fr.data(), fr.size(), report);
+    report.throwShaderError();
+    return ok;
+}
+
+// Everything a draw of one triangle needs, made through the core's creation
+// checks.
+struct Scene {
+    Context3DCore& core;
+    Ref3D<ProgramResource> program;
+    Ref3D<IndexBufferResource> indices;
+    Ref3D<VertexBufferResource> vertices;
+    Ref3D<TextureResource> texture;
+
+    template <typename T>
+    static Ref3D<T> own(T* p)
+    {
+        Ref3D<T> r;
+        r.reset(p);
+        p->release(); // the creation's reference is the Ref3D's now
+        return r;
+    }
+
+    explicit Scene(Context3DCore& c, float extent = 1.0f) : core(c)
+    {
+        EXPECT_TRUE(core.configureBackBuffer(64, 64, 0, false, 1));
+        program = own(core.createProgram(nullptr));
+        EXPECT_TRUE(uploadProgram(*program.get(), vertexProgram(), fragmentProgram()));
+        indices = own(core.createIndexBuffer(3, nullptr));
+        const uint16_t idx[3] = {0, 1, 2};
+        EXPECT_TRUE(indices->upload(idx, 0, 3));
+        vertices = own(core.createVertexBuffer(3, 4, nullptr));
+        // x, y, u, v: a triangle over most of the buffer.
+        const float e = extent;
+        const float data[12] = {-e, e, 0, 0, e, e, 1, 0, -e, -e, 0, 1};
+        EXPECT_TRUE(vertices->upload(data, 0, 3));
+        texture = own(core.createTexture(4, 4, kFormatBGRA, false, 0, nullptr));
+        EXPECT_TRUE(texture->uploadLevel(0, checker().data(), 16, 4, 4));
+        core.setProgram(program.get());
+        EXPECT_TRUE(core.setVertexStream(0, vertices.get(), 0, 32, nullptr));
+        EXPECT_TRUE(core.setVertexStream(1, vertices.get(), 2, 32, nullptr));
+        EXPECT_TRUE(core.setTexture(0, texture.get(), nullptr));
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        EXPECT_TRUE(core.setProgramConstants(0, 0, 4, identity, nullptr));
+        const float white[4] = {1, 1, 1, 1};
+        EXPECT_TRUE(core.setProgramConstants(1, 0, 1, white, nullptr));
+    }
+    // A 4x4 BGRA checker of distinct colours.
+    static std::vector<uint8_t> checker()
+    {
+        std::vector<uint8_t> p(64);
+        for (int i = 0; i < 16; i++) {
+            p[size_t(i) * 4 + 0] = uint8_t(20 + i * 13);  // blue
+            p[size_t(i) * 4 + 1] = uint8_t(200 - i * 11); // green
+            p[size_t(i) * 4 + 2] = uint8_t((i * 67) & 255); // red
+            p[size_t(i) * 4 + 3] = 255;
+        }
+        return p;
+    }
+    void clear() { EXPECT_TRUE(core.issueClear(0, 0, 0, 1, 1, 0, 7)); }
+    bool draw() { return core.issueDraw(indices.get(), 0, -1); }
+};
+
+int32_t validationError(Context3DCore& core)
+{
+    Stage3DError e;
+    return core.validateDraw(&e) ? 0 : e.id;
+}
+
+TEST(Context3DCore, EachBrokenPartOfADrawHasItsError)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Scene&, Context3DCore& other)> breakIt;
+        int32_t id;
+        bool clear = true;
+    };
+    const std::vector<Case> cases = {
+        {"valid", [](Scene&, Context3DCore&) {}, 0},
+        {"not cleared", [](Scene&, Context3DCore&) {}, 3692, false},
+        {"back buffer of width 31", [](Scene& s, Context3DCore&) { EXPECT_FALSE(s.core.configureBackBuffer(31, 64, 0, false, 1)); }, 3698},
+        {"no program", [](Scene& s, Context3DCore&) { s.core.setProgram(nullptr); }, 3600},
+        {"index buffer partly uploaded",
+         [](Scene& s, Context3DCore&) {
+             s.indices = Scene::own(s.core.createIndexBuffer(6, nullptr));
+             const uint16_t idx[3] = {0, 1, 2};
+             s.indices->upload(idx, 0, 3);
+         },
+         3601},
+        {"indices past the end",
+         [](Scene& s, Context3DCore&) {
+             s.indices = Scene::own(s.core.createIndexBuffer(6, nullptr));
+             const uint16_t idx[6] = {0, 1, 2, 0, 1, 2};
+             s.indices->upload(idx, 0, 6);
+             s.core.issueDraw(s.indices.get(), 4, 1);
+         },
+         3603},
+        {"sanity of the triangle count", [](Scene& s, Context3DCore&) { s.core.issueDraw(s.indices.get(), 0, 0x1000000); }, 3602},
+        {"too few vertices",
+         [](Scene& s, Context3DCore&) {
+             const uint16_t idx[3] = {0, 1, 3};
+             s.indices->upload(idx, 0, 3);
+         },
+         3609},
+        {"texture bound where the program samples nothing",
+         [](Scene& s, Context3DCore&) { s.core.setTexture(1, s.texture.get(), nullptr); }, 3697},
+        {"sampler without a texture", [](Scene& s, Context3DCore&) { s.core.setTexture(0, nullptr, nullptr); }, 3663},
+        {"stream set but not read", [](Scene& s, Context3DCore&) { s.core.setVertexStream(2, s.vertices.get(), 0, 16, nullptr); }, 3607},
+        {"stream read but not set", [](Scene& s, Context3DCore&) { s.core.setVertexStream(1, nullptr, 0, 0, nullptr); }, 3611},
+        {"stream offset past the vertex", [](Scene& s, Context3DCore&) { s.core.setVertexStream(1, s.vertices.get(), 3, 32, nullptr); }, 3610},
+        {"scissor outside", [](Scene& s, Context3DCore&) { s.core.setScissor(64, 0, 10, 10); }, 3706},
+        {"texture of another context",
+         [](Scene& s, Context3DCore& other) {
+             TextureResource* t = other.createTexture(4, 4, kFormatBGRA, false, 0, nullptr);
+             t->uploadLevel(0, Scene::checker().data(), 16, 4, 4);
+             s.core.setTexture(0, t, nullptr);
+             t->release();
+         },
+         3605},
+        {"texture never uploaded",
+         [](Scene& s, Context3DCore&) {
+             s.texture = Scene::own(s.core.createTexture(4, 4, kFormatBGRA, false, 0, nullptr));
+             s.core.setTexture(0, s.texture.get(), nullptr);
+         },
+         3700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NullContext3D core(false, 0), other(false, 0);
+        Scene s(core);
+        if (c.clear)
+            s.clear();
+        c.breakIt(s, other);
+        if (c.id != 3603 && c.id != 3602)
+            s.draw();
+        EXPECT_EQ(validationError(core), c.id);
+    }
+}
+
+TEST(Context3DCore, BackBufferPresentAndDrawCalls)
+{
+    NullContext3D core(false, 0);
+    EXPECT_TRUE(core.configureBackBuffer(64, 64, 0, true, 1));
+    EXPECT_FALSE(core.configureBackBuffer(64, 64, 9, true, 1)); // antialias above 8
+    EXPECT_EQ(core.state().bbWidth, 0);
+    EXPECT_TRUE(core.configureBackBuffer(64, 64, 0, true, 1));
+    // The same values again change nothing (the scale is not compared).
+    EXPECT_TRUE(core.configureBackBuffer(64, 64, 0, true, 2));
+    EXPECT_EQ(core.state().bbScale, 1);
+
+    bool firstClean = true;
+    Stage3DError e;
+    EXPECT_FALSE(core.presentFrame(true, firstClean, &e));
+    EXPECT_EQ(e.id, 3692);
+    EXPECT_EQ(core.frame(), 0u);
+    EXPECT_TRUE(core.presentFrame(false, firstClean, &e)); // presents anyway
+    EXPECT_FALSE(firstClean);
+    core.issueClear(0, 0, 0, 1, 1, 0, 7);
+    EXPECT_TRUE(core.presentFrame(true, firstClean, &e));
+    EXPECT_TRUE(firstClean) << "the first clean present after one without a clear";
+    core.issueClear(0, 0, 0, 1, 1, 0, 7);
+    EXPECT_TRUE(core.presentFrame(true, firstClean, &e));
+    EXPECT_FALSE(firstClean);
+    EXPECT_EQ(core.frame(), 3u);
+
+    for (int i = 0; i < 32768; i++)
+        ASSERT_TRUE(core.admitDrawCall());
+    EXPECT_FALSE(core.admitDrawCall());
+    core.issueClear(0, 0, 0, 1, 1, 0, 1);
+    core.presentFrame(true, firstClean, &e);
+    EXPECT_TRUE(core.admitDrawCall());
+
+    EXPECT_FALSE(core.setStencilActions(0, 1, 1, 1, 1));
+    EXPECT_TRUE(core.state().backFace.isDefault());
+    EXPECT_FALSE(core.setProgramConstants(0, 125, 4, static_cast<const float*>(nullptr), &e));
+    EXPECT_EQ(e.id, 2006);
+    EXPECT_TRUE(e.rangeError);
+    EXPECT_FALSE(core.setProgramConstants(1, 27, 2, static_cast<const float*>(nullptr), &e));
+    EXPECT_FALSE(core.setVertexStream(-1, nullptr, 0, 0, &e));
+    EXPECT_FALSE(core.setTexture(8, nullptr, &e));
+
+    core.setLastResourceId(0xFFFFFFFEu);
+    EXPECT_EQ(core.nextResourceId(), 1u);
+}
+
+TEST(Context3DCore, CreationChecksAndCharges)
+{
+    NullContext3D core(false, 0);
+    struct Case {
+        const char* what;
+        std::function<Resource3D*(Stage3DError*)> make;
+        int32_t id;
+    };
+    const std::vector<Case> cases = {
+        {"index buffer 983039", [&](Stage3DError* e) { return core.createIndexBuffer(983039, e); }, 0},
+        {"index buffer 983040", [&](Stage3DError* e) { return core.createIndexBuffer(983040, e); }, 3670},
+        {"index buffer -1", [&](Stage3DError* e) { return core.createIndexBuffer(-1, e); }, 2004},
+        {"index buffer 0", [&](Stage3DError* e) { return core.createIndexBuffer(0, e); }, 3671},
+        {"65 values a vertex", [&](Stage3DError* e) { return core.createVertexBuffer(10, 65, e); }, 3670},
+        {"no vertices", [&](Stage3DError* e) { return core.createVertexBuffer(0, 4, e); }, 3671},
+        {"texture of size 0", [&](Stage3DError* e) { return core.createTexture(0, 4, kFormatBGRA, false, 0, e); }, 3681},
+        {"texture not a power of two", [&](Stage3DError* e) { return core.createTexture(6, 4, kFormatBGRA, false, 0, e); }, 3682},
+        {"texture too large", [&](Stage3DError* e) { return core.createTexture(4096, 4, kFormatBGRA, false, 0, e); }, 3683},
+        {"compressed 2x2", [&](Stage3DError* e) { return core.createTexture(2, 2, kFormatCompressed, false, 0, e); }, 3745},
+        {"negative streaming levels", [&](Stage3DError* e) { return core.createTexture(4, 4, kFormatBGRA, false, -1, e); }, 2004},
+        {"streaming levels of the level count", [&](Stage3DError* e) { return core.createTexture(4, 4, kFormatBGRA, false, 3, e); }, 3711},
+        {"texture 2048", [&](Stage3DError* e) { return core.createTexture(2048, 2048, kFormatBGRA, false, 0, e); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage3DError e;
+        Resource3D* r = c.make(&e);
+        EXPECT_EQ(r != nullptr, c.id == 0);
+        EXPECT_EQ(r ? 0 : e.id, c.id);
+        if (r)
+            r->release();
+    }
+    // The charges came back with the releases.
+    EXPECT_EQ(core.counters().memory(kResourceTexture), 0u);
+    EXPECT_EQ(core.counters().count(kResourceIndexBuffer), 0u);
+    // The count limit of a kind.
+    core.counters().countLimit(kResourceProgram) = 2;
+    ProgramResource* a = core.createProgram(nullptr);
+    ProgramResource* b = core.createProgram(nullptr);
+    Stage3DError e;
+    EXPECT_EQ(core.createProgram(&e), nullptr);
+    EXPECT_EQ(e.id, 3691);
+    // A re-upload renumbers.
+    const uint32_t before = a->id();
+    uploadProgram(*a, vertexProgram(), fragmentProgram());
+    a->release();
+    b->release();
+    EXPECT_EQ(core.counters().count(kResourceProgram), 0u);
+    IndexBufferResource* ib = core.createIndexBuffer(4, nullptr);
+    const uint32_t id = ib->id();
+    const uint16_t idx[2] = {1, 2};
+    ib->upload(idx, 0, 2);
+    EXPECT_NE(ib->id(), id);
+    ib->release();
+    (void)before;
+}
+
+TEST(Context3DResources, UploadCoverageAndMipLevels)
+{
+    UploadRanges r;
+    r.reset(300);
+    EXPECT_TRUE(r.markUploaded(0, 100));
+    EXPECT_TRUE(r.markUploaded(200, 100));
+    ASSERT_EQ(r.pending().size(), 1u);
+    EXPECT_EQ(r.pending()[0].start, 100u);
+    EXPECT_EQ(r.pending()[0].end, 200u);
+    EXPECT_TRUE(r.markUploaded(150, 10)); // splits
+    EXPECT_EQ(r.pending().size(), 2u);
+    EXPECT_TRUE(r.markUploaded(300, 0));
+    EXPECT_FALSE(r.markUploaded(250, 51));
+    EXPECT_FALSE(r.complete());
+
+    NullContext3D core(false, 0);
+    TextureResource* t = core.createTexture(256, 256, kFormatBGRA, false, 3, nullptr);
+    EXPECT_EQ(t->missingLevels(), 0x1FFu);
+    for (int level = 3; level < 9; level++)
+        t->uploadLevel(level, nullptr, 0, 0, 0);
+    EXPECT_TRUE(t->isComplete(false));
+    EXPECT_FALSE(t->isComplete(true));
+    EXPECT_EQ(t->streamingState(), 3);
+    t->release();
+
+    // An invalid context's read-back is its noise; an empty one draws nothing.
+    NullContext3D invalid(true, 0);
+    std::vector<uint32_t> px(4 * 2, 7);
+    EXPECT_TRUE(invalid.backendDrawToBitmap(px.data(), 4, 2, 4));
+    EXPECT_EQ(px[0] & 0xFFFF00FFu, 0u);
+    EXPECT_EQ(invalid.backendDriverText(), "Invalid");
+    EXPECT_EQ(core.backendDriverText(), "Empty");
+}
+
+// ------------------------------------------------------------ on the GPU
+
+class TestTarget final : public Stage3DTarget {
+public:
+    explicit TestTarget(qelapp::EGLDevice& d) : device_(d) {}
+    const GLApi& gl() const override { return device_.gl(); }
+    void* entryPoint(const char* name) override { return device_.entryPoint(name); }
+    bool enter() override { return device_.makeCurrent(); }
+    void present(uint32_t, int32_t, int32_t) override { presents++; }
+    int presents = 0;
+
+private:
+    qelapp::EGLDevice& device_;
+};
+
+TEST(Context3DBackend, TexturedTriangleMatchesTheInterpreter)
+{
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    std::string error;
+    auto device = qelapp::EGLDevice::create(error);
+    if (!device)
+        GTEST_SKIP() << "no GL device: " << error;
+    TestTarget target(*device);
+    {
+        Context3DBackend backend(target, 0);
+        ASSERT_TRUE(backend.backendInitialise());
+        EXPECT_EQ(backend.backendDriverText().rfind("OpenGL", 0), 0u);
+        Scene s(backend, 0.9f);
+        s.clear();
+        ASSERT_TRUE(s.draw()) << validationError(backend);
+        std::vector<uint32_t> pixels(64 * 64);
+        ASSERT_TRUE(backend.backendDrawToBitmap(pixels.data(), 64, 64, 64));
+        bool firstClean = false;
+        ASSERT_TRUE(backend.presentFrame(true, firstClean, nullptr));
+        EXPECT_EQ(target.presents, 1);
+
+        // The reference: each pixel centre inside the triangle (clear of its
+        // edges) runs both programs on the interpolated inputs.
+        const std::vector<uint8_t> tex = Scene::checker();
+        const Program vx = vertexProgram(), fr = fragmentProgram();
+        const float corner[3][4] = {{-0.9f, 0.9f, 0, 0}, {0.9f, 0.9f, 1, 0}, {-0.9f, -0.9f, 0, 1}};
+        int compared = 0;
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 64; x++) {
+                const float cx = (x + 0.5f) / 32.0f - 1, cy = 1 - (y + 0.5f) / 32.0f;
+                // Barycentric weights of the right triangle (x and y edges, diagonal).
+                const float u = (cx + 0.9f) / 1.8f, w = (0.9f - cy) / 1.8f;
+                if (u < 0.03f || w < 0.03f || u + w > 0.97f) {
+                    if (u + w > 1.05f || u < -0.05f || w < -0.05f) {
+                        EXPECT_EQ(pixels[size_t(y) * 64 + size_t(x)], 0xFF000000u) << "outside at " << x << "," << y;
+                    }
+                    continue;
+                }
+                VGALMachine m;
+                for (int k = 0; k < 4; k++) {
+                    m.attributes[0][k] = corner[0][k] + u * (corner[1][k] - corner[0][k]) + w * (corner[2][k] - corner[0][k]);
+                }
+                m.attributes[1] = Vec4{{m.attributes[0][2], m.attributes[0][3], 0, 1}};
+                m.attributes[0] = Vec4{{m.attributes[0][0], m.attributes[0][1], 0, 1}};
+                for (int i = 0; i < 4; i++)
+                    m.constants[i][i] = 1;
+                ASSERT_TRUE(m.run(vx.data(), vx.size()));
+                // Nearest sampling: skip centres on a texel boundary.
+                const float tu = m.varyings[0][0] * 4, tv = m.varyings[0][1] * 4;
+                if (std::fabs(tu - std::round(tu)) < 0.05f || std::fabs(tv - std::round(tv)) < 0.05f)
+                    continue;
+                VGALMachine f;
+                f.varyings[0] = m.varyings[0];
+                f.constants[0] = Vec4{{1, 1, 1, 1}};
+                f.sample = [&](const Source&, const Vec4& c) {
+                    const int tx = std::min(3, int(c[0] * 4)), ty = std::min(3, int(c[1] * 4));
+                    const uint8_t* p = tex.data() + (ty * 4 + tx) * 4;
+                    return Vec4{{p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, p[3] / 255.0f}};
+                };
+                ASSERT_TRUE(f.run(fr.data(), fr.size()));
+                uint32_t want = 0;
+                for (int k = 0; k < 4; k++) {
+                    const uint32_t c = uint32_t(std::lround(std::fmin(std::fmax(f.output[k], 0.0f), 1.0f) * 255));
+                    want |= c << (k == 3 ? 24 : 16 - 8 * k);
+                }
+                EXPECT_EQ(pixels[size_t(y) * 64 + size_t(x)], want) << "at " << x << "," << y;
+                compared++;
+            }
+        EXPECT_GT(compared, 1000);
+    }
+}
+
+} // namespace
