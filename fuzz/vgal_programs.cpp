@@ -140,6 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ShaderErrorReport report([](int32_t, const std::string*, int32_t) {}, true);
     const int32_t length = int32_t(program.size());
+    // The rewriter takes what it is given without a crash, valid or not.
+    std::vector<uint8_t> scratch;
+    rewriteVGAL(program.data(), length, uint32_t(data[0]) * 0x9E3779B9u, scratch);
     if (!validateVGAL(program.data(), length, false, 1, report, "vertex"))
         return 0;
     VGALProgramInfo info;

@@ -42,7 +42,7 @@ public:
     bool uploadLevel(int32_t level, const uint8_t* bgra, int32_t rowBytes, int32_t w, int32_t h) override
     {
         const int32_t lw = std::max(1, width_ >> level), lh = std::max(1, height_ >> level);
-        if (!backend_ || !name_ || w != lw || h != lh || !backend_->enter())
+        if (!bgra || !backend_ || !name_ || w != lw || h != lh || !backend_->enter())
             return false;
         std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
         for (int32_t y = 0; y < h; y++) {

@@ -65,7 +65,7 @@ private:
     void emit(const Token& t)
     {
         // A write of the component that holds the loaded index makes it stale.
-        if (loaded_ && !(opcodeInfo(t.opcode).flags & kFlagNoDestination) && t.dest.type == loadedType_ &&
+        if (loaded_ && t.opcode < kOpcodeCount && !(opcodeInfo(t.opcode).flags & kFlagNoDestination) && t.dest.type == loadedType_ &&
             t.dest.number == loadedNumber_ && (t.dest.mask >> loadedComponent_ & 1))
             loaded_ = false;
         const size_t at = out_.size();
