@@ -57,11 +57,29 @@ public:
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl.TexImage2D(GL_TEXTURE_2D, level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         sampler_ = -1;
+        if (level == 0)
+            allocated_ = true;
         markLevelUploaded(level);
         renumber();
         return gl.GetError() == GL_NO_ERROR;
     }
     int32_t sampler_ = -1; // the sampler bytes 6-7 last applied
+    // Level 0 storage for drawing into before anything was uploaded.
+    bool ensureStorage()
+    {
+        if (allocated_)
+            return true;
+        if (!backend_ || !name_)
+            return false;
+        const GLApi& gl = backend_->gl();
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, name_);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        sampler_ = -1;
+        allocated_ = true;
+        return true;
+    }
+    bool allocated_ = false;
 
 private:
     void detachGL()
@@ -287,7 +305,13 @@ void Context3DBackend::releaseBackBuffer()
         gl.DeleteRenderbuffers(1, &depthStencil_);
         gl.DeleteRenderbuffers(1, &stencil_);
     }
+    if ((textureFramebuffer_ || targetDepth_) && enter()) {
+        target_.gl().DeleteFramebuffers(1, &textureFramebuffer_);
+        target_.gl().DeleteRenderbuffers(1, &targetDepth_);
+    }
     framebuffer_ = colour_ = depthStencil_ = stencil_ = 0;
+    textureFramebuffer_ = targetDepth_ = 0;
+    targetDepthWidth_ = targetDepthHeight_ = 0;
     fbWidth_ = fbHeight_ = 0;
 }
 
@@ -337,6 +361,34 @@ bool Context3DBackend::bindBackBuffer()
     return true;
 }
 
+// A texture as the target: the back end's second framebuffer with the
+// texture's level 0 and, when asked, depth and stencil of its size.
+bool Context3DBackend::bindTextureTarget(const RenderState3D& s)
+{
+    auto* texture = static_cast<GLTexture3D*>(s.renderTarget.get());
+    const GLApi& gl = target_.gl();
+    if (!texture->ensureStorage())
+        return false;
+    if (!textureFramebuffer_)
+        gl.GenFramebuffers(1, &textureFramebuffer_);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, textureFramebuffer_);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name(), 0);
+    const bool depth = s.targetDepthStencil && packedDepthStencil_;
+    if (depth && (targetDepthWidth_ != s.targetWidth || targetDepthHeight_ != s.targetHeight)) {
+        if (!targetDepth_)
+            gl.GenRenderbuffers(1, &targetDepth_);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, s.targetWidth, s.targetHeight);
+        targetDepthWidth_ = s.targetWidth, targetDepthHeight_ = s.targetHeight;
+    }
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth ? targetDepth_ : 0);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth ? targetDepth_ : 0);
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return false;
+    gl.Viewport(0, 0, s.targetWidth, s.targetHeight);
+    return true;
+}
+
 bool Context3DBackend::backendExecute()
 {
     const RenderState3D* sp = executing();
@@ -349,9 +401,7 @@ bool Context3DBackend::backendExecute()
         return true;
     if (!enter())
         return false;
-    if (s.renderTarget)
-        return false; // rendering to textures is not offered by this back end yet
-    if (!s.bbWidth || !s.bbHeight || !bindBackBuffer())
+    if (!s.bbWidth || !s.bbHeight || !(s.renderTarget ? bindTextureTarget(s) : bindBackBuffer()))
         return false;
     const GLApi& gl = target_.gl();
     if (s.command == RenderState3D::kClear) {

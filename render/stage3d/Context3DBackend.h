@@ -79,6 +79,7 @@ public:
 
 private:
     bool bindBackBuffer();
+    bool bindTextureTarget(const RenderState3D& s);
     void releaseBackBuffer();
     void applySamplers(const RenderState3D& s, const ProgramResource& program);
     bool applyVertexAttributes(const RenderState3D& s);
@@ -95,6 +96,8 @@ private:
     bool packedDepthStencil_ = false;
     uint32_t framebuffer_ = 0, colour_ = 0, depthStencil_ = 0, stencil_ = 0;
     int32_t fbWidth_ = 0, fbHeight_ = 0;
+    uint32_t textureFramebuffer_ = 0, targetDepth_ = 0;
+    int32_t targetDepthWidth_ = 0, targetDepthHeight_ = 0;
     bool fbDepth_ = false;
     int32_t enabledAttributes_ = 0;
 };

@@ -409,4 +409,55 @@ TEST(Context3DBackend, TexturedTriangleMatchesTheInterpreter)
     }
 }
 
+TEST(Context3DBackend, RenderToTextureSampledInASecondPass)
+{
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    std::string error;
+    auto device = qelapp::EGLDevice::create(error);
+    if (!device)
+        GTEST_SKIP() << "no GL device: " << error;
+    TestTarget target(*device);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 0.9f);
+    // The triangle straight into the back buffer.
+    s.clear();
+    ASSERT_TRUE(s.draw());
+    std::vector<uint32_t> direct(64 * 64), copied(64 * 64);
+    ASSERT_TRUE(backend.backendDrawToBitmap(direct.data(), 64, 64, 64));
+    bool clean = false;
+    ASSERT_TRUE(backend.presentFrame(true, clean, nullptr));
+
+    // The same triangle into a texture, then the texture over the whole back
+    // buffer with nearest sampling: the same pixels.
+    Ref3D<TextureResource> rt = Scene::own(backend.createTexture(64, 64, kFormatBGRA, true, 0, nullptr));
+    ASSERT_TRUE(backend.setRenderToTexture(rt.get(), false, 0, 0, 0));
+    s.clear();
+    ASSERT_TRUE(s.draw());
+    // Sampling the target while drawing into it is refused.
+    backend.setTexture(0, rt.get(), nullptr);
+    EXPECT_EQ(validationError(backend), 3604);
+    backend.setTexture(0, s.texture.get(), nullptr);
+    ASSERT_TRUE(backend.setRenderToTexture(nullptr, false, 0, 0, 0));
+    EXPECT_TRUE(rt->isComplete(false)) << "rendering made every level";
+
+    Ref3D<VertexBufferResource> quad = Scene::own(backend.createVertexBuffer(4, 4, nullptr));
+    const float q[16] = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
+    ASSERT_TRUE(quad->upload(q, 0, 4));
+    Ref3D<IndexBufferResource> two = Scene::own(backend.createIndexBuffer(6, nullptr));
+    const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    ASSERT_TRUE(two->upload(idx, 0, 6));
+    backend.setVertexStream(0, quad.get(), 0, 32, nullptr);
+    backend.setVertexStream(1, quad.get(), 2, 32, nullptr);
+    backend.setTexture(0, rt.get(), nullptr);
+    s.clear();
+    ASSERT_TRUE(backend.issueDraw(two.get(), 0, -1)) << validationError(backend);
+    ASSERT_TRUE(backend.backendDrawToBitmap(copied.data(), 64, 64, 64));
+    size_t differ = 0;
+    for (size_t i = 0; i < direct.size(); i++)
+        differ += direct[i] != copied[i];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_NE(direct[size_t(10) * 64 + 10], 0xFF000000u) << "the triangle is there";
+}
+
 } // namespace
