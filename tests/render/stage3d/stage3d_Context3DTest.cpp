@@ -460,4 +460,52 @@ TEST(Context3DBackend, RenderToTextureSampledInASecondPass)
     EXPECT_NE(direct[size_t(10) * 64 + 10], 0xFF000000u) << "the triangle is there";
 }
 
+TEST(Context3DBackend, MipLevelsAreSampledByTheirBias)
+{
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    std::string error;
+    auto device = qelapp::EGLDevice::create(error);
+    if (!device)
+        GTEST_SKIP() << "no GL device: " << error;
+    TestTarget target(*device);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 1.0f);
+    // Levels 0, 1 and 2 of a 4x4 texture in red, green and blue (BGRA).
+    Ref3D<TextureResource> mip = Scene::own(backend.createTexture(4, 4, kFormatBGRA, false, 0, nullptr));
+    // Little-endian words of B, G, R, A bytes read as 0xAARRGGBB.
+    const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    for (int level = 0; level < 2; level++) {
+        const int n = 4 >> level;
+        std::vector<uint32_t> px(size_t(n) * size_t(n), colours[level]);
+        ASSERT_TRUE(mip->uploadLevel(level, reinterpret_cast<const uint8_t*>(px.data()), n * 4, n, n));
+    }
+    backend.setTexture(0, mip.get(), nullptr);
+    ProgramResource* program = backend.createProgram(nullptr);
+    SamplerSpec spec{0, 0, 0, 1};
+    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram(spec)));
+    backend.setProgram(program);
+    s.clear();
+    EXPECT_EQ(validationError(backend), 0); // a clear is valid
+    s.draw();
+    EXPECT_EQ(validationError(backend), 3700) << "level 2 is missing";
+    const uint32_t blue = colours[2];
+    ASSERT_TRUE(mip->uploadLevel(2, reinterpret_cast<const uint8_t*>(&blue), 4, 1, 1));
+    struct Case {
+        int8_t bias;
+        uint32_t pixel; // as read back, 0xAARRGGBB
+    };
+    for (const Case& c : {Case{0, 0xFFFF0000u}, Case{40, 0xFF00FF00u}, Case{48, 0xFF0000FFu}}) {
+        SCOPED_TRACE(int(c.bias));
+        spec.bias = c.bias;
+        ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram(spec)));
+        s.clear();
+        ASSERT_TRUE(s.draw()) << validationError(backend);
+        std::vector<uint32_t> px(64 * 64);
+        ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
+        EXPECT_EQ(px[size_t(8) * 64 + 8], c.pixel);
+    }
+    program->release();
+}
+
 } // namespace
