@@ -22,27 +22,37 @@ GLenum mapped(const GLenum* table, int32_t n, int32_t code) { return code >= 0 &
 
 // ---------------------------------------------------------------- resources
 
-class GLTexture3D final : public TextureResource {
+// The GL side of a texture or cube texture: RGBA storage of the BGRA data.
+template <typename Base>
+class GLTextureOf final : public Base {
 public:
-    GLTexture3D(Context3DBackend& b, int32_t w, int32_t h, int32_t format, bool rt, int32_t streaming)
-        : TextureResource(&b, w, h, format, rt, streaming), backend_(&b)
+    template <typename... A>
+    GLTextureOf(Context3DBackend& b, A... args) : Base(&b, args...), backend_(&b)
     {
         if (!b.enter())
             return;
         b.gl().GenTextures(1, &name_);
+        if (this->isCube()) {
+            // Cube textures always clamp.
+            const GLApi& gl = b.gl();
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_CUBE_MAP, name_);
+            gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
     }
-    ~GLTexture3D() override { detachGL(); }
+    ~GLTextureOf() override { detachGL(); }
     void detach() override
     {
         detachGL();
-        TextureResource::detach();
+        Base::detach();
     }
     uint32_t name() const { return name_; }
-    // Level of BGRA rows (top row first) into RGBA storage.
-    bool uploadLevel(int32_t level, const uint8_t* bgra, int32_t rowBytes, int32_t w, int32_t h) override
+    GLenum target() const { return this->isCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+    bool uploadLevel(int32_t level, const uint8_t* bgra, int32_t rowBytes, int32_t w, int32_t h, int32_t face) override
     {
-        const int32_t lw = std::max(1, width_ >> level), lh = std::max(1, height_ >> level);
-        if (!bgra || !backend_ || !name_ || w != lw || h != lh || !backend_->enter())
+        const int32_t lw = std::max(1, this->width_ >> level), lh = std::max(1, this->height_ >> level);
+        if (!bgra || !backend_ || !name_ || w != lw || h != lh || face < 0 || face > (this->isCube() ? 5 : 0) || !backend_->enter())
             return false;
         std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
         for (int32_t y = 0; y < h; y++) {
@@ -53,14 +63,15 @@ public:
         }
         const GLApi& gl = backend_->gl();
         gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindTexture(GL_TEXTURE_2D, name_);
+        gl.BindTexture(target(), name_);
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl.TexImage2D(GL_TEXTURE_2D, level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        const GLenum image = this->isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D);
+        gl.TexImage2D(image, level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         sampler_ = -1;
-        if (level == 0)
+        if (level == 0 && !this->isCube())
             allocated_ = true;
-        markLevelUploaded(level);
-        renumber();
+        this->markLevelUploaded(level, face);
+        this->renumber();
         return gl.GetError() == GL_NO_ERROR;
     }
     int32_t sampler_ = -1; // the sampler bytes 6-7 last applied
@@ -69,12 +80,12 @@ public:
     {
         if (allocated_)
             return true;
-        if (!backend_ || !name_)
+        if (!backend_ || !name_ || this->isCube())
             return false;
         const GLApi& gl = backend_->gl();
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(GL_TEXTURE_2D, name_);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, this->width_, this->height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         sampler_ = -1;
         allocated_ = true;
         return true;
@@ -92,6 +103,22 @@ private:
     Context3DBackend* backend_;
     uint32_t name_ = 0;
 };
+using GLTexture3D = GLTextureOf<TextureResource>;
+using GLCubeTexture3D = GLTextureOf<CubeTextureResource>;
+
+// Both kinds answer the same questions of the draw.
+struct TextureGL {
+    uint32_t name;
+    GLenum target;
+    int32_t* sampler;
+};
+TextureGL textureGL(TextureResource* t)
+{
+    if (auto* c = dynamic_cast<GLCubeTexture3D*>(t))
+        return {c->name(), c->target(), &c->sampler_};
+    auto* p = static_cast<GLTexture3D*>(t);
+    return {p->name(), p->target(), &p->sampler_};
+}
 
 // A shadow copy of the data, sent whole to the GL buffer before the first
 // draw after a change.
@@ -365,6 +392,9 @@ bool Context3DBackend::bindBackBuffer()
 // texture's level 0 and, when asked, depth and stencil of its size.
 bool Context3DBackend::bindTextureTarget(const RenderState3D& s)
 {
+    // Cube faces as targets are not drawn into yet.
+    if (s.renderTarget->isCube())
+        return false;
     auto* texture = static_cast<GLTexture3D*>(s.renderTarget.get());
     const GLApi& gl = target_.gl();
     if (!texture->ensureStorage())
@@ -489,24 +519,26 @@ void Context3DBackend::applySamplers(const RenderState3D& s, const ProgramResour
 {
     const GLApi& gl = target_.gl();
     for (int i = 0; i < 8; i++) {
-        auto* tex = static_cast<GLTexture3D*>(s.textures[i].get());
-        if (!tex)
+        if (!s.textures[i])
             continue;
+        const TextureGL tex = textureGL(s.textures[i].get());
         const vgal::Source& f = program.samplerField(i);
         gl.ActiveTexture(GLenum(GL_TEXTURE0 + i));
-        gl.BindTexture(GL_TEXTURE_2D, tex->name());
+        gl.BindTexture(tex.target, tex.name);
         const int32_t key = f.b[6] << 8 | f.b[7];
-        if (tex->sampler_ == key)
+        if (*tex.sampler == key)
             continue;
-        tex->sampler_ = key;
+        *tex.sampler = key;
         static const GLenum minNearest[3] = {GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR};
         static const GLenum minLinear[3] = {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
         const int mip = f.mipmap() < 3 ? f.mipmap() : 0;
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(f.filter() ? minLinear[mip] : minNearest[mip]));
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f.filter() ? GL_LINEAR : GL_NEAREST);
-        const GLint wrap = f.wrapping() == 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        gl.TexParameteri(tex.target, GL_TEXTURE_MIN_FILTER, GLint(f.filter() ? minLinear[mip] : minNearest[mip]));
+        gl.TexParameteri(tex.target, GL_TEXTURE_MAG_FILTER, f.filter() ? GL_LINEAR : GL_NEAREST);
+        if (tex.target == GL_TEXTURE_2D) {
+            const GLint wrap = f.wrapping() == 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        }
     }
     gl.ActiveTexture(GL_TEXTURE0);
 }
@@ -618,6 +650,11 @@ TextureResource* Context3DBackend::backendCreateTexture(int32_t width, int32_t h
                                                         int32_t streamingLevels)
 {
     return new GLTexture3D(*this, width, height, format, renderTarget, streamingLevels);
+}
+
+TextureResource* Context3DBackend::backendCreateCubeTexture(int32_t size, int32_t format, bool renderTarget, int32_t streamingLevels)
+{
+    return new GLCubeTexture3D(*this, size, format, renderTarget, streamingLevels);
 }
 
 ProgramResource* Context3DBackend::backendCreateProgram() { return new GLProgram3D(*this); }

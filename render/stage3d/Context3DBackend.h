@@ -59,6 +59,7 @@ public:
     bool backendExecute() override;
     TextureResource* backendCreateTexture(int32_t width, int32_t height, int32_t format, bool renderTarget,
                                           int32_t streamingLevels) override;
+    TextureResource* backendCreateCubeTexture(int32_t size, int32_t format, bool renderTarget, int32_t streamingLevels) override;
     ProgramResource* backendCreateProgram() override;
     IndexBufferResource* backendCreateIndexBuffer(uint32_t count) override;
     VertexBufferResource* backendCreateVertexBuffer(uint32_t vertices, uint32_t words) override;

@@ -149,14 +149,14 @@ bool Context3DCore::setRenderToTexture(TextureResource* texture, bool depthStenc
         return true;
     if (s.renderTarget) {
         if (targetCleared_)
-            s.renderTarget->markRendered();
+            s.renderTarget->markRendered(s.targetFace);
         targetCleared_ = 0;
         s.renderTarget.reset();
         s.fbWidth = s.bbWidth, s.fbHeight = s.bbHeight, s.fbDepthStencil = s.bbDepthStencil;
     }
     if (!texture)
         return true;
-    if (texture->kind() != kResourceTexture || !texture->width() || !texture->height())
+    if ((texture->kind() != kResourceTexture && texture->kind() != kResourceCubeTexture) || !texture->width() || !texture->height())
         return false;
     s.renderTarget.reset(texture);
     s.targetFace = face, s.targetWidth = texture->width(), s.targetHeight = texture->height(), s.targetDepthStencil = depthStencil;
@@ -482,6 +482,36 @@ TextureResource* Context3DCore::createTexture(int32_t width, int32_t height, int
     return r;
 }
 
+TextureResource* Context3DCore::createCubeTexture(int32_t size, int32_t format, bool renderTarget, int32_t streamingLevels,
+                                                  Stage3DError* error)
+{
+    if (size <= 0)
+        return fail(error, makeError(3681)), nullptr;
+    if ((size & (size - 1)) != 0)
+        return fail(error, makeError(3682)), nullptr;
+    if (size > 1024)
+        return fail(error, makeError(3705)), nullptr;
+    if (checkTextureFormats_ && (format == kFormatCompressed || format == kFormatCompressedAlpha) && size < 4)
+        return fail(error, makeError(3745)), nullptr;
+    if (streamingLevels < 0)
+        return fail(error, makeError(2004)), nullptr;
+    if (streamingLevels >= mipLevelCount(uint32_t(size)))
+        return fail(error, makeError(3711)), nullptr;
+    const uint64_t bytes64 = uint64_t(textureBytes(size, size, format)) * 6;
+    const uint32_t bytes = uint32_t(std::min<uint64_t>(bytes64, 0xFFFFFFFFu));
+    if (!admitResource(kResourceCubeTexture, bytes))
+        return fail(error, makeError(3691)), nullptr;
+    TextureResource* r = backendCreateCubeTexture(size, format, streamingLevels == 0 && renderTarget, streamingLevels);
+    if (!r || !r->isValid() || !CubeTextureResource::acceptsSize(size, format)) {
+        if (r)
+            r->release();
+        releaseResource(kResourceCubeTexture, bytes);
+        return fail(error, makeError(3684)), nullptr;
+    }
+    r->setCountedMemory(bytes);
+    return r;
+}
+
 ProgramResource* Context3DCore::createProgram(Stage3DError* error)
 {
     if (!admitResource(kResourceProgram, 1))
@@ -562,8 +592,9 @@ TextureResource::~TextureResource() { releaseTextureMemory(); }
 
 void TextureResource::releaseTextureMemory()
 {
+    // Not kind(): this also runs from the destructor.
     if (counted_ && core_)
-        core_->releaseResource(kind(), counted_);
+        core_->releaseResource(cube_ ? kResourceCubeTexture : kResourceTexture, counted_);
     counted_ = 0;
 }
 
@@ -584,17 +615,40 @@ void TextureResource::updateStreamingState()
         streamingState_ = mipLevelCount(missing_);
 }
 
-void TextureResource::markLevelUploaded(int32_t level)
+void TextureResource::markLevelUploaded(int32_t level, int32_t face)
 {
-    if (level >= 0 && level < 32)
+    if (level < 0 || level >= 32)
+        return;
+    if (cube_) {
+        if (face < 0 || face > 5)
+            return;
+        faces_[face] &= ~(1u << level);
+        missing_ = faces_[0] | faces_[1] | faces_[2] | faces_[3] | faces_[4] | faces_[5];
+    } else
         missing_ &= ~(1u << level);
     updateStreamingState();
 }
 
-void TextureResource::markRendered()
+void TextureResource::markRendered(int32_t face)
 {
+    if (cube_) {
+        if (face < 0 || face > 5)
+            return;
+        faces_[face] = 0;
+        missing_ = faces_[0] | faces_[1] | faces_[2] | faces_[3] | faces_[4] | faces_[5];
+        updateStreamingState();
+        return;
+    }
     missing_ = 0;
     streamingState_ = 0;
+}
+
+CubeTextureResource::CubeTextureResource(Context3DCore* core, int32_t size, int32_t format, bool renderTarget, int32_t streamingLevels)
+    : TextureResource(core, size, size, format, renderTarget, streamingLevels)
+{
+    cube_ = true;
+    for (uint32_t& f : faces_)
+        f = missing_;
 }
 
 ProgramResource::~ProgramResource() { releaseProgramCount(); }

@@ -107,6 +107,7 @@ public:
     virtual bool backendExecute() { return true; }
     virtual TextureResource* backendCreateTexture(int32_t width, int32_t height, int32_t format, bool renderTarget,
                                                   int32_t streamingLevels) = 0;
+    virtual TextureResource* backendCreateCubeTexture(int32_t size, int32_t format, bool renderTarget, int32_t streamingLevels) = 0;
     virtual ProgramResource* backendCreateProgram() = 0;
     virtual IndexBufferResource* backendCreateIndexBuffer(uint32_t count) = 0;
     virtual VertexBufferResource* backendCreateVertexBuffer(uint32_t vertices, uint32_t words) = 0;
@@ -168,6 +169,8 @@ public:
     VertexBufferResource* createVertexBuffer(int32_t vertices, int32_t words, Stage3DError* error);
     TextureResource* createTexture(int32_t width, int32_t height, int32_t format, bool renderTarget, int32_t streamingLevels,
                                    Stage3DError* error);
+    // Cube textures: sizes powers of two up to 1024, six faces charged.
+    TextureResource* createCubeTexture(int32_t size, int32_t format, bool renderTarget, int32_t streamingLevels, Stage3DError* error);
     ProgramResource* createProgram(Stage3DError* error);
 
     // Resources.

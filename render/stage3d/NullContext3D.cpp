@@ -5,12 +5,13 @@
 namespace coreplayer {
 
 namespace {
-class NullTexture final : public TextureResource {
+template <typename Base>
+class NullTexture final : public Base {
 public:
-    using TextureResource::TextureResource;
-    bool uploadLevel(int32_t level, const uint8_t*, int32_t, int32_t, int32_t) override
+    using Base::Base;
+    bool uploadLevel(int32_t level, const uint8_t*, int32_t, int32_t, int32_t, int32_t face) override
     {
-        markLevelUploaded(level);
+        this->markLevelUploaded(level, face);
         return true;
     }
 };
@@ -40,7 +41,11 @@ public:
 TextureResource* NullContext3D::backendCreateTexture(int32_t width, int32_t height, int32_t format, bool renderTarget,
                                                      int32_t streamingLevels)
 {
-    return new NullTexture(this, width, height, format, renderTarget, streamingLevels);
+    return new NullTexture<TextureResource>(this, width, height, format, renderTarget, streamingLevels);
+}
+TextureResource* NullContext3D::backendCreateCubeTexture(int32_t size, int32_t format, bool renderTarget, int32_t streamingLevels)
+{
+    return new NullTexture<CubeTextureResource>(this, size, format, renderTarget, streamingLevels);
 }
 ProgramResource* NullContext3D::backendCreateProgram() { return new NullProgram(this); }
 IndexBufferResource* NullContext3D::backendCreateIndexBuffer(uint32_t count) { return new NullIndexBuffer(this, count); }

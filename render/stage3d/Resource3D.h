@@ -117,11 +117,15 @@ public:
     bool isValid() const override { return width_ && height_ && format_ >= 1 && format_ <= 8; }
     // baseLevelOnly: only level 0 must be there.
     bool isComplete(bool baseLevelOnly) const;
-    void markLevelUploaded(int32_t level);
-    void markRendered();
+    void markLevelUploaded(int32_t level, int32_t face = 0);
+    // Rendered into: every level (of the face) counts as there.
+    void markRendered(int32_t face = 0);
+    bool isCube() const { return cube_; }
     virtual bool canBeRenderTarget() const { return renderTarget_; }
-    // One level of BGRA rows, top row first, of the level's size.
-    virtual bool uploadLevel(int32_t level, const uint8_t* bgra, int32_t rowBytes, int32_t width, int32_t height) = 0;
+    // One level of BGRA rows, top row first, of the level's size (of a
+    // cube texture: of one face, 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z).
+    virtual bool uploadLevel(int32_t level, const uint8_t* bgra, int32_t rowBytes, int32_t width, int32_t height,
+                             int32_t face = 0) = 0;
     static bool acceptsSize(int32_t w, int32_t h, int32_t format) { return w >= 1 && w <= 2048 && h >= 1 && h <= 2048 && format >= 1 && format <= 8; }
 
     int32_t width() const { return width_; }
@@ -137,12 +141,23 @@ public:
 
 protected:
     void updateStreamingState();
+    bool cube_ = false;
+    uint32_t faces_[6] = {}; // a cube texture's missing levels by face; missing_ is their union
     int32_t width_, height_, format_;
     bool renderTarget_;
     int32_t streamingLevels_, streamingState_ = -1;
     int32_t requiredSamplerFormat_ = 0;
     uint32_t missing_;
     uint32_t counted_ = 0;
+};
+
+// A cube texture: six faces of size x size, each with its own mip levels.
+class CubeTextureResource : public TextureResource {
+public:
+    CubeTextureResource(Context3DCore* core, int32_t size, int32_t format, bool renderTarget, int32_t streamingLevels);
+    int32_t kind() const override { return kResourceCubeTexture; }
+    int32_t size() const { return width_; }
+    static bool acceptsSize(int32_t size, int32_t format) { return size >= 1 && size <= 1024 && format >= 1 && format <= 8; }
 };
 
 class ProgramResource : public Resource3D {

@@ -253,6 +253,11 @@ TEST(Context3DCore, CreationChecksAndCharges)
         {"negative streaming levels", [&](Stage3DError* e) { return core.createTexture(4, 4, kFormatBGRA, false, -1, e); }, 2004},
         {"streaming levels of the level count", [&](Stage3DError* e) { return core.createTexture(4, 4, kFormatBGRA, false, 3, e); }, 3711},
         {"texture 2048", [&](Stage3DError* e) { return core.createTexture(2048, 2048, kFormatBGRA, false, 0, e); }, 0},
+        {"cube of size 0", [&](Stage3DError* e) { return core.createCubeTexture(0, kFormatBGRA, false, 0, e); }, 3681},
+        {"cube of size 12", [&](Stage3DError* e) { return core.createCubeTexture(12, kFormatBGRA, false, 0, e); }, 3682},
+        {"cube of size 2048", [&](Stage3DError* e) { return core.createCubeTexture(2048, kFormatBGRA, false, 0, e); }, 3705},
+        {"cube streaming levels of the level count", [&](Stage3DError* e) { return core.createCubeTexture(8, kFormatBGRA, false, 4, e); }, 3711},
+        {"cube 1024", [&](Stage3DError* e) { return core.createCubeTexture(1024, kFormatBGRA, true, 0, e); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,6 +270,7 @@ TEST(Context3DCore, CreationChecksAndCharges)
     }
     // The charges came back with the releases.
     EXPECT_EQ(core.counters().memory(kResourceTexture), 0u);
+    EXPECT_EQ(core.counters().memory(kResourceCubeTexture), 0u);
     EXPECT_EQ(core.counters().count(kResourceIndexBuffer), 0u);
     // The count limit of a kind.
     core.counters().countLimit(kResourceProgram) = 2;
@@ -505,6 +511,57 @@ TEST(Context3DBackend, MipLevelsAreSampledByTheirBias)
         ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
         EXPECT_EQ(px[size_t(8) * 64 + 8], c.pixel);
     }
+    program->release();
+}
+
+TEST(Context3DBackend, CubeFacesAreSampledByDirection)
+{
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    std::string error;
+    auto device = qelapp::EGLDevice::create(error);
+    if (!device)
+        GTEST_SKIP() << "no GL device: " << error;
+    TestTarget target(*device);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 1.0f);
+    Ref3D<TextureResource> cube = Scene::own(backend.createCubeTexture(1, kFormatBGRA, false, 0, nullptr));
+    ASSERT_TRUE(cube);
+    // Faces +x, -x, +y, -y, +z, -z in distinct colours, read as 0xAARRGGBB.
+    const uint32_t colours[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    for (int face = 0; face < 5; face++)
+        ASSERT_TRUE(cube->uploadLevel(0, reinterpret_cast<const uint8_t*>(&colours[face]), 4, 1, 1, face));
+    EXPECT_FALSE(cube->uploadLevel(0, reinterpret_cast<const uint8_t*>(&colours[0]), 4, 1, 1, 6));
+    backend.setTexture(0, cube.get(), nullptr);
+    // fragment: the cube lookup in the direction of constant 1.
+    Program fr(v::kFragment);
+    fr.op(v::kTex, dst(v::kTemporary, 0), src(v::kConstant, 1), sampler(SamplerSpec{0, 1, 0, 0}));
+    fr.op(v::kMov, dst(v::kOutput, 0), src(v::kTemporary, 0));
+    ProgramResource* program = backend.createProgram(nullptr);
+    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fr));
+    backend.setProgram(program);
+    const float ahead[4] = {1, 0, 0, 0};
+    ASSERT_TRUE(backend.setProgramConstants(1, 1, 1, ahead, nullptr));
+    s.clear();
+    EXPECT_FALSE(s.draw());
+    EXPECT_EQ(validationError(backend), 3700) << "face -z is missing";
+    ASSERT_TRUE(cube->uploadLevel(0, reinterpret_cast<const uint8_t*>(&colours[5]), 4, 1, 1, 5));
+    const float directions[6][4] = {{1, 0.2f, 0.1f, 0}, {-1, 0.1f, -0.2f, 0}, {0.1f, 1, 0.2f, 0},
+                                    {-0.2f, -1, 0.1f, 0}, {0.2f, 0.1f, 1, 0}, {0.1f, -0.2f, -1, 0}};
+    for (int face = 0; face < 6; face++) {
+        SCOPED_TRACE(face);
+        ASSERT_TRUE(backend.setProgramConstants(1, 1, 1, directions[face], nullptr));
+        s.clear();
+        ASSERT_TRUE(s.draw()) << validationError(backend);
+        std::vector<uint32_t> px(64 * 64);
+        ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
+        EXPECT_EQ(px[size_t(8) * 64 + 8], colours[face]);
+    }
+    // A 2D lookup of a cube texture is a mismatch the draw reports.
+    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram()));
+    s.clear();
+    EXPECT_FALSE(s.draw());
+    EXPECT_EQ(validationError(backend), 3606);
     program->release();
 }
 
