@@ -1,5 +1,7 @@
 #include "render/stage3d/Context3DCore.h"
 
+#include "render/stage3d/CompressedTextureReader.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -697,6 +699,130 @@ VertexBufferResource::~VertexBufferResource()
 {
     if (core_)
         core_->releaseResource(kResourceVertexBuffer, vertices_ * words_ * 4);
+}
+
+// ---------------------------------------------------------------- compressed textures
+
+namespace {
+
+// The texture format a container format code asks for.
+int32_t formatOfContainerCode(int32_t code)
+{
+    return code <= 1 ? kFormatBGRA : code <= 3 ? kFormatCompressed : kFormatCompressedAlpha;
+}
+
+// Whether a decoded data kind may go into a texture of the format.
+bool kindFits(uint32_t kind, int32_t format)
+{
+    switch (kind) {
+    case 18:
+    case 21:
+        return format == kFormatBGRA;
+    case 25:
+    case 54:
+        return format == kFormatCompressed || format == kFormatCompressedAlpha;
+    case 32:
+        return format == kFormatCompressed;
+    case 36:
+    case 172:
+        return format == kFormatCompressedAlpha;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* bytes, size_t length, int64_t offset,
+                                            Stage3DError* error)
+{
+    if (!t || !t->isValid())
+        return true; // a disposed texture takes nothing
+    if (t->core() != this)
+        return fail(error, makeError(3694));
+    if (offset < 0 || int64_t(length) < offset + 6)
+        return fail(error, makeError(3669, true));
+    const uint8_t* c = bytes + offset;
+    if (std::memcmp(c, "VXF", 3) != 0)
+        return fail(error, makeError(3677));
+    const uint32_t rest = uint32_t(c[3]) << 16 | uint32_t(c[4]) << 8 | c[5];
+    if (int64_t(length) < offset + int64_t(rest) + 6)
+        return fail(error, makeError(3669, true));
+    // The decoding.
+    const int32_t code = c[6] & 0x7f;
+    if (code >= 6)
+        return fail(error, makeError(3677));
+    const bool cube = t->isCube();
+    const bool square = t->width() == t->height();
+    CompressedTextureReader reader(c, length - size_t(offset), t->format() == kFormatCompressedAlpha);
+    if (!t->compressionChosen()) {
+        const int32_t format = t->format();
+        const bool known = format == kFormatBGRA || format == kFormatCompressed || format == kFormatCompressedAlpha;
+        if (checkTextureFormats_ && (!known || format != formatOfContainerCode(code)))
+            return fail(error, makeError(3675));
+        t->setRequiredSamplerFormat(code >= 4 ? 2 : code >= 2 ? 1 : 0);
+        if (format == kFormatCompressed || format == kFormatCompressedAlpha) {
+            struct Try {
+                uint32_t bit;
+                int32_t target;
+            };
+            const uint32_t shift = format == kFormatCompressedAlpha ? 4 : 0;
+            const Try tries[3] = {{1u << shift, kTargetDXT}, {2u << shift, kTargetETC1}, {4u << shift, kTargetPVRTC}};
+            int32_t mode = -1;
+            for (const Try& x : tries) {
+                if (!(compressedFormats() & x.bit) || (x.target == kTargetPVRTC && !cube && !square))
+                    continue;
+                if (reader.parse(x.target)) {
+                    mode = int32_t(x.bit);
+                    break;
+                }
+            }
+            if (mode < 0) {
+                if (!reader.parse(kTargetPixels))
+                    return fail(error, makeError(3677));
+                mode = 0;
+            }
+            t->setCompressionMode(mode);
+        } else if (!reader.parse(kTargetPixels)) {
+            return fail(error, makeError(3677));
+        }
+    } else {
+        const int32_t mode = t->compressionMode();
+        int32_t target = kTargetPixels;
+        if (mode == 1 || mode == 16)
+            target = kTargetDXT;
+        else if (mode == 2 || mode == 32)
+            target = kTargetETC1;
+        else if ((mode == 4 || mode == 64) && (cube || square))
+            target = kTargetPVRTC;
+        if (!reader.parse(target))
+            return fail(error, makeError(3677));
+    }
+    // The checks of the decoded levels and their upload.
+    const int32_t w = 1 << reader.log2Width(), h = 1 << reader.log2Height();
+    if (!cube && (w != t->width() || h != t->height()))
+        return fail(error, makeError(3679));
+    if (cube && w != h)
+        return fail(error, makeError(3678));
+    if (cube && w != t->width())
+        return fail(error, makeError(3679));
+    const uint32_t kind = reader.output().size() >= 20 ? uint32_t(reader.output()[16]) : 0;
+    if (!kindFits(kind, t->format()) || reader.isCube() != cube)
+        return fail(error, makeError(3675));
+    const int32_t mipCount = mipLevelCount(uint32_t(t->width() | t->height()));
+    static const int32_t kSideOfFace[6] = {1, 0, 3, 2, 5, 4};
+    const bool pixels = kind == 18 || kind == 21;
+    for (int32_t face = 0; face < reader.faces(); face++)
+        for (int32_t level = 0; level < reader.levels(); level++) {
+            if (level > mipCount || (level == mipCount && checkMipLevels_))
+                return fail(error, makeError(3674));
+            if (reader.levelAbsent(level, face) || !pixels)
+                continue; // block data goes only to a device that reported its encoding
+            const int32_t lw = cube ? t->width() >> level : std::max(1, w >> level);
+            const int32_t lh = cube ? lw : std::max(1, h >> level);
+            t->uploadLevel(level, reader.levelDataOffset(level, face), lw * 4, lw, lh, cube ? kSideOfFace[face] : 0);
+        }
+    return true;
 }
 
 } // namespace coreplayer

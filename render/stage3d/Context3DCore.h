@@ -173,6 +173,17 @@ public:
     TextureResource* createCubeTexture(int32_t size, int32_t format, bool renderTarget, int32_t streamingLevels, Stage3DError* error);
     ProgramResource* createProgram(Stage3DError* error);
 
+    // The synchronous upload of a compressed texture container found at the
+    // offset of the bytes (which run to the end of the storage): false with
+    // the error when refused or when decoding or the checks of the decoded
+    // levels fail.
+    bool uploadCompressedTexture(TextureResource* texture, const uint8_t* bytes, size_t length, int64_t offset,
+                                 Stage3DError* error);
+    // Capability bits of the device's block encodings: 0x01, 0x02, 0x04 for
+    // "compressed" and 0x10, 0x20, 0x40 for "compressedAlpha" (DXT, ETC1,
+    // PVRTC); none means decoding to pixels.
+    virtual uint32_t compressedFormats() const { return 0; }
+
     // Resources.
     void registerResource(Resource3D* r) { live_.push_back(r); }
     void unregisterResource(Resource3D* r);

@@ -135,6 +135,19 @@ public:
     int32_t streamingState() const { return streamingState_; }
     uint32_t missingLevels() const { return missing_; }
     int32_t requiredSamplerFormat() const { return requiredSamplerFormat_; }
+    void setRequiredSamplerFormat(int32_t f) { requiredSamplerFormat_ = f; }
+    // The block encoding of compressed uploads (the capability bit that chose
+    // it; 0 decoded pixels, which makes the texture "bgra"), chosen by the
+    // first compressed upload.
+    int32_t compressionMode() const { return compressionMode_; }
+    bool compressionChosen() const { return compressionChosen_; }
+    void setCompressionMode(int32_t mode)
+    {
+        compressionMode_ = mode;
+        compressionChosen_ = true;
+        if (mode == 0)
+            format_ = kFormatBGRA;
+    }
     void setCountedMemory(uint32_t bytes) { counted_ = bytes; }
     // Gives the counted memory back to the core.
     void releaseTextureMemory();
@@ -147,6 +160,8 @@ protected:
     bool renderTarget_;
     int32_t streamingLevels_, streamingState_ = -1;
     int32_t requiredSamplerFormat_ = 0;
+    int32_t compressionMode_ = 0;
+    bool compressionChosen_ = false;
     uint32_t missing_;
     uint32_t counted_ = 0;
 };

@@ -565,4 +565,114 @@ TEST(Context3DBackend, CubeFacesAreSampledByDirection)
     program->release();
 }
 
+// A raw S3TC container: the format byte, log2 sizes and levels, then for each
+// face and level the DXT section (one repeated block) and no PVRTC or ETC1.
+std::vector<uint8_t> rawContainer(uint8_t formatByte, int log2w, int log2h, int levels, const std::vector<uint8_t>& block)
+{
+    std::vector<uint8_t> f = {'V', 'X', 'F', 0, 0, 0, formatByte, uint8_t(log2w), uint8_t(log2h), uint8_t(levels)};
+    auto section = [&](size_t n) {
+        f.push_back(uint8_t(n >> 16));
+        f.push_back(uint8_t(n >> 8));
+        f.push_back(uint8_t(n));
+        for (size_t i = 0; i < n; i++)
+            f.push_back(block[i % block.size()]);
+    };
+    for (int face = 0; face < ((formatByte & 0x80) ? 6 : 1); face++)
+        for (int level = 0; level < levels; level++) {
+            const size_t blocks = size_t(std::max(1, (1 << log2w >> level) / 4)) * size_t(std::max(1, (1 << log2h >> level) / 4));
+            section(blocks * block.size());
+            section(0);
+            section(0);
+        }
+    const size_t rest = f.size() - 6;
+    f[3] = uint8_t(rest >> 16), f[4] = uint8_t(rest >> 8), f[5] = uint8_t(rest);
+    return f;
+}
+
+// Red and blue endpoints, the four colours across every row.
+const std::vector<uint8_t> kStripes = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+
+TEST(Context3DCore, CompressedUploadChecks)
+{
+    NullContext3D core(false, 0);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int64_t offset;
+        bool cube;
+        int32_t size, format;
+        int32_t id;
+    };
+    const std::vector<uint8_t> alphaBlock(16, 0);
+    const std::vector<Case> cases = {
+        {"a 4x4 file with its levels", rawContainer(3, 2, 2, 3, kStripes), 0, false, 4, kFormatCompressed, 0},
+        {"the file after two bytes", [] { auto f = rawContainer(3, 2, 2, 1, kStripes); f.insert(f.begin(), 2, 0); return f; }(), 2, false, 4, kFormatCompressed, 0},
+        {"five bytes", {'V', 'X', 'F', 0, 0}, 0, false, 4, kFormatCompressed, 3669},
+        {"a length past the end", {'V', 'X', 'F', 0, 0, 1}, 0, false, 4, kFormatCompressed, 3669},
+        {"a wrong third letter", {'V', 'X', 'G', 0, 0, 0}, 0, false, 4, kFormatCompressed, 3677},
+        {"a negative offset", rawContainer(3, 2, 2, 1, kStripes), -1, false, 4, kFormatCompressed, 3669},
+        {"format code 6", {'V', 'X', 'F', 0, 0, 1, 6}, 0, false, 4, kFormatCompressed, 3677},
+        {"a broken section", {'V', 'X', 'F', 0, 0, 4, 3, 2, 2, 1}, 0, false, 4, kFormatCompressed, 3677},
+        {"a 2D file into a cube", rawContainer(3, 2, 2, 1, kStripes), 0, true, 4, kFormatCompressed, 3675},
+        {"an 8x8 file into a 4x4 texture", rawContainer(3, 3, 3, 1, kStripes), 0, false, 4, kFormatCompressed, 3679},
+        {"an alpha file into a compressed texture", rawContainer(5, 2, 2, 1, alphaBlock), 0, false, 4, kFormatCompressed, 3675},
+        {"a raw file into a bgra texture", rawContainer(3, 2, 2, 1, kStripes), 0, false, 4, kFormatBGRA, 3675},
+        {"a cube file into a cube", rawContainer(0x83, 2, 2, 1, kStripes), 0, true, 4, kFormatCompressed, 0},
+        {"a cube file of 8x4", rawContainer(0x83, 3, 2, 1, kStripes), 0, true, 4, kFormatCompressed, 3678},
+        {"a cube file of another size", rawContainer(0x83, 3, 3, 1, kStripes), 0, true, 4, kFormatCompressed, 3679},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextureResource* t = c.cube ? core.createCubeTexture(c.size, c.format, false, 0, nullptr)
+                                    : core.createTexture(c.size, c.size, c.format, false, 0, nullptr);
+        ASSERT_NE(t, nullptr);
+        Stage3DError e;
+        EXPECT_EQ(core.uploadCompressedTexture(t, c.bytes.data(), c.bytes.size(), c.offset, &e), c.id == 0);
+        EXPECT_EQ(e.id, c.id);
+        EXPECT_EQ(e.rangeError, c.id == 3669);
+        if (c.id == 0) {
+            // Without a device encoding the blocks were decoded to pixels.
+            EXPECT_EQ(t->format(), kFormatBGRA);
+            EXPECT_EQ(t->requiredSamplerFormat(), 1);
+            EXPECT_TRUE(t->isComplete(c.bytes[size_t(c.offset) + 9] == 1));
+        }
+        t->release();
+    }
+}
+
+TEST(Context3DBackend, CompressedTextureIsDecodedAndSampled)
+{
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    std::string error;
+    auto device = qelapp::EGLDevice::create(error);
+    if (!device)
+        GTEST_SKIP() << "no GL device: " << error;
+    TestTarget target(*device);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 1.0f);
+    Ref3D<TextureResource> texture = Scene::own(backend.createTexture(4, 4, kFormatCompressed, false, 0, nullptr));
+    const auto file = rawContainer(3, 2, 2, 1, kStripes);
+    Stage3DError e;
+    ASSERT_TRUE(backend.uploadCompressedTexture(texture.get(), file.data(), file.size(), 0, &e)) << e.id;
+    backend.setTexture(0, texture.get(), nullptr);
+    ProgramResource* program = backend.createProgram(nullptr);
+    SamplerSpec spec{0, 0, 0, 0};
+    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram(spec)));
+    backend.setProgram(program);
+    s.clear();
+    EXPECT_FALSE(s.draw());
+    EXPECT_EQ(validationError(backend), 3606) << "the sampler must name the block format";
+    spec.format = 1;
+    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram(spec)));
+    s.clear();
+    ASSERT_TRUE(s.draw()) << validationError(backend);
+    std::vector<uint32_t> px(64 * 64);
+    ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
+    const uint32_t columns[4] = {0xFFFF0000u, 0xFF0000FFu, 0xFFAA0055u, 0xFF5500AAu};
+    for (int x = 0; x < 4; x++)
+        EXPECT_EQ(px[size_t(2) * 64 + size_t(x * 16 + 6)], columns[x]) << "column " << x;
+    program->release();
+}
+
 } // namespace
