@@ -74,6 +74,30 @@ public:
         this->renumber();
         return gl.GetError() == GL_NO_ERROR;
     }
+    bool uploadBlocks(int32_t level, const uint8_t* data, size_t bytes, int32_t w, int32_t h, int32_t face, uint32_t kind) override
+    {
+        GLenum internal;
+        switch (kind) {
+        case 32: internal = 0x83F0; break; // DXT1, RGB
+        case 36: internal = 0x83F3; break; // DXT5
+        case 25: internal = this->format() == kFormatCompressedAlpha ? 0x8C02 : 0x8C00; break; // PVRTC 4 bpp
+        case 54: internal = 0x8D64; break; // ETC1
+        default: return false;
+        }
+        if (!data || !backend_ || !name_ || w < 1 || h < 1 || face < 0 || face > (this->isCube() ? 5 : 0) || !backend_->enter())
+            return false;
+        const GLApi& gl = backend_->gl();
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(target(), name_);
+        const GLenum image = this->isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D);
+        backend_->extras().CompressedTexImage2D(image, level, internal, w, h, 0, GLsizei(bytes), data);
+        sampler_ = -1;
+        if (level == 0 && !this->isCube())
+            allocated_ = true;
+        this->markLevelUploaded(level, face);
+        this->renumber();
+        return gl.GetError() == GL_NO_ERROR;
+    }
     int32_t sampler_ = -1; // the sampler bytes 6-7 last applied
     // Level 0 storage for drawing into before anything was uploaded.
     bool ensureStorage()
@@ -283,7 +307,7 @@ bool Context3DBackend::backendInitialise()
     if (!look(extras_.ClearDepthf, "glClearDepthf") || !look(extras_.ClearStencil, "glClearStencil") ||
         !look(extras_.StencilFuncSeparate, "glStencilFuncSeparate") || !look(extras_.StencilOpSeparate, "glStencilOpSeparate") ||
         !look(extras_.GenerateMipmap, "glGenerateMipmap") || !look(extras_.VertexAttrib4f, "glVertexAttrib4f") ||
-        !look(extras_.GetFloatv, "glGetFloatv"))
+        !look(extras_.GetFloatv, "glGetFloatv") || !look(extras_.CompressedTexImage2D, "glCompressedTexImage2D"))
         return false;
     GLint v = 0, cube = 0, rb = 0, dims[2] = {0, 0};
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &v);

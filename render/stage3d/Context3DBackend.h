@@ -29,6 +29,7 @@ struct Stage3DGLExtras {
     PFNGLGENERATEMIPMAPPROC GenerateMipmap = nullptr;
     PFNGLVERTEXATTRIB4FPROC VertexAttrib4f = nullptr;
     PFNGLGETFLOATVPROC GetFloatv = nullptr;
+    PFNGLCOMPRESSEDTEXIMAGE2DPROC CompressedTexImage2D = nullptr;
 };
 
 // What the back end draws through: the GL context of the window (or of a

@@ -770,7 +770,7 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
             const Try tries[3] = {{1u << shift, kTargetDXT}, {2u << shift, kTargetETC1}, {4u << shift, kTargetPVRTC}};
             int32_t mode = -1;
             for (const Try& x : tries) {
-                if (!(compressedFormats() & x.bit) || (x.target == kTargetPVRTC && !cube && !square))
+                if (!(uint32_t(backendCapabilities()) & x.bit) || (x.target == kTargetPVRTC && !cube && !square))
                     continue;
                 if (reader.parse(x.target)) {
                     mode = int32_t(x.bit);
@@ -816,11 +816,15 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
         for (int32_t level = 0; level < reader.levels(); level++) {
             if (level > mipCount || (level == mipCount && checkMipLevels_))
                 return fail(error, makeError(3674));
-            if (reader.levelAbsent(level, face) || !pixels)
-                continue; // block data goes only to a device that reported its encoding
+            if (reader.levelAbsent(level, face))
+                continue;
             const int32_t lw = cube ? t->width() >> level : std::max(1, w >> level);
             const int32_t lh = cube ? lw : std::max(1, h >> level);
-            t->uploadLevel(level, reader.levelDataOffset(level, face), lw * 4, lw, lh, cube ? kSideOfFace[face] : 0);
+            const int32_t side = cube ? kSideOfFace[face] : 0;
+            if (pixels)
+                t->uploadLevel(level, reader.levelDataOffset(level, face), lw * 4, lw, lh, side);
+            else
+                t->uploadBlocks(level, reader.levelDataOffset(level, face), reader.levelSize(level), lw, lh, side, kind);
         }
     return true;
 }

@@ -179,10 +179,6 @@ public:
     // levels fail.
     bool uploadCompressedTexture(TextureResource* texture, const uint8_t* bytes, size_t length, int64_t offset,
                                  Stage3DError* error);
-    // Capability bits of the device's block encodings: 0x01, 0x02, 0x04 for
-    // "compressed" and 0x10, 0x20, 0x40 for "compressedAlpha" (DXT, ETC1,
-    // PVRTC); none means decoding to pixels.
-    virtual uint32_t compressedFormats() const { return 0; }
 
     // Resources.
     void registerResource(Resource3D* r) { live_.push_back(r); }

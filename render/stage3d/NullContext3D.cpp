@@ -14,6 +14,11 @@ public:
         this->markLevelUploaded(level, face);
         return true;
     }
+    bool uploadBlocks(int32_t level, const uint8_t*, size_t, int32_t, int32_t, int32_t face, uint32_t) override
+    {
+        this->markLevelUploaded(level, face);
+        return true;
+    }
 };
 class NullProgram final : public ProgramResource {
 public:

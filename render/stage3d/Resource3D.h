@@ -126,6 +126,9 @@ public:
     // cube texture: of one face, 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z).
     virtual bool uploadLevel(int32_t level, const uint8_t* bgra, int32_t rowBytes, int32_t width, int32_t height,
                              int32_t face = 0) = 0;
+    // One level of blocks of a device encoding by the data kind of the
+    // container reader's header (32 DXT1, 36 DXT5, 25 PVRTC, 54 ETC1).
+    virtual bool uploadBlocks(int32_t, const uint8_t*, size_t, int32_t, int32_t, int32_t, uint32_t) { return false; }
     static bool acceptsSize(int32_t w, int32_t h, int32_t format) { return w >= 1 && w <= 2048 && h >= 1 && h <= 2048 && format >= 1 && format <= 8; }
 
     int32_t width() const { return width_; }

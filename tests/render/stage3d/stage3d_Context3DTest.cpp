@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/qel/app/EGLDevice.h"
+#include "render/stage3d/CompressedTextureReader.h"
 #include "render/stage3d/Context3DBackend.h"
 #include "render/stage3d/NullContext3D.h"
 #include "tests/render/stage3d/VGALAssembler.h"
@@ -565,6 +566,18 @@ TEST(Context3DBackend, CubeFacesAreSampledByDirection)
     program->release();
 }
 
+// Pixels that agree within one step per channel: the interpolated S3TC
+// colours may be rounded either way by a device.
+::testing::AssertionResult nearPixel(uint32_t got, uint32_t want)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = int(got >> shift & 255), b = int(want >> shift & 255);
+        if (std::abs(a - b) > 1)
+            return ::testing::AssertionFailure() << std::hex << got << " is not near " << want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // A raw S3TC container: the format byte, log2 sizes and levels, then for each
 // face and level the DXT section (one repeated block) and no PVRTC or ETC1.
 std::vector<uint8_t> rawContainer(uint8_t formatByte, int log2w, int log2h, int levels, const std::vector<uint8_t>& block)
@@ -671,7 +684,57 @@ TEST(Context3DBackend, CompressedTextureIsDecodedAndSampled)
     ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
     const uint32_t columns[4] = {0xFFFF0000u, 0xFF0000FFu, 0xFFAA0055u, 0xFF5500AAu};
     for (int x = 0; x < 4; x++)
-        EXPECT_EQ(px[size_t(2) * 64 + size_t(x * 16 + 6)], columns[x]) << "column " << x;
+        EXPECT_TRUE(nearPixel(px[size_t(2) * 64 + size_t(x * 16 + 6)], columns[x])) << "column " << x;
+    program->release();
+}
+
+TEST(Context3DBackend, DeviceBlocksMatchTheSoftwareDecoding)
+{
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    std::string error;
+    auto device = qelapp::EGLDevice::create(error);
+    if (!device)
+        GTEST_SKIP() << "no GL device: " << error;
+    TestTarget target(*device);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 1.0f);
+    // An 8x8 file of four DXT1 blocks: three in four-colour mode with mixed
+    // indices, one in three-colour mode without its transparent index.
+    const std::vector<uint8_t> blocks = {
+        0x1F, 0xF8, 0xE0, 0x07, 0x1B, 0x6C, 0xB1, 0xC6, //
+        0xEF, 0x7B, 0x08, 0x21, 0xE4, 0x4E, 0x93, 0x39, //
+        0x10, 0xA5, 0x45, 0x12, 0x00, 0x55, 0xAA, 0xFF, //
+        0x45, 0x12, 0x10, 0xA5, 0x24, 0x18, 0x06, 0x29,
+    };
+    std::vector<uint8_t> file = {'V', 'X', 'F', 0, 0, 0, 3, 3, 3, 1, 0, 0, 32};
+    file.insert(file.end(), blocks.begin(), blocks.end());
+    file.insert(file.end(), 6, 0); // no PVRTC, no ETC1
+    std::vector<uint8_t> want(8 * 8 * 4);
+    decodeS3TC(blocks.data(), false, 8, 8, want.data());
+    Ref3D<TextureResource> texture = Scene::own(backend.createTexture(8, 8, kFormatCompressed, false, 0, nullptr));
+    Stage3DError e;
+    ASSERT_TRUE(backend.uploadCompressedTexture(texture.get(), file.data(), file.size(), 0, &e)) << e.id;
+    const bool blocksOnDevice = (backend.backendCapabilities() & 1) != 0;
+    EXPECT_EQ(texture->compressionMode(), blocksOnDevice ? 1 : 0);
+    RecordProperty("blocksOnDevice", blocksOnDevice ? "yes" : "no");
+    backend.setTexture(0, texture.get(), nullptr);
+    ProgramResource* program = backend.createProgram(nullptr);
+    SamplerSpec spec{0, 0, 0, 0};
+    spec.format = 1;
+    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram(spec)));
+    backend.setProgram(program);
+    s.clear();
+    ASSERT_TRUE(s.draw()) << validationError(backend);
+    std::vector<uint32_t> px(64 * 64);
+    ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
+    // Texel centres inside the triangle (x + y below the diagonal).
+    for (int ty = 0; ty < 8; ty++)
+        for (int tx = 0; tx + ty < 7; tx++) {
+            const uint8_t* w = want.data() + (ty * 8 + tx) * 4;
+            const uint32_t expected = 0xFF000000u | uint32_t(w[2]) << 16 | uint32_t(w[1]) << 8 | w[0];
+            EXPECT_TRUE(nearPixel(px[size_t(ty * 8 + 4) * 64 + size_t(tx * 8 + 4)], expected)) << "texel " << tx << "," << ty;
+        }
     program->release();
 }
 
