@@ -2,13 +2,16 @@
 // of 200 tokens each taken through validation, rewriting and GLSL
 // translation (the CPU part of an upload), the whole upload with the GL's
 // compile and link, and drawTriangles with unchanged state (the CPU cost of
-// one draw, the GL's deferred work included as the driver records it).
+// one draw, the GL's deferred work included as the driver records it); and
+// the software decoding of a 1024 x 1024 S3TC container to pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/qel/app/EGLDevice.h"
 #include "render/gl/GLSLEmitter.h"
+#include "render/stage3d/CompressedTextureReader.h"
 #include "render/stage3d/Context3DBackend.h"
 #include "render/stage3d/VGALTranslator.h"
 #include "tests/render/stage3d/VGALAssembler.h"
@@ -53,12 +56,29 @@ private:
     qelapp::EGLDevice& device_;
 };
 
-std::unique_ptr<qelapp::EGLDevice> device()
-{
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    std::string error;
-    return qelapp::EGLDevice::create(error);
-}
+// The device, its target and an initialised back end, or a skipped benchmark.
+struct GLBench {
+    std::unique_ptr<qelapp::EGLDevice> dev;
+    std::unique_ptr<Target> target;
+    std::unique_ptr<Context3DBackend> backend;
+    bool open(benchmark::State& state)
+    {
+        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+        std::string error;
+        dev = qelapp::EGLDevice::create(error);
+        if (!dev) {
+            state.SkipWithError("no GL device");
+            return false;
+        }
+        target = std::make_unique<Target>(*dev);
+        backend = std::make_unique<Context3DBackend>(*target, 0);
+        if (!backend->backendInitialise()) {
+            state.SkipWithError("no back end");
+            return false;
+        }
+        return true;
+    }
+};
 
 void Program3DTranslate(benchmark::State& state)
 {
@@ -80,17 +100,10 @@ BENCHMARK(Program3DTranslate)->Unit(benchmark::kMicrosecond);
 
 void Program3DUpload(benchmark::State& state)
 {
-    auto dev = device();
-    if (!dev) {
-        state.SkipWithError("no GL device");
+    GLBench gl;
+    if (!gl.open(state))
         return;
-    }
-    Target target(*dev);
-    Context3DBackend backend(target, 0);
-    if (!backend.backendInitialise()) {
-        state.SkipWithError("no back end");
-        return;
-    }
+    Context3DBackend& backend = *gl.backend;
     const Program vx = longVertex(), fr = longFragment();
     ProgramResource* program = backend.createProgram(nullptr);
     for (auto _ : state) {
@@ -103,17 +116,10 @@ BENCHMARK(Program3DUpload)->Unit(benchmark::kMillisecond);
 
 void DrawTrianglesUnchanged(benchmark::State& state)
 {
-    auto dev = device();
-    if (!dev) {
-        state.SkipWithError("no GL device");
+    GLBench gl;
+    if (!gl.open(state))
         return;
-    }
-    Target target(*dev);
-    Context3DBackend backend(target, 0);
-    if (!backend.backendInitialise()) {
-        state.SkipWithError("no back end");
-        return;
-    }
+    Context3DBackend& backend = *gl.backend;
     backend.configureBackBuffer(512, 512, 0, false, 1);
     Program vx(v::kVertex), fr(v::kFragment);
     vx.op(v::kMov, dst(v::kOutput, 0), src(v::kAttribute, 0));
@@ -142,11 +148,29 @@ void DrawTrianglesUnchanged(benchmark::State& state)
         backend.admitDrawCall();
         benchmark::DoNotOptimize(backend.issueDraw(ib, 0, 1));
     }
-    dev->gl().Finish();
+    gl.dev->gl().Finish();
     ib->release();
     vb->release();
     program->release();
 }
 BENCHMARK(DrawTrianglesUnchanged)->Unit(benchmark::kMicrosecond);
+
+// A 1024 x 1024 raw DXT1 file of varied blocks, parsed for decoded pixels.
+void CompressedDecodeToPixels(benchmark::State& state)
+{
+    const size_t blocks = 256 * 256;
+    std::vector<uint8_t> file = {'V', 'X', 'F', 0, 0, 0, 3, 10, 10, 1, uint8_t(blocks * 8 >> 16), uint8_t(blocks * 8 >> 8), 0};
+    uint32_t x = 12345;
+    for (size_t i = 0; i < blocks * 8; i++) {
+        x = x * 1664525u + 1013904223u;
+        file.push_back(uint8_t(x >> 24));
+    }
+    file.insert(file.end(), 6, 0);
+    for (auto _ : state) {
+        CompressedTextureReader reader(file.data(), file.size(), false);
+        benchmark::DoNotOptimize(reader.parse(kTargetPixels));
+    }
+}
+BENCHMARK(CompressedDecodeToPixels)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -61,18 +61,10 @@ public:
             for (int32_t x = 0; x < w; x++, s += 4, d += 4)
                 d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = s[3];
         }
-        const GLApi& gl = backend_->gl();
-        gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindTexture(target(), name_);
-        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const GLenum image = this->isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D);
-        gl.TexImage2D(image, level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        sampler_ = -1;
-        if (level == 0 && !this->isCube())
-            allocated_ = true;
-        this->markLevelUploaded(level, face);
-        this->renumber();
-        return gl.GetError() == GL_NO_ERROR;
+        return store(level, face, [&](const GLApi& gl, GLenum image) {
+            gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            gl.TexImage2D(image, level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        });
     }
     bool uploadBlocks(int32_t level, const uint8_t* data, size_t bytes, int32_t w, int32_t h, int32_t face, uint32_t kind) override
     {
@@ -86,11 +78,19 @@ public:
         }
         if (!data || !backend_ || !name_ || w < 1 || h < 1 || face < 0 || face > (this->isCube() ? 5 : 0) || !backend_->enter())
             return false;
+        return store(level, face, [&](const GLApi&, GLenum image) {
+            backend_->extras().CompressedTexImage2D(image, level, internal, w, h, 0, GLsizei(bytes), data);
+        });
+    }
+    // Binds the texture, lets write fill the level's image (of the face) and
+    // records the level as there.
+    template <typename Write>
+    bool store(int32_t level, int32_t face, Write write)
+    {
         const GLApi& gl = backend_->gl();
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(target(), name_);
-        const GLenum image = this->isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D);
-        backend_->extras().CompressedTexImage2D(image, level, internal, w, h, 0, GLsizei(bytes), data);
+        write(gl, this->isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D));
         sampler_ = -1;
         if (level == 0 && !this->isCube())
             allocated_ = true;

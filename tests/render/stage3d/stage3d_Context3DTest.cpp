@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "platform/qel/app/EGLDevice.h"
 #include "render/stage3d/CompressedTextureReader.h"
@@ -344,17 +345,30 @@ private:
     qelapp::EGLDevice& device_;
 };
 
-TEST(Context3DBackend, TexturedTriangleMatchesTheInterpreter)
-{
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    std::string error;
-    auto device = qelapp::EGLDevice::create(error);
-    if (!device)
-        GTEST_SKIP() << "no GL device: " << error;
-    TestTarget target(*device);
+// The GL back end over the host's device (the tests skip without one).
+class Context3DBackendGL : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        Context3DBackend backend(target, 0);
-        ASSERT_TRUE(backend.backendInitialise());
+        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+        std::string error;
+        device_ = qelapp::EGLDevice::create(error);
+        if (!device_)
+            GTEST_SKIP() << "no GL device: " << error;
+        target_ = std::make_unique<TestTarget>(*device_);
+        backend_ = std::make_unique<Context3DBackend>(*target_, 0);
+        ASSERT_TRUE(backend_->backendInitialise());
+    }
+    std::unique_ptr<qelapp::EGLDevice> device_;
+    std::unique_ptr<TestTarget> target_;
+    std::unique_ptr<Context3DBackend> backend_;
+};
+
+TEST_F(Context3DBackendGL, TexturedTriangleMatchesTheInterpreter)
+{
+    TestTarget& target = *target_;
+    {
+        Context3DBackend& backend = *backend_;
         EXPECT_EQ(backend.backendDriverText().rfind("OpenGL", 0), 0u);
         Scene s(backend, 0.9f);
         s.clear();
@@ -416,16 +430,9 @@ TEST(Context3DBackend, TexturedTriangleMatchesTheInterpreter)
     }
 }
 
-TEST(Context3DBackend, RenderToTextureSampledInASecondPass)
+TEST_F(Context3DBackendGL, RenderToTextureSampledInASecondPass)
 {
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    std::string error;
-    auto device = qelapp::EGLDevice::create(error);
-    if (!device)
-        GTEST_SKIP() << "no GL device: " << error;
-    TestTarget target(*device);
-    Context3DBackend backend(target, 0);
-    ASSERT_TRUE(backend.backendInitialise());
+    Context3DBackend& backend = *backend_;
     Scene s(backend, 0.9f);
     // The triangle straight into the back buffer.
     s.clear();
@@ -467,16 +474,9 @@ TEST(Context3DBackend, RenderToTextureSampledInASecondPass)
     EXPECT_NE(direct[size_t(10) * 64 + 10], 0xFF000000u) << "the triangle is there";
 }
 
-TEST(Context3DBackend, MipLevelsAreSampledByTheirBias)
+TEST_F(Context3DBackendGL, MipLevelsAreSampledByTheirBias)
 {
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    std::string error;
-    auto device = qelapp::EGLDevice::create(error);
-    if (!device)
-        GTEST_SKIP() << "no GL device: " << error;
-    TestTarget target(*device);
-    Context3DBackend backend(target, 0);
-    ASSERT_TRUE(backend.backendInitialise());
+    Context3DBackend& backend = *backend_;
     Scene s(backend, 1.0f);
     // Levels 0, 1 and 2 of a 4x4 texture in red, green and blue (BGRA).
     Ref3D<TextureResource> mip = Scene::own(backend.createTexture(4, 4, kFormatBGRA, false, 0, nullptr));
@@ -515,16 +515,9 @@ TEST(Context3DBackend, MipLevelsAreSampledByTheirBias)
     program->release();
 }
 
-TEST(Context3DBackend, CubeFacesAreSampledByDirection)
+TEST_F(Context3DBackendGL, CubeFacesAreSampledByDirection)
 {
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    std::string error;
-    auto device = qelapp::EGLDevice::create(error);
-    if (!device)
-        GTEST_SKIP() << "no GL device: " << error;
-    TestTarget target(*device);
-    Context3DBackend backend(target, 0);
-    ASSERT_TRUE(backend.backendInitialise());
+    Context3DBackend& backend = *backend_;
     Scene s(backend, 1.0f);
     Ref3D<TextureResource> cube = Scene::own(backend.createCubeTexture(1, kFormatBGRA, false, 0, nullptr));
     ASSERT_TRUE(cube);
@@ -653,16 +646,9 @@ TEST(Context3DCore, CompressedUploadChecks)
     }
 }
 
-TEST(Context3DBackend, CompressedTextureIsDecodedAndSampled)
+TEST_F(Context3DBackendGL, CompressedTextureIsDecodedAndSampled)
 {
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    std::string error;
-    auto device = qelapp::EGLDevice::create(error);
-    if (!device)
-        GTEST_SKIP() << "no GL device: " << error;
-    TestTarget target(*device);
-    Context3DBackend backend(target, 0);
-    ASSERT_TRUE(backend.backendInitialise());
+    Context3DBackend& backend = *backend_;
     Scene s(backend, 1.0f);
     Ref3D<TextureResource> texture = Scene::own(backend.createTexture(4, 4, kFormatCompressed, false, 0, nullptr));
     const auto file = rawContainer(3, 2, 2, 1, kStripes);
@@ -688,16 +674,9 @@ TEST(Context3DBackend, CompressedTextureIsDecodedAndSampled)
     program->release();
 }
 
-TEST(Context3DBackend, DeviceBlocksMatchTheSoftwareDecoding)
+TEST_F(Context3DBackendGL, DeviceBlocksMatchTheSoftwareDecoding)
 {
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-    std::string error;
-    auto device = qelapp::EGLDevice::create(error);
-    if (!device)
-        GTEST_SKIP() << "no GL device: " << error;
-    TestTarget target(*device);
-    Context3DBackend backend(target, 0);
-    ASSERT_TRUE(backend.backendInitialise());
+    Context3DBackend& backend = *backend_;
     Scene s(backend, 1.0f);
     // An 8x8 file of four DXT1 blocks: three in four-colour mode with mixed
     // indices, one in three-colour mode without its transparent index.
