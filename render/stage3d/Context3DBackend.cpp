@@ -104,9 +104,21 @@ public:
     {
         if (allocated_)
             return true;
-        if (!backend_ || !name_ || this->isCube())
+        if (!backend_ || !name_)
             return false;
         const GLApi& gl = backend_->gl();
+        if (this->isCube()) {
+            // Faces without a level 0 get storage; the others keep theirs.
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_CUBE_MAP, name_);
+            for (int face = 0; face < 6; face++)
+                if (this->faces_[face] & 1)
+                    gl.TexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA, this->width_, this->width_, 0,
+                                  GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            sampler_ = -1;
+            allocated_ = true;
+            return true;
+        }
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(GL_TEXTURE_2D, name_);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, this->width_, this->height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -416,17 +428,24 @@ bool Context3DBackend::bindBackBuffer()
 // texture's level 0 and, when asked, depth and stencil of its size.
 bool Context3DBackend::bindTextureTarget(const RenderState3D& s)
 {
-    // Cube faces as targets are not drawn into yet.
-    if (s.renderTarget->isCube())
-        return false;
-    auto* texture = static_cast<GLTexture3D*>(s.renderTarget.get());
+    uint32_t name;
+    GLenum image = GL_TEXTURE_2D;
+    if (auto* cube = dynamic_cast<GLCubeTexture3D*>(s.renderTarget.get())) {
+        if (s.targetFace < 0 || s.targetFace > 5 || !cube->ensureStorage())
+            return false;
+        name = cube->name();
+        image = GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.targetFace);
+    } else {
+        auto* texture = static_cast<GLTexture3D*>(s.renderTarget.get());
+        if (!texture->ensureStorage())
+            return false;
+        name = texture->name();
+    }
     const GLApi& gl = target_.gl();
-    if (!texture->ensureStorage())
-        return false;
     if (!textureFramebuffer_)
         gl.GenFramebuffers(1, &textureFramebuffer_);
     gl.BindFramebuffer(GL_FRAMEBUFFER, textureFramebuffer_);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name(), 0);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, image, name, 0);
     const bool depth = s.targetDepthStencil && packedDepthStencil_;
     if (depth && (targetDepthWidth_ != s.targetWidth || targetDepthHeight_ != s.targetHeight)) {
         if (!targetDepth_)

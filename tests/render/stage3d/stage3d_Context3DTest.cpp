@@ -551,6 +551,23 @@ TEST_F(Context3DBackendGL, CubeFacesAreSampledByDirection)
         ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
         EXPECT_EQ(px[size_t(8) * 64 + 8], colours[face]);
     }
+    // A face as the target: -y cleared to green over red faces.
+    Ref3D<TextureResource> target = Scene::own(backend.createCubeTexture(1, kFormatBGRA, true, 0, nullptr));
+    for (int face = 0; face < 6; face++)
+        ASSERT_TRUE(target->uploadLevel(0, reinterpret_cast<const uint8_t*>(&colours[0]), 4, 1, 1, face));
+    ASSERT_TRUE(backend.setRenderToTexture(target.get(), false, 3, 0, 0));
+    EXPECT_TRUE(backend.issueClear(0, 1, 0, 1, 1, 0, 7));
+    ASSERT_TRUE(backend.setRenderToTexture(nullptr, false, 0, 0, 0));
+    backend.setTexture(0, target.get(), nullptr);
+    for (int face : {0, 3}) {
+        SCOPED_TRACE(face);
+        ASSERT_TRUE(backend.setProgramConstants(1, 1, 1, directions[face], nullptr));
+        s.clear();
+        ASSERT_TRUE(s.draw()) << validationError(backend);
+        std::vector<uint32_t> px(64 * 64);
+        ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
+        EXPECT_EQ(px[size_t(8) * 64 + 8], face == 3 ? 0xFF00FF00u : colours[0]);
+    }
     // A 2D lookup of a cube texture is a mismatch the draw reports.
     ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram()));
     s.clear();
