@@ -2,13 +2,15 @@
 // first byte picks the form: bytes as given after the signature, or a valid
 // header from the next bytes followed by sections whose lengths are the
 // exact block counts for some of them (so the copying and the software
-// decoding run). An accepted file's levels must lie inside its output.
+// decoding run). An accepted file's levels must lie inside its output. The
+// file then goes through a context's upload into a texture of its size.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "render/stage3d/CompressedTextureReader.h"
+#include "render/stage3d/NullContext3D.h"
 
 using namespace coreplayer;
 
@@ -77,6 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         if (reader.levelDataOffset(reader.levels(), 0))
             abort();
+    }
+    if (file.size() < 10)
+        return 0;
+    static NullContext3D context(false, 0);
+    context.setCheckFlags((data[0] & 4) != 0, (data[0] & 8) != 0);
+    const int32_t format = data[0] & 16 ? kFormatCompressedAlpha : data[0] & 32 ? kFormatBGRA : kFormatCompressed;
+    const int32_t w = 1 << (file[7] % 12), h = 1 << (file[8] % 12);
+    TextureResource* t = (file[6] & 0x80) ? context.createCubeTexture(std::min(w, 1024), format, false, 0, nullptr)
+                                          : context.createTexture(w, h, format, false, 0, nullptr);
+    if (t) {
+        Stage3DError e;
+        context.uploadCompressedTexture(t, file.data(), file.size(), 0, &e);
+        t->release();
     }
     return 0;
 }
