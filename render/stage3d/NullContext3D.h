@@ -28,9 +28,13 @@ public:
     bool backendDrawToBitmap(uint32_t* pixels, int32_t width, int32_t height, int32_t rowWords) override;
     std::string backendDriverText() const override { return invalid_ ? "Invalid" : "Empty"; }
     bool invalid() const { return invalid_; }
+    // The block encodings it takes in place of a device's (none at first).
+    void setCapabilities(int32_t bits) { capabilities_ = bits; }
+    int32_t backendCapabilities() const override { return capabilities_; }
 
 private:
     bool invalid_;
+    int32_t capabilities_ = 0;
 };
 
 } // namespace coreplayer

@@ -663,6 +663,49 @@ TEST(Context3DCore, CompressedUploadChecks)
     }
 }
 
+TEST(Context3DCore, CompressedUploadPicksTheDevicesEncoding)
+{
+    // Files with a DXT1 and a PVRTC part for every level.
+    auto file = [](int log2w, int log2h) {
+        std::vector<uint8_t> f = {'V', 'X', 'F', 0, 0, 0, 3, uint8_t(log2w), uint8_t(log2h), 1};
+        const size_t w = size_t(1) << log2w, h = size_t(1) << log2h;
+        for (size_t n : {std::max<size_t>(1, w / 4) * std::max<size_t>(1, h / 4) * 8,
+                         (w < 8 ? 2 : w / 4) * (h < 8 ? 2 : h / 4) * 8, size_t(0)}) {
+            f.push_back(uint8_t(n >> 16)), f.push_back(uint8_t(n >> 8)), f.push_back(uint8_t(n));
+            f.insert(f.end(), n, 0x55);
+        }
+        return f;
+    };
+    struct Case {
+        const char* what;
+        int32_t capabilities, width, height;
+        int32_t mode, format;
+    };
+    const std::vector<Case> cases = {
+        {"S3TC, not square", 0x11, 8, 4, 1, kFormatCompressed},
+        {"PVRTC only, not square: decoded pixels", 0x44, 8, 4, 0, kFormatBGRA},
+        {"PVRTC only, square", 0x44, 8, 8, 4, kFormatCompressed},
+        {"both, square: S3TC first", 0x55, 8, 8, 1, kFormatCompressed},
+        {"no device encoding", 0, 8, 8, 0, kFormatBGRA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NullContext3D core(false, 0);
+        core.setCapabilities(c.capabilities);
+        Ref3D<TextureResource> t = Scene::own(core.createTexture(c.width, c.height, kFormatCompressed, false, 0, nullptr));
+        const auto f = file(c.width == 8 ? 3 : 2, c.height == 8 ? 3 : 2);
+        Stage3DError e;
+        ASSERT_TRUE(core.uploadCompressedTexture(t.get(), f.data(), f.size(), 0, &e)) << e.id;
+        EXPECT_EQ(t->compressionMode(), c.mode);
+        EXPECT_EQ(t->format(), c.format);
+        EXPECT_TRUE(t->isComplete(true));
+        // A later upload keeps the encoding chosen by the first.
+        core.setCapabilities(0);
+        ASSERT_TRUE(core.uploadCompressedTexture(t.get(), f.data(), f.size(), 0, &e)) << e.id;
+        EXPECT_EQ(t->compressionMode(), c.mode);
+    }
+}
+
 TEST_F(Context3DBackendGL, CompressedTextureIsDecodedAndSampled)
 {
     Context3DBackend& backend = *backend_;
