@@ -111,6 +111,16 @@ struct Scene {
     bool draw() { return core.issueDraw(indices.get(), 0, -1); }
 };
 
+// A program of the common vertex program and the fragment program, made
+// current.
+Ref3D<ProgramResource> useProgram(Context3DCore& core, const Program& fragment)
+{
+    Ref3D<ProgramResource> program = Scene::own(core.createProgram(nullptr));
+    EXPECT_TRUE(uploadProgram(*program.get(), vertexProgram(), fragment));
+    core.setProgram(program.get());
+    return program;
+}
+
 int32_t validationError(Context3DCore& core)
 {
     Stage3DError e;
@@ -488,10 +498,8 @@ TEST_F(Context3DBackendGL, MipLevelsAreSampledByTheirBias)
         ASSERT_TRUE(mip->uploadLevel(level, reinterpret_cast<const uint8_t*>(px.data()), n * 4, n, n));
     }
     backend.setTexture(0, mip.get(), nullptr);
-    ProgramResource* program = backend.createProgram(nullptr);
     SamplerSpec spec{0, 0, 0, 1};
-    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram(spec)));
-    backend.setProgram(program);
+    Ref3D<ProgramResource> program = useProgram(backend, fragmentProgram(spec));
     s.clear();
     EXPECT_EQ(validationError(backend), 0); // a clear is valid
     s.draw();
@@ -505,14 +513,13 @@ TEST_F(Context3DBackendGL, MipLevelsAreSampledByTheirBias)
     for (const Case& c : {Case{0, 0xFFFF0000u}, Case{40, 0xFF00FF00u}, Case{48, 0xFF0000FFu}}) {
         SCOPED_TRACE(int(c.bias));
         spec.bias = c.bias;
-        ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram(spec)));
+        ASSERT_TRUE(uploadProgram(*program.get(), vertexProgram(), fragmentProgram(spec)));
         s.clear();
         ASSERT_TRUE(s.draw()) << validationError(backend);
         std::vector<uint32_t> px(64 * 64);
         ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
         EXPECT_EQ(px[size_t(8) * 64 + 8], c.pixel);
     }
-    program->release();
 }
 
 TEST_F(Context3DBackendGL, CubeFacesAreSampledByDirection)
@@ -531,9 +538,7 @@ TEST_F(Context3DBackendGL, CubeFacesAreSampledByDirection)
     Program fr(v::kFragment);
     fr.op(v::kTex, dst(v::kTemporary, 0), src(v::kConstant, 1), sampler(SamplerSpec{0, 1, 0, 0}));
     fr.op(v::kMov, dst(v::kOutput, 0), src(v::kTemporary, 0));
-    ProgramResource* program = backend.createProgram(nullptr);
-    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fr));
-    backend.setProgram(program);
+    Ref3D<ProgramResource> program = useProgram(backend, fr);
     const float ahead[4] = {1, 0, 0, 0};
     ASSERT_TRUE(backend.setProgramConstants(1, 1, 1, ahead, nullptr));
     s.clear();
@@ -569,11 +574,10 @@ TEST_F(Context3DBackendGL, CubeFacesAreSampledByDirection)
         EXPECT_EQ(px[size_t(8) * 64 + 8], face == 3 ? 0xFF00FF00u : colours[0]);
     }
     // A 2D lookup of a cube texture is a mismatch the draw reports.
-    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram()));
+    ASSERT_TRUE(uploadProgram(*program.get(), vertexProgram(), fragmentProgram()));
     s.clear();
     EXPECT_FALSE(s.draw());
     EXPECT_EQ(validationError(backend), 3606);
-    program->release();
 }
 
 // Pixels that agree within one step per channel: the interpolated S3TC
@@ -715,15 +719,13 @@ TEST_F(Context3DBackendGL, CompressedTextureIsDecodedAndSampled)
     Stage3DError e;
     ASSERT_TRUE(backend.uploadCompressedTexture(texture.get(), file.data(), file.size(), 0, &e)) << e.id;
     backend.setTexture(0, texture.get(), nullptr);
-    ProgramResource* program = backend.createProgram(nullptr);
     SamplerSpec spec{0, 0, 0, 0};
-    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram(spec)));
-    backend.setProgram(program);
+    Ref3D<ProgramResource> program = useProgram(backend, fragmentProgram(spec));
     s.clear();
     EXPECT_FALSE(s.draw());
     EXPECT_EQ(validationError(backend), 3606) << "the sampler must name the block format";
     spec.format = 1;
-    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram(spec)));
+    ASSERT_TRUE(uploadProgram(*program.get(), vertexProgram(), fragmentProgram(spec)));
     s.clear();
     ASSERT_TRUE(s.draw()) << validationError(backend);
     std::vector<uint32_t> px(64 * 64);
@@ -731,7 +733,6 @@ TEST_F(Context3DBackendGL, CompressedTextureIsDecodedAndSampled)
     const uint32_t columns[4] = {0xFFFF0000u, 0xFF0000FFu, 0xFFAA0055u, 0xFF5500AAu};
     for (int x = 0; x < 4; x++)
         EXPECT_TRUE(nearPixel(px[size_t(2) * 64 + size_t(x * 16 + 6)], columns[x])) << "column " << x;
-    program->release();
 }
 
 TEST_F(Context3DBackendGL, DeviceBlocksMatchTheSoftwareDecoding)
@@ -758,11 +759,9 @@ TEST_F(Context3DBackendGL, DeviceBlocksMatchTheSoftwareDecoding)
     EXPECT_EQ(texture->compressionMode(), blocksOnDevice ? 1 : 0);
     RecordProperty("blocksOnDevice", blocksOnDevice ? "yes" : "no");
     backend.setTexture(0, texture.get(), nullptr);
-    ProgramResource* program = backend.createProgram(nullptr);
     SamplerSpec spec{0, 0, 0, 0};
     spec.format = 1;
-    ASSERT_TRUE(uploadProgram(*program, vertexProgram(), fragmentProgram(spec)));
-    backend.setProgram(program);
+    Ref3D<ProgramResource> program = useProgram(backend, fragmentProgram(spec));
     s.clear();
     ASSERT_TRUE(s.draw()) << validationError(backend);
     std::vector<uint32_t> px(64 * 64);
@@ -774,7 +773,6 @@ TEST_F(Context3DBackendGL, DeviceBlocksMatchTheSoftwareDecoding)
             const uint32_t expected = 0xFF000000u | uint32_t(w[2]) << 16 | uint32_t(w[1]) << 8 | w[0];
             EXPECT_TRUE(nearPixel(px[size_t(ty * 8 + 4) * 64 + size_t(tx * 8 + 4)], expected)) << "texel " << tx << "," << ty;
         }
-    program->release();
 }
 
 } // namespace
