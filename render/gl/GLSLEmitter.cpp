@@ -61,6 +61,16 @@ bool GLSLEmitter::setRawSource(int32_t stage, const char* text)
     return true;
 }
 
+bool GLSLEmitter::setTranslatedSource(int32_t stage, std::string declarations, std::string body)
+{
+    if (!(stage == 0 || stage == 1))
+        return false;
+    stages_[stage].declarations = std::move(declarations);
+    stages_[stage].body = std::move(body);
+    stages_[stage].state = kTranslated;
+    return true;
+}
+
 void GLSLEmitter::resetStages()
 {
     for (ShaderStage& s : stages_) {

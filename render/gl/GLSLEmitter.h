@@ -48,6 +48,11 @@ public:
 
     // A stage whose body is its whole source.
     bool setRawSource(int32_t stage, const char* text);
+    // A stage translated from shader bytecode: declarations and body as
+    // for text, and the program looks its constant registers up after
+    // linking.
+    bool setTranslatedSource(int32_t stage, std::string declarations, std::string body);
+    void setDiagnostic(std::string text) { diagnostic_ = std::move(text); }
     // The source text a stage gives its program (empty for an empty stage).
     std::string stageSource(int32_t stage) const;
     State state(int32_t stage) const { return stage == 0 || stage == 1 ? stages_[stage].state : kEmpty; }

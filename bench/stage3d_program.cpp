@@ -1,0 +1,176 @@
+// Stage3D on the host's EGL device (llvmpipe without a GPU): a program pair
+// of 200 tokens each taken through validation, rewriting and GLSL
+// translation (the CPU part of an upload), the whole upload with the GL's
+// compile and link, and drawTriangles with unchanged state (the CPU cost of
+// one draw, the GL's deferred work included as the driver records it); and
+// the software decoding of a 1024 x 1024 S3TC container to pixels.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/qel/app/EGLDevice.h"
+#include "render/gl/GLSLEmitter.h"
+#include "render/stage3d/CompressedTextureReader.h"
+#include "render/stage3d/Context3DBackend.h"
+#include "render/stage3d/VGALTranslator.h"
+#include "tests/render/stage3d/VGALAssembler.h"
+
+using namespace coreplayer;
+using namespace vgaltest;
+
+namespace {
+
+// 200 tokens: matrices, arithmetic and a lookup, the kinds content uses.
+Program longVertex()
+{
+    Program p(v::kVertex);
+    p.op(v::kM44, dst(v::kTemporary, 0), src(v::kAttribute, 0), src(v::kConstant, 0));
+    p.op(v::kMov, dst(v::kTemporary, 1), src(v::kAttribute, 1));
+    for (int i = 0; i < 196; i++)
+        p.op(i % 3 ? v::kMul : v::kAdd, dst(v::kTemporary, 1), src(v::kTemporary, 1), src(v::kConstant, uint16_t(4 + i % 60)));
+    p.op(v::kMov, dst(v::kVarying, 0), src(v::kTemporary, 1));
+    p.op(v::kMov, dst(v::kOutput, 0), src(v::kTemporary, 0));
+    return p;
+}
+
+Program longFragment()
+{
+    Program p(v::kFragment);
+    p.op(v::kTex, dst(v::kTemporary, 0), src(v::kVarying, 0), sampler(0));
+    for (int i = 0; i < 198; i++)
+        p.op(i % 2 ? v::kMul : v::kAdd, dst(v::kTemporary, 0), src(v::kTemporary, 0), src(v::kConstant, uint16_t(i % 28)));
+    p.op(v::kMov, dst(v::kOutput, 0), src(v::kTemporary, 0));
+    return p;
+}
+
+class Target final : public Stage3DTarget {
+public:
+    explicit Target(qelapp::EGLDevice& d) : device_(d) {}
+    const GLApi& gl() const override { return device_.gl(); }
+    void* entryPoint(const char* name) override { return device_.entryPoint(name); }
+    bool enter() override { return device_.makeCurrent(); }
+    void present(uint32_t, int32_t, int32_t) override {}
+
+private:
+    qelapp::EGLDevice& device_;
+};
+
+// The device, its target and an initialised back end, or a skipped benchmark.
+struct GLBench {
+    std::unique_ptr<qelapp::EGLDevice> dev;
+    std::unique_ptr<Target> target;
+    std::unique_ptr<Context3DBackend> backend;
+    bool open(benchmark::State& state)
+    {
+        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+        std::string error;
+        dev = qelapp::EGLDevice::create(error);
+        if (!dev) {
+            state.SkipWithError("no GL device");
+            return false;
+        }
+        target = std::make_unique<Target>(*dev);
+        backend = std::make_unique<Context3DBackend>(*target, 0);
+        if (!backend->backendInitialise()) {
+            state.SkipWithError("no back end");
+            return false;
+        }
+        return true;
+    }
+};
+
+void Program3DTranslate(benchmark::State& state)
+{
+    const Program vx = longVertex(), fr = longFragment();
+    for (auto _ : state) {
+        ShaderErrorReport silent;
+        VGALProgramInfo vi, fi;
+        bool ok = validateVGAL(vx.data(), vx.size(), false, 1, silent, "vertex") &&
+                  validateVGAL(fr.data(), fr.size(), false, 1, silent, "fragment");
+        describeVGALProgram(vx.data(), vx.size(), vi);
+        describeVGALProgram(fr.data(), fr.size(), fi);
+        VGALStageText a, b;
+        ok = ok && translateVGALStage(0, vx.data(), vx.size(), vi, nullptr, nullptr, false, a) &&
+             translateVGALStage(1, fr.data(), fr.size(), fi, nullptr, nullptr, false, b);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(Program3DTranslate)->Unit(benchmark::kMicrosecond);
+
+void Program3DUpload(benchmark::State& state)
+{
+    GLBench gl;
+    if (!gl.open(state))
+        return;
+    Context3DBackend& backend = *gl.backend;
+    const Program vx = longVertex(), fr = longFragment();
+    ProgramResource* program = backend.createProgram(nullptr);
+    for (auto _ : state) {
+        ShaderErrorReport silent;
+        benchmark::DoNotOptimize(program->backendUpload(vx.data(), vx.size(), fr.data(), fr.size(), silent));
+    }
+    program->release();
+}
+BENCHMARK(Program3DUpload)->Unit(benchmark::kMillisecond);
+
+void DrawTrianglesUnchanged(benchmark::State& state)
+{
+    GLBench gl;
+    if (!gl.open(state))
+        return;
+    Context3DBackend& backend = *gl.backend;
+    backend.configureBackBuffer(512, 512, 0, false, 1);
+    Program vx(v::kVertex), fr(v::kFragment);
+    vx.op(v::kMov, dst(v::kOutput, 0), src(v::kAttribute, 0));
+    vx.op(v::kMov, dst(v::kVarying, 0), src(v::kAttribute, 0));
+    fr.op(v::kMov, dst(v::kOutput, 0), src(v::kVarying, 0));
+    ProgramResource* program = backend.createProgram(nullptr);
+    ShaderErrorReport silent;
+    program->backendUpload(vx.data(), vx.size(), fr.data(), fr.size(), silent);
+    IndexBufferResource* ib = backend.createIndexBuffer(3, nullptr);
+    const uint16_t idx[3] = {0, 1, 2};
+    ib->upload(idx, 0, 3);
+    VertexBufferResource* vb = backend.createVertexBuffer(3, 4, nullptr);
+    const float data[12] = {0, 0, 0, 1, 0.01f, 0, 0, 1, 0, 0.01f, 0, 1};
+    vb->upload(data, 0, 3);
+    backend.setProgram(program);
+    backend.setVertexStream(0, vb, 0, 64, nullptr);
+    backend.issueClear(0, 0, 0, 1, 1, 0, 7);
+    int drawn = 0;
+    bool clean = false;
+    for (auto _ : state) {
+        if (++drawn == 30000) { // the draw-call budget of a frame
+            backend.presentFrame(false, clean, nullptr);
+            backend.issueClear(0, 0, 0, 1, 1, 0, 7);
+            drawn = 0;
+        }
+        backend.admitDrawCall();
+        benchmark::DoNotOptimize(backend.issueDraw(ib, 0, 1));
+    }
+    gl.dev->gl().Finish();
+    ib->release();
+    vb->release();
+    program->release();
+}
+BENCHMARK(DrawTrianglesUnchanged)->Unit(benchmark::kMicrosecond);
+
+// A 1024 x 1024 raw DXT1 file of varied blocks, parsed for decoded pixels.
+void CompressedDecodeToPixels(benchmark::State& state)
+{
+    const size_t blocks = 256 * 256;
+    std::vector<uint8_t> file = {'V', 'X', 'F', 0, 0, 0, 3, 10, 10, 1, uint8_t(blocks * 8 >> 16), uint8_t(blocks * 8 >> 8), 0};
+    uint32_t x = 12345;
+    for (size_t i = 0; i < blocks * 8; i++) {
+        x = x * 1664525u + 1013904223u;
+        file.push_back(uint8_t(x >> 24));
+    }
+    file.insert(file.end(), 6, 0);
+    for (auto _ : state) {
+        CompressedTextureReader reader(file.data(), file.size(), false);
+        benchmark::DoNotOptimize(reader.parse(kTargetPixels));
+    }
+}
+BENCHMARK(CompressedDecodeToPixels)->Unit(benchmark::kMillisecond);
+
+} // namespace

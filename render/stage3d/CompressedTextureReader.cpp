@@ -1,0 +1,261 @@
+#include "render/stage3d/CompressedTextureReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace coreplayer {
+
+namespace {
+
+int32_t blocksAcross(int32_t w, bool pvrtc) { return pvrtc && w < 8 ? 2 : std::max(1, w / 4); }
+
+void put32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+// 5:6:5 to blue, green, red, alpha bytes by bit replication.
+void expand565(uint16_t c, uint8_t out[4])
+{
+    const uint32_t r = c >> 11 & 31, g = c >> 5 & 63, b = c & 31;
+    out[0] = uint8_t(b << 3 | b >> 2);
+    out[1] = uint8_t(g << 2 | g >> 4);
+    out[2] = uint8_t(r << 3 | r >> 2);
+    out[3] = 255;
+}
+
+void decodeColours(const uint8_t* block, bool threeColourMode, uint8_t out[64])
+{
+    const uint16_t a = uint16_t(block[0] | block[1] << 8), b = uint16_t(block[2] | block[3] << 8);
+    uint8_t palette[4][4];
+    expand565(a, palette[0]);
+    expand565(b, palette[1]);
+    if (!threeColourMode || a > b) {
+        for (int c = 0; c < 3; c++) {
+            palette[2][c] = uint8_t((2 * palette[0][c] + palette[1][c] + 1) / 3);
+            palette[3][c] = uint8_t((palette[0][c] + 2 * palette[1][c] + 1) / 3);
+        }
+        palette[2][3] = palette[3][3] = 255;
+    } else {
+        for (int c = 0; c < 3; c++)
+            palette[2][c] = uint8_t((palette[0][c] + palette[1][c]) / 2);
+        palette[2][3] = 255;
+        std::memset(palette[3], 0, 4);
+    }
+    const uint32_t indices = uint32_t(block[4]) | uint32_t(block[5]) << 8 | uint32_t(block[6]) << 16 | uint32_t(block[7]) << 24;
+    for (int i = 0; i < 16; i++)
+        std::memcpy(out + i * 4, palette[indices >> (2 * i) & 3], 4);
+}
+
+} // namespace
+
+void decodeDXT1Block(const uint8_t block[8], uint8_t out[64]) { decodeColours(block, true, out); }
+
+void decodeDXT5Block(const uint8_t block[16], uint8_t out[64])
+{
+    decodeColours(block + 8, false, out);
+    const uint32_t a0 = block[0], a1 = block[1];
+    uint8_t alpha[8] = {uint8_t(a0), uint8_t(a1)};
+    if (a0 > a1) {
+        for (int k = 2; k < 8; k++)
+            alpha[k] = uint8_t(((8 - k) * a0 + (k - 1) * a1 + 3) / 7);
+    } else {
+        for (int k = 2; k < 6; k++)
+            alpha[k] = uint8_t(((6 - k) * a0 + (k - 1) * a1 + 2) / 5);
+        alpha[6] = 0;
+        alpha[7] = 255;
+    }
+    uint64_t bits = 0;
+    for (int i = 0; i < 6; i++)
+        bits |= uint64_t(block[2 + i]) << (8 * i);
+    for (int i = 0; i < 16; i++)
+        out[i * 4 + 3] = alpha[bits >> (3 * i) & 7];
+}
+
+void decodeS3TC(const uint8_t* blocks, bool dxt5, int32_t width, int32_t height, uint8_t* pixels)
+{
+    const int32_t bw = std::max(1, width / 4), bh = std::max(1, height / 4);
+    const size_t blockBytes = dxt5 ? 16 : 8;
+    uint8_t decoded[64];
+    for (int32_t by = 0; by < bh; by++)
+        for (int32_t bx = 0; bx < bw; bx++) {
+            const uint8_t* block = blocks + (size_t(by) * size_t(bw) + size_t(bx)) * blockBytes;
+            if (dxt5)
+                decodeDXT5Block(block, decoded);
+            else
+                decodeDXT1Block(block, decoded);
+            for (int y = 0; y < 4 && by * 4 + y < height; y++)
+                for (int x = 0; x < 4 && bx * 4 + x < width; x++)
+                    std::memcpy(pixels + (size_t(by * 4 + y) * size_t(width) + size_t(bx * 4 + x)) * 4,
+                                decoded + (y * 4 + x) * 4, 4);
+        }
+}
+
+CompressedTextureReader::CompressedTextureReader(const uint8_t* bytes, size_t length, bool allowAlphaFormats)
+    : input_(bytes), length_(bytes ? length : 0), allowAlpha_(allowAlphaFormats)
+{
+}
+
+size_t CompressedTextureReader::levelSizeFor(int32_t target, int32_t level) const
+{
+    const int32_t w = std::max(1, (1 << log2Width_) >> level), h = std::max(1, (1 << log2Height_) >> level);
+    if (format_ <= 1 || target == kTargetPixels)
+        return size_t(w) * size_t(h) * 4;
+    const bool pvrtc = target == kTargetPVRTC;
+    const size_t blocks = size_t(blocksAcross(w, pvrtc)) * size_t(blocksAcross(h, pvrtc));
+    if (target == kTargetDXT)
+        return blocks * (hasAlpha() ? 16 : 8);
+    if (target == kTargetETC1 && hasAlpha())
+        return blocks * 16; // the doubled block rows
+    return blocks * 8;
+}
+
+size_t CompressedTextureReader::levelSize(int32_t level) const
+{
+    return target_ < 0 ? 0 : levelSizeFor(target_, level);
+}
+
+bool CompressedTextureReader::readLength(uint32_t* length)
+{
+    if (length_ - cursor_ < 3)
+        return false;
+    *length = uint32_t(input_[cursor_]) << 16 | uint32_t(input_[cursor_ + 1]) << 8 | input_[cursor_ + 2];
+    cursor_ += 3;
+    return length_ - cursor_ >= *length;
+}
+
+void CompressedTextureReader::writeHeader()
+{
+    uint32_t type, bits = 4, r = ~0u, g = ~0u, b = ~0u, a = 0;
+    if (format_ == 1) {
+        type = 0x12, bits = 32, r = g = b = a = 0xff;
+    } else if (format_ == 0 || target_ == kTargetPixels) {
+        type = 0x15, bits = 32, r = g = b = 0xff;
+    } else if (target_ == kTargetDXT) {
+        type = hasAlpha() ? 0x24 : 0x20;
+        bits = hasAlpha() ? 8 : 4;
+        a = hasAlpha() ? ~0u : 0;
+    } else if (target_ == kTargetPVRTC) {
+        type = 0x19 | 0x200 | 0x10000;
+        a = hasAlpha() ? ~0u : 0;
+    } else {
+        type = 0x36 | 0x10000;
+        bits = hasAlpha() ? 8 : 4;
+        a = hasAlpha() ? ~0u : 0;
+    }
+    if (levels_ > 1)
+        type |= 0x100;
+    if (cube_)
+        type |= 0x1000;
+    const uint32_t fields[13] = {uint32_t(kHeaderSize), uint32_t(1) << log2Height_, uint32_t(1) << log2Width_,
+                                 uint32_t(levels_ - 1), type, uint32_t(output_.size() - kHeaderSize), bits, r, g, b, a,
+                                 0x21525650u, 1};
+    for (int i = 0; i < 13; i++)
+        put32(output_.data() + i * 4, fields[i]);
+}
+
+// The three raw parts of a level: DXT, PVRTC and ETC1 blocks. The target's
+// part is copied (or, for the software target, the first present part is
+// decoded); the others are skipped by their lengths.
+bool CompressedTextureReader::readRawLevel(int32_t level, uint8_t* out, bool* absent)
+{
+    const int32_t w = std::max(1, (1 << log2Width_) >> level), h = std::max(1, (1 << log2Height_) >> level);
+    bool decoded = false;
+    *absent = true;
+    for (int32_t part = 0; part < 3; part++) {
+        uint32_t length;
+        if (!readLength(&length))
+            return false;
+        const uint8_t* data = input_ + cursor_;
+        cursor_ += length;
+        if (length == 0)
+            continue;
+        if (length != levelSizeFor(part, level))
+            return false;
+        if (target_ == kTargetPixels) {
+            if (decoded)
+                continue;
+            if (part != kTargetDXT)
+                return false; // no software decoder for this encoding
+            decodeS3TC(data, hasAlpha(), w, h, out);
+            decoded = true;
+            *absent = false;
+        } else if (part == target_) {
+            std::memcpy(out, data, length);
+            *absent = false;
+        }
+    }
+    return true;
+}
+
+bool CompressedTextureReader::parse(int32_t target)
+{
+    output_.clear();
+    absent_.clear();
+    target_ = -1;
+    cursor_ = 0;
+    if (target < kTargetDXT || target > kTargetPixels || length_ < 7 || std::memcmp(input_, "VXF", 3) != 0)
+        return false;
+    dataLength_ = uint32_t(input_[3]) << 16 | uint32_t(input_[4]) << 8 | input_[5];
+    cube_ = (input_[6] & 0x80) != 0;
+    format_ = input_[6] & 0x7f;
+    if ((format_ & 0x7e) > 5 || length_ < 10)
+        return false;
+    log2Width_ = input_[7];
+    log2Height_ = input_[8];
+    levels_ = input_[9];
+    if (log2Width_ > 11 || log2Height_ > 11 || levels_ == 0 || levels_ > 12)
+        return false;
+    if (levels_ - 1 > log2Width_ && levels_ - 1 > log2Height_)
+        return false;
+    if (format_ >= 2 && log2Width_ == 11 && levels_ < 2)
+        return false;
+    if (hasAlpha() && !allowAlpha_)
+        return false;
+    if (format_ != 3 && format_ != 5)
+        return false; // endpoint images and pixel images need an image codec
+    target_ = target;
+    size_t total = kHeaderSize;
+    for (int32_t level = 0; level < levels_; level++)
+        total += levelSizeFor(target, level) * size_t(faces());
+    output_.assign(total, 0);
+    absent_.assign(size_t(faces()) * size_t(levels_), 0);
+    writeHeader();
+    cursor_ = 10;
+    uint8_t* out = output_.data() + kHeaderSize;
+    for (int32_t face = 0; face < faces(); face++)
+        for (int32_t level = 0; level < levels_; level++) {
+            bool absent;
+            if (!readRawLevel(level, out, &absent)) {
+                target_ = -1;
+                return false;
+            }
+            absent_[size_t(face) * size_t(levels_) + size_t(level)] = absent;
+            out += levelSizeFor(target, level);
+        }
+    return true;
+}
+
+const uint8_t* CompressedTextureReader::levelDataOffset(int32_t level, int32_t face) const
+{
+    if (target_ < 0 || level < 0 || level >= levels_ || face < 0 || face >= faces())
+        return nullptr;
+    size_t offset = kHeaderSize;
+    for (int32_t l = 0; l < levels_; l++)
+        offset += levelSizeFor(target_, l) * size_t(face);
+    for (int32_t l = 0; l < level; l++)
+        offset += levelSizeFor(target_, l);
+    return output_.data() + offset;
+}
+
+bool CompressedTextureReader::levelAbsent(int32_t level, int32_t face) const
+{
+    if (target_ < 0 || level < 0 || level >= levels_ || face < 0 || face >= faces())
+        return true;
+    return absent_[size_t(face) * size_t(levels_) + size_t(level)] != 0;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,710 @@
+#include "render/stage3d/Context3DBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "render/gl/GLProgram.h"
+#include "render/gl/GLSLEmitter.h"
+#include "render/stage3d/VGALTranslator.h"
+
+namespace coreplayer {
+
+namespace {
+
+const GLenum kBlend[10] = {GL_ZERO,      GL_ONE,       GL_SRC_COLOR,           GL_SRC_ALPHA,           GL_ONE_MINUS_SRC_ALPHA,
+                           GL_ONE_MINUS_SRC_COLOR, GL_DST_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE_MINUS_DST_COLOR};
+const GLenum kCompare[8] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_LEQUAL, GL_EQUAL, GL_GEQUAL, GL_GREATER, GL_NOTEQUAL};
+const GLenum kStencilAction[8] = {GL_KEEP, GL_ZERO, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP, GL_REPLACE};
+
+GLenum mapped(const GLenum* table, int32_t n, int32_t code) { return code >= 0 && code < n ? table[code] : table[0]; }
+
+// ---------------------------------------------------------------- resources
+
+// The GL side of a texture or cube texture: RGBA storage of the BGRA data.
+template <typename Base>
+class GLTextureOf final : public Base {
+public:
+    template <typename... A>
+    GLTextureOf(Context3DBackend& b, A... args) : Base(&b, args...), backend_(&b)
+    {
+        if (!b.enter())
+            return;
+        b.gl().GenTextures(1, &name_);
+        if (this->isCube()) {
+            // Cube textures always clamp.
+            const GLApi& gl = b.gl();
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_CUBE_MAP, name_);
+            gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+    }
+    ~GLTextureOf() override { detachGL(); }
+    void detach() override
+    {
+        detachGL();
+        Base::detach();
+    }
+    uint32_t name() const { return name_; }
+    GLenum target() const { return this->isCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+    bool uploadLevel(int32_t level, const uint8_t* bgra, int32_t rowBytes, int32_t w, int32_t h, int32_t face) override
+    {
+        const int32_t lw = std::max(1, this->width_ >> level), lh = std::max(1, this->height_ >> level);
+        if (!bgra || !backend_ || !name_ || w != lw || h != lh || face < 0 || face > (this->isCube() ? 5 : 0) || !backend_->enter())
+            return false;
+        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+        for (int32_t y = 0; y < h; y++) {
+            const uint8_t* s = bgra + size_t(y) * size_t(rowBytes);
+            uint8_t* d = rgba.data() + size_t(y) * size_t(w) * 4;
+            for (int32_t x = 0; x < w; x++, s += 4, d += 4)
+                d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = s[3];
+        }
+        return store(level, face, [&](const GLApi& gl, GLenum image) {
+            gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            gl.TexImage2D(image, level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        });
+    }
+    bool uploadBlocks(int32_t level, const uint8_t* data, size_t bytes, int32_t w, int32_t h, int32_t face, uint32_t kind) override
+    {
+        GLenum internal;
+        switch (kind) {
+        case 32: internal = 0x83F0; break; // DXT1, RGB
+        case 36: internal = 0x83F3; break; // DXT5
+        case 25: internal = this->format() == kFormatCompressedAlpha ? 0x8C02 : 0x8C00; break; // PVRTC 4 bpp
+        case 54: internal = 0x8D64; break; // ETC1
+        default: return false;
+        }
+        if (!data || !backend_ || !name_ || w < 1 || h < 1 || face < 0 || face > (this->isCube() ? 5 : 0) || !backend_->enter())
+            return false;
+        return store(level, face, [&](const GLApi&, GLenum image) {
+            backend_->extras().CompressedTexImage2D(image, level, internal, w, h, 0, GLsizei(bytes), data);
+        });
+    }
+    // Binds the texture, lets write fill the level's image (of the face) and
+    // records the level as there.
+    template <typename Write>
+    bool store(int32_t level, int32_t face, Write write)
+    {
+        const GLApi& gl = backend_->gl();
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(target(), name_);
+        write(gl, this->isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D));
+        sampler_ = -1;
+        if (level == 0 && !this->isCube())
+            allocated_ = true;
+        this->markLevelUploaded(level, face);
+        this->renumber();
+        return gl.GetError() == GL_NO_ERROR;
+    }
+    int32_t sampler_ = -1; // the sampler bytes 6-7 last applied
+    // Level 0 storage for drawing into before anything was uploaded.
+    bool ensureStorage()
+    {
+        if (allocated_)
+            return true;
+        if (!backend_ || !name_)
+            return false;
+        const GLApi& gl = backend_->gl();
+        if (this->isCube()) {
+            // Faces without a level 0 get storage; the others keep theirs.
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_CUBE_MAP, name_);
+            for (int face = 0; face < 6; face++)
+                if (this->faces_[face] & 1)
+                    gl.TexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA, this->width_, this->width_, 0,
+                                  GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            sampler_ = -1;
+            allocated_ = true;
+            return true;
+        }
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, name_);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, this->width_, this->height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        sampler_ = -1;
+        allocated_ = true;
+        return true;
+    }
+    bool allocated_ = false;
+
+private:
+    void detachGL()
+    {
+        if (backend_ && name_ && backend_->enter())
+            backend_->gl().DeleteTextures(1, &name_);
+        name_ = 0;
+        backend_ = nullptr;
+    }
+    Context3DBackend* backend_;
+    uint32_t name_ = 0;
+};
+using GLTexture3D = GLTextureOf<TextureResource>;
+using GLCubeTexture3D = GLTextureOf<CubeTextureResource>;
+
+// Both kinds answer the same questions of the draw.
+struct TextureGL {
+    uint32_t name;
+    GLenum target;
+    int32_t* sampler;
+};
+TextureGL textureGL(TextureResource* t)
+{
+    if (auto* c = dynamic_cast<GLCubeTexture3D*>(t))
+        return {c->name(), c->target(), &c->sampler_};
+    auto* p = static_cast<GLTexture3D*>(t);
+    return {p->name(), p->target(), &p->sampler_};
+}
+
+// A shadow copy of the data, sent whole to the GL buffer before the first
+// draw after a change.
+class GLBufferData {
+public:
+    void create(Context3DBackend& b, size_t bytes)
+    {
+        backend_ = &b;
+        shadow_.assign(bytes, 0);
+        if (b.enter())
+            b.gl().GenBuffers(1, &name_);
+    }
+    void destroy()
+    {
+        if (backend_ && name_ && backend_->enter())
+            backend_->gl().DeleteBuffers(1, &name_);
+        name_ = 0;
+        backend_ = nullptr;
+    }
+    uint8_t* data() { return shadow_.data(); }
+    void changed() { dirty_ = true; }
+    bool bind(GLenum target)
+    {
+        if (!backend_ || !name_)
+            return false;
+        const GLApi& gl = backend_->gl();
+        gl.BindBuffer(target, name_);
+        if (dirty_) {
+            gl.BufferData(target, GLsizeiptr(shadow_.size()), shadow_.data(), GL_STATIC_DRAW);
+            dirty_ = false;
+        }
+        return true;
+    }
+
+private:
+    Context3DBackend* backend_ = nullptr;
+    uint32_t name_ = 0;
+    std::vector<uint8_t> shadow_;
+    bool dirty_ = true;
+};
+
+class GLIndexBuffer3D final : public IndexBufferResource {
+public:
+    GLIndexBuffer3D(Context3DBackend& b, uint32_t count) : IndexBufferResource(&b, count) { data_.create(b, size_t(count) * 2); }
+    ~GLIndexBuffer3D() override { data_.destroy(); }
+    void detach() override
+    {
+        data_.destroy();
+        IndexBufferResource::detach();
+    }
+    void store(const uint16_t* indices, uint32_t start, uint32_t count) override
+    {
+        std::memcpy(reinterpret_cast<uint16_t*>(data_.data()) + start, indices, size_t(count) * 2);
+        data_.changed();
+    }
+    GLBufferData& data() { return data_; }
+
+private:
+    GLBufferData data_;
+};
+
+class GLVertexBuffer3D final : public VertexBufferResource {
+public:
+    GLVertexBuffer3D(Context3DBackend& b, uint32_t vertices, uint32_t words) : VertexBufferResource(&b, vertices, words)
+    {
+        data_.create(b, size_t(vertices) * words * 4);
+    }
+    ~GLVertexBuffer3D() override { data_.destroy(); }
+    void detach() override
+    {
+        data_.destroy();
+        VertexBufferResource::detach();
+    }
+    void store(const void* data, uint32_t startVertex, uint32_t count) override
+    {
+        std::memcpy(data_.data() + size_t(startVertex) * words_ * 4, data, size_t(count) * words_ * 4);
+        data_.changed();
+    }
+    GLBufferData& data() { return data_; }
+
+private:
+    GLBufferData data_;
+};
+
+class GLProgram3D final : public ProgramResource {
+public:
+    explicit GLProgram3D(Context3DBackend& b) : ProgramResource(&b), backend_(&b) {}
+    ~GLProgram3D() override { releaseGL(); }
+    void detach() override
+    {
+        releaseGL();
+        backend_ = nullptr;
+        ProgramResource::detach();
+    }
+    bool isValid() const override { return linked_ != nullptr; }
+    bool backendUpload(const uint8_t* vertex, int32_t vertexLength, const uint8_t* fragment, int32_t fragmentLength,
+                       ShaderErrorReport& report) override
+    {
+        releaseGL();
+        if (!backend_ || !backend_->enter())
+            return false;
+        if (!checkProgramPair(fragment, fragmentLength, vertex, vertexLength, report))
+            return false;
+        GLSLEmitter emitter(backend_->gl());
+        const char* vendor = backend_->vendor().c_str();
+        const char* renderer = backend_->renderer().c_str();
+        if (translateVGAL(emitter, 0, vertex, vertexLength, vertex_, vendor, renderer, false) &&
+            translateVGAL(emitter, 1, fragment, fragmentLength, fragment_, vendor, renderer, false))
+            linked_ = emitter.buildProgram();
+        if (!linked_) {
+            report.reportErrorObject(3614, emitter.diagnostic());
+            return false;
+        }
+        renumber();
+        return true;
+    }
+    GLProgram* linked() const { return linked_.get(); }
+
+private:
+    void releaseGL()
+    {
+        if (linked_ && backend_)
+            backend_->enter();
+        linked_.reset();
+    }
+    Context3DBackend* backend_;
+    std::unique_ptr<GLProgram> linked_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- back end
+
+Context3DBackend::Context3DBackend(Stage3DTarget& target, int32_t profile) : Context3DCore(profile), target_(target) {}
+
+Context3DBackend::~Context3DBackend()
+{
+    shutDown(); // the resources delete their GL objects while the table lives
+    releaseBackBuffer();
+}
+
+bool Context3DBackend::enter()
+{
+    if (lost_)
+        return false;
+    if (!target_.enter()) {
+        lost_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool Context3DBackend::backendInitialise()
+{
+    if (!enter())
+        return false;
+    const GLApi& gl = target_.gl();
+    auto look = [&](auto& f, const char* name) {
+        f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(target_.entryPoint(name));
+        return f != nullptr;
+    };
+    if (!look(extras_.ClearDepthf, "glClearDepthf") || !look(extras_.ClearStencil, "glClearStencil") ||
+        !look(extras_.StencilFuncSeparate, "glStencilFuncSeparate") || !look(extras_.StencilOpSeparate, "glStencilOpSeparate") ||
+        !look(extras_.GenerateMipmap, "glGenerateMipmap") || !look(extras_.VertexAttrib4f, "glVertexAttrib4f") ||
+        !look(extras_.GetFloatv, "glGetFloatv") || !look(extras_.CompressedTexImage2D, "glCompressedTexImage2D"))
+        return false;
+    GLint v = 0, cube = 0, rb = 0, dims[2] = {0, 0};
+    gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
+    gl.GetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &cube);
+    gl.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &rb);
+    gl.GetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    uint32_t size = 16384;
+    for (GLint x : {v, rb, dims[0], dims[1]})
+        size = std::min(size, uint32_t(x));
+    if (v < 2048 || cube < 1024 || size < 2048)
+        return false;
+    maxTextureSize_ = int32_t(size);
+    auto text = [&](GLenum e) {
+        const GLubyte* s = gl.GetString(e);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+    };
+    vendor_ = text(GL_VENDOR);
+    renderer_ = text(GL_RENDERER);
+    const std::string ext = " " + text(GL_EXTENSIONS) + " ";
+    auto has = [&](const char* n) { return ext.find(std::string(" ") + n + " ") != std::string::npos; };
+    compressedFormats_ = 0;
+    if (has("GL_IMG_texture_compression_pvrtc"))
+        compressedFormats_ |= 0x44;
+    if (has("GL_EXT_texture_compression_s3tc"))
+        compressedFormats_ |= 0x11;
+    if (has("GL_EXT_texture_compression_dxt1"))
+        compressedFormats_ |= 0x01;
+    if (compressedFormats_ & 0x10)
+        compressedFormats_ &= ~0x40u;
+    packedDepthStencil_ = has("GL_OES_packed_depth_stencil");
+    initialised_ = true;
+    return true;
+}
+
+std::string Context3DBackend::backendDriverText() const
+{
+    return lost_ ? "OpenGL (Context Failed)" : "OpenGL";
+}
+
+void Context3DBackend::releaseBackBuffer()
+{
+    if ((framebuffer_ || colour_ || depthStencil_ || stencil_) && enter()) {
+        const GLApi& gl = target_.gl();
+        gl.DeleteFramebuffers(1, &framebuffer_);
+        gl.DeleteTextures(1, &colour_);
+        gl.DeleteRenderbuffers(1, &depthStencil_);
+        gl.DeleteRenderbuffers(1, &stencil_);
+    }
+    if ((textureFramebuffer_ || targetDepth_) && enter()) {
+        target_.gl().DeleteFramebuffers(1, &textureFramebuffer_);
+        target_.gl().DeleteRenderbuffers(1, &targetDepth_);
+    }
+    framebuffer_ = colour_ = depthStencil_ = stencil_ = 0;
+    textureFramebuffer_ = targetDepth_ = 0;
+    targetDepthWidth_ = targetDepthHeight_ = 0;
+    fbWidth_ = fbHeight_ = 0;
+}
+
+// The back buffer of the configured size, made or remade when that changed.
+bool Context3DBackend::bindBackBuffer()
+{
+    const RenderState3D& s = state();
+    const GLApi& gl = target_.gl();
+    if (framebuffer_ && (fbWidth_ != s.bbWidth || fbHeight_ != s.bbHeight || fbDepth_ != s.bbDepthStencil))
+        releaseBackBuffer();
+    if (!framebuffer_) {
+        gl.GenFramebuffers(1, &framebuffer_);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        gl.GenTextures(1, &colour_);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, colour_);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s.bbWidth, s.bbHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+        if (s.bbDepthStencil) {
+            gl.GenRenderbuffers(1, &depthStencil_);
+            gl.BindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
+            if (packedDepthStencil_) {
+                gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, s.bbWidth, s.bbHeight);
+                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+            } else {
+                gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, s.bbWidth, s.bbHeight);
+                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+                gl.GenRenderbuffers(1, &stencil_);
+                gl.BindRenderbuffer(GL_RENDERBUFFER, stencil_);
+                gl.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, s.bbWidth, s.bbHeight);
+                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
+            }
+        }
+        fbWidth_ = s.bbWidth, fbHeight_ = s.bbHeight, fbDepth_ = s.bbDepthStencil;
+        if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            releaseBackBuffer();
+            return false;
+        }
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl.Viewport(0, 0, s.bbWidth, s.bbHeight);
+    return true;
+}
+
+// A texture as the target: the back end's second framebuffer with the
+// texture's level 0 and, when asked, depth and stencil of its size.
+bool Context3DBackend::bindTextureTarget(const RenderState3D& s)
+{
+    uint32_t name;
+    GLenum image = GL_TEXTURE_2D;
+    if (auto* cube = dynamic_cast<GLCubeTexture3D*>(s.renderTarget.get())) {
+        if (s.targetFace < 0 || s.targetFace > 5 || !cube->ensureStorage())
+            return false;
+        name = cube->name();
+        image = GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.targetFace);
+    } else {
+        auto* texture = static_cast<GLTexture3D*>(s.renderTarget.get());
+        if (!texture->ensureStorage())
+            return false;
+        name = texture->name();
+    }
+    const GLApi& gl = target_.gl();
+    if (!textureFramebuffer_)
+        gl.GenFramebuffers(1, &textureFramebuffer_);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, textureFramebuffer_);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, image, name, 0);
+    const bool depth = s.targetDepthStencil && packedDepthStencil_;
+    if (depth && (targetDepthWidth_ != s.targetWidth || targetDepthHeight_ != s.targetHeight)) {
+        if (!targetDepth_)
+            gl.GenRenderbuffers(1, &targetDepth_);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, s.targetWidth, s.targetHeight);
+        targetDepthWidth_ = s.targetWidth, targetDepthHeight_ = s.targetHeight;
+    }
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth ? targetDepth_ : 0);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth ? targetDepth_ : 0);
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return false;
+    gl.Viewport(0, 0, s.targetWidth, s.targetHeight);
+    return true;
+}
+
+bool Context3DBackend::backendExecute()
+{
+    const RenderState3D* sp = executing();
+    if (!sp || !initialised_)
+        return false;
+    const RenderState3D& s = *sp;
+    if (s.command == RenderState3D::kDraw && !validateDraw(nullptr))
+        return false;
+    if (commandHasNoEffect(s))
+        return true;
+    if (!enter())
+        return false;
+    if (!s.bbWidth || !s.bbHeight || !(s.renderTarget ? bindTextureTarget(s) : bindBackBuffer()))
+        return false;
+    const GLApi& gl = target_.gl();
+    if (s.command == RenderState3D::kClear) {
+        GLbitfield mask = 0;
+        if ((s.clearMask & 2) && s.fbDepthStencil) {
+            extras_.ClearDepthf(s.clearDepth);
+            gl.DepthMask(GL_TRUE);
+            mask |= GL_DEPTH_BUFFER_BIT;
+        }
+        if ((s.clearMask & 4) && s.fbDepthStencil) {
+            extras_.ClearStencil(s.clearStencil);
+            gl.StencilMask(0xFF);
+            mask |= GL_STENCIL_BUFFER_BIT;
+        }
+        if (s.clearMask & 1) {
+            gl.ClearColor(s.clearColor[0], s.clearColor[1], s.clearColor[2], s.clearColor[3]);
+            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        gl.UseProgram(0);
+        gl.Disable(GL_SCISSOR_TEST);
+        gl.Clear(mask);
+        markCleared();
+        return true;
+    }
+    auto* program = static_cast<GLProgram3D*>(s.program.get());
+    GLProgram* linked = program->linked();
+    markResourcesInUse(s, true);
+    linked->use();
+    uploadConstants(s, *linked);
+    applySamplers(s, *program);
+    applyState(s);
+    bool ok = applyVertexAttributes(s);
+    auto* ib = static_cast<GLIndexBuffer3D*>(s.indexBuffer.get());
+    if (ok && ib->data().bind(GL_ELEMENT_ARRAY_BUFFER))
+        gl.DrawElements(GL_TRIANGLES, GLsizei(s.triangles) * 3, GL_UNSIGNED_SHORT,
+                        reinterpret_cast<const void*>(uintptr_t(s.firstIndex) * 2));
+    else
+        ok = false;
+    for (int i = 0; i < enabledAttributes_; i++)
+        gl.DisableVertexAttribArray(GLuint(i));
+    enabledAttributes_ = 0;
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    markResourcesInUse(s, false);
+    return ok;
+}
+
+// What a draw reads stays alive until the draw is done, even when script
+// releases it meanwhile.
+void Context3DBackend::markResourcesInUse(const RenderState3D& s, bool on)
+{
+    auto mark = [on](Resource3D* r) {
+        if (r)
+            on ? r->markInUse() : r->markNotInUse();
+    };
+    for (int i = 0; i < 8; i++) {
+        mark(s.textures[i].get());
+        mark(s.streams[i].buffer.get());
+    }
+    mark(s.indexBuffer.get());
+    mark(s.program.get());
+}
+
+void Context3DBackend::uploadConstants(const RenderState3D& s, GLProgram& program)
+{
+    const GLApi& gl = target_.gl();
+    const int32_t* t = program.vgalTable();
+    if (!t)
+        return;
+    if (t[0] >= 0)
+        gl.Uniform4fv(t[0], 128, s.vertexConstants[0]);
+    else
+        for (int i = 0; i <= t[30] && i < 128; i++)
+            if (t[31 + i] >= 0)
+                gl.Uniform4fv(t[31 + i], 1, s.vertexConstants[i]);
+    for (int i = 0; i <= t[1] && i < 28; i++)
+        if (t[2 + i] >= 0)
+            gl.Uniform4fv(t[2 + i], 1, s.fragmentConstants[i]);
+    if (t[159] >= 0)
+        gl.Uniform1f(t[159], -1.0f); // drawn flipped into the back end's framebuffer
+}
+
+void Context3DBackend::applySamplers(const RenderState3D& s, const ProgramResource& program)
+{
+    const GLApi& gl = target_.gl();
+    for (int i = 0; i < 8; i++) {
+        if (!s.textures[i])
+            continue;
+        const TextureGL tex = textureGL(s.textures[i].get());
+        const vgal::Source& f = program.samplerField(i);
+        gl.ActiveTexture(GLenum(GL_TEXTURE0 + i));
+        gl.BindTexture(tex.target, tex.name);
+        const int32_t key = f.b[6] << 8 | f.b[7];
+        if (*tex.sampler == key)
+            continue;
+        *tex.sampler = key;
+        static const GLenum minNearest[3] = {GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR};
+        static const GLenum minLinear[3] = {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+        const int mip = f.mipmap() < 3 ? f.mipmap() : 0;
+        gl.TexParameteri(tex.target, GL_TEXTURE_MIN_FILTER, GLint(f.filter() ? minLinear[mip] : minNearest[mip]));
+        gl.TexParameteri(tex.target, GL_TEXTURE_MAG_FILTER, f.filter() ? GL_LINEAR : GL_NEAREST);
+        if (tex.target == GL_TEXTURE_2D) {
+            const GLint wrap = f.wrapping() == 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        }
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+}
+
+bool Context3DBackend::applyVertexAttributes(const RenderState3D& s)
+{
+    const GLApi& gl = target_.gl();
+    int32_t n = 0;
+    for (int i = 0; i < 8; i++) {
+        const VertexStream& st = s.streams[i];
+        if (!st.buffer || !st.format)
+            continue;
+        auto* vb = static_cast<GLVertexBuffer3D*>(st.buffer.get());
+        if (!vb->data().bind(GL_ARRAY_BUFFER))
+            return false;
+        const bool bytes = st.format == 65;
+        gl.EnableVertexAttribArray(GLuint(n));
+        gl.VertexAttribPointer(GLuint(n), bytes ? 4 : st.format / 16, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, bytes ? GL_TRUE : GL_FALSE,
+                               GLsizei(vb->wordsPerVertex() * 4), reinterpret_cast<const void*>(uintptr_t(st.offset)));
+        n++;
+    }
+    enabledAttributes_ = n;
+    return true;
+}
+
+void Context3DBackend::applyState(const RenderState3D& s)
+{
+    const GLApi& gl = target_.gl();
+    if (s.blendSource == 1 && s.blendDestination == 0)
+        gl.Disable(GL_BLEND);
+    else {
+        gl.Enable(GL_BLEND);
+        gl.BlendFunc(mapped(kBlend, 10, s.blendSource), mapped(kBlend, 10, s.blendDestination));
+    }
+    // Flipped drawing reverses the winding: the script's front faces are GL's.
+    if (s.culling == 0)
+        gl.Disable(GL_CULL_FACE);
+    else {
+        gl.Enable(GL_CULL_FACE);
+        gl.CullFace(s.culling == 1 ? GL_FRONT : s.culling == 2 ? GL_BACK : GL_FRONT_AND_BACK);
+    }
+    const bool depthWrite = (s.writeMask & 0x10) != 0;
+    if (!s.fbDepthStencil || (s.depthCompare == 0 && !depthWrite))
+        gl.Disable(GL_DEPTH_TEST);
+    else {
+        gl.Enable(GL_DEPTH_TEST);
+        gl.DepthFunc(mapped(kCompare, 8, s.depthCompare));
+        gl.DepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+    }
+    const int32_t mode = stencilMode(s);
+    if (mode == 0)
+        gl.Disable(GL_STENCIL_TEST);
+    else {
+        gl.Enable(GL_STENCIL_TEST);
+        gl.StencilMask(s.stencilWriteMask);
+        auto face = [&](GLenum glFace, const StencilSet& set) {
+            extras_.StencilFuncSeparate(glFace, mapped(kCompare, 8, set.compare), GLint(s.stencilReference), s.stencilReadMask);
+            extras_.StencilOpSeparate(glFace, mapped(kStencilAction, 8, set.depthPassStencilFail), mapped(kStencilAction, 8, set.depthFail),
+                                      mapped(kStencilAction, 8, set.bothPass));
+        };
+        if (mode == 3) {
+            face(GL_FRONT, s.frontFace);
+            face(GL_BACK, s.backFace);
+        } else
+            face(GL_FRONT_AND_BACK, mode == 1 ? s.backFace : s.frontFace);
+    }
+    gl.ColorMask(s.writeMask & 1 ? GL_TRUE : GL_FALSE, s.writeMask & 2 ? GL_TRUE : GL_FALSE, s.writeMask & 4 ? GL_TRUE : GL_FALSE,
+                 s.writeMask & 8 ? GL_TRUE : GL_FALSE);
+    if (s.scissor[2] < 1 || s.scissor[3] < 1)
+        gl.Disable(GL_SCISSOR_TEST);
+    else {
+        const float k = s.bbScale;
+        const int32_t left = std::max(0, int32_t(std::nearbyint(s.scissor[0] * k)));
+        const int32_t top = std::max(0, int32_t(std::nearbyint(s.scissor[1] * k)));
+        const int32_t right = std::min(s.fbWidth, int32_t(std::nearbyint((s.scissor[0] + s.scissor[2]) * k)));
+        const int32_t bottom = std::min(s.fbHeight, int32_t(std::nearbyint((s.scissor[1] + s.scissor[3]) * k)));
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(left, top, std::max(0, right - left), std::max(0, bottom - top)); // flipped: row 0 is the top
+    }
+}
+
+void Context3DBackend::backendPresent()
+{
+    const RenderState3D& s = state();
+    if (colour_)
+        target_.present(colour_, s.bbWidth, s.bbHeight);
+}
+
+bool Context3DBackend::backendDrawToBitmap(uint32_t* pixels, int32_t width, int32_t height, int32_t rowWords)
+{
+    const RenderState3D& s = state();
+    if (!pixels || !framebuffer_ || !enter())
+        return false;
+    const int32_t w = std::min(width, s.bbWidth), h = std::min(height, s.bbHeight);
+    const GLApi& gl = target_.gl();
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    std::vector<uint8_t> rgba(size_t(s.bbWidth) * size_t(s.bbHeight) * 4);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, s.bbWidth, s.bbHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+            const uint8_t* p = rgba.data() + (size_t(y) * size_t(s.bbWidth) + size_t(x)) * 4;
+            pixels[size_t(y) * size_t(rowWords) + size_t(x)] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+    return true;
+}
+
+TextureResource* Context3DBackend::backendCreateTexture(int32_t width, int32_t height, int32_t format, bool renderTarget,
+                                                        int32_t streamingLevels)
+{
+    return new GLTexture3D(*this, width, height, format, renderTarget, streamingLevels);
+}
+
+TextureResource* Context3DBackend::backendCreateCubeTexture(int32_t size, int32_t format, bool renderTarget, int32_t streamingLevels)
+{
+    return new GLCubeTexture3D(*this, size, format, renderTarget, streamingLevels);
+}
+
+ProgramResource* Context3DBackend::backendCreateProgram() { return new GLProgram3D(*this); }
+IndexBufferResource* Context3DBackend::backendCreateIndexBuffer(uint32_t count) { return new GLIndexBuffer3D(*this, count); }
+VertexBufferResource* Context3DBackend::backendCreateVertexBuffer(uint32_t vertices, uint32_t words)
+{
+    return new GLVertexBuffer3D(*this, vertices, words);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/stage3d/CompressedTextureReader.h"
+
+namespace {
+
+using namespace coreplayer;
+
+// A container file put together section by section.
+struct File {
+    std::vector<uint8_t> bytes;
+    File(uint8_t formatByte, uint8_t log2w, uint8_t log2h, uint8_t levels)
+    {
+        bytes = {'V', 'X', 'F', 0, 0, 0, formatByte, log2w, log2h, levels};
+    }
+    File& section(const std::vector<uint8_t>& data)
+    {
+        const size_t n = data.size();
+        bytes.push_back(uint8_t(n >> 16));
+        bytes.push_back(uint8_t(n >> 8));
+        bytes.push_back(uint8_t(n));
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        return *this;
+    }
+    File& absent() { return section({}); }
+};
+
+std::vector<uint8_t> filled(size_t n, uint8_t first)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; i++)
+        v[i] = uint8_t(first + i);
+    return v;
+}
+
+uint32_t field(const CompressedTextureReader& r, int i)
+{
+    const uint8_t* p = r.output().data() + i * 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+std::vector<uint8_t> pixel(uint8_t b, uint8_t g, uint8_t r, uint8_t a) { return {b, g, r, a}; }
+
+TEST(CompressedTexture, HeaderChecks)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool allowAlpha;
+        bool ok;
+    };
+    // A well-formed 1x1 raw file: one DXT1 block, no PVRTC block set, no ETC1.
+    const std::vector<uint8_t> block(8, 0);
+    auto good = File(3, 0, 0, 1).section(block).absent().absent().bytes;
+    auto shortened = good;
+    shortened.pop_back();
+    auto withTrailing = File(3, 0, 0, 1).section(block).absent().absent().bytes;
+    withTrailing.push_back(0);
+    const std::vector<Case> cases = {
+        {"a raw file", good, false, true},
+        {"bytes after the last section", withTrailing, false, true},
+        {"six bytes", {'V', 'X', 'F', 0, 0, 0}, false, false},
+        {"another signature", File(3, 0, 0, 1).bytes, false, false},
+        {"format 6", File(6, 0, 0, 1).bytes, false, false},
+        {"no level count", {'V', 'X', 'F', 0, 0, 0, 3, 0, 0}, false, false},
+        {"log2 width 12", File(3, 12, 0, 1).bytes, false, false},
+        {"no levels", File(3, 0, 0, 0).bytes, false, false},
+        {"13 levels", File(3, 11, 11, 13).bytes, false, false},
+        {"more levels than either side halves", File(3, 1, 2, 4).bytes, false, false},
+        {"2048 wide with one level", File(3, 11, 0, 1).bytes, false, false},
+        {"an alpha format where none is allowed", File(5, 0, 0, 1).section(std::vector<uint8_t>(16)).absent().absent().bytes, false, false},
+        {"an alpha format where allowed", File(5, 0, 0, 1).section(std::vector<uint8_t>(16)).absent().absent().bytes, true, true},
+        {"a raw section one byte short", File(3, 0, 0, 1).section(std::vector<uint8_t>(7)).absent().absent().bytes, false, false},
+        {"a section past the end", shortened, false, false},
+        {"a section length cut off", {'V', 'X', 'F', 0, 0, 0, 3, 0, 0, 1, 0, 0}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bytes = c.bytes;
+        if (std::string(c.what) == "another signature")
+            bytes[2] = 'G';
+        CompressedTextureReader reader(bytes.data(), bytes.size(), c.allowAlpha);
+        EXPECT_EQ(reader.parse(kTargetDXT), c.ok);
+        EXPECT_EQ(reader.levelDataOffset(0, 0) != nullptr, c.ok);
+    }
+}
+
+TEST(CompressedTexture, TargetPartIsCopiedAndTheOthersSkipped)
+{
+    // 8x4, two levels (8x4: 2x1 blocks; 4x2: 1x1 blocks; PVRTC 2x2 blocks).
+    const auto dxt0 = filled(16, 1), dxt1 = filled(8, 101);
+    const auto pvr0 = filled(32, 40), pvr1 = filled(32, 140);
+    const auto etc0 = filled(16, 80), etc1 = filled(8, 180);
+    File f(3, 3, 2, 2);
+    f.section(dxt0).section(pvr0).section(etc0).section(dxt1).section(pvr1).section(etc1);
+    struct Case {
+        int32_t target;
+        std::vector<uint8_t> level0, level1;
+        uint32_t type, bits;
+    };
+    for (const Case& c : {Case{kTargetDXT, dxt0, dxt1, 0x20 | 0x100, 4}, Case{kTargetPVRTC, pvr0, pvr1, 0x10219 | 0x100, 4},
+                          Case{kTargetETC1, etc0, etc1, 0x10036 | 0x100, 4}}) {
+        SCOPED_TRACE(c.target);
+        CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), false);
+        ASSERT_TRUE(reader.parse(c.target));
+        EXPECT_EQ(reader.output().size(), CompressedTextureReader::kHeaderSize + c.level0.size() + c.level1.size());
+        EXPECT_EQ(field(reader, 0), 52u);
+        EXPECT_EQ(field(reader, 1), 4u); // height
+        EXPECT_EQ(field(reader, 2), 8u); // width
+        EXPECT_EQ(field(reader, 3), 1u); // levels - 1
+        EXPECT_EQ(field(reader, 4), c.type);
+        EXPECT_EQ(field(reader, 5), uint32_t(c.level0.size() + c.level1.size()));
+        EXPECT_EQ(field(reader, 6), c.bits);
+        EXPECT_EQ(field(reader, 10), 0u); // no alpha mask
+        EXPECT_EQ(std::memcmp(reader.output().data() + 44, "PVR!", 4), 0);
+        EXPECT_EQ(field(reader, 12), 1u);
+        EXPECT_EQ(std::memcmp(reader.levelDataOffset(0, 0), c.level0.data(), c.level0.size()), 0);
+        EXPECT_EQ(std::memcmp(reader.levelDataOffset(1, 0), c.level1.data(), c.level1.size()), 0);
+        EXPECT_EQ(reader.levelDataOffset(2, 0), nullptr);
+        EXPECT_FALSE(reader.levelAbsent(0, 0));
+    }
+}
+
+TEST(CompressedTexture, CubeFacesAndAbsentLevels)
+{
+    // A 4x4 cube, one level; face 2 has no sections, the others one DXT1 block
+    // of their own, and the PVRTC target finds every face absent.
+    File f(0x80 | 3, 2, 2, 1);
+    for (int face = 0; face < 6; face++) {
+        if (face == 2)
+            f.absent().absent().absent();
+        else
+            f.section(filled(8, uint8_t(face * 16))).absent().absent();
+    }
+    CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), false);
+    ASSERT_TRUE(reader.parse(kTargetDXT));
+    EXPECT_TRUE(reader.isCube());
+    EXPECT_EQ(field(reader, 4), 0x20u | 0x1000u);
+    for (int face = 0; face < 6; face++) {
+        SCOPED_TRACE(face);
+        const uint8_t* level = reader.levelDataOffset(0, face);
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level - reader.output().data(), 52 + face * 8);
+        EXPECT_EQ(reader.levelAbsent(0, face), face == 2);
+        const auto expected = face == 2 ? std::vector<uint8_t>(8, 0) : filled(8, uint8_t(face * 16));
+        EXPECT_EQ(std::memcmp(level, expected.data(), 8), 0);
+    }
+    EXPECT_EQ(reader.levelDataOffset(0, 6), nullptr);
+    // A PVRTC target on a 4x4 level still has 2x2 blocks.
+    ASSERT_TRUE(reader.parse(kTargetPVRTC));
+    EXPECT_EQ(reader.levelSize(0), 32u);
+    EXPECT_TRUE(reader.levelAbsent(0, 0));
+}
+
+TEST(CompressedTexture, S3TCBlocksDecode)
+{
+    // Endpoints red (0xF800) and blue (0x001F); indices 0, 1, 2, 3 along
+    // every row.
+    const std::vector<uint8_t> red = pixel(0, 0, 255, 255), blue = pixel(255, 0, 0, 255);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> block;
+        bool dxt5;
+        std::vector<std::vector<uint8_t>> row; // pixels 0 to 3
+    };
+    const std::vector<Case> cases = {
+        {"four colours", {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4}, false,
+         {red, blue, pixel(85, 0, 170, 255), pixel(170, 0, 85, 255)}},
+        {"three colours and transparent black", {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4}, false,
+         {blue, red, pixel(127, 0, 127, 255), pixel(0, 0, 0, 0)}},
+        {"eight alpha values; the colours always four",
+         {200, 100, 0x88, 0x0E, 0, 0, 0, 0, 0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4}, true,
+         {pixel(255, 0, 0, 200), pixel(0, 0, 255, 100), pixel(170, 0, 85, 186), pixel(85, 0, 170, 114)}},
+        {"six alpha values with 0 and 255",
+         {100, 200, 0x88, 0x0E, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4}, true,
+         {pixel(0, 0, 255, 100), pixel(255, 0, 0, 200), pixel(85, 0, 170, 120), pixel(170, 0, 85, 255)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t out[64];
+        if (c.dxt5)
+            decodeDXT5Block(c.block.data(), out);
+        else
+            decodeDXT1Block(c.block.data(), out);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 4; x++) {
+                SCOPED_TRACE(y * 4 + x);
+                const std::vector<uint8_t> got(out + (y * 4 + x) * 4, out + (y * 4 + x) * 4 + 4);
+                auto want = c.row[size_t(x)];
+                if (c.dxt5 && y * 4 + x >= 4)
+                    want[3] = c.block[0]; // the later pixels have alpha code 0
+                EXPECT_EQ(got, want);
+            }
+    }
+}
+
+TEST(CompressedTexture, SoftwareTargetDecodesTheFirstPresentPart)
+{
+    // 8x2 in format 3, two levels: the blocks of level 0 are red and blue,
+    // level 1 (4x1) has only a PVRTC part, which is no S3TC.
+    const std::vector<uint8_t> level0 = {0x00, 0xF8, 0, 0, 0, 0, 0, 0, 0x1F, 0x00, 0, 0, 0, 0, 0, 0};
+    {
+        File f(3, 3, 1, 1);
+        f.section(level0).section(filled(32, 0)).absent();
+        CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), false);
+        ASSERT_TRUE(reader.parse(kTargetPixels));
+        EXPECT_EQ(field(reader, 4), 0x15u);
+        EXPECT_EQ(field(reader, 6), 32u);
+        ASSERT_EQ(reader.levelSize(0), 8u * 2u * 4u);
+        const uint8_t* px = reader.levelDataOffset(0, 0);
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 8; x++) {
+                SCOPED_TRACE(y * 8 + x);
+                const std::vector<uint8_t> got(px + (y * 8 + x) * 4, px + (y * 8 + x) * 4 + 4);
+                EXPECT_EQ(got, x < 4 ? pixel(0, 0, 255, 255) : pixel(255, 0, 0, 255));
+            }
+    }
+    File f(3, 3, 1, 2);
+    f.section(level0).absent().absent().absent().section(filled(32, 0)).absent();
+    CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), false);
+    EXPECT_FALSE(reader.parse(kTargetPixels));
+    EXPECT_TRUE(reader.parse(kTargetDXT));
+    EXPECT_TRUE(reader.levelAbsent(1, 0));
+}
+
+} // namespace

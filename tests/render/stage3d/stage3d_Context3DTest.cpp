@@ -1,0 +1,778 @@
+// The Context3D core: a valid draw, and each piece of it broken with the
+// error the validation names; the back buffer, present and draw-call rules;
+// resource creation limits and ids; upload coverage and mip levels. Then the
+// GL back end on the host's device draws a textured triangle whose pixels
+// match the reference interpreter's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "platform/qel/app/EGLDevice.h"
+#include "render/stage3d/CompressedTextureReader.h"
+#include "render/stage3d/Context3DBackend.h"
+#include "render/stage3d/NullContext3D.h"
+#include "tests/render/stage3d/VGALAssembler.h"
+#include "tests/render/stage3d/VGALInterpreter.h"
+
+namespace {
+
+using namespace vgaltest;
+using namespace coreplayer;
+
+// vertex: position from attribute 0 through m44 of constants 0-3,
+// texture coordinates from attribute 1 to varying 0. fragment: the lookup
+// of sampler 0 times constant 0.
+Program vertexProgram()
+{
+    Program p(v::kVertex);
+    p.op(v::kM44, dst(v::kOutput, 0), src(v::kAttribute, 0), src(v::kConstant, 0));
+    p.op(v::kMov, dst(v::kVarying, 0), src(v::kAttribute, 1));
+    return p;
+}
+Program fragmentProgram(SamplerSpec s = {0, 0, 0})
+{
+    Program p(v::kFragment);
+    p.op(v::kTex, dst(v::kTemporary, 0), src(v::kVarying, 0), sampler(s));
+    p.op(v::kMul, dst(v::kOutput, 0), src(v::kTemporary, 0), src(v::kConstant, 0));
+    return p;
+}
+
+bool uploadProgram(ProgramResource& program, const Program& vx, const Program& fr, Stage3DError* error = nullptr)
+{
+    ShaderErrorReport report(
+        [&](int32_t id, const std::string*, int32_t) {
+            if (error)
+                error->id = id;
+        },
+        true);
+    const bool ok = program.backendUpload(vx.data(), vx.size(), fr.data(), fr.size(), report);
+    report.throwShaderError();
+    return ok;
+}
+
+// Everything a draw of one triangle needs, made through the core's creation
+// checks.
+struct Scene {
+    Context3DCore& core;
+    Ref3D<ProgramResource> program;
+    Ref3D<IndexBufferResource> indices;
+    Ref3D<VertexBufferResource> vertices;
+    Ref3D<TextureResource> texture;
+
+    template <typename T>
+    static Ref3D<T> own(T* p)
+    {
+        Ref3D<T> r;
+        r.reset(p);
+        p->release(); // the creation's reference is the Ref3D's now
+        return r;
+    }
+
+    explicit Scene(Context3DCore& c, float extent = 1.0f) : core(c)
+    {
+        EXPECT_TRUE(core.configureBackBuffer(64, 64, 0, false, 1));
+        program = own(core.createProgram(nullptr));
+        EXPECT_TRUE(uploadProgram(*program.get(), vertexProgram(), fragmentProgram()));
+        indices = own(core.createIndexBuffer(3, nullptr));
+        const uint16_t idx[3] = {0, 1, 2};
+        EXPECT_TRUE(indices->upload(idx, 0, 3));
+        vertices = own(core.createVertexBuffer(3, 4, nullptr));
+        // x, y, u, v: a triangle over most of the buffer.
+        const float e = extent;
+        const float data[12] = {-e, e, 0, 0, e, e, 1, 0, -e, -e, 0, 1};
+        EXPECT_TRUE(vertices->upload(data, 0, 3));
+        texture = own(core.createTexture(4, 4, kFormatBGRA, false, 0, nullptr));
+        EXPECT_TRUE(texture->uploadLevel(0, checker().data(), 16, 4, 4));
+        core.setProgram(program.get());
+        EXPECT_TRUE(core.setVertexStream(0, vertices.get(), 0, 32, nullptr));
+        EXPECT_TRUE(core.setVertexStream(1, vertices.get(), 2, 32, nullptr));
+        EXPECT_TRUE(core.setTexture(0, texture.get(), nullptr));
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        EXPECT_TRUE(core.setProgramConstants(0, 0, 4, identity, nullptr));
+        const float white[4] = {1, 1, 1, 1};
+        EXPECT_TRUE(core.setProgramConstants(1, 0, 1, white, nullptr));
+    }
+    // A 4x4 BGRA checker of distinct colours.
+    static std::vector<uint8_t> checker()
+    {
+        std::vector<uint8_t> p(64);
+        for (int i = 0; i < 16; i++) {
+            p[size_t(i) * 4 + 0] = uint8_t(20 + i * 13);  // blue
+            p[size_t(i) * 4 + 1] = uint8_t(200 - i * 11); // green
+            p[size_t(i) * 4 + 2] = uint8_t((i * 67) & 255); // red
+            p[size_t(i) * 4 + 3] = 255;
+        }
+        return p;
+    }
+    void clear() { EXPECT_TRUE(core.issueClear(0, 0, 0, 1, 1, 0, 7)); }
+    bool draw() { return core.issueDraw(indices.get(), 0, -1); }
+};
+
+// A program of the common vertex program and the fragment program, made
+// current.
+Ref3D<ProgramResource> useProgram(Context3DCore& core, const Program& fragment)
+{
+    Ref3D<ProgramResource> program = Scene::own(core.createProgram(nullptr));
+    EXPECT_TRUE(uploadProgram(*program.get(), vertexProgram(), fragment));
+    core.setProgram(program.get());
+    return program;
+}
+
+int32_t validationError(Context3DCore& core)
+{
+    Stage3DError e;
+    return core.validateDraw(&e) ? 0 : e.id;
+}
+
+TEST(Context3DCore, EachBrokenPartOfADrawHasItsError)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Scene&, Context3DCore& other)> breakIt;
+        int32_t id;
+        bool clear = true;
+    };
+    const std::vector<Case> cases = {
+        {"valid", [](Scene&, Context3DCore&) {}, 0},
+        {"not cleared", [](Scene&, Context3DCore&) {}, 3692, false},
+        {"back buffer of width 31", [](Scene& s, Context3DCore&) { EXPECT_FALSE(s.core.configureBackBuffer(31, 64, 0, false, 1)); }, 3698},
+        {"no program", [](Scene& s, Context3DCore&) { s.core.setProgram(nullptr); }, 3600},
+        {"index buffer partly uploaded",
+         [](Scene& s, Context3DCore&) {
+             s.indices = Scene::own(s.core.createIndexBuffer(6, nullptr));
+             const uint16_t idx[3] = {0, 1, 2};
+             s.indices->upload(idx, 0, 3);
+         },
+         3601},
+        {"indices past the end",
+         [](Scene& s, Context3DCore&) {
+             s.indices = Scene::own(s.core.createIndexBuffer(6, nullptr));
+             const uint16_t idx[6] = {0, 1, 2, 0, 1, 2};
+             s.indices->upload(idx, 0, 6);
+             s.core.issueDraw(s.indices.get(), 4, 1);
+         },
+         3603},
+        {"sanity of the triangle count", [](Scene& s, Context3DCore&) { s.core.issueDraw(s.indices.get(), 0, 0x1000000); }, 3602},
+        {"too few vertices",
+         [](Scene& s, Context3DCore&) {
+             const uint16_t idx[3] = {0, 1, 3};
+             s.indices->upload(idx, 0, 3);
+         },
+         3609},
+        {"texture bound where the program samples nothing",
+         [](Scene& s, Context3DCore&) { s.core.setTexture(1, s.texture.get(), nullptr); }, 3697},
+        {"sampler without a texture", [](Scene& s, Context3DCore&) { s.core.setTexture(0, nullptr, nullptr); }, 3663},
+        {"stream set but not read", [](Scene& s, Context3DCore&) { s.core.setVertexStream(2, s.vertices.get(), 0, 16, nullptr); }, 3607},
+        {"stream read but not set", [](Scene& s, Context3DCore&) { s.core.setVertexStream(1, nullptr, 0, 0, nullptr); }, 3611},
+        {"stream offset past the vertex", [](Scene& s, Context3DCore&) { s.core.setVertexStream(1, s.vertices.get(), 3, 32, nullptr); }, 3610},
+        {"scissor outside", [](Scene& s, Context3DCore&) { s.core.setScissor(64, 0, 10, 10); }, 3706},
+        {"texture of another context",
+         [](Scene& s, Context3DCore& other) {
+             TextureResource* t = other.createTexture(4, 4, kFormatBGRA, false, 0, nullptr);
+             t->uploadLevel(0, Scene::checker().data(), 16, 4, 4);
+             s.core.setTexture(0, t, nullptr);
+             t->release();
+         },
+         3605},
+        {"texture never uploaded",
+         [](Scene& s, Context3DCore&) {
+             s.texture = Scene::own(s.core.createTexture(4, 4, kFormatBGRA, false, 0, nullptr));
+             s.core.setTexture(0, s.texture.get(), nullptr);
+         },
+         3700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NullContext3D core(false, 0), other(false, 0);
+        Scene s(core);
+        if (c.clear)
+            s.clear();
+        c.breakIt(s, other);
+        if (c.id != 3603 && c.id != 3602)
+            s.draw();
+        EXPECT_EQ(validationError(core), c.id);
+    }
+}
+
+TEST(Context3DCore, BackBufferPresentAndDrawCalls)
+{
+    NullContext3D core(false, 0);
+    EXPECT_TRUE(core.configureBackBuffer(64, 64, 0, true, 1));
+    EXPECT_FALSE(core.configureBackBuffer(64, 64, 9, true, 1)); // antialias above 8
+    EXPECT_EQ(core.state().bbWidth, 0);
+    EXPECT_TRUE(core.configureBackBuffer(64, 64, 0, true, 1));
+    // The same values again change nothing (the scale is not compared).
+    EXPECT_TRUE(core.configureBackBuffer(64, 64, 0, true, 2));
+    EXPECT_EQ(core.state().bbScale, 1);
+
+    bool firstClean = true;
+    Stage3DError e;
+    EXPECT_FALSE(core.presentFrame(true, firstClean, &e));
+    EXPECT_EQ(e.id, 3692);
+    EXPECT_EQ(core.frame(), 0u);
+    EXPECT_TRUE(core.presentFrame(false, firstClean, &e)); // presents anyway
+    EXPECT_FALSE(firstClean);
+    core.issueClear(0, 0, 0, 1, 1, 0, 7);
+    EXPECT_TRUE(core.presentFrame(true, firstClean, &e));
+    EXPECT_TRUE(firstClean) << "the first clean present after one without a clear";
+    core.issueClear(0, 0, 0, 1, 1, 0, 7);
+    EXPECT_TRUE(core.presentFrame(true, firstClean, &e));
+    EXPECT_FALSE(firstClean);
+    EXPECT_EQ(core.frame(), 3u);
+
+    for (int i = 0; i < 32768; i++)
+        ASSERT_TRUE(core.admitDrawCall());
+    EXPECT_FALSE(core.admitDrawCall());
+    core.issueClear(0, 0, 0, 1, 1, 0, 1);
+    core.presentFrame(true, firstClean, &e);
+    EXPECT_TRUE(core.admitDrawCall());
+
+    EXPECT_FALSE(core.setStencilActions(0, 1, 1, 1, 1));
+    EXPECT_TRUE(core.state().backFace.isDefault());
+    EXPECT_FALSE(core.setProgramConstants(0, 125, 4, static_cast<const float*>(nullptr), &e));
+    EXPECT_EQ(e.id, 2006);
+    EXPECT_TRUE(e.rangeError);
+    EXPECT_FALSE(core.setProgramConstants(1, 27, 2, static_cast<const float*>(nullptr), &e));
+    EXPECT_FALSE(core.setVertexStream(-1, nullptr, 0, 0, &e));
+    EXPECT_FALSE(core.setTexture(8, nullptr, &e));
+
+    core.setLastResourceId(0xFFFFFFFEu);
+    EXPECT_EQ(core.nextResourceId(), 1u);
+}
+
+TEST(Context3DCore, CreationChecksAndCharges)
+{
+    NullContext3D core(false, 0);
+    struct Case {
+        const char* what;
+        std::function<Resource3D*(Stage3DError*)> make;
+        int32_t id;
+    };
+    const std::vector<Case> cases = {
+        {"index buffer 983039", [&](Stage3DError* e) { return core.createIndexBuffer(983039, e); }, 0},
+        {"index buffer 983040", [&](Stage3DError* e) { return core.createIndexBuffer(983040, e); }, 3670},
+        {"index buffer -1", [&](Stage3DError* e) { return core.createIndexBuffer(-1, e); }, 2004},
+        {"index buffer 0", [&](Stage3DError* e) { return core.createIndexBuffer(0, e); }, 3671},
+        {"65 values a vertex", [&](Stage3DError* e) { return core.createVertexBuffer(10, 65, e); }, 3670},
+        {"no vertices", [&](Stage3DError* e) { return core.createVertexBuffer(0, 4, e); }, 3671},
+        {"texture of size 0", [&](Stage3DError* e) { return core.createTexture(0, 4, kFormatBGRA, false, 0, e); }, 3681},
+        {"texture not a power of two", [&](Stage3DError* e) { return core.createTexture(6, 4, kFormatBGRA, false, 0, e); }, 3682},
+        {"texture too large", [&](Stage3DError* e) { return core.createTexture(4096, 4, kFormatBGRA, false, 0, e); }, 3683},
+        {"compressed 2x2", [&](Stage3DError* e) { return core.createTexture(2, 2, kFormatCompressed, false, 0, e); }, 3745},
+        {"negative streaming levels", [&](Stage3DError* e) { return core.createTexture(4, 4, kFormatBGRA, false, -1, e); }, 2004},
+        {"streaming levels of the level count", [&](Stage3DError* e) { return core.createTexture(4, 4, kFormatBGRA, false, 3, e); }, 3711},
+        {"texture 2048", [&](Stage3DError* e) { return core.createTexture(2048, 2048, kFormatBGRA, false, 0, e); }, 0},
+        {"cube of size 0", [&](Stage3DError* e) { return core.createCubeTexture(0, kFormatBGRA, false, 0, e); }, 3681},
+        {"cube of size 12", [&](Stage3DError* e) { return core.createCubeTexture(12, kFormatBGRA, false, 0, e); }, 3682},
+        {"cube of size 2048", [&](Stage3DError* e) { return core.createCubeTexture(2048, kFormatBGRA, false, 0, e); }, 3705},
+        {"cube streaming levels of the level count", [&](Stage3DError* e) { return core.createCubeTexture(8, kFormatBGRA, false, 4, e); }, 3711},
+        {"cube 1024", [&](Stage3DError* e) { return core.createCubeTexture(1024, kFormatBGRA, true, 0, e); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage3DError e;
+        Resource3D* r = c.make(&e);
+        EXPECT_EQ(r != nullptr, c.id == 0);
+        EXPECT_EQ(r ? 0 : e.id, c.id);
+        if (r)
+            r->release();
+    }
+    // The charges came back with the releases.
+    EXPECT_EQ(core.counters().memory(kResourceTexture), 0u);
+    EXPECT_EQ(core.counters().memory(kResourceCubeTexture), 0u);
+    EXPECT_EQ(core.counters().count(kResourceIndexBuffer), 0u);
+    // The count limit of a kind.
+    core.counters().countLimit(kResourceProgram) = 2;
+    ProgramResource* a = core.createProgram(nullptr);
+    ProgramResource* b = core.createProgram(nullptr);
+    Stage3DError e;
+    EXPECT_EQ(core.createProgram(&e), nullptr);
+    EXPECT_EQ(e.id, 3691);
+    // A re-upload renumbers.
+    const uint32_t before = a->id();
+    uploadProgram(*a, vertexProgram(), fragmentProgram());
+    a->release();
+    b->release();
+    EXPECT_EQ(core.counters().count(kResourceProgram), 0u);
+    IndexBufferResource* ib = core.createIndexBuffer(4, nullptr);
+    const uint32_t id = ib->id();
+    const uint16_t idx[2] = {1, 2};
+    ib->upload(idx, 0, 2);
+    EXPECT_NE(ib->id(), id);
+    ib->release();
+    (void)before;
+}
+
+TEST(Context3DResources, UploadCoverageAndMipLevels)
+{
+    UploadRanges r;
+    r.reset(300);
+    EXPECT_TRUE(r.markUploaded(0, 100));
+    EXPECT_TRUE(r.markUploaded(200, 100));
+    ASSERT_EQ(r.pending().size(), 1u);
+    EXPECT_EQ(r.pending()[0].start, 100u);
+    EXPECT_EQ(r.pending()[0].end, 200u);
+    EXPECT_TRUE(r.markUploaded(150, 10)); // splits
+    EXPECT_EQ(r.pending().size(), 2u);
+    EXPECT_TRUE(r.markUploaded(300, 0));
+    EXPECT_FALSE(r.markUploaded(250, 51));
+    EXPECT_FALSE(r.complete());
+
+    NullContext3D core(false, 0);
+    TextureResource* t = core.createTexture(256, 256, kFormatBGRA, false, 3, nullptr);
+    EXPECT_EQ(t->missingLevels(), 0x1FFu);
+    for (int level = 3; level < 9; level++)
+        t->uploadLevel(level, nullptr, 0, 0, 0);
+    EXPECT_TRUE(t->isComplete(false));
+    EXPECT_FALSE(t->isComplete(true));
+    EXPECT_EQ(t->streamingState(), 3);
+    t->release();
+
+    // An invalid context's read-back is its noise; an empty one draws nothing.
+    NullContext3D invalid(true, 0);
+    std::vector<uint32_t> px(4 * 2, 7);
+    EXPECT_TRUE(invalid.backendDrawToBitmap(px.data(), 4, 2, 4));
+    EXPECT_EQ(px[0] & 0xFFFF00FFu, 0u);
+    EXPECT_EQ(invalid.backendDriverText(), "Invalid");
+    EXPECT_EQ(core.backendDriverText(), "Empty");
+}
+
+// ------------------------------------------------------------ on the GPU
+
+class TestTarget final : public Stage3DTarget {
+public:
+    explicit TestTarget(qelapp::EGLDevice& d) : device_(d) {}
+    const GLApi& gl() const override { return device_.gl(); }
+    void* entryPoint(const char* name) override { return device_.entryPoint(name); }
+    bool enter() override { return device_.makeCurrent(); }
+    void present(uint32_t, int32_t, int32_t) override { presents++; }
+    int presents = 0;
+
+private:
+    qelapp::EGLDevice& device_;
+};
+
+// The GL back end over the host's device (the tests skip without one).
+class Context3DBackendGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+        std::string error;
+        device_ = qelapp::EGLDevice::create(error);
+        if (!device_)
+            GTEST_SKIP() << "no GL device: " << error;
+        target_ = std::make_unique<TestTarget>(*device_);
+        backend_ = std::make_unique<Context3DBackend>(*target_, 0);
+        ASSERT_TRUE(backend_->backendInitialise());
+    }
+    std::unique_ptr<qelapp::EGLDevice> device_;
+    std::unique_ptr<TestTarget> target_;
+    std::unique_ptr<Context3DBackend> backend_;
+};
+
+TEST_F(Context3DBackendGL, TexturedTriangleMatchesTheInterpreter)
+{
+    TestTarget& target = *target_;
+    {
+        Context3DBackend& backend = *backend_;
+        EXPECT_EQ(backend.backendDriverText().rfind("OpenGL", 0), 0u);
+        Scene s(backend, 0.9f);
+        s.clear();
+        ASSERT_TRUE(s.draw()) << validationError(backend);
+        std::vector<uint32_t> pixels(64 * 64);
+        ASSERT_TRUE(backend.backendDrawToBitmap(pixels.data(), 64, 64, 64));
+        bool firstClean = false;
+        ASSERT_TRUE(backend.presentFrame(true, firstClean, nullptr));
+        EXPECT_EQ(target.presents, 1);
+
+        // The reference: each pixel centre inside the triangle (clear of its
+        // edges) runs both programs on the interpolated inputs.
+        const std::vector<uint8_t> tex = Scene::checker();
+        const Program vx = vertexProgram(), fr = fragmentProgram();
+        const float corner[3][4] = {{-0.9f, 0.9f, 0, 0}, {0.9f, 0.9f, 1, 0}, {-0.9f, -0.9f, 0, 1}};
+        int compared = 0;
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 64; x++) {
+                const float cx = (x + 0.5f) / 32.0f - 1, cy = 1 - (y + 0.5f) / 32.0f;
+                // Barycentric weights of the right triangle (x and y edges, diagonal).
+                const float u = (cx + 0.9f) / 1.8f, w = (0.9f - cy) / 1.8f;
+                if (u < 0.03f || w < 0.03f || u + w > 0.97f) {
+                    if (u + w > 1.05f || u < -0.05f || w < -0.05f) {
+                        EXPECT_EQ(pixels[size_t(y) * 64 + size_t(x)], 0xFF000000u) << "outside at " << x << "," << y;
+                    }
+                    continue;
+                }
+                VGALMachine m;
+                for (int k = 0; k < 4; k++) {
+                    m.attributes[0][k] = corner[0][k] + u * (corner[1][k] - corner[0][k]) + w * (corner[2][k] - corner[0][k]);
+                }
+                m.attributes[1] = Vec4{{m.attributes[0][2], m.attributes[0][3], 0, 1}};
+                m.attributes[0] = Vec4{{m.attributes[0][0], m.attributes[0][1], 0, 1}};
+                for (int i = 0; i < 4; i++)
+                    m.constants[i][i] = 1;
+                ASSERT_TRUE(m.run(vx.data(), vx.size()));
+                // Nearest sampling: skip centres on a texel boundary.
+                const float tu = m.varyings[0][0] * 4, tv = m.varyings[0][1] * 4;
+                if (std::fabs(tu - std::round(tu)) < 0.05f || std::fabs(tv - std::round(tv)) < 0.05f)
+                    continue;
+                VGALMachine f;
+                f.varyings[0] = m.varyings[0];
+                f.constants[0] = Vec4{{1, 1, 1, 1}};
+                f.sample = [&](const Source&, const Vec4& c) {
+                    const int tx = std::min(3, int(c[0] * 4)), ty = std::min(3, int(c[1] * 4));
+                    const uint8_t* p = tex.data() + (ty * 4 + tx) * 4;
+                    return Vec4{{p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, p[3] / 255.0f}};
+                };
+                ASSERT_TRUE(f.run(fr.data(), fr.size()));
+                uint32_t want = 0;
+                for (int k = 0; k < 4; k++) {
+                    const uint32_t c = uint32_t(std::lround(std::fmin(std::fmax(f.output[k], 0.0f), 1.0f) * 255));
+                    want |= c << (k == 3 ? 24 : 16 - 8 * k);
+                }
+                EXPECT_EQ(pixels[size_t(y) * 64 + size_t(x)], want) << "at " << x << "," << y;
+                compared++;
+            }
+        EXPECT_GT(compared, 1000);
+    }
+}
+
+TEST_F(Context3DBackendGL, RenderToTextureSampledInASecondPass)
+{
+    Context3DBackend& backend = *backend_;
+    Scene s(backend, 0.9f);
+    // The triangle straight into the back buffer.
+    s.clear();
+    ASSERT_TRUE(s.draw());
+    std::vector<uint32_t> direct(64 * 64), copied(64 * 64);
+    ASSERT_TRUE(backend.backendDrawToBitmap(direct.data(), 64, 64, 64));
+    bool clean = false;
+    ASSERT_TRUE(backend.presentFrame(true, clean, nullptr));
+
+    // The same triangle into a texture, then the texture over the whole back
+    // buffer with nearest sampling: the same pixels.
+    Ref3D<TextureResource> rt = Scene::own(backend.createTexture(64, 64, kFormatBGRA, true, 0, nullptr));
+    ASSERT_TRUE(backend.setRenderToTexture(rt.get(), false, 0, 0, 0));
+    s.clear();
+    ASSERT_TRUE(s.draw());
+    // Sampling the target while drawing into it is refused.
+    backend.setTexture(0, rt.get(), nullptr);
+    EXPECT_EQ(validationError(backend), 3604);
+    backend.setTexture(0, s.texture.get(), nullptr);
+    ASSERT_TRUE(backend.setRenderToTexture(nullptr, false, 0, 0, 0));
+    EXPECT_TRUE(rt->isComplete(false)) << "rendering made every level";
+
+    Ref3D<VertexBufferResource> quad = Scene::own(backend.createVertexBuffer(4, 4, nullptr));
+    const float q[16] = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
+    ASSERT_TRUE(quad->upload(q, 0, 4));
+    Ref3D<IndexBufferResource> two = Scene::own(backend.createIndexBuffer(6, nullptr));
+    const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    ASSERT_TRUE(two->upload(idx, 0, 6));
+    backend.setVertexStream(0, quad.get(), 0, 32, nullptr);
+    backend.setVertexStream(1, quad.get(), 2, 32, nullptr);
+    backend.setTexture(0, rt.get(), nullptr);
+    s.clear();
+    ASSERT_TRUE(backend.issueDraw(two.get(), 0, -1)) << validationError(backend);
+    ASSERT_TRUE(backend.backendDrawToBitmap(copied.data(), 64, 64, 64));
+    size_t differ = 0;
+    for (size_t i = 0; i < direct.size(); i++)
+        differ += direct[i] != copied[i];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_NE(direct[size_t(10) * 64 + 10], 0xFF000000u) << "the triangle is there";
+}
+
+TEST_F(Context3DBackendGL, MipLevelsAreSampledByTheirBias)
+{
+    Context3DBackend& backend = *backend_;
+    Scene s(backend, 1.0f);
+    // Levels 0, 1 and 2 of a 4x4 texture in red, green and blue (BGRA).
+    Ref3D<TextureResource> mip = Scene::own(backend.createTexture(4, 4, kFormatBGRA, false, 0, nullptr));
+    // Little-endian words of B, G, R, A bytes read as 0xAARRGGBB.
+    const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    for (int level = 0; level < 2; level++) {
+        const int n = 4 >> level;
+        std::vector<uint32_t> px(size_t(n) * size_t(n), colours[level]);
+        ASSERT_TRUE(mip->uploadLevel(level, reinterpret_cast<const uint8_t*>(px.data()), n * 4, n, n));
+    }
+    backend.setTexture(0, mip.get(), nullptr);
+    SamplerSpec spec{0, 0, 0, 1};
+    Ref3D<ProgramResource> program = useProgram(backend, fragmentProgram(spec));
+    s.clear();
+    EXPECT_EQ(validationError(backend), 0); // a clear is valid
+    s.draw();
+    EXPECT_EQ(validationError(backend), 3700) << "level 2 is missing";
+    const uint32_t blue = colours[2];
+    ASSERT_TRUE(mip->uploadLevel(2, reinterpret_cast<const uint8_t*>(&blue), 4, 1, 1));
+    struct Case {
+        int8_t bias;
+        uint32_t pixel; // as read back, 0xAARRGGBB
+    };
+    for (const Case& c : {Case{0, 0xFFFF0000u}, Case{40, 0xFF00FF00u}, Case{48, 0xFF0000FFu}}) {
+        SCOPED_TRACE(int(c.bias));
+        spec.bias = c.bias;
+        ASSERT_TRUE(uploadProgram(*program.get(), vertexProgram(), fragmentProgram(spec)));
+        s.clear();
+        ASSERT_TRUE(s.draw()) << validationError(backend);
+        std::vector<uint32_t> px(64 * 64);
+        ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
+        EXPECT_EQ(px[size_t(8) * 64 + 8], c.pixel);
+    }
+}
+
+TEST_F(Context3DBackendGL, CubeFacesAreSampledByDirection)
+{
+    Context3DBackend& backend = *backend_;
+    Scene s(backend, 1.0f);
+    Ref3D<TextureResource> cube = Scene::own(backend.createCubeTexture(1, kFormatBGRA, false, 0, nullptr));
+    ASSERT_TRUE(cube);
+    // Faces +x, -x, +y, -y, +z, -z in distinct colours, read as 0xAARRGGBB.
+    const uint32_t colours[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    for (int face = 0; face < 5; face++)
+        ASSERT_TRUE(cube->uploadLevel(0, reinterpret_cast<const uint8_t*>(&colours[face]), 4, 1, 1, face));
+    EXPECT_FALSE(cube->uploadLevel(0, reinterpret_cast<const uint8_t*>(&colours[0]), 4, 1, 1, 6));
+    backend.setTexture(0, cube.get(), nullptr);
+    // fragment: the cube lookup in the direction of constant 1.
+    Program fr(v::kFragment);
+    fr.op(v::kTex, dst(v::kTemporary, 0), src(v::kConstant, 1), sampler(SamplerSpec{0, 1, 0, 0}));
+    fr.op(v::kMov, dst(v::kOutput, 0), src(v::kTemporary, 0));
+    Ref3D<ProgramResource> program = useProgram(backend, fr);
+    const float ahead[4] = {1, 0, 0, 0};
+    ASSERT_TRUE(backend.setProgramConstants(1, 1, 1, ahead, nullptr));
+    s.clear();
+    EXPECT_FALSE(s.draw());
+    EXPECT_EQ(validationError(backend), 3700) << "face -z is missing";
+    ASSERT_TRUE(cube->uploadLevel(0, reinterpret_cast<const uint8_t*>(&colours[5]), 4, 1, 1, 5));
+    const float directions[6][4] = {{1, 0.2f, 0.1f, 0}, {-1, 0.1f, -0.2f, 0}, {0.1f, 1, 0.2f, 0},
+                                    {-0.2f, -1, 0.1f, 0}, {0.2f, 0.1f, 1, 0}, {0.1f, -0.2f, -1, 0}};
+    for (int face = 0; face < 6; face++) {
+        SCOPED_TRACE(face);
+        ASSERT_TRUE(backend.setProgramConstants(1, 1, 1, directions[face], nullptr));
+        s.clear();
+        ASSERT_TRUE(s.draw()) << validationError(backend);
+        std::vector<uint32_t> px(64 * 64);
+        ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
+        EXPECT_EQ(px[size_t(8) * 64 + 8], colours[face]);
+    }
+    // A face as the target: -y cleared to green over red faces.
+    Ref3D<TextureResource> target = Scene::own(backend.createCubeTexture(1, kFormatBGRA, true, 0, nullptr));
+    for (int face = 0; face < 6; face++)
+        ASSERT_TRUE(target->uploadLevel(0, reinterpret_cast<const uint8_t*>(&colours[0]), 4, 1, 1, face));
+    ASSERT_TRUE(backend.setRenderToTexture(target.get(), false, 3, 0, 0));
+    EXPECT_TRUE(backend.issueClear(0, 1, 0, 1, 1, 0, 7));
+    ASSERT_TRUE(backend.setRenderToTexture(nullptr, false, 0, 0, 0));
+    backend.setTexture(0, target.get(), nullptr);
+    for (int face : {0, 3}) {
+        SCOPED_TRACE(face);
+        ASSERT_TRUE(backend.setProgramConstants(1, 1, 1, directions[face], nullptr));
+        s.clear();
+        ASSERT_TRUE(s.draw()) << validationError(backend);
+        std::vector<uint32_t> px(64 * 64);
+        ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
+        EXPECT_EQ(px[size_t(8) * 64 + 8], face == 3 ? 0xFF00FF00u : colours[0]);
+    }
+    // A 2D lookup of a cube texture is a mismatch the draw reports.
+    ASSERT_TRUE(uploadProgram(*program.get(), vertexProgram(), fragmentProgram()));
+    s.clear();
+    EXPECT_FALSE(s.draw());
+    EXPECT_EQ(validationError(backend), 3606);
+}
+
+// Pixels that agree within one step per channel: the interpolated S3TC
+// colours may be rounded either way by a device.
+::testing::AssertionResult nearPixel(uint32_t got, uint32_t want)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = int(got >> shift & 255), b = int(want >> shift & 255);
+        if (std::abs(a - b) > 1)
+            return ::testing::AssertionFailure() << std::hex << got << " is not near " << want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A raw S3TC container: the format byte, log2 sizes and levels, then for each
+// face and level the DXT section (one repeated block) and no PVRTC or ETC1.
+std::vector<uint8_t> rawContainer(uint8_t formatByte, int log2w, int log2h, int levels, const std::vector<uint8_t>& block)
+{
+    std::vector<uint8_t> f = {'V', 'X', 'F', 0, 0, 0, formatByte, uint8_t(log2w), uint8_t(log2h), uint8_t(levels)};
+    auto section = [&](size_t n) {
+        f.push_back(uint8_t(n >> 16));
+        f.push_back(uint8_t(n >> 8));
+        f.push_back(uint8_t(n));
+        for (size_t i = 0; i < n; i++)
+            f.push_back(block[i % block.size()]);
+    };
+    for (int face = 0; face < ((formatByte & 0x80) ? 6 : 1); face++)
+        for (int level = 0; level < levels; level++) {
+            const size_t blocks = size_t(std::max(1, (1 << log2w >> level) / 4)) * size_t(std::max(1, (1 << log2h >> level) / 4));
+            section(blocks * block.size());
+            section(0);
+            section(0);
+        }
+    const size_t rest = f.size() - 6;
+    f[3] = uint8_t(rest >> 16), f[4] = uint8_t(rest >> 8), f[5] = uint8_t(rest);
+    return f;
+}
+
+// Red and blue endpoints, the four colours across every row.
+const std::vector<uint8_t> kStripes = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+
+TEST(Context3DCore, CompressedUploadChecks)
+{
+    NullContext3D core(false, 0);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int64_t offset;
+        bool cube;
+        int32_t size, format;
+        int32_t id;
+    };
+    const std::vector<uint8_t> alphaBlock(16, 0);
+    const std::vector<Case> cases = {
+        {"a 4x4 file with its levels", rawContainer(3, 2, 2, 3, kStripes), 0, false, 4, kFormatCompressed, 0},
+        {"the file after two bytes", [] { auto f = rawContainer(3, 2, 2, 1, kStripes); f.insert(f.begin(), 2, 0); return f; }(), 2, false, 4, kFormatCompressed, 0},
+        {"five bytes", {'V', 'X', 'F', 0, 0}, 0, false, 4, kFormatCompressed, 3669},
+        {"a length past the end", {'V', 'X', 'F', 0, 0, 1}, 0, false, 4, kFormatCompressed, 3669},
+        {"a wrong third letter", {'V', 'X', 'G', 0, 0, 0}, 0, false, 4, kFormatCompressed, 3677},
+        {"a negative offset", rawContainer(3, 2, 2, 1, kStripes), -1, false, 4, kFormatCompressed, 3669},
+        {"format code 6", {'V', 'X', 'F', 0, 0, 1, 6}, 0, false, 4, kFormatCompressed, 3677},
+        {"a broken section", {'V', 'X', 'F', 0, 0, 4, 3, 2, 2, 1}, 0, false, 4, kFormatCompressed, 3677},
+        {"a 2D file into a cube", rawContainer(3, 2, 2, 1, kStripes), 0, true, 4, kFormatCompressed, 3675},
+        {"an 8x8 file into a 4x4 texture", rawContainer(3, 3, 3, 1, kStripes), 0, false, 4, kFormatCompressed, 3679},
+        {"an alpha file into a compressed texture", rawContainer(5, 2, 2, 1, alphaBlock), 0, false, 4, kFormatCompressed, 3675},
+        {"a raw file into a bgra texture", rawContainer(3, 2, 2, 1, kStripes), 0, false, 4, kFormatBGRA, 3675},
+        {"a cube file into a cube", rawContainer(0x83, 2, 2, 1, kStripes), 0, true, 4, kFormatCompressed, 0},
+        {"a cube file of 8x4", rawContainer(0x83, 3, 2, 1, kStripes), 0, true, 4, kFormatCompressed, 3678},
+        {"a cube file of another size", rawContainer(0x83, 3, 3, 1, kStripes), 0, true, 4, kFormatCompressed, 3679},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextureResource* t = c.cube ? core.createCubeTexture(c.size, c.format, false, 0, nullptr)
+                                    : core.createTexture(c.size, c.size, c.format, false, 0, nullptr);
+        ASSERT_NE(t, nullptr);
+        Stage3DError e;
+        EXPECT_EQ(core.uploadCompressedTexture(t, c.bytes.data(), c.bytes.size(), c.offset, &e), c.id == 0);
+        EXPECT_EQ(e.id, c.id);
+        EXPECT_EQ(e.rangeError, c.id == 3669);
+        if (c.id == 0) {
+            // Without a device encoding the blocks were decoded to pixels.
+            EXPECT_EQ(t->format(), kFormatBGRA);
+            EXPECT_EQ(t->requiredSamplerFormat(), 1);
+            EXPECT_TRUE(t->isComplete(c.bytes[size_t(c.offset) + 9] == 1));
+        }
+        t->release();
+    }
+}
+
+TEST(Context3DCore, CompressedUploadPicksTheDevicesEncoding)
+{
+    // Files with a DXT1 and a PVRTC part for every level.
+    auto file = [](int log2w, int log2h) {
+        std::vector<uint8_t> f = {'V', 'X', 'F', 0, 0, 0, 3, uint8_t(log2w), uint8_t(log2h), 1};
+        const size_t w = size_t(1) << log2w, h = size_t(1) << log2h;
+        for (size_t n : {std::max<size_t>(1, w / 4) * std::max<size_t>(1, h / 4) * 8,
+                         (w < 8 ? 2 : w / 4) * (h < 8 ? 2 : h / 4) * 8, size_t(0)}) {
+            f.push_back(uint8_t(n >> 16)), f.push_back(uint8_t(n >> 8)), f.push_back(uint8_t(n));
+            f.insert(f.end(), n, 0x55);
+        }
+        return f;
+    };
+    struct Case {
+        const char* what;
+        int32_t capabilities, width, height;
+        int32_t mode, format;
+    };
+    const std::vector<Case> cases = {
+        {"S3TC, not square", 0x11, 8, 4, 1, kFormatCompressed},
+        {"PVRTC only, not square: decoded pixels", 0x44, 8, 4, 0, kFormatBGRA},
+        {"PVRTC only, square", 0x44, 8, 8, 4, kFormatCompressed},
+        {"both, square: S3TC first", 0x55, 8, 8, 1, kFormatCompressed},
+        {"no device encoding", 0, 8, 8, 0, kFormatBGRA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NullContext3D core(false, 0);
+        core.setCapabilities(c.capabilities);
+        Ref3D<TextureResource> t = Scene::own(core.createTexture(c.width, c.height, kFormatCompressed, false, 0, nullptr));
+        const auto f = file(c.width == 8 ? 3 : 2, c.height == 8 ? 3 : 2);
+        Stage3DError e;
+        ASSERT_TRUE(core.uploadCompressedTexture(t.get(), f.data(), f.size(), 0, &e)) << e.id;
+        EXPECT_EQ(t->compressionMode(), c.mode);
+        EXPECT_EQ(t->format(), c.format);
+        EXPECT_TRUE(t->isComplete(true));
+        // A later upload keeps the encoding chosen by the first.
+        core.setCapabilities(0);
+        ASSERT_TRUE(core.uploadCompressedTexture(t.get(), f.data(), f.size(), 0, &e)) << e.id;
+        EXPECT_EQ(t->compressionMode(), c.mode);
+    }
+}
+
+TEST_F(Context3DBackendGL, CompressedTextureIsDecodedAndSampled)
+{
+    Context3DBackend& backend = *backend_;
+    Scene s(backend, 1.0f);
+    Ref3D<TextureResource> texture = Scene::own(backend.createTexture(4, 4, kFormatCompressed, false, 0, nullptr));
+    const auto file = rawContainer(3, 2, 2, 1, kStripes);
+    Stage3DError e;
+    ASSERT_TRUE(backend.uploadCompressedTexture(texture.get(), file.data(), file.size(), 0, &e)) << e.id;
+    backend.setTexture(0, texture.get(), nullptr);
+    SamplerSpec spec{0, 0, 0, 0};
+    Ref3D<ProgramResource> program = useProgram(backend, fragmentProgram(spec));
+    s.clear();
+    EXPECT_FALSE(s.draw());
+    EXPECT_EQ(validationError(backend), 3606) << "the sampler must name the block format";
+    spec.format = 1;
+    ASSERT_TRUE(uploadProgram(*program.get(), vertexProgram(), fragmentProgram(spec)));
+    s.clear();
+    ASSERT_TRUE(s.draw()) << validationError(backend);
+    std::vector<uint32_t> px(64 * 64);
+    ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
+    const uint32_t columns[4] = {0xFFFF0000u, 0xFF0000FFu, 0xFFAA0055u, 0xFF5500AAu};
+    for (int x = 0; x < 4; x++)
+        EXPECT_TRUE(nearPixel(px[size_t(2) * 64 + size_t(x * 16 + 6)], columns[x])) << "column " << x;
+}
+
+TEST_F(Context3DBackendGL, DeviceBlocksMatchTheSoftwareDecoding)
+{
+    Context3DBackend& backend = *backend_;
+    Scene s(backend, 1.0f);
+    // An 8x8 file of four DXT1 blocks: three in four-colour mode with mixed
+    // indices, one in three-colour mode without its transparent index.
+    const std::vector<uint8_t> blocks = {
+        0x1F, 0xF8, 0xE0, 0x07, 0x1B, 0x6C, 0xB1, 0xC6, //
+        0xEF, 0x7B, 0x08, 0x21, 0xE4, 0x4E, 0x93, 0x39, //
+        0x10, 0xA5, 0x45, 0x12, 0x00, 0x55, 0xAA, 0xFF, //
+        0x45, 0x12, 0x10, 0xA5, 0x24, 0x18, 0x06, 0x29,
+    };
+    std::vector<uint8_t> file = {'V', 'X', 'F', 0, 0, 0, 3, 3, 3, 1, 0, 0, 32};
+    file.insert(file.end(), blocks.begin(), blocks.end());
+    file.insert(file.end(), 6, 0); // no PVRTC, no ETC1
+    std::vector<uint8_t> want(8 * 8 * 4);
+    decodeS3TC(blocks.data(), false, 8, 8, want.data());
+    Ref3D<TextureResource> texture = Scene::own(backend.createTexture(8, 8, kFormatCompressed, false, 0, nullptr));
+    Stage3DError e;
+    ASSERT_TRUE(backend.uploadCompressedTexture(texture.get(), file.data(), file.size(), 0, &e)) << e.id;
+    const bool blocksOnDevice = (backend.backendCapabilities() & 1) != 0;
+    EXPECT_EQ(texture->compressionMode(), blocksOnDevice ? 1 : 0);
+    RecordProperty("blocksOnDevice", blocksOnDevice ? "yes" : "no");
+    backend.setTexture(0, texture.get(), nullptr);
+    SamplerSpec spec{0, 0, 0, 0};
+    spec.format = 1;
+    Ref3D<ProgramResource> program = useProgram(backend, fragmentProgram(spec));
+    s.clear();
+    ASSERT_TRUE(s.draw()) << validationError(backend);
+    std::vector<uint32_t> px(64 * 64);
+    ASSERT_TRUE(backend.backendDrawToBitmap(px.data(), 64, 64, 64));
+    // Texel centres inside the triangle (x + y below the diagonal).
+    for (int ty = 0; ty < 8; ty++)
+        for (int tx = 0; tx + ty < 7; tx++) {
+            const uint8_t* w = want.data() + (ty * 8 + tx) * 4;
+            const uint32_t expected = 0xFF000000u | uint32_t(w[2]) << 16 | uint32_t(w[1]) << 8 | w[0];
+            EXPECT_TRUE(nearPixel(px[size_t(ty * 8 + 4) * 64 + size_t(tx * 8 + 4)], expected)) << "texel " << tx << "," << ty;
+        }
+}
+
+} // namespace
