@@ -31,8 +31,15 @@ function(qel_library target dir)
     add_library(${target} STATIC ${srcs})
     target_link_libraries(${target} PUBLIC qel_options ${Q_DEPS})
   else()
-    add_library(${target} INTERFACE)
-    target_link_libraries(${target} INTERFACE qel_options ${Q_DEPS})
+    # A folder without sources yet is still a library of its own (one empty
+    # unit), so the build lists every subsystem and dependants link against
+    # it unchanged once its sources land.
+    set(empty ${PROJECT_BINARY_DIR}/generated/EmptyLibrary.cpp)
+    if(NOT EXISTS ${empty})
+      file(WRITE ${empty} "// The one unit of a library whose folder has no sources yet.\n")
+    endif()
+    add_library(${target} STATIC ${empty})
+    target_link_libraries(${target} PUBLIC qel_options ${Q_DEPS})
   endif()
 endfunction()
 
