@@ -43,6 +43,29 @@ function(qel_library target dir)
   endif()
 endfunction()
 
+# The test framework's header is most of the parsing of every test source
+# (about 1.7 s of each unit's 2 to 5 s in the optimised build), so the test
+# programs share one precompiled copy of it.
+# GCC only: it takes the one header with each program's own definitions
+# (clang refuses a header made with other macros), and not for fuzzing.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QEL_FUZZ)
+  set(QEL_TEST_PCH_DEFAULT ON)
+else()
+  set(QEL_TEST_PCH_DEFAULT OFF)
+endif()
+option(QEL_TEST_PCH "Test programs share a precompiled test framework header" ${QEL_TEST_PCH_DEFAULT})
+macro(qel_test_pch)
+  if(NOT TARGET qel_test_pch)
+    set(unit ${PROJECT_BINARY_DIR}/generated/TestPch.cpp)
+    if(NOT EXISTS ${unit})
+      file(WRITE ${unit} "// The unit the shared precompiled test header is made with.\n")
+    endif()
+    add_library(qel_test_pch OBJECT ${unit})
+    target_link_libraries(qel_test_pch PRIVATE qel_options GTest::gtest)
+    target_precompile_headers(qel_test_pch PRIVATE <gtest/gtest.h>)
+  endif()
+endmacro()
+
 # qel_test(<name> <folder> [DEPS ...]): one GoogleTest program per test folder,
 # each case registered with CTest.
 function(qel_test name dir)
@@ -53,6 +76,10 @@ function(qel_test name dir)
   endif()
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE qel_testsupport ${Q_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(QEL_TEST_PCH)
+    qel_test_pch()
+    target_precompile_headers(test_${name} REUSE_FROM qel_test_pch)
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                        PROPERTIES TIMEOUT 600)
