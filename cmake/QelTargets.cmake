@@ -46,8 +46,10 @@ endfunction()
 # The test framework's header is most of the parsing of every test source
 # (about 1.7 s of each unit's 2 to 5 s in the optimised build), so the test
 # programs share one precompiled copy of it.
-# GCC only: it takes the one header with each program's own definitions
-# (clang refuses a header made with other macros), and not for fuzzing.
+# GCC only (clang is stricter about a header made with other definitions),
+# and not for fuzzing. Every test program must keep the compile options of
+# qel_options: g++ does not check them against the header's and can fail
+# inside the compiler on a header made with other optimisation flags.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QEL_FUZZ)
   set(QEL_TEST_PCH_DEFAULT ON)
 else()
