@@ -81,6 +81,11 @@ function(qel_test name dir)
   if(QEL_TEST_PCH)
     qel_test_pch()
     target_precompile_headers(test_${name} REUSE_FROM qel_test_pch)
+    # g++ before 13 drops the diagnostic pragmas of a precompiled header, so
+    # the standard library's own silencing of false bounds warnings in its
+    # string code is lost: the test programs silence the same ones.
+    target_compile_options(test_${name} PRIVATE
+      "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
