@@ -53,7 +53,7 @@ void BM_HostStartToFirstFrame(benchmark::State& state) {
         double s = runQel(1);
         state.SetIterationTime(s);
     }
-    state.SetLabel("goal: under 30 ms");
+    state.SetLabel("goal: under 8 ms");
 }
 BENCHMARK(BM_HostStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -31,10 +31,42 @@ function(qel_library target dir)
     add_library(${target} STATIC ${srcs})
     target_link_libraries(${target} PUBLIC qel_options ${Q_DEPS})
   else()
-    add_library(${target} INTERFACE)
-    target_link_libraries(${target} INTERFACE qel_options ${Q_DEPS})
+    # A folder without sources yet is still a library of its own (one empty
+    # unit), so the build lists every subsystem and dependants link against
+    # it unchanged once its sources land.
+    set(empty ${PROJECT_BINARY_DIR}/generated/EmptyLibrary.cpp)
+    if(NOT EXISTS ${empty})
+      file(WRITE ${empty} "// The one unit of a library whose folder has no sources yet.\n")
+    endif()
+    add_library(${target} STATIC ${empty})
+    target_link_libraries(${target} PUBLIC qel_options ${Q_DEPS})
   endif()
 endfunction()
+
+# The test framework's header is most of the parsing of every test source
+# (about 1.7 s of each unit's 2 to 5 s in the optimised build), so the test
+# programs share one precompiled copy of it.
+# GCC only (clang is stricter about a header made with other definitions),
+# and not for fuzzing. Every test program must keep the compile options of
+# qel_options: g++ does not check them against the header's and can fail
+# inside the compiler on a header made with other optimisation flags.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QEL_FUZZ)
+  set(QEL_TEST_PCH_DEFAULT ON)
+else()
+  set(QEL_TEST_PCH_DEFAULT OFF)
+endif()
+option(QEL_TEST_PCH "Test programs share a precompiled test framework header" ${QEL_TEST_PCH_DEFAULT})
+macro(qel_test_pch)
+  if(NOT TARGET qel_test_pch)
+    set(unit ${PROJECT_BINARY_DIR}/generated/TestPch.cpp)
+    if(NOT EXISTS ${unit})
+      file(WRITE ${unit} "// The unit the shared precompiled test header is made with.\n")
+    endif()
+    add_library(qel_test_pch OBJECT ${unit})
+    target_link_libraries(qel_test_pch PRIVATE qel_options GTest::gtest)
+    target_precompile_headers(qel_test_pch PRIVATE <gtest/gtest.h>)
+  endif()
+endmacro()
 
 # qel_test(<name> <folder> [DEPS ...]): one GoogleTest program per test folder,
 # each case registered with CTest.
@@ -46,6 +78,15 @@ function(qel_test name dir)
   endif()
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE qel_testsupport ${Q_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(QEL_TEST_PCH)
+    qel_test_pch()
+    target_precompile_headers(test_${name} REUSE_FROM qel_test_pch)
+    # g++ before 13 drops the diagnostic pragmas of a precompiled header, so
+    # the standard library's own silencing of false bounds warnings in its
+    # string code is lost: the test programs silence the same ones.
+    target_compile_options(test_${name} PRIVATE
+      "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                        PROPERTIES TIMEOUT 600)

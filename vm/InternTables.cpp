@@ -8,7 +8,9 @@
 #include "vm/UnicodeUtils.h"
 #include "vm/StringFactory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace skarvel {
 
@@ -262,7 +264,13 @@ String* InternTables::internString(String* s) {
         return nullptr;
     if (s->isInterned())
         return s;
-    return intern(Key{Key::kString, s});
+    RecentTwin& twin = recentTwins_[(reinterpret_cast<uintptr_t>(s) >> 4) % kRecentTwins];
+    if (twin.from == s && String::equals(twin.to, s))
+        return twin.to;
+    String* found = intern(Key{Key::kString, s});
+    if (found != s)
+        twin = RecentTwin{s, found};
+    return found;
 }
 
 String* InternTables::internStringLatin1(const char* bytes, int32_t length) {
@@ -448,6 +456,7 @@ bool InternTables::stripVersionMark(String*& uri, int32_t& index) {
 // ---- Purge before each sweep ---------------------------------------------------
 
 void InternTables::beforeSweep() {
+    std::fill(std::begin(recentTwins_), std::end(recentTwins_), RecentTwin{});
     for (int32_t i = 0; i < stringCapacity_; i++) {
         String* s = asString(strings_[i]);
         if (!s || GC::IsMarked(s))

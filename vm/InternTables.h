@@ -161,6 +161,17 @@ private:
     int32_t deletedCount_ = 0;
     int32_t stringCapacity_ = 0;
 
+    // Strings made at run time (substrings, concatenations) that name a
+    // property are interned again at every runtime-named access; the last
+    // interned twin of each is remembered here, checked by its text before
+    // use, and forgotten before each sweep (when interned strings can go).
+    struct RecentTwin {
+        const String* from;
+        String* to;
+    };
+    static constexpr uint32_t kRecentTwins = 64;
+    RecentTwin recentTwins_[kRecentTwins] = {};
+
     Namespace** namespaces_ = nullptr;
     int32_t namespaceCount_ = 0;
     int32_t namespaceCapacity_ = 0;

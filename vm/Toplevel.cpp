@@ -376,10 +376,16 @@ bool Toplevel::in(Atom name, Atom obj) {
         return false;
     }
     String* s = c->internAtom(name);
-    Multiname mn;
-    publicName(s, mn);
-    if (getBinding(toTraits(obj), &mn) != BIND_NONE)
-        return true;
+    // Maps of dynamic properties mostly ask names their type does not
+    // declare in any namespace: that needs no public namespace of the
+    // caller's version.
+    Traits* t = toTraits(obj);
+    if (t && t->getTraitsBindings()->hasName(s)) {
+        Multiname mn;
+        publicName(s, mn);
+        if (getBinding(t, &mn) != BIND_NONE)
+            return true;
+    }
     for (; o; o = o->getDelegate())
         if (o->hasAtomProperty(s->toAtom()))
             return true;

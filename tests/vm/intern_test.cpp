@@ -131,6 +131,34 @@ TEST_F(InternQuietTest, UnreferencedStringsAreDroppedAtACollection) {
     EXPECT_LE(tables->deletedCount(), deleted);
 }
 
+// A string made at run time names a property again and again: each time it
+// gives the one interned string of its text, and never one a collection has
+// dropped since.
+TEST_F(InternQuietTest, ARuntimeStringGivesItsInternedTwinUntilTheTwinIsDropped) {
+    String* held[3] = {};
+    QzGC::GCRoot root(gc, held, sizeof held);
+    held[0] = latin1("delta");
+    held[1] = tables->internStringLatin1("delta");
+    ASSERT_NE(held[0], held[1]);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(tables->internString(held[0]), held[1]);
+    EXPECT_FALSE(held[0]->isInterned());
+    // Another runtime string of the same text gets the same twin.
+    held[2] = utf16(u"delta");
+    EXPECT_EQ(tables->internString(held[2]), held[1]);
+
+    held[1] = nullptr;
+    collect();
+    // A copy of the twin on the stack may have kept it; else the text has a
+    // new interned string now, the runtime one itself.
+    String* survivor = tables->findInternedUTF8(reinterpret_cast<const uint8_t*>("delta"), 5);
+    String* again = tables->internString(held[0]);
+    EXPECT_EQ(again, survivor ? survivor : held[0]);
+    EXPECT_TRUE(again->isInterned());
+    EXPECT_EQ(narrow(again), "delta");
+    EXPECT_EQ(tables->internString(held[2]), again);
+}
+
 TEST_F(InternTest, StringTableGrowsAndRebuildsUnderConstantCollection) {
     EXPECT_EQ(tables->stringCapacity(), InternTables::kInitialCapacity);
     // 900 live strings: more than 4/5 of 1024 slots, so the table doubles.

@@ -37,9 +37,14 @@ inline PilScratchFolders& pilScratchFolders() {
 // A new scratch folder, or empty with the reason in problem when PIL is
 // missing. It goes when the test process ends.
 inline std::string pilScratch(std::string& problem) {
-    if (std::system((std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1").c_str()) != 0) {
-        problem = std::string("these tests compare against PIL, which ") + kPython +
-                  " cannot import: install the Debian package python3-pil (scripts/install-deps does)";
+    // Built by appending: g++ 12 misreads the bounds of a temporary string
+    // joined with a literal (a false -Warray-bounds).
+    std::string command = kPython;
+    command += " -c 'import PIL' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        problem = "these tests compare against PIL, which ";
+        problem += kPython;
+        problem += " cannot import: install the Debian package python3-pil (scripts/install-deps does)";
         return {};
     }
     char tmpl[] = "/tmp/qel-pil-XXXXXX";
@@ -54,7 +59,9 @@ inline std::string pilScratch(std::string& problem) {
 // Runs script with the folder as its argument; false with a reason.
 inline bool runPil(const std::string& dir, const char* script, std::string& problem) {
     std::ofstream(dir + "/script.py") << script;
-    if (std::system((std::string(kPython) + " " + dir + "/script.py " + dir).c_str()) != 0) {
+    std::string command = kPython;
+    command += " " + dir + "/script.py " + dir;
+    if (std::system(command.c_str()) != 0) {
         problem = "the PIL script of these tests failed";
         return false;
     }
