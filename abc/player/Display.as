@@ -1144,7 +1144,7 @@ internal native function clipScenes(clip:*, labels:Boolean):Array;
 [native("player_clipFrameLabel")]
 internal native function clipFrameLabel(clip:*, frame:int):String;
 
-public class MovieClip extends Sprite {
+public dynamic class MovieClip extends Sprite {
     private var m_frameScripts:Array = [];
     player_internal var m_currentFrame:int = 1;
     // The frame whose script ran last: a frame's script runs once on arrival,

@@ -106,7 +106,7 @@ private:
     // pass walking the queue keeps its place) and clears its pending flag.
     void dequeue(SObject* node);
     // Builds the script object of one queued node and tells it it was added.
-    void constructQueued(SObject* node);
+    void constructQueued(SObject* node, const SObject* timelineParent);
 
     PlayerAvmCore& core_;
     std::function<SObject*()> stageRoot_;
@@ -119,6 +119,10 @@ private:
     // kConstructionPending flag is set; queuedAt_ finds its slot. Taken and
     // dropped slots hold null until the pass that walks the queue ends.
     std::vector<SObject*> placed_;
+    // Beside placed_: the parent each node had when its timeline placed it.
+    // The node's name is that parent's property; a node script has since
+    // moved elsewhere names nothing on its new parent. Only compared.
+    std::vector<const SObject*> placedParents_;
     std::unordered_map<const SObject*, size_t> queuedAt_;
     NodeWatch* watches_ = nullptr;
     // Nodes whose class turned out not to be a display object.

@@ -307,6 +307,7 @@ DisplayBinding::~DisplayBinding() {
             owned.push_back(n);
     }
     placed_.clear();
+    placedParents_.clear();
     queuedAt_.clear();
     const bool aborted = collectorAborted();
     for (auto& [object, n] : nodes_) {
@@ -503,6 +504,7 @@ void DisplayBinding::timelineObjectPlaced(SObject* node) {
     node->flags |= SObject::kConstructionPending;
     queuedAt_[node] = placed_.size();
     placed_.push_back(node);
+    placedParents_.push_back(node->parent);
 }
 
 void DisplayBinding::dequeue(SObject* node) {
@@ -533,14 +535,16 @@ void DisplayBinding::constructPlaced() {
             if (!n)
                 continue;
             took = true;
+            const SObject* parent = placedParents_[i];
             dequeue(n);
-            constructQueued(n);
+            constructQueued(n, parent);
         }
     }
     placed_.clear();
+    placedParents_.clear();
 }
 
-void DisplayBinding::constructQueued(SObject* node) {
+void DisplayBinding::constructQueued(SObject* node, const SObject* timelineParent) {
     NodeWatch watch(*this, node);
     const bool builtBefore = node->scriptObject != nullptr;
     // An error of one constructor is its movie's and leaves the rest to be built.
@@ -560,8 +564,10 @@ void DisplayBinding::constructQueued(SObject* node) {
         SObject* root = stageRoot();
         if (watch.node() && root && root->contains(node))
             dispatchDisplayEvent(core_, node, "addedToStage", false);
-        // Named by its timeline: the parent's property of that name.
-        if (!watch.node() || !node->parent || !node->hasName || node->has(SObject::kAutoNamed) || node->name.empty())
+        // Named by its timeline: the parent's property of that name (while
+        // that parent still holds it).
+        if (!watch.node() || !node->parent || node->parent != timelineParent || !node->hasName ||
+            node->has(SObject::kAutoNamed) || node->name.empty())
             return;
         auto* parent = static_cast<ScriptObject*>(node->parent->scriptObject);
         auto* child = static_cast<ScriptObject*>(node->scriptObject);

@@ -149,5 +149,15 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame();
              return m.swf.build();
          }},
+        {"LibraryChildren", [](Movie& m) {
+             // Sprite 20 (no class) holds the square as "inner"; sprite 21,
+             // bound to Panel, holds sprite 20 as "bar".
+             m.tag(tags::kDefineShape3, square(10));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(20, 1, join({place(1, 10, "inner"), tag(tags::kShowFrame, {})})));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(21, 1, join({place(1, 20, "bar"), tag(tags::kShowFrame, {})})));
+             m.script({{21, "Panel"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
     });
 }
