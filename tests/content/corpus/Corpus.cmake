@@ -31,11 +31,8 @@ if(Python3_Interpreter_FOUND AND EXISTS ${corpus_root})
   endif()
 
   # The movies of public packages play 300 frames with only the errors of a
-  # browser movie run as application content. Movies still waiting for
-  # classes of open issues (their VerifyError names only owed classes):
-  #   clappr-HLSPlayer (NetStream: issue 51; Video: 50; StageVideo events: 46)
-  #   clappr-Player (Video: 50; NetConnection: 49; NetStream: 51)
-  #   mediaelement-flashmediaelement (NetStream: 51; Sound: 48; Video: 50)
+  # browser movie run as application content (a VerifyError may name only
+  # the classes names-owed.txt lists).
   file(GLOB npm_movies ${corpus_root}/npm/*.swf)
   foreach(movie IN LISTS npm_movies)
     get_filename_component(name ${movie} NAME_WE)
