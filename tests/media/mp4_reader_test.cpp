@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -377,4 +378,49 @@ TEST(Mp4Reader, PlaysThroughTheEngine) {
         }
         engine.destroy(id);
     }
+}
+
+// Files written by ffmpeg: MP3 with a text track in MOV and MP4, and H.264.
+TEST(Mp4Reader, FilesOfAnotherWriter) {
+    auto load = [](const char* name) {
+        Bytes b;
+        if (FILE* f = std::fopen((std::string(QEL_SOURCE_DIR "/tests/media/mp4/") + name).c_str(), "rb")) {
+            int ch;
+            while ((ch = std::fgetc(f)) != EOF)
+                b.push_back(uint8_t(ch));
+            std::fclose(f);
+        }
+        return b;
+    };
+    for (const char* name : {"seed.mov", "seed.mp4"}) {
+        const Bytes f = load(name);
+        ASSERT_FALSE(f.empty()) << name;
+        Mp4Parser p;
+        ASSERT_EQ(p.parse(f.data(), f.size(), int64_t(f.size())), Mp4Parser::Result::kOk) << name;
+        EXPECT_EQ(p.audioKind, 8) << name;
+        EXPECT_TRUE(p.hasText) << name;
+        const std::vector<Mp4SampleRecord> r = buildMp4Index(p);
+        size_t text = 0, mp3 = 0;
+        for (const Mp4SampleRecord& x : r) {
+            text += x.type == kMp4Text;
+            mp3 += x.type == kMp4Mp3;
+        }
+        EXPECT_GE(text, 1u) << name;
+        EXPECT_GE(mp3, 10u) << name;
+        bool title = false;
+        for (const Mp4Tag& t : p.tags)
+            title |= t.key == 0xA96E616D && t.text == "T";
+        EXPECT_TRUE(title) << name;
+    }
+    const Bytes avc = load("seedavc.mp4");
+    Mp4Parser p;
+    ASSERT_EQ(p.parse(avc.data(), avc.size(), int64_t(avc.size())), Mp4Parser::Result::kOk);
+    EXPECT_TRUE(p.hasAvc);
+    EXPECT_EQ(p.tracks[size_t(p.videoTrack)].displayWidth, 64);
+    const std::vector<Mp4SampleRecord> r = buildMp4Index(p);
+    ASSERT_GE(r.size(), 3u);
+    EXPECT_EQ(r.front().type, kMp4AvcConfig);
+    EXPECT_EQ(r[1].syncKind, 1);
+    EXPECT_EQ(r.back().type, kMp4AvcEnd);
+    EXPECT_EQ(r.back().time, 300);
 }
