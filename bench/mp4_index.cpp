@@ -3,6 +3,7 @@
 // its 245813 samples built, against a plain copy of the same tables as the
 // anchor.
 #include "media/Mp4Reader.h"
+#include "tests/media/Mp4Boxes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,27 +14,7 @@ using namespace qelmedia;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void be(Bytes& b, uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; i--)
-        b.push_back(uint8_t(v >> (i * 8)));
-}
-
-Bytes box(const char* type, const Bytes& payload) {
-    Bytes b;
-    be(b, payload.size() + 8, 4);
-    b.insert(b.end(), type, type + 4);
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes b;
-    for (const Bytes& p : parts)
-        b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
+using namespace mp4boxes;
 
 Bytes fullHeader() { return Bytes{0, 0, 0, 0}; }
 

@@ -1,6 +1,7 @@
 // MP4/MOV files: the boxes, the sample index, the synthesised script data,
 // bad files, and a file played through the stream engine.
 #include "media/Mp4Reader.h"
+#include "tests/media/Mp4Boxes.h"
 #include "media/NetStreamEngine.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +16,7 @@ using coreplayer::NetStreamReport;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void be(Bytes& b, uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; i--)
-        b.push_back(uint8_t(v >> (i * 8)));
-}
-
-Bytes box(const char* type, const Bytes& payload) {
-    Bytes b;
-    be(b, payload.size() + 8, 4);
-    b.insert(b.end(), type, type + 4);
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes b;
-    for (const Bytes& p : parts)
-        b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
+using namespace mp4boxes;
 
 // A full box: version 0, flags 0, then 32-bit words.
 Bytes full(const char* type, std::initializer_list<uint32_t> words) {
