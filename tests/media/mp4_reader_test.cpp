@@ -405,3 +405,42 @@ TEST(Mp4Reader, FilesOfAnotherWriter) {
     EXPECT_EQ(r.back().type, kMp4AvcEnd);
     EXPECT_EQ(r.back().time, 300);
 }
+
+// Seeks of a played MP4: past the last sample fails with the last time;
+// inside, the stream resumes there with the caption shown there sent again.
+TEST(Mp4Reader, SeeksThroughTheEngine) {
+    const Bytes f = movie(true, 0, false);
+    NetStreamEngine engine;
+    const int32_t id = engine.create(13);
+    engine.play(id, coreplayer::NetStreamService::kPlayFile);
+    engine.feed(id, f.data(), f.size(), double(f.size()));
+    engine.end(id, false);
+    std::vector<NetStreamReport> out, now;
+    engine.tick(id, 0, out);
+    struct {
+        double ms;
+        std::string code, details, firstText;
+    } cases[] = {
+        {5000, "NetStream.Seek.InvalidTime", "1", ""},
+        {1000, "NetStream.Seek.Notify", "", "Hello"},
+    };
+    double clock = 0;
+    for (const auto& c : cases) {
+        engine.seek(id, c.ms, now);
+        std::string code, details, text;
+        for (int i = 0; i < 5; i++) {
+            out.clear();
+            engine.tick(id, clock += 33, out);
+            for (const NetStreamReport& r : out) {
+                if (r.kind == NetStreamReport::kStatus && r.code.rfind("NetStream.Seek", 0) == 0)
+                    code = r.code, details = r.details;
+                if (r.kind == NetStreamReport::kData && text.empty() && r.payload.find("onTextData") != std::string::npos)
+                    text = r.payload.find("Hello") != std::string::npos ? "Hello" : "other";
+            }
+        }
+        EXPECT_EQ(code, c.code) << c.ms;
+        EXPECT_EQ(details, c.details) << c.ms;
+        EXPECT_EQ(text, c.firstText) << c.ms;
+    }
+    engine.destroy(id);
+}
