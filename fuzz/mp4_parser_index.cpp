@@ -1,12 +1,14 @@
 // MP4 boxes, the sample index, the script data and the packaging of every
-// record, on arbitrary bytes behind a real file-type box: no crash, no
-// hang, records only inside what the tables allow.
+// record, on arbitrary bytes behind a real file-type box, then the same
+// file played by the stream engine: no crash, no hang, records only inside
+// what the tables allow.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "media/Mp4Reader.h"
+#include "media/NetStreamEngine.h"
 
 using namespace qelmedia;
 
@@ -31,5 +33,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         findMp4SeekRecord(records, records.empty() ? 0 : records.back().time / 2, true);
     }
+    // The same file played by the stream engine in pieces, with seeks.
+    NetStreamEngine engine;
+    const int32_t id = engine.create(13);
+    engine.play(id, coreplayer::NetStreamService::kPlayFile);
+    std::vector<coreplayer::NetStreamReport> out, now;
+    double clock = 0;
+    for (size_t at = 0; at < file.size();) {
+        const size_t n = std::min<size_t>(file.size() - at, 1 + file[at] * 31);
+        engine.feed(id, file.data() + at, n, double(file.size()));
+        at += n;
+        if (file[at % file.size()] % 5 == 0) engine.seek(id, double(file[at % file.size()]) * 20, now);
+        engine.tick(id, clock += 33, out);
+        out.clear();
+    }
+    engine.end(id, false);
+    for (int i = 0; i < 20; i++) {
+        engine.tick(id, clock += 100, out);
+        out.clear();
+    }
+    engine.destroy(id);
     return 0;
 }
