@@ -1,6 +1,7 @@
 #include "media/NetStreamEngine.h"
 
 #include "media/FlvReader.h"
+#include "media/Mp4Reader.h"
 #include "media/codecs/SoundDecoder.h"
 #include "media/codecs/VideoDecoder.h"
 
@@ -82,6 +83,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool startReported = false;
     bool stopReported = false;
     std::vector<NetStreamReport> reports; // posted at the next tick, in order
+
+    // An MP4/F4V/MOV file: its boxes once the movie box is all there, the
+    // index of its samples, the next record, and tags that go out before it.
+    bool isMp4 = false;
+    bool mp4Ready = false;
+    Mp4Parser mp4;
+    std::vector<Mp4SampleRecord> records;
+    size_t recordPos = 0;
+    bool metaSent = false, mp4HadVideo = false, repeatConfig = false;
+    std::deque<FlvTag> mp4Pending;
 
     // Appended bytes.
     FlvStreamParser parser;
@@ -288,6 +299,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // ---- the download ---------------------------------------------------
     // Reads the next tag at readPos; false when there is none (yet).
     bool readFileTag(FlvTag& tag) {
+        if (isMp4)
+            return readMp4Tag(tag);
         if (!headerRead) {
             FlvHeader h;
             FlvRead r = readFlvHeader(file.data(), file.size(), h);
@@ -308,6 +321,143 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             return false;
         tag.position = readPos;
         readPos += size;
+        return true;
+    }
+
+    int64_t knownFileSize() const {
+        if (downloadEnded)
+            return int64_t(file.size());
+        return bytesTotal > 0 ? int64_t(bytesTotal) : -1;
+    }
+
+    // Parses the movie box once it is all there: true when the play is
+    // settled (started or failed), with its report.
+    bool openMp4(std::vector<NetStreamReport>& out) {
+        const Mp4Parser::Result r = mp4.parse(file.data(), file.size(), knownFileSize());
+        if (r == Mp4Parser::Result::kNeedMore && !downloadEnded)
+            return false;
+        if (r == Mp4Parser::Result::kOk)
+            records = buildMp4Index(mp4);
+        if (r == Mp4Parser::Result::kOk && !records.empty()) {
+            mp4Ready = true;
+            out.push_back(status("NetStream.Play.Start", "status"));
+            return true;
+        }
+        out.push_back(r == Mp4Parser::Result::kInvalid || r == Mp4Parser::Result::kNeedMore
+                          ? status("NetStream.Play.FileStructureInvalid", "status")
+                          : status("NetStream.Play.NoSupportedTrackFound", "status"));
+        return true;
+    }
+
+    // The bytes of a record, when they have arrived.
+    const uint8_t* recordBytes(const Mp4SampleRecord& r) const {
+        if (r.size == 0)
+            return file.data();
+        if (r.offset < 0 || uint64_t(r.offset) + r.size > file.size())
+            return nullptr;
+        return file.data() + r.offset;
+    }
+
+    bool readMp4Tag(FlvTag& tag) {
+        if (!mp4Ready)
+            return false;
+        if (!metaSent) {
+            metaSent = true;
+            tag = FlvTag();
+            tag.type = 18;
+            tag.data = buildMp4MetaData(mp4);
+            return true;
+        }
+        while (mp4Pending.empty() && recordPos < records.size()) {
+            const Mp4SampleRecord& r = records[recordPos];
+            const uint8_t* bytes = recordBytes(r);
+            if (!bytes)
+                return false;
+            // After a seek a picture stream restarts with its decoder
+            // configuration, sent again at the time of the key frame.
+            if (repeatConfig && r.type >= kMp4AvcNalu && r.type <= kMp4AvcEnd && r.syncKind) {
+                repeatConfig = false;
+                for (uint8_t want : {kMp4AvcConfig, kMp4AacConfig}) {
+                    if (r.type != kMp4AvcNalu)
+                        break;
+                    for (size_t i = recordPos; i-- > 0;) {
+                        const Mp4SampleRecord& c = records[i];
+                        const uint8_t* cb = c.type == want && c.time <= r.time ? recordBytes(c) : nullptr;
+                        FlvTag t;
+                        if (cb && packageMp4Record(mp4, c, cb, t)) {
+                            t.timestamp = uint32_t(std::max(0, r.time));
+                            mp4Pending.push_back(std::move(t));
+                            break;
+                        }
+                    }
+                }
+            }
+            FlvTag t;
+            recordPos++;
+            if (r.type >= kMp4Vp6 && r.type <= kMp4AvcEnd)
+                mp4HadVideo = true;
+            if (packageMp4Record(mp4, r, bytes, t))
+                mp4Pending.push_back(std::move(t));
+        }
+        if (mp4Pending.empty())
+            return false;
+        tag = std::move(mp4Pending.front());
+        mp4Pending.pop_front();
+        return true;
+    }
+
+    bool atMp4End() const {
+        if (!mp4Ready || !metaSent || !mp4Pending.empty())
+            return false;
+        return recordPos >= records.size() || (downloadEnded && !recordBytes(records[recordPos]));
+    }
+
+    // A seek of an MP4 file: to the record it resumes from, with the
+    // caption shown at that time sent again.
+    bool seekMp4(double t) {
+        if (!mp4Ready)
+            return downloadEnded ? failSeek(0) : false;
+        const long entry = findMp4SeekRecord(records, t, mp4HadVideo);
+        if (entry < 0) {
+            double last = 0;
+            for (size_t i = records.size(); i-- > 0;)
+                if (!mp4HadVideo || records[i].syncKind == 1) {
+                    last = records[i].time;
+                    break;
+                }
+            return failSeek(last);
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        resetBuffer();
+        recordPos = size_t(entry);
+        baseMs = records[recordPos].time;
+        repeatConfig = true;
+        mp4Pending.clear();
+        if (mp4.hasText) {
+            std::vector<bool> done(mp4.tracks.size());
+            for (size_t i = recordPos; i-- > 0;) {
+                const Mp4SampleRecord& r = records[i];
+                if (r.type != kMp4Text || done[r.track])
+                    continue;
+                done[r.track] = true;
+                FlvTag tag;
+                const uint8_t* bytes = recordBytes(r);
+                if (bytes && packageMp4Record(mp4, r, bytes, tag)) {
+                    tag.timestamp = uint32_t(records[recordPos].time);
+                    mp4Pending.push_back(std::move(tag));
+                }
+            }
+        }
+        seekPending = -1;
+        reports.push_back(status("NetStream.Seek.Notify", "status"));
+        return true;
+    }
+
+    bool failSeek(double lastMs) {
+        NetStreamReport r = status("NetStream.Seek.InvalidTime", "error");
+        r.details = decimal(lastMs / 1000);
+        reports.push_back(std::move(r));
+        seekPending = -1;
         return true;
     }
 
@@ -334,6 +484,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     }
 
     bool atFileEnd() const {
+        if (isMp4)
+            return atMp4End();
         return downloadEnded && headerRead && (readPos >= file.size() || readPos + 11 > file.size() ||
                                                [&] {
                                                    const uint8_t* p = file.data() + readPos;
@@ -375,6 +527,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         indexedTo = 0;
         downloadEnded = downloadFailed = structureBad = false;
         bytesTotal = 0;
+        isMp4 = mp4Ready = metaSent = mp4HadVideo = repeatConfig = false;
+        mp4 = Mp4Parser();
+        records.clear();
+        records.shrink_to_fit();
+        recordPos = 0;
+        mp4Pending.clear();
         seekPending = -1;
         startReported = false;
         reports.clear();
@@ -630,6 +788,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
 
     // Tries the pending seek of a file play; true when it is settled.
     bool trySeek() {
+        if (isMp4)
+            return seekMp4(seekPending);
         extendIndex();
         const long entry = findSeekEntry(seekPending);
         if (entry < 0) {
@@ -938,7 +1098,10 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
     if (s->playing && s->mode == kPlayFile) {
         // What the download reports, in order: the start, a failure, the
         // seek's outcome.
-        if (!s->startReported && !s->headerRead && !s->structureBad) {
+        if (!s->isMp4 && !s->headerRead && looksLikeMp4(s->file.data(), s->file.size()))
+            s->isMp4 = true;
+        if (!s->startReported && !s->headerRead && !s->structureBad && !s->isMp4 &&
+            (s->file.size() >= 8 || s->downloadEnded)) {
             FlvHeader h;
             const FlvRead r = readFlvHeader(s->file.data(), s->file.size(), h);
             if (r == FlvRead::kBad)
@@ -947,7 +1110,15 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         if (s->seekPending >= 0)
             s->trySeek();
         if (s->seekPending < 0) {
-            if (!s->startReported && (s->file.size() >= 9 || s->downloadEnded)) {
+            if (s->isMp4 && !s->startReported) {
+                if (s->openMp4(out)) {
+                    s->startReported = true;
+                    if (!s->mp4Ready) {
+                        s->playing = false;
+                        s->stopSound();
+                    }
+                }
+            } else if (!s->startReported && (s->file.size() >= 9 || s->downloadEnded)) {
                 s->startReported = true;
                 if (s->downloadFailed || s->structureBad) {
                     out.push_back(status("NetStream.Play.StreamNotFound", "error"));
@@ -990,7 +1161,9 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
             s->framesPlayed = 0;
             s->audioSeen = false;
         }
-        const bool drained = s->lists[0].empty() && s->lists[1].empty() && s->pcm.empty();
+        // Data still due (captions after the last sound) holds the stop.
+        const bool drained = s->lists[0].empty() && s->lists[1].empty() && s->pcm.empty() &&
+                             (s->lists[2].empty() || !s->ended);
         if (!s->buffering && !s->paused && drained && (s->starving || !s->audioClock())) {
             // The stop waits for the buffer's notices still to go out.
             if (s->ended && !s->stopReported) {

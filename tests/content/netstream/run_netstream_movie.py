@@ -42,6 +42,21 @@ def make_media(media):
         # Ten seconds of sound only, its pitch rising, for seeking.
         ffmpeg("-f", "lavfi", "-i", "sine=f=300:d=10", "-af", "vibrato=f=0.5,volume=4", "-ac", "2",
                "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", tone)
+    mov = os.path.join(media, "clip.mov")
+    if not os.path.exists(mov):
+        # MP3 sound with a text track of two captions and a title.
+        srt = os.path.join(media, "captions.srt")
+        with open(srt, "w") as f:
+            f.write("1\n00:00:00,500 --> 00:00:01,200\nHello\n\n2\n00:00:01,500 --> 00:00:02,000\nWorld\n")
+        ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=3", "-i", srt, "-af", "volume=4", "-ac", "2",
+               "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-c:s", "mov_text",
+               "-metadata", "title=Clip Title", mov)
+    nosound = os.path.join(media, "pcm.mov")
+    if not os.path.exists(nosound):
+        # A track of a codec the stream does not play.
+        ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=1", "-c:a", "pcm_s16le", nosound)
+    with open(os.path.join(media, "badbox.mp4"), "wb") as f:
+        f.write(b"\0\0\0\x10ftypisom\0\0\2\0" + b"\0\0\0\x04free" + bytes(32))
     with open(clip, "rb") as f:
         data = f.read()
     with open(os.path.join(media, "truncated.flv"), "wb") as f:
@@ -76,6 +91,20 @@ def metadata_lines(clip):
         "meta stereo=" + ("true" if audio["channels"] == 2 else "false"),
         "meta audiocodecid=" + str(codecs[audio["codec_name"]]),
         "meta filesize=" + number(fmt["size"]),
+    ]
+
+
+def mov_lines(clip):
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json", clip],
+                                      capture_output=True, text=True, check=True).stdout)
+    audio = next(s for s in probe["streams"] if s["codec_type"] == "audio")
+    duration = max(float(s["duration"]) for s in probe["streams"])
+    return [
+        "meta duration=%g" % round(duration, 1),
+        "meta audiosamplerate=" + audio["sample_rate"],
+        "meta audiochannels=" + str(audio["channels"]),
+        "meta audiocodecid=" + audio["codec_tag_string"],
+        "meta title=" + probe["format"]["tags"]["title"],
     ]
 
 
@@ -145,6 +174,8 @@ def main():
     want = open(expected).read()
     if "@META@\n" in want:
         want = want.replace("@META@\n", "".join(l + "\n" for l in metadata_lines(os.path.join(media, "clip.flv"))))
+    if "@MOVMETA@\n" in want:
+        want = want.replace("@MOVMETA@\n", "".join(l + "\n" for l in mov_lines(os.path.join(media, "clip.mov"))))
     wav = os.path.join(out, "mix.wav")
     if checker != "none":
         options = options + ["--audio", "wav:" + wav]
