@@ -22,9 +22,11 @@ Calls (body targets):
   mustKnow()     -> "x", with a must-understand header "mustKnow"
   toClient()     -> a body whose target is the client method "pushed"
 Paths: /status500 answers HTTP 500; /bad/<kind> answers a damaged packet
-(version, truncated, short, hugecount, hugearray, deep, badid).
+(version, truncated, short, hugecount, hugearray, hugeheaders, deep, badid);
+/mutated/<seed> answers a seeded damaged copy of a valid answer.
 """
 import http.server
+import random
 import socketserver
 import struct
 import sys
@@ -168,6 +170,33 @@ DAMAGED = {
 }
 
 
+def mutated(seed):
+    """A valid answer of three bodies (numbers, strings, objects, a typed
+    object, strict and ECMA arrays, a date) damaged by a seeded mix of byte
+    edits, 32-bit counts made huge and a cut."""
+    rnd = random.Random(seed)
+    mixed = b"\x08" + struct.pack(">I", 2) + utf("0") + amf0.encode(1.0) + utf("k") + amf0.encode("v") + b"\x00\x00\x09"
+    good = packet(0, [("/1/onResult", {"a": [1.0, "two", None], "b": True}),
+                      ("/2/onStatus", {"level": "error", "code": "X"}),
+                      ("/1/onResult", typed("remote.Point", {"x": 1.0, "y": 2.0}) + mixed +
+                       b"\x0b" + struct.pack(">dh", 0.0, 0))], [("serverNote", False, "hi")])
+    data = bytearray(good)
+    for _ in range(rnd.randint(1, 6)):
+        kind = rnd.randint(0, 3)
+        at = rnd.randrange(len(data))
+        if kind == 0:
+            data[at] = rnd.randrange(256)
+        elif kind == 1 and at + 4 <= len(data):
+            data[at:at + 4] = b"\xff\xff\xff\xff"
+        elif kind == 2:
+            data[at] = rnd.choice([3, 7, 8, 10, 11, 12, 15, 16, 17])
+        else:
+            del data[at:]
+            if not data:
+                break
+    return bytes(data)
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -188,6 +217,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         data = self.rfile.read(int(self.headers.get("Content-Length", "0") or 0))
         if self.path == "/status500":
             return self.answer(500, b"gateway down", "text/plain")
+        if self.path.startswith("/mutated/"):
+            return self.answer(200, mutated(int(self.path[9:] or 0)))
         if self.path.startswith("/bad/"):
             return self.answer(200, DAMAGED.get(self.path[5:], b""))
         try:
