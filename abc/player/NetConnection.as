@@ -1,5 +1,6 @@
-// A two-way link to a media server over RTMP, or, after connect(null), the
-// local connection of progressive playback. The RTMP connection itself
+// A two-way link to a media server over RTMP, to a remoting gateway over
+// HTTP, or, after connect(null), the local connection of progressive
+// playback. The RTMP connection itself
 // (handshake, chunk streams, control messages) is native; commands, call
 // answers, server calls and status events are coded here as AMF0 values (AMF3
 // inside marker 17 for connections of object encoding 3). The connection is
@@ -118,7 +119,7 @@ public class NetConnection extends EventDispatcher {
         }
         if (m_posting) PlayerGlue.throwError(IOError, 2132);
         // A connection already made ends first.
-        if (m_id != 0 || m_local) {
+        if (m_id != 0 || m_local || m_remoting) {
             m_uri = null;
             endConnection(true);
         }
@@ -134,6 +135,16 @@ public class NetConnection extends EventDispatcher {
             PlayerGlue.throwError(IOError, 2129, text);
         }
         var target:Object = resolved == null ? null : parseUri(resolved);
+        if (target != null && !isRtmpScheme(target.scheme)) {
+            // A remoting gateway: no transport, calls go out over HTTP.
+            m_remoting = true;
+            m_gateway = resolved;
+            m_headers = [];
+            m_bodies = [];
+            m_nextTransactionId = 1;
+            m_responders = {};
+            return;
+        }
         // Connections over HTTP tunnels, TLS and peer-to-peer are not made
         // by this player: they fail as a server that cannot be reached does.
         if (target == null || target.scheme != "rtmp") {
@@ -183,6 +194,19 @@ public class NetConnection extends EventDispatcher {
     // Ends the connection in place; the closed status goes out when it was up.
     private function endConnection(replacing:Boolean):void {
         var was:Boolean = m_connected || m_id != 0;
+        if (m_remoting) {
+            // Connecting again posts what is pending and says so; close()
+            // drops it. Answers in flight still reach their responders.
+            if (replacing) {
+                flushRemoting();
+                remotingStatus("status", "");
+            }
+            m_remoting = false;
+            m_bodies = [];
+            m_headers = [];
+            if (m_flush != null) m_flush.stop();
+            m_flush = null;
+        }
         if (m_id != 0) rtmpClose(m_id);
         m_id = 0;
         m_local = false;
@@ -198,7 +222,11 @@ public class NetConnection extends EventDispatcher {
     }
 
     public function call(command:String, responder:Responder, ...rest):void {
-        if (!m_connected && m_id == 0) PlayerGlue.throwError(ArgumentError, 2126);
+        if (!m_connected && m_id == 0 && !m_remoting) PlayerGlue.throwError(ArgumentError, 2126);
+        if (m_remoting) {
+            queueRemotingCall(command, responder, rest);
+            return;
+        }
         if (m_local || m_id == 0) return;
         sendCommand(0, command, responder, rest, false);
     }
@@ -232,7 +260,251 @@ public class NetConnection extends EventDispatcher {
     // The stream that the server knows by this id gets its messages.
     player_internal function bindStream(stream:NetStream, streamId:int):void { m_streamsById[streamId] = stream; }
 
-    public function addHeader(operation:String, mustUnderstand:Boolean = false, param:Object = null):void {}
+    // Remoting over HTTP. The calls of one frame are batched into one AMF
+    // packet (version, headers, bodies) POSTed to the gateway; each answer
+    // body goes to the responder its target names.
+    private var m_remoting:Boolean = false;
+    private var m_gateway:String = null;
+    // [name, mustUnderstand, encoded value]
+    private var m_headers:Array = [];
+    // Encoded body records: target, response URI, length, value.
+    private var m_bodies:Array = [];
+    private var m_flush:Timer = null;
+    // A packet holds at most this many bodies (its count is 16 bits).
+    private static const kMaxBodies:int = 65535;
+
+    private static function isRtmpScheme(scheme:String):Boolean {
+        return scheme == "rtmp" || scheme == "rtmpt" || scheme == "rtmps" || scheme == "rtmfp";
+    }
+
+    public function addHeader(operation:String, mustUnderstand:Boolean = false, param:Object = null):void {
+        if (!m_remoting || operation == null || operation == "") return;
+        var lower:String = operation.toLowerCase();
+        for (var i:int = 0; i < m_headers.length; i++) {
+            if (String(m_headers[i][0]).toLowerCase() == lower) {
+                m_headers.splice(i, 1);
+                break;
+            }
+        }
+        if (param == null) return;
+        var value:ByteArray = amf0();
+        writeRemotingValue(value, param);
+        if (i > m_headers.length) i = m_headers.length;
+        m_headers.splice(i, 0, [operation, mustUnderstand, value]);
+    }
+
+    private function queueRemotingCall(command:String, responder:Responder, rest:Array):void {
+        if (command == null) return;
+        var uri:String = "/";
+        if (responder != null) {
+            var id:int = m_nextTransactionId++;
+            m_responders[id] = responder;
+            uri = "/" + id;
+        }
+        var value:ByteArray = amf0();
+        value.writeByte(10);
+        value.writeUnsignedInt(rest.length);
+        for each (var a:* in rest) writeRemotingValue(value, a);
+        var body:ByteArray = amf0();
+        body.writeUTF(command);
+        body.writeUTF(uri);
+        body.writeUnsignedInt(value.length);
+        body.writeBytes(value);
+        m_bodies.push(body);
+        if (m_bodies.length >= kMaxBodies) flushRemoting();
+        else if (m_flush == null) {
+            // Posted in the timer phase, after this frame's scripts.
+            m_flush = new Timer(1, 1);
+            m_flush.addEventListener(TimerEvent.TIMER, flushTimer);
+            m_flush.start();
+        }
+    }
+
+    private function flushTimer(e:TimerEvent):void {
+        m_flush = null;
+        flushRemoting();
+    }
+
+    // A value as a remoting gateway reads it: AMF3 behind marker 17 for
+    // encoding 3; in AMF0, arrays with index keys only as strict arrays.
+    private function writeRemotingValue(b:ByteArray, value:*):void {
+        if (m_objectEncoding >= 3 || !(value is Array) || !denseArray(value as Array)) {
+            writeArgument(b, value);
+            return;
+        }
+        var list:Array = value as Array;
+        b.writeByte(10);
+        b.writeUnsignedInt(list.length);
+        for (var i:int = 0; i < list.length; i++) {
+            if (list[i] is Function) b.writeByte(6);
+            else writeRemotingValue(b, list[i]);
+        }
+    }
+
+    private static function denseArray(list:Array):Boolean {
+        for (var key:String in list) {
+            if (list[key] is Function) continue;
+            if (!/^[0-9]+$/.test(key)) return false;
+        }
+        return true;
+    }
+
+    private function flushRemoting():void {
+        if (m_bodies.length == 0 || m_gateway == null) return;
+        var packet:ByteArray = new ByteArray();
+        packet.writeShort(m_objectEncoding);
+        packet.writeShort(m_headers.length);
+        for each (var h:Array in m_headers) {
+            var v:ByteArray = h[2];
+            packet.writeUTF(h[0]);
+            packet.writeByte(h[1] ? 1 : 0);
+            packet.writeUnsignedInt(v.length);
+            packet.writeBytes(v);
+        }
+        packet.writeShort(m_bodies.length);
+        for each (var b:ByteArray in m_bodies) packet.writeBytes(b);
+        m_bodies = [];
+        var request:URLRequest = new URLRequest(m_gateway);
+        request.method = "POST";
+        request.contentType = "application/x-amf";
+        request.data = packet;
+        new RemotingRequest(this, m_objectEncoding, m_responders).send(request);
+    }
+
+    // The end of a posted packet (from its request).
+    player_internal function remotingFailed(status:int, prohibited:Boolean, text:String):void {
+        if (prohibited) remotingStatus("error", "NetConnection.Call.Prohibited", text);
+        else remotingStatus("error", "NetConnection.Call.Failed", "HTTP: " + (status != 0 ? "Status " + status : "Failed"),
+                            m_uri == null ? "" : m_uri);
+    }
+
+    // One answer packet. Damaged packets end in a status of level "error";
+    // the responders answered so far are let go either way.
+    player_internal function processAnswer(b:ByteArray, encoding:uint, responders:Object):void {
+        if (b.length <= 6) return;
+        b.position = 0;
+        if (b.readUnsignedShort() > encoding) {
+            remotingStatus("error", "NetConnection.Call.BadVersion");
+            return;
+        }
+        var bodies:int = readAnswerHeaders(b, encoding);
+        var answered:Array = [];
+        for (var n:int = 0; n < bodies && b.bytesAvailable > 0; n++) {
+            var body:Array = readAnswerBody(b, encoding);
+            if (body == null) {
+                remotingStatus("error", "Client.Data.UnderFlow");
+                n = bodies;
+            } else {
+                dispatchAnswer(body[0], body[1], responders, answered);
+            }
+        }
+        for each (var id:uint in answered) delete responders[id];
+    }
+
+    // The headers of an answer, each a call on the client; the body count
+    // after them, or -1 when the answer ends here.
+    private function readAnswerHeaders(b:ByteArray, encoding:uint):int {
+        var header:Array = null;
+        var count:int = -1;
+        try {
+            count = b.readUnsignedShort();
+        } catch (e:Error) {
+            return -1;
+        }
+        for (var i:int = 0; i < count; i++) {
+            try {
+                var name:String = b.readUTF();
+                var mustUnderstand:Boolean = b.readUnsignedByte() != 0;
+                b.readUnsignedInt();
+                header = [name, mustUnderstand, readRemotingValue(b, encoding)];
+            } catch (e:Error) {
+                return -1;
+            }
+            if (!callClient(header[0], [header[2]]) && header[1]) {
+                remotingStatus("error", "Client.Header.MustUnderstand", header[0], "");
+                return -1;
+            }
+        }
+        try {
+            return b.readUnsignedShort();
+        } catch (e:Error) {}
+        return -1;
+    }
+
+    // [target, value], or null when the data ran short.
+    private static function readAnswerBody(b:ByteArray, encoding:uint):Array {
+        try {
+            var target:String = b.readUTF();
+            b.readUTF();
+            b.readUnsignedInt();
+            return [target, readRemotingValue(b, encoding)];
+        } catch (e:Error) {}
+        return null;
+    }
+
+    private static function readRemotingValue(b:ByteArray, encoding:uint):* {
+        if (b.bytesAvailable > 0 && b[b.position] == 0x11) {
+            b.position++;
+            if (encoding < 3) return undefined;
+            b.objectEncoding = 3;
+            var value:* = undefined;
+            var failure:Error = null;
+            try {
+                value = b.readObject();
+            } catch (e:Error) {
+                failure = e;
+            }
+            b.objectEncoding = 0;
+            if (failure != null) throw failure;
+            return value;
+        }
+        b.objectEncoding = 0;
+        return b.readObject();
+    }
+
+    // "/<id>/onResult" and "/<id>/onStatus" reach responder <id>; a target
+    // without a '/' names a method of the client.
+    private function dispatchAnswer(target:String, value:*, responders:Object, answered:Array):void {
+        var slash:int = target.lastIndexOf("/");
+        if (slash < 0) {
+            callClient(target, [value]);
+            return;
+        }
+        var method:String = target.substr(slash + 1);
+        var prefix:String = target.substr(0, slash);
+        var idText:String = prefix.substr(prefix.lastIndexOf("/") + 1);
+        if (!/^[0-9]+$/.test(idText)) return;
+        var id:uint = uint(idText);
+        if (id == 0) return;
+        answered.push(id);
+        var r:Responder = responders[id] as Responder;
+        var handled:Boolean = false;
+        if (r != null && method == "onResult") handled = r.invokeCallback(r.result, value);
+        else if (r != null && method == "onStatus") handled = r.invokeCallback(r.status, value);
+        // An error nobody took becomes the connection's own status.
+        if (!handled && (method == "onStatus" || method == "onError") && value is Object && value != null)
+            dispatchInfo(value);
+    }
+
+    // Calls a method of the client; false when it has none.
+    private function callClient(name:String, args:Array):Boolean {
+        var target:Object = client;
+        var f:Function = null;
+        try {
+            f = target[name] as Function;
+        } catch (e:Error) {}
+        if (f == null) return false;
+        try {
+            f.apply(target, args);
+        } catch (e:*) {
+            PlayerGlue.uncaught(e, this, f);
+        }
+        return true;
+    }
+
+    private function remotingStatus(level:String, code:String, description:String = "", details:String = ""):void {
+        dispatchInfo({level: level, code: code, description: description, details: details});
+    }
 
     // A script value in the connection's encoding: AMF0 as it is, AMF3
     // behind marker 17.
@@ -455,4 +727,56 @@ public class NetConnection extends EventDispatcher {
         }
     }
 }
+}
+
+import tevix.events.Event;
+import tevix.events.HTTPStatusEvent;
+import tevix.events.IOErrorEvent;
+import tevix.events.SecurityErrorEvent;
+import tevix.events.player_internal;
+import tevix.net.NetConnection;
+import tevix.net.URLRequest;
+import tevix.net.URLStream;
+import tevix.utils.ByteArray;
+
+// One posted remoting packet: its HTTP status, and its answer or failure
+// handed back to the connection.
+class RemotingRequest {
+    use namespace player_internal;
+    private var m_connection:NetConnection;
+    private var m_encoding:uint;
+    private var m_status:int = 0;
+    private var m_stream:URLStream = new URLStream();
+    // The responders of the connection as it was when the packet went out:
+    // connecting again does not take them from answers in flight.
+    private var m_responders:Object;
+
+    public function RemotingRequest(connection:NetConnection, encoding:uint, responders:Object) {
+        m_connection = connection;
+        m_encoding = encoding;
+        m_responders = responders;
+    }
+
+    public function send(request:URLRequest):void {
+        m_stream.addEventListener(HTTPStatusEvent.HTTP_STATUS, onStatus);
+        m_stream.addEventListener(Event.COMPLETE, onComplete);
+        m_stream.addEventListener(IOErrorEvent.IO_ERROR, onFailure);
+        m_stream.addEventListener(SecurityErrorEvent.SECURITY_ERROR, onRefused);
+        var refused:String = null;
+        try {
+            m_stream.load(request);
+        } catch (e:Error) {
+            refused = e.message;
+        }
+        if (refused != null) m_connection.remotingFailed(0, true, refused);
+    }
+
+    private function onStatus(e:HTTPStatusEvent):void { m_status = e.status; }
+    private function onComplete(e:Event):void {
+        var answer:ByteArray = new ByteArray();
+        if (m_stream.bytesAvailable > 0) m_stream.readBytes(answer);
+        m_connection.processAnswer(answer, m_encoding, m_responders);
+    }
+    private function onFailure(e:IOErrorEvent):void { m_connection.remotingFailed(m_status, false, ""); }
+    private function onRefused(e:SecurityErrorEvent):void { m_connection.remotingFailed(0, true, e.text); }
 }

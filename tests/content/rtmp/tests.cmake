@@ -1,6 +1,7 @@
 # Movies of this family that talk to an RTMP server on a free loopback port,
 # started by the test's runner: nginx with its RTMP module for server/Nginx*.as,
-# the application peer of tests/net/rtmp/peers for the other server/<Name>.as.
+# the remoting gateway of tests/net/remoting for server/Remoting*.as, the
+# application peer of tests/net/rtmp/peers for the other server/<Name>.as.
 # Each is compiled like the other movies (its trace in <Name>.trace, so the
 # plain movie runner leaves it alone) and run through
 # tests/net/rtmp/peers/run_movie_with_peer.py.
@@ -19,6 +20,8 @@ foreach(src IN LISTS rtmp_server_movies)
   set(peer app)
   if(name MATCHES "^Nginx")
     set(peer nginx)
+  elseif(name MATCHES "^Remoting")
+    set(peer remoting)
   endif()
   add_test(NAME content.rtmp.server.${name}
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_movie_with_peer.py ${peer}

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs a movie against an RTMP server on a free loopback port: nginx with
-its RTMP module ("nginx"), or the application peer of this folder ("app").
+its RTMP module ("nginx"), the application peer of this folder ("app"), or
+the remoting gateway of tests/net/remoting ("remoting", over HTTP).
 
 The movie is copied into the scratch folder beside a file "rtmp-port.txt"
 holding the port, so it can load that file and connect to
@@ -62,12 +63,12 @@ rtmp {{
     sys.exit("nginx with the RTMP module did not start (see %s/nginx-error.log)" % out)
 
 
-def start_app_peer(out):
+def start_app_peer(out, script="rtmp_app_peer.py"):
     portfile = os.path.join(out, "peer-port.txt")
     if os.path.exists(portfile):
         os.remove(portfile)
     here = os.path.dirname(os.path.abspath(__file__))
-    proc = subprocess.Popen([sys.executable, os.path.join(here, "rtmp_app_peer.py"), portfile])
+    proc = subprocess.Popen([sys.executable, os.path.join(here, script), portfile])
     for _ in range(500):
         if os.path.exists(portfile):
             return proc, int(open(portfile).read())
@@ -87,6 +88,8 @@ def main():
             print("nginx with the RTMP module is not installed (scripts/install-deps)")
             sys.exit(1)
         proc, port = start_nginx(out)
+    elif peer == "remoting":
+        proc, port = start_app_peer(out, "../../remoting/remoting_gateway.py")
     else:
         proc, port = start_app_peer(out)
     try:
