@@ -1111,7 +1111,7 @@ void Vp6Decoder::reconstruct(int, int) {
             pstride = 8;
         }
         if (blk.selector == 1 && !blk.coeff[1]) {
-            const int16_t k = int16_t((blk.coeff[0] * dq[0] + 15) >> 5);
+            const int16_t k = int16_t((int16_t(blk.coeff[0] * dq[0]) + 15) >> 5);
             const bool zero = blk.coeff[0] == 0;
             for (int r = 0; r < 8; ++r)
                 for (int c = 0; c < 8; ++c) {

@@ -71,6 +71,8 @@ struct Picture {
     // Of the payload bytes after the header, the share that are not zero:
     // denser payloads give more model updates and coefficients.
     double density = 0.2;
+    // Coefficients coded with Huffman trees (from the coefficient offset).
+    bool huffman = false;
     int payloadBytes = 400;
 };
 
@@ -116,7 +118,7 @@ inline std::vector<uint8_t> picture(const Picture& p, std::mt19937& rng) {
             }
         }
     }
-    e.put(0, 128); // no Huffman coding
+    e.put(p.huffman, 128);
     const std::vector<uint8_t> head = e.finish();
     out.insert(out.end(), head.begin(), head.end());
     randomBytes(out, size_t(p.payloadBytes), p.density, rng);

@@ -91,7 +91,10 @@ TEST(VideoVp6, MatchesFfmpegPlanes) {
     Picture old = key(6, 3, true, 0.3, 40, 2, 2);
     old.filterMode2 = true;
     old.threshold = 1;
+    Picture huff = key(8, 3, true, 0.3, 30, 3, 4);
+    huff.huffman = true;
     const std::vector<StreamCase> cases = {
+        {"Huffman key picture", huff, 3, 0.1, false},
         {"sparse key, simple profile", key(8, 0, true, 0.05, 10, 2, 3), 0, 0, false},
         {"dense key, one partition", key(8, 3, false, 0.6, 50, 4, 5), 0, 0, false},
         {"version 6 key", key(6, 0, true, 0.3, 63, 3, 3), 0, 0, false},
@@ -108,6 +111,7 @@ TEST(VideoVp6, MatchesFfmpegPlanes) {
             Picture p = c.key;
             if (i) {
                 p.key = false;
+                p.huffman = false;
                 p.density = c.density;
                 p.golden = i % 3 == 0;
                 p.loopFilter = i % 2 == 0;
