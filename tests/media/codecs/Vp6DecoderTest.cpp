@@ -167,6 +167,32 @@ TEST(VideoVp6, MatchesFfmpegPlanes) {
     }
 }
 
+// Dense inter pictures: many modes and vectors, prediction near the picture
+// edges with the in-loop filter on; every picture decodes and none reads
+// outside the frame buffers (the sanitizer build checks the reads). Vectors
+// too far out end a picture early; it still counts as decoded.
+TEST(VideoVp6, DenseInterPicturesStayInsideTheFrames) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 30; ++round) {
+        vp6writer::Picture p;
+        p.rows = 1 + round % 2;
+        p.cols = 8 + round % 5;
+        p.density = 0.2;
+        Vp6Decoder d;
+        const std::vector<uint8_t> key = vp6writer::picture(p, rng);
+        ASSERT_EQ(d.decode(key.data(), key.size()), Vp6Status::kOk);
+        for (int i = 0; i < 8; ++i) {
+            vp6writer::Picture ip = p;
+            ip.key = false;
+            ip.density = 0.9;
+            ip.payloadBytes = 2000;
+            ip.loopFilter = true;
+            const std::vector<uint8_t> inter = vp6writer::picture(ip, rng);
+            ASSERT_EQ(d.decode(inter.data(), inter.size()), Vp6Status::kOk);
+        }
+    }
+}
+
 TEST(VideoVp6, RefusesBadPictures) {
     std::mt19937 rng(3);
     vp6writer::Picture p;
