@@ -3,7 +3,8 @@
 // say. The first byte picks the decoder; the input is cut into frames. Most
 // Sorenson frames get a valid picture header (small custom sizes, any type)
 // so that the macroblock layer sees the damage; screen video frames get a
-// packet header of a small picture.
+// packet header of a small picture; VP6 frames mostly a key-frame header of
+// a small picture, and VP6 alpha frames an alpha offset inside the frame.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,12 +46,44 @@ std::vector<uint8_t> sorensonFrame(const uint8_t* data, size_t size) {
     return out;
 }
 
+// A VP6 picture: most get a key-frame header of a small picture (sizes 1
+// to 4 macroblocks, any quantiser, version 6 to 8, any profile) so that the
+// macroblock layer sees the damage; the rest go as they are. Alpha frames
+// get an alpha offset inside the frame, taken from the input.
+std::vector<uint8_t> vp6Frame(const uint8_t* data, size_t size, bool alpha) {
+    std::vector<uint8_t> out;
+    if (size < 4) return std::vector<uint8_t>(data, data + size);
+    auto picture = [&](const uint8_t* d, size_t n) {
+        std::vector<uint8_t> pic;
+        if (n < 4 || (d[0] & 0x80)) return std::vector<uint8_t>(d, d + n); // inter, or too short
+        pic = {uint8_t((d[0] & 0x7F) | 1), uint8_t(((6 + d[1] % 3) << 3) | ((d[1] >> 3) & 6)), 0, 0};
+        // Rows and columns 1 to 4 as the first two bool-coded literals: a
+        // byte whose top bits are zero keeps the literal small.
+        pic.push_back(uint8_t(d[2] & 0x07));
+        pic.push_back(0x08);
+        pic.insert(pic.end(), d + 3, d + n);
+        const size_t off = 6 + (n > 3 ? (d[3] * (n - 3)) / 256 : 0);
+        pic[2] = uint8_t(off >> 8);
+        pic[3] = uint8_t(off);
+        return pic;
+    };
+    if (!alpha) return picture(data, size);
+    const size_t cut = 2 + (data[0] * (size - 3)) / 256;
+    const std::vector<uint8_t> colour = picture(data + 1, cut - 1), a = picture(data + cut, size - cut);
+    const size_t offset = (data[1] & 0x40) ? size_t(data[2]) << 8 : colour.size();
+    out = {uint8_t(offset >> 16), uint8_t(offset >> 8), uint8_t(offset)};
+    out.insert(out.end(), colour.begin(), colour.end());
+    out.insert(out.end(), a.begin(), a.end());
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 65536) return 0;
     static const int32_t kCodecs[] = {kVideoCodecSorenson, kVideoCodecScreen, kVideoCodecScreen2, kVideoCodecVp6};
-    const int32_t codec = kCodecs[data[0] & 3];
+    int32_t codec = kCodecs[data[0] & 3];
+    if (codec == kVideoCodecVp6 && (data[0] & 8)) codec = kVideoCodecVp6Alpha;
     const bool raw = data[0] & 4;
     std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(codec);
     if (!dec) return 0;
@@ -66,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             frame.assign(f, f + n);
         } else if (codec == kVideoCodecSorenson) {
             frame = sorensonFrame(f, n);
+        } else if (codec == kVideoCodecVp6 || codec == kVideoCodecVp6Alpha) {
+            frame = vp6Frame(f, n, codec == kVideoCodecVp6Alpha);
         } else {
             frame = {uint8_t(0x10 | codec), 0x10, 40, 0x00, 30};
             if (n > 0) frame[0] = uint8_t((f[0] & 0x30) | codec);

@@ -2,6 +2,7 @@
 
 #include "media/codecs/H263Decoder.h"
 #include "media/codecs/ScreenVideoDecoder.h"
+#include "media/codecs/Vp6Decoder.h"
 #include "media/codecs/YuvToRgb.h"
 
 #include <new>
@@ -85,6 +86,100 @@ private:
     std::string error_;
 };
 
+// VP6 pictures, and VP6 with alpha: a second, luma-only decoder reads the
+// alpha picture that follows the colour picture (the payload starts with
+// the 24-bit length of the colour picture).
+class Vp6FrameDecoder final : public VideoFrameDecoder {
+public:
+    explicit Vp6FrameDecoder(int32_t codec) : codec_(codec) {
+        colour_.setMaxPixels(kMaxVideoPixels);
+        alpha_.setMaxPixels(kMaxVideoPixels);
+        alpha_.setLumaOnly(true);
+    }
+    int32_t codecId() const override { return codec_; }
+
+    VideoDecodeResult decode(const uint8_t* data, size_t length) override {
+        if (!data || length < 1) return fail(VideoDecodeResult::kBadData, "empty VP6 frame");
+        const uint8_t* colour = data;
+        size_t colourLength = length;
+        const uint8_t* alpha = nullptr;
+        size_t alphaLength = 0;
+        if (codec_ == kVideoCodecVp6Alpha) {
+            if (length < 4) return fail(VideoDecodeResult::kBadData, "short VP6 alpha frame");
+            const size_t offset = (size_t(data[0]) << 16) | (size_t(data[1]) << 8) | data[2];
+            if (offset == 0 || offset >= length - 3) return fail(VideoDecodeResult::kBadData, "VP6 alpha offset past the frame");
+            colour = data + 3;
+            colourLength = offset;
+            alpha = colour + offset;
+            alphaLength = length - 3 - offset;
+        }
+        Vp6Header h;
+        Vp6Status st = Vp6Decoder::peekHeader(colour, colourLength, h);
+        if (st == Vp6Status::kOk && alpha) st = Vp6Decoder::peekHeader(alpha, alphaLength, h);
+        if (st == Vp6Status::kOk && h.inter && !colour_.haveFrame()) st = Vp6Status::kNeedKeyFrame;
+        if (st == Vp6Status::kOk) st = colour_.decode(colour, colourLength);
+        if (st == Vp6Status::kOk && alpha) {
+            st = alpha_.decode(alpha, alphaLength);
+            if (st == Vp6Status::kOk && (alpha_.width() != colour_.width() || alpha_.height() != colour_.height()))
+                return fail(VideoDecodeResult::kBadData, "VP6 alpha picture of another size");
+        }
+        switch (st) {
+        case Vp6Status::kOk: break;
+        case Vp6Status::kBadVersion: return fail(VideoDecodeResult::kUnsupported, "VP6 version above 8");
+        case Vp6Status::kReserved: return fail(VideoDecodeResult::kBadData, "VP6 reserved bit set");
+        case Vp6Status::kZeroSize: return fail(VideoDecodeResult::kTooLarge, "VP6 picture of zero size");
+        case Vp6Status::kNeedKeyFrame: return fail(VideoDecodeResult::kNeedKeyFrame, "VP6 inter frame before a key frame");
+        case Vp6Status::kTooLarge: return fail(VideoDecodeResult::kTooLarge, "VP6 picture too large");
+        case Vp6Status::kShort: return fail(VideoDecodeResult::kBadData, "short VP6 frame");
+        }
+        int32_t w = colour_.width(), hgt = colour_.height();
+        if (right_ > 0 && right_ < w) w -= right_;
+        if (bottom_ > 0 && bottom_ < hgt) hgt -= bottom_;
+        YuvPlanes planes;
+        planes.y = colour_.y();
+        planes.cb = colour_.u();
+        planes.cr = colour_.v();
+        planes.yStride = colour_.lumaStride();
+        planes.cStride = colour_.chromaStride();
+        if (alpha) {
+            planes.a = alpha_.y();
+            planes.aStride = alpha_.lumaStride();
+        }
+        picture_.width = w;
+        picture_.height = hgt;
+        picture_.hasAlpha = alpha != nullptr;
+        picture_.pixels.resize(size_t(w) * size_t(hgt));
+        convertYuvPicture(table_, planes, w, hgt, picture_.pixels.data(), w);
+        error_.clear();
+        return VideoDecodeResult::kDecoded;
+    }
+
+    bool isKeyFrame(const uint8_t* data, size_t length) const override {
+        const size_t skip = codec_ == kVideoCodecVp6Alpha ? 3 : 0;
+        return data && length > skip && (data[skip] & 0x80) == 0;
+    }
+    const VideoPicture& picture() const override { return picture_; }
+    const std::string& lastError() const override { return error_; }
+    std::string describe() const override { return "Software,VP6,VP6,,"; }
+    void setAdjustment(int32_t right, int32_t bottom) override {
+        right_ = right;
+        bottom_ = bottom;
+    }
+
+private:
+    VideoDecodeResult fail(VideoDecodeResult r, const char* why) {
+        error_ = why;
+        return r;
+    }
+
+    int32_t codec_;
+    Vp6Decoder colour_, alpha_;
+    YuvToRgbTable table_;
+    VideoPicture picture_;
+    std::string error_;
+    int32_t right_ = 0, bottom_ = 0;
+};
+
 class SoftwareFactory final : public VideoDecoderFactory {
 public:
     std::unique_ptr<VideoFrameDecoder> create(int32_t codecId) override { return createVideoFrameDecoder(codecId); }
@@ -97,6 +192,8 @@ std::unique_ptr<VideoFrameDecoder> createVideoFrameDecoder(int32_t codecId) {
     case kVideoCodecSorenson: return std::make_unique<SorensonFrameDecoder>();
     case kVideoCodecScreen:
     case kVideoCodecScreen2: return std::make_unique<ScreenFrameDecoder>(codecId);
+    case kVideoCodecVp6:
+    case kVideoCodecVp6Alpha: return std::make_unique<Vp6FrameDecoder>(codecId);
     default: return nullptr;
     }
 }

@@ -1,7 +1,9 @@
 // The video family's movies: video characters written here, with Sorenson
 // pictures coded by hand (flat colours whose pixels the scripts read back)
-// and a character of a codec without a decoder.
+// and a character of a codec without a decoder; VP6 characters from the
+// test stream writer, one with a flat half-transparent alpha picture.
 #include "tests/content/ContentMovie.h"
+#include "tests/support/Vp6Writer.h"
 
 #include <algorithm>
 
@@ -99,6 +101,31 @@ int main(int argc, char** argv) {
              m.showFrame();
              // Back to the first picture: the decoder starts again.
              m.tag(26, placeVideo(1, -1, 0, ""));
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
+        {"TimelineVp6", [](Movie& m) {
+             std::mt19937 rng(21);
+             vp6writer::Picture p;
+             p.rows = 1;
+             p.cols = 2;
+             p.density = 0.01;
+             p.quantiser = 60;
+             const Bytes colour = vp6writer::picture(p, rng);
+             vp6writer::Picture flat = p;
+             flat.density = 0; // every block intra with no coefficients: 128 throughout
+             const Bytes alpha = vp6writer::picture(flat, rng);
+             Bytes withAlpha = {uint8_t(colour.size() >> 16), uint8_t(colour.size() >> 8), uint8_t(colour.size())};
+             withAlpha.insert(withAlpha.end(), colour.begin(), colour.end());
+             withAlpha.insert(withAlpha.end(), alpha.begin(), alpha.end());
+             m.tag(kDefineVideoStream, defineVideoStream(1, 1, 32, 16, 4));
+             m.tag(kVideoFrame, videoFrame(1, 0, colour));
+             m.tag(kDefineVideoStream, defineVideoStream(2, 1, 32, 16, 5));
+             m.tag(kVideoFrame, videoFrame(2, 0, withAlpha));
+             m.tag(26, placeVideo(1, 1, 0, "vp6"));
+             m.tag(26, placeVideo(2, 2, 0, "vp6a"));
+             m.script();
              m.showFrame();
              m.showFrame();
              return m.swf.build();

@@ -1,0 +1,249 @@
+// VP6: the boolean decoder against the writer's encoder, pictures of
+// generated streams against ffmpeg's decode of the same FLV file (planes
+// bit-exact), and the refusals of bad pictures.
+#include "VideoReference.h"
+#include "media/codecs/VideoDecoder.h"
+#include "media/codecs/Vp6Decoder.h"
+#include "tests/support/Vp6Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace coreplayer;
+
+namespace {
+
+struct Symbol {
+    int bit, prob; // prob 0: equiprobable
+};
+
+TEST(VideoVp6Bool, DecodesWhatTheEncoderWrote) {
+    std::mt19937 rng(7);
+    std::vector<Symbol> symbols;
+    for (int i = 0; i < 20000; ++i) {
+        const int kind = int(rng() % 4);
+        const int prob = kind == 0 ? 0 : kind == 1 ? 128 : int(1 + rng() % 255);
+        const int bit = int(rng() % 256) >= (prob ? prob : 128);
+        symbols.push_back({bit, prob});
+    }
+    // Equiprobable zeros at range 255 and then reads at probability 1 and
+    // 255: the range-256 state must match on both sides.
+    for (int i = 0; i < 50; ++i) symbols.insert(symbols.end(), {{0, 0}, {0, 1}, {1, 255}, {0, 0}, {0, 0}, {1, 1}});
+    vp6writer::BoolEncoder e;
+    for (const Symbol& s : symbols) s.prob ? e.put(s.bit, s.prob) : e.putEven(s.bit);
+    const std::vector<uint8_t> data = e.finish();
+    Vp6BoolDecoder d;
+    d.init(data.data(), data.data() + data.size());
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        const int got = symbols[i].prob ? d.read(symbols[i].prob) : d.readEven();
+        ASSERT_EQ(got, symbols[i].bit) << "symbol " << i;
+    }
+    // An equiprobable 0 at range 255 leaves 256.
+    const uint8_t zeros[4] = {};
+    d.init(zeros, zeros + 4);
+    EXPECT_EQ(d.readEven(), 0);
+    EXPECT_EQ(d.range(), 256u);
+    d.init(zeros, zeros + 4);
+    EXPECT_EQ(d.read(128), 0);
+    EXPECT_EQ(d.range(), 128u);
+    // Fewer than four bytes read as zeros after them.
+    const uint8_t one[1] = {0xB7}, padded[4] = {0xB7, 0, 0, 0};
+    Vp6BoolDecoder e4;
+    d.init(one, one + 1);
+    e4.init(padded, padded + 4);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(d.read(int(1 + (i * 37) % 255)), e4.read(int(1 + (i * 37) % 255)));
+}
+
+struct StreamCase {
+    const char* name;
+    vp6writer::Picture key;
+    int inter;        // inter pictures after the key picture
+    double density;   // of the inter pictures
+    bool alpha;
+};
+
+std::vector<uint8_t> planeRows(const uint8_t* p, int stride, int w, int h) {
+    std::vector<uint8_t> v;
+    for (int r = 0; r < h; ++r) v.insert(v.end(), p + size_t(r) * stride, p + size_t(r) * stride + w);
+    return v;
+}
+
+TEST(VideoVp6, MatchesFfmpegPlanes) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    using vp6writer::Picture;
+    auto key = [](int version, int profile, bool separate, double density, int q, int rows, int cols) {
+        Picture p;
+        p.version = version;
+        p.profile = profile;
+        p.separate = separate;
+        p.density = density;
+        p.quantiser = q;
+        p.rows = rows;
+        p.cols = cols;
+        return p;
+    };
+    Picture mode2 = key(8, 3, true, 0.2, 40, 3, 4);
+    mode2.filterMode2 = true;
+    mode2.threshold = 3;
+    mode2.maxLength = 2;
+    mode2.filterSet = 5;
+    Picture old = key(6, 3, true, 0.3, 40, 2, 2);
+    old.filterMode2 = true;
+    old.threshold = 1;
+    Picture huff = key(8, 3, true, 0.3, 30, 3, 4);
+    huff.huffman = true;
+    const std::vector<StreamCase> cases = {
+        {"Huffman key picture", huff, 3, 0.1, false},
+        {"sparse key, simple profile", key(8, 0, true, 0.05, 10, 2, 3), 0, 0, false},
+        {"dense key, one partition", key(8, 3, false, 0.6, 50, 4, 5), 0, 0, false},
+        {"version 6 key", key(6, 0, true, 0.3, 63, 3, 3), 0, 0, false},
+        {"inter pictures, 4-tap", key(8, 3, true, 0.2, 25, 3, 4), 6, 0.05, false},
+        {"inter pictures, filter mode 2", mode2, 6, 0.1, false},
+        {"inter pictures, version 6", old, 5, 0.08, false},
+        {"alpha", key(8, 0, true, 0.2, 20, 2, 3), 3, 0.05, true},
+    };
+    const std::string dir = videoref::scratchDir();
+    for (const StreamCase& c : cases) {
+        std::mt19937 rng(11);
+        std::vector<std::vector<uint8_t>> messages, colourPics, alphaPics;
+        for (int i = 0; i <= c.inter; ++i) {
+            Picture p = c.key;
+            if (i) {
+                p.key = false;
+                p.huffman = false;
+                p.density = c.density;
+                p.golden = i % 3 == 0;
+                p.loopFilter = i % 2 == 0;
+            }
+            colourPics.push_back(vp6writer::picture(p, rng));
+            if (c.alpha) alphaPics.push_back(vp6writer::picture(p, rng));
+            messages.push_back(vp6writer::message(i == 0, colourPics.back(), c.alpha ? &alphaPics.back() : nullptr));
+        }
+        const std::string flv = dir + "/g.flv", raw = dir + "/g.raw";
+        {
+            const std::vector<uint8_t> file = vp6writer::flv(messages);
+            FILE* f = fopen(flv.c_str(), "wb");
+            ASSERT_TRUE(f);
+            fwrite(file.data(), 1, file.size(), f);
+            fclose(f);
+        }
+        std::remove(raw.c_str());
+        ASSERT_TRUE(videoref::ffmpeg("-i " + flv + " -f rawvideo -pix_fmt " + (c.alpha ? "yuva420p " : "yuv420p ") + raw))
+            << c.name;
+        const std::vector<uint8_t> ref = videoref::readFile(raw);
+        const int w = 16 * c.key.cols, h = 16 * c.key.rows;
+        const size_t frameBytes = size_t(w) * h * (c.alpha ? 2 : 1) + 2 * size_t(w / 2) * (h / 2);
+        ASSERT_EQ(ref.size(), frameBytes * messages.size()) << c.name;
+        Vp6Decoder colour, alpha;
+        alpha.setLumaOnly(true);
+        for (size_t i = 0; i < messages.size(); ++i) {
+            ASSERT_EQ(colour.decode(colourPics[i].data(), colourPics[i].size()), Vp6Status::kOk) << c.name;
+            std::vector<uint8_t> ours = planeRows(colour.y(), colour.lumaStride(), w, h);
+            const auto u = planeRows(colour.u(), colour.chromaStride(), w / 2, h / 2);
+            const auto v = planeRows(colour.v(), colour.chromaStride(), w / 2, h / 2);
+            ours.insert(ours.end(), u.begin(), u.end());
+            ours.insert(ours.end(), v.begin(), v.end());
+            if (c.alpha) {
+                ASSERT_EQ(alpha.decode(alphaPics[i].data(), alphaPics[i].size()), Vp6Status::kOk) << c.name;
+                const auto a = planeRows(alpha.y(), alpha.lumaStride(), w, h);
+                ours.insert(ours.end(), a.begin(), a.end());
+            }
+            const uint8_t* want = ref.data() + i * frameBytes;
+            size_t bad = 0;
+            while (bad < frameBytes && ours[bad] == want[bad]) ++bad;
+            EXPECT_EQ(bad, frameBytes) << c.name << ": picture " << i << " differs first at byte " << bad << " ("
+                                       << int(ours[std::min(bad, frameBytes - 1)]) << " against "
+                                       << int(want[std::min(bad, frameBytes - 1)]) << ")";
+            if (bad != frameBytes) break;
+        }
+        // The player's wrapper gives the same picture through the FLV message.
+        std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(c.alpha ? kVideoCodecVp6Alpha : kVideoCodecVp6);
+        ASSERT_TRUE(dec);
+        for (const auto& m : messages)
+            ASSERT_EQ(decodeFlvVideoMessage(*dec, m.data(), m.size()), VideoDecodeResult::kDecoded) << c.name;
+        EXPECT_EQ(dec->picture().width, w);
+        EXPECT_EQ(dec->picture().hasAlpha, c.alpha);
+    }
+}
+
+// Dense inter pictures: many modes and vectors, prediction near the picture
+// edges with the in-loop filter on; every picture decodes and none reads
+// outside the frame buffers (the sanitizer build checks the reads). Vectors
+// too far out end a picture early; it still counts as decoded.
+TEST(VideoVp6, DenseInterPicturesStayInsideTheFrames) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 30; ++round) {
+        vp6writer::Picture p;
+        p.rows = 1 + round % 2;
+        p.cols = 8 + round % 5;
+        p.density = 0.2;
+        Vp6Decoder d;
+        const std::vector<uint8_t> key = vp6writer::picture(p, rng);
+        ASSERT_EQ(d.decode(key.data(), key.size()), Vp6Status::kOk);
+        for (int i = 0; i < 8; ++i) {
+            vp6writer::Picture ip = p;
+            ip.key = false;
+            ip.density = 0.9;
+            ip.payloadBytes = 2000;
+            ip.loopFilter = true;
+            const std::vector<uint8_t> inter = vp6writer::picture(ip, rng);
+            ASSERT_EQ(d.decode(inter.data(), inter.size()), Vp6Status::kOk);
+        }
+    }
+}
+
+TEST(VideoVp6, RefusesBadPictures) {
+    std::mt19937 rng(3);
+    vp6writer::Picture p;
+    const std::vector<uint8_t> good = vp6writer::picture(p, rng);
+    vp6writer::Picture ip = p;
+    ip.key = false;
+    const std::vector<uint8_t> inter = vp6writer::picture(ip, rng);
+    auto with = [&](auto change) {
+        std::vector<uint8_t> v = good;
+        change(v);
+        return v;
+    };
+    vp6writer::Picture zero = p;
+    zero.rows = 0;
+    vp6writer::Picture big = p;
+    big.version = 9;
+    struct Bad {
+        const char* name;
+        int codec;
+        std::vector<uint8_t> data;
+        VideoDecodeResult want;
+    };
+    const std::vector<Bad> cases = {
+        {"version above 8", 4, vp6writer::picture(big, rng), VideoDecodeResult::kUnsupported},
+        {"reserved bit", 4, with([](auto& v) { v[1] |= 1; }), VideoDecodeResult::kBadData},
+        {"zero rows", 4, vp6writer::picture(zero, rng), VideoDecodeResult::kTooLarge},
+        {"inter before key", 4, inter, VideoDecodeResult::kNeedKeyFrame},
+        {"empty", 4, {}, VideoDecodeResult::kBadData},
+        {"alpha offset past the end", 5, [&] {
+             std::vector<uint8_t> v = {0x00, 0x40, 0x00};
+             v.insert(v.end(), good.begin(), good.end());
+             return v;
+         }(), VideoDecodeResult::kBadData},
+        {"alpha offset zero", 5, with([](auto& v) { v.insert(v.begin(), {0, 0, 0}); }), VideoDecodeResult::kBadData},
+    };
+    for (const Bad& b : cases) {
+        std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(b.codec);
+        ASSERT_TRUE(dec);
+        EXPECT_EQ(dec->decode(b.data.data(), b.data.size()), b.want) << b.name;
+        EXPECT_FALSE(dec->lastError().empty()) << b.name;
+        EXPECT_TRUE(dec->picture().empty()) << b.name;
+    }
+    // A short key picture decodes on zeros; a refused picture after it
+    // leaves the picture as it was.
+    std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(kVideoCodecVp6);
+    EXPECT_EQ(dec->decode(good.data(), 12), VideoDecodeResult::kDecoded);
+    const std::vector<uint32_t> before = dec->picture().pixels;
+    const std::vector<uint8_t> reserved = with([](auto& v) { v[1] |= 1; });
+    EXPECT_EQ(dec->decode(reserved.data(), reserved.size()), VideoDecodeResult::kBadData);
+    EXPECT_EQ(dec->picture().pixels, before);
+    EXPECT_EQ(dec->decode(inter.data(), inter.size()), VideoDecodeResult::kDecoded);
+}
+
+} // namespace
