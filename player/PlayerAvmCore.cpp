@@ -964,18 +964,20 @@ void PlayerAvmCore::runQueuedScripts(const ScriptPlayer* movie) {
     }
     // The classes of the frame's SymbolClass entries, looked up (a class
     // defined by a block of the frame starts its script to be found). The
-    // document class's own report comes when the document is built.
+    // document class is looked up, and reported, when the document is built:
+    // looking it up here would start a lazy block's script before anything
+    // needs it.
     bool failed = false;
     for (const PendingBinding& b : takeEntriesOf(pendingBindings_, movie)) {
         if (!code)
             break;
-        const bool document = !movie && b.className == documentClass_;
+        if (!movie && b.className == documentClass_)
+            continue;
         guardedIn(context, [&] {
             if (findClassOf(movie, b.className.c_str()))
                 return;
             failed = true;
-            if (!document)
-                playerToplevel_->throwReferenceError(1014, internStringUTF8(b.className.c_str()));
+            playerToplevel_->throwReferenceError(1014, internStringUTF8(b.className.c_str()));
         });
     }
     if (failed)
