@@ -14,3 +14,4 @@
 #include "api/media/AppStoreNatives.h"
 #include "api/media/NetConnectionNatives.h" // NetConnection
 #include "api/media/SharedObjectNatives.h" // SharedObject
+#include "api/display/Context3DNatives.h" // Stage3D contexts
