@@ -207,10 +207,16 @@ public class Context3D extends EventDispatcher {
         pixels.position = 0;
         destination.setPixels(new Rectangle(0, 0, w, pixels.length / 4 / w), pixels);
     }
-    public function dispose(recreate:Boolean = true):void {
+    // Told once when the context is disposed (its Stage3D drops it and
+    // asks for a new one).
+    player_internal var onDisposed:Function = null;
+    public function dispose():void {
         if (m_disposed) return;
         m_disposed = true;
         nativeDispose(m_handle);
+        var told:Function = onDisposed;
+        onDisposed = null;
+        if (told != null) told();
     }
 
     public function createProgram():Program3D {

@@ -1925,10 +1925,7 @@ public class Stage3D extends EventDispatcher {
     public function get visible():Boolean { return m_visible; }
     public function set visible(value:Boolean):void { m_visible = value; }
     private var m_context:Context3D = null;
-    public function get context3D():Context3D {
-        if (m_context != null && m_context.player_internal::disposed) m_context = null;
-        return m_context;
-    }
+    public function get context3D():Context3D { return m_context; }
 
     public function requestContext3D(context3DRenderMode:String = "auto", profile:String = "baseline"):void {
         if (!hasEventListener("context3DCreate")) PlayerGlue.throwError(ArgumentError, 3688);
@@ -1943,9 +1940,18 @@ public class Stage3D extends EventDispatcher {
         m_mode = mode;
         m_profile = level;
         m_requester = requester;
+        startService();
+    }
+    private function startService():void {
         m_service = new Timer(0, 1);
         m_service.addEventListener(TimerEvent.TIMER, serve);
         m_service.start();
+    }
+    // The context was disposed: it is dropped, and with a listener still
+    // there the same request is served again.
+    private function contextDisposed():void {
+        m_context = null;
+        if (m_service == null && hasEventListener("context3DCreate")) startService();
     }
     private static function lookUp(table:Object, name:String, argument:String):int {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, argument);
@@ -1957,9 +1963,13 @@ public class Stage3D extends EventDispatcher {
     private function serve(e:TimerEvent):void {
         if (e.target != m_service) return;
         m_service = null;
-        if (m_context != null) m_context.dispose();
+        if (m_context != null) {
+            m_context.player_internal::onDisposed = null;
+            m_context.dispose();
+        }
         m_context = m_mode == 0 || m_mode == 2 || m_mode == 4 ? Context3D.player_internal::make(m_profile) : null;
         if (m_context != null) {
+            m_context.player_internal::onDisposed = contextDisposed;
             dispatchEvent(new Event("context3DCreate"));
             return;
         }

@@ -222,28 +222,37 @@ int32_t stage3d_uploadProgram(MethodEnv*, int32_t context, int32_t program, Scri
     return e.id ? failed(e) : 0;
 }
 
+namespace {
+
+// An upload of count elements of `perElement` values of T from the byte
+// array into a buffer at start (RangeError 3669 for too few bytes or a
+// range outside the buffer).
+template <typename Buffer, typename T>
+int32_t uploadElements(int32_t context, int32_t buffer, ScriptObject* data, int32_t start, int32_t count,
+                       int64_t perElement)
+{
+    auto* target = resourceOf<Buffer>(contextOf(context), buffer);
+    if (!target)
+        return failedWith(3694);
+    std::vector<T> values;
+    if (start < 0 || count < 0 || !elementsOf(data, int64_t(count) * perElement, values))
+        return rangeFailure(3669);
+    return target->upload(values.data(), uint32_t(start), uint32_t(count)) ? 0 : rangeFailure(3669);
+}
+
+} // namespace
+
 int32_t stage3d_uploadVertices(MethodEnv*, int32_t context, int32_t buffer, ScriptObject* data, int32_t start,
                                int32_t count)
 {
     auto* v = resourceOf<VertexBufferResource>(contextOf(context), buffer);
-    if (!v)
-        return failedWith(3694);
-    std::vector<float> words;
-    if (start < 0 || count < 0 || !elementsOf(data, int64_t(count) * v->wordsPerVertex(), words))
-        return rangeFailure(3669);
-    return v->upload(words.data(), uint32_t(start), uint32_t(count)) ? 0 : rangeFailure(3669);
+    return uploadElements<VertexBufferResource, float>(context, buffer, data, start, count, v ? v->wordsPerVertex() : 0);
 }
 
 int32_t stage3d_uploadIndices(MethodEnv*, int32_t context, int32_t buffer, ScriptObject* data, int32_t start,
                               int32_t count)
 {
-    auto* ib = resourceOf<IndexBufferResource>(contextOf(context), buffer);
-    if (!ib)
-        return failedWith(3694);
-    std::vector<uint16_t> indices;
-    if (start < 0 || !elementsOf(data, count, indices))
-        return rangeFailure(3669);
-    return ib->upload(indices.data(), uint32_t(start), uint32_t(count)) ? 0 : rangeFailure(3669);
+    return uploadElements<IndexBufferResource, uint16_t>(context, buffer, data, start, count, 1);
 }
 
 int32_t stage3d_uploadTexture(MethodEnv*, int32_t context, int32_t texture, ScriptObject* data, int32_t level,
