@@ -23,6 +23,7 @@ namespace {
 // One live context and the resources script made on it (each holds the
 // creation's reference until script disposes it or the context goes).
 struct ScriptContext {
+    const AvmCore* owner = nullptr;
     std::unique_ptr<Stage3DContextHost> host;
     std::map<int32_t, Resource3D*> resources;
     int32_t nextResource = 1;
@@ -34,10 +35,20 @@ std::map<int32_t, std::unique_ptr<ScriptContext>> g_contexts;
 int32_t g_nextContext = 1;
 Stage3DError g_lastError;
 
-ScriptContext* contextOf(int32_t handle)
+// A context of the calling player's script (the handles of another
+// player's contexts name nothing here).
+ScriptContext* contextOf(MethodEnv* env, int32_t handle)
 {
     auto it = g_contexts.find(handle);
-    return it == g_contexts.end() ? nullptr : it->second.get();
+    return it == g_contexts.end() || it->second->owner != env->core() ? nullptr : it->second.get();
+}
+
+void releaseContext(std::map<int32_t, std::unique_ptr<ScriptContext>>::iterator it)
+{
+    for (auto& entry : it->second->resources)
+        entry.second->release();
+    it->second->resources.clear();
+    g_contexts.erase(it);
 }
 
 template <typename T>
@@ -102,7 +113,7 @@ float unit(double v) { return std::isnan(v) ? 1.0f : float(std::clamp(v, 0.0, 1.
 
 } // namespace
 
-int32_t stage3d_createContext(MethodEnv*, int32_t profile)
+int32_t stage3d_createContext(MethodEnv* env, int32_t profile)
 {
     Stage3DService* service = stage3DService();
     if (!service)
@@ -111,6 +122,7 @@ int32_t stage3d_createContext(MethodEnv*, int32_t profile)
     if (!host)
         return 0;
     auto c = std::make_unique<ScriptContext>();
+    c->owner = env->core();
     c->host = std::move(host);
     const int32_t handle = g_nextContext++;
     g_contexts[handle] = std::move(c);
@@ -119,26 +131,35 @@ int32_t stage3d_createContext(MethodEnv*, int32_t profile)
 
 String* stage3d_driverInfo(MethodEnv* env, int32_t context)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     const std::string text = c ? c->core().backendDriverText() + " (Embedded)" : std::string("Disposed");
     return env->core()->newStringUTF8(text.data(), int32_t(text.size()));
 }
 
-void stage3d_dispose(MethodEnv*, int32_t context)
+void stage3d_dispose(MethodEnv* env, int32_t context)
 {
-    auto it = g_contexts.find(context);
-    if (it == g_contexts.end())
-        return;
-    for (auto& [id, r] : it->second->resources)
-        r->release();
-    it->second->resources.clear();
-    g_contexts.erase(it);
+    if (contextOf(env, context))
+        releaseContext(g_contexts.find(context));
 }
 
-int32_t stage3d_configureBackBuffer(MethodEnv*, int32_t context, int32_t width, int32_t height, int32_t antiAlias,
+namespace coreplayer {
+
+void closeContext3DsOf(const AvmCore* core)
+{
+    for (auto it = g_contexts.begin(); it != g_contexts.end();) {
+        auto next = std::next(it);
+        if (it->second->owner == core)
+            releaseContext(it);
+        it = next;
+    }
+}
+
+} // namespace coreplayer
+
+int32_t stage3d_configureBackBuffer(MethodEnv* env, int32_t context, int32_t width, int32_t height, int32_t antiAlias,
                                     bool depthAndStencil)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return failedWith(3694);
     if (!c->core().configureBackBuffer(width, height, std::clamp(antiAlias, 0, 8), depthAndStencil, 1))
@@ -147,10 +168,10 @@ int32_t stage3d_configureBackBuffer(MethodEnv*, int32_t context, int32_t width, 
     return 0;
 }
 
-int32_t stage3d_clear(MethodEnv*, int32_t context, double r, double g, double b, double a, double depth,
+int32_t stage3d_clear(MethodEnv* env, int32_t context, double r, double g, double b, double a, double depth,
                       uint32_t stencil, uint32_t mask, bool errorChecking)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return errorChecking ? failedWith(3694) : 0;
     if (c->core().issueClear(unit(r), unit(g), unit(b), unit(a), unit(depth), uint8_t(std::min(stencil, 255u)),
@@ -161,9 +182,9 @@ int32_t stage3d_clear(MethodEnv*, int32_t context, double r, double g, double b,
     return c->core().validateDraw(&e) ? failedWith(3710) : failed(e);
 }
 
-int32_t stage3d_createResource(MethodEnv*, int32_t context, int32_t kind, int32_t a, int32_t b, int32_t c3, bool d)
+int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, int32_t a, int32_t b, int32_t c3, bool d)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return -failedWith(3694);
     Stage3DError e;
@@ -189,9 +210,9 @@ int32_t stage3d_createResource(MethodEnv*, int32_t context, int32_t kind, int32_
     return handle;
 }
 
-void stage3d_releaseResource(MethodEnv*, int32_t context, int32_t resource)
+void stage3d_releaseResource(MethodEnv* env, int32_t context, int32_t resource)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return;
     auto it = c->resources.find(resource);
@@ -201,9 +222,9 @@ void stage3d_releaseResource(MethodEnv*, int32_t context, int32_t resource)
     c->resources.erase(it);
 }
 
-int32_t stage3d_uploadProgram(MethodEnv*, int32_t context, int32_t program, ScriptObject* vertex, ScriptObject* fragment)
+int32_t stage3d_uploadProgram(MethodEnv* env, int32_t context, int32_t program, ScriptObject* vertex, ScriptObject* fragment)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     auto* p = resourceOf<ProgramResource>(c, program);
     if (!p)
         return failedWith(3694);
@@ -228,10 +249,10 @@ namespace {
 // array into a buffer at start (RangeError 3669 for too few bytes or a
 // range outside the buffer).
 template <typename Buffer, typename T>
-int32_t uploadElements(int32_t context, int32_t buffer, ScriptObject* data, int32_t start, int32_t count,
+int32_t uploadElements(MethodEnv* env, int32_t context, int32_t buffer, ScriptObject* data, int32_t start, int32_t count,
                        int64_t perElement)
 {
-    auto* target = resourceOf<Buffer>(contextOf(context), buffer);
+    auto* target = resourceOf<Buffer>(contextOf(env, context), buffer);
     if (!target)
         return failedWith(3694);
     std::vector<T> values;
@@ -242,23 +263,23 @@ int32_t uploadElements(int32_t context, int32_t buffer, ScriptObject* data, int3
 
 } // namespace
 
-int32_t stage3d_uploadVertices(MethodEnv*, int32_t context, int32_t buffer, ScriptObject* data, int32_t start,
+int32_t stage3d_uploadVertices(MethodEnv* env, int32_t context, int32_t buffer, ScriptObject* data, int32_t start,
                                int32_t count)
 {
-    auto* v = resourceOf<VertexBufferResource>(contextOf(context), buffer);
-    return uploadElements<VertexBufferResource, float>(context, buffer, data, start, count, v ? v->wordsPerVertex() : 0);
+    auto* v = resourceOf<VertexBufferResource>(contextOf(env, context), buffer);
+    return uploadElements<VertexBufferResource, float>(env, context, buffer, data, start, count, v ? v->wordsPerVertex() : 0);
 }
 
-int32_t stage3d_uploadIndices(MethodEnv*, int32_t context, int32_t buffer, ScriptObject* data, int32_t start,
+int32_t stage3d_uploadIndices(MethodEnv* env, int32_t context, int32_t buffer, ScriptObject* data, int32_t start,
                               int32_t count)
 {
-    return uploadElements<IndexBufferResource, uint16_t>(context, buffer, data, start, count, 1);
+    return uploadElements<IndexBufferResource, uint16_t>(env, context, buffer, data, start, count, 1);
 }
 
-int32_t stage3d_uploadTexture(MethodEnv*, int32_t context, int32_t texture, ScriptObject* data, int32_t level,
+int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* data, int32_t level,
                               int32_t face)
 {
-    auto* t = resourceOf<TextureResource>(contextOf(context), texture);
+    auto* t = resourceOf<TextureResource>(contextOf(env, context), texture);
     if (!t)
         return failedWith(3694);
     if (level < 0 || level >= mipLevelCount(uint32_t(t->width()), uint32_t(t->height())))
@@ -272,19 +293,19 @@ int32_t stage3d_uploadTexture(MethodEnv*, int32_t context, int32_t texture, Scri
     return 0;
 }
 
-int32_t stage3d_setProgram(MethodEnv*, int32_t context, int32_t program)
+int32_t stage3d_setProgram(MethodEnv* env, int32_t context, int32_t program)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return 0;
     c->core().setProgram(resourceOf<ProgramResource>(c, program));
     return 0;
 }
 
-int32_t stage3d_setVertexStream(MethodEnv*, int32_t context, int32_t index, int32_t buffer, int32_t offset,
+int32_t stage3d_setVertexStream(MethodEnv* env, int32_t context, int32_t index, int32_t buffer, int32_t offset,
                                 int32_t format)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return 0;
     Stage3DError e;
@@ -293,9 +314,9 @@ int32_t stage3d_setVertexStream(MethodEnv*, int32_t context, int32_t index, int3
                : (e.id ? failed(e) : rangeFailure(2006));
 }
 
-int32_t stage3d_setTexture(MethodEnv*, int32_t context, int32_t sampler, int32_t texture)
+int32_t stage3d_setTexture(MethodEnv* env, int32_t context, int32_t sampler, int32_t texture)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return 0;
     Stage3DError e;
@@ -304,10 +325,10 @@ int32_t stage3d_setTexture(MethodEnv*, int32_t context, int32_t sampler, int32_t
                : (e.id ? failed(e) : rangeFailure(2006));
 }
 
-int32_t stage3d_setConstants(MethodEnv*, int32_t context, int32_t stage, int32_t first, ScriptObject* data,
+int32_t stage3d_setConstants(MethodEnv* env, int32_t context, int32_t stage, int32_t first, ScriptObject* data,
                              int32_t registers)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return 0;
     std::vector<float> values;
@@ -319,9 +340,9 @@ int32_t stage3d_setConstants(MethodEnv*, int32_t context, int32_t stage, int32_t
                : (e.id ? failed(e) : rangeFailure(2006));
 }
 
-void stage3d_setState(MethodEnv*, int32_t context, int32_t what, int32_t a, int32_t b, int32_t c3, int32_t d)
+void stage3d_setState(MethodEnv* env, int32_t context, int32_t what, int32_t a, int32_t b, int32_t c3, int32_t d)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return;
     Context3DCore& core = c->core();
@@ -334,10 +355,10 @@ void stage3d_setState(MethodEnv*, int32_t context, int32_t what, int32_t a, int3
     }
 }
 
-int32_t stage3d_drawTriangles(MethodEnv*, int32_t context, int32_t indices, int32_t first, int32_t triangles,
+int32_t stage3d_drawTriangles(MethodEnv* env, int32_t context, int32_t indices, int32_t first, int32_t triangles,
                               bool errorChecking)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return errorChecking ? failedWith(3694) : 0;
     if (!c->core().admitDrawCall())
@@ -351,9 +372,9 @@ int32_t stage3d_drawTriangles(MethodEnv*, int32_t context, int32_t indices, int3
     return c->core().validateDraw(&e) ? failedWith(3710) : failed(e);
 }
 
-int32_t stage3d_present(MethodEnv*, int32_t context, bool errorChecking)
+int32_t stage3d_present(MethodEnv* env, int32_t context, bool errorChecking)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return errorChecking ? failedWith(3694) : 0;
     bool firstClean = false;
@@ -361,9 +382,9 @@ int32_t stage3d_present(MethodEnv*, int32_t context, bool errorChecking)
     return c->core().presentFrame(errorChecking, firstClean, &e) ? 0 : failed(e);
 }
 
-int32_t stage3d_readBack(MethodEnv*, int32_t context, ScriptObject* into, int32_t width, int32_t height)
+int32_t stage3d_readBack(MethodEnv* env, int32_t context, ScriptObject* into, int32_t width, int32_t height)
 {
-    ScriptContext* c = contextOf(context);
+    ScriptContext* c = contextOf(env, context);
     if (!c)
         return -failedWith(3694);
     auto* out = dynamic_cast<ByteArrayObject*>(into);

@@ -9,6 +9,11 @@
 
 #include <cstdint>
 
+namespace coreplayer {
+// Disposes the contexts that script of `core` left (its player is going).
+void closeContext3DsOf(const skarvel::AvmCore* core);
+} // namespace coreplayer
+
 // A context of the profile through the host's service: its handle, or 0.
 int32_t stage3d_createContext(skarvel::MethodEnv* env, int32_t profile);
 skarvel::String* stage3d_driverInfo(skarvel::MethodEnv* env, int32_t context);
