@@ -76,6 +76,17 @@ public final class Context3DTriangleFace {
     public static const FRONT_AND_BACK:String = "frontAndBack";
 }
 
+public final class Context3DStencilAction {
+    public static const KEEP:String = "keep";
+    public static const ZERO:String = "zero";
+    public static const INCREMENT_SATURATE:String = "incrementSaturate";
+    public static const DECREMENT_SATURATE:String = "decrementSaturate";
+    public static const INVERT:String = "invert";
+    public static const INCREMENT_WRAP:String = "incrementWrap";
+    public static const DECREMENT_WRAP:String = "decrementWrap";
+    public static const SET:String = "set";
+}
+
 public final class Context3DClearMask {
     public static const COLOR:int = 1;
     public static const DEPTH:int = 2;
@@ -115,6 +126,10 @@ internal native function nativeSetTexture(context:int, sampler:int, texture:int)
 internal native function nativeSetConstants(context:int, stage:int, first:int, data:ByteArray, registers:int):int;
 [native("stage3d_setState")]
 internal native function nativeSetState(context:int, what:int, a:int, b:int, c:int, d:int):void;
+[native("stage3d_setStencilActions")]
+internal native function nativeSetStencilActions(context:int, face:int, compare:int, bothPass:int, depthFail:int, depthPassStencilFail:int):void;
+[native("stage3d_setRenderTarget")]
+internal native function nativeSetRenderTarget(context:int, texture:int, depth:Boolean, antiAlias:int, face:int):void;
 [native("stage3d_drawTriangles")]
 internal native function nativeDraw(context:int, indices:int, first:int, triangles:int, checking:Boolean):int;
 [native("stage3d_present")]
@@ -127,13 +142,15 @@ internal native function nativeErrorClass():int;
 internal native function nativeErrorArg(index:int):String;
 
 public class Context3D extends EventDispatcher {
-    private static const BLEND:Object = {"zero": 0, "one": 1, "sourceColor": 2, "oneMinusSourceColor": 3, "sourceAlpha": 4,
-                                         "oneMinusSourceAlpha": 5, "destinationAlpha": 6, "oneMinusDestinationAlpha": 7,
-                                         "destinationColor": 8, "oneMinusDestinationColor": 9};
-    private static const COMPARE:Object = {"never": 0, "less": 1, "lessEqual": 2, "equal": 3, "greaterEqual": 4,
-                                           "greater": 5, "notEqual": 6, "always": 7};
-    private static const FACES:Object = {"none": 0, "back": 1, "front": 2, "frontAndBack": 3};
-    private static const FORMATS:Object = {"float1": 16, "float2": 32, "float3": 48, "float4": 64, "bytes4": 65};
+    private static const BLEND:Object = {"zero": 0, "one": 1, "sourceColor": 2, "sourceAlpha": 3, "oneMinusSourceAlpha": 4,
+                                         "oneMinusSourceColor": 5, "destinationColor": 6, "destinationAlpha": 7,
+                                         "oneMinusDestinationAlpha": 8, "oneMinusDestinationColor": 9};
+    private static const COMPARE:Object = {"always": 0, "never": 1, "less": 2, "lessEqual": 3, "equal": 4,
+                                           "greaterEqual": 5, "greater": 6, "notEqual": 7};
+    private static const FACES:Object = {"none": 0, "front": 1, "back": 2, "frontAndBack": 3};
+    private static const STENCIL_ACTIONS:Object = {"keep": 0, "zero": 1, "incrementSaturate": 2, "decrementSaturate": 3,
+                                                   "invert": 4, "incrementWrap": 5, "decrementWrap": 6, "set": 7};
+    private static const FORMATS:Object = {"float1": 16, "float2": 32, "float3": 48, "float4": 64, "rgba": 65, "bytes4": 65};
     private static const TEXTURE_FORMATS:Object = {"bgra": 1, "compressed": 6, "compressedAlpha": 8};
     private static var s_making:Boolean = false;
 
@@ -233,6 +250,11 @@ public class Context3D extends EventDispatcher {
         var f:int = lookUp(TEXTURE_FORMATS, format, "format");
         return new tevix.display3D.textures.Texture(this, create(1, width, height, f, optimizeForRenderToTexture), width, height);
     }
+    public function createCubeTexture(size:int, format:String, optimizeForRenderToTexture:Boolean,
+                                      streamingLevels:int = 0):tevix.display3D.textures.CubeTexture {
+        var f:int = lookUp(TEXTURE_FORMATS, format, "format");
+        return new tevix.display3D.textures.CubeTexture(this, create(2, size, size, f, optimizeForRenderToTexture), size);
+    }
     private function create(kind:int, a:int, b:int, c:int, d:Boolean):int {
         live();
         var h:int = nativeCreate(m_handle, kind, a, b, c, d);
@@ -261,29 +283,44 @@ public class Context3D extends EventDispatcher {
     public function setProgram(program:Program3D):void {
         if (!m_disposed) nativeSetProgram(m_handle, program == null ? 0 : program.m_handle);
     }
+    // A null or disposed buffer clears the stream whatever the format says.
     public function setVertexBufferAt(index:int, buffer:VertexBuffer3D, bufferOffset:int = 0, format:String = "float4"):void {
-        var f:int = lookUp(FORMATS, format, "format");
-        if (!m_disposed) check(nativeSetVertexStream(m_handle, index, buffer == null ? 0 : buffer.m_handle, bufferOffset, f));
+        var handle:int = buffer == null ? 0 : buffer.m_handle;
+        var f:int = handle == 0 ? 0 : lookUp(FORMATS, format, "vertexStreamFormat");
+        if (handle == 0) bufferOffset = 0;
+        if (!m_disposed) check(nativeSetVertexStream(m_handle, index, handle, bufferOffset, f));
     }
     public function setTextureAt(sampler:int, texture:tevix.display3D.textures.TextureBase):void {
         if (!m_disposed) check(nativeSetTexture(m_handle, sampler, texture == null ? 0 : texture.handle));
     }
     public function setProgramConstantsFromVector(programType:String, firstRegister:int, data:Vector.<Number>, numRegisters:int = -1):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
+        var n:int = data.length >> 2;
+        if (numRegisters >= 0) {
+            if (n < numRegisters) PlayerGlue.throwError(RangeError, 3669);
+            n = numRegisters;
+        }
         var stage:int = programStage(programType);
-        if (numRegisters == -1) numRegisters = data.length >> 2;
-        if (numRegisters * 4 > data.length) PlayerGlue.throwError(RangeError, 2006);
-        var bytes:ByteArray = floats(data, 0, numRegisters * 4);
-        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, bytes, numRegisters));
+        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, floats(data, 0, n * 4), n));
     }
+    // The matrix's values in rawData order (transposed: by rows of it).
     public function setProgramConstantsFromMatrix(programType:String, firstRegister:int, matrix:Matrix3D, transposedMatrix:Boolean = false):void {
         if (matrix == null) PlayerGlue.throwError(TypeError, 2007, "matrix");
+        var stage:int = programStage(programType);
         var raw:Vector.<Number> = matrix.rawData;
-        var rows:Vector.<Number> = new Vector.<Number>(16);
-        for (var r:int = 0; r < 4; r++)
-            for (var c:int = 0; c < 4; c++)
-                rows[r * 4 + c] = transposedMatrix ? raw[r * 4 + c] : raw[c * 4 + r];
-        setProgramConstantsFromVector(programType, firstRegister, rows, 4);
+        var values:Vector.<Number> = new Vector.<Number>(16);
+        for (var i:int = 0; i < 16; i++) values[i] = transposedMatrix ? raw[(i & 3) * 4 + (i >> 2)] : raw[i];
+        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, floats(values, 0, 16), 4));
+    }
+    // The bytes are little-endian floats whatever the array's endian says.
+    public function setProgramConstantsFromByteArray(programType:String, firstRegister:int, numRegisters:int, data:ByteArray, byteArrayOffset:uint):void {
+        if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
+        var stage:int = programStage(programType);
+        if (numRegisters < 0 || byteArrayOffset >= data.length || data.length - byteArrayOffset < numRegisters * 16)
+            PlayerGlue.throwError(RangeError, 3669);
+        var bytes:ByteArray = new ByteArray();
+        if (numRegisters > 0) bytes.writeBytes(data, byteArrayOffset, numRegisters * 16);
+        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, bytes, numRegisters));
     }
     private static function programStage(programType:String):int {
         if (programType == null) PlayerGlue.throwError(TypeError, 2007, "programType");
@@ -313,6 +350,51 @@ public class Context3D extends EventDispatcher {
     public function setCulling(triangleFaceToCull:String):void {
         var f:int = lookUp(FACES, triangleFaceToCull, "triangleFaceToCull");
         if (!m_disposed) nativeSetState(m_handle, 3, f, 0, 0, 0);
+    }
+    public function setStencilActions(triangleFace:String = "frontAndBack", compareMode:String = "always",
+                                      actionOnBothPass:String = "keep", actionOnDepthFail:String = "keep",
+                                      actionOnDepthPassStencilFail:String = "keep"):void {
+        var face:int = lookUp(FACES, triangleFace, "triangleFace");
+        var compare:int = lookUp(COMPARE, compareMode, "compareMode");
+        var both:int = lookUp(STENCIL_ACTIONS, actionOnBothPass, "actionOnBothPass");
+        var depth:int = lookUp(STENCIL_ACTIONS, actionOnDepthFail, "actionOnDepthFail");
+        var stencil:int = lookUp(STENCIL_ACTIONS, actionOnDepthPassStencilFail, "actionOnDepthPassStencilFail");
+        if (!m_disposed) nativeSetStencilActions(m_handle, face, compare, both, depth, stencil);
+    }
+    public function setStencilReferenceValue(referenceValue:uint, readMask:uint = 255, writeMask:uint = 255):void {
+        if (!m_disposed) nativeSetState(m_handle, 5, int(referenceValue), int(readMask), int(writeMask), 0);
+    }
+    // Null: no scissoring. Edges round to the nearest pixel, ties to even.
+    public function setScissorRectangle(rectangle:Rectangle):void {
+        var x0:int = 0, y0:int = 0, x1:int = 0, y1:int = 0;
+        if (rectangle != null) {
+            x0 = evenRound(rectangle.x);
+            y0 = evenRound(rectangle.y);
+            x1 = evenRound(rectangle.x + rectangle.width);
+            y1 = evenRound(rectangle.y + rectangle.height);
+        }
+        if (!m_disposed) nativeSetState(m_handle, 4, x0, y0, x1 - x0, y1 - y0);
+    }
+    private static function evenRound(v:Number):int {
+        var f:Number = Math.floor(v);
+        var d:Number = v - f;
+        if (d > 0.5 || d == 0.5 && (f % 2) != 0) f += 1;
+        return int(f);
+    }
+    public function setRenderToTexture(texture:tevix.display3D.textures.TextureBase, enableDepthAndStencil:Boolean = false,
+                                       antiAlias:int = 0, surfaceSelector:int = 0):void {
+        if (texture == null) throw new ArgumentError("setRenderToTexture requires texture object.");
+        if (texture is tevix.display3D.textures.Texture) {
+            if (surfaceSelector != 0) throw new ArgumentError("2D textures need to have surfaceSelector = 0");
+        } else if (texture is tevix.display3D.textures.CubeTexture) {
+            if (surfaceSelector < 0 || surfaceSelector > 5) throw new ArgumentError("Cube textures need to have surfaceSelector [0..5]");
+        } else {
+            throw new ArgumentError("texture argument not derived from TextureBase (can be Texture, CubeTexture, or if supported, RectangleTexture)");
+        }
+        if (!m_disposed) nativeSetRenderTarget(m_handle, texture.handle, enableDepthAndStencil, antiAlias, surfaceSelector);
+    }
+    public function setRenderToBackBuffer():void {
+        if (!m_disposed) nativeSetRenderTarget(m_handle, 0, false, 0, 0);
     }
 }
 
@@ -395,30 +477,28 @@ import tevix.display3D.Context3D;
 import tevix.display3D.Resource3DBase;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
-import tevix.geom.Rectangle;
 import tevix.utils.ByteArray;
 
 use namespace player_internal;
 
 public class TextureBase extends Resource3DBase {
-    public function TextureBase(context:Context3D, handle:int) { super(context, handle); }
-    player_internal function get handle():int { return m_handle; }
-}
-
-public final class Texture extends TextureBase {
     private var m_width:int, m_height:int;
-    public function Texture(context:Context3D, handle:int, width:int, height:int) {
+    public function TextureBase(context:Context3D, handle:int, width:int, height:int) {
         super(context, handle);
         m_width = width;
         m_height = height;
     }
-    public function uploadFromBitmapData(source:BitmapData, miplevel:uint = 0):void {
+    player_internal function get handle():int { return m_handle; }
+
+    // The level's rectangle of the bitmap (what lies outside it is
+    // transparent black), as B, G, R, A bytes, to the level of the face.
+    player_internal function uploadBitmap(source:BitmapData, face:uint, miplevel:uint):void {
         if (source == null) PlayerGlue.throwError(TypeError, 2007, "source");
         if (!live()) return;
-        if (miplevel >= 32 || (m_width >> miplevel) == 0 && (m_height >> miplevel) == 0) PlayerGlue.throwError(ArgumentError, 3674);
+        if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);
+        if (miplevel >= 32 || (m_width >> miplevel) == 0 && (m_height >> miplevel) == 0)
+            PlayerGlue.throwError(ArgumentError, 3674);
         var w:int = Math.max(1, m_width >> miplevel), h:int = Math.max(1, m_height >> miplevel);
-        // The level's rectangle of the bitmap (what lies outside it is
-        // transparent black), as B, G, R, A bytes.
         var bgra:ByteArray = new ByteArray();
         for (var i:int = 0; i < w * h; i++) {
             var p:uint = source.getPixel32(i % w, int(i / w));
@@ -427,15 +507,35 @@ public final class Texture extends TextureBase {
             bgra.writeByte((p >> 16) & 255);
             bgra.writeByte(p >>> 24);
         }
-        m_context.uploadTexture(m_handle, bgra, int(miplevel), 0);
+        m_context.uploadTexture(m_handle, bgra, int(miplevel), int(face));
     }
-    public function uploadFromByteArray(data:ByteArray, byteArrayOffset:uint, miplevel:uint = 0):void {
+    player_internal function uploadBytes(data:ByteArray, byteArrayOffset:uint, face:uint, miplevel:uint):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
         if (!live()) return;
-        var bytes:ByteArray = new ByteArray();
+        if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);
         if (byteArrayOffset >= data.length) PlayerGlue.throwError(RangeError, 3669);
+        var bytes:ByteArray = new ByteArray();
         bytes.writeBytes(data, byteArrayOffset);
-        m_context.uploadTexture(m_handle, bytes, int(miplevel), 0);
+        m_context.uploadTexture(m_handle, bytes, int(miplevel), int(face));
+    }
+}
+
+public final class Texture extends TextureBase {
+    public function Texture(context:Context3D, handle:int, width:int, height:int) { super(context, handle, width, height); }
+    public function uploadFromBitmapData(source:BitmapData, miplevel:uint = 0):void { uploadBitmap(source, 0, miplevel); }
+    public function uploadFromByteArray(data:ByteArray, byteArrayOffset:uint, miplevel:uint = 0):void {
+        uploadBytes(data, byteArrayOffset, 0, miplevel);
+    }
+}
+
+// Six square faces, each with its levels: 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z.
+public final class CubeTexture extends TextureBase {
+    public function CubeTexture(context:Context3D, handle:int, size:int) { super(context, handle, size, size); }
+    public function uploadFromBitmapData(source:BitmapData, side:uint, miplevel:uint = 0):void {
+        uploadBitmap(source, side, miplevel);
+    }
+    public function uploadFromByteArray(data:ByteArray, byteArrayOffset:uint, side:uint, miplevel:uint = 0):void {
+        uploadBytes(data, byteArrayOffset, side, miplevel);
     }
 }
 }

@@ -351,8 +351,25 @@ void stage3d_setState(MethodEnv* env, int32_t context, int32_t what, int32_t a, 
     case 1: core.setColorMask(a, b, c3, d); break;
     case 2: core.setDepthTest(a, b); break;
     case 3: core.setCulling(a); break;
+    case 4: core.setScissor(a, b, c3, d); break;
+    case 5: core.setStencilReference(uint32_t(a), uint32_t(b), uint32_t(c3)); break;
     default: break;
     }
+}
+
+void stage3d_setStencilActions(MethodEnv* env, int32_t context, int32_t face, int32_t compare, int32_t bothPass,
+                               int32_t depthFail, int32_t depthPassStencilFail)
+{
+    if (ScriptContext* c = contextOf(env, context))
+        c->core().setStencilActions(face, compare, bothPass, depthFail, depthPassStencilFail);
+}
+
+void stage3d_setRenderTarget(MethodEnv* env, int32_t context, int32_t texture, bool depthAndStencil, int32_t antiAlias,
+                             int32_t face)
+{
+    if (ScriptContext* c = contextOf(env, context))
+        c->core().setRenderToTexture(resourceOf<TextureResource>(c, texture), depthAndStencil, face,
+                                     std::clamp(antiAlias, 0, 8), 0);
 }
 
 int32_t stage3d_drawTriangles(MethodEnv* env, int32_t context, int32_t indices, int32_t first, int32_t triangles,

@@ -46,8 +46,16 @@ int32_t stage3d_setTexture(skarvel::MethodEnv* env, int32_t context, int32_t sam
 // Constants: little-endian floats, four per register.
 int32_t stage3d_setConstants(skarvel::MethodEnv* env, int32_t context, int32_t stage, int32_t first,
                              skarvel::ScriptObject* data, int32_t registers);
+// what: 0 blend factors, 1 colour mask, 2 depth test, 3 culling, 4 scissor
+// (x, y, width, height), 5 stencil reference (value, read mask, write
+// mask); the script's tables of names give the numbers.
 void stage3d_setState(skarvel::MethodEnv* env, int32_t context, int32_t what, int32_t a, int32_t b, int32_t c,
                       int32_t d);
+void stage3d_setStencilActions(skarvel::MethodEnv* env, int32_t context, int32_t face, int32_t compare,
+                               int32_t bothPass, int32_t depthFail, int32_t depthPassStencilFail);
+// texture 0: the back buffer.
+void stage3d_setRenderTarget(skarvel::MethodEnv* env, int32_t context, int32_t texture, bool depthAndStencil,
+                             int32_t antiAlias, int32_t face);
 int32_t stage3d_drawTriangles(skarvel::MethodEnv* env, int32_t context, int32_t indices, int32_t first,
                               int32_t triangles, bool errorChecking);
 int32_t stage3d_present(skarvel::MethodEnv* env, int32_t context, bool errorChecking);

@@ -5,12 +5,15 @@
 // of the back buffer, textured with a 2x2 bitmap of four colours through
 // a vertex and fragment program written as bytecode, the fragment scaled
 // by a constant. drawToBitmapData reads back each quarter's texel colour
-// and the clear colour where the triangle is not.
+// and the clear colour where the triangle is not; then the same draw under
+// a scissor, blend factors and a colour mask, and the render-state
+// arguments refused by name.
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
 import tevix.display.Stage3D;
 import tevix.display3D.Context3D;
+import tevix.display3D.Context3DBlendFactor;
 import tevix.display3D.Context3DProgramType;
 import tevix.display3D.Context3DTextureFormat;
 import tevix.display3D.Context3DVertexBufferFormat;
@@ -20,6 +23,7 @@ import tevix.display3D.VertexBuffer3D;
 import tevix.display3D.textures.Texture;
 import tevix.events.ErrorEvent;
 import tevix.events.Event;
+import tevix.geom.Rectangle;
 
 public class TexturedTriangle extends Sprite {
     private var s3:Stage3D;
@@ -77,8 +81,45 @@ public class TexturedTriangle extends Sprite {
         c.drawTriangles(indices, 0, 1);
         c.drawToBitmapData(out);
         trace("half " + hex(out.getPixel32(8, 8)) + " " + hex(out.getPixel32(40, 8)));
+
+        // Render state by name: a scissor keeps the draw to the top left
+        // 16x16; blending adds the texel to the clear colour, then
+        // multiplies by it.
+        c.setProgramConstantsFromVector(Context3DProgramType.FRAGMENT, 0, Vector.<Number>([1, 1, 1, 1]));
+        var states:Array = [
+            ["scissor", function ():void { c.setScissorRectangle(new Rectangle(0, 0, 16, 16)); }],
+            ["one, one", function ():void { c.setBlendFactors(Context3DBlendFactor.ONE, Context3DBlendFactor.ONE); }],
+            ["destinationColor, zero", function ():void {
+                c.setBlendFactors(Context3DBlendFactor.DESTINATION_COLOR, Context3DBlendFactor.ZERO);
+            }],
+            ["colour mask green only", function ():void { c.setColorMask(false, true, false, false); }]];
+        for each (var state:Array in states) {
+            c.setScissorRectangle(null);
+            c.setBlendFactors(Context3DBlendFactor.ONE, Context3DBlendFactor.ZERO);
+            c.setColorMask(true, true, true, true);
+            c.clear(0.2, 0.4, 0.6, 1);
+            state[1]();
+            c.drawTriangles(indices);
+            c.drawToBitmapData(out);
+            trace(state[0] + ": " + hex(out.getPixel32(8, 8)) + " " + hex(out.getPixel32(40, 8)) + " " + hex(out.getPixel32(48, 48)));
+        }
+        attempt("blend factor ONE", function ():void { c.setBlendFactors("one", "ONE"); });
+        attempt("compare mode null", function ():void { c.setDepthTest(true, null); });
+        attempt("stencil action", function ():void { c.setStencilActions("front", "always", "keep", "keep", "wrap"); });
+        attempt("stencil defaults", function ():void { c.setStencilActions(); });
+        attempt("cube side 6", function ():void { c.setRenderToTexture(c.createCubeTexture(4, "bgra", true), false, 0, 6); });
+        attempt("texture side 1", function ():void { c.setRenderToTexture(texture, false, 0, 1); });
         c.present();
         trace("presented");
+    }
+
+    private static function attempt(what:String, f:Function):void {
+        try {
+            f();
+            trace(what + ": ok");
+        } catch (e:Error) {
+            trace(what + ": " + e.errorID + " " + (e.errorID == 0 ? e.message : ""));
+        }
     }
 }
 }
