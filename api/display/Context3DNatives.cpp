@@ -258,6 +258,8 @@ int32_t uploadElements(MethodEnv* env, int32_t context, int32_t buffer, ScriptOb
     std::vector<T> values;
     if (start < 0 || count < 0 || !elementsOf(data, int64_t(count) * perElement, values))
         return rangeFailure(3669);
+    if (values.empty())
+        values.resize(1); // an empty upload still passes the range check; the copy needs a source
     return target->upload(values.data(), uint32_t(start), uint32_t(count)) ? 0 : rangeFailure(3669);
 }
 

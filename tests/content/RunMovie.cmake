@@ -26,6 +26,9 @@ if(RENDER_MODE)
   endif()
   set(MOVIE ${OUT}/app.bundle)
   set(ENV{MESA_GLES_VERSION_OVERRIDE} 2.0)
+  # The GL driver keeps a block of its own to the end of any run with a GL
+  # view (no frame of ours holds it): the sanitizers' other checks stay on.
+  set(ENV{LSAN_OPTIONS} detect_leaks=0)
 endif()
 execute_process(COMMAND ${QEL} --trace --log-dir ${OUT}/logs ${opts} ${MOVIE}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc
