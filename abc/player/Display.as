@@ -16,6 +16,7 @@ import tevix.events.ErrorEvent;
 import tevix.events.TimerEvent;
 import tevix.events.UncaughtErrorEvents;
 import tevix.events.player_internal;
+import tevix.display3D.Context3D;
 import tevix.text.TextField;
 import tevix.text.TextSnapshot;
 import tevix.geom.ColorTransform;
@@ -1921,11 +1922,10 @@ public class Stage extends DisplayObjectContainer {
     }
 }
 
-// A layer of the stage for a GPU context: this host has no GPU, so it gets
-// none; its place and visibility are kept.
-// The stage's GPU layer. This host has no GPU backend for it, so a
-// context request is accepted (with its checks) and answered on the next
-// timer phase with "error" 3702; context3D stays null.
+// The stage's GPU layer. A context request is accepted (with its checks)
+// and answered on the next timer phase: "context3DCreate" with a context
+// when the host gives one (a view in the direct render mode), else "error"
+// 3702 and context3D stays null.
 public class Stage3D extends EventDispatcher {
     private static const RENDER_MODES:Object = {"auto": 0, "software": 1, "opengl": 2, "directx9": 3,
                                                 "directx10": 6, "opengles2": 4, "empty": 23};
@@ -1952,7 +1952,8 @@ public class Stage3D extends EventDispatcher {
     }
     public function get visible():Boolean { return m_visible; }
     public function set visible(value:Boolean):void { m_visible = value; }
-    public function get context3D():Object { return null; }
+    private var m_context:Context3D = null;
+    public function get context3D():Context3D { return m_context; }
 
     public function requestContext3D(context3DRenderMode:String = "auto", profile:String = "baseline"):void {
         if (!hasEventListener("context3DCreate")) PlayerGlue.throwError(ArgumentError, 3688);
@@ -1967,19 +1968,39 @@ public class Stage3D extends EventDispatcher {
         m_mode = mode;
         m_profile = level;
         m_requester = requester;
+        startService();
+    }
+    private function startService():void {
         m_service = new Timer(0, 1);
         m_service.addEventListener(TimerEvent.TIMER, serve);
         m_service.start();
+    }
+    // The context was disposed: it is dropped, and with a listener still
+    // there the same request is served again.
+    private function contextDisposed():void {
+        m_context = null;
+        if (m_service == null && hasEventListener("context3DCreate")) startService();
     }
     private static function lookUp(table:Object, name:String, argument:String):int {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, argument);
         if (!table.hasOwnProperty(name)) PlayerGlue.throwError(ArgumentError, 2008, argument);
         return table[name];
     }
-    // No backend can be made for any mode here: the request fails.
+    // Only the modes auto, opengl and opengles2 can get a GPU context, and
+    // only when the host makes one.
     private function serve(e:TimerEvent):void {
         if (e.target != m_service) return;
         m_service = null;
+        if (m_context != null) {
+            m_context.player_internal::onDisposed = null;
+            m_context.dispose();
+        }
+        m_context = m_mode == 0 || m_mode == 2 || m_mode == 4 ? Context3D.player_internal::make(m_profile) : null;
+        if (m_context != null) {
+            m_context.player_internal::onDisposed = contextDisposed;
+            dispatchEvent(new Event("context3DCreate"));
+            return;
+        }
         dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "Error #3702: Context3D not available.", 3702));
     }
 }

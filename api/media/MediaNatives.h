@@ -21,3 +21,4 @@
 #include "api/media/PushNatives.h" // tevix.notifications
 #include "api/media/CameraRollNatives.h" // CameraRoll
 #include "api/media/TextEngineNatives.h" // the text-engine classes
+#include "api/display/Context3DNatives.h" // Stage3D contexts

@@ -1,4 +1,6 @@
 #include "api/media/ScriptBridge.h"
+
+#include "api/display/Context3DNatives.h"
 #include "api/media/ScriptAmf0.h"
 #include "api/media/SharedObjectNatives.h"
 #include "api/media/RtmpService.h"
@@ -41,6 +43,7 @@ ScriptBridge::~ScriptBridge() {
     // Its loads still under way end with it.
     closeScriptLoadsOf(core_.get());
     closeRtmpConnectionsOf(core_.get()); // and its RTMP connections
+    closeContext3DsOf(core_.get()); // and its Stage3D contexts
 }
 
 void ScriptBridge::frame(int rootFrame) {

@@ -17,6 +17,8 @@
 #include "platform/host/HostServices.h"
 #include "platform/host/LogOutput.h"
 #include "player/MessageQueue.h"
+#include "render/stage3d/Context3DBackend.h"
+#include "render/stage3d/Stage3DService.h"
 #include "player/PlayerMovie.h"
 #include "vm/AvmCore.h"
 #include "vm/String.h"
@@ -35,10 +37,53 @@ CTPlayer::CTPlayer(const coreplayer::PlayerSettings& settings, qelhost::HostRunL
     if ((globals_ = CTGlobals::current())) globals_->registerPlayer(this);
 }
 
+namespace {
+
+// A Stage3D context of its own GL device: the device outlives the back end
+// that draws through it.
+class EGLStage3DHost final : public coreplayer::Stage3DContextHost, public coreplayer::Stage3DTarget {
+public:
+    EGLStage3DHost(std::unique_ptr<EGLDevice> device, int32_t profile)
+        : device_(std::move(device)), backend_(std::make_unique<coreplayer::Context3DBackend>(*this, profile)) {}
+    ~EGLStage3DHost() override { backend_.reset(); }
+    bool initialise() { return backend_->backendInitialise(); }
+    coreplayer::Context3DCore& core() override { return *backend_; }
+    const coreplayer::GLApi& gl() const override { return device_->gl(); }
+    void* entryPoint(const char* name) override { return device_->entryPoint(name); }
+    bool enter() override { return device_->makeCurrent(); }
+    // The frame stays in the back end's buffer: the stage shows no GPU layer
+    // on this host; drawToBitmapData reads it.
+    void present(uint32_t, int32_t, int32_t) override {}
+    // The display's own context may have run between two calls.
+    bool stateDisturbed() override { return true; }
+
+private:
+    std::unique_ptr<EGLDevice> device_;
+    std::unique_ptr<coreplayer::Context3DBackend> backend_;
+};
+
+// Contexts for a view in the direct render mode.
+class EGLStage3DService final : public coreplayer::Stage3DService {
+public:
+    std::unique_ptr<coreplayer::Stage3DContextHost> createContext(int32_t profile) override {
+        std::string error;
+        std::unique_ptr<EGLDevice> device = EGLDevice::create(error);
+        if (!device) return nullptr;
+        auto host = std::make_unique<EGLStage3DHost>(std::move(device), profile);
+        if (!host->initialise()) return nullptr;
+        return host;
+    }
+};
+
+EGLStage3DService g_stage3DService;
+
+} // namespace
+
 int CTPlayer::chooseRenderer(const std::string& renderMode, int32_t width, int32_t height) {
     int wanted = renderMode == "direct" ? 4 : renderMode == "gpu" ? 3 : 1;
     rendererType_ = 1;
     glDevice_.reset();
+    coreplayer::installStage3DService(nullptr);
     if (wanted == 1) return rendererType_;
     std::string error;
     glDevice_ = EGLDevice::create(error);
@@ -48,6 +93,8 @@ int CTPlayer::chooseRenderer(const std::string& renderMode, int32_t width, int32
         return rendererType_;
     }
     rendererType_ = wanted;
+    // Only a direct view gives Stage3D contexts.
+    coreplayer::installStage3DService(wanted == 4 ? &g_stage3DService : nullptr);
     events_.add(std::string("display context ") + (wanted == 4 ? "direct " : "gpu ") + std::to_string(width) + "x" +
                 std::to_string(height) + " " + glDevice_->rendererName());
     return rendererType_;

@@ -1,0 +1,69 @@
+// The natives of the script classes of Stage3D contexts (Context3D and its
+// programs, buffers and textures): each context and resource is a handle
+// the script objects keep; every call forwards to the context's back end.
+// Results are 0 or an error id for the script to throw; its class and
+// arguments are read with stage3d_errorClass and stage3d_errorArg.
+#pragma once
+
+#include "vm/VmForward.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+// Disposes the contexts that script of `core` left (its player is going).
+void closeContext3DsOf(const skarvel::AvmCore* core);
+} // namespace coreplayer
+
+// A context of the profile through the host's service: its handle, or 0.
+int32_t stage3d_createContext(skarvel::MethodEnv* env, int32_t profile);
+skarvel::String* stage3d_driverInfo(skarvel::MethodEnv* env, int32_t context);
+void stage3d_dispose(skarvel::MethodEnv* env, int32_t context);
+int32_t stage3d_configureBackBuffer(skarvel::MethodEnv* env, int32_t context, int32_t width, int32_t height,
+                                    int32_t antiAlias, bool depthAndStencil);
+int32_t stage3d_clear(skarvel::MethodEnv* env, int32_t context, double r, double g, double b, double a, double depth,
+                      uint32_t stencil, uint32_t mask, bool errorChecking);
+// kind 1 texture (a: width, b: height, c: format, d: render target), 2 cube
+// texture (a: size), 4 program, 5 index buffer (a: count), 6 vertex buffer
+// (a: vertices, b: words per vertex): a resource handle above 0, or minus
+// the error id.
+int32_t stage3d_createResource(skarvel::MethodEnv* env, int32_t context, int32_t kind, int32_t a, int32_t b, int32_t c,
+                               bool d);
+void stage3d_releaseResource(skarvel::MethodEnv* env, int32_t context, int32_t resource);
+int32_t stage3d_uploadProgram(skarvel::MethodEnv* env, int32_t context, int32_t program, skarvel::ScriptObject* vertex,
+                              skarvel::ScriptObject* fragment);
+// Vertices: little-endian floats; indices: little-endian 16-bit; texture
+// levels: BGRA rows.
+int32_t stage3d_uploadVertices(skarvel::MethodEnv* env, int32_t context, int32_t buffer, skarvel::ScriptObject* data,
+                               int32_t start, int32_t count);
+int32_t stage3d_uploadIndices(skarvel::MethodEnv* env, int32_t context, int32_t buffer, skarvel::ScriptObject* data,
+                              int32_t start, int32_t count);
+int32_t stage3d_uploadTexture(skarvel::MethodEnv* env, int32_t context, int32_t texture, skarvel::ScriptObject* data,
+                              int32_t level, int32_t face);
+int32_t stage3d_setProgram(skarvel::MethodEnv* env, int32_t context, int32_t program);
+int32_t stage3d_setVertexStream(skarvel::MethodEnv* env, int32_t context, int32_t index, int32_t buffer,
+                                int32_t offset, int32_t format);
+int32_t stage3d_setTexture(skarvel::MethodEnv* env, int32_t context, int32_t sampler, int32_t texture);
+// Constants: little-endian floats, four per register.
+int32_t stage3d_setConstants(skarvel::MethodEnv* env, int32_t context, int32_t stage, int32_t first,
+                             skarvel::ScriptObject* data, int32_t registers);
+// what: 0 blend factors, 1 colour mask, 2 depth test, 3 culling, 4 scissor
+// (x, y, width, height), 5 stencil reference (value, read mask, write
+// mask); the script's tables of names give the numbers.
+void stage3d_setState(skarvel::MethodEnv* env, int32_t context, int32_t what, int32_t a, int32_t b, int32_t c,
+                      int32_t d);
+void stage3d_setStencilActions(skarvel::MethodEnv* env, int32_t context, int32_t face, int32_t compare,
+                               int32_t bothPass, int32_t depthFail, int32_t depthPassStencilFail);
+// texture 0: the back buffer.
+void stage3d_setRenderTarget(skarvel::MethodEnv* env, int32_t context, int32_t texture, bool depthAndStencil,
+                             int32_t antiAlias, int32_t face);
+int32_t stage3d_drawTriangles(skarvel::MethodEnv* env, int32_t context, int32_t indices, int32_t first,
+                              int32_t triangles, bool errorChecking);
+int32_t stage3d_present(skarvel::MethodEnv* env, int32_t context, bool errorChecking);
+// The back buffer as ARGB words (big-endian) into `into`, alpha raised to
+// the largest colour byte: the width read, 0 when nothing was read, or
+// minus the error id.
+int32_t stage3d_readBack(skarvel::MethodEnv* env, int32_t context, skarvel::ScriptObject* into, int32_t width,
+                         int32_t height);
+// 0 Error, 1 RangeError, 2 ArgumentError.
+int32_t stage3d_errorClass(skarvel::MethodEnv* env);
+skarvel::String* stage3d_errorArg(skarvel::MethodEnv* env, int32_t index);
