@@ -7,7 +7,7 @@
 
 namespace coreplayer {
 
-const char* ShaderProgram::constantName(bool fragment, int32_t index)
+const char* GLShaderProgram::constantName(bool fragment, int32_t index)
 {
     // One shared buffer, as callers copy the name before the next call.
     static char buffer[16];

@@ -2,7 +2,7 @@
 // One linked GL ES 2 program: its shaders, the program object, a small cache
 // of uniform locations and, for programs translated from shader bytecode,
 // the locations of the constant registers. The display-list renderer, the
-// GPU filters and the Stage3D back end set uniforms through ShaderProgram
+// GPU filters and the Stage3D back end set uniforms through GLShaderProgram
 // without knowing the GL.
 #include <cstdint>
 #include <memory>
@@ -13,9 +13,9 @@ namespace coreplayer {
 
 struct GLApi;
 
-class ShaderProgram {
+class GLShaderProgram {
 public:
-    virtual ~ShaderProgram() = default;
+    virtual ~GLShaderProgram() = default;
     virtual bool setUniform1fv(const char* name, const float* v, int32_t count) { return count > 0 && setUniform1f(name, v[0]); }
     virtual bool setUniform2fv(const char* name, const float* v, int32_t count)
     {
@@ -64,7 +64,7 @@ struct AttributeName {
     std::string name;
 };
 
-class GLProgram final : public ShaderProgram {
+class GLProgram final : public GLShaderProgram {
 public:
     static constexpr int kCacheSize = 64;
     // VGAL uniform table: 0 "vcarrr", 1 highest fragment constant found,
