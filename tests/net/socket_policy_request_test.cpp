@@ -50,7 +50,10 @@ TEST(SocketPolicyRequestTest, RepliesAreCheckedAndParsed) {
             if (c.zeroEnd)
                 f.put('\0');
         }
-        EchoPeer peer("SYSTEM:cat " + path);
+        // The peer reads the 23-byte request before it answers: a peer that
+        // closes with the request unread resets the connection, and the
+        // reset can discard its reply before the client reads it.
+        EchoPeer peer("SYSTEM:head -c 23 >/dev/null; cat " + path);
         ASSERT_GT(peer.port(), 0);
         SocketPolicyRequest r("127.0.0.1", peer.port());
         run(r);
