@@ -44,15 +44,21 @@ void StageDisplay::forgetTimelinesOf(const ScriptPlayer* movie)
             continue;
         }
         detachTimeline(t);
-        timelineAt_.erase(t);
-        std::unique_ptr<ScriptThread> gone = std::move(timelines_[i]);
-        if (i + 1 != timelines_.size()) {
-            timelines_[i] = std::move(timelines_.back());
-            timelineAt_[timelines_[i].get()] = i;
-        }
-        timelines_.pop_back();
-        retire(std::move(gone));
+        retire(takeTimelineAt(i));
     }
+}
+
+std::unique_ptr<ScriptThread> StageDisplay::takeTimelineAt(size_t i)
+{
+    // The last timeline takes the place of the one taken out.
+    timelineAt_.erase(timelines_[i].get());
+    std::unique_ptr<ScriptThread> gone = std::move(timelines_[i]);
+    if (i + 1 != timelines_.size()) {
+        timelines_[i] = std::move(timelines_.back());
+        timelineAt_[timelines_[i].get()] = i;
+    }
+    timelines_.pop_back();
+    return gone;
 }
 
 SObject* StageDisplay::placeObject(SObject* parent, const PlaceRecord& record)
@@ -168,15 +174,7 @@ void StageDisplay::objectDestroyed(SObject* object)
         if (at == timelineAt_.end())
             return;
     }
-    size_t i = at->second;
-    timelineAt_.erase(at);
-    std::unique_ptr<ScriptThread> gone = std::move(timelines_[i]);
-    if (i + 1 != timelines_.size()) {
-        timelines_[i] = std::move(timelines_.back());
-        timelineAt_[timelines_[i].get()] = i;
-    }
-    timelines_.pop_back();
-    retire(std::move(gone));
+    retire(takeTimelineAt(at->second));
 }
 
 void StageDisplay::retire(std::unique_ptr<ScriptThread> t)

@@ -49,6 +49,7 @@ private:
     // The node of a timeline that goes before it no longer shows it.
     void detachTimeline(ScriptThread* t);
     void retire(std::unique_ptr<ScriptThread> t);
+    std::unique_ptr<ScriptThread> takeTimelineAt(size_t i);
 
     MovieHost* movieHost_;
     // Before the list: the list's nodes drop their timelines as they go.
