@@ -33,6 +33,20 @@ struct DeviceFontLibrary::Impl {
     std::map<std::pair<std::string, int>, FT_Face> byFile;
     std::map<std::tuple<std::string, bool, bool>, FT_Face> byRequest;
 
+    // A face of a file, opened once (a file that fails is tried again).
+    FT_Face open(const std::string& file, int index)
+    {
+        auto fileKey = std::make_pair(file, index);
+        auto known = byFile.find(fileKey);
+        if (known != byFile.end())
+            return known->second;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, file.c_str(), index, &face) != 0)
+            return nullptr;
+        byFile[fileKey] = face;
+        return face;
+    }
+
     // The file and face index fontconfig chooses for a request.
     bool match(std::string_view family, bool bold, bool italic, std::string& file, int& index)
     {
@@ -96,19 +110,16 @@ FT_Face DeviceFontLibrary::face(std::string_view family, bool bold, bool italic)
     FT_Face result = nullptr;
     std::string file;
     int index = 0;
-    if (impl_->library && impl_->match(family, bold, italic, file, index)) {
-        auto fileKey = std::make_pair(file, index);
-        auto open = impl_->byFile.find(fileKey);
-        if (open != impl_->byFile.end()) {
-            result = open->second;
-        } else if (FT_New_Face(impl_->library, file.c_str(), index, &result) == 0) {
-            impl_->byFile[fileKey] = result;
-        } else {
-            result = nullptr;
-        }
-    }
+    if (impl_->library && impl_->match(family, bold, italic, file, index))
+        result = impl_->open(file, index);
     impl_->byRequest[key] = result;
     return result;
+}
+
+FT_Face DeviceFontLibrary::faceOfFile(const std::string& file, int index)
+{
+    std::lock_guard<std::mutex> guard(impl_->lock);
+    return impl_->library ? impl_->open(file, index) : nullptr;
 }
 
 std::string DeviceFontLibrary::fileFor(std::string_view family, bool bold, bool italic)

@@ -32,6 +32,8 @@ public:
     std::vector<std::string> families();
     // The font file fontconfig picks, for tests that draw references.
     std::string fileFor(std::string_view family, bool bold, bool italic);
+    // The face of one font of a file, opened once; null when it cannot be.
+    FT_Face faceOfFile(const std::string& file, int index);
 
     ~DeviceFontLibrary();
 

@@ -18,7 +18,6 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
-#include <map>
 #include <climits>
 #include <cmath>
 #include <list>
@@ -314,20 +313,12 @@ bool tengine_deviceFont(MethodEnv*, String* name, bool bold, bool italic) {
 
 namespace {
 
-// Faces of the font files behind engine fonts, opened once for outlines.
+// The face of the font file behind an engine font, for outlines: the device
+// fonts' library opens each file once.
 FT_Face outlineFace(EngineFont* font) {
-    static FT_Library library = nullptr;
-    static std::map<std::pair<std::string, int>, FT_Face> faces;
-    if (!library && FT_Init_FreeType(&library) != 0) return nullptr;
     std::string path = systemFontPath(font->fontStream());
     if (path.empty()) return nullptr;
-    auto key = std::make_pair(path, font->faceIndex());
-    auto it = faces.find(key);
-    if (it != faces.end()) return it->second;
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), font->faceIndex(), &face) != 0) face = nullptr;
-    faces[key] = face;
-    return face;
+    return coreplayer::DeviceFontLibrary::shared().faceOfFile(path, font->faceIndex());
 }
 
 struct OutlineSink {
