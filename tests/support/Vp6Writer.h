@@ -88,7 +88,7 @@ inline std::vector<uint8_t> picture(const Picture& p, std::mt19937& rng) {
     if (p.key) out.push_back(uint8_t((p.version << 3) | (p.profile << 1)));
     const bool offset = p.separate || p.profile == 0;
     const size_t offsetAt = out.size();
-    if (offset) out.insert(out.end(), {0, 0});
+    if (offset) out.resize(out.size() + 2, 0);
     BoolEncoder e;
     auto filter = [&]() {
         e.put(p.filterMode2, 128);
