@@ -215,7 +215,7 @@ TEST(ScriptNetServiceTest, SocketsWaitForTheirPolicy) {
         f << doc;
         f.put('\0');
         f.close();
-        return std::make_unique<EchoPeer>("SYSTEM:cat " + path);
+        return std::make_unique<EchoPeer>("SYSTEM:head -c 23 >/dev/null; cat " + path);
     };
     ContentSecurity remote{"http://movie.example.com/m.swf", kSandboxRemote, 13};
     ContentSecurity withNetwork{"file:///m.swf", kSandboxLocalWithNetwork, 13};

@@ -26,7 +26,9 @@ using namespace qelnettest;
 
 namespace {
 
-// A socat peer answering every connection with `reply` and a zero byte.
+// A socat peer answering every connection with `reply` and a zero byte, once
+// it has read the 23-byte request (closing with the request unread would reset
+// the connection under the reply).
 class PolicyPeer {
 public:
     explicit PolicyPeer(const std::string& reply, const std::string& bind = "127.0.0.1", int port = 0) {
@@ -37,7 +39,7 @@ public:
             f << reply;
             f.put('\0');
         }
-        peer_ = std::make_unique<EchoPeer>("SYSTEM:cat " + path_, bind, port);
+        peer_ = std::make_unique<EchoPeer>("SYSTEM:head -c 23 >/dev/null; cat " + path_, bind, port);
     }
     ~PolicyPeer() { std::remove(path_.c_str()); }
     int port() const { return peer_->port(); }
