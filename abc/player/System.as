@@ -43,6 +43,9 @@ internal native function domainMemoryOf(domain:int, value:ByteArray, set:Boolean
 [native("player_memoryValue")]
 internal native function memoryValue(kind:int):Number;
 
+[native("player_avm1LoadingSetting")]
+internal native function avm1LoadingSetting():int;
+
 [native("player_collectGarbage")]
 internal native function collectGarbage(imminence:Number):void;
 
@@ -279,7 +282,28 @@ public final class Security {
     // the settings decisions of older content.
     public static function get exactSettings():Boolean { return true; }
     public static function set exactSettings(value:Boolean):void { s_exactSettings = value; }
-    public static function get disableAVM1Loading():Boolean { return false; }
+    // The administrator's "DisableAVM1Loading" (0 not configured, 1 true, 2
+    // false) and the flag script sets; only code that may script the
+    // stage's owner, a script-VM movie, sets it.
+    private static var s_disableAVM1:Boolean = false;
+    public static function get disableAVM1Loading():Boolean { return avm1LoadingSetting() == 1 || s_disableAVM1; }
+    public static function set disableAVM1Loading(value:Boolean):void {
+        var running:int = PlayerGlue.currentContext();
+        if ((running != -1 && !PlayerGlue.canAccess(running, -1)) || PlayerGlue.rootInfo().m_scriptVersion != 3)
+            PlayerGlue.throwError(SecurityError, 2110);
+        s_disableAVM1 = value;
+    }
+    // Whether a Loader that the running code starts refuses legacy movies:
+    // the flag alone decides unless the administrator set a value; then
+    // application and runtime code still follow the flag, and the rest the
+    // administrator.
+    player_internal static function refusesLegacyLoads():Boolean {
+        var setting:int = avm1LoadingSetting();
+        if (setting == 0) return s_disableAVM1;
+        var sandbox:String = contentSandbox();
+        if (sandbox == APPLICATION || sandbox == "runtime") return s_disableAVM1;
+        return setting == 1;
+    }
     public static function showSettings(panel:String = "default"):void {}
 }
 

@@ -9,6 +9,7 @@
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerNatives.h"
+#include "player/SettingsManager.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptThread.h"
@@ -207,6 +208,13 @@ Atom player_deviceValue(MethodEnv* env, String* key) {
         return str(avm1::formatServerString(avm1::capabilitiesFor(p), p));
     }
     return undefinedAtom;
+}
+
+int32_t player_avm1LoadingSetting(MethodEnv* env) {
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(playerCore(env)->settings().host);
+    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
+    int32_t value = settings ? settings->getInt("DisableAVM1Loading") : 0;
+    return value == 1 || value == 2 ? value : 0;
 }
 
 double player_memoryValue(MethodEnv*, int32_t kind) {

@@ -31,6 +31,8 @@ skarvel::ScriptObject* player_domainNames(skarvel::MethodEnv* env, int32_t domai
 skarvel::Atom player_deviceValue(skarvel::MethodEnv* env, skarvel::String* key);
 // 0 heap bytes in use, 1 free heap bytes, 2 private memory of the process.
 double player_memoryValue(skarvel::MethodEnv* env, int32_t kind);
+// The administrator's "DisableAVM1Loading": 0 not configured, 1 true, 2 false.
+int32_t player_avm1LoadingSetting(skarvel::MethodEnv* env);
 // A collection: a full one at the collector's next opportunity (imminence
 // below 0), or one now when the cycle is further along than the imminence.
 void player_collectGarbage(skarvel::MethodEnv* env, double imminence);
