@@ -261,7 +261,10 @@ public final class Security {
     public static const LOCAL_WITH_NETWORK:String = "localWithNetwork";
     public static const LOCAL_TRUSTED:String = "localTrusted";
     public static const APPLICATION:String = "application";
-    private static var s_exactSettings:Boolean = true;
+    // Each movie's exactSettings by code context, and the contexts whose
+    // setting a storage domain was already derived from.
+    private static var s_exactSettings:Object = {};
+    private static var s_exactLocked:Object = {};
 
     // The domains may script the calling movie's objects from now on
     // (allowInsecureDomain: also from http when the movie came by https).
@@ -279,9 +282,20 @@ public final class Security {
     public static function get sandboxType():String { return contentSandbox(); }
     public static function get pageDomain():String { return null; }
     // Content of SWF 8 and later always reads true; the flag is kept for
-    // the settings decisions of older content.
+    // the settings decisions of older content. Once a storage domain was
+    // derived from it the setting is used and no longer changes (2054).
     public static function get exactSettings():Boolean { return true; }
-    public static function set exactSettings(value:Boolean):void { s_exactSettings = value; }
+    public static function set exactSettings(value:Boolean):void {
+        var context:int = PlayerGlue.currentContext();
+        if (s_exactLocked[context]) PlayerGlue.throwError(SecurityError, 2054);
+        s_exactSettings[context] = value;
+    }
+    // A storage domain (shared objects) was derived for the running code:
+    // application and runtime code derive theirs from no such setting.
+    player_internal static function lockExactSettings():void {
+        var sandbox:String = contentSandbox();
+        if (sandbox != APPLICATION && sandbox != "runtime") s_exactLocked[PlayerGlue.currentContext()] = true;
+    }
     // The administrator's "DisableAVM1Loading" (0 not configured, 1 true, 2
     // false) and the flag script sets; only code that may script the
     // stage's owner, a script-VM movie, sets it.
