@@ -172,6 +172,8 @@ public class JPEGLoaderContext extends LoaderContext {
 }
 
 public final class Capabilities {
+    // Static members only: no instance is made.
+    public function Capabilities() { PlayerGlue.throwError(ArgumentError, 2012, "Capabilities"); }
     public static function get isEmbeddedInLorvane():Boolean { return false; }
     public static function get hasEmbeddedVideo():Boolean { return true; }
     public static function get hasAudio():Boolean { return true; }
