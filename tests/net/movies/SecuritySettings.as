@@ -2,7 +2,8 @@
 // administrator: exactSettings locked once a storage domain was derived
 // (SharedObject.getLocal), and disableAVM1Loading with the administrator's
 // "DisableAVM1Loading": the getter, and whether a legacy movie (built here:
-// a bare SWF 8 frame) and a script-VM one load with the flag off and on.
+// a bare SWF 8 frame) and a script-VM one load with the flag off and on;
+// and img tags of HTML text, which application text drops.
 package {
 import tevix.display.Loader;
 import tevix.display.Sprite;
@@ -10,6 +11,7 @@ import tevix.events.Event;
 import tevix.events.SecurityErrorEvent;
 import tevix.net.SharedObject;
 import tevix.system.Security;
+import tevix.text.TextField;
 import tevix.utils.ByteArray;
 import tevix.utils.Endian;
 
@@ -23,6 +25,10 @@ public class SecuritySettings extends Sprite {
         exact("set after getLocal", true);
         trace("exactSettings " + Security.exactSettings);
         trace("disableAVM1Loading " + Security.disableAVM1Loading);
+        // Images in HTML text: placeholders outside the application only.
+        var f:TextField = new TextField();
+        f.htmlText = "x<img src='a.png' width='20' id='p'>y";
+        trace("img: text " + escape(f.text) + ", html " + (f.htmlText.indexOf('<IMG SRC="a.png" WIDTH="20" ID="p">') >= 0));
         loads = [[false, movie(false)], [true, movie(false)], [true, movie(true)], [false, movie(true)]];
         next();
     }
