@@ -22,25 +22,27 @@ TEST(SecuritySettingsMovieTest, ExactSettingsLockAndLegacyLoadsBySandboxAndAdmin
         // The flag alone decides.
         {"remote, not configured", remote, 0,
          "sandbox remote\nset before use: ok\nset after getLocal: 2054\nexactSettings true\ndisableAVM1Loading false\n"
-         "img: text x%20y, html true\nflag off, legacy: loaded\nflag on, legacy: securityError 2111\nflag on, script-VM: loaded\n"
+         "img: text x%20y, html true\nmethod PUT: 2008\nfollowRedirects: 3205\ndefaults userAgent: 3205\nflag off, legacy: loaded\nflag on, legacy: securityError 2111\nflag on, script-VM: loaded\n"
          "flag off, script-VM: loaded\n"},
         // Content outside the application follows the administrator.
         {"remote, configured true", remote, 1,
          "sandbox remote\nset before use: ok\nset after getLocal: 2054\nexactSettings true\ndisableAVM1Loading true\n"
-         "img: text x%20y, html true\nflag off, legacy: securityError 2111\nflag on, legacy: securityError 2111\nflag on, script-VM: loaded\n"
+         "img: text x%20y, html true\nmethod PUT: 2008\nfollowRedirects: 3205\ndefaults userAgent: 3205\nflag off, legacy: securityError 2111\nflag on, legacy: securityError 2111\nflag on, script-VM: loaded\n"
          "flag off, script-VM: loaded\n"},
         {"remote, configured false", remote, 2,
          "sandbox remote\nset before use: ok\nset after getLocal: 2054\nexactSettings true\ndisableAVM1Loading false\n"
-         "img: text x%20y, html true\nflag off, legacy: loaded\nflag on, legacy: loaded\nflag on, script-VM: loaded\nflag off, script-VM: loaded\n"},
+         "img: text x%20y, html true\nmethod PUT: 2008\nfollowRedirects: 3205\ndefaults userAgent: 3205\nflag off, legacy: loaded\nflag on, legacy: loaded\nflag on, script-VM: loaded\nflag off, script-VM: loaded\n"},
         // Application content follows its flag whatever is configured, and
         // its storage domain locks nothing.
         {"application, configured false", "app:/m.swf", 2,
          "sandbox application\nset before use: ok\nset after getLocal: ok\nexactSettings true\n"
-         "disableAVM1Loading false\nimg: text xy, html false\nflag off, legacy: loaded\nflag on, legacy: securityError 2111\n"
+         "disableAVM1Loading false\nimg: text xy, html false\nmethod PUT: PUT\nfollowRedirects: true\n"
+         "defaults userAgent: true\nflag off, legacy: loaded\nflag on, legacy: securityError 2111\n"
          "flag on, script-VM: loaded\nflag off, script-VM: loaded\n"},
         {"application, configured true", "app:/m.swf", 1,
          "sandbox application\nset before use: ok\nset after getLocal: ok\nexactSettings true\n"
-         "disableAVM1Loading true\nimg: text xy, html false\nflag off, legacy: loaded\nflag on, legacy: securityError 2111\n"
+         "disableAVM1Loading true\nimg: text xy, html false\nmethod PUT: PUT\nfollowRedirects: true\n"
+         "defaults userAgent: true\nflag off, legacy: loaded\nflag on, legacy: securityError 2111\n"
          "flag on, script-VM: loaded\nflag off, script-VM: loaded\n"},
     };
     PlayerHeap heap;

@@ -3,13 +3,16 @@
 // (SharedObject.getLocal), and disableAVM1Loading with the administrator's
 // "DisableAVM1Loading": the getter, and whether a legacy movie (built here:
 // a bare SWF 8 frame) and a script-VM one load with the flag off and on;
-// and img tags of HTML text, which application text drops.
+// img tags of HTML text, which application text drops; and the request
+// features only application content has.
 package {
 import tevix.display.Loader;
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.SecurityErrorEvent;
 import tevix.net.SharedObject;
+import tevix.net.URLRequest;
+import tevix.net.URLRequestDefaults;
 import tevix.system.Security;
 import tevix.text.TextField;
 import tevix.utils.ByteArray;
@@ -29,8 +32,21 @@ public class SecuritySettings extends Sprite {
         var f:TextField = new TextField();
         f.htmlText = "x<img src='a.png' width='20' id='p'>y";
         trace("img: text " + escape(f.text) + ", html " + (f.htmlText.indexOf('<IMG SRC="a.png" WIDTH="20" ID="p">') >= 0));
+        // The extended HTTP features of a request are the application's.
+        var r:URLRequest = new URLRequest();
+        attempt("method PUT", function():* { r.method = "PUT"; return r.method; });
+        attempt("followRedirects", function():* { return r.followRedirects; });
+        attempt("defaults userAgent", function():* { return URLRequestDefaults.userAgent != null; });
         loads = [[false, movie(false)], [true, movie(false)], [true, movie(true)], [false, movie(true)]];
         next();
+    }
+
+    private function attempt(what:String, f:Function):void {
+        try {
+            trace(what + ": " + f());
+        } catch (e:Error) {
+            trace(what + ": " + e.errorID);
+        }
     }
 
     private function exact(what:String, value:Boolean):void {
