@@ -541,11 +541,13 @@ public class TextField extends InteractiveObject {
     public function get textWidth():Number { return textNumber(this, 7); }
     public function get textHeight():Number { return textNumber(this, 8); }
     public function get textColor():uint { return textNumber(this, 9); }
-    public function set textColor(value:uint):void { textSetNumber(this, 9, value); }
+    // Colours keep their low 24 bits (an alpha byte above them is dropped
+    // here, before the value could pass for a number beyond 32 bits signed).
+    public function set textColor(value:uint):void { textSetNumber(this, 9, value & 0xffffff); }
     public function get borderColor():uint { return textNumber(this, 10); }
-    public function set borderColor(value:uint):void { textSetNumber(this, 10, value); }
+    public function set borderColor(value:uint):void { textSetNumber(this, 10, value & 0xffffff); }
     public function get backgroundColor():uint { return textNumber(this, 11); }
-    public function set backgroundColor(value:uint):void { textSetNumber(this, 11, value); }
+    public function set backgroundColor(value:uint):void { textSetNumber(this, 11, value & 0xffffff); }
     public function get maxChars():int { return textNumber(this, 12); }
     public function set maxChars(value:int):void { textSetNumber(this, 12, value); }
     public function get caretIndex():int { return textNumber(this, 13); }
