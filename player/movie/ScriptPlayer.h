@@ -207,6 +207,9 @@ public:
     // Fonts by name and style (bold 0x01, italic 0x02, 0x40 small/ShiftJIS).
     CharacterDef* findEmbeddedFont(const char* name, int style, bool useFont4Table, bool allowFallback, int nesting = 0);
     void registerFont(bool font4Table, int style, const char* name, int32_t nameLength, CharacterDef* font);
+    // The registered fonts by key (style byte, then name): the ordinary
+    // table or the DefineFont4 one.
+    const std::map<std::string, CharacterDef*>& fontTable(bool font4Table) const { return font4Table ? fonts4_ : fonts_; }
 
     // JPEGTables body (the first one of the movie).
     const uint8_t* jpegTables() const { return jpegTables_; }
