@@ -13,7 +13,10 @@ import tevix.utils.ByteArray;
 public class ScriptMovie extends ByteArray {}
 }
 package {
+import tevix.display.AVM1Movie;
+import tevix.display.DisplayObject;
 import tevix.display.Loader;
+import tevix.display.MovieClip;
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.IOErrorEvent;
@@ -40,6 +43,16 @@ public class LegacyLoads extends Sprite {
     ];
     next();
   }
+  // What a legacy movie's content is: an AVM1Movie, whose calls into
+  // the movie are refused (no bridge) and which stays under its loader.
+  private static function kind(d:DisplayObject):String {
+    if (!(d is AVM1Movie)) return d is MovieClip ? "MovieClip" : String(d);
+    var call:String;
+    try { AVM1Movie(d).call("f"); call = "call ok"; } catch (e:Error) { call = "call " + e.errorID; }
+    var move:String;
+    try { new Sprite().addChild(d); move = "moved"; } catch (e:Error) { move = "move " + e.errorID; }
+    return "AVM1Movie " + call + " " + move + " size " + d.width + "x" + d.height + " parent " + (d.parent is Loader);
+  }
   private function next():void {
     if (steps.length == 0) {
       trace("done");
@@ -51,7 +64,7 @@ public class LegacyLoads extends Sprite {
     var name:String = step[0] + " (flag " + Security.disableAVM1Loading + ")";
     l.contentLoaderInfo.addEventListener(Event.COMPLETE, function(e:Event):void {
       trace(name + ": complete, version " + l.contentLoaderInfo.swfVersion + ", script " +
-            l.contentLoaderInfo.actionScriptVersion + ", content " + (l.content != null));
+            l.contentLoaderInfo.actionScriptVersion + ", " + kind(l.content) + ", content " + (l.content != null));
       next();
     });
     l.contentLoaderInfo.addEventListener(SecurityErrorEvent.SECURITY_ERROR, function(e:SecurityErrorEvent):void {
