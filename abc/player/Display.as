@@ -331,6 +331,8 @@ public class LoaderInfo extends EventDispatcher {
         var bits:int = securityRelation(m_ownerContext, m_swfVersion > 0 ? m_movieContext : -1, m_url);
         // An image allows its parent what its data permission allows.
         if (m_swfVersion == 0 && mediaVerdict(m_url, m_permission) != 1) bits &= ~4;
+        // A legacy movie grants neither side script access across it.
+        if (m_swfVersion > 0 && m_scriptVersion != 3) bits &= ~6;
         return bits;
     }
     public function get sameDomain():Boolean { return (relation() & 1) != 0; }

@@ -64,7 +64,8 @@ public class LegacyLoads extends Sprite {
     var name:String = step[0] + " (flag " + Security.disableAVM1Loading + ")";
     l.contentLoaderInfo.addEventListener(Event.COMPLETE, function(e:Event):void {
       trace(name + ": complete, version " + l.contentLoaderInfo.swfVersion + ", script " +
-            l.contentLoaderInfo.actionScriptVersion + ", " + kind(l.content) + ", content " + (l.content != null));
+            l.contentLoaderInfo.actionScriptVersion + ", " + kind(l.content) + ", allows " +
+            l.contentLoaderInfo.parentAllowsChild + " " + l.contentLoaderInfo.childAllowsParent + ", content " + (l.content != null));
       next();
     });
     l.contentLoaderInfo.addEventListener(SecurityErrorEvent.SECURITY_ERROR, function(e:SecurityErrorEvent):void {
