@@ -731,6 +731,8 @@ public class Loader extends DisplayObjectContainer {
             return;
         }
         try {
+            // A legacy movie is not handed to another parent.
+            if (made is AVM1Movie) PlayerGlue.throwError(ArgumentError, 2180);
             parent.addChild(made);
         } catch (err:Error) {
             if (made.parentUnchecked != this) super.addChildAt(made, 0);

@@ -19,15 +19,18 @@ import tevix.display.Loader;
 import tevix.display.MovieClip;
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.events.AsyncErrorEvent;
 import tevix.events.IOErrorEvent;
 import tevix.events.SecurityErrorEvent;
 import tevix.net.URLRequest;
+import tevix.system.LoaderContext;
 import tevix.system.Security;
 import tevix.utils.ByteArray;
 // Security.disableAVM1Loading: a loader refuses a legacy movie (no
 // FileAttributes tag, or one without the script-VM bit) with "securityError"
 // 2111 while the flag is on, by bytes and by URL (packed), and loads it when
-// it is off; script-VM movies load either way.
+// it is off; script-VM movies load either way. A legacy movie's content is
+// an AVM1Movie that stays under its loader.
 public class LegacyLoads extends Sprite {
   private var steps:Array;
   public function LegacyLoads() {
@@ -39,7 +42,8 @@ public class LegacyLoads extends Sprite {
       ["script-VM bytes, on", true, new ScriptMovie()],
       ["legacy by URL, on", true, "legacy-packed.swf"],
       ["legacy by URL, off", false, "legacy-packed.swf"],
-      ["legacy 9 bytes, off", false, new LegacyV9()]
+      ["legacy 9 bytes, off", false, new LegacyV9()],
+      ["legacy 8 bytes to a requested parent", false, new LegacyV8(), true]
     ];
     next();
   }
@@ -72,11 +76,16 @@ public class LegacyLoads extends Sprite {
       trace(name + ": securityError " + e.errorID + " " + e.text + ", content " + (l.content != null));
       next();
     });
+    l.contentLoaderInfo.addEventListener(AsyncErrorEvent.ASYNC_ERROR, function(e:AsyncErrorEvent):void {
+      trace(name + ": asyncError " + e.text + " (" + e.error.errorID + ")");
+    });
     l.contentLoaderInfo.addEventListener(IOErrorEvent.IO_ERROR, function(e:IOErrorEvent):void {
       trace(name + ": ioError " + e.errorID);
       next();
     });
-    if (step[2] is ByteArray) l.loadBytes(step[2]);
+    var context:LoaderContext = new LoaderContext();
+    if (step[3]) context.requestedContentParent = new Sprite();
+    if (step[2] is ByteArray) l.loadBytes(step[2], context);
     else l.load(new URLRequest(step[2]));
   }
 }
