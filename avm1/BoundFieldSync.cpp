@@ -63,6 +63,12 @@ void PlayerScriptSide::syncBoundFields() {
         ScriptAtom value = rt_.getMember(holder, key);
         if (edited || (value.isUndefined() && fresh)) {
             holder->setMember(key, rt_.string(std::string_view(text)));
+        } else if (!fresh && known->second.variableHeld && !holder->findVariable(key)) {
+            // The variable was deleted: its fields go empty.
+            if (!text.empty()) {
+                edit.setText(std::string(), edit.hasFlag(coreplayer::RichEdit::kHtml));
+                n->markChanged(SObject::kChangeGeneral);
+            }
         } else if (!value.isUndefined()) {
             const std::string wanted = rt_.toUtf8(value);
             if (wanted != text) {
@@ -70,7 +76,7 @@ void PlayerScriptSide::syncBoundFields() {
                 n->markChanged(SObject::kChangeGeneral);
             }
         }
-        seen[n] = BoundFieldState{field, edit.editCount()};
+        seen[n] = BoundFieldState{field, edit.editCount(), holder->findVariable(key) != nullptr};
     }
     boundFields_ = std::move(seen);
 }

@@ -154,6 +154,7 @@ private:
     struct BoundFieldState {
         const void* field = nullptr;
         uint32_t editCount = 0;
+        bool variableHeld = false; // the holder had the variable as its own member
     };
     void upkeep();
     static void nodeGone(coreplayer::SObject* node);

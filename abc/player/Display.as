@@ -331,6 +331,8 @@ public class LoaderInfo extends EventDispatcher {
         var bits:int = securityRelation(m_ownerContext, m_swfVersion > 0 ? m_movieContext : -1, m_url);
         // An image allows its parent what its data permission allows.
         if (m_swfVersion == 0 && mediaVerdict(m_url, m_permission) != 1) bits &= ~4;
+        // A legacy movie grants neither side script access across it.
+        if (m_swfVersion > 0 && m_scriptVersion != 3) bits &= ~6;
         return bits;
     }
     public function get sameDomain():Boolean { return (relation() & 1) != 0; }
@@ -855,10 +857,14 @@ public class DisplayObjectContainer extends InteractiveObject {
 
     // Everything is checked before anything moves, so a failed call leaves
     // both the old and the new parent as they were.
-    // The checks go in this order: the child, the index, the ancestors.
+    // The checks go in this order: the child, a placed legacy movie, the
+    // index, the ancestors.
     public function addChildAt(child:DisplayObject, index:int):DisplayObject {
         if (child == null) PlayerGlue.throwError(TypeError, 2007, "child");
         if (child === this) PlayerGlue.throwError(ArgumentError, 2024);
+        // A loaded legacy movie stays where its loader put it.
+        if (child is AVM1Movie && child.parentUnchecked != null && PlayerGlue.rootInfo().m_swfVersion > 9)
+            PlayerGlue.throwError(ArgumentError, 2180);
         var count:int = numChildren;
         if (index != 0 && (index < 0 || index > count)) PlayerGlue.throwError(RangeError, 2006);
         if (child is Stage) PlayerGlue.throwError(ArgumentError, 2150);

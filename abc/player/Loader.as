@@ -16,6 +16,7 @@ import tevix.events.IEventDispatcher;
 import tevix.events.IOErrorEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.ProgressEvent;
+import tevix.events.SecurityErrorEvent;
 import tevix.events.TimerEvent;
 import tevix.events.UncaughtErrorEvents;
 import tevix.events.player_internal;
@@ -33,10 +34,11 @@ use namespace player_internal;
 
 [native("loader_open")]
 internal native function openLoaded(bytes:ByteArray, domain:int, fresh:Boolean, url:String, owner:int,
-                                    fromBytes:Boolean):Array;
+                                    fromBytes:Boolean, refuseLegacy:Boolean):Array;
 
 [native("loader_streamStart")]
-internal native function streamStart(bytes:ByteArray, domain:int, fresh:Boolean, url:String, owner:int):Array;
+internal native function streamStart(bytes:ByteArray, domain:int, fresh:Boolean, url:String, owner:int,
+                                     refuseLegacy:Boolean):Array;
 
 [native("loader_streamFeed")]
 internal native function streamFeed(id:int, bytes:ByteArray, total:int):int;
@@ -133,6 +135,9 @@ public class Loader extends DisplayObjectContainer {
     private var m_received:ByteArray = null;
     private var m_movieId:int = 0;
     private var m_placed:Boolean = false;
+    // Security.disableAVM1Loading held for the code that ran the load: a
+    // legacy movie is refused as its first tag shows it.
+    private var m_refuseLegacy:Boolean = false;
 
     public function Loader() {
         super();
@@ -254,7 +259,8 @@ public class Loader extends DisplayObjectContainer {
             var sig:int = b[0];
             if ((sig == 0x46 || sig == 0x43 || sig == 0x5A) && b[1] == 0x57 && b[2] == 0x53) {
                 var fresh:Boolean = m_domain.m_loaded == -2;
-                var started:Array = streamStart(b, domainBase(fresh), fresh, m_info.m_url, m_ownerContext);
+                var started:Array = streamStart(b, domainBase(fresh), fresh, m_info.m_url, m_ownerContext,
+                                                m_refuseLegacy);
                 m_movieId = started != null ? int(started[0]) : -1;
                 // The domain holds its code from the first bytes on.
                 if (started != null) holdDomain(started[1]);
@@ -279,7 +285,11 @@ public class Loader extends DisplayObjectContainer {
     // what arrives, and damage later on ends its frames.
     private function settleMovie(state:int):void {
         if (m_placed) return;
-        if (state < 0) {
+        if (state == -2) {
+            dropMovie();
+            cancel();
+            refuseLegacy();
+        } else if (state < 0) {
             dropMovie();
             cancel();
             fail(2124);
@@ -363,7 +373,8 @@ public class Loader extends DisplayObjectContainer {
         if (!m_placed) {
             if (ended <= 0) {
                 dropMovie();
-                fail(2124);
+                if (ended == -2) refuseLegacy();
+                else fail(2124);
                 return;
             }
             placeStreamed();
@@ -539,6 +550,7 @@ public class Loader extends DisplayObjectContainer {
         m_domain = context.applicationDomain;
         m_info.m_domain = m_domain;
         m_decodeOnLoad = context.imageDecodingPolicy == "onLoad";
+        m_refuseLegacy = Security.refusesLegacyLoads();
     }
 
     private function cancel():void {
@@ -600,6 +612,14 @@ public class Loader extends DisplayObjectContainer {
         m_info.send(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, text, id));
     }
 
+    // A legacy movie where Security.disableAVM1Loading refuses it.
+    private function refuseLegacy():void {
+        m_info.m_domain = null;
+        m_info.send(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false,
+                                           "Error #2111: Security.disableAVM1Loading is true so the current load of " +
+                                           "the ActionScript 1.0/2.0 SWF file has been blocked.", 2111));
+    }
+
     // The code context a loaded movie's code goes under: the domain's own,
     // or for a domain no code was loaded into yet its parent's (-1: the
     // running movie's; -3: none, the system domain alone).
@@ -631,12 +651,16 @@ public class Loader extends DisplayObjectContainer {
         PlayerGlue.openingLoader = this;
         var facts:Array;
         try {
-            facts = openLoaded(bytes, base, fresh, m_info.m_url, m_ownerContext, !m_urlLoad);
+            facts = openLoaded(bytes, base, fresh, m_info.m_url, m_ownerContext, !m_urlLoad, m_refuseLegacy);
         } finally {
             PlayerGlue.openingLoader = opening;
         }
         if (facts == null) {
             fail(2124);
+            return;
+        }
+        if (facts.length == 1) {
+            refuseLegacy();
             return;
         }
         // An image's pixels are decoded at once, or with "onLoad" by a job
@@ -672,6 +696,7 @@ public class Loader extends DisplayObjectContainer {
         m_info.m_frameRate = facts[2];
         m_info.m_width = facts[3];
         m_info.m_height = facts[4];
+        if (facts[1] > 0) m_info.m_scriptVersion = facts[8];
         if (facts[5] >= 0) holdDomain(facts[5]);
         forgetMovie();
         m_movieContext = facts[7];
@@ -706,6 +731,8 @@ public class Loader extends DisplayObjectContainer {
             return;
         }
         try {
+            // A legacy movie is not handed to another parent.
+            if (made is AVM1Movie) PlayerGlue.throwError(ArgumentError, 2180);
             parent.addChild(made);
         } catch (err:Error) {
             if (made.parentUnchecked != this) super.addChildAt(made, 0);

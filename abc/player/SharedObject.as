@@ -11,6 +11,7 @@ import tevix.errors.IllegalOperationError;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
+import tevix.system.Security;
 import tevix.utils.ByteArray;
 
 use namespace player_internal;
@@ -56,6 +57,8 @@ public class SharedObject extends EventDispatcher {
 
     public static function getLocal(name:String, localPath:String = null, secure:Boolean = false):SharedObject {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        // The content's storage domain comes from its exactSettings now.
+        Security.lockExactSettings();
         var file:String = soStoreFile(name, localPath, secure);
         if (file == null) PlayerGlue.throwError(Error, 2134);
         var key:String = file.toLowerCase();

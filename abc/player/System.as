@@ -43,6 +43,9 @@ internal native function domainMemoryOf(domain:int, value:ByteArray, set:Boolean
 [native("player_memoryValue")]
 internal native function memoryValue(kind:int):Number;
 
+[native("player_avm1LoadingSetting")]
+internal native function avm1LoadingSetting():int;
+
 [native("player_collectGarbage")]
 internal native function collectGarbage(imminence:Number):void;
 
@@ -169,6 +172,8 @@ public class JPEGLoaderContext extends LoaderContext {
 }
 
 public final class Capabilities {
+    // Static members only: no instance is made.
+    public function Capabilities() { PlayerGlue.throwError(ArgumentError, 2012, "Capabilities"); }
     public static function get isEmbeddedInLorvane():Boolean { return false; }
     public static function get hasEmbeddedVideo():Boolean { return true; }
     public static function get hasAudio():Boolean { return true; }
@@ -258,7 +263,10 @@ public final class Security {
     public static const LOCAL_WITH_NETWORK:String = "localWithNetwork";
     public static const LOCAL_TRUSTED:String = "localTrusted";
     public static const APPLICATION:String = "application";
-    private static var s_exactSettings:Boolean = true;
+    // Each movie's exactSettings by code context, and the contexts whose
+    // setting a storage domain was already derived from.
+    private static var s_exactSettings:Object = {};
+    private static var s_exactLocked:Object = {};
 
     // The domains may script the calling movie's objects from now on
     // (allowInsecureDomain: also from http when the movie came by https).
@@ -276,10 +284,42 @@ public final class Security {
     public static function get sandboxType():String { return contentSandbox(); }
     public static function get pageDomain():String { return null; }
     // Content of SWF 8 and later always reads true; the flag is kept for
-    // the settings decisions of older content.
+    // the settings decisions of older content. Once a storage domain was
+    // derived from it the setting is used and no longer changes (2054).
     public static function get exactSettings():Boolean { return true; }
-    public static function set exactSettings(value:Boolean):void { s_exactSettings = value; }
-    public static function get disableAVM1Loading():Boolean { return false; }
+    public static function set exactSettings(value:Boolean):void {
+        var context:int = PlayerGlue.currentContext();
+        if (s_exactLocked[context]) PlayerGlue.throwError(SecurityError, 2054);
+        s_exactSettings[context] = value;
+    }
+    // A storage domain (shared objects) was derived for the running code:
+    // application and runtime code derive theirs from no such setting.
+    player_internal static function lockExactSettings():void {
+        var sandbox:String = contentSandbox();
+        if (sandbox != APPLICATION && sandbox != "runtime") s_exactLocked[PlayerGlue.currentContext()] = true;
+    }
+    // The administrator's "DisableAVM1Loading" (0 not configured, 1 true, 2
+    // false) and the flag script sets; only code that may script the
+    // stage's owner, a script-VM movie, sets it.
+    private static var s_disableAVM1:Boolean = false;
+    public static function get disableAVM1Loading():Boolean { return avm1LoadingSetting() == 1 || s_disableAVM1; }
+    public static function set disableAVM1Loading(value:Boolean):void {
+        var running:int = PlayerGlue.currentContext();
+        if ((running != -1 && !PlayerGlue.canAccess(running, -1)) || PlayerGlue.rootInfo().m_scriptVersion != 3)
+            PlayerGlue.throwError(SecurityError, 2110);
+        s_disableAVM1 = value;
+    }
+    // Whether a Loader that the running code starts refuses legacy movies:
+    // the flag alone decides unless the administrator set a value; then
+    // application and runtime code still follow the flag, and the rest the
+    // administrator.
+    player_internal static function refusesLegacyLoads():Boolean {
+        var setting:int = avm1LoadingSetting();
+        if (setting == 0) return s_disableAVM1;
+        var sandbox:String = contentSandbox();
+        if (sandbox == APPLICATION || sandbox == "runtime") return s_disableAVM1;
+        return setting == 1;
+    }
     public static function showSettings(panel:String = "default"):void {}
 }
 

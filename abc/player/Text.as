@@ -18,6 +18,14 @@ use namespace player_internal;
 internal native function textNumber(field:*, what:int):Number;
 [native("player_textSetNumber")]
 internal native function textSetNumber(field:*, what:int, value:Number):void;
+[native("player_fontFacts")]
+internal native function fontFacts(font:Object):Array;
+[native("player_movieFonts")]
+internal native function movieFonts():Array;
+[native("player_fontHasGlyphs")]
+internal native function fontHasGlyphs(font:Object, name:String, style:int, text:String):Boolean;
+[native("player_embeddedFontExists")]
+internal native function embeddedFontExists(name:String, style:int):Boolean;
 [native("player_textString")]
 internal native function textString(field:*, what:int):String;
 [native("player_textSetString")]
@@ -478,37 +486,78 @@ public final class FontType {
 }
 
 public class Font {
+    private var m_key:String;
     private var m_name:String;
     private var m_style:String;
     private var m_type:String;
+    private var m_filled:Boolean = false;
     public function Font() {}
-    public function get fontName():String { return m_name; }
-    public function get fontStyle():String { return m_style; }
-    public function get fontType():String { return m_type; }
-    public function hasGlyphs(str:String):Boolean { return m_type == FontType.DEVICE && str != null; }
 
-    private static var s_registered:Array = [];
-    // The registered embedded fonts, and with enumerateDeviceFonts the
-    // system's families as device fonts.
+    private static const STYLES:Array = ["regular", "bold", "italic", "boldItalic"];
+    // From the font character bound to this object's class, once.
+    private function fill():void {
+        if (m_filled) return;
+        m_filled = true;
+        var facts:Array = fontFacts(this);
+        if (facts != null) describe(facts, 0);
+    }
+    private function describe(facts:Array, at:int):void {
+        m_name = facts[at];
+        m_style = STYLES[facts[at + 1]];
+        m_type = facts[at + 2] ? FontType.EMBEDDED_CFF : FontType.EMBEDDED;
+        m_key = m_name + " " + m_style;
+        m_filled = true;
+    }
+    public function get fontName():String { if (m_name == null) fill(); return m_name; }
+    public function get fontStyle():String { if (m_style == null) fill(); return m_style; }
+    public function get fontType():String { if (m_type == null) fill(); return m_type; }
+    public function hasGlyphs(str:String):Boolean {
+        if (str == null) PlayerGlue.throwError(TypeError, 2007, "string");
+        if (m_type == FontType.DEVICE) return false;
+        return fontHasGlyphs(this, m_name, STYLES.AS3::indexOf(m_style), str);
+    }
+
+    // The registered fonts by key, the ordinary ones and the DefineFont4 ones.
+    private static var s_registered:Object = {};
+    private static var s_registered4:Object = {};
+    // The root movie's fonts, the registered ones, and with
+    // enumerateDeviceFonts the system's families as device fonts.
     public static function enumerateFonts(enumerateDeviceFonts:Boolean = false):Array {
-        var out:Array = s_registered.concat();
+        var out:Array = [];
+        var facts:Array = movieFonts();
+        for (var at:int = 0; at < facts.length; at += 3) {
+            var m:Font = new Font();
+            m.describe(facts, at);
+            out.push(m);
+        }
+        for each (var table:Object in [s_registered, s_registered4])
+            for each (var r:Font in table) out.push(r);
         if (enumerateDeviceFonts) {
             var names:Array = textDeviceFonts();
             for (var i:int = 0; i < names.length; i++) {
+                if (String(names[i]).AS3::charAt(0) == ".") continue;
                 var f:Font = new Font();
                 f.m_name = names[i];
                 f.m_style = FontStyle.REGULAR;
                 f.m_type = FontType.DEVICE;
+                f.m_filled = true;
                 out.push(f);
             }
         }
         return out;
     }
+    // A class bound to an embedded font: its instance is kept under its
+    // key, replacing one registered before under the same key.
     public static function registerFont(font:Class):void {
         if (font == null) PlayerGlue.throwError(TypeError, 2007, "font");
-        var f:Font = new font() as Font;
-        if (f == null) PlayerGlue.throwError(ArgumentError, 1508, "font");
-        s_registered.push(f);
+        var f:Font = null;
+        try {
+            f = new font() as Font;
+        } catch (e:Error) {
+        }
+        if (f == null || f.fontName == null) PlayerGlue.throwError(ArgumentError, 1508, "font");
+        var table:Object = f.m_type == FontType.EMBEDDED_CFF ? s_registered4 : s_registered;
+        table[f.m_key] = f;
     }
 }
 
@@ -541,11 +590,13 @@ public class TextField extends InteractiveObject {
     public function get textWidth():Number { return textNumber(this, 7); }
     public function get textHeight():Number { return textNumber(this, 8); }
     public function get textColor():uint { return textNumber(this, 9); }
-    public function set textColor(value:uint):void { textSetNumber(this, 9, value); }
+    // Colours keep their low 24 bits (an alpha byte above them is dropped
+    // here, before the value could pass for a number beyond 32 bits signed).
+    public function set textColor(value:uint):void { textSetNumber(this, 9, value & 0xffffff); }
     public function get borderColor():uint { return textNumber(this, 10); }
-    public function set borderColor(value:uint):void { textSetNumber(this, 10, value); }
+    public function set borderColor(value:uint):void { textSetNumber(this, 10, value & 0xffffff); }
     public function get backgroundColor():uint { return textNumber(this, 11); }
-    public function set backgroundColor(value:uint):void { textSetNumber(this, 11, value); }
+    public function set backgroundColor(value:uint):void { textSetNumber(this, 11, value & 0xffffff); }
     public function get maxChars():int { return textNumber(this, 12); }
     public function set maxChars(value:int):void { textSetNumber(this, 12, value); }
     public function get caretIndex():int { return textNumber(this, 13); }
@@ -743,7 +794,12 @@ public class TextField extends InteractiveObject {
         return null;
     }
 
-    public static function isFontCompatible(fontName:String, fontStyle:String):Boolean { return false; }
+    // Whether the movie embeds a DefineFont2/3 of that name and style.
+    public static function isFontCompatible(fontName:String, fontStyle:String):Boolean {
+        if (fontName == null || fontName.length == 0) return false;
+        var style:int = fontStyle == "bold" ? 1 : fontStyle == "italic" ? 2 : fontStyle == "boldItalic" ? 3 : 0;
+        return embeddedFontExists(fontName, style);
+    }
 }
 
 

@@ -419,6 +419,10 @@ ClassClosure* DisplayBinding::classForNode(SObject* node) {
             }
         }
     }
+    // The root of a loaded legacy movie stands for the movie as a whole.
+    if (node->characterKind == SObject::kLoadedMovie && node->thread && !(node->flags & SObject::kScriptTimeline))
+        if (ClassClosure* cls = findClass("tevix.display.AVM1Movie"))
+            return cls;
     auto it = kindClasses().find(node->characterKind);
     if (it != kindClasses().end()) {
         if (ClassClosure* cls = findClass(it->second.c_str()))

@@ -340,18 +340,21 @@ void startRoot(LoadedMovieRoot* root) {
 // first frame played; null when the bytes are no movie it can play (or
 // there is no player to play it).
 LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t length, int32_t context,
-                           const std::string& url) {
+                           const std::string& url, bool refuseLegacy, bool& refused) {
+    refused = false;
     if (length > size_t(0x7FFFFFFF))
         return nullptr;
     LoadedMovieRoot* root = newMovieRoot(core, context, url);
     if (!root)
         return nullptr;
     ScriptPlayer* m = root->movie.get();
+    m->setLegacyRefused(refuseLegacy);
     m->setBytesTotal(int32_t(length));
     m->dataReceived(data, int32_t(length), true);
     m->streamEnded();
     m->loadCompleted(true);
     if (m->contentKind() != ScriptPlayer::kSwf || m->loadStatus() != ScriptPlayer::kStatusOk || !m->headerRead()) {
+        refused = m->legacyRefused();
         delete root;
         return nullptr;
     }
@@ -445,23 +448,25 @@ Atom contentOf(MethodEnv* env, coreplayer::LoadedMovieRoot* root, int32_t contex
     return content;
 }
 
+// The facts end with the movie's script version: 3 for script-VM code, else 2.
 Atom factsOf(MethodEnv* env, const coreplayer::LoadedContent& c, int32_t shown, Atom content, int32_t context) {
     coreplayer::PlayerAvmCore* core = playerCore(env);
-    Atom parts[8] = {core->internStringUTF8(c.contentType.c_str())->toAtom(),
+    Atom parts[9] = {core->internStringUTF8(c.contentType.c_str())->toAtom(),
                      core->intToAtom(c.swfVersion),
                      core->doubleToAtom(c.frameRate),
                      core->doubleToAtom(c.width),
                      core->doubleToAtom(c.height),
                      core->intToAtom(shown),
                      content,
-                     core->intToAtom(context)};
-    return env->toplevel()->newArray(8, parts)->toAtom();
+                     core->intToAtom(context),
+                     core->intToAtom(c.attributes & 0x08 ? 3 : 2)};
+    return env->toplevel()->newArray(9, parts)->toAtom();
 }
 
 } // namespace
 
 Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh, String* url, int32_t owner,
-                 bool fromBytes) {
+                 bool fromBytes, bool refuseLegacy) {
     if (!bytes)
         env->toplevel()->throwNullArgumentError("bytes");
     ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
@@ -477,8 +482,13 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh
         if (context < 0)
             return nullObjectAtom;
         core->setSecurityAt(context, security);
-        coreplayer::LoadedMovieRoot* root =
-            coreplayer::playMovie(*core, array.getArray(), array.getLength(), context, utf8(url));
+        bool refused = false;
+        coreplayer::LoadedMovieRoot* root = coreplayer::playMovie(*core, array.getArray(), array.getLength(), context,
+                                                                  utf8(url), refuseLegacy, refused);
+        if (refused) {
+            Atom id = core->intToAtom(2111);
+            return env->toplevel()->newArray(1, &id)->toAtom();
+        }
         if (!root)
             return nullObjectAtom;
         content = contentOf(env, root, context);
@@ -525,7 +535,8 @@ void streamedRootGone(LoadedMovieRoot* root) {
 } // namespace
 } // namespace coreplayer
 
-Atom loader_streamStart(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh, String* url, int32_t owner) {
+Atom loader_streamStart(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh, String* url, int32_t owner,
+                        bool refuseLegacy) {
     if (!bytes)
         env->toplevel()->throwNullArgumentError("bytes");
     ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
@@ -546,6 +557,7 @@ Atom loader_streamStart(MethodEnv* env, ScriptObject* bytes, int32_t domain, boo
     coreplayer::LoadedMovieRoot* root = coreplayer::newMovieRoot(*core, context, text);
     if (!root)
         return nullObjectAtom;
+    root->movie->setLegacyRefused(refuseLegacy);
     static int32_t lastId = 0;
     int32_t id = ++lastId;
     // Until its first frame makes it content the root is the player's, which
@@ -577,7 +589,7 @@ int32_t loader_streamFeed(MethodEnv* env, int32_t id, ScriptObject* bytes, int32
         m->dataReceived(array.getArray() + from, s->fed - from, from == 0);
     }
     if (m->loadStatus() != coreplayer::ScriptPlayer::kStatusOk)
-        return -1;
+        return m->legacyRefused() ? -2 : -1;
     return coreplayer::movieReady(m) ? 1 : 0;
 }
 
@@ -588,6 +600,8 @@ int32_t loader_streamEnd(MethodEnv* env, int32_t id) {
     coreplayer::ScriptPlayer* m = s->root->movie.get();
     m->streamEnded();
     m->loadCompleted(true);
+    if (m->legacyRefused())
+        return -2;
     if (m->loadStatus() != coreplayer::ScriptPlayer::kStatusOk || !m->headerRead())
         return -1;
     return coreplayer::movieReady(m) ? 1 : 0;
@@ -611,6 +625,7 @@ Atom loader_streamContent(MethodEnv* env, int32_t id) {
     coreplayer::LoadedContent c;
     c.contentType = "application/x-quellbarn-tevix";
     c.swfVersion = m->getSWFVersion();
+    c.attributes = m->isAS3() ? 0x08 : 0;
     c.frameRate = m->frameRate();
     int32_t w = 0, h = 0;
     m->getFrameSize(&w, &h);

@@ -63,7 +63,7 @@ private:
 } // namespace coreplayer
 
 // [contentType, swfVersion, frameRate, width, height, domain, content,
-// context] for loaded bytes, null when they are of no known type. A movie
+// context, scriptVersion] for loaded bytes, null when they are of no known type. A movie
 // plays through the player's movie loader: its code runs in the domain of
 // code context `domain` (-1: the running movie's) or, when `fresh`, in a
 // new child of it, whose index is `domain` in the answer. Its code has a
@@ -73,20 +73,22 @@ private:
 // class, else a MovieClip) is the content, its timeline playing from then
 // on; a document constructor that throws is an uncaught error of the
 // loaded movie. Images have domain and context -1 and no content yet.
+// With `refuseLegacy` a legacy movie is not played: the answer is [2111].
 skarvel::Atom loader_open(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t domain, bool fresh,
-                          skarvel::String* url, int32_t owner, bool fromBytes);
+                          skarvel::String* url, int32_t owner, bool fromBytes, bool refuseLegacy);
 // A movie loaded by URL is fed as its bytes arrive. loader_streamStart
 // takes the first bytes (at least the 8 of the header) and answers [id,
 // domain, context] as loader_open does (null when they are no movie);
 // loader_streamFeed hands the movie the bytes of `bytes` it has not had
 // yet (all received so far, `total` expected) and answers -1 when the
-// movie is damaged, 1 once its first frame is in, else 0; loader_streamEnd
+// movie is damaged, -2 when it is a legacy movie and `refuseLegacy` was
+// given at the start, 1 once its first frame is in, else 0; loader_streamEnd
 // ends its data, with the same answer; loader_streamContent makes the root
 // content once the first frame is in, with loader_open's answer (its content
 // null when the document constructor threw). loader_streamDrop lets go of a
 // movie that did not become content.
 skarvel::Atom loader_streamStart(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, int32_t domain, bool fresh,
-                                 skarvel::String* url, int32_t owner);
+                                 skarvel::String* url, int32_t owner, bool refuseLegacy);
 int32_t loader_streamFeed(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* bytes, int32_t total);
 int32_t loader_streamEnd(skarvel::MethodEnv* env, int32_t id);
 skarvel::Atom loader_streamContent(skarvel::MethodEnv* env, int32_t id);

@@ -3,12 +3,15 @@
 #include <cmath>
 #include "api/display/DisplayBinding.h"
 #include "avm1/SystemNatives.h"
+#include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayHost.h"
+#include "player/movie/EmbeddedFont.h"
 #include "player/movie/DisplayList.h"
 
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerNatives.h"
+#include "player/SettingsManager.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptThread.h"
@@ -207,6 +210,90 @@ Atom player_deviceValue(MethodEnv* env, String* key) {
         return str(avm1::formatServerString(avm1::capabilitiesFor(p), p));
     }
     return undefinedAtom;
+}
+
+int32_t player_avm1LoadingSetting(MethodEnv* env) {
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(playerCore(env)->settings().host);
+    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
+    int32_t value = settings ? settings->getInt("DisableAVM1Loading") : 0;
+    return value == 1 || value == 2 ? value : 0;
+}
+
+namespace {
+
+// The name of a font character as Font reports it; empty when it has none.
+std::string fontCharacterName(const coreplayer::CharacterDef& c) {
+    const coreplayer::FontKindData& f = c.kindData.font;
+    if (c.tag == 91)
+        return (f.flags & 0x04) ? std::string(f.name && *f.name ? f.name : "Builtin-Notdef") : std::string();
+    return (f.flags & 0x80) ? coreplayer::embeddedFontName(c) : std::string();
+}
+
+coreplayer::CharacterDef* boundFont(MethodEnv* env, Atom value) {
+    ScriptObject* font = isObject(value) ? AvmCore::atomToScriptObject(value) : nullptr;
+    coreplayer::CharacterDef* c = font ? playerCore(env)->characterOfClass(font->traits()) : nullptr;
+    c = c ? c->resolved() : nullptr;
+    return c && c->kind == coreplayer::kCharFont ? c : nullptr;
+}
+
+coreplayer::ScriptPlayer* rootMovie(MethodEnv* env) {
+    coreplayer::MovieHost* host = playerCore(env)->settings().host;
+    return host ? host->findLevel(0) : nullptr;
+}
+
+// Appends [name, style, font4] of a font character; false when it has no name.
+bool appendFontFacts(MethodEnv* env, ScriptObject* array, const coreplayer::CharacterDef& c) {
+    std::string name = fontCharacterName(c);
+    if (name.empty())
+        return false;
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    uint32_t at = uint32_t(array->getLengthProperty());
+    array->setUintProperty(at, core->internStringUTF8(name.c_str())->toAtom());
+    array->setUintProperty(at + 1, core->intToAtom(c.kindData.font.flags & 3));
+    array->setUintProperty(at + 2, c.tag == 91 ? trueAtom : falseAtom);
+    return true;
+}
+
+} // namespace
+
+Atom player_fontFacts(MethodEnv* env, Atom font) {
+    coreplayer::CharacterDef* c = boundFont(env, font);
+    ScriptObject* out = env->toplevel()->newArray();
+    return c && appendFontFacts(env, out, *c) ? out->toAtom() : nullObjectAtom;
+}
+
+Atom player_movieFonts(MethodEnv* env) {
+    ScriptObject* out = env->toplevel()->newArray();
+    if (coreplayer::ScriptPlayer* movie = rootMovie(env))
+        for (bool font4 : {false, true})
+            for (const auto& entry : movie->fontTable(font4))
+                if (coreplayer::CharacterDef* c = entry.second ? entry.second->resolved() : nullptr)
+                    appendFontFacts(env, out, *c);
+    return out->toAtom();
+}
+
+bool player_fontHasGlyphs(MethodEnv* env, Atom font, String* name, int32_t style, String* text) {
+    coreplayer::CharacterDef* c = boundFont(env, font);
+    if (!c && name)
+        if (coreplayer::ScriptPlayer* movie = rootMovie(env))
+            c = movie->findEmbeddedFont(utf8(name).c_str(), style, false, false);
+    // The code table of a DefineFont2/3 (DefineFont4 glyphs are the text
+    // engine's, which this does not ask).
+    const coreplayer::FontTables* layout = c && c->tag != 91 ? coreplayer::embeddedFontLayout(*c) : nullptr;
+    if (!layout || layout->codes.empty())
+        return false;
+    if (!text)
+        return true;
+    Utf16String units(text);
+    for (int32_t i = 0; i < units.length(); i++)
+        if (coreplayer::embeddedGlyphIndex(*layout, char16_t(units.c_str()[i])) < 0)
+            return false;
+    return true;
+}
+
+bool player_embeddedFontExists(MethodEnv* env, String* name, int32_t style) {
+    coreplayer::ScriptPlayer* movie = rootMovie(env);
+    return movie && name && movie->findEmbeddedFont(utf8(name).c_str(), style, false, false) != nullptr;
 }
 
 double player_memoryValue(MethodEnv*, int32_t kind) {

@@ -31,6 +31,21 @@ skarvel::ScriptObject* player_domainNames(skarvel::MethodEnv* env, int32_t domai
 skarvel::Atom player_deviceValue(skarvel::MethodEnv* env, skarvel::String* key);
 // 0 heap bytes in use, 1 free heap bytes, 2 private memory of the process.
 double player_memoryValue(skarvel::MethodEnv* env, int32_t kind);
+// The administrator's "DisableAVM1Loading": 0 not configured, 1 true, 2 false.
+int32_t player_avm1LoadingSetting(skarvel::MethodEnv* env);
+// Embedded fonts for tevix.text.Font: [name, style bits (1 bold, 2 italic),
+// DefineFont4] of the font character bound to the object's class (null when
+// there is none, or it carries no name: a DefineFont2/3 without layout, a
+// DefineFont4 without font data); the same triples, one after the other, for
+// every font of the root movie's two tables; whether a font (the character
+// bound to the object's class, else the root movie's font of that name and
+// style) has a glyph for every unit of the text; and whether the root movie
+// has a DefineFont2/3 of that name and style.
+skarvel::Atom player_fontFacts(skarvel::MethodEnv* env, skarvel::Atom font);
+skarvel::Atom player_movieFonts(skarvel::MethodEnv* env);
+bool player_fontHasGlyphs(skarvel::MethodEnv* env, skarvel::Atom font, skarvel::String* name, int32_t style,
+                          skarvel::String* text);
+bool player_embeddedFontExists(skarvel::MethodEnv* env, skarvel::String* name, int32_t style);
 // A collection: a full one at the collector's next opportunity (imminence
 // below 0), or one now when the cycle is further along than the imminence.
 void player_collectGarbage(skarvel::MethodEnv* env, double imminence);

@@ -490,6 +490,10 @@ bool ScriptPlayer::readFirstTagHeader() {
             if (version_ <= 8) report(MovieError::BadTagData, "script-VM attributes in a version " + std::to_string(version_) + " movie", true);
         }
     }
+    if (legacyRefused_ && !isAS3_) {
+        fail(kStatusRefused, MovieError::LegacyRefused, "a legacy movie where its loader refuses legacy content");
+        return false;
+    }
     attributes_ |= 0x20;
     headerDone_ = true;
     return true;

@@ -42,6 +42,7 @@ enum class MovieError {
     AbortedByPlayer,
     UnknownContent,     // neither a movie nor an image or sound this player reads
     ImportRefused,      // the exporter's security does not let this movie take its assets
+    LegacyRefused,      // a legacy movie where its loader refuses legacy content
 };
 
 struct MovieDiagnostic {
@@ -135,6 +136,10 @@ public:
     // A movie loaded into a legacy clip or level runs no script-VM code: it
     // stays a legacy movie whatever its FileAttributes say.
     void setScriptVMBlocked(bool on) { scriptVMBlocked_ = on; }
+    // The loader of this movie takes no legacy movie: one whose first tag
+    // does not declare script-VM code stops there, before any of its frames.
+    void setLegacyRefused(bool on) { legacyRefused_ = on; }
+    bool legacyRefused() const { return hasError(MovieError::LegacyRefused); }
     // An image load: the SWF version of the content that asked for it, and
     // whether a script Loader asked (its deblocking filter value).
     void setImageContext(int contentVersion, bool forLoader, double deblocking = 0) {
@@ -202,6 +207,9 @@ public:
     // Fonts by name and style (bold 0x01, italic 0x02, 0x40 small/ShiftJIS).
     CharacterDef* findEmbeddedFont(const char* name, int style, bool useFont4Table, bool allowFallback, int nesting = 0);
     void registerFont(bool font4Table, int style, const char* name, int32_t nameLength, CharacterDef* font);
+    // The registered fonts by key (style byte, then name): the ordinary
+    // table or the DefineFont4 one.
+    const std::map<std::string, CharacterDef*>& fontTable(bool font4Table) const { return font4Table ? fonts4_ : fonts_; }
 
     // JPEGTables body (the first one of the movie).
     const uint8_t* jpegTables() const { return jpegTables_; }
@@ -258,6 +266,7 @@ private:
     bool levelMovie_ = false;
     bool soundsDisabled_ = false;
     bool scriptVMBlocked_ = false;
+    bool legacyRefused_ = false;
     bool streamDone_ = false;
     int contextVersion_ = 17;
     int32_t scriptContext_ = -1;

@@ -156,6 +156,19 @@ TEST_F(LegacyBoundFields, TextMovesBothWaysInTheFramePhase) {
     set("variable", str("nosuch.z"));
     frames();
     EXPECT_EQ(fieldText(), "back");
+    // Deleting a bound variable empties its field; typing makes it again.
+    set("variable", str("score"));
+    frames();
+    EXPECT_EQ(fieldText(), "typed");
+    EXPECT_TRUE(root.object()->deleteMember(rt().intern("score")));
+    frames();
+    EXPECT_EQ(fieldText(), "");
+    frames();
+    EXPECT_TRUE(get(root, "score").isUndefined());
+    set("text", str("again"));
+    frames();
+    EXPECT_EQ(text(get(root, "score")), "again");
+    set("text", str("back"));
     // Unbound, the field keeps its text whatever the variable holds.
     set("variable", ScriptAtom::null());
     rt().setMember(root.object(), "score", str("later"));

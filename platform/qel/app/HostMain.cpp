@@ -157,6 +157,7 @@ void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& confi
         settings->setBool("FileDownloadDisable", config.FileDownloadDisable);
         settings->setBool("LocalFileReadDisable", config.LocalFileReadDisable);
         settings->setBool("DisableDeviceFontEnumeration", config.DisableDeviceFontEnumeration);
+        settings->setInt("DisableAVM1Loading", config.DisableAVM1Loading);
         settings->setValue("FileUploadEnabledDomain", joined(config.FileUploadEnabledDomain));
         settings->setValue("FileDownloadEnabledDomain", joined(config.FileDownloadEnabledDomain));
     });
