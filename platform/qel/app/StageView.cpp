@@ -94,6 +94,14 @@ void StageView::paint(int32_t width, int32_t height) {
         }
     }
     const int drawn = view_->renderFrame();
+    if (gpuPass_) {
+        const coreplayer::GPUStageStatistics& s = gpuPass_->statistics();
+        if (s.framesDrawn > 0 && !gpuDrawnLogged_) events_.add("stage drawn by the GPU renderer");
+        if (s.framesDeclined > 0 && !gpuDeclinedLogged_)
+            events_.add("the GPU renderer declined a frame: the software renderer drew it");
+        gpuDrawnLogged_ = s.framesDrawn > 0;
+        gpuDeclinedLogged_ = s.framesDeclined > 0;
+    }
     auto* gl = dynamic_cast<coreplayer::GLDisplay*>(view_->displayContext());
     if (!gl) {
         if (player_.isGPURenderer() && view_->hasDisplayContext() && !glFailed_) {

@@ -49,6 +49,7 @@ private:
     // Draws the stage of render mode gpu through GL.
     std::unique_ptr<coreplayer::GPUStagePass> gpuPass_;
     bool glDrawn_ = false, glFailed_ = false;
+    bool gpuDrawnLogged_ = false, gpuDeclinedLogged_ = false;
 };
 
 } // namespace qelapp

@@ -61,6 +61,9 @@ def read_png(path):
     return width, height, rgb
 
 
+measured = []
+
+
 def compare(cpu, gpu, interior, edge, edge_share):
     w, h, a = cpu
     w2, h2, b = gpu
@@ -79,6 +82,7 @@ def compare(cpu, gpu, interior, edge, edge_share):
             if d > edge:
                 over_edge += 1
     share = over_edge / float(w * h)
+    measured.append((worst_interior, share))
     if worst_interior > interior:
         return f"an interior pixel differs by {worst_interior} (tolerance {interior})"
     if share > edge_share:
@@ -104,7 +108,10 @@ def main():
         if fault:
             print(f"{f}: {fault}", file=sys.stderr)
             return 1
-    print(f"{len(frames)} frames within tolerance")
+    worst = max(m[0] for m in measured)
+    share = max(m[1] for m in measured)
+    print(f"{len(frames)} frames within tolerance (worst interior difference {worst}, "
+          f"at most {share:.4%} of the pixels over {args.edge})")
     return 0
 
 
