@@ -3,8 +3,8 @@
 // without alpha, linear, radial and focal gradients with every spread,
 // bitmap fills repeated, clipped, smoothed and not, strokes with every cap
 // and join, rotated, scaled and skewed matrices, colour transforms, a
-// self-intersecting path under both winding rules, and shapes that move
-// every frame. The GPU frame tests draw it in cpu and gpu mode and compare
+// self-intersecting path under both winding rules, huge and not-a-number
+// matrices, and shapes that move every frame. The GPU frame tests draw it in cpu and gpu mode and compare
 // the pictures; the trace states what was built.
 package {
 import tevix.display.BitmapData;
@@ -132,6 +132,20 @@ public class GpuStage extends Sprite {
       movers.push(mv);
       addChild(mv);
     }
+    // A huge and a not-a-number matrix from script: nothing of either
+    // reaches the stage, and nothing fails.
+    var huge:Shape = new Shape();
+    huge.graphics.beginFill(0xff0000);
+    huge.graphics.drawRect(1000, 1000, 10, 10);
+    huge.graphics.endFill();
+    huge.transform.matrix = new Matrix(1e7, 0, 0, 1e7, 0, 0);
+    addChild(huge);
+    var nan:Shape = new Shape();
+    nan.graphics.beginFill(0x00ff00);
+    nan.graphics.drawRect(0, 0, 50, 50);
+    nan.graphics.endFill();
+    nan.transform.matrix = new Matrix(NaN, 0, 0, 1, NaN, 0);
+    addChild(nan);
     trace("children: " + numChildren);
     addEventListener(Event.ENTER_FRAME, onFrame);
   }

@@ -1,9 +1,9 @@
 # Every movie packed with renderMode cpu and gpu, run for some frames with
 # each frame written as PNG: the gpu frames must come from the GPU renderer
-# and match the cpu frames within the stated tolerances (frame_compare.py);
+# and match the cpu frames within the stated tolerances (gpu_frame_compare);
 # a movie whose frames the GPU renderer declines must give the cpu frames
 # exactly.
-#   cmake -DQEL=... -DQELPACK=... -DPYTHON=... -DCOMPARE=frame_compare.py
+#   cmake -DQEL=... -DQELPACK=... -DCOMPARE=gpu_frame_compare
 #         -DMOVIES="a.swf;b.swf" -DEXPECT="gpu;declined" -DFRAMES=n
 #         -DTOLERANCE="--interior 8 --edge 32 --edge-share 0.01" -DOUT=... -P GpuFrames.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -48,7 +48,7 @@ foreach(i RANGE ${last})
     if(NOT events MATCHES "stage drawn by the GPU renderer" OR events MATCHES "the GPU renderer declined")
       message(FATAL_ERROR "${name}: the GPU renderer did not draw every frame\n${events}")
     endif()
-    execute_process(COMMAND ${PYTHON} ${COMPARE} ${tolerance} ${OUT}/${name}-cpu/frames ${OUT}/${name}-gpu/frames
+    execute_process(COMMAND ${COMPARE} ${tolerance} ${OUT}/${name}-cpu/frames ${OUT}/${name}-gpu/frames
                     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "${name}: gpu frames out of tolerance: ${err}")
