@@ -1,6 +1,7 @@
 #include "render/gpu/EdgeTessellator.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "render/raster/RColor.h"
@@ -34,7 +35,8 @@ void EdgeTessellator::addSegment(double x0, double y0, double x1, double y1, con
         std::swap(y0, y1);
         dir = int8_t(-dir);
     }
-    segments_.push_back(Segment{x0, y0, x1, y1, colourIndex(e.colour1), colourIndex(e.colour2), e.fillRule, dir});
+    Segment s{x0, y0, x1, y1, colourIndex(e.colour1), colourIndex(e.colour2), e.fillRule, dir};
+    segments_.push_back(s);
 }
 
 bool EdgeTessellator::flatten(const REdge* edges, double unitsPerPixel)
@@ -91,11 +93,90 @@ void EdgeTessellator::emit(int32_t colour, double xlt, double xrt, double xlb, d
     b.indexCount += 6;
 }
 
+int64_t EdgeTessellator::findOpen(Segment& left, int32_t colour)
+{
+    for (int k = 0; k < 2; ++k)
+        if (left.openColour[k] == colour)
+            return left.openIndex[k];
+    if (openAt_.empty())
+        return -1;
+    auto it = openAt_.find(uint64_t(&left - segments_.data()) * colours_.size() + uint64_t(colour));
+    return it == openAt_.end() ? -1 : int64_t(it->second);
+}
+
+void EdgeTessellator::setOpen(Segment& left, int32_t colour, int64_t index)
+{
+    const uint64_t key = uint64_t(&left - segments_.data()) * colours_.size() + uint64_t(colour);
+    for (int k = 0; k < 2; ++k)
+        if (left.openColour[k] == colour) {
+            if (index < 0)
+                left.openColour[k] = -1;
+            else
+                left.openIndex[k] = uint32_t(index);
+            return;
+        }
+    if (index < 0) {
+        openAt_.erase(key);
+        return;
+    }
+    if (!openAt_.count(key))
+        for (int k = 0; k < 2; ++k)
+            if (left.openColour[k] < 0) {
+                left.openColour[k] = colour;
+                left.openIndex[k] = uint32_t(index);
+                return;
+            }
+    openAt_[key] = size_t(index);
+}
+
+void EdgeTessellator::span(int32_t colour, const Active& left, const Active& right, double yt, double yb)
+{
+    // The same two segments bounding the same colour as in the band above:
+    // the trapezoid grows down instead of a new one starting, so a span cut
+    // only by other outlines' events stays one trapezoid.
+    const int64_t at = findOpen(*left.s, colour);
+    if (at >= 0) {
+        Open& o = open_[size_t(at)];
+        if (o.right == right.s && o.yb == yt) {
+            o.xlb = left.xb;
+            o.xrb = right.xb;
+            o.yb = yb;
+            o.band = bandCount_;
+            return;
+        }
+        emit(o.colour, o.xlt, o.xrt, o.xlb, o.xrb, o.yt, o.yb);
+        o = Open{left.s, right.s, colour, left.xt, right.xt, left.xb, right.xb, yt, yb, bandCount_};
+        return;
+    }
+    setOpen(*left.s, colour, int64_t(open_.size()));
+    open_.push_back(Open{left.s, right.s, colour, left.xt, right.xt, left.xb, right.xb, yt, yb, bandCount_});
+}
+
+void EdgeTessellator::closeUntouched()
+{
+    for (size_t i = 0; i < open_.size();) {
+        if (open_[i].band == bandCount_) {
+            ++i;
+            continue;
+        }
+        const Open& o = open_[i];
+        emit(o.colour, o.xlt, o.xrt, o.xlb, o.xrb, o.yt, o.yb);
+        setOpen(*o.left, o.colour, -1);
+        if (i + 1 != open_.size()) {
+            open_[i] = open_.back();
+            setOpen(*open_[i].left, open_[i].colour, int64_t(i));
+        }
+        open_.pop_back();
+    }
+}
+
 bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::vector<GPUFillMesh>& out)
 {
     segments_.clear();
     colours_.clear();
     meshes_.clear();
+    open_.clear();
+    openAt_.clear();
     overLimit_ = false;
     segmentCount_ = bandCount_ = 0;
     out.clear();
@@ -103,7 +184,11 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
         return false;
     segmentCount_ = segments_.size();
     meshes_.resize(colours_.size());
+    order_.resize(colours_.size());
+    opaque_.resize(colours_.size());
     for (size_t i = 0; i < colours_.size(); ++i) {
+        order_[i] = colours_[i]->order;
+        opaque_[i] = colours_[i]->hidesBelow() && colours_[i]->kind == RColor::kSolid;
         meshes_[i].colour = colours_[i];
         meshes_[i].order = colours_[i]->order;
     }
@@ -137,6 +222,8 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
     while (k + 1 < ys.size()) {
         if (++bandCount_ > limits_.maxBands) {
             meshes_.clear();
+            open_.clear();
+            openAt_.clear();
             return false;
         }
         const double yEvent = ys[k + 1];
@@ -157,9 +244,18 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
             a.xt = xAt(*a.s, y);
             a.xb = xAt(*a.s, yEvent);
         }
-        std::sort(active.begin(), active.end(), [](const Active& a, const Active& b) {
-            return a.xt != b.xt ? a.xt < b.xt : a.xb < b.xb;
-        });
+        // The order of the band above still holds (bands end at crossings):
+        // only segments that came in are out of place, so insertion sorts.
+        auto before = [](const Active& a, const Active& b) { return a.xt != b.xt ? a.xt < b.xt : a.xb < b.xb; };
+        for (size_t i = 1; i < active.size(); ++i) {
+            if (!before(active[i], active[i - 1]))
+                continue;
+            const Active v = active[i];
+            size_t j = i;
+            for (; j > 0 && before(v, active[j - 1]); --j)
+                active[j] = active[j - 1];
+            active[j] = v;
+        }
         // The first crossing of two neighbours ends the band early: before
         // it no pair crosses, so the order holds over the whole band.
         double yBottom = yEvent;
@@ -172,9 +268,9 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
                 yBottom = std::min(yBottom, yc);
             }
         }
-        // A band of no height would never advance: a crossing that rounds
-        // onto the top is taken a hair below it.
-        const double minStep = std::max(1e-7, std::fabs(y) * 1e-12);
+        // A band of no height would never advance, and crossings packed
+        // closer than the least band height are taken together.
+        const double minStep = std::max({limits_.minBandHeight, 1e-7, std::fabs(y) * 1e-12});
         if (yBottom < yEvent) {
             yBottom = std::min(yEvent, std::max(yBottom, y + minStep));
             for (Active& a : active)
@@ -212,16 +308,29 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
                     set(s.colour2, wind[size_t(s.colour2)] != 0);
                 }
             }
-            if (i + 1 < active.size())
+            if (i + 1 < active.size() && !inside.empty()) {
+                // What lies under an opaque colour is never seen: only the
+                // topmost opaque colour and those above it get the span.
+                int32_t floor = INT32_MIN;
                 for (int32_t c : inside)
-                    emit(c, active[i].xt, active[i + 1].xt, active[i].xb, active[i + 1].xb, y, yBottom);
+                    if (opaque_[size_t(c)] && order_[size_t(c)] > floor)
+                        floor = order_[size_t(c)];
+                for (int32_t c : inside)
+                    if (order_[size_t(c)] >= floor)
+                        span(c, active[i], active[i + 1], y, yBottom);
+            }
         }
         for (int32_t c : inside)
             where[size_t(c)] = -1;
+        closeUntouched();
         y = yBottom;
         if (yBottom >= yEvent)
             ++k;
     }
+    for (const Open& o : open_)
+        emit(o.colour, o.xlt, o.xrt, o.xlb, o.xrb, o.yt, o.yb);
+    open_.clear();
+    openAt_.clear();
     std::stable_sort(meshes_.begin(), meshes_.end(),
                      [](const GPUFillMesh& a, const GPUFillMesh& b) { return a.order < b.order; });
     for (GPUFillMesh& m : meshes_)

@@ -9,13 +9,17 @@
 // from left to right with the colours' fill rules (both colours toggled,
 // even-odd, non-zero winding) gives the trapezoids each colour covers; each
 // becomes two triangles. Self-intersecting and degenerate outlines need no
-// special case: crossings are band boundaries, and zero-height or
-// zero-width pieces give nothing.
+// special case: crossings are band boundaries (down to a sixteenth of a
+// pixel apart), and zero-height or zero-width pieces give nothing.
+//
+// Where an opaque solid colour lies over others, those below it get no
+// triangles there: what is drawn is what is seen.
 //
 // Meshes are split into batches of at most 65,535 vertices, so every batch
 // draws with 16-bit indices.
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace coreplayer {
@@ -50,6 +54,11 @@ struct TessellationLimits {
     // refused (the caller draws it another way) instead of taking unbounded
     // time and memory.
     size_t maxSegments = 1u << 20;
+    // Crossings closer than this (pixels) below a band's top do not end the
+    // band: outlines that cross each other everywhere (scribbles) then cost
+    // bands in proportion to their height, not to the square of their
+    // segments, at an error within this height.
+    double minBandHeight = 1.0 / 16;
     size_t maxBands = 1u << 22;
     // Vertices per batch (tests lower it to see the split).
     uint32_t batchVertices = kMaxBatchVertices;
@@ -75,12 +84,30 @@ private:
         int32_t colour1, colour2;
         uint8_t rule;
         int8_t direction;
+        // The growing trapezoids this segment is the left side of, by
+        // colour: two kept here (the common case), more in openAt_.
+        int32_t openColour[2] = {-1, -1};
+        uint32_t openIndex[2] = {0, 0};
     };
     struct Active {
-        const Segment* s;
+        Segment* s;
         double xt, xb;
     };
+    // A trapezoid still growing: its left segment is in the key.
+    struct Open {
+        Segment* left;
+        const Segment* right;
+        int32_t colour;
+        double xlt, xrt, xlb, xrb, yt, yb;
+        size_t band; // the last band that extended it
+    };
     bool flatten(const REdge* edges, double unitsPerPixel);
+    void span(int32_t colour, const Active& left, const Active& right, double yt, double yb);
+    // Where the trapezoid of (left, colour) is kept: a slot of the segment
+    // or of the map; find answers -1 for none.
+    int64_t findOpen(Segment& left, int32_t colour);
+    void setOpen(Segment& left, int32_t colour, int64_t index);
+    void closeUntouched();
     void addSegment(double x0, double y0, double x1, double y1, const REdge& e);
     int32_t colourIndex(RColor* c);
     void emit(int32_t colour, double xlt, double xrt, double xlb, double xrb, double yt, double yb);
@@ -88,7 +115,11 @@ private:
     TessellationLimits limits_;
     std::vector<Segment> segments_;
     std::vector<RColor*> colours_;
+    std::vector<int32_t> order_;
+    std::vector<uint8_t> opaque_; // an opaque solid colour hides what lies below it
     std::vector<GPUFillMesh> meshes_;
+    std::vector<Open> open_;
+    std::unordered_map<uint64_t, size_t> openAt_;
     size_t segmentCount_ = 0, bandCount_ = 0;
     bool overLimit_ = false;
 };

@@ -17,8 +17,9 @@ using namespace gputest;
 
 namespace {
 
-// Every colour of the set: at grid points (units), covered once inside and
-// not at all outside; the triangles stay inside the edges' bounds.
+// Every colour of the set: at grid points (units), covered once where it is
+// inside and not hidden by an opaque colour above it, and not at all
+// elsewhere; the triangles stay inside the edges' bounds.
 void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std::string& name)
 {
     REdge* edges = set.head();
@@ -51,7 +52,11 @@ void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std:
                 // Irrational offsets keep the points off the edges.
                 const double x = x0 + (x1 - x0) * (gx + 0.31830988) / grid;
                 const double y = y0 + (y1 - y0) * (gy + 0.27182818) / grid;
-                const bool in = insideByEdges(edges, c.get(), x, y);
+                // Inside by its rule and not under an opaque colour above.
+                bool in = insideByEdges(edges, c.get(), x, y);
+                for (const auto& d : set.colours)
+                    if (in && d->order > c->order && d->hidesBelow() && insideByEdges(edges, d.get(), x, y))
+                        in = false;
                 const int n = mesh ? coverage(*mesh, x / unitsPerPixel, y / unitsPerPixel) : 0;
                 wrong += n != (in ? 1 : 0);
                 ++checked;
@@ -180,21 +185,28 @@ TEST(EdgeTessellatorTest, MeshesBeyondSixteenBitIndicesSplitIntoBatches)
     EXPECT_NEAR(meshArea(m), 30000.0 * 36, 1e-3);
 }
 
-TEST(EdgeTessellatorTest, MeshesComeInStackingOrderAndAreasAdd)
+TEST(EdgeTessellatorTest, MeshesComeInStackingOrderAndOpaqueFillsHideWhatIsBelow)
 {
     EdgeSet s;
     RColor* top = s.colour(5);
     RColor* bottom = s.colour(2);
+    RColor* glass = s.colour(7);
+    glass->setSolid(nullptr, 10, 20, 30, 100); // translucent: hides nothing
     s.polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}}, top, 1);
     s.polygon({{20, 20}, {80, 20}, {80, 60}, {20, 60}}, bottom, 1);
+    s.polygon({{0, 50}, {80, 50}, {80, 70}, {0, 70}}, glass, 1);
     EdgeTessellator t;
     std::vector<GPUFillMesh> meshes;
     ASSERT_TRUE(t.tessellate(s.head(), 2.0, meshes));
-    ASSERT_EQ(meshes.size(), 2u);
+    ASSERT_EQ(meshes.size(), 3u);
     EXPECT_EQ(meshes[0].colour, bottom);
     EXPECT_EQ(meshes[1].colour, top);
-    EXPECT_NEAR(meshArea(meshes[1]), 20.0 * 20.0, 1e-3); // units of 2 per pixel
-    EXPECT_NEAR(meshArea(meshes[0]), 30.0 * 20.0, 1e-3);
+    EXPECT_EQ(meshes[2].colour, glass);
+    // Units of 2 a pixel: the top square 20 x 20 pixels; the bottom one
+    // 30 x 20 less the 10 x 10 under the top square; the glass all of it.
+    EXPECT_NEAR(meshArea(meshes[1]), 20.0 * 20.0, 1e-3);
+    EXPECT_NEAR(meshArea(meshes[0]), 30.0 * 20.0 - 10.0 * 10.0, 1e-3);
+    EXPECT_NEAR(meshArea(meshes[2]), 40.0 * 10.0, 1e-3);
 }
 
 TEST(EdgeTessellatorTest, LimitsRefuseInsteadOfGrowing)
