@@ -168,9 +168,9 @@ public:
     bool contentsRetained() const override { return true; }
 };
 
-// Render mode gpu: until the render device draws the display list, the
-// stage comes from the software renderer through a CPU stage surface, shown
-// as in direct mode.
+// Render mode gpu: the GPU renderer (render/gpu) draws the stage into the
+// window itself; a frame it declines comes from the software renderer
+// through the CPU stage surface, shown as in direct mode.
 class GLGPUDisplay final : public GLDisplay {
 public:
     GLGPUDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device);

@@ -93,90 +93,11 @@ void EdgeTessellator::emit(int32_t colour, double xlt, double xrt, double xlb, d
     b.indexCount += 6;
 }
 
-int64_t EdgeTessellator::findOpen(Segment& left, int32_t colour)
-{
-    for (int k = 0; k < 2; ++k)
-        if (left.openColour[k] == colour)
-            return left.openIndex[k];
-    if (openAt_.empty())
-        return -1;
-    auto it = openAt_.find(uint64_t(&left - segments_.data()) * colours_.size() + uint64_t(colour));
-    return it == openAt_.end() ? -1 : int64_t(it->second);
-}
-
-void EdgeTessellator::setOpen(Segment& left, int32_t colour, int64_t index)
-{
-    const uint64_t key = uint64_t(&left - segments_.data()) * colours_.size() + uint64_t(colour);
-    for (int k = 0; k < 2; ++k)
-        if (left.openColour[k] == colour) {
-            if (index < 0)
-                left.openColour[k] = -1;
-            else
-                left.openIndex[k] = uint32_t(index);
-            return;
-        }
-    if (index < 0) {
-        openAt_.erase(key);
-        return;
-    }
-    if (!openAt_.count(key))
-        for (int k = 0; k < 2; ++k)
-            if (left.openColour[k] < 0) {
-                left.openColour[k] = colour;
-                left.openIndex[k] = uint32_t(index);
-                return;
-            }
-    openAt_[key] = size_t(index);
-}
-
-void EdgeTessellator::span(int32_t colour, const Active& left, const Active& right, double yt, double yb)
-{
-    // The same two segments bounding the same colour as in the band above:
-    // the trapezoid grows down instead of a new one starting, so a span cut
-    // only by other outlines' events stays one trapezoid.
-    const int64_t at = findOpen(*left.s, colour);
-    if (at >= 0) {
-        Open& o = open_[size_t(at)];
-        if (o.right == right.s && o.yb == yt) {
-            o.xlb = left.xb;
-            o.xrb = right.xb;
-            o.yb = yb;
-            o.band = bandCount_;
-            return;
-        }
-        emit(o.colour, o.xlt, o.xrt, o.xlb, o.xrb, o.yt, o.yb);
-        o = Open{left.s, right.s, colour, left.xt, right.xt, left.xb, right.xb, yt, yb, bandCount_};
-        return;
-    }
-    setOpen(*left.s, colour, int64_t(open_.size()));
-    open_.push_back(Open{left.s, right.s, colour, left.xt, right.xt, left.xb, right.xb, yt, yb, bandCount_});
-}
-
-void EdgeTessellator::closeUntouched()
-{
-    for (size_t i = 0; i < open_.size();) {
-        if (open_[i].band == bandCount_) {
-            ++i;
-            continue;
-        }
-        const Open& o = open_[i];
-        emit(o.colour, o.xlt, o.xrt, o.xlb, o.xrb, o.yt, o.yb);
-        setOpen(*o.left, o.colour, -1);
-        if (i + 1 != open_.size()) {
-            open_[i] = open_.back();
-            setOpen(*open_[i].left, open_[i].colour, int64_t(i));
-        }
-        open_.pop_back();
-    }
-}
-
 bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::vector<GPUFillMesh>& out)
 {
     segments_.clear();
     colours_.clear();
     meshes_.clear();
-    open_.clear();
-    openAt_.clear();
     overLimit_ = false;
     segmentCount_ = bandCount_ = 0;
     out.clear();
@@ -222,8 +143,6 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
     while (k + 1 < ys.size()) {
         if (++bandCount_ > limits_.maxBands) {
             meshes_.clear();
-            open_.clear();
-            openAt_.clear();
             return false;
         }
         const double yEvent = ys[k + 1];
@@ -317,20 +236,15 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
                         floor = order_[size_t(c)];
                 for (int32_t c : inside)
                     if (order_[size_t(c)] >= floor)
-                        span(c, active[i], active[i + 1], y, yBottom);
+                        emit(c, active[i].xt, active[i + 1].xt, active[i].xb, active[i + 1].xb, y, yBottom);
             }
         }
         for (int32_t c : inside)
             where[size_t(c)] = -1;
-        closeUntouched();
         y = yBottom;
         if (yBottom >= yEvent)
             ++k;
     }
-    for (const Open& o : open_)
-        emit(o.colour, o.xlt, o.xrt, o.xlb, o.xrb, o.yt, o.yb);
-    open_.clear();
-    openAt_.clear();
     std::stable_sort(meshes_.begin(), meshes_.end(),
                      [](const GPUFillMesh& a, const GPUFillMesh& b) { return a.order < b.order; });
     for (GPUFillMesh& m : meshes_)

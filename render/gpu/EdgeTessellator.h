@@ -19,7 +19,6 @@
 // draws with 16-bit indices.
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace coreplayer {
@@ -84,30 +83,12 @@ private:
         int32_t colour1, colour2;
         uint8_t rule;
         int8_t direction;
-        // The growing trapezoids this segment is the left side of, by
-        // colour: two kept here (the common case), more in openAt_.
-        int32_t openColour[2] = {-1, -1};
-        uint32_t openIndex[2] = {0, 0};
     };
     struct Active {
-        Segment* s;
+        const Segment* s;
         double xt, xb;
     };
-    // A trapezoid still growing: its left segment is in the key.
-    struct Open {
-        Segment* left;
-        const Segment* right;
-        int32_t colour;
-        double xlt, xrt, xlb, xrb, yt, yb;
-        size_t band; // the last band that extended it
-    };
     bool flatten(const REdge* edges, double unitsPerPixel);
-    void span(int32_t colour, const Active& left, const Active& right, double yt, double yb);
-    // Where the trapezoid of (left, colour) is kept: a slot of the segment
-    // or of the map; find answers -1 for none.
-    int64_t findOpen(Segment& left, int32_t colour);
-    void setOpen(Segment& left, int32_t colour, int64_t index);
-    void closeUntouched();
     void addSegment(double x0, double y0, double x1, double y1, const REdge& e);
     int32_t colourIndex(RColor* c);
     void emit(int32_t colour, double xlt, double xrt, double xlb, double xrb, double yt, double yb);
@@ -118,8 +99,6 @@ private:
     std::vector<int32_t> order_;
     std::vector<uint8_t> opaque_; // an opaque solid colour hides what lies below it
     std::vector<GPUFillMesh> meshes_;
-    std::vector<Open> open_;
-    std::unordered_map<uint64_t, size_t> openAt_;
     size_t segmentCount_ = 0, bandCount_ = 0;
     bool overLimit_ = false;
 };

@@ -40,19 +40,7 @@ struct EdgeSet {
     // A line, oriented downward as the rasteriser keeps it.
     void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, RColor* c1, RColor* c2, uint8_t rule)
     {
-        REdge e;
-        e.direction = 1;
-        if (y1 > y2) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-            e.direction = -1;
-        }
-        e.x1 = x1, e.y1 = y1, e.x2 = x2, e.y2 = y2, e.cx = (x1 + x2) / 2, e.cy = (y1 + y2) / 2;
-        e.isLine = 1;
-        e.colour1 = c1;
-        e.colour2 = c2;
-        e.fillRule = rule;
-        edges.push_back(e);
+        add(x1, y1, (x1 + x2) / 2, (y1 + y2) / 2, x2, y2, c1, c2, rule, true);
     }
     // A closed polygon of one colour.
     void polygon(const std::vector<std::pair<int32_t, int32_t>>& p, RColor* c, uint8_t rule)
@@ -66,6 +54,13 @@ struct EdgeSet {
     // A y-monotonic quadratic (caller's duty).
     void curve(int32_t x1, int32_t y1, int32_t cx, int32_t cy, int32_t x2, int32_t y2, RColor* c, uint8_t rule)
     {
+        add(x1, y1, cx, cy, x2, y2, c, nullptr, rule, false);
+    }
+
+private:
+    void add(int32_t x1, int32_t y1, int32_t cx, int32_t cy, int32_t x2, int32_t y2, RColor* c1, RColor* c2,
+             uint8_t rule, bool isLine)
+    {
         REdge e;
         e.direction = 1;
         if (y1 > y2) {
@@ -74,8 +69,9 @@ struct EdgeSet {
             e.direction = -1;
         }
         e.x1 = x1, e.y1 = y1, e.cx = cx, e.cy = cy, e.x2 = x2, e.y2 = y2;
-        e.isLine = 0;
-        e.colour1 = c;
+        e.isLine = isLine;
+        e.colour1 = c1;
+        e.colour2 = c2;
         e.fillRule = rule;
         edges.push_back(e);
     }

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const int w = a.width, h = a.height;
-        int frameInterior = 0;
+        int frameInterior = 0, worstX = 0, worstY = 0;
         int64_t over = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -95,8 +95,11 @@ int main(int argc, char** argv)
                 for (int yy = std::max(0, y - 1); yy < std::min(h, y + 2) && flat; ++yy)
                     for (int xx = std::max(0, x - 1); xx < std::min(w, x + 2) && flat; ++xx)
                         flat = ((a.argb[size_t(yy) * w + xx] ^ pa) & 0xffffff) == 0;
-                if (flat)
-                    frameInterior = std::max(frameInterior, d);
+                if (flat && d > frameInterior) {
+                    frameInterior = d;
+                    worstX = x;
+                    worstY = y;
+                }
                 if (d > edge)
                     ++over;
             }
@@ -104,7 +107,10 @@ int main(int argc, char** argv)
         worstInterior = std::max(worstInterior, frameInterior);
         worstShare = std::max(worstShare, share);
         if (frameInterior > interior) {
-            std::fprintf(stderr, "%s: an interior pixel differs by %d (tolerance %d)\n", f.c_str(), frameInterior, interior);
+            std::fprintf(stderr, "%s: an interior pixel differs by %d (tolerance %d): at %d, %d cpu %06x gpu %06x\n",
+                         f.c_str(), frameInterior, interior, worstX, worstY,
+                         unsigned(a.argb[size_t(worstY) * w + worstX] & 0xffffff),
+                         unsigned(b.argb[size_t(worstY) * w + worstX] & 0xffffff));
             return 1;
         }
         if (share > edgeShare) {
