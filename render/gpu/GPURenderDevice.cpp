@@ -306,7 +306,10 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     width_ = width;
     height_ = height;
     int32_t s = std::clamp(supersample, 1, 4);
-    while (s > 1 && (int64_t(width) * s > maxTexture_ || int64_t(height) * s > maxTexture_))
+    // The supersampled target stays within the largest texture and within
+    // kMaxTargetPixels (64 MB): a large window gets fewer samples.
+    while (s > 1 && (int64_t(width) * s > maxTexture_ || int64_t(height) * s > maxTexture_ ||
+                     int64_t(width) * s * int64_t(height) * s > kMaxTargetPixels))
         --s;
     if (width > maxTexture_ || height > maxTexture_)
         return false;

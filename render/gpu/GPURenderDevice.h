@@ -29,6 +29,8 @@ class GPURenderDevice final : public LinkedListener {
 public:
     // Program kinds, by fill.
     enum Program : int32_t { kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kPrograms = 6 };
+    // Pixels of the supersampled target at most.
+    static constexpr int64_t kMaxTargetPixels = int64_t(1) << 24;
     // Ramp textures kept across frames at most.
     static constexpr size_t kMaxRamps = 64;
 

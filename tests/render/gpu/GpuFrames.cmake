@@ -4,7 +4,7 @@
 # a movie whose frames the GPU renderer declines must give the cpu frames
 # exactly.
 #   cmake -DQEL=... -DQELPACK=... -DCOMPARE=gpu_frame_compare
-#         -DMOVIES="a.swf;b.swf" -DEXPECT="gpu;declined" -DFRAMES=n
+#         -DMOVIES="a.swf;b.swf" -DEXPECT="gpu;declined" -DFRAMES="n;m"
 #         -DTOLERANCE="--interior 8 --edge 32 --edge-share 0.01" -DOUT=... -P GpuFrames.cmake
 cmake_minimum_required(VERSION 3.25)
 set(plain [[<?xml version="1.0" encoding="utf-8"?>
@@ -21,6 +21,7 @@ math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
   list(GET MOVIES ${i} movie)
   list(GET EXPECT ${i} expect)
+  list(GET FRAMES ${i} frames)
   get_filename_component(file ${movie} NAME)
   get_filename_component(name ${movie} NAME_WE)
   foreach(mode cpu gpu)
@@ -37,7 +38,7 @@ foreach(i RANGE ${last})
     endif()
     set(ENV{XDG_DATA_HOME} ${d}/data)
     set(ENV{MESA_GLES_VERSION_OVERRIDE} 2.0)
-    execute_process(COMMAND ${QEL} --frames ${FRAMES} --log-dir ${d}/logs --png-every 1 ${d}/frames ${d}/app.bundle
+    execute_process(COMMAND ${QEL} --frames ${frames} --log-dir ${d}/logs --png-every 1 ${d}/frames ${d}/app.bundle
                     RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 240)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "qel ${name} ${mode}: ${rc}\n${err}")
