@@ -2,7 +2,9 @@
 // the frame time of the render calculation and update (whole-stage dirty
 // region), and how it scales with the worker bands of the rasteriser. Also
 // one shape of 1,000 moving, where the dirty region is small, and one of
-// them turning in 3D (its projected area redrawn each frame).
+// them turning in 3D (its projected area redrawn each frame). The same
+// stage in render mode gpu on the host's EGL device (llvmpipe without a
+// GPU): every frame the GPU renderer tessellates and draws all of it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +14,11 @@
 #include <unistd.h>
 
 #include "gc/GCHeap.h"
+#include "platform/qel/app/EGLDevice.h"
+#include "player/View.h"
+#include "render/gl/GLApi.h"
+#include "render/gl/GLDisplay.h"
+#include "render/gpu/GPUStagePass.h"
 #include "player/CorePlayer.h"
 #include "player/kit/CpuWorkerPool.h"
 #include "player/movie/DisplayList.h"
@@ -155,6 +162,50 @@ void run(benchmark::State& state, int threads, int every)
     state.counters["shapes"] = kShapes;
 }
 
+// All shapes move; the frame is drawn by the GPU renderer into a GPU
+// display's window and finished (glFinish), so the GL work counts.
+void BM_AllShapesMoveGPU(benchmark::State& state)
+{
+    Heap heap;
+    std::string path = writeMovie();
+    VirtualClock clock;
+    PlayerSettings s;
+    s.clock = &clock;
+    CorePlayer player(s);
+    if (!player.loadRootMovie(path).ok) {
+        state.SkipWithError("cannot load the movie");
+        return;
+    }
+    std::remove(path.c_str());
+    player.layoutStageView(kWidth, kHeight);
+    DisplayList& list = *player.mainDisplayList();
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+    std::string error;
+    auto device = qelapp::EGLDevice::create(error);
+    if (!device) {
+        state.SkipWithError(("no GL device: " + error).c_str());
+        return;
+    }
+    View view(player, list);
+    GLGPUDisplay display(view, kWidth, kHeight, std::move(device));
+    GPUStagePass pass;
+    if (!display.initialise() || !pass.drawStageInto(list, display)) {
+        state.SkipWithError("the GPU display cannot draw the stage");
+        return;
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        moveShapes(list, ++frame, 1);
+        if (!pass.drawStageInto(list, display)) {
+            state.SkipWithError("a frame was declined");
+            break;
+        }
+        display.gl().Finish();
+    }
+    state.counters["shapes"] = kShapes;
+    state.counters["samples"] = pass.device() ? pass.device()->supersample() : 0;
+}
+
 void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }
 void BM_OneShapeMoves(benchmark::State& state) { run(state, 1, kShapes); }
 void BM_OneCardTurns3D(benchmark::State& state) { run(state, 1, 0); }
@@ -162,5 +213,6 @@ void BM_OneCardTurns3D(benchmark::State& state) { run(state, 1, 0); }
 } // namespace
 
 BENCHMARK(BM_AllShapesMove)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AllShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneShapeMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneCardTurns3D)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -198,7 +198,25 @@ int View::renderFrame()
     // A window that does not keep the last frame is drawn whole.
     if (!context_->contentsRetained())
         list_.invalidateAll();
-    int n = renderer_.render(list_, *context_->stageSurface(), executor_);
+    const SurfacePixels& stage = *context_->stageSurface();
+    if (stageDrawer_ && context_->renderKind() == DisplayContext::kGPU) {
+        renderer_.calculate(list_, stage.width, stage.height);
+        RasterTarget& surface = list_.stageSurface();
+        if (surface.dirty.count == 0 && stageDrawn_)
+            return 0;
+        if (stageDrawer_->drawStage(list_, *context_)) {
+            surface.clearDirty();
+            stageDrawn_ = softwareStale_ = true;
+            stageRect_ = SRECT{0, stage.width, 0, stage.height};
+            context_->presentFrame(0);
+            return 1;
+        }
+        if (softwareStale_)
+            list_.invalidateAll();
+        softwareStale_ = false;
+    }
+    stageDrawn_ = false;
+    int n = renderer_.render(list_, stage, executor_);
     if (n > 0) {
         context_->surfaceDrawn(renderer_.drawnRects(), n);
         context_->presentFrame(0);

@@ -69,6 +69,15 @@ private:
     std::vector<SRECT> drawn_;
 };
 
+// Draws the whole stage through the display context itself (the GPU
+// renderer of render mode gpu). False: it could not draw this frame, and
+// the software renderer draws it.
+class ViewStageDrawer {
+public:
+    virtual ~ViewStageDrawer() = default;
+    virtual bool drawStage(DisplayList& list, DisplayContext& context) = 0;
+};
+
 class View {
 public:
     View(CorePlayer& player, DisplayList& list);
@@ -108,8 +117,11 @@ public:
     // The display context's stage surface (empty without one).
     const SurfacePixels& surface() const;
     // The rectangles the last frame redrew.
-    const SRECT* drawnRects() const { return renderer_.drawnRects(); }
-    int drawnCount() const { return renderer_.drawnCount(); }
+    const SRECT* drawnRects() const { return stageDrawn_ ? &stageRect_ : renderer_.drawnRects(); }
+    int drawnCount() const { return stageDrawn_ ? 1 : renderer_.drawnCount(); }
+    // The drawer of GPU display contexts (null: the software renderer draws
+    // every frame). Not owned.
+    void setStageDrawer(ViewStageDrawer* drawer) { stageDrawer_ = drawer; }
     // Off where the host's frame cycle dispatches the render event itself.
     void setDispatchesRender(bool on) { dispatchesRender_ = on; }
     // Worker bands for the rasteriser (null: the calling thread only).
@@ -136,6 +148,12 @@ private:
     uint32_t renderMode_ = uint32_t(ViewRenderMode::CPU);
     bool fullScreen_ = false, fullScreenInteractive_ = false;
     bool dispatchesRender_ = true;
+    ViewStageDrawer* stageDrawer_ = nullptr;
+    // The last frame came from the stage drawer (the whole stage); the
+    // software picture then no longer holds what the window shows.
+    bool stageDrawn_ = false;
+    bool softwareStale_ = false;
+    SRECT stageRect_{0, 0, 0, 0};
 };
 
 } // namespace coreplayer

@@ -392,6 +392,8 @@ RColor* RenderPaint::beginClip()
 void RenderPaint::file(REdge* edges, RColor* colours)
 {
     if (capture) {
+        if (filingClip_ || clip || layers.depth)
+            captureIncomplete = true;
         drawings_.push_back(ShapeDrawing{edges, colours});
         if (edges)
             capture->push_back(edges);
@@ -970,9 +972,10 @@ struct Visit {
         MATRIX::setIdentity(local.matrix, true);
         MATRIX::setValues(local.matrix, kUnits / 20, 0, 0, kUnits / 20, 0, 0);
         std::vector<REdge*> built;
+        std::vector<REdge*>* outer = paint.capture;
         paint.capture = &built;
         drawContent(node, local, true);
-        paint.capture = nullptr;
+        paint.capture = outer;
         if (built.empty())
             return;
         double h[9];
@@ -1733,7 +1736,10 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     GradRampHashTable* cache = options.rampCache ? options.rampCache : list.host() ? list.host()->rampCache : nullptr;
     updateCacheMatrixObjects(list, aa, cache);
     RenderPaint paint(target, aa, options.clip, cache);
-    if (options.background)
+    std::vector<REdge*> captured;
+    if (options.capture)
+        paint.capture = &captured;
+    if (options.background && !options.capture)
         paint.addBackground(0xff000000u | (list.backgroundColor() & 0xffffff));
     SObject* root = list.getRoot();
     Visit v(paint, aa);
@@ -1760,6 +1766,10 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
         v.cull = SRECT{options.clip->xmin * aa, options.clip->xmax * aa, options.clip->ymin * aa, options.clip->ymax * aa};
     v.children(*root, t);
     drawFocusRect(list, v, aa);
+    if (options.capture) {
+        options.capture->drawings(paint, captured, !paint.captureIncomplete);
+        return;
+    }
     paint.finish(options.executor, options.processors);
 }
 

@@ -79,6 +79,9 @@ public:
     // While set, the edges of drawings filed are handed to it (one list per
     // drawing) instead of the rasteriser; the paint still frees them.
     std::vector<REdge*>* capture = nullptr;
+    // Set when something was filed while capturing that the edges and
+    // colours alone do not show (a mask, a clip, a blend layer).
+    bool captureIncomplete = false;
     RColor* clip = nullptr;       // colours filed are clipped by it (null: none)
     LayerStack layers;            // blend layers around what is filed
 
@@ -132,6 +135,16 @@ private:
     int drawn_ = 0;
 };
 
+// Takes a stage's drawings in place of the rasteriser (a renderer of its
+// own, such as the GPU's): the edge lists filed, in filing order, while the
+// paint that owns them and their colours still lives. complete is false when
+// something was filed that the edges and colours alone do not show.
+class RenderCaptureSink {
+public:
+    virtual ~RenderCaptureSink() = default;
+    virtual void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) = 0;
+};
+
 struct StageRenderOptions {
     int32_t aaFactor = 0;              // 0: the display list's
     const SRECT* clip = nullptr;       // pixel rectangle to paint (null: all)
@@ -145,6 +158,8 @@ struct StageRenderOptions {
     // A 3D plane draws only the part its picture samples (false: all of it,
     // the plain form the part is checked against).
     bool clipPlanes = true;
+    // Given: the drawings go to it instead of being painted.
+    RenderCaptureSink* capture = nullptr;
 };
 
 // ---- shared with the render calculation -------------------------------------

@@ -494,6 +494,7 @@ bool GLDisplay::restoreSurface()
 
 void GLDisplay::surfaceDrawn(const SRECT* rects, int count)
 {
+    stageDrawnByDevice_ = false;
     dirtyRects_.assign(rects, rects + count);
     if (!stage_ || !device_ || count <= 0)
         return;
@@ -544,7 +545,7 @@ void GLDisplay::composeBeforePresent()
 
 void GLDisplay::compose()
 {
-    if (!stage_ || !stage_->isValid())
+    if (!stage_ || !stage_->isValid() || stageDrawnByDevice_)
         return;
     SRECT content, window, bars[2];
     const int32_t nBars = computeFullScreenLayout(content, window, bars, nullptr);

@@ -98,6 +98,11 @@ public:
     GLQuadBlitter* quadBlitter() const { return blitter_.get(); }
     void setEvents(GLDisplayEvents* events) { events_ = events; }
     GLDisplayEvents* events() const { return events_; }
+    // The GPU renderer drew this frame's stage into the window itself: frame
+    // end presents it without drawing the stage texture over it (until the
+    // software renderer draws the stage again).
+    void setStageDrawnByDevice(bool on) { stageDrawnByDevice_ = on; }
+    bool stageDrawnByDevice() const { return stageDrawnByDevice_; }
     // Stage3D draws and presents by itself while set.
     void setStage3DPresents(bool on) { stage3DPresents_ = on; }
     // The configuration chosen for level 0 on the window path (-1: none).
@@ -149,6 +154,7 @@ protected:
     std::vector<SRECT> dirtyRects_;
     bool blendStage_ = false;
     bool stage3DPresents_ = false;
+    bool stageDrawnByDevice_ = false;
     bool lost_ = false;
 };
 
@@ -162,9 +168,9 @@ public:
     bool contentsRetained() const override { return true; }
 };
 
-// Render mode gpu: until the render device draws the display list, the
-// stage comes from the software renderer through a CPU stage surface, shown
-// as in direct mode.
+// Render mode gpu: the GPU renderer (render/gpu) draws the stage into the
+// window itself; a frame it declines comes from the software renderer
+// through the CPU stage surface, shown as in direct mode.
 class GLGPUDisplay final : public GLDisplay {
 public:
     GLGPUDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device);

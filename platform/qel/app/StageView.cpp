@@ -7,6 +7,7 @@
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
 #include "render/gl/GLDisplay.h"
+#include "render/gpu/GPUStagePass.h"
 
 namespace qelapp {
 
@@ -67,7 +68,10 @@ StageView::StageView(CTPlayer& player, qelhost::HostEventLog& events, StagePictu
 
 StageView::~StageView() { release(); }
 
-void StageView::release() { view_.reset(); }
+void StageView::release() {
+    view_.reset();
+    gpuPass_.reset();
+}
 
 void StageView::paint(int32_t width, int32_t height) {
     coreplayer::DisplayList* list = player_.mainDisplayList();
@@ -84,8 +88,20 @@ void StageView::paint(int32_t width, int32_t height) {
                                           : coreplayer::ViewRenderMode::CPU));
         auto client = std::make_unique<Client>(*this);
         view_->setClient(std::move(client));
+        if (view_->renderMode() == uint32_t(coreplayer::ViewRenderMode::GPU)) {
+            gpuPass_ = std::make_unique<coreplayer::GPUStagePass>();
+            view_->setStageDrawer(gpuPass_.get());
+        }
     }
     const int drawn = view_->renderFrame();
+    if (gpuPass_) {
+        const coreplayer::GPUStageStatistics& s = gpuPass_->statistics();
+        if (s.framesDrawn > 0 && !gpuDrawnLogged_) events_.add("stage drawn by the GPU renderer");
+        if (s.framesDeclined > 0 && !gpuDeclinedLogged_)
+            events_.add("the GPU renderer declined a frame: the software renderer drew it");
+        gpuDrawnLogged_ = s.framesDrawn > 0;
+        gpuDeclinedLogged_ = s.framesDeclined > 0;
+    }
     auto* gl = dynamic_cast<coreplayer::GLDisplay*>(view_->displayContext());
     if (!gl) {
         if (player_.isGPURenderer() && view_->hasDisplayContext() && !glFailed_) {

@@ -14,6 +14,7 @@ class HostEventLog;
 }
 namespace coreplayer {
 class View;
+class GPUStagePass;
 }
 
 namespace qelapp {
@@ -45,7 +46,10 @@ private:
     StagePicture& picture_;
     int32_t width_ = 0, height_ = 0;
     std::unique_ptr<coreplayer::View> view_;
+    // Draws the stage of render mode gpu through GL.
+    std::unique_ptr<coreplayer::GPUStagePass> gpuPass_;
     bool glDrawn_ = false, glFailed_ = false;
+    bool gpuDrawnLogged_ = false, gpuDeclinedLogged_ = false;
 };
 
 } // namespace qelapp

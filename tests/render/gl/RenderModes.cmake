@@ -2,7 +2,9 @@
 # frames with each frame written as PNG: the pictures of the three modes are
 # the same bytes (direct and gpu come back from the GL display).
 #   cmake -DQEL=... -DQELPACK=... -DMOVIES="a.swf;b.swf" -DDESCRIPTORS="a.xml;-" -DOUT=... -P RenderModes.cmake
-# A descriptor of "-" stands for a plain one.
+# A descriptor of "-" stands for a plain one. -DEXACT="direct" limits the
+# byte comparison to those modes (gpu mode's own renderer is compared within
+# tolerances by the GPU frame tests).
 cmake_minimum_required(VERSION 3.25)
 set(plain [[<?xml version="1.0" encoding="utf-8"?>
 <application xmlns="http://ns.vexli.com/qel/application/2.7">
@@ -11,6 +13,9 @@ set(plain [[<?xml version="1.0" encoding="utf-8"?>
   <initialWindow><content>@CONTENT@</content></initialWindow>
 </application>
 ]])
+if(NOT DEFINED EXACT)
+  set(EXACT direct gpu)
+endif()
 file(REMOVE_RECURSE ${OUT})
 list(LENGTH MOVIES count)
 math(EXPR last "${count} - 1")
@@ -53,7 +58,7 @@ foreach(i RANGE ${last})
     message(FATAL_ERROR "${name}: no frames written")
   endif()
   foreach(f IN LISTS frames)
-    foreach(mode direct gpu)
+    foreach(mode IN LISTS EXACT)
       execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name}-cpu/frames/${f}
                               ${OUT}/${name}-${mode}/frames/${f} RESULT_VARIABLE differ)
       if(NOT differ EQUAL 0)
@@ -61,5 +66,5 @@ foreach(i RANGE ${last})
       endif()
     endforeach()
   endforeach()
-  message(STATUS "${name}: ${n} frames the same in cpu, direct and gpu")
+  message(STATUS "${name}: ${n} frames the same in cpu and ${EXACT}")
 endforeach()

@@ -1,0 +1,181 @@
+// Tessellating shapes for the GPU beside the software edge building of the
+// same shapes (the goal: within 3 times): the DefineShape tags of the sample
+// movie and a large generated shape of lines and curves with eight fills,
+// edges built at the stage's four units a pixel.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "player/movie/ShapeEdges.h"
+#include "render/gpu/EdgeTessellator.h"
+#include "render/raster/REdgeAllocator.h"
+#include "tests/support/SwfWriter.h"
+#include "tests/support/TestShapeHost.h"
+
+using namespace coreplayer;
+
+namespace {
+
+struct ShapeData {
+    std::vector<uint8_t> records; // styles and records
+    int version = 1;              // 1..4 (DefineShape .. DefineShape4)
+};
+
+// The shape tags of a SWF file (plain or zlib).
+std::vector<ShapeData> shapesOfMovie(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<ShapeData> out;
+    if (file.size() < 8 || (file[0] != 'F' && file[0] != 'C') || file[1] != 'W' || file[2] != 'S')
+        return out;
+    uLongf length = file[4] | file[5] << 8 | file[6] << 16 | uLongf(file[7]) << 24;
+    std::vector<uint8_t> body;
+    if (file[0] == 'C') {
+        body.resize(length > 8 ? length - 8 : 0);
+        if (uncompress(body.data(), &length, file.data() + 8, uLong(file.size() - 8)) != Z_OK && length == 0)
+            return out;
+        body.resize(length);
+    } else {
+        body.assign(file.begin() + 8, file.end());
+    }
+    if (body.empty())
+        return out;
+    size_t pos = (5 + (body[0] >> 3) * 4 + 7) / 8 + 4; // frame rectangle, rate and count
+    while (pos + 2 <= body.size()) {
+        const uint16_t code = uint16_t(body[pos] | body[pos + 1] << 8);
+        pos += 2;
+        uint32_t len = code & 0x3f;
+        if (len == 0x3f) {
+            if (pos + 4 > body.size())
+                break;
+            std::memcpy(&len, &body[pos], 4);
+            pos += 4;
+        }
+        const uint16_t type = code >> 6;
+        if (pos + len > body.size() || type == 0)
+            break;
+        const int version = type == 2 ? 1 : type == 22 ? 2 : type == 32 ? 3 : type == 83 ? 4 : 0;
+        if (version) {
+            size_t p = pos + 2; // the id
+            auto skipRect = [&] { p += (5 + (body[p] >> 3) * 4 + 7) / 8; };
+            skipRect();
+            if (version == 4) {
+                skipRect();
+                p += 1; // flags
+            }
+            if (p < pos + len)
+                out.push_back(ShapeData{std::vector<uint8_t>(body.begin() + long(p), body.begin() + long(pos + len)), version});
+        }
+        pos += len;
+    }
+    return out;
+}
+
+// Outlines of the kind movies hold: 500 closed contours, each a ring of 40
+// lines and curves around its own centre (glyph- and blob-like), in eight
+// fills that overlap one another.
+ShapeData generatedShape()
+{
+    qeltest::ShapeWriter w(3);
+    for (int i = 0; i < 8; ++i)
+        w.addFill(qeltest::FillStyle::solid(0xFF000000u | uint32_t(i * 0x1F1F1F)));
+    w.startRecords();
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int32_t> centre(-4000, 4000), radius(200, 900);
+    std::uniform_real_distribution<double> jitter(0.8, 1.2);
+    for (int contour = 0; contour < 500; ++contour) {
+        const int32_t cx = centre(rng), cy = centre(rng), r = radius(rng);
+        int32_t px = cx + r, py = cy;
+        w.styleChange().moveTo(px, py).fill1(1 + contour % 8).end();
+        for (int i = 1; i <= 40; ++i) {
+            const double a = 2 * 3.14159265358979 * i / 40;
+            const double k = i == 40 ? 1.0 : jitter(rng);
+            const int32_t x = i == 40 ? cx + r : cx + int32_t(r * k * std::cos(a));
+            const int32_t y = i == 40 ? cy : cy + int32_t(r * k * std::sin(a));
+            if (i % 3 == 0) {
+                const int32_t mx = (px + x) / 2 + (x - px) / 4, my = (py + y) / 2 - (y - py) / 4;
+                w.curveTo(mx - px, my - py, x - mx, y - my);
+            } else {
+                w.lineTo(x - px, y - py);
+            }
+            px = x;
+            py = y;
+        }
+    }
+    w.endShape();
+    return ShapeData{w.data(), 3};
+}
+
+const std::vector<ShapeData>& shapeSet(int which)
+{
+    static const std::vector<ShapeData> sample = shapesOfMovie(QEL_BENCH_SAMPLES "/shapes.swf");
+    static const std::vector<ShapeData> generated = {generatedShape()};
+    return which == 0 ? sample : generated;
+}
+
+void build(const ShapeData& s, REdgeAllocator& allocator, RRasterizer& rasterizer, ShapeDrawing& drawing)
+{
+    static qeltest::TestShapeHost host;
+    const MATRIX m = qeltest::fixedMatrix(0x3333, 0x3333, 4000, 4000); // twips to units of 4 a pixel
+    ShapeParser parser(&host, s.records.data(), 0, int32_t(s.records.size()), m);
+    parser.rgba = s.version >= 3;
+    parser.lineStyleMode = s.version >= 4 ? 2 : 0;
+    parser.rasterizer = &rasterizer;
+    ShapeEdgeOptions options;
+    options.allocator = &allocator;
+    buildShapeEdges(parser, drawing, options, true, true);
+}
+
+void BM_SoftwareEdges(benchmark::State& state)
+{
+    const std::vector<ShapeData>& shapes = shapeSet(int(state.range(0)));
+    RRasterizer rasterizer(4);
+    REdgeAllocator allocator;
+    for (auto _ : state)
+        for (const ShapeData& s : shapes) {
+            ShapeDrawing drawing;
+            build(s, allocator, rasterizer, drawing);
+            benchmark::DoNotOptimize(drawing.edges);
+            drawing.release(allocator);
+        }
+    state.SetItemsProcessed(state.iterations() * int64_t(shapes.size()));
+}
+BENCHMARK(BM_SoftwareEdges)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The tessellation alone, of edges built once.
+void BM_GPUTessellation(benchmark::State& state)
+{
+    const std::vector<ShapeData>& shapes = shapeSet(int(state.range(0)));
+    RRasterizer rasterizer(4);
+    REdgeAllocator allocator;
+    std::vector<ShapeDrawing> drawings(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i)
+        build(shapes[i], allocator, rasterizer, drawings[i]);
+    EdgeTessellator t;
+    std::vector<GPUFillMesh> meshes;
+    int64_t triangles = 0, bands = 0;
+    for (auto _ : state)
+        for (const ShapeDrawing& d : drawings) {
+            t.tessellate(d.edges, 4.0, meshes);
+            bands += int64_t(t.bands());
+            for (const GPUFillMesh& m : meshes)
+                triangles += int64_t(m.indices.size() / 3);
+        }
+    for (ShapeDrawing& d : drawings)
+        d.release(allocator);
+    state.SetItemsProcessed(state.iterations() * int64_t(shapes.size()));
+    state.counters["triangles"] = benchmark::Counter(double(triangles) / double(state.iterations()));
+    state.counters["bands"] = benchmark::Counter(double(bands) / double(state.iterations()));
+}
+BENCHMARK(BM_GPUTessellation)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace

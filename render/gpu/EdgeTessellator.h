@@ -1,0 +1,106 @@
+#pragma once
+// Turns the fill edges of one drawing (the rasteriser's edge lists: lines
+// and y-monotonic quadratic curves in device units, each toggling or
+// winding one or two colours) into triangles, one mesh per colour.
+//
+// Curves are flattened within a tolerance, then a sweep from top to bottom
+// cuts the plane into bands at every segment end and every crossing of two
+// segments, so that inside a band no two segments cross. Walking a band
+// from left to right with the colours' fill rules (both colours toggled,
+// even-odd, non-zero winding) gives the trapezoids each colour covers; each
+// becomes two triangles. Self-intersecting and degenerate outlines need no
+// special case: crossings are band boundaries (down to a sixteenth of a
+// pixel apart), and zero-height or zero-width pieces give nothing.
+//
+// Where an opaque solid colour lies over others, those below it get no
+// triangles there: what is drawn is what is seen.
+//
+// Meshes are split into batches of at most 65,535 vertices, so every batch
+// draws with 16-bit indices.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace coreplayer {
+
+struct REdge;
+struct RColor;
+
+// One draw call's share of a mesh: indices are relative to firstVertex.
+struct GPUTriangleBatch {
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
+};
+
+struct GPUFillMesh {
+    RColor* colour = nullptr;
+    std::vector<float> vertices;   // x, y in pixels
+    std::vector<uint16_t> indices; // three per triangle, relative to their batch
+    std::vector<GPUTriangleBatch> batches;
+    // The stacking order of the colour within its drawing (the rasteriser's).
+    int32_t order = 0;
+};
+
+struct TessellationLimits {
+    static constexpr uint32_t kMaxBatchVertices = 65535;
+    // How far a flattened curve may stray from the curve, in pixels.
+    double tolerance = 0.1;
+    // Segments one curve is flattened into at most.
+    int maxCurveSegments = 512;
+    // Segments and bands of one drawing at most: past them the drawing is
+    // refused (the caller draws it another way) instead of taking unbounded
+    // time and memory.
+    size_t maxSegments = 1u << 20;
+    // Crossings closer than this (pixels) below a band's top do not end the
+    // band: outlines that cross each other everywhere (scribbles) then cost
+    // bands in proportion to their height, not to the square of their
+    // segments, at an error within this height.
+    double minBandHeight = 1.0 / 16;
+    size_t maxBands = 1u << 22;
+    // Vertices per batch (tests lower it to see the split).
+    uint32_t batchVertices = kMaxBatchVertices;
+};
+
+class EdgeTessellator {
+public:
+    explicit EdgeTessellator(const TessellationLimits& limits = {}) : limits_(limits) {}
+
+    // Tessellates the edges (linked through next) of one drawing, whose
+    // units are unitsPerPixel per pixel. Meshes come out in the colours'
+    // stacking order (lowest first). False: over the limits; out is then
+    // empty.
+    bool tessellate(const REdge* edges, double unitsPerPixel, std::vector<GPUFillMesh>& out);
+
+    // Counters of the last call.
+    size_t segments() const { return segmentCount_; }
+    size_t bands() const { return bandCount_; }
+
+private:
+    struct Segment {
+        double x0, y0, x1, y1; // y0 < y1
+        int32_t colour1, colour2;
+        uint8_t rule;
+        int8_t direction;
+    };
+    struct Active {
+        const Segment* s;
+        double xt, xb;
+    };
+    bool flatten(const REdge* edges, double unitsPerPixel);
+    void addSegment(double x0, double y0, double x1, double y1, const REdge& e);
+    int32_t colourIndex(RColor* c);
+    void emit(int32_t colour, double xlt, double xrt, double xlb, double xrb, double yt, double yb);
+
+    TessellationLimits limits_;
+    std::vector<Segment> segments_;
+    std::vector<RColor*> colours_;
+    std::vector<int32_t> order_;
+    std::vector<uint8_t> opaque_; // an opaque solid colour hides what lies below it
+    std::vector<GPUFillMesh> meshes_;
+    size_t segmentCount_ = 0, bandCount_ = 0;
+    bool overLimit_ = false;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,576 @@
+#include "render/gpu/GPURenderDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/gl/GLApi.h"
+#include "render/gl/GLProgram.h"
+#include "render/raster/RColor.h"
+
+namespace coreplayer {
+
+namespace {
+
+const char* const kPrecision = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n";
+
+// The fill coordinates come from the stage pixel each fragment lies in: the
+// mapping from stage pixels is a uniform pair of rows.
+const char* const kGradientHead = "uniform vec3 u_mapX;\n"
+                                  "uniform vec3 u_mapY;\n"
+                                  "uniform sampler2D u_ramp;\n"
+                                  "uniform float u_spread;\n"
+                                  "uniform float u_focal;\n"
+                                  "varying vec2 v_pos;\n"
+                                  "float spreadT(float t) {\n"
+                                  "  if (u_spread == 1.0) { float r = mod(t, 2.0); return r > 1.0 ? 2.0 - r : r; }\n"
+                                  "  if (u_spread == 2.0) return fract(t);\n"
+                                  "  return clamp(t, 0.0, 1.0);\n"
+                                  "}\n"
+                                  "vec4 ramp(float t) {\n"
+                                  "  float i = min(floor(spreadT(t) * 256.0), 256.0);\n"
+                                  "  return texture2D(u_ramp, vec2((i + 0.5) / 257.0, 0.5));\n"
+                                  "}\n";
+
+uint64_t hashWords(const uint32_t* w, size_t n)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= w[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+void wordToRGBA(uint32_t argb, uint8_t* out)
+{
+    out[0] = uint8_t(argb >> 16);
+    out[1] = uint8_t(argb >> 8);
+    out[2] = uint8_t(argb);
+    out[3] = uint8_t(argb >> 24);
+}
+
+} // namespace
+
+std::string GPURenderDevice::vertexSource(int32_t)
+{
+    return "attribute vec2 a_position;\n"
+           "uniform vec4 u_projection;\n"
+           "varying vec2 v_pos;\n"
+           "void main() {\n"
+           "  v_pos = a_position;\n"
+           "  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
+           "}\n";
+}
+
+std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
+{
+    std::string s = kPrecision;
+    switch (kind) {
+    case kSolid:
+        s += "uniform vec4 u_color;\nvoid main() {\n  vec4 cur_color = u_color;\n  gl_FragColor = cur_color;\n}\n";
+        break;
+    case kLinear:
+        s += kGradientHead;
+        s += "void main() {\n"
+             "  vec3 p = vec3(v_pos, 1.0);\n"
+             "  vec4 cur_color = ramp((dot(u_mapX, p) + 16384.0) / 32768.0);\n"
+             "  gl_FragColor = cur_color;\n}\n";
+        break;
+    case kRadial:
+        s += kGradientHead;
+        s += "void main() {\n"
+             "  vec3 p = vec3(v_pos, 1.0);\n"
+             "  vec2 g = vec2(dot(u_mapX, p), dot(u_mapY, p)) / 16384.0;\n"
+             "  vec4 cur_color = ramp(length(g));\n"
+             "  gl_FragColor = cur_color;\n}\n";
+        break;
+    case kFocal:
+        // The ratio is how far along the ray from the focal point to the
+        // circle the point lies.
+        s += kGradientHead;
+        s += "void main() {\n"
+             "  vec3 p = vec3(v_pos, 1.0);\n"
+             "  vec2 g = vec2(dot(u_mapX, p), dot(u_mapY, p)) / 16384.0;\n"
+             "  vec2 f = vec2(u_focal, 0.0);\n"
+             "  vec2 d = g - f;\n"
+             "  float dd = dot(d, d);\n"
+             "  float t = 0.0;\n"
+             "  if (dd > 0.0) {\n"
+             "    float fd = dot(f, d);\n"
+             "    float s = (-fd + sqrt(max(fd * fd - dd * (dot(f, f) - 1.0), 0.0))) / dd;\n"
+             "    t = s > 0.0 ? 1.0 / s : 1.0;\n"
+             "  }\n"
+             "  vec4 cur_color = ramp(t);\n"
+             "  gl_FragColor = cur_color;\n}\n";
+        break;
+    case kBitmap:
+        s += "uniform vec3 u_mapX;\n"
+             "uniform vec3 u_mapY;\n"
+             "uniform vec2 u_size;\n"
+             "uniform float u_repeat;\n"
+             "uniform float u_transform;\n"
+             "uniform vec4 u_mul;\n"
+             "uniform vec4 u_add;\n"
+             "uniform sampler2D u_texture;\n"
+             "varying vec2 v_pos;\n"
+             "void main() {\n"
+             "  vec3 p = vec3(v_pos, 1.0);\n"
+             "  vec2 t = vec2(dot(u_mapX, p), dot(u_mapY, p)) / u_size;\n"
+             "  t = u_repeat > 0.5 ? fract(t) : clamp(t, 0.5 / u_size, 1.0 - 0.5 / u_size);\n"
+             "  vec4 cur_color = texture2D(u_texture, t);\n"
+             "  if (u_transform > 0.5) {\n"
+             "    vec3 c = cur_color.a > 0.0 ? cur_color.rgb / cur_color.a : vec3(0.0);\n"
+             "    vec4 o = clamp(vec4(c, cur_color.a) * u_mul + u_add, 0.0, 1.0);\n"
+             "    cur_color = vec4(o.rgb * o.a, o.a);\n"
+             "  }\n"
+             "  gl_FragColor = cur_color;\n}\n";
+        break;
+    case kResolve: {
+        // Each window pixel is the mean of its factor x factor samples.
+        const std::string f = std::to_string(factor);
+        s += "uniform sampler2D u_texture;\n"
+             "uniform vec2 u_texel;\n"
+             "void main() {\n"
+             "  vec2 base = floor(gl_FragCoord.xy) * " + f + ".0;\n"
+             "  vec4 sum = vec4(0.0);\n"
+             "  for (int j = 0; j < " + f + "; j++)\n"
+             "    for (int i = 0; i < " + f + "; i++)\n"
+             "      sum += texture2D(u_texture, (base + vec2(float(i), float(j)) + 0.5) * u_texel);\n"
+             "  vec4 cur_color = sum / " + std::to_string(factor * factor) + ".0;\n"
+             "  gl_FragColor = cur_color;\n}\n";
+        break;
+    }
+    default:
+        break;
+    }
+    return s;
+}
+
+GPURenderDevice::GPURenderDevice(const GLApi& gl, ListenerList* resources) : LinkedListener(resources), gl_(gl) {}
+
+GPURenderDevice::~GPURenderDevice()
+{
+    // Off its display's list, the display (and its context) went first.
+    if (owner())
+        releaseGL();
+    else
+        contextLost();
+}
+
+void GPURenderDevice::releaseGL()
+{
+    for (auto& p : programs_)
+        p.reset(); // deletes the program objects
+    for (auto& r : ramps_)
+        gl_.DeleteTextures(1, &r.second.texture);
+    for (auto& t : frameTextures_)
+        gl_.DeleteTextures(1, &t.second.texture);
+    releaseTarget();
+    if (vertexBuffer_)
+        gl_.DeleteBuffers(1, &vertexBuffer_);
+    if (indexBuffer_)
+        gl_.DeleteBuffers(1, &indexBuffer_);
+    contextLost();
+}
+
+void GPURenderDevice::contextLost()
+{
+    // The program objects went with the context; deleting names of a lost
+    // context does nothing.
+    for (auto& p : programs_)
+        p.reset();
+    ramps_.clear();
+    frameTextures_.clear();
+    framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
+    targetWidth_ = targetHeight_ = 0;
+    std::fill(std::begin(programFailed_), std::end(programFailed_), false);
+    forgetState();
+}
+
+void GPURenderDevice::forgetState()
+{
+    current_ = -1;
+    blend_ = -1;
+    boundTexture_ = ~0u;
+}
+
+GLProgram* GPURenderDevice::program(int32_t kind)
+{
+    if (kind == kResolve && programs_[kind] && resolveFactor_ != samples_) {
+        programs_[kind].reset();
+        if (current_ == kind)
+            current_ = -1;
+    }
+    if (programs_[kind])
+        return programs_[kind].get();
+    if (programFailed_[kind] && !(kind == kResolve && resolveFactor_ != samples_))
+        return nullptr;
+    auto p = std::make_unique<GLProgram>(gl_);
+    p->setVertexSource(vertexSource(kind));
+    p->setFragmentSource(fragmentSource(kind, samples_));
+    ++programsBuilt_;
+    if (kind == kResolve)
+        resolveFactor_ = samples_;
+    if (!p->compileAndLink({AttributeName{0, "a_position"}}) || p->program() == 0) {
+        programFailed_[kind] = true;
+        return nullptr;
+    }
+    programFailed_[kind] = false;
+    programs_[kind] = std::move(p);
+    return programs_[kind].get();
+}
+
+bool GPURenderDevice::useProgram(int32_t kind)
+{
+    GLProgram* p = program(kind);
+    if (!p)
+        return false;
+    if (current_ != kind) {
+        p->use();
+        current_ = kind;
+        p->setUniform4fv("u_projection", projection_, 1);
+    }
+    return true;
+}
+
+void GPURenderDevice::setBlend(bool on)
+{
+    if (blend_ == int32_t(on))
+        return;
+    blend_ = on;
+    if (on) {
+        gl_.Enable(GL_BLEND);
+        // Premultiplied colours over what is there.
+        gl_.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        gl_.Disable(GL_BLEND);
+    }
+}
+
+void GPURenderDevice::bindTexture(uint32_t name)
+{
+    if (boundTexture_ == name)
+        return;
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, name);
+    boundTexture_ = name;
+}
+
+void GPURenderDevice::releaseTarget()
+{
+    if (framebuffer_)
+        gl_.DeleteFramebuffers(1, &framebuffer_);
+    if (colourTexture_)
+        gl_.DeleteTextures(1, &colourTexture_);
+    if (boundTexture_ == colourTexture_)
+        boundTexture_ = ~0u;
+    framebuffer_ = colourTexture_ = 0;
+    targetWidth_ = targetHeight_ = 0;
+}
+
+bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
+{
+    if (framebuffer_ && width == targetWidth_ && height == targetHeight_)
+        return true;
+    releaseTarget();
+    gl_.GenTextures(1, &colourTexture_);
+    bindTexture(colourTexture_);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl_.GenFramebuffers(1, &framebuffer_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture_, 0);
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || gl_.GetError() != GL_NO_ERROR) {
+        releaseTarget();
+        return false;
+    }
+    targetWidth_ = width;
+    targetHeight_ = height;
+    return true;
+}
+
+bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    ++frame_;
+    if (maxTexture_ == 0) {
+        GLint v = 0;
+        gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
+        maxTexture_ = v > 0 ? v : 2048;
+    }
+    width_ = width;
+    height_ = height;
+    int32_t s = std::clamp(supersample, 1, 4);
+    // The supersampled target stays within the largest texture and within
+    // kMaxTargetPixels (64 MB): a large window gets fewer samples.
+    while (s > 1 && (int64_t(width) * s > maxTexture_ || int64_t(height) * s > maxTexture_ ||
+                     int64_t(width) * s * int64_t(height) * s > kMaxTargetPixels))
+        --s;
+    if (width > maxTexture_ || height > maxTexture_)
+        return false;
+    if (samples_ != s)
+        forgetState();
+    samples_ = s;
+    if (!makeTarget(width * s, height * s))
+        return false;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_.Viewport(0, 0, width * s, height * s);
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.Disable(GL_STENCIL_TEST);
+    gl_.Disable(GL_CULL_FACE);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.ClearColor(float((background >> 16) & 255) / 255.0f, float((background >> 8) & 255) / 255.0f,
+                   float(background & 255) / 255.0f, 1.0f);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    const float p[4] = {2.0f / float(width), -2.0f / float(height), -1.0f, 1.0f};
+    if (std::memcmp(p, projection_, sizeof p) != 0) {
+        std::memcpy(projection_, p, sizeof p);
+        current_ = -1; // each program takes the new projection when next used
+    }
+    if (!vertexBuffer_)
+        gl_.GenBuffers(1, &vertexBuffer_);
+    if (!indexBuffer_)
+        gl_.GenBuffers(1, &indexBuffer_);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    gl_.EnableVertexAttribArray(0);
+    return program(kSolid) != nullptr;
+}
+
+bool GPURenderDevice::canDraw(RColor& c)
+{
+    if (c.clipParent || c.layerStack || c.shader)
+        return false;
+    switch (c.kind) {
+    case RColor::kSolid:
+        return true;
+    case RColor::kGradient: {
+        const RGradientFill* g = c.gradientFill();
+        return g && (g->type == 0x10 || g->type == 0x12 || g->type == 0x13) && g->deviceToGradient.mode == 2;
+    }
+    case RColor::kBitmap: {
+        const RBitmapFill* f = c.bitmapFill();
+        return f && f->bitmap && f->deviceToBitmap.mode == 2;
+    }
+    default:
+        return false;
+    }
+}
+
+uint32_t GPURenderDevice::rampTexture(const uint32_t* ramp)
+{
+    const uint64_t key = hashWords(ramp, 257);
+    auto it = ramps_.find(key);
+    if (it != ramps_.end()) {
+        it->second.lastUse = frame_;
+        return it->second.texture;
+    }
+    if (ramps_.size() >= kMaxRamps) {
+        auto oldest = std::min_element(ramps_.begin(), ramps_.end(),
+                                       [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+        if (boundTexture_ == oldest->second.texture)
+            boundTexture_ = ~0u;
+        gl_.DeleteTextures(1, &oldest->second.texture);
+        ramps_.erase(oldest);
+    }
+    uint8_t rgba[257 * 4];
+    for (int i = 0; i < 257; ++i)
+        wordToRGBA(ramp[i], rgba + i * 4);
+    Ramp r;
+    r.lastUse = frame_;
+    gl_.GenTextures(1, &r.texture);
+    bindTexture(r.texture);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 257, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    ++rampsUploaded_;
+    ramps_.emplace(key, r);
+    return r.texture;
+}
+
+const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap* bitmap, bool smooth)
+{
+    auto it = frameTextures_.find(bitmap);
+    if (it == frameTextures_.end()) {
+        bitmap->prepareForDrawing();
+        const SamplerBitmap* b = bitmap->lockPixels();
+        FrameTexture t;
+        bool ok = b && b->pixels && b->width > 0 && b->height > 0 && b->width <= maxTexture_ &&
+                  b->height <= maxTexture_ &&
+                  (b->format == SamplerBitmap::kArgb || b->format == SamplerBitmap::kRgb555 ||
+                   (b->format == SamplerBitmap::kPalette && b->colourTable));
+        if (ok) {
+            std::vector<uint8_t> rgba(size_t(b->width) * size_t(b->height) * 4);
+            for (int32_t y = 0; y < b->height; ++y) {
+                const uint8_t* row = b->pixels + int64_t(y) * b->rowBytes;
+                uint8_t* out = rgba.data() + size_t(y) * size_t(b->width) * 4;
+                for (int32_t x = 0; x < b->width; ++x, out += 4) {
+                    uint32_t w = 0;
+                    if (b->format == SamplerBitmap::kArgb) {
+                        std::memcpy(&w, row + int64_t(x) * 4, 4);
+                    } else if (b->format == SamplerBitmap::kPalette) {
+                        w = b->colourTable[row[x]];
+                    } else {
+                        uint16_t v;
+                        std::memcpy(&v, row + int64_t(x) * 2, 2);
+                        auto five = [](uint32_t c) { return (c << 3) | (c >> 2); };
+                        w = 0xff000000u | five((v >> 10) & 31) << 16 | five((v >> 5) & 31) << 8 | five(v & 31);
+                    }
+                    wordToRGBA(w, out);
+                }
+            }
+            t.width = b->width;
+            t.height = b->height;
+            gl_.GenTextures(1, &t.texture);
+            bindTexture(t.texture);
+            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            ++texturesUploaded_;
+        }
+        if (b)
+            bitmap->unlockPixels();
+        it = frameTextures_.emplace(bitmap, t).first;
+    }
+    if (!it->second.texture)
+        return nullptr;
+    bindTexture(it->second.texture);
+    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    return &it->second;
+}
+
+void GPURenderDevice::upload(const GPUFillMesh& mesh, const GPUTriangleBatch& batch)
+{
+    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.vertexCount) * 8, mesh.vertices.data() + size_t(batch.firstVertex) * 2,
+                   GL_STREAM_DRAW);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch.indexCount) * 2, mesh.indices.data() + batch.firstIndex,
+                   GL_STREAM_DRAW);
+    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+}
+
+bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
+{
+    RColor& c = *mesh.colour;
+    if (!canDraw(c))
+        return false;
+    // Fill coordinates from stage pixels: rows (x, y, 1) of the mapping.
+    auto rows = [](const MATRIX& m, double translationScale, float* mx, float* my) {
+        mx[0] = float(m.a / 65536.0);
+        mx[1] = float(m.c / 65536.0);
+        mx[2] = float(m.tx / translationScale);
+        my[0] = float(m.b / 65536.0);
+        my[1] = float(m.d / 65536.0);
+        my[2] = float(m.ty / translationScale);
+    };
+    switch (c.kind) {
+    case RColor::kSolid: {
+        if (!useProgram(kSolid))
+            return false;
+        const WideColor& w = c.colour;
+        const float v[4] = {std::min(w.red, uint16_t(255)) / 255.0f, std::min(w.green, uint16_t(255)) / 255.0f,
+                            std::min(w.blue, uint16_t(255)) / 255.0f, std::min(w.alpha, uint16_t(255)) / 255.0f};
+        programs_[kSolid]->setUniform4fv("u_color", v, 1);
+        setBlend(w.alpha < 255);
+        break;
+    }
+    case RColor::kGradient: {
+        RGradientFill* g = c.gradientFill();
+        if (!c.isBuilt())
+            c.buildCache();
+        if (!g->ramp)
+            return false;
+        const int32_t kind = g->type == 0x10 ? kLinear : g->type == 0x12 ? kRadial : kFocal;
+        const uint32_t ramp = rampTexture(g->ramp);
+        if (!useProgram(kind))
+            return false;
+        bindTexture(ramp);
+        GLProgram& p = *programs_[kind];
+        float mx[3], my[3];
+        rows(g->deviceToGradient, 256.0, mx, my);
+        p.setUniform3fv("u_mapX", mx, 1);
+        p.setUniform3fv("u_mapY", my, 1);
+        p.setUniform1i("u_ramp", 0);
+        const uint8_t spread = g->spreadMode();
+        p.setUniform1f("u_spread", spread == 1 ? 1.0f : spread == 2 ? 2.0f : 0.0f);
+        p.setUniform1f("u_focal", std::clamp(g->focalPoint / 256.0f, -0.98f, 0.98f));
+        bool opaque = true;
+        for (int i = 0; i < 257 && opaque; ++i)
+            opaque = (g->ramp[i] >> 24) == 0xff;
+        setBlend(!opaque);
+        break;
+    }
+    case RColor::kBitmap: {
+        RBitmapFill* f = c.bitmapFill();
+        const FrameTexture* t = bitmapTexture(f->bitmap, !(f->fillType & 2));
+        if (!t || !useProgram(kBitmap))
+            return false;
+        GLProgram& p = *programs_[kBitmap];
+        float mx[3], my[3];
+        rows(f->deviceToBitmap, 65536.0, mx, my);
+        p.setUniform3fv("u_mapX", mx, 1);
+        p.setUniform3fv("u_mapY", my, 1);
+        p.setUniform2f("u_size", float(t->width), float(t->height));
+        p.setUniform1f("u_repeat", (f->fillType & 1) ? 0.0f : 1.0f);
+        p.setUniform1i("u_texture", 0);
+        const ColorTransform& ct = f->colorTransform;
+        p.setUniform1f("u_transform", ct.flags ? 1.0f : 0.0f);
+        if (ct.flags) {
+            const float mul[4] = {ct.rMul / 256.0f, ct.gMul / 256.0f, ct.bMul / 256.0f, ct.aMul / 256.0f};
+            const float add[4] = {ct.rAdd / 255.0f, ct.gAdd / 255.0f, ct.bAdd / 255.0f, ct.aAdd / 255.0f};
+            p.setUniform4fv("u_mul", mul, 1);
+            p.setUniform4fv("u_add", add, 1);
+        }
+        setBlend(true);
+        break;
+    }
+    default:
+        return false;
+    }
+    for (const GPUTriangleBatch& b : mesh.batches) {
+        upload(mesh, b);
+        gl_.DrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT, nullptr);
+    }
+    return true;
+}
+
+bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
+{
+    for (auto& t : frameTextures_)
+        if (t.second.texture) {
+            if (boundTexture_ == t.second.texture)
+                boundTexture_ = ~0u;
+            gl_.DeleteTextures(1, &t.second.texture);
+        }
+    frameTextures_.clear();
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
+    gl_.Viewport(0, 0, width_, height_);
+    if (!useProgram(kResolve))
+        return false;
+    GLProgram& p = *programs_[kResolve];
+    p.setUniform1i("u_texture", 0);
+    p.setUniform2f("u_texel", 1.0f / float(targetWidth_), 1.0f / float(targetHeight_));
+    bindTexture(colourTexture_);
+    setBlend(false);
+    const float w = float(width_), h = float(height_);
+    const float quad[8] = {0, 0, w, 0, 0, h, w, h};
+    const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    gl_.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
+    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    gl_.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    return gl_.GetError() == GL_NO_ERROR;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,118 @@
+#pragma once
+// The one owner of GL drawing state for the display list of a window in
+// render mode gpu: the fill programs (solid colour, linear, radial and focal
+// gradients, bitmaps with their colour transform), the gradient ramp
+// textures, the frame's bitmap textures, the stream buffers the meshes are
+// drawn from and the supersampled target the stage is drawn into before it
+// is filtered down to the window.
+//
+// GL state it can cache (program, blending, bound buffers and texture,
+// uniform values the program keeps) is set only when it changes; whoever
+// issues raw GL calls in between calls forgetState().
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "player/kit/ListenerList.h"
+#include "render/gpu/EdgeTessellator.h"
+
+namespace coreplayer {
+
+struct GLApi;
+class GLProgram;
+class RFillBitmap;
+struct RColor;
+
+class GPURenderDevice final : public LinkedListener {
+public:
+    // Program kinds, by fill.
+    enum Program : int32_t { kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kPrograms = 6 };
+    // Pixels of the supersampled target at most.
+    static constexpr int64_t kMaxTargetPixels = int64_t(1) << 24;
+    // Ramp textures kept across frames at most.
+    static constexpr size_t kMaxRamps = 64;
+
+    // resources: the display's resource list, which tells the device when
+    // the context goes (null: none).
+    GPURenderDevice(const GLApi& gl, ListenerList* resources);
+    ~GPURenderDevice() override;
+    GPURenderDevice(const GPURenderDevice&) = delete;
+    GPURenderDevice& operator=(const GPURenderDevice&) = delete;
+
+    // Starts a frame of width x height stage pixels drawn at supersample
+    // samples per pixel side (1: straight into the bound target). False: the
+    // frame cannot be drawn (no program, no target).
+    bool beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t backgroundRGB);
+    // True when the colour's fill can be drawn by the device.
+    bool canDraw(RColor& colour);
+    // Draws one mesh with its colour's fill. False: the fill cannot be drawn.
+    bool drawMesh(const GPUFillMesh& mesh);
+    // Filters the supersampled stage down into the framebuffer (window)
+    // bound as target, and drops the frame's bitmap textures.
+    bool endFrame(uint32_t windowFramebuffer);
+    // The cached bindings no longer hold (someone else drove the context).
+    void forgetState();
+    // The context is gone: names are forgotten, not deleted.
+    void contextLost();
+    // Every GL object goes.
+    void releaseGL();
+    // The display's release and restore.
+    void notify() override { releaseGL(); }
+    bool agree() override
+    {
+        contextLost();
+        return true;
+    }
+
+    int32_t supersample() const { return samples_; }
+    // Counters for the caching rules.
+    int32_t programsBuilt() const { return programsBuilt_; }
+    int32_t rampsUploaded() const { return rampsUploaded_; }
+    int32_t texturesUploaded() const { return texturesUploaded_; }
+    int32_t maxTextureSize() const { return maxTexture_; }
+
+    // The GLSL of a program kind (the resolve program of a factor).
+    static std::string vertexSource(int32_t kind);
+    static std::string fragmentSource(int32_t kind, int32_t factor);
+
+private:
+    struct Ramp {
+        uint32_t texture = 0;
+        uint64_t lastUse = 0;
+    };
+    struct FrameTexture {
+        uint32_t texture = 0;
+        int32_t width = 0, height = 0;
+    };
+    GLProgram* program(int32_t kind);
+    bool useProgram(int32_t kind);
+    void setBlend(bool on);
+    uint32_t rampTexture(const uint32_t* ramp);
+    const FrameTexture* bitmapTexture(RFillBitmap* bitmap, bool smooth);
+    bool makeTarget(int32_t width, int32_t height);
+    void releaseTarget();
+    void bindTexture(uint32_t name);
+    void upload(const GPUFillMesh& mesh, const GPUTriangleBatch& batch);
+
+    const GLApi& gl_;
+    std::unique_ptr<GLProgram> programs_[kPrograms];
+    int32_t resolveFactor_ = 0;
+    bool programFailed_[kPrograms] = {};
+    int32_t current_ = -1;
+    int32_t blend_ = -1;
+    uint32_t boundTexture_ = ~0u;
+    uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
+    uint32_t framebuffer_ = 0, colourTexture_ = 0;
+    int32_t targetWidth_ = 0, targetHeight_ = 0;
+    int32_t width_ = 0, height_ = 0, samples_ = 1;
+    int32_t maxTexture_ = 0;
+    float projection_[4] = {0, 0, -1, 1};
+    uint64_t frame_ = 0;
+    std::unordered_map<uint64_t, Ramp> ramps_;
+    std::unordered_map<const void*, FrameTexture> frameTextures_;
+    int32_t programsBuilt_ = 0, rampsUploaded_ = 0, texturesUploaded_ = 0;
+};
+
+} // namespace coreplayer

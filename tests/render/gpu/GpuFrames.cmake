@@ -1,0 +1,72 @@
+# Every movie packed with renderMode cpu and gpu, run for some frames with
+# each frame written as PNG: the gpu frames must come from the GPU renderer
+# and match the cpu frames within the stated tolerances (gpu_frame_compare);
+# a movie whose frames the GPU renderer declines must give the cpu frames
+# exactly.
+#   cmake -DQEL=... -DQELPACK=... -DCOMPARE=gpu_frame_compare
+#         -DMOVIES="a.swf;b.swf" -DEXPECT="gpu;declined" -DFRAMES="n;m"
+#         -DTOLERANCE="--interior 8 --edge 32 --edge-share 0.01" -DOUT=... -P GpuFrames.cmake
+cmake_minimum_required(VERSION 3.25)
+set(plain [[<?xml version="1.0" encoding="utf-8"?>
+<application xmlns="http://ns.vexli.com/qel/application/2.7">
+  <id>com.vexli.qel.tests.gpuframes</id>
+  <versionNumber>1.0</versionNumber>
+  <initialWindow><content>@CONTENT@</content><renderMode>@MODE@</renderMode></initialWindow>
+</application>
+]])
+separate_arguments(tolerance UNIX_COMMAND "${TOLERANCE}")
+file(REMOVE_RECURSE ${OUT})
+list(LENGTH MOVIES count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET MOVIES ${i} movie)
+  list(GET EXPECT ${i} expect)
+  list(GET FRAMES ${i} frames)
+  get_filename_component(file ${movie} NAME)
+  get_filename_component(name ${movie} NAME_WE)
+  foreach(mode cpu gpu)
+    set(d ${OUT}/${name}-${mode})
+    file(MAKE_DIRECTORY ${d}/movies ${d}/frames)
+    file(COPY ${movie} DESTINATION ${d}/movies)
+    string(REPLACE "@CONTENT@" "${file}" xml "${plain}")
+    string(REPLACE "@MODE@" "${mode}" xml "${xml}")
+    file(WRITE ${d}/application.xml "${xml}")
+    execute_process(COMMAND ${QELPACK} ${d}/application.xml ${d}/app.bundle --movies ${d}/movies
+                    RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "qelpack ${name} ${mode}: ${rc}\n${err}")
+    endif()
+    set(ENV{XDG_DATA_HOME} ${d}/data)
+    set(ENV{MESA_GLES_VERSION_OVERRIDE} 2.0)
+    execute_process(COMMAND ${QEL} --frames ${frames} --log-dir ${d}/logs --png-every 1 ${d}/frames ${d}/app.bundle
+                    RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 240)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "qel ${name} ${mode}: ${rc}\n${err}")
+    endif()
+  endforeach()
+  file(READ ${OUT}/${name}-gpu/logs/hostevents.txt events)
+  if(expect STREQUAL "gpu")
+    if(NOT events MATCHES "stage drawn by the GPU renderer" OR events MATCHES "the GPU renderer declined")
+      message(FATAL_ERROR "${name}: the GPU renderer did not draw every frame\n${events}")
+    endif()
+    execute_process(COMMAND ${COMPARE} ${tolerance} ${OUT}/${name}-cpu/frames ${OUT}/${name}-gpu/frames
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${name}: gpu frames out of tolerance: ${err}")
+    endif()
+    message(STATUS "${name}: ${out}")
+  else()
+    if(NOT events MATCHES "the GPU renderer declined")
+      message(FATAL_ERROR "${name}: the GPU renderer was expected to decline\n${events}")
+    endif()
+    file(GLOB frames RELATIVE ${OUT}/${name}-cpu/frames ${OUT}/${name}-cpu/frames/*.png)
+    foreach(f IN LISTS frames)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name}-cpu/frames/${f}
+                              ${OUT}/${name}-gpu/frames/${f} RESULT_VARIABLE differ)
+      if(NOT differ EQUAL 0)
+        message(FATAL_ERROR "${name} frame ${f}: a declined gpu frame differs from cpu")
+      endif()
+    endforeach()
+    message(STATUS "${name}: declined, the software frames shown")
+  endif()
+endforeach()

@@ -1,0 +1,216 @@
+// The render device on the host's EGL device, through a GL table that counts
+// every call: the pixels of solid, translucent and gradient meshes drawn at
+// two samples a side and filtered down (against the colours worked out by
+// hand), the caching rules (a second frame of the same meshes builds no
+// program, uploads no ramp and issues at most 12 GL calls per mesh), and
+// release and restore of its GL objects.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qel/app/EGLDevice.h"
+#include "render/gl/GLApi.h"
+#include "render/gpu/GPURenderDevice.h"
+#include "tests/render/gpu/GpuTestEdges.h"
+
+using namespace coreplayer;
+using namespace gputest;
+
+namespace {
+
+int64_t g_calls = 0;
+
+template <typename Tag, typename F>
+struct Counted;
+template <typename Tag, typename R, typename... A>
+struct Counted<Tag, R (*)(A...)> {
+    static inline R (*real)(A...) = nullptr;
+    static R call(A... a)
+    {
+        ++g_calls;
+        return real(a...);
+    }
+};
+
+// The same GL with every entry counted.
+GLApi countingGL(const GLApi& real)
+{
+    GLApi out;
+#define QEL_COUNTED(name, type)                                                                                       \
+    struct Tag##name {};                                                                                               \
+    Counted<Tag##name, type>::real = real.name;                                                                        \
+    out.name = &Counted<Tag##name, type>::call;
+    QEL_GL_FUNCTIONS(QEL_COUNTED)
+#undef QEL_COUNTED
+    return out;
+}
+
+class GPUDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+        std::string error;
+        egl_ = qelapp::EGLDevice::create(error);
+        if (!egl_)
+            GTEST_SKIP() << "no EGL device: " << error;
+        gl_ = countingGL(egl_->gl());
+        // The window the device resolves into: a frame buffer of our own.
+        gl_.GenTextures(1, &texture_);
+        gl_.BindTexture(GL_TEXTURE_2D, texture_);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl_.GenFramebuffers(1, &window_);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+        ASSERT_EQ(gl_.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        for (int i = 0; i < 257; ++i) // red to blue, opaque
+            ramp_[i] = 0xff000000u | uint32_t(255 - i * 255 / 256) << 16 | uint32_t(i * 255 / 256);
+    }
+    void TearDown() override
+    {
+        if (!egl_)
+            return;
+        gl_.DeleteFramebuffers(1, &window_);
+        gl_.DeleteTextures(1, &texture_);
+    }
+
+    // Three shapes: an opaque square, a half-transparent one over the
+    // background, and a linear gradient band from red (x 0) to blue (x 64).
+    void build(EdgeSet& s)
+    {
+        RColor* solid = s.colour(1);
+        solid->setSolid(nullptr, 0, 200, 0, 255);
+        s.polygon({{8, 8}, {24, 8}, {24, 24}, {8, 24}}, solid, 1);
+        RColor* half = s.colour(2);
+        half->setSolid(nullptr, 255, 255, 255, 128);
+        s.polygon({{40, 8}, {56, 8}, {56, 24}, {40, 24}}, half, 1);
+        RColor* g = s.colour(3);
+        g->setKind(RColor::kGradient);
+        RGradientFill* f = g->gradientFill();
+        f->type = 0x10;
+        f->ramp = ramp_;
+        // Stage pixel x to the square: x * 512 - 16384.
+        f->deviceToGradient = MATRIX{512 * 65536, 0, 0, 0, -16384 * 256, 0, 2};
+        g->flags |= RColor::kCacheBuilt; // its ramp is ours
+        s.polygon({{0, 40}, {64, 40}, {64, 56}, {0, 56}}, g, 1);
+    }
+
+    // One frame of the meshes; the pixels read back (0xAARRGGBB, top row
+    // first) and the GL calls the meshes took.
+    int64_t frame(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, std::vector<uint32_t>& pixels)
+    {
+        EXPECT_TRUE(d.beginFrame(kSize, kSize, 2, 0x102030));
+        const int64_t before = g_calls;
+        for (const GPUFillMesh& m : meshes)
+            EXPECT_TRUE(d.drawMesh(m));
+        const int64_t calls = g_calls - before;
+        EXPECT_TRUE(d.endFrame(window_));
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        pixels.assign(size_t(kSize) * kSize, 0);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
+                pixels[size_t(y) * kSize + x] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            }
+        d.forgetState();
+        return calls;
+    }
+
+    static void expectNear(uint32_t got, uint32_t want, int tolerance, const char* what)
+    {
+        for (int s = 0; s < 32; s += 8)
+            EXPECT_NEAR(int((got >> s) & 255), int((want >> s) & 255), tolerance)
+                << what << std::hex << ": got " << got << ", want " << want;
+    }
+
+    void expectPicture(const std::vector<uint32_t>& p)
+    {
+        auto at = [&](int x, int y) { return p[size_t(y) * kSize + x]; };
+        expectNear(at(16, 16), 0xff00c800u, 0, "opaque square");
+        // White at alpha 128 (premultiplied 128) over 0x102030.
+        expectNear(at(48, 16), 0xff000000u | uint32_t(128 + 0x10 * 127 / 255) << 16 |
+                                   uint32_t(128 + 0x20 * 127 / 255) << 8 | uint32_t(128 + 0x30 * 127 / 255),
+                   1, "translucent square");
+        expectNear(at(2, 48), 0xff000000u | (ramp_[8] & 0xffffff), 8, "gradient, left");
+        expectNear(at(61, 48), 0xff000000u | (ramp_[246] & 0xffffff), 8, "gradient, right");
+        expectNear(at(32, 30), 0xff102030u, 0, "background");
+        // The square's edges fall on whole pixels: nothing spills over.
+        expectNear(at(7, 16), 0xff102030u, 0, "left of the square");
+        expectNear(at(24, 16), 0xff102030u, 0, "right of the square");
+    }
+
+    static constexpr int kSize = 64;
+    std::unique_ptr<qelapp::EGLDevice> egl_;
+    GLApi gl_;
+    uint32_t texture_ = 0, window_ = 0;
+    uint32_t ramp_[257];
+};
+
+TEST_F(GPUDeviceTest, DrawsFillsAndKeepsWhatItBuilt)
+{
+    EdgeSet s;
+    build(s);
+    EdgeTessellator t;
+    std::vector<GPUFillMesh> meshes;
+    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    ASSERT_EQ(meshes.size(), 3u);
+    GPURenderDevice d(gl_, nullptr);
+    std::vector<uint32_t> pixels;
+    frame(d, meshes, pixels);
+    expectPicture(pixels);
+    const int32_t programs = d.programsBuilt(), ramps = d.rampsUploaded();
+    EXPECT_EQ(programs, 3); // solid, linear gradient, the filter down
+    EXPECT_EQ(ramps, 1);
+
+    // The same frame again: nothing built or uploaded, few calls a mesh.
+    const int64_t calls = frame(d, meshes, pixels);
+    expectPicture(pixels);
+    EXPECT_EQ(d.programsBuilt(), programs);
+    EXPECT_EQ(d.rampsUploaded(), ramps);
+    EXPECT_LE(calls, int64_t(12 * meshes.size()));
+}
+
+TEST_F(GPUDeviceTest, ReleasedObjectsAreBuiltAgain)
+{
+    EdgeSet s;
+    build(s);
+    EdgeTessellator t;
+    std::vector<GPUFillMesh> meshes;
+    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    GPURenderDevice d(gl_, nullptr);
+    std::vector<uint32_t> pixels;
+    frame(d, meshes, pixels);
+    const int32_t programs = d.programsBuilt();
+    d.notify(); // the display releases its resources
+    EXPECT_TRUE(d.agree());
+    frame(d, meshes, pixels);
+    expectPicture(pixels);
+    EXPECT_EQ(d.programsBuilt(), 2 * programs);
+    EXPECT_EQ(d.rampsUploaded(), 2);
+}
+
+TEST_F(GPUDeviceTest, FillsItCannotDrawAreRefused)
+{
+    GPURenderDevice d(gl_, nullptr);
+    RColor clip;
+    clip.setKind(RColor::kClip);
+    EXPECT_FALSE(d.canDraw(clip));
+    RColor clipped;
+    clipped.setSolid(nullptr, 1, 2, 3, 255);
+    EXPECT_TRUE(d.canDraw(clipped));
+    clipped.clipParent = &clip;
+    EXPECT_FALSE(d.canDraw(clipped));
+    RColor gradient;
+    gradient.setKind(RColor::kGradient);
+    gradient.gradientFill()->type = 0x10;
+    EXPECT_FALSE(d.canDraw(gradient)); // no device mapping yet
+    // A frame larger than the largest texture cannot be drawn.
+    EXPECT_FALSE(d.beginFrame(1 << 20, 16, 1, 0));
+}
+
+} // namespace

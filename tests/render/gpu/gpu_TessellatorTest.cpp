@@ -1,0 +1,246 @@
+// The edge tessellator against the plain crossing count of the edges: at a
+// grid of points off every edge, each colour's triangles cover the point
+// exactly once where the colour's rule says the point is inside and never
+// elsewhere. Cases: both-colour toggles, even-odd and non-zero stars,
+// self-intersecting and degenerate outlines, curves, coordinates near the
+// rasteriser's limit, meshes beyond 16-bit indices, and the limits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "tests/render/gpu/GpuTestEdges.h"
+
+using namespace coreplayer;
+using namespace gputest;
+
+namespace {
+
+// Every colour of the set: at grid points (units), covered once where it is
+// inside and not hidden by an opaque colour above it, and not at all
+// elsewhere; the triangles stay inside the edges' bounds.
+void expectMatchesRules(EdgeSet& set, double unitsPerPixel, int grid, const std::string& name)
+{
+    REdge* edges = set.head();
+    EdgeTessellator t;
+    std::vector<GPUFillMesh> meshes;
+    ASSERT_TRUE(t.tessellate(edges, unitsPerPixel, meshes)) << name;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const REdge* e = edges; e; e = e->next) {
+        x0 = std::min({x0, double(e->x1), double(e->x2), double(e->cx)});
+        x1 = std::max({x1, double(e->x1), double(e->x2), double(e->cx)});
+        y0 = std::min({y0, double(e->y1), double(e->y2)});
+        y1 = std::max({y1, double(e->y1), double(e->y2)});
+    }
+    for (const GPUFillMesh& m : meshes) {
+        for (size_t i = 0; i < m.vertices.size(); i += 2) {
+            ASSERT_GE(m.vertices[i] * unitsPerPixel, x0 - 1e-3 * std::fabs(x0) - 1) << name;
+            ASSERT_LE(m.vertices[i] * unitsPerPixel, x1 + 1e-3 * std::fabs(x1) + 1) << name;
+            ASSERT_GE(m.vertices[i + 1] * unitsPerPixel, y0 - 1e-3 * std::fabs(y0) - 1) << name;
+            ASSERT_LE(m.vertices[i + 1] * unitsPerPixel, y1 + 1e-3 * std::fabs(y1) + 1) << name;
+        }
+    }
+    for (const auto& c : set.colours) {
+        const GPUFillMesh* mesh = nullptr;
+        for (const GPUFillMesh& m : meshes)
+            if (m.colour == c.get())
+                mesh = &m;
+        int wrong = 0, checked = 0;
+        for (int gy = 0; gy < grid; ++gy)
+            for (int gx = 0; gx < grid; ++gx) {
+                // Irrational offsets keep the points off the edges.
+                const double x = x0 + (x1 - x0) * (gx + 0.31830988) / grid;
+                const double y = y0 + (y1 - y0) * (gy + 0.27182818) / grid;
+                // Inside by its rule and not under an opaque colour above.
+                bool in = insideByEdges(edges, c.get(), x, y);
+                for (const auto& d : set.colours)
+                    if (in && d->order > c->order && d->hidesBelow() && insideByEdges(edges, d.get(), x, y))
+                        in = false;
+                const int n = mesh ? coverage(*mesh, x / unitsPerPixel, y / unitsPerPixel) : 0;
+                wrong += n != (in ? 1 : 0);
+                ++checked;
+            }
+        // Curves are flattened within a tolerance: points that close to the
+        // outline may fall either way.
+        EXPECT_LE(wrong, checked / 100) << name << ": " << wrong << " of " << checked << " points";
+    }
+}
+
+std::vector<std::pair<int32_t, int32_t>> star(int32_t cx, int32_t cy, int32_t r)
+{
+    std::vector<std::pair<int32_t, int32_t>> p;
+    for (int i = 0; i < 5; ++i) {
+        const double a = 2 * M_PI * ((i * 2) % 5) / 5 - M_PI / 2;
+        p.emplace_back(cx + int32_t(std::lround(std::cos(a) * r)), cy + int32_t(std::lround(std::sin(a) * r)));
+    }
+    return p;
+}
+
+TEST(EdgeTessellatorTest, FillsFollowTheirRules)
+{
+    struct Case {
+        std::string name;
+        void (*build)(EdgeSet&);
+    };
+    const Case cases[] = {
+        {"square", [](EdgeSet& s) { s.polygon({{10, 10}, {90, 10}, {90, 70}, {10, 70}}, s.colour(1), 1); }},
+        {"even-odd star", [](EdgeSet& s) { s.polygon(star(100, 100, 80), s.colour(1), 1); }},
+        {"non-zero star", [](EdgeSet& s) { s.polygon(star(100, 100, 80), s.colour(1), 2); }},
+        {"bow tie", [](EdgeSet& s) { s.polygon({{0, 0}, {100, 100}, {100, 0}, {0, 100}}, s.colour(1), 2); }},
+        {"overlapping squares, non-zero",
+         [](EdgeSet& s) {
+             RColor* c = s.colour(1);
+             s.polygon({{0, 0}, {60, 0}, {60, 60}, {0, 60}}, c, 2);
+             s.polygon({{30, 30}, {90, 30}, {90, 90}, {30, 90}}, c, 2);
+         }},
+        {"two fills sharing an edge",
+         [](EdgeSet& s) {
+             // SWF style: each edge toggles the fills on both sides.
+             RColor* a = s.colour(1);
+             RColor* b = s.colour(2);
+             s.line(0, 0, 50, 0, a, nullptr, 0);
+             s.line(50, 0, 100, 0, b, nullptr, 0);
+             s.line(100, 0, 100, 80, b, nullptr, 0);
+             s.line(100, 80, 50, 80, b, nullptr, 0);
+             s.line(50, 80, 0, 80, a, nullptr, 0);
+             s.line(0, 80, 0, 0, a, nullptr, 0);
+             s.line(50, 0, 50, 80, a, b, 0);
+         }},
+        {"many crossings",
+         [](EdgeSet& s) {
+             std::vector<std::pair<int32_t, int32_t>> p;
+             for (int i = 0; i < 23; ++i) {
+                 const double a = 2 * M_PI * ((i * 7) % 23) / 23;
+                 p.emplace_back(int32_t(500 + 400 * std::cos(a)), int32_t(500 + 400 * std::sin(a)));
+             }
+             s.polygon(p, s.colour(1), 1);
+         }},
+        {"degenerate: collinear, repeated and zero-height",
+         [](EdgeSet& s) {
+             RColor* c = s.colour(1);
+             s.polygon({{0, 0}, {50, 0}, {100, 0}, {100, 0}, {100, 50}, {0, 50}}, c, 1);
+             s.polygon({{10, 60}, {20, 60}, {30, 60}}, c, 1);        // no area
+             s.polygon({{40, 70}, {40, 90}, {40, 110}}, c, 1);       // no width
+             s.line(5, 5, 5, 5, c, nullptr, 1);                      // a point
+         }},
+        {"curves",
+         [](EdgeSet& s) {
+             // A lens of two quadratics, each split where it turns in y.
+             RColor* c = s.colour(1);
+             s.curve(0, 100, 25, 50, 50, 50, c, 1);
+             s.curve(50, 50, 75, 50, 100, 100, c, 1);
+             s.curve(100, 100, 75, 150, 50, 150, c, 1);
+             s.curve(50, 150, 25, 150, 0, 100, c, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        EdgeSet s;
+        c.build(s);
+        expectMatchesRules(s, 1.0, 64, c.name);
+        // The same at the list's usual four units per pixel.
+        expectMatchesRules(s, 4.0, 32, c.name + " at 4 units a pixel");
+    }
+}
+
+TEST(EdgeTessellatorTest, CoordinatesNearTheLimit)
+{
+    // The rasteriser keeps edges within +-2^30 units; a shape spanning all
+    // of it is still cut exactly and stays inside its bounds.
+    constexpr int32_t L = 0x3fffffff;
+    EdgeSet s;
+    s.polygon({{-L, -L}, {L, -L + 7}, {L - 3, L}, {-L + 11, L - 5}}, s.colour(1), 1);
+    s.polygon(star(0, 0, L / 2), s.colour(2), 2);
+    expectMatchesRules(s, 4.0, 48, "huge");
+}
+
+TEST(EdgeTessellatorTest, MeshesBeyondSixteenBitIndicesSplitIntoBatches)
+{
+    // 30,000 separate squares: 120,000 vertices for one colour.
+    EdgeSet s;
+    RColor* c = s.colour(1);
+    for (int i = 0; i < 30000; ++i) {
+        const int32_t x = (i % 200) * 10, y = (i / 200) * 10;
+        s.polygon({{x, y}, {x + 6, y}, {x + 6, y + 6}, {x, y + 6}}, c, 1);
+    }
+    EdgeTessellator t;
+    std::vector<GPUFillMesh> meshes;
+    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    ASSERT_EQ(meshes.size(), 1u);
+    const GPUFillMesh& m = meshes[0];
+    EXPECT_GT(m.vertices.size() / 2, 65535u);
+    EXPECT_GE(m.batches.size(), 2u);
+    uint32_t vertices = 0, indices = 0;
+    for (const GPUTriangleBatch& b : m.batches) {
+        EXPECT_LE(b.vertexCount, 65535u);
+        EXPECT_EQ(b.firstVertex, vertices);
+        EXPECT_EQ(b.firstIndex, indices);
+        for (uint32_t i = 0; i < b.indexCount; ++i)
+            ASSERT_LT(m.indices[b.firstIndex + i], b.vertexCount);
+        vertices += b.vertexCount;
+        indices += b.indexCount;
+    }
+    EXPECT_EQ(vertices, m.vertices.size() / 2);
+    EXPECT_EQ(indices, m.indices.size());
+    EXPECT_NEAR(meshArea(m), 30000.0 * 36, 1e-3);
+}
+
+TEST(EdgeTessellatorTest, MeshesComeInStackingOrderAndOpaqueFillsHideWhatIsBelow)
+{
+    EdgeSet s;
+    RColor* top = s.colour(5);
+    RColor* bottom = s.colour(2);
+    RColor* glass = s.colour(7);
+    glass->setSolid(nullptr, 10, 20, 30, 100); // translucent: hides nothing
+    s.polygon({{0, 0}, {40, 0}, {40, 40}, {0, 40}}, top, 1);
+    s.polygon({{20, 20}, {80, 20}, {80, 60}, {20, 60}}, bottom, 1);
+    s.polygon({{0, 50}, {80, 50}, {80, 70}, {0, 70}}, glass, 1);
+    EdgeTessellator t;
+    std::vector<GPUFillMesh> meshes;
+    ASSERT_TRUE(t.tessellate(s.head(), 2.0, meshes));
+    ASSERT_EQ(meshes.size(), 3u);
+    EXPECT_EQ(meshes[0].colour, bottom);
+    EXPECT_EQ(meshes[1].colour, top);
+    EXPECT_EQ(meshes[2].colour, glass);
+    // Units of 2 a pixel: the top square 20 x 20 pixels; the bottom one
+    // 30 x 20 less the 10 x 10 under the top square; the glass all of it.
+    EXPECT_NEAR(meshArea(meshes[1]), 20.0 * 20.0, 1e-3);
+    EXPECT_NEAR(meshArea(meshes[0]), 30.0 * 20.0 - 10.0 * 10.0, 1e-3);
+    EXPECT_NEAR(meshArea(meshes[2]), 40.0 * 10.0, 1e-3);
+}
+
+TEST(EdgeTessellatorTest, LimitsRefuseInsteadOfGrowing)
+{
+    EdgeSet s;
+    s.polygon(star(100, 100, 80), s.colour(1), 1);
+    TessellationLimits few;
+    few.maxSegments = 3;
+    EdgeTessellator t(few);
+    std::vector<GPUFillMesh> meshes;
+    EXPECT_FALSE(t.tessellate(s.head(), 1.0, meshes));
+    EXPECT_TRUE(meshes.empty());
+    TessellationLimits bands;
+    bands.maxBands = 2;
+    EdgeTessellator t2(bands);
+    EXPECT_FALSE(t2.tessellate(s.head(), 1.0, meshes));
+    // No edges: nothing, and no failure.
+    EdgeTessellator t3;
+    EXPECT_TRUE(t3.tessellate(nullptr, 1.0, meshes));
+    EXPECT_TRUE(meshes.empty());
+}
+
+TEST(EdgeTessellatorTest, CurveFlatteningIsBounded)
+{
+    // A curve whose control point lies at the limit flattens into at most
+    // the segment cap, not into millions.
+    EdgeSet s;
+    RColor* c = s.colour(1);
+    s.curve(0, 0, 0x3fffffff, 0x1fffffff, 0, 0x3fffffff, c, 1);
+    s.line(0, 0x3fffffff, 0, 0, c, nullptr, 1);
+    EdgeTessellator t;
+    std::vector<GPUFillMesh> meshes;
+    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    EXPECT_LE(t.segments(), size_t(TessellationLimits{}.maxCurveSegments) + 1);
+}
+
+} // namespace
