@@ -93,11 +93,16 @@ void PlayerTelemetry::sendMemoryMetrics() {
     const uint64_t byteArray = gc ? uint64_t(gc->externalBytes(0)) >> 10 : 0;
     const uint64_t base = byteArray;
     if (heap) {
-        const uint64_t total = heap->getTotalHeapSize() + heap->getLargeAllocPages() - heap->getNumDecommitted();
+        const uint64_t total = heap->getTotalHeapSize(); // blocks + large allocations - decommitted
         sendChangedMetric(kMemTotal, ".mem.total", base + total * 4);
         sendChangedMetric(kMemUsed, ".mem.used", base + uint64_t(heap->heapBlocksInUse()) * 4);
     }
-    if (gc) {
+    // The collector's figures walk all its allocators (microseconds, many
+    // times an empty frame): read at most every 100 ms of the session clock.
+    const uint64_t now = session_->elapsedMicroseconds();
+    if (gc && (!gcSampled_ || now - lastGcSampleTime_ >= 100000)) {
+        gcSampled_ = true;
+        lastGcSampleTime_ = now;
         sendChangedMetric(kMemManaged, ".mem.managed", uint64_t(gc->statsPagesOwned()) * 4);
         sendChangedMetric(kMemManagedUsed, ".mem.managed.used", uint64_t(gc->getBytesInUse()) >> 10);
     }

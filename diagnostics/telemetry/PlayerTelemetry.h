@@ -49,6 +49,8 @@ private:
     std::array<uint8_t, 32> passwordDigest_{};
     std::array<uint64_t, 35> lastSent_{};
     uint64_t lastCpuSampleTime_ = 0;
+    uint64_t lastGcSampleTime_ = 0;
+    bool gcSampled_ = false;
     double lastCpuTime_ = 0;
     double lastCpuLoad_ = 0;
     uint32_t instance_;

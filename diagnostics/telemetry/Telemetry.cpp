@@ -258,7 +258,8 @@ void Telemetry::onData(const uint8_t* bytes, size_t length) {
 }
 
 void Telemetry::processCommands() {
-    if (!active())
+    // Nothing received: no command to time (the span would stay under any threshold).
+    if (!active() || !reader_ || reader_->closed() || reader_->available() == 0)
         return;
     SessionSpan span(*this, ".tlm.commandtime");
     // Handlers run without the lock; the reader is only used on this thread.

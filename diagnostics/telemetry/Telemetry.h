@@ -84,7 +84,7 @@ public:
     bool isMetricEnabled(const std::string& name, bool cached);
     uint32_t bufferLength();
     void setBufferLength(uint32_t length);
-    uint32_t spanThreshold = 5;
+    std::atomic<uint32_t> spanThreshold{5};
 
     bool registerCommandHandler(const std::string& name, TelemetryCommandHandler* handler);
     bool unregisterCommandHandler(const std::string& name);
@@ -97,6 +97,10 @@ public:
     bool isConnected() const override { return active(); }
     int64_t nowMicros() const override { return int64_t(elapsedMicroseconds()); }
     void writeSpan(const char* name, int64_t startMicros, bool forced) override {
+        // Most of a frame's spans are shorter than the threshold: those are
+        // turned away before the lock (the writer decides again under it).
+        if (!forced && elapsedMicroseconds() - uint64_t(startMicros) < spanThreshold)
+            return;
         writeSpan(name, uint64_t(startMicros), forced, false);
     }
     void writeSpanValue(const char* name, int64_t startMicros, bool forced, int32_t value) override {
