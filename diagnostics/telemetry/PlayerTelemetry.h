@@ -29,7 +29,7 @@ public:
     void sendChangedMetric(int slot, const char* name, uint64_t value);
 
     Telemetry* session() const { return session_; }
-    bool detailedMetrics() const { return detailedMetrics_; }
+    bool detailedMetrics() const override { return detailedMetrics_; }
     bool samplerAllowed() const { return settings_.samplerAllowed; }
     bool stage3DStarted() const { return stage3DStarted_; }
     bool displayObjectsStarted() const { return displayObjectsStarted_; }

@@ -253,6 +253,46 @@ void Telemetry::enableTelemetryTag(const uint8_t* digest) {
     if (reporter_ && active()) reporter_->startDetailedMetrics(digest);
 }
 
+namespace {
+// Content's value in the telemetry's own model; its complex parts live in the arena.
+AmfValue fromScript(const coreplayer::TelemetryScriptValue& v, AmfArena& arena) {
+    using Kind = coreplayer::TelemetryScriptValue::Kind;
+    switch (v.kind) {
+    case Kind::Null: return AmfValue::null();
+    case Kind::Bool: return AmfValue::fromBool(v.boolean);
+    case Kind::Int: return AmfValue::fromInt(v.integer);
+    case Kind::Double: return AmfValue::fromDouble(v.number);
+    case Kind::String: return AmfValue::fromString(v.text);
+    case Kind::Array: {
+        AmfComplex* c = arena.make(kAmfArray);
+        for (const auto& e : v.elements) c->dense.push_back(fromScript(e, arena));
+        return AmfValue::fromComplex(c);
+    }
+    case Kind::Object: {
+        AmfComplex* c = arena.make(kAmfObject);
+        c->dynamic = true;
+        for (const auto& m : v.members) c->members.emplace_back(m.first, fromScript(m.second, arena));
+        return AmfValue::fromComplex(c);
+    }
+    }
+    return AmfValue::null();
+}
+} // namespace
+
+void Telemetry::writeCustomMetric(const char* name, const coreplayer::TelemetryScriptValue& value) {
+    AmfArena arena;
+    writeValue(name, fromScript(value, arena), true);
+}
+
+void Telemetry::writeCustomSpan(const char* name, int64_t startMicros, const coreplayer::TelemetryScriptValue* value) {
+    if (!value) {
+        writeSpan(name, uint64_t(startMicros), false, true);
+        return;
+    }
+    AmfArena arena;
+    writeSpanValue(name, uint64_t(startMicros), fromScript(*value, arena), false, true);
+}
+
 void Telemetry::onData(const uint8_t* bytes, size_t length) {
     if (reader_) reader_->push(bytes, length);
 }

@@ -6,6 +6,7 @@
 #include "diagnostics/telemetry/TelemetryMetricFilter.h"
 #include "diagnostics/telemetry/TelemetryStreams.h"
 #include "diagnostics/telemetry/TelemetryTransport.h"
+#include "player/TelemetryCustomMetrics.h"
 #include "player/TelemetrySpan.h"
 
 #include <atomic>
@@ -38,9 +39,11 @@ public:
     virtual ~TelemetryFrameReporter() = default;
     virtual void sendFrameMetrics() = 0;
     virtual void startDetailedMetrics(const uint8_t* digest) = 0;
+    virtual bool detailedMetrics() const = 0;
 };
 
 class Telemetry final : public coreplayer::TelemetryConnection,
+                        public coreplayer::TelemetryCustomMetrics,
                         public TelemetryTransportListener,
                         public TelemetryByteSink,
                         public TelemetryCommandHandler {
@@ -113,6 +116,10 @@ public:
     void writeMetricText(const char* name, const char* value) override { writeString(name, value); }
     void frameTick() override;
     void enableTelemetryTag(const uint8_t* digest) override;
+    // Content's custom metrics.
+    bool customMetricsEnabled() const override { return reporter_ && active() && reporter_->detailedMetrics(); }
+    void writeCustomMetric(const char* name, const coreplayer::TelemetryScriptValue& value) override;
+    void writeCustomSpan(const char* name, int64_t startMicros, const coreplayer::TelemetryScriptValue* value) override;
 
 private:
     // TelemetryTransportListener

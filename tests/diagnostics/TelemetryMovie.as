@@ -1,8 +1,10 @@
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.profiler.Telemetry;
 // A movie that draws a little every frame, so that each tick has work to
-// measure, and traces its frames.
+// measure, traces its frames, and sends custom metrics (they go out only
+// once its telemetry tag switched detailed metrics on).
 public class TelemetryMovie extends Sprite {
   private var frames:int = 0;
   public function TelemetryMovie() {
@@ -15,6 +17,21 @@ public class TelemetryMovie extends Sprite {
     graphics.drawRect(frames % 50, 10, 40, 40);
     graphics.endFill();
     if (frames % 12 == 0) trace("frame " + frames);
+    if (frames == 6) {
+      trace("connected " + Telemetry.connected);
+      var marker:Number = Telemetry.spanMarker;
+      if (marker > 0) trace("span marker set");
+      Telemetry.sendMetric("custom.frames", frames);
+      Telemetry.sendMetric("custom.info", {label: "six", list: [1, 2.5, "three"]});
+      // From the session start: long enough for any span threshold.
+      Telemetry.sendSpanMetric("custom.span", 0, "done");
+      try {
+        Telemetry.sendMetric(".custom", 1);
+        trace("no error");
+      } catch (err:ArgumentError) {
+        trace("error " + err.errorID);
+      }
+    }
   }
 }
 }

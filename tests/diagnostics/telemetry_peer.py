@@ -68,6 +68,8 @@ def run(movie_bytes, extra_cfg="", on_record=None, frames=48):
                               capture_output=True, text=True, timeout=120, env=env)
         check(proc.returncode == 0, "qel exits 0 (got %d: %s)" % (proc.returncode, proc.stderr[-400:]))
         check("frame 12" in proc.stdout, "the movie ran (trace: %r)" % proc.stdout[:200])
+        check("connected true" in proc.stdout, "the script Telemetry class sees the connection")
+        run.trace = proc.stdout
         check(prof.wait_closed(30), "the player closed the stream at its end")
         check(prof.error is None, "the stream decodes (%r)" % prof.error)
         return prof.records
@@ -100,6 +102,8 @@ def steer(prof, rec):
 
 records = run(movie, on_record=steer)
 objs = [r for r in records if isinstance(r, Obj)]
+check(not values(objs, "custom.frames") and "no error" in run.trace,
+      "custom metrics do nothing before the telemetry tag")
 check(len(objs) > 2 and name_of(objs[0]) == ".tlm.version" and objs[0].get("value") == "3,1",
       "the first record is .tlm.version 3,1")
 check(len(objs) > 2 and name_of(objs[1]) == ".tlm.date" and isinstance(objs[1].get("value"), float)
@@ -136,6 +140,13 @@ objs = [r for r in records if isinstance(r, Obj)]
 check(values(objs, ".tlm.detailedMetrics.start") == [True], "the right digest starts detailed metrics")
 check("customMetrics" in values(objs, ".tlm.category.start"), "custom metrics start")
 check(not values(objs, ".tlm.detailedMetrics.error"), "no password error with the right digest")
+check(values(objs, "custom.frames") == [6], "Telemetry.sendMetric from script arrives")
+info = values(objs, "custom.info")
+check(len(info) == 1 and isinstance(info[0], Obj) and info[0].get("label") == "six"
+      and info[0].get("list", {}).get("dense") == [1, 2.5, "three"], "an object metric arrives with its members (%r)" % info)
+custom_spans = [r for r in objs if r.cls == ".spanValue" and name_of(r) == "custom.span"]
+check(len(custom_spans) == 1 and custom_spans[0].get("value") == "done", "Telemetry.sendSpanMetric arrives")
+check("error 2004" in run.trace, "a metric name with a leading full stop throws ArgumentError 2004")
 
 # 3. A wrong digest.
 records = run(with_telemetry_tag(movie, hashlib.sha256(b"other").digest()), frames=24)
