@@ -315,8 +315,14 @@ void Telemetry::processCommands() {
 void Telemetry::dispatchCommand(TelemetryCommand& command) {
     const TelemetryRequest& r = command.request;
     if (r.hasMethod) {
-        auto it = handlers_.find(r.method);
-        if (it != handlers_.end() && it->second->handleCommand(command))
+        TelemetryCommandHandler* handler = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> g(lock_);
+            auto it = handlers_.find(r.method);
+            if (it != handlers_.end()) handler = it->second;
+        }
+        // Handlers run without the lock; their answers take it.
+        if (handler && handler->handleCommand(command))
             return;
     }
     if (r.hasId)

@@ -52,7 +52,7 @@ def with_telemetry_tag(swf, digest):
     return b"FWS" + swf[3:4] + struct.pack("<I", 8 + len(body)) + body
 
 
-def run(movie_bytes, extra_cfg="", on_record=None, frames=48):
+def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=True):
     prof = Profiler()
     prof.on_record = on_record
     work = tempfile.mkdtemp(prefix="qel-telemetry-")
@@ -68,7 +68,8 @@ def run(movie_bytes, extra_cfg="", on_record=None, frames=48):
                               capture_output=True, text=True, timeout=120, env=env)
         check(proc.returncode == 0, "qel exits 0 (got %d: %s)" % (proc.returncode, proc.stderr[-400:]))
         check("frame 12" in proc.stdout, "the movie ran (trace: %r)" % proc.stdout[:200])
-        check("connected true" in proc.stdout, "the script Telemetry class sees the connection")
+        if stays_connected:
+            check("connected true" in proc.stdout, "the script Telemetry class sees the connection")
         run.trace = proc.stdout
         check(prof.wait_closed(30), "the player closed the stream at its end")
         check(prof.error is None, "the stream decodes (%r)" % prof.error)
@@ -116,6 +117,9 @@ check(any(name_of(r).startswith(".mem.") for r in objs if r.cls == ".value"), "m
 spans = [r for r in objs if r.cls == ".span"]
 check(sum(1 for r in spans if name_of(r) == ".exit") >= 20, "each frame's .exit span arrives")
 check(all(isinstance(r.get("span"), (int, float)) and r.get("delta") >= 0 for r in spans), "spans carry span and delta")
+check(len(values(objs, ".tlm.memory")) >= 1 and all(isinstance(v, int) and v > 0 for v in values(objs, ".tlm.memory")),
+      "the session reports its memory")
+check(len(values(objs, ".tlm.txtime")) >= 1, "the session reports its transmit time")
 responses = {r.get("id"): r for r in objs if r.cls == ".response"}
 check(1 in responses and responses[1].get("result") is True, "buffer length set answers true")
 err = responses.get(2) and responses[2].get("error")
@@ -158,6 +162,18 @@ check(not values(objs, ".tlm.detailedMetrics.start"), "a wrong digest starts not
 records = run(with_telemetry_tag(movie, None), frames=24)
 objs = [r for r in records if isinstance(r, Obj)]
 check(values(objs, ".tlm.detailedMetrics.start") == [True], "a tag without a digest starts detailed metrics")
+
+# 5. A profiler that goes away mid-run: the session ends, the movie plays on.
+def hang_up(prof, rec):
+    if isinstance(rec, Obj) and name_of(rec) == ".swf.frame" and not getattr(prof, "gone", False):
+        prof.gone = True
+        prof.send(".bufferLength.set", 256, None)
+        prof.conn.shutdown(2)
+
+
+records = run(movie, on_record=hang_up, frames=48, stays_connected=False)
+check("frame 36" in run.trace, "the movie plays on to its end after the hang-up")
+check(any(name_of(r) == ".swf.frame" for r in records if isinstance(r, Obj)), "records arrived before the hang-up")
 
 if failures:
     print("%d failure(s)" % len(failures))
