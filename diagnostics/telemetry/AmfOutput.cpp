@@ -266,6 +266,22 @@ void AmfOutput::writeVectorUint(const uint32_t* values, size_t count, bool fixed
     endComplex();
 }
 
+void AmfOutput::writeVectorDouble(const double* values, size_t count, bool fixed) {
+    beginComplex();
+    writeByte(kAmfVectorDouble);
+    tables_->skipObject();
+    writeU29((uint32_t(count) << 1) | 1);
+    writeByte(fixed ? 1 : 0);
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t bits;
+        std::memcpy(&bits, &values[i], 8);
+        uint8_t b[8];
+        for (int k = 0; k < 8; ++k) b[k] = uint8_t(bits >> (56 - 8 * k));
+        write(b, 8);
+    }
+    endComplex();
+}
+
 void AmfOutput::writeValue(const AmfValue& v) {
     switch (v.type) {
     case kAmfUndefined: case kAmfNull: case kAmfEmpty: writeNull(); return;

@@ -94,6 +94,7 @@ public:
     // A byte array over caller memory: transient, never a reference.
     void writeByteArray(const uint8_t* bytes, size_t length);
     void writeVectorUint(const uint32_t* values, size_t count, bool fixed);
+    void writeVectorDouble(const double* values, size_t count, bool fixed);
     void writeValue(const AmfValue& value);
 
 protected:

@@ -5,6 +5,7 @@
 #include "net/NetAddress.h"
 #include "platform/ios/PlatformProcess.h"
 #include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
 #include "player/PlayerMovie.h"
 
 #include <atomic>
@@ -73,6 +74,9 @@ PlayerTelemetry::PlayerTelemetry(coreplayer::CorePlayer* player, Telemetry* sess
 }
 
 PlayerTelemetry::~PlayerTelemetry() {
+    // The script core has gone before this (or detachScript ran): the sampler
+    // only joins its thread.
+    if (sampler_) sampler_->stop(false);
     session_->setFrameReporter(nullptr);
     for (const char* name : {".snapshot.get", ".displayList.get", ".player.gc"})
         session_->unregisterCommandHandler(name);
@@ -118,9 +122,32 @@ void PlayerTelemetry::sendMemoryMetrics() {
     sendChangedMetric(kMemNetwork, ".mem.network", 0);
 }
 
+void PlayerTelemetry::serviceSampler() {
+    // The player's script core is its script host while it lives.
+    skarvel::AvmCore* core = player_ ? dynamic_cast<coreplayer::PlayerAvmCore*>(player_->scriptHost()) : nullptr;
+    if (sampler_ && core != samplerCore_) {
+        sampler_->stop(false); // that core is gone
+        sampler_.reset();
+        samplerCore_ = nullptr;
+    }
+    if (!sampler_ && samplerStarted_ && core) {
+        sampler_ = std::make_unique<TelemetrySampler>(core, session_);
+        samplerCore_ = core;
+    }
+    if (sampler_) sampler_->flush();
+}
+
+void PlayerTelemetry::detachScript() {
+    if (!sampler_) return;
+    sampler_->stop(true);
+    sampler_.reset();
+    samplerCore_ = nullptr;
+}
+
 void PlayerTelemetry::sendFrameMetrics() {
     if (!session_->active())
         return;
+    serviceSampler();
     sendMemoryMetrics();
     if (!settings_.cpuCapture)
         return;

@@ -4,10 +4,12 @@
 // and CPU load every tick (written only when a value changed), and the
 // start of detailed metrics when content's telemetry tag asks for it.
 #include "diagnostics/telemetry/Telemetry.h"
+#include "diagnostics/telemetry/TelemetrySampler.h"
 #include "diagnostics/telemetry/TelemetrySettings.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace coreplayer { class CorePlayer; }
 
@@ -35,10 +37,13 @@ public:
     bool displayObjectsStarted() const { return displayObjectsStarted_; }
     uint32_t instance() const { return instance_; }
     const uint8_t* passwordDigest() const { return passwordDigest_.data(); }
+    // Before the player's script core goes: the sampler lets go of it.
+    void detachScript();
 
 private:
     bool handleCommand(TelemetryCommand& command) override;
     void sendMemoryMetrics();
+    void serviceSampler();
 
     coreplayer::CorePlayer* player_;
     Telemetry* session_;
@@ -54,6 +59,8 @@ private:
     double lastCpuTime_ = 0;
     double lastCpuLoad_ = 0;
     uint32_t instance_;
+    std::unique_ptr<TelemetrySampler> sampler_;
+    skarvel::AvmCore* samplerCore_ = nullptr;
 };
 
 } // namespace qeldiag

@@ -19,6 +19,10 @@ public:
     // address, connects a session and returns it (null: no telemetry).
     coreplayer::TelemetryConnection* prepare(const std::string& folder, TelemetryFileReader readFile);
     void attach(coreplayer::CorePlayer* player, bool debuggerMode, double globalsStartMillis);
+    // While the player and its script core still exist.
+    void detach() {
+        if (player_) player_->detachScript();
+    }
     ~PlayerTelemetrySetup();
 
     Telemetry* session() const { return session_.get(); }

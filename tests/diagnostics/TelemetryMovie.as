@@ -10,6 +10,12 @@ public class TelemetryMovie extends Sprite {
   public function TelemetryMovie() {
     addEventListener(Event.ENTER_FRAME, onFrame);
   }
+  // Script work with backward branches, where the sampler takes its samples.
+  private function spin(n:int):Number {
+    var sum:Number = 0;
+    for (var i:int = 0; i < n; i++) sum += i % 7;
+    return sum;
+  }
   private function onFrame(e:Event):void {
     frames++;
     graphics.clear();
@@ -17,6 +23,7 @@ public class TelemetryMovie extends Sprite {
     graphics.drawRect(frames % 50, 10, 40, 40);
     graphics.endFill();
     if (frames % 12 == 0) trace("frame " + frames);
+    if (spin(20000) < 0) trace("never");
     if (frames == 6) {
       trace("connected " + Telemetry.connected);
       var marker:Number = Telemetry.spanMarker;

@@ -139,12 +139,21 @@ if 4 in responses:
 
 # 2. The telemetry tag with the digest of the configured password.
 right = hashlib.sha256(PASSWORD.encode()).digest()
-records = run(with_telemetry_tag(movie, right), frames=24)
+records = run(with_telemetry_tag(movie, right), extra_cfg="SamplerEnabled=true\n", frames=24)
 objs = [r for r in records if isinstance(r, Obj)]
 check(values(objs, ".tlm.detailedMetrics.start") == [True], "the right digest starts detailed metrics")
 check("customMetrics" in values(objs, ".tlm.category.start"), "custom metrics start")
 check(not values(objs, ".tlm.detailedMetrics.error"), "no password error with the right digest")
 check(values(objs, "custom.frames") == [6], "Telemetry.sendMetric from script arrives")
+check("sampler" in values(objs, ".tlm.category.start"), "the sampler starts with detailed metrics")
+samples = [r.get("value") for r in objs if name_of(r) == ".sampler.sample"]
+check(len(samples) >= 3 and all(isinstance(v, Obj) and v.cls == "Sampler_sample" and v.get("numticks") >= 1 for v in samples),
+      "the sampler sends samples (%d)" % len(samples))
+stacks = [v.get("callstack") for v in samples if isinstance(v, Obj) and v.get("callstack")]
+check(stacks and all(all(isinstance(i, int) and i >= 1 for i in st) for st in stacks), "samples carry method-id stacks")
+names = b"".join(v for v in values(objs, ".sampler.methodNameMap") if isinstance(v, bytes)).split(b"\0")
+check(any(b"spin" in n for n in names), "the method names include the movie's function (%r)" % names[:8])
+check(len(values(objs, ".sampler.averageInterval")) >= 1, "the sampler reports its intervals")
 info = values(objs, "custom.info")
 check(len(info) == 1 and isinstance(info[0], Obj) and info[0].get("label") == "six"
       and info[0].get("list", {}).get("dense") == [1, 2.5, "three"], "an object metric arrives with its members (%r)" % info)

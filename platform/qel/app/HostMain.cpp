@@ -327,6 +327,10 @@ int runHost(const qelhost::HostOptions& options) {
         if (!app.applicationDidFinishLaunching(launch, playerSettings, error)) return fail(error);
         CTPlayer& player = *app.player();
         telemetry.attach(&player, descriptor.debugMode(), globalsStartMillis);
+        struct TelemetryDetach {
+            qeldiag::PlayerTelemetrySetup& telemetry;
+            ~TelemetryDetach() { telemetry.detach(); } // before the player's script core goes
+        } telemetryDetach{telemetry};
         player.setDebuggerAnswer(options.debuggerAnswer);
         // The mixer plays the sounds of every timeline and script; its mix
         // goes to the audio output at the clock's pace.
