@@ -36,12 +36,11 @@ private:
 } // namespace
 
 TelemetrySampler::TelemetrySampler(skarvel::AvmCore* core, Telemetry* session)
-    : core_(core), session_(session), ring_(kMaxTickTimes, 0) {
+    : core_(core), tickCore_(core), session_(session), ring_(kMaxTickTimes, 0) {
     records_.reserve(64);
     lastFlush_ = lastTick_ = session_->elapsedMicroseconds();
     running_ = true;
     core_->setSampleHook(this);
-    core_->requestSample(); // stays raised: every sampling point asks this hook
     ticker_ = std::thread([this] { tickLoop(); });
 }
 
@@ -50,6 +49,11 @@ TelemetrySampler::~TelemetrySampler() { stop(false); }
 void TelemetrySampler::stop(bool coreAlive) {
     if (!running_) return;
     running_ = false;
+    {
+        // A core that has gone is never touched again, not even by the last tick.
+        std::lock_guard<std::mutex> g(lock_);
+        if (!coreAlive) tickCore_ = nullptr;
+    }
     stopping_ = true;
     if (ticker_.joinable()) ticker_.join();
     if (coreAlive && core_->sampleHook == this) core_->setSampleHook(nullptr);
@@ -69,6 +73,7 @@ void TelemetrySampler::tickLoop() {
         largest_ = std::max(largest_, delta);
         ++histogram_[delta < kBuckets ? delta : kBuckets - 1];
         pendingTicks_.fetch_add(1, std::memory_order_release);
+        if (tickCore_) tickCore_->requestSample(); // the next sampling point calls sample()
     }
 }
 
@@ -87,9 +92,7 @@ uint32_t TelemetrySampler::methodId(skarvel::MethodInfo* method) {
 }
 
 void TelemetrySampler::sample() {
-    // The flag stays raised while the hook is installed: a sampling point
-    // without a tick since the last sample costs one load.
-    if (pendingTicks_.load(std::memory_order_acquire) == 0) return;
+    core_->clearSamplePending();
     const uint32_t n = pendingTicks_.exchange(0, std::memory_order_acq_rel);
     if (!n || !session_->active() || core_->noScriptOnStack()) return;
     skarvel::MethodInfo* methods[kMaxDepth];

@@ -1,7 +1,7 @@
 #pragma once
-// The statistical CPU profiler of the telemetry stream. A tick thread counts
-// milliseconds (touching nothing but this object); at the script's next
-// sampling point after a tick the call stack is taken as small method ids.
+// The statistical CPU profiler of the telemetry stream. A tick thread raises
+// the script core's sample flag every millisecond; at the script's next
+// sampling point the call stack is taken as small method ids.
 // Samples go out in batches as ".sampler.sample" records with the names of
 // newly numbered methods (".sampler.methodNameMap") and interval statistics.
 #include "diagnostics/telemetry/Telemetry.h"
@@ -45,6 +45,7 @@ private:
     uint32_t methodId(skarvel::MethodInfo* method);
 
     skarvel::AvmCore* core_;
+    skarvel::AvmCore* tickCore_; // what the tick thread raises the sample flag of; under lock_
     Telemetry* session_;
     std::thread ticker_;
     std::atomic<bool> stopping_{false};
