@@ -73,6 +73,7 @@ void SocketTransport::run(Connection* c, std::string host, int port) {
         std::lock_guard<std::mutex> g(c->lock);
         c->fd = fd;
         c->state = fd >= 0 ? Connection::Connected : Connection::Closed;
+        c->news = true;
     }
     if (fd < 0) return;
     uint8_t buf[4096];
@@ -88,6 +89,7 @@ void SocketTransport::run(Connection* c, std::string host, int port) {
             // the connection closed rather than unbounded memory.
             if (c->received.size() + size_t(n) > kMaxSendBuffer) break;
             c->received.insert(c->received.end(), buf, buf + n);
+            c->news = true;
             continue;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
@@ -95,6 +97,7 @@ void SocketTransport::run(Connection* c, std::string host, int port) {
     }
     std::lock_guard<std::mutex> g(c->lock);
     c->state = Connection::Closed;
+    c->news = true;
 }
 
 int SocketTransport::connect() {
@@ -186,7 +189,7 @@ uint64_t SocketTransport::takeSendTime() {
 }
 
 void SocketTransport::service() {
-    if (!connection_) return;
+    if (!connection_ || !connection_->news.exchange(false)) return; // nothing happened since the last frame
     Connection& c = *connection_;
     std::vector<uint8_t> data;
     Connection::State state;

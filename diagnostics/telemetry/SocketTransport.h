@@ -45,6 +45,8 @@ private:
         // Written by the worker, taken by service().
         enum State { Connecting, Connected, Closed } state = Connecting;
         bool stateReported = false;
+        // Raised by the worker whenever it changed the state or received bytes.
+        std::atomic<bool> news{false};
         std::vector<uint8_t> received;
         std::thread worker;
         // Player thread only.
