@@ -1,7 +1,10 @@
 // The interpreter's cost of the debugger hooks: the same compiled loop (a
 // function of typed locals, 200000 iterations) run by a core without a
 // debugger and by one with a debugger attached that never stops. Without a
-// debugger the hooks must cost nothing measurable.
+// debugger the hooks must cost nothing measurable. The same loop also runs
+// with the telemetry sampler taking its samples every millisecond.
+#include "diagnostics/telemetry/Telemetry.h"
+#include "diagnostics/telemetry/TelemetrySampler.h"
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "tools/qelc/Compiler.h"
@@ -20,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 using namespace skarvel;
 
@@ -86,7 +90,20 @@ void guarded(AvmCore* core, F&& work) {
     }
 }
 
-void runLoop(benchmark::State& state, int32_t debuggerOption) {
+// The session the sampler writes into, over a transport that drops the bytes.
+struct DroppingTransport final : qeldiag::TelemetryTransport {
+    void setListener(qeldiag::TelemetryTransportListener*) override {}
+    int connect() override { return 1; }
+    int close() override { return 0; }
+    bool isConnected() const override { return true; }
+    void send(const uint8_t*, size_t) override {}
+    void flush() override {}
+    uint32_t memoryUsed() const override { return 0; }
+    uint64_t takeSendTime() override { return 0; }
+    void service() override {}
+};
+
+void runLoop(benchmark::State& state, int32_t debuggerOption, bool sampler = false) {
     static bool heap = [] {
         QzGC::GCHeap::init();
         return true;
@@ -104,7 +121,15 @@ void runLoop(benchmark::State& state, int32_t debuggerOption) {
         toplevel = core->initToplevel(creator);
         cc = new (&gc) CodeContext(toplevel->domainEnv(), core->defaultCompatibility);
     });
+    DroppingTransport transport;
+    qeldiag::Telemetry session(&transport);
+    std::unique_ptr<qeldiag::TelemetrySampler> telemetrySampler;
+    if (sampler) {
+        session.start();
+        telemetrySampler = std::make_unique<qeldiag::TelemetrySampler>(core, &session);
+    }
     for (auto _ : state) {
+        if (telemetrySampler) telemetrySampler->flush();
         guarded(core, [&] {
             ScriptBuffer* code = ScriptBuffer::createCopy(&gc, abc.data(), uint32_t(abc.size()));
             ScriptEnv* env = core->handleActionBlock(code, toplevel, nullptr, cc, core->defaultApiVersion());
@@ -113,6 +138,8 @@ void runLoop(benchmark::State& state, int32_t debuggerOption) {
         });
     }
     state.SetItemsProcessed(state.iterations() * 200000);
+    if (telemetrySampler) telemetrySampler->stop(true);
+    telemetrySampler.reset();
     delete core;
 }
 
@@ -121,5 +148,7 @@ void BM_InterpLoopDebuggerAttached(benchmark::State& state) { runLoop(state, 1);
 
 BENCHMARK(BM_InterpLoopNoDebugger)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterpLoopDebuggerAttached)->Unit(benchmark::kMillisecond);
+void BM_InterpLoopTelemetrySampler(benchmark::State& state) { runLoop(state, 0, true); }
+BENCHMARK(BM_InterpLoopTelemetrySampler)->Unit(benchmark::kMillisecond);
 
 } // namespace

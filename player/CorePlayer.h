@@ -330,6 +330,9 @@ public:
     QzGC::GC* gc() const { return gc_; }
     TelemetryConnection* telemetry() const { return config_.telemetry; }
     bool telemetryActive() const { return config_.telemetry && config_.telemetry->isConnected(); }
+    void enableTelemetry(const uint8_t* digest) override {
+        if (telemetryActive()) config_.telemetry->enableTelemetryTag(digest);
+    }
 
     // ---- Platform operations (the host's player subclass answers these) --------
     // Starts the host frame timer; 1 when it runs.

@@ -32,7 +32,10 @@ void CorePlayer::tickBody(int tickKind, bool markEnter) {
     if (shutDown_)
         return;
     TelemetryConnection* tlm = config_.telemetry;
-    { TelemetrySpan doplay(tlm, ".tlm.doplay"); }
+    {
+        TelemetrySpan doplay(tlm, ".tlm.doplay");
+        if (tlm) tlm->frameTick(); // profiler commands, the flush, the player's metrics
+    }
     if (markEnter && telemetryActive())
         tlm->writeMetric(".enter", 0);
     TelemetrySpan exit(tlm, ".exit");

@@ -22,6 +22,11 @@ public:
     // A metric with an integer or text value (".swf.frame", ".swf.name").
     virtual void writeMetric(const char* name, int64_t value) = 0;
     virtual void writeMetricText(const char* name, const char* value) = 0;
+    // Once at the start of every tick, inside its ".tlm.doplay" span: the
+    // connection's own frame work (commands, flush, the player's metrics).
+    virtual void frameTick() {}
+    // Content's telemetry tag: its 32-byte password digest, or null.
+    virtual void enableTelemetryTag(const uint8_t* /*digest*/) {}
 };
 
 class TelemetrySpan {

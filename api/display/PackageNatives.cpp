@@ -3,6 +3,7 @@
 
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/TelemetryCustomMetrics.h"
 #include "player/SecuritySandbox.h"
 #include "player/URLRequestQueue.h"
 #include "player/UrlDomains.h"
@@ -21,6 +22,7 @@
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
 #include "vm/Utf8String.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <cstdlib>
@@ -333,3 +335,97 @@ ScriptObject* player_domainMemory(MethodEnv* env, int32_t domain, ScriptObject* 
 bool external_available(MethodEnv*) { return false; }
 
 String* external_container(MethodEnv*, int32_t, String*) { return nullptr; }
+
+namespace {
+coreplayer::TelemetryConnection* telemetryOf(MethodEnv* env) {
+    coreplayer::CorePlayer* player = playerOf(env);
+    return player ? player->telemetry() : nullptr;
+}
+
+// A metric or command name: not null and not one of the player's own (a
+// leading full stop); ArgumentError 2004 otherwise.
+std::string checkedTelemetryName(MethodEnv* env, String* name) {
+    std::string n = name ? text(name) : std::string();
+    if (!name || (!n.empty() && n[0] == '.'))
+        env->toplevel()->throwArgumentError(2004);
+    return n;
+}
+
+// Script values as telemetry values: nested arrays and objects to a bounded
+// depth and size (a deeper or cyclic structure ends in null).
+void toTelemetryValue(MethodEnv* env, Atom a, coreplayer::TelemetryScriptValue& out, int depth, int& budget) {
+    using Kind = coreplayer::TelemetryScriptValue::Kind;
+    AvmCore* core = env->core();
+    if (--budget < 0 || isNullOrUndefined(a)) {
+        out.kind = Kind::Null;
+    } else if (isBoolean(a)) {
+        out.kind = Kind::Bool;
+        out.boolean = atomBoolean(a);
+    } else if (isInteger(a) && atomInt(a) >= -0x10000000 && atomInt(a) <= 0x0FFFFFFF) {
+        out.kind = Kind::Int;
+        out.integer = atomInt(a);
+    } else if (isNumber(a)) {
+        out.kind = Kind::Double;
+        out.number = core->number(a);
+    } else if (isString(a)) {
+        out.kind = Kind::String;
+        out.text = text(core->string(a));
+    } else if (ScriptObject* o = AvmCore::atomToScriptObject(a); o && depth < 16) {
+        if (auto* array = dynamic_cast<ArrayObject*>(o)) {
+            out.kind = Kind::Array;
+            const uint32_t n = array->getLength();
+            for (uint32_t i = 0; i < n && budget > 0; ++i) {
+                out.elements.emplace_back();
+                toTelemetryValue(env, array->getUintProperty(i), out.elements.back(), depth + 1, budget);
+            }
+        } else {
+            out.kind = Kind::Object;
+            for (int32_t i = o->nextNameIndex(0); i > 0 && budget > 0; i = o->nextNameIndex(i)) {
+                out.members.emplace_back(text(core->string(o->nextName(i))), coreplayer::TelemetryScriptValue());
+                toTelemetryValue(env, o->nextValue(i), out.members.back().second, depth + 1, budget);
+            }
+        }
+    } else {
+        out.kind = Kind::Null;
+    }
+}
+} // namespace
+
+double player_telemetrySpanMarker(MethodEnv* env) {
+    coreplayer::TelemetryConnection* t = telemetryOf(env);
+    return t && t->isConnected() ? double(t->nowMicros()) : 0;
+}
+
+bool player_telemetryConnected(MethodEnv* env) {
+    coreplayer::TelemetryConnection* t = telemetryOf(env);
+    return t && t->isConnected();
+}
+
+void player_telemetrySend(MethodEnv* env, String* metric, Atom value, double start, bool span) {
+    coreplayer::TelemetryConnection* c = telemetryOf(env);
+    auto* t = dynamic_cast<coreplayer::TelemetryCustomMetrics*>(c);
+    if (!t || !c->isConnected() || !t->customMetricsEnabled())
+        return;
+    const std::string name = checkedTelemetryName(env, metric);
+    if (span) {
+        const int64_t from = start > 0 && start < 9.2e18 ? int64_t(start) : 0;
+        if (isNullOrUndefined(value)) {
+            t->writeCustomSpan(name.c_str(), from, nullptr);
+            return;
+        }
+        coreplayer::TelemetryScriptValue v;
+        int budget = 10000;
+        toTelemetryValue(env, value, v, 0, budget);
+        t->writeCustomSpan(name.c_str(), from, &v);
+        return;
+    }
+    coreplayer::TelemetryScriptValue v;
+    int budget = 10000;
+    toTelemetryValue(env, value, v, 0, budget);
+    t->writeCustomMetric(name.c_str(), v);
+}
+
+bool player_telemetryCommandName(MethodEnv* env, String* name) {
+    checkedTelemetryName(env, name);
+    return true;
+}

@@ -44,3 +44,9 @@ skarvel::ScriptObject* player_domainMemory(skarvel::MethodEnv* env, int32_t doma
 // request, 2 register a callback name) answers null.
 bool external_available(skarvel::MethodEnv* env);
 skarvel::String* external_container(skarvel::MethodEnv* env, int32_t op, skarvel::String* text);
+
+// The profiler's Telemetry class over the player's telemetry connection.
+double player_telemetrySpanMarker(skarvel::MethodEnv* env);
+bool player_telemetryConnected(skarvel::MethodEnv* env);
+void player_telemetrySend(skarvel::MethodEnv* env, skarvel::String* metric, skarvel::Atom value, double start, bool span);
+bool player_telemetryCommandName(skarvel::MethodEnv* env, skarvel::String* name);

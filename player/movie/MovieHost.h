@@ -77,6 +77,8 @@ public:
     virtual ~MovieHost() = default;
     // Content failed: the player quits once and unloads its root at the next check.
     virtual void setContentInvalid() {}
+    // The movie's telemetry tag: its 32-byte password digest, or null.
+    virtual void enableTelemetry(const uint8_t* /*digest*/) {}
     virtual SObject* placeObject(SObject* /*parent*/, const PlaceRecord& /*record*/) { return nullptr; }
     virtual SObject* modifyObject(SObject* /*parent*/, const PlaceRecord& /*record*/) { return nullptr; }
     virtual void removeObject(SObject* /*parent*/, int32_t /*depth*/) {}

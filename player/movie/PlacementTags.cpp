@@ -190,8 +190,18 @@ void ScriptThread::readDebugID() {
 }
 
 void ScriptThread::enableTelemetry() {
-    // No telemetry session in this player: the tag is read and dropped.
+    // Two reserved bytes, then nothing or the 32-byte digest of the
+    // profiler's password; a body of any other length is ignored.
     reader_.readU16();
+    if (reader_.error() || !host_) return;
+    const int32_t rest = reader_.end() - reader_.position();
+    if (rest == 0) {
+        host_->enableTelemetry(nullptr);
+    } else if (rest == 32) {
+        uint8_t digest[32];
+        reader_.readBytes(digest, 32);
+        if (!reader_.error()) host_->enableTelemetry(digest);
+    }
 }
 
 void ScriptThread::defineSceneAndFrameLabels() {

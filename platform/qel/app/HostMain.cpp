@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "device/media/PhotoAlbum.h"
 #include "device/sensors/PushNotifications.h"
 #include "device/sensors/SensorSources.h"
+#include "diagnostics/telemetry/PlayerTelemetrySetup.h"
 #include "gc/GCHeap.h"
 #include "gc/GCHeapConfig.h"
 #include "gc/VMPI.h"
@@ -302,6 +304,13 @@ int runHost(const qelhost::HostOptions& options) {
     playerSettings.adaptRateMax = config.AdaptRateMax;
     playerSettings.scriptStuckTimeout = config.ScriptStuckTimeoutMs / 1000;
 
+    // A telemetry configuration in the application's folder (for a bare movie
+    // the folder beside it) connects the player to a profiler.
+    qeldiag::PlayerTelemetrySetup telemetry;
+    const double globalsStartMillis = std::floor(double(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count()));
+    playerSettings.telemetry = telemetry.prepare(coreplayer::NetOptions::shared().appRoot, qelhost::readTextFileAsUTF8);
+
     qelhost::HostRunLoop runLoop;
     int status = 0;
     {
@@ -318,6 +327,11 @@ int runHost(const qelhost::HostOptions& options) {
         launch.device = *device;
         if (!app.applicationDidFinishLaunching(launch, playerSettings, error)) return fail(error);
         CTPlayer& player = *app.player();
+        telemetry.attach(&player, descriptor.debugMode(), globalsStartMillis);
+        struct TelemetryDetach {
+            qeldiag::PlayerTelemetrySetup& telemetry;
+            ~TelemetryDetach() { telemetry.detach(); } // before the player's script core goes
+        } telemetryDetach{telemetry};
         player.setDebuggerAnswer(options.debuggerAnswer);
         // The mixer plays the sounds of every timeline and script; its mix
         // goes to the audio output at the clock's pace.

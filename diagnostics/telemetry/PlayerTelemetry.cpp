@@ -1,0 +1,199 @@
+#include "diagnostics/telemetry/PlayerTelemetry.h"
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "net/NetAddress.h"
+#include "platform/ios/PlatformProcess.h"
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+#include "player/PlayerMovie.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace qeldiag {
+
+namespace {
+std::atomic<uint32_t> gNextInstance{0};
+
+// Private resident memory of the process in kilobytes.
+uint64_t processPrivateKilobytes() {
+    std::FILE* f = std::fopen("/proc/self/smaps_rollup", "r");
+    if (!f) return 0;
+    char line[256];
+    uint64_t kb = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long v;
+        if (std::sscanf(line, "Private_Clean: %llu kB", &v) == 1 || std::sscanf(line, "Private_Dirty: %llu kB", &v) == 1)
+            kb += v;
+    }
+    std::fclose(f);
+    return kb;
+}
+
+enum Slot { kMemTotal, kMemUsed, kMemManaged, kMemManagedUsed, kMemByteArray, kMemBitmap, kMemNetwork, kMemScript,
+            kMemBitmapCache, kMemBitmapFilter, kMemBitmapImage, kMemBitmapData, kMemBitmapSource, kMemBitmapDisplay,
+            kMemProcess };
+} // namespace
+
+PlayerTelemetry::PlayerTelemetry(coreplayer::CorePlayer* player, Telemetry* session, const TelemetrySettings& settings,
+                                 bool debuggerMode, double globalsStartMillis)
+    : player_(player), session_(session), settings_(settings), instance_(gNextInstance.fetch_add(1)) {
+    lastCpuSampleTime_ = session_->elapsedMicroseconds();
+    lastCpuTime_ = getAverageProcessCpuSeconds();
+    if (session_->active()) {
+        session_->writeString(".player.version", "11,4,402,265");
+        session_->writeString(".player.type", "Qel");
+        session_->writeBool(".player.debugger", debuggerMode);
+        session_->writeDouble(".player.global.date", globalsStartMillis);
+        session_->writeUint(".player.instance", instance_);
+        if (player_ && player_->rootMovie())
+            session_->writeInt(".player.scriptplayerversion", player_->rootMovie()->swfVersion());
+        session_->writeUint(".platform.cpucount", uint32_t(getProcessorCount()));
+    }
+    sendFrameMetrics();
+    uint8_t digest[32];
+    coreplayer::computeSha256(reinterpret_cast<const uint8_t*>(settings_.password.data()), settings_.password.size(), digest);
+    std::memcpy(passwordDigest_.data(), digest, 32);
+    if (session_->active()) {
+        if (settings_.cpuCapture) session_->writeString(".tlm.category.start", "cpu");
+        const struct { const char* name; bool allowed; } categories[] = {
+            {"3D", settings_.stage3DAllowed},
+            {"sampler", settings_.samplerAllowed},
+            {"displayobjects", settings_.displayObjectCapture},
+            {"alloctraces", settings_.allocTracesAllowed},
+            {"allalloctraces", settings_.allGCAllocTraces},
+        };
+        for (const auto& c : categories)
+            session_->writeString(c.allowed ? ".tlm.category.enable" : ".tlm.category.disable", c.name);
+    }
+    for (const char* name : {".snapshot.get", ".displayList.get", ".player.gc"})
+        session_->registerCommandHandler(name, this);
+    session_->setFrameReporter(this);
+}
+
+PlayerTelemetry::~PlayerTelemetry() {
+    // The script core has gone before this (or detachScript ran): the sampler
+    // only joins its thread.
+    if (sampler_) sampler_->stop(false);
+    session_->setFrameReporter(nullptr);
+    for (const char* name : {".snapshot.get", ".displayList.get", ".player.gc"})
+        session_->unregisterCommandHandler(name);
+}
+
+void PlayerTelemetry::sendChangedMetric(int slot, const char* name, uint64_t value) {
+    if (slot < 0 || slot >= int(lastSent_.size()) || lastSent_[size_t(slot)] == value)
+        return;
+    session_->writeUint64(name, value);
+    lastSent_[size_t(slot)] = value;
+}
+
+void PlayerTelemetry::sendMemoryMetrics() {
+    QzGC::GCHeap* heap = QzGC::GCHeap::getHeap();
+    QzGC::GC* gc = player_ ? player_->gc() : nullptr;
+    // Bitmap, script and network byte counters are not kept by this player:
+    // their metrics stay 0 and, starting from 0, are never written.
+    const uint64_t byteArray = gc ? uint64_t(gc->externalBytes(0)) >> 10 : 0;
+    const uint64_t base = byteArray;
+    if (heap) {
+        const uint64_t total = heap->getTotalHeapSize(); // blocks + large allocations - decommitted
+        sendChangedMetric(kMemTotal, ".mem.total", base + total * 4);
+        sendChangedMetric(kMemUsed, ".mem.used", base + uint64_t(heap->heapBlocksInUse()) * 4);
+    }
+    // The collector's figures walk all its allocators (microseconds, many
+    // times an empty frame): read at most every 100 ms of the session clock.
+    const uint64_t now = session_->elapsedMicroseconds();
+    if (gc && (!gcSampled_ || now - lastGcSampleTime_ >= 100000)) {
+        gcSampled_ = true;
+        lastGcSampleTime_ = now;
+        sendChangedMetric(kMemManaged, ".mem.managed", uint64_t(gc->statsPagesOwned()) * 4);
+        sendChangedMetric(kMemManagedUsed, ".mem.managed.used", uint64_t(gc->getBytesInUse()) >> 10);
+    }
+    sendChangedMetric(kMemByteArray, ".mem.bytearray", byteArray);
+    sendChangedMetric(kMemBitmap, ".mem.bitmap", 0);
+    sendChangedMetric(kMemBitmapSource, ".mem.bitmap.source", 0);
+    sendChangedMetric(kMemBitmapCache, ".mem.bitmap.cache", 0);
+    sendChangedMetric(kMemBitmapFilter, ".mem.bitmap.filter", 0);
+    sendChangedMetric(kMemBitmapImage, ".mem.bitmap.image", 0);
+    sendChangedMetric(kMemBitmapData, ".mem.bitmap.data", 0);
+    sendChangedMetric(kMemBitmapDisplay, ".mem.bitmap.display", 0);
+    sendChangedMetric(kMemScript, ".mem.script", 0);
+    sendChangedMetric(kMemNetwork, ".mem.network", 0);
+}
+
+void PlayerTelemetry::serviceSampler() {
+    // The player's script core is its script host while it lives.
+    skarvel::AvmCore* core = player_ ? dynamic_cast<coreplayer::PlayerAvmCore*>(player_->scriptHost()) : nullptr;
+    if (sampler_ && core != samplerCore_) {
+        sampler_->stop(false); // that core is gone
+        sampler_.reset();
+        samplerCore_ = nullptr;
+    }
+    if (!sampler_ && samplerStarted_ && core) {
+        sampler_ = std::make_unique<TelemetrySampler>(core, session_);
+        samplerCore_ = core;
+    }
+    if (sampler_) sampler_->flush();
+}
+
+void PlayerTelemetry::detachScript() {
+    if (!sampler_) return;
+    sampler_->stop(true);
+    sampler_.reset();
+    samplerCore_ = nullptr;
+}
+
+void PlayerTelemetry::sendFrameMetrics() {
+    if (!session_->active())
+        return;
+    serviceSampler();
+    sendMemoryMetrics();
+    if (!settings_.cpuCapture)
+        return;
+    const uint64_t now = session_->elapsedMicroseconds();
+    if (now - lastCpuSampleTime_ < 100001)
+        return;
+    const double cpu = getAverageProcessCpuSeconds();
+    const double load = (cpu - lastCpuTime_) / double(now - lastCpuSampleTime_) * 1000000.0 * getProcessorCount();
+    if (load != lastCpuLoad_) {
+        session_->writeDouble(".player.cpu", load);
+        lastCpuLoad_ = load;
+    }
+    lastCpuTime_ = cpu;
+    lastCpuSampleTime_ = now;
+    sendChangedMetric(kMemProcess, ".mem.process", processPrivateKilobytes());
+}
+
+void PlayerTelemetry::startDetailedMetrics(const uint8_t* digest) {
+    if (digest && std::memcmp(digest, passwordDigest_.data(), 32) != 0) {
+        if (session_->active()) session_->writeString(".tlm.detailedMetrics.error", "Wrong password");
+        return;
+    }
+    detailedMetrics_ = true;
+    session_->writeString(".tlm.category.start", "customMetrics");
+    const struct { const char* name; bool allowed; bool* started; } categories[] = {
+        {"sampler", settings_.samplerAllowed, &samplerStarted_},
+        {"3D", settings_.stage3DAllowed, &stage3DStarted_},
+        {"displayobjects", settings_.displayObjectCapture, &displayObjectsStarted_},
+        {"alloctraces", settings_.allocTracesAllowed, &allocTracesStarted_},
+        {"allalloctraces", settings_.allGCAllocTraces, &allGCAllocTracesStarted_},
+    };
+    for (const auto& c : categories) {
+        if (!c.allowed) continue;
+        *c.started = true;
+        session_->writeString(".tlm.category.start", c.name);
+    }
+    session_->writeBool(".tlm.detailedMetrics.start", true);
+}
+
+bool PlayerTelemetry::handleCommand(TelemetryCommand& command) {
+    const std::string& m = command.request.method;
+    if (m == ".player.gc") {
+        if (player_ && player_->gc()) player_->gc()->requestCollection();
+        return true;
+    }
+    return false;
+}
+
+} // namespace qeldiag

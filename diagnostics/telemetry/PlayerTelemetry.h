@@ -1,0 +1,66 @@
+#pragma once
+// The player's own reporter on its telemetry session: who the player is
+// when the session starts, which measurement categories exist, its memory
+// and CPU load every tick (written only when a value changed), and the
+// start of detailed metrics when content's telemetry tag asks for it.
+#include "diagnostics/telemetry/Telemetry.h"
+#include "diagnostics/telemetry/TelemetrySampler.h"
+#include "diagnostics/telemetry/TelemetrySettings.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace coreplayer { class CorePlayer; }
+
+namespace qeldiag {
+
+class PlayerTelemetry final : public TelemetryFrameReporter, private TelemetryCommandHandler {
+public:
+    // `globalsStartMillis`: the wall clock when the process's globals were set up.
+    PlayerTelemetry(coreplayer::CorePlayer* player, Telemetry* session, const TelemetrySettings& settings,
+                    bool debuggerMode, double globalsStartMillis);
+    ~PlayerTelemetry() override;
+    PlayerTelemetry(const PlayerTelemetry&) = delete;
+    PlayerTelemetry& operator=(const PlayerTelemetry&) = delete;
+
+    void sendFrameMetrics() override;
+    // `digest`: the tag's 32 bytes, or null for a tag without one.
+    void startDetailedMetrics(const uint8_t* digest) override;
+    // Writes the metric when its 64-bit value differs from the slot's last one.
+    void sendChangedMetric(int slot, const char* name, uint64_t value);
+
+    Telemetry* session() const { return session_; }
+    bool detailedMetrics() const override { return detailedMetrics_; }
+    bool samplerAllowed() const { return settings_.samplerAllowed; }
+    bool stage3DStarted() const { return stage3DStarted_; }
+    bool displayObjectsStarted() const { return displayObjectsStarted_; }
+    uint32_t instance() const { return instance_; }
+    const uint8_t* passwordDigest() const { return passwordDigest_.data(); }
+    // Before the player's script core goes: the sampler lets go of it.
+    void detachScript();
+
+private:
+    bool handleCommand(TelemetryCommand& command) override;
+    void sendMemoryMetrics();
+    void serviceSampler();
+
+    coreplayer::CorePlayer* player_;
+    Telemetry* session_;
+    TelemetrySettings settings_;
+    bool stage3DStarted_ = false, displayObjectsStarted_ = false, samplerStarted_ = false;
+    bool allocTracesStarted_ = false, allGCAllocTracesStarted_ = false;
+    bool detailedMetrics_ = false;
+    std::array<uint8_t, 32> passwordDigest_{};
+    std::array<uint64_t, 35> lastSent_{};
+    uint64_t lastCpuSampleTime_ = 0;
+    uint64_t lastGcSampleTime_ = 0;
+    bool gcSampled_ = false;
+    double lastCpuTime_ = 0;
+    double lastCpuLoad_ = 0;
+    uint32_t instance_;
+    std::unique_ptr<TelemetrySampler> sampler_;
+    skarvel::AvmCore* samplerCore_ = nullptr;
+};
+
+} // namespace qeldiag

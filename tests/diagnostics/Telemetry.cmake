@@ -1,0 +1,12 @@
+# The telemetry stream against the profiler peer on loopback.
+qel_abc_block(NAME diagnostics_TelemetryMovie
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TelemetryMovie.as
+  OUTPUT diagnostics/TelemetryMovie.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF diagnostics/TelemetryMovie.swf SWF_VERSION 13 DOCUMENT_CLASS TelemetryMovie)
+add_dependencies(qel_content_movies qel_abc_diagnostics_TelemetryMovie)
+add_test(NAME diagnostics.telemetry_profiler
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/telemetry_peer.py $<TARGET_FILE:qel>
+                 ${CMAKE_CURRENT_BINARY_DIR}/diagnostics/TelemetryMovie.swf)
+set_tests_properties(diagnostics.telemetry_profiler PROPERTIES TIMEOUT 300)

@@ -1,0 +1,44 @@
+package {
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.profiler.Telemetry;
+// A movie that draws a little every frame, so that each tick has work to
+// measure, traces its frames, and sends custom metrics (they go out only
+// once its telemetry tag switched detailed metrics on).
+public class TelemetryMovie extends Sprite {
+  private var frames:int = 0;
+  public function TelemetryMovie() {
+    addEventListener(Event.ENTER_FRAME, onFrame);
+  }
+  // Script work with backward branches, where the sampler takes its samples.
+  private function spin(n:int):Number {
+    var sum:Number = 0;
+    for (var i:int = 0; i < n; i++) sum += i % 7;
+    return sum;
+  }
+  private function onFrame(e:Event):void {
+    frames++;
+    graphics.clear();
+    graphics.beginFill(0x336699);
+    graphics.drawRect(frames % 50, 10, 40, 40);
+    graphics.endFill();
+    if (frames % 12 == 0) trace("frame " + frames);
+    if (spin(20000) < 0) trace("never");
+    if (frames == 6) {
+      trace("connected " + Telemetry.connected);
+      var marker:Number = Telemetry.spanMarker;
+      if (marker > 0) trace("span marker set");
+      Telemetry.sendMetric("custom.frames", frames);
+      Telemetry.sendMetric("custom.info", {label: "six", list: [1, 2.5, "three"]});
+      // From the session start: long enough for any span threshold.
+      Telemetry.sendSpanMetric("custom.span", 0, "done");
+      try {
+        Telemetry.sendMetric(".custom", 1);
+        trace("no error");
+      } catch (err:ArgumentError) {
+        trace("error " + err.errorID);
+      }
+    }
+  }
+}
+}

@@ -1,0 +1,403 @@
+// The telemetry codec, buffers, filter, session and settings.
+#include "diagnostics/telemetry/AmfInput.h"
+#include "diagnostics/telemetry/AmfOutput.h"
+#include "diagnostics/telemetry/Telemetry.h"
+#include "diagnostics/telemetry/TelemetryMetricFilter.h"
+#include "diagnostics/telemetry/TelemetrySettings.h"
+#include "diagnostics/telemetry/TelemetryStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace qeldiag;
+
+namespace {
+
+std::vector<uint8_t> bytesOf(std::initializer_list<int> list) {
+    std::vector<uint8_t> v;
+    for (int b : list) v.push_back(uint8_t(b));
+    return v;
+}
+
+void appendText(std::vector<uint8_t>& v, const char* s) { v.insert(v.end(), s, s + std::strlen(s)); }
+
+// A transport that keeps what it is given and hands back what a test pushes.
+struct FakeTransport : TelemetryTransport {
+    TelemetryTransportListener* listener = nullptr;
+    std::vector<uint8_t> sent;
+    int sends = 0;
+    bool connected = false;
+    uint64_t sendTime = 0;
+    void setListener(TelemetryTransportListener* l) override { listener = l; }
+    int connect() override { connected = true; return 1; }
+    int close() override { connected = false; return 0; }
+    bool isConnected() const override { return connected; }
+    void send(const uint8_t* b, size_t n) override { sent.insert(sent.end(), b, b + n); ++sends; }
+    void flush() override {}
+    uint32_t memoryUsed() const override { return 872; }
+    uint64_t takeSendTime() override { uint64_t t = sendTime; sendTime = 0; return t; }
+    void service() override {}
+};
+
+// Every top-level record of a stream, decoded with the runtime's own decoder.
+struct Decoded {
+    std::string cls;
+    std::string name;
+    AmfValue value; // "value" or "result"
+    const AmfComplex* object = nullptr;
+};
+struct StreamDecoder {
+    AmfReadTables tables;
+    AmfArena arena;
+    std::vector<Decoded> decode(const std::vector<uint8_t>& bytes) {
+        std::vector<Decoded> out;
+        AmfInput in(bytes.data(), bytes.size(), &tables, &arena);
+        while (in.available()) {
+            AmfValue v;
+            if (!in.readValue(v)) {
+                ADD_FAILURE() << "undecodable stream, error " << int(in.error());
+                break;
+            }
+            tables.clearObjects();
+            Decoded d;
+            if (v.complex) {
+                d.object = v.complex;
+                d.cls = v.complex->className;
+                if (const AmfValue* n = v.complex->member("name")) d.name = n->text;
+                if (const AmfValue* x = v.complex->member("value")) d.value = *x;
+                if (const AmfValue* x = v.complex->member("result")) d.value = *x;
+            }
+            out.push_back(d);
+        }
+        return out;
+    }
+};
+
+std::vector<uint8_t> encode(const std::function<void(AmfOutput&)>& f) {
+    AmfWriteTables t;
+    AmfByteOutput out(&t);
+    f(out);
+    return out.data;
+}
+
+// A ".request" with the given method, params (encoded bytes) and id (-1: null).
+std::vector<uint8_t> request(const char* method, std::vector<uint8_t> params, int id) {
+    std::vector<uint8_t> v = bytesOf({0x0A, 0x33});
+    v.push_back(uint8_t(8 * 2 + 1)); appendText(v, ".request");
+    v.push_back(6 * 2 + 1); appendText(v, "method");
+    v.push_back(6 * 2 + 1); appendText(v, "params");
+    v.push_back(2 * 2 + 1); appendText(v, "id");
+    v.push_back(0x06); v.push_back(uint8_t(std::strlen(method) * 2 + 1)); appendText(v, method);
+    v.insert(v.end(), params.begin(), params.end());
+    if (id < 0) v.push_back(0x01);
+    else { v.push_back(0x04); v.push_back(uint8_t(id)); }
+    return v;
+}
+std::vector<uint8_t> stringParam(const char* s) {
+    std::vector<uint8_t> v{uint8_t(0x06), uint8_t(std::strlen(s) * 2 + 1)};
+    appendText(v, s);
+    return v;
+}
+
+} // namespace
+
+TEST(AmfOutputTest, NumbersChooseIntegerOrDoubleByRange) {
+    struct Case { int64_t v; std::vector<uint8_t> bytes; } cases[] = {
+        {268435455, bytesOf({4, 0xBF, 0xFF, 0xFF, 0xFF})},
+        {268435456, bytesOf({5, 0x41, 0xB0, 0, 0, 0, 0, 0, 0})},
+        {-1, bytesOf({4, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {-0x10000000, bytesOf({4, 0xC0, 0x80, 0x80, 0x00})},
+        {-5, bytesOf({4, 0xFF, 0xFF, 0xFF, 0xFB})},
+        {127, bytesOf({4, 0x7F})},
+        {128, bytesOf({4, 0x81, 0x00})},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encode([&](AmfOutput& o) { o.writeInt64(c.v); }), c.bytes) << c.v;
+    EXPECT_EQ(encode([](AmfOutput& o) { o.writeInt(-0x10000001); })[0], 5);
+    EXPECT_EQ(encode([](AmfOutput& o) { o.writeUint(0x10000000u); })[0], 5);
+    EXPECT_EQ(encode([](AmfOutput& o) { o.writeUint64(268435455); })[0], 4);
+}
+
+TEST(AmfOutputTest, SessionHeaderBytesAndReferences) {
+    FakeTransport t;
+    Telemetry s(&t);
+    s.start();
+    s.flush();
+    std::vector<uint8_t> expect = bytesOf({0x0A, 0x23, 0x0D});
+    appendText(expect, ".value");
+    expect.push_back(0x09); appendText(expect, "name");
+    expect.push_back(0x0B); appendText(expect, "value");
+    expect.push_back(0x06); expect.push_back(0x19); appendText(expect, ".tlm.version");
+    expect.push_back(0x06); expect.push_back(0x07); appendText(expect, "3,1");
+    expect.push_back(0x0A); expect.push_back(0x01);
+    expect.push_back(0x06); expect.push_back(0x13); appendText(expect, ".tlm.date");
+    expect.push_back(0x05);
+    ASSERT_GE(t.sent.size(), expect.size() + 8);
+    EXPECT_EQ(std::vector<uint8_t>(t.sent.begin(), t.sent.begin() + ptrdiff_t(expect.size())), expect);
+    // The same name again is a string reference; a new class carries inline traits once.
+    t.sent.clear();
+    s.writeInt(".tlm.version", 1);
+    s.writeTime(".a");
+    s.writeTime(".a");
+    s.flush();
+    EXPECT_EQ(t.sent[0], 0x0A);
+    EXPECT_EQ(t.sent[1], 0x01);       // traits 0
+    EXPECT_EQ(t.sent[2], 0x06);
+    EXPECT_EQ(t.sent[3], 3 * 2);      // string 3
+    // A restarted session begins its tables again: a class sent in the old
+    // session carries inline traits in the new one.
+    s.start();
+    s.flush();
+    t.sent.clear();
+    s.writeTime(".b");
+    s.flush();
+    ASSERT_GE(t.sent.size(), 8u);
+    EXPECT_EQ(t.sent[1], 0x23);
+    EXPECT_EQ(std::string(t.sent.begin() + 3, t.sent.begin() + 8), ".time");
+}
+
+TEST(TelemetrySessionTest, WritesNothingWhenInactiveAndSpansHonourTheThreshold) {
+    FakeTransport t;
+    Telemetry s(&t);
+    s.writeInt(".x", 1);
+    s.flush();
+    EXPECT_TRUE(t.sent.empty());
+    s.start();
+    StreamDecoder d;
+    s.writeSpan(".short", s.elapsedMicroseconds(), false, false); // under 5 us
+    s.writeSpan(".forced", s.elapsedMicroseconds(), true, false);
+    s.spanThreshold = 0;
+    s.writeSpan(".zero", s.elapsedMicroseconds(), false, false);
+    s.flush();
+    auto recs = d.decode(t.sent);
+    ASSERT_GE(recs.size(), 4u);
+    EXPECT_EQ(recs[0].name, ".tlm.version");
+    EXPECT_EQ(recs[0].value.text, "3,1");
+    EXPECT_EQ(recs[1].name, ".tlm.date");
+    EXPECT_EQ(recs[1].value.type, kAmfDouble);
+    std::vector<std::string> names;
+    for (auto& r : recs) names.push_back(r.name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".short"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".forced"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".zero"), 1);
+    s.stop();
+    t.sent.clear();
+    s.writeInt(".after", 1);
+    s.flush();
+    EXPECT_TRUE(t.sent.empty());
+}
+
+TEST(TelemetrySessionTest, CommandsAreAnsweredAndFilterMetrics) {
+    FakeTransport t;
+    Telemetry s(&t);
+    s.start();
+    auto push = [&](const std::vector<uint8_t>& b) { t.listener->onData(b.data(), b.size()); };
+    // An unknown method with id 7; a letter-case variant of a built-in with id 8;
+    // one without an id (no answer); a top-level integer first (skipped).
+    push(bytesOf({0x04, 0x05}));
+    push(request(".no.such", {0x01}, 7));
+    push(request(".Metric.enable", stringParam(".x"), 8));
+    push(request(".no.such", {0x01}, -1));
+    push(request(".metric.disable", stringParam(".rend"), 9));
+    push(request(".metric.enable", bytesOf({0x04, 0x05}), 10));
+    push(request(".bufferLength.set", bytesOf({0x05, 0x40, 0x70, 0, 0, 0, 0, 0, 0}), 11));
+    push(request(".bufferLength.set", bytesOf({0x04, 0x82, 0x00}), 12));
+    push(request(".bufferLength.get", {0x01}, 13));
+    s.processCommands();
+    s.writeInt(".rend.gl.swap", 1);
+    s.writeInt(".render", 2);
+    s.flush();
+    StreamDecoder d;
+    std::vector<const AmfComplex*> responses;
+    std::vector<std::string> names;
+    for (auto& r : d.decode(t.sent)) {
+        if (r.cls == ".response") responses.push_back(r.object);
+        else names.push_back(r.name);
+    }
+    ASSERT_EQ(responses.size(), 7u);
+    auto errorOf = [](const AmfComplex* r) { return r->member("error")->complex; };
+    auto idOf = [](const AmfComplex* r) { return r->member("id")->integer; };
+    EXPECT_EQ(idOf(responses[0]), 7);
+    EXPECT_EQ(responses[0]->member("result")->type, kAmfNull);
+    EXPECT_EQ(errorOf(responses[0])->member("code")->integer, -2);
+    EXPECT_EQ(errorOf(responses[0])->member("message")->text, "Invalid method");
+    EXPECT_EQ(errorOf(responses[0])->member("data")->type, kAmfNull);
+    EXPECT_EQ(idOf(responses[1]), 8);
+    EXPECT_EQ(errorOf(responses[1])->member("code")->integer, -2);
+    EXPECT_EQ(idOf(responses[2]), 9);
+    EXPECT_EQ(responses[2]->member("result")->type, kAmfTrue);
+    EXPECT_EQ(errorOf(responses[3])->member("code")->integer, -3);
+    EXPECT_EQ(errorOf(responses[3])->member("message")->text, "Invalid parameters");
+    EXPECT_EQ(errorOf(responses[4])->member("code")->integer, -3); // a double length
+    EXPECT_EQ(responses[5]->member("result")->type, kAmfTrue);
+    EXPECT_EQ(responses[6]->member("result")->integer, 256);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".rend.gl.swap"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ".render"), 1);
+}
+
+TEST(TelemetrySessionTest, SplitCommandIsServedOnceAndMalformedInputStopsReading) {
+    FakeTransport t;
+    Telemetry s(&t);
+    s.start();
+    const auto req = request(".metric.isEnabled", stringParam(".x"), 3);
+    for (size_t i = 0; i < req.size(); ++i) {
+        t.listener->onData(&req[i], 1);
+        s.processCommands();
+    }
+    StreamDecoder d;
+    s.flush();
+    int answers = 0;
+    for (auto& r : d.decode(t.sent)) answers += r.cls == ".response";
+    EXPECT_EQ(answers, 1);
+    // A method that is not a string: reading stops; later requests are not served.
+    // A request whose method is an integer is malformed: reading stops and
+    // later requests are not served.
+    std::vector<uint8_t> bad = request(".m", {0x01}, 4);
+    const size_t methodAt = bad.size() - 2 - 1 - 4; // marker, length, ".m", params, id
+    bad[methodAt] = 0x04;
+    bad[methodAt + 1] = 0x01;
+    bad.erase(bad.begin() + ptrdiff_t(methodAt + 2), bad.begin() + ptrdiff_t(methodAt + 4));
+    t.listener->onData(bad.data(), bad.size());
+    t.listener->onData(req.data(), req.size());
+    t.sent.clear();
+    s.processCommands();
+    s.flush();
+    for (auto& r : d.decode(t.sent)) EXPECT_NE(r.cls, ".response");
+    // Records are still written.
+    t.sent.clear();
+    s.writeInt(".still", 1);
+    s.flush();
+    EXPECT_FALSE(t.sent.empty());
+}
+
+TEST(TelemetryStreamsTest, WriterBlocksAndLength) {
+    struct Sink : TelemetryByteSink {
+        std::vector<size_t> calls;
+        void sendRaw(const uint8_t*, size_t n) override { calls.push_back(n); }
+    } sink;
+    AmfWriteTables tables;
+    TelemetryStreamWriter w(&tables, &sink, 1024);
+    std::vector<uint8_t> big(3000);
+    w.write(big.data(), 1000);
+    w.write(big.data(), 100);
+    EXPECT_EQ(sink.calls, std::vector<size_t>{1000});
+    EXPECT_EQ(w.pending(), 100u);
+    w.flush();
+    w.write(big.data(), 3000);
+    EXPECT_EQ(sink.calls.back(), 3000u);
+    EXPECT_EQ(w.pending(), 0u);
+    w.write(big.data(), 10);
+    w.setLength(100);
+    EXPECT_EQ(w.capacity(), 256u);
+    w.setLength(1024);
+    EXPECT_EQ(w.capacity(), 1024u);
+    EXPECT_EQ(w.pending(), 10u);
+}
+
+TEST(TelemetryStreamsTest, ReaderWaitsForCutValuesAndNeverSizesByDeclaredLengths) {
+    TelemetryStreamReader r(1024);
+    // A string value declaring 200 MB: waits, allocates nothing by it.
+    auto huge = bytesOf({0x06, 0xBF, 0xFF, 0xFF, 0xFF, 'a'});
+    r.push(huge.data(), huge.size());
+    EXPECT_EQ(r.readCommand(), nullptr);
+    EXPECT_FALSE(r.closed());
+    EXPECT_EQ(r.available(), huge.size());
+    // A vector of 2^27 ints, a dictionary of 2^27 entries: the same.
+    TelemetryStreamReader r2(1024);
+    auto vec = bytesOf({0x0D, 0xBF, 0xFF, 0xFF, 0xFF, 0x00, 1, 2, 3, 4});
+    r2.push(vec.data(), vec.size());
+    EXPECT_EQ(r2.readCommand(), nullptr);
+    EXPECT_FALSE(r2.closed());
+    // A request of 3000 bytes arrives whole.
+    TelemetryStreamReader r3(1024);
+    std::string longPattern(2900, 'a');
+    std::vector<uint8_t> p{0x06};
+    const uint32_t u = uint32_t(longPattern.size() * 2 + 1);
+    p.push_back(uint8_t(0x80 | (u >> 7)));
+    p.push_back(uint8_t(u & 0x7F));
+    appendText(p, longPattern.c_str());
+    auto req = request(".metric.enable", p, 1);
+    r3.push(req.data(), req.size());
+    auto got = r3.readCommand();
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->params.text.size(), 2900u);
+    EXPECT_EQ(r3.tables().strings.size(), 6u); // each of its six strings once
+}
+
+TEST(TelemetryMetricFilterTest, RulesAndCache) {
+    TelemetryMetricFilter f;
+    EXPECT_EQ(f.generation(), 0u);
+    EXPECT_TRUE(f.walk(".anything"));
+    f.setRule(".rend", false);
+    EXPECT_FALSE(f.check(".rend"));
+    EXPECT_FALSE(f.check(".rend.gl.swap"));
+    EXPECT_TRUE(f.check(".render"));
+    EXPECT_TRUE(f.check(".tlm.memory"));
+    f.setRule(".rend.gl", true);
+    EXPECT_TRUE(f.check(".rend.gl.swap"));
+    EXPECT_FALSE(f.check(".rend.update"));
+    const uint32_t g = f.generation();
+    EXPECT_FALSE(f.setRule(".rend.gl", true)); // the same rule again changes nothing
+    EXPECT_EQ(f.generation(), g);
+    f.setRule(".rend", false);
+    EXPECT_FALSE(f.check(".rend.gl.swap"));
+    TelemetryMetricFilter star;
+    star.setRule(".rend.*", false);
+    EXPECT_FALSE(star.walk(".rend.x"));
+    EXPECT_TRUE(star.walk(".render"));
+    TelemetryMetricFilter wild;
+    wild.setRule("a.*.b", false);
+    EXPECT_FALSE(wild.walk("a.x"));
+    TelemetryMetricFilter all;
+    all.setRule("*", false);
+    EXPECT_FALSE(all.walk(".tlm.memory"));
+    all.setRule("*", true);
+    EXPECT_TRUE(all.walk(".tlm.memory"));
+    TelemetryMetricFilter prune;
+    prune.setRule("a", false);
+    prune.setRule("a.b", true);
+    prune.setRule("a", true);
+    EXPECT_EQ(prune.memoryEstimate(), 1u + 16 + 48 + 0); // only the root "*" is left
+}
+
+TEST(TelemetrySettingsTest, FileKeysAndAddresses) {
+    struct Case { const char* text; std::string host; int port; bool sampler, samplerNow; } cases[] = {
+        {"TelemetryAddress=prof.local:7935\n", "prof.local", 7935, false, false},
+        {"telemetryaddress = prof.local\n", "prof.local", 7934, false, false},
+        {"TelemetryAddress=::1:80\n", "", 7934, false, false},
+        {"TelemetryAddress=h:0\nTelemetryAddress=g:70000\n", "", 7934, false, false},
+        {"# TelemetryAddress=x\nSamplerEnabled=standby\n", "", 7934, true, false},
+        {"SamplerEnabled = On\n", "", 7934, false, false},
+        {"SamplerEnabled = on\r\n", "", 7934, true, true},
+    };
+    for (const auto& c : cases) {
+        TelemetrySettings s;
+        parseTelemetryConfig(s, c.text);
+        EXPECT_EQ(s.host, c.host) << c.text;
+        EXPECT_EQ(s.port, c.port) << c.text;
+        EXPECT_EQ(s.samplerAllowed, c.sampler) << c.text;
+        EXPECT_EQ(s.samplerStartNow, c.samplerNow) << c.text;
+    }
+    TelemetrySettings s;
+    parseTelemetryConfig(s, "GCAllocationTracesThreshold=4096\n");
+    EXPECT_EQ(s.gcAllocTracesThreshold, 1024);
+    applyTelemetrySetting(s, "GCAllocationTracesThreshold", "4096");
+    EXPECT_EQ(s.gcAllocTracesThreshold, 4096);
+    // An empty file hides the companion settings.
+    companionTelemetrySettings().host = "companion";
+    TelemetrySettings fromFile;
+    readTelemetrySettings(fromFile, "/nowhere", [](const std::string& path, std::string& text) {
+        text.clear();
+        return path.find("/.telemetry.cfg") != std::string::npos;
+    });
+    EXPECT_EQ(fromFile.host, "");
+    TelemetrySettings fromCompanion;
+    readTelemetrySettings(fromCompanion, "/nowhere", [](const std::string&, std::string&) { return false; });
+    EXPECT_EQ(fromCompanion.host, "companion");
+    freeCompanionTelemetrySettings();
+}

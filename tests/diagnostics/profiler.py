@@ -1,0 +1,275 @@
+"""A small profiler for the telemetry stream, written from the stream's
+format: it accepts one player connection on loopback, decodes the AMF3
+records the player sends and can send ".request" commands back."""
+import math
+import socket
+import struct
+import threading
+
+
+class Incomplete(Exception):
+    pass
+
+
+class Malformed(Exception):
+    pass
+
+
+class Obj:
+    def __init__(self, cls, members):
+        self.cls = cls
+        self.members = members  # dict, sealed then dynamic
+
+    def get(self, key, default=None):
+        return self.members.get(key, default)
+
+    def __repr__(self):
+        return "Obj(%s, %r)" % (self.cls, self.members)
+
+
+UNDEFINED = object()
+
+
+class Decoder:
+    """AMF3 reader keeping the string and traits tables of one connection."""
+
+    def __init__(self):
+        self.strings = []
+        self.traits = []
+        self.objects = []
+        self.buf = b""
+        self.pos = 0
+
+    def byte(self):
+        if self.pos >= len(self.buf):
+            raise Incomplete()
+        b = self.buf[self.pos]
+        self.pos += 1
+        return b
+
+    def take(self, n):
+        if self.pos + n > len(self.buf):
+            raise Incomplete()
+        out = self.buf[self.pos:self.pos + n]
+        self.pos += n
+        return out
+
+    def u29(self):
+        v = 0
+        for i in range(4):
+            b = self.byte()
+            if i == 3:
+                return (v << 8) | b
+            v = (v << 7) | (b & 0x7F)
+            if not b & 0x80:
+                return v
+        return v
+
+    def string_body(self):
+        u = self.u29()
+        if not u & 1:
+            return self.strings[u >> 1]
+        n = u >> 1
+        if n == 0:
+            return ""
+        s = self.take(n).decode("utf-8", "replace")
+        self.strings.append(s)
+        return s
+
+    def value(self):
+        m = self.byte()
+        if m == 0:
+            return UNDEFINED
+        if m == 1:
+            return None
+        if m in (2, 3):
+            return m == 3
+        if m == 4:
+            u = self.u29()
+            return u - 0x20000000 if u & 0x10000000 else u
+        if m == 5:
+            return struct.unpack(">d", self.take(8))[0]
+        if m == 6:
+            return self.string_body()
+        u = self.u29()
+        if m != 0x0A and not u & 1:
+            return self.objects[u >> 1]
+        if m == 0x08:
+            self.objects.append(None)
+            d = struct.unpack(">d", self.take(8))[0]
+            self.objects[-1] = ("date", d)
+            return self.objects[-1]
+        if m in (0x07, 0x0B, 0x0C):
+            data = self.take(u >> 1)
+            self.objects.append(data)
+            return data
+        if m == 0x09:
+            arr = {"dense": [], "assoc": {}}
+            self.objects.append(arr)
+            while True:
+                k = self.string_body()
+                if not k:
+                    break
+                arr["assoc"][k] = self.value()
+            for _ in range(u >> 1):
+                arr["dense"].append(self.value())
+            return arr
+        if m == 0x0A:
+            if not u & 1:
+                return self.objects[u >> 1]
+            if u & 3 == 1:
+                cls, names, dyn = self.traits[u >> 2]
+            else:
+                dyn = bool(u & 8)
+                cls = self.string_body()
+                self.traits.append(None)
+                index = len(self.traits) - 1
+                names = [self.string_body() for _ in range(u >> 4)]
+                self.traits[index] = (cls, names, dyn)
+            obj = Obj(cls, {})
+            self.objects.append(obj)
+            for n in names:
+                obj.members[n] = self.value()
+            if dyn:
+                while True:
+                    k = self.string_body()
+                    if not k:
+                        break
+                    obj.members[k] = self.value()
+            return obj
+        if m in (0x0D, 0x0E, 0x0F, 0x10):
+            fixed = self.byte()
+            n = u >> 1
+            if m == 0x0F:
+                vals = list(struct.unpack(">%dd" % n, self.take(8 * n)))
+            elif m == 0x10:
+                self.string_body()
+                vals = [self.value() for _ in range(n)]
+            else:
+                vals = list(struct.unpack(">%d%s" % (n, "i" if m == 0x0D else "I"), self.take(4 * n)))
+            self.objects.append(vals)
+            del fixed
+            return vals
+        if m == 0x11:
+            self.byte()
+            d = {}
+            self.objects.append(d)
+            for _ in range(u >> 1):
+                k = self.value()
+                d[repr(k)] = self.value()
+            return d
+        raise Malformed("marker %d" % m)
+
+    def feed(self, data):
+        """Adds bytes; returns the complete top-level values now held."""
+        self.buf += data
+        out = []
+        while self.pos < len(self.buf):
+            start = self.pos
+            strings, traits = len(self.strings), len(self.traits)
+            try:
+                v = self.value()
+            except Incomplete:
+                self.pos = start
+                del self.strings[strings:]
+                del self.traits[traits:]
+                self.objects = []
+                break
+            self.objects = []
+            out.append(v)
+        self.buf = self.buf[self.pos:]
+        self.pos = 0
+        return out
+
+
+class Encoder:
+    """Writes requests with inline strings and traits each time (no tables)."""
+
+    @staticmethod
+    def u29(v):
+        v &= 0x1FFFFFFF
+        if v < 0x80:
+            return bytes([v])
+        if v < 0x4000:
+            return bytes([0x80 | (v >> 7), v & 0x7F])
+        if v < 0x200000:
+            return bytes([0x80 | (v >> 14), 0x80 | ((v >> 7) & 0x7F), v & 0x7F])
+        return bytes([0x80 | (v >> 22), 0x80 | ((v >> 15) & 0x7F), 0x80 | ((v >> 8) & 0x7F), v & 0xFF])
+
+    def body(self, s):
+        b = s.encode()
+        return self.u29(len(b) * 2 + 1) + b if b else b"\x01"
+
+    def value(self, v):
+        if v is None:
+            return b"\x01"
+        if isinstance(v, bool):
+            return b"\x03" if v else b"\x02"
+        if isinstance(v, int) and -0x10000000 <= v <= 0x0FFFFFFF:
+            return b"\x04" + self.u29(v)
+        if isinstance(v, (int, float)):
+            return b"\x05" + struct.pack(">d", float(v))
+        if isinstance(v, str):
+            return b"\x06" + self.body(v)
+        raise TypeError(v)
+
+    def request(self, method, params=None, rid=None):
+        out = b"\x0A" + self.u29(3 * 16 + 3) + self.body(".request")
+        for n in ("method", "params", "id"):
+            out += self.body(n)
+        return out + self.value(method) + self.value(params) + self.value(rid)
+
+
+class Profiler:
+    """Listens on loopback; records every value the player sends."""
+
+    def __init__(self):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(1)
+        self.server.settimeout(30)
+        self.port = self.server.getsockname()[1]
+        self.records = []
+        self.conn = None
+        self.lock = threading.Condition()
+        self.closed = False
+        self.error = None
+        self.on_record = None  # called (profiler, record) on the reading thread
+        self.enc = Encoder()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        dec = Decoder()
+        try:
+            conn, _ = self.server.accept()
+            self.conn = conn
+            conn.settimeout(60)
+            while True:
+                data = conn.recv(65536)
+                if not data:
+                    break
+                for rec in dec.feed(data):
+                    with self.lock:
+                        self.records.append(rec)
+                        self.lock.notify_all()
+                    if self.on_record:
+                        self.on_record(self, rec)
+        except Exception as e:  # reported by the test
+            self.error = e
+        with self.lock:
+            self.closed = True
+            self.lock.notify_all()
+
+    def send(self, method, params=None, rid=None):
+        self.conn.sendall(self.enc.request(method, params, rid))
+
+    def wait_closed(self, timeout=60):
+        with self.lock:
+            self.lock.wait_for(lambda: self.closed, timeout)
+        return self.closed
+
+
+def name_of(rec):
+    return rec.get("name") if isinstance(rec, Obj) else None
