@@ -45,6 +45,13 @@ struct SoundMix::Channel {
     bool silentBlock = false;
     bool starving = false;
     bool streamStarted = false;
+    // What the output has taken of this channel (44100 Hz frames): whole
+    // buffers, and the newest buffer's share; when it last took some; the
+    // timeline frame a stream started at.
+    int64_t heard = 0;
+    int32_t bufferCount = 0;
+    double lastHeardMs = 0;
+    int32_t startFrame = 0;
     double peakLeft = 0, peakRight = 0;
 
     // The format the decoder writes: codecs other than raw PCM give 16-bit.
@@ -168,8 +175,31 @@ bool SoundMix::startStreamSound(coreplayer::ScriptThread* timeline, const corepl
     c->input.complete = false;
     c->input.leadingFrames = soundCodec(start.streamFormat) == kCodecMp3 ? start.latencySeek : 0;
     c->swfVersion = start.swfVersion;
+    const int32_t block44 = start.samplesPerBlock << soundRateShift(start.streamFormat);
+    c->startFrame = block44 > 0 ? start.startSample / block44 : 0;
+    c->lastHeardMs = outputMs_;
     c->id = nextId_++;
     return addChannel(std::move(c));
+}
+
+int32_t SoundMix::streamFrameReached(const coreplayer::ScriptThread* timeline, double nowMs) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (const auto& c : channels_) {
+        if (c->kind != Channel::Stream || c->timeline != timeline || c->finished) continue;
+        const int32_t d = c->input.framesPerTimelineFrame;
+        if (d <= 0) return -1;
+        // The sound heard by now: what the output took, and since it last
+        // took some (at most 63 ms, nothing while the stream starves) the
+        // time passed, in 44 frames a millisecond.
+        int64_t frames = c->heard + std::min(c->bufferCount, pendingRead_);
+        if (!c->starving) {
+            const double ms = nowMs - c->lastHeardMs;
+            frames += ms > 63 ? 2772 : ms > 0 ? int64_t(ms * 44) : 0;
+        }
+        const int64_t own = frames >> soundRateShift(c->input.format);
+        return c->startFrame + int32_t((own + d / 2) / d);
+    }
+    return -1;
 }
 
 void SoundMix::pushStreamBlock(coreplayer::ScriptThread* timeline, const coreplayer::StreamSoundBlock& block) {
@@ -454,6 +484,7 @@ void SoundMix::produceStream(Channel& c, uint8_t* out, int32_t wanted) {
                 }
             }
             c.position += got;
+            c.bufferCount += got << soundRateShift(c.input.format);
             out += size_t(got) * bpf;
             c.blockLeft -= got;
             wanted -= got;
@@ -576,6 +607,12 @@ void SoundMix::applyEnvelope(Channel& c, int16_t* out) {
 
 void SoundMix::mixBuffer(int16_t* out) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
+    // The buffer before this one was taken whole.
+    for (auto& c : channels_) {
+        c->heard += c->bufferCount;
+        c->bufferCount = 0;
+    }
+    pendingRead_ = kBufferFrames;
     int contributing = 0;
     std::fill(sum_.begin(), sum_.end(), 0);
     // Channels started while mixing (a stream feeding an event sound) wait
@@ -638,6 +675,14 @@ void SoundMix::mixBuffer(int16_t* out) {
         spectrum_[1][i] = out[2 * i + 1];
     }
     retireFinished();
+}
+
+void SoundMix::render(int16_t* out, int32_t frames, double nowMs) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    render(out, frames);
+    outputMs_ = nowMs;
+    for (auto& c : channels_)
+        if (c->kind == Channel::Stream && c->bufferCount > 0 && !c->starving) c->lastHeardMs = nowMs;
 }
 
 void SoundMix::render(int16_t* out, int32_t frames) {

@@ -49,5 +49,19 @@ int main(int argc, char** argv) {
              for (int f = 0; f < 5; ++f) m.showFrame();
              return m.swf.build();
          }},
+        {"StreamPacing", [](Movie& m) {
+             // 30 frames a second, but a block of sound lasts 40 ms: the
+             // stream's pace (25 a second) holds the frames back.
+             m.swf = SwfMovie(13, 11000, 8000, 30 << 8);
+             m.swf.tag(69, fileAttributesBody(0x08));
+             m.script();
+             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x34, 0x34, soundfamily::kPacedBlockFrames));
+             for (int b = 0; b < soundfamily::kPacedBlocks; ++b) {
+                 m.tag(movietags::kSoundStreamBlock,
+                       std::vector<uint8_t>(soundfamily::kPacedBlockFrames, soundfamily::pacedMark(b)));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
     });
 }

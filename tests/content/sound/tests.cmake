@@ -18,3 +18,9 @@ foreach(entry "EventSounds;12;22094;built.swf" "ScriptSounds;20;36779;built.swf"
   add_test(NAME content.sound.${name}.mix
            COMMAND sh -c "$<TARGET_FILE:qel> --frames ${frames} --audio wav:${out} ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.${suffix} > /dev/null && $<TARGET_FILE:sound_check_wav> ${name} ${out} ${wavFrames}")
 endforeach()
+# The paced stream: its WAV block by block, and the frames of its trace
+# against the block sounding at their time.
+set(out ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamPacing.wav)
+set(trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamPacing.pacing.out)
+add_test(NAME content.sound.StreamPacing.mix
+         COMMAND sh -c "$<TARGET_FILE:qel> --trace --frames 1850 --audio wav:${out} ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamPacing.built.swf > ${trace} && $<TARGET_FILE:sound_check_wav> StreamPacing ${out} 2759602 ${trace}")
