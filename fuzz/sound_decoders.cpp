@@ -13,8 +13,9 @@ using namespace qelmedia;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 65536) return 0;
-    static const int32_t kCodecs[] = {kCodecRawNative, kCodecAdpcm, kCodecMp3, kCodecRawLittle, kCodecAlaw, kCodecMulaw};
-    const int32_t codec = kCodecs[data[0] % 6];
+    static const int32_t kCodecs[] = {kCodecRawNative, kCodecAdpcm, kCodecMp3,   kCodecRawLittle, kCodecAlaw,
+                                      kCodecMulaw,    kCodecNelly8, kCodecNelly, kCodecSpeex};
+    const int32_t codec = kCodecs[data[0] % 9];
     std::vector<uint8_t> bytes(data + 1, data + size);
     if (codec == kCodecMp3 && (data[0] & 0x80))
         for (size_t i = 0; i + 4 <= bytes.size(); i += 417) {
@@ -47,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         total += got;
         if (got == 0) break;
     }
-    // Each input byte gives at most 4 frames (2-bit ADPCM), MP3 at most a
-    // frame of 1152 per 4 bytes scanned.
+    // Each input byte gives at most 4 frames (2-bit ADPCM, Nellymoser),
+    // Speex at most 320 per 20 bits, MP3 at most a frame of 1152 per 4 bytes
+    // scanned.
     if (total > int64_t(bytes.size()) * 1152 + 4096) std::abort();
     return 0;
 }

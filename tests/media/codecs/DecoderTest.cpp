@@ -3,6 +3,7 @@
 
 #include "AudioReference.h"
 #include "media/codecs/Mp3Decoder.h"
+#include "media/codecs/Nellymoser.h"
 #include "media/codecs/SoundDecoder.h"
 #include "player/movie/SyntheticMovie.h"
 
@@ -272,4 +273,153 @@ TEST(SoundDecoderTest, RawPcmStopsAtTheKnownTotal) {
     EXPECT_EQ(d->decode(out.data(), 7), 7);
     EXPECT_EQ(d->decode(out.data(), 10), 3);
     EXPECT_EQ(d->decode(out.data(), 10), 0);
+}
+
+namespace {
+
+// A speech-like source: a voiced tone with its harmonics under a slow
+// vibrato, and a little noise.
+std::string speech(int rate, double seconds) {
+    return "-f lavfi -i \"aevalsrc='0.4*sin(2*PI*(220+20*sin(2*PI*3*t))*t)+0.2*sin(2*PI*660*t)+0.1*sin(2*PI*1320*t)+"
+           "0.02*(random(0)-0.5)':s=" +
+           std::to_string(rate) + ":d=" + std::to_string(seconds) + "\" -ac 1 ";
+}
+
+std::vector<uint8_t> joinPayloads(const std::vector<std::vector<uint8_t>>& tags) {
+    std::vector<uint8_t> out;
+    for (const auto& t : tags) out.insert(out.end(), t.begin(), t.end());
+    return out;
+}
+
+} // namespace
+
+TEST(SoundDecoderTest, NellymoserMatchesTheReferenceAbove40Db) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    // The signs of the coefficients coded with no bits are noise, which the
+    // reference draws its own way: ours are fixed so that the run repeats
+    // (42 to 58 dB by rate).
+    static uint32_t noise = 1;
+    setNellyNoise([] { return (noise = noise * 1103515245u + 12345u) >> 17; });
+    const std::string dir = audioref::scratchDir();
+    // The FLV codecs: 16 kHz (0x40), 8 kHz (0x50) and the rated one (0x60).
+    struct Case {
+        int rate;
+        int32_t codec;
+    } cases[] = {{16000, kCodecNelly16}, {8000, kCodecNelly8}, {11025, kCodecNelly}, {22050, kCodecNelly},
+                 {44100, kCodecNelly}};
+    for (const Case& k : cases) {
+        const std::string flv = dir + "/n.flv", raw = dir + "/n.raw";
+        ASSERT_TRUE(audioref::ffmpeg(speech(k.rate, 1.5) + "-c:a nellymoser " + flv)) << k.rate;
+        ASSERT_TRUE(audioref::ffmpeg("-i " + flv + " -f s16le " + raw));
+        const std::vector<int16_t> ref = audioref::readS16(raw);
+        const std::vector<uint8_t> p = joinPayloads(audioref::flvAudioPayloads(audioref::readFile(flv)));
+        ASSERT_EQ(p.size() % 64, 0u);
+        SoundInput in;
+        in.format = k.codec | 2;
+        in.data = p.data();
+        in.length = int32_t(p.size());
+        in.sampleCount = in.length * 4;
+        std::unique_ptr<SoundDecoder> d = createSoundDecoder(k.codec);
+        ASSERT_TRUE(d);
+        d->attach(&in, true, false);
+        const std::vector<int16_t> got = decodeAll(*d, in, 1, 300);
+        EXPECT_EQ(got.size(), p.size() * 4) << k.rate;
+        const audioref::Match m = audioref::align(ref, got, 1, 300);
+        EXPECT_EQ(m.lag, 0) << k.rate;
+        EXPECT_GE(m.snrDb, 40) << k.rate;
+        EXPECT_GT(m.compared, ref.size() * 9 / 10) << k.rate;
+    }
+    setNellyNoise(nullptr);
+}
+
+TEST(SoundDecoderTest, NellymoserBadHandlesAndShortData) {
+    NellyHandle* h = nullptr;
+    ASSERT_EQ(nellyCreateDecoder(&h), kNellyOk);
+    int16_t samples[256];
+    uint8_t block[64] = {};
+    NellyRequest r;
+    EXPECT_EQ(nellyDecode(h, nullptr), kNellyNoRequest);
+    EXPECT_EQ(nellyDecode(h, &r), kNellyNoData);
+    r.data = block;
+    EXPECT_EQ(nellyDecode(h, &r), kNellyNoSamples);
+    r.samples = samples;
+    EXPECT_EQ(nellyDecode(h, &r), kNellyReadByte); // a data size of 0
+    r.dataSize = 64;
+    r.readBit = 8;
+    EXPECT_EQ(nellyDecode(h, &r), kNellyReadBit);
+    r.readBit = 0;
+    // Silence decodes to low-level noise within the sample range.
+    EXPECT_EQ(nellyDecode(h, &r), kNellyOk);
+    EXPECT_EQ(r.produced, 256);
+    EXPECT_EQ(nellyDestroyDecoder(h), kNellyOk);
+    EXPECT_EQ(nellyDestroyDecoder(nullptr), kNellyNoRequest);
+
+    // Frames given before the data runs out stay given: one block and part
+    // of another give 256 frames, and then nothing.
+    std::vector<uint8_t> data(64 + 40, 0x5A);
+    SoundInput in;
+    in.format = kCodecNelly8 | 2;
+    in.data = data.data();
+    in.length = int32_t(data.size());
+    std::unique_ptr<SoundDecoder> d = createSoundDecoder(kCodecNelly8);
+    d->attach(&in, true, false);
+    std::vector<int16_t> out(300);
+    EXPECT_EQ(d->decode(reinterpret_cast<uint8_t*>(out.data()), 300), 256);
+    EXPECT_EQ(d->decode(reinterpret_cast<uint8_t*>(out.data()), 300), 0);
+}
+
+TEST(SoundDecoderTest, SpeexMatchesLibspeexBitForBit) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = audioref::scratchDir();
+    const std::string flv = dir + "/s.flv", raw = dir + "/s.raw";
+    ASSERT_TRUE(audioref::ffmpeg(speech(16000, 1.5) + "-c:a libspeex -ar 16000 " + flv));
+    ASSERT_TRUE(audioref::ffmpeg("-c:a libspeex -i " + flv + " -f s16le " + raw));
+    const std::vector<int16_t> ref = audioref::readS16(raw);
+    // Each FLV packet decodes on its own, as a stream's messages do.
+    std::vector<int16_t> got;
+    std::unique_ptr<SoundDecoder> d = createSoundDecoder(kCodecSpeex);
+    ASSERT_TRUE(d);
+    size_t packets = 0;
+    for (const auto& packet : audioref::flvAudioPayloads(audioref::readFile(flv))) {
+        SoundInput in;
+        in.format = kCodecSpeex | 2;
+        in.data = packet.data();
+        in.length = int32_t(packet.size());
+        d->attach(&in, false, false);
+        std::vector<int16_t> buf(320 * 8);
+        const int32_t n = d->decode(reinterpret_cast<uint8_t*>(buf.data()), int32_t(buf.size()));
+        ASSERT_EQ(n % 320, 0);
+        got.insert(got.end(), buf.begin(), buf.begin() + n);
+        ++packets;
+    }
+    ASSERT_GT(packets, 10u);
+    const audioref::Match m = audioref::align(ref, got, 1, 0);
+    EXPECT_EQ(m.differing, 0u);
+    EXPECT_EQ(got.size(), ref.size());
+    // A lost packet is concealed with one frame.
+    std::vector<int16_t> frame(640);
+    EXPECT_EQ(d->conceal(reinterpret_cast<uint8_t*>(frame.data()), 640), 320);
+}
+
+TEST(SoundDecoderTest, SpeexOfRandomBitsEndsQuietly) {
+    std::vector<uint8_t> junk(4000);
+    uint32_t x = 12345;
+    for (uint8_t& b : junk) b = uint8_t((x = x * 1103515245 + 12345) >> 24);
+    SoundInput in;
+    in.format = kCodecSpeex | 2;
+    in.data = junk.data();
+    in.length = int32_t(junk.size());
+    std::unique_ptr<SoundDecoder> d = createSoundDecoder(kCodecSpeex);
+    d->attach(&in, true, false);
+    std::vector<int16_t> out(320 * 4);
+    int64_t total = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int32_t n = d->decode(reinterpret_cast<uint8_t*>(out.data()), 1280);
+        ASSERT_GE(n, 0);
+        ASSERT_LE(n, 1280);
+        total += n;
+        if (n == 0) break;
+    }
+    // At most one frame of 320 samples per 20 bits of data.
+    EXPECT_LE(total, int64_t(junk.size()) * 8 / 20 * 320);
 }
