@@ -25,10 +25,11 @@ use namespace player_internal;
 internal native function soundOfClass(sound:Object):int;
 // A record over MP3 bytes (the data from the first frame header on).
 [native("player_soundOfMp3")]
-internal native function soundOfMp3(bytes:Object):int;
+internal native function soundOfMp3(owner:Object, bytes:Object):int;
 // A record over 32-bit float or 16-bit samples at a rate.
 [native("player_soundOfPcm")]
-internal native function soundOfPcm(bytes:Object, samples:uint, float32:Boolean, stereo:Boolean, rate:Number):int;
+internal native function soundOfPcm(owner:Object, bytes:Object, samples:uint, float32:Boolean, stereo:Boolean,
+                                     rate:Number):int;
 [native("player_soundLength")]
 internal native function soundLength(handle:int):Number;
 [native("player_soundPlay")]
@@ -121,7 +122,7 @@ public class Sound extends EventDispatcher {
         m_bytesLoaded = bytes.length;
         if (m_bytesTotal <= 0) m_bytesTotal = bytes.length;
         m_id3 = readId3(bytes);
-        m_handle = soundOfMp3(bytes);
+        m_handle = soundOfMp3(this, bytes);
         if (m_id3 != null) dispatchEvent(new Event(Event.ID3));
         dispatchEvent(new Event(Event.COMPLETE));
     }
@@ -135,7 +136,7 @@ public class Sound extends EventDispatcher {
         var copy:ByteArray = new ByteArray();
         var n:uint = Math.min(bytesLength, bytes.length - bytes.position);
         if (n > 0) bytes.readBytes(copy, 0, n);
-        m_handle = soundOfMp3(copy);
+        m_handle = soundOfMp3(this, copy);
         m_bytesLoaded = copy.length;
         m_bytesTotal = copy.length;
     }
@@ -144,7 +145,7 @@ public class Sound extends EventDispatcher {
                                          sampleRate:Number = 44100):void {
         if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
         if (format != "float" && format != "short") PlayerGlue.throwError(ArgumentError, 2004);
-        m_handle = soundOfPcm(bytes, samples, format == "float", stereo, sampleRate);
+        m_handle = soundOfPcm(this, bytes, samples, format == "float", stereo, sampleRate);
     }
 
     public function extract(target:ByteArray, length:Number, startPosition:Number = -1):Number {

@@ -265,12 +265,15 @@ int32_t nellyDecode(NellyHandle* h, NellyRequest* r) {
             }
         }
         for (int p = padding; p > 0; p -= 8) in.read(std::min(p, 8));
+        // Eight partial sums a row (the uncoded coefficients are 0), so
+        // that the products run side by side.
         float mid[kHalf];
         for (int n = 0; n < kHalf; ++n) {
-            float sum = 0;
+            float part[8] = {};
             const float* c = t.cosines[n];
-            for (int k = 0; k < kCoded; ++k) sum += coef[k] * c[k];
-            mid[n] = sum;
+            for (int k = 0; k < kHalf; k += 8)
+                for (int j = 0; j < 8; ++j) part[j] += coef[k + j] * c[k + j];
+            mid[n] = ((part[0] + part[4]) + (part[1] + part[5])) + ((part[2] + part[6]) + (part[3] + part[7]));
         }
         // Overlap: the previous transform's second half with this one's first.
         int16_t* out = r->samples + half * kHalf;

@@ -24,3 +24,11 @@ set(out ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamPacing.wav)
 set(trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamPacing.pacing.out)
 add_test(NAME content.sound.StreamPacing.mix
          COMMAND sh -c "$<TARGET_FILE:qel> --trace --frames 1850 --audio wav:${out} ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamPacing.built.swf > ${trace} && $<TARGET_FILE:sound_check_wav> StreamPacing ${out} 2759602 ${trace}")
+# The sounds SoundDataFreed makes and drops hold 150 MB of samples in all:
+# kept, they would pass the limit. (The sanitizer's quarantine keeps freed
+# memory for a while, so only the plain build measures.)
+if(NOT QEL_SANITIZE)
+  set(rss ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundDataFreed.rss)
+  add_test(NAME content.sound.SoundDataFreed.memory
+           COMMAND sh -c "/usr/bin/time -f %M -o ${rss} $<TARGET_FILE:qel> --frames 40 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundDataFreed.swf > /dev/null && test $(cat ${rss}) -lt 100000")
+endif()

@@ -33,29 +33,6 @@ std::vector<int16_t> decodeAll(SoundDecoder& d, SoundInput& in, int channels, in
     return out;
 }
 
-// FLV ADPCM tags joined into one event-sound stream: the first tag's code
-// size, then every tag's packet bits (a packet of 4096 frames except the last).
-std::vector<uint8_t> joinAdpcm(const std::vector<std::vector<uint8_t>>& tags, int channels) {
-    std::vector<uint8_t> out;
-    uint64_t bitsOut = 0;
-    auto put = [&](int bit) {
-        if (bitsOut % 8 == 0) out.push_back(0);
-        if (bit) out.back() |= uint8_t(0x80 >> (bitsOut % 8));
-        ++bitsOut;
-    };
-    if (tags.empty()) return out;
-    const int codeBits = (tags[0][0] >> 6) + 2;
-    put(tags[0][0] & 0x80);
-    put(tags[0][0] & 0x40);
-    const uint64_t packetBits = uint64_t(22 + 4095 * codeBits) * channels;
-    for (size_t t = 0; t < tags.size(); ++t) {
-        const uint64_t have = uint64_t(tags[t].size()) * 8 - 2;
-        const uint64_t take = t + 1 < tags.size() ? std::min(packetBits, have) : have;
-        for (uint64_t b = 2; b < 2 + take; ++b) put(tags[t][b / 8] & (0x80 >> (b % 8)));
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(SoundDecoderTest, AdpcmMatchesTheReferenceBitForBit) {
@@ -69,7 +46,7 @@ TEST(SoundDecoderTest, AdpcmMatchesTheReferenceBitForBit) {
         ASSERT_TRUE(audioref::ffmpeg(source(k.rate, k.channels, 1.3) + "-c:a adpcm_swf " + flv));
         ASSERT_TRUE(audioref::ffmpeg("-i " + flv + " -f s16le " + raw));
         const std::vector<int16_t> ref = audioref::readS16(raw);
-        const std::vector<uint8_t> p = joinAdpcm(audioref::flvAudioPayloads(audioref::readFile(flv)), k.channels);
+        const std::vector<uint8_t> p = audioref::joinAdpcm(audioref::flvAudioPayloads(audioref::readFile(flv)), k.channels);
         SoundInput in;
         in.format = kCodecAdpcm | (rateCode(k.rate) << 2) | 2 | (k.channels == 2);
         in.data = p.data();
@@ -88,7 +65,7 @@ TEST(SoundDecoderTest, AdpcmSkipLandsWhereDecodingWould) {
     if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     const std::string dir = audioref::scratchDir();
     ASSERT_TRUE(audioref::ffmpeg(source(22050, 2, 1) + "-c:a adpcm_swf " + dir + "/a.flv"));
-    const std::vector<uint8_t> p = joinAdpcm(audioref::flvAudioPayloads(audioref::readFile(dir + "/a.flv")), 2);
+    const std::vector<uint8_t> p = audioref::joinAdpcm(audioref::flvAudioPayloads(audioref::readFile(dir + "/a.flv")), 2);
     SoundInput in;
     in.format = kCodecAdpcm | (2 << 2) | 3;
     in.data = p.data();
