@@ -42,6 +42,13 @@ struct Record {
     SoundBytes data;
     int32_t format = 0;
     int32_t sampleCount = 0;
+    // A load's data grows as it arrives: the MP3 frames start after any
+    // ID3 tag (offset, -1 until the first frame header is found), and the
+    // frames scanned so far give the length while it loads.
+    std::shared_ptr<std::vector<uint8_t>> growing;
+    bool complete = true;
+    int64_t offset = -1, scanAt = 0;
+    double scannedFrames = 0;
     QzGC::GCWeakRef* owner = nullptr;
     std::unique_ptr<QzGC::GCRoot> pin; // keeps the weak reference itself
 
@@ -96,6 +103,12 @@ coreplayer::ScriptSoundPlay playOf(const Record& r) {
     p.data = r.data->data();
     p.length = int32_t(r.data->size());
     p.sampleCount = r.sampleCount;
+    if (r.growing) {
+        const int64_t from = std::max<int64_t>(0, r.offset);
+        p.data += r.offset >= 0 ? from : 0;
+        p.length = r.offset >= 0 ? int32_t(int64_t(r.growing->size()) - from) : 0;
+        p.complete = r.complete;
+    }
     return p;
 }
 
@@ -187,6 +200,10 @@ private:
     PlayerAvmCore* core_;
     ScriptObject* channel_;
     ScriptObject* sound_;
+public:
+    const SoundBytes& bytes() const { return bytes_; }
+
+private:
     QzGC::GCRoot pinChannel_, pinSound_;
     SoundBytes bytes_; // what the mixer's channel reads, while it plays
     std::vector<float> pending_;
@@ -330,8 +347,67 @@ int32_t player_soundOfPcm(MethodEnv* env, Atom owner, Atom bytes, uint32_t sampl
     return addRecord(env, owner, std::move(rec));
 }
 
+int32_t player_soundStreamStart(MethodEnv* env, Atom owner) {
+    auto rec = std::make_unique<Record>();
+    rec->format = 0x2F;
+    rec->sampleCount = 0x7FFFFFFF;
+    rec->growing = std::make_shared<std::vector<uint8_t>>();
+    rec->data = rec->growing;
+    rec->complete = false;
+    return addRecord(env, owner, std::move(rec));
+}
+
+void player_soundStreamAppend(MethodEnv*, int32_t handle, Atom bytes, bool complete) {
+    Record* r = recordOf(handle);
+    ByteArray* b = byteArrayOf(bytes);
+    if (!r || !r->growing || r->complete) return;
+    std::vector<uint8_t>& data = *r->growing;
+    if (b) {
+        const std::vector<uint8_t> part = bytesOf(*b);
+        data.insert(data.end(), part.begin(), part.end());
+    }
+    // The frames start after an ID3 version 2 tag, at the first header.
+    if (r->offset < 0) {
+        int64_t from = 0;
+        if (data.size() >= 10 && std::memcmp(data.data(), "ID3", 3) == 0) {
+            const int64_t size = 10 + (int64_t(data[6] & 0x7F) << 21 | (data[7] & 0x7F) << 14 | (data[8] & 0x7F) << 7 |
+                                       (data[9] & 0x7F));
+            from = size;
+        }
+        coreplayer::Mp3FrameInfo f;
+        for (int64_t at = from; at + 4 <= int64_t(data.size()); ++at)
+            if (coreplayer::parseMp3FrameHeader(data.data() + at, int32_t(data.size() - size_t(at)), f)) {
+                r->offset = at;
+                r->scanAt = at;
+                break;
+            }
+    }
+    if (r->offset >= 0) {
+        coreplayer::Mp3FrameInfo f;
+        while (r->scanAt + 4 <= int64_t(data.size())) {
+            if (!coreplayer::parseMp3FrameHeader(data.data() + r->scanAt, int32_t(data.size() - size_t(r->scanAt)), f)) {
+                ++r->scanAt;
+                continue;
+            }
+            if (r->scanAt + f.bytes > int64_t(data.size()) && !complete) break;
+            r->scannedFrames += double(f.samples) * 44100.0 / f.sampleRate;
+            r->scanAt += f.bytes;
+        }
+    }
+    r->complete = complete;
+    if (complete) r->sampleCount = int32_t(std::min(std::ceil(r->scannedFrames), 2147483647.0));
+    // The channels playing it read from where the bytes are now.
+    coreplayer::SoundService* service = coreplayer::soundService();
+    if (!service) return;
+    const coreplayer::ScriptSoundPlay now = playOf(*r);
+    for (auto& [id, channel] : channels())
+        if (channel->bytes().get() == r->data.get())
+            service->updateScriptSound(id, now.data, now.length, complete ? r->sampleCount : 0x7FFFFFFF, complete);
+}
+
 double player_soundLength(MethodEnv*, int32_t handle) {
     const Record* r = recordOf(handle);
+    if (r && r->growing && !r->complete) return r->scannedFrames / 44.1;
     if (!r || r->sampleCount <= 0 || r->sampleCount == 0x7FFFFFFF) return 0;
     const int shift = 3 - ((r->format >> 2) & 3);
     return double(int64_t(r->sampleCount) << shift) / 44.1;

@@ -17,6 +17,8 @@ int32_t player_soundOfClass(skarvel::MethodEnv* env, skarvel::Atom sound);
 int32_t player_soundOfMp3(skarvel::MethodEnv* env, skarvel::Atom owner, skarvel::Atom bytes);
 int32_t player_soundOfPcm(skarvel::MethodEnv* env, skarvel::Atom owner, skarvel::Atom bytes, uint32_t samples,
                           bool float32, bool stereo, double rate);
+int32_t player_soundStreamStart(skarvel::MethodEnv* env, skarvel::Atom owner);
+void player_soundStreamAppend(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom bytes, bool complete);
 double player_soundLength(skarvel::MethodEnv* env, int32_t handle);
 int32_t player_soundPlay(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom channel, double startTime, int32_t loops,
                          int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);

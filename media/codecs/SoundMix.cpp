@@ -260,7 +260,8 @@ int32_t SoundMix::playScriptSound(const coreplayer::ScriptSoundPlay& play, corep
     c->input.data = play.data;
     c->input.length = play.length;
     c->input.sampleCount = play.sampleCount;
-    if (!play.source) c->input.validateSampleCount();
+    c->input.complete = play.complete;
+    if (!play.source && play.complete) c->input.validateSampleCount();
     c->loops = std::max(1, play.loops + 0);
     c->inPoint = play.startMs > 0 ? int64_t(play.startMs * 44.1) : 0;
     c->swfVersion = 10;
@@ -301,6 +302,19 @@ void SoundMix::setChannelTransform(int32_t id, const SoundXform& xform) {
     if (Channel* c = find(id)) {
         c->hasXform = true;
         c->xform = xform;
+    }
+}
+
+void SoundMix::updateScriptSound(int32_t id, const uint8_t* data, int32_t length, int32_t sampleCount, bool complete) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Channel* c = find(id);
+    if (!c || c->kind != Channel::Script) return;
+    c->input.data = data;
+    c->input.length = std::max(0, length);
+    c->input.complete = complete;
+    if (sampleCount > 0 && sampleCount != 0x7fffffff) {
+        c->input.sampleCount = sampleCount;
+        c->end = std::min<int64_t>(c->outPoint >> soundRateShift(c->input.format), sampleCount);
     }
 }
 
@@ -455,6 +469,17 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
             continue;
         }
         const int32_t got = std::clamp(c.decoder->decode(out, int32_t(n)), 0, int32_t(n));
+        if (got < n && !c.input.complete) {
+            // A sound still loading plays silence where its data has not
+            // come yet, and goes on from there when it has.
+            c.input.buffering = true;
+            std::memset(out + size_t(got) * bpf, silence, size_t(n - got) * bpf);
+            c.position += got;
+            out += size_t(n) * bpf;
+            wanted -= int32_t(n);
+            continue;
+        }
+        c.input.buffering = false;
         // Data that ends before its count said ends the sound there.
         if (got < n) c.end = c.position + got;
         if (got > 0) progress = true;

@@ -50,6 +50,7 @@ public:
     void stopChannel(int32_t id) override;
     double channelPosition(int32_t id) override;
     void setChannelTransform(int32_t id, const coreplayer::SoundXform& xform) override;
+    void updateScriptSound(int32_t id, const uint8_t* data, int32_t length, int32_t sampleCount, bool complete) override;
     void channelPeaks(int32_t id, double& left, double& right) override;
     void stopAll() override;
     void setGlobalTransform(const coreplayer::SoundXform& xform) override;

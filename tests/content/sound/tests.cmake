@@ -32,3 +32,19 @@ if(NOT QEL_SANITIZE)
   add_test(NAME content.sound.SoundDataFreed.memory
            COMMAND sh -c "/usr/bin/time -f %M -o ${rss} $<TARGET_FILE:qel> --frames 40 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundDataFreed.swf > /dev/null && test $(cat ${rss}) -lt 100000")
 endif()
+# Sound.load over HTTP, beside nginx (run_sound_load.py): the trace and the
+# mix of the loaded MP3 against ffmpeg's decode.
+find_package(Python3 COMPONENTS Interpreter)
+qel_abc_block(NAME content_sound_SoundLoad
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SoundLoad.as
+  OUTPUT content/sound/SoundLoad.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF content/sound/SoundLoad.swf SWF_VERSION 13 DOCUMENT_CLASS SoundLoad)
+add_dependencies(qel_content_movies qel_abc_content_sound_SoundLoad netstream_check_wav)
+add_test(NAME content.sound.SoundLoad
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_sound_load.py
+                 $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundLoad.swf
+                 ${CMAKE_CURRENT_LIST_DIR}/SoundLoad.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundLoad.out
+                 $<TARGET_FILE:netstream_check_wav> --seconds 30 --end-on-trace done)
+set_tests_properties(content.sound.SoundLoad PROPERTIES TIMEOUT 120)
