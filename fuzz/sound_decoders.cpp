@@ -45,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 1000; ++i) {
         const int32_t got = d->decode(i % 3 == 2 ? nullptr : reinterpret_cast<uint8_t*>(out.data()), chunk);
         if (got < 0 || got > chunk) std::abort();
+        // A lost packet now and then (G.711 and Speex make one up).
+        if (i % 5 == 4) {
+            const int32_t made = d->conceal(reinterpret_cast<uint8_t*>(out.data()), chunk);
+            if (made < 0 || made > chunk) std::abort();
+        }
         total += got;
         if (got == 0) break;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/codecs/G711Concealer.h"
 #include "media/codecs/Mp3Decoder.h"
 #include "media/codecs/Nellymoser.h"
 #include "player/movie/SyntheticMovie.h"
@@ -237,15 +238,39 @@ public:
             int16_t* to = reinterpret_cast<int16_t*>(out);
             const uint8_t* from = input_->data + position_;
             for (int32_t i = 0; i < n * channels; ++i) to[i] = alaw_ ? alawToLinear(from[i]) : mulawToLinear(from[i]);
+            if (channels == 1) passThroughConcealer(to, n);
         }
         position_ += int64_t(n) * channels;
         return n;
     }
+    // A missing packet: a frame made from what played before it.
+    int32_t conceal(uint8_t* out, int32_t frames) override {
+        if (!out || frames <= 0) return 0;
+        int16_t frame[G711Concealer::kHistory];
+        concealer_.concealFrame(frame);
+        const int32_t n = std::min<int32_t>(frames, concealer_.frameSize());
+        std::memcpy(out, frame, size_t(n) * 2);
+        return n;
+    }
 
 private:
+    // Decoded samples go through the concealer's history (which the
+    // concealment repeats from), in frames it can hold; a frame of another
+    // size starts it afresh.
+    void passThroughConcealer(int16_t* samples, int32_t n) {
+        constexpr int32_t kMaxFrame = G711Concealer::kHistory - G711Concealer::kDelay;
+        const int32_t parts = (n + kMaxFrame - 1) / kMaxFrame, size = n / parts;
+        for (int32_t at = 0, part = 0; at < n; at += size, ++part) {
+            const int32_t len = part == parts - 1 ? n - at : size;
+            if (len != concealer_.frameSize()) concealer_.init(int16_t(len));
+            concealer_.addGoodFrame(samples + at);
+            if (part == parts - 1) break;
+        }
+    }
     void onAttach(SoundInput*, bool) override { position_ = 0; }
     bool alaw_;
     int64_t position_ = 0;
+    G711Concealer concealer_;
 };
 
 // Nellymoser: 64-byte blocks of 256 mono samples.

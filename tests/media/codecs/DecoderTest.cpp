@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioReference.h"
+#include "media/codecs/G711Concealer.h"
 #include "media/codecs/Mp3Decoder.h"
 #include "media/codecs/Nellymoser.h"
 #include "media/codecs/SoundDecoder.h"
@@ -98,9 +99,13 @@ TEST(SoundDecoderTest, G711MatchesTheReferenceBitForBit) {
         in.length = int32_t(codes.size());
         std::unique_ptr<SoundDecoder> d = createSoundDecoder(codec);
         d->attach(&in, true, false);
-        const std::vector<int16_t> got = decodeAll(*d, in, 1, 333);
+        // Frames of one size (8000 samples in 25): the output runs 30
+        // samples behind, through the concealer's history.
+        const std::vector<int16_t> got = decodeAll(*d, in, 1, 320);
         ASSERT_EQ(got.size(), ref.size()) << law;
-        EXPECT_EQ(audioref::align(ref, got, 1, 0).differing, 0u) << law;
+        const audioref::Match m = audioref::align(ref, got, 1, 40);
+        EXPECT_EQ(m.lag, G711Concealer::kDelay) << law;
+        EXPECT_EQ(m.differing, 0u) << law;
     }
 }
 
@@ -399,4 +404,57 @@ TEST(SoundDecoderTest, SpeexOfRandomBitsEndsQuietly) {
     }
     // At most one frame of 320 samples per 20 bits of data.
     EXPECT_LE(total, int64_t(junk.size()) * 8 / 20 * 320);
+}
+
+TEST(SoundDecoderTest, G711CodingEdges) {
+    EXPECT_EQ(linearToAlaw(0), 0xD5);
+    EXPECT_EQ(linearToAlaw(-1), 0x55);
+    EXPECT_EQ(alawToLinear(0xD5), 8);
+    EXPECT_EQ(alawToLinear(0x55), -8);
+    EXPECT_EQ(linearToMulaw(0), 0xFF);
+    EXPECT_EQ(linearToMulaw(32767), 0x80);
+    EXPECT_EQ(linearToMulaw(-32768), 0x00);
+    EXPECT_EQ(mulawToLinear(0xFF), 0);
+    EXPECT_EQ(mulawToLinear(0x80), 32124);
+    // Every code survives a round trip through its linear value.
+    for (int c = 0; c < 256; ++c) {
+        EXPECT_EQ(linearToAlaw(alawToLinear(uint8_t(c))), c);
+        // 0x7F and 0xFF are both zero.
+        if (c != 0x7F) {
+            EXPECT_EQ(linearToMulaw(mulawToLinear(uint8_t(c))), c);
+        }
+    }
+}
+
+TEST(SoundDecoderTest, G711ConcealmentRepeatsThePitchAndFades) {
+    // A 200 Hz tone (a 40-sample period at 8 kHz) in 80-sample frames.
+    G711Concealer c;
+    c.init(80);
+    auto tone = [](int n) { return int16_t(10000 * std::sin(2 * M_PI * 200 * n / 8000)); };
+    std::vector<int16_t> out;
+    int t = 0;
+    for (int f = 0; f < 20; ++f) {
+        int16_t frame[80];
+        for (int i = 0; i < 80; ++i) frame[i] = tone(t++);
+        c.addGoodFrame(frame);
+        out.insert(out.end(), frame, frame + 80);
+    }
+    // No loss: the input, 30 samples late.
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(out[size_t(i)], 0);
+    for (int i = 30; i < 1600; ++i) ASSERT_EQ(out[size_t(i)], tone(i - 30)) << i;
+    // Lost frames go on with the tone's period, fading; the seventh is silent.
+    std::vector<int16_t> lost;
+    for (int f = 0; f < 8; ++f) {
+        int16_t frame[80];
+        c.concealFrame(frame);
+        lost.insert(lost.end(), frame, frame + 80);
+    }
+    double early = 0, late = 0;
+    for (int i = 100; i < 180; ++i) early += std::abs(lost[size_t(i)]);
+    for (int i = 400; i < 480; ++i) late += std::abs(lost[size_t(i)]);
+    EXPECT_GT(early, late * 2);
+    // The concealed signal repeats every 40 samples (once past the join).
+    for (int i = 120; i < 150; ++i) EXPECT_NEAR(lost[size_t(i)], lost[size_t(i + 40)], 2500) << i;
+    for (int i = 30 + 6 * 80; i < 8 * 80; ++i) ASSERT_EQ(lost[size_t(i)], 0) << i;
+    EXPECT_EQ(c.frameSize(), 80);
 }
