@@ -238,7 +238,7 @@ public:
             int16_t* to = reinterpret_cast<int16_t*>(out);
             const uint8_t* from = input_->data + position_;
             for (int32_t i = 0; i < n * channels; ++i) to[i] = alaw_ ? alawToLinear(from[i]) : mulawToLinear(from[i]);
-            if (channels == 1) passThroughConcealer(to, n);
+            if (channels == 1 && n > 0) passThroughConcealer(to, n);
         }
         position_ += int64_t(n) * channels;
         return n;
