@@ -105,10 +105,14 @@ public class Sound extends EventDispatcher {
             m_handle = soundOfClass(this);
             return;
         }
+        // A digest names a cached component, which a Sound does not load.
+        if (stream.digest != null) PlayerGlue.throwError(IOError, 2042);
         m_url = stream.url;
         // The data plays as it arrives: the sound's record grows with every
         // part, and a channel started before the end plays what is there.
         var loader:URLStream = new URLStream();
+        // Sound is media: another domain may serve it without a policy file.
+        loader.m_media = true;
         m_loader = loader;
         m_received = new ByteArray();
         m_handle = soundStreamStart(this);

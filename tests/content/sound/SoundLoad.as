@@ -13,7 +13,8 @@ import tevix.net.URLRequest;
 // movie: tagged.mp3 (ID3 tags by mutagen) starts to play at "open", before
 // any of its data has come, and its mix is compared with ffmpeg's decode of
 // the file; the "id3" fields with mutagen's reading; a missing file gives
-// "ioError" 2032; a second load while the first runs is refused.
+// "ioError" 2032; a second load while the first runs, and one that names
+// a digest, are refused.
 public class SoundLoad extends Sprite {
   private var port:String;
   public function SoundLoad() {
@@ -50,6 +51,13 @@ public class SoundLoad extends Sprite {
     s.addEventListener(Event.COMPLETE, function(e:Event):void {
       trace("complete, all bytes " + (s.bytesLoaded == s.bytesTotal) + ", length about 10 s " + (Math.abs(s.length - 10000) < 100));
     });
+    var digested:URLRequest = url("tagged.mp3");
+    digested.digest = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+    try {
+      new Sound().load(digested);
+    } catch (e:Error) {
+      trace("a load with a digest " + e.errorID);
+    }
     s.load(url("tagged.mp3"));
     try {
       s.load(url("tagged.mp3"));
