@@ -48,3 +48,8 @@ add_test(NAME content.sound.SoundLoad
                  ${CMAKE_CURRENT_LIST_DIR}/SoundLoad.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundLoad.out
                  $<TARGET_FILE:netstream_check_wav> --seconds 30 --end-on-trace done)
 set_tests_properties(content.sound.SoundLoad PROPERTIES TIMEOUT 120)
+# The MP3 stream sound: its mix against ffmpeg's decode of the MP3 the
+# movie was made from.
+set(dir ${CMAKE_CURRENT_BINARY_DIR}/content/sound)
+add_test(NAME content.sound.Mp3Stream.mix
+         COMMAND sh -c "$<TARGET_FILE:qel> --frames 120 --audio wav:${dir}/Mp3Stream.wav ${dir}/Mp3Stream.built.swf > /dev/null && ffmpeg -hide_banner -loglevel error -y -i ${dir}/Mp3Stream.mp3 -f s16le -ac 2 -ar 44100 ${dir}/Mp3Stream.raw < /dev/null && $<TARGET_FILE:netstream_check_wav> ${dir}/Mp3Stream.wav ${dir}/Mp3Stream.raw")
