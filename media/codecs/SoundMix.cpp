@@ -45,6 +45,7 @@ struct SoundMix::Channel {
     bool silentBlock = false;
     bool starving = false;
     bool streamStarted = false;
+    bool silenceOwed = false; // the fed frame's silent block, after a flush
     // What the output has taken of this channel (44100 Hz frames): whole
     // buffers, and the newest buffer's share; when it last took some; the
     // timeline frame a stream started at.
@@ -215,6 +216,7 @@ void SoundMix::pushStreamBlock(coreplayer::ScriptThread* timeline, const corepla
         c->streamStarted = true;
         c->blockLeft = c->input.sampleCount;
         c->silentBlock = false;
+        c->input.streamEnded = false;
         return;
     }
 }
@@ -515,10 +517,26 @@ void SoundMix::produceStream(Channel& c, uint8_t* out, int32_t wanted) {
             wanted -= got;
             continue;
         }
+        if (c.silenceOwed) {
+            c.silenceOwed = false;
+            c.silentBlock = true;
+            c.blockLeft = c.input.framesPerTimelineFrame;
+            continue;
+        }
         if (budget-- <= 0 || !c.timeline) break;
         const int fed = c.timeline->feedStreamSound();
         c.starving = fed != 1;
         if (c.starving) break;
+        if (c.blockLeft <= 0 && !c.silentBlock && c.streamStarted && !c.input.streamEnded && c.decoder &&
+            soundCodec(c.input.format) == kCodecMp3) {
+            // The first frame without a block after data: the MP3 frame
+            // the decoder holds (it waits for the next frame's start)
+            // comes out first.
+            c.input.streamEnded = true;
+            c.blockLeft = 1152;
+            c.silenceOwed = true;
+            continue;
+        }
         if (c.blockLeft <= 0) {
             // A frame without a block plays a block of silence.
             c.silentBlock = true;

@@ -68,9 +68,7 @@ int main(int argc, char** argv) {
          }},
         {"Mp3Stream", [](Movie& m) {
              // ffmpeg's MP3 (44.1 kHz stereo, 1152 samples a frame, after
-             // 50 ms of silence that the stream's fade-in passes over, and
-             // before 100 ms of it: a stream's last MP3 frame waits for a
-             // next one that never comes) cut
+             // 50 ms of silence that the stream's fade-in passes over) cut
              // into one block a frame of a 25 fps timeline: each block holds
              // the MP3 frames that reach the frame's end, its seek the
              // samples by which it starts before the frame. The MP3 stays
@@ -78,7 +76,7 @@ int main(int argc, char** argv) {
              const char* mp3 = "content/sound/Mp3Stream.mp3";
              const std::string make = std::string("ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
                                                   "\"sine=f=440:d=3\" -f lavfi -i \"sine=f=550:d=3\" -filter_complex "
-                                                  "\"[0][1]amerge=inputs=2,volume=3,adelay=50|50,apad=pad_dur=0.1[a]\" -map \"[a]\" -c:a libmp3lame "
+                                                  "\"[0][1]amerge=inputs=2,volume=3,adelay=50|50[a]\" -map \"[a]\" -c:a libmp3lame "
                                                   "-b:a 128k -ar 44100 -write_xing 0 -id3v2_version 0 ") + mp3 + " < /dev/null";
              if (std::system(make.c_str()) != 0) std::fprintf(stderr, "ffmpeg wrote no %s\n", mp3);
              std::ifstream in(mp3, std::ios::binary);
