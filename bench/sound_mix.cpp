@@ -35,11 +35,12 @@ const std::string& dir() {
     return d;
 }
 
-// A minute of music-like sound, written once per program.
-std::string source(int rate, int channels) {
+// Music-like sound: a minute, or ten for ffmpeg's timing (the process's
+// own start and the demuxing are taken out by a run that only copies).
+std::string source(int rate, int channels, int seconds = 60) {
     return "-f lavfi -i \"aevalsrc='0.5*sin(2*PI*440*t)+0.2*sin(2*PI*1250*t)*sin(2*PI*0.5*t)+0.05*(random(0)-0.5)|"
            "0.4*sin(2*PI*330*t)+0.1*(random(1)-0.5)':s=" +
-           std::to_string(rate) + ":d=60\" -ac " + std::to_string(channels) + " ";
+           std::to_string(rate) + ":d=" + std::to_string(seconds) + "\" -ac " + std::to_string(channels) + " ";
 }
 
 // Seconds ffmpeg spends decoding the file's audio: a run that decodes less
@@ -59,8 +60,10 @@ double ffmpegDecodeSeconds(const std::string& file) {
     return std::max(best, 1e-6);
 }
 
+// Decodes the data whole per iteration; with an anchor, ffmpeg's rate over
+// the long file of the same codec (anchorFrames frames).
 void decodeThrough(benchmark::State& state, int32_t format, const std::vector<uint8_t>& data, int32_t sampleCount,
-                   const std::string& anchorFile) {
+                   const std::string& anchorFile = "", double anchorFrames = 0) {
     if (data.empty()) {
         state.SkipWithError("ffmpeg wrote no stream");
         return;
@@ -81,7 +84,7 @@ void decodeThrough(benchmark::State& state, int32_t format, const std::vector<ui
     state.counters["Mframes/s"] = benchmark::Counter(double(frames) * 1e-6, benchmark::Counter::kIsRate);
     if (!anchorFile.empty()) {
         const double s = ffmpegDecodeSeconds(anchorFile);
-        if (s > 0) state.counters["ffmpeg Mframes/s"] = double(frames) / double(state.iterations()) * 1e-6 / s;
+        if (s > 0) state.counters["ffmpeg Mframes/s"] = anchorFrames * 1e-6 / s;
     }
 }
 
@@ -132,7 +135,7 @@ const std::string& mp3File() {
 
 void BM_Mp3Decode(benchmark::State& state) {
     const std::vector<uint8_t> data = audioref::readFile(mp3File());
-    decodeThrough(state, 0x2F, data, 44100 * 61, "");
+    decodeThrough(state, 0x2F, data, 44100 * 61);
 }
 BENCHMARK(BM_Mp3Decode)->Unit(benchmark::kMillisecond);
 
@@ -176,19 +179,21 @@ BENCHMARK(BM_LibmadLoop)->Unit(benchmark::kMillisecond);
 // ADPCM as one event sound: the FLV tags' packets joined behind the first
 // tag's code size (4-bit codes at 44.1 kHz stereo).
 void BM_AdpcmDecode(benchmark::State& state) {
-    const std::string flv = dir() + "/adpcm.flv";
+    const std::string flv = dir() + "/adpcm.flv", anchor = dir() + "/adpcm-long.flv";
     audioref::ffmpeg(source(44100, 2) + "-c:a adpcm_swf " + flv);
+    audioref::ffmpeg(source(44100, 2, 600) + "-c:a adpcm_swf " + anchor);
     const std::vector<uint8_t> joined = audioref::joinAdpcm(audioref::flvAudioPayloads(audioref::readFile(flv)), 2);
-    decodeThrough(state, 0x1F, joined, 44100 * 61, flv);
+    decodeThrough(state, 0x1F, joined, 44100 * 61, anchor, 44100.0 * 600);
 }
 BENCHMARK(BM_AdpcmDecode)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_NellymoserDecode(benchmark::State& state) {
-    const std::string flv = dir() + "/nelly.flv";
+    const std::string flv = dir() + "/nelly.flv", anchor = dir() + "/nelly-long.flv";
     audioref::ffmpeg(source(22050, 1) + "-c:a nellymoser " + flv);
+    audioref::ffmpeg(source(22050, 1, 600) + "-c:a nellymoser " + anchor);
     std::vector<uint8_t> data;
     for (const auto& t : audioref::flvAudioPayloads(audioref::readFile(flv))) data.insert(data.end(), t.begin(), t.end());
-    decodeThrough(state, 0x62 | (2 << 2), data, int32_t(data.size() * 4), flv);
+    decodeThrough(state, 0x62 | (2 << 2), data, int32_t(data.size() * 4), anchor, 22050.0 * 600);
 }
 BENCHMARK(BM_NellymoserDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
 
