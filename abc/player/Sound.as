@@ -215,8 +215,10 @@ public class Sound extends EventDispatcher {
         if (m_loader == null) PlayerGlue.throwError(IOError, 2029);
         try { m_loader.close(); } catch (e:Error) {}
         m_loader = null;
-        // What arrived stays playable, as a whole sound.
-        if (m_handle != 0) soundStreamAppend(m_handle, new ByteArray(), true);
+        // What arrived stays playable, as a whole sound; before any data
+        // the Sound is empty again and may load anew.
+        if (m_bytesLoaded == 0) m_handle = 0;
+        else if (m_handle != 0) soundStreamAppend(m_handle, new ByteArray(), true);
         m_received = null;
     }
 

@@ -14,7 +14,7 @@ import tevix.net.URLRequest;
 // any of its data has come, and its mix is compared with ffmpeg's decode of
 // the file; the "id3" fields with mutagen's reading; a missing file gives
 // "ioError" 2032; a second load while the first runs, and one that names
-// a digest, are refused.
+// a digest, are refused; a Sound closed before any data may load again.
 public class SoundLoad extends Sprite {
   private var port:String;
   public function SoundLoad() {
@@ -58,6 +58,12 @@ public class SoundLoad extends Sprite {
     } catch (e:Error) {
       trace("a load with a digest " + e.errorID);
     }
+    var early:Sound = new Sound();
+    early.load(url("tagged.mp3"));
+    early.close();
+    early.load(url("tagged.mp3"));
+    trace("a load after a close before any data starts " + early.isBuffering);
+    early.close();
     s.load(url("tagged.mp3"));
     try {
       s.load(url("tagged.mp3"));
