@@ -13,8 +13,9 @@ using namespace qelmedia;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 65536) return 0;
-    static const int32_t kCodecs[] = {kCodecRawNative, kCodecAdpcm, kCodecMp3, kCodecRawLittle, kCodecAlaw, kCodecMulaw};
-    const int32_t codec = kCodecs[data[0] % 6];
+    static const int32_t kCodecs[] = {kCodecRawNative, kCodecAdpcm, kCodecMp3,   kCodecRawLittle, kCodecAlaw,
+                                      kCodecMulaw,    kCodecNelly8, kCodecNelly, kCodecSpeex};
+    const int32_t codec = kCodecs[data[0] % 9];
     std::vector<uint8_t> bytes(data + 1, data + size);
     if (codec == kCodecMp3 && (data[0] & 0x80))
         for (size_t i = 0; i + 4 <= bytes.size(); i += 417) {
@@ -44,11 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 1000; ++i) {
         const int32_t got = d->decode(i % 3 == 2 ? nullptr : reinterpret_cast<uint8_t*>(out.data()), chunk);
         if (got < 0 || got > chunk) std::abort();
+        // A lost packet now and then (G.711 and Speex make one up).
+        if (i % 5 == 4) {
+            const int32_t made = d->conceal(reinterpret_cast<uint8_t*>(out.data()), chunk);
+            if (made < 0 || made > chunk) std::abort();
+        }
         total += got;
         if (got == 0) break;
     }
-    // Each input byte gives at most 4 frames (2-bit ADPCM), MP3 at most a
-    // frame of 1152 per 4 bytes scanned.
+    // Each input byte gives at most 4 frames (2-bit ADPCM, Nellymoser),
+    // Speex at most 320 per 20 bits, MP3 at most a frame of 1152 per 4 bytes
+    // scanned.
     if (total > int64_t(bytes.size()) * 1152 + 4096) std::abort();
     return 0;
 }

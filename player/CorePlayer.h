@@ -602,6 +602,9 @@ private:
     void clearDisplayList();
     void releaseDisplayList();
     void advanceTimelines();
+    // Stream-sound pacing (CorePlayerSoundPacing.cpp).
+    bool paceByStreamSound();
+    bool streamSoundHolds(ScriptThread* timeline);
     RemotingConnection* remotingConnectionFor(const PlayerStream& stream) const;
     void tickBody(int tickKind, bool markEnter);
 
@@ -708,6 +711,9 @@ private:
     std::mutex completedSoundsLock_;
     CompletedSound* completedSounds_ = nullptr;
     MovieSoundMixer* soundMixer_ = nullptr;
+    ScriptThread* pacingTimeline_ = nullptr;
+    int32_t soundSyncLag_[5] = {};
+    int soundSyncIndex_ = 0;
     std::forward_list<std::string> deadScripts_;
     bool showRedrawRegions_ = false;
     uint32_t redrawRegionColor_ = 0xFFFF0000u;

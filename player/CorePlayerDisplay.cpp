@@ -146,7 +146,7 @@ void CorePlayer::advanceTimelines() {
     walkingTimelines_ = true;
     // Newest first; timelines made during the walk wait for the next frame.
     for (size_t i = timelines_.size(); i-- > 0;) {
-        if (ScriptThread* t = timelines_[i])
+        if (ScriptThread* t = timelines_[i]; t && !streamSoundHolds(t))
             t->advanceFrame();
         if (contentInvalid_)
             break;

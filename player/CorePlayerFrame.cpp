@@ -99,7 +99,8 @@ bool CorePlayer::networkPump(int tickKind) {
     }
     tickTime_ = int(currentTimeMs());
     framesDue_ = paused_ ? 0 : 1;
-    // No stream sound paces the frames until the mixer exists.
+    if (paceByStreamSound())
+        return framesDue_ > 0;
     if (tickKind == 1 && tickTime_ < nearest(frameDueTime_))
         return false;
     return true;

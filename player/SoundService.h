@@ -36,6 +36,7 @@ struct ScriptSoundPlay {
     int32_t loops = 0;
     SoundXform xform;
     ScriptSampleSource* source = nullptr; // a dynamic sound instead of data
+    bool complete = true;        // false while a load still brings data
 };
 
 class SoundService {
@@ -47,6 +48,10 @@ public:
     // Milliseconds heard of the channel's sound (within its current loop).
     virtual double channelPosition(int32_t id) = 0;
     virtual void setChannelTransform(int32_t id, const SoundXform& xform) = 0;
+    // A loading sound's data grew or moved (or is complete): the channel
+    // reads it from there; a known sample count bounds it.
+    virtual void updateScriptSound(int32_t id, const uint8_t* data, int32_t length, int32_t sampleCount,
+                                   bool complete) = 0;
     // Peak levels 0 to 1 of the channel's last mixed buffer.
     virtual void channelPeaks(int32_t id, double& left, double& right) = 0;
     virtual void stopAll() = 0;

@@ -11,10 +11,10 @@ import tevix.events.IOErrorEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.ProgressEvent;
 import tevix.events.SampleDataEvent;
+import tevix.events.SecurityErrorEvent;
 import tevix.events.player_internal;
-import tevix.net.URLLoader;
-import tevix.net.URLLoaderDataFormat;
 import tevix.net.URLRequest;
+import tevix.net.URLStream;
 import tevix.utils.ByteArray;
 
 use namespace player_internal;
@@ -25,10 +25,15 @@ use namespace player_internal;
 internal native function soundOfClass(sound:Object):int;
 // A record over MP3 bytes (the data from the first frame header on).
 [native("player_soundOfMp3")]
-internal native function soundOfMp3(bytes:Object):int;
+internal native function soundOfMp3(owner:Object, bytes:Object):int;
 // A record over 32-bit float or 16-bit samples at a rate.
 [native("player_soundOfPcm")]
-internal native function soundOfPcm(bytes:Object, samples:uint, float32:Boolean, stereo:Boolean, rate:Number):int;
+internal native function soundOfPcm(owner:Object, bytes:Object, samples:uint, float32:Boolean, stereo:Boolean,
+                                     rate:Number):int;
+[native("player_soundStreamStart")]
+internal native function soundStreamStart(owner:Object):int;
+[native("player_soundStreamAppend")]
+internal native function soundStreamAppend(handle:int, bytes:Object, complete:Boolean):void;
 [native("player_soundLength")]
 internal native function soundLength(handle:int):Number;
 [native("player_soundPlay")]
@@ -76,7 +81,9 @@ public dynamic class ID3Info {
 
 public class Sound extends EventDispatcher {
     private var m_handle:int = 0;
-    private var m_loader:URLLoader = null;
+    private var m_loader:URLStream = null;
+    // What a load has received, kept for its tags.
+    private var m_received:ByteArray = null;
     private var m_url:String = null;
     private var m_bytesLoaded:uint = 0;
     private var m_bytesTotal:int = 0;
@@ -98,36 +105,80 @@ public class Sound extends EventDispatcher {
             m_handle = soundOfClass(this);
             return;
         }
+        // A digest names a cached component, which a Sound does not load.
+        if (stream.digest != null) PlayerGlue.throwError(IOError, 2042);
         m_url = stream.url;
-        var loader:URLLoader = new URLLoader();
-        loader.dataFormat = URLLoaderDataFormat.BINARY;
+        // The data plays as it arrives: the sound's record grows with every
+        // part, and a channel started before the end plays what is there.
+        var loader:URLStream = new URLStream();
+        // Sound is media: another domain may serve it without a policy file.
+        loader.m_media = true;
         m_loader = loader;
+        m_received = new ByteArray();
+        m_handle = soundStreamStart(this);
         loader.addEventListener(Event.OPEN, loadOpened);
         loader.addEventListener(ProgressEvent.PROGRESS, loadProgress);
         loader.addEventListener(Event.COMPLETE, loadCompleted);
         loader.addEventListener(IOErrorEvent.IO_ERROR, loadFailed);
+        loader.addEventListener(SecurityErrorEvent.SECURITY_ERROR, loadRefused);
         loader.load(stream);
     }
 
     private function loadOpened(e:Event):void { dispatchEvent(new Event(Event.OPEN)); }
+    // Takes what arrived into the record; true when an ID3 version 2 tag is
+    // complete for the first time.
+    private function takeData(complete:Boolean):Boolean {
+        var part:ByteArray = new ByteArray();
+        if (m_loader != null && m_loader.bytesAvailable > 0) m_loader.readBytes(part);
+        var hadTag:Boolean = m_id3 != null;
+        if (part.length > 0) {
+            m_received.position = m_received.length;
+            m_received.writeBytes(part);
+        }
+        soundStreamAppend(m_handle, part, complete);
+        m_bytesLoaded = m_received.length;
+        if (hadTag || m_received.length < 10) return false;
+        m_received.position = 0;
+        if (m_received.readUTFBytes(3) != "ID3") return false;
+        m_received.position = 6;
+        if (m_received.length < 10 + syncsafe(m_received)) return false;
+        m_id3 = readId3(m_received);
+        return m_id3 != null;
+    }
     private function loadProgress(e:ProgressEvent):void {
-        m_bytesLoaded = e.bytesLoaded;
         m_bytesTotal = e.bytesTotal;
-        dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, e.bytesLoaded, e.bytesTotal));
+        var tagged:Boolean = takeData(false);
+        dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
+        if (tagged) dispatchEvent(new Event(Event.ID3));
     }
     private function loadCompleted(e:Event):void {
-        var bytes:ByteArray = ByteArray(m_loader.data);
+        var tagged:Boolean = takeData(true);
         m_loader = null;
-        m_bytesLoaded = bytes.length;
-        if (m_bytesTotal <= 0) m_bytesTotal = bytes.length;
-        m_id3 = readId3(bytes);
-        m_handle = soundOfMp3(bytes);
-        if (m_id3 != null) dispatchEvent(new Event(Event.ID3));
+        if (m_bytesTotal <= 0) m_bytesTotal = m_bytesLoaded;
+        // A version 1 tag sits in the last 128 bytes.
+        var n:uint = m_received.length;
+        if (n >= 128) {
+            m_received.position = n - 128;
+            if (m_received.readUTFBytes(3) == "TAG") {
+                m_id3 = readId3(m_received);
+                tagged = true;
+            }
+        }
+        m_received = null;
+        if (tagged) dispatchEvent(new Event(Event.ID3));
         dispatchEvent(new Event(Event.COMPLETE));
     }
     private function loadFailed(e:IOErrorEvent):void {
+        if (m_handle != 0) soundStreamAppend(m_handle, new ByteArray(), true);
         m_loader = null;
+        m_received = null;
         dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, e.text, 2032));
+    }
+    private function loadRefused(e:SecurityErrorEvent):void {
+        if (m_handle != 0) soundStreamAppend(m_handle, new ByteArray(), true);
+        m_loader = null;
+        m_received = null;
+        dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, e.text, e.errorID));
     }
 
     public function loadCompressedDataFromByteArray(bytes:ByteArray, bytesLength:uint):void {
@@ -135,7 +186,7 @@ public class Sound extends EventDispatcher {
         var copy:ByteArray = new ByteArray();
         var n:uint = Math.min(bytesLength, bytes.length - bytes.position);
         if (n > 0) bytes.readBytes(copy, 0, n);
-        m_handle = soundOfMp3(copy);
+        m_handle = soundOfMp3(this, copy);
         m_bytesLoaded = copy.length;
         m_bytesTotal = copy.length;
     }
@@ -144,7 +195,7 @@ public class Sound extends EventDispatcher {
                                          sampleRate:Number = 44100):void {
         if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
         if (format != "float" && format != "short") PlayerGlue.throwError(ArgumentError, 2004);
-        m_handle = soundOfPcm(bytes, samples, format == "float", stereo, sampleRate);
+        m_handle = soundOfPcm(this, bytes, samples, format == "float", stereo, sampleRate);
     }
 
     public function extract(target:ByteArray, length:Number, startPosition:Number = -1):Number {
@@ -164,6 +215,11 @@ public class Sound extends EventDispatcher {
         if (m_loader == null) PlayerGlue.throwError(IOError, 2029);
         try { m_loader.close(); } catch (e:Error) {}
         m_loader = null;
+        // What arrived stays playable, as a whole sound; before any data
+        // the Sound is empty again and may load anew.
+        if (m_bytesLoaded == 0) m_handle = 0;
+        else if (m_handle != 0) soundStreamAppend(m_handle, new ByteArray(), true);
+        m_received = null;
     }
 
     public function play(startTime:Number = 0, loops:int = 0, sndTransform:SoundTransform = null):SoundChannel {

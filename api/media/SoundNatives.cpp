@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gc/GCRoot.h"
+#include "gc/GCWeakRef.h"
 #include "player/PlayerAvmCore.h"
 #include "player/SoundService.h"
 #include "player/movie/CharacterDef.h"
@@ -30,38 +31,84 @@ using coreplayer::PlayerAvmCore;
 
 namespace {
 
+// A Sound object's data. The bytes are shared: by the Sounds of one
+// embedded character, and by the channels playing them, so that a record
+// goes with its Sound while a channel still plays its bytes. Its owner is
+// held weakly; a record whose owner was collected is dropped at the next
+// sweep.
+using SoundBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
 struct Record {
-    std::vector<uint8_t> data;
+    SoundBytes data;
     int32_t format = 0;
     int32_t sampleCount = 0;
+    // A load's data grows as it arrives: the MP3 frames start after any
+    // ID3 tag (offset, -1 until the first frame header is found), and the
+    // frames scanned so far give the length while it loads.
+    std::shared_ptr<std::vector<uint8_t>> growing;
+    bool complete = true;
+    int64_t offset = -1, scanAt = 0;
+    double scannedFrames = 0;
+    QzGC::GCWeakRef* owner = nullptr;
+    std::unique_ptr<QzGC::GCRoot> pin; // keeps the weak reference itself
+
+    bool ownerGone() const { return !owner || !owner->get(); }
 };
 
-std::vector<std::unique_ptr<Record>>& records() {
-    static std::vector<std::unique_ptr<Record>> all;
+std::map<int32_t, std::unique_ptr<Record>>& records() {
+    static std::map<int32_t, std::unique_ptr<Record>> all;
     return all;
 }
 
-// One record per embedded character, made on first use.
-std::map<std::pair<const void*, uint16_t>, int32_t>& characterRecords() {
-    static std::map<std::pair<const void*, uint16_t>, int32_t> all;
+// The bytes of each embedded character while a record uses them.
+std::map<std::pair<const void*, uint16_t>, std::weak_ptr<const std::vector<uint8_t>>>& characterBytes() {
+    static std::map<std::pair<const void*, uint16_t>, std::weak_ptr<const std::vector<uint8_t>>> all;
     return all;
 }
 
 Record* recordOf(int32_t handle) {
-    return handle > 0 && size_t(handle) <= records().size() ? records()[size_t(handle) - 1].get() : nullptr;
+    auto it = records().find(handle);
+    return it != records().end() ? it->second.get() : nullptr;
 }
 
-int32_t addRecord(std::unique_ptr<Record> r) {
-    records().push_back(std::move(r));
-    return int32_t(records().size());
+// Records of collected Sounds, and the character bytes no record uses.
+void sweepRecords() {
+    for (auto it = records().begin(); it != records().end();)
+        it = it->second->ownerGone() ? records().erase(it) : std::next(it);
+    for (auto it = characterBytes().begin(); it != characterBytes().end();)
+        it = it->second.expired() ? characterBytes().erase(it) : std::next(it);
+}
+
+// A new record for the Sound; the one it held before goes (a channel still
+// playing it keeps its bytes). Handles are never reused.
+int32_t addRecord(MethodEnv* env, Atom owner, std::unique_ptr<Record> r) {
+    static int32_t next = 0;
+    sweepRecords();
+    ScriptObject* o = AvmCore::atomToScriptObject(owner);
+    if (!o) return 0;
+    for (auto it = records().begin(); it != records().end();)
+        it = it->second->owner && it->second->owner->peek() == o ? records().erase(it) : std::next(it);
+    QzGC::GC* gc = env->core()->gc;
+    r->owner = gc->getWeakRef(o);
+    r->pin = std::make_unique<QzGC::GCRoot>(gc, &r->owner, sizeof(r->owner));
+    if (!r->data) r->data = std::make_shared<const std::vector<uint8_t>>();
+    if (next == INT32_MAX) return 0;
+    records()[++next] = std::move(r);
+    return next;
 }
 
 coreplayer::ScriptSoundPlay playOf(const Record& r) {
     coreplayer::ScriptSoundPlay p;
     p.format = r.format;
-    p.data = r.data.data();
-    p.length = int32_t(r.data.size());
+    p.data = r.data->data();
+    p.length = int32_t(r.data->size());
     p.sampleCount = r.sampleCount;
+    if (r.growing) {
+        const int64_t from = std::max<int64_t>(0, r.offset);
+        p.data += r.offset >= 0 ? from : 0;
+        p.length = r.offset >= 0 ? int32_t(int64_t(r.growing->size()) - from) : 0;
+        p.complete = r.complete;
+    }
     return p;
 }
 
@@ -96,9 +143,9 @@ coreplayer::SoundXform xformOf(int32_t volume, int32_t ll, int32_t lr, int32_t r
 // sound the Sound that is asked for samples), pinned while it plays.
 class ScriptChannel final : public coreplayer::ScriptSoundListener, public coreplayer::ScriptSampleSource {
 public:
-    ScriptChannel(PlayerAvmCore* core, ScriptObject* channel, ScriptObject* sound)
+    ScriptChannel(PlayerAvmCore* core, ScriptObject* channel, ScriptObject* sound, SoundBytes bytes)
         : core_(core), channel_(channel), sound_(sound), pinChannel_(core->gc, &channel_, sizeof(channel_)),
-          pinSound_(core->gc, &sound_, sizeof(sound_)) {}
+          pinSound_(core->gc, &sound_, sizeof(sound_)), bytes_(std::move(bytes)) {}
     int32_t id = 0;
 
     void soundComplete() override;
@@ -153,7 +200,12 @@ private:
     PlayerAvmCore* core_;
     ScriptObject* channel_;
     ScriptObject* sound_;
+public:
+    const SoundBytes& bytes() const { return bytes_; }
+
+private:
     QzGC::GCRoot pinChannel_, pinSound_;
+    SoundBytes bytes_; // what the mixer's channel reads, while it plays
     std::vector<float> pending_;
     size_t read_ = 0;
     double position_ = 0;
@@ -185,13 +237,14 @@ void ScriptChannel::soundComplete() {
     });
 }
 
-int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Atom channelAtom, Atom soundAtom) {
+int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Atom channelAtom, Atom soundAtom,
+                     SoundBytes bytes = nullptr) {
     coreplayer::SoundService* service = coreplayer::soundService();
     ScriptObject* channelObject = AvmCore::atomToScriptObject(channelAtom);
     ScriptObject* soundObject = AvmCore::atomToScriptObject(soundAtom);
     if (!service || !channelObject) return 0;
     if (play.sampleCount == 0 && !soundObject) return 0;
-    auto channel = std::make_unique<ScriptChannel>(core, channelObject, soundObject);
+    auto channel = std::make_unique<ScriptChannel>(core, channelObject, soundObject, std::move(bytes));
     if (soundObject) play.source = channel.get();
     const int32_t id = service->playScriptSound(play, channel.get());
     if (id == 0) return 0;
@@ -219,19 +272,20 @@ int32_t player_soundOfClass(MethodEnv* env, Atom sound) {
         core.throwAtom(cls->construct(2, argv));
     }
     const auto key = std::make_pair(static_cast<const void*>(r->player), r->id);
-    auto found = characterRecords().find(key);
-    if (found != characterRecords().end()) return found->second;
     const coreplayer::SoundKindData& s = r->kindData.sound;
     auto rec = std::make_unique<Record>();
     rec->format = s.format;
     rec->sampleCount = s.sampleCount;
-    if (s.data && s.dataLength > 0) rec->data.assign(s.data, s.data + s.dataLength);
-    const int32_t handle = addRecord(std::move(rec));
-    characterRecords()[key] = handle;
-    return handle;
+    rec->data = characterBytes()[key].lock();
+    if (!rec->data) {
+        rec->data = s.data && s.dataLength > 0 ? std::make_shared<const std::vector<uint8_t>>(s.data, s.data + s.dataLength)
+                                               : std::make_shared<const std::vector<uint8_t>>();
+        characterBytes()[key] = rec->data;
+    }
+    return addRecord(env, sound, std::move(rec));
 }
 
-int32_t player_soundOfMp3(MethodEnv*, Atom bytes) {
+int32_t player_soundOfMp3(MethodEnv* env, Atom owner, Atom bytes) {
     ByteArray* b = byteArrayOf(bytes);
     if (!b) return 0;
     std::vector<uint8_t> all = bytesOf(*b);
@@ -242,10 +296,11 @@ int32_t player_soundOfMp3(MethodEnv*, Atom bytes) {
         ++first;
     auto rec = std::make_unique<Record>();
     rec->format = 0x2F;
-    if (first + 4 <= all.size()) rec->data.assign(all.begin() + long(first), all.end());
+    std::vector<uint8_t> data;
+    if (first + 4 <= all.size()) data.assign(all.begin() + long(first), all.end());
     double frames = 0;
-    for (size_t at = 0; at + 4 <= rec->data.size();) {
-        if (!coreplayer::parseMp3FrameHeader(rec->data.data() + at, int32_t(rec->data.size() - at), f)) {
+    for (size_t at = 0; at + 4 <= data.size();) {
+        if (!coreplayer::parseMp3FrameHeader(data.data() + at, int32_t(data.size() - at), f)) {
             ++at;
             continue;
         }
@@ -253,10 +308,12 @@ int32_t player_soundOfMp3(MethodEnv*, Atom bytes) {
         at += size_t(f.bytes);
     }
     rec->sampleCount = int32_t(std::min(std::ceil(frames), 2147483647.0));
-    return addRecord(std::move(rec));
+    rec->data = std::make_shared<const std::vector<uint8_t>>(std::move(data));
+    return addRecord(env, owner, std::move(rec));
 }
 
-int32_t player_soundOfPcm(MethodEnv*, Atom bytes, uint32_t samples, bool float32, bool stereo, double rate) {
+int32_t player_soundOfPcm(MethodEnv* env, Atom owner, Atom bytes, uint32_t samples, bool float32, bool stereo,
+                          double rate) {
     ByteArray* b = byteArrayOf(bytes);
     if (!b) return 0;
     const std::vector<uint8_t> in = bytesOf(*b, b->getPosition());
@@ -268,7 +325,7 @@ int32_t player_soundOfPcm(MethodEnv*, Atom bytes, uint32_t samples, bool float32
     const size_t out = size_t(std::floor(double(have) * 44100.0 / rate));
     auto rec = std::make_unique<Record>();
     rec->format = 0x3F;
-    rec->data.resize(out * 4);
+    std::vector<uint8_t> data(out * 4);
     auto sample = [&](size_t frame, int c) -> int16_t {
         const size_t at = frame * perFrame + size_t(stereo ? c : 0) * (float32 ? 4 : 2);
         if (float32) {
@@ -282,15 +339,75 @@ int32_t player_soundOfPcm(MethodEnv*, Atom bytes, uint32_t samples, bool float32
     for (size_t i = 0; i < out; ++i) {
         const size_t from = std::min(have - 1, size_t(double(i) * rate / 44100.0));
         const int16_t l = sample(from, 0), r = sample(from, 1);
-        std::memcpy(rec->data.data() + i * 4, &l, 2);
-        std::memcpy(rec->data.data() + i * 4 + 2, &r, 2);
+        std::memcpy(data.data() + i * 4, &l, 2);
+        std::memcpy(data.data() + i * 4 + 2, &r, 2);
     }
     rec->sampleCount = int32_t(out);
-    return addRecord(std::move(rec));
+    rec->data = std::make_shared<const std::vector<uint8_t>>(std::move(data));
+    return addRecord(env, owner, std::move(rec));
+}
+
+int32_t player_soundStreamStart(MethodEnv* env, Atom owner) {
+    auto rec = std::make_unique<Record>();
+    rec->format = 0x2F;
+    rec->sampleCount = 0x7FFFFFFF;
+    rec->growing = std::make_shared<std::vector<uint8_t>>();
+    rec->data = rec->growing;
+    rec->complete = false;
+    return addRecord(env, owner, std::move(rec));
+}
+
+void player_soundStreamAppend(MethodEnv*, int32_t handle, Atom bytes, bool complete) {
+    Record* r = recordOf(handle);
+    ByteArray* b = byteArrayOf(bytes);
+    if (!r || !r->growing || r->complete) return;
+    std::vector<uint8_t>& data = *r->growing;
+    if (b) {
+        const std::vector<uint8_t> part = bytesOf(*b);
+        data.insert(data.end(), part.begin(), part.end());
+    }
+    // The frames start after an ID3 version 2 tag, at the first header.
+    if (r->offset < 0) {
+        int64_t from = 0;
+        if (data.size() >= 10 && std::memcmp(data.data(), "ID3", 3) == 0) {
+            const int64_t size = 10 + (int64_t(data[6] & 0x7F) << 21 | (data[7] & 0x7F) << 14 | (data[8] & 0x7F) << 7 |
+                                       (data[9] & 0x7F));
+            from = size;
+        }
+        coreplayer::Mp3FrameInfo f;
+        for (int64_t at = from; at + 4 <= int64_t(data.size()); ++at)
+            if (coreplayer::parseMp3FrameHeader(data.data() + at, int32_t(data.size() - size_t(at)), f)) {
+                r->offset = at;
+                r->scanAt = at;
+                break;
+            }
+    }
+    if (r->offset >= 0) {
+        coreplayer::Mp3FrameInfo f;
+        while (r->scanAt + 4 <= int64_t(data.size())) {
+            if (!coreplayer::parseMp3FrameHeader(data.data() + r->scanAt, int32_t(data.size() - size_t(r->scanAt)), f)) {
+                ++r->scanAt;
+                continue;
+            }
+            if (r->scanAt + f.bytes > int64_t(data.size()) && !complete) break;
+            r->scannedFrames += double(f.samples) * 44100.0 / f.sampleRate;
+            r->scanAt += f.bytes;
+        }
+    }
+    r->complete = complete;
+    if (complete) r->sampleCount = int32_t(std::min(std::ceil(r->scannedFrames), 2147483647.0));
+    // The channels playing it read from where the bytes are now.
+    coreplayer::SoundService* service = coreplayer::soundService();
+    if (!service) return;
+    const coreplayer::ScriptSoundPlay now = playOf(*r);
+    for (auto& [id, channel] : channels())
+        if (channel->bytes().get() == r->data.get())
+            service->updateScriptSound(id, now.data, now.length, complete ? r->sampleCount : 0x7FFFFFFF, complete);
 }
 
 double player_soundLength(MethodEnv*, int32_t handle) {
     const Record* r = recordOf(handle);
+    if (r && r->growing && !r->complete) return r->scannedFrames / 44.1;
     if (!r || r->sampleCount <= 0 || r->sampleCount == 0x7FFFFFFF) return 0;
     const int shift = 3 - ((r->format >> 2) & 3);
     return double(int64_t(r->sampleCount) << shift) / 44.1;
@@ -304,7 +421,7 @@ int32_t player_soundPlay(MethodEnv* env, int32_t handle, Atom channel, double st
     play.startMs = std::isfinite(startTime) && startTime > 0 ? startTime : 0;
     play.loops = std::max(0, loops);
     play.xform = xformOf(volume, ll, lr, rr, rl);
-    return startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, undefinedAtom);
+    return startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, undefinedAtom, r->data);
 }
 
 int32_t player_soundPlayDynamic(MethodEnv* env, Atom sound, Atom channel, int32_t volume, int32_t ll, int32_t lr, int32_t rr,

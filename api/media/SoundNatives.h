@@ -1,5 +1,6 @@
 // The natives of the script sound classes: records of sound data the
-// script's Sound objects hold by handle, and their channels on the mixer the
+// script's Sound objects hold by handle (dropped once their Sound is
+// collected), and their channels on the mixer the
 // host installed (none: sounds are silent, channels still start and end).
 #pragma once
 
@@ -13,9 +14,11 @@ class ScriptObject;
 }
 
 int32_t player_soundOfClass(skarvel::MethodEnv* env, skarvel::Atom sound);
-int32_t player_soundOfMp3(skarvel::MethodEnv* env, skarvel::Atom bytes);
-int32_t player_soundOfPcm(skarvel::MethodEnv* env, skarvel::Atom bytes, uint32_t samples, bool float32, bool stereo,
-                          double rate);
+int32_t player_soundOfMp3(skarvel::MethodEnv* env, skarvel::Atom owner, skarvel::Atom bytes);
+int32_t player_soundOfPcm(skarvel::MethodEnv* env, skarvel::Atom owner, skarvel::Atom bytes, uint32_t samples,
+                          bool float32, bool stereo, double rate);
+int32_t player_soundStreamStart(skarvel::MethodEnv* env, skarvel::Atom owner);
+void player_soundStreamAppend(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom bytes, bool complete);
 double player_soundLength(skarvel::MethodEnv* env, int32_t handle);
 int32_t player_soundPlay(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom channel, double startTime, int32_t loops,
                          int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);

@@ -75,7 +75,8 @@ bool Mp3Decoder::decodeFrame() {
     for (;;) {
         // Take in what the input holds beyond what was fed.
         const bool moreInput = input_->data && fed_ < input_->length;
-        const bool wantGuard = !moreInput && input_->complete && input_->framesPerTimelineFrame == 0 && !guarded_;
+        const bool ended = input_->framesPerTimelineFrame == 0 ? input_->complete : input_->streamEnded;
+        const bool wantGuard = !moreInput && ended && !guarded_;
         if (moreInput || wantGuard) {
             const size_t keep = mad_->stream.buffer ? size_t(mad_->stream.next_frame - mad_->stream.buffer) : consumed_;
             bytes_.erase(bytes_.begin(), bytes_.begin() + std::min(keep, bytes_.size()));
@@ -96,7 +97,8 @@ bool Mp3Decoder::decodeFrame() {
         if (mad_frame_decode(&mad_->frame, &mad_->stream) != 0) {
             if (mad_->stream.error == MAD_ERROR_BUFLEN) {
                 if (input_->data && fed_ < input_->length) continue;
-                if (!guarded_ && input_->complete && input_->framesPerTimelineFrame == 0) continue;
+                if (!guarded_ && (input_->framesPerTimelineFrame == 0 ? input_->complete : input_->streamEnded))
+                    continue;
                 status_ = 1;
                 return false;
             }

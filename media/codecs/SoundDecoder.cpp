@@ -1,11 +1,16 @@
-// The sound decoders by codec: raw PCM, the SWF ADPCM format and G.711. MP3
-// lives in Mp3Decoder.cpp.
+// The sound decoders by codec: raw PCM, the SWF ADPCM format, Nellymoser,
+// G.711 and Speex. MP3 lives in Mp3Decoder.cpp, the Nellymoser codec itself
+// in Nellymoser.cpp.
 #include "media/codecs/SoundDecoder.h"
+
+#include <speex/speex.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "media/codecs/G711Concealer.h"
 #include "media/codecs/Mp3Decoder.h"
+#include "media/codecs/Nellymoser.h"
 #include "player/movie/SyntheticMovie.h"
 
 namespace qelmedia {
@@ -233,15 +238,152 @@ public:
             int16_t* to = reinterpret_cast<int16_t*>(out);
             const uint8_t* from = input_->data + position_;
             for (int32_t i = 0; i < n * channels; ++i) to[i] = alaw_ ? alawToLinear(from[i]) : mulawToLinear(from[i]);
+            if (channels == 1 && n > 0) passThroughConcealer(to, n);
         }
         position_ += int64_t(n) * channels;
         return n;
     }
+    // A missing packet: a frame made from what played before it.
+    int32_t conceal(uint8_t* out, int32_t frames) override {
+        if (!out || frames <= 0) return 0;
+        int16_t frame[G711Concealer::kHistory];
+        concealer_.concealFrame(frame);
+        const int32_t n = std::min<int32_t>(frames, concealer_.frameSize());
+        std::memcpy(out, frame, size_t(n) * 2);
+        return n;
+    }
 
 private:
+    // Decoded samples go through the concealer's history (which the
+    // concealment repeats from), in frames it can hold; a frame of another
+    // size starts it afresh.
+    void passThroughConcealer(int16_t* samples, int32_t n) {
+        constexpr int32_t kMaxFrame = G711Concealer::kHistory - G711Concealer::kDelay;
+        const int32_t parts = (n + kMaxFrame - 1) / kMaxFrame, size = n / parts;
+        for (int32_t at = 0, part = 0; at < n; at += size, ++part) {
+            const int32_t len = part == parts - 1 ? n - at : size;
+            if (len != concealer_.frameSize()) concealer_.init(int16_t(len));
+            concealer_.addGoodFrame(samples + at);
+            if (part == parts - 1) break;
+        }
+    }
     void onAttach(SoundInput*, bool) override { position_ = 0; }
     bool alaw_;
     int64_t position_ = 0;
+    G711Concealer concealer_;
+};
+
+// Nellymoser: 64-byte blocks of 256 mono samples.
+class NellymoserDecoder final : public SoundDecoder {
+public:
+    NellymoserDecoder() { nellyCreateDecoder(&codec_); }
+    ~NellymoserDecoder() override { nellyDestroyDecoder(codec_); }
+    int32_t decode(uint8_t* out, int32_t frames) override {
+        if (!input_ || !input_->data || frames <= 0 || !codec_) return 0;
+        int16_t* to = reinterpret_cast<int16_t*>(out);
+        int32_t done = 0;
+        while (done < frames) {
+            if (used_ >= kNellyBlockSamples) {
+                // The frames already given stay given when the data ends
+                // inside the request.
+                if (int64_t(input_->length) - offset_ < kNellyBlockBytes) return done;
+                const int32_t left = frames - done;
+                if (out || left <= kNellyBlockSamples) {
+                    NellyRequest r;
+                    r.samples = block_;
+                    r.data = input_->data + offset_;
+                    r.dataSize = kNellyBlockBytes;
+                    nellyDecode(codec_, &r);
+                    used_ = 0;
+                } else {
+                    // Larger skips pass whole blocks undecoded.
+                    offset_ += kNellyBlockBytes;
+                    done += kNellyBlockSamples;
+                    continue;
+                }
+                offset_ += kNellyBlockBytes;
+            }
+            const int32_t n = std::min(frames - done, kNellyBlockSamples - used_);
+            if (to) std::memcpy(to + done, block_ + used_, size_t(n) * 2);
+            used_ += n;
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    void onAttach(SoundInput*, bool restart) override {
+        offset_ = 0;
+        used_ = kNellyBlockSamples;
+        if (restart && codec_) {
+            nellyDestroyDecoder(codec_);
+            nellyCreateDecoder(&codec_);
+        }
+    }
+    NellyHandle* codec_ = nullptr;
+    int16_t block_[kNellyBlockSamples] = {};
+    int32_t used_ = kNellyBlockSamples;
+    int64_t offset_ = 0;
+};
+
+// Speex: wide-band frames of 320 samples, with perceptual enhancement.
+class SpeexDecoder final : public SoundDecoder {
+public:
+    SpeexDecoder() {
+        state_ = speex_decoder_init(speex_lib_get_mode(SPEEX_MODEID_WB));
+        int on = 1;
+        if (state_) speex_decoder_ctl(state_, SPEEX_SET_ENH, &on);
+        speex_bits_init(&bits_);
+    }
+    ~SpeexDecoder() override {
+        speex_bits_destroy(&bits_);
+        if (state_) speex_decoder_destroy(state_);
+    }
+    int32_t decode(uint8_t* out, int32_t frames) override {
+        if (!input_ || frames <= 0 || !state_) return 0;
+        if (!read_ && input_->data && input_->length > 0) {
+            // The whole packet goes into the bit buffer once.
+            speex_bits_read_from(&bits_, reinterpret_cast<const char*>(input_->data), input_->length);
+            read_ = input_->data;
+        }
+        int16_t* to = reinterpret_cast<int16_t*>(out);
+        int32_t done = 0;
+        while (done < frames) {
+            if (used_ >= kFrame) {
+                if (speex_bits_remaining(&bits_) < 20) break;
+                if (speex_decode_int(state_, &bits_, frame_) != 0) break;
+                used_ = 0;
+            }
+            const int32_t n = std::min(frames - done, kFrame - used_);
+            if (to) std::memcpy(to + done, frame_ + used_, size_t(n) * 2);
+            used_ += n;
+            done += n;
+        }
+        if (speex_bits_remaining(&bits_) > 10000) speex_bits_reset(&bits_);
+        return done;
+    }
+    int32_t conceal(uint8_t* out, int32_t frames) override {
+        if (!state_ || frames <= 0) return 0;
+        // A frame decoded from no bits is Speex's own loss concealment.
+        speex_decode_int(state_, nullptr, frame_);
+        const int32_t n = std::min(frames, kFrame);
+        if (out) std::memcpy(out, frame_, size_t(n) * 2);
+        used_ = kFrame;
+        return n;
+    }
+
+private:
+    static constexpr int32_t kFrame = 320;
+    void onAttach(SoundInput*, bool) override {
+        // The packet is read into the bits at the first decode.
+        speex_bits_reset(&bits_);
+        read_ = nullptr;
+        used_ = kFrame;
+    }
+    void* state_ = nullptr;
+    SpeexBits bits_;
+    int16_t frame_[kFrame] = {};
+    int32_t used_ = kFrame;
 };
 
 } // namespace
@@ -267,6 +409,10 @@ std::unique_ptr<SoundDecoder> createSoundDecoder(int32_t codec) {
     case kCodecRawLittle: return std::make_unique<RawPcmDecoder>();
     case kCodecAdpcm: return std::make_unique<AdpcmDecoder>();
     case kCodecMp3: return std::make_unique<Mp3Decoder>();
+    case kCodecNelly16:
+    case kCodecNelly8:
+    case kCodecNelly: return std::make_unique<NellymoserDecoder>();
+    case kCodecSpeex: return std::make_unique<SpeexDecoder>();
     case kCodecAlaw: return std::make_unique<G711Decoder>(true);
     case kCodecMulaw: return std::make_unique<G711Decoder>(false);
     default: return nullptr;

@@ -47,6 +47,9 @@ struct SoundInput {
     double measuredFrames = 0;
     uint8_t dataMayMove = 0;
     int32_t limit = 0x7fffffff;
+    // A stream's data has stopped coming (a frame without a block): its
+    // decoder gives what it still holds.
+    bool streamEnded = false;
 
     // The sample count lowered to what the data can hold.
     void validateSampleCount();

@@ -45,6 +45,14 @@ struct SoundMix::Channel {
     bool silentBlock = false;
     bool starving = false;
     bool streamStarted = false;
+    bool silenceOwed = false; // the fed frame's silent block, after a flush
+    // What the output has taken of this channel (44100 Hz frames): whole
+    // buffers, and the newest buffer's share; when it last took some; the
+    // timeline frame a stream started at.
+    int64_t heard = 0;
+    int32_t bufferCount = 0;
+    double lastHeardMs = 0;
+    int32_t startFrame = 0;
     double peakLeft = 0, peakRight = 0;
 
     // The format the decoder writes: codecs other than raw PCM give 16-bit.
@@ -168,8 +176,31 @@ bool SoundMix::startStreamSound(coreplayer::ScriptThread* timeline, const corepl
     c->input.complete = false;
     c->input.leadingFrames = soundCodec(start.streamFormat) == kCodecMp3 ? start.latencySeek : 0;
     c->swfVersion = start.swfVersion;
+    const int32_t block44 = start.samplesPerBlock << soundRateShift(start.streamFormat);
+    c->startFrame = block44 > 0 ? start.startSample / block44 : 0;
+    c->lastHeardMs = outputMs_;
     c->id = nextId_++;
     return addChannel(std::move(c));
+}
+
+int32_t SoundMix::streamFrameReached(const coreplayer::ScriptThread* timeline, double nowMs) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (const auto& c : channels_) {
+        if (c->kind != Channel::Stream || c->timeline != timeline || c->finished) continue;
+        const int32_t d = c->input.framesPerTimelineFrame;
+        if (d <= 0) return -1;
+        // The sound heard by now: what the output took, and since it last
+        // took some (at most 63 ms, nothing while the stream starves) the
+        // time passed, in 44 frames a millisecond.
+        int64_t frames = c->heard + std::min(c->bufferCount, pendingRead_);
+        if (!c->starving) {
+            const double ms = nowMs - c->lastHeardMs;
+            frames += ms > 63 ? 2772 : ms > 0 ? int64_t(ms * 44) : 0;
+        }
+        const int64_t own = frames >> soundRateShift(c->input.format);
+        return c->startFrame + int32_t((own + d / 2) / d);
+    }
+    return -1;
 }
 
 void SoundMix::pushStreamBlock(coreplayer::ScriptThread* timeline, const coreplayer::StreamSoundBlock& block) {
@@ -185,6 +216,7 @@ void SoundMix::pushStreamBlock(coreplayer::ScriptThread* timeline, const corepla
         c->streamStarted = true;
         c->blockLeft = c->input.sampleCount;
         c->silentBlock = false;
+        c->input.streamEnded = false;
         return;
     }
 }
@@ -230,7 +262,8 @@ int32_t SoundMix::playScriptSound(const coreplayer::ScriptSoundPlay& play, corep
     c->input.data = play.data;
     c->input.length = play.length;
     c->input.sampleCount = play.sampleCount;
-    if (!play.source) c->input.validateSampleCount();
+    c->input.complete = play.complete;
+    if (!play.source && play.complete) c->input.validateSampleCount();
     c->loops = std::max(1, play.loops + 0);
     c->inPoint = play.startMs > 0 ? int64_t(play.startMs * 44.1) : 0;
     c->swfVersion = 10;
@@ -271,6 +304,19 @@ void SoundMix::setChannelTransform(int32_t id, const SoundXform& xform) {
     if (Channel* c = find(id)) {
         c->hasXform = true;
         c->xform = xform;
+    }
+}
+
+void SoundMix::updateScriptSound(int32_t id, const uint8_t* data, int32_t length, int32_t sampleCount, bool complete) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Channel* c = find(id);
+    if (!c || c->kind != Channel::Script) return;
+    c->input.data = data;
+    c->input.length = std::max(0, length);
+    c->input.complete = complete;
+    if (sampleCount > 0 && sampleCount != 0x7fffffff) {
+        c->input.sampleCount = sampleCount;
+        c->end = std::min<int64_t>(c->outPoint >> soundRateShift(c->input.format), sampleCount);
     }
 }
 
@@ -425,6 +471,17 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
             continue;
         }
         const int32_t got = std::clamp(c.decoder->decode(out, int32_t(n)), 0, int32_t(n));
+        if (got < n && !c.input.complete) {
+            // A sound still loading plays silence where its data has not
+            // come yet, and goes on from there when it has.
+            c.input.buffering = true;
+            std::memset(out + size_t(got) * bpf, silence, size_t(n - got) * bpf);
+            c.position += got;
+            out += size_t(n) * bpf;
+            wanted -= int32_t(n);
+            continue;
+        }
+        c.input.buffering = false;
         // Data that ends before its count said ends the sound there.
         if (got < n) c.end = c.position + got;
         if (got > 0) progress = true;
@@ -454,15 +511,32 @@ void SoundMix::produceStream(Channel& c, uint8_t* out, int32_t wanted) {
                 }
             }
             c.position += got;
+            c.bufferCount += got << soundRateShift(c.input.format);
             out += size_t(got) * bpf;
             c.blockLeft -= got;
             wanted -= got;
+            continue;
+        }
+        if (c.silenceOwed) {
+            c.silenceOwed = false;
+            c.silentBlock = true;
+            c.blockLeft = c.input.framesPerTimelineFrame;
             continue;
         }
         if (budget-- <= 0 || !c.timeline) break;
         const int fed = c.timeline->feedStreamSound();
         c.starving = fed != 1;
         if (c.starving) break;
+        if (c.blockLeft <= 0 && !c.silentBlock && c.streamStarted && !c.input.streamEnded && c.decoder &&
+            soundCodec(c.input.format) == kCodecMp3) {
+            // The first frame without a block after data: the MP3 frame
+            // the decoder holds (it waits for the next frame's start)
+            // comes out first.
+            c.input.streamEnded = true;
+            c.blockLeft = 1152;
+            c.silenceOwed = true;
+            continue;
+        }
         if (c.blockLeft <= 0) {
             // A frame without a block plays a block of silence.
             c.silentBlock = true;
@@ -576,6 +650,12 @@ void SoundMix::applyEnvelope(Channel& c, int16_t* out) {
 
 void SoundMix::mixBuffer(int16_t* out) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
+    // The buffer before this one was taken whole.
+    for (auto& c : channels_) {
+        c->heard += c->bufferCount;
+        c->bufferCount = 0;
+    }
+    pendingRead_ = kBufferFrames;
     int contributing = 0;
     std::fill(sum_.begin(), sum_.end(), 0);
     // Channels started while mixing (a stream feeding an event sound) wait
@@ -638,6 +718,14 @@ void SoundMix::mixBuffer(int16_t* out) {
         spectrum_[1][i] = out[2 * i + 1];
     }
     retireFinished();
+}
+
+void SoundMix::render(int16_t* out, int32_t frames, double nowMs) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    render(out, frames);
+    outputMs_ = nowMs;
+    for (auto& c : channels_)
+        if (c->kind == Channel::Stream && c->bufferCount > 0 && !c->starving) c->lastHeardMs = nowMs;
 }
 
 void SoundMix::render(int16_t* out, int32_t frames) {

@@ -23,8 +23,11 @@ public:
     SoundMix();
     ~SoundMix() override;
 
-    // Exactly frames of the mix (44100 Hz stereo interleaved).
+    // Exactly frames of the mix (44100 Hz stereo interleaved). With nowMs
+    // the output has played up to that time of the player's clock: stream
+    // sounds count what was heard from it (their timelines are paced by it).
     void render(int16_t* out, int32_t frames);
+    void render(int16_t* out, int32_t frames, double nowMs);
     // One buffer of kBufferFrames frames.
     void mixBuffer(int16_t* out);
     int liveChannels() const;
@@ -39,12 +42,15 @@ public:
     void stopChannelsOfSound(coreplayer::CharacterDef* sound) override;
     void removeTimeline(coreplayer::ScriptThread* timeline) override;
     void stopSoundsOfMovie(const coreplayer::ScriptPlayer* movie) override;
+    bool soundsPlaying() override { return playing(); }
+    int32_t streamFrameReached(const coreplayer::ScriptThread* timeline, double nowMs) override;
 
     // Script sounds.
     int32_t playScriptSound(const coreplayer::ScriptSoundPlay& play, coreplayer::ScriptSoundListener* listener) override;
     void stopChannel(int32_t id) override;
     double channelPosition(int32_t id) override;
     void setChannelTransform(int32_t id, const coreplayer::SoundXform& xform) override;
+    void updateScriptSound(int32_t id, const uint8_t* data, int32_t length, int32_t sampleCount, bool complete) override;
     void channelPeaks(int32_t id, double& left, double& right) override;
     void stopAll() override;
     void setGlobalTransform(const coreplayer::SoundXform& xform) override;
@@ -86,6 +92,7 @@ private:
     std::vector<float> floats_;
     std::vector<int16_t> pending_;
     int32_t pendingRead_ = kBufferFrames;
+    double outputMs_ = 0; // the player time the output has played up to
     int16_t spectrum_[2][512] = {};
 };
 

@@ -49,6 +49,11 @@ public:
     // Every voice the movie's timelines and sounds started stops (the movie
     // was unloaded with unloadAndStop).
     virtual void stopSoundsOfMovie(const ScriptPlayer* /*movie*/) {}
+    // Stream-sound pacing: whether any channel plays, and the timeline frame
+    // the timeline's stream sound has been heard up to at nowMs (the frame it
+    // started at plus the blocks heard, rounded), or -1 while it plays none.
+    virtual bool soundsPlaying() { return false; }
+    virtual int32_t streamFrameReached(const ScriptThread* /*timeline*/, double /*nowMs*/) { return -1; }
 };
 
 } // namespace coreplayer

@@ -577,7 +577,7 @@ int runHost(const qelhost::HostOptions& options) {
             const int64_t due = std::llround((clock.nowMs() - startMs) * 44.1) - audio.framesWritten();
             if (due <= 0) return;
             mixed.resize(size_t(due) * 2);
-            mixer.render(mixed.data(), int32_t(due));
+            mixer.render(mixed.data(), int32_t(due), clock.nowMs());
             audio.write(mixed.data(), int32_t(due));
         };
         int64_t frame = 0;

@@ -162,6 +162,27 @@ http {{
     sys.exit("nginx did not start (see %s/nginx-error.log)" % out)
 
 
+def run_beside_nginx(qel, movie, out, media, options):
+    """Runs the movie from the media folder with nginx serving that folder;
+    the ports are written beside the movie."""
+    proc, port, rtmp_port = start_nginx(out, media)
+    try:
+        copy = os.path.join(media, os.path.basename(movie))
+        shutil.copyfile(movie, copy)
+        with open(os.path.join(media, "http-port.txt"), "w") as f:
+            f.write(str(port))
+        with open(os.path.join(media, "rtmp-port.txt"), "w") as f:
+            f.write(str(rtmp_port))
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
+        return subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=120, env=env)
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+
+
 def main():
     qel, movie, expected, out, checker = sys.argv[1:6]
     options = sys.argv[6:]
@@ -179,22 +200,7 @@ def main():
     wav = os.path.join(out, "mix.wav")
     if checker != "none":
         options = options + ["--audio", "wav:" + wav]
-    proc, port, rtmp_port = start_nginx(out, media)
-    try:
-        copy = os.path.join(media, os.path.basename(movie))
-        shutil.copyfile(movie, copy)
-        with open(os.path.join(media, "http-port.txt"), "w") as f:
-            f.write(str(port))
-        with open(os.path.join(media, "rtmp-port.txt"), "w") as f:
-            f.write(str(rtmp_port))
-        env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
-        run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=120, env=env)
-    finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+    run = run_beside_nginx(qel, movie, out, media, options)
     got = run.stdout
     if run.returncode != 0 or got != want:
         with open(os.path.join(out, "trace.txt"), "w") as f:

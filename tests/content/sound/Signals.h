@@ -30,6 +30,12 @@ inline std::vector<int16_t> streamSaw() {
     return s;
 }
 
+// The paced stream: a minute of 40 ms blocks (441 frames of 11025 Hz 8-bit
+// mono) under a 30 fps timeline; every sample of block k holds its mark, so
+// that the WAV shows which block sounds where.
+constexpr int kPacedBlocks = 1500, kPacedBlockFrames = 441;
+inline uint8_t pacedMark(int block) { return uint8_t(138 + block % 100); }
+
 // 11025 Hz 8-bit mono: 1000 unsigned samples.
 inline std::vector<uint8_t> narrowRamp() {
     std::vector<uint8_t> s;

@@ -1,6 +1,8 @@
 // Compares the WAV that qel wrote for a sound family movie with the mix the
 // movie's sounds must give.
-//   sound_check_wav <Name> <file.wav> <frames expected>
+//   sound_check_wav <Name> <file.wav> <frames expected> [trace]
+// StreamPacing's WAV is checked block by block, and its trace ("frame F at
+// T ms") against the block the WAV holds at T.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -81,9 +83,58 @@ std::vector<int16_t> expectedMix(const std::string& name) {
 
 } // namespace
 
+// Every block of the paced stream sounds whole, in order, 1764 frames
+// (40 ms) after the one before; each frame of the trace shows while the
+// block before it sounds, give or take one frame.
+int checkPacing(const std::vector<int16_t>& left, const char* tracePath) {
+    constexpr long kBlock = soundfamily::kPacedBlockFrames * 4;
+    auto markOf = [](int block) { return int16_t((soundfamily::pacedMark(block) - 128) * 256); };
+    // The first block fades in over the first buffer; the second starts
+    // where the first would have ended. Doubling puts one frame between.
+    long first = -1;
+    for (long i = 1024; i < long(left.size()) && first < 0; ++i)
+        if (left[i] == markOf(1)) first = i - kBlock - 3;
+    if (first < 0) {
+        std::fprintf(stderr, "the second block never sounds\n");
+        return 1;
+    }
+    int failures = 0;
+    // The timeline stops on its last frame, and with it the last blocks.
+    const int blocks = int(std::min<long>(soundfamily::kPacedBlocks - 2, (long(left.size()) - first) / kBlock));
+    for (int b = 1; b < blocks && failures < 10; ++b)
+        for (long i = first + b * kBlock + 4; i < first + (b + 1) * kBlock; ++i)
+            if (left[i] != markOf(b)) {
+                std::fprintf(stderr, "frame %ld: %d, expected block %d (%d)\n", i, left[i], b, markOf(b));
+                ++failures;
+                break;
+            }
+    if (blocks < soundfamily::kPacedBlocks - 2) {
+        std::fprintf(stderr, "only %d blocks sound\n", blocks);
+        ++failures;
+    }
+    std::ifstream trace(tracePath);
+    std::string line;
+    int lines = 0;
+    while (std::getline(trace, line)) {
+        int frame = 0, ms = 0;
+        if (std::sscanf(line.c_str(), "frame %d at %d ms", &frame, &ms) != 2) continue;
+        ++lines;
+        const long sounding = long(std::floor((ms * 44.1 - first) / kBlock));
+        if (std::labs(sounding - (frame - 1)) > 1) {
+            std::fprintf(stderr, "frame %d shows at %d ms while block %ld sounds\n", frame, ms, sounding);
+            ++failures;
+        }
+    }
+    if (lines < 25) {
+        std::fprintf(stderr, "%s holds %d frame lines\n", tracePath, lines);
+        ++failures;
+    }
+    return failures;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <Name> <file.wav> <frames>\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <Name> <file.wav> <frames> [trace]\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);
@@ -99,6 +150,11 @@ int main(int argc, char** argv) {
     if (long(frames) != want || declared != frames * 4) {
         std::fprintf(stderr, "the WAV holds %zu frames (header %u bytes), expected %ld\n", frames, declared, want);
         ++failures;
+    }
+    if (argc == 5) {
+        std::vector<int16_t> left(frames);
+        for (size_t f = 0; f < frames; ++f) left[f] = int16_t(wav[44 + 4 * f] | wav[45 + 4 * f] << 8);
+        return failures + checkPacing(left, argv[4]) ? 1 : 0;
     }
     const std::vector<int16_t> mix = expectedMix(argv[1]);
     for (size_t i = 0; i < frames * 2 && failures < 10; ++i) {

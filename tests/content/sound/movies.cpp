@@ -3,9 +3,26 @@
 #include "tests/content/ContentMovie.h"
 #include "tests/content/sound/Signals.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 using contentMovie::Bytes;
 using contentMovie::Movie;
 using namespace qeltest;
+
+namespace {
+
+// An MPEG-1 layer 3 frame's length in bytes at 44.1 kHz, 0 for no header.
+size_t mp3FrameBytes(const uint8_t* b) {
+    static const int kRates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    if (b[0] != 0xFF || (b[1] & 0xFE) != 0xFA || ((b[2] >> 2) & 3) != 0) return 0;
+    const int rate = kRates[b[2] >> 4];
+    return rate ? size_t(144 * rate * 1000 / 44100 + ((b[2] >> 1) & 1)) : 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
@@ -47,6 +64,70 @@ int main(int argc, char** argv) {
              // Frames without blocks, so that the last block is heard whole
              // before the timeline stops.
              for (int f = 0; f < 5; ++f) m.showFrame();
+             return m.swf.build();
+         }},
+        {"Mp3Stream", [](Movie& m) {
+             // ffmpeg's MP3 (44.1 kHz stereo, 1152 samples a frame, after
+             // 50 ms of silence that the stream's fade-in passes over) cut
+             // into one block a frame of a 25 fps timeline: each block holds
+             // the MP3 frames that reach the frame's end, its seek the
+             // samples by which it starts before the frame. The MP3 stays
+             // beside the movie for the check of its mix.
+             const char* mp3 = "content/sound/Mp3Stream.mp3";
+             const std::string make = std::string("ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
+                                                  "\"sine=f=440:d=3\" -f lavfi -i \"sine=f=550:d=3\" -filter_complex "
+                                                  "\"[0][1]amerge=inputs=2,volume=3,adelay=50|50[a]\" -map \"[a]\" -c:a libmp3lame "
+                                                  "-b:a 128k -ar 44100 -write_xing 0 -id3v2_version 0 ") + mp3 + " < /dev/null";
+             if (std::system(make.c_str()) != 0) std::fprintf(stderr, "ffmpeg wrote no %s\n", mp3);
+             std::ifstream in(mp3, std::ios::binary);
+             const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
+             m.swf = SwfMovie(13, 11000, 8000, 25 << 8);
+             m.swf.tag(69, fileAttributesBody(0x08));
+             m.script();
+             constexpr int kPerFrame = 1764;
+             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x2F, 0x2F, kPerFrame));
+             size_t at = 0;
+             int64_t samples = 0;
+             for (int frame = 0; at + 4 <= data.size(); ++frame) {
+                 const int64_t before = samples;
+                 std::vector<uint8_t> frames;
+                 while (samples < int64_t(frame + 1) * kPerFrame && at + 4 <= data.size()) {
+                     const size_t n = mp3FrameBytes(data.data() + at);
+                     if (n == 0 || at + n > data.size()) {
+                         at = data.size();
+                         break;
+                     }
+                     frames.insert(frames.end(), data.begin() + long(at), data.begin() + long(at + n));
+                     at += n;
+                     samples += 1152;
+                 }
+                 const int64_t count = samples - before, seek = int64_t(frame) * kPerFrame - before;
+                 Bytes block(frames.size() + 4);
+                 block[0] = uint8_t(count & 0xFF);
+                 block[1] = uint8_t(count >> 8);
+                 block[2] = uint8_t(seek & 0xFF);
+                 block[3] = uint8_t((seek >> 8) & 0xFF);
+                 std::copy(frames.begin(), frames.end(), block.begin() + 4);
+                 if (!frames.empty()) m.tag(movietags::kSoundStreamBlock, block);
+                 m.showFrame();
+             }
+             // A second of frames without blocks, so that the sound ends
+             // before the timeline stops.
+             for (int f = 0; f < 25; ++f) m.showFrame();
+             return m.swf.build();
+         }},
+        {"StreamPacing", [](Movie& m) {
+             // 30 frames a second, but a block of sound lasts 40 ms: the
+             // stream's pace (25 a second) holds the frames back.
+             m.swf = SwfMovie(13, 11000, 8000, 30 << 8);
+             m.swf.tag(69, fileAttributesBody(0x08));
+             m.script();
+             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x34, 0x34, soundfamily::kPacedBlockFrames));
+             for (int b = 0; b < soundfamily::kPacedBlocks; ++b) {
+                 m.tag(movietags::kSoundStreamBlock,
+                       std::vector<uint8_t>(soundfamily::kPacedBlockFrames, soundfamily::pacedMark(b)));
+                 m.showFrame();
+             }
              return m.swf.build();
          }},
     });

@@ -18,3 +18,38 @@ foreach(entry "EventSounds;12;22094;built.swf" "ScriptSounds;20;36779;built.swf"
   add_test(NAME content.sound.${name}.mix
            COMMAND sh -c "$<TARGET_FILE:qel> --frames ${frames} --audio wav:${out} ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.${suffix} > /dev/null && $<TARGET_FILE:sound_check_wav> ${name} ${out} ${wavFrames}")
 endforeach()
+# The paced stream: its WAV block by block, and the frames of its trace
+# against the block sounding at their time.
+set(out ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamPacing.wav)
+set(trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamPacing.pacing.out)
+add_test(NAME content.sound.StreamPacing.mix
+         COMMAND sh -c "$<TARGET_FILE:qel> --trace --frames 1850 --audio wav:${out} ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamPacing.built.swf > ${trace} && $<TARGET_FILE:sound_check_wav> StreamPacing ${out} 2759602 ${trace}")
+# The sounds SoundDataFreed makes and drops hold 150 MB of samples in all:
+# kept, they would pass the limit. (The sanitizer's quarantine keeps freed
+# memory for a while, so only the plain build measures.)
+if(NOT QEL_SANITIZE)
+  set(rss ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundDataFreed.rss)
+  add_test(NAME content.sound.SoundDataFreed.memory
+           COMMAND sh -c "/usr/bin/time -f %M -o ${rss} $<TARGET_FILE:qel> --frames 40 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundDataFreed.swf > /dev/null && test $(cat ${rss}) -lt 100000")
+endif()
+# Sound.load over HTTP, beside nginx (run_sound_load.py): the trace and the
+# mix of the loaded MP3 against ffmpeg's decode.
+find_package(Python3 COMPONENTS Interpreter)
+qel_abc_block(NAME content_sound_SoundLoad
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SoundLoad.as
+  OUTPUT content/sound/SoundLoad.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF content/sound/SoundLoad.swf SWF_VERSION 13 DOCUMENT_CLASS SoundLoad)
+add_dependencies(qel_content_movies qel_abc_content_sound_SoundLoad netstream_check_wav)
+add_test(NAME content.sound.SoundLoad
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_sound_load.py
+                 $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundLoad.swf
+                 ${CMAKE_CURRENT_LIST_DIR}/SoundLoad.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundLoad.out
+                 $<TARGET_FILE:netstream_check_wav> --seconds 30 --end-on-trace done)
+set_tests_properties(content.sound.SoundLoad PROPERTIES TIMEOUT 120)
+# The MP3 stream sound: its mix against ffmpeg's decode of the MP3 the
+# movie was made from.
+set(dir ${CMAKE_CURRENT_BINARY_DIR}/content/sound)
+add_test(NAME content.sound.Mp3Stream.mix
+         COMMAND sh -c "$<TARGET_FILE:qel> --frames 120 --audio wav:${dir}/Mp3Stream.wav ${dir}/Mp3Stream.built.swf > /dev/null && ffmpeg -hide_banner -loglevel error -y -i ${dir}/Mp3Stream.mp3 -f s16le -ac 2 -ar 44100 ${dir}/Mp3Stream.raw < /dev/null && $<TARGET_FILE:netstream_check_wav> ${dir}/Mp3Stream.wav ${dir}/Mp3Stream.raw")

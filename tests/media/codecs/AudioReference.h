@@ -2,6 +2,7 @@
 // Reference audio for the codec tests: ffmpeg writes the streams and decodes
 // them; the comparisons align two sample runs by cross-correlation and
 // measure the signal-to-noise ratio of the overlap.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +58,29 @@ inline std::vector<std::vector<uint8_t>> flvTagPayloads(const std::vector<uint8_
 // The payloads of an FLV file's audio tags, each without its audio header byte.
 inline std::vector<std::vector<uint8_t>> flvAudioPayloads(const std::vector<uint8_t>& flv) {
     return flvTagPayloads(flv, 8, 1);
+}
+
+// FLV ADPCM tags joined into one event-sound stream: the first tag's code
+// size, then every tag's packet bits (a packet of 4096 frames except the last).
+inline std::vector<uint8_t> joinAdpcm(const std::vector<std::vector<uint8_t>>& tags, int channels) {
+    std::vector<uint8_t> out;
+    uint64_t bitsOut = 0;
+    auto put = [&](int bit) {
+        if (bitsOut % 8 == 0) out.push_back(0);
+        if (bit) out.back() |= uint8_t(0x80 >> (bitsOut % 8));
+        ++bitsOut;
+    };
+    if (tags.empty()) return out;
+    const int codeBits = (tags[0][0] >> 6) + 2;
+    put(tags[0][0] & 0x80);
+    put(tags[0][0] & 0x40);
+    const uint64_t packetBits = uint64_t(22 + 4095 * codeBits) * channels;
+    for (size_t t = 0; t < tags.size(); ++t) {
+        const uint64_t have = uint64_t(tags[t].size()) * 8 - 2;
+        const uint64_t take = t + 1 < tags.size() ? std::min(packetBits, have) : have;
+        for (uint64_t b = 2; b < 2 + take; ++b) put(tags[t][b / 8] & (0x80 >> (b % 8)));
+    }
+    return out;
 }
 
 struct Match {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "AudioReference.h"
+#include "media/codecs/G711Concealer.h"
 #include "media/codecs/Mp3Decoder.h"
+#include "media/codecs/Nellymoser.h"
 #include "media/codecs/SoundDecoder.h"
 #include "player/movie/SyntheticMovie.h"
 
@@ -32,29 +34,6 @@ std::vector<int16_t> decodeAll(SoundDecoder& d, SoundInput& in, int channels, in
     return out;
 }
 
-// FLV ADPCM tags joined into one event-sound stream: the first tag's code
-// size, then every tag's packet bits (a packet of 4096 frames except the last).
-std::vector<uint8_t> joinAdpcm(const std::vector<std::vector<uint8_t>>& tags, int channels) {
-    std::vector<uint8_t> out;
-    uint64_t bitsOut = 0;
-    auto put = [&](int bit) {
-        if (bitsOut % 8 == 0) out.push_back(0);
-        if (bit) out.back() |= uint8_t(0x80 >> (bitsOut % 8));
-        ++bitsOut;
-    };
-    if (tags.empty()) return out;
-    const int codeBits = (tags[0][0] >> 6) + 2;
-    put(tags[0][0] & 0x80);
-    put(tags[0][0] & 0x40);
-    const uint64_t packetBits = uint64_t(22 + 4095 * codeBits) * channels;
-    for (size_t t = 0; t < tags.size(); ++t) {
-        const uint64_t have = uint64_t(tags[t].size()) * 8 - 2;
-        const uint64_t take = t + 1 < tags.size() ? std::min(packetBits, have) : have;
-        for (uint64_t b = 2; b < 2 + take; ++b) put(tags[t][b / 8] & (0x80 >> (b % 8)));
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(SoundDecoderTest, AdpcmMatchesTheReferenceBitForBit) {
@@ -68,7 +47,7 @@ TEST(SoundDecoderTest, AdpcmMatchesTheReferenceBitForBit) {
         ASSERT_TRUE(audioref::ffmpeg(source(k.rate, k.channels, 1.3) + "-c:a adpcm_swf " + flv));
         ASSERT_TRUE(audioref::ffmpeg("-i " + flv + " -f s16le " + raw));
         const std::vector<int16_t> ref = audioref::readS16(raw);
-        const std::vector<uint8_t> p = joinAdpcm(audioref::flvAudioPayloads(audioref::readFile(flv)), k.channels);
+        const std::vector<uint8_t> p = audioref::joinAdpcm(audioref::flvAudioPayloads(audioref::readFile(flv)), k.channels);
         SoundInput in;
         in.format = kCodecAdpcm | (rateCode(k.rate) << 2) | 2 | (k.channels == 2);
         in.data = p.data();
@@ -87,7 +66,7 @@ TEST(SoundDecoderTest, AdpcmSkipLandsWhereDecodingWould) {
     if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     const std::string dir = audioref::scratchDir();
     ASSERT_TRUE(audioref::ffmpeg(source(22050, 2, 1) + "-c:a adpcm_swf " + dir + "/a.flv"));
-    const std::vector<uint8_t> p = joinAdpcm(audioref::flvAudioPayloads(audioref::readFile(dir + "/a.flv")), 2);
+    const std::vector<uint8_t> p = audioref::joinAdpcm(audioref::flvAudioPayloads(audioref::readFile(dir + "/a.flv")), 2);
     SoundInput in;
     in.format = kCodecAdpcm | (2 << 2) | 3;
     in.data = p.data();
@@ -120,9 +99,13 @@ TEST(SoundDecoderTest, G711MatchesTheReferenceBitForBit) {
         in.length = int32_t(codes.size());
         std::unique_ptr<SoundDecoder> d = createSoundDecoder(codec);
         d->attach(&in, true, false);
-        const std::vector<int16_t> got = decodeAll(*d, in, 1, 333);
+        // Frames of one size (8000 samples in 25): the output runs 30
+        // samples behind, through the concealer's history.
+        const std::vector<int16_t> got = decodeAll(*d, in, 1, 320);
         ASSERT_EQ(got.size(), ref.size()) << law;
-        EXPECT_EQ(audioref::align(ref, got, 1, 0).differing, 0u) << law;
+        const audioref::Match m = audioref::align(ref, got, 1, 40);
+        EXPECT_EQ(m.lag, G711Concealer::kDelay) << law;
+        EXPECT_EQ(m.differing, 0u) << law;
     }
 }
 
@@ -272,4 +255,206 @@ TEST(SoundDecoderTest, RawPcmStopsAtTheKnownTotal) {
     EXPECT_EQ(d->decode(out.data(), 7), 7);
     EXPECT_EQ(d->decode(out.data(), 10), 3);
     EXPECT_EQ(d->decode(out.data(), 10), 0);
+}
+
+namespace {
+
+// A speech-like source: a voiced tone with its harmonics under a slow
+// vibrato, and a little noise.
+std::string speech(int rate, double seconds) {
+    return "-f lavfi -i \"aevalsrc='0.4*sin(2*PI*(220+20*sin(2*PI*3*t))*t)+0.2*sin(2*PI*660*t)+0.1*sin(2*PI*1320*t)+"
+           "0.02*(random(0)-0.5)':s=" +
+           std::to_string(rate) + ":d=" + std::to_string(seconds) + "\" -ac 1 ";
+}
+
+std::vector<uint8_t> joinPayloads(const std::vector<std::vector<uint8_t>>& tags) {
+    std::vector<uint8_t> out;
+    for (const auto& t : tags) out.insert(out.end(), t.begin(), t.end());
+    return out;
+}
+
+} // namespace
+
+TEST(SoundDecoderTest, NellymoserMatchesTheReferenceAbove40Db) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    // The signs of the coefficients coded with no bits are noise, which the
+    // reference draws its own way: ours are fixed so that the run repeats
+    // (42 to 58 dB by rate).
+    static uint32_t noise = 1;
+    setNellyNoise([] { return (noise = noise * 1103515245u + 12345u) >> 17; });
+    const std::string dir = audioref::scratchDir();
+    // The FLV codecs: 16 kHz (0x40), 8 kHz (0x50) and the rated one (0x60).
+    struct Case {
+        int rate;
+        int32_t codec;
+    } cases[] = {{16000, kCodecNelly16}, {8000, kCodecNelly8}, {11025, kCodecNelly}, {22050, kCodecNelly},
+                 {44100, kCodecNelly}};
+    for (const Case& k : cases) {
+        const std::string flv = dir + "/n.flv", raw = dir + "/n.raw";
+        ASSERT_TRUE(audioref::ffmpeg(speech(k.rate, 1.5) + "-c:a nellymoser " + flv)) << k.rate;
+        ASSERT_TRUE(audioref::ffmpeg("-i " + flv + " -f s16le " + raw));
+        const std::vector<int16_t> ref = audioref::readS16(raw);
+        const std::vector<uint8_t> p = joinPayloads(audioref::flvAudioPayloads(audioref::readFile(flv)));
+        ASSERT_EQ(p.size() % 64, 0u);
+        SoundInput in;
+        in.format = k.codec | 2;
+        in.data = p.data();
+        in.length = int32_t(p.size());
+        in.sampleCount = in.length * 4;
+        std::unique_ptr<SoundDecoder> d = createSoundDecoder(k.codec);
+        ASSERT_TRUE(d);
+        d->attach(&in, true, false);
+        const std::vector<int16_t> got = decodeAll(*d, in, 1, 300);
+        EXPECT_EQ(got.size(), p.size() * 4) << k.rate;
+        const audioref::Match m = audioref::align(ref, got, 1, 300);
+        EXPECT_EQ(m.lag, 0) << k.rate;
+        EXPECT_GE(m.snrDb, 40) << k.rate;
+        EXPECT_GT(m.compared, ref.size() * 9 / 10) << k.rate;
+    }
+    setNellyNoise(nullptr);
+}
+
+TEST(SoundDecoderTest, NellymoserBadHandlesAndShortData) {
+    NellyHandle* h = nullptr;
+    ASSERT_EQ(nellyCreateDecoder(&h), kNellyOk);
+    int16_t samples[256];
+    uint8_t block[64] = {};
+    NellyRequest r;
+    EXPECT_EQ(nellyDecode(h, nullptr), kNellyNoRequest);
+    EXPECT_EQ(nellyDecode(h, &r), kNellyNoData);
+    r.data = block;
+    EXPECT_EQ(nellyDecode(h, &r), kNellyNoSamples);
+    r.samples = samples;
+    EXPECT_EQ(nellyDecode(h, &r), kNellyReadByte); // a data size of 0
+    r.dataSize = 64;
+    r.readBit = 8;
+    EXPECT_EQ(nellyDecode(h, &r), kNellyReadBit);
+    r.readBit = 0;
+    // Silence decodes to low-level noise within the sample range.
+    EXPECT_EQ(nellyDecode(h, &r), kNellyOk);
+    EXPECT_EQ(r.produced, 256);
+    EXPECT_EQ(nellyDestroyDecoder(h), kNellyOk);
+    EXPECT_EQ(nellyDestroyDecoder(nullptr), kNellyNoRequest);
+
+    // Frames given before the data runs out stay given: one block and part
+    // of another give 256 frames, and then nothing.
+    std::vector<uint8_t> data(64 + 40, 0x5A);
+    SoundInput in;
+    in.format = kCodecNelly8 | 2;
+    in.data = data.data();
+    in.length = int32_t(data.size());
+    std::unique_ptr<SoundDecoder> d = createSoundDecoder(kCodecNelly8);
+    d->attach(&in, true, false);
+    std::vector<int16_t> out(300);
+    EXPECT_EQ(d->decode(reinterpret_cast<uint8_t*>(out.data()), 300), 256);
+    EXPECT_EQ(d->decode(reinterpret_cast<uint8_t*>(out.data()), 300), 0);
+}
+
+TEST(SoundDecoderTest, SpeexMatchesLibspeexBitForBit) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = audioref::scratchDir();
+    const std::string flv = dir + "/s.flv", raw = dir + "/s.raw";
+    ASSERT_TRUE(audioref::ffmpeg(speech(16000, 1.5) + "-c:a libspeex -ar 16000 " + flv));
+    ASSERT_TRUE(audioref::ffmpeg("-c:a libspeex -i " + flv + " -f s16le " + raw));
+    const std::vector<int16_t> ref = audioref::readS16(raw);
+    // Each FLV packet decodes on its own, as a stream's messages do.
+    std::vector<int16_t> got;
+    std::unique_ptr<SoundDecoder> d = createSoundDecoder(kCodecSpeex);
+    ASSERT_TRUE(d);
+    size_t packets = 0;
+    for (const auto& packet : audioref::flvAudioPayloads(audioref::readFile(flv))) {
+        SoundInput in;
+        in.format = kCodecSpeex | 2;
+        in.data = packet.data();
+        in.length = int32_t(packet.size());
+        d->attach(&in, false, false);
+        std::vector<int16_t> buf(320 * 8);
+        const int32_t n = d->decode(reinterpret_cast<uint8_t*>(buf.data()), int32_t(buf.size()));
+        ASSERT_EQ(n % 320, 0);
+        got.insert(got.end(), buf.begin(), buf.begin() + n);
+        ++packets;
+    }
+    ASSERT_GT(packets, 10u);
+    const audioref::Match m = audioref::align(ref, got, 1, 0);
+    EXPECT_EQ(m.differing, 0u);
+    EXPECT_EQ(got.size(), ref.size());
+    // A lost packet is concealed with one frame.
+    std::vector<int16_t> frame(640);
+    EXPECT_EQ(d->conceal(reinterpret_cast<uint8_t*>(frame.data()), 640), 320);
+}
+
+TEST(SoundDecoderTest, SpeexOfRandomBitsEndsQuietly) {
+    std::vector<uint8_t> junk(4000);
+    uint32_t x = 12345;
+    for (uint8_t& b : junk) b = uint8_t((x = x * 1103515245 + 12345) >> 24);
+    SoundInput in;
+    in.format = kCodecSpeex | 2;
+    in.data = junk.data();
+    in.length = int32_t(junk.size());
+    std::unique_ptr<SoundDecoder> d = createSoundDecoder(kCodecSpeex);
+    d->attach(&in, true, false);
+    std::vector<int16_t> out(320 * 4);
+    int64_t total = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int32_t n = d->decode(reinterpret_cast<uint8_t*>(out.data()), 1280);
+        ASSERT_GE(n, 0);
+        ASSERT_LE(n, 1280);
+        total += n;
+        if (n == 0) break;
+    }
+    // At most one frame of 320 samples per 20 bits of data.
+    EXPECT_LE(total, int64_t(junk.size()) * 8 / 20 * 320);
+}
+
+TEST(SoundDecoderTest, G711CodingEdges) {
+    EXPECT_EQ(linearToAlaw(0), 0xD5);
+    EXPECT_EQ(linearToAlaw(-1), 0x55);
+    EXPECT_EQ(alawToLinear(0xD5), 8);
+    EXPECT_EQ(alawToLinear(0x55), -8);
+    EXPECT_EQ(linearToMulaw(0), 0xFF);
+    EXPECT_EQ(linearToMulaw(32767), 0x80);
+    EXPECT_EQ(linearToMulaw(-32768), 0x00);
+    EXPECT_EQ(mulawToLinear(0xFF), 0);
+    EXPECT_EQ(mulawToLinear(0x80), 32124);
+    // Every code survives a round trip through its linear value.
+    for (int c = 0; c < 256; ++c) {
+        EXPECT_EQ(linearToAlaw(alawToLinear(uint8_t(c))), c);
+        // 0x7F and 0xFF are both zero.
+        if (c != 0x7F) {
+            EXPECT_EQ(linearToMulaw(mulawToLinear(uint8_t(c))), c);
+        }
+    }
+}
+
+TEST(SoundDecoderTest, G711ConcealmentRepeatsThePitchAndFades) {
+    // A 200 Hz tone (a 40-sample period at 8 kHz) in 80-sample frames.
+    G711Concealer c;
+    c.init(80);
+    auto tone = [](int n) { return int16_t(10000 * std::sin(2 * M_PI * 200 * n / 8000)); };
+    std::vector<int16_t> out;
+    int t = 0;
+    for (int f = 0; f < 20; ++f) {
+        int16_t frame[80];
+        for (int i = 0; i < 80; ++i) frame[i] = tone(t++);
+        c.addGoodFrame(frame);
+        out.insert(out.end(), frame, frame + 80);
+    }
+    // No loss: the input, 30 samples late.
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(out[size_t(i)], 0);
+    for (int i = 30; i < 1600; ++i) ASSERT_EQ(out[size_t(i)], tone(i - 30)) << i;
+    // Lost frames go on with the tone's period, fading; the seventh is silent.
+    std::vector<int16_t> lost;
+    for (int f = 0; f < 8; ++f) {
+        int16_t frame[80];
+        c.concealFrame(frame);
+        lost.insert(lost.end(), frame, frame + 80);
+    }
+    double early = 0, late = 0;
+    for (int i = 100; i < 180; ++i) early += std::abs(lost[size_t(i)]);
+    for (int i = 400; i < 480; ++i) late += std::abs(lost[size_t(i)]);
+    EXPECT_GT(early, late * 2);
+    // The concealed signal repeats every 40 samples (once past the join).
+    for (int i = 120; i < 150; ++i) EXPECT_NEAR(lost[size_t(i)], lost[size_t(i + 40)], 2500) << i;
+    for (int i = 30 + 6 * 80; i < 8 * 80; ++i) ASSERT_EQ(lost[size_t(i)], 0) << i;
+    EXPECT_EQ(c.frameSize(), 80);
 }
