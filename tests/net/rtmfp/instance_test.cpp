@@ -1,0 +1,329 @@
+// Two library instances handshaking over an in-memory network with a hand-
+// driven clock: the four-message handshake, pings, closes, cookies, repeats,
+// redirects and the drops of bad datagrams.
+#include "net/rtmfp/RtmfpInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+using namespace coreplayer::rtmfp;
+
+namespace {
+
+void setV4(EndpointAddress& a, const char* ip, uint16_t port) {
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &s.sin_addr);
+    a.setFromSockaddr(&s);
+}
+
+struct Net;
+
+struct Node : InstanceHost, InstanceListener {
+    Net& net;
+    EndpointAddress address;
+    Ref<CryptoAdapter> crypto;
+    std::unique_ptr<RtmfpInstance> instance;
+    int opened = 0, closed = 0, pingReplies = 0, foreignHellos = 0;
+    Node(Net& n, const char* ip, uint16_t port, int mode = CryptoAdapter::kClient);
+    uint32_t now() override;
+    void sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) override;
+    void onSessionOpened(PeerSession*) override { ++opened; }
+    void onSessionClosed(PeerSession*) override { ++closed; }
+    void onPingReply(PeerSession*, const uint8_t*, size_t) override { ++pingReplies; }
+    void onForeignHello(const uint8_t*, size_t, const uint8_t*, size_t, const EndpointAddress&, int32_t) override {
+        ++foreignHellos;
+    }
+};
+
+struct Datagram {
+    Bytes bytes;
+    EndpointAddress from, to;
+};
+
+struct Net {
+    uint32_t clock = 1000;
+    std::vector<Node*> nodes;
+    std::deque<std::unique_ptr<Datagram>> queue;
+    std::vector<Bytes> log; // everything sent, for replays
+    std::vector<uint8_t> firstChunkTypes;
+    void deliver(size_t limit = 1000) {
+        while (!queue.empty() && limit--) {
+            std::unique_ptr<Datagram> d = std::move(queue.front());
+            queue.pop_front();
+            for (Node* n : nodes)
+                if (n->address.equals(&d->to))
+                    n->instance->receiveDatagram(d->bytes.data(), d->bytes.size(), d->from, 0);
+        }
+    }
+    void tick() {
+        for (Node* n : nodes)
+            n->instance->runTimers();
+    }
+    void advance(uint32_t ms) {
+        for (uint32_t step = 0; step < ms; step += 100) {
+            clock += 100;
+            for (Node* n : nodes)
+                n->instance->runTimers();
+            deliver();
+        }
+    }
+};
+
+Node::Node(Net& n, const char* ip, uint16_t port, int mode) : net(n) {
+    setV4(address, ip, port);
+    crypto = Ref<CryptoAdapter>::adopt(new CryptoAdapter(mode));
+    instance = std::make_unique<RtmfpInstance>(*this, *this, *crypto);
+    instance->addInterface();
+    net.nodes.push_back(this);
+}
+
+uint32_t Node::now() { return net.clock; }
+
+void Node::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) {
+    auto d = std::make_unique<Datagram>();
+    d->bytes.assign(bytes, bytes + length);
+    d->from.copyFrom(&address);
+    d->to.copyFrom(&to);
+    net.log.push_back(d->bytes);
+    net.queue.push_back(std::move(d));
+}
+
+Bytes epdOf(const Node& n) {
+    Bytes epd;
+    n.crypto->encodeCertificateEpd(&n.crypto->ownCertificate(), epd);
+    return epd;
+}
+
+} // namespace
+
+TEST(RtmfpInstance, HandshakePingAndOrderlyClose) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->state(), PeerSession::kIHelloSent);
+    net.advance(200);
+    EXPECT_EQ(s->state(), PeerSession::kOpen);
+    EXPECT_EQ(a.opened, 1);
+    EXPECT_EQ(b.opened, 1);
+    ASSERT_EQ(b.instance->sessionCount(), 1u);
+    EXPECT_EQ(s->farIdentity().peerIdText(), b.crypto->peerIdText());
+    // The same EPD finds the open session instead of a second one.
+    EXPECT_EQ(a.instance->openSession(epdOf(b), {&b.address}), s);
+    ASSERT_TRUE(s->ping(reinterpret_cast<const uint8_t*>("hi"), 2));
+    net.deliver();
+    EXPECT_EQ(a.pingReplies, 1);
+    s->closeSession(PeerSession::kOrderly);
+    EXPECT_EQ(s->state(), PeerSession::kNearClose);
+    net.deliver();
+    EXPECT_EQ(a.instance->sessionCount(), 0u); // acknowledged at once: closed and removed
+    EXPECT_EQ(b.closed, 1);
+    net.advance(20000);
+    EXPECT_EQ(b.instance->sessionCount(), 0u); // the far end lingered 19 s
+}
+
+TEST(RtmfpInstance, RepeatedKeyingGetsTheSameAnswerAndNoSecondSession) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(b.instance->sessionCount(), 1u);
+    // Replay everything a sent (IHello, IIKeying) to b: one RHello and the
+    // kept RIKeying come back, no new session.
+    size_t before = net.log.size();
+    for (size_t i = 0; i < before; ++i) {
+        if (net.log[i].size() < 20)
+            continue;
+        b.instance->receiveDatagram(net.log[i].data(), net.log[i].size(), a.address, 0);
+    }
+    EXPECT_EQ(b.instance->sessionCount(), 1u);
+    std::vector<Bytes> answers(net.log.begin() + long(before), net.log.end());
+    net.queue.clear();
+    bool sawRepeat = false;
+    for (const Bytes& d : answers)
+        for (size_t i = 0; i < before; ++i)
+            sawRepeat = sawRepeat || (net.log[i] == d);
+    EXPECT_TRUE(sawRepeat); // the RIKeying bytes are those sent the first time
+}
+
+TEST(RtmfpInstance, CookiesAgeAcrossPeriods) {
+    Net net;
+    Node b(net, "10.0.0.2", 2000);
+    EndpointAddress from;
+    setV4(from, "10.0.0.9", 9);
+    net.advance(76000); // into the second period
+    Bytes current = b.instance->cookieFor(from), previous = b.instance->cookieFor(from, 1);
+    EXPECT_NE(current, previous);
+    EXPECT_EQ(current.size(), 64u);
+    net.advance(75000);
+    EXPECT_EQ(b.instance->cookieFor(from, 1), current);
+}
+
+TEST(RtmfpInstance, StaleCookieGetsACookieChangeAndTheInitiatorRetries) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    net.advance(149000); // the last second of b's second cookie period
+    a.instance->openSession(epdOf(b), {&b.address});
+    // Deliver IHello and RHello, then let b's cookie age two periods before
+    // the IIKeying arrives (76 s later, inside the initiator's 95 s).
+    net.tick();
+    net.deliver(2);
+    net.tick();
+    ASSERT_FALSE(net.queue.empty());
+    std::unique_ptr<Datagram> iiKeying = std::move(net.queue.front());
+    net.queue.clear();
+    for (int i = 0; i < 760; ++i) {
+        net.clock += 100;
+        b.instance->runTimers();
+    }
+    b.instance->receiveDatagram(iiKeying->bytes.data(), iiKeying->bytes.size(), a.address, 0);
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+    ASSERT_EQ(net.queue.size(), 1u); // the cookie change
+    net.deliver();
+    net.advance(200);
+    EXPECT_EQ(a.opened, 1);
+    EXPECT_EQ(b.opened, 1);
+}
+
+TEST(RtmfpInstance, BadDatagramsAreDroppedWithoutStateChange) {
+    Net net;
+    Node b(net, "10.0.0.2", 2000);
+    EndpointAddress from;
+    setV4(from, "10.0.0.9", 9);
+    std::vector<Bytes> bad = {
+        {},
+        {1, 2, 3},
+        {0, 0, 0, 0},
+        Bytes(20, 0),
+        Bytes(21, 0x55),
+        Bytes(36, 0xAA),
+        Bytes(9000, 0),
+    };
+    // A session ID that names no session, and one that names a freed handle.
+    Bytes unknown(36, 0);
+    unknown[0] = 7;
+    bad.push_back(unknown);
+    for (const Bytes& d : bad)
+        b.instance->receiveDatagram(d.data(), d.size(), from, 0);
+    EXPECT_TRUE(net.queue.empty());
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+    // Well-protected startup packets with malformed chunks: a hello whose EPD
+    // length runs past the end, a keying chunk of 3 bytes, an IIKeying with
+    // session ID 0, and a foreign EPD (told to the listener, no answer).
+    CryptoAdapter& c = *b.crypto;
+    auto startup = [&](uint8_t type, const Bytes& value) {
+        PacketWriter w;
+        w.beginPacket(0, true);
+        w.beginChunk(type);
+        w.appendToChunk(value.data(), value.size());
+        w.sealPacket(c, nullptr, 0, net.clock);
+        b.instance->receiveDatagram(w.data(), w.length(), from, 0);
+    };
+    startup(chunk::kIHello, {0x40, 1, 2});
+    startup(chunk::kIIKeying, {1, 2, 3});
+    startup(chunk::kIIKeying, {0, 0, 0, 0, 0, 0, 0});
+    startup(chunk::kIHello, {0x22, 0x21, 0x0f, 1, 2, 3}); // EPD length past the end
+    EXPECT_TRUE(net.queue.empty());
+    ByteBuffer other;
+    appendOption(other, 0x0f, Bytes(32, 0x11).data(), 32);
+    Bytes hello = {uint8_t(other.length())};
+    hello.insert(hello.end(), other.data(), other.data() + other.length());
+    hello.insert(hello.end(), 16, 0x77);
+    startup(chunk::kIHello, hello);
+    EXPECT_TRUE(net.queue.empty());
+    EXPECT_EQ(b.foreignHellos, 1);
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+}
+
+TEST(RtmfpInstance, RedirectsTryAtMost24AddressesAndTruncationSpoilsTheChunk) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000);
+    EndpointAddress server;
+    setV4(server, "10.0.0.50", 1935);
+    PeerSession* s = a.instance->openSession(Bytes{0x05, 0x00, 'h', 'o', 's', 't'}, {&server});
+    ASSERT_NE(s, nullptr);
+    net.tick();
+    // The IHello's tag is its last 16 bytes; answer with a Redirect.
+    ASSERT_FALSE(net.log.empty());
+    Bytes opened(kReceiveBufferSize);
+    size_t n = 0;
+    const Bytes& hello = net.log.front();
+    ASSERT_TRUE(a.crypto->decryptPacket(nullptr, hello.data() + 4, hello.size() - 4, opened.data(), &n));
+    PacketHeader h;
+    size_t at = parsePacketHeader(opened.data(), n, h);
+    ChunkReader r(opened.data() + at, n - at);
+    uint8_t type;
+    const uint8_t* v;
+    size_t len;
+    ASSERT_TRUE(r.nextChunk(type, v, len));
+    ASSERT_EQ(type, chunk::kIHello);
+    Bytes tag(v + len - 16, v + len);
+    auto redirect = [&](size_t count, bool truncate) {
+        Bytes value = {16};
+        value.insert(value.end(), tag.begin(), tag.end());
+        for (size_t i = 0; i < count; ++i) {
+            EndpointAddress e;
+            setV4(e, "10.1.0.1", uint16_t(3000 + i));
+            uint8_t wire[19];
+            int m = e.encode(wire);
+            value.insert(value.end(), wire, wire + m);
+        }
+        if (truncate)
+            value.resize(value.size() - 3);
+        PacketWriter w;
+        w.beginPacket(0, true);
+        w.beginChunk(chunk::kRedirect);
+        w.appendToChunk(value.data(), value.size());
+        w.sealPacket(*a.crypto, nullptr, 0, net.clock);
+        a.instance->receiveDatagram(w.data(), w.length(), server, 0);
+    };
+    net.log.clear();
+    net.queue.clear();
+    redirect(5, true);
+    net.advance(100);
+    EXPECT_TRUE(net.log.empty()); // truncated: nothing tried
+    redirect(40, false);
+    net.advance(100);
+    EXPECT_EQ(net.log.size(), 23u); // 24 candidates in all, the server being the first
+}
+
+TEST(RtmfpInstance, UndecryptableDatagramsWhileKeyingAreCappedAndReplayed) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.tick();
+    net.deliver(2); // IHello, RHello: a now sends IIKeying
+    ASSERT_EQ(s->state(), PeerSession::kIIKeyingSent);
+    Bytes junk(36, 0);
+    uint32_t id = s->localSessionId();
+    for (int i = 0; i < 4; ++i)
+        junk[size_t(i)] = uint8_t(id >> (8 * i));
+    for (int i = 0; i < 13; ++i) {
+        junk[30] = uint8_t(i);
+        a.instance->receiveDatagram(junk.data(), junk.size(), b.address, 0);
+    }
+    EXPECT_EQ(s->earlyPacketCount(), 12u);
+    net.advance(200);
+    EXPECT_EQ(s->state(), PeerSession::kOpen);
+    EXPECT_EQ(s->earlyPacketCount(), 0u);
+}
+
+TEST(RtmfpInstance, ServerModeResponderAndShutdown) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000, CryptoAdapter::kServer);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    EXPECT_EQ(s->sessionCrypto()->groupId(), 2);
+    b.instance->shutdown();
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+    net.deliver();
+    EXPECT_EQ(a.instance->sessionCount(), 0u); // the abort's close acknowledgement ends it
+    EXPECT_EQ(b.instance->openSession(epdOf(a), {&a.address}), nullptr);
+}
