@@ -102,7 +102,7 @@ Bytes RtmfpInstance::cookieFor(const EndpointAddress& address, uint32_t periodsB
     Bytes cookie(32);
     sha256OneShot(input.data(), input.size(), cookie.data());
     cookie.insert(cookie.end(), instanceNonce_, instanceNonce_ + sizeof instanceNonce_);
-    explicit_bzero(input.data(), input.size());
+    secureZero(input.data(), input.size());
     return cookie;
 }
 

@@ -1,7 +1,6 @@
 #include "net/rtmfp/crypto/CryptoAdapter.h"
 
 #include <cstring>
-#include <string.h>
 
 namespace coreplayer::rtmfp {
 
@@ -16,7 +15,7 @@ constexpr size_t kStaticPrivateKeyLength = 16;
 size_t privateKeyLength(int group) { return group == 2 ? 16 : group == 5 ? 32 : group == 14 ? 48 : 0; }
 
 void wipe(Bytes& b) {
-    explicit_bzero(b.data(), b.size());
+    secureZero(b.data(), b.size());
     b.clear();
 }
 
@@ -378,8 +377,8 @@ SessionCrypto::~SessionCrypto() {
     RefObject::releaseIfAny(seen_);
     wipe(nearComponent_);
     wipe(farComponent_);
-    explicit_bzero(nearNonce_, sizeof nearNonce_);
-    explicit_bzero(farNonce_, sizeof farNonce_);
+    secureZero(nearNonce_, sizeof nearNonce_);
+    secureZero(farNonce_, sizeof farNonce_);
 }
 
 void CryptoAdapter::copySettings(SessionCrypto& s) const {
@@ -547,11 +546,11 @@ bool SessionCrypto::derive(const uint8_t* farPublic, size_t farLength) {
         hmacSha256(secret, secretLength, nearComponent_.data(), nearComponent_.size(), nearNonce_);
         hmacSha256(secret, secretLength, farComponent_.data(), farComponent_.size(), farNonce_);
     }
-    explicit_bzero(a, 32);
-    explicit_bzero(b, 32);
-    explicit_bzero(encryptKey, 32);
-    explicit_bzero(decryptKey, 32);
-    explicit_bzero(k, 32);
+    secureZero(a, 32);
+    secureZero(b, 32);
+    secureZero(encryptKey, 32);
+    secureZero(decryptKey, 32);
+    secureZero(k, 32);
     RefObject::release(dh_);
     dh_ = nullptr;
     wipe(nearComponent_);

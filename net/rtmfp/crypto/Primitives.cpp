@@ -76,6 +76,11 @@ EVP_MD_CTX* digestOf(void* p) { return static_cast<EVP_MD_CTX*>(p); }
 
 bool cryptoLibraryAvailable() { return lib().ok; }
 
+void secureZero(void* p, size_t n) {
+    if (p && n)
+        explicit_bzero(p, n);
+}
+
 // --- AES ------------------------------------------------------------------------
 
 AesCipher::~AesCipher() {
@@ -159,7 +164,7 @@ Sha256::Sha256() {
 Sha256::~Sha256() {
     if (context_)
         lib().EVP_MD_CTX_free(digestOf(context_));
-    explicit_bzero(digest_, sizeof digest_);
+    secureZero(digest_, sizeof digest_);
 }
 
 void Sha256::reset() {
@@ -229,8 +234,8 @@ bool HmacSha256::setKey(const void* key, size_t length) {
         pad[i] = block[i] ^ 0x5C;
     outerStart_.reset();
     ok = ok && outerStart_.update(pad, 64) && working_.copyFrom(&innerStart_);
-    explicit_bzero(block, sizeof block);
-    explicit_bzero(pad, sizeof pad);
+    secureZero(block, sizeof block);
+    secureZero(pad, sizeof pad);
     return ok;
 }
 
@@ -251,13 +256,13 @@ bool hmacSha256(const void* key, size_t keyLength, const void* data, size_t data
 
 BigInt& BigInt::operator=(const BigInt& o) {
     if (this != &o) {
-        explicit_bzero(limbs.data(), limbs.size() * 4);
+        secureZero(limbs.data(), limbs.size() * 4);
         limbs = o.limbs;
     }
     return *this;
 }
 
-BigInt::~BigInt() { explicit_bzero(limbs.data(), limbs.size() * 4); }
+BigInt::~BigInt() { secureZero(limbs.data(), limbs.size() * 4); }
 
 size_t BigInt::significant() const {
     size_t n = limbs.size();
@@ -283,7 +288,8 @@ int BigInt::writeBytes(uint8_t* buffer, size_t* n) const {
         *n = need;
         return kTooSmall;
     }
-    std::memset(buffer, 0, *n);
+    if (*n)
+        std::memset(buffer, 0, *n);
     for (size_t i = 0; i < need; ++i)
         buffer[*n - 1 - i] = uint8_t(limbs[i / 4] >> (8 * (i % 4)));
     return kOk;
@@ -327,7 +333,7 @@ int BigInt::subtract(BigInt& x, const BigInt& a, const BigInt& b) {
         borrow = d < 0;
         out[i] = uint32_t(d + (borrow << 32));
     }
-    explicit_bzero(x.limbs.data(), x.limbs.size() * 4);
+    secureZero(x.limbs.data(), x.limbs.size() * 4);
     x.limbs = std::move(out);
     return kOk;
 }
@@ -412,7 +418,7 @@ int BigInt::mod(BigInt& r, const BigInt& a, const BigInt& n) {
         reduceOnce(acc.data(), k + 1, n.limbs.data(), k);
     }
     acc.resize(k);
-    explicit_bzero(r.limbs.data(), r.limbs.size() * 4);
+    secureZero(r.limbs.data(), r.limbs.size() * 4);
     r.limbs = std::move(acc);
     return kOk;
 }
@@ -471,19 +477,19 @@ int BigInt::expMod(BigInt& x, const BigInt& a, const BigInt& e, const BigInt& n)
     std::vector<uint32_t> unit(k, 0);
     unit[0] = 1;
     montMul(acc.data(), acc.data(), unit.data(), nl, k, m, scratch.data());
-    explicit_bzero(x.limbs.data(), x.limbs.size() * 4);
+    secureZero(x.limbs.data(), x.limbs.size() * 4);
     x.limbs = acc;
-    explicit_bzero(table.data(), table.size() * 4);
-    explicit_bzero(acc.data(), acc.size() * 4);
-    explicit_bzero(sq.data(), sq.size() * 4);
-    explicit_bzero(scratch.data(), scratch.size() * 4);
+    secureZero(table.data(), table.size() * 4);
+    secureZero(acc.data(), acc.size() * 4);
+    secureZero(sq.data(), sq.size() * 4);
+    secureZero(scratch.data(), scratch.size() * 4);
     return kOk;
 }
 
 // --- Diffie-Hellman ----------------------------------------------------------------------
 
 void DhContext::wipe(std::vector<uint8_t>& v) {
-    explicit_bzero(v.data(), v.size());
+    secureZero(v.data(), v.size());
     v.clear();
 }
 

@@ -12,6 +12,9 @@
 
 namespace coreplayer::rtmfp {
 
+// Overwrites key material with zeros where the compiler cannot drop it.
+void secureZero(void* p, size_t n);
+
 // False (and standard error says why, once) when libcrypto cannot be opened.
 bool cryptoLibraryAvailable();
 
