@@ -494,7 +494,7 @@ void PeerSession::cancelTimers() {
         TimerList::cancel(t);
     helloTimers_.clear();
     helloSends_.clear();
-    for (Timer** t : {&keyingTimer_, &openLimit_, &closeTimer_}) {
+    for (Timer** t : {&keyingTimer_, &openLimit_, &closeTimer_, &retransmitTimer_, &ackTimer_}) {
         TimerList::cancel(*t);
         *t = nullptr;
     }
@@ -614,12 +614,18 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
     uint8_t expected = initiator_ ? packetflag::kModeResponder : packetflag::kModeInitiator;
     if (!startup && header.mode() != expected)
         return;
+    if (!startup)
+        updateRtt(header);
     ChunkReader reader(chunks, length);
     uint8_t type;
     const uint8_t* v;
     size_t n;
     Ref<PeerSession> hold = Ref<PeerSession>::share(this);
-    while (reader.nextChunk(type, v, n)) {
+    bool haveLast = false, anyData = false, anyAck = false;
+    uint64_t lastFlow = 0, lastSequence = 0, lastForward = 0, highestPacket = 0;
+    uint32_t inFlightBefore = outstandingBytes_;
+    bool stopped = false;
+    while (!stopped && reader.nextChunk(type, v, n)) {
         bool ok = true;
         if (startup) {
             if (type == chunk::kRIKeying)
@@ -654,13 +660,63 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
                     }
                 }
                 break;
+            case chunk::kUserData:
+            case chunk::kNextUserData:
+                ok = state_ == kOpen &&
+                     onUserDataChunk(type, v, n, haveLast, lastFlow, lastSequence, lastForward);
+                anyData = anyData || ok;
+                break;
+            case chunk::kAckBitmap:
+            case chunk::kAckRanges:
+                ok = state_ == kOpen && onAckChunk(type, v, n, highestPacket);
+                anyAck = anyAck || ok;
+                break;
+            case chunk::kBufferProbe: {
+                uint64_t id = 0;
+                ok = state_ == kOpen && decodeVlu64(v, &id, v + n) > 0;
+                auto it = ok ? recvFlows_.find(id) : recvFlows_.end();
+                if (it != recvFlows_.end()) {
+                    ackNow_ = true;
+                    scheduleAck(it->second.get());
+                }
+                break;
+            }
+            case chunk::kFlowException: {
+                uint64_t id = 0, code = 0;
+                const uint8_t* p = v;
+                int a = decodeVlu64(p, &id, v + n);
+                int b = a ? decodeVlu64(p + a, &code, v + n) : 0;
+                ok = state_ == kOpen && b > 0;
+                if (ok && id < 0x80000000u) {
+                    auto* f = static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(int32_t(id)));
+                    if (f && f->open_) {
+                        Ref<RtmfpSendFlow> keep = Ref<RtmfpSendFlow>::share(f);
+                        f->open_ = false;
+                        instance_.listener().onSendFlowFailed(f, code);
+                    }
+                }
+                break;
+            }
             default:
-                break; // flows are not carried here yet: their chunks are skipped
+                break;
             }
         }
         if (!ok)
-            return;
+            stopped = true;
     }
+    if (state_ != kOpen)
+        return;
+    if (anyData) {
+        if (dataSinceAck_ && !needAck_.empty())
+            ackNow_ = true;
+        dataSinceAck_ = true;
+    }
+    if (anyAck) {
+        packetsSinceAck_ = 0;
+        processAckedLoss(highestPacket, inFlightBefore);
+        retransmitArmed_ = false;
+    }
+    pump();
 }
 
 bool PeerSession::onRIKeying(const uint8_t* v, size_t n) {
@@ -762,6 +818,7 @@ void PeerSession::closeSession(int reason) {
     TimerList::cancel(openLimit_);
     openLimit_ = nullptr;
     int before = state_;
+    dropFlows();
     switch (reason) {
     case kOrderly:
         state_ = kNearClose;

@@ -4,6 +4,7 @@
 // cookies, timers, and the session control chunks (Ping, close). It does no
 // I/O: the host hands it datagrams and the time and sends what it asks.
 // Everything runs on the host's one network thread.
+#include "net/rtmfp/Flows.h"
 #include "net/rtmfp/Packet.h"
 #include "net/rtmfp/base/EndpointAddress.h"
 #include "net/rtmfp/base/Timer.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -38,6 +40,13 @@ public:
     // An initiator hello for an EPD this instance does not answer.
     virtual void onForeignHello(const uint8_t*, size_t, const uint8_t*, size_t, const EndpointAddress&, int32_t) {}
     virtual void onUnknownTag(const uint8_t*, size_t, const EndpointAddress&) {}
+    // A new incoming flow: accept it during the call (RtmfpRecvFlow::accept)
+    // or it is refused.
+    virtual void onNewFlow(RtmfpRecvFlow*) {}
+    virtual void onMessage(RtmfpRecvFlow*, const uint8_t*, size_t) {}
+    // The far end finished the flow (sessionGone false) or its session went.
+    virtual void onFlowClosed(RtmfpRecvFlow*, bool /*sessionGone*/) {}
+    virtual void onSendFlowFailed(RtmfpSendFlow*, uint64_t /*exceptionCode*/) {}
 };
 
 class PeerSession : public RefObject {
@@ -69,8 +78,35 @@ public:
     bool ping(const uint8_t* body, size_t length);
     void closeSession(int reason);
 
+    // A send flow on this open session carrying the signature (option 0x00
+    // metadata, at most 512 bytes), answering `answering` when given.
+    RtmfpSendFlow* openFlow(const Bytes& signature, uint32_t priority = 3, RtmfpRecvFlow* answering = nullptr);
+    uint32_t cwnd() const { return cwnd_; }
+    uint32_t erto() const { return erto_; }
+    uint32_t srtt() const { return srtt_; }
+    size_t outstandingCount() const { return outstanding_.size(); }
+
 private:
     friend class RtmfpInstance;
+    friend class RtmfpSendFlow;
+    friend class RtmfpRecvFlow;
+    // Writes packets while flows have data, acknowledgements are due and
+    // the window and burst limits allow.
+    void pump();
+    bool writeAcks(PacketWriter& w);
+    void stamp(PacketWriter& w);
+    void scheduleAck(RtmfpRecvFlow* flow);
+    void armRetransmit();
+    bool onUserDataChunk(uint8_t type, const uint8_t* v, size_t n, bool& haveLast, uint64_t& lastFlow,
+                         uint64_t& lastSequence, uint64_t& lastForward);
+    bool onAckChunk(uint8_t type, const uint8_t* v, size_t n, uint64_t& highestPacket);
+    void processAckedLoss(uint64_t highestPacket, uint32_t inFlightBefore);
+    void updateWindow(uint32_t inFlight, bool loss);
+    void updateRtt(const PacketHeader& header);
+    void takeOutstanding(SendFragment* f);
+    void dropFlows();
+    static void retransmitTimer(Timer*, uint32_t, void*);
+    static void ackTimer(Timer*, uint32_t, void*);
     SessionCrypto* cryptoContext() const { return keyed_ ? crypto_ : nullptr; }
     uint8_t sendMode() const { return initiator_ ? packetflag::kModeInitiator : packetflag::kModeResponder; }
     void onPacket(const PacketHeader& header, const uint8_t* chunks, size_t length, const EndpointAddress& from,
@@ -112,6 +148,24 @@ private:
     PeerIdentity farIdentity_;
     SessionCrypto* crypto_ = nullptr;
     std::deque<Bytes> early_;
+
+    HandleList sendFlows_{true};
+    std::map<uint64_t, Ref<RtmfpRecvFlow>> recvFlows_;
+    std::set<RtmfpRecvFlow*> needAck_;
+    std::list<SendFragment*> outstanding_;
+    uint32_t outstandingBytes_ = 0; // max(64, chunk length + 32) per fragment in flight
+    uint32_t rto_ = 3000, erto_ = 3000, rttVar_ = 0, srtt_ = 200;
+    uint32_t cwnd_ = 3072, ssthresh_ = 0x3FFFFFFF, cwndAccumulator_ = 0, packetsSinceAck_ = 0;
+    uint64_t packetCounter_ = 1;
+    bool ackNow_ = false, dataSinceAck_ = false, lossAllowsOne_ = false, rttMeasured_ = false;
+    uint32_t tsReceivedAt_ = 0, lastTsReceived_ = 0, lastTseReceived_ = 0xFFFFFFFF, lastTseSent_ = 0xFFFFFFFF;
+    Timer* retransmitTimer_ = nullptr;
+    uint32_t retransmitDeadline_ = 0, outstandingSince_ = 0;
+    bool retransmitArmed_ = false;
+    Timer* ackTimer_ = nullptr;
+    uint32_t lastAckTime_ = 0;
+    bool pumping_ = false;
+    uint32_t packetSizeLimit = kSessionPacketLimit;
 };
 
 class RtmfpInstance : public RefObject {

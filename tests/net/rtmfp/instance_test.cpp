@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <random>
 
 using namespace coreplayer::rtmfp;
 
@@ -29,7 +30,18 @@ struct Node : InstanceHost, InstanceListener {
     EndpointAddress address;
     Ref<CryptoAdapter> crypto;
     std::unique_ptr<RtmfpInstance> instance;
-    int opened = 0, closed = 0, pingReplies = 0, foreignHellos = 0;
+    int opened = 0, closed = 0, pingReplies = 0, foreignHellos = 0, flowsClosed = 0, sendFailures = 0;
+    bool acceptFlows = true;
+    std::vector<Bytes> messages;
+    std::vector<RtmfpRecvFlow*> newFlows;
+    void onNewFlow(RtmfpRecvFlow* f) override {
+        newFlows.push_back(f);
+        if (acceptFlows)
+            f->accept(0xFFFC00);
+    }
+    void onMessage(RtmfpRecvFlow*, const uint8_t* b, size_t n) override { messages.emplace_back(b, b + n); }
+    void onFlowClosed(RtmfpRecvFlow*, bool) override { ++flowsClosed; }
+    void onSendFlowFailed(RtmfpSendFlow*, uint64_t) override { ++sendFailures; }
     Node(Net& n, const char* ip, uint16_t port, int mode = CryptoAdapter::kClient);
     uint32_t now() override;
     void sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) override;
@@ -48,6 +60,11 @@ struct Datagram {
 
 struct Net {
     uint32_t clock = 1000;
+    // Seeded impairment of session traffic: loss and reordering.
+    std::mt19937 random{7};
+    double loss = 0;
+    double reorder = 0;
+    size_t dropped = 0;
     std::vector<Node*> nodes;
     std::deque<std::unique_ptr<Datagram>> queue;
     std::vector<Bytes> log; // everything sent, for replays
@@ -91,6 +108,15 @@ void Node::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddre
     d->from.copyFrom(&address);
     d->to.copyFrom(&to);
     net.log.push_back(d->bytes);
+    std::uniform_real_distribution<double> u(0, 1);
+    if (net.loss > 0 && u(net.random) < net.loss) {
+        ++net.dropped;
+        return;
+    }
+    if (net.reorder > 0 && !net.queue.empty() && u(net.random) < net.reorder) {
+        net.queue.insert(net.queue.end() - 1, std::move(d));
+        return;
+    }
     net.queue.push_back(std::move(d));
 }
 
@@ -326,4 +352,72 @@ TEST(RtmfpInstance, ServerModeResponderAndShutdown) {
     net.deliver();
     EXPECT_EQ(a.instance->sessionCount(), 0u); // the abort's close acknowledgement ends it
     EXPECT_EQ(b.instance->openSession(epdOf(a), {&a.address}), nullptr);
+}
+
+TEST(RtmfpFlows, MessagesArriveInOrderThroughLossAndReordering) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    net.loss = 0.03;
+    net.reorder = 0.05;
+    RtmfpSendFlow* flow = s->openFlow(Bytes{'s', 'i', 'g'});
+    ASSERT_NE(flow, nullptr);
+    std::mt19937 sizes(3);
+    std::vector<Bytes> sent;
+    size_t total = 0;
+    for (int i = 0; total < 400000; ++i) {
+        Bytes m(1 + sizes() % 5000);
+        for (size_t j = 0; j < m.size(); ++j)
+            m[j] = uint8_t(i * 31 + j);
+        ASSERT_TRUE(flow->write(m.data(), m.size()));
+        sent.push_back(m);
+        total += m.size();
+    }
+    flow->close();
+    for (int i = 0; i < 600 && (b.messages.size() < sent.size() || b.flowsClosed == 0); ++i)
+        net.advance(100);
+    EXPECT_GT(net.dropped, 0u);
+    ASSERT_EQ(b.newFlows.size(), 1u);
+    EXPECT_EQ(b.newFlows[0]->signature(), (Bytes{'s', 'i', 'g'}));
+    ASSERT_EQ(b.messages.size(), sent.size());
+    EXPECT_TRUE(b.messages == sent);
+    EXPECT_EQ(b.flowsClosed, 1); // the final fragment ended the flow
+    net.loss = 0;
+    net.reorder = 0;
+    net.advance(1000);
+    EXPECT_EQ(s->outstandingCount(), 0u);
+    EXPECT_EQ(a.sendFailures, 0);
+}
+
+TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    b.acceptFlows = false;
+    RtmfpSendFlow* refused = s->openFlow(Bytes{'x'});
+    ASSERT_TRUE(refused->write(reinterpret_cast<const uint8_t*>("hello"), 5));
+    net.advance(500);
+    EXPECT_EQ(a.sendFailures, 1);
+    EXPECT_FALSE(refused->isOpen());
+    EXPECT_TRUE(b.messages.empty());
+    EXPECT_FALSE(refused->write(reinterpret_cast<const uint8_t*>("more"), 4));
+    // An accepted flow answered by a return flow on the far side.
+    b.acceptFlows = true;
+    RtmfpSendFlow* ask = s->openFlow(Bytes{'q'});
+    ASSERT_TRUE(ask->write(reinterpret_cast<const uint8_t*>("ping"), 4));
+    net.advance(500);
+    ASSERT_EQ(b.newFlows.size(), 2u);
+    PeerSession* far = b.instance->sessionAt(1) ? b.instance->sessionAt(1) : b.instance->sessionAt(2);
+    ASSERT_NE(far, nullptr);
+    RtmfpSendFlow* answer = far->openFlow(Bytes{'r'}, 3, b.newFlows[1]);
+    ASSERT_TRUE(answer->write(reinterpret_cast<const uint8_t*>("pong"), 4));
+    net.advance(500);
+    ASSERT_EQ(a.newFlows.size(), 1u);
+    EXPECT_EQ(a.newFlows[0]->returnFlow(), ask);
+    ASSERT_EQ(a.messages.size(), 1u);
+    EXPECT_EQ(a.messages[0], (Bytes{'p', 'o', 'n', 'g'}));
 }
