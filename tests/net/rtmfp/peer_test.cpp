@@ -117,3 +117,104 @@ TEST(RtmfpPeer, HandshakePingAndCloseWithAnIndependentResponder) {
     ASSERT_TRUE(host.runUntil([&] { return kept->state() == PeerSession::kClosed; }));
     EXPECT_EQ(host.instance->sessionCount(), 0u);
 }
+
+namespace {
+
+// Runs several hosts' I/O on this thread until `done` or the limit.
+template <class F>
+bool runHosts(std::vector<UdpHost*> hosts, F done, int limitMs) {
+    auto start = std::chrono::steady_clock::now();
+    uint8_t buffer[9000];
+    while (!done()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limitMs))
+            return false;
+        SocketWaitSet set;
+        std::vector<std::unique_ptr<SocketWaitNode>> nodes;
+        int32_t wait = 20;
+        for (UdpHost* h : hosts) {
+            nodes.push_back(std::make_unique<SocketWaitNode>());
+            nodes.back()->setSocket(&h->socket);
+            set.add(nodes.back().get());
+            wait = std::min(wait, h->instance->timeUntilNextTimer());
+        }
+        bool failed = false;
+        set.wait(wait, failed);
+        for (UdpHost* h : hosts) {
+            for (int i = 0; i < 256; ++i) {
+                SocketAddress from;
+                int64_t n = h->socket.receiveFrom(buffer, sizeof buffer, from);
+                if (n <= 0)
+                    break;
+                EndpointAddress e;
+                e.setFromSockaddr(from.raw());
+                h->instance->receiveDatagram(buffer, size_t(n), e, 0);
+            }
+            h->instance->runTimers();
+        }
+    }
+    return true;
+}
+
+struct Receiver : UdpHost {
+    Sha256 digest;
+    size_t bytes = 0;
+    bool finished = false;
+    void onNewFlow(RtmfpRecvFlow* f) override { f->accept(0xFFFC00); }
+    void onMessage(RtmfpRecvFlow*, const uint8_t* b, size_t n) override {
+        digest.update(b, n);
+        bytes += n;
+    }
+    void onFlowClosed(RtmfpRecvFlow*, bool sessionGone) override { finished = !sessionGone; }
+};
+
+} // namespace
+
+TEST(RtmfpPeer, TenMegabytesThroughLossAndDelayArriveIntact) {
+    Receiver b;
+    UdpHost a;
+    qelnettest::PeerProcess proxy({"python3", "tests/net/rtmfp/impair_proxy.py", std::to_string(b.socket.localPort()),
+                                   "--loss=0.01", "--delay=20", "--jitter=2", "--seed=5"});
+    ASSERT_GT(proxy.port(), 0);
+    EndpointAddress via;
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_port = htons(uint16_t(proxy.port()));
+    s.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    via.setFromSockaddr(&s);
+    Bytes epd;
+    b.crypto->encodeCertificateEpd(&b.crypto->ownCertificate(), epd);
+    PeerSession* session = a.instance->openSession(epd, {&via});
+    ASSERT_TRUE(runHosts({&a, &b}, [&] { return a.opened > 0; }, 10000));
+    RtmfpSendFlow* flow = session->openFlow(Bytes{'b', 'u', 'l', 'k'});
+    ASSERT_NE(flow, nullptr);
+    // 10 MB in 64 KiB messages of a seeded pattern, written as the queue drains.
+    const size_t kTotal = 10 * 1000 * 1000, kMessage = 65536;
+    Sha256 sent;
+    size_t written = 0;
+    uint32_t x = 12345;
+    Bytes message(kMessage);
+    auto refill = [&] {
+        while (written < kTotal && flow->queuedBytes() < 2 * kMessage) {
+            size_t n = std::min(kMessage, kTotal - written);
+            for (size_t i = 0; i < n; ++i) {
+                x = x * 1103515245u + 12345u;
+                message[i] = uint8_t(x >> 16);
+            }
+            ASSERT_TRUE(flow->write(message.data(), n));
+            sent.update(message.data(), n);
+            written += n;
+        }
+        if (written == kTotal && flow->isOpen())
+            flow->close();
+    };
+    auto startTime = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runHosts({&a, &b}, [&] { refill(); return b.finished; }, 240000))
+        << "received " << b.bytes << " of " << kTotal;
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
+    std::printf("10 MB through 1%% loss and 20 ms delay: %.1f s (%.1f Mbit/s)\n", seconds, kTotal * 8 / seconds / 1e6);
+    uint8_t want[32], got[32];
+    ASSERT_TRUE(sent.finish(want));
+    ASSERT_TRUE(b.digest.finish(got));
+    EXPECT_EQ(b.bytes, kTotal);
+    EXPECT_EQ(std::memcmp(want, got, 32), 0);
+}
