@@ -188,7 +188,7 @@ void RtmfpRecvFlow::reject() {
     open_ = false;
     closedHere_ = true;
     reassembly_.clear();
-    stored_ = 0;
+    addStored(-int64_t(stored_));
 }
 
 bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunkFlags, uint64_t sequence,
@@ -198,6 +198,12 @@ bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunk
     if (finalSeen_ && sequence > finalSequence_)
         return false;
     bool duplicate = sequence <= cumulative_ || received_.contains(sequence);
+    if (!duplicate && ((open_ && (stored_ + length > size_t(window_) ||
+                                  session_.storedBytes_ + length > PeerSession::kMaxStoredBytes)) ||
+                       received_.rangeCount() >= kMaxReceivedRanges)) {
+        session_.ackNow_ = true; // not taken: the window update tells the sender
+        return true;
+    }
     if (duplicate) {
         session_.ackNow_ = true;
     } else if ((chunkFlags & 3) != 2) {
@@ -210,7 +216,7 @@ bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunk
                                                                           : control == 0x20 ? 0x04 : 0));
             if (chunkFlags & 0x02)
                 f.flags |= 0x16;
-            stored_ += f.data.size();
+            addStored(int64_t(f.data.size()));
             reassembly_[sequence] = std::move(f);
         }
     }
@@ -249,7 +255,7 @@ void RtmfpRecvFlow::deliver() {
             // skipped can never complete.
             if (s <= cumulative_ && (reassembly_.size() == 1 || s < cumulative_)) {
                 bool ends = first->second.flags & 0x04;
-                stored_ -= first->second.data.size();
+                addStored(-int64_t(first->second.data.size()));
                 reassembly_.erase(first);
                 if (ends || s <= cumulative_)
                     continue;
@@ -279,7 +285,7 @@ void RtmfpRecvFlow::deliver() {
             // Numbers after the run were skipped: it never completes.
             if (expect <= cumulative_) {
                 for (auto d = reassembly_.begin(); d != it;) {
-                    stored_ -= d->second.data.size();
+                    addStored(-int64_t(d->second.data.size()));
                     d = reassembly_.erase(d);
                 }
                 continue;
@@ -290,7 +296,7 @@ void RtmfpRecvFlow::deliver() {
         message.reserve(total);
         for (auto d = reassembly_.begin(); d != it;) {
             message.insert(message.end(), d->second.data.begin(), d->second.data.end());
-            stored_ -= d->second.data.size();
+            addStored(-int64_t(d->second.data.size()));
             d = reassembly_.erase(d);
         }
         if (!abandoned)
@@ -326,6 +332,11 @@ bool RtmfpRecvFlow::writeAck(PacketWriter& w) {
         previousEnd = r.high;
     }
     return true;
+}
+
+void RtmfpRecvFlow::addStored(int64_t delta) {
+    stored_ = size_t(int64_t(stored_) + delta);
+    session_.storedBytes_ = size_t(int64_t(session_.storedBytes_) + delta);
 }
 
 // --- the session's transmission ------------------------------------------------------------
@@ -623,6 +634,8 @@ bool PeerSession::onUserDataChunk(uint8_t type, const uint8_t* v, size_t n, bool
     auto it = recvFlows_.find(flowId);
     RtmfpRecvFlow* flow;
     if (it == recvFlows_.end()) {
+        if (recvFlows_.size() >= RtmfpRecvFlow::kMaxFlowsPerSession)
+            return false;
         Ref<RtmfpRecvFlow> made = makeRef<RtmfpRecvFlow>(*this, flowId);
         flow = made.get();
         recvFlows_[flowId] = made;
@@ -695,6 +708,8 @@ bool PeerSession::onAckChunk(uint8_t type, const uint8_t* v, size_t n, uint64_t&
 
 void PeerSession::dropFlows() {
     for (auto& [id, f] : recvFlows_) {
+        f->reassembly_.clear();
+        f->addStored(-int64_t(f->stored_));
         bool wasOpen = f->open_;
         f->open_ = false;
         if (wasOpen)

@@ -71,6 +71,13 @@ private:
 
 class RtmfpRecvFlow : public RefObject {
 public:
+    // Limits against a far end that sends without end: data beyond the
+    // granted window is not taken (the sender keeps it and sends it again),
+    // and a flow holds at most this many separate ranges of received numbers.
+    static constexpr int32_t kMaxReceivedRanges = 4096;
+    // Receive flows one session keeps at most; more are refused.
+    static constexpr size_t kMaxFlowsPerSession = 1024;
+
     RtmfpRecvFlow(PeerSession& session, uint64_t id) : session_(session), id_(id) {}
     uint64_t flowId() const { return id_; }
     const Bytes& signature() const { return signature_; }
@@ -91,6 +98,7 @@ private:
     bool onUserData(const uint8_t* data, size_t length, uint8_t chunkFlags, uint64_t sequence, uint64_t forward);
     void deliver();
     bool writeAck(PacketWriter& w);
+    void addStored(int64_t delta);
 
     PeerSession& session_;
     uint64_t id_;

@@ -56,6 +56,8 @@ public:
     enum CloseReason { kOrderly = 0, kFarAsked = 1, kAbort = 2, kAcknowledged = 3 };
     static constexpr size_t kMaxCandidates = 24;
     static constexpr size_t kMaxEarlyPackets = 12;
+    // Reassembly bytes all receive flows of a session hold at most.
+    static constexpr size_t kMaxStoredBytes = 64u << 20;
 
     explicit PeerSession(RtmfpInstance& instance);
     ~PeerSession() override;
@@ -165,6 +167,7 @@ private:
     Timer* ackTimer_ = nullptr;
     uint32_t lastAckTime_ = 0;
     bool pumping_ = false;
+    size_t storedBytes_ = 0;
     uint32_t packetSizeLimit = kSessionPacketLimit;
 };
 

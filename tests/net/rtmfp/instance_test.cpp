@@ -362,8 +362,8 @@ TEST(RtmfpFlows, MessagesArriveInOrderThroughLossAndReordering) {
     ASSERT_EQ(s->state(), PeerSession::kOpen);
     net.loss = 0.03;
     net.reorder = 0.05;
-    RtmfpSendFlow* flow = s->openFlow(Bytes{'s', 'i', 'g'});
-    ASSERT_NE(flow, nullptr);
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'s', 'i', 'g'}));
+    ASSERT_TRUE(flow);
     std::mt19937 sizes(3);
     std::vector<Bytes> sent;
     size_t total = 0;
@@ -398,7 +398,8 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     net.advance(200);
     ASSERT_EQ(s->state(), PeerSession::kOpen);
     b.acceptFlows = false;
-    RtmfpSendFlow* refused = s->openFlow(Bytes{'x'});
+    // The caller keeps a reference: the session lets a finished flow go.
+    Ref<RtmfpSendFlow> refused = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'x'}));
     ASSERT_TRUE(refused->write(reinterpret_cast<const uint8_t*>("hello"), 5));
     net.advance(500);
     EXPECT_EQ(a.sendFailures, 1);
@@ -407,7 +408,7 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     EXPECT_FALSE(refused->write(reinterpret_cast<const uint8_t*>("more"), 4));
     // An accepted flow answered by a return flow on the far side.
     b.acceptFlows = true;
-    RtmfpSendFlow* ask = s->openFlow(Bytes{'q'});
+    Ref<RtmfpSendFlow> ask = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'q'}));
     ASSERT_TRUE(ask->write(reinterpret_cast<const uint8_t*>("ping"), 4));
     net.advance(500);
     ASSERT_EQ(b.newFlows.size(), 2u);
@@ -417,7 +418,7 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     ASSERT_TRUE(answer->write(reinterpret_cast<const uint8_t*>("pong"), 4));
     net.advance(500);
     ASSERT_EQ(a.newFlows.size(), 1u);
-    EXPECT_EQ(a.newFlows[0]->returnFlow(), ask);
+    EXPECT_EQ(a.newFlows[0]->returnFlow(), ask.get());
     ASSERT_EQ(a.messages.size(), 1u);
     EXPECT_EQ(a.messages[0], (Bytes{'p', 'o', 'n', 'g'}));
 }

@@ -185,8 +185,8 @@ TEST(RtmfpPeer, TenMegabytesThroughLossAndDelayArriveIntact) {
     b.crypto->encodeCertificateEpd(&b.crypto->ownCertificate(), epd);
     PeerSession* session = a.instance->openSession(epd, {&via});
     ASSERT_TRUE(runHosts({&a, &b}, [&] { return a.opened > 0; }, 10000));
-    RtmfpSendFlow* flow = session->openFlow(Bytes{'b', 'u', 'l', 'k'});
-    ASSERT_NE(flow, nullptr);
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(session->openFlow(Bytes{'b', 'u', 'l', 'k'}));
+    ASSERT_TRUE(flow);
     // 10 MB in 64 KiB messages of a seeded pattern, written as the queue drains.
     const size_t kTotal = 10 * 1000 * 1000, kMessage = 65536;
     Sha256 sent;
