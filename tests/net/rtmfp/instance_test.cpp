@@ -422,3 +422,28 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     ASSERT_EQ(a.messages.size(), 1u);
     EXPECT_EQ(a.messages[0], (Bytes{'p', 'o', 'n', 'g'}));
 }
+
+TEST(RtmfpInstance, SimultaneousOpenEndsWithOneSessionPair) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* fromA = a.instance->openSession(epdOf(b), {&b.address});
+    PeerSession* fromB = b.instance->openSession(epdOf(a), {&a.address});
+    ASSERT_TRUE(fromA && fromB);
+    net.advance(1000);
+    // The end whose certificate sorts higher answered as responder and gave
+    // up its own attempt; the other completed its own.
+    bool aHigher = a.crypto->compareWithOwnCertificate(&b.crypto->ownCertificate()) > 0;
+    EXPECT_EQ(a.opened, 1);
+    EXPECT_EQ(b.opened, 1);
+    PeerSession* winner = aHigher ? fromB : fromA;
+    EXPECT_EQ(winner->state(), PeerSession::kOpen);
+    EXPECT_EQ(a.instance->findSession(epdOf(b))->farIdentity().peerIdText(), b.crypto->peerIdText());
+    EXPECT_EQ(b.instance->findSession(epdOf(a))->farIdentity().peerIdText(), a.crypto->peerIdText());
+    // And the pair carries data.
+    PeerSession* far = a.instance->findSession(epdOf(b));
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(far->openFlow(Bytes{'s'}));
+    ASSERT_TRUE(flow);
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("x"), 1));
+    net.advance(500);
+    EXPECT_EQ(b.messages.size(), 1u);
+}
