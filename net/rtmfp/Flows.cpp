@@ -13,6 +13,8 @@ constexpr uint32_t kAckDelayMs = 200;
 constexpr uint32_t kRetransmitGiveUpMs = 120000;
 constexpr size_t kMaxMetadata = 512;
 constexpr int kMaxPacketsWithoutAck = 5;
+constexpr uint32_t kSendLingerMs = 130000;
+constexpr uint32_t kRecvLingerMs = 120000;
 
 uint32_t inFlightSize(const SendFragment* f) { return std::max<uint32_t>(64, f->chunkLength + 32); }
 
@@ -34,6 +36,7 @@ RtmfpSendFlow::RtmfpSendFlow(PeerSession& session, uint32_t id, const Bytes& sig
 }
 
 RtmfpSendFlow::~RtmfpSendFlow() {
+    TimerList::cancel(linger_);
     for (SendFragment* f : queue_)
         delete f;
 }
@@ -145,13 +148,17 @@ bool RtmfpSendFlow::onAcknowledgement(uint64_t blocks, uint64_t cumulative, cons
         delete f;
         it = queue_.erase(it);
     }
-    // A closed flow whose queue emptied is done: its ID becomes free.
-    if (!open_ && queue_.empty()) {
-        int32_t h = session_.sendFlows_.find(this);
-        if (h > 0)
-            session_.sendFlows_.remove(h);
-    }
+    if (!open_ && queue_.empty() && !linger_)
+        linger_ = session_.instance_.newTimer(int32_t(kSendLingerMs), 0, lingerTimer, this);
     return true;
+}
+
+void RtmfpSendFlow::lingerTimer(Timer*, uint32_t, void* user) {
+    auto* f = static_cast<RtmfpSendFlow*>(user);
+    f->linger_ = nullptr;
+    int32_t h = f->session_.sendFlows_.find(f);
+    if (h > 0)
+        f->session_.sendFlows_.remove(h); // the ID becomes free
 }
 
 void RtmfpSendFlow::onLost(SendFragment* f) {
@@ -236,6 +243,7 @@ bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunk
         deliver();
     if (finalSeen_ && received_.isEmpty() && cumulative_ >= finalSequence_ && !complete_) {
         complete_ = true;
+        remove_ = session_.instance_.newTimer(int32_t(kRecvLingerMs), 0, removeTimer, this);
         bool wasOpen = open_;
         open_ = false;
         if (wasOpen)
@@ -332,6 +340,13 @@ bool RtmfpRecvFlow::writeAck(PacketWriter& w) {
         previousEnd = r.high;
     }
     return true;
+}
+
+void RtmfpRecvFlow::removeTimer(Timer*, uint32_t, void* user) {
+    auto* f = static_cast<RtmfpRecvFlow*>(user);
+    f->remove_ = nullptr;
+    f->session_.needAck_.erase(f);
+    f->session_.recvFlows_.erase(f->id_); // may destroy f
 }
 
 void RtmfpRecvFlow::addStored(int64_t delta) {

@@ -5,6 +5,7 @@
 // and acknowledge with ranges.
 #include "net/rtmfp/base/RangeSet.h"
 #include "net/rtmfp/base/RefObject.h"
+#include "net/rtmfp/base/Timer.h"
 #include "net/rtmfp/crypto/CryptoAdapter.h"
 
 #include <cstdint>
@@ -55,6 +56,7 @@ private:
     bool onAcknowledgement(uint64_t blocks, uint64_t cumulative, const RangeSet& extra, uint64_t& highestPacket);
     void onLost(SendFragment* f);
     void dropAll();
+    static void lingerTimer(Timer*, uint32_t, void*);
 
     PeerSession& session_;
     uint32_t id_;
@@ -67,6 +69,9 @@ private:
     size_t queuedBytes_ = 0;
     bool open_ = true;
     std::deque<SendFragment*> queue_;
+    // A closed flow keeps its ID this long after its queue emptied, so the
+    // far end never takes a new flow for the finished one.
+    Timer* linger_ = nullptr;
 };
 
 class RtmfpRecvFlow : public RefObject {
@@ -79,6 +84,7 @@ public:
     static constexpr size_t kMaxFlowsPerSession = 1024;
 
     RtmfpRecvFlow(PeerSession& session, uint64_t id) : session_(session), id_(id) {}
+    ~RtmfpRecvFlow() override { TimerList::cancel(remove_); }
     uint64_t flowId() const { return id_; }
     const Bytes& signature() const { return signature_; }
     RtmfpSendFlow* returnFlow() const { return returnFlow_; }
@@ -99,6 +105,7 @@ private:
     void deliver();
     bool writeAck(PacketWriter& w);
     void addStored(int64_t delta);
+    static void removeTimer(Timer*, uint32_t, void*);
 
     PeerSession& session_;
     uint64_t id_;
@@ -115,6 +122,7 @@ private:
     std::map<uint64_t, Fragment> reassembly_;
     size_t stored_ = 0;
     uint32_t window_ = 0;
+    Timer* remove_ = nullptr; // a complete flow leaves its session 120 s later
 };
 
 } // namespace coreplayer::rtmfp

@@ -447,3 +447,25 @@ TEST(RtmfpInstance, SimultaneousOpenEndsWithOneSessionPair) {
     net.advance(500);
     EXPECT_EQ(b.messages.size(), 1u);
 }
+
+TEST(RtmfpFlows, AFinishedFlowKeepsItsIdUntilTheFarEndLetItGo) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> first = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'1'}));
+    ASSERT_TRUE(first->write(reinterpret_cast<const uint8_t*>("a"), 1));
+    first->close();
+    net.advance(1000);
+    EXPECT_EQ(b.flowsClosed, 1);
+    Ref<RtmfpSendFlow> second = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'2'}));
+    EXPECT_NE(second->flowId(), first->flowId());
+    net.advance(131000);
+    Ref<RtmfpSendFlow> third = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'3'}));
+    EXPECT_EQ(third->flowId(), first->flowId()); // free again after the linger
+    ASSERT_TRUE(third->write(reinterpret_cast<const uint8_t*>("c"), 1));
+    net.advance(1000);
+    ASSERT_EQ(b.newFlows.size(), 2u);
+    EXPECT_EQ(b.messages.size(), 2u); // a new flow at the far end, not the finished one
+}
