@@ -96,7 +96,7 @@ void bulk(benchmark::State& state) {
     PeerSession* s = a.instance->openSession(b.epd(), {&b.address});
     while (!a.opened)
         serve(a, b);
-    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'b'}));
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'T', 'C', 0}));
     Bytes message(65536, 0x33);
     const size_t kBytes = 32 << 20;
     for (auto _ : state) {

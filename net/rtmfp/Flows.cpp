@@ -179,12 +179,29 @@ void RtmfpSendFlow::dropAll() {
 
 // --- receive flows ----------------------------------------------------------------------
 
-bool RtmfpRecvFlow::accept(uint32_t receiveWindow) {
-    if (!waiting_)
+bool RtmfpRecvFlow::accept(uint32_t receiveWindow, int deliveryMode) {
+    if (!waiting_ || deliveryMode < 0 || deliveryMode > 2)
         return false;
     waiting_ = false;
     open_ = true;
     window_ = receiveWindow;
+    mode_ = deliveryMode;
+    return true;
+}
+
+bool RtmfpRecvFlow::setDeliveryMode(int mode) {
+    if (!open_ || mode < 0 || mode > 2)
+        return false;
+    if (mode == mode_)
+        return true;
+    mode_ = mode;
+    size_t before = stored_;
+    Ref<RtmfpRecvFlow> keep = Ref<RtmfpRecvFlow>::share(this);
+    deliver();
+    if (stored_ != before) {
+        session_.ackNow_ = true; // the window opened
+        session_.scheduleAck(this);
+    }
     return true;
 }
 
@@ -255,60 +272,54 @@ bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunk
 }
 
 void RtmfpRecvFlow::deliver() {
-    while (open_ && !reassembly_.empty()) {
-        auto first = reassembly_.begin();
-        uint64_t s = first->first;
-        if (!(first->second.flags & 0x02)) {
-            // A run that does not begin a message and whose predecessor was
-            // skipped can never complete.
-            if (s <= cumulative_ && (reassembly_.size() == 1 || s < cumulative_)) {
-                bool ends = first->second.flags & 0x04;
-                addStored(-int64_t(first->second.data.size()));
-                reassembly_.erase(first);
-                if (ends || s <= cumulative_)
-                    continue;
-            }
-            return;
-        }
-        if (s > cumulative_)
-            return;
-        // Walk the run from s while numbers are consecutive.
-        uint64_t expect = s;
-        auto it = first;
-        bool completeRun = false;
-        bool abandoned = false;
+    auto it = reassembly_.begin();
+    while (open_ && mode_ != 2 && it != reassembly_.end()) {
+        // The run of consecutive fragments from `it`, up to the end of its message.
+        auto start = it;
+        bool begins = start->second.flags & 0x02;
+        bool complete = false, abandoned = false;
         size_t total = 0;
-        for (; it != reassembly_.end() && it->first == expect; ++it, ++expect) {
-            abandoned = abandoned || (it->second.flags & 0x10);
-            total += it->second.data.size();
-            if (it != first && (it->second.flags & 0x02))
+        uint64_t expect = start->first, last = start->first;
+        auto j = start;
+        for (; j != reassembly_.end() && j->first == expect; ++j, ++expect) {
+            if (j != start && (j->second.flags & 0x02))
                 break;
-            if (it->second.flags & 0x04) {
-                completeRun = true;
-                ++it;
+            abandoned = abandoned || (j->second.flags & 0x10);
+            total += j->second.data.size();
+            last = j->first;
+            if (j->second.flags & 0x04) {
+                complete = begins;
+                ++j;
                 break;
             }
         }
-        if (!completeRun) {
-            // Numbers after the run were skipped: it never completes.
-            if (expect <= cumulative_) {
-                for (auto d = reassembly_.begin(); d != it;) {
+        if (!complete) {
+            if (last < cumulative_) {
+                // The number after it was skipped or began something else.
+                for (auto d = start; d != j; ++d)
                     addStored(-int64_t(d->second.data.size()));
-                    d = reassembly_.erase(d);
-                }
+                it = reassembly_.erase(start, j);
+                continue;
+            }
+            if (mode_ == 1) {
+                it = j;
                 continue;
             }
             return;
         }
+        if (start->first > cumulative_ && mode_ == 0)
+            return; // numbers before it are still missing
         Bytes message;
         message.reserve(total);
-        for (auto d = reassembly_.begin(); d != it;) {
+        for (auto d = start; d != j; ++d) {
             message.insert(message.end(), d->second.data.begin(), d->second.data.end());
             addStored(-int64_t(d->second.data.size()));
-            d = reassembly_.erase(d);
         }
+        it = reassembly_.erase(start, j);
         if (!abandoned)
             session_.instance_.listener().onMessage(this, message.data(), message.size());
+        // The listener may have changed the mode or closed the flow; the map
+        // was not touched otherwise, so `it` is still good.
     }
 }
 
@@ -663,7 +674,10 @@ bool PeerSession::onUserDataChunk(uint8_t type, const uint8_t* v, size_t n, bool
             else
                 refuse = true;
         }
-        if (!hasMetadata || refuse)
+        if (hasMetadata && !refuse)
+            flow->metadata_ = Ref<FlowMetadata>::adopt(
+                instance_.metadataCodec().decode(metadata.data(), metadata.size()));
+        if (!hasMetadata || refuse || !flow->metadata_)
             flow->reject();
         else
             instance_.listener().onNewFlow(flow);

@@ -3,6 +3,7 @@
 // fragments, keep them until acknowledged and send them again when lost;
 // receive flows reassemble fragments into messages, deliver them in order
 // and acknowledge with ranges.
+#include "net/rtmfp/FlowMetadata.h"
 #include "net/rtmfp/base/RangeSet.h"
 #include "net/rtmfp/base/RefObject.h"
 #include "net/rtmfp/base/Timer.h"
@@ -87,12 +88,18 @@ public:
     ~RtmfpRecvFlow() override { TimerList::cancel(remove_); }
     uint64_t flowId() const { return id_; }
     const Bytes& signature() const { return signature_; }
+    // The decoded signature.
+    const FlowMetadata* metadata() const { return metadata_.get(); }
     RtmfpSendFlow* returnFlow() const { return returnFlow_; }
     bool isOpen() const { return open_; }
     bool complete() const { return complete_; }
     // Only while waiting for acceptance (inside the listener's onNewFlow).
-    bool accept(uint32_t receiveWindow);
+    // Delivery mode 0 in sequence order (the default), 1 each message once
+    // complete, 2 paused.
+    bool accept(uint32_t receiveWindow, int deliveryMode = 0);
     void reject();
+    bool setDeliveryMode(int mode);
+    int deliveryMode() const { return mode_; }
     size_t storedBytes() const { return stored_; }
 
 private:
@@ -110,6 +117,7 @@ private:
     PeerSession& session_;
     uint64_t id_;
     Bytes signature_;
+    Ref<FlowMetadata> metadata_;
     RtmfpSendFlow* returnFlow_ = nullptr;
     bool waiting_ = true;
     bool open_ = false;
@@ -122,6 +130,7 @@ private:
     std::map<uint64_t, Fragment> reassembly_;
     size_t stored_ = 0;
     uint32_t window_ = 0;
+    int mode_ = 0;
     Timer* remove_ = nullptr; // a complete flow leaves its session 120 s later
 };
 

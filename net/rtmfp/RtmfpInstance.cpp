@@ -51,8 +51,9 @@ bool readVluBytes(const uint8_t*& p, const uint8_t* end, const uint8_t*& bytes, 
 
 // --- instance -------------------------------------------------------------------------
 
-RtmfpInstance::RtmfpInstance(InstanceHost& host, InstanceListener& listener, CryptoAdapter& crypto)
-    : host_(host), listener_(listener), crypto_(crypto), timers_(host) {
+RtmfpInstance::RtmfpInstance(InstanceHost& host, InstanceListener& listener, CryptoAdapter& crypto,
+                             const FlowMetadataCodec* codec)
+    : host_(host), listener_(listener), crypto_(crypto), codec_(codec), timers_(host) {
     if (!crypto_.randomBytes(cookieSecret_, sizeof cookieSecret_) ||
         !crypto_.randomBytes(instanceNonce_, sizeof instanceNonce_))
         std::abort(); // no secret, no cookies: the instance cannot run

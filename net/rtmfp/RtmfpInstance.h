@@ -4,6 +4,7 @@
 // cookies, timers, and the session control chunks (Ping, close). It does no
 // I/O: the host hands it datagrams and the time and sends what it asks.
 // Everything runs on the host's one network thread.
+#include "net/rtmfp/FlowMetadata.h"
 #include "net/rtmfp/Flows.h"
 #include "net/rtmfp/Packet.h"
 #include "net/rtmfp/base/EndpointAddress.h"
@@ -176,7 +177,10 @@ public:
     static constexpr uint32_t kCookiePeriodSeconds = 75;
     static constexpr size_t kCookieLength = 64;
 
-    RtmfpInstance(InstanceHost& host, InstanceListener& listener, CryptoAdapter& crypto);
+    // The codec decodes the signatures of arriving flows (a flow whose
+    // signature it does not know is refused); none gives the standard one.
+    RtmfpInstance(InstanceHost& host, InstanceListener& listener, CryptoAdapter& crypto,
+                  const FlowMetadataCodec* codec = nullptr);
     ~RtmfpInstance() override;
 
     // One received datagram from `from` on an interface of the host's.
@@ -197,6 +201,7 @@ public:
     bool shuttingDown() const { return shuttingDown_; }
 
     CryptoAdapter& crypto() { return crypto_; }
+    const FlowMetadataCodec& metadataCodec() const { return codec_ ? *codec_ : defaultCodec_; }
     InstanceHost& host() { return host_; }
     InstanceListener& listener() { return listener_; }
     uint32_t secondsCounter() const { return seconds_; }
@@ -233,6 +238,8 @@ private:
     InstanceHost& host_;
     InstanceListener& listener_;
     CryptoAdapter& crypto_;
+    const FlowMetadataCodec* codec_;
+    FlowMetadataCodec defaultCodec_;
     Timers timers_;
     HandleList sessions_{true};
     std::map<Bytes, PeerSession*> byTag_;

@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace coreplayer::rtmfp {
+
+using Bytes = std::vector<uint8_t>;
 
 class ByteBuffer : public RefObject {
 public:

@@ -16,8 +16,6 @@
 
 namespace coreplayer::rtmfp {
 
-using Bytes = std::vector<uint8_t>;
-
 // The parsed form of a certificate (an option list).
 class RtmfpCertificate : public RefObject {
 public:

@@ -15,6 +15,13 @@ using namespace coreplayer::rtmfp;
 
 namespace {
 
+// The signature of stream 3.
+Bytes stream() {
+    Bytes b;
+    FlowMetadataCodec().encode(Ref<FlowMetadata>::adopt(new FlowMetadata(0, 3)).get(), b);
+    return b;
+}
+
 void setV4(EndpointAddress& a, const char* ip, uint16_t port) {
     sockaddr_in s{};
     s.sin_family = AF_INET;
@@ -362,7 +369,7 @@ TEST(RtmfpFlows, MessagesArriveInOrderThroughLossAndReordering) {
     ASSERT_EQ(s->state(), PeerSession::kOpen);
     net.loss = 0.03;
     net.reorder = 0.05;
-    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'s', 'i', 'g'}));
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     ASSERT_TRUE(flow);
     std::mt19937 sizes(3);
     std::vector<Bytes> sent;
@@ -380,7 +387,10 @@ TEST(RtmfpFlows, MessagesArriveInOrderThroughLossAndReordering) {
         net.advance(100);
     EXPECT_GT(net.dropped, 0u);
     ASSERT_EQ(b.newFlows.size(), 1u);
-    EXPECT_EQ(b.newFlows[0]->signature(), (Bytes{'s', 'i', 'g'}));
+    EXPECT_EQ(b.newFlows[0]->signature(), stream());
+    uint32_t id = 0;
+    ASSERT_TRUE(b.newFlows[0]->metadata()->streamId(id));
+    EXPECT_EQ(id, 3u);
     ASSERT_EQ(b.messages.size(), sent.size());
     EXPECT_TRUE(b.messages == sent);
     EXPECT_EQ(b.flowsClosed, 1); // the final fragment ended the flow
@@ -399,7 +409,7 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     ASSERT_EQ(s->state(), PeerSession::kOpen);
     b.acceptFlows = false;
     // The caller keeps a reference: the session lets a finished flow go.
-    Ref<RtmfpSendFlow> refused = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'x'}));
+    Ref<RtmfpSendFlow> refused = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     ASSERT_TRUE(refused->write(reinterpret_cast<const uint8_t*>("hello"), 5));
     net.advance(500);
     EXPECT_EQ(a.sendFailures, 1);
@@ -408,13 +418,13 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     EXPECT_FALSE(refused->write(reinterpret_cast<const uint8_t*>("more"), 4));
     // An accepted flow answered by a return flow on the far side.
     b.acceptFlows = true;
-    Ref<RtmfpSendFlow> ask = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'q'}));
+    Ref<RtmfpSendFlow> ask = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     ASSERT_TRUE(ask->write(reinterpret_cast<const uint8_t*>("ping"), 4));
     net.advance(500);
     ASSERT_EQ(b.newFlows.size(), 2u);
     PeerSession* far = b.instance->sessionAt(1) ? b.instance->sessionAt(1) : b.instance->sessionAt(2);
     ASSERT_NE(far, nullptr);
-    RtmfpSendFlow* answer = far->openFlow(Bytes{'r'}, 3, b.newFlows[1]);
+    RtmfpSendFlow* answer = far->openFlow(stream(), 3, b.newFlows[1]);
     ASSERT_TRUE(answer->write(reinterpret_cast<const uint8_t*>("pong"), 4));
     net.advance(500);
     ASSERT_EQ(a.newFlows.size(), 1u);
@@ -441,7 +451,7 @@ TEST(RtmfpInstance, SimultaneousOpenEndsWithOneSessionPair) {
     EXPECT_EQ(b.instance->findSession(epdOf(a))->farIdentity().peerIdText(), a.crypto->peerIdText());
     // And the pair carries data.
     PeerSession* far = a.instance->findSession(epdOf(b));
-    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(far->openFlow(Bytes{'s'}));
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(far->openFlow(stream()));
     ASSERT_TRUE(flow);
     ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("x"), 1));
     net.advance(500);
@@ -454,18 +464,101 @@ TEST(RtmfpFlows, AFinishedFlowKeepsItsIdUntilTheFarEndLetItGo) {
     PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
     net.advance(200);
     ASSERT_EQ(s->state(), PeerSession::kOpen);
-    Ref<RtmfpSendFlow> first = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'1'}));
+    Ref<RtmfpSendFlow> first = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     ASSERT_TRUE(first->write(reinterpret_cast<const uint8_t*>("a"), 1));
     first->close();
     net.advance(1000);
     EXPECT_EQ(b.flowsClosed, 1);
-    Ref<RtmfpSendFlow> second = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'2'}));
+    Ref<RtmfpSendFlow> second = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     EXPECT_NE(second->flowId(), first->flowId());
     net.advance(131000);
-    Ref<RtmfpSendFlow> third = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'3'}));
+    Ref<RtmfpSendFlow> third = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     EXPECT_EQ(third->flowId(), first->flowId()); // free again after the linger
     ASSERT_TRUE(third->write(reinterpret_cast<const uint8_t*>("c"), 1));
     net.advance(1000);
     ASSERT_EQ(b.newFlows.size(), 2u);
     EXPECT_EQ(b.messages.size(), 2u); // a new flow at the far end, not the finished one
+}
+
+TEST(RtmfpFlows, SignaturesEncodeAndDecode) {
+    FlowMetadataCodec codec, plain(0);
+    Bytes b;
+    ASSERT_TRUE(codec.encode(Ref<FlowMetadata>::adopt(new FlowMetadata(0, 3)).get(), b));
+    EXPECT_EQ(b, (Bytes{0x54, 0x43, 0x04, 0x03}));
+    Ref<FlowMetadata> noValue = makeRef<FlowMetadata>();
+    EXPECT_FALSE(codec.encode(noValue.get(), b)); // no type yet
+    EXPECT_TRUE(noValue->setType(FlowMetadata::kGroupControl));
+    EXPECT_FALSE(noValue->setType(FlowMetadata::kFragmentData));
+    ASSERT_TRUE(codec.encode(noValue.get(), b));
+    EXPECT_EQ(b, (Bytes{'G', 'C'}));
+    const uint8_t tc[] = {0x54, 0x43, 0x05, 0x81, 0x00};
+    Ref<FlowMetadata> m = Ref<FlowMetadata>::adopt(codec.decode(tc, sizeof tc));
+    ASSERT_TRUE(m);
+    uint32_t id = 0;
+    EXPECT_EQ(m->type(), FlowMetadata::kStream);
+    EXPECT_EQ(m->flag(), 1);
+    ASSERT_TRUE(m->streamId(id));
+    EXPECT_EQ(id, 128u);
+    const uint8_t tcEmpty[] = {0x54, 0x43, 0x00};
+    m = Ref<FlowMetadata>::adopt(codec.decode(tcEmpty, 3));
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->streamId(id));
+    const uint8_t gc[] = {'G', 'C'};
+    EXPECT_EQ(plain.decode(gc, 2), nullptr);
+    m = Ref<FlowMetadata>::adopt(codec.decode(gc, 2));
+    ASSERT_TRUE(m);
+    const uint8_t gr[] = {'G', 'R', 0x07};
+    m = Ref<FlowMetadata>::adopt(codec.decode(gr, 3));
+    ASSERT_TRUE(m && codec.replyFlowId(m.get(), id));
+    EXPECT_EQ(id, 7u);
+    const uint8_t broken[] = {0x54, 0x43, 0x04, 0x81};
+    EXPECT_EQ(codec.decode(broken, sizeof broken), nullptr);
+    EXPECT_EQ(codec.decode(reinterpret_cast<const uint8_t*>("zz"), 2), nullptr);
+}
+
+namespace {
+// A node that accepts flows in a given delivery mode and can hold them.
+struct ModeNode : Node {
+    using Node::Node;
+    int mode = 0;
+    void onNewFlow(RtmfpRecvFlow* f) override {
+        newFlows.push_back(f);
+        f->accept(0xFFFC00, mode);
+    }
+};
+} // namespace
+
+TEST(RtmfpFlows, UnknownSignaturesAreRefusedAndDeliveryModesHoldOrRelease) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000);
+    ModeNode b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> odd = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'z', 'z'}));
+    ASSERT_TRUE(odd->write(reinterpret_cast<const uint8_t*>("x"), 1));
+    net.advance(300);
+    EXPECT_EQ(a.sendFailures, 1);
+    EXPECT_TRUE(b.newFlows.empty());
+    // Paused delivery keeps messages until the barrier of two flows is met.
+    b.mode = 0;
+    Ref<RtmfpSendFlow> one = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Ref<RtmfpSendFlow> two = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    ASSERT_TRUE(one->write(reinterpret_cast<const uint8_t*>("1"), 1));
+    net.advance(300);
+    ASSERT_EQ(b.newFlows.size(), 1u);
+    EXPECT_EQ(b.messages.size(), 1u);
+    Ref<FlowSyncTable> table = makeRef<FlowSyncTable>();
+    ASSERT_TRUE(table->hold(b.newFlows[0], 9, 0, 2));
+    EXPECT_EQ(b.newFlows[0]->deliveryMode(), 2);
+    ASSERT_TRUE(one->write(reinterpret_cast<const uint8_t*>("2"), 1));
+    ASSERT_TRUE(two->write(reinterpret_cast<const uint8_t*>("3"), 1));
+    net.advance(300);
+    ASSERT_EQ(b.newFlows.size(), 2u);
+    EXPECT_EQ(b.messages.size(), 2u); // "3" on the second flow; "2" is held
+    ASSERT_TRUE(table->hold(b.newFlows[1], 9, 0, 2));
+    EXPECT_EQ(table->barrierCount(), 0u);
+    EXPECT_EQ(b.newFlows[0]->deliveryMode(), 0);
+    ASSERT_EQ(b.messages.size(), 3u);
+    EXPECT_EQ(b.messages[2], (Bytes{'2'}));
 }

@@ -18,6 +18,13 @@ using namespace coreplayer::rtmfp;
 
 namespace {
 
+// The signature of stream 3.
+Bytes stream() {
+    Bytes b;
+    FlowMetadataCodec().encode(Ref<FlowMetadata>::adopt(new FlowMetadata(0, 3)).get(), b);
+    return b;
+}
+
 struct UdpHost : InstanceHost, InstanceListener {
     UdpSocket socket;
     Ref<CryptoAdapter> crypto = Ref<CryptoAdapter>::adopt(new CryptoAdapter(CryptoAdapter::kClient));
@@ -185,7 +192,7 @@ TEST(RtmfpPeer, TenMegabytesThroughLossAndDelayArriveIntact) {
     b.crypto->encodeCertificateEpd(&b.crypto->ownCertificate(), epd);
     PeerSession* session = a.instance->openSession(epd, {&via});
     ASSERT_TRUE(runHosts({&a, &b}, [&] { return a.opened > 0; }, 10000));
-    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(session->openFlow(Bytes{'b', 'u', 'l', 'k'}));
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(session->openFlow(stream()));
     ASSERT_TRUE(flow);
     // 10 MB in 64 KiB messages of a seeded pattern, written as the queue drains.
     const size_t kTotal = 10 * 1000 * 1000, kMessage = 65536;
