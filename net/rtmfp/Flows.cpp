@@ -41,9 +41,13 @@ RtmfpSendFlow::~RtmfpSendFlow() {
         delete f;
 }
 
-bool RtmfpSendFlow::write(const uint8_t* data, size_t length) {
+bool RtmfpSendFlow::write(const uint8_t* data, size_t length, const MessageOptions* limits) {
     if (!open_ || session_.state() != PeerSession::kOpen || (!data && length))
         return false;
+    std::shared_ptr<MessageOptions> options;
+    if (limits)
+        options = std::make_shared<MessageOptions>(*limits);
+    uint32_t now = session_.instance_.host().now();
     size_t piece = options_.empty() ? kFragmentSize : kFragmentSize - 1 - options_.size();
     size_t count = length ? (length + piece - 1) / piece : 1;
     for (size_t i = 0; i < count; ++i) {
@@ -54,6 +58,8 @@ bool RtmfpSendFlow::write(const uint8_t* data, size_t length) {
         f->sequence = nextSequence_++;
         f->flow = this;
         f->chunkFlags = count == 1 ? 0x00 : i == 0 ? 0x10 : i + 1 == count ? 0x20 : 0x30;
+        f->options = options;
+        f->queuedAt = now;
         queue_.push_back(f);
         queuedBytes_ += n;
     }
@@ -79,51 +85,102 @@ void RtmfpSendFlow::close() {
     session_.pump();
 }
 
-int RtmfpSendFlow::writeFlowPacket(PacketWriter& w, uint32_t, uint64_t packetNumber) {
+bool RtmfpSendFlow::expired(const SendFragment* f, uint32_t now) {
+    if (f->chunkFlags & 0x02)
+        return true;
+    const MessageOptions* o = f->options.get();
+    if (!o)
+        return false;
+    if (o->abandoned)
+        return true;
+    if (f->transmissions == 0)
+        return o->startWithin != -2 && timeBefore(f->queuedAt + uint32_t(o->startWithin), now);
+    return o->finishWithin != -2 && timeBefore(f->firstSentAt + uint32_t(o->finishWithin), now);
+}
+
+bool RtmfpSendFlow::writeFragment(PacketWriter& w, SendFragment* f, bool continuation, bool& optionsWritten,
+                                  uint64_t packetNumber, uint32_t now) {
+    bool abandoned = f->chunkFlags & 0x02;
+    size_t start = w.chunkBytes();
+    bool withOptions = !options_.empty() && !optionsWritten;
+    uint8_t flags = uint8_t(f->chunkFlags | (withOptions ? 0x80 : 0));
+    bool ok = w.beginChunk(continuation ? chunk::kNextUserData : chunk::kUserData) && w.appendToChunk(&flags, 1);
+    if (ok && !continuation)
+        ok = w.appendVluToChunk(id_) && w.appendVluToChunk(f->sequence) &&
+             w.appendVluToChunk(f->sequence - forwardSequence_);
+    if (ok && withOptions) {
+        uint8_t end = 0;
+        ok = w.appendToChunk(options_.data(), options_.size()) && w.appendToChunk(&end, 1);
+    }
+    if (ok && !abandoned && !f->data.empty())
+        ok = w.appendToChunk(f->data.data(), f->data.size());
+    if (!ok) {
+        w.rollbackChunk();
+        return false;
+    }
+    optionsWritten = optionsWritten || withOptions;
+    f->chunkLength = uint32_t(w.chunkBytes() - start - 3);
+    f->dataLength = abandoned ? 0 : uint32_t(f->data.size());
+    if (f->transmissions == 0)
+        f->firstSentAt = now;
+    f->sentInPacket = packetNumber;
+    f->nackCount = 0;
+    ++f->transmissions;
+    f->inFlight = true;
+    session_.outstanding_.push_back(f);
+    f->outstanding = std::prev(session_.outstanding_.end());
+    session_.outstandingBytes_ += inFlightSize(f);
+    bytesInFlight_ += f->dataLength;
+    return true;
+}
+
+int RtmfpSendFlow::writeFlowPacket(PacketWriter& w, uint32_t now, uint64_t packetNumber) {
     if (bytesInFlight_ >= farWindow_ && farWindow_ != 0)
         return 0;
-    bool wrote = false;
+    bool wrote = false, optionsWritten = false, head = true;
     uint64_t previous = 0;
-    bool optionsWritten = false;
-    for (SendFragment* f : queue_) {
-        if (f->inFlight)
+    SendFragment* abandonedHead = nullptr;
+    for (size_t i = 0; i < queue_.size(); ++i) {
+        SendFragment* f = queue_[i];
+        if (f->inFlight) {
+            head = false;
             continue;
+        }
+        if (expired(f, now)) {
+            if (!(f->chunkFlags & 0x02)) {
+                f->chunkFlags |= 0x02;
+                if (f->options)
+                    f->options->abandoned = true;
+            }
+            if (head) {
+                // Only the newest abandoned fragment at the head is worth
+                // sending: its number moves the far end past all of them.
+                forwardSequence_ = std::max(forwardSequence_, f->sequence);
+                if (abandonedHead) {
+                    auto at = std::find(queue_.begin(), queue_.end(), abandonedHead);
+                    queuedBytes_ -= abandonedHead->data.size();
+                    delete abandonedHead;
+                    queue_.erase(at);
+                    --i;
+                }
+                abandonedHead = f;
+            }
+            continue;
+        }
+        head = false;
         bool continuation = wrote && f->sequence == previous + 1;
-        bool abandoned = f->chunkFlags & 0x02;
-        size_t start = w.chunkBytes();
-        bool withOptions = !options_.empty() && !optionsWritten;
-        uint8_t flags = uint8_t(f->chunkFlags | (withOptions ? 0x80 : 0));
-        bool ok = w.beginChunk(continuation ? chunk::kNextUserData : chunk::kUserData) && w.appendToChunk(&flags, 1);
-        if (ok && !continuation)
-            ok = w.appendVluToChunk(id_) && w.appendVluToChunk(f->sequence) &&
-                 w.appendVluToChunk(f->sequence - forwardSequence_);
-        if (ok && withOptions) {
-            uint8_t end = 0;
-            ok = w.appendToChunk(options_.data(), options_.size()) && w.appendToChunk(&end, 1);
-        }
-        if (ok && !abandoned && !f->data.empty())
-            ok = w.appendToChunk(f->data.data(), f->data.size());
-        if (!ok) {
-            w.rollbackChunk();
+        if (!writeFragment(w, f, continuation, optionsWritten, packetNumber, now))
             return wrote ? 2 : 1;
-        }
-        optionsWritten = optionsWritten || withOptions;
-        f->chunkLength = uint32_t(w.chunkBytes() - start - 3);
-        f->dataLength = abandoned ? 0 : uint32_t(f->data.size());
-        f->sentInPacket = packetNumber;
-        f->nackCount = 0;
-        ++f->transmissions;
-        f->inFlight = true;
-        session_.outstanding_.push_back(f);
-        f->outstanding = std::prev(session_.outstanding_.end());
-        session_.outstandingBytes_ += inFlightSize(f);
-        bytesInFlight_ += f->dataLength;
         previous = f->sequence;
         wrote = true;
         if (bytesInFlight_ >= farWindow_ && farWindow_ != 0)
             break;
     }
-    return wrote ? 2 : 0;
+    if (wrote)
+        return 2;
+    if (abandonedHead)
+        return writeFragment(w, abandonedHead, false, optionsWritten, packetNumber, now) ? 2 : 1;
+    return 0;
 }
 
 bool RtmfpSendFlow::onAcknowledgement(uint64_t blocks, uint64_t cumulative, const RangeSet& extra,

@@ -13,11 +13,21 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <memory>
 
 namespace coreplayer::rtmfp {
 
 class PeerSession;
 class PacketWriter;
+
+// Time limits of one message, in ms; -2 is no limit. A message not started
+// within startWithin, or not finished within finishWithin of its first
+// sending (-1: never sent again), is abandoned.
+struct MessageOptions {
+    int32_t startWithin = -2;
+    int32_t finishWithin = -2;
+    bool abandoned = false;
+};
 
 struct SendFragment {
     Bytes data;
@@ -31,6 +41,9 @@ struct SendFragment {
     bool inFlight = false;
     class RtmfpSendFlow* flow = nullptr;
     std::list<SendFragment*>::iterator outstanding;
+    std::shared_ptr<MessageOptions> options; // none: fully reliable
+    uint32_t queuedAt = 0;
+    uint32_t firstSentAt = 0;
 };
 
 class RtmfpSendFlow : public RefObject {
@@ -43,7 +56,7 @@ public:
     uint32_t flowId() const { return id_; }
     bool isOpen() const { return open_; }
     // Queues one message; 0 when closed or the session is not open.
-    bool write(const uint8_t* data, size_t length);
+    bool write(const uint8_t* data, size_t length, const MessageOptions* limits = nullptr);
     void close();
     size_t queuedBytes() const { return queuedBytes_; }
     bool idle() const { return queue_.empty(); }
@@ -56,6 +69,9 @@ private:
     // Returns false when the chunk is to be refused.
     bool onAcknowledgement(uint64_t blocks, uint64_t cumulative, const RangeSet& extra, uint64_t& highestPacket);
     void onLost(SendFragment* f);
+    static bool expired(const SendFragment* f, uint32_t now);
+    bool writeFragment(PacketWriter& w, SendFragment* f, bool continuation, bool& optionsWritten,
+                       uint64_t packetNumber, uint32_t now);
     void dropAll();
     static void lingerTimer(Timer*, uint32_t, void*);
 

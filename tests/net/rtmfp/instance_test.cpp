@@ -562,3 +562,39 @@ TEST(RtmfpFlows, UnknownSignaturesAreRefusedAndDeliveryModesHoldOrRelease) {
     ASSERT_EQ(b.messages.size(), 3u);
     EXPECT_EQ(b.messages[2], (Bytes{'2'}));
 }
+
+TEST(RtmfpFlows, ExpiredMessagesAreAbandonedAndTheFlowMovesOn) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("first"), 5));
+    net.advance(300);
+    ASSERT_EQ(b.messages.size(), 1u);
+    // Sent once and lost: a message that may not be sent again is given up,
+    // and the next one is delivered past it.
+    MessageOptions once;
+    once.finishWithin = -1;
+    net.loss = 1.0;
+    Bytes big(3000, 'x');
+    ASSERT_TRUE(flow->write(big.data(), big.size(), &once));
+    net.advance(300);
+    net.loss = 0;
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("after"), 5));
+    net.advance(8000);
+    ASSERT_EQ(b.messages.size(), 2u);
+    EXPECT_EQ(b.messages[1], (Bytes{'a', 'f', 't', 'e', 'r'}));
+    EXPECT_EQ(s->outstandingCount(), 0u);
+    // A message that must start within 0 ms while the window is shut is
+    // never sent at all.
+    MessageOptions now;
+    now.startWithin = 0;
+    net.advance(10);
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("late"), 4, &now));
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("kept"), 4));
+    net.advance(1000);
+    ASSERT_GE(b.messages.size(), 3u);
+    EXPECT_EQ(b.messages.back(), (Bytes{'k', 'e', 'p', 't'}));
+}
