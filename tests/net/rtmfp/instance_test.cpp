@@ -598,3 +598,24 @@ TEST(RtmfpFlows, ExpiredMessagesAreAbandonedAndTheFlowMovesOn) {
     ASSERT_GE(b.messages.size(), 3u);
     EXPECT_EQ(b.messages.back(), (Bytes{'k', 'e', 'p', 't'}));
 }
+
+TEST(RtmfpInstance, HelloFloodsAreAnsweredWithoutState) {
+    Net net;
+    Node b(net, "10.0.0.2", 2000);
+    Bytes epd = epdOf(b);
+    for (int i = 0; i < 2000; ++i) {
+        EndpointAddress from;
+        setV4(from, "10.9.0.1", uint16_t(1000 + i));
+        Bytes hello = {uint8_t(epd.size())};
+        hello.insert(hello.end(), epd.begin(), epd.end());
+        hello.insert(hello.end(), 16, uint8_t(i));
+        PacketWriter w;
+        w.beginPacket(0, true);
+        w.beginChunk(chunk::kIHello);
+        w.appendToChunk(hello.data(), hello.size());
+        w.sealPacket(*b.crypto, nullptr, 0, net.clock);
+        b.instance->receiveDatagram(w.data(), w.length(), from, 0);
+    }
+    EXPECT_EQ(net.queue.size(), 2000u); // one RHello each, with a cookie
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+}
