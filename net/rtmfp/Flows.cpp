@@ -10,7 +10,6 @@ namespace coreplayer::rtmfp {
 namespace {
 
 constexpr uint32_t kAckDelayMs = 200;
-constexpr uint32_t kRetransmitGiveUpMs = 120000;
 constexpr size_t kMaxMetadata = 512;
 constexpr int kMaxPacketsWithoutAck = 5;
 constexpr uint32_t kSendLingerMs = 130000;
@@ -541,11 +540,11 @@ void PeerSession::retransmitTimer(Timer* t, uint32_t now, void* user) {
         s->retransmitTimer_ = nullptr;
         return;
     }
-    if (s->outstanding_.empty()) {
+    if (s->outstanding_.empty() && !s->keepalivePending_) {
         s->retransmitTimer_ = nullptr;
         return;
     }
-    if (s->retransmitArmed_ && int32_t(now - s->outstandingSince_) >= int32_t(kRetransmitGiveUpMs)) {
+    if (s->retransmitArmed_ && int32_t(now - s->outstandingSince_) >= int32_t(s->retransmitGiveUpMs_)) {
         s->retransmitTimer_ = nullptr;
         s->closeSession(kOrderly);
         return;
@@ -564,6 +563,10 @@ void PeerSession::retransmitTimer(Timer* t, uint32_t now, void* user) {
         SendFragment* f = s->outstanding_.front();
         s->takeOutstanding(f);
         f->flow->onLost(f);
+    }
+    if (s->keepalivePending_) {
+        s->sendChunk(chunk::kPing, nullptr, 0);
+        s->armRetransmit();
     }
     s->pump();
 }
@@ -654,8 +657,10 @@ void PeerSession::pump() {
         if (wroteData)
             armRetransmit();
         stamp(w);
-        if (w.sealPacket(instance_.crypto(), crypto_, farId_, instance_.host().now()))
+        if (w.sealPacket(instance_.crypto(), crypto_, farId_, instance_.host().now())) {
             instance_.host().sendDatagram(w.data(), w.length(), farAddress_, interface_);
+            lastSendTime_ = instance_.host().now();
+        }
     }
     pumping_ = false;
     if (!needAck_.empty() && !ackNow_ && !ackTimer_)

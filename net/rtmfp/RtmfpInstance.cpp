@@ -482,7 +482,9 @@ void RtmfpInstance::shutdown() {
 
 // --- sessions --------------------------------------------------------------------------
 
-PeerSession::PeerSession(RtmfpInstance& instance) : instance_(instance) {}
+PeerSession::PeerSession(RtmfpInstance& instance)
+    : instance_(instance), keepaliveMs_(instance.keepaliveMs_), retransmitGiveUpMs_(instance.retransmitGiveUpMs_),
+      lastSendTime_(instance.host().now() - 1) {}
 
 PeerSession::~PeerSession() {
     cancelTimers();
@@ -495,7 +497,7 @@ void PeerSession::cancelTimers() {
         TimerList::cancel(t);
     helloTimers_.clear();
     helloSends_.clear();
-    for (Timer** t : {&keyingTimer_, &openLimit_, &closeTimer_, &retransmitTimer_, &ackTimer_}) {
+    for (Timer** t : {&keyingTimer_, &openLimit_, &closeTimer_, &retransmitTimer_, &ackTimer_, &keepaliveTimer_}) {
         TimerList::cancel(*t);
         *t = nullptr;
     }
@@ -602,7 +604,27 @@ bool PeerSession::sendChunk(uint8_t type, const uint8_t* value, size_t length) {
     if (!keyed_)
         return false;
     instance_.sendStartupChunk(type, value, length, this, farId_, interface_, farAddress_, false);
+    lastSendTime_ = instance_.host().now();
     return true;
+}
+
+void PeerSession::keepaliveTimer(Timer* t, uint32_t now, void* user) {
+    auto* s = static_cast<PeerSession*>(user);
+    if (s->state_ != kOpen) {
+        s->keepaliveTimer_ = nullptr;
+        TimerList::cancel(t);
+        return;
+    }
+    uint32_t deadline = (s->retransmitArmed_ ? now : s->lastSendTime_) + s->keepaliveMs_;
+    if (timeBefore(now, deadline)) {
+        TimerList::setFireTime(t, deadline);
+        return;
+    }
+    // Silence for the whole interval: an empty Ping, sent again by the
+    // retransmission timer until anything answers or the give-up closes.
+    s->sendChunk(chunk::kPing, nullptr, 0);
+    s->keepalivePending_ = true;
+    s->armRetransmit();
 }
 
 bool PeerSession::ping(const uint8_t* body, size_t length) {
@@ -640,6 +662,8 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
                 ok = state_ == kOpen && sendChunk(chunk::kPingReply, v, n);
                 break;
             case chunk::kPingReply:
+                keepalivePending_ = false;
+                retransmitArmed_ = false;
                 ok = state_ == kOpen;
                 if (ok)
                     instance_.listener().onPingReply(this, v, n);
@@ -714,6 +738,7 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
     }
     if (anyAck) {
         packetsSinceAck_ = 0;
+        keepalivePending_ = false;
         processAckedLoss(highestPacket, inFlightBefore);
         retransmitArmed_ = false;
     }
@@ -774,6 +799,7 @@ void PeerSession::opened() {
     keyingTimer_ = nullptr;
     instance_.byAddress_[RtmfpInstance::addressKey(farAddress_)] = this;
     instance_.byEpd_[epd_].insert(this);
+    keepaliveTimer_ = instance_.newTimer(int32_t(keepaliveMs_), 5000, keepaliveTimer, this);
     instance_.listener().onSessionOpened(this);
 }
 

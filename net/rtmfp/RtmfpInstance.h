@@ -110,6 +110,7 @@ private:
     void dropFlows();
     static void retransmitTimer(Timer*, uint32_t, void*);
     static void ackTimer(Timer*, uint32_t, void*);
+    static void keepaliveTimer(Timer*, uint32_t, void*);
     SessionCrypto* cryptoContext() const { return keyed_ ? crypto_ : nullptr; }
     uint8_t sendMode() const { return initiator_ ? packetflag::kModeInitiator : packetflag::kModeResponder; }
     void onPacket(const PacketHeader& header, const uint8_t* chunks, size_t length, const EndpointAddress& from,
@@ -169,6 +170,10 @@ private:
     uint32_t lastAckTime_ = 0;
     bool pumping_ = false;
     size_t storedBytes_ = 0;
+    uint32_t keepaliveMs_, retransmitGiveUpMs_;
+    uint32_t lastSendTime_ = 0;
+    bool keepalivePending_ = false;
+    Timer* keepaliveTimer_ = nullptr;
     uint32_t packetSizeLimit = kSessionPacketLimit;
 };
 
@@ -199,6 +204,11 @@ public:
     size_t sessionCount() const { return size_t(sessions_.count()); }
     void shutdown();
     bool shuttingDown() const { return shuttingDown_; }
+    // Copied into sessions made afterwards; 0 restores the default.
+    void setKeepaliveInterval(uint32_t ms) { keepaliveMs_ = ms ? ms : kDefaultKeepaliveMs; }
+    void setRetransmitGiveUp(uint32_t ms) { retransmitGiveUpMs_ = ms ? ms : kDefaultRetransmitGiveUpMs; }
+    static constexpr uint32_t kDefaultKeepaliveMs = 3600000;
+    static constexpr uint32_t kDefaultRetransmitGiveUpMs = 120000;
 
     CryptoAdapter& crypto() { return crypto_; }
     const FlowMetadataCodec& metadataCodec() const { return codec_ ? *codec_ : defaultCodec_; }
@@ -251,6 +261,8 @@ private:
     uint32_t seconds_ = 0;
     uint32_t interfaces_ = 0;
     bool shuttingDown_ = false;
+    uint32_t keepaliveMs_ = kDefaultKeepaliveMs;
+    uint32_t retransmitGiveUpMs_ = kDefaultRetransmitGiveUpMs;
     Timer* secondsTimer_ = nullptr;
     PacketWriter writer_;
     uint8_t decrypted_[kReceiveBufferSize + 64] = {};

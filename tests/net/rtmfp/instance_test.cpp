@@ -619,3 +619,20 @@ TEST(RtmfpInstance, HelloFloodsAreAnsweredWithoutState) {
     EXPECT_EQ(net.queue.size(), 2000u); // one RHello each, with a cookie
     EXPECT_EQ(b.instance->sessionCount(), 0u);
 }
+
+TEST(RtmfpInstance, KeepalivePingsAndTheGiveUpOnASilentPeer) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    a.instance->setKeepaliveInterval(2000);
+    a.instance->setRetransmitGiveUp(6000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    net.advance(2500);
+    EXPECT_GE(a.pingReplies, 1); // the silence was broken by a keepalive
+    net.loss = 1.0;              // the far end goes away
+    net.advance(20000);
+    EXPECT_NE(s->state(), PeerSession::kOpen);
+    EXPECT_EQ(a.closed, 1);
+    a.instance->setKeepaliveInterval(0); // restores the default
+}
