@@ -36,6 +36,7 @@ RtmfpSendFlow::RtmfpSendFlow(PeerSession& session, uint32_t id, const Bytes& sig
 
 RtmfpSendFlow::~RtmfpSendFlow() {
     TimerList::cancel(linger_);
+    TimerList::cancel(probe_);
     for (SendFragment* f : queue_)
         delete f;
 }
@@ -133,9 +134,29 @@ bool RtmfpSendFlow::writeFragment(PacketWriter& w, SendFragment* f, bool continu
     return true;
 }
 
+void RtmfpSendFlow::probeTimer(Timer* t, uint32_t now, void* user) {
+    auto* f = static_cast<RtmfpSendFlow*>(user);
+    if (f->farWindow_ != 0 || f->session_.state() != PeerSession::kOpen) {
+        f->probe_ = nullptr;
+        TimerList::cancel(t);
+        return;
+    }
+    uint8_t v[10];
+    f->session_.sendChunk(chunk::kBufferProbe, v, size_t(encodeVlu(f->id_, v)));
+    uint32_t next = f->probeIntervalMs_ < 1000 ? 1000 : std::min<uint32_t>(uint32_t(f->probeIntervalMs_ * 1.414), 60000);
+    f->probeIntervalMs_ = std::max(next, f->session_.erto());
+    TimerList::setFireTime(t, now + f->probeIntervalMs_);
+}
+
 int RtmfpSendFlow::writeFlowPacket(PacketWriter& w, uint32_t now, uint64_t packetNumber) {
-    if (bytesInFlight_ >= farWindow_ && farWindow_ != 0)
+    if (bytesInFlight_ >= farWindow_) {
+        // A shut window: ask the far end for its window until it opens.
+        if (farWindow_ == 0 && !probe_ && session_.state() == PeerSession::kOpen) {
+            probeIntervalMs_ = 0;
+            probe_ = session_.instance_.newTimer(0, 0, probeTimer, this);
+        }
         return 0;
+    }
     bool wrote = false, optionsWritten = false, head = true;
     uint64_t previous = 0;
     SendFragment* abandonedHead = nullptr;
@@ -172,7 +193,7 @@ int RtmfpSendFlow::writeFlowPacket(PacketWriter& w, uint32_t now, uint64_t packe
             return wrote ? 2 : 1;
         previous = f->sequence;
         wrote = true;
-        if (bytesInFlight_ >= farWindow_ && farWindow_ != 0)
+        if (bytesInFlight_ >= farWindow_)
             break;
     }
     if (wrote)
@@ -188,6 +209,10 @@ bool RtmfpSendFlow::onAcknowledgement(uint64_t blocks, uint64_t cumulative, cons
         return false;
     options_.clear();
     farWindow_ = blocks < 0x400000 ? uint32_t(blocks * 1024) : 0xFFFFFFFFu;
+    if (farWindow_ && probe_) {
+        TimerList::cancel(probe_);
+        probe_ = nullptr;
+    }
     forwardSequence_ = std::max(forwardSequence_, cumulative);
     for (auto it = queue_.begin(); it != queue_.end();) {
         SendFragment* f = *it;
@@ -278,7 +303,7 @@ bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunk
     if (finalSeen_ && sequence > finalSequence_)
         return false;
     bool duplicate = sequence <= cumulative_ || received_.contains(sequence);
-    if (!duplicate && ((open_ && (stored_ + length > size_t(window_) ||
+    if (!duplicate && ((open_ && (stored_ + length > size_t(window_) + kWindowSlack ||
                                   session_.storedBytes_ + length > PeerSession::kMaxStoredBytes)) ||
                        received_.rangeCount() >= kMaxReceivedRanges)) {
         session_.ackNow_ = true; // not taken: the window update tells the sender
@@ -390,7 +415,7 @@ bool RtmfpRecvFlow::writeAck(PacketWriter& w) {
     if (window_) {
         uint64_t granted = std::min<uint64_t>((uint64_t(window_) + 1023) / 1024, 0x3FFFFF);
         uint64_t used = stored_ / 1024;
-        blocks = granted > used ? granted - used : 1;
+        blocks = granted > used ? granted - used : mode_ == 2 ? 0 : 1;
     }
     if (!w.beginChunk(chunk::kAckRanges) || !w.appendVluToChunk(id_) || !w.appendVluToChunk(blocks) ||
         !w.appendVluToChunk(cumulative_)) {

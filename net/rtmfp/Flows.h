@@ -74,6 +74,7 @@ private:
                        uint64_t packetNumber, uint32_t now);
     void dropAll();
     static void lingerTimer(Timer*, uint32_t, void*);
+    static void probeTimer(Timer*, uint32_t, void*);
 
     PeerSession& session_;
     uint32_t id_;
@@ -89,13 +90,19 @@ private:
     // A closed flow keeps its ID this long after its queue emptied, so the
     // far end never takes a new flow for the finished one.
     Timer* linger_ = nullptr;
+    // Buffer probes while the far end's window is shut.
+    Timer* probe_ = nullptr;
+    uint32_t probeIntervalMs_ = 1000;
 };
 
 class RtmfpRecvFlow : public RefObject {
 public:
-    // Limits against a far end that sends without end: data beyond the
-    // granted window is not taken (the sender keeps it and sends it again),
-    // and a flow holds at most this many separate ranges of received numbers.
+    // Limits against a far end that sends without end: data more than
+    // kWindowSlack past the granted window is not taken (the sender keeps it
+    // and sends it again; a sender that keeps to the advertised whole blocks
+    // never gets there), and a flow holds at most this many separate ranges
+    // of received numbers.
+    static constexpr size_t kWindowSlack = 65536;
     static constexpr int32_t kMaxReceivedRanges = 4096;
     // Receive flows one session keeps at most; more are refused.
     static constexpr size_t kMaxFlowsPerSession = 1024;
@@ -113,6 +120,7 @@ public:
     // Delivery mode 0 in sequence order (the default), 1 each message once
     // complete, 2 paused.
     bool accept(uint32_t receiveWindow, int deliveryMode = 0);
+    size_t pendingMessagesBytes() const { return stored_; }
     void reject();
     bool setDeliveryMode(int mode);
     int deliveryMode() const { return mode_; }

@@ -636,3 +636,44 @@ TEST(RtmfpInstance, KeepalivePingsAndTheGiveUpOnASilentPeer) {
     EXPECT_EQ(a.closed, 1);
     a.instance->setKeepaliveInterval(0); // restores the default
 }
+
+namespace {
+struct SmallWindowNode : Node {
+    using Node::Node;
+    void onNewFlow(RtmfpRecvFlow* f) override {
+        newFlows.push_back(f);
+        f->accept(4096, 2); // paused, room for 4 KiB
+    }
+};
+} // namespace
+
+TEST(RtmfpFlows, AShutWindowIsProbedAndReopens) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000);
+    SmallWindowNode b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 20; ++i) {
+        Bytes m(1000, uint8_t(i));
+        ASSERT_TRUE(flow->write(m.data(), m.size()));
+        sent.push_back(m);
+    }
+    net.advance(5000);
+    ASSERT_EQ(b.newFlows.size(), 1u);
+    EXPECT_TRUE(b.messages.empty());
+    // Past what went out before the first acknowledgement told the sender
+    // the window, nothing more was taken.
+    size_t held = b.newFlows[0]->pendingMessagesBytes();
+    EXPECT_GE(held, 4096u);
+    EXPECT_LT(held, 20000u);
+    size_t before = net.log.size();
+    net.advance(5000);
+    EXPECT_GT(net.log.size(), before); // probes and their answers go on
+    EXPECT_LT(net.log.size() - before, 40u); // but slowly
+    ASSERT_TRUE(b.newFlows[0]->setDeliveryMode(0));
+    net.advance(5000);
+    EXPECT_TRUE(b.messages == sent);
+}
