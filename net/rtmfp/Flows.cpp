@@ -1,0 +1,851 @@
+#include "net/rtmfp/Flows.h"
+
+#include "net/rtmfp/RtmfpInstance.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace coreplayer::rtmfp {
+
+namespace {
+
+constexpr uint32_t kAckDelayMs = 200;
+constexpr size_t kMaxMetadata = 512;
+constexpr int kMaxPacketsWithoutAck = 5;
+constexpr uint32_t kSendLingerMs = 130000;
+constexpr uint32_t kRecvLingerMs = 120000;
+
+uint32_t inFlightSize(const SendFragment* f) { return std::max<uint32_t>(64, f->chunkLength + 32); }
+
+} // namespace
+
+// --- send flows ----------------------------------------------------------------------
+
+RtmfpSendFlow::RtmfpSendFlow(PeerSession& session, uint32_t id, const Bytes& signature, uint32_t priority,
+                             uint64_t returnFlowId, bool hasReturnFlow)
+    : session_(session), id_(id), priority_(priority > 7 ? 7 : priority) {
+    ByteBuffer o;
+    appendOption(o, 0x00, signature.data(), uint32_t(signature.size()));
+    if (hasReturnFlow) {
+        uint8_t b[10];
+        int n = encodeVlu(returnFlowId, b);
+        appendOption(o, 0x0A, b, uint32_t(n));
+    }
+    options_.assign(o.data(), o.data() + o.length());
+}
+
+RtmfpSendFlow::~RtmfpSendFlow() {
+    TimerList::cancel(linger_);
+    TimerList::cancel(probe_);
+    for (SendFragment* f : queue_)
+        delete f;
+}
+
+bool RtmfpSendFlow::write(const uint8_t* data, size_t length, const MessageOptions* limits) {
+    if (!open_ || session_.state() != PeerSession::kOpen || (!data && length))
+        return false;
+    std::shared_ptr<MessageOptions> options;
+    if (limits)
+        options = std::make_shared<MessageOptions>(*limits);
+    uint32_t now = session_.instance_.host().now();
+    size_t piece = options_.empty() ? kFragmentSize : kFragmentSize - 1 - options_.size();
+    size_t count = length ? (length + piece - 1) / piece : 1;
+    for (size_t i = 0; i < count; ++i) {
+        auto* f = new SendFragment;
+        size_t at = i * piece, n = std::min(piece, length - at);
+        if (n)
+            f->data.assign(data + at, data + at + n);
+        f->sequence = nextSequence_++;
+        f->flow = this;
+        f->chunkFlags = count == 1 ? 0x00 : i == 0 ? 0x10 : i + 1 == count ? 0x20 : 0x30;
+        f->options = options;
+        f->queuedAt = now;
+        queue_.push_back(f);
+        queuedBytes_ += n;
+    }
+    session_.pump();
+    return true;
+}
+
+void RtmfpSendFlow::close() {
+    if (!open_)
+        return;
+    open_ = false;
+    if (session_.state() != PeerSession::kOpen)
+        return;
+    if (!queue_.empty() && queue_.back()->sequence == nextSequence_ - 1 && queue_.back()->transmissions == 0) {
+        queue_.back()->chunkFlags |= 0x01;
+    } else {
+        auto* f = new SendFragment;
+        f->sequence = nextSequence_++;
+        f->flow = this;
+        f->chunkFlags = 0x03; // final, abandoned: the end marker
+        queue_.push_back(f);
+    }
+    session_.pump();
+}
+
+bool RtmfpSendFlow::expired(const SendFragment* f, uint32_t now) {
+    if (f->chunkFlags & 0x02)
+        return true;
+    const MessageOptions* o = f->options.get();
+    if (!o)
+        return false;
+    if (o->abandoned)
+        return true;
+    if (f->transmissions == 0)
+        return o->startWithin != -2 && timeBefore(f->queuedAt + uint32_t(o->startWithin), now);
+    return o->finishWithin != -2 && timeBefore(f->firstSentAt + uint32_t(o->finishWithin), now);
+}
+
+bool RtmfpSendFlow::writeFragment(PacketWriter& w, SendFragment* f, bool continuation, bool& optionsWritten,
+                                  uint64_t packetNumber, uint32_t now) {
+    bool abandoned = f->chunkFlags & 0x02;
+    size_t start = w.chunkBytes();
+    bool withOptions = !options_.empty() && !optionsWritten;
+    uint8_t flags = uint8_t(f->chunkFlags | (withOptions ? 0x80 : 0));
+    bool ok = w.beginChunk(continuation ? chunk::kNextUserData : chunk::kUserData) && w.appendToChunk(&flags, 1);
+    if (ok && !continuation)
+        ok = w.appendVluToChunk(id_) && w.appendVluToChunk(f->sequence) &&
+             w.appendVluToChunk(f->sequence - forwardSequence_);
+    if (ok && withOptions) {
+        uint8_t end = 0;
+        ok = w.appendToChunk(options_.data(), options_.size()) && w.appendToChunk(&end, 1);
+    }
+    if (ok && !abandoned && !f->data.empty())
+        ok = w.appendToChunk(f->data.data(), f->data.size());
+    if (!ok) {
+        w.rollbackChunk();
+        return false;
+    }
+    optionsWritten = optionsWritten || withOptions;
+    f->chunkLength = uint32_t(w.chunkBytes() - start - 3);
+    f->dataLength = abandoned ? 0 : uint32_t(f->data.size());
+    if (f->transmissions == 0)
+        f->firstSentAt = now;
+    f->sentInPacket = packetNumber;
+    f->nackCount = 0;
+    ++f->transmissions;
+    f->inFlight = true;
+    session_.outstanding_.push_back(f);
+    f->outstanding = std::prev(session_.outstanding_.end());
+    session_.outstandingBytes_ += inFlightSize(f);
+    bytesInFlight_ += f->dataLength;
+    return true;
+}
+
+void RtmfpSendFlow::probeTimer(Timer* t, uint32_t now, void* user) {
+    auto* f = static_cast<RtmfpSendFlow*>(user);
+    if (f->farWindow_ != 0 || f->session_.state() != PeerSession::kOpen) {
+        f->probe_ = nullptr;
+        TimerList::cancel(t);
+        return;
+    }
+    uint8_t v[10];
+    f->session_.sendChunk(chunk::kBufferProbe, v, size_t(encodeVlu(f->id_, v)));
+    uint32_t next = f->probeIntervalMs_ < 1000 ? 1000 : std::min<uint32_t>(uint32_t(f->probeIntervalMs_ * 1.414), 60000);
+    f->probeIntervalMs_ = std::max(next, f->session_.erto());
+    TimerList::setFireTime(t, now + f->probeIntervalMs_);
+}
+
+int RtmfpSendFlow::writeFlowPacket(PacketWriter& w, uint32_t now, uint64_t packetNumber) {
+    if (bytesInFlight_ >= farWindow_) {
+        // A shut window: ask the far end for its window until it opens.
+        if (farWindow_ == 0 && !probe_ && session_.state() == PeerSession::kOpen) {
+            probeIntervalMs_ = 0;
+            probe_ = session_.instance_.newTimer(0, 0, probeTimer, this);
+        }
+        return 0;
+    }
+    bool wrote = false, optionsWritten = false, head = true;
+    uint64_t previous = 0;
+    SendFragment* abandonedHead = nullptr;
+    for (size_t i = 0; i < queue_.size(); ++i) {
+        SendFragment* f = queue_[i];
+        if (f->inFlight) {
+            head = false;
+            continue;
+        }
+        if (expired(f, now)) {
+            if (!(f->chunkFlags & 0x02)) {
+                f->chunkFlags |= 0x02;
+                if (f->options)
+                    f->options->abandoned = true;
+            }
+            if (head) {
+                // Only the newest abandoned fragment at the head is worth
+                // sending: its number moves the far end past all of them.
+                forwardSequence_ = std::max(forwardSequence_, f->sequence);
+                if (abandonedHead) {
+                    auto at = std::find(queue_.begin(), queue_.end(), abandonedHead);
+                    queuedBytes_ -= abandonedHead->data.size();
+                    delete abandonedHead;
+                    queue_.erase(at);
+                    --i;
+                }
+                abandonedHead = f;
+            }
+            continue;
+        }
+        head = false;
+        bool continuation = wrote && f->sequence == previous + 1;
+        if (!writeFragment(w, f, continuation, optionsWritten, packetNumber, now))
+            return wrote ? 2 : 1;
+        previous = f->sequence;
+        wrote = true;
+        if (bytesInFlight_ >= farWindow_)
+            break;
+    }
+    if (wrote)
+        return 2;
+    if (abandonedHead)
+        return writeFragment(w, abandonedHead, false, optionsWritten, packetNumber, now) ? 2 : 1;
+    return 0;
+}
+
+bool RtmfpSendFlow::onAcknowledgement(uint64_t blocks, uint64_t cumulative, const RangeSet& extra,
+                                      uint64_t& highestPacket) {
+    if (cumulative >= nextSequence_)
+        return false;
+    options_.clear();
+    farWindow_ = blocks < 0x400000 ? uint32_t(blocks * 1024) : 0xFFFFFFFFu;
+    if (farWindow_ && probe_) {
+        TimerList::cancel(probe_);
+        probe_ = nullptr;
+    }
+    forwardSequence_ = std::max(forwardSequence_, cumulative);
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        SendFragment* f = *it;
+        if (f->sequence > cumulative && !extra.contains(f->sequence)) {
+            ++it;
+            continue;
+        }
+        highestPacket = std::max(highestPacket, f->sentInPacket);
+        if (f->inFlight) {
+            session_.takeOutstanding(f);
+            bytesInFlight_ -= f->dataLength;
+        }
+        queuedBytes_ -= f->data.size();
+        delete f;
+        it = queue_.erase(it);
+    }
+    if (!open_ && queue_.empty() && !linger_)
+        linger_ = session_.instance_.newTimer(int32_t(kSendLingerMs), 0, lingerTimer, this);
+    return true;
+}
+
+void RtmfpSendFlow::lingerTimer(Timer*, uint32_t, void* user) {
+    auto* f = static_cast<RtmfpSendFlow*>(user);
+    f->linger_ = nullptr;
+    int32_t h = f->session_.sendFlows_.find(f);
+    if (h > 0)
+        f->session_.sendFlows_.remove(h); // the ID becomes free
+}
+
+void RtmfpSendFlow::onLost(SendFragment* f) {
+    f->inFlight = false;
+    bytesInFlight_ -= f->dataLength;
+}
+
+void RtmfpSendFlow::dropAll() {
+    for (SendFragment* f : queue_) {
+        if (f->inFlight)
+            session_.takeOutstanding(f);
+        delete f;
+    }
+    queue_.clear();
+    queuedBytes_ = 0;
+    bytesInFlight_ = 0;
+}
+
+// --- receive flows ----------------------------------------------------------------------
+
+bool RtmfpRecvFlow::accept(uint32_t receiveWindow, int deliveryMode) {
+    if (!waiting_ || deliveryMode < 0 || deliveryMode > 2)
+        return false;
+    waiting_ = false;
+    open_ = true;
+    window_ = receiveWindow;
+    mode_ = deliveryMode;
+    return true;
+}
+
+bool RtmfpRecvFlow::setDeliveryMode(int mode) {
+    if (!open_ || mode < 0 || mode > 2)
+        return false;
+    if (mode == mode_)
+        return true;
+    mode_ = mode;
+    size_t before = stored_;
+    Ref<RtmfpRecvFlow> keep = Ref<RtmfpRecvFlow>::share(this);
+    deliver();
+    if (stored_ != before) {
+        session_.ackNow_ = true; // the window opened
+        session_.scheduleAck(this);
+    }
+    return true;
+}
+
+void RtmfpRecvFlow::reject() {
+    if (closedHere_)
+        return;
+    waiting_ = false;
+    open_ = false;
+    closedHere_ = true;
+    reassembly_.clear();
+    addStored(-int64_t(stored_));
+}
+
+bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunkFlags, uint64_t sequence,
+                               uint64_t forward) {
+    if (!received_.isEmpty())
+        session_.ackNow_ = true;
+    if (finalSeen_ && sequence > finalSequence_)
+        return false;
+    bool duplicate = sequence <= cumulative_ || received_.contains(sequence);
+    if (!duplicate && ((open_ && (stored_ + length > size_t(window_) + kWindowSlack ||
+                                  session_.storedBytes_ + length > PeerSession::kMaxStoredBytes)) ||
+                       received_.rangeCount() >= kMaxReceivedRanges)) {
+        session_.ackNow_ = true; // not taken: the window update tells the sender
+        return true;
+    }
+    if (duplicate) {
+        session_.ackNow_ = true;
+    } else if ((chunkFlags & 3) != 2) {
+        received_.add(sequence, sequence);
+        if (open_) {
+            Fragment f;
+            f.data.assign(data, data + length);
+            uint8_t control = chunkFlags & 0x30;
+            f.flags = uint8_t((chunkFlags & 0x01) | (control == 0x00 ? 0x06 : control == 0x10 ? 0x02
+                                                                          : control == 0x20 ? 0x04 : 0));
+            if (chunkFlags & 0x02)
+                f.flags |= 0x16;
+            addStored(int64_t(f.data.size()));
+            reassembly_[sequence] = std::move(f);
+        }
+    }
+    if (forward > cumulative_)
+        cumulative_ = forward;
+    received_.remove(0, cumulative_);
+    if (!received_.isEmpty() && received_.lowest() == cumulative_ + 1) {
+        cumulative_ = received_.ranges().front().high;
+        received_.remove(0, cumulative_);
+    }
+    if ((chunkFlags & 0x01) && !finalSeen_ && !duplicate) {
+        finalSeen_ = true;
+        finalSequence_ = sequence;
+        session_.ackNow_ = true;
+    }
+    if (open_)
+        deliver();
+    if (finalSeen_ && received_.isEmpty() && cumulative_ >= finalSequence_ && !complete_) {
+        complete_ = true;
+        remove_ = session_.instance_.newTimer(int32_t(kRecvLingerMs), 0, removeTimer, this);
+        bool wasOpen = open_;
+        open_ = false;
+        if (wasOpen)
+            session_.instance_.listener().onFlowClosed(this, false);
+    }
+    if (!open_ || !received_.isEmpty())
+        session_.ackNow_ = true;
+    return true;
+}
+
+void RtmfpRecvFlow::deliver() {
+    auto it = reassembly_.begin();
+    while (open_ && mode_ != 2 && it != reassembly_.end()) {
+        // The run of consecutive fragments from `it`, up to the end of its message.
+        auto start = it;
+        bool begins = start->second.flags & 0x02;
+        bool complete = false, abandoned = false;
+        size_t total = 0;
+        uint64_t expect = start->first, last = start->first;
+        auto j = start;
+        for (; j != reassembly_.end() && j->first == expect; ++j, ++expect) {
+            if (j != start && (j->second.flags & 0x02))
+                break;
+            abandoned = abandoned || (j->second.flags & 0x10);
+            total += j->second.data.size();
+            last = j->first;
+            if (j->second.flags & 0x04) {
+                complete = begins;
+                ++j;
+                break;
+            }
+        }
+        if (!complete) {
+            if (last < cumulative_) {
+                // The number after it was skipped or began something else.
+                for (auto d = start; d != j; ++d)
+                    addStored(-int64_t(d->second.data.size()));
+                it = reassembly_.erase(start, j);
+                continue;
+            }
+            if (mode_ == 1) {
+                it = j;
+                continue;
+            }
+            return;
+        }
+        if (start->first > cumulative_ && mode_ == 0)
+            return; // numbers before it are still missing
+        Bytes message;
+        message.reserve(total);
+        for (auto d = start; d != j; ++d) {
+            message.insert(message.end(), d->second.data.begin(), d->second.data.end());
+            addStored(-int64_t(d->second.data.size()));
+        }
+        it = reassembly_.erase(start, j);
+        if (!abandoned)
+            session_.instance_.listener().onMessage(this, message.data(), message.size());
+        // The listener may have changed the mode or closed the flow; the map
+        // was not touched otherwise, so `it` is still good.
+    }
+}
+
+bool RtmfpRecvFlow::writeAck(PacketWriter& w) {
+    if (closedHere_ && !complete_) {
+        if (!w.beginChunk(chunk::kFlowException) || !w.appendVluToChunk(id_) || !w.appendVluToChunk(0)) {
+            w.rollbackChunk();
+            return false;
+        }
+    }
+    uint64_t blocks = 0;
+    if (window_) {
+        uint64_t granted = std::min<uint64_t>((uint64_t(window_) + 1023) / 1024, 0x3FFFFF);
+        uint64_t used = stored_ / 1024;
+        blocks = granted > used ? granted - used : mode_ == 2 ? 0 : 1;
+    }
+    if (!w.beginChunk(chunk::kAckRanges) || !w.appendVluToChunk(id_) || !w.appendVluToChunk(blocks) ||
+        !w.appendVluToChunk(cumulative_)) {
+        w.rollbackChunk();
+        return false;
+    }
+    uint64_t previousEnd = cumulative_;
+    for (const Range& r : received_.ranges()) {
+        uint8_t pair[20];
+        int n = encodeVlu(r.low - previousEnd - 2, pair);
+        n += encodeVlu(r.high - r.low, pair + n);
+        if (!w.appendToChunk(pair, size_t(n)))
+            break; // ranges that do not fit are left out
+        previousEnd = r.high;
+    }
+    return true;
+}
+
+void RtmfpRecvFlow::removeTimer(Timer*, uint32_t, void* user) {
+    auto* f = static_cast<RtmfpRecvFlow*>(user);
+    f->remove_ = nullptr;
+    f->session_.needAck_.erase(f);
+    f->session_.recvFlows_.erase(f->id_); // may destroy f
+}
+
+void RtmfpRecvFlow::addStored(int64_t delta) {
+    stored_ = size_t(int64_t(stored_) + delta);
+    session_.storedBytes_ = size_t(int64_t(session_.storedBytes_) + delta);
+}
+
+// --- the session's transmission ------------------------------------------------------------
+
+RtmfpSendFlow* PeerSession::openFlow(const Bytes& signature, uint32_t priority, RtmfpRecvFlow* answering) {
+    if (state_ != kOpen || signature.size() > kMaxMetadata)
+        return nullptr;
+    auto* f = new RtmfpSendFlow(*this, 0, signature, priority, answering ? answering->flowId() : 0, answering != nullptr);
+    int32_t h = sendFlows_.append(f);
+    RefObject::release(f);
+    if (h < 0)
+        return nullptr;
+    f->id_ = uint32_t(h);
+    return f;
+}
+
+void PeerSession::takeOutstanding(SendFragment* f) {
+    if (!f->inFlight)
+        return;
+    outstanding_.erase(f->outstanding);
+    outstandingBytes_ -= inFlightSize(f);
+    f->inFlight = false;
+}
+
+void PeerSession::stamp(PacketWriter& w) {
+    uint32_t now = instance_.host().now();
+    w.setFlags(sendMode());
+    if (now - tsReceivedAt_ < 32000 && tsReceivedAt_) {
+        uint16_t echo = uint16_t(lastTsReceived_ + (now - tsReceivedAt_) / 4);
+        if (echo != lastTseSent_) {
+            w.setTimestampEcho(echo);
+            lastTseSent_ = echo;
+        }
+    }
+}
+
+void PeerSession::updateRtt(const PacketHeader& h) {
+    uint32_t now = instance_.host().now();
+    if (h.hasTimestamp && (h.timestamp != lastTsReceived_ || !tsReceivedAt_)) {
+        tsReceivedAt_ = now ? now : 1;
+        lastTsReceived_ = h.timestamp;
+    }
+    if (h.hasEcho && h.echo != lastTseReceived_) {
+        lastTseReceived_ = h.echo;
+        uint32_t d = (now / 4 - h.echo) & 0xFFFF;
+        if (d > 32766)
+            return;
+        uint32_t rtt = 4 * d;
+        if (!rttMeasured_) {
+            rttVar_ = rtt / 2;
+            srtt_ = rtt ? rtt : 1;
+            rttMeasured_ = true;
+        } else {
+            uint32_t diff = srtt_ > rtt ? srtt_ - rtt : rtt - srtt_;
+            rttVar_ = (diff + 3 * rttVar_) / 4;
+            srtt_ = (7 * srtt_ + rtt) / 8;
+            if (!srtt_)
+                srtt_ = 1;
+        }
+        rto_ = srtt_ + 4 * rttVar_ + 201;
+        erto_ = std::max<uint32_t>(rto_, 250);
+    }
+}
+
+bool PeerSession::writeAcks(PacketWriter& w) {
+    if (needAck_.empty())
+        return false;
+    for (auto it = needAck_.begin(); it != needAck_.end();) {
+        if (!(*it)->writeAck(w))
+            break;
+        it = needAck_.erase(it);
+    }
+    lastAckTime_ = instance_.host().now();
+    return true;
+}
+
+void PeerSession::scheduleAck(RtmfpRecvFlow* flow) {
+    if (flow)
+        needAck_.insert(flow);
+    if (needAck_.empty())
+        return;
+    if (ackNow_) {
+        pump();
+    } else if (!ackTimer_) {
+        lastAckTime_ = instance_.host().now() - 1;
+        ackTimer_ = instance_.newTimer(int32_t(kAckDelayMs), 0, ackTimer, this);
+    }
+}
+
+void PeerSession::ackTimer(Timer*, uint32_t now, void* user) {
+    auto* s = static_cast<PeerSession*>(user);
+    s->ackTimer_ = nullptr;
+    if (s->state_ != kOpen || s->needAck_.empty())
+        return;
+    if (now - s->lastAckTime_ >= kAckDelayMs) {
+        s->ackNow_ = true;
+        s->pump();
+    } else {
+        s->ackTimer_ = s->instance_.newTimer(int32_t(s->lastAckTime_ + kAckDelayMs - now), 0, ackTimer, s);
+    }
+}
+
+void PeerSession::armRetransmit() {
+    uint32_t now = instance_.host().now();
+    retransmitDeadline_ = now + erto_;
+    if (!retransmitTimer_)
+        retransmitTimer_ = instance_.newTimer(int32_t(erto_), 0, retransmitTimer, this);
+    else if (timeBefore(retransmitDeadline_, retransmitTimer_->fireTime()))
+        TimerList::setFireTime(retransmitTimer_, retransmitDeadline_);
+    if (!retransmitArmed_) {
+        retransmitArmed_ = true;
+        outstandingSince_ = now;
+    }
+}
+
+void PeerSession::retransmitTimer(Timer* t, uint32_t now, void* user) {
+    auto* s = static_cast<PeerSession*>(user);
+    if (s->state_ != kOpen) {
+        s->retransmitTimer_ = nullptr;
+        return;
+    }
+    if (s->outstanding_.empty() && !s->keepalivePending_) {
+        s->retransmitTimer_ = nullptr;
+        return;
+    }
+    if (s->retransmitArmed_ && int32_t(now - s->outstandingSince_) >= int32_t(s->retransmitGiveUpMs_)) {
+        s->retransmitTimer_ = nullptr;
+        s->closeSession(kOrderly);
+        return;
+    }
+    if (timeBefore(now, s->retransmitDeadline_)) {
+        TimerList::setFireTime(t, s->retransmitDeadline_);
+        return;
+    }
+    s->retransmitTimer_ = nullptr;
+    s->cwnd_ = 1024;
+    s->ssthresh_ = std::max(s->ssthresh_, s->cwnd_ * 3 / 4);
+    s->cwndAccumulator_ = 0;
+    s->packetsSinceAck_ = 0;
+    s->erto_ = std::min<uint32_t>(uint32_t(s->erto_ * 1.414) + 1, std::max<uint32_t>(s->rto_, 10000));
+    while (!s->outstanding_.empty()) {
+        SendFragment* f = s->outstanding_.front();
+        s->takeOutstanding(f);
+        f->flow->onLost(f);
+    }
+    if (s->keepalivePending_) {
+        s->sendChunk(chunk::kPing, nullptr, 0);
+        s->armRetransmit();
+    }
+    s->pump();
+}
+
+void PeerSession::processAckedLoss(uint64_t highestPacket, uint32_t inFlightBefore) {
+    bool loss = false, nacked = false;
+    for (auto it = outstanding_.begin(); it != outstanding_.end();) {
+        SendFragment* f = *it;
+        if (f->sentInPacket > highestPacket)
+            break;
+        ++it;
+        nacked = true;
+        if (++f->nackCount >= 3) {
+            takeOutstanding(f);
+            f->flow->onLost(f);
+            loss = true;
+        }
+    }
+    if (loss) {
+        lossAllowsOne_ = true;
+        updateWindow(inFlightBefore, true);
+    } else if (!nacked) {
+        updateWindow(inFlightBefore, false);
+    }
+    if (!outstanding_.empty())
+        armRetransmit();
+}
+
+void PeerSession::updateWindow(uint32_t inFlight, bool loss) {
+    if (loss) {
+        ssthresh_ = std::max<uint32_t>(inFlight > 67200 ? inFlight * 7 / 8 : inFlight / 2, 3072);
+        cwnd_ = ssthresh_;
+        cwndAccumulator_ = 0;
+        return;
+    }
+    if (cwnd_ > inFlight)
+        return;
+    uint32_t acked = inFlight > outstandingBytes_ ? inFlight - outstandingBytes_ : 0;
+    uint32_t unit = cwnd_ >= 1024 ? cwnd_ / 16 : 64;
+    uint32_t increase;
+    if (cwnd_ < ssthresh_) {
+        increase = acked;
+    } else {
+        cwndAccumulator_ += acked;
+        unit = std::min<uint32_t>(unit, 4800);
+        increase = 48 * (cwndAccumulator_ / unit);
+        cwndAccumulator_ %= unit;
+    }
+    cwnd_ = std::max<uint32_t>(cwnd_ + std::min<uint32_t>(increase, 1500), 3072);
+}
+
+void PeerSession::pump() {
+    if (pumping_ || state_ != kOpen)
+        return;
+    pumping_ = true;
+    Ref<PeerSession> hold = Ref<PeerSession>::share(this);
+    PacketWriter& w = instance_.writer_;
+    for (int guard = 0; guard < 64 && state_ == kOpen; ++guard) {
+        w.beginPacket(packetSizeLimit, false);
+        bool acksFirst = ackNow_ && writeAcks(w);
+        bool wroteData = false;
+        bool mayWrite = (outstandingBytes_ < cwnd_ || lossAllowsOne_) && int(packetsSinceAck_) <= kMaxPacketsWithoutAck;
+        for (int priority = 7; mayWrite && !wroteData && priority >= 0; --priority) {
+            for (int32_t h = sendFlows_.next(0); h > 0; h = sendFlows_.next(h)) {
+                auto* f = static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(h));
+                if (int(f->priority_) != priority)
+                    continue;
+                int r = f->writeFlowPacket(w, instance_.host().now(), packetCounter_);
+                if (r == 2) {
+                    wroteData = true;
+                    ++packetCounter_;
+                    ++packetsSinceAck_;
+                    lossAllowsOne_ = false;
+                    break;
+                }
+                if (r == 1)
+                    break;
+            }
+        }
+        if (!acksFirst && (ackNow_ || wroteData))
+            writeAcks(w);
+        if (needAck_.empty()) {
+            ackNow_ = false;
+            dataSinceAck_ = false;
+        }
+        if (w.chunkBytes() == 0)
+            break;
+        if (wroteData)
+            armRetransmit();
+        stamp(w);
+        if (w.sealPacket(instance_.crypto(), crypto_, farId_, instance_.host().now())) {
+            instance_.host().sendDatagram(w.data(), w.length(), farAddress_, interface_);
+            lastSendTime_ = instance_.host().now();
+        }
+    }
+    pumping_ = false;
+    if (!needAck_.empty() && !ackNow_ && !ackTimer_)
+        scheduleAck(nullptr);
+}
+
+bool PeerSession::onUserDataChunk(uint8_t type, const uint8_t* v, size_t n, bool& haveLast, uint64_t& lastFlow,
+                                  uint64_t& lastSequence, uint64_t& lastForward) {
+    const uint8_t* p = v;
+    const uint8_t* end = v + n;
+    if (n < 1)
+        return false;
+    uint8_t flags = *p++;
+    uint64_t flowId, sequence, forward;
+    if (type == chunk::kUserData) {
+        uint64_t offset = 0;
+        int a = decodeVlu64(p, &flowId, end);
+        int b = a ? decodeVlu64(p + a, &sequence, end) : 0;
+        int c = b ? decodeVlu64(p + a + b, &offset, end) : 0;
+        if (!c || offset > sequence)
+            return false;
+        p += a + b + c;
+        forward = sequence - offset;
+    } else {
+        if (!haveLast)
+            return false;
+        flowId = lastFlow;
+        sequence = lastSequence + 1;
+        forward = lastForward;
+    }
+    Bytes metadata;
+    bool hasMetadata = false, refuse = false, hasReturn = false;
+    uint64_t returnId = 0;
+    if (flags & 0x80) {
+        for (;;) {
+            Option o;
+            if (!nextOption(p, end, o))
+                return false;
+            if (o.marker)
+                break;
+            if (o.type == 0x00) {
+                metadata.assign(o.value, o.value + o.length);
+                hasMetadata = true;
+            } else if (o.type == 0x0A) {
+                uint32_t id = 0;
+                if (!decodeVlu32(o.value, &id, o.value + o.length))
+                    return false;
+                returnId = id;
+                hasReturn = true;
+            } else if (o.type < 8192) {
+                refuse = true;
+            }
+        }
+    }
+    haveLast = true;
+    lastFlow = flowId;
+    lastSequence = sequence;
+    lastForward = forward;
+    auto it = recvFlows_.find(flowId);
+    RtmfpRecvFlow* flow;
+    if (it == recvFlows_.end()) {
+        if (recvFlows_.size() >= RtmfpRecvFlow::kMaxFlowsPerSession)
+            return false;
+        Ref<RtmfpRecvFlow> made = makeRef<RtmfpRecvFlow>(*this, flowId);
+        flow = made.get();
+        recvFlows_[flowId] = made;
+        flow->signature_ = metadata;
+        if (hasReturn) {
+            auto* back = returnId < 0x80000000u ? static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(int32_t(returnId)))
+                                                : nullptr;
+            if (back && back->open_)
+                flow->returnFlow_ = back;
+            else
+                refuse = true;
+        }
+        if (hasMetadata && !refuse)
+            flow->metadata_ = Ref<FlowMetadata>::adopt(
+                instance_.metadataCodec().decode(metadata.data(), metadata.size()));
+        if (!hasMetadata || refuse || !flow->metadata_)
+            flow->reject();
+        else
+            instance_.listener().onNewFlow(flow);
+        if (flow->waiting_)
+            flow->reject();
+        ackNow_ = true;
+    } else {
+        flow = it->second.get();
+    }
+    Ref<RtmfpRecvFlow> keep = Ref<RtmfpRecvFlow>::share(flow);
+    if (!flow->onUserData(p, size_t(end - p), flags, sequence, forward))
+        return false;
+    scheduleAck(flow);
+    return true;
+}
+
+bool PeerSession::onAckChunk(uint8_t type, const uint8_t* v, size_t n, uint64_t& highestPacket) {
+    const uint8_t* p = v;
+    const uint8_t* end = v + n;
+    uint64_t flowId, blocks, cumulative;
+    int a = decodeVlu64(p, &flowId, end);
+    int b = a ? decodeVlu64(p + a, &blocks, end) : 0;
+    int c = b ? decodeVlu64(p + a + b, &cumulative, end) : 0;
+    if (!c)
+        return false;
+    p += a + b + c;
+    RangeSet extra;
+    if (type == chunk::kAckBitmap) {
+        for (size_t j = 0; p + j < end; ++j)
+            for (int i = 0; i < 8; ++i)
+                if (p[j] & (1 << i))
+                    extra.add(cumulative + 2 + 8 * j + uint64_t(i), cumulative + 2 + 8 * j + uint64_t(i));
+    } else {
+        uint64_t last = cumulative;
+        while (p < end) {
+            uint64_t holes, got;
+            int x = decodeVlu64(p, &holes, end);
+            int y = x ? decodeVlu64(p + x, &got, end) : 0;
+            if (!y)
+                return false;
+            p += x + y;
+            uint64_t low = last + holes + 2;
+            if (low < last || low + got < low)
+                return false;
+            extra.add(low, low + got);
+            last = low + got;
+        }
+    }
+    if (flowId >= 0x80000000u)
+        return true; // never one of ours
+    auto* flow = static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(int32_t(flowId)));
+    if (!flow)
+        return true;
+    Ref<RtmfpSendFlow> keep = Ref<RtmfpSendFlow>::share(flow);
+    return flow->onAcknowledgement(blocks, cumulative, extra, highestPacket);
+}
+
+void PeerSession::dropFlows() {
+    for (auto& [id, f] : recvFlows_) {
+        f->reassembly_.clear();
+        f->addStored(-int64_t(f->stored_));
+        bool wasOpen = f->open_;
+        f->open_ = false;
+        if (wasOpen)
+            instance_.listener().onFlowClosed(f.get(), true);
+    }
+    recvFlows_.clear();
+    needAck_.clear();
+    std::vector<Ref<RtmfpSendFlow>> flows;
+    for (int32_t h = sendFlows_.next(0); h > 0; h = sendFlows_.next(h))
+        flows.push_back(Ref<RtmfpSendFlow>::share(static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(h))));
+    for (auto& f : flows) {
+        bool wasOpen = f->open_;
+        f->open_ = false;
+        f->dropAll();
+        if (wasOpen)
+            instance_.listener().onSendFlowFailed(f.get(), 0);
+    }
+    sendFlows_.clear();
+    outstanding_.clear();
+    outstandingBytes_ = 0;
+}
+
+} // namespace coreplayer::rtmfp

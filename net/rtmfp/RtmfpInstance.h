@@ -1,0 +1,271 @@
+#pragma once
+// One RTMFP endpoint: its sessions, the startup session that carries the
+// handshake (IHello, RHello, IIKeying, RIKeying, cookie change, redirect),
+// cookies, timers, and the session control chunks (Ping, close). It does no
+// I/O: the host hands it datagrams and the time and sends what it asks.
+// Everything runs on the host's one network thread.
+#include "net/rtmfp/FlowMetadata.h"
+#include "net/rtmfp/Flows.h"
+#include "net/rtmfp/Packet.h"
+#include "net/rtmfp/base/EndpointAddress.h"
+#include "net/rtmfp/base/Timer.h"
+#include "net/rtmfp/crypto/CryptoAdapter.h"
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace coreplayer::rtmfp {
+
+class PeerSession;
+class RtmfpInstance;
+
+class InstanceHost {
+public:
+    virtual ~InstanceHost() = default;
+    virtual uint32_t now() = 0;
+    virtual void wake() {}
+    virtual void sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t interfaceId) = 0;
+};
+
+class InstanceListener {
+public:
+    virtual ~InstanceListener() = default;
+    virtual void onSessionOpened(PeerSession*) {}
+    virtual void onSessionClosed(PeerSession*) {}
+    virtual void onPingReply(PeerSession*, const uint8_t*, size_t) {}
+    // An initiator hello for an EPD this instance does not answer.
+    virtual void onForeignHello(const uint8_t*, size_t, const uint8_t*, size_t, const EndpointAddress&, int32_t) {}
+    virtual void onUnknownTag(const uint8_t*, size_t, const EndpointAddress&) {}
+    // A new incoming flow: accept it during the call (RtmfpRecvFlow::accept)
+    // or it is refused.
+    virtual void onNewFlow(RtmfpRecvFlow*) {}
+    virtual void onMessage(RtmfpRecvFlow*, const uint8_t*, size_t) {}
+    // The far end finished the flow (sessionGone false) or its session went.
+    virtual void onFlowClosed(RtmfpRecvFlow*, bool /*sessionGone*/) {}
+    virtual void onSendFlowFailed(RtmfpSendFlow*, uint64_t /*exceptionCode*/) {}
+};
+
+class PeerSession : public RefObject {
+public:
+    enum State { kNew = -1, kIHelloSent = 1, kIIKeyingSent = 2, kOpen = 3, kFailed = 4, kNearClose = 5,
+                 kFarCloseLinger = 6, kClosed = 7 };
+    enum CloseReason { kOrderly = 0, kFarAsked = 1, kAbort = 2, kAcknowledged = 3 };
+    static constexpr size_t kMaxCandidates = 24;
+    static constexpr size_t kMaxEarlyPackets = 12;
+    // Reassembly bytes all receive flows of a session hold at most.
+    static constexpr size_t kMaxStoredBytes = 64u << 20;
+
+    explicit PeerSession(RtmfpInstance& instance);
+    ~PeerSession() override;
+
+    int state() const { return state_; }
+    uint32_t localSessionId() const { return localId_; }
+    uint32_t farSessionId() const { return farId_; }
+    bool isInitiator() const { return initiator_; }
+    bool keyed() const { return keyed_; }
+    const EndpointAddress& farAddress() const { return farAddress_; }
+    int32_t interfaceId() const { return interface_; }
+    const PeerIdentity& farIdentity() const { return farIdentity_; }
+    size_t earlyPacketCount() const { return early_.size(); }
+    SessionCrypto* sessionCrypto() const { return crypto_; }
+
+    // Initiator: state 1 with a fresh tag and the 95 s limit; then hellos to
+    // each address tried.
+    bool startInitiator(const Bytes& epd);
+    bool tryAddress(const EndpointAddress& address, uint32_t delayMs);
+    bool ping(const uint8_t* body, size_t length);
+    void closeSession(int reason);
+
+    // A send flow on this open session carrying the signature (option 0x00
+    // metadata, at most 512 bytes), answering `answering` when given.
+    RtmfpSendFlow* openFlow(const Bytes& signature, uint32_t priority = 3, RtmfpRecvFlow* answering = nullptr);
+    uint32_t cwnd() const { return cwnd_; }
+    uint32_t erto() const { return erto_; }
+    uint32_t srtt() const { return srtt_; }
+    size_t outstandingCount() const { return outstanding_.size(); }
+
+private:
+    friend class RtmfpInstance;
+    friend class RtmfpSendFlow;
+    friend class RtmfpRecvFlow;
+    // Writes packets while flows have data, acknowledgements are due and
+    // the window and burst limits allow.
+    void pump();
+    bool writeAcks(PacketWriter& w);
+    void stamp(PacketWriter& w);
+    void scheduleAck(RtmfpRecvFlow* flow);
+    void armRetransmit();
+    bool onUserDataChunk(uint8_t type, const uint8_t* v, size_t n, bool& haveLast, uint64_t& lastFlow,
+                         uint64_t& lastSequence, uint64_t& lastForward);
+    bool onAckChunk(uint8_t type, const uint8_t* v, size_t n, uint64_t& highestPacket);
+    void processAckedLoss(uint64_t highestPacket, uint32_t inFlightBefore);
+    void updateWindow(uint32_t inFlight, bool loss);
+    void updateRtt(const PacketHeader& header);
+    void takeOutstanding(SendFragment* f);
+    void dropFlows();
+    static void retransmitTimer(Timer*, uint32_t, void*);
+    static void ackTimer(Timer*, uint32_t, void*);
+    static void keepaliveTimer(Timer*, uint32_t, void*);
+    SessionCrypto* cryptoContext() const { return keyed_ ? crypto_ : nullptr; }
+    uint8_t sendMode() const { return initiator_ ? packetflag::kModeInitiator : packetflag::kModeResponder; }
+    void onPacket(const PacketHeader& header, const uint8_t* chunks, size_t length, const EndpointAddress& from,
+                  int32_t interfaceId);
+    void onUndecryptable(const uint8_t* datagram, size_t length);
+    bool onRIKeying(const uint8_t* v, size_t n);
+    bool onCookieChange(const uint8_t* v, size_t n);
+    bool sendChunk(uint8_t type, const uint8_t* value, size_t length);
+    void sendIIKeying();
+    void opened();
+    void finalize();
+    void cancelTimers();
+    static void helloTimer(Timer*, uint32_t, void*);
+    static void keyingTimer(Timer*, uint32_t, void*);
+    static void openLimitTimer(Timer*, uint32_t, void*);
+    static void closeTimer(Timer*, uint32_t, void*);
+
+    RtmfpInstance& instance_;
+    int state_ = kNew;
+    uint32_t localId_ = 0;
+    uint32_t farId_ = 0;
+    EndpointAddress farAddress_;
+    int32_t interface_ = -1;
+    bool initiator_ = false;
+    bool keyed_ = false;
+    bool closing_ = false;
+    bool finalized_ = false;
+    bool cookieChangeAllowed_ = true;
+    Bytes epd_, tag_, cookie_, keyingPayload_, nearComponent_, farComponent_;
+    std::vector<Ref<EndpointAddress>> candidates_;
+    std::vector<Timer*> helloTimers_;
+    std::vector<uint32_t> helloSends_;
+    Timer* keyingTimer_ = nullptr;
+    uint32_t keyingSends_ = 0;
+    Timer* openLimit_ = nullptr;
+    Timer* closeTimer_ = nullptr;
+    uint32_t closeStarted_ = 0;
+    RtmfpCertificate* farCertificate_ = nullptr;
+    PeerIdentity farIdentity_;
+    SessionCrypto* crypto_ = nullptr;
+    std::deque<Bytes> early_;
+
+    HandleList sendFlows_{true};
+    std::map<uint64_t, Ref<RtmfpRecvFlow>> recvFlows_;
+    std::set<RtmfpRecvFlow*> needAck_;
+    std::list<SendFragment*> outstanding_;
+    uint32_t outstandingBytes_ = 0; // max(64, chunk length + 32) per fragment in flight
+    uint32_t rto_ = 3000, erto_ = 3000, rttVar_ = 0, srtt_ = 200;
+    uint32_t cwnd_ = 3072, ssthresh_ = 0x3FFFFFFF, cwndAccumulator_ = 0, packetsSinceAck_ = 0;
+    uint64_t packetCounter_ = 1;
+    bool ackNow_ = false, dataSinceAck_ = false, lossAllowsOne_ = false, rttMeasured_ = false;
+    uint32_t tsReceivedAt_ = 0, lastTsReceived_ = 0, lastTseReceived_ = 0xFFFFFFFF, lastTseSent_ = 0xFFFFFFFF;
+    Timer* retransmitTimer_ = nullptr;
+    uint32_t retransmitDeadline_ = 0, outstandingSince_ = 0;
+    bool retransmitArmed_ = false;
+    Timer* ackTimer_ = nullptr;
+    uint32_t lastAckTime_ = 0;
+    bool pumping_ = false;
+    size_t storedBytes_ = 0;
+    uint32_t keepaliveMs_, retransmitGiveUpMs_;
+    uint32_t lastSendTime_ = 0;
+    bool keepalivePending_ = false;
+    Timer* keepaliveTimer_ = nullptr;
+    uint32_t packetSizeLimit = kSessionPacketLimit;
+};
+
+class RtmfpInstance : public RefObject {
+public:
+    static constexpr uint32_t kCookiePeriodSeconds = 75;
+    static constexpr size_t kCookieLength = 64;
+
+    // The codec decodes the signatures of arriving flows (a flow whose
+    // signature it does not know is refused); none gives the standard one.
+    RtmfpInstance(InstanceHost& host, InstanceListener& listener, CryptoAdapter& crypto,
+                  const FlowMetadataCodec* codec = nullptr);
+    ~RtmfpInstance() override;
+
+    // One received datagram from `from` on an interface of the host's.
+    void receiveDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& from, int32_t interfaceId);
+    int32_t addInterface() { return int32_t(interfaces_++); }
+    int32_t timeUntilNextTimer() const { return timers_.msUntilNext(5000); }
+    void runTimers() { timers_.runDue(); }
+    Timer* newTimer(int32_t delayMs, int32_t periodMs, Timer::Callback callback, void* user);
+
+    // Opens a session to the end named by the EPD, trying the addresses in
+    // turn (the n-th n * spacing ms after the start). Null while shutting down.
+    PeerSession* openSession(const Bytes& epd, const std::vector<const EndpointAddress*>& addresses,
+                             uint32_t spacingMs = 0);
+    PeerSession* findSession(const Bytes& epd) const;
+    PeerSession* sessionAt(uint32_t id) const;
+    size_t sessionCount() const { return size_t(sessions_.count()); }
+    void shutdown();
+    bool shuttingDown() const { return shuttingDown_; }
+    // Copied into sessions made afterwards; 0 restores the default.
+    void setKeepaliveInterval(uint32_t ms) { keepaliveMs_ = ms ? ms : kDefaultKeepaliveMs; }
+    void setRetransmitGiveUp(uint32_t ms) { retransmitGiveUpMs_ = ms ? ms : kDefaultRetransmitGiveUpMs; }
+    static constexpr uint32_t kDefaultKeepaliveMs = 3600000;
+    static constexpr uint32_t kDefaultRetransmitGiveUpMs = 120000;
+
+    CryptoAdapter& crypto() { return crypto_; }
+    const FlowMetadataCodec& metadataCodec() const { return codec_ ? *codec_ : defaultCodec_; }
+    InstanceHost& host() { return host_; }
+    InstanceListener& listener() { return listener_; }
+    uint32_t secondsCounter() const { return seconds_; }
+    // The cookie for an address in the current period (or `periodsBack`
+    // periods earlier).
+    Bytes cookieFor(const EndpointAddress& address, uint32_t periodsBack = 0) const;
+
+private:
+    friend class PeerSession;
+    class Timers : public TimerList {
+    public:
+        explicit Timers(InstanceHost& host) : host_(host) {}
+        uint32_t now() const override { return host_.now(); }
+
+    private:
+        InstanceHost& host_;
+    };
+
+    // Seals one chunk and sends it: startup-mode chunks with the default
+    // keys, a session's own chunks with its keys and mode.
+    void sendStartupChunk(uint8_t type, const uint8_t* value, size_t length, PeerSession* session,
+                          uint32_t farSessionId, int32_t interfaceId, const EndpointAddress& to, bool startup);
+    void onStartupPacket(const uint8_t* chunks, size_t length, const EndpointAddress& from, int32_t interfaceId);
+    bool onIHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
+    bool onRHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
+    bool onRedirect(const uint8_t* v, size_t n, const EndpointAddress& from);
+    bool onIIKeying(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
+    bool cookieValid(const uint8_t* cookie, size_t length, const EndpointAddress& from) const;
+    PeerSession* sessionByTag(const uint8_t* tag, size_t length) const;
+    void sessionRemoved(PeerSession* session);
+    static std::string addressKey(const EndpointAddress& a);
+    static void secondsTick(Timer*, uint32_t, void*);
+
+    InstanceHost& host_;
+    InstanceListener& listener_;
+    CryptoAdapter& crypto_;
+    const FlowMetadataCodec* codec_;
+    FlowMetadataCodec defaultCodec_;
+    Timers timers_;
+    HandleList sessions_{true};
+    std::map<Bytes, PeerSession*> byTag_;
+    std::map<std::string, PeerSession*> byAddress_;
+    std::map<Bytes, PeerSession*> connectingByEpd_;
+    std::map<Bytes, std::set<PeerSession*>> byEpd_;
+    uint8_t cookieSecret_[64] = {};
+    uint8_t instanceNonce_[32] = {};
+    uint32_t seconds_ = 0;
+    uint32_t interfaces_ = 0;
+    bool shuttingDown_ = false;
+    uint32_t keepaliveMs_ = kDefaultKeepaliveMs;
+    uint32_t retransmitGiveUpMs_ = kDefaultRetransmitGiveUpMs;
+    Timer* secondsTimer_ = nullptr;
+    PacketWriter writer_;
+    uint8_t decrypted_[kReceiveBufferSize + 64] = {};
+};
+
+} // namespace coreplayer::rtmfp

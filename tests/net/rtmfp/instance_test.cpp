@@ -1,0 +1,679 @@
+// Two library instances handshaking over an in-memory network with a hand-
+// driven clock: the four-message handshake, pings, closes, cookies, repeats,
+// redirects and the drops of bad datagrams.
+#include "net/rtmfp/RtmfpInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <random>
+
+using namespace coreplayer::rtmfp;
+
+namespace {
+
+// The signature of stream 3.
+Bytes stream() {
+    Bytes b;
+    FlowMetadataCodec().encode(Ref<FlowMetadata>::adopt(new FlowMetadata(0, 3)).get(), b);
+    return b;
+}
+
+void setV4(EndpointAddress& a, const char* ip, uint16_t port) {
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &s.sin_addr);
+    a.setFromSockaddr(&s);
+}
+
+struct Net;
+
+struct Node : InstanceHost, InstanceListener {
+    Net& net;
+    EndpointAddress address;
+    Ref<CryptoAdapter> crypto;
+    std::unique_ptr<RtmfpInstance> instance;
+    int opened = 0, closed = 0, pingReplies = 0, foreignHellos = 0, flowsClosed = 0, sendFailures = 0;
+    bool acceptFlows = true;
+    std::vector<Bytes> messages;
+    std::vector<RtmfpRecvFlow*> newFlows;
+    void onNewFlow(RtmfpRecvFlow* f) override {
+        newFlows.push_back(f);
+        if (acceptFlows)
+            f->accept(0xFFFC00);
+    }
+    void onMessage(RtmfpRecvFlow*, const uint8_t* b, size_t n) override { messages.emplace_back(b, b + n); }
+    void onFlowClosed(RtmfpRecvFlow*, bool) override { ++flowsClosed; }
+    void onSendFlowFailed(RtmfpSendFlow*, uint64_t) override { ++sendFailures; }
+    Node(Net& n, const char* ip, uint16_t port, int mode = CryptoAdapter::kClient);
+    uint32_t now() override;
+    void sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) override;
+    void onSessionOpened(PeerSession*) override { ++opened; }
+    void onSessionClosed(PeerSession*) override { ++closed; }
+    void onPingReply(PeerSession*, const uint8_t*, size_t) override { ++pingReplies; }
+    void onForeignHello(const uint8_t*, size_t, const uint8_t*, size_t, const EndpointAddress&, int32_t) override {
+        ++foreignHellos;
+    }
+};
+
+struct Datagram {
+    Bytes bytes;
+    EndpointAddress from, to;
+};
+
+struct Net {
+    uint32_t clock = 1000;
+    // Seeded impairment of session traffic: loss and reordering.
+    std::mt19937 random{7};
+    double loss = 0;
+    double reorder = 0;
+    size_t dropped = 0;
+    std::vector<Node*> nodes;
+    std::deque<std::unique_ptr<Datagram>> queue;
+    std::vector<Bytes> log; // everything sent, for replays
+    std::vector<uint8_t> firstChunkTypes;
+    void deliver(size_t limit = 1000) {
+        while (!queue.empty() && limit--) {
+            std::unique_ptr<Datagram> d = std::move(queue.front());
+            queue.pop_front();
+            for (Node* n : nodes)
+                if (n->address.equals(&d->to))
+                    n->instance->receiveDatagram(d->bytes.data(), d->bytes.size(), d->from, 0);
+        }
+    }
+    void tick() {
+        for (Node* n : nodes)
+            n->instance->runTimers();
+    }
+    void advance(uint32_t ms) {
+        for (uint32_t step = 0; step < ms; step += 100) {
+            clock += 100;
+            for (Node* n : nodes)
+                n->instance->runTimers();
+            deliver();
+        }
+    }
+};
+
+Node::Node(Net& n, const char* ip, uint16_t port, int mode) : net(n) {
+    setV4(address, ip, port);
+    crypto = Ref<CryptoAdapter>::adopt(new CryptoAdapter(mode));
+    instance = std::make_unique<RtmfpInstance>(*this, *this, *crypto);
+    instance->addInterface();
+    net.nodes.push_back(this);
+}
+
+uint32_t Node::now() { return net.clock; }
+
+void Node::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) {
+    auto d = std::make_unique<Datagram>();
+    d->bytes.assign(bytes, bytes + length);
+    d->from.copyFrom(&address);
+    d->to.copyFrom(&to);
+    net.log.push_back(d->bytes);
+    std::uniform_real_distribution<double> u(0, 1);
+    if (net.loss > 0 && u(net.random) < net.loss) {
+        ++net.dropped;
+        return;
+    }
+    if (net.reorder > 0 && !net.queue.empty() && u(net.random) < net.reorder) {
+        net.queue.insert(net.queue.end() - 1, std::move(d));
+        return;
+    }
+    net.queue.push_back(std::move(d));
+}
+
+Bytes epdOf(const Node& n) {
+    Bytes epd;
+    n.crypto->encodeCertificateEpd(&n.crypto->ownCertificate(), epd);
+    return epd;
+}
+
+} // namespace
+
+TEST(RtmfpInstance, HandshakePingAndOrderlyClose) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->state(), PeerSession::kIHelloSent);
+    net.advance(200);
+    EXPECT_EQ(s->state(), PeerSession::kOpen);
+    EXPECT_EQ(a.opened, 1);
+    EXPECT_EQ(b.opened, 1);
+    ASSERT_EQ(b.instance->sessionCount(), 1u);
+    EXPECT_EQ(s->farIdentity().peerIdText(), b.crypto->peerIdText());
+    // The same EPD finds the open session instead of a second one.
+    EXPECT_EQ(a.instance->openSession(epdOf(b), {&b.address}), s);
+    ASSERT_TRUE(s->ping(reinterpret_cast<const uint8_t*>("hi"), 2));
+    net.deliver();
+    EXPECT_EQ(a.pingReplies, 1);
+    s->closeSession(PeerSession::kOrderly);
+    EXPECT_EQ(s->state(), PeerSession::kNearClose);
+    net.deliver();
+    EXPECT_EQ(a.instance->sessionCount(), 0u); // acknowledged at once: closed and removed
+    EXPECT_EQ(b.closed, 1);
+    net.advance(20000);
+    EXPECT_EQ(b.instance->sessionCount(), 0u); // the far end lingered 19 s
+}
+
+TEST(RtmfpInstance, RepeatedKeyingGetsTheSameAnswerAndNoSecondSession) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(b.instance->sessionCount(), 1u);
+    // Replay everything a sent (IHello, IIKeying) to b: one RHello and the
+    // kept RIKeying come back, no new session.
+    size_t before = net.log.size();
+    for (size_t i = 0; i < before; ++i) {
+        if (net.log[i].size() < 20)
+            continue;
+        b.instance->receiveDatagram(net.log[i].data(), net.log[i].size(), a.address, 0);
+    }
+    EXPECT_EQ(b.instance->sessionCount(), 1u);
+    std::vector<Bytes> answers(net.log.begin() + long(before), net.log.end());
+    net.queue.clear();
+    bool sawRepeat = false;
+    for (const Bytes& d : answers)
+        for (size_t i = 0; i < before; ++i)
+            sawRepeat = sawRepeat || (net.log[i] == d);
+    EXPECT_TRUE(sawRepeat); // the RIKeying bytes are those sent the first time
+}
+
+TEST(RtmfpInstance, CookiesAgeAcrossPeriods) {
+    Net net;
+    Node b(net, "10.0.0.2", 2000);
+    EndpointAddress from;
+    setV4(from, "10.0.0.9", 9);
+    net.advance(76000); // into the second period
+    Bytes current = b.instance->cookieFor(from), previous = b.instance->cookieFor(from, 1);
+    EXPECT_NE(current, previous);
+    EXPECT_EQ(current.size(), 64u);
+    net.advance(75000);
+    EXPECT_EQ(b.instance->cookieFor(from, 1), current);
+}
+
+TEST(RtmfpInstance, StaleCookieGetsACookieChangeAndTheInitiatorRetries) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    net.advance(149000); // the last second of b's second cookie period
+    a.instance->openSession(epdOf(b), {&b.address});
+    // Deliver IHello and RHello, then let b's cookie age two periods before
+    // the IIKeying arrives (76 s later, inside the initiator's 95 s).
+    net.tick();
+    net.deliver(2);
+    net.tick();
+    ASSERT_FALSE(net.queue.empty());
+    std::unique_ptr<Datagram> iiKeying = std::move(net.queue.front());
+    net.queue.clear();
+    for (int i = 0; i < 760; ++i) {
+        net.clock += 100;
+        b.instance->runTimers();
+    }
+    b.instance->receiveDatagram(iiKeying->bytes.data(), iiKeying->bytes.size(), a.address, 0);
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+    ASSERT_EQ(net.queue.size(), 1u); // the cookie change
+    net.deliver();
+    net.advance(200);
+    EXPECT_EQ(a.opened, 1);
+    EXPECT_EQ(b.opened, 1);
+}
+
+TEST(RtmfpInstance, BadDatagramsAreDroppedWithoutStateChange) {
+    Net net;
+    Node b(net, "10.0.0.2", 2000);
+    EndpointAddress from;
+    setV4(from, "10.0.0.9", 9);
+    std::vector<Bytes> bad = {
+        {},
+        {1, 2, 3},
+        {0, 0, 0, 0},
+        Bytes(20, 0),
+        Bytes(21, 0x55),
+        Bytes(36, 0xAA),
+        Bytes(9000, 0),
+    };
+    // A session ID that names no session, and one that names a freed handle.
+    Bytes unknown(36, 0);
+    unknown[0] = 7;
+    bad.push_back(unknown);
+    for (const Bytes& d : bad)
+        b.instance->receiveDatagram(d.data(), d.size(), from, 0);
+    EXPECT_TRUE(net.queue.empty());
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+    // Well-protected startup packets with malformed chunks: a hello whose EPD
+    // length runs past the end, a keying chunk of 3 bytes, an IIKeying with
+    // session ID 0, and a foreign EPD (told to the listener, no answer).
+    CryptoAdapter& c = *b.crypto;
+    auto startup = [&](uint8_t type, const Bytes& value) {
+        PacketWriter w;
+        w.beginPacket(0, true);
+        w.beginChunk(type);
+        w.appendToChunk(value.data(), value.size());
+        w.sealPacket(c, nullptr, 0, net.clock);
+        b.instance->receiveDatagram(w.data(), w.length(), from, 0);
+    };
+    startup(chunk::kIHello, {0x40, 1, 2});
+    startup(chunk::kIIKeying, {1, 2, 3});
+    startup(chunk::kIIKeying, {0, 0, 0, 0, 0, 0, 0});
+    startup(chunk::kIHello, {0x22, 0x21, 0x0f, 1, 2, 3}); // EPD length past the end
+    EXPECT_TRUE(net.queue.empty());
+    ByteBuffer other;
+    appendOption(other, 0x0f, Bytes(32, 0x11).data(), 32);
+    Bytes hello = {uint8_t(other.length())};
+    hello.insert(hello.end(), other.data(), other.data() + other.length());
+    hello.insert(hello.end(), 16, 0x77);
+    startup(chunk::kIHello, hello);
+    EXPECT_TRUE(net.queue.empty());
+    EXPECT_EQ(b.foreignHellos, 1);
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+}
+
+TEST(RtmfpInstance, RedirectsTryAtMost24AddressesAndTruncationSpoilsTheChunk) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000);
+    EndpointAddress server;
+    setV4(server, "10.0.0.50", 1935);
+    PeerSession* s = a.instance->openSession(Bytes{0x05, 0x00, 'h', 'o', 's', 't'}, {&server});
+    ASSERT_NE(s, nullptr);
+    net.tick();
+    // The IHello's tag is its last 16 bytes; answer with a Redirect.
+    ASSERT_FALSE(net.log.empty());
+    Bytes opened(kReceiveBufferSize);
+    size_t n = 0;
+    const Bytes& hello = net.log.front();
+    ASSERT_TRUE(a.crypto->decryptPacket(nullptr, hello.data() + 4, hello.size() - 4, opened.data(), &n));
+    PacketHeader h;
+    size_t at = parsePacketHeader(opened.data(), n, h);
+    ChunkReader r(opened.data() + at, n - at);
+    uint8_t type;
+    const uint8_t* v;
+    size_t len;
+    ASSERT_TRUE(r.nextChunk(type, v, len));
+    ASSERT_EQ(type, chunk::kIHello);
+    Bytes tag(v + len - 16, v + len);
+    auto redirect = [&](size_t count, bool truncate) {
+        Bytes value = {16};
+        value.insert(value.end(), tag.begin(), tag.end());
+        for (size_t i = 0; i < count; ++i) {
+            EndpointAddress e;
+            setV4(e, "10.1.0.1", uint16_t(3000 + i));
+            uint8_t wire[19];
+            int m = e.encode(wire);
+            value.insert(value.end(), wire, wire + m);
+        }
+        if (truncate)
+            value.resize(value.size() - 3);
+        PacketWriter w;
+        w.beginPacket(0, true);
+        w.beginChunk(chunk::kRedirect);
+        w.appendToChunk(value.data(), value.size());
+        w.sealPacket(*a.crypto, nullptr, 0, net.clock);
+        a.instance->receiveDatagram(w.data(), w.length(), server, 0);
+    };
+    net.log.clear();
+    net.queue.clear();
+    redirect(5, true);
+    net.advance(100);
+    EXPECT_TRUE(net.log.empty()); // truncated: nothing tried
+    redirect(40, false);
+    net.advance(100);
+    EXPECT_EQ(net.log.size(), 23u); // 24 candidates in all, the server being the first
+}
+
+TEST(RtmfpInstance, UndecryptableDatagramsWhileKeyingAreCappedAndReplayed) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.tick();
+    net.deliver(2); // IHello, RHello: a now sends IIKeying
+    ASSERT_EQ(s->state(), PeerSession::kIIKeyingSent);
+    Bytes junk(36, 0);
+    uint32_t id = s->localSessionId();
+    for (int i = 0; i < 4; ++i)
+        junk[size_t(i)] = uint8_t(id >> (8 * i));
+    for (int i = 0; i < 13; ++i) {
+        junk[30] = uint8_t(i);
+        a.instance->receiveDatagram(junk.data(), junk.size(), b.address, 0);
+    }
+    EXPECT_EQ(s->earlyPacketCount(), 12u);
+    net.advance(200);
+    EXPECT_EQ(s->state(), PeerSession::kOpen);
+    EXPECT_EQ(s->earlyPacketCount(), 0u);
+}
+
+TEST(RtmfpInstance, ServerModeResponderAndShutdown) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000, CryptoAdapter::kServer);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    EXPECT_EQ(s->sessionCrypto()->groupId(), 2);
+    b.instance->shutdown();
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+    net.deliver();
+    EXPECT_EQ(a.instance->sessionCount(), 0u); // the abort's close acknowledgement ends it
+    EXPECT_EQ(b.instance->openSession(epdOf(a), {&a.address}), nullptr);
+}
+
+TEST(RtmfpFlows, MessagesArriveInOrderThroughLossAndReordering) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    net.loss = 0.03;
+    net.reorder = 0.05;
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    ASSERT_TRUE(flow);
+    std::mt19937 sizes(3);
+    std::vector<Bytes> sent;
+    size_t total = 0;
+    for (int i = 0; total < 400000; ++i) {
+        Bytes m(1 + sizes() % 5000);
+        for (size_t j = 0; j < m.size(); ++j)
+            m[j] = uint8_t(i * 31 + j);
+        ASSERT_TRUE(flow->write(m.data(), m.size()));
+        sent.push_back(m);
+        total += m.size();
+    }
+    flow->close();
+    for (int i = 0; i < 600 && (b.messages.size() < sent.size() || b.flowsClosed == 0); ++i)
+        net.advance(100);
+    EXPECT_GT(net.dropped, 0u);
+    ASSERT_EQ(b.newFlows.size(), 1u);
+    EXPECT_EQ(b.newFlows[0]->signature(), stream());
+    uint32_t id = 0;
+    ASSERT_TRUE(b.newFlows[0]->metadata()->streamId(id));
+    EXPECT_EQ(id, 3u);
+    ASSERT_EQ(b.messages.size(), sent.size());
+    EXPECT_TRUE(b.messages == sent);
+    EXPECT_EQ(b.flowsClosed, 1); // the final fragment ended the flow
+    net.loss = 0;
+    net.reorder = 0;
+    net.advance(1000);
+    EXPECT_EQ(s->outstandingCount(), 0u);
+    EXPECT_EQ(a.sendFailures, 0);
+}
+
+TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    b.acceptFlows = false;
+    // The caller keeps a reference: the session lets a finished flow go.
+    Ref<RtmfpSendFlow> refused = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    ASSERT_TRUE(refused->write(reinterpret_cast<const uint8_t*>("hello"), 5));
+    net.advance(500);
+    EXPECT_EQ(a.sendFailures, 1);
+    EXPECT_FALSE(refused->isOpen());
+    EXPECT_TRUE(b.messages.empty());
+    EXPECT_FALSE(refused->write(reinterpret_cast<const uint8_t*>("more"), 4));
+    // An accepted flow answered by a return flow on the far side.
+    b.acceptFlows = true;
+    Ref<RtmfpSendFlow> ask = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    ASSERT_TRUE(ask->write(reinterpret_cast<const uint8_t*>("ping"), 4));
+    net.advance(500);
+    ASSERT_EQ(b.newFlows.size(), 2u);
+    PeerSession* far = b.instance->sessionAt(1) ? b.instance->sessionAt(1) : b.instance->sessionAt(2);
+    ASSERT_NE(far, nullptr);
+    RtmfpSendFlow* answer = far->openFlow(stream(), 3, b.newFlows[1]);
+    ASSERT_TRUE(answer->write(reinterpret_cast<const uint8_t*>("pong"), 4));
+    net.advance(500);
+    ASSERT_EQ(a.newFlows.size(), 1u);
+    EXPECT_EQ(a.newFlows[0]->returnFlow(), ask.get());
+    ASSERT_EQ(a.messages.size(), 1u);
+    EXPECT_EQ(a.messages[0], (Bytes{'p', 'o', 'n', 'g'}));
+}
+
+TEST(RtmfpInstance, SimultaneousOpenEndsWithOneSessionPair) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* fromA = a.instance->openSession(epdOf(b), {&b.address});
+    PeerSession* fromB = b.instance->openSession(epdOf(a), {&a.address});
+    ASSERT_TRUE(fromA && fromB);
+    net.advance(1000);
+    // The end whose certificate sorts higher answered as responder and gave
+    // up its own attempt; the other completed its own.
+    bool aHigher = a.crypto->compareWithOwnCertificate(&b.crypto->ownCertificate()) > 0;
+    EXPECT_EQ(a.opened, 1);
+    EXPECT_EQ(b.opened, 1);
+    PeerSession* winner = aHigher ? fromB : fromA;
+    EXPECT_EQ(winner->state(), PeerSession::kOpen);
+    EXPECT_EQ(a.instance->findSession(epdOf(b))->farIdentity().peerIdText(), b.crypto->peerIdText());
+    EXPECT_EQ(b.instance->findSession(epdOf(a))->farIdentity().peerIdText(), a.crypto->peerIdText());
+    // And the pair carries data.
+    PeerSession* far = a.instance->findSession(epdOf(b));
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(far->openFlow(stream()));
+    ASSERT_TRUE(flow);
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("x"), 1));
+    net.advance(500);
+    EXPECT_EQ(b.messages.size(), 1u);
+}
+
+TEST(RtmfpFlows, AFinishedFlowKeepsItsIdUntilTheFarEndLetItGo) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> first = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    ASSERT_TRUE(first->write(reinterpret_cast<const uint8_t*>("a"), 1));
+    first->close();
+    net.advance(1000);
+    EXPECT_EQ(b.flowsClosed, 1);
+    Ref<RtmfpSendFlow> second = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    EXPECT_NE(second->flowId(), first->flowId());
+    net.advance(131000);
+    Ref<RtmfpSendFlow> third = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    EXPECT_EQ(third->flowId(), first->flowId()); // free again after the linger
+    ASSERT_TRUE(third->write(reinterpret_cast<const uint8_t*>("c"), 1));
+    net.advance(1000);
+    ASSERT_EQ(b.newFlows.size(), 2u);
+    EXPECT_EQ(b.messages.size(), 2u); // a new flow at the far end, not the finished one
+}
+
+TEST(RtmfpFlows, SignaturesEncodeAndDecode) {
+    FlowMetadataCodec codec, plain(0);
+    Bytes b;
+    ASSERT_TRUE(codec.encode(Ref<FlowMetadata>::adopt(new FlowMetadata(0, 3)).get(), b));
+    EXPECT_EQ(b, (Bytes{0x54, 0x43, 0x04, 0x03}));
+    Ref<FlowMetadata> noValue = makeRef<FlowMetadata>();
+    EXPECT_FALSE(codec.encode(noValue.get(), b)); // no type yet
+    EXPECT_TRUE(noValue->setType(FlowMetadata::kGroupControl));
+    EXPECT_FALSE(noValue->setType(FlowMetadata::kFragmentData));
+    ASSERT_TRUE(codec.encode(noValue.get(), b));
+    EXPECT_EQ(b, (Bytes{'G', 'C'}));
+    const uint8_t tc[] = {0x54, 0x43, 0x05, 0x81, 0x00};
+    Ref<FlowMetadata> m = Ref<FlowMetadata>::adopt(codec.decode(tc, sizeof tc));
+    ASSERT_TRUE(m);
+    uint32_t id = 0;
+    EXPECT_EQ(m->type(), FlowMetadata::kStream);
+    EXPECT_EQ(m->flag(), 1);
+    ASSERT_TRUE(m->streamId(id));
+    EXPECT_EQ(id, 128u);
+    const uint8_t tcEmpty[] = {0x54, 0x43, 0x00};
+    m = Ref<FlowMetadata>::adopt(codec.decode(tcEmpty, 3));
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->streamId(id));
+    const uint8_t gc[] = {'G', 'C'};
+    EXPECT_EQ(plain.decode(gc, 2), nullptr);
+    m = Ref<FlowMetadata>::adopt(codec.decode(gc, 2));
+    ASSERT_TRUE(m);
+    const uint8_t gr[] = {'G', 'R', 0x07};
+    m = Ref<FlowMetadata>::adopt(codec.decode(gr, 3));
+    ASSERT_TRUE(m && codec.replyFlowId(m.get(), id));
+    EXPECT_EQ(id, 7u);
+    const uint8_t broken[] = {0x54, 0x43, 0x04, 0x81};
+    EXPECT_EQ(codec.decode(broken, sizeof broken), nullptr);
+    EXPECT_EQ(codec.decode(reinterpret_cast<const uint8_t*>("zz"), 2), nullptr);
+}
+
+namespace {
+// A node that accepts flows in a given delivery mode and can hold them.
+struct ModeNode : Node {
+    using Node::Node;
+    int mode = 0;
+    void onNewFlow(RtmfpRecvFlow* f) override {
+        newFlows.push_back(f);
+        f->accept(0xFFFC00, mode);
+    }
+};
+} // namespace
+
+TEST(RtmfpFlows, UnknownSignaturesAreRefusedAndDeliveryModesHoldOrRelease) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000);
+    ModeNode b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> odd = Ref<RtmfpSendFlow>::share(s->openFlow(Bytes{'z', 'z'}));
+    ASSERT_TRUE(odd->write(reinterpret_cast<const uint8_t*>("x"), 1));
+    net.advance(300);
+    EXPECT_EQ(a.sendFailures, 1);
+    EXPECT_TRUE(b.newFlows.empty());
+    // Paused delivery keeps messages until the barrier of two flows is met.
+    b.mode = 0;
+    Ref<RtmfpSendFlow> one = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Ref<RtmfpSendFlow> two = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    ASSERT_TRUE(one->write(reinterpret_cast<const uint8_t*>("1"), 1));
+    net.advance(300);
+    ASSERT_EQ(b.newFlows.size(), 1u);
+    EXPECT_EQ(b.messages.size(), 1u);
+    Ref<FlowSyncTable> table = makeRef<FlowSyncTable>();
+    ASSERT_TRUE(table->hold(b.newFlows[0], 9, 0, 2));
+    EXPECT_EQ(b.newFlows[0]->deliveryMode(), 2);
+    ASSERT_TRUE(one->write(reinterpret_cast<const uint8_t*>("2"), 1));
+    ASSERT_TRUE(two->write(reinterpret_cast<const uint8_t*>("3"), 1));
+    net.advance(300);
+    ASSERT_EQ(b.newFlows.size(), 2u);
+    EXPECT_EQ(b.messages.size(), 2u); // "3" on the second flow; "2" is held
+    ASSERT_TRUE(table->hold(b.newFlows[1], 9, 0, 2));
+    EXPECT_EQ(table->barrierCount(), 0u);
+    EXPECT_EQ(b.newFlows[0]->deliveryMode(), 0);
+    ASSERT_EQ(b.messages.size(), 3u);
+    EXPECT_EQ(b.messages[2], (Bytes{'2'}));
+}
+
+TEST(RtmfpFlows, ExpiredMessagesAreAbandonedAndTheFlowMovesOn) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("first"), 5));
+    net.advance(300);
+    ASSERT_EQ(b.messages.size(), 1u);
+    // Sent once and lost: a message that may not be sent again is given up,
+    // and the next one is delivered past it.
+    MessageOptions once;
+    once.finishWithin = -1;
+    net.loss = 1.0;
+    Bytes big(3000, 'x');
+    ASSERT_TRUE(flow->write(big.data(), big.size(), &once));
+    net.advance(300);
+    net.loss = 0;
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("after"), 5));
+    net.advance(8000);
+    ASSERT_EQ(b.messages.size(), 2u);
+    EXPECT_EQ(b.messages[1], (Bytes{'a', 'f', 't', 'e', 'r'}));
+    EXPECT_EQ(s->outstandingCount(), 0u);
+    // A message that must start within 0 ms while the window is shut is
+    // never sent at all.
+    MessageOptions now;
+    now.startWithin = 0;
+    net.advance(10);
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("late"), 4, &now));
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("kept"), 4));
+    net.advance(1000);
+    ASSERT_GE(b.messages.size(), 3u);
+    EXPECT_EQ(b.messages.back(), (Bytes{'k', 'e', 'p', 't'}));
+}
+
+TEST(RtmfpInstance, HelloFloodsAreAnsweredWithoutState) {
+    Net net;
+    Node b(net, "10.0.0.2", 2000);
+    Bytes epd = epdOf(b);
+    for (int i = 0; i < 2000; ++i) {
+        EndpointAddress from;
+        setV4(from, "10.9.0.1", uint16_t(1000 + i));
+        Bytes hello = {uint8_t(epd.size())};
+        hello.insert(hello.end(), epd.begin(), epd.end());
+        hello.insert(hello.end(), 16, uint8_t(i));
+        PacketWriter w;
+        w.beginPacket(0, true);
+        w.beginChunk(chunk::kIHello);
+        w.appendToChunk(hello.data(), hello.size());
+        w.sealPacket(*b.crypto, nullptr, 0, net.clock);
+        b.instance->receiveDatagram(w.data(), w.length(), from, 0);
+    }
+    EXPECT_EQ(net.queue.size(), 2000u); // one RHello each, with a cookie
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+}
+
+TEST(RtmfpInstance, KeepalivePingsAndTheGiveUpOnASilentPeer) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    a.instance->setKeepaliveInterval(2000);
+    a.instance->setRetransmitGiveUp(6000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    net.advance(2500);
+    EXPECT_GE(a.pingReplies, 1); // the silence was broken by a keepalive
+    net.loss = 1.0;              // the far end goes away
+    net.advance(20000);
+    EXPECT_NE(s->state(), PeerSession::kOpen);
+    EXPECT_EQ(a.closed, 1);
+    a.instance->setKeepaliveInterval(0); // restores the default
+}
+
+namespace {
+struct SmallWindowNode : Node {
+    using Node::Node;
+    void onNewFlow(RtmfpRecvFlow* f) override {
+        newFlows.push_back(f);
+        f->accept(4096, 2); // paused, room for 4 KiB
+    }
+};
+} // namespace
+
+TEST(RtmfpFlows, AShutWindowIsProbedAndReopens) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000);
+    SmallWindowNode b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 20; ++i) {
+        Bytes m(1000, uint8_t(i));
+        ASSERT_TRUE(flow->write(m.data(), m.size()));
+        sent.push_back(m);
+    }
+    net.advance(5000);
+    ASSERT_EQ(b.newFlows.size(), 1u);
+    EXPECT_TRUE(b.messages.empty());
+    // Past what went out before the first acknowledgement told the sender
+    // the window, nothing more was taken.
+    size_t held = b.newFlows[0]->pendingMessagesBytes();
+    EXPECT_GE(held, 4096u);
+    EXPECT_LT(held, 20000u);
+    size_t before = net.log.size();
+    net.advance(5000);
+    EXPECT_GT(net.log.size(), before); // probes and their answers go on
+    EXPECT_LT(net.log.size() - before, 40u); // but slowly
+    ASSERT_TRUE(b.newFlows[0]->setDeliveryMode(0));
+    net.advance(5000);
+    EXPECT_TRUE(b.messages == sent);
+}
