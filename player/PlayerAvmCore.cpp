@@ -145,6 +145,7 @@ PlayerAvmCore::PlayerAvmCore(QzGC::GC* gc, const PlayerAvmSettings& settings)
     consoleStream_ = std::make_unique<PlayerConsoleStream>(this);
     setConsoleStream(consoleStream_.get());
     startMs_ = settings_.host ? settings_.host->currentTimeMs() : 0;
+    timersRoot_ = std::make_unique<TracedRoot>(gc, this, [this](QzGC::GC* g) { timers_.trace(g); });
     if (settings_.scriptTimeoutSeconds > 0)
         watchdog_ = std::thread([this] { watchdogLoop(); });
 }
@@ -1128,7 +1129,7 @@ void PlayerAvmCore::executeQueuedActions(int rootFrame) {
 }
 
 void PlayerAvmCore::runTimers() {
-    if (!glueClass_)
+    if (!glueClass_ || !(timers_.nextDue() <= nowMs()))
         return;
     guarded([&] {
         Atom argv[1] = {doubleToAtom(nowMs())};
@@ -1136,12 +1137,6 @@ void PlayerAvmCore::runTimers() {
     });
 }
 
-double PlayerAvmCore::nextTimerDue() {
-    double due = INFINITY;
-    if (!glueClass_)
-        return due;
-    runDroppingScriptErrors(this, [&] { due = number(callGlue("nextTimerDue", 0, nullptr)); });
-    return due;
-}
+double PlayerAvmCore::nextTimerDue() { return timers_.nextDue(); }
 
 } // namespace coreplayer
