@@ -13,6 +13,7 @@
 #include "vm/AvmCore.h"
 #include "vm/CompatibilityFlags.h"
 #include "vm/PrintWriter.h"
+#include "vm/StackOverflowRules.h"
 
 #include "gc/GCRoot.h"
 
@@ -164,6 +165,7 @@ public:
     void handleInterrupt(skarvel::Toplevel* toplevel, int32_t reason) override;
     [[noreturn]] void handleStackOverflow(skarvel::Toplevel* toplevel) override;
     void setStackBase() override;
+    void stackRecoveryOnCatch(int32_t catchAction) override;
     skarvel::String* errorMessage(int32_t id) override;
     skarvel::CompatibilityFlags* newCompatibilityFlags(int32_t level) override;
     skarvel::Debugger* createDebugger(int32_t option) override;
@@ -380,6 +382,8 @@ private:
     skarvel::Atom lookupDefinitionIn(skarvel::DomainEnv* where, skarvel::String* name, bool mustExist);
     void reportException(skarvel::Exception* e);
     [[noreturn]] void throwPlayerError(const char* errorClass, int32_t id, bool uncatchable);
+    // The heap's abort for a stack that ran out where no error can go.
+    [[noreturn]] void abortForStack();
     void armTimeout();
     void disarmTimeout();
     void watchdogLoop();
@@ -449,7 +453,7 @@ private:
     bool verifyErrorSeen_ = false;
     bool renderRequested_ = false;
     bool scriptTerminated_ = false;
-    bool inStackOverflow_ = false;
+    skarvel::StackOverflowRules overflow_{kOverflowReserve};
     int32_t reportDepth_ = 0;
     int32_t guardDepth_ = 0;
 
