@@ -365,8 +365,10 @@ void PlayerAvmCore::stackRecoveryOnCatch(int32_t catchAction) {
 
 void PlayerAvmCore::abortForStack() {
     // The heap's abort unwinds to the player's guarded entry, which then
-    // drops the player; without a heap there is nothing to unwind to.
-    if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap())
+    // drops the player; outside one there is nothing to unwind to.
+    QzGC::GCHeap* heap = QzGC::GCHeap::getHeap();
+    QzGC::GCEnterFrame* entry = QzGC::GCHeap::currentEnterFrame();
+    if (heap && entry && entry->isActive())
         heap->abortStackExhausted();
     writeConsoleLine("Stack overflow while reporting a stack overflow.");
     std::fflush(stdout);
