@@ -1080,13 +1080,17 @@ void GCHeap::notifyAbort() {
     statusNotifying_ = false;
 }
 
-void GCHeap::abortOutOfMemory() {
+void GCHeap::abortOutOfMemory() { abortWith("error: out of memory\n"); }
+
+void GCHeap::abortStackExhausted() { abortWith("error: the script stack ran out while a stack overflow was handled\n"); }
+
+void GCHeap::abortWith(const char* line) {
     if (getStatus() != kMemAbort)
         statusBeforeAbort_ = getStatus();
     status_ = kMemAbort;
     callbacksAllowed_ = true;
     statusNotifying_ = false;
-    platformLog("error: out of memory\n");
+    platformLog("%s", line);
     if (tHeapLockHeld)
         unlockHeap();
     if (config_.outOfMemoryExitCode != 0) {

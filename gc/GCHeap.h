@@ -123,6 +123,10 @@ public:
     [[noreturn]] void abortOutOfMemory();
     [[noreturn]] void abortObjectTooLarge();
     [[noreturn]] void abortInconsistentHeap(const char* reason);
+    // The same abort when a script core's stack ran out where it cannot
+    // be reported (an overflow while its error is built, or one that
+    // reaches native code that way again and again).
+    [[noreturn]] void abortStackExhausted();
 
     // ---- Options and statistics ---------------------------------------------------
     // Parses one option word into `config`. True when the word is a memory option
@@ -225,6 +229,7 @@ private:
         return config_.heapSoftLimit != 0 && total > config_.heapSoftLimit;
     }
     void notifyAbort();
+    [[noreturn]] void abortWith(const char* line);
     void dumpHeapRepLocked();
     char* arenaReserve(char* at, size_t bytes, size_t alignBytes, char* minAddress);
     bool addArenaHole(char* base, size_t bytes);

@@ -1,6 +1,6 @@
 #include "player/PlayerAvmCore.h"
 
-#include "vm/StackOverflowError.h"
+#include "gc/GCHeap.h"
 
 #include "player/PlayerConstants.h"
 #include "player/PlayerErrors.h"
@@ -145,6 +145,7 @@ PlayerAvmCore::PlayerAvmCore(QzGC::GC* gc, const PlayerAvmSettings& settings)
     consoleStream_ = std::make_unique<PlayerConsoleStream>(this);
     setConsoleStream(consoleStream_.get());
     startMs_ = settings_.host ? settings_.host->currentTimeMs() : 0;
+    timersRoot_ = std::make_unique<TracedRoot>(gc, this, [this](QzGC::GC* g) { timers_.trace(g); });
     if (settings_.scriptTimeoutSeconds > 0)
         watchdog_ = std::thread([this] { watchdogLoop(); });
 }
@@ -322,22 +323,56 @@ void PlayerAvmCore::handleInterrupt(Toplevel*, int32_t reason) {
     throwPlayerError("tevix.errors.ScriptTimeoutError", 1503, true);
 }
 
-// The player's StackOverflowError class once its block is there.
+// The player's StackOverflowError class once its block is there. The
+// error is built under a limit lowered by the reserve; the limit then stays
+// lower until a catch high enough on the stack restores it, and the fourth
+// overflow before that is uncatchable.
 void PlayerAvmCore::handleStackOverflow(Toplevel* toplevel) {
-    if (inStackOverflow_ || !toplevel) {
-        writeConsoleLine("Stack overflow while reporting a stack overflow.");
-        std::fflush(stdout);
-        std::_Exit(1);
-    }
-    inStackOverflow_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{inStackOverflow_};
-    throwStackOverflowError(this, kOverflowReserve, [&] {
+    if (!toplevel || !overflow_.beginOverflow())
+        abortForStack();
+    stackLimit = overflow_.buildLimit();
+    Atom error;
+    try {
         ClassClosure* cls = glueClass_ ? findClass("tevix.errors.StackOverflowError") : nullptr;
-        return cls ? cls : toplevel->getBuiltinClass(kErrorClassId);
-    });
+        if (!cls)
+            cls = toplevel->getBuiltinClass(kErrorClassId);
+        Atom argv[3] = {cls->toAtom(), formatErrorMessageV(1023)->toAtom(), intToAtom(1023)};
+        error = cls->construct(2, argv);
+    } catch (const ScriptUnwind&) {
+        overflow_.endOverflow();
+        stackLimit = overflow_.loweredLimit();
+        throw;
+    }
+    const bool uncatchable = overflow_.endOverflow();
+    stackLimit = overflow_.loweredLimit();
+    auto* e = new (gc) Exception(this, error);
+    if (uncatchable)
+        e->setUncatchable();
+    throwException(e);
+}
+
+void PlayerAvmCore::stackRecoveryOnCatch(int32_t catchAction) {
+    switch (overflow_.onCatch(stackPointer(), catchAction)) {
+    case StackOverflowRules::Catch::kRestore:
+        stackLimit = overflow_.normalLimit();
+        break;
+    case StackOverflowRules::Catch::kAbort:
+        abortForStack();
+    case StackOverflowRules::Catch::kNothing:
+        break;
+    }
+}
+
+void PlayerAvmCore::abortForStack() {
+    // The heap's abort unwinds to the player's guarded entry, which then
+    // drops the player; outside one there is nothing to unwind to.
+    QzGC::GCHeap* heap = QzGC::GCHeap::getHeap();
+    QzGC::GCEnterFrame* entry = QzGC::GCHeap::currentEnterFrame();
+    if (heap && entry && entry->isActive())
+        heap->abortStackExhausted();
+    writeConsoleLine("Stack overflow while reporting a stack overflow.");
+    std::fflush(stdout);
+    std::_Exit(1);
 }
 
 void PlayerAvmCore::setStackBase() {
@@ -347,6 +382,7 @@ void PlayerAvmCore::setStackBase() {
     if (void* low = stackLow) {
         uintptr_t limit = reinterpret_cast<uintptr_t>(low) + 2 * kOverflowReserve;
         minStack = limit;
+        overflow_.enter(limit);
         setStackLimit(limit);
     }
 }
@@ -1128,7 +1164,7 @@ void PlayerAvmCore::executeQueuedActions(int rootFrame) {
 }
 
 void PlayerAvmCore::runTimers() {
-    if (!glueClass_)
+    if (!glueClass_ || !(timers_.nextDue() <= nowMs()))
         return;
     guarded([&] {
         Atom argv[1] = {doubleToAtom(nowMs())};
@@ -1136,12 +1172,6 @@ void PlayerAvmCore::runTimers() {
     });
 }
 
-double PlayerAvmCore::nextTimerDue() {
-    double due = INFINITY;
-    if (!glueClass_)
-        return due;
-    runDroppingScriptErrors(this, [&] { due = number(callGlue("nextTimerDue", 0, nullptr)); });
-    return due;
-}
+double PlayerAvmCore::nextTimerDue() { return timers_.nextDue(); }
 
 } // namespace coreplayer

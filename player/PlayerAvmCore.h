@@ -6,12 +6,14 @@
 // uncaught errors).
 #pragma once
 
+#include "player/ScriptTimerList.h"
 #include "player/SecuritySandbox.h"
 #include "player/movie/MovieHost.h"
 
 #include "vm/AvmCore.h"
 #include "vm/CompatibilityFlags.h"
 #include "vm/PrintWriter.h"
+#include "vm/StackOverflowRules.h"
 
 #include "gc/GCRoot.h"
 
@@ -163,6 +165,7 @@ public:
     void handleInterrupt(skarvel::Toplevel* toplevel, int32_t reason) override;
     [[noreturn]] void handleStackOverflow(skarvel::Toplevel* toplevel) override;
     void setStackBase() override;
+    void stackRecoveryOnCatch(int32_t catchAction) override;
     skarvel::String* errorMessage(int32_t id) override;
     skarvel::CompatibilityFlags* newCompatibilityFlags(int32_t level) override;
     skarvel::Debugger* createDebugger(int32_t option) override;
@@ -337,6 +340,8 @@ public:
     void runTimers();
     // The earliest due time of a running timer (player ms), +inf when none.
     double nextTimerDue();
+    // The running script timers (the glue's Timer natives use them).
+    ScriptTimerList& timers() { return timers_; }
 
     bool verifyErrorSeen() const { return verifyErrorSeen_; }
     bool scriptTerminated() const { return scriptTerminated_; }
@@ -377,6 +382,8 @@ private:
     skarvel::Atom lookupDefinitionIn(skarvel::DomainEnv* where, skarvel::String* name, bool mustExist);
     void reportException(skarvel::Exception* e);
     [[noreturn]] void throwPlayerError(const char* errorClass, int32_t id, bool uncatchable);
+    // The heap's abort for a stack that ran out where no error can go.
+    [[noreturn]] void abortForStack();
     void armTimeout();
     void disarmTimeout();
     void watchdogLoop();
@@ -417,6 +424,8 @@ private:
     std::vector<PreparedScript> preparedScripts_;
     std::vector<const std::vector<PreparedScript>*> runningScripts_;
     std::unique_ptr<TracedRoot> preparedRoot_;
+    ScriptTimerList timers_;
+    std::unique_ptr<TracedRoot> timersRoot_;
     struct SymbolEntry {
         const ScriptPlayer* movie;
         uint16_t id;
@@ -444,7 +453,7 @@ private:
     bool verifyErrorSeen_ = false;
     bool renderRequested_ = false;
     bool scriptTerminated_ = false;
-    bool inStackOverflow_ = false;
+    skarvel::StackOverflowRules overflow_{kOverflowReserve};
     int32_t reportDepth_ = 0;
     int32_t guardDepth_ = 0;
 

@@ -1,0 +1,54 @@
+// qel: --frames 3
+package {
+import tevix.display.Sprite;
+import tevix.errors.StackOverflowError;
+import tevix.events.Event;
+// Stack overflows nested in the handling of one. Each overflow caught high
+// on the stack is a catchable 1023 and leaves the limit as it was. A
+// recursion whose handlers go deeper again (the runaway catch) overflows
+// inside the handling of its overflows: the fourth nested overflow no
+// script handler takes, and the listener ends with the player's report of
+// a StackOverflowError. Then the stack is whole again.
+public class NestedOverflow extends Sprite {
+  private var caught:int = 0;
+  private var frames:int = 0;
+
+  public function NestedOverflow() {
+    for (var i:int = 0; i < 3; i++) {
+      try {
+        down(0);
+      } catch (e:StackOverflowError) {
+        trace("caught " + e.errorID + " " + (e is Error));
+      }
+    }
+    addEventListener(Event.ENTER_FRAME, function (ev:Event):void {
+      frames++;
+      if (frames == 1) {
+        runaway(0);
+        trace("not reached");
+      } else if (frames == 2) {
+        trace("runaway handlers ran: " + (caught > 0));
+        try {
+          down(0);
+        } catch (e:StackOverflowError) {
+          trace("caught again " + e.errorID);
+        }
+      }
+    });
+  }
+
+  private function down(n:int):int { return down(n + 1) + 1; }
+
+  private function runaway(n:int):void {
+    try {
+      runaway(n + 1);
+    } catch (e:*) {
+      // A bound of its own, should every handler run high enough to
+      // restore the limit (the handlers would then explore the whole tree
+      // of calls below them).
+      if (++caught > 50) throw e;
+      runaway(n + 1);
+    }
+  }
+}
+}
