@@ -1351,13 +1351,11 @@ public dynamic class MovieClip extends Sprite {
             m_pendingOp = op;
             return;
         }
-        var before:int = absoluteFrame;
-        var now:int = clipTimeline(this, op, target, null);
-        if (now < 0) return;
-        if (now != before) {
-            PlayerGlue.broadcastFrameLabel();
-            PlayerGlue.runFrameScript(this, now);
-        }
+        if (clipTimeline(this, op, target, null) < 0) return;
+        // From SWF 10 on the frame reached is built and its scripts run
+        // before the call returns: the player's queued actions run now
+        // (older content runs them in the frame's own pass).
+        clipTimeline(this, 10, 0, null);
     }
 
     // Pairs of (zero-based frame, function); a null function clears the frame.
@@ -1368,6 +1366,12 @@ public dynamic class MovieClip extends Sprite {
             var frame:int = int(pairs[i]);
             if (frame < 0) continue;
             m_frameScripts[frame] = pairs[i + 1] as Function;
+        }
+        // A script for the frame the clip is on runs in this frame.
+        var now:int = absoluteFrame;
+        if (hasFrameScript(now)) {
+            m_scriptFrame = 0;
+            clipTimeline(this, 9, now, null);
         }
     }
 
@@ -1387,7 +1391,8 @@ public dynamic class MovieClip extends Sprite {
         try {
             f.call(this);
         } catch (e:*) {
-            m_hasPending = false;
+            // The clip stops; a goto the script made before it threw is
+            // still done, once the error has been reported.
             clipTimeline(this, 3, 0, null);
             throw e;
         } finally {

@@ -7,6 +7,7 @@
 #include "player/movie/CharacterDef.h"
 #include "player/movie/MovieHost.h"
 #include "player/movie/PlaceRecord.h"
+#include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
 namespace coreplayer {
@@ -91,6 +92,20 @@ void ScriptThread::gotoFrame(int32_t frame) {
     clearFlags(kPlaying | kPlayingAlso);
     stopStreamSound();
     seekFrame(std::max(frame, 0), true);
+    // Script content of SWF 9 and older: the timelines of the clip and of
+    // everything below it skip their next advance (the frame reached is
+    // shown for a whole frame).
+    if (movie_ && movie_->isAS3() && movie_->getSWFVersion() <= 9 && rootObject_) {
+        std::vector<SObject*> walk{rootObject_};
+        while (!walk.empty()) {
+            SObject* n = walk.back();
+            walk.pop_back();
+            if (n->thread && n->thread->rootObject() == n)
+                n->thread->setFlags(kSkipAdvance);
+            for (SObject* c = n->firstChild; c; c = c->nextSibling)
+                walk.push_back(c);
+        }
+    }
 }
 
 bool ScriptThread::ensureRoot() {
