@@ -1329,12 +1329,12 @@ public dynamic class MovieClip extends Sprite {
                     }
             if (target == 0) PlayerGlue.throwError(ArgumentError, 2109, label, list[sceneIndex]);
         } else {
-            // The timeline's own label tags, from the base on.
+            // The timeline's own label tags, from the base on (a clip
+            // without a timeline of its own, made by script, has none).
             target = clipTimeline(this, 6, base + 1, String(frame));
-            if (target < 0) return;
-            // An unknown label is refused from SWF 11 on; older content goes
-            // to the first frame.
-            if (target == 0) {
+            // An unknown label is refused when the running code's level
+            // asks for it; older content goes to the first frame.
+            if (target <= 0) {
                 if (playerSwitch(kUnknownLabelRefused)) PlayerGlue.throwError(ArgumentError, 2109, String(frame), String(frame));
                 target = 1;
             }
