@@ -177,6 +177,12 @@ SObject* libraryNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObj
     if (!node)
         return nullptr;
     stopUnlessClip(binding, node, own);
+    // Its first frame is shown now: the next advance shows it once more
+    // (from SWF 10 on the timelines below it wait too).
+    if (node->thread && node->thread->rootObject() == node) {
+        ScriptPlayer* movie = node->thread->movie();
+        ScriptThread::markSkipNextAdvance(node, movie && movie->getSWFVersion() >= 10);
+    }
     // Being built now: it waits for no construction pass. Off the list
     // like every object script makes (it may outlive the list).
     binding.forgetQueued(node);

@@ -68,5 +68,11 @@ int main(int argc, char** argv) {
              m.script({{1, "ChildBytes"}}).showFrame();
              return m.swf.build();
          }},
+        {"MadeByScript", [](Movie& m) {
+             // A library clip of three frames bound to ClipC; a root of one.
+             m.tag(movietags::kDefineSprite, sprite(1, 3));
+             m.script({{1, "ClipC"}}).showFrame();
+             return m.swf.build();
+         }},
     });
 }
