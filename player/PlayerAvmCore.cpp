@@ -1090,7 +1090,20 @@ void PlayerAvmCore::broadcast(int32_t constantIndex) {
     });
 }
 
+namespace {
+// Passes of queued actions that gotos start inside others: how deep, and how
+// many in one frame.
+constexpr int32_t kMaxNestedPasses = 32;
+constexpr int32_t kNestedPassesPerFrame = 256;
+} // namespace
+
 void PlayerAvmCore::frame(int rootFrame) {
+    nestedPassBudget_ = kNestedPassesPerFrame;
+    inFramePass_ = true;
+    struct Leave {
+        bool& in;
+        ~Leave() { in = false; }
+    } leave{inFramePass_};
     // enterFrame on every frame after the first, also where the timeline
     // stays on one frame (a one-frame movie, a stopped clip).
     if (framesRun_++ > 0)
@@ -1146,9 +1159,11 @@ void PlayerAvmCore::executeQueuedActions(int rootFrame) {
         guarded([&] { callGlue("broadcastFrameLabel", 0, nullptr); });
     if (displaySide_) {
         // The document's frame is due with the clips', in tree order: the
-        // root's script runs before those of its children. The frame is the
-        // one the root is on now: a goto from a handler of this frame took
-        // it elsewhere, and the frame it left has no script to run.
+        // root's script runs before those of its children (once a frame:
+        // the glue runs a frame's script once for each arrival, unless a
+        // script was added for it since). It runs for the frame the root
+        // is on when its turn comes: a goto from a handler took it
+        // elsewhere, and the frame it left has no script to run.
         ScriptPlayer* root = settings_.host ? settings_.host->findLevel(0) : nullptr;
         int now = root ? root->currentFrame() : rootFrame - 1;
         if (documentObject_ && rootFrame > 0 && now >= 0)
@@ -1161,6 +1176,35 @@ void PlayerAvmCore::executeQueuedActions(int rootFrame) {
         });
     }
     broadcast(kConstExitFrame);
+}
+
+void PlayerAvmCore::runQueuedActionsNow() {
+    // A listener of the frame's own broadcasts that goes to another frame
+    // every time would nest without end: past this depth a goto's frame
+    // waits for the pass it was made in.
+    // Each pass may start two such passes (frameConstructed and exitFrame
+    // each reach the listener), so the passes a frame may start in all are
+    // bounded too; a goto outside the frame's work starts afresh.
+    if (queuedActionsDepth_ == 0 && !inFramePass_)
+        nestedPassBudget_ = kNestedPassesPerFrame;
+    if (queuedActionsDepth_ >= kMaxNestedPasses || nestedPassBudget_ <= 0)
+        return;
+    nestedPassBudget_--;
+    ScriptPlayer* root = settings_.host ? settings_.host->findLevel(0) : nullptr;
+    queuedActionsDepth_++;
+    struct Depth {
+        int32_t& depth;
+        ~Depth() { depth--; }
+    } depth{queuedActionsDepth_};
+    executeQueuedActions(root ? root->currentFrame() + 1 : 0);
+}
+
+void PlayerAvmCore::frameScriptsDue(ScriptThread* timeline) {
+    if (!timeline)
+        return;
+    // The document's scripts are offered in every pass.
+    if (displaySide_ && !(settings_.host && timeline == settings_.host->findLevel(0)))
+        displaySide_->timelineFrame(timeline, timeline->currentFrame());
 }
 
 void PlayerAvmCore::runTimers() {

@@ -324,6 +324,13 @@ public:
     // The queued actions of a frame: constructions, frameConstructed, the
     // frame scripts due (the root's `rootFrame`, one-based), exitFrame.
     void executeQueuedActions(int rootFrame);
+    // A goto of a clip of SWF 10 or later: the queued actions run at once,
+    // nested in the script that asked, so that the frame reached is built
+    // and its scripts have run when the goto returns.
+    void runQueuedActionsNow();
+    // A clip's frame scripts are due in this frame (a script was added for
+    // the frame it is on).
+    void frameScriptsDue(ScriptThread* timeline);
     void broadcastRender();
     // Stage.invalidate: the next render sends "render" to the listeners
     // that share a security relationship with a requester.
@@ -450,6 +457,9 @@ private:
     int64_t framesRun_ = 0; // frame() calls so far
     bool documentTried_ = false;
     bool rootFrameReady_ = false; // the root movie's first frame has arrived
+    int32_t queuedActionsDepth_ = 0; // passes of queued actions run by gotos, nested
+    int32_t nestedPassBudget_ = 0;   // such passes the frame (or the entry) may still start
+    bool inFramePass_ = false;       // frame() runs
     bool verifyErrorSeen_ = false;
     bool renderRequested_ = false;
     bool scriptTerminated_ = false;

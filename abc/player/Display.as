@@ -1335,12 +1335,12 @@ public dynamic class MovieClip extends Sprite {
                     }
             if (target == 0) PlayerGlue.throwError(ArgumentError, 2109, label, list[sceneIndex]);
         } else {
-            // The timeline's own label tags, from the base on.
+            // The timeline's own label tags, from the base on (a clip
+            // without a timeline of its own, made by script, has none).
             target = clipTimeline(this, 6, base + 1, String(frame));
-            if (target < 0) return;
-            // An unknown label is refused from SWF 11 on; older content goes
-            // to the first frame.
-            if (target == 0) {
+            // An unknown label is refused when the running code's level
+            // asks for it; older content goes to the first frame.
+            if (target <= 0) {
                 if (playerSwitch(kUnknownLabelRefused)) PlayerGlue.throwError(ArgumentError, 2109, String(frame), String(frame));
                 target = 1;
             }
@@ -1357,13 +1357,11 @@ public dynamic class MovieClip extends Sprite {
             m_pendingOp = op;
             return;
         }
-        var before:int = absoluteFrame;
-        var now:int = clipTimeline(this, op, target, null);
-        if (now < 0) return;
-        if (now != before) {
-            PlayerGlue.broadcastFrameLabel();
-            PlayerGlue.runFrameScript(this, now);
-        }
+        if (clipTimeline(this, op, target, null) < 0) return;
+        // From SWF 10 on the frame reached is built and its scripts run
+        // before the call returns: the player's queued actions run now
+        // (older content runs them in the frame's own pass).
+        clipTimeline(this, 10, 0, null);
     }
 
     // Pairs of (zero-based frame, function); a null function clears the frame.
@@ -1374,6 +1372,12 @@ public dynamic class MovieClip extends Sprite {
             var frame:int = int(pairs[i]);
             if (frame < 0) continue;
             m_frameScripts[frame] = pairs[i + 1] as Function;
+        }
+        // A script for the frame the clip is on runs in this frame.
+        var now:int = absoluteFrame;
+        if (hasFrameScript(now)) {
+            m_scriptFrame = 0;
+            clipTimeline(this, 9, now, null);
         }
     }
 
@@ -1393,7 +1397,8 @@ public dynamic class MovieClip extends Sprite {
         try {
             f.call(this);
         } catch (e:*) {
-            m_hasPending = false;
+            // The clip stops; a goto the script made before it threw is
+            // still done, once the error has been reported.
             clipTimeline(this, 3, 0, null);
             throw e;
         } finally {

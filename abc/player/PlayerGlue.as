@@ -205,8 +205,10 @@ public final class PlayerGlue {
         if (root.parentUnchecked == null) {
             s.addChild(root);
         } else if (root.parentUnchecked === s) {
+            // Its timeline's children hear their own from the frame's
+            // construction pass.
             root.dispatchEvent(new Event(Event.ADDED, true));
-            stageSubtree(root, Event.ADDED_TO_STAGE);
+            root.dispatchEvent(new Event(Event.ADDED_TO_STAGE));
         }
     }
 
@@ -252,6 +254,12 @@ public final class PlayerGlue {
         if (mc.m_scriptFrame == frame) return;
         mc.m_scriptFrame = frame;
         if (mc.hasFrameScript(frame)) mc.runFrameScript(frame);
+    }
+
+    // After a clip's frame scripts: the goto one of them held back.
+    player_internal static function flushPendingGoto(clip:Object):void {
+        var mc:MovieClip = clip as MovieClip;
+        if (mc != null) mc.flushPendingGoto();
     }
 
     // Dispatchers in the order they first registered for each broadcast

@@ -107,6 +107,8 @@ private:
     void dequeue(SObject* node);
     // Builds the script object of one queued node and tells it it was added.
     void constructQueued(SObject* node, const SObject* timelineParent);
+    // The bound clips whose frame scripts became due, taken from the lists.
+    std::vector<SObject*> takeDueClips();
 
     PlayerAvmCore& core_;
     std::function<SObject*()> stageRoot_;

@@ -177,6 +177,12 @@ SObject* libraryNodeFor(PlayerAvmCore& core, DisplayBinding& binding, DisplayObj
     if (!node)
         return nullptr;
     stopUnlessClip(binding, node, own);
+    // Its first frame is shown now: the next advance shows it once more
+    // (from SWF 10 on the timelines below it wait too).
+    if (node->thread && node->thread->rootObject() == node) {
+        ScriptPlayer* movie = node->thread->movie();
+        ScriptThread::markSkipNextAdvance(node, movie && movie->getSWFVersion() >= 10);
+    }
     // Being built now: it waits for no construction pass. Off the list
     // like every object script makes (it may outlive the list).
     binding.forgetQueued(node);
@@ -653,53 +659,65 @@ void DisplayBinding::movieGone(const ScriptPlayer* movie) {
 
 void DisplayBinding::timelineFrame(ScriptThread* timeline, int frame) { dueScripts_.push_back({timeline, frame}); }
 
-void DisplayBinding::runTimelineFrameScripts() {
+std::vector<SObject*> DisplayBinding::takeDueClips() {
     std::vector<DueScript> due;
     due.swap(dueScripts_);
     std::vector<std::pair<ScriptObject*, int>> documents;
     documents.swap(dueDocuments_);
+    std::vector<SObject*> out;
     if (due.empty() && documents.empty())
-        return;
+        return out;
     // Timelines may have gone meanwhile: only those still rooted in a bound
     // node are reached (a timeline is never touched before a live node
-    // shows it is there). A timeline due twice runs once, at its last frame.
-    std::unordered_map<const ScriptThread*, int> frames;
+    // shows it is there).
+    std::unordered_set<const ScriptThread*> timelines;
     for (const DueScript& d : due)
-        frames[d.timeline] = d.frame;
-    std::unordered_map<SObject*, int> marked;
-    std::vector<SObject*> tops;
-    for (auto& [object, n] : nodes_) {
-        auto it = n->thread ? frames.find(n->thread) : frames.end();
-        if (it == frames.end() || n->thread->rootObject() != n)
-            continue;
-        marked.emplace(n, it->second);
-        SObject* top = n;
-        while (top->parent)
-            top = top->parent;
-        tops.push_back(top);
-    }
+        timelines.insert(d.timeline);
+    for (auto& [object, n] : nodes_)
+        if (n->thread && n->thread->rootObject() == n && timelines.count(n->thread))
+            out.push_back(n);
     for (auto& [document, frame] : documents) {
         SObject* n = nodeFor(document);
-        if (!n || n->scriptObject != document) {
-            // A document without a node of this binding runs first.
+        if (!n || n->scriptObject != document || !n->thread) {
+            // A document without a node of this binding runs at once.
             Atom clip = document->toAtom();
             int at = frame + 1;
             core_.guardedIn(-1, [&] { core_.runFrameScriptOf(clip, at); });
+            core_.guardedIn(-1, [&] { core_.callGlueMethod("flushPendingGoto", 1, &clip); });
             continue;
         }
-        marked[n] = frame;
+        out.push_back(n);
+    }
+    return out;
+}
+
+void DisplayBinding::runTimelineFrameScripts() {
+    std::vector<SObject*> due = takeDueClips();
+    // A pass started by a goto inside another takes over the clips the
+    // outer passes have yet to reach: they run here, in this pass's order,
+    // and the outer passes find nothing left.
+    for (LiveSet* l = liveSets_; l; l = l->outer) {
+        for (const SObject* n : l->nodes)
+            due.push_back(const_cast<SObject*>(n));
+        l->nodes.clear();
+    }
+    if (due.empty())
+        return;
+    // Tree order, parents before children and children by depth, whatever
+    // order the timelines reached their frames in; a clip due twice runs once.
+    std::unordered_set<SObject*> marked(due.begin(), due.end());
+    std::vector<SObject*> tops;
+    for (SObject* n : marked) {
         SObject* top = n;
         while (top->parent)
             top = top->parent;
         tops.push_back(top);
     }
-    // Tree order, parents before children and children by depth, whatever
-    // order the timelines reached their frames in.
     std::sort(tops.begin(), tops.end());
     tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
     std::vector<SObject*> order;
     if (marked.size() == 1) {
-        order.push_back(marked.begin()->first);
+        order.push_back(*marked.begin());
     } else {
         std::vector<SObject*> walk;
         for (SObject* top : tops) {
@@ -726,18 +744,37 @@ void DisplayBinding::runTimelineFrameScripts() {
         LiveSet* outer;
         ~Pop() { head = outer; }
     } pop{liveSets_, live.outer};
-    for (SObject* n : order) {
-        if (!live.nodes.count(n))
+    // Scripts whose gotos lead from one to the other would keep one pass
+    // going for ever: past this many clips that became due during it, the
+    // rest wait for the next frame's pass.
+    static constexpr size_t kMaxJoining = 4096;
+    const size_t limit = order.size() + kMaxJoining;
+    for (size_t i = 0; i < order.size(); i++) {
+        SObject* n = order[i];
+        if (!live.nodes.erase(n))
             continue;
-        int frame = marked[n];
         if (auto* object = static_cast<ScriptObject*>(n->scriptObject)) {
             Atom clip = object->toAtom();
-            // The timeline counts from zero, the glue from one. An error of
-            // one clip's script is its movie's and leaves the others to run.
-            core_.guardedIn(core_.contextOfNode(n), [&] { core_.runFrameScriptOf(clip, frame + 1); });
+            // The scripts of the frame the clip is on when its turn comes
+            // (the timeline counts from zero, the glue from one), then the
+            // goto one of them held back, also when it threw. An error is
+            // its movie's and leaves the others to run.
+            int frame = n->thread ? n->thread->currentFrame() : -1;
+            int32_t context = core_.contextOfNode(n);
+            NodeWatch watch(*this, n);
+            if (frame >= 0)
+                core_.guardedIn(context, [&] { core_.runFrameScriptOf(clip, frame + 1); });
+            if (watch.node() && watch.node()->scriptObject == object)
+                core_.guardedIn(context, [&] { core_.callGlueMethod("flushPendingGoto", 1, &clip); });
         }
         // What the script placed is built before the next clip's scripts run.
         constructPlaced();
+        // Clips that became due meanwhile (a goto held back, a script added
+        // for the current frame) run in this pass, after those already in it.
+        if (order.size() < limit)
+            for (SObject* d : takeDueClips())
+                if (live.nodes.insert(d).second)
+                    order.push_back(d);
     }
 }
 

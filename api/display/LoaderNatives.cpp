@@ -333,6 +333,14 @@ void startRoot(LoadedMovieRoot* root) {
     ScriptPlayer* m = root->movie.get();
     root->setThread(m, m->isAS3());
     root->swfVersion = m->getSWFVersion();
+    // A script movie's root is named as the player's first one is ("root"
+    // and the player's next root number), a name the player made.
+    if (m->isAS3() && !root->hasName) {
+        if (MovieHost* host = m->host()) {
+            root->setName(("root" + std::to_string(host->nextRootNumber())).c_str());
+            root->flags |= SObject::kAutoNamed;
+        }
+    }
     m->seekFrame(0, false);
 }
 

@@ -445,6 +445,14 @@ int32_t player_clipTimeline(MethodEnv* env, Atom clip, int32_t op, int32_t frame
         int32_t loaded = static_cast<coreplayer::ScriptPlayer*>(t)->framesLoaded();
         return loaded < t->frameCount() ? loaded + 1 : t->frameCount();
     }
+    case 9:
+        playerCore(env)->frameScriptsDue(t);
+        return 0;
+    case 10:
+        // The goto's frame is built and its scripts run now from SWF 10 on.
+        if (t->movie() && t->movie()->getSWFVersion() > 9)
+            playerCore(env)->runQueuedActionsNow();
+        return 0;
     default:
         return -1;
     }

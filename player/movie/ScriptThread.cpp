@@ -9,6 +9,7 @@
 #include "player/movie/CharacterDef.h"
 #include "player/movie/MovieHost.h"
 #include "player/movie/PlaceRecord.h"
+#include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
 namespace coreplayer {
@@ -102,6 +103,24 @@ void ScriptThread::gotoFrame(int32_t frame) {
     clearFlags(kPlaying | kPlayingAlso);
     stopStreamSound();
     seekFrame(std::max(frame, 0), true);
+    // Script content of SWF 9 and older: the timelines of the clip and of
+    // everything below it skip their next advance (the frame reached is
+    // shown for a whole frame).
+    if (movie_ && movie_->isAS3() && movie_->getSWFVersion() <= 9 && rootObject_)
+        markSkipNextAdvance(rootObject_, true);
+}
+
+void ScriptThread::markSkipNextAdvance(SObject* object, bool descendants) {
+    std::vector<SObject*> walk{object};
+    while (!walk.empty()) {
+        SObject* n = walk.back();
+        walk.pop_back();
+        if (n->thread && n->thread->rootObject() == n)
+            n->thread->setFlags(kSkipAdvance);
+        if (descendants)
+            for (SObject* c = n->firstChild; c; c = c->nextSibling)
+                walk.push_back(c);
+    }
 }
 
 bool ScriptThread::ensureRoot() {

@@ -126,6 +126,9 @@ public:
     void play(bool rewindAtEnd = false);
     void stop();
     void gotoFrame(int32_t frame);
+    // The next frame advance of the object's own timeline (and, with
+    // descendants, of every timeline below it) only clears the mark.
+    static void markSkipNextAdvance(SObject* object, bool descendants);
     int seekFrame(int32_t frame, bool jump);
     void advanceFrame(int32_t count = 1, int mode = 0);
     int runTagsToFrame(int32_t frame);

@@ -39,10 +39,11 @@ TEST_F(ClipTimelineTest, GotosInAFrameScriptWaitForItAndOnlyTheLastCounts) {
               "after nextFrame twice at 2 playing true\n"
               // Two nextFrame calls in one script move one frame.
               "frame 3 at 3 playing false\n"
-              // Frame 3's script plays, goes and throws: the goto is dropped
-              // and the clip stops.
-              "Error: thrown\n");
-    EXPECT_EQ(movie.currentFrame(), 2);
+              // Frame 3's script plays, goes and throws: the clip stops, the
+              // error is reported, and then the goto it held back is done.
+              "Error: thrown\n"
+              "frame 1 again at 1 playing false\n");
+    EXPECT_EQ(movie.currentFrame(), 0);
     EXPECT_FALSE(movie.flags() & coreplayer::ScriptThread::kPlaying);
     lines.clear();
     movie.gotoFrame(3);

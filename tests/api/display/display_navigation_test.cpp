@@ -43,24 +43,16 @@ TEST_F(NavigationTest, DocumentClipMovesItsTimeline) {
     EXPECT_EQ(movie.currentFrame(), 2);
 }
 
-// Without a timeline (no root movie at level 0) the clip keeps to its own
-// frame and moving does nothing.
-TEST_F(NavigationTest, ClipWithoutTimelineStaysPut) {
+// Without a timeline (no root movie at level 0) the clip has no labels:
+// going to one is refused as for any clip without it.
+TEST_F(NavigationTest, ClipWithoutTimelineHasNoLabels) {
     startOver(nullptr);
     loadMovie("Navigation");
     core->frame(1);
     EXPECT_EQ(joined(),
               "constructed at 1 of 1 label null\n"
               "frame 1 script at 1 of 1 label null\n"
-              "gotoAndStop three -> 1 null\n"
-              "gotoAndStop 2 -> 1 null\n"
-              "gotoAndStop 99 -> 1 null\n"
-              "nextFrame at the end -> 1 null\n"
-              "prevFrame -> 1 null\n"
-              "gotoAndStop -4 -> 1 null\n"
-              "prevFrame at the start -> 1 null\n"
-              "nextFrame twice -> 1 null\n"
-              "gotoAndPlay three from 5 -> 1 null\n");
+              "ArgumentError: Error #2109\n");
 }
 
 TEST_F(NavigationTest, StageReportsTheRootMovieAndKeepsScaleModeAndAlignment) {

@@ -14,7 +14,8 @@ import tevix.display.MovieClip;
 import tevix.events.Event;
 // A library sprite bound to a Sprite subclass stays on its first frame; bound
 // to a MovieClip subclass, or to no class, it plays its frames. So do the
-// same classes made by `new`.
+// same classes made by `new` (which show their first frame for one frame
+// more: the first advance after they are made only clears the mark).
 public dynamic class SymbolSpriteStops extends MovieClip {
   private var frame:int = 0;
   public function SymbolSpriteStops() {

@@ -27,6 +27,10 @@ import tevix.utils.ByteArray;
 public class LibBytes extends ByteArray {}
 }
 package {
+import tevix.media.Sound;
+public class LibSound extends Sound {}
+}
+package {
 import tevix.display.DisplayObject;
 import tevix.display.MovieClip;
 import tevix.display.Sprite;
@@ -48,6 +52,7 @@ public class LibraryKinds extends Sprite {
         var b:LibBytes = new LibBytes();
         return b.length + " bytes \"" + b.readUTFBytes(b.length) + "\"";
       }],
+      ["sound", function():String { var s:LibSound = new LibSound(); return "length " + s.length; }],
       ["second instance", function():String { return size(new LibSprite()) + " " + size(new LibShape()); }]
     ];
     for each (var c:Array in cases) {

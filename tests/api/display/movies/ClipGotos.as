@@ -5,8 +5,8 @@ import tevix.events.Event;
 // The document clip over a five-frame timeline labelled "three" on frame 3.
 // Gotos made inside a frame script wait until it returns and only the last
 // one counts; elsewhere (the constructor, an exitFrame listener) they are
-// done at once. A frame script that throws drops its goto and stops the
-// clip.
+// done at once. A frame script that throws stops the clip; the goto it
+// made is still done once the error is reported.
 public class ClipGotos extends MovieClip {
     private var visits:Array = [0, 0, 0, 0, 0, 0];
 
