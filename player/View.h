@@ -110,6 +110,8 @@ public:
     // The rectangles the last frame redrew.
     const SRECT* drawnRects() const { return renderer_.drawnRects(); }
     int drawnCount() const { return renderer_.drawnCount(); }
+    // The last renderFrame presented because layers under the stage changed.
+    bool layersPresented() const { return layersPresented_; }
     // Off where the host's frame cycle dispatches the render event itself.
     void setDispatchesRender(bool on) { dispatchesRender_ = on; }
     // Worker bands for the rasteriser (null: the calling thread only).
@@ -132,6 +134,7 @@ private:
     std::unique_ptr<DisplayContext> context_;
     TMutex contextLock_;
     StageRenderer renderer_;
+    bool layersPresented_ = false;
     RBandExecutor* executor_ = nullptr;
     uint32_t renderMode_ = uint32_t(ViewRenderMode::CPU);
     bool fullScreen_ = false, fullScreenInteractive_ = false;

@@ -1734,7 +1734,7 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     updateCacheMatrixObjects(list, aa, cache);
     RenderPaint paint(target, aa, options.clip, cache);
     if (options.background)
-        paint.addBackground(0xff000000u | (list.backgroundColor() & 0xffffff));
+        paint.addBackground(options.transparentBackground ? 0u : 0xff000000u | (list.backgroundColor() & 0xffffff));
     SObject* root = list.getRoot();
     Visit v(paint, aa);
     DrawTransformState t;
