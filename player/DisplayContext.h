@@ -80,6 +80,11 @@ public:
     // The GL context went away (the View restores it before drawing).
     virtual bool surfaceLost() const { return false; }
     virtual bool restoreSurface() { return true; }
+    // The stage is drawn without its colour (layers under it show through).
+    virtual bool stageTransparent() const { return false; }
+    // Layers under the stage changed since the last frame end: the frame is
+    // presented even when the display list drew nothing.
+    virtual bool layersChanged() { return false; }
     // The GPU compositing interface (null in software mode).
     virtual IGPUCompositing* gpuCompositing() { return nullptr; }
 

@@ -216,11 +216,19 @@ int View::renderFrame()
         softwareStale_ = false;
     }
     stageDrawn_ = false;
-    int n = renderer_.render(list_, stage, executor_);
-    if (n > 0) {
-        context_->surfaceDrawn(renderer_.drawnRects(), n);
-        context_->presentFrame(0);
+    // Layers under the stage show through where the display list draws
+    // nothing: the stage colour is left out then.
+    const bool transparent = context_->stageTransparent();
+    if (transparent != renderer_.transparentBackground()) {
+        renderer_.setTransparentBackground(transparent);
+        list_.invalidateAll();
     }
+    int n = renderer_.render(list_, stage, executor_);
+    layersPresented_ = context_->layersChanged();
+    if (n > 0)
+        context_->surfaceDrawn(renderer_.drawnRects(), n);
+    if (n > 0 || layersPresented_)
+        context_->presentFrame(0);
     return n;
 }
 

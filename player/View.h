@@ -122,6 +122,8 @@ public:
     // The drawer of GPU display contexts (null: the software renderer draws
     // every frame). Not owned.
     void setStageDrawer(ViewStageDrawer* drawer) { stageDrawer_ = drawer; }
+    // The last renderFrame presented because layers under the stage changed.
+    bool layersPresented() const { return layersPresented_; }
     // Off where the host's frame cycle dispatches the render event itself.
     void setDispatchesRender(bool on) { dispatchesRender_ = on; }
     // Worker bands for the rasteriser (null: the calling thread only).
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<DisplayContext> context_;
     TMutex contextLock_;
     StageRenderer renderer_;
+    bool layersPresented_ = false;
     RBandExecutor* executor_ = nullptr;
     uint32_t renderMode_ = uint32_t(ViewRenderMode::CPU);
     bool fullScreen_ = false, fullScreenInteractive_ = false;

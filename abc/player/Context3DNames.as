@@ -134,6 +134,8 @@ internal native function nativeSetRenderTarget(context:int, texture:int, depth:B
 internal native function nativeDraw(context:int, indices:int, first:int, triangles:int, checking:Boolean):int;
 [native("stage3d_present")]
 internal native function nativePresent(context:int, checking:Boolean):int;
+[native("stage3d_place")]
+internal native function nativePlace(context:int, slot:int, x:Number, y:Number, visible:Boolean):void;
 [native("stage3d_readBack")]
 internal native function nativeReadBack(context:int, into:ByteArray, width:int, height:int):int;
 [native("stage3d_errorClass")]
@@ -172,6 +174,10 @@ public class Context3D extends EventDispatcher {
         return c;
     }
     player_internal function get handle():int { return m_handle; }
+    // Where the stage shows this context's frames.
+    player_internal function place(slot:int, x:Number, y:Number, visible:Boolean):void {
+        if (!m_disposed) nativePlace(m_handle, slot, x, y, visible);
+    }
     player_internal function get disposed():Boolean { return m_disposed; }
 
     // Throws the error a native reported.

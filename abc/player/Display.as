@@ -1952,9 +1952,14 @@ public class Stage3D extends EventDispatcher {
     private var m_requester:int = -1;
     public function Stage3D() {}
     public function get x():Number { return m_x; }
-    public function set x(value:Number):void { m_x = placed(m_x, value); }
+    public function set x(value:Number):void { m_x = placed(m_x, value); place(); }
     public function get y():Number { return m_y; }
-    public function set y(value:Number):void { m_y = placed(m_y, value); }
+    public function set y(value:Number):void { m_y = placed(m_y, value); place(); }
+    // The index in stage.stage3Ds: the stacking order of the layers.
+    internal var slot:int = 0;
+    private function place():void {
+        if (m_context != null) m_context.player_internal::place(slot, m_x, m_y, m_visible);
+    }
     // The same value is never refused; NaN and values outside -8192..8191 are.
     private static function placed(old:Number, value:Number):Number {
         if (value === old) return old;
@@ -1962,7 +1967,7 @@ public class Stage3D extends EventDispatcher {
         return value;
     }
     public function get visible():Boolean { return m_visible; }
-    public function set visible(value:Boolean):void { m_visible = value; }
+    public function set visible(value:Boolean):void { m_visible = value; place(); }
     private var m_context:Context3D = null;
     public function get context3D():Context3D { return m_context; }
 
@@ -2009,6 +2014,7 @@ public class Stage3D extends EventDispatcher {
         m_context = m_mode == 0 || m_mode == 2 || m_mode == 4 ? Context3D.player_internal::make(m_profile) : null;
         if (m_context != null) {
             m_context.player_internal::onDisposed = contextDisposed;
+            place();
             dispatchEvent(new Event("context3DCreate"));
             return;
         }

@@ -1,6 +1,7 @@
 #include "api/display/Context3DNatives.h"
 
 #include "render/stage3d/Context3DCore.h"
+#include "render/stage3d/Stage3DLayers.h"
 #include "render/stage3d/Stage3DService.h"
 
 #include "vm/AvmCore.h"
@@ -28,6 +29,7 @@ struct ScriptContext {
     std::map<int32_t, Resource3D*> resources;
     int32_t nextResource = 1;
     int32_t width = 0, height = 0;
+    int32_t slot = -1; // of stage.stage3Ds, once its Stage3D placed it
     Context3DCore& core() { return host->core(); }
 };
 
@@ -45,6 +47,7 @@ ScriptContext* contextOf(MethodEnv* env, int32_t handle)
 
 void releaseContext(std::map<int32_t, std::unique_ptr<ScriptContext>>::iterator it)
 {
+    stage3DLayers().forget(it->first);
     for (auto& entry : it->second->resources)
         entry.second->release();
     it->second->resources.clear();
@@ -162,8 +165,11 @@ int32_t stage3d_configureBackBuffer(MethodEnv* env, int32_t context, int32_t wid
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return failedWith(3694);
-    if (!c->core().configureBackBuffer(width, height, std::clamp(antiAlias, 0, 8), depthAndStencil, 1))
+    if (!c->core().configureBackBuffer(width, height, std::clamp(antiAlias, 0, 8), depthAndStencil, 1)) {
+        // The core dropped the back buffer: nothing is read back or shown.
+        c->width = c->height = 0;
         return failedWith(3669);
+    }
     c->width = width, c->height = height;
     return 0;
 }
@@ -398,7 +404,28 @@ int32_t stage3d_present(MethodEnv* env, int32_t context, bool errorChecking)
         return errorChecking ? failedWith(3694) : 0;
     bool firstClean = false;
     Stage3DError e;
-    return c->core().presentFrame(errorChecking, firstClean, &e) ? 0 : failed(e);
+    if (!c->core().presentFrame(errorChecking, firstClean, &e))
+        return failed(e);
+    // The presented frame is what the stage shows of the slot (opaque: the
+    // back buffer's alpha does not see through to the stage colour).
+    if (c->width > 0 && c->height > 0) {
+        std::vector<uint32_t> pixels(size_t(c->width) * size_t(c->height));
+        if (c->core().backendDrawToBitmap(pixels.data(), c->width, c->height, c->width)) {
+            for (uint32_t& p : pixels)
+                p |= 0xFF000000u;
+            stage3DLayers().show(c->slot, context, std::move(pixels), c->width, c->height);
+        }
+    }
+    return 0;
+}
+
+void stage3d_place(MethodEnv* env, int32_t context, int32_t slot, double x, double y, bool visible)
+{
+    if (!contextOf(env, context))
+        return;
+    contextOf(env, context)->slot = slot;
+    // Stage pixels; the setters keep x and y inside -8192..8191.
+    stage3DLayers().place(slot, context, int32_t(std::lround(x)), int32_t(std::lround(y)), visible);
 }
 
 int32_t stage3d_readBack(MethodEnv* env, int32_t context, ScriptObject* into, int32_t width, int32_t height)

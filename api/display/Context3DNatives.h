@@ -59,6 +59,9 @@ void stage3d_setRenderTarget(skarvel::MethodEnv* env, int32_t context, int32_t t
 int32_t stage3d_drawTriangles(skarvel::MethodEnv* env, int32_t context, int32_t indices, int32_t first,
                               int32_t triangles, bool errorChecking);
 int32_t stage3d_present(skarvel::MethodEnv* env, int32_t context, bool errorChecking);
+// The Stage3D of slot `slot` holds the context at x, y (stage pixels),
+// shown or not: where the stage draws its presented frames.
+void stage3d_place(skarvel::MethodEnv* env, int32_t context, int32_t slot, double x, double y, bool visible);
 // The back buffer as ARGB words (big-endian) into `into`, alpha raised to
 // the largest colour byte: the width read, 0 when nothing was read, or
 // minus the error id.

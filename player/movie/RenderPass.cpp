@@ -1740,7 +1740,7 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     if (options.capture)
         paint.capture = &captured;
     if (options.background && !options.capture)
-        paint.addBackground(0xff000000u | (list.backgroundColor() & 0xffffff));
+        paint.addBackground(options.transparentBackground ? 0u : 0xff000000u | (list.backgroundColor() & 0xffffff));
     SObject* root = list.getRoot();
     Visit v(paint, aa);
     DrawTransformState t;

@@ -151,6 +151,7 @@ struct StageRenderOptions {
     RBandExecutor* executor = nullptr; // worker bands (null: one thread)
     int processors = 0;                // band split (0: the machine's)
     bool background = true;            // the stage colour first
+    bool transparentBackground = false; // with background: cleared to transparent instead
     // The ramp cache of the paint (null: the list's host's).
     GradRampHashTable* rampCache = nullptr;
     // Planes shared by the paints of one update (null: each draws its own).

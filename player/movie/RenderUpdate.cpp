@@ -300,6 +300,7 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
         o.executor = executor;
         o.processors = processors_;
         o.planes = &planes_;
+        o.transparentBackground = transparent_;
         renderStage(list, target, o);
         drawn_[drawnCount_++] = p;
     }

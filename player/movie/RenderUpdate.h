@@ -38,6 +38,9 @@ public:
     int planesDrawn() const { return planes_.drawnThisUpdate(); }
     // The band split's processor count (0: the machine's).
     void setProcessors(int n) { processors_ = n; }
+    // The stage is cleared to transparent in place of its colour.
+    void setTransparentBackground(bool on) { transparent_ = on; }
+    bool transparentBackground() const { return transparent_; }
 
 private:
     struct Record {
@@ -49,6 +52,7 @@ private:
 
     int32_t aaFactor_;
     int processors_ = 0;
+    bool transparent_ = false;
     uint32_t generation_ = 0;
     int32_t width_ = 0, height_ = 0;
     int32_t listFactor_ = 0;

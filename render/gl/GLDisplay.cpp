@@ -456,8 +456,15 @@ void GLDisplay::releaseGPUResources()
         return;
     {
         LockHold hold(gpuLock(), kGPUOwnerDisplay, nullptr);
-        if (device_->makeCurrent() && blitter_)
-            blitter_->release();
+        if (device_->makeCurrent()) {
+            if (blitter_)
+                blitter_->release();
+            if (layerTexture_ && !(events_ && events_->shuttingDown()))
+                gl().DeleteTextures(1, &layerTexture_);
+        }
+        layerTexture_ = 0;
+        // The next frame draws the layers again on the new objects.
+        composedGeneration_ = 0;
     }
     stage3DPresents_ = false;
     notifyAll();
@@ -560,11 +567,17 @@ void GLDisplay::compose()
                              float(dst.xmax), float(dst.ymax), src.xmax / tw, src.ymax / th};
         blitter_->draw(projection_, v, nullptr, blendStage_, kind);
     };
+    // Layers under the stage: the window is drawn whole, the stage over
+    // them with its transparency.
+    const float scaleX = stage_->width() > 0 ? float(window.xmax - window.xmin) / float(stage_->width()) : 1.0f;
+    const float scaleY = stage_->height() > 0 ? float(window.ymax - window.ymin) / float(stage_->height()) : 1.0f;
+    const bool layered = drawLayers(window, scaleX, scaleY);
+    blendStage_ = layered;
     stage_->bind(0, 0);
     // The window keeps the last frame: with no letterbox only the dirty
     // rectangles are drawn. Otherwise the window is cleared and drawn whole.
-    const bool partial = nBars == 0 && std::memcmp(&content, &window, sizeof content) == 0 && !dirtyRects_.empty() &&
-                         contentsRetained_;
+    const bool partial = !layered && nBars == 0 && std::memcmp(&content, &window, sizeof content) == 0 &&
+                         !dirtyRects_.empty() && contentsRetained_;
     if (partial) {
         for (const SRECT& d : dirtyRects_) {
             SRECT r{std::max(d.xmin, window.xmin), std::min(d.xmax, window.xmax), std::max(d.ymin, window.ymin),
@@ -574,10 +587,59 @@ void GLDisplay::compose()
             drawPart(r, r);
         }
     } else {
-        clear();
+        if (!layered)
+            clear();
         drawPart(SRECT{0, stage_->width(), 0, stage_->height()}, window);
     }
     stage_->unbind(0);
+}
+
+bool GLDisplay::stageTransparent() const
+{
+    if (!layerSource_)
+        return false;
+    std::vector<GLStageLayer> layers;
+    layerSource_->stageLayers(layers);
+    return !layers.empty();
+}
+
+bool GLDisplay::layersChanged() { return layerSource_ && layerSource_->layerGeneration() != composedGeneration_; }
+
+bool GLDisplay::drawLayers(const SRECT& window, float scaleX, float scaleY)
+{
+    layers_.clear();
+    if (!layerSource_)
+        return false;
+    composedGeneration_ = layerSource_->layerGeneration();
+    layerSource_->stageLayers(layers_);
+    if (layers_.empty())
+        return false;
+    clear();
+    const GLApi& g = gl();
+    g.ActiveTexture(GL_TEXTURE0);
+    if (!layerTexture_) {
+        g.GenTextures(1, &layerTexture_);
+        g.BindTexture(GL_TEXTURE_2D, layerTexture_);
+        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    g.BindTexture(GL_TEXTURE_2D, layerTexture_);
+    g.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (const GLStageLayer& l : layers_) {
+        if (!l.pixels || l.width <= 0 || l.height <= 0 || l.width > device_->maxSurfaceSize() ||
+            l.height > device_->maxSurfaceSize())
+            continue;
+        // The words in memory are B, G, R, A: the blitter swaps R and B.
+        g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, l.pixels);
+        const float x0 = float(window.xmin) + float(l.x) * scaleX, y0 = float(window.ymin) + float(l.y) * scaleY;
+        const float x1 = x0 + float(l.width) * scaleX, y1 = y0 + float(l.height) * scaleY;
+        const float v[16] = {x0, y0, 0, 0, x1, y0, 1, 0, x0, y1, 0, 1, x1, y1, 1, 1};
+        blitter_->draw(projection_, v, nullptr, false, GLQuadBlitter::kBGRA);
+    }
+    g.BindTexture(GL_TEXTURE_2D, 0);
+    return true;
 }
 
 // ---- Read back --------------------------------------------------------------

@@ -33,6 +33,24 @@ private:
     bool outOfMemory_ = false;
 };
 
+// The frames of the Stage3D layers a direct display draws under the stage:
+// each the last presented back buffer (0xAARRGGBB words, top row first) and
+// where it stands in window pixels.
+struct GLStageLayer {
+    const uint32_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
+    int32_t x = 0, y = 0;
+};
+
+class GLStageLayerSource {
+public:
+    virtual ~GLStageLayerSource() = default;
+    // The visible layers, the bottom one first (empty: the stage alone).
+    virtual void stageLayers(std::vector<GLStageLayer>& out) = 0;
+    // Changes whenever a layer presents, moves, shows or hides.
+    virtual uint64_t layerGeneration() const = 0;
+};
+
 class GLDisplay : public DisplayContext, public ListenerList, public GLDisplaySettingsProvider {
 public:
     // Dirty bits of the cached bindings.
@@ -105,6 +123,12 @@ public:
     bool stageDrawnByDevice() const { return stageDrawnByDevice_; }
     // Stage3D draws and presents by itself while set.
     void setStage3DPresents(bool on) { stage3DPresents_ = on; }
+    // Where the Stage3D layers come from (null: none; the display keeps no
+    // ownership).
+    void setLayerSource(GLStageLayerSource* source) { layerSource_ = source; }
+    // With layers the display list is drawn over them with its transparency.
+    bool stageTransparent() const override;
+    bool layersChanged() override;
     // The configuration chosen for level 0 on the window path (-1: none).
     const GLDisplaySettings& settings() const { return settings_; }
     int32_t windowConfiguration(int32_t level) const { return level >= 0 && level < 4 ? windowConfig_[level] : -1; }
@@ -155,6 +179,12 @@ protected:
     bool blendStage_ = false;
     bool stage3DPresents_ = false;
     bool stageDrawnByDevice_ = false;
+    GLStageLayerSource* layerSource_ = nullptr;
+    uint64_t composedGeneration_ = 0;
+    uint32_t layerTexture_ = 0;
+    std::vector<GLStageLayer> layers_;
+    // Draws the layers over the cleared window; false: there are none.
+    bool drawLayers(const SRECT& window, float scaleX, float scaleY);
     bool lost_ = false;
 };
 

@@ -51,8 +51,8 @@ public:
     const coreplayer::GLApi& gl() const override { return device_->gl(); }
     void* entryPoint(const char* name) override { return device_->entryPoint(name); }
     bool enter() override { return device_->makeCurrent(); }
-    // The frame stays in the back end's buffer: the stage shows no GPU layer
-    // on this host; drawToBitmapData reads it.
+    // The frame stays in the back end's buffer: the script side reads it
+    // back after present for the stage's Stage3D layer (Stage3DLayers).
     void present(uint32_t, int32_t, int32_t) override {}
     // The display's own context may have run between two calls.
     bool stateDisturbed() override { return true; }

@@ -8,6 +8,7 @@
 #include "player/movie/DisplayList.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gpu/GPUStagePass.h"
+#include "render/stage3d/Stage3DLayers.h"
 
 namespace qelapp {
 
@@ -42,9 +43,11 @@ public:
             return nullptr;
         }
         std::unique_ptr<coreplayer::GLDisplay> display;
-        if (owner_.player_.rendererType() == 4)
+        if (owner_.player_.rendererType() == 4) {
             display = std::make_unique<coreplayer::GLDirectDisplay>(view, w, h, std::move(device));
-        else
+            // Only a direct view draws Stage3D layers under its stage.
+            display->setLayerSource(&coreplayer::stage3DLayers());
+        } else
             display = std::make_unique<coreplayer::GLGPUDisplay>(view, w, h, std::move(device));
         display->setEvents(&glEvents_);
         if (!display->initialise()) {
@@ -110,7 +113,7 @@ void StageView::paint(int32_t width, int32_t height) {
         }
         return;
     }
-    if (drawn <= 0 && picture_.width == width && picture_.height == height) return;
+    if (drawn <= 0 && !view_->layersPresented() && picture_.width == width && picture_.height == height) return;
     // What the window shows is read back from the GL display.
     std::vector<uint32_t> shown;
     const uint32_t outline = static_cast<Client*>(view_->client())->outlineColor();

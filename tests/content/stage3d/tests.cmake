@@ -1,0 +1,7 @@
+# The stage pictures of content.stage3d.StageLayers: the Stage3D frame seen
+# under the display list (check_layers.py reads them).
+set_tests_properties(content.stage3d.StageLayers PROPERTIES FIXTURES_SETUP stage3d_layers)
+add_test(NAME content.stage3d.StageLayersPictures
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_layers.py
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/stage3d/StageLayers.out/frames)
+set_tests_properties(content.stage3d.StageLayersPictures PROPERTIES FIXTURES_REQUIRED stage3d_layers)
