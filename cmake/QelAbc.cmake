@@ -64,8 +64,8 @@ function(qel_abc_block)
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory "${abc_dir}"
-    COMMAND $<TARGET_FILE:qelc> -o "${abc}" ${swf_args} ${import_args} ${sources}
-    DEPENDS qelc ${sources} ${imports} ${A_DEPENDS}
+    COMMAND $<TARGET_FILE:${QEL_BLOCK_COMPILER}> -o "${abc}" ${swf_args} ${import_args} ${sources}
+    DEPENDS ${QEL_BLOCK_COMPILER} ${sources} ${imports} ${A_DEPENDS}
     COMMENT "Compiling script block ${A_NAME}"
     VERBATIM)
   set(target_outputs ${outputs})
@@ -105,3 +105,19 @@ function(qel_abc_block)
   add_custom_target(qel_abc_${A_NAME} DEPENDS ${target_outputs})
   set(${A_NAME}_ABC "${abc}" PARENT_SCOPE)
 endfunction()
+
+# The compiler the blocks are built with. The sanitizer build compiles
+# hundreds of blocks, and each run of a sanitized qelc took 15 to 25 times as
+# long as an optimised one (most of it reading the imported built-in blocks):
+# there the blocks are compiled by a plain copy of qelc, while the tests still
+# run the sanitized qelc and its library.
+set(QEL_BLOCK_COMPILER qelc)
+if(QEL_SANITIZE AND TARGET qelc)
+  file(GLOB qelc_plain_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/qelc/*.cpp)
+  add_executable(qelc_plain ${qelc_plain_srcs})
+  target_include_directories(qelc_plain PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_compile_options(qelc_plain PRIVATE ${QEL_WARNINGS} -O1 -g0 -ffp-contract=off -fno-strict-aliasing)
+  target_link_libraries(qelc_plain PRIVATE ZLIB::ZLIB)
+  set(QEL_BLOCK_COMPILER qelc_plain)
+endif()
+

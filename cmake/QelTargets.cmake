@@ -56,6 +56,11 @@ else()
   set(QEL_TEST_PCH_DEFAULT OFF)
 endif()
 option(QEL_TEST_PCH "Test programs share a precompiled test framework header" ${QEL_TEST_PCH_DEFAULT})
+# In the optimised build the test programs' own code (and so the shared
+# header) is compiled at -O1: the libraries under test keep -O2, and the
+# second level of optimisation over the assertion-heavy test bodies was about
+# a quarter of each test unit's compile time.
+set(QEL_TEST_OPTIMIZE "$<$<CONFIG:Release>:-O1>")
 macro(qel_test_pch)
   if(NOT TARGET qel_test_pch)
     set(unit ${PROJECT_BINARY_DIR}/generated/TestPch.cpp)
@@ -64,9 +69,27 @@ macro(qel_test_pch)
     endif()
     add_library(qel_test_pch OBJECT ${unit})
     target_link_libraries(qel_test_pch PRIVATE qel_options GTest::gtest)
+    target_compile_options(qel_test_pch PRIVATE ${QEL_TEST_OPTIMIZE})
     target_precompile_headers(qel_test_pch PRIVATE <gtest/gtest.h>)
   endif()
 endmacro()
+
+# The test programs' sources compile in batches (unity build): a test unit's
+# own code is small beside the project headers it parses, which were most of
+# the test programs' compile time. Batches of a few sources keep both cores
+# of a small machine busy. A source that defines a name at namespace scope
+# which an earlier source of its program defines too would collide with it:
+# unity-clashes.py finds those when CMake configures and they compile alone.
+# A clash the scan misses shows as a redefinition error; list that source in
+# QEL_TEST_NO_UNITY (by its path in the checkout).
+option(QEL_TEST_UNITY "Compile the test programs' sources in batches" ON)
+set(QEL_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per batch of the unity build")
+set(QEL_TEST_NO_UNITY
+)
+find_program(QEL_PYTHON NAMES python3)
+if(NOT QEL_PYTHON)
+  set(QEL_TEST_UNITY OFF)
+endif()
 
 # qel_test(<name> <folder> [DEPS ...]): one GoogleTest program per test folder,
 # each case registered with CTest.
@@ -78,6 +101,7 @@ function(qel_test name dir)
   endif()
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE qel_testsupport ${Q_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(test_${name} PRIVATE ${QEL_TEST_OPTIMIZE})
   if(QEL_TEST_PCH)
     qel_test_pch()
     target_precompile_headers(test_${name} REUSE_FROM qel_test_pch)
@@ -86,6 +110,22 @@ function(qel_test name dir)
     # string code is lost: the test programs silence the same ones.
     target_compile_options(test_${name} PRIVATE
       "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+  endif()
+  if(QEL_TEST_UNITY)
+    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QEL_TEST_UNITY_BATCH})
+    # g++ takes the sources a batch includes for headers and warns that their
+    # fixtures in unnamed namespaces are bases of the tests' classes.
+    target_compile_options(test_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    list(SORT srcs)
+    execute_process(COMMAND ${QEL_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/unity-clashes.py ${srcs}
+                    OUTPUT_VARIABLE alone OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(REPLACE "\n" ";" alone "${alone}")
+    foreach(src IN LISTS srcs)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      if(src IN_LIST alone OR rel IN_LIST QEL_TEST_NO_UNITY)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
