@@ -50,16 +50,6 @@ internal native function removeEventObject(object:Object, list:int):void;
 [native("player_eventObjects")]
 internal native function eventObjects(list:int):Array;
 
-// The core's running timers (see runTimers).
-[native("player_timerStart")]
-internal native function timerStart(t:Timer, delay:Number):Number;
-[native("player_timerStop")]
-internal native function timerStop(id:Number):void;
-[native("player_timersDue")]
-internal native function timersDue(now:Number):Array;
-[native("player_runningTimers")]
-internal native function runningTimers():Array;
-
 [native("player_contextOfObject")]
 internal native function contextOfListener(d:DisplayObject):int;
 
@@ -467,41 +457,114 @@ public final class PlayerGlue {
         return list != null && list.length > 0;
     }
 
-    // Timers due on the player's clock: each running timer fires at most
-    // once per pass, earliest due first, then in the order they were
-    // started. The core keeps the running timers (a heap by due time and
-    // start order); each start of a timer has an id of its own, so one
-    // stopped or started again by an earlier handler of the pass does not
-    // fire in it.
-    player_internal static function addTimer(t:Timer, delay:Number):Number {
-        return timerStart(t, delay);
+    // Timers due on the player's clock: each entry fires at most once per
+    // pass, earliest due first, then in the order they were started. The
+    // running timers form a binary heap ordered by (due, start serial); each
+    // timer knows its place in it, so starting, stopping and moving one cost
+    // a logarithm of their number.
+    private static var timers:Array = [];
+    private static var timerSerial:Number = 0;
+
+    player_internal static function addTimer(t:Timer, due:Number):void {
+        t.m_due = due;
+        t.m_serial = ++timerSerial;
+        t.m_heapAt = timers.length;
+        timers.push(t);
+        timerUp(t.m_heapAt);
     }
 
-    player_internal static function removeTimer(id:Number):void {
-        timerStop(id);
+    player_internal static function removeTimer(t:Timer):void {
+        var at:int = t.m_heapAt;
+        if (at < 0 || at >= timers.length || timers[at] !== t) return;
+        t.m_heapAt = -1;
+        var last:Timer = timers.pop();
+        if (at == timers.length) return;
+        timers[at] = last;
+        last.m_heapAt = at;
+        timerDown(timerUp(at));
     }
 
     // Stops every timer (and so every interval and timeout) that code of
     // one of these contexts started.
     player_internal static function stopTimersOf(contexts:Array):void {
-        var all:Array = runningTimers();
         var doomed:Array = [];
-        for (var i:int = 0; i < all.length; i++)
-            if (contexts.indexOf(Timer(all[i]).m_context) >= 0) doomed.push(all[i]);
+        for (var i:int = 0; i < timers.length; i++)
+            if (contexts.indexOf(Timer(timers[i]).m_context) >= 0) doomed.push(timers[i]);
         for (var j:int = 0; j < doomed.length; j++) Timer(doomed[j]).stop();
     }
 
-    player_internal static function runTimers(now:Number):void {
-        var due:Array = timersDue(now);
-        for (var i:int = 0; i < due.length; i += 2) {
-            var t:Timer = due[i];
-            if (t.m_timerId !== due[i + 1]) continue; // stopped or restarted by an earlier one
-            try {
-                t.fire();
-            } catch (e:*) {
-                uncaught(e, t);
-            }
+    // Moves the entry at `at` towards the root while it is earlier than its
+    // parent; answers where it ends.
+    private static function timerUp(at:int):int {
+        var t:Timer = timers[at];
+        while (at > 0) {
+            var up:int = (at - 1) >> 1;
+            var p:Timer = timers[up];
+            if (!laterThan(p, t)) break;
+            timers[at] = p;
+            p.m_heapAt = at;
+            at = up;
         }
+        timers[at] = t;
+        t.m_heapAt = at;
+        return at;
+    }
+
+    private static function timerDown(at:int):void {
+        var n:int = timers.length;
+        var t:Timer = timers[at];
+        for (;;) {
+            var c:int = 2 * at + 1;
+            if (c >= n) break;
+            if (c + 1 < n && laterThan(timers[c], timers[c + 1])) c++;
+            var child:Timer = timers[c];
+            if (!laterThan(t, child)) break;
+            timers[at] = child;
+            child.m_heapAt = at;
+            at = c;
+        }
+        timers[at] = t;
+        t.m_heapAt = at;
+    }
+
+    player_internal static function runTimers(now:Number):void {
+        if (timers.length == 0 || Timer(timers[0]).m_due > now) return;
+        // The due entries in firing order, taken off the heap and put back
+        // at once, so the heap always holds exactly the running timers.
+        var due:Array = [];
+        var t:Timer;
+        while (timers.length > 0 && (t = timers[0]).m_due <= now) {
+            removeTimer(t);
+            due.push(t);
+        }
+        for (var i:int = 0; i < due.length; i++) {
+            t = due[i];
+            t.m_heapAt = timers.length;
+            timers.push(t);
+            timerUp(t.m_heapAt);
+        }
+        for (var j:int = 0; j < due.length; j++) {
+            var next:Timer = due[j];
+            if (next.m_heapAt >= 0) fireTimer(next); // else stopped by an earlier one
+        }
+    }
+
+    private static function laterThan(a:Timer, b:Timer):Boolean {
+        return a.m_due != b.m_due ? a.m_due > b.m_due : a.m_serial > b.m_serial;
+    }
+
+    private static function fireTimer(t:Timer):void {
+        t.m_due = t.m_due + t.delay;
+        if (t.m_heapAt >= 0) timerDown(t.m_heapAt);
+        try {
+            t.fire();
+        } catch (e:*) {
+            uncaught(e, t);
+        }
+    }
+
+    player_internal static function nextTimerDue():Number {
+        return timers.length > 0 ? Timer(timers[0]).m_due : Infinity;
     }
 }
 
