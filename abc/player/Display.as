@@ -1357,7 +1357,11 @@ public dynamic class MovieClip extends Sprite {
             m_pendingOp = op;
             return;
         }
+        var before:int = absoluteFrame;
         if (clipTimeline(this, op, target, null) < 0) return;
+        // A clip that left its frame runs the script of the frame it comes
+        // to, even one it already ran earlier in this pass.
+        if (absoluteFrame != before) m_scriptFrame = 0;
         // From SWF 10 on the frame reached is built and its scripts run
         // before the call returns: the player's queued actions run now
         // (older content runs them in the frame's own pass).

@@ -43,6 +43,11 @@ public dynamic class OldGoto extends MovieClip {
       addFrameScript(3, function():void { trace("root script 4 again"); });
       trace("added scripts for the current frames");
     }
+    if (n == 3) {
+      a.prevFrame();
+      a.nextFrame();
+      trace("a left and came back: " + a.currentFrame);
+    }
   }
 }
 }
