@@ -125,23 +125,40 @@ void turnCard(DisplayList& list, int frame)
     o->set3DMatrix(m);
 }
 
+// The moving shapes' movie in a player on a virtual clock, its stage laid
+// out at the benchmark's size (no player when the movie does not load).
+struct LoadedStage {
+    VirtualClock clock;
+    std::unique_ptr<CorePlayer> player;
+    DisplayList* list = nullptr;
+
+    explicit LoadedStage(benchmark::State& state)
+    {
+        std::string path = writeMovie();
+        PlayerSettings s;
+        s.clock = &clock;
+        player = std::make_unique<CorePlayer>(s);
+        const bool loaded = player->loadRootMovie(path).ok;
+        std::remove(path.c_str());
+        if (!loaded) {
+            state.SkipWithError("cannot load the movie");
+            player.reset();
+            return;
+        }
+        player->layoutStageView(kWidth, kHeight);
+        list = player->mainDisplayList();
+    }
+};
+
 // threads: the calling thread plus threads - 1 pool workers; every: one
 // shape in every moves (0: one turns in 3D).
 void run(benchmark::State& state, int threads, int every)
 {
     Heap heap;
-    std::string path = writeMovie();
-    VirtualClock clock;
-    PlayerSettings s;
-    s.clock = &clock;
-    CorePlayer player(s);
-    if (!player.loadRootMovie(path).ok) {
-        state.SkipWithError("cannot load the movie");
+    LoadedStage stage(state);
+    if (!stage.player)
         return;
-    }
-    std::remove(path.c_str());
-    player.layoutStageView(kWidth, kHeight);
-    DisplayList& list = *player.mainDisplayList();
+    DisplayList& list = *stage.list;
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
     SurfacePixels target{pixels.data(), kWidth, kHeight, kWidth * 4};
     BackgroundThreadManager pool(threads);
@@ -167,18 +184,11 @@ void run(benchmark::State& state, int threads, int every)
 void BM_AllShapesMoveGPU(benchmark::State& state)
 {
     Heap heap;
-    std::string path = writeMovie();
-    VirtualClock clock;
-    PlayerSettings s;
-    s.clock = &clock;
-    CorePlayer player(s);
-    if (!player.loadRootMovie(path).ok) {
-        state.SkipWithError("cannot load the movie");
+    LoadedStage stage(state);
+    if (!stage.player)
         return;
-    }
-    std::remove(path.c_str());
-    player.layoutStageView(kWidth, kHeight);
-    DisplayList& list = *player.mainDisplayList();
+    CorePlayer& player = *stage.player;
+    DisplayList& list = *stage.list;
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
     std::string error;
     auto device = qelapp::EGLDevice::create(error);

@@ -323,24 +323,23 @@ bool CryptoAdapter::groupAddressText(const std::string& peerIdText, std::string&
     return true;
 }
 
-size_t CryptoAdapter::copyNearNonce(uint8_t* d, size_t capacity, const SessionCrypto* s) const {
-    if (!s)
+// A 32-byte nonce into d (at most capacity bytes); with no d, its length.
+static size_t copyNonce(uint8_t* d, size_t capacity, const uint8_t* nonce) {
+    if (!nonce)
         return 0;
     if (!d)
         return 32;
     size_t n = capacity < 32 ? capacity : 32;
-    std::memcpy(d, s->nearNonce_, n);
+    std::memcpy(d, nonce, n);
     return n;
 }
 
+size_t CryptoAdapter::copyNearNonce(uint8_t* d, size_t capacity, const SessionCrypto* s) const {
+    return copyNonce(d, capacity, s ? s->nearNonce_ : nullptr);
+}
+
 size_t CryptoAdapter::copyFarNonce(uint8_t* d, size_t capacity, const SessionCrypto* s) const {
-    if (!s)
-        return 0;
-    if (!d)
-        return 32;
-    size_t n = capacity < 32 ? capacity : 32;
-    std::memcpy(d, s->farNonce_, n);
-    return n;
+    return copyNonce(d, capacity, s ? s->farNonce_ : nullptr);
 }
 
 SessionCrypto* CryptoAdapter::newSessionCrypto() { return new SessionCrypto; }
