@@ -340,6 +340,13 @@ public:
     virtual void stopFrameTimer() {}
     // A command to the host ("SVCommand:quit" and the other "SVCommand:" texts).
     virtual void hostCommand(const std::string& command);
+    // A host command the URL request queue delivers: "SVCommand:" and its
+    // name (any letter case), with its argument text. It is told to the host
+    // (hostCommand) and what this player does with it is done: "allowscale"
+    // picks the default or the no-scale mode, "showmenu" the context-menu
+    // state, "fullscreen" and "trapAllKeys" change nothing; "quit" and
+    // "exec" (no program is ever run) are not taken. True when taken.
+    virtual bool handleHostCommand(const std::string& url, const std::string& argument);
     // A navigation: recorded and reported on this host, never opened.
     virtual void navigateToUrl(const std::string& url, const std::string& window);
     // Called between frame phases (script hook of the platform).

@@ -4,8 +4,10 @@
 #include "player/LegacyScriptSide.h"
 #include "player/PlayerStream.h"
 #include "player/SettingsManager.h"
+#include "player/StageLayout.h"
 #include "player/URLRequestQueue.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace coreplayer {
@@ -59,6 +61,25 @@ int32_t CorePlayer::policyCheck(const std::string& url, const ContentSecurity& r
 int32_t CorePlayer::policyAnswer(int32_t id) {
     PlayerStreamService* service = streamService_ ? streamService_ : playerStreamService();
     return service ? service->policyAnswer(id) : 4;
+}
+
+bool CorePlayer::handleHostCommand(const std::string& url, const std::string& argument) {
+    static const char kPrefix[] = "SVCommand:";
+    if (!startsWithNoCase(url, kPrefix))
+        return false;
+    hostCommand(argument.empty() ? url : url + " " + argument);
+    std::string name = url.substr(sizeof kPrefix - 1);
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "quit" || name == "exec")
+        return false;
+    if (name == "allowscale") {
+        const int32_t mode = parseBooleanOption(argument) ? StageLayoutFlags::kShowAll : StageLayoutFlags::kNoScale;
+        setStageLayoutFlags((stageLayoutFlags() & ~StageLayoutFlags::kScaleModeMask) | mode);
+    } else if (name == "showmenu") {
+        showDefaultContextMenu_ = parseBooleanOption(argument);
+    }
+    return true;
 }
 
 bool CorePlayer::queueUrlRequest(std::unique_ptr<URLRequest> request) {

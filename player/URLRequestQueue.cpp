@@ -73,6 +73,12 @@ void URLRequestQueue::process(bool discard) {
                 player_->routeUrlRequest(*r);
             continue;
         }
+        // Host commands go to the host's handler, not out as URLs: whoever
+        // queued one checked the sender's right to send it.
+        if (startsWithNoCase(r->url, "SVCommand:")) {
+            player_->handleHostCommand(r->url, r->target);
+            continue;
+        }
         // "asfunction:" links call into AVM1 content, which this player does not run.
         if (startsWithNoCase(r->url, "asfunction:"))
             continue;

@@ -3,6 +3,7 @@
 #include "player_fixture.h"
 
 #include "player/SettingsManager.h"
+#include "player/StageLayout.h"
 #include "player/URLRequestQueue.h"
 #include "player/UrlAccess.h"
 #include "player/UrlResolution.h"
@@ -251,7 +252,8 @@ TEST_F(UrlChecks, NavigationsAreRecordedAndRefusalsTellTheLoader) {
     add("http://a.com/page", remote, true, "_blank");
     add("http://a.com/quiet", remote, false);       // no user event: no list
     add("print:#bframe", remote, true);              // dropped by the router
-    add("SVCommand:quit", remote, true);             // script URL of kind 5: routed, then dropped
+    add("SVCommand:quit", remote, true);             // a host command (the legacy getURL form): to the host
+    add("SVCommand:allowscale", remote, false, "false"); // its argument in the window text
     add("http://a.com:23/", remote, true);           // blocked port: refused
     add("file:///home/u/help.html", file, true, "myWin");
     add("file:///home/u/help2.html", file, true, "MYWIN");
@@ -271,6 +273,8 @@ TEST_F(UrlChecks, NavigationsAreRecordedAndRefusalsTellTheLoader) {
     EXPECT_EQ(refusals, 1);
     EXPECT_EQ(player.pendingLoads(), std::vector<std::string>{"http://a.com/movie.swf -> _level3"});
     EXPECT_EQ(player.urlRequests().size(), 0u);
+    EXPECT_EQ(player.hostCommands(), (std::vector<std::string>{"SVCommand:quit", "SVCommand:allowscale false"}));
+    EXPECT_EQ(player.stageLayoutFlags() & StageLayoutFlags::kScaleModeMask, StageLayoutFlags::kNoScale);
 }
 
 TEST_F(UrlChecks, PlayerResolvesAgainstTheRootMovieOrTheRequester) {
