@@ -18,7 +18,7 @@ use namespace player_internal;
 use namespace AS3;
 
 [native("net_soStoreFile")]
-internal native function soStoreFile(name:String, localPath:String, secure:Boolean):String;
+internal native function soStoreFile(name:String, localPath:String, secure:Boolean, exact:Boolean):String;
 [native("net_soReadFile")]
 internal native function soReadFile(path:String, into:ByteArray):Boolean;
 [native("net_soWriteFile")]
@@ -58,8 +58,8 @@ public class SharedObject extends EventDispatcher {
     public static function getLocal(name:String, localPath:String = null, secure:Boolean = false):SharedObject {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
         // The content's storage domain comes from its exactSettings now.
-        Security.lockExactSettings();
-        var file:String = soStoreFile(name, localPath, secure);
+        var exact:Boolean = Security.lockExactSettings();
+        var file:String = soStoreFile(name, localPath, secure, exact);
         if (file == null) PlayerGlue.throwError(Error, 2134);
         var key:String = file.toLowerCase();
         var open:SharedObject = s_open[key] as SharedObject;

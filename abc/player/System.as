@@ -292,11 +292,15 @@ public final class Security {
         if (s_exactLocked[context]) PlayerGlue.throwError(SecurityError, 2054);
         s_exactSettings[context] = value;
     }
-    // A storage domain (shared objects) was derived for the running code:
-    // application and runtime code derive theirs from no such setting.
-    player_internal static function lockExactSettings():void {
+    // A storage domain (shared objects) is derived for the running code
+    // from its setting, which answers: the exact host (true) or the
+    // superdomain. Application and runtime code derive theirs from no such
+    // setting, so theirs stays open.
+    player_internal static function lockExactSettings():Boolean {
+        var context:int = PlayerGlue.currentContext();
         var sandbox:String = contentSandbox();
-        if (sandbox != APPLICATION && sandbox != "runtime") s_exactLocked[PlayerGlue.currentContext()] = true;
+        if (sandbox != APPLICATION && sandbox != "runtime") s_exactLocked[context] = true;
+        return s_exactSettings[context] !== false;
     }
     // The administrator's "DisableAVM1Loading" (0 not configured, 1 true, 2
     // false) and the flag script sets; only code that may script the

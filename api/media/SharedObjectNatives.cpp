@@ -5,6 +5,7 @@
 #include "player/PlayerAvmCore.h"
 #include "player/SecuritySandbox.h"
 #include "player/UrlAccess.h"
+#include "player/UrlDomains.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -222,7 +223,7 @@ bool isValidSharedObjectName(const std::string& name) {
 }
 
 bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
-                              const std::string& localPath, bool secure, std::string& out) {
+                              const std::string& localPath, bool secure, std::string& out, bool exactDomain) {
     std::string url = contentUrl.substr(0, contentUrl.find('?'));
     std::string relative;
     bool fileLike = application || startsWithNoCase(url, "file:") || startsWithNoCase(url, "app:") ||
@@ -235,6 +236,11 @@ bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, c
         std::string host = hostOf(url);
         if (host.empty())
             return false;
+        if (!exactDomain && host[0] != '[') {
+            std::string site = hostOf("http://" + extractUrlDomain(url, false) + "/");
+            if (!site.empty())
+                host = site;
+        }
         if (host[0] == '[')
             host = normaliseName(host);
         relative = host == "localhost" ? "#localhost" : host;
@@ -304,7 +310,7 @@ void net_soAtExit(MethodEnv* env, ScriptObject* flushAll) {
         coreplayer::exitFlushes()[env->core()] = flushAll;
 }
 
-String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool secure) {
+String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool secure, bool exact) {
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
     if (!player || !name)
@@ -322,7 +328,8 @@ String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool se
     }
     std::string relative;
     if (root.empty() || !coreplayer::sharedObjectRelativeFile(who.url, application, coreplayer::scriptText(name),
-                                                              coreplayer::scriptText(localPath), secure, relative))
+                                                              coreplayer::scriptText(localPath), secure, relative,
+                                                              exact))
         return nullptr;
     return core->atomToString(coreplayer::scriptString(env, root + "/" + relative));
 }

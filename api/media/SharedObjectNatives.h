@@ -10,7 +10,9 @@
 
 // The store file of a local object of the running content, or null when the
 // name or location is refused (or there is no storage).
-skarvel::String* net_soStoreFile(skarvel::MethodEnv* env, skarvel::String* name, skarvel::String* localPath, bool secure);
+// `exact`: the content's exactSettings (the host, or its superdomain).
+skarvel::String* net_soStoreFile(skarvel::MethodEnv* env, skarvel::String* name, skarvel::String* localPath, bool secure,
+                                 bool exact);
 // The file's bytes appended to `into`; false when it cannot be read.
 bool net_soReadFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* into);
 // Writes through a temporary file beside the target; an empty `bytes`
@@ -33,8 +35,10 @@ struct SharedObjectLocation {
 // The name check of shared objects.
 bool isValidSharedObjectName(const std::string& name);
 // The relative file of a local object for content at `contentUrl` (in the
-// application sandbox when `application`); false when refused.
+// application sandbox when `application`); false when refused. Without
+// `exactDomain` (Security.exactSettings false) a network host is filed under
+// its superdomain, so that the hosts of one site share their objects.
 bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
-                              const std::string& localPath, bool secure, std::string& out);
+                              const std::string& localPath, bool secure, std::string& out, bool exactDomain = true);
 
 } // namespace coreplayer

@@ -42,6 +42,7 @@ struct MoviePlayer {
     std::unique_ptr<coreplayer::ScriptBridge> bridge;
     std::vector<std::string> lines;
     bool debugger = false; // error messages carry their text
+    std::string dataDirectory; // the player's data folder (shared objects); none when empty
 
     // `url` decides the movie's sandbox; `prepare` sees the player before
     // the movie loads (settings, modes).
@@ -49,6 +50,7 @@ struct MoviePlayer {
                const std::function<void(ScriptedPlayer&)>& prepare = {}) {
         coreplayer::PlayerSettings ps;
         ps.clock = &clock;
+        ps.dataDirectory = dataDirectory;
         player = std::make_unique<ScriptedPlayer>(ps);
         QzGC::GCScopedEnter enter(player->gc());
         coreplayer::PlayerAvmSettings s;

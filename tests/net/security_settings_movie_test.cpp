@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 using namespace coreplayer;
 using namespace qelnettest;
 
@@ -56,6 +59,44 @@ TEST(SecuritySettingsMovieTest, ExactSettingsLockAndLegacyLoadsBySandboxAndAdmin
         EXPECT_EQ(m.text(), c.trace + "done\n");
         m.stop();
     }
+}
+
+// With exactSettings false, the hosts under one superdomain share their
+// local objects; with it true, each host keeps its own. Each run reads who
+// wrote the object last, then writes its own name.
+TEST(SecuritySettingsMovieTest, InexactSettingsFileObjectsUnderTheSuperdomain) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("qel-storage-domain-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    struct Run {
+        const char* url;
+        const char* read;
+    } runs[] = {
+        {"http://a.games.example.com/site.swf", "undefined"},
+        // The superdomain games.example.com is shared.
+        {"http://b.games.example.com/site.swf", "a.games.example.com/site.swf"},
+        // Exact hosts are not, nor do they see the superdomain's object.
+        {"http://b.games.example.com/exact.swf", "undefined"},
+        {"http://a.games.example.com/exact.swf", "undefined"},
+        {"http://a.games.example.com/exact.swf", "a.games.example.com/exact.swf"},
+        {"http://c.games.example.com/site.swf", "b.games.example.com/site.swf"},
+        // A host of two labels is its own superdomain.
+        {"http://example.com/site.swf", "undefined"},
+        {"http://example.com/exact.swf", "example.com/site.swf"},
+    };
+    PlayerHeap heap;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.url);
+        MoviePlayer m;
+        m.dataDirectory = (data / "Documents").string();
+        ASSERT_TRUE(m.start("StorageDomain", r.url));
+        for (int i = 0; i < 10 && !m.done(); i++)
+            m.tick();
+        EXPECT_EQ(m.text(), std::string("read ") + r.read + "\ndone\n");
+        m.stop();
+    }
+    fs::remove_all(data);
 }
 
 } // namespace
