@@ -23,7 +23,7 @@ internal native function fontFacts(font:Object):Array;
 [native("player_movieFonts")]
 internal native function movieFonts():Array;
 [native("player_fontHasGlyphs")]
-internal native function fontHasGlyphs(font:Object, name:String, style:int, text:String):Boolean;
+internal native function fontHasGlyphs(font:Object, name:String, style:int, cff:Boolean, text:String):Boolean;
 [native("player_embeddedFontExists")]
 internal native function embeddedFontExists(name:String, style:int):Boolean;
 [native("player_textString")]
@@ -514,14 +514,15 @@ public class Font {
     public function hasGlyphs(str:String):Boolean {
         if (str == null) PlayerGlue.throwError(TypeError, 2007, "string");
         if (m_type == FontType.DEVICE) return false;
-        return fontHasGlyphs(this, m_name, STYLES.AS3::indexOf(m_style), str);
+        return fontHasGlyphs(this, m_name, STYLES.AS3::indexOf(m_style), m_type == FontType.EMBEDDED_CFF, str);
     }
 
     // The registered fonts by key, the ordinary ones and the DefineFont4 ones.
     private static var s_registered:Object = {};
     private static var s_registered4:Object = {};
-    // The root movie's fonts, the registered ones, and with
-    // enumerateDeviceFonts the system's families as device fonts.
+    // The fonts of the running code's movie and of the movies it loaded,
+    // the registered ones, and with enumerateDeviceFonts the system's
+    // families as device fonts.
     public static function enumerateFonts(enumerateDeviceFonts:Boolean = false):Array {
         var out:Array = [];
         var facts:Array = movieFonts();

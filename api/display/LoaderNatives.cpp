@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 using namespace skarvel;
 
@@ -266,8 +267,21 @@ void streamedRootGone(LoadedMovieRoot* root);
 // characters its timeline placed never outlive their definitions.
 class LoadedMovieRoot final : public SObject {
 public:
-    LoadedMovieRoot(QzGC::GC* gc, std::unique_ptr<ScriptPlayer> m)
-        : movie(std::move(m)), pin_(gc, &context_, sizeof(context_)) {}
+    LoadedMovieRoot(QzGC::GC* gc, std::unique_ptr<ScriptPlayer> m, PlayerAvmCore& core, int32_t owner)
+        : movie(std::move(m)), core_(&core), owner_(owner), pin_(gc, &context_, sizeof(context_)) {
+        liveRoots().push_back(this);
+    }
+    // Every loaded movie's root that lives, for the questions about the
+    // movies a movie holds.
+    static std::vector<LoadedMovieRoot*>& liveRoots() {
+        static std::vector<LoadedMovieRoot*> roots;
+        return roots;
+    }
+    PlayerAvmCore* core() const { return core_; }
+    // The context of the code that loaded it (-1: the root movie's).
+    int32_t owner() const { return owner_; }
+    // Until it is unloaded its movie is held by its loader's.
+    bool held() const { return context_ != nullptr; }
     // While it plays, the movie's timeline runs code and finds classes in
     // its context; once unloaded it no longer does.
     void holdContext(CodeContext* context) { context_ = context; }
@@ -282,6 +296,8 @@ public:
     }
     int32_t streamId = 0; // its record among the streamed movies, 0: none
     ~LoadedMovieRoot() override {
+        auto& roots = liveRoots();
+        roots.erase(std::remove(roots.begin(), roots.end(), this), roots.end());
         setHeldByPlayer(false);
         if (streamId)
             streamedRootGone(this);
@@ -295,14 +311,17 @@ public:
     std::unique_ptr<ScriptPlayer> movie;
 
 private:
+    PlayerAvmCore* core_;
+    int32_t owner_;
     CodeContext* context_ = nullptr;
     QzGC::GCRoot pin_;
     bool heldByPlayer_ = false;
 };
 
 // A movie root of the stage's list for a movie that is still to get its
-// bytes, its code running in `context`; null without a player.
-LoadedMovieRoot* newMovieRoot(PlayerAvmCore& core, int32_t context, const std::string& url) {
+// bytes, its code running in `context`, loaded by code of `owner`; null
+// without a player.
+LoadedMovieRoot* newMovieRoot(PlayerAvmCore& core, int32_t context, int32_t owner, const std::string& url) {
     auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
     DisplayList* list = player ? player->mainDisplayList() : nullptr;
     if (!list)
@@ -311,7 +330,7 @@ LoadedMovieRoot* newMovieRoot(PlayerAvmCore& core, int32_t context, const std::s
     ScriptPlayer* m = movie.get();
     m->setScriptContext(context);
     m->setUrl(url);
-    auto* root = new LoadedMovieRoot(core.gc, std::move(movie));
+    auto* root = new LoadedMovieRoot(core.gc, std::move(movie), core, owner);
     root->holdContext(core.contextAt(context));
     root->characterKind = SObject::kLoadedMovie;
     root->flags |= SObject::kVisible | SObject::kLoadedMovieRoot;
@@ -347,12 +366,12 @@ void startRoot(LoadedMovieRoot* root) {
 // The movie of the bytes, fed whole to the player's movie loader, with its
 // first frame played; null when the bytes are no movie it can play (or
 // there is no player to play it).
-LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t length, int32_t context,
+LoadedMovieRoot* playMovie(PlayerAvmCore& core, const uint8_t* data, size_t length, int32_t context, int32_t owner,
                            const std::string& url, bool refuseLegacy, bool& refused) {
     refused = false;
     if (length > size_t(0x7FFFFFFF))
         return nullptr;
-    LoadedMovieRoot* root = newMovieRoot(core, context, url);
+    LoadedMovieRoot* root = newMovieRoot(core, context, owner, url);
     if (!root)
         return nullptr;
     ScriptPlayer* m = root->movie.get();
@@ -492,7 +511,7 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh
         core->setSecurityAt(context, security);
         bool refused = false;
         coreplayer::LoadedMovieRoot* root = coreplayer::playMovie(*core, array.getArray(), array.getLength(), context,
-                                                                  utf8(url), refuseLegacy, refused);
+                                                                  owner, utf8(url), refuseLegacy, refused);
         if (refused) {
             Atom id = core->intToAtom(2111);
             return env->toplevel()->newArray(1, &id)->toAtom();
@@ -562,7 +581,7 @@ Atom loader_streamStart(MethodEnv* env, ScriptObject* bytes, int32_t domain, boo
         return nullObjectAtom;
     core->setSecurityAt(context, movieSecurity(core, owner, false, url, swfVersion, c.attributes));
     std::string text = utf8(url);
-    coreplayer::LoadedMovieRoot* root = coreplayer::newMovieRoot(*core, context, text);
+    coreplayer::LoadedMovieRoot* root = coreplayer::newMovieRoot(*core, context, owner, text);
     if (!root)
         return nullObjectAtom;
     root->movie->setLegacyRefused(refuseLegacy);
@@ -798,6 +817,37 @@ bool LoadedCodeObject::gcTrace(QzGC::GC* gc, size_t cursor) {
     ScriptObject::gcTrace(gc, cursor);
     gc->markExact(context_);
     return false;
+}
+
+ScriptPlayer* movieOfContext(PlayerAvmCore& core, int32_t context) {
+    if (context < 0) {
+        MovieHost* host = core.settings().host;
+        return host ? host->findLevel(0) : nullptr;
+    }
+    for (LoadedMovieRoot* root : LoadedMovieRoot::liveRoots())
+        if (root->core() == &core && root->held() && root->movie->scriptContext() == context)
+            return root->movie.get();
+    return nullptr;
+}
+
+std::vector<ScriptPlayer*> moviesHeldBy(PlayerAvmCore& core, int32_t context) {
+    std::vector<ScriptPlayer*> out;
+    std::vector<int32_t> owners{context};
+    // A context is walked once, whatever the loads between movies.
+    std::set<int32_t> seen{context};
+    while (!owners.empty()) {
+        int32_t owner = owners.back();
+        owners.pop_back();
+        for (LoadedMovieRoot* root : LoadedMovieRoot::liveRoots()) {
+            if (root->core() != &core || !root->held() || root->owner() != owner)
+                continue;
+            out.push_back(root->movie.get());
+            int32_t own = root->movie->scriptContext();
+            if (own >= 0 && seen.insert(own).second)
+                owners.push_back(own);
+        }
+    }
+    return out;
 }
 
 void LoadedCodeObject::hold(int32_t context) {

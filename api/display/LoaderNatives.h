@@ -40,6 +40,15 @@ LoadedContent inspectLoadedBytes(const uint8_t* data, size_t length);
 // data is damaged, or it would need more than maxPixelBytes.
 bool decodeLoadedImage(const uint8_t* data, size_t length, ImagePixels& out, size_t maxPixelBytes = size_t(256) << 20);
 
+class PlayerAvmCore;
+class ScriptPlayer;
+// The movie whose code runs in a context (-1: the root movie); null when it
+// is gone or was unloaded.
+ScriptPlayer* movieOfContext(PlayerAvmCore& core, int32_t context);
+// The movies code of a context loaded that are still held (not unloaded),
+// and the movies those loaded in turn.
+std::vector<ScriptPlayer*> moviesHeldBy(PlayerAvmCore& core, int32_t context);
+
 // What keeps a loaded movie's code context alive for script: the
 // ApplicationDomain its code went into holds one (the core's table of
 // contexts holds them weakly).

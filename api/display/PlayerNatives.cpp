@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include "api/display/DisplayBinding.h"
+#include "api/display/LoaderNatives.h"
 #include "avm1/SystemNatives.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayHost.h"
@@ -15,6 +16,9 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptThread.h"
+#include "text/engine/EngineFont.h"
+#include "text/engine/EngineStatus.h"
+#include "text/engine/FontStream.h"
 
 #include "gc/GCHeap.h"
 #include "vm/ClassClosure.h"
@@ -264,7 +268,16 @@ Atom player_fontFacts(MethodEnv* env, Atom font) {
 
 Atom player_movieFonts(MethodEnv* env) {
     ScriptObject* out = env->toplevel()->newArray();
-    if (coreplayer::ScriptPlayer* movie = rootMovie(env))
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    const int32_t running = core->runningContext();
+    coreplayer::ScriptPlayer* current = coreplayer::movieOfContext(*core, running);
+    if (!current)
+        return out->toAtom();
+    // The running code's movie, then the movies it loaded (and theirs).
+    std::vector<coreplayer::ScriptPlayer*> movies{current};
+    for (coreplayer::ScriptPlayer* m : coreplayer::moviesHeldBy(*core, running))
+        movies.push_back(m);
+    for (coreplayer::ScriptPlayer* movie : movies)
         for (bool font4 : {false, true})
             for (const auto& entry : movie->fontTable(font4))
                 if (coreplayer::CharacterDef* c = entry.second ? entry.second->resolved() : nullptr)
@@ -272,14 +285,49 @@ Atom player_movieFonts(MethodEnv* env) {
     return out->toAtom();
 }
 
-bool player_fontHasGlyphs(MethodEnv* env, Atom font, String* name, int32_t style, String* text) {
+namespace {
+
+// Whether a DefineFont4's font program maps every unit to a glyph; false
+// when it carries none or the text engine cannot read it.
+bool cffFontHasGlyphs(const coreplayer::CharacterDef& c, String* text) {
+    using namespace qel::textengine;
+    const coreplayer::FontKindData& f = c.kindData.font;
+    if (!(f.flags & 0x04) || !f.fontData || f.fontDataLength <= 0)
+        return false;
+    EngineStatus status = 0;
+    TextEngineAllocator* allocator = defaultEngineAllocator();
+    FontStream* stream = FontStream::createFromMemory(allocator, &status, f.fontData, f.fontDataLength, 0, nullptr);
+    EngineFont* font = stream && !status ? EngineFont::open(allocator, &status, stream, 0) : nullptr;
+    bool all = font != nullptr;
+    if (font && text) {
+        Utf16String units(text);
+        for (int32_t i = 0; all && i < units.length(); i++)
+            all = font->glyphFor(&status, uint32_t(units.c_str()[i])) != 0 && !status;
+    }
+    if (font)
+        font->destroy();
+    if (stream)
+        stream->destroy(stream);
+    return all;
+}
+
+} // namespace
+
+bool player_fontHasGlyphs(MethodEnv* env, Atom font, String* name, int32_t style, bool cff, String* text) {
     coreplayer::CharacterDef* c = boundFont(env, font);
-    if (!c && name)
-        if (coreplayer::ScriptPlayer* movie = rootMovie(env))
-            c = movie->findEmbeddedFont(utf8(name).c_str(), style, false, false);
-    // The code table of a DefineFont2/3 (DefineFont4 glyphs are the text
-    // engine's, which this does not ask).
-    const coreplayer::FontTables* layout = c && c->tag != 91 ? coreplayer::embeddedFontLayout(*c) : nullptr;
+    if (!c && name) {
+        // A registered font without a class of its own: the running movie's
+        // font of its key in the table of its kind.
+        coreplayer::PlayerAvmCore* core = playerCore(env);
+        if (coreplayer::ScriptPlayer* movie = coreplayer::movieOfContext(*core, core->runningContext()))
+            c = movie->findEmbeddedFont(utf8(name).c_str(), style, cff, false);
+    }
+    if (!c)
+        return false;
+    if (c->tag == 91)
+        return cffFontHasGlyphs(*c, text);
+    // The code table of a DefineFont2/3.
+    const coreplayer::FontTables* layout = coreplayer::embeddedFontLayout(*c);
     if (!layout || layout->codes.empty())
         return false;
     if (!text)

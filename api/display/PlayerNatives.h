@@ -37,14 +37,16 @@ int32_t player_avm1LoadingSetting(skarvel::MethodEnv* env);
 // DefineFont4] of the font character bound to the object's class (null when
 // there is none, or it carries no name: a DefineFont2/3 without layout, a
 // DefineFont4 without font data); the same triples, one after the other, for
-// every font of the root movie's two tables; whether a font (the character
-// bound to the object's class, else the root movie's font of that name and
-// style) has a glyph for every unit of the text; and whether the root movie
-// has a DefineFont2/3 of that name and style.
+// every font of the running code's movie and of the movies it loaded, in
+// their two tables each; whether a font (the character bound to the object's
+// class, else the running movie's font of that name and style in the
+// DefineFont4 table when `cff`, the other one otherwise) has a glyph for
+// every unit of the text (a DefineFont4 asks its font program); and whether
+// the root movie has a DefineFont2/3 of that name and style.
 skarvel::Atom player_fontFacts(skarvel::MethodEnv* env, skarvel::Atom font);
 skarvel::Atom player_movieFonts(skarvel::MethodEnv* env);
 bool player_fontHasGlyphs(skarvel::MethodEnv* env, skarvel::Atom font, skarvel::String* name, int32_t style,
-                          skarvel::String* text);
+                          bool cff, skarvel::String* text);
 bool player_embeddedFontExists(skarvel::MethodEnv* env, skarvel::String* name, int32_t style);
 // A collection: a full one at the collector's next opportunity (imminence
 // below 0), or one now when the cycle is further along than the imminence.

@@ -67,6 +67,15 @@ inline Bytes placeTag(uint16_t depth, int id, const std::string& name = "") {
     return qeltest::tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
 }
 
+// A DefineBinaryData body: the bytes a test movie carries (another movie
+// to load, a file) under a character id.
+inline Bytes binaryData(uint16_t id, const Bytes& bytes) {
+    qeltest::ByteWriter w;
+    w.u16(id).u32(0);
+    w.bytes(bytes.data(), bytes.size());
+    return w.take();
+}
+
 using Writer = std::function<Bytes(Movie&)>;
 
 inline int run(int argc, char** argv, const std::map<std::string, Writer>& writers) {

@@ -6,18 +6,12 @@
 #include <fstream>
 #include <string>
 
+using contentMovie::binaryData;
 using contentMovie::Bytes;
 using contentMovie::Movie;
 using namespace qeltest;
 
 namespace {
-
-Bytes binaryData(uint16_t id, const Bytes& bytes) {
-    ByteWriter w;
-    w.u16(id).u32(0);
-    w.bytes(bytes.data(), bytes.size());
-    return w.take();
-}
 
 // A one-frame movie with a red square; `attributes` < 0: no FileAttributes
 // tag at all (the legacy movies of SWF 8 and before).

@@ -2,7 +2,9 @@
 // rules.
 #include "tests/content/ContentMovie.h"
 #include "tests/support/FontTags.h"
+#include "tests/text/engine/text_engine_fixture.h"
 
+using contentMovie::binaryData;
 using contentMovie::Bytes;
 using contentMovie::Movie;
 using namespace qeltest;
@@ -26,6 +28,30 @@ Bytes layoutFont(uint16_t id, const std::string& name, const std::u16string& cod
     return body;
 }
 
+// A DefineFont4: `flags` (bit 0 bold, bit 1 italic, bit 2 font data), the
+// name, and with bit 2 a small CFF-flavoured OpenType program whose code
+// table maps `first` to `last` to glyphs 1 on.
+Bytes cffFont(uint16_t id, const std::string& name, uint8_t flags, char16_t first, char16_t last) {
+    namespace te = qel::textengine::testing;
+    ByteWriter w;
+    w.u16(id).u8(flags);
+    w.bytes(reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1);
+    if (flags & 0x04) {
+        const uint32_t glyphs = uint32_t(last - first) + 2;
+        te::Bytes hmtx;
+        for (uint32_t g = 0; g < glyphs; ++g)
+            hmtx.u16(500).s16(0);
+        te::Bytes cff;
+        cff.u8(1).u8(0).u8(4).u8(1); // a header the lookup never reads further
+        const std::vector<uint8_t> program = te::buildSfnt(
+            {{"head", te::headTable()}, {"hhea", te::hheaTable(glyphs)}, {"hmtx", hmtx},
+             {"cmap", te::cmapFormat4(first, last, 1)}, {"CFF ", cff}},
+            0x4F54544F);
+        w.bytes(program.data(), program.size());
+    }
+    return w.take();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -35,6 +61,21 @@ int main(int argc, char** argv) {
              m.tag(75, squareGlyphFont(31, "NoLayout", u"A"));
              m.tag(75, layoutFont(32, "Sq", u"A", 0));
              m.script({{30, "SqBold"}, {31, "NoLayoutFont"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
+        {"MovieFonts", [](Movie& m) {
+             m.tag(91, cffFont(40, "Cff", 0x04 | 0x02, u'A', u'B'));
+             m.tag(91, cffFont(41, "NoData", 0x00, 0, 0));
+             m.tag(75, layoutFont(42, "Sq", u"A", 0));
+             // The movie it loads: fonts of both kinds and no code.
+             SwfMovie kid(10, 2000, 2000, 12 << 8);
+             kid.tag(69, fileAttributesBody(0x08));
+             kid.tag(75, layoutFont(1, "Kid", u"K", 1));
+             kid.tag(91, cffFont(2, "KidCff", 0x04, u'k', u'k'));
+             kid.showFrame();
+             m.tag(movietags::kDefineBinaryData, binaryData(43, kid.build()));
+             m.script({{40, "CffItalic"}, {41, "NoDataCff"}, {43, "KidMovie"}});
              m.showFrame();
              return m.swf.build();
          }},
