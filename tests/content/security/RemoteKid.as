@@ -1,0 +1,29 @@
+package {
+import tevix.display.Sprite;
+import tevix.net.SharedObject;
+import tevix.system.Security;
+
+// Loaded from the HTTP server by RemoteOwner: remote code that may not
+// script the stage's owner (an application movie). It may not set
+// disableAVM1Loading (2110); its exactSettings changes until its storage
+// domain is derived (2054).
+public class RemoteKid extends Sprite {
+  public function RemoteKid() {
+    trace("kid: sandbox " + Security.sandboxType);
+    attempt("kid: disableAVM1Loading = true", function():void { Security.disableAVM1Loading = true; });
+    trace("kid: disableAVM1Loading reads " + Security.disableAVM1Loading);
+    attempt("kid: exactSettings = false", function():void { Security.exactSettings = false; });
+    SharedObject.getLocal("kid");
+    attempt("kid: exactSettings = true after getLocal", function():void { Security.exactSettings = true; });
+  }
+
+  private static function attempt(what:String, f:Function):void {
+    try {
+      f();
+      trace(what + ": ok");
+    } catch (e:Error) {
+      trace(what + ": " + e.name + " " + e.errorID);
+    }
+  }
+}
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""Runs a security movie from a folder that nginx serves on a free loopback
+port, beside the movies it loads from there (so those are remote content),
+and compares its trace with the expected file.
+
+usage: run_served_movie.py QEL MOVIE EXPECTED OUTDIR SERVED... -- [qel options...]
+"""
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "netstream"))
+from run_netstream_movie import run_beside_nginx  # noqa: E402
+
+
+def main():
+    qel, movie, expected, out = sys.argv[1:5]
+    rest = sys.argv[5:]
+    cut = rest.index("--") if "--" in rest else len(rest)
+    served, options = rest[:cut], rest[cut + 1:]
+    if shutil.which("nginx") is None:
+        print("nginx is needed (scripts/install-deps)")
+        sys.exit(1)
+    os.makedirs(out, exist_ok=True)
+    root = os.path.join(out, "served")
+    os.makedirs(root, exist_ok=True)
+    for f in served:
+        shutil.copyfile(f, os.path.join(root, os.path.basename(f)))
+    run = run_beside_nginx(qel, movie, out, root, options)
+    want = open(expected).read()
+    if run.returncode != 0 or run.stdout != want:
+        sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + run.stdout)
+        sys.stdout.write("--- stderr\n" + run.stderr)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
