@@ -10,6 +10,7 @@ import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
+import tevix.display.BitmapData;
 
 use namespace player_internal;
 
@@ -523,6 +524,8 @@ public class DisplacementMapFilter extends BitmapFilter {
     public function get mapBitmap():Object { return _mapBitmap; }
     public function set mapBitmap(v:Object):void {
         if (v == null) PlayerGlue.throwError(TypeError, 2007, "mapBitmap");
+        // A disposed map has no pixels: its size asks and throws 2015.
+        if (v is BitmapData) BitmapData(v).width;
         _mapBitmap = v;
     }
     public function get mapPoint():Point { return new Point(_mapPointX, _mapPointY); }

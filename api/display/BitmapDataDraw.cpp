@@ -63,6 +63,14 @@ bool mayReadPixels(const SecurityContext& caller, const SecurityContext& owner) 
 
 } // namespace
 
+int bitmapContentVersion(AvmCore* avm) {
+    auto* core = static_cast<PlayerAvmCore*>(avm);
+    // The core's setting is the block's default; the content's own version
+    // is the root movie's.
+    auto* player = dynamic_cast<CorePlayer*>(core->settings().host);
+    return player && player->rootMovie() ? player->contentSwfVersion() : core->settings().swfVersion;
+}
+
 int32_t pixelAccessVerdict(AvmCore* avm, const std::string& url, int32_t permission) {
     if (permission == 1 || url.empty())
         return 1;
