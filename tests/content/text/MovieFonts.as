@@ -12,9 +12,15 @@ import tevix.utils.ByteArray;
 public class KidMovie extends ByteArray {}
 }
 package {
+import tevix.text.Font;
+public class KidFont extends Font {}
+}
+package {
 import tevix.display.Loader;
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.system.ApplicationDomain;
+import tevix.system.LoaderContext;
 import tevix.text.Font;
 // DefineFont4 fonts and the fonts of loaded movies: a DefineFont4 with a
 // font program describes itself as embeddedCFF and hasGlyphs asks the
@@ -22,7 +28,9 @@ import tevix.text.Font;
 // glyphs. enumerateFonts lists the running movie's fonts and those of the
 // movies it loaded, until they are unloaded; registered DefineFont4 fonts
 // come after the ordinary registered ones. A Font made by enumerateFonts
-// finds its font by key in the running movie's table of its kind.
+// finds its font by key in the running movie's table of its kind. A font
+// class of the loaded movie registers from here and stays registered after
+// the movie goes.
 public class MovieFonts extends Sprite {
   private var loader:Loader;
 
@@ -40,13 +48,18 @@ public class MovieFonts extends Sprite {
     ]);
     loader = new Loader();
     loader.contentLoaderInfo.addEventListener(Event.COMPLETE, loaded);
-    loader.loadBytes(new KidMovie());
+    loader.loadBytes(new KidMovie(), new LoaderContext(false, new ApplicationDomain()));
   }
 
   private function loaded(e:Event):void {
     table([
       ["with the loaded movie", function():* { return names(Font.enumerateFonts()); }],
       ["its fonts by key", function():* { return glyphs(Font.enumerateFonts(), "Kk"); }],
+      ["here KidFont", function():* { return new KidFont().fontName; }],
+      ["its KidFont", function():* { var k:Class = loader.contentLoaderInfo.applicationDomain.getDefinition("KidFont") as Class;
+                                     var f:Font = new k(); return f.fontName + " " + f.fontStyle + " " + f.hasGlyphs("K"); }],
+      ["register its KidFont", function():* { Font.registerFont(loader.contentLoaderInfo.applicationDomain.getDefinition("KidFont") as Class);
+                                              return names(Font.enumerateFonts()); }],
       ["register cff", function():* { Font.registerFont(CffItalic); return names(Font.enumerateFonts()); }],
       ["unloaded", function():* { loader.unload(); return names(Font.enumerateFonts()); }]
     ]);

@@ -68,11 +68,15 @@ int main(int argc, char** argv) {
              m.tag(91, cffFont(40, "Cff", 0x04 | 0x02, u'A', u'B'));
              m.tag(91, cffFont(41, "NoData", 0x00, 0, 0));
              m.tag(75, layoutFont(42, "Sq", u"A", 0));
-             // The movie it loads: fonts of both kinds and no code.
+             // The movie it loads: fonts of both kinds, the same block (run
+             // in a domain of its own, no document class) binding KidFont
+             // to its ordinary font.
              SwfMovie kid(10, 2000, 2000, 12 << 8);
              kid.tag(69, fileAttributesBody(0x08));
              kid.tag(75, layoutFont(1, "Kid", u"K", 1));
              kid.tag(91, cffFont(2, "KidCff", 0x04, u'k', u'k'));
+             kid.tag(movietags::kDoABC2, doAbc2Body(0, "kid", m.abc));
+             kid.tag(movietags::kSymbolClass, symbolClassBody({{1, "KidFont"}}));
              kid.showFrame();
              m.tag(movietags::kDefineBinaryData, binaryData(43, kid.build()));
              m.script({{40, "CffItalic"}, {41, "NoDataCff"}, {43, "KidMovie"}});
