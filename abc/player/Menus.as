@@ -136,13 +136,16 @@ public final class ContextMenuClipboardItems {
 }
 
 public final class ContextMenu extends NativeMenu {
+    // The custom items content lists: kept (though never shown), since
+    // content pushes its items onto this array as it builds the menu.
+    private var m_customItems:Array = [];
     public function ContextMenu() {}
     public static function get isSupported():Boolean { return false; }
     public function hideBuiltInItems():void {}
     public function get builtInItems():ContextMenuBuiltInItems { return new ContextMenuBuiltInItems(); }
     public function set builtInItems(value:ContextMenuBuiltInItems):void {}
-    public function get customItems():Array { return null; }
-    public function set customItems(value:Array):void {}
+    public function get customItems():Array { return m_customItems; }
+    public function set customItems(value:Array):void { m_customItems = value; }
     public function get link():URLRequest { return null; }
     public function set link(value:URLRequest):void {}
     public function get clipboardMenu():Boolean { return false; }
