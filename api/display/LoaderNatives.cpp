@@ -274,8 +274,9 @@ public:
     // Every loaded movie's root that lives, for the questions about the
     // movies a movie holds.
     static std::vector<LoadedMovieRoot*>& liveRoots() {
-        static std::vector<LoadedMovieRoot*> roots;
-        return roots;
+        // Never destroyed: a root may still go while the process exits.
+        static auto* roots = new std::vector<LoadedMovieRoot*>;
+        return *roots;
     }
     PlayerAvmCore* core() const { return core_; }
     // The context of the code that loaded it (-1: the root movie's).
