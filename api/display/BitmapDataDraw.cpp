@@ -63,7 +63,7 @@ bool mayReadPixels(const SecurityContext& caller, const SecurityContext& owner) 
 
 } // namespace
 
-int bitmapContentVersion(AvmCore* avm) {
+int contentSwfVersion(AvmCore* avm) {
     auto* core = static_cast<PlayerAvmCore*>(avm);
     // The core's setting is the block's default; the content's own version
     // is the root movie's.

@@ -133,7 +133,7 @@ void BitmapDataObject::ctor(int32_t width, int32_t height, bool transparent, uin
             toplevel()->throwArgumentError(2015);
         return;
     }
-    int version = bitmapContentVersion(core());
+    int version = contentSwfVersion(core());
     BitmapDataImpl* impl;
     if (width <= 0 || height <= 0 || !isBitmapSizeAllowed(version, width, height))
         impl = new BitmapDataImpl(0, 0, transparent, 0);
@@ -345,7 +345,7 @@ int32_t BitmapDataObject::pixelDissolveImpl(BitmapDataObject* source, ScriptObje
     BitmapDataImpl& s = source->checkValid(true);
     SRECT sr = rectArg(this, sourceRect, "sourceRect");
     int32_t x = pointCoord(px), y = pointCoord(py);
-    if (bitmapContentVersion(core()) >= 10)
+    if (contentSwfVersion(core()) >= 10)
         color = storedColour(kBitmapDataTransparent, color);
     int32_t next = dest.pixelDissolve(s, sr, x, y, seed, numPixels, color);
     dest.markChanged(BitmapDataImpl::destRectFor(sr, x, y), true);
@@ -467,7 +467,7 @@ int32_t BitmapDataObject::applyFilterImpl(BitmapDataObject* source, ScriptObject
         return status == FilterListStatus::kShaderFilter ? 2 : 3;
     SRECT sr = rectArg(this, sourceRect, "sourceRect");
     FilterEnv env;
-    env.swfVersion = bitmapContentVersion(&core);
+    env.swfVersion = contentSwfVersion(&core);
     SRECT changed;
     switch (b.applyFilter(s, sr, pointCoord(px), pointCoord(py), *native, env, changed)) {
     case BitmapDataImpl::FilterResult::kSizeRefused:

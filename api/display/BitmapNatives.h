@@ -36,9 +36,10 @@ std::string pixelOriginOfNode(const SObject* node, int32_t* permission = nullptr
 // `url` under the loader's data permission: 1, else the refusal's verdict
 // (3: no policy file was asked for, 4: the policy files refused).
 int32_t pixelAccessVerdict(skarvel::AvmCore* core, const std::string& url, int32_t permission);
-// The SWF version the bitmap size limits and colour rules follow: the
-// content's (its root movie's), the core's setting without a player.
-int bitmapContentVersion(skarvel::AvmCore* core);
+// The content's SWF version (its root movie's), which the rules of the root
+// movie's code follow (bitmap sizes and colours, geometry checks); the
+// core's setting without a player.
+int contentSwfVersion(skarvel::AvmCore* core);
 
 class BitmapDataClass : public skarvel::ClassClosure {
 public:

@@ -1,5 +1,6 @@
 #include "api/display/Geom3DGlue.h"
 
+#include "api/display/BitmapNatives.h"
 #include "api/display/DisplayObjects.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/Display3D.h"
@@ -574,6 +575,6 @@ int32_t geom_runningSwfVersion(MethodEnv* env)
     // The root movie's code runs under the content's own version.
     const int32_t running = core->runningContext();
     if (running < 0 || running == core->movieContextIndex())
-        return core->settings().swfVersion;
+        return coreplayer::contentSwfVersion(core);
     return core->runningSecurity().identity.swfVersion;
 }

@@ -696,7 +696,7 @@ ScriptObject* loader_imageData(MethodEnv* env, ScriptObject* bytes, int32_t widt
     if (!bytes)
         env->toplevel()->throwNullArgumentError("bytes");
     coreplayer::PlayerAvmCore& core = *static_cast<coreplayer::PlayerAvmCore*>(env->core());
-    if (width <= 0 || height <= 0 || !coreplayer::isBitmapSizeAllowed(coreplayer::bitmapContentVersion(&core), width, height))
+    if (width <= 0 || height <= 0 || !coreplayer::isBitmapSizeAllowed(coreplayer::contentSwfVersion(&core), width, height))
         return nullptr;
     ByteArray& array = static_cast<ByteArrayObject*>(bytes)->getByteArray();
     std::vector<uint8_t> copy(array.getArray(), array.getArray() + array.getLength());
