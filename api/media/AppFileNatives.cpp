@@ -367,8 +367,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
+            kick();
         }
-        wake_.notify_all();
         if (thread_.joinable()) thread_.join();
     }
 
@@ -383,7 +383,7 @@ public:
         std::copy(buffer_.begin(), buffer_.begin() + length, to);
         buffer_.erase(buffer_.begin(), buffer_.begin() + length);
         readPosition_ += length;
-        wake_.notify_all();
+        kick();
         return 0;
     }
 
@@ -402,7 +402,7 @@ public:
         queue_.push_back(std::move(b));
         totalQueued_ += length;
         pendingBytes_ += length;
-        wake_.notify_all();
+        kick();
         return 0;
     }
 
@@ -417,7 +417,7 @@ public:
         readEOF_ = false;
         completePending_ = false;
         readPosition_ = p;
-        wake_.notify_all();
+        kick();
         return 0;
     }
 
@@ -439,14 +439,14 @@ public:
         b.position = readPosition_;
         b.truncateAfter = true;
         queue_.push_back(std::move(b));
-        wake_.notify_all();
+        kick();
         return 0;
     }
 
     void close() override {
         std::lock_guard<std::mutex> lock(mutex_);
         closeRequested_ = true;
-        wake_.notify_all();
+        kick();
     }
 
     bool finished() override {
@@ -457,7 +457,7 @@ public:
     void setReadAhead(uint64_t limit) override {
         std::lock_guard<std::mutex> lock(mutex_);
         readAhead_ = limit;
-        wake_.notify_all();
+        kick();
     }
 
     // [error, loaded, total, complete, pending, queued, outputProgress, closed]
@@ -491,10 +491,28 @@ public:
             out[7] = 1;
             fileClosed_ = false;
         }
-        wake_.notify_all();
+        kick();
     }
 
 private:
+    bool hasWork() const {
+        bool reading = flags & coreplayer::kOpenRead;
+        return stop_ || !queue_.empty() || closeRequested_ ||
+               (reading && !readEOF_ && (readAhead_ == kUnlimited || buffer_.size() < readAhead_));
+    }
+
+    // Called with the lock held after the script gives the worker something
+    // to do. The worker counts as work in flight from that moment, not from
+    // when its thread wakes, so a virtual clock that waits for file work
+    // cannot move on in between.
+    void kick() {
+        if (idle_ && hasWork()) {
+            idle_ = false;
+            coreplayer::appFileWorkBegins();
+        }
+        wake_.notify_all();
+    }
+
     struct Block {
         uint64_t position = 0;
         std::vector<uint8_t> data;
@@ -517,7 +535,6 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             fileSize_ = handle->size();
         }
-        bool reading = flags & coreplayer::kOpenRead;
         int32_t failure = 0;
         std::vector<uint8_t> chunk(8192);
         for (;;) {
@@ -526,12 +543,13 @@ private:
             uint64_t readAt = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
+                idle_ = true;
                 coreplayer::appFileWorkEnds();
-                wake_.wait(lock, [&] {
-                    return stop_ || !queue_.empty() || closeRequested_ ||
-                           (reading && !readEOF_ && (readAhead_ == kUnlimited || buffer_.size() < readAhead_));
-                });
-                coreplayer::appFileWorkBegins();
+                wake_.wait(lock, [&] { return hasWork(); });
+                if (idle_) { // woken by its own reading bound, not by the script
+                    idle_ = false;
+                    coreplayer::appFileWorkBegins();
+                }
                 if (stop_) break;
                 if (!queue_.empty()) {
                     block = std::move(queue_.front());
@@ -597,6 +615,7 @@ private:
         coreplayer::appFileWorkEnds();
     }
 
+    bool idle_ = false; // waiting, and not counted as work in flight
     std::string path_;
     std::mutex mutex_;
     std::condition_variable wake_;
