@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 
 namespace coreplayer {
 
@@ -245,6 +248,158 @@ void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, in
 }
 #endif
 
+bool wideLines = true;
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QEL_BLUR_WIDE_LINES 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// blurLines4 on eight lines at once where the machine has AVX2: the same
+// ring operations on 16-bit lanes and the same biased float quotient, each
+// 128-bit half of a register doing what one SSE2 register does (lines 0, 1
+// and 4, 5 in one register, 2, 3 and 6, 7 in the other), so the results are
+// the four-line form's, and so the scalar lanes', bit for bit. Interleaved
+// buffers hold pixel i of the eight lines at words 8i..8i+7.
+template <bool Interleaved, bool Shifted, bool Halved>
+void blurLines8(const uint32_t* const in[8], uint32_t* out, intptr_t outStep, int32_t n, int32_t o0, int32_t o1,
+                const BoxKernel& k)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i E = _mm256_set1_epi16(static_cast<short>(k.fullWeight));
+    const __m256i L = _mm256_set1_epi16(static_cast<short>(k.edgeWeight));
+    const __m256i I = _mm256_set1_epi16(static_cast<short>(k.innerStep));
+    const int32_t g = static_cast<int32_t>(k.g);
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(k.totalShift));
+    const __m256 inv = _mm256_set1_ps(1.0f / static_cast<float>(k.total));
+    const __m256 bias = _mm256_set1_ps(0.5f / static_cast<float>(k.total));
+    struct Pair {
+        __m256i lo, hi;
+    };
+    auto pixels = [&](int32_t i) {
+        __m256i w;
+        if constexpr (Interleaved) {
+            w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in[0] + 8 * static_cast<intptr_t>(i)));
+        } else {
+            const __m128i a = _mm_setr_epi32(static_cast<int>(in[0][i]), static_cast<int>(in[1][i]),
+                                             static_cast<int>(in[2][i]), static_cast<int>(in[3][i]));
+            const __m128i b = _mm_setr_epi32(static_cast<int>(in[4][i]), static_cast<int>(in[5][i]),
+                                             static_cast<int>(in[6][i]), static_cast<int>(in[7][i]));
+            w = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+        }
+        return Pair{_mm256_unpacklo_epi8(w, zero), _mm256_unpackhi_epi8(w, zero)};
+    };
+    auto quotient = [&](__m256i w) {
+        if constexpr (Shifted) {
+            return _mm256_srl_epi16(w, shift);
+        } else {
+            auto part = [&](__m256i x) {
+                return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x), inv), bias));
+            };
+            return _mm256_packs_epi32(part(_mm256_unpacklo_epi16(w, zero)), part(_mm256_unpackhi_epi16(w, zero)));
+        }
+    };
+    auto value = [&](__m256i w) {
+        __m256i none = _mm256_cmpeq_epi16(w, zero);
+        none = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(none, 0xff), 0xff);
+        return _mm256_andnot_si256(none, quotient(w));
+    };
+    const Pair first = pixels(0), last = pixels(n - 1);
+    const __m256i start = _mm256_set1_epi16(static_cast<short>(k.fullWeight * (k.g + 1)));
+    __m256i s0 = _mm256_mullo_epi16(first.lo, start), s1 = _mm256_mullo_epi16(first.hi, start);
+    for (int32_t j = 0; j <= g; ++j) {
+        const Pair p = pixels(std::min(j, n - 1));
+        s0 = _mm256_add_epi16(s0, _mm256_mullo_epi16(p.lo, E));
+        s1 = _mm256_add_epi16(s1, _mm256_mullo_epi16(p.hi, E));
+    }
+    auto lane = [&](__m256i& sum, __m256i leave, __m256i enter) {
+        const __m256i d = _mm256_sub_epi16(enter, leave);
+        __m256i w;
+        if constexpr (Halved)
+            w = _mm256_add_epi16(sum, _mm256_mullo_epi16(d, L));
+        else
+            w = _mm256_sub_epi16(_mm256_add_epi16(sum, _mm256_mullo_epi16(enter, L)), _mm256_mullo_epi16(leave, I));
+        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(d, E));
+        return value(w);
+    };
+    const uint32_t window = static_cast<uint32_t>(o1 - o0);
+    auto step = [&](int32_t i, const Pair& leave, const Pair& enter) {
+        const __m256i v0 = lane(s0, leave.lo, enter.lo);
+        const __m256i v1 = lane(s1, leave.hi, enter.hi);
+        if (static_cast<uint32_t>(i - o0) < window)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (i - o0) * outStep), _mm256_packus_epi16(v0, v1));
+    };
+    int32_t a = std::min(g + 1, n);
+    for (int32_t i = 0; i < a; ++i)
+        step(i, first, pixels(std::min(i + g + 1, n - 1)));
+    int32_t b = std::max(a, n - g - 1);
+    for (int32_t i = a; i < b; ++i)
+        step(i, pixels(i - g - 1), pixels(i + g + 1));
+    for (int32_t i = b; i < n; ++i)
+        step(i, pixels(i - g - 1), last);
+}
+
+template <bool Interleaved>
+void blurLines8(const uint32_t* const in[8], uint32_t* out, intptr_t outStep, int32_t n, int32_t o0, int32_t o1,
+                const BoxKernel& k)
+{
+    const bool shifted = k.totalShift != 0, halved = k.edgeWeight == k.innerStep;
+    if (shifted && halved)
+        blurLines8<Interleaved, true, true>(in, out, outStep, n, o0, o1, k);
+    else if (shifted)
+        blurLines8<Interleaved, true, false>(in, out, outStep, n, o0, o1, k);
+    else if (halved)
+        blurLines8<Interleaved, false, true>(in, out, outStep, n, o0, o1, k);
+    else
+        blurLines8<Interleaved, false, false>(in, out, outStep, n, o0, o1, k);
+}
+
+// The passes of eight lines, as blurFourLines does for four; scratch holds
+// two interleaved buffers of 8n words.
+void blurEightLinesWide(const uint32_t* const* in, uint32_t* out, intptr_t outStep, uint32_t* scratch, int32_t n,
+                        int32_t o0, int32_t o1, int32_t passes, const BoxKernel& k)
+{
+    const uint32_t* lines[8] = {in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7]};
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        const bool lastPass = pass == passes - 1;
+        uint32_t* to = lastPass ? out : scratch + static_cast<size_t>(pass & 1) * 8 * n;
+        intptr_t toStep = lastPass ? outStep : 8;
+        const int32_t w0 = lastPass ? o0 : 0, w1 = lastPass ? o1 : n;
+        if (pass == 0)
+            blurLines8<false>(lines, to, toStep, n, w0, w1, k);
+        else
+            blurLines8<true>(lines, to, toStep, n, w0, w1, k);
+        lines[0] = to;
+    }
+}
+#pragma GCC pop_options
+
+bool machineHasWideLines()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// The passes of eight lines of 32-bit pixels through the wide vector lines
+// (as blurFourLines); false where the machine has none or they are off.
+template <class Pixel>
+bool blurEightLines(const Pixel* const*, Pixel*, intptr_t, Pixel*, int32_t, int32_t, int32_t, int32_t, const BoxKernel&)
+{
+    return false;
+}
+
+#if defined(QEL_BLUR_WIDE_LINES)
+template <>
+bool blurEightLines<uint32_t>(const uint32_t* const* in, uint32_t* out, intptr_t outStep, uint32_t* scratch, int32_t n,
+                              int32_t o0, int32_t o1, int32_t passes, const BoxKernel& k)
+{
+    if (!vectorLines || !wideLines || !machineHasWideLines())
+        return false;
+    blurEightLinesWide(in, out, outStep, scratch, n, o0, o1, passes, k);
+    return true;
+}
+#endif
+
 // The passes of four lines of 32-bit pixels through the vector lines, the
 // result written transposed: output i of line t at out[(i - o0) * outStep + t]
 // for i in [o0, o1). False where the machine has none (the caller blurs line
@@ -298,15 +453,25 @@ void blurLinesWith(const LineAt& lineAt, typename Lanes::Pixel* dst, intptr_t ds
         return;
     const bool blur = k.make(n, b) && passes >= 1;
     runFilterLines(env, lines, [&](int32_t j0, int32_t j1) {
-        std::vector<Pixel> buf(static_cast<size_t>(n) * (8 + kTile + 4));
+        // Two interleaved buffers of eight lines, the tile, and room for
+        // eight lines made by lineAt.
+        std::vector<Pixel> buf(static_cast<size_t>(n) * (16 + kTile + 8));
         Pixel* bufs[2] = {buf.data(), buf.data() + n};
-        Pixel* tile = buf.data() + 8 * static_cast<size_t>(n);
+        Pixel* tile = buf.data() + 16 * static_cast<size_t>(n);
         Pixel* lineScratch = tile + kTile * static_cast<size_t>(n);
         for (int32_t g0 = j0; g0 < j1; g0 += kTile) {
             const int32_t count = std::min(kTile, j1 - g0);
-            // Groups of four lines go through the vector lines straight into
-            // the destination; the rest through the tile.
+            // Groups of eight or four lines go through the vector lines
+            // straight into the destination; the rest through the tile.
             int32_t t = 0;
+            if (blur)
+                for (; t + 8 <= count; t += 8) {
+                    const Pixel* in[8];
+                    for (int32_t q = 0; q < 8; ++q)
+                        in[q] = lineAt(g0 + t + q, lineScratch + static_cast<size_t>(q) * n);
+                    if (!blurEightLines<Pixel>(in, dst + g0 + t, outStep, buf.data(), n, o0, o1, passes, k))
+                        break;
+                }
             if (blur)
                 for (; t + 4 <= count; t += 4) {
                     const Pixel* in[4];
@@ -363,6 +528,11 @@ void setBlurVectorLines(bool on)
 void setBlurFusedApply(bool on)
 {
     fusedApply = on;
+}
+
+void setBlurWideLines(bool on)
+{
+    wideLines = on;
 }
 
 void blurPassARGB(const uint32_t* src, intptr_t srcStride, uint32_t* dst, intptr_t dstStride, int32_t n,
