@@ -280,7 +280,23 @@ void runFilterLines(const FilterEnv& env, int32_t lines, const std::function<voi
 {
     if (lines <= 0)
         return;
-    runSplit(lines >= 64 ? env.pool : nullptr, lines, BackgroundThreadManager::kMaxWorkers - 1, true, body);
+    // The lines are independent, so they are handed out in chunks from one
+    // counter rather than as one fixed band per thread: a thread that starts
+    // late (a worker still waking, a core taken by another process) leaves
+    // its share to the others instead of holding up the whole pass. Chunks
+    // are a multiple of the eight-line vector groups.
+    constexpr int32_t kChunk = 32;
+    const int32_t chunks = (lines + kChunk - 1) / kChunk;
+    if (lines < 64 || !env.pool || chunks < 2) {
+        body(0, lines);
+        return;
+    }
+    std::atomic<int32_t> next{0};
+    const std::function<void(int32_t, int32_t)> take = [&](int32_t, int32_t) {
+        for (int32_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+            body(c * kChunk, std::min(lines, (c + 1) * kChunk));
+    };
+    runSplit(env.pool, chunks, BackgroundThreadManager::kMaxWorkers - 1, true, take);
 }
 
 void FilterList::assign(const FilterList& o)

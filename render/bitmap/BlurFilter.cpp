@@ -436,7 +436,7 @@ bool blurFourLines<uint32_t>(const uint32_t* const* in, uint32_t* out, intptr_t 
 // Lines are blurred in groups of kTile into a small row-major tile, which is
 // then written out transposed a group at a time, so every output row gets
 // kTile neighbouring pixels per visit instead of one.
-constexpr int32_t kTile = 16;
+constexpr int32_t kTile = 32;
 
 // One pass direction over `lines` lines of n pixels. lineAt(j, scratch)
 // gives line j: a pointer into the source, or `scratch` (room for n pixels)
@@ -454,8 +454,20 @@ void blurLinesWith(const LineAt& lineAt, typename Lanes::Pixel* dst, intptr_t ds
     const bool blur = k.make(n, b) && passes >= 1;
     runFilterLines(env, lines, [&](int32_t j0, int32_t j1) {
         // Two interleaved buffers of eight lines, the tile, and room for
-        // eight lines made by lineAt.
-        std::vector<Pixel> buf(static_cast<size_t>(n) * (16 + kTile + 8));
+        // eight lines made by lineAt: kept by the thread between calls (the
+        // lines come in many small chunks), unless large.
+        thread_local std::vector<Pixel> buf;
+        const size_t words = static_cast<size_t>(n) * (16 + kTile + 8);
+        if (buf.size() < words)
+            buf.resize(words);
+        struct Shrink {
+            std::vector<Pixel>& b;
+            ~Shrink()
+            {
+                if (b.size() * sizeof(Pixel) > (4u << 20))
+                    std::vector<Pixel>().swap(b);
+            }
+        } shrink{buf};
         Pixel* bufs[2] = {buf.data(), buf.data() + n};
         Pixel* tile = buf.data() + 16 * static_cast<size_t>(n);
         Pixel* lineScratch = tile + kTile * static_cast<size_t>(n);
@@ -464,6 +476,30 @@ void blurLinesWith(const LineAt& lineAt, typename Lanes::Pixel* dst, intptr_t ds
             // Groups of eight or four lines go through the vector lines
             // straight into the destination; the rest through the tile.
             int32_t t = 0;
+            // A whole group through the wide lines: each eight lines end in
+            // the tile, eight words per output, and each destination row then
+            // gets the group's pixels in one visit (two whole cache lines)
+            // rather than eight at a time in visits far apart.
+            if (blur && count == kTile && o1 - o0 <= n) {
+                const size_t half = 8 * static_cast<size_t>(o1 - o0);
+                for (; t < kTile; t += 8) {
+                    const Pixel* in[8];
+                    for (int32_t q = 0; q < 8; ++q)
+                        in[q] = lineAt(g0 + t + q, lineScratch + static_cast<size_t>(q) * n);
+                    if (!blurEightLines<Pixel>(in, tile + (t / 8) * half, 8, buf.data(), n, o0, o1, passes, k))
+                        break;
+                }
+                if (t == kTile) {
+                    for (int32_t i = o0; i < o1; ++i) {
+                        Pixel* row = dst + (i - o0) * outStep + g0;
+                        const Pixel* from = tile + 8 * static_cast<size_t>(i - o0);
+                        for (int32_t q = 0; q < kTile / 8; ++q)
+                            std::memcpy(row + 8 * q, from + q * half, 8 * sizeof(Pixel));
+                    }
+                    continue;
+                }
+                t = 0;
+            }
             if (blur)
                 for (; t + 8 <= count; t += 8) {
                     const Pixel* in[8];
