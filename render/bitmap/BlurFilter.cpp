@@ -137,115 +137,50 @@ void blurLine(const typename Lanes::Pixel* p, typename Lanes::Pixel* out, intptr
 bool vectorLines = true;
 
 #if defined(__SSE2__)
-// blurLine<ArgbLanes> on four lines at once: two lines per register, each
-// pixel's channels in four 16-bit lanes. Every operation is a ring operation
-// modulo 2^16 on each lane and every output sum is below 2^16, so the sums
-// are the scalar lanes' exactly; the quotient by a total that is not a power
-// of two is floor(sum / total) (which the scalar reciprocal also gives for
-// totals below 256), taken in float with half a step of bias, far more than
-// the float error and less than the distance to the next whole quotient.
-// in: four line pointers, or (interleaved) one buffer holding pixel i of
-// the four lines at words 4i..4i+3. Output i of the four lines goes to the
-// four words at out + i * outStep: interleaved for the next pass, or a row
-// of the transposed destination after the last one.
-// Shifted: the total is a power of two (the quotient is a shift). Halved:
-// the edge weight is half the full one (even blur sizes), so the entering
-// and leaving pixels weigh the same and one difference serves both sums.
-template <bool Interleaved, bool Shifted, bool Halved>
-void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, int32_t n, int32_t o0, int32_t o1,
-                const BoxKernel& k)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i E = _mm_set1_epi16(static_cast<short>(k.fullWeight));
-    const __m128i L = _mm_set1_epi16(static_cast<short>(k.edgeWeight));
-    const __m128i I = _mm_set1_epi16(static_cast<short>(k.innerStep));
-    const int32_t g = static_cast<int32_t>(k.g);
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(k.totalShift));
-    const __m128 inv = _mm_set1_ps(1.0f / static_cast<float>(k.total));
-    const __m128 bias = _mm_set1_ps(0.5f / static_cast<float>(k.total));
+// The four-line form: SSE2, two lines per register.
+namespace narrow {
+struct V {
+    static constexpr int kLines = 4;
+    using Reg = __m128i;
+    using Floats = __m128;
     struct Pair {
-        __m128i lo, hi;
+        Reg lo, hi;
     };
-    auto pixels = [&](int32_t i) {
-        if constexpr (Interleaved) {
-            __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[0] + 4 * static_cast<intptr_t>(i)));
-            return Pair{_mm_unpacklo_epi8(w, zero), _mm_unpackhi_epi8(w, zero)};
-        } else {
-            __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(in[0][i])),
-                                           _mm_cvtsi32_si128(static_cast<int>(in[1][i])));
-            __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(in[2][i])),
-                                           _mm_cvtsi32_si128(static_cast<int>(in[3][i])));
-            return Pair{_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)};
-        }
-    };
-    auto quotient = [&](__m128i w) {
-        if constexpr (Shifted) {
-            return _mm_srl_epi16(w, shift);
-        } else {
-            auto part = [&](__m128i x) {
-                return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), inv), bias));
-            };
-            return _mm_packs_epi32(part(_mm_unpacklo_epi16(w, zero)), part(_mm_unpackhi_epi16(w, zero)));
-        }
-    };
-    auto value = [&](__m128i w) {
-        // No alpha in the window: a transparent pixel, as in the scalar lanes.
-        __m128i none = _mm_cmpeq_epi16(w, zero);
-        none = _mm_shufflehi_epi16(_mm_shufflelo_epi16(none, 0xff), 0xff);
-        return _mm_andnot_si128(none, quotient(w));
-    };
-    const Pair first = pixels(0), last = pixels(n - 1);
-    const __m128i start = _mm_set1_epi16(static_cast<short>(k.fullWeight * (k.g + 1)));
-    __m128i s0 = _mm_mullo_epi16(first.lo, start), s1 = _mm_mullo_epi16(first.hi, start);
-    for (int32_t j = 0; j <= g; ++j) {
-        const Pair p = pixels(std::min(j, n - 1));
-        s0 = _mm_add_epi16(s0, _mm_mullo_epi16(p.lo, E));
-        s1 = _mm_add_epi16(s1, _mm_mullo_epi16(p.hi, E));
+    static Reg set1(short v) { return _mm_set1_epi16(v); }
+    static Floats set1f(float v) { return _mm_set1_ps(v); }
+    static Reg add(Reg a, Reg b) { return _mm_add_epi16(a, b); }
+    static Reg sub(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
+    static Reg mul(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
+    static Reg load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static Pair unpack(Reg w) { return Pair{_mm_unpacklo_epi8(w, _mm_setzero_si128()), _mm_unpackhi_epi8(w, _mm_setzero_si128())}; }
+    // Pixel i of the four lines, as unpack lays out an interleaved load.
+    static Pair gather(const uint32_t* const in[], int32_t i)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(in[0][i])),
+                                       _mm_cvtsi32_si128(static_cast<int>(in[1][i])));
+        __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(in[2][i])),
+                                       _mm_cvtsi32_si128(static_cast<int>(in[3][i])));
+        return Pair{_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)};
     }
-    // One lane pair: the window's value, then the running sum moved on.
-    auto lane = [&](__m128i& sum, __m128i leave, __m128i enter) {
-        const __m128i d = _mm_sub_epi16(enter, leave);
-        __m128i w;
-        if constexpr (Halved)
-            w = _mm_add_epi16(sum, _mm_mullo_epi16(d, L));
-        else
-            w = _mm_sub_epi16(_mm_add_epi16(sum, _mm_mullo_epi16(enter, L)), _mm_mullo_epi16(leave, I));
-        sum = _mm_add_epi16(sum, _mm_mullo_epi16(d, E));
-        return value(w);
-    };
-    // Outputs o0 to o1 - 1 are stored, output o0 at out; the sums run over
-    // the whole line.
-    const uint32_t window = static_cast<uint32_t>(o1 - o0);
-    auto step = [&](int32_t i, const Pair& leave, const Pair& enter) {
-        const __m128i v0 = lane(s0, leave.lo, enter.lo);
-        const __m128i v1 = lane(s1, leave.hi, enter.hi);
-        if (static_cast<uint32_t>(i - o0) < window)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - o0) * outStep), _mm_packus_epi16(v0, v1));
-    };
-    int32_t a = std::min(g + 1, n);
-    for (int32_t i = 0; i < a; ++i)
-        step(i, first, pixels(std::min(i + g + 1, n - 1)));
-    int32_t b = std::max(a, n - g - 1);
-    for (int32_t i = a; i < b; ++i)
-        step(i, pixels(i - g - 1), pixels(i + g + 1));
-    for (int32_t i = b; i < n; ++i)
-        step(i, pixels(i - g - 1), last);
-}
-
-template <bool Interleaved>
-void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, int32_t n, int32_t o0, int32_t o1,
-                const BoxKernel& k)
-{
-    const bool shifted = k.totalShift != 0, halved = k.edgeWeight == k.innerStep;
-    if (shifted && halved)
-        blurLines4<Interleaved, true, true>(in, out, outStep, n, o0, o1, k);
-    else if (shifted)
-        blurLines4<Interleaved, true, false>(in, out, outStep, n, o0, o1, k);
-    else if (halved)
-        blurLines4<Interleaved, false, true>(in, out, outStep, n, o0, o1, k);
-    else
-        blurLines4<Interleaved, false, false>(in, out, outStep, n, o0, o1, k);
-}
+    static Reg shiftQuotient(Reg w, __m128i shift) { return _mm_srl_epi16(w, shift); }
+    static Reg floatQuotient(Reg w, Floats inv, Floats bias)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        auto part = [&](__m128i x) { return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), inv), bias)); };
+        return _mm_packs_epi32(part(_mm_unpacklo_epi16(w, zero)), part(_mm_unpackhi_epi16(w, zero)));
+    }
+    // No alpha in the window: a transparent pixel, as in the scalar lanes.
+    static Reg clearTransparent(Reg w, Reg q)
+    {
+        __m128i none = _mm_cmpeq_epi16(w, _mm_setzero_si128());
+        none = _mm_shufflehi_epi16(_mm_shufflelo_epi16(none, 0xff), 0xff);
+        return _mm_andnot_si128(none, q);
+    }
+    static void store(uint32_t* p, Reg v0, Reg v1) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v0, v1)); }
+};
+#include "render/bitmap/BlurLines.inc"
+} // namespace narrow
 #endif
 
 bool wideLines = true;
@@ -254,123 +189,58 @@ bool wideLines = true;
 #define QEL_BLUR_WIDE_LINES 1
 #pragma GCC push_options
 #pragma GCC target("avx2")
-// blurLines4 on eight lines at once where the machine has AVX2: the same
-// ring operations on 16-bit lanes and the same biased float quotient, each
-// 128-bit half of a register doing what one SSE2 register does (lines 0, 1
-// and 4, 5 in one register, 2, 3 and 6, 7 in the other), so the results are
-// the four-line form's, and so the scalar lanes', bit for bit. Interleaved
-// buffers hold pixel i of the eight lines at words 8i..8i+7.
-template <bool Interleaved, bool Shifted, bool Halved>
-void blurLines8(const uint32_t* const in[8], uint32_t* out, intptr_t outStep, int32_t n, int32_t o0, int32_t o1,
-                const BoxKernel& k)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i E = _mm256_set1_epi16(static_cast<short>(k.fullWeight));
-    const __m256i L = _mm256_set1_epi16(static_cast<short>(k.edgeWeight));
-    const __m256i I = _mm256_set1_epi16(static_cast<short>(k.innerStep));
-    const int32_t g = static_cast<int32_t>(k.g);
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(k.totalShift));
-    const __m256 inv = _mm256_set1_ps(1.0f / static_cast<float>(k.total));
-    const __m256 bias = _mm256_set1_ps(0.5f / static_cast<float>(k.total));
+// The eight-line form where the machine has AVX2: each 128-bit half of a
+// register does what one SSE2 register does (lines 0, 1 and 4, 5 in one
+// register, 2, 3 and 6, 7 in the other), so its pixels are the four-line
+// form's, and so the scalar lanes', bit for bit.
+namespace wide {
+struct V {
+    static constexpr int kLines = 8;
+    using Reg = __m256i;
+    using Floats = __m256;
     struct Pair {
-        __m256i lo, hi;
+        Reg lo, hi;
     };
-    auto pixels = [&](int32_t i) {
-        __m256i w;
-        if constexpr (Interleaved) {
-            w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in[0] + 8 * static_cast<intptr_t>(i)));
-        } else {
-            const __m128i a = _mm_setr_epi32(static_cast<int>(in[0][i]), static_cast<int>(in[1][i]),
-                                             static_cast<int>(in[2][i]), static_cast<int>(in[3][i]));
-            const __m128i b = _mm_setr_epi32(static_cast<int>(in[4][i]), static_cast<int>(in[5][i]),
-                                             static_cast<int>(in[6][i]), static_cast<int>(in[7][i]));
-            w = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
-        }
-        return Pair{_mm256_unpacklo_epi8(w, zero), _mm256_unpackhi_epi8(w, zero)};
-    };
-    auto quotient = [&](__m256i w) {
-        if constexpr (Shifted) {
-            return _mm256_srl_epi16(w, shift);
-        } else {
-            auto part = [&](__m256i x) {
-                return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x), inv), bias));
-            };
-            return _mm256_packs_epi32(part(_mm256_unpacklo_epi16(w, zero)), part(_mm256_unpackhi_epi16(w, zero)));
-        }
-    };
-    auto value = [&](__m256i w) {
-        __m256i none = _mm256_cmpeq_epi16(w, zero);
+    static Reg set1(short v) { return _mm256_set1_epi16(v); }
+    static Floats set1f(float v) { return _mm256_set1_ps(v); }
+    static Reg add(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
+    static Reg sub(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
+    static Reg mul(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
+    static Reg load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static Pair unpack(Reg w)
+    {
+        return Pair{_mm256_unpacklo_epi8(w, _mm256_setzero_si256()), _mm256_unpackhi_epi8(w, _mm256_setzero_si256())};
+    }
+    static Pair gather(const uint32_t* const in[], int32_t i)
+    {
+        const __m128i a = _mm_setr_epi32(static_cast<int>(in[0][i]), static_cast<int>(in[1][i]),
+                                         static_cast<int>(in[2][i]), static_cast<int>(in[3][i]));
+        const __m128i b = _mm_setr_epi32(static_cast<int>(in[4][i]), static_cast<int>(in[5][i]),
+                                         static_cast<int>(in[6][i]), static_cast<int>(in[7][i]));
+        return unpack(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1));
+    }
+    static Reg shiftQuotient(Reg w, __m128i shift) { return _mm256_srl_epi16(w, shift); }
+    static Reg floatQuotient(Reg w, Floats inv, Floats bias)
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        auto part = [&](__m256i x) {
+            return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x), inv), bias));
+        };
+        return _mm256_packs_epi32(part(_mm256_unpacklo_epi16(w, zero)), part(_mm256_unpackhi_epi16(w, zero)));
+    }
+    static Reg clearTransparent(Reg w, Reg q)
+    {
+        __m256i none = _mm256_cmpeq_epi16(w, _mm256_setzero_si256());
         none = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(none, 0xff), 0xff);
-        return _mm256_andnot_si256(none, quotient(w));
-    };
-    const Pair first = pixels(0), last = pixels(n - 1);
-    const __m256i start = _mm256_set1_epi16(static_cast<short>(k.fullWeight * (k.g + 1)));
-    __m256i s0 = _mm256_mullo_epi16(first.lo, start), s1 = _mm256_mullo_epi16(first.hi, start);
-    for (int32_t j = 0; j <= g; ++j) {
-        const Pair p = pixels(std::min(j, n - 1));
-        s0 = _mm256_add_epi16(s0, _mm256_mullo_epi16(p.lo, E));
-        s1 = _mm256_add_epi16(s1, _mm256_mullo_epi16(p.hi, E));
+        return _mm256_andnot_si256(none, q);
     }
-    auto lane = [&](__m256i& sum, __m256i leave, __m256i enter) {
-        const __m256i d = _mm256_sub_epi16(enter, leave);
-        __m256i w;
-        if constexpr (Halved)
-            w = _mm256_add_epi16(sum, _mm256_mullo_epi16(d, L));
-        else
-            w = _mm256_sub_epi16(_mm256_add_epi16(sum, _mm256_mullo_epi16(enter, L)), _mm256_mullo_epi16(leave, I));
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(d, E));
-        return value(w);
-    };
-    const uint32_t window = static_cast<uint32_t>(o1 - o0);
-    auto step = [&](int32_t i, const Pair& leave, const Pair& enter) {
-        const __m256i v0 = lane(s0, leave.lo, enter.lo);
-        const __m256i v1 = lane(s1, leave.hi, enter.hi);
-        if (static_cast<uint32_t>(i - o0) < window)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (i - o0) * outStep), _mm256_packus_epi16(v0, v1));
-    };
-    int32_t a = std::min(g + 1, n);
-    for (int32_t i = 0; i < a; ++i)
-        step(i, first, pixels(std::min(i + g + 1, n - 1)));
-    int32_t b = std::max(a, n - g - 1);
-    for (int32_t i = a; i < b; ++i)
-        step(i, pixels(i - g - 1), pixels(i + g + 1));
-    for (int32_t i = b; i < n; ++i)
-        step(i, pixels(i - g - 1), last);
-}
-
-template <bool Interleaved>
-void blurLines8(const uint32_t* const in[8], uint32_t* out, intptr_t outStep, int32_t n, int32_t o0, int32_t o1,
-                const BoxKernel& k)
-{
-    const bool shifted = k.totalShift != 0, halved = k.edgeWeight == k.innerStep;
-    if (shifted && halved)
-        blurLines8<Interleaved, true, true>(in, out, outStep, n, o0, o1, k);
-    else if (shifted)
-        blurLines8<Interleaved, true, false>(in, out, outStep, n, o0, o1, k);
-    else if (halved)
-        blurLines8<Interleaved, false, true>(in, out, outStep, n, o0, o1, k);
-    else
-        blurLines8<Interleaved, false, false>(in, out, outStep, n, o0, o1, k);
-}
-
-// The passes of eight lines, as blurFourLines does for four; scratch holds
-// two interleaved buffers of 8n words.
-void blurEightLinesWide(const uint32_t* const* in, uint32_t* out, intptr_t outStep, uint32_t* scratch, int32_t n,
-                        int32_t o0, int32_t o1, int32_t passes, const BoxKernel& k)
-{
-    const uint32_t* lines[8] = {in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7]};
-    for (int32_t pass = 0; pass < passes; ++pass) {
-        const bool lastPass = pass == passes - 1;
-        uint32_t* to = lastPass ? out : scratch + static_cast<size_t>(pass & 1) * 8 * n;
-        intptr_t toStep = lastPass ? outStep : 8;
-        const int32_t w0 = lastPass ? o0 : 0, w1 = lastPass ? o1 : n;
-        if (pass == 0)
-            blurLines8<false>(lines, to, toStep, n, w0, w1, k);
-        else
-            blurLines8<true>(lines, to, toStep, n, w0, w1, k);
-        lines[0] = to;
+    static void store(uint32_t* p, Reg v0, Reg v1)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(v0, v1));
     }
-}
+};
+#include "render/bitmap/BlurLines.inc"
+} // namespace wide
 #pragma GCC pop_options
 
 bool machineHasWideLines()
@@ -395,7 +265,7 @@ bool blurEightLines<uint32_t>(const uint32_t* const* in, uint32_t* out, intptr_t
 {
     if (!vectorLines || !wideLines || !machineHasWideLines())
         return false;
-    blurEightLinesWide(in, out, outStep, scratch, n, o0, o1, passes, k);
+    wide::blurLineGroup(in, out, outStep, scratch, n, o0, o1, passes, k);
     return true;
 }
 #endif
@@ -417,18 +287,7 @@ bool blurFourLines<uint32_t>(const uint32_t* const* in, uint32_t* out, intptr_t 
 {
     if (!vectorLines)
         return false;
-    const uint32_t* lines[4] = {in[0], in[1], in[2], in[3]};
-    for (int32_t pass = 0; pass < passes; ++pass) {
-        const bool lastPass = pass == passes - 1;
-        uint32_t* to = lastPass ? out : scratch + static_cast<size_t>(pass & 1) * 4 * n;
-        intptr_t toStep = lastPass ? outStep : 4;
-        const int32_t w0 = lastPass ? o0 : 0, w1 = lastPass ? o1 : n;
-        if (pass == 0)
-            blurLines4<false>(lines, to, toStep, n, w0, w1, k);
-        else
-            blurLines4<true>(lines, to, toStep, n, w0, w1, k);
-        lines[0] = to;
-    }
+    narrow::blurLineGroup(in, out, outStep, scratch, n, o0, o1, passes, k);
     return true;
 }
 #endif
