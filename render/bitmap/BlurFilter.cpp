@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -250,47 +251,35 @@ bool machineHasWideLines()
 }
 #endif
 
-// The passes of eight lines of 32-bit pixels through the wide vector lines
-// (as blurFourLines); false where the machine has none or they are off.
-template <class Pixel>
-bool blurEightLines(const Pixel* const*, Pixel*, intptr_t, Pixel*, int32_t, int32_t, int32_t, int32_t, const BoxKernel&)
-{
-    return false;
-}
-
-#if defined(QEL_BLUR_WIDE_LINES)
-template <>
-bool blurEightLines<uint32_t>(const uint32_t* const* in, uint32_t* out, intptr_t outStep, uint32_t* scratch, int32_t n,
-                              int32_t o0, int32_t o1, int32_t passes, const BoxKernel& k)
-{
-    if (!vectorLines || !wideLines || !machineHasWideLines())
-        return false;
-    wide::blurLineGroup(in, out, outStep, scratch, n, o0, o1, passes, k);
-    return true;
-}
-#endif
-
-// The passes of four lines of 32-bit pixels through the vector lines, the
-// result written transposed: output i of line t at out[(i - o0) * outStep + t]
-// for i in [o0, o1). False where the machine has none (the caller blurs line
+// The passes of Lines (4 or 8) lines of 32-bit pixels through the vector
+// form of that width, the result written transposed: output i of line t at
+// out[(i - o0) * outStep + t] for i in [o0, o1). False where the machine has
+// no such form or it is off (the caller takes a narrower one, or blurs line
 // by line).
-template <class Pixel>
-bool blurFourLines(const Pixel* const*, Pixel*, intptr_t, Pixel*, int32_t, int32_t, int32_t, int32_t, const BoxKernel&)
+template <int Lines, class Pixel>
+bool blurVectorLines(const Pixel* const* in, Pixel* out, intptr_t outStep, Pixel* scratch, int32_t n, int32_t o0,
+                     int32_t o1, int32_t passes, const BoxKernel& k)
 {
+    if constexpr (std::is_same_v<Pixel, uint32_t>) {
+        if (!vectorLines)
+            return false;
+        if constexpr (Lines == 8) {
+#if defined(QEL_BLUR_WIDE_LINES)
+            if (wideLines && machineHasWideLines()) {
+                wide::blurLineGroup(in, out, outStep, scratch, n, o0, o1, passes, k);
+                return true;
+            }
+#endif
+        } else {
+#if defined(__SSE2__)
+            narrow::blurLineGroup(in, out, outStep, scratch, n, o0, o1, passes, k);
+            return true;
+#endif
+        }
+    }
+    (void)in, (void)out, (void)outStep, (void)scratch, (void)n, (void)o0, (void)o1, (void)passes, (void)k;
     return false;
 }
-
-#if defined(__SSE2__)
-template <>
-bool blurFourLines<uint32_t>(const uint32_t* const* in, uint32_t* out, intptr_t outStep, uint32_t* scratch, int32_t n,
-                             int32_t o0, int32_t o1, int32_t passes, const BoxKernel& k)
-{
-    if (!vectorLines)
-        return false;
-    narrow::blurLineGroup(in, out, outStep, scratch, n, o0, o1, passes, k);
-    return true;
-}
-#endif
 
 // Lines are blurred in groups of kTile into a small row-major tile, which is
 // then written out transposed a group at a time, so every output row gets
@@ -335,19 +324,29 @@ void blurLinesWith(const LineAt& lineAt, typename Lanes::Pixel* dst, intptr_t ds
             // Groups of eight or four lines go through the vector lines
             // straight into the destination; the rest through the tile.
             int32_t t = 0;
+            // Lines t onward, `width` at a time, through the vector form of
+            // that width; output i of group q goes to at(q) + (i - o0) * step.
+            // Stops at the first group the machine has no form for.
+            auto vectorGroups = [&](auto width, int32_t upTo, auto at, intptr_t step) {
+                constexpr int32_t w = decltype(width)::value;
+                for (; t + w <= upTo; t += w) {
+                    const Pixel* in[w];
+                    for (int32_t q = 0; q < w; ++q)
+                        in[q] = lineAt(g0 + t + q, lineScratch + static_cast<size_t>(q) * n);
+                    if (!blurVectorLines<w, Pixel>(in, at(t), step, buf.data(), n, o0, o1, passes, k))
+                        break;
+                }
+            };
+            using Eight = std::integral_constant<int32_t, 8>;
+            using Four = std::integral_constant<int32_t, 4>;
+            auto straight = [&](int32_t from) { return dst + g0 + from; };
             // A whole group through the wide lines: each eight lines end in
             // the tile, eight words per output, and each destination row then
             // gets the group's pixels in one visit (two whole cache lines)
             // rather than eight at a time in visits far apart.
             if (blur && count == kTile && o1 - o0 <= n) {
                 const size_t half = 8 * static_cast<size_t>(o1 - o0);
-                for (; t < kTile; t += 8) {
-                    const Pixel* in[8];
-                    for (int32_t q = 0; q < 8; ++q)
-                        in[q] = lineAt(g0 + t + q, lineScratch + static_cast<size_t>(q) * n);
-                    if (!blurEightLines<Pixel>(in, tile + (t / 8) * half, 8, buf.data(), n, o0, o1, passes, k))
-                        break;
-                }
+                vectorGroups(Eight{}, kTile, [&](int32_t from) { return tile + (from / 8) * half; }, 8);
                 if (t == kTile) {
                     for (int32_t i = o0; i < o1; ++i) {
                         Pixel* row = dst + (i - o0) * outStep + g0;
@@ -359,22 +358,12 @@ void blurLinesWith(const LineAt& lineAt, typename Lanes::Pixel* dst, intptr_t ds
                 }
                 t = 0;
             }
-            if (blur)
-                for (; t + 8 <= count; t += 8) {
-                    const Pixel* in[8];
-                    for (int32_t q = 0; q < 8; ++q)
-                        in[q] = lineAt(g0 + t + q, lineScratch + static_cast<size_t>(q) * n);
-                    if (!blurEightLines<Pixel>(in, dst + g0 + t, outStep, buf.data(), n, o0, o1, passes, k))
-                        break;
-                }
-            if (blur)
-                for (; t + 4 <= count; t += 4) {
-                    const Pixel* in[4];
-                    for (int32_t q = 0; q < 4; ++q)
-                        in[q] = lineAt(g0 + t + q, lineScratch + static_cast<size_t>(q) * n);
-                    if (!blurFourLines<Pixel>(in, dst + g0 + t, outStep, buf.data(), n, o0, o1, passes, k))
-                        break;
-                }
+            // Otherwise groups of eight or four lines straight into the
+            // destination; the rest through the tile.
+            if (blur) {
+                vectorGroups(Eight{}, count, straight, outStep);
+                vectorGroups(Four{}, count, straight, outStep);
+            }
             const int32_t rest = t;
             for (; t < count; ++t) {
                 const Pixel* in = lineAt(g0 + t, lineScratch);
