@@ -121,6 +121,11 @@ void runFilterBands(const FilterEnv& env, int32_t rows, int64_t pixels, int64_t 
 // lines or without a pool, one call on the calling thread. The result must
 // not depend on how the lines are split.
 void runFilterLines(const FilterEnv& env, int32_t lines, const std::function<void(int32_t, int32_t)>& body);
+// The same for a body that sets up once per thread: each thread that takes
+// part calls body once, which takes chunks with next(first, end) until it
+// answers false.
+using FilterLineChunks = std::function<bool(int32_t& first, int32_t& end)>;
+void runFilterLineChunks(const FilterEnv& env, int32_t lines, const std::function<void(const FilterLineChunks&)>& body);
 
 struct FilterScale {
     double x = 1.0;

@@ -300,90 +300,81 @@ void blurLinesWith(const LineAt& lineAt, typename Lanes::Pixel* dst, intptr_t ds
     if (n <= 0 || lines <= 0 || o0 >= o1)
         return;
     const bool blur = k.make(n, b) && passes >= 1;
-    runFilterLines(env, lines, [&](int32_t j0, int32_t j1) {
+    runFilterLineChunks(env, lines, [&](const FilterLineChunks& next) {
         // Two interleaved buffers of eight lines, the tile, and room for
-        // eight lines made by lineAt: kept by the thread between calls (the
-        // lines come in many small chunks), unless large.
-        thread_local std::vector<Pixel> buf;
-        const size_t words = static_cast<size_t>(n) * (16 + kTile + 8);
-        if (buf.size() < words)
-            buf.resize(words);
-        struct Shrink {
-            std::vector<Pixel>& b;
-            ~Shrink()
-            {
-                if (b.size() * sizeof(Pixel) > (4u << 20))
-                    std::vector<Pixel>().swap(b);
-            }
-        } shrink{buf};
+        // eight lines made by lineAt: one set for all the chunks this thread
+        // takes.
+        std::vector<Pixel> buf(static_cast<size_t>(n) * (16 + kTile + 8));
         Pixel* bufs[2] = {buf.data(), buf.data() + n};
         Pixel* tile = buf.data() + 16 * static_cast<size_t>(n);
         Pixel* lineScratch = tile + kTile * static_cast<size_t>(n);
-        for (int32_t g0 = j0; g0 < j1; g0 += kTile) {
-            const int32_t count = std::min(kTile, j1 - g0);
-            // Groups of eight or four lines go through the vector lines
-            // straight into the destination; the rest through the tile.
-            int32_t t = 0;
-            // Lines t onward, `width` at a time, through the vector form of
-            // that width; output i of group q goes to at(q) + (i - o0) * step.
-            // Stops at the first group the machine has no form for.
-            auto vectorGroups = [&](auto width, int32_t upTo, auto at, intptr_t step) {
-                constexpr int32_t w = decltype(width)::value;
-                for (; t + w <= upTo; t += w) {
-                    const Pixel* in[w];
-                    for (int32_t q = 0; q < w; ++q)
-                        in[q] = lineAt(g0 + t + q, lineScratch + static_cast<size_t>(q) * n);
-                    if (!blurVectorLines<w, Pixel>(in, at(t), step, buf.data(), n, o0, o1, passes, k))
-                        break;
-                }
-            };
-            using Eight = std::integral_constant<int32_t, 8>;
-            using Four = std::integral_constant<int32_t, 4>;
-            auto straight = [&](int32_t from) { return dst + g0 + from; };
-            // A whole group through the wide lines: each eight lines end in
-            // the tile, eight words per output, and each destination row then
-            // gets the group's pixels in one visit (two whole cache lines)
-            // rather than eight at a time in visits far apart.
-            if (blur && count == kTile && o1 - o0 <= n) {
-                const size_t half = 8 * static_cast<size_t>(o1 - o0);
-                vectorGroups(Eight{}, kTile, [&](int32_t from) { return tile + (from / 8) * half; }, 8);
-                if (t == kTile) {
-                    for (int32_t i = o0; i < o1; ++i) {
-                        Pixel* row = dst + (i - o0) * outStep + g0;
-                        const Pixel* from = tile + 8 * static_cast<size_t>(i - o0);
-                        for (int32_t q = 0; q < kTile / 8; ++q)
-                            std::memcpy(row + 8 * q, from + q * half, 8 * sizeof(Pixel));
+        for (int32_t j0, j1; next(j0, j1);) {
+            for (int32_t g0 = j0; g0 < j1; g0 += kTile) {
+                const int32_t count = std::min(kTile, j1 - g0);
+                // Groups of eight or four lines go through the vector lines
+                // straight into the destination; the rest through the tile.
+                int32_t t = 0;
+                // Lines t onward, `width` at a time, through the vector form of
+                // that width; output i of group q goes to at(q) + (i - o0) * step.
+                // Stops at the first group the machine has no form for.
+                auto vectorGroups = [&](auto width, int32_t upTo, auto at, intptr_t step) {
+                    constexpr int32_t w = decltype(width)::value;
+                    for (; t + w <= upTo; t += w) {
+                        const Pixel* in[w];
+                        for (int32_t q = 0; q < w; ++q)
+                            in[q] = lineAt(g0 + t + q, lineScratch + static_cast<size_t>(q) * n);
+                        if (!blurVectorLines<w, Pixel>(in, at(t), step, buf.data(), n, o0, o1, passes, k))
+                            break;
                     }
+                };
+                using Eight = std::integral_constant<int32_t, 8>;
+                using Four = std::integral_constant<int32_t, 4>;
+                auto straight = [&](int32_t from) { return dst + g0 + from; };
+                // A whole group through the wide lines: each eight lines end in
+                // the tile, eight words per output, and each destination row then
+                // gets the group's pixels in one visit (two whole cache lines)
+                // rather than eight at a time in visits far apart.
+                if (blur && count == kTile && o1 - o0 <= n) {
+                    const size_t half = 8 * static_cast<size_t>(o1 - o0);
+                    vectorGroups(Eight{}, kTile, [&](int32_t from) { return tile + (from / 8) * half; }, 8);
+                    if (t == kTile) {
+                        for (int32_t i = o0; i < o1; ++i) {
+                            Pixel* row = dst + (i - o0) * outStep + g0;
+                            const Pixel* from = tile + 8 * static_cast<size_t>(i - o0);
+                            for (int32_t q = 0; q < kTile / 8; ++q)
+                                std::memcpy(row + 8 * q, from + q * half, 8 * sizeof(Pixel));
+                        }
+                        continue;
+                    }
+                    t = 0;
+                }
+                // Otherwise groups of eight or four lines straight into the
+                // destination; the rest through the tile.
+                if (blur) {
+                    vectorGroups(Eight{}, count, straight, outStep);
+                    vectorGroups(Four{}, count, straight, outStep);
+                }
+                const int32_t rest = t;
+                for (; t < count; ++t) {
+                    const Pixel* in = lineAt(g0 + t, lineScratch);
+                    Pixel* out = tile + static_cast<size_t>(t - rest) * n;
+                    if (!blur) {
+                        std::copy(in, in + n, out);
+                        continue;
+                    }
+                    for (int32_t pass = 0; pass < passes; ++pass) {
+                        Pixel* to = pass == passes - 1 ? out : bufs[pass & 1];
+                        blurLine<Lanes>(in, to, 1, n, k);
+                        in = to;
+                    }
+                }
+                if (rest == count)
                     continue;
+                for (int32_t i = o0; i < o1; ++i) {
+                    Pixel* row = dst + (i - o0) * outStep + g0;
+                    for (int32_t t2 = rest; t2 < count; ++t2)
+                        row[t2] = tile[static_cast<size_t>(t2 - rest) * n + i];
                 }
-                t = 0;
-            }
-            // Otherwise groups of eight or four lines straight into the
-            // destination; the rest through the tile.
-            if (blur) {
-                vectorGroups(Eight{}, count, straight, outStep);
-                vectorGroups(Four{}, count, straight, outStep);
-            }
-            const int32_t rest = t;
-            for (; t < count; ++t) {
-                const Pixel* in = lineAt(g0 + t, lineScratch);
-                Pixel* out = tile + static_cast<size_t>(t - rest) * n;
-                if (!blur) {
-                    std::copy(in, in + n, out);
-                    continue;
-                }
-                for (int32_t pass = 0; pass < passes; ++pass) {
-                    Pixel* to = pass == passes - 1 ? out : bufs[pass & 1];
-                    blurLine<Lanes>(in, to, 1, n, k);
-                    in = to;
-                }
-            }
-            if (rest == count)
-                continue;
-            for (int32_t i = o0; i < o1; ++i) {
-                Pixel* row = dst + (i - o0) * outStep + g0;
-                for (int32_t t2 = rest; t2 < count; ++t2)
-                    row[t2] = tile[static_cast<size_t>(t2 - rest) * n + i];
             }
         }
     });
