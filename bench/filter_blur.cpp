@@ -1,7 +1,9 @@
 // The blur filter over a full-HD cached picture: quality 3, blur size 8
 // (the reach of a radius-8 blur), on one thread and split over the worker
-// pool, beside its scalar lanes and its plain (padded copy) form; and a drop
-// shadow on the same picture.
+// pool, beside its scalar lanes, its four-line vector form and its plain
+// (padded copy) form; and a drop shadow on the same picture. On a machine
+// shared with other work, compare figures of one run, and take the best of
+// several runs: the bands wait for cores the other processes hold.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -92,6 +94,11 @@ void blurSize8With(benchmark::State& state, void (*form)(bool))
 // The same blur through the scalar lanes that the vector lines stand for.
 void BM_BlurQuality3Size8Scalar(benchmark::State& state) { blurSize8With(state, setBlurVectorLines); }
 BENCHMARK(BM_BlurQuality3Size8Scalar)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same blur through the four-line vector form that the eight-line one
+// (AVX2) stands for.
+void BM_BlurQuality3Size8FourLines(benchmark::State& state) { blurSize8With(state, setBlurWideLines); }
+BENCHMARK(BM_BlurQuality3Size8FourLines)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same blur through the padded copy and the copy out that the fused
 // form stands for (the figure before it).

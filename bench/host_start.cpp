@@ -1,12 +1,15 @@
 // The host program as a user starts it: the time from process start to the
 // end of the first frame of an empty movie (the whole run of `qel --frames 1`,
-// exit included, so an upper bound), and frames per second of an empty movie
-// on the virtual clock (a long run less a one-frame run).
+// exit included, so an upper bound; with the run's CPU time and the best run
+// beside the mean), and frames per second of an empty movie on the virtual
+// clock (a long run less a one-frame run).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +36,10 @@ const std::string& emptyMovie() {
     return path;
 }
 
-// Seconds for one run of qel with `frames` frames.
-double runQel(int frames) {
+// Seconds for one run of qel with `frames` frames; cpuSeconds, when given,
+// gets the CPU time the run took (user and system), which a machine shared
+// with other work changes far less than the wall time.
+double runQel(int frames, double* cpuSeconds = nullptr) {
     std::string count = std::to_string(frames);
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
@@ -44,15 +49,27 @@ double runQel(int frames) {
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpuSeconds) {
+        auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+        *cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+    return wall;
 }
 
 void BM_HostStartToFirstFrame(benchmark::State& state) {
+    double cpu = 0, best = 1e9;
     for (auto _ : state) {
-        double s = runQel(1);
+        double one = 0;
+        double s = runQel(1, &one);
         state.SetIterationTime(s);
+        cpu += one;
+        best = std::min(best, s);
     }
+    state.counters["cpu_ms"] = cpu * 1e3 / double(state.iterations());
+    state.counters["best_ms"] = best * 1e3;
     state.SetLabel("goal: under 8 ms");
 }
 BENCHMARK(BM_HostStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

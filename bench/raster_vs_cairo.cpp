@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include "gc/GCHeap.h"
 #include "player/kit/CpuWorkerPool.h"
 #include "render/raster/PoolBandExecutor.h"
@@ -171,14 +173,25 @@ struct Cairo {
     cairo_pattern_t* pattern = nullptr;
 };
 
+// CPU time of every thread of the process: beside the wall time of a banded
+// paint it shows the work the bands add (or the time a loaded machine took
+// from them), so scaling can be judged apart from the machine's other load.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 template <typename Painter>
 void run(benchmark::State& state, Painter& p) {
     for (int i = 0; i < 3; ++i) p.frame(); // warm up allocators, pools and caches
     long before = allocations.load(), frames = 0;
+    double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         p.frame();
         ++frames;
     }
+    state.counters["cpu_ms_per_frame"] = (processCpuSeconds() - cpuBefore) * 1e3 / double(frames ? frames : 1);
     state.counters["allocs_per_frame"] = double(allocations.load() - before) / double(frames ? frames : 1);
     state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight * double(frames) / 1e6, benchmark::Counter::kIsRate);
 }

@@ -276,11 +276,43 @@ void runFilterBands(const FilterEnv& env, int32_t rows, int64_t pixels, int64_t 
     runSplit(pixels >= minPixels ? env.pool : nullptr, rows, 15, false, body);
 }
 
-void runFilterLines(const FilterEnv& env, int32_t lines, const std::function<void(int32_t, int32_t)>& body)
+void runFilterLineChunks(const FilterEnv& env, int32_t lines, const std::function<void(const FilterLineChunks&)>& body)
 {
     if (lines <= 0)
         return;
-    runSplit(lines >= 64 ? env.pool : nullptr, lines, BackgroundThreadManager::kMaxWorkers - 1, true, body);
+    // The lines are independent, so they are handed out in chunks from one
+    // counter rather than as one fixed band per thread: a thread that starts
+    // late (a worker still waking, a core taken by another process) leaves
+    // its share to the others instead of holding up the whole pass. Chunks
+    // are a multiple of the eight-line vector groups.
+    constexpr int32_t kChunk = 32;
+    const int32_t chunks = (lines + kChunk - 1) / kChunk;
+    const bool split = lines >= 64 && env.pool && chunks >= 2;
+    const int32_t count = split ? chunks : 1, size = split ? kChunk : lines;
+    std::atomic<int32_t> taken{0};
+    const std::function<void(int32_t, int32_t)> participant = [&](int32_t, int32_t) {
+        const FilterLineChunks next = [&](int32_t& first, int32_t& end) {
+            const int32_t c = taken.fetch_add(1, std::memory_order_relaxed);
+            if (c >= count)
+                return false;
+            first = c * size;
+            end = std::min(lines, (c + 1) * size);
+            return true;
+        };
+        body(next);
+    };
+    if (split)
+        runSplit(env.pool, chunks, BackgroundThreadManager::kMaxWorkers - 1, true, participant);
+    else
+        participant(0, lines);
+}
+
+void runFilterLines(const FilterEnv& env, int32_t lines, const std::function<void(int32_t, int32_t)>& body)
+{
+    runFilterLineChunks(env, lines, [&](const FilterLineChunks& next) {
+        for (int32_t first, end; next(first, end);)
+            body(first, end);
+    });
 }
 
 void FilterList::assign(const FilterList& o)

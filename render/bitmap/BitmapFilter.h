@@ -115,9 +115,17 @@ bool clipCopyRects(const FilterSurface& src, SRECT& srcRect, const FilterSurface
 // band on the calling thread.
 void runFilterBands(const FilterEnv& env, int32_t rows, int64_t pixels, int64_t minPixels,
                     const std::function<void(int32_t, int32_t)>& body);
-// The same, claiming as many idle workers as the pool gives (including the
-// last) and ignoring size: the data-parallel passes of the blur.
+// Runs body over lines [0, lines) of independent lines (the data-parallel
+// passes of the blur) in chunks that the calling thread and as many idle
+// workers as the pool gives (including the last) take in turn; below 64
+// lines or without a pool, one call on the calling thread. The result must
+// not depend on how the lines are split.
 void runFilterLines(const FilterEnv& env, int32_t lines, const std::function<void(int32_t, int32_t)>& body);
+// The same for a body that sets up once per thread: each thread that takes
+// part calls body once, which takes chunks with next(first, end) until it
+// answers false.
+using FilterLineChunks = std::function<bool(int32_t& first, int32_t& end)>;
+void runFilterLineChunks(const FilterEnv& env, int32_t lines, const std::function<void(const FilterLineChunks&)>& body);
 
 struct FilterScale {
     double x = 1.0;

@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
 #endif
 
 namespace coreplayer {
@@ -134,154 +138,153 @@ void blurLine(const typename Lanes::Pixel* p, typename Lanes::Pixel* out, intptr
 bool vectorLines = true;
 
 #if defined(__SSE2__)
-// blurLine<ArgbLanes> on four lines at once: two lines per register, each
-// pixel's channels in four 16-bit lanes. Every operation is a ring operation
-// modulo 2^16 on each lane and every output sum is below 2^16, so the sums
-// are the scalar lanes' exactly; the quotient by a total that is not a power
-// of two is floor(sum / total) (which the scalar reciprocal also gives for
-// totals below 256), taken in float with half a step of bias, far more than
-// the float error and less than the distance to the next whole quotient.
-// in: four line pointers, or (interleaved) one buffer holding pixel i of
-// the four lines at words 4i..4i+3. Output i of the four lines goes to the
-// four words at out + i * outStep: interleaved for the next pass, or a row
-// of the transposed destination after the last one.
-// Shifted: the total is a power of two (the quotient is a shift). Halved:
-// the edge weight is half the full one (even blur sizes), so the entering
-// and leaving pixels weigh the same and one difference serves both sums.
-template <bool Interleaved, bool Shifted, bool Halved>
-void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, int32_t n, int32_t o0, int32_t o1,
-                const BoxKernel& k)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i E = _mm_set1_epi16(static_cast<short>(k.fullWeight));
-    const __m128i L = _mm_set1_epi16(static_cast<short>(k.edgeWeight));
-    const __m128i I = _mm_set1_epi16(static_cast<short>(k.innerStep));
-    const int32_t g = static_cast<int32_t>(k.g);
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(k.totalShift));
-    const __m128 inv = _mm_set1_ps(1.0f / static_cast<float>(k.total));
-    const __m128 bias = _mm_set1_ps(0.5f / static_cast<float>(k.total));
+// The four-line form: SSE2, two lines per register.
+namespace narrow {
+struct V {
+    static constexpr int kLines = 4;
+    using Reg = __m128i;
+    using Floats = __m128;
     struct Pair {
-        __m128i lo, hi;
+        Reg lo, hi;
     };
-    auto pixels = [&](int32_t i) {
-        if constexpr (Interleaved) {
-            __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[0] + 4 * static_cast<intptr_t>(i)));
-            return Pair{_mm_unpacklo_epi8(w, zero), _mm_unpackhi_epi8(w, zero)};
-        } else {
-            __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(in[0][i])),
-                                           _mm_cvtsi32_si128(static_cast<int>(in[1][i])));
-            __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(in[2][i])),
-                                           _mm_cvtsi32_si128(static_cast<int>(in[3][i])));
-            return Pair{_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)};
-        }
-    };
-    auto quotient = [&](__m128i w) {
-        if constexpr (Shifted) {
-            return _mm_srl_epi16(w, shift);
-        } else {
-            auto part = [&](__m128i x) {
-                return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), inv), bias));
-            };
-            return _mm_packs_epi32(part(_mm_unpacklo_epi16(w, zero)), part(_mm_unpackhi_epi16(w, zero)));
-        }
-    };
-    auto value = [&](__m128i w) {
-        // No alpha in the window: a transparent pixel, as in the scalar lanes.
-        __m128i none = _mm_cmpeq_epi16(w, zero);
-        none = _mm_shufflehi_epi16(_mm_shufflelo_epi16(none, 0xff), 0xff);
-        return _mm_andnot_si128(none, quotient(w));
-    };
-    const Pair first = pixels(0), last = pixels(n - 1);
-    const __m128i start = _mm_set1_epi16(static_cast<short>(k.fullWeight * (k.g + 1)));
-    __m128i s0 = _mm_mullo_epi16(first.lo, start), s1 = _mm_mullo_epi16(first.hi, start);
-    for (int32_t j = 0; j <= g; ++j) {
-        const Pair p = pixels(std::min(j, n - 1));
-        s0 = _mm_add_epi16(s0, _mm_mullo_epi16(p.lo, E));
-        s1 = _mm_add_epi16(s1, _mm_mullo_epi16(p.hi, E));
+    static Reg set1(short v) { return _mm_set1_epi16(v); }
+    static Floats set1f(float v) { return _mm_set1_ps(v); }
+    static Reg add(Reg a, Reg b) { return _mm_add_epi16(a, b); }
+    static Reg sub(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
+    static Reg mul(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
+    static Reg load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static Pair unpack(Reg w) { return Pair{_mm_unpacklo_epi8(w, _mm_setzero_si128()), _mm_unpackhi_epi8(w, _mm_setzero_si128())}; }
+    // Pixel i of the four lines, as unpack lays out an interleaved load.
+    static Pair gather(const uint32_t* const in[], int32_t i)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(in[0][i])),
+                                       _mm_cvtsi32_si128(static_cast<int>(in[1][i])));
+        __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(in[2][i])),
+                                       _mm_cvtsi32_si128(static_cast<int>(in[3][i])));
+        return Pair{_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)};
     }
-    // One lane pair: the window's value, then the running sum moved on.
-    auto lane = [&](__m128i& sum, __m128i leave, __m128i enter) {
-        const __m128i d = _mm_sub_epi16(enter, leave);
-        __m128i w;
-        if constexpr (Halved)
-            w = _mm_add_epi16(sum, _mm_mullo_epi16(d, L));
-        else
-            w = _mm_sub_epi16(_mm_add_epi16(sum, _mm_mullo_epi16(enter, L)), _mm_mullo_epi16(leave, I));
-        sum = _mm_add_epi16(sum, _mm_mullo_epi16(d, E));
-        return value(w);
-    };
-    // Outputs o0 to o1 - 1 are stored, output o0 at out; the sums run over
-    // the whole line.
-    const uint32_t window = static_cast<uint32_t>(o1 - o0);
-    auto step = [&](int32_t i, const Pair& leave, const Pair& enter) {
-        const __m128i v0 = lane(s0, leave.lo, enter.lo);
-        const __m128i v1 = lane(s1, leave.hi, enter.hi);
-        if (static_cast<uint32_t>(i - o0) < window)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - o0) * outStep), _mm_packus_epi16(v0, v1));
-    };
-    int32_t a = std::min(g + 1, n);
-    for (int32_t i = 0; i < a; ++i)
-        step(i, first, pixels(std::min(i + g + 1, n - 1)));
-    int32_t b = std::max(a, n - g - 1);
-    for (int32_t i = a; i < b; ++i)
-        step(i, pixels(i - g - 1), pixels(i + g + 1));
-    for (int32_t i = b; i < n; ++i)
-        step(i, pixels(i - g - 1), last);
-}
+    static Reg shiftQuotient(Reg w, __m128i shift) { return _mm_srl_epi16(w, shift); }
+    static Reg floatQuotient(Reg w, Floats inv, Floats bias)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        auto part = [&](__m128i x) { return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), inv), bias)); };
+        return _mm_packs_epi32(part(_mm_unpacklo_epi16(w, zero)), part(_mm_unpackhi_epi16(w, zero)));
+    }
+    // No alpha in the window: a transparent pixel, as in the scalar lanes.
+    static Reg clearTransparent(Reg w, Reg q)
+    {
+        __m128i none = _mm_cmpeq_epi16(w, _mm_setzero_si128());
+        none = _mm_shufflehi_epi16(_mm_shufflelo_epi16(none, 0xff), 0xff);
+        return _mm_andnot_si128(none, q);
+    }
+    static void store(uint32_t* p, Reg v0, Reg v1) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v0, v1)); }
+};
+#include "render/bitmap/BlurLines.inc"
+} // namespace narrow
+#endif
 
-template <bool Interleaved>
-void blurLines4(const uint32_t* const in[4], uint32_t* out, intptr_t outStep, int32_t n, int32_t o0, int32_t o1,
-                const BoxKernel& k)
+bool wideLines = true;
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QEL_BLUR_WIDE_LINES 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// The eight-line form where the machine has AVX2: each 128-bit half of a
+// register does what one SSE2 register does (lines 0, 1 and 4, 5 in one
+// register, 2, 3 and 6, 7 in the other), so its pixels are the four-line
+// form's, and so the scalar lanes', bit for bit.
+namespace wide {
+struct V {
+    static constexpr int kLines = 8;
+    using Reg = __m256i;
+    using Floats = __m256;
+    struct Pair {
+        Reg lo, hi;
+    };
+    static Reg set1(short v) { return _mm256_set1_epi16(v); }
+    static Floats set1f(float v) { return _mm256_set1_ps(v); }
+    static Reg add(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
+    static Reg sub(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
+    static Reg mul(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
+    static Reg load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static Pair unpack(Reg w)
+    {
+        return Pair{_mm256_unpacklo_epi8(w, _mm256_setzero_si256()), _mm256_unpackhi_epi8(w, _mm256_setzero_si256())};
+    }
+    static Pair gather(const uint32_t* const in[], int32_t i)
+    {
+        const __m128i a = _mm_setr_epi32(static_cast<int>(in[0][i]), static_cast<int>(in[1][i]),
+                                         static_cast<int>(in[2][i]), static_cast<int>(in[3][i]));
+        const __m128i b = _mm_setr_epi32(static_cast<int>(in[4][i]), static_cast<int>(in[5][i]),
+                                         static_cast<int>(in[6][i]), static_cast<int>(in[7][i]));
+        return unpack(_mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1));
+    }
+    static Reg shiftQuotient(Reg w, __m128i shift) { return _mm256_srl_epi16(w, shift); }
+    static Reg floatQuotient(Reg w, Floats inv, Floats bias)
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        auto part = [&](__m256i x) {
+            return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x), inv), bias));
+        };
+        return _mm256_packs_epi32(part(_mm256_unpacklo_epi16(w, zero)), part(_mm256_unpackhi_epi16(w, zero)));
+    }
+    static Reg clearTransparent(Reg w, Reg q)
+    {
+        __m256i none = _mm256_cmpeq_epi16(w, _mm256_setzero_si256());
+        none = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(none, 0xff), 0xff);
+        return _mm256_andnot_si256(none, q);
+    }
+    static void store(uint32_t* p, Reg v0, Reg v1)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(v0, v1));
+    }
+};
+#include "render/bitmap/BlurLines.inc"
+} // namespace wide
+#pragma GCC pop_options
+
+bool machineHasWideLines()
 {
-    const bool shifted = k.totalShift != 0, halved = k.edgeWeight == k.innerStep;
-    if (shifted && halved)
-        blurLines4<Interleaved, true, true>(in, out, outStep, n, o0, o1, k);
-    else if (shifted)
-        blurLines4<Interleaved, true, false>(in, out, outStep, n, o0, o1, k);
-    else if (halved)
-        blurLines4<Interleaved, false, true>(in, out, outStep, n, o0, o1, k);
-    else
-        blurLines4<Interleaved, false, false>(in, out, outStep, n, o0, o1, k);
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
 }
 #endif
 
-// The passes of four lines of 32-bit pixels through the vector lines, the
-// result written transposed: output i of line t at out[(i - o0) * outStep + t]
-// for i in [o0, o1). False where the machine has none (the caller blurs line
+// The passes of Lines (4 or 8) lines of 32-bit pixels through the vector
+// form of that width, the result written transposed: output i of line t at
+// out[(i - o0) * outStep + t] for i in [o0, o1). False where the machine has
+// no such form or it is off (the caller takes a narrower one, or blurs line
 // by line).
-template <class Pixel>
-bool blurFourLines(const Pixel* const*, Pixel*, intptr_t, Pixel*, int32_t, int32_t, int32_t, int32_t, const BoxKernel&)
+template <int Lines, class Pixel>
+bool blurVectorLines(const Pixel* const* in, Pixel* out, intptr_t outStep, Pixel* scratch, int32_t n, int32_t o0,
+                     int32_t o1, int32_t passes, const BoxKernel& k)
 {
+    if constexpr (std::is_same_v<Pixel, uint32_t>) {
+        if (!vectorLines)
+            return false;
+        if constexpr (Lines == 8) {
+#if defined(QEL_BLUR_WIDE_LINES)
+            if (wideLines && machineHasWideLines()) {
+                wide::blurLineGroup(in, out, outStep, scratch, n, o0, o1, passes, k);
+                return true;
+            }
+#endif
+        } else {
+#if defined(__SSE2__)
+            narrow::blurLineGroup(in, out, outStep, scratch, n, o0, o1, passes, k);
+            return true;
+#endif
+        }
+    }
+    (void)in, (void)out, (void)outStep, (void)scratch, (void)n, (void)o0, (void)o1, (void)passes, (void)k;
     return false;
 }
-
-#if defined(__SSE2__)
-template <>
-bool blurFourLines<uint32_t>(const uint32_t* const* in, uint32_t* out, intptr_t outStep, uint32_t* scratch, int32_t n,
-                             int32_t o0, int32_t o1, int32_t passes, const BoxKernel& k)
-{
-    if (!vectorLines)
-        return false;
-    const uint32_t* lines[4] = {in[0], in[1], in[2], in[3]};
-    for (int32_t pass = 0; pass < passes; ++pass) {
-        const bool lastPass = pass == passes - 1;
-        uint32_t* to = lastPass ? out : scratch + static_cast<size_t>(pass & 1) * 4 * n;
-        intptr_t toStep = lastPass ? outStep : 4;
-        const int32_t w0 = lastPass ? o0 : 0, w1 = lastPass ? o1 : n;
-        if (pass == 0)
-            blurLines4<false>(lines, to, toStep, n, w0, w1, k);
-        else
-            blurLines4<true>(lines, to, toStep, n, w0, w1, k);
-        lines[0] = to;
-    }
-    return true;
-}
-#endif
 
 // Lines are blurred in groups of kTile into a small row-major tile, which is
 // then written out transposed a group at a time, so every output row gets
 // kTile neighbouring pixels per visit instead of one.
-constexpr int32_t kTile = 16;
+constexpr int32_t kTile = 32;
 
 // One pass direction over `lines` lines of n pixels. lineAt(j, scratch)
 // gives line j: a pointer into the source, or `scratch` (room for n pixels)
@@ -297,44 +300,81 @@ void blurLinesWith(const LineAt& lineAt, typename Lanes::Pixel* dst, intptr_t ds
     if (n <= 0 || lines <= 0 || o0 >= o1)
         return;
     const bool blur = k.make(n, b) && passes >= 1;
-    runFilterLines(env, lines, [&](int32_t j0, int32_t j1) {
-        std::vector<Pixel> buf(static_cast<size_t>(n) * (8 + kTile + 4));
+    runFilterLineChunks(env, lines, [&](const FilterLineChunks& next) {
+        // Two interleaved buffers of eight lines, the tile, and room for
+        // eight lines made by lineAt: one set for all the chunks this thread
+        // takes.
+        std::vector<Pixel> buf(static_cast<size_t>(n) * (16 + kTile + 8));
         Pixel* bufs[2] = {buf.data(), buf.data() + n};
-        Pixel* tile = buf.data() + 8 * static_cast<size_t>(n);
+        Pixel* tile = buf.data() + 16 * static_cast<size_t>(n);
         Pixel* lineScratch = tile + kTile * static_cast<size_t>(n);
-        for (int32_t g0 = j0; g0 < j1; g0 += kTile) {
-            const int32_t count = std::min(kTile, j1 - g0);
-            // Groups of four lines go through the vector lines straight into
-            // the destination; the rest through the tile.
-            int32_t t = 0;
-            if (blur)
-                for (; t + 4 <= count; t += 4) {
-                    const Pixel* in[4];
-                    for (int32_t q = 0; q < 4; ++q)
-                        in[q] = lineAt(g0 + t + q, lineScratch + static_cast<size_t>(q) * n);
-                    if (!blurFourLines<Pixel>(in, dst + g0 + t, outStep, buf.data(), n, o0, o1, passes, k))
-                        break;
+        for (int32_t j0, j1; next(j0, j1);) {
+            for (int32_t g0 = j0; g0 < j1; g0 += kTile) {
+                const int32_t count = std::min(kTile, j1 - g0);
+                // Groups of eight or four lines go through the vector lines
+                // straight into the destination; the rest through the tile.
+                int32_t t = 0;
+                // Lines t onward, `width` at a time, through the vector form of
+                // that width; output i of group q goes to at(q) + (i - o0) * step.
+                // Stops at the first group the machine has no form for.
+                auto vectorGroups = [&](auto width, int32_t upTo, auto at, intptr_t step) {
+                    constexpr int32_t w = decltype(width)::value;
+                    for (; t + w <= upTo; t += w) {
+                        const Pixel* in[w];
+                        for (int32_t q = 0; q < w; ++q)
+                            in[q] = lineAt(g0 + t + q, lineScratch + static_cast<size_t>(q) * n);
+                        if (!blurVectorLines<w, Pixel>(in, at(t), step, buf.data(), n, o0, o1, passes, k))
+                            break;
+                    }
+                };
+                using Eight = std::integral_constant<int32_t, 8>;
+                using Four = std::integral_constant<int32_t, 4>;
+                auto straight = [&](int32_t from) { return dst + g0 + from; };
+                // A whole group through the wide lines: each eight lines end in
+                // the tile, eight words per output, and each destination row then
+                // gets the group's pixels in one visit (two whole cache lines)
+                // rather than eight at a time in visits far apart.
+                if (blur && count == kTile && o1 - o0 <= n) {
+                    const size_t half = 8 * static_cast<size_t>(o1 - o0);
+                    vectorGroups(Eight{}, kTile, [&](int32_t from) { return tile + (from / 8) * half; }, 8);
+                    if (t == kTile) {
+                        for (int32_t i = o0; i < o1; ++i) {
+                            Pixel* row = dst + (i - o0) * outStep + g0;
+                            const Pixel* from = tile + 8 * static_cast<size_t>(i - o0);
+                            for (int32_t q = 0; q < kTile / 8; ++q)
+                                std::memcpy(row + 8 * q, from + q * half, 8 * sizeof(Pixel));
+                        }
+                        continue;
+                    }
+                    t = 0;
                 }
-            const int32_t rest = t;
-            for (; t < count; ++t) {
-                const Pixel* in = lineAt(g0 + t, lineScratch);
-                Pixel* out = tile + static_cast<size_t>(t - rest) * n;
-                if (!blur) {
-                    std::copy(in, in + n, out);
+                // Otherwise groups of eight or four lines straight into the
+                // destination; the rest through the tile.
+                if (blur) {
+                    vectorGroups(Eight{}, count, straight, outStep);
+                    vectorGroups(Four{}, count, straight, outStep);
+                }
+                const int32_t rest = t;
+                for (; t < count; ++t) {
+                    const Pixel* in = lineAt(g0 + t, lineScratch);
+                    Pixel* out = tile + static_cast<size_t>(t - rest) * n;
+                    if (!blur) {
+                        std::copy(in, in + n, out);
+                        continue;
+                    }
+                    for (int32_t pass = 0; pass < passes; ++pass) {
+                        Pixel* to = pass == passes - 1 ? out : bufs[pass & 1];
+                        blurLine<Lanes>(in, to, 1, n, k);
+                        in = to;
+                    }
+                }
+                if (rest == count)
                     continue;
+                for (int32_t i = o0; i < o1; ++i) {
+                    Pixel* row = dst + (i - o0) * outStep + g0;
+                    for (int32_t t2 = rest; t2 < count; ++t2)
+                        row[t2] = tile[static_cast<size_t>(t2 - rest) * n + i];
                 }
-                for (int32_t pass = 0; pass < passes; ++pass) {
-                    Pixel* to = pass == passes - 1 ? out : bufs[pass & 1];
-                    blurLine<Lanes>(in, to, 1, n, k);
-                    in = to;
-                }
-            }
-            if (rest == count)
-                continue;
-            for (int32_t i = o0; i < o1; ++i) {
-                Pixel* row = dst + (i - o0) * outStep + g0;
-                for (int32_t t2 = rest; t2 < count; ++t2)
-                    row[t2] = tile[static_cast<size_t>(t2 - rest) * n + i];
             }
         }
     });
@@ -363,6 +403,11 @@ void setBlurVectorLines(bool on)
 void setBlurFusedApply(bool on)
 {
     fusedApply = on;
+}
+
+void setBlurWideLines(bool on)
+{
+    wideLines = on;
 }
 
 void blurPassARGB(const uint32_t* src, intptr_t srcStride, uint32_t* dst, intptr_t dstStride, int32_t n,

@@ -39,6 +39,9 @@ void blurPassARGB(const uint32_t* src, intptr_t srcStride, uint32_t* dst, intptr
 // has one (on by default); off, every line takes the scalar lanes, the
 // reference of the differential check.
 void setBlurVectorLines(bool on);
+// Where the machine has AVX2, the vector form takes eight lines at a time
+// (on by default); off, four, the reference of the wide form's check.
+void setBlurWideLines(bool on);
 // BlurFilter::apply blurs straight from the source into the destination (on
 // by default); off, it pads a copy of the source, blurs it in place and
 // copies the result out, the reference of the differential check.

@@ -2,7 +2,7 @@
 // lanes: random pictures (also colour above alpha and colour without alpha),
 // blur sizes whose totals are and are not powers of two, even sizes and odd
 // ones, every quality, lines from one pixel up and line counts that are not
-// multiples of four.
+// multiples of four; the eight-line form (AVX2) and the four-line one each.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -35,31 +35,35 @@ Image roughImage(int w, int h, uint32_t seed)
     return im;
 }
 
-std::vector<uint32_t> blurLines(const Image& im, int passes, double b, bool vector)
+std::vector<uint32_t> blurLines(const Image& im, int passes, double b, bool vector, bool wide)
 {
     setBlurVectorLines(vector);
+    setBlurWideLines(wide);
     std::vector<uint32_t> out(im.px.size());
     const int w = im.s.width, h = im.s.height;
     // Rows into columns of out (the first pass of the filter).
     blurPassARGB(im.px.data(), w * 4, out.data(), intptr_t(h) * 4, w, h, passes, b, FilterEnv{});
     setBlurVectorLines(true);
+    setBlurWideLines(true);
     return out;
 }
 
 // The whole filter's pixels through the vector or the scalar lines.
-std::vector<uint32_t> filterPixels(BlurFilter& f, const Image& src, const FilterEnv& env, bool vector)
+std::vector<uint32_t> filterPixels(BlurFilter& f, const Image& src, const FilterEnv& env, bool vector, bool wide = true)
 {
     setBlurVectorLines(vector);
+    setBlurWideLines(wide);
     Image out(1, 1);
     int ox, oy;
     EXPECT_TRUE(applyWhole(f, src, out, ox, oy, env));
     setBlurVectorLines(true);
+    setBlurWideLines(true);
     return out.px;
 }
 
 TEST(BlurVector, VectorLinesMatchTheScalarLanes)
 {
-    const std::pair<int, int> sizes[] = {{1, 1}, {2, 7}, {3, 4}, {7, 1}, {37, 23}, {130, 9}, {600, 5}};
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 7}, {3, 4}, {7, 1}, {37, 23}, {130, 9}, {600, 5}, {45, 17}};
     // Even sizes give an edge weight of half the full one (6 and 10 with totals
     // that are not powers of two, 8 and 16 with ones that are).
     const double blurs[] = {1.5, 2.0, 2.7, 3.0, 5.25, 6.0, 8.0, 10.0, 13.7, 16.0, 64.0, 100.5, 254.0, 300.0};
@@ -68,8 +72,10 @@ TEST(BlurVector, VectorLinesMatchTheScalarLanes)
         for (double b : blurs)
             for (int passes : {1, 2, 3, 15}) {
                 Image im = roughImage(w, h, seed++);
-                ASSERT_EQ(blurLines(im, passes, b, true), blurLines(im, passes, b, false))
-                    << w << "x" << h << " blur " << b << " passes " << passes;
+                const std::vector<uint32_t> scalar = blurLines(im, passes, b, false, false);
+                for (bool wide : {true, false})
+                    ASSERT_EQ(blurLines(im, passes, b, true, wide), scalar)
+                        << w << "x" << h << " blur " << b << " passes " << passes << " wide " << wide;
             }
 }
 
@@ -110,7 +116,10 @@ TEST(BlurVector, ThirdPartyBytesMatchTheScalarLanes)
                 f.blurY = b + 1;
                 f.quality = 3;
                 FilterEnv env = workers ? pooledEnv() : FilterEnv{};
-                ASSERT_EQ(filterPixels(f, src, env, true), filterPixels(f, src, env, false)) << "movie " << m << " blur " << b << " workers " << workers;
+                const std::vector<uint32_t> scalar = filterPixels(f, src, env, false);
+                for (bool wide : {true, false})
+                    ASSERT_EQ(filterPixels(f, src, env, true, wide), scalar)
+                        << "movie " << m << " blur " << b << " workers " << workers << " wide " << wide;
             }
     }
 }
