@@ -11,13 +11,17 @@ import tevix.events.IOErrorEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.ProgressEvent;
 import tevix.events.SampleDataEvent;
+import tevix.events.HTTPStatusEvent;
 import tevix.events.SecurityErrorEvent;
+import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.net.URLRequest;
 import tevix.net.URLStream;
 import tevix.utils.ByteArray;
+import tevix.utils.Timer;
 
 use namespace player_internal;
+use namespace AS3;
 
 // The record of the embedded sound character bound to the Sound's class:
 // a handle, 0 when none (throws InvalidSWFError 2136 for another kind).
@@ -59,6 +63,41 @@ internal native function soundMixerTransform(volume:int, ll:int, lr:int, rr:int,
 // NaN while no mixer runs.
 [native("player_soundMixerSample")]
 internal native function soundMixerSample(i:int):Number;
+// The checks of a load before its stream starts: null, a refusal to throw
+// ([1, id, details...]) or a permission refused ([3, 2049 or 2170, caller,
+// URL]), which the Sound reports as an event.
+[native("net_soundLoadCheck")]
+internal native function soundLoadCheck(url:String, post:Boolean, bodyText:String, body:ByteArray, contentType:String,
+                                        customHeaders:Boolean):Array;
+// Where a Sound's data came from and what its policy files answered (1
+// granted, 3 not asked, 4 refused), for the checks of its readers.
+[native("player_soundSetMedia")]
+internal native function soundSetMedia(handle:int, url:String, permission:int):void;
+// 1 when the running code may read media from the URL under the
+// permission, else 3 or 4: the refusal's verdict.
+[native("player_soundMediaVerdict")]
+internal native function soundMediaVerdict(url:String, permission:int):int;
+// [verdict, URL] of the first playing script sound the running code may
+// not read, or null.
+[native("player_soundInaccessible")]
+internal native function soundInaccessible():Array;
+// A policy-file check: an id above 0 to poll, or the answer negated.
+[native("player_soundPolicyCheck")]
+internal native function soundPolicyCheck(url:String):int;
+// 0 while the policy files are fetched, then 1 granted or 4 refused.
+[native("player_soundPolicyAnswer")]
+internal native function soundPolicyAnswer(id:int):int;
+// The permission decided at once, without policy files (1, 3 or 4).
+[native("player_soundDataPermission")]
+internal native function soundDataPermission(url:String):int;
+
+// SecurityError 2122 (no policy file asked for) or 2123 (refused) for the
+// operation, unless the verdict is 1.
+internal function checkSoundAccess(verdict:int, operation:String, url:String):void {
+    if (verdict == 1) return;
+    PlayerGlue.throwError(SecurityError, verdict == 4 ? 2123 : 2122, operation,
+                          PlayerGlue.urlOfContext(PlayerGlue.currentContext()), url);
+}
 
 public class SoundLoaderContext {
     public var bufferTime:Number = 1000;
@@ -89,6 +128,22 @@ public class Sound extends EventDispatcher {
     private var m_bytesTotal:int = 0;
     private var m_dynamic:Boolean = false;
     private var m_id3:ID3Info = null;
+    // A load's media: its URL (null: the data is the creating code's own),
+    // the permission its policy files gave, and whether the server sent
+    // it from another URL than the one asked for.
+    private var m_mediaUrl:String = null;
+    private var m_permission:int = 1;
+    private var m_requestUrl:String = null;
+    private var m_redirected:Boolean = false;
+    // Buffering: true from the load until the data covers the buffer time,
+    // checked each time another 2304 bytes have come.
+    private var m_buffering:Boolean = false;
+    private var m_countdown:int = 2304;
+    private var m_bufferTime:Number = 1000;
+    private var m_bufferTarget:Number = 1000;
+    // The request while its policy files are fetched, or while a refused
+    // permission waits to be reported.
+    private var m_waiting:Timer = null;
 
     public function Sound(stream:URLRequest = null, context:SoundLoaderContext = null) {
         load(stream, context);
@@ -105,9 +160,22 @@ public class Sound extends EventDispatcher {
             m_handle = soundOfClass(this);
             return;
         }
+        m_bufferTime = bufferTime;
+        m_bufferTarget = bufferTime;
         // A digest names a cached component, which a Sound does not load.
         if (stream.digest != null) PlayerGlue.throwError(IOError, 2042);
-        m_url = stream.url;
+        var url:String = stream.buildUrl();
+        var post:Boolean = stream.hasBody();
+        var body:ByteArray = post ? stream.data as ByteArray : null;
+        var custom:Boolean = stream.requestHeaders != null && stream.requestHeaders.length > 0;
+        var check:Array = soundLoadCheck(url, post, post && body == null ? String(stream.data) : null, body,
+                                         stream.contentType, custom);
+        if (check != null && check[0] != 3)
+            PlayerGlue.throwError(SecurityError, check[1], check[2], check[3], check[4], check[5], check[6]);
+        m_buffering = true;
+        m_countdown = 2304;
+        m_requestUrl = url;
+        m_redirected = false;
         // The data plays as it arrives: the sound's record grows with every
         // part, and a channel started before the end plays what is there.
         var loader:URLStream = new URLStream();
@@ -118,10 +186,129 @@ public class Sound extends EventDispatcher {
         m_handle = soundStreamStart(this);
         loader.addEventListener(Event.OPEN, loadOpened);
         loader.addEventListener(ProgressEvent.PROGRESS, loadProgress);
+        loader.addEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS, loadResponse);
         loader.addEventListener(Event.COMPLETE, loadCompleted);
         loader.addEventListener(IOErrorEvent.IO_ERROR, loadFailed);
         loader.addEventListener(SecurityErrorEvent.SECURITY_ERROR, loadRefused);
+        if (check != null) {
+            // The upload or the headers were not permitted: the load ends
+            // with the refusal, after this call.
+            var text:String = null;
+            try {
+                PlayerGlue.throwError(SecurityError, check[1], check[2], check[3]);
+            } catch (e:SecurityError) {
+                text = e.message;
+            }
+            var id:int = check[1];
+            wait(function ():void {
+                if (m_loader != loader) return;
+                endLoad();
+                dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, text, id));
+            });
+            return;
+        }
+        if (!checkPolicyFile) {
+            m_permission = soundDataPermission(url);
+            openStream(loader, stream);
+            return;
+        }
+        // Whatever the policy files answer, the sound loads; the answer
+        // decides who may read it.
+        var asked:int = soundPolicyCheck(url);
+        if (asked <= 0) {
+            m_permission = -asked;
+            openStream(loader, stream);
+            return;
+        }
+        wait(function ():void {
+            if (m_loader != loader) return;
+            var answer:int = soundPolicyAnswer(asked);
+            if (answer == 0) return;
+            m_permission = answer;
+            openStream(loader, stream);
+        });
+    }
+
+    // Runs the step on the player's clock until it stops waiting.
+    private function wait(step:Function):void {
+        var t:Timer = new Timer(1);
+        m_waiting = t;
+        t.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void {
+            if (m_waiting != t) {
+                t.stop();
+                return;
+            }
+            step();
+        });
+        t.start();
+    }
+
+    private function stopWaiting():void {
+        if (m_waiting != null) m_waiting.stop();
+        m_waiting = null;
+    }
+
+    private function openStream(loader:URLStream, stream:URLRequest):void {
+        stopWaiting();
+        m_url = m_requestUrl;
+        m_mediaUrl = m_requestUrl;
+        soundSetMedia(m_handle, m_mediaUrl, m_permission);
         loader.load(stream);
+    }
+
+    // The final URL of the response: the Sound's url (keeping the query
+    // asked for) and the media its data belongs to.
+    private function loadResponse(e:HTTPStatusEvent):void {
+        if (e.target != m_loader) return;
+        // Hearing the response would hand over an error's body as data: an
+        // error status fails the load here, before any of it.
+        if (e.status >= 400) {
+            failLoad();
+            return;
+        }
+        if (e.responseURL == null || e.responseURL == "") return;
+        var finalUrl:String = e.responseURL;
+        var query:int = m_requestUrl.indexOf("?");
+        if (query >= 0) {
+            var own:int = finalUrl.indexOf("?");
+            finalUrl = (own >= 0 ? finalUrl.substring(0, own) : finalUrl) + m_requestUrl.substring(query);
+        }
+        if (finalUrl.substring(0, 6).toLowerCase() == "mhtml:") {
+            finalUrl = finalUrl.substring(6);
+            var bang:int = finalUrl.indexOf("!");
+            if (bang >= 0) finalUrl = finalUrl.substring(0, bang);
+        }
+        m_url = finalUrl;
+        m_mediaUrl = finalUrl;
+        m_redirected = normalUrl(finalUrl) != normalUrl(m_requestUrl);
+        // What the policy files granted was for the URL asked for: data
+        // from another place is judged by its place alone, as if no policy
+        // file had been asked for.
+        if (m_redirected) m_permission = 3;
+        soundSetMedia(m_handle, m_mediaUrl, m_permission);
+    }
+
+    private function failLoad():void {
+        try { m_loader.close(); } catch (ignored:Error) {}
+        endLoad();
+        dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2032: Stream Error. URL: " + m_url, 2032));
+    }
+
+    // A URL without its fragment, its scheme and host in lower case.
+    private static function normalUrl(u:String):String {
+        var hash:int = u.indexOf("#");
+        if (hash >= 0) u = u.substring(0, hash);
+        var m:Array = u.match(/^([a-zA-Z][a-zA-Z0-9+.-]*:\/\/[^\/?]*)(.*)$/);
+        return m == null ? u : String(m[1]).toLowerCase() + m[2];
+    }
+
+    // The load is over: what arrived stays playable as a whole sound.
+    private function endLoad():void {
+        stopWaiting();
+        m_buffering = false;
+        if (m_handle != 0) soundStreamAppend(m_handle, new ByteArray(), true);
+        m_loader = null;
+        m_received = null;
     }
 
     private function loadOpened(e:Event):void { dispatchEvent(new Event(Event.OPEN)); }
@@ -137,6 +324,7 @@ public class Sound extends EventDispatcher {
         }
         soundStreamAppend(m_handle, part, complete);
         m_bytesLoaded = m_received.length;
+        buffered(part.length);
         if (hadTag || m_received.length < 10) return false;
         m_received.position = 0;
         if (m_received.readUTFBytes(3) != "ID3") return false;
@@ -144,6 +332,17 @@ public class Sound extends EventDispatcher {
         if (m_received.length < 10 + syncsafe(m_received)) return false;
         m_id3 = readId3(m_received);
         return m_id3 != null;
+    }
+    // Every 2304 bytes the buffered length is held against the target;
+    // once buffering is over the target follows the length.
+    private function buffered(count:uint):void {
+        if (count < 1) return;
+        m_countdown -= count;
+        if (m_buffering && m_countdown <= 0 && length >= m_bufferTarget) m_buffering = false;
+        if (!m_buffering) {
+            m_countdown = 2304;
+            m_bufferTarget = length + m_bufferTime;
+        }
     }
     private function loadProgress(e:ProgressEvent):void {
         m_bytesTotal = e.bytesTotal;
@@ -154,6 +353,8 @@ public class Sound extends EventDispatcher {
     private function loadCompleted(e:Event):void {
         var tagged:Boolean = takeData(true);
         m_loader = null;
+        // All the data is there: nothing is left to wait for.
+        m_buffering = false;
         if (m_bytesTotal <= 0) m_bytesTotal = m_bytesLoaded;
         // A version 1 tag sits in the last 128 bytes.
         var n:uint = m_received.length;
@@ -169,15 +370,11 @@ public class Sound extends EventDispatcher {
         dispatchEvent(new Event(Event.COMPLETE));
     }
     private function loadFailed(e:IOErrorEvent):void {
-        if (m_handle != 0) soundStreamAppend(m_handle, new ByteArray(), true);
-        m_loader = null;
-        m_received = null;
+        endLoad();
         dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, e.text, 2032));
     }
     private function loadRefused(e:SecurityErrorEvent):void {
-        if (m_handle != 0) soundStreamAppend(m_handle, new ByteArray(), true);
-        m_loader = null;
-        m_received = null;
+        endLoad();
         dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, e.text, e.errorID));
     }
 
@@ -200,19 +397,35 @@ public class Sound extends EventDispatcher {
 
     public function extract(target:ByteArray, length:Number, startPosition:Number = -1):Number {
         if (target == null) PlayerGlue.throwError(TypeError, 2007, "target");
+        // Samples are content: another domain's only with its permission.
+        if (m_mediaUrl != null) checkSoundAccess(soundMediaVerdict(m_mediaUrl, m_permission), "Sound.extract", m_url);
         return m_handle == 0 ? 0 : soundExtract(m_handle, target, length, startPosition);
     }
 
-    public function get url():String { return m_url; }
-    public function get isURLInaccessible():Boolean { return false; }
-    public function get isBuffering():Boolean { return m_loader != null; }
+    // Only the origin of a URL the running code may not know.
+    public function get url():String {
+        if (m_url == null || !isURLInaccessible) return m_url;
+        var m:Array = m_url.match(/^([a-zA-Z][a-zA-Z0-9+.-]*:\/\/[^\/?#]*)/);
+        return m == null ? "" : m[1] + "/";
+    }
+    // Inaccessible: media the running code may not read, which came from
+    // another URL than the one asked for.
+    public function get isURLInaccessible():Boolean {
+        if (m_mediaUrl == null) return false;
+        return soundMediaVerdict(m_mediaUrl, m_permission) != 1 && m_redirected;
+    }
+    public function get isBuffering():Boolean { return m_buffering; }
     public function get bytesLoaded():uint { return m_bytesLoaded; }
     public function get bytesTotal():int { return m_bytesTotal; }
     public function get length():Number { return m_handle == 0 ? 0 : soundLength(m_handle); }
-    public function get id3():ID3Info { return m_id3 != null ? m_id3 : new ID3Info(); }
+    public function get id3():ID3Info {
+        if (m_mediaUrl != null) checkSoundAccess(soundMediaVerdict(m_mediaUrl, m_permission), "Sound.id3", m_url);
+        return m_id3 != null ? m_id3 : new ID3Info();
+    }
 
     public function close():void {
         if (m_loader == null) PlayerGlue.throwError(IOError, 2029);
+        stopWaiting();
         try { m_loader.close(); } catch (e:Error) {}
         m_loader = null;
         // What arrived stays playable, as a whole sound; before any data
@@ -454,7 +667,7 @@ public final class SoundMixer {
         s_bufferTime = value;
     }
 
-    public static function areSoundsInaccessible():Boolean { return false; }
+    public static function areSoundsInaccessible():Boolean { return soundInaccessible() != null; }
 
     public static function get audioPlaybackMode():String { return s_mode; }
     public static function set audioPlaybackMode(value:String):void {
@@ -467,6 +680,8 @@ public final class SoundMixer {
     public static function computeSpectrum(outputArray:ByteArray, FFTMode:Boolean = false, stretchFactor:int = 0):void {
         if (outputArray == null) PlayerGlue.throwError(TypeError, 2007, "sound");
         if (stretchFactor < 0) PlayerGlue.throwError(RangeError, 2027, "stretchFactor", stretchFactor);
+        var hidden:Array = soundInaccessible();
+        if (hidden != null) checkSoundAccess(hidden[0], "SoundMixer.computeSpectrum", hidden[1]);
         if (isNaN(soundMixerSample(0))) return;
         outputArray.length = 2048;
         outputArray.position = 0;

@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "api/display/BitmapNatives.h"
+#include "api/display/LoaderNatives.h"
+#include "api/display/ScriptText.h"
 #include "gc/GCRoot.h"
 #include "gc/GCWeakRef.h"
 #include "player/PlayerAvmCore.h"
@@ -51,6 +54,11 @@ struct Record {
     double scannedFrames = 0;
     QzGC::GCWeakRef* owner = nullptr;
     std::unique_ptr<QzGC::GCRoot> pin; // keeps the weak reference itself
+    // Where a loaded sound's data came from and what its policy files
+    // answered (1 granted, 3 not asked, 4 refused); empty: the data is the
+    // creating movie's own.
+    std::string mediaUrl;
+    int32_t permission = 1;
 
     bool ownerGone() const { return !owner || !owner->get(); }
 };
@@ -145,8 +153,22 @@ class ScriptChannel final : public coreplayer::ScriptSoundListener, public corep
 public:
     ScriptChannel(PlayerAvmCore* core, ScriptObject* channel, ScriptObject* sound, SoundBytes bytes)
         : core_(core), channel_(channel), sound_(sound), pinChannel_(core->gc, &channel_, sizeof(channel_)),
-          pinSound_(core->gc, &sound_, sizeof(sound_)), bytes_(std::move(bytes)) {}
+          pinSound_(core->gc, &sound_, sizeof(sound_)), bytes_(std::move(bytes)) {
+        // The roots keep them from the collector, the counts from the
+        // zero-count reap, which no root holds back: a channel the script
+        // dropped still plays and completes.
+        if (channel_) channel_->incrementRef();
+        if (sound_) sound_->incrementRef();
+    }
+    ~ScriptChannel() override {
+        if (channel_) channel_->decrementRef();
+        if (sound_) sound_->decrementRef();
+    }
+    ScriptChannel(const ScriptChannel&) = delete;
+    ScriptChannel& operator=(const ScriptChannel&) = delete;
     int32_t id = 0;
+    std::string mediaUrl; // the record's, for the mixer's access checks
+    int32_t permission = 1;
 
     void soundComplete() override;
     int32_t pullSamples(float* stereo, int32_t frames) override {
@@ -421,8 +443,43 @@ int32_t player_soundPlay(MethodEnv* env, int32_t handle, Atom channel, double st
     play.startMs = std::isfinite(startTime) && startTime > 0 ? startTime : 0;
     play.loops = std::max(0, loops);
     play.xform = xformOf(volume, ll, lr, rr, rl);
-    return startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, undefinedAtom, r->data);
+    const int32_t id = startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, undefinedAtom, r->data);
+    if (id != 0) {
+        channels()[id]->mediaUrl = r->mediaUrl;
+        channels()[id]->permission = r->permission;
+    }
+    return id;
 }
+
+void player_soundSetMedia(MethodEnv*, int32_t handle, String* url, int32_t permission) {
+    Record* r = recordOf(handle);
+    if (!r) return;
+    r->mediaUrl = coreplayer::scriptText(url);
+    r->permission = permission;
+    for (auto& [id, channel] : channels())
+        if (channel->bytes().get() == r->data.get()) {
+            channel->mediaUrl = r->mediaUrl;
+            channel->permission = permission;
+        }
+}
+
+int32_t player_soundMediaVerdict(MethodEnv* env, String* url, int32_t permission) {
+    return loader_mediaVerdict(env, url, permission);
+}
+
+ScriptObject* player_soundInaccessible(MethodEnv* env) {
+    for (auto& [id, channel] : channels()) {
+        const int32_t verdict = coreplayer::pixelAccessVerdict(env->core(), channel->mediaUrl, channel->permission);
+        if (verdict == 1) continue;
+        Atom parts[2] = {env->core()->intToAtom(verdict), coreplayer::scriptString(env, channel->mediaUrl)};
+        return env->toplevel()->newArray(2, parts);
+    }
+    return nullptr;
+}
+
+int32_t player_soundPolicyCheck(MethodEnv* env, String* url) { return loader_policyCheck(env, url); }
+int32_t player_soundPolicyAnswer(MethodEnv* env, int32_t id) { return loader_policyAnswer(env, id); }
+int32_t player_soundDataPermission(MethodEnv* env, String* url) { return loader_dataPermission(env, url); }
 
 int32_t player_soundPlayDynamic(MethodEnv* env, Atom sound, Atom channel, int32_t volume, int32_t ll, int32_t lr, int32_t rr,
                                 int32_t rl) {

@@ -53,3 +53,21 @@ set_tests_properties(content.sound.SoundLoad PROPERTIES TIMEOUT 120)
 set(dir ${CMAKE_CURRENT_BINARY_DIR}/content/sound)
 add_test(NAME content.sound.Mp3Stream.mix
          COMMAND sh -c "$<TARGET_FILE:qel> --frames 120 --audio wav:${dir}/Mp3Stream.wav ${dir}/Mp3Stream.built.swf > /dev/null && ffmpeg -hide_banner -loglevel error -y -i ${dir}/Mp3Stream.mp3 -f s16le -ac 2 -ar 44100 ${dir}/Mp3Stream.raw < /dev/null && $<TARGET_FILE:netstream_check_wav> ${dir}/Mp3Stream.wav ${dir}/Mp3Stream.raw")
+# Who may read a loaded sound (run_sound_access.py): a root movie of the
+# application loads a child from the server, whose sounds come from another
+# name of the same server.
+foreach(name SoundAccess SoundAccessChild)
+  qel_abc_block(NAME content_sound_${name}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.as
+    OUTPUT content/sound/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/sound/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_content_sound_${name})
+endforeach()
+add_test(NAME content.sound.SoundAccess
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_sound_access.py
+                 $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundAccess.swf
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundAccessChild.swf
+                 ${CMAKE_CURRENT_LIST_DIR}/SoundAccess.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundAccess.out)
+set_tests_properties(content.sound.SoundAccess PROPERTIES TIMEOUT 120)
