@@ -373,9 +373,10 @@ public class Sound extends EventDispatcher {
         endLoad();
         dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, e.text, 2032));
     }
+    // The stream was denied its URL: the access error of a sound load.
     private function loadRefused(e:SecurityErrorEvent):void {
         endLoad();
-        dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, e.text, e.errorID));
+        dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, e.text, 2170));
     }
 
     public function loadCompressedDataFromByteArray(bytes:ByteArray, bytesLength:uint):void {
@@ -632,6 +633,14 @@ public final class SoundChannel extends EventDispatcher {
     }
 }
 
+// The mixer's settings are the stage owner's: code that may not script the
+// root movie gets SecurityError 2070.
+internal function requireStageOwner():void {
+    var running:int = PlayerGlue.currentContext();
+    if (running != -1 && !PlayerGlue.canAccess(running, -1))
+        PlayerGlue.throwError(SecurityError, 2070, PlayerGlue.urlOfContext(running), PlayerGlue.urlOfContext(-1));
+}
+
 public final class SoundMixer {
     private static var s_transform:SoundTransform = new SoundTransform();
     private static var s_bufferTime:int = 5;
@@ -650,6 +659,7 @@ public final class SoundMixer {
     }
     public static function set soundTransform(value:SoundTransform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "sndTransform");
+        requireStageOwner();
         var t:SoundTransform = new SoundTransform();
         t.volume = int(value.volume * 100) / 100;
         t.leftToLeft = int(value.leftToLeft * 100) / 100;
@@ -664,6 +674,7 @@ public final class SoundMixer {
     public static function get bufferTime():int { return s_bufferTime; }
     public static function set bufferTime(value:int):void {
         if (value < 0) PlayerGlue.throwError(RangeError, 2027, "bufferTime", value);
+        requireStageOwner();
         s_bufferTime = value;
     }
 

@@ -8,6 +8,7 @@ import tevix.media.Sound;
 import tevix.media.SoundChannel;
 import tevix.media.SoundLoaderContext;
 import tevix.media.SoundMixer;
+import tevix.media.SoundTransform;
 import tevix.net.URLRequest;
 import tevix.net.URLRequestHeader;
 import tevix.net.URLRequestMethod;
@@ -23,7 +24,8 @@ import tevix.utils.ByteArray;
 // other domain hides its URL; the URL check refuses a script URL at once,
 // and custom headers or a multipart upload end the load with
 // "securityError" (this content is not trusted with them). Buffering lasts
-// while less than the buffer time has come.
+// while less than the buffer time has come. The mixer's settings are the
+// stage owner's (2070).
 public class SoundAccessChild extends Sprite {
   private var port:String;
   private var own:String;
@@ -41,6 +43,8 @@ public class SoundAccessChild extends Sprite {
     } catch (e:SecurityError) {
       trace("a script URL: SecurityError " + e.errorID);
     }
+    attempt("mixer buffer time", function ():* { SoundMixer.bufferTime = 3; return SoundMixer.bufferTime; });
+    attempt("mixer transform", function ():* { SoundMixer.soundTransform = new SoundTransform(0.5); return SoundMixer.soundTransform.volume; });
     steps = [withoutPolicy, redirected, withPolicy, refusedHeaders, refusedUpload, buffering];
     next();
   }
