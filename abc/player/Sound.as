@@ -355,7 +355,6 @@ public class Sound extends EventDispatcher {
         m_loader = null;
         // All the data is there: nothing is left to wait for.
         m_buffering = false;
-        if (m_bytesTotal <= 0) m_bytesTotal = m_bytesLoaded;
         // A version 1 tag sits in the last 128 bytes.
         var n:uint = m_received.length;
         if (n >= 128) {
@@ -380,24 +379,46 @@ public class Sound extends EventDispatcher {
     }
 
     public function loadCompressedDataFromByteArray(bytes:ByteArray, bytesLength:uint):void {
-        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
+        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "byteArray");
+        if (bytesLength == 0 || bytesLength > bytes.length - bytes.position) PlayerGlue.throwError(ArgumentError, 2084);
         var copy:ByteArray = new ByteArray();
-        var n:uint = Math.min(bytesLength, bytes.length - bytes.position);
-        if (n > 0) bytes.readBytes(copy, 0, n);
+        bytes.readBytes(copy, 0, bytesLength);
+        m_bytesLoaded = bytesLength;
+        m_bytesTotal = bytesLength;
+        dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
         m_handle = soundOfMp3(this, copy);
-        m_bytesLoaded = copy.length;
-        m_bytesTotal = copy.length;
+        // The tags are read as a load reads them, and told: a version 2
+        // tag at the start, a version 1 tag at the end.
+        m_id3 = readId3(copy);
+        copy.position = 0;
+        if (m_id3 != null && copy.length >= 10 && copy.readUTFBytes(3) == "ID3" && copy.readUnsignedByte() > 2)
+            dispatchEvent(new Event(Event.ID3));
+        var n:uint = copy.length;
+        if (n >= 128) {
+            copy.position = n - 128;
+            if (copy.readUTFBytes(3) == "TAG") dispatchEvent(new Event(Event.ID3));
+        }
     }
 
+    // Samples are made into 44.1 kHz stereo; at most 2^26 frames (over 25
+    // minutes, 256 MB), so that one call cannot take all memory.
     public function loadPCMFromByteArray(bytes:ByteArray, samples:uint, format:String = "float", stereo:Boolean = true,
                                          sampleRate:Number = 44100):void {
-        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
-        if (format != "float" && format != "short") PlayerGlue.throwError(ArgumentError, 2004);
+        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "byteArray");
+        if (format == null) PlayerGlue.throwError(TypeError, 2007, "format");
+        if (format != "float" && format != "short") PlayerGlue.throwError(ArgumentError, 2005, "format", "String");
+        if (!(sampleRate > 1) || sampleRate > 96000) PlayerGlue.throwError(ArgumentError, 2084);
+        var values:Number = samples * (stereo ? 2 : 1);
+        if (samples == 0 || bytes.position + values * (format == "float" ? 4 : 2) > bytes.length)
+            PlayerGlue.throwError(ArgumentError, 2084);
+        if (Math.floor(samples * 44100 / sampleRate) > 67108864) PlayerGlue.throwError(ArgumentError, 2084);
+        m_bytesLoaded = values * 2;
+        m_bytesTotal = values * 2;
         m_handle = soundOfPcm(this, bytes, samples, format == "float", stereo, sampleRate);
     }
 
     public function extract(target:ByteArray, length:Number, startPosition:Number = -1):Number {
-        if (target == null) PlayerGlue.throwError(TypeError, 2007, "target");
+        if (target == null) return 0;
         // Samples are content: another domain's only with its permission.
         if (m_mediaUrl != null) checkSoundAccess(soundMediaVerdict(m_mediaUrl, m_permission), "Sound.extract", m_url);
         return m_handle == 0 ? 0 : soundExtract(m_handle, target, length, startPosition);
@@ -598,6 +619,15 @@ public final class SoundChannel extends EventDispatcher {
     player_internal function started(id:int, t:SoundTransform):void {
         m_id = id;
         m_transform = copy(t);
+        // The end position is kept here: the mixer remembers it only for a
+        // while.
+        addEventListener(Event.SOUND_COMPLETE, ended, false, int.MAX_VALUE);
+    }
+    private function ended(e:Event):void {
+        removeEventListener(Event.SOUND_COMPLETE, ended);
+        if (m_id == 0) return;
+        m_position = soundChannelPosition(m_id);
+        m_id = 0;
     }
     public function get position():Number {
         if (m_id != 0) m_position = soundChannelPosition(m_id);

@@ -415,6 +415,9 @@ double SoundMix::positionMs(const Channel& c) {
 }
 
 void SoundMix::retireFinished() {
+    // A listener that runs inside the mix (a dynamic sound's) may stop
+    // channels: they go when the buffer is done, not under the mixing loop.
+    if (mixing_) return;
     auto it = std::remove_if(channels_.begin(), channels_.end(), [&](std::unique_ptr<Channel>& c) {
         if (!c->finished) return false;
         if (c->kind == Channel::Script || c->kind == Channel::Dynamic) {
@@ -661,6 +664,7 @@ void SoundMix::mixBuffer(int16_t* out) {
     // Channels started while mixing (a stream feeding an event sound) wait
     // for the next buffer.
     const size_t count = channels_.size();
+    mixing_ = true;
     for (size_t i = 0; i < count && i < channels_.size(); ++i) {
         Channel& c = *channels_[i];
         if (c.finished) continue;
@@ -712,6 +716,7 @@ void SoundMix::mixBuffer(int16_t* out) {
         ++contributing;
         for (int32_t s = 0; s < kBufferFrames * 2; ++s) sum_[s] += conv[s];
     }
+    mixing_ = false;
     for (int32_t s = 0; s < kBufferFrames * 2; ++s) out[s] = saturate(sum_[s]);
     for (int i = 0; i < 512; ++i) {
         spectrum_[0][i] = out[2 * i];

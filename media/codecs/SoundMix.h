@@ -92,6 +92,7 @@ private:
     std::vector<float> floats_;
     std::vector<int16_t> pending_;
     int32_t pendingRead_ = kBufferFrames;
+    bool mixing_ = false; // inside mixBuffer's channel loop
     double outputMs_ = 0; // the player time the output has played up to
     int16_t spectrum_[2][512] = {};
 };
