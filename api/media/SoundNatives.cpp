@@ -185,10 +185,12 @@ public:
         if (channel_) channel_->incrementRef();
         if (sound_) sound_->incrementRef();
     }
+    // Released through their addresses: a channel that outlives its core
+    // (the process ends) may find them finalized, which the count word
+    // shows.
     ~ScriptChannel() override {
-        if (channel_) channel_->decrementRef();
-        if (sound_) sound_->decrementRef();
-        if (data_) data_->decrementRef();
+        for (ScriptObject* o : {channel_, sound_, data_})
+            if (o) QzGC::RCObject::decrementRefAt(o);
     }
     ScriptChannel(const ScriptChannel&) = delete;
     ScriptChannel& operator=(const ScriptChannel&) = delete;
