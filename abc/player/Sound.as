@@ -346,9 +346,10 @@ public class Sound extends EventDispatcher {
     }
     private function loadProgress(e:ProgressEvent):void {
         m_bytesTotal = e.bytesTotal;
+        // A tag the part completes is told before the part's progress.
         var tagged:Boolean = takeData(false);
-        dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
         if (tagged) dispatchEvent(new Event(Event.ID3));
+        dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
     }
     private function loadCompleted(e:Event):void {
         var tagged:Boolean = takeData(true);
