@@ -37,6 +37,7 @@ struct ScriptSoundPlay {
     SoundXform xform;
     ScriptSampleSource* source = nullptr; // a dynamic sound instead of data
     bool complete = true;        // false while a load still brings data
+    int32_t context = -1;        // the code context of the movie that played it (-1: the root's)
 };
 
 class SoundService {

@@ -350,6 +350,7 @@ int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Ato
     if (play.sampleCount == 0 && !soundObject) return 0;
     auto channel = std::make_unique<ScriptChannel>(core, channelObject, soundObject, std::move(bytes));
     if (soundObject) play.source = channel.get();
+    play.context = core->runningContext();
     const int32_t id = service->playScriptSound(play, channel.get());
     if (id == 0) return 0;
     channel->id = id;

@@ -21,6 +21,7 @@ struct SoundMix::Channel {
     int32_t id = 0;
     coreplayer::ScriptThread* timeline = nullptr;
     const coreplayer::ScriptPlayer* movie = nullptr;
+    int32_t context = -1; // a script sound's: the code context of the movie that played it
     coreplayer::CharacterDef* sound = nullptr;
     coreplayer::ScriptSoundListener* listener = nullptr;
     coreplayer::ScriptSampleSource* source = nullptr;
@@ -248,8 +249,10 @@ void SoundMix::removeTimeline(coreplayer::ScriptThread* timeline) {
 
 void SoundMix::stopSoundsOfMovie(const coreplayer::ScriptPlayer* movie) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
+    // Script sounds go with the movie whose code played them.
+    const int32_t context = movie ? movie->scriptContext() : -1;
     for (auto& c : channels_)
-        if (c->movie == movie) c->finished = true;
+        if (c->movie == movie || (context >= 0 && c->context == context)) c->finished = true;
     retireFinished();
 }
 
@@ -258,6 +261,7 @@ int32_t SoundMix::playScriptSound(const coreplayer::ScriptSoundPlay& play, corep
     c->kind = play.source ? Channel::Dynamic : Channel::Script;
     c->listener = listener;
     c->source = play.source;
+    c->context = play.context;
     c->input.format = play.source ? (kCodecDynamic | 0xf) : play.format;
     c->input.data = play.data;
     c->input.length = play.length;

@@ -71,3 +71,11 @@ add_test(NAME content.sound.SoundAccess
                  ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundAccessChild.swf
                  ${CMAKE_CURRENT_LIST_DIR}/SoundAccess.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundAccess.out)
 set_tests_properties(content.sound.SoundAccess PROPERTIES TIMEOUT 120)
+# The child movie UnloadStops loads beside itself.
+qel_abc_block(NAME content_sound_UnloadStopsChild
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/UnloadStopsChild.as
+  OUTPUT content/sound/UnloadStopsChild.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF content/sound/UnloadStopsChild.swf SWF_VERSION 13 DOCUMENT_CLASS UnloadStopsChild)
+add_dependencies(qel_content_movies qel_abc_content_sound_UnloadStopsChild)
