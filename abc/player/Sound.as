@@ -479,7 +479,19 @@ public class Sound extends EventDispatcher {
 
     // The ID3 tags of loaded MP3 bytes: version 1 at the end, version 2 at
     // the start (its text frames win); null when there are none.
+    // Damaged tags give fewer properties, never an error.
     private static function readId3(b:ByteArray):ID3Info {
+        var info:ID3Info = null;
+        try {
+            info = readId3Tags(b);
+        } catch (e:Error) {
+            info = null;
+        }
+        b.position = 0;
+        return info;
+    }
+
+    private static function readId3Tags(b:ByteArray):ID3Info {
         var info:ID3Info = null;
         var n:uint = b.length;
         if (n >= 128) {
@@ -490,7 +502,11 @@ public class Sound extends EventDispatcher {
                 info.artist = fixed(b, n - 95, 30);
                 info.album = fixed(b, n - 65, 30);
                 info.year = fixed(b, n - 35, 4);
-                info.comment = fixed(b, n - 31, 30);
+                // Byte 125 zero: a 28-byte comment and the track in byte 126.
+                var v11:Boolean = b[n - 3] == 0;
+                info.comment = fixed(b, n - 31, v11 ? 28 : 30);
+                if (v11) info.track = String(b[n - 2]);
+                info.genre = String(b[n - 1]);
             }
         }
         if (n >= 10) {
@@ -503,6 +519,7 @@ public class Sound extends EventDispatcher {
                 var end:int = Math.min(10 + size, n);
                 if ((major == 3 || major == 4) && (flags & 0x40) == 0) {
                     if (info == null) info = new ID3Info();
+                    var comments:Array = null;
                     var at:int = 10;
                     while (at + 10 <= end) {
                         if (b[at] == 0) break;
@@ -514,12 +531,19 @@ public class Sound extends EventDispatcher {
                         if (frameSize <= 0 || at + 10 + frameSize > end) break;
                         var text:String = frameText(b, at + 10, frameSize, id == "COMM");
                         if (text != null) {
-                            info[id] = text;
+                            // Comments are all kept, in order, under "COMM".
+                            if (id == "COMM") {
+                                if (comments == null) comments = [];
+                                comments.push(text);
+                            } else {
+                                info[id] = text;
+                            }
                             var name:String = id3Name(id);
                             if (name != null) info[name] = text;
                         }
                         at += 10 + frameSize;
                     }
+                    if (comments != null) info["COMM"] = comments;
                 }
             }
         }
@@ -533,7 +557,6 @@ public class Sound extends EventDispatcher {
         case "TPE1": return "artist";
         case "TALB": return "album";
         case "TYER": return "year";
-        case "TDRC": return "year";
         case "TCON": return "genre";
         case "TRCK": return "track";
         case "COMM": return "comment";
@@ -555,7 +578,11 @@ public class Sound extends EventDispatcher {
             if (c == 0) break;
             codes.push(c);
         }
-        while (codes.length > 0 && codes[codes.length - 1] == 32) codes.pop();
+        while (codes.length > 0) {
+            var last:int = codes[codes.length - 1];
+            if (last != 32 && last != 9 && last != 10 && last != 13) break;
+            codes.pop();
+        }
         var s:String = "";
         for (i = 0; i < codes.length; i++) s += String.fromCharCode(codes[i]);
         return s;
@@ -568,7 +595,11 @@ public class Sound extends EventDispatcher {
         b.position = at;
         var enc:int = b.readUnsignedByte();
         var end:int = at + size;
-        if (comment) b.position += 3;
+        if (comment) {
+            // The language, three bytes.
+            if (at + 4 > end) return null;
+            b.position = at + 4;
+        }
         var wide:Boolean = enc == 1 || enc == 2;
         if (comment) {
             // The description, up to its terminator.
@@ -580,7 +611,7 @@ public class Sound extends EventDispatcher {
         var out:String = "";
         var big:Boolean = true;
         if (enc == 3) {
-            out = b.readUTFBytes(end - b.position);
+            if (b.position < end) out = b.readUTFBytes(end - b.position);
         } else if (wide) {
             if (enc == 1 && b.position + 2 <= end) {
                 var mark:int = b.readUnsignedShort();
