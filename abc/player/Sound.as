@@ -16,6 +16,7 @@ import tevix.events.SecurityErrorEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.net.URLRequest;
+import tevix.net.URLRequestHeader;
 import tevix.net.URLStream;
 import tevix.utils.ByteArray;
 import tevix.utils.Timer;
@@ -38,6 +39,8 @@ internal native function soundOfPcm(owner:Object, bytes:Object, samples:uint, fl
 internal native function soundStreamStart(owner:Object):int;
 [native("player_soundStreamAppend")]
 internal native function soundStreamAppend(handle:int, bytes:Object, complete:Boolean):void;
+[native("player_soundDataLength")]
+internal native function soundDataLength(handle:int):Number;
 [native("player_soundLength")]
 internal native function soundLength(handle:int):Number;
 [native("player_soundPlay")]
@@ -158,6 +161,10 @@ public class Sound extends EventDispatcher {
         if (m_loader != null || m_handle != 0 || m_dynamic) PlayerGlue.throwError(IllegalOperationError, 2037);
         if (stream == null) {
             m_handle = soundOfClass(this);
+            if (m_handle != 0) {
+                m_bytesLoaded = soundDataLength(m_handle);
+                m_bytesTotal = m_bytesLoaded;
+            }
             return;
         }
         m_bufferTime = bufferTime;
@@ -265,6 +272,12 @@ public class Sound extends EventDispatcher {
         if (e.status >= 400) {
             failLoad();
             return;
+        }
+        // The response tells the length to come: a progress before any data.
+        for each (var h:URLRequestHeader in e.responseHeaders) {
+            if (h.name.toLowerCase() != "content-length") continue;
+            m_bytesTotal = int(h.value);
+            dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
         }
         if (e.responseURL == null || e.responseURL == "") return;
         var finalUrl:String = e.responseURL;

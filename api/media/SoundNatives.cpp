@@ -518,6 +518,11 @@ void player_soundStreamAppend(MethodEnv*, int32_t handle, Atom bytes, bool compl
             service->updateScriptSound(id, now.data, now.length, complete ? r->sampleCount : 0x7FFFFFFF, complete);
 }
 
+double player_soundDataLength(MethodEnv*, int32_t handle) {
+    const Record* r = recordOf(handle);
+    return r && r->data ? double(r->data->size()) : 0;
+}
+
 double player_soundLength(MethodEnv*, int32_t handle) {
     const Record* r = recordOf(handle);
     if (r && r->growing && !r->complete) return r->scannedFrames / 44.1;

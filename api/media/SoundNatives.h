@@ -21,6 +21,8 @@ int32_t player_soundOfPcm(skarvel::MethodEnv* env, skarvel::Atom owner, skarvel:
 int32_t player_soundStreamStart(skarvel::MethodEnv* env, skarvel::Atom owner);
 void player_soundStreamAppend(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom bytes, bool complete);
 double player_soundLength(skarvel::MethodEnv* env, int32_t handle);
+// The bytes of the record's data (an embedded sound's, say).
+double player_soundDataLength(skarvel::MethodEnv* env, int32_t handle);
 int32_t player_soundPlay(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom channel, double startTime, int32_t loops,
                          int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
 int32_t player_soundPlayDynamic(skarvel::MethodEnv* env, skarvel::Atom sound, skarvel::Atom channel, int32_t volume,
