@@ -512,6 +512,12 @@ bool Traits::checkOverridesAndInterfaces(Toplevel*, TraitsBindings* tb) {
     return true;
 }
 
+const uint8_t* methodBodyEnd(const uint8_t* body, const uint8_t* poolEnd) {
+    if (body == kGeneratedInitBody)
+        return kGeneratedInitBody + sizeof(kGeneratedInitBody);
+    return poolEnd;
+}
+
 void Traits::resolve(Toplevel* toplevel) {
     if (isResolved())
         return;

@@ -62,6 +62,11 @@ enum BuiltinType : uint8_t {
     BUILTIN_none = 26,
 };
 
+// Where a method body's bytes end: a pool's end, except for the initializer
+// generated for a type whose slots have defaults but which has none of its
+// own (an activation's, say), whose body lies outside every pool's bytes.
+const uint8_t* methodBodyEnd(const uint8_t* body, const uint8_t* poolEnd);
+
 // The class-object factory of a class traits: a native class table entry's
 // or the generic one.
 using CreateClassClosureProc = ClassClosure* (*)(VTable* cvtable);

@@ -281,7 +281,7 @@ void Verifier::verify(CodeWriter* writer) {
         verifyFailed(1039);
 
     const uint8_t* pos = info->abcBodyPos();
-    const uint8_t* abcEnd = pool->abcEnd();
+    const uint8_t* abcEnd = methodBodyEnd(pos, pool->abcEnd());
     auto u30 = [&]() -> uint64_t {
         uint64_t value;
         if (!readVarint(pos, abcEnd, value))
@@ -424,7 +424,7 @@ void Verifier::parseExceptionHandlers() {
         return;
     }
     const uint8_t* pos = codeEnd_;
-    const uint8_t* abcEnd = pool->abcEnd();
+    const uint8_t* abcEnd = methodBodyEnd(info->abcBodyPos(), pool->abcEnd());
     auto u30 = [&]() -> uint32_t {
         uint64_t value;
         if (!readVarint(pos, abcEnd, value) || value > kMaxU30)

@@ -11,13 +11,18 @@ import tevix.events.IOErrorEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.ProgressEvent;
 import tevix.events.SampleDataEvent;
+import tevix.events.HTTPStatusEvent;
 import tevix.events.SecurityErrorEvent;
+import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.net.URLRequest;
+import tevix.net.URLRequestHeader;
 import tevix.net.URLStream;
 import tevix.utils.ByteArray;
+import tevix.utils.Timer;
 
 use namespace player_internal;
+use namespace AS3;
 
 // The record of the embedded sound character bound to the Sound's class:
 // a handle, 0 when none (throws InvalidSWFError 2136 for another kind).
@@ -34,6 +39,8 @@ internal native function soundOfPcm(owner:Object, bytes:Object, samples:uint, fl
 internal native function soundStreamStart(owner:Object):int;
 [native("player_soundStreamAppend")]
 internal native function soundStreamAppend(handle:int, bytes:Object, complete:Boolean):void;
+[native("player_soundDataLength")]
+internal native function soundDataLength(handle:int):Number;
 [native("player_soundLength")]
 internal native function soundLength(handle:int):Number;
 [native("player_soundPlay")]
@@ -59,6 +66,41 @@ internal native function soundMixerTransform(volume:int, ll:int, lr:int, rr:int,
 // NaN while no mixer runs.
 [native("player_soundMixerSample")]
 internal native function soundMixerSample(i:int):Number;
+// The checks of a load before its stream starts: null, a refusal to throw
+// ([1, id, details...]) or a permission refused ([3, 2049 or 2170, caller,
+// URL]), which the Sound reports as an event.
+[native("net_soundLoadCheck")]
+internal native function soundLoadCheck(url:String, post:Boolean, bodyText:String, body:ByteArray, contentType:String,
+                                        customHeaders:Boolean):Array;
+// Where a Sound's data came from and what its policy files answered (1
+// granted, 3 not asked, 4 refused), for the checks of its readers.
+[native("player_soundSetMedia")]
+internal native function soundSetMedia(handle:int, url:String, permission:int):void;
+// 1 when the running code may read media from the URL under the
+// permission, else 3 or 4: the refusal's verdict.
+[native("player_soundMediaVerdict")]
+internal native function soundMediaVerdict(url:String, permission:int):int;
+// [verdict, URL] of the first playing script sound the running code may
+// not read, or null.
+[native("player_soundInaccessible")]
+internal native function soundInaccessible():Array;
+// A policy-file check: an id above 0 to poll, or the answer negated.
+[native("player_soundPolicyCheck")]
+internal native function soundPolicyCheck(url:String):int;
+// 0 while the policy files are fetched, then 1 granted or 4 refused.
+[native("player_soundPolicyAnswer")]
+internal native function soundPolicyAnswer(id:int):int;
+// The permission decided at once, without policy files (1, 3 or 4).
+[native("player_soundDataPermission")]
+internal native function soundDataPermission(url:String):int;
+
+// SecurityError 2122 (no policy file asked for) or 2123 (refused) for the
+// operation, unless the verdict is 1.
+internal function checkSoundAccess(verdict:int, operation:String, url:String):void {
+    if (verdict == 1) return;
+    PlayerGlue.throwError(SecurityError, verdict == 4 ? 2123 : 2122, operation,
+                          PlayerGlue.urlOfContext(PlayerGlue.currentContext()), url);
+}
 
 public class SoundLoaderContext {
     public var bufferTime:Number = 1000;
@@ -89,6 +131,22 @@ public class Sound extends EventDispatcher {
     private var m_bytesTotal:int = 0;
     private var m_dynamic:Boolean = false;
     private var m_id3:ID3Info = null;
+    // A load's media: its URL (null: the data is the creating code's own),
+    // the permission its policy files gave, and whether the server sent
+    // it from another URL than the one asked for.
+    private var m_mediaUrl:String = null;
+    private var m_permission:int = 1;
+    private var m_requestUrl:String = null;
+    private var m_redirected:Boolean = false;
+    // Buffering: true from the load until the data covers the buffer time,
+    // checked each time another 2304 bytes have come.
+    private var m_buffering:Boolean = false;
+    private var m_countdown:int = 2304;
+    private var m_bufferTime:Number = 1000;
+    private var m_bufferTarget:Number = 1000;
+    // The request while its policy files are fetched, or while a refused
+    // permission waits to be reported.
+    private var m_waiting:Timer = null;
 
     public function Sound(stream:URLRequest = null, context:SoundLoaderContext = null) {
         load(stream, context);
@@ -103,11 +161,28 @@ public class Sound extends EventDispatcher {
         if (m_loader != null || m_handle != 0 || m_dynamic) PlayerGlue.throwError(IllegalOperationError, 2037);
         if (stream == null) {
             m_handle = soundOfClass(this);
+            if (m_handle != 0) {
+                m_bytesLoaded = soundDataLength(m_handle);
+                m_bytesTotal = m_bytesLoaded;
+            }
             return;
         }
+        m_bufferTime = bufferTime;
+        m_bufferTarget = bufferTime;
         // A digest names a cached component, which a Sound does not load.
         if (stream.digest != null) PlayerGlue.throwError(IOError, 2042);
-        m_url = stream.url;
+        var url:String = stream.buildUrl();
+        var post:Boolean = stream.hasBody();
+        var body:ByteArray = post ? stream.data as ByteArray : null;
+        var custom:Boolean = stream.requestHeaders != null && stream.requestHeaders.length > 0;
+        var check:Array = soundLoadCheck(url, post, post && body == null ? String(stream.data) : null, body,
+                                         stream.contentType, custom);
+        if (check != null && check[0] != 3)
+            PlayerGlue.throwError(SecurityError, check[1], check[2], check[3], check[4], check[5], check[6]);
+        m_buffering = true;
+        m_countdown = 2304;
+        m_requestUrl = url;
+        m_redirected = false;
         // The data plays as it arrives: the sound's record grows with every
         // part, and a channel started before the end plays what is there.
         var loader:URLStream = new URLStream();
@@ -118,10 +193,135 @@ public class Sound extends EventDispatcher {
         m_handle = soundStreamStart(this);
         loader.addEventListener(Event.OPEN, loadOpened);
         loader.addEventListener(ProgressEvent.PROGRESS, loadProgress);
+        loader.addEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS, loadResponse);
         loader.addEventListener(Event.COMPLETE, loadCompleted);
         loader.addEventListener(IOErrorEvent.IO_ERROR, loadFailed);
         loader.addEventListener(SecurityErrorEvent.SECURITY_ERROR, loadRefused);
+        if (check != null) {
+            // The upload or the headers were not permitted: the load ends
+            // with the refusal, after this call.
+            var text:String = null;
+            try {
+                PlayerGlue.throwError(SecurityError, check[1], check[2], check[3]);
+            } catch (e:SecurityError) {
+                text = e.message;
+            }
+            var id:int = check[1];
+            wait(function ():void {
+                if (m_loader != loader) return;
+                endLoad();
+                dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, text, id));
+            });
+            return;
+        }
+        if (!checkPolicyFile) {
+            m_permission = soundDataPermission(url);
+            openStream(loader, stream);
+            return;
+        }
+        // Whatever the policy files answer, the sound loads; the answer
+        // decides who may read it.
+        var asked:int = soundPolicyCheck(url);
+        if (asked <= 0) {
+            m_permission = -asked;
+            openStream(loader, stream);
+            return;
+        }
+        wait(function ():void {
+            if (m_loader != loader) return;
+            var answer:int = soundPolicyAnswer(asked);
+            if (answer == 0) return;
+            m_permission = answer;
+            openStream(loader, stream);
+        });
+    }
+
+    // Runs the step on the player's clock until it stops waiting.
+    private function wait(step:Function):void {
+        var t:Timer = new Timer(1);
+        m_waiting = t;
+        t.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void {
+            if (m_waiting != t) {
+                t.stop();
+                return;
+            }
+            step();
+        });
+        t.start();
+    }
+
+    private function stopWaiting():void {
+        if (m_waiting != null) m_waiting.stop();
+        m_waiting = null;
+    }
+
+    private function openStream(loader:URLStream, stream:URLRequest):void {
+        stopWaiting();
+        m_url = m_requestUrl;
+        m_mediaUrl = m_requestUrl;
+        soundSetMedia(m_handle, m_mediaUrl, m_permission);
         loader.load(stream);
+    }
+
+    // The final URL of the response: the Sound's url (keeping the query
+    // asked for) and the media its data belongs to.
+    private function loadResponse(e:HTTPStatusEvent):void {
+        if (e.target != m_loader) return;
+        // Hearing the response would hand over an error's body as data: an
+        // error status fails the load here, before any of it.
+        if (e.status >= 400) {
+            failLoad();
+            return;
+        }
+        // The response tells the length to come: a progress before any data.
+        for each (var h:URLRequestHeader in e.responseHeaders) {
+            if (h.name.toLowerCase() != "content-length") continue;
+            m_bytesTotal = int(h.value);
+            dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
+        }
+        if (e.responseURL == null || e.responseURL == "") return;
+        var finalUrl:String = e.responseURL;
+        var query:int = m_requestUrl.indexOf("?");
+        if (query >= 0) {
+            var own:int = finalUrl.indexOf("?");
+            finalUrl = (own >= 0 ? finalUrl.substring(0, own) : finalUrl) + m_requestUrl.substring(query);
+        }
+        if (finalUrl.substring(0, 6).toLowerCase() == "mhtml:") {
+            finalUrl = finalUrl.substring(6);
+            var bang:int = finalUrl.indexOf("!");
+            if (bang >= 0) finalUrl = finalUrl.substring(0, bang);
+        }
+        m_url = finalUrl;
+        m_mediaUrl = finalUrl;
+        m_redirected = normalUrl(finalUrl) != normalUrl(m_requestUrl);
+        // What the policy files granted was for the URL asked for: data
+        // from another place is judged by its place alone, as if no policy
+        // file had been asked for.
+        if (m_redirected) m_permission = 3;
+        soundSetMedia(m_handle, m_mediaUrl, m_permission);
+    }
+
+    private function failLoad():void {
+        try { m_loader.close(); } catch (ignored:Error) {}
+        endLoad();
+        dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2032: Stream Error. URL: " + m_url, 2032));
+    }
+
+    // A URL without its fragment, its scheme and host in lower case.
+    private static function normalUrl(u:String):String {
+        var hash:int = u.indexOf("#");
+        if (hash >= 0) u = u.substring(0, hash);
+        var m:Array = u.match(/^([a-zA-Z][a-zA-Z0-9+.-]*:\/\/[^\/?]*)(.*)$/);
+        return m == null ? u : String(m[1]).toLowerCase() + m[2];
+    }
+
+    // The load is over: what arrived stays playable as a whole sound.
+    private function endLoad():void {
+        stopWaiting();
+        m_buffering = false;
+        if (m_handle != 0) soundStreamAppend(m_handle, new ByteArray(), true);
+        m_loader = null;
+        m_received = null;
     }
 
     private function loadOpened(e:Event):void { dispatchEvent(new Event(Event.OPEN)); }
@@ -137,6 +337,7 @@ public class Sound extends EventDispatcher {
         }
         soundStreamAppend(m_handle, part, complete);
         m_bytesLoaded = m_received.length;
+        buffered(part.length);
         if (hadTag || m_received.length < 10) return false;
         m_received.position = 0;
         if (m_received.readUTFBytes(3) != "ID3") return false;
@@ -145,16 +346,29 @@ public class Sound extends EventDispatcher {
         m_id3 = readId3(m_received);
         return m_id3 != null;
     }
+    // Every 2304 bytes the buffered length is held against the target;
+    // once buffering is over the target follows the length.
+    private function buffered(count:uint):void {
+        if (count < 1) return;
+        m_countdown -= count;
+        if (m_buffering && m_countdown <= 0 && length >= m_bufferTarget) m_buffering = false;
+        if (!m_buffering) {
+            m_countdown = 2304;
+            m_bufferTarget = length + m_bufferTime;
+        }
+    }
     private function loadProgress(e:ProgressEvent):void {
         m_bytesTotal = e.bytesTotal;
+        // A tag the part completes is told before the part's progress.
         var tagged:Boolean = takeData(false);
-        dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
         if (tagged) dispatchEvent(new Event(Event.ID3));
+        dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
     }
     private function loadCompleted(e:Event):void {
         var tagged:Boolean = takeData(true);
         m_loader = null;
-        if (m_bytesTotal <= 0) m_bytesTotal = m_bytesLoaded;
+        // All the data is there: nothing is left to wait for.
+        m_buffering = false;
         // A version 1 tag sits in the last 128 bytes.
         var n:uint = m_received.length;
         if (n >= 128) {
@@ -169,50 +383,97 @@ public class Sound extends EventDispatcher {
         dispatchEvent(new Event(Event.COMPLETE));
     }
     private function loadFailed(e:IOErrorEvent):void {
-        if (m_handle != 0) soundStreamAppend(m_handle, new ByteArray(), true);
-        m_loader = null;
-        m_received = null;
+        endLoad();
         dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, e.text, 2032));
     }
+    // The stream was denied its URL: the access error of a sound load.
     private function loadRefused(e:SecurityErrorEvent):void {
-        if (m_handle != 0) soundStreamAppend(m_handle, new ByteArray(), true);
-        m_loader = null;
-        m_received = null;
-        dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, e.text, e.errorID));
+        endLoad();
+        dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, e.text, 2170));
     }
 
     public function loadCompressedDataFromByteArray(bytes:ByteArray, bytesLength:uint):void {
-        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
+        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "byteArray");
+        if (bytesLength == 0 || bytesLength > bytes.length - bytes.position) PlayerGlue.throwError(ArgumentError, 2084);
         var copy:ByteArray = new ByteArray();
-        var n:uint = Math.min(bytesLength, bytes.length - bytes.position);
-        if (n > 0) bytes.readBytes(copy, 0, n);
+        bytes.readBytes(copy, 0, bytesLength);
+        m_bytesLoaded = bytesLength;
+        m_bytesTotal = bytesLength;
+        dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
         m_handle = soundOfMp3(this, copy);
-        m_bytesLoaded = copy.length;
-        m_bytesTotal = copy.length;
+        // The tags are read as a load reads them, and told: a version 2
+        // tag at the start, a version 1 tag at the end.
+        m_id3 = readId3(copy);
+        copy.position = 0;
+        if (m_id3 != null && copy.length >= 10 && copy.readUTFBytes(3) == "ID3" && copy.readUnsignedByte() > 2)
+            dispatchEvent(new Event(Event.ID3));
+        var n:uint = copy.length;
+        if (n >= 128) {
+            copy.position = n - 128;
+            if (copy.readUTFBytes(3) == "TAG") dispatchEvent(new Event(Event.ID3));
+        }
     }
 
+    // Samples are made into 44.1 kHz stereo; at most 2^26 frames (over 25
+    // minutes, 256 MB), so that one call cannot take all memory.
     public function loadPCMFromByteArray(bytes:ByteArray, samples:uint, format:String = "float", stereo:Boolean = true,
                                          sampleRate:Number = 44100):void {
-        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
-        if (format != "float" && format != "short") PlayerGlue.throwError(ArgumentError, 2004);
+        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "byteArray");
+        if (format == null) PlayerGlue.throwError(TypeError, 2007, "format");
+        if (format != "float" && format != "short") PlayerGlue.throwError(ArgumentError, 2005, "format", "String");
+        if (!(sampleRate > 1) || sampleRate > 96000) PlayerGlue.throwError(ArgumentError, 2084);
+        var values:Number = samples * (stereo ? 2 : 1);
+        if (samples == 0 || bytes.position + values * (format == "float" ? 4 : 2) > bytes.length)
+            PlayerGlue.throwError(ArgumentError, 2084);
+        if (Math.floor(samples * 44100 / sampleRate) > 67108864) PlayerGlue.throwError(ArgumentError, 2084);
+        m_bytesLoaded = values * 2;
+        m_bytesTotal = values * 2;
         m_handle = soundOfPcm(this, bytes, samples, format == "float", stereo, sampleRate);
     }
 
     public function extract(target:ByteArray, length:Number, startPosition:Number = -1):Number {
-        if (target == null) PlayerGlue.throwError(TypeError, 2007, "target");
+        if (target == null) return 0;
+        // Samples are content: another domain's only with its permission.
+        if (m_mediaUrl != null) checkSoundAccess(soundMediaVerdict(m_mediaUrl, m_permission), "Sound.extract", m_url);
         return m_handle == 0 ? 0 : soundExtract(m_handle, target, length, startPosition);
     }
 
-    public function get url():String { return m_url; }
-    public function get isURLInaccessible():Boolean { return false; }
-    public function get isBuffering():Boolean { return m_loader != null; }
+    // Only the origin of a URL the running code may not know.
+    public function get url():String {
+        if (m_url == null || !isURLInaccessible) return m_url;
+        var m:Array = m_url.match(/^([a-zA-Z][a-zA-Z0-9+.-]*:\/\/[^\/?#]*)/);
+        return m == null ? "" : m[1] + "/";
+    }
+    // Inaccessible: media the running code may not read, which came from
+    // another URL than the one asked for.
+    public function get isURLInaccessible():Boolean {
+        if (m_mediaUrl == null) return false;
+        return soundMediaVerdict(m_mediaUrl, m_permission) != 1 && m_redirected;
+    }
+    public function get isBuffering():Boolean { return m_buffering; }
     public function get bytesLoaded():uint { return m_bytesLoaded; }
     public function get bytesTotal():int { return m_bytesTotal; }
     public function get length():Number { return m_handle == 0 ? 0 : soundLength(m_handle); }
-    public function get id3():ID3Info { return m_id3 != null ? m_id3 : new ID3Info(); }
+    public function get id3():ID3Info {
+        if (m_mediaUrl != null) checkSoundAccess(soundMediaVerdict(m_mediaUrl, m_permission), "Sound.id3", m_url);
+        // A new object at each read, so that script changing one changes
+        // no other.
+        var out:ID3Info = new ID3Info();
+        if (m_id3 == null) return out;
+        out.songName = m_id3.songName;
+        out.artist = m_id3.artist;
+        out.album = m_id3.album;
+        out.year = m_id3.year;
+        out.comment = m_id3.comment;
+        out.genre = m_id3.genre;
+        out.track = m_id3.track;
+        for (var k:String in m_id3) out[k] = m_id3[k];
+        return out;
+    }
 
     public function close():void {
         if (m_loader == null) PlayerGlue.throwError(IOError, 2029);
+        stopWaiting();
         try { m_loader.close(); } catch (e:Error) {}
         m_loader = null;
         // What arrived stays playable, as a whole sound; before any data
@@ -243,7 +504,19 @@ public class Sound extends EventDispatcher {
 
     // The ID3 tags of loaded MP3 bytes: version 1 at the end, version 2 at
     // the start (its text frames win); null when there are none.
+    // Damaged tags give fewer properties, never an error.
     private static function readId3(b:ByteArray):ID3Info {
+        var info:ID3Info = null;
+        try {
+            info = readId3Tags(b);
+        } catch (e:Error) {
+            info = null;
+        }
+        b.position = 0;
+        return info;
+    }
+
+    private static function readId3Tags(b:ByteArray):ID3Info {
         var info:ID3Info = null;
         var n:uint = b.length;
         if (n >= 128) {
@@ -254,7 +527,11 @@ public class Sound extends EventDispatcher {
                 info.artist = fixed(b, n - 95, 30);
                 info.album = fixed(b, n - 65, 30);
                 info.year = fixed(b, n - 35, 4);
-                info.comment = fixed(b, n - 31, 30);
+                // Byte 125 zero: a 28-byte comment and the track in byte 126.
+                var v11:Boolean = b[n - 3] == 0;
+                info.comment = fixed(b, n - 31, v11 ? 28 : 30);
+                if (v11) info.track = String(b[n - 2]);
+                info.genre = String(b[n - 1]);
             }
         }
         if (n >= 10) {
@@ -267,6 +544,7 @@ public class Sound extends EventDispatcher {
                 var end:int = Math.min(10 + size, n);
                 if ((major == 3 || major == 4) && (flags & 0x40) == 0) {
                     if (info == null) info = new ID3Info();
+                    var comments:Array = null;
                     var at:int = 10;
                     while (at + 10 <= end) {
                         if (b[at] == 0) break;
@@ -278,12 +556,19 @@ public class Sound extends EventDispatcher {
                         if (frameSize <= 0 || at + 10 + frameSize > end) break;
                         var text:String = frameText(b, at + 10, frameSize, id == "COMM");
                         if (text != null) {
-                            info[id] = text;
+                            // Comments are all kept, in order, under "COMM".
+                            if (id == "COMM") {
+                                if (comments == null) comments = [];
+                                comments.push(text);
+                            } else {
+                                info[id] = text;
+                            }
                             var name:String = id3Name(id);
                             if (name != null) info[name] = text;
                         }
                         at += 10 + frameSize;
                     }
+                    if (comments != null) info["COMM"] = comments;
                 }
             }
         }
@@ -297,7 +582,6 @@ public class Sound extends EventDispatcher {
         case "TPE1": return "artist";
         case "TALB": return "album";
         case "TYER": return "year";
-        case "TDRC": return "year";
         case "TCON": return "genre";
         case "TRCK": return "track";
         case "COMM": return "comment";
@@ -319,7 +603,11 @@ public class Sound extends EventDispatcher {
             if (c == 0) break;
             codes.push(c);
         }
-        while (codes.length > 0 && codes[codes.length - 1] == 32) codes.pop();
+        while (codes.length > 0) {
+            var last:int = codes[codes.length - 1];
+            if (last != 32 && last != 9 && last != 10 && last != 13) break;
+            codes.pop();
+        }
         var s:String = "";
         for (i = 0; i < codes.length; i++) s += String.fromCharCode(codes[i]);
         return s;
@@ -332,7 +620,11 @@ public class Sound extends EventDispatcher {
         b.position = at;
         var enc:int = b.readUnsignedByte();
         var end:int = at + size;
-        if (comment) b.position += 3;
+        if (comment) {
+            // The language, three bytes.
+            if (at + 4 > end) return null;
+            b.position = at + 4;
+        }
         var wide:Boolean = enc == 1 || enc == 2;
         if (comment) {
             // The description, up to its terminator.
@@ -344,7 +636,7 @@ public class Sound extends EventDispatcher {
         var out:String = "";
         var big:Boolean = true;
         if (enc == 3) {
-            out = b.readUTFBytes(end - b.position);
+            if (b.position < end) out = b.readUTFBytes(end - b.position);
         } else if (wide) {
             if (enc == 1 && b.position + 2 <= end) {
                 var mark:int = b.readUnsignedShort();
@@ -384,6 +676,15 @@ public final class SoundChannel extends EventDispatcher {
     player_internal function started(id:int, t:SoundTransform):void {
         m_id = id;
         m_transform = copy(t);
+        // The end position is kept here: the mixer remembers it only for a
+        // while.
+        addEventListener(Event.SOUND_COMPLETE, ended, false, int.MAX_VALUE);
+    }
+    private function ended(e:Event):void {
+        removeEventListener(Event.SOUND_COMPLETE, ended);
+        if (m_id == 0) return;
+        m_position = soundChannelPosition(m_id);
+        m_id = 0;
     }
     public function get position():Number {
         if (m_id != 0) m_position = soundChannelPosition(m_id);
@@ -419,6 +720,14 @@ public final class SoundChannel extends EventDispatcher {
     }
 }
 
+// The mixer's settings are the stage owner's: code that may not script the
+// root movie gets SecurityError 2070.
+internal function requireStageOwner():void {
+    var running:int = PlayerGlue.currentContext();
+    if (running != -1 && !PlayerGlue.canAccess(running, -1))
+        PlayerGlue.throwError(SecurityError, 2070, PlayerGlue.urlOfContext(running), PlayerGlue.urlOfContext(-1));
+}
+
 public final class SoundMixer {
     private static var s_transform:SoundTransform = new SoundTransform();
     private static var s_bufferTime:int = 5;
@@ -437,6 +746,7 @@ public final class SoundMixer {
     }
     public static function set soundTransform(value:SoundTransform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "sndTransform");
+        requireStageOwner();
         var t:SoundTransform = new SoundTransform();
         t.volume = int(value.volume * 100) / 100;
         t.leftToLeft = int(value.leftToLeft * 100) / 100;
@@ -451,10 +761,11 @@ public final class SoundMixer {
     public static function get bufferTime():int { return s_bufferTime; }
     public static function set bufferTime(value:int):void {
         if (value < 0) PlayerGlue.throwError(RangeError, 2027, "bufferTime", value);
+        requireStageOwner();
         s_bufferTime = value;
     }
 
-    public static function areSoundsInaccessible():Boolean { return false; }
+    public static function areSoundsInaccessible():Boolean { return soundInaccessible() != null; }
 
     public static function get audioPlaybackMode():String { return s_mode; }
     public static function set audioPlaybackMode(value:String):void {
@@ -467,6 +778,8 @@ public final class SoundMixer {
     public static function computeSpectrum(outputArray:ByteArray, FFTMode:Boolean = false, stretchFactor:int = 0):void {
         if (outputArray == null) PlayerGlue.throwError(TypeError, 2007, "sound");
         if (stretchFactor < 0) PlayerGlue.throwError(RangeError, 2027, "stretchFactor", stretchFactor);
+        var hidden:Array = soundInaccessible();
+        if (hidden != null) checkSoundAccess(hidden[0], "SoundMixer.computeSpectrum", hidden[1]);
         if (isNaN(soundMixerSample(0))) return;
         outputArray.length = 2048;
         outputArray.position = 0;

@@ -174,22 +174,61 @@ ScriptObject* net_navigate(MethodEnv* env, String* urlText, String* window, bool
     return nullptr;
 }
 
+namespace {
+
+// What a URL check of the running code starts from.
+struct UrlCheck {
+    coreplayer::CorePlayer* player;
+    coreplayer::ContentSecurity from;
+    coreplayer::UrlRequester req;
+    std::string url;
+    bool multipart;
+};
+
+UrlCheck urlCheckOf(MethodEnv* env, String* urlText, bool post, String* bodyText, ScriptObject* body,
+                    String* contentType) {
+    UrlCheck c{playerOf(env), runningSecurity(env), {}, text(urlText), false};
+    c.req = coreplayer::urlRequesterFor(c.from);
+    c.multipart = isMultipart(post, text(contentType), post ? bodyOf(bodyText, body) : std::string());
+    return c;
+}
+
+} // namespace
+
 ScriptObject* net_sendCheck(MethodEnv* env, String* urlText, bool post, String* bodyText, ScriptObject* body,
                             String* contentType) {
-    coreplayer::CorePlayer* player = playerOf(env);
-    if (!player)
+    const UrlCheck c = urlCheckOf(env, urlText, post, bodyText, body, contentType);
+    if (!c.player)
         return nullptr;
-    const coreplayer::ContentSecurity from = runningSecurity(env);
-    const coreplayer::UrlRequester req = coreplayer::urlRequesterFor(from);
-    const std::string url = text(urlText);
-    const bool multipart = isMultipart(post, text(contentType), post ? bodyOf(bodyText, body) : std::string());
-    const int verdict = urlVerdict(*player, req, url, 1, multipart);
+    const int verdict = urlVerdict(*c.player, c.req, c.url, 1, c.multipart);
     if (verdict == coreplayer::kAccessAllowed)
         return nullptr;
-    if (ScriptObject* v = violation(env, *player, verdict, "sendToURL", from.url, url))
+    if (ScriptObject* v = violation(env, *c.player, verdict, "sendToURL", c.from.url, c.url))
         return v;
     // Refused without an error: nothing is sent.
     return failure(env, 0, 0, {});
+}
+
+ScriptObject* net_soundLoadCheck(MethodEnv* env, String* urlText, bool post, String* bodyText, ScriptObject* body,
+                                 String* contentType, bool customHeaders) {
+    const UrlCheck c = urlCheckOf(env, urlText, post, bodyText, body, contentType);
+    if (!c.player)
+        return nullptr;
+    const int verdict = coreplayer::checkUrlAccess(c.url, &c.req, *c.player, 3, false);
+    if (verdict != coreplayer::kAccessAllowed) {
+        if (ScriptObject* v = violation(env, *c.player, verdict, "Sound.load", c.from.url, c.url))
+            return v;
+        return failure(env, 1, 2048, {c.from.url, c.url});
+    }
+    // The permissions this host has no prompt for: content that is not
+    // trusted is refused them.
+    if (c.player->isTrustedContext(&c.req))
+        return nullptr;
+    if (c.multipart)
+        return failure(env, 3, 2049, {c.from.url, c.url});
+    if (customHeaders)
+        return failure(env, 3, 2170, {c.from.url, c.url});
+    return nullptr;
 }
 
 String* player_escapeMultiByte(MethodEnv* env, String* s, bool useCodePage) {

@@ -21,6 +21,12 @@ skarvel::ScriptObject* net_navigate(skarvel::MethodEnv* env, skarvel::String* ur
 skarvel::ScriptObject* net_sendCheck(skarvel::MethodEnv* env, skarvel::String* url, bool post,
                                      skarvel::String* bodyText, skarvel::ScriptObject* body,
                                      skarvel::String* contentType);
+// The checks of Sound.load before its stream starts: as net_sendCheck, or
+// [3, 2049 or 2170, caller, URL] when the upload or the custom headers are
+// not permitted (reported as an event, not thrown).
+skarvel::ScriptObject* net_soundLoadCheck(skarvel::MethodEnv* env, skarvel::String* url, bool post,
+                                          skarvel::String* bodyText, skarvel::ScriptObject* body,
+                                          skarvel::String* contentType, bool customHeaders);
 
 skarvel::String* player_escapeMultiByte(skarvel::MethodEnv* env, skarvel::String* text, bool useCodePage);
 skarvel::String* player_unescapeMultiByte(skarvel::MethodEnv* env, skarvel::String* text, bool useCodePage);

@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "api/display/BitmapNatives.h"
+#include "api/display/LoaderNatives.h"
+#include "api/display/ScriptText.h"
 #include "gc/GCRoot.h"
 #include "gc/GCWeakRef.h"
 #include "player/PlayerAvmCore.h"
@@ -51,6 +54,12 @@ struct Record {
     double scannedFrames = 0;
     QzGC::GCWeakRef* owner = nullptr;
     std::unique_ptr<QzGC::GCRoot> pin; // keeps the weak reference itself
+    // Where a loaded sound's data came from and what its policy files
+    // answered (1 granted, 3 not asked, 4 refused); empty: the data is the
+    // creating movie's own.
+    std::string mediaUrl;
+    int32_t permission = 1;
+    int64_t extractCursor = 0; // where the last extract of no position ended
 
     bool ownerGone() const { return !owner || !owner->get(); }
 };
@@ -97,6 +106,15 @@ int32_t addRecord(MethodEnv* env, Atom owner, std::unique_ptr<Record> r) {
     return next;
 }
 
+// The size of a whole ID3 version 2 tag at the start of the data (its
+// frames are no MP3 frames), else 0.
+size_t id3TagSize(const std::vector<uint8_t>& data) {
+    if (data.size() < 10 || std::memcmp(data.data(), "ID3", 3) != 0) return 0;
+    const size_t size = 10 + (size_t(data[6] & 0x7F) << 21 | size_t(data[7] & 0x7F) << 14 |
+                              size_t(data[8] & 0x7F) << 7 | size_t(data[9] & 0x7F));
+    return size <= data.size() ? size : 0;
+}
+
 coreplayer::ScriptSoundPlay playOf(const Record& r) {
     coreplayer::ScriptSoundPlay p;
     p.format = r.format;
@@ -129,15 +147,29 @@ std::vector<uint8_t> bytesOf(ByteArray& b, uint32_t from = 0) {
     return out;
 }
 
+// The script's terms in hundredths: leftToRight (lr here) is how much of the
+// left input goes to the right output, the mixer's rl; rightToLeft (rl
+// here) is its lr.
 coreplayer::SoundXform xformOf(int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl) {
     coreplayer::SoundXform x;
     x.volume = volume;
     x.ll = ll;
-    x.lr = lr;
-    x.rl = rl;
+    x.lr = rl;
+    x.rl = lr;
     x.rr = rr;
     return x;
 }
+
+// Script runs inside the mix (a "sampleData" or "soundComplete" listener)
+// and may stop channels there, the one being served among them: channels
+// forgotten meanwhile are kept until no listener runs.
+int gListenersRunning = 0;
+struct ListenerRunning {
+    ListenerRunning() { ++gListenersRunning; }
+    ~ListenerRunning() { --gListenersRunning; }
+    ListenerRunning(const ListenerRunning&) = delete;
+    ListenerRunning& operator=(const ListenerRunning&) = delete;
+};
 
 // A playing script channel: its SoundChannel object (and for a dynamic
 // sound the Sound that is asked for samples), pinned while it plays.
@@ -145,15 +177,34 @@ class ScriptChannel final : public coreplayer::ScriptSoundListener, public corep
 public:
     ScriptChannel(PlayerAvmCore* core, ScriptObject* channel, ScriptObject* sound, SoundBytes bytes)
         : core_(core), channel_(channel), sound_(sound), pinChannel_(core->gc, &channel_, sizeof(channel_)),
-          pinSound_(core->gc, &sound_, sizeof(sound_)), bytes_(std::move(bytes)) {}
+          pinSound_(core->gc, &sound_, sizeof(sound_)), pinData_(core->gc, &data_, sizeof(data_)),
+          bytes_(std::move(bytes)) {
+        // The roots keep them from the collector, the counts from the
+        // zero-count reap, which no root holds back: a channel the script
+        // dropped still plays and completes.
+        if (channel_) channel_->incrementRef();
+        if (sound_) sound_->incrementRef();
+    }
+    // Released through their addresses: a channel that outlives its core
+    // (the process ends) may find them finalized, which the count word
+    // shows.
+    ~ScriptChannel() override {
+        for (ScriptObject* o : {channel_, sound_, data_})
+            if (o) QzGC::RCObject::decrementRefAt(o);
+    }
+    ScriptChannel(const ScriptChannel&) = delete;
+    ScriptChannel& operator=(const ScriptChannel&) = delete;
     int32_t id = 0;
+    std::string mediaUrl; // the record's, for the mixer's access checks
+    int32_t permission = 1;
+    bool stopped = false; // forgotten: no more events
 
     void soundComplete() override;
     int32_t pullSamples(float* stereo, int32_t frames) override {
         int32_t written = 0;
         while (written < frames) {
             if (read_ >= pending_.size()) {
-                if (ended_ || !sound_ || !fetch()) break;
+                if (ended_ || stopped || !sound_ || !fetch()) break;
             }
             const size_t n = std::min(size_t(frames - written) * 2, pending_.size() - read_);
             std::memcpy(stereo + size_t(written) * 2, pending_.data() + read_, n * sizeof(float));
@@ -164,34 +215,61 @@ public:
     }
 
 private:
-    // A "sampleData" event on the Sound with a fresh little-endian array;
-    // fewer than 2048 frames end the sound after them.
+    // A "sampleData" event on the Sound with its array (little-endian, made
+    // at the first request, at position 0 for each); fewer than 2048 frames
+    // end the sound after them. A block that is not whole frames, or an
+    // array grown past 65536 bytes, ends it with RangeError 2004.
     bool fetch() {
         pending_.clear();
         read_ = 0;
-        ScriptObject* data = nullptr;
-        core_->guardedIn(-1, [&] {
-            ClassClosure* bytes = core_->findClassOf(nullptr, "tevix.utils.ByteArray");
-            ClassClosure* event = core_->findClassOf(nullptr, "tevix.events.SampleDataEvent");
-            if (!bytes || !event) return;
-            Atom none[1] = {bytes->toAtom()};
-            data = AvmCore::atomToScriptObject(bytes->construct(0, none));
-            if (!data) return;
-            static_cast<ByteArrayObject*>(data)->set_endian(core_->internStringUTF8("littleEndian"));
-            Atom args[6] = {event->toAtom(), core_->internStringUTF8("sampleData")->toAtom(), falseAtom, falseAtom,
-                            core_->doubleToAtom(position_), data->toAtom()};
-            Atom e = event->construct(5, args);
-            core_->callPublicMethod(sound_, "dispatchEvent", 1, &e);
-        });
-        ByteArray* b = data ? &static_cast<ByteArrayObject*>(data)->getByteArray() : nullptr;
-        if (!b) {
+        uint32_t written = 0;
+        bool bad = false;
+        {
+            ListenerRunning running;
+            core_->guardedIn(-1, [&] {
+                ClassClosure* bytes = core_->findClassOf(nullptr, "tevix.utils.ByteArray");
+                ClassClosure* event = core_->findClassOf(nullptr, "tevix.events.SampleDataEvent");
+                if (!bytes || !event) return;
+                if (!data_) {
+                    Atom none[1] = {bytes->toAtom()};
+                    data_ = AvmCore::atomToScriptObject(bytes->construct(0, none));
+                    if (!data_) return;
+                    data_->incrementRef();
+                    static_cast<ByteArrayObject*>(data_)->set_endian(core_->internStringUTF8("littleEndian"));
+                }
+                ByteArray& b = static_cast<ByteArrayObject*>(data_)->getByteArray();
+                b.setPosition(0);
+                Atom args[6] = {event->toAtom(), core_->internStringUTF8("sampleData")->toAtom(), falseAtom, falseAtom,
+                                core_->doubleToAtom(position_), data_->toAtom()};
+                Atom e = event->construct(5, args);
+                core_->callPublicMethod(sound_, "dispatchEvent", 1, &e);
+                written = b.getPosition();
+                if (written % 8 != 0 || b.getLength() > 65536) {
+                    bad = true;
+                    ClassClosure* range = core_->findClassOf(nullptr, "RangeError");
+                    if (!range) return;
+                    Atom argv[3] = {range->toAtom(), core_->formatErrorMessageArgs(2004, nullptr, 0)->toAtom(),
+                                    core_->intToAtom(2004)};
+                    core_->throwAtom(range->construct(2, argv));
+                }
+            });
+        }
+        if (bad || !data_ || stopped) {
             ended_ = true;
             return false;
         }
-        const std::vector<uint8_t> bytes = bytesOf(*b);
-        const size_t samples = bytes.size() / 8 * 2;
+        // The floats the listeners wrote before the position, in the
+        // array's byte order.
+        ByteArray& b = static_cast<ByteArrayObject*>(data_)->getByteArray();
+        const std::vector<uint8_t> bytes = bytesOf(b);
+        const size_t samples = std::min<size_t>(written, bytes.size()) / 8 * 2;
+        const bool little = static_cast<ByteArrayObject*>(data_)->get_endian() == core_->internStringUTF8("littleEndian");
         pending_.resize(samples);
-        std::memcpy(pending_.data(), bytes.data(), samples * sizeof(float));
+        for (size_t i = 0; i < samples; ++i) {
+            uint32_t v = 0;
+            for (int k = 0; k < 4; ++k) v |= uint32_t(bytes[i * 4 + size_t(k)]) << (little ? 8 * k : 24 - 8 * k);
+            std::memcpy(&pending_[i], &v, 4);
+        }
         position_ += double(samples / 2);
         if (samples < 2048 * 2) ended_ = true;
         return samples > 0;
@@ -200,11 +278,12 @@ private:
     PlayerAvmCore* core_;
     ScriptObject* channel_;
     ScriptObject* sound_;
+    ScriptObject* data_ = nullptr; // the sample array, counted
 public:
     const SoundBytes& bytes() const { return bytes_; }
 
 private:
-    QzGC::GCRoot pinChannel_, pinSound_;
+    QzGC::GCRoot pinChannel_, pinSound_, pinData_;
     SoundBytes bytes_; // what the mixer's channel reads, while it plays
     std::vector<float> pending_;
     size_t read_ = 0;
@@ -217,28 +296,53 @@ std::map<int32_t, std::unique_ptr<ScriptChannel>>& channels() {
     return all;
 }
 
+// Channels forgotten while a listener ran inside the mix.
+std::vector<std::unique_ptr<ScriptChannel>>& retiredChannels() {
+    static std::vector<std::unique_ptr<ScriptChannel>> all;
+    return all;
+}
+
+// Freed from script's own calls only: the mixer's loop that delivers
+// completions may still hold channels that a listener stopped.
+void flushRetired() {
+    if (gListenersRunning == 0) retiredChannels().clear();
+}
+
 void forgetChannel(int32_t id) {
     auto it = channels().find(id);
     if (it == channels().end()) return;
     if (coreplayer::SoundService* s = coreplayer::soundService()) s->forgetListener(it->second.get());
+    std::unique_ptr<ScriptChannel> gone = std::move(it->second);
+    gone->stopped = true;
     channels().erase(it);
+    retiredChannels().push_back(std::move(gone));
+    flushRetired();
 }
 
 void ScriptChannel::soundComplete() {
-    const int32_t own = id;
-    std::unique_ptr<ScriptChannel> self = std::move(channels()[own]);
-    channels().erase(own);
-    core_->guardedIn(-1, [&] {
-        ClassClosure* event = core_->findClassOf(nullptr, "tevix.events.Event");
-        if (!event) return;
-        Atom args[2] = {event->toAtom(), core_->internStringUTF8("soundComplete")->toAtom()};
-        Atom e = event->construct(1, args);
-        core_->callPublicMethod(channel_, "dispatchEvent", 1, &e);
-    });
+    // A channel stopped by an earlier listener of the same buffer hears
+    // nothing more.
+    auto it = channels().find(id);
+    if (stopped || it == channels().end() || it->second.get() != this) return;
+    std::unique_ptr<ScriptChannel> self = std::move(it->second);
+    channels().erase(it);
+    stopped = true;
+    {
+        ListenerRunning running;
+        core_->guardedIn(-1, [&] {
+            ClassClosure* event = core_->findClassOf(nullptr, "tevix.events.Event");
+            if (!event) return;
+            Atom args[2] = {event->toAtom(), core_->internStringUTF8("soundComplete")->toAtom()};
+            Atom e = event->construct(1, args);
+            core_->callPublicMethod(channel_, "dispatchEvent", 1, &e);
+        });
+    }
+    retiredChannels().push_back(std::move(self));
 }
 
 int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Atom channelAtom, Atom soundAtom,
                      SoundBytes bytes = nullptr) {
+    flushRetired();
     coreplayer::SoundService* service = coreplayer::soundService();
     ScriptObject* channelObject = AvmCore::atomToScriptObject(channelAtom);
     ScriptObject* soundObject = AvmCore::atomToScriptObject(soundAtom);
@@ -246,6 +350,7 @@ int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Ato
     if (play.sampleCount == 0 && !soundObject) return 0;
     auto channel = std::make_unique<ScriptChannel>(core, channelObject, soundObject, std::move(bytes));
     if (soundObject) play.source = channel.get();
+    play.context = core->runningContext();
     const int32_t id = service->playScriptSound(play, channel.get());
     if (id == 0) return 0;
     channel->id = id;
@@ -291,7 +396,7 @@ int32_t player_soundOfMp3(MethodEnv* env, Atom owner, Atom bytes) {
     std::vector<uint8_t> all = bytesOf(*b);
     // The data from the first frame header on; its length at 44.1 kHz.
     coreplayer::Mp3FrameInfo f;
-    size_t first = 0;
+    size_t first = id3TagSize(all);
     while (first + 4 <= all.size() && !coreplayer::parseMp3FrameHeader(all.data() + first, int32_t(all.size() - first), f))
         ++first;
     auto rec = std::make_unique<Record>();
@@ -316,9 +421,16 @@ int32_t player_soundOfPcm(MethodEnv* env, Atom owner, Atom bytes, uint32_t sampl
                           double rate) {
     ByteArray* b = byteArrayOf(bytes);
     if (!b) return 0;
-    const std::vector<uint8_t> in = bytesOf(*b, b->getPosition());
     const size_t perFrame = (float32 ? 4 : 2) * (stereo ? 2 : 1);
+    const uint32_t position = b->getPosition();
+    std::vector<uint8_t> in = bytesOf(*b, position);
     const size_t have = std::min<size_t>(samples, in.size() / perFrame);
+    // The values are read as the array's readFloat and readShort would,
+    // and the array's position moves past them.
+    const bool little =
+        static_cast<ByteArrayObject*>(AvmCore::atomToScriptObject(bytes))->get_endian() ==
+        env->core()->internStringUTF8("littleEndian");
+    b->setPosition(uint32_t(position + have * perFrame));
     if (!(rate > 0) || !std::isfinite(rate)) rate = 44100;
     // Held to 44.1 kHz stereo 16-bit: each output frame takes the input
     // frame its time falls in.
@@ -326,15 +438,21 @@ int32_t player_soundOfPcm(MethodEnv* env, Atom owner, Atom bytes, uint32_t sampl
     auto rec = std::make_unique<Record>();
     rec->format = 0x3F;
     std::vector<uint8_t> data(out * 4);
+    auto word = [&](size_t at, int n) -> uint32_t {
+        uint32_t v = 0;
+        for (int k = 0; k < n; ++k) v |= uint32_t(in[at + size_t(k)]) << (little ? 8 * k : 8 * (n - 1 - k));
+        return v;
+    };
     auto sample = [&](size_t frame, int c) -> int16_t {
         const size_t at = frame * perFrame + size_t(stereo ? c : 0) * (float32 ? 4 : 2);
         if (float32) {
+            const uint32_t bits = word(at, 4);
             float v;
-            std::memcpy(&v, in.data() + at, 4);
+            std::memcpy(&v, &bits, 4);
             if (!std::isfinite(v)) v = 0;
             return int16_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
         }
-        return int16_t(in[at] | (in[at + 1] << 8));
+        return int16_t(word(at, 2));
     };
     for (size_t i = 0; i < out; ++i) {
         const size_t from = std::min(have - 1, size_t(double(i) * rate / 44100.0));
@@ -368,12 +486,7 @@ void player_soundStreamAppend(MethodEnv*, int32_t handle, Atom bytes, bool compl
     }
     // The frames start after an ID3 version 2 tag, at the first header.
     if (r->offset < 0) {
-        int64_t from = 0;
-        if (data.size() >= 10 && std::memcmp(data.data(), "ID3", 3) == 0) {
-            const int64_t size = 10 + (int64_t(data[6] & 0x7F) << 21 | (data[7] & 0x7F) << 14 | (data[8] & 0x7F) << 7 |
-                                       (data[9] & 0x7F));
-            from = size;
-        }
+        const int64_t from = int64_t(id3TagSize(data));
         coreplayer::Mp3FrameInfo f;
         for (int64_t at = from; at + 4 <= int64_t(data.size()); ++at)
             if (coreplayer::parseMp3FrameHeader(data.data() + at, int32_t(data.size() - size_t(at)), f)) {
@@ -405,6 +518,11 @@ void player_soundStreamAppend(MethodEnv*, int32_t handle, Atom bytes, bool compl
             service->updateScriptSound(id, now.data, now.length, complete ? r->sampleCount : 0x7FFFFFFF, complete);
 }
 
+double player_soundDataLength(MethodEnv*, int32_t handle) {
+    const Record* r = recordOf(handle);
+    return r && r->data ? double(r->data->size()) : 0;
+}
+
 double player_soundLength(MethodEnv*, int32_t handle) {
     const Record* r = recordOf(handle);
     if (r && r->growing && !r->complete) return r->scannedFrames / 44.1;
@@ -421,8 +539,43 @@ int32_t player_soundPlay(MethodEnv* env, int32_t handle, Atom channel, double st
     play.startMs = std::isfinite(startTime) && startTime > 0 ? startTime : 0;
     play.loops = std::max(0, loops);
     play.xform = xformOf(volume, ll, lr, rr, rl);
-    return startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, undefinedAtom, r->data);
+    const int32_t id = startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, undefinedAtom, r->data);
+    if (id != 0) {
+        channels()[id]->mediaUrl = r->mediaUrl;
+        channels()[id]->permission = r->permission;
+    }
+    return id;
 }
+
+void player_soundSetMedia(MethodEnv*, int32_t handle, String* url, int32_t permission) {
+    Record* r = recordOf(handle);
+    if (!r) return;
+    r->mediaUrl = coreplayer::scriptText(url);
+    r->permission = permission;
+    for (auto& [id, channel] : channels())
+        if (channel->bytes().get() == r->data.get()) {
+            channel->mediaUrl = r->mediaUrl;
+            channel->permission = permission;
+        }
+}
+
+int32_t player_soundMediaVerdict(MethodEnv* env, String* url, int32_t permission) {
+    return loader_mediaVerdict(env, url, permission);
+}
+
+ScriptObject* player_soundInaccessible(MethodEnv* env) {
+    for (auto& [id, channel] : channels()) {
+        const int32_t verdict = coreplayer::pixelAccessVerdict(env->core(), channel->mediaUrl, channel->permission);
+        if (verdict == 1) continue;
+        Atom parts[2] = {env->core()->intToAtom(verdict), coreplayer::scriptString(env, channel->mediaUrl)};
+        return env->toplevel()->newArray(2, parts);
+    }
+    return nullptr;
+}
+
+int32_t player_soundPolicyCheck(MethodEnv* env, String* url) { return loader_policyCheck(env, url); }
+int32_t player_soundPolicyAnswer(MethodEnv* env, int32_t id) { return loader_policyAnswer(env, id); }
+int32_t player_soundDataPermission(MethodEnv* env, String* url) { return loader_dataPermission(env, url); }
 
 int32_t player_soundPlayDynamic(MethodEnv* env, Atom sound, Atom channel, int32_t volume, int32_t ll, int32_t lr, int32_t rr,
                                 int32_t rl) {
@@ -434,16 +587,17 @@ int32_t player_soundPlayDynamic(MethodEnv* env, Atom sound, Atom channel, int32_
 }
 
 double player_soundExtract(MethodEnv*, int32_t handle, Atom target, double frames, double start) {
-    const Record* r = recordOf(handle);
+    Record* r = recordOf(handle);
     ByteArray* b = byteArrayOf(target);
     coreplayer::SoundService* service = coreplayer::soundService();
     if (!r || !b || !service || !(frames > 0)) return 0;
-    static int64_t cursor = 0; // where the last extract of no position ended
+    int64_t& cursor = r->extractCursor;
     const int64_t from = start >= 0 && std::isfinite(start) ? int64_t(start) : cursor;
     const int32_t want = int32_t(std::min(frames, 1048576.0));
     std::vector<float> out(size_t(want) * 2);
     const int32_t got = service->extract(playOf(*r), from, want, out.data());
-    cursor = from + got;
+    // The cursor counts the sound's own frames, as the start does.
+    cursor = from + (got >> (3 - ((r->format >> 2) & 3)));
     // Written in the array's byte order, float by float.
     ScriptObject* o = AvmCore::atomToScriptObject(target);
     const bool little = static_cast<ByteArrayObject*>(o)->get_endian() == o->core()->internStringUTF8("littleEndian");

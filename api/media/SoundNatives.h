@@ -11,6 +11,7 @@
 namespace skarvel {
 class MethodEnv;
 class ScriptObject;
+class String;
 }
 
 int32_t player_soundOfClass(skarvel::MethodEnv* env, skarvel::Atom sound);
@@ -20,6 +21,8 @@ int32_t player_soundOfPcm(skarvel::MethodEnv* env, skarvel::Atom owner, skarvel:
 int32_t player_soundStreamStart(skarvel::MethodEnv* env, skarvel::Atom owner);
 void player_soundStreamAppend(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom bytes, bool complete);
 double player_soundLength(skarvel::MethodEnv* env, int32_t handle);
+// The bytes of the record's data (an embedded sound's, say).
+double player_soundDataLength(skarvel::MethodEnv* env, int32_t handle);
 int32_t player_soundPlay(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom channel, double startTime, int32_t loops,
                          int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
 int32_t player_soundPlayDynamic(skarvel::MethodEnv* env, skarvel::Atom sound, skarvel::Atom channel, int32_t volume,
@@ -33,3 +36,12 @@ double player_soundChannelPeak(skarvel::MethodEnv* env, int32_t id, bool right);
 void player_soundMixerStopAll(skarvel::MethodEnv* env);
 void player_soundMixerTransform(skarvel::MethodEnv* env, int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
 double player_soundMixerSample(skarvel::MethodEnv* env, int32_t index);
+// Where a Sound's data came from, for the access checks of its readers.
+void player_soundSetMedia(skarvel::MethodEnv* env, int32_t handle, skarvel::String* url, int32_t permission);
+int32_t player_soundMediaVerdict(skarvel::MethodEnv* env, skarvel::String* url, int32_t permission);
+// [verdict, URL] of the first playing script sound the running code may not
+// read, or null.
+skarvel::ScriptObject* player_soundInaccessible(skarvel::MethodEnv* env);
+int32_t player_soundPolicyCheck(skarvel::MethodEnv* env, skarvel::String* url);
+int32_t player_soundPolicyAnswer(skarvel::MethodEnv* env, int32_t id);
+int32_t player_soundDataPermission(skarvel::MethodEnv* env, skarvel::String* url);

@@ -1,4 +1,4 @@
-// The Nellymoser decoder. A block's bits run least significant first within
+// The Nellymoser codec. A block's bits run least significant first within
 // each byte: 23 band energies (6 bits, then 5-bit steps), then per half block
 // each coefficient's allocated bits and the padding up to 198 bits. Each
 // half block's 124 coefficients (the last 4 of 128 are not coded) go through
@@ -18,6 +18,7 @@ namespace qelmedia {
 namespace {
 
 constexpr uint32_t kMagic = 0xFACE;
+constexpr uint8_t kEncoderKind = 10;
 constexpr uint8_t kDecoderKind = 11;
 constexpr int kBands = 23;
 constexpr int kCoded = 124;
@@ -42,6 +43,25 @@ struct Transform {
 
 const Transform& transform() {
     static const Transform t;
+    return t;
+}
+
+// The forward transform: 128 coefficients of 256 windowed samples (the
+// half block kept from before, then the new one), scaled so that the
+// inverse above gives the samples back.
+struct ForwardTransform {
+    float cosines[kHalf][2 * kHalf]; // already windowed and scaled
+    ForwardTransform() {
+        for (int k = 0; k < kHalf; ++k)
+            for (int n = 0; n < 2 * kHalf; ++n) {
+                const double w = std::sin((n + 0.5) * M_PI / 256);
+                cosines[k][n] = float(w * std::cos(M_PI / 128 * (n + 64.5) * (k + 0.5)) / 8);
+            }
+    }
+};
+
+const ForwardTransform& forwardTransform() {
+    static const ForwardTransform t;
     return t;
 }
 
@@ -111,13 +131,107 @@ struct BitReader {
     }
 };
 
+// Least significant bit first, like the reader.
+struct BitWriter {
+    uint8_t* data;
+    uint16_t size;
+    uint16_t byte;
+    uint8_t bit;
+    void write(uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            const uint8_t mask = uint8_t(1u << bit);
+            data[byte] = uint8_t((v >> i) & 1 ? data[byte] | mask : data[byte] & ~mask);
+            if (++bit == 8) {
+                bit = 0;
+                if (++byte >= size) byte = 0;
+            }
+        }
+    }
+};
+
+// The index of the table entry nearest to v; the first of equals.
+template <typename T, size_t N>
+int nearest(const T (&table)[N], int32_t v) {
+    int best = 0;
+    int64_t bestDistance = INT64_MAX;
+    for (size_t i = 0; i < N; ++i) {
+        const int64_t d = int64_t(table[i]) - v, d2 = d * d;
+        if (d2 < bestDistance) {
+            bestDistance = d2;
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+// The level index for n bits nearest to v: on a tie the lower level,
+// beyond the ends the end.
+uint32_t quantise(float v, int n) {
+    const float* levels = nelly::kLevels + (1 << n) - 1;
+    const int count = 1 << n;
+    int lo = 0, hi = count - 1;
+    if (v <= levels[0]) return 0;
+    if (v >= levels[hi]) return uint32_t(hi);
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        (levels[mid] <= v ? lo : hi) = mid;
+    }
+    return uint32_t(levels[hi] - v < v - levels[lo] ? hi : lo);
+}
+
 } // namespace
 
 struct NellyHandle {
     uint32_t magic = kMagic;
     uint8_t kind = kDecoderKind;
-    float* state = nullptr; // the overlapped half of the last transform
+    // The decoder's overlapped half of the last transform (64 values), or
+    // the encoder's last half block of samples (128).
+    float* state = nullptr;
 };
+
+namespace {
+
+int32_t createHandle(NellyHandle** out, uint8_t kind, int stateSize) {
+    if (!out) return kNellyNoRequest;
+    *out = nullptr;
+    NellyHandle* h = new (std::nothrow) NellyHandle;
+    if (!h) return kNellyNoMemory;
+    h->kind = kind;
+    h->state = new (std::nothrow) float[size_t(stateSize)]();
+    if (!h->state) {
+        delete h;
+        return kNellyNoMemory;
+    }
+    *out = h;
+    return kNellyOk;
+}
+
+int32_t destroyHandle(NellyHandle* h, uint8_t kind) {
+    if (!h) return kNellyNoRequest;
+    if (h->magic != kMagic) return kNellyBadHandle;
+    if (h->kind != kind) return kNellyNotEncoder;
+    h->magic = 0;
+    h->kind = 0;
+    delete[] h->state;
+    delete h;
+    return kNellyOk;
+}
+
+// The checks of a coding call, in the order the codec's users rely on.
+int32_t checkRequest(const NellyHandle* h, const NellyRequest* r, uint8_t kind) {
+    if (!h || h->magic != kMagic) return kNellyBadHandle;
+    if (h->kind != kind) return kind == kEncoderKind ? kNellyNotEncoder : kNellyNotDecoder;
+    if (!r) return kNellyNoRequest;
+    if (!r->data) return kNellyNoData;
+    if (!r->samples) return kNellyNoSamples;
+    if (r->readByte >= r->dataSize) return kNellyReadByte;
+    if (r->writeByte >= r->dataSize) return kNellyWriteByte;
+    if (r->readBit > 7) return kNellyReadBit;
+    if (r->writeBit > 7) return kNellyWriteBit;
+    return kNellyOk;
+}
+
+} // namespace
 
 void setNellyNoise(NellyNoise noise) { noiseSource = noise ? noise : clockNoise; }
 
@@ -204,41 +318,71 @@ int nellyAllocateBits(const float* energies, int* bits) {
     return kDetailBits - total2;
 }
 
-int32_t nellyCreateDecoder(NellyHandle** out) {
-    if (!out) return kNellyNoRequest;
-    *out = nullptr;
-    NellyHandle* h = new (std::nothrow) NellyHandle;
-    if (!h) return kNellyNoMemory;
-    h->state = new (std::nothrow) float[kHalf / 2]();
-    if (!h->state) {
-        delete h;
-        return kNellyNoMemory;
-    }
-    *out = h;
-    return kNellyOk;
-}
+int32_t nellyCreateEncoder(NellyHandle** out) { return createHandle(out, kEncoderKind, kHalf); }
+int32_t nellyDestroyEncoder(NellyHandle* h) { return destroyHandle(h, kEncoderKind); }
+int32_t nellyCreateDecoder(NellyHandle** out) { return createHandle(out, kDecoderKind, kHalf / 2); }
+int32_t nellyDestroyDecoder(NellyHandle* h) { return destroyHandle(h, kDecoderKind); }
 
-int32_t nellyDestroyDecoder(NellyHandle* h) {
-    if (!h) return kNellyNoRequest;
-    if (h->magic != kMagic) return kNellyBadHandle;
-    if (h->kind != kDecoderKind) return kNellyNotEncoder;
-    h->magic = 0;
-    h->kind = 0;
-    delete[] h->state;
-    delete h;
+int32_t nellyEncode(NellyHandle* h, NellyRequest* r) {
+    if (const int32_t check = checkRequest(h, r, kEncoderKind)) return check;
+    const ForwardTransform& t = forwardTransform();
+    // Both half blocks' coefficients: each transform takes the half block
+    // kept from before and the new one.
+    float coef[2][kHalf];
+    float window[2 * kHalf];
+    for (int half = 0; half < 2; ++half) {
+        std::memcpy(window, h->state, sizeof(float) * kHalf);
+        for (int i = 0; i < kHalf; ++i) window[kHalf + i] = float(r->samples[half * kHalf + i]);
+        std::memcpy(h->state, window + kHalf, sizeof(float) * kHalf);
+        for (int k = 0; k < kHalf; ++k) {
+            const float* c = t.cosines[k];
+            float part[8] = {};
+            for (int n = 0; n < 2 * kHalf; n += 8)
+                for (int j = 0; j < 8; ++j) part[j] += window[n + j] * c[n + j];
+            coef[half][k] = ((part[0] + part[4]) + (part[1] + part[5])) + ((part[2] + part[6]) + (part[3] + part[7]));
+        }
+    }
+    BitWriter out{r->data, r->dataSize, r->writeByte, r->writeBit};
+    float energies[kCoded];
+    float inverse[kCoded];
+    int32_t previous = 0;
+    for (int b = 0; b < kBands; ++b) {
+        double power = 0;
+        for (int i = kBandStart[b]; i < kBandStart[b + 1]; ++i)
+            power += double(coef[0][i]) * coef[0][i] + double(coef[1][i]) * coef[1][i];
+        power /= 2.0 * (kBandStart[b + 1] - kBandStart[b]);
+        const int32_t energy = int32_t(std::floor(std::log2(std::max(power, 1.0)) * 1024 + 0.5));
+        int32_t quantised;
+        if (b == 0) {
+            const int index = nearest(nelly::kInitEnergy, energy);
+            out.write(uint32_t(index), 6);
+            quantised = nelly::kInitEnergy[index];
+        } else {
+            const int index = nearest(nelly::kDeltaEnergy, energy - previous);
+            out.write(uint32_t(index), 5);
+            quantised = previous + nelly::kDeltaEnergy[index];
+        }
+        previous = quantised;
+        const float a = float(1.0 / std::exp2(quantised / 2048.0));
+        for (int i = kBandStart[b]; i < kBandStart[b + 1]; ++i) {
+            energies[i] = float(quantised);
+            inverse[i] = a;
+        }
+    }
+    int bits[kCoded];
+    const int padding = nellyAllocateBits(energies, bits);
+    for (int half = 0; half < 2; ++half) {
+        for (int i = 0; i < kCoded; ++i)
+            if (bits[i] > 0) out.write(quantise(coef[half][i] * inverse[i], bits[i]), bits[i]);
+        for (int p = padding; p > 0; p -= 8) out.write(0, std::min(p, 8));
+    }
+    r->writeByte = out.byte;
+    r->writeBit = out.bit;
     return kNellyOk;
 }
 
 int32_t nellyDecode(NellyHandle* h, NellyRequest* r) {
-    if (!h || h->magic != kMagic) return kNellyBadHandle;
-    if (h->kind != kDecoderKind) return kNellyNotDecoder;
-    if (!r) return kNellyNoRequest;
-    if (!r->data) return kNellyNoData;
-    if (!r->samples) return kNellyNoSamples;
-    if (r->readByte >= r->dataSize) return kNellyReadByte;
-    if (r->writeByte >= r->dataSize) return kNellyWriteByte;
-    if (r->readBit > 7) return kNellyReadBit;
-    if (r->writeBit > 7) return kNellyWriteBit;
+    if (const int32_t check = checkRequest(h, r, kDecoderKind)) return check;
     BitReader in{r->data, r->dataSize, r->readByte, r->readBit};
     float energies[kCoded];
     float amplitude[kCoded];

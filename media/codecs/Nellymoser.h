@@ -1,6 +1,6 @@
 #pragma once
-// The Nellymoser speech codec's decoder: each 64-byte block (512 bits) codes
-// 256 samples as two half blocks of 124 transform coefficients, with 23 band
+// The Nellymoser speech codec: each 64-byte block (512 bits) codes 256
+// samples as two half blocks of 124 transform coefficients, with 23 band
 // energies and an allocation of 198 bits per half block. Handles, a request
 // record and numeric results, as the codec's users expect of it.
 #include <cstdint>
@@ -25,9 +25,9 @@ enum NellyResult : int32_t {
 struct NellyHandle;
 
 struct NellyRequest {
-    int16_t* samples = nullptr; // 256 samples out
+    int16_t* samples = nullptr; // 256 samples: out of the decoder, into the encoder
     int32_t produced = 0;
-    const uint8_t* data = nullptr;
+    uint8_t* data = nullptr; // the coded bytes: read by the decoder, written by the encoder
     uint16_t dataSize = 0;
     uint16_t readByte = 0;
     uint8_t readBit = 0;
@@ -37,6 +37,11 @@ struct NellyRequest {
 
 constexpr int kNellyBlockBytes = 64;
 constexpr int kNellyBlockSamples = 256;
+
+int32_t nellyCreateEncoder(NellyHandle** out);
+int32_t nellyDestroyEncoder(NellyHandle* handle);
+// Codes 256 samples into 64 bytes from the write position on (it moves on).
+int32_t nellyEncode(NellyHandle* handle, NellyRequest* request);
 
 int32_t nellyCreateDecoder(NellyHandle** out);
 int32_t nellyDestroyDecoder(NellyHandle* handle);

@@ -291,7 +291,8 @@ public:
                 if (out || left <= kNellyBlockSamples) {
                     NellyRequest r;
                     r.samples = block_;
-                    r.data = input_->data + offset_;
+                    // The decoder only reads the bytes.
+                    r.data = const_cast<uint8_t*>(input_->data + offset_);
                     r.dataSize = kNellyBlockBytes;
                     nellyDecode(codec_, &r);
                     used_ = 0;

@@ -33,7 +33,11 @@ std::string foldKey(const char* name) {
 ScriptPlayer::ScriptPlayer(MovieHost* host) : ScriptThread(host, this) {}
 
 ScriptPlayer::~ScriptPlayer() {
-    if (MovieHost* h = host()) h->forgetTimelinesOf(this);
+    if (MovieHost* h = host()) {
+        h->forgetTimelinesOf(this);
+        // Sounds still playing read the movie's bytes, which go now.
+        if (MovieSoundMixer* mixer = h->soundMixer()) mixer->stopSoundsOfMovie(this);
+    }
     unlinkImports();
     clearDefinitions();
     for (CharacterDef*& head : dictionary_) {

@@ -111,7 +111,8 @@ def mov_lines(clip):
 RTMP_MODULE = "/usr/lib/nginx/modules/ngx_rtmp_module.so"
 
 
-def start_nginx(out, media):
+def start_nginx(out, media, locations=""):
+    """locations: more server configuration, with {port} for the HTTP port."""
     port = free_port()
     rtmp_port = free_port()
     conf = os.path.join(out, "nginx.conf")
@@ -145,6 +146,7 @@ http {{
     server {{
         listen 127.0.0.1:{port};
         root {media};
+        {locations.replace("{port}", str(port))}
     }}
 }}
 """)
@@ -162,10 +164,10 @@ http {{
     sys.exit("nginx did not start (see %s/nginx-error.log)" % out)
 
 
-def run_beside_nginx(qel, movie, out, media, options):
+def run_beside_nginx(qel, movie, out, media, options, locations=""):
     """Runs the movie from the media folder with nginx serving that folder;
     the ports are written beside the movie."""
-    proc, port, rtmp_port = start_nginx(out, media)
+    proc, port, rtmp_port = start_nginx(out, media, locations)
     try:
         copy = os.path.join(media, os.path.basename(movie))
         shutil.copyfile(movie, copy)

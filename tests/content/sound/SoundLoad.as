@@ -30,6 +30,7 @@ public class SoundLoad extends Sprite {
     var s:Sound = new Sound();
     var channel:SoundChannel = null;
     var progressed:Boolean = false;
+    var firstProgress:Number = -1;
     s.addEventListener(Event.OPEN, function(e:Event):void {
       trace("open, " + s.bytesLoaded + " bytes so far");
       channel = s.play();
@@ -40,6 +41,10 @@ public class SoundLoad extends Sprite {
       });
     });
     s.addEventListener(ProgressEvent.PROGRESS, function(e:ProgressEvent):void {
+      if (firstProgress < 0) {
+        firstProgress = e.bytesLoaded;
+        trace("the first progress, at the response: " + e.bytesLoaded + " bytes of a total " + (e.bytesTotal > 0));
+      }
       if (!progressed && e.bytesLoaded > 0) {
         progressed = true;
         trace("progress with a total " + (e.bytesTotal > 0) + ", bytesLoaded the event's " + (s.bytesLoaded == e.bytesLoaded));

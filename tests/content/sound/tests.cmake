@@ -32,16 +32,21 @@ if(NOT QEL_SANITIZE)
   add_test(NAME content.sound.SoundDataFreed.memory
            COMMAND sh -c "/usr/bin/time -f %M -o ${rss} $<TARGET_FILE:qel> --frames 40 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundDataFreed.swf > /dev/null && test $(cat ${rss}) -lt 100000")
 endif()
+find_package(Python3 COMPONENTS Interpreter)
+# The movies these tests run beside a server, and the child UnloadStops
+# loads beside itself.
+foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild)
+  qel_abc_block(NAME content_sound_${name}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.as
+    OUTPUT content/sound/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/sound/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_content_sound_${name})
+endforeach()
+add_dependencies(qel_content_movies netstream_check_wav)
 # Sound.load over HTTP, beside nginx (run_sound_load.py): the trace and the
 # mix of the loaded MP3 against ffmpeg's decode.
-find_package(Python3 COMPONENTS Interpreter)
-qel_abc_block(NAME content_sound_SoundLoad
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SoundLoad.as
-  OUTPUT content/sound/SoundLoad.abc
-  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
-  DEPENDS qel_abc_vm qel_abc_player
-  SWF content/sound/SoundLoad.swf SWF_VERSION 13 DOCUMENT_CLASS SoundLoad)
-add_dependencies(qel_content_movies qel_abc_content_sound_SoundLoad netstream_check_wav)
 add_test(NAME content.sound.SoundLoad
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_sound_load.py
                  $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundLoad.swf
@@ -53,3 +58,12 @@ set_tests_properties(content.sound.SoundLoad PROPERTIES TIMEOUT 120)
 set(dir ${CMAKE_CURRENT_BINARY_DIR}/content/sound)
 add_test(NAME content.sound.Mp3Stream.mix
          COMMAND sh -c "$<TARGET_FILE:qel> --frames 120 --audio wav:${dir}/Mp3Stream.wav ${dir}/Mp3Stream.built.swf > /dev/null && ffmpeg -hide_banner -loglevel error -y -i ${dir}/Mp3Stream.mp3 -f s16le -ac 2 -ar 44100 ${dir}/Mp3Stream.raw < /dev/null && $<TARGET_FILE:netstream_check_wav> ${dir}/Mp3Stream.wav ${dir}/Mp3Stream.raw")
+# Who may read a loaded sound (run_sound_access.py): a root movie of the
+# application loads a child from the server, whose sounds come from another
+# name of the same server.
+add_test(NAME content.sound.SoundAccess
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_sound_access.py
+                 $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundAccess.swf
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundAccessChild.swf
+                 ${CMAKE_CURRENT_LIST_DIR}/SoundAccess.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundAccess.out)
+set_tests_properties(content.sound.SoundAccess PROPERTIES TIMEOUT 120)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioReference.h"
+#include <cstring>
 #include "media/codecs/G711Concealer.h"
 #include "media/codecs/Mp3Decoder.h"
 #include "media/codecs/Nellymoser.h"
@@ -273,15 +274,33 @@ std::vector<uint8_t> joinPayloads(const std::vector<std::vector<uint8_t>>& tags)
     return out;
 }
 
+// The signs of the coefficients coded with no bits are noise, which the
+// reference draws its own way: ours are fixed so that a run repeats.
+void fixNellyNoise() {
+    static uint32_t noise = 1;
+    noise = 1;
+    setNellyNoise([] { return (noise = noise * 1103515245u + 12345u) >> 17; });
+}
+
+// Nellymoser blocks through our decoder, as a sound of the codec plays.
+std::vector<int16_t> decodeNelly(const std::vector<uint8_t>& blocks, int32_t codec) {
+    SoundInput in;
+    in.format = codec | 2;
+    in.data = blocks.data();
+    in.length = int32_t(blocks.size());
+    in.sampleCount = in.length * 4;
+    std::unique_ptr<SoundDecoder> d = createSoundDecoder(codec);
+    if (!d) return {};
+    d->attach(&in, true, false);
+    return decodeAll(*d, in, 1, 300);
+}
+
 } // namespace
 
 TEST(SoundDecoderTest, NellymoserMatchesTheReferenceAbove40Db) {
     if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-    // The signs of the coefficients coded with no bits are noise, which the
-    // reference draws its own way: ours are fixed so that the run repeats
-    // (42 to 58 dB by rate).
-    static uint32_t noise = 1;
-    setNellyNoise([] { return (noise = noise * 1103515245u + 12345u) >> 17; });
+    // 42 to 58 dB by rate, with the noise fixed.
+    fixNellyNoise();
     const std::string dir = audioref::scratchDir();
     // The FLV codecs: 16 kHz (0x40), 8 kHz (0x50) and the rated one (0x60).
     struct Case {
@@ -296,15 +315,7 @@ TEST(SoundDecoderTest, NellymoserMatchesTheReferenceAbove40Db) {
         const std::vector<int16_t> ref = audioref::readS16(raw);
         const std::vector<uint8_t> p = joinPayloads(audioref::flvAudioPayloads(audioref::readFile(flv)));
         ASSERT_EQ(p.size() % 64, 0u);
-        SoundInput in;
-        in.format = k.codec | 2;
-        in.data = p.data();
-        in.length = int32_t(p.size());
-        in.sampleCount = in.length * 4;
-        std::unique_ptr<SoundDecoder> d = createSoundDecoder(k.codec);
-        ASSERT_TRUE(d);
-        d->attach(&in, true, false);
-        const std::vector<int16_t> got = decodeAll(*d, in, 1, 300);
+        const std::vector<int16_t> got = decodeNelly(p, k.codec);
         EXPECT_EQ(got.size(), p.size() * 4) << k.rate;
         const audioref::Match m = audioref::align(ref, got, 1, 300);
         EXPECT_EQ(m.lag, 0) << k.rate;
@@ -348,6 +359,147 @@ TEST(SoundDecoderTest, NellymoserBadHandlesAndShortData) {
     std::vector<int16_t> out(300);
     EXPECT_EQ(d->decode(reinterpret_cast<uint8_t*>(out.data()), 300), 256);
     EXPECT_EQ(d->decode(reinterpret_cast<uint8_t*>(out.data()), 300), 0);
+}
+
+namespace {
+
+// Our Nellymoser blocks of mono samples (whole blocks only).
+std::vector<uint8_t> nellyEncodeAll(const std::vector<int16_t>& samples) {
+    NellyHandle* h = nullptr;
+    EXPECT_EQ(nellyCreateEncoder(&h), kNellyOk);
+    std::vector<uint8_t> out;
+    std::vector<int16_t> block(kNellyBlockSamples);
+    uint8_t coded[kNellyBlockBytes];
+    for (size_t at = 0; at + kNellyBlockSamples <= samples.size(); at += kNellyBlockSamples) {
+        std::copy_n(samples.begin() + long(at), kNellyBlockSamples, block.begin());
+        NellyRequest r;
+        r.samples = block.data();
+        r.data = coded;
+        r.dataSize = kNellyBlockBytes;
+        EXPECT_EQ(nellyEncode(h, &r), kNellyOk);
+        // Exactly one block: 116 + 198 + 198 bits.
+        EXPECT_EQ(r.writeByte, 0);
+        EXPECT_EQ(r.writeBit, 0);
+        out.insert(out.end(), coded, coded + kNellyBlockBytes);
+    }
+    EXPECT_EQ(nellyDestroyEncoder(h), kNellyOk);
+    return out;
+}
+
+// An FLV file of one audio header byte and the blocks, eight to a tag.
+std::vector<uint8_t> nellyFlv(const std::vector<uint8_t>& blocks, uint8_t header, int rate) {
+    std::vector<uint8_t> f = {'F', 'L', 'V', 1, 4, 0, 0, 0, 9, 0, 0, 0, 0};
+    for (size_t at = 0, n = 0; at < blocks.size(); at += 512, ++n) {
+        const size_t size = std::min<size_t>(512, blocks.size() - at) + 1;
+        const uint32_t ms = uint32_t(n * 8 * 256 * 1000 / uint64_t(rate));
+        const uint8_t tag[11] = {8, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size), uint8_t(ms >> 16),
+                                 uint8_t(ms >> 8), uint8_t(ms), uint8_t(ms >> 24), 0, 0, 0};
+        f.insert(f.end(), tag, tag + 11);
+        f.push_back(header);
+        f.insert(f.end(), blocks.begin() + long(at), blocks.begin() + long(at + size - 1));
+        const uint32_t back = uint32_t(11 + size);
+        const uint8_t tail[4] = {uint8_t(back >> 24), uint8_t(back >> 16), uint8_t(back >> 8), uint8_t(back)};
+        f.insert(f.end(), tail, tail + 4);
+    }
+    return f;
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+} // namespace
+
+// Our encoding against the reference decoder and against the reference
+// encoder. A transform coder with about 1.5 bits a coefficient keeps the
+// waveform only roughly, so the bound is not a fixed figure: ffmpeg's
+// decoding of our blocks must stay within 1 dB of the SNR that ffmpeg's own
+// encoder reaches on the same source (17.8 to 24.8 dB by rate, and ours
+// equal to a tenth of a dB), and above 12 dB, which a transform off by a
+// factor of two (6 dB), a wrong band or a wrong bit order do not reach.
+TEST(SoundDecoderTest, NellymoserEncoderAgainstTheReference) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    fixNellyNoise();
+    const std::string dir = audioref::scratchDir();
+    struct Case {
+        int rate;
+        uint8_t header; // codec, rate code, 16-bit, mono
+        int32_t codec;
+    } cases[] = {{8000, 0x52, kCodecNelly8}, {16000, 0x42, kCodecNelly16}, {11025, 0x66, kCodecNelly},
+                 {22050, 0x6A, kCodecNelly}, {44100, 0x6E, kCodecNelly}};
+    for (const Case& k : cases) {
+        const std::string src = dir + "/src.raw", ours = dir + "/ours.flv", oursRaw = dir + "/ours.raw";
+        const std::string theirs = dir + "/theirs.flv", theirsRaw = dir + "/theirs.raw";
+        ASSERT_TRUE(audioref::ffmpeg(speech(k.rate, 1.5) + "-f s16le " + src)) << k.rate;
+        const std::vector<int16_t> source = audioref::readS16(src);
+        const std::vector<uint8_t> blocks = nellyEncodeAll(source);
+        ASSERT_EQ(blocks.size(), source.size() / 256 * 64);
+        writeFile(ours, nellyFlv(blocks, k.header, k.rate));
+        ASSERT_TRUE(audioref::ffmpeg("-i " + ours + " -f s16le " + oursRaw)) << k.rate;
+        const std::vector<int16_t> decoded = audioref::readS16(oursRaw);
+        ASSERT_TRUE(audioref::ffmpeg("-f s16le -ar " + std::to_string(k.rate) + " -ac 1 -i " + src +
+                                     " -c:a nellymoser " + theirs));
+        ASSERT_TRUE(audioref::ffmpeg("-i " + theirs + " -f s16le " + theirsRaw));
+        const std::vector<int16_t> reference = audioref::readS16(theirsRaw);
+        // Both decodings are a half block (128 samples) late.
+        const audioref::Match m = audioref::align(source, decoded, 1, 300);
+        const audioref::Match r = audioref::align(source, reference, 1, 300);
+        EXPECT_EQ(m.lag, 128) << k.rate;
+        EXPECT_GE(m.snrDb, r.snrDb - 1) << k.rate << ": ours " << m.snrDb << " dB, ffmpeg's encoder " << r.snrDb;
+        EXPECT_GE(m.snrDb, 12) << k.rate;
+        // Our decoder hears our blocks as the reference decoder does, but
+        // for the noise of the coefficients coded with no bits.
+        const std::vector<int16_t> got = decodeNelly(blocks, k.codec);
+        EXPECT_EQ(got.size(), blocks.size() * 4);
+        const audioref::Match same = audioref::align(decoded, got, 1, 300);
+        EXPECT_EQ(same.lag, 0) << k.rate;
+        EXPECT_GE(same.snrDb, 40) << k.rate;
+        std::printf("nellymoser %d Hz: ours %.1f dB, ffmpeg's encoder %.1f dB, our decoder against ffmpeg's %.1f dB\n",
+                    k.rate, m.snrDb, r.snrDb, same.snrDb);
+    }
+    setNellyNoise(nullptr);
+}
+
+TEST(SoundDecoderTest, NellymoserEncoderHandlesAndSilence) {
+    NellyHandle* e = nullptr;
+    NellyHandle* d = nullptr;
+    ASSERT_EQ(nellyCreateEncoder(&e), kNellyOk);
+    ASSERT_EQ(nellyCreateDecoder(&d), kNellyOk);
+    int16_t samples[256] = {};
+    uint8_t block[64];
+    std::memset(block, 0xFF, sizeof block);
+    NellyRequest r;
+    EXPECT_EQ(nellyEncode(d, &r), kNellyNotEncoder);
+    EXPECT_EQ(nellyDecode(e, &r), kNellyNotDecoder);
+    EXPECT_EQ(nellyEncode(e, nullptr), kNellyNoRequest);
+    EXPECT_EQ(nellyEncode(e, &r), kNellyNoData);
+    r.data = block;
+    EXPECT_EQ(nellyEncode(e, &r), kNellyNoSamples);
+    r.samples = samples;
+    EXPECT_EQ(nellyEncode(e, &r), kNellyReadByte);
+    r.dataSize = 64;
+    r.writeBit = 9;
+    EXPECT_EQ(nellyEncode(e, &r), kNellyWriteBit);
+    r.writeBit = 0;
+    r.writeByte = 64;
+    EXPECT_EQ(nellyEncode(e, &r), kNellyWriteByte);
+    r.writeByte = 0;
+    // Silence codes to the lowest energies: band 0's first entry, then the
+    // step nearest to no change.
+    ASSERT_EQ(nellyEncode(e, &r), kNellyOk);
+    EXPECT_EQ(block[0] & 0x3F, 0);
+    // A block written from the middle of the buffer wraps to its start.
+    r.writeByte = 32;
+    ASSERT_EQ(nellyEncode(e, &r), kNellyOk);
+    EXPECT_EQ(r.writeByte, 32);
+    EXPECT_EQ(nellyDestroyEncoder(d), kNellyNotEncoder);
+    EXPECT_EQ(nellyDestroyDecoder(e), kNellyNotEncoder);
+    EXPECT_EQ(nellyDestroyEncoder(e), kNellyOk);
+    EXPECT_EQ(nellyDestroyDecoder(d), kNellyOk);
+    EXPECT_EQ(nellyDestroyEncoder(nullptr), kNellyNoRequest);
 }
 
 TEST(SoundDecoderTest, SpeexMatchesLibspeexBitForBit) {
