@@ -63,5 +63,20 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame();
              return m.swf.build();
          }},
+        {"WaitingSubtree", [](Movie& m) {
+             // Frame 1 places "early" (no class), which the document's
+             // constructor reaches. Frame 2 places "outer" (no class), whose
+             // first frame places "inner" (class Ghost), and takes "outer"
+             // away again at once.
+             m.tag(movietags::kDefineSprite, emptySprite(1));
+             m.tag(movietags::kDefineSprite, emptySprite(30));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(31, 1, join({placeTag(1, 30, "inner"), showFrame()})));
+             m.script({{30, "Ghost"}});
+             m.swf.raw(placeTag(1, 1, "early"));
+             m.showFrame();
+             m.swf.raw(join({placeTag(5, 31, "outer"), removeAt(5)}));
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
     });
 }
