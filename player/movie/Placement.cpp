@@ -144,6 +144,12 @@ SObject** depthSlot(SObject* parent, int32_t depth)
 // `index` is where the new object goes in that list.
 SObject** depthSlotIndexed(SObject* parent, std::vector<SObject*>& byDepth, int32_t depth, size_t& index)
 {
+    // Timelines place mostly at rising depths: past the deepest child the
+    // slot is the end, with no search through nodes that are cold in cache.
+    if (!byDepth.empty() && byDepth.back()->depth < depth) {
+        index = byDepth.size();
+        return &byDepth.back()->nextSibling;
+    }
     auto at = std::lower_bound(byDepth.begin(), byDepth.end(), depth,
                                [](const SObject* c, int32_t v) { return c->depth < v; });
     if (at != byDepth.end() && (*at)->depth == depth && (*at)->swfVersion >= 6)
