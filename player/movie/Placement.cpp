@@ -476,9 +476,17 @@ bool Placement::addChildAt(SObject* p, SObject* newParent, int32_t index)
         old->invalidateChildList();
         SObject::invalidateTree(p);
     }
+    // With the parent's script child list current, the slot is found from
+    // it and an object added last keeps it current: a script adding child
+    // after child does not walk the chain or rebuild the list each time.
+    std::vector<SObject*>* listed = newParent->currentChildList();
     SObject** slot = &newParent->firstChild;
-    for (int32_t i = 0; i < index && *slot; ++i)
-        slot = &(*slot)->nextSibling;
+    if (listed && index > 0 && !listed->empty()) {
+        slot = &(*listed)[std::min<size_t>(size_t(index), listed->size()) - 1]->nextSibling;
+    } else {
+        for (int32_t i = 0; i < index && *slot; ++i)
+            slot = &(*slot)->nextSibling;
+    }
     p->nextSibling = *slot;
     *slot = p;
     p->parent = newParent;
@@ -487,7 +495,10 @@ bool Placement::addChildAt(SObject* p, SObject* newParent, int32_t index)
     p->attachTreeTo(newParent->displayList);
     p->markChanged(SObject::kChangeGeneral);
     p->flags |= SObject::kSurfaceChanged | SObject::kScriptTransformed;
-    newParent->invalidateChildList();
+    if (listed && !p->nextSibling)
+        newParent->appendToChildList(p);
+    else
+        newParent->invalidateChildList();
     newParent->propagateChildChanged();
     newParent->flags |= SObject::kChildChanged;
     return true;

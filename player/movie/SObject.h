@@ -364,6 +364,10 @@ public:
     void invalidateChildList() { flags |= kChildListStale; scriptChildCount = 0; }
     // The script-visible child list, rebuilt from the chain when stale.
     const std::vector<SObject*>& rebuildChildList();
+    // The script child list when it is current, else null.
+    std::vector<SObject*>* currentChildList() const;
+    // A child just linked in last joins a current list.
+    void appendToChildList(SObject* child);
     // That list when it is current and ordered by depth (a depth is then
     // found by binary search), else null.
     std::vector<SObject*>* childrenByDepth() const;
@@ -386,6 +390,7 @@ public:
     bool contains(const SObject* o) const;
     // Sets the display list of this subtree.
     void attachTreeTo(DisplayList* list);
+    void attachNodeTo(DisplayList* list);
 
     // Moves a removed AVM1 clip to depth -(depth + 1) among its parent's
     // children, where it waits for its unload work.
