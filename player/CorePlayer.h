@@ -421,6 +421,7 @@ public:
     // The movie's ScriptLimits (0: none given).
     int maxRecursion() const { return maxRecursion_; }
     int scriptTimeoutMs() const { return scriptTimeoutMs_; }
+    int movieScriptTimeoutMs() const override;
     void setBackgroundColor(uint32_t argb, int priority) override;
     void beginRewind(SObject* root) override;
     void endRewind(SObject* root) override;

@@ -29,6 +29,10 @@ void CorePlayer::releaseDisplayList() {
     if (!stage_)
         return;
     DisplayList& list = stage_->list();
+    // A node script holds off the list (a loaded movie's root unloaded
+    // before it was shown, say) outlives it.
+    if (MovieScriptHost* script = scriptHost())
+        script->displayListGone(&list);
     list.clearEventLists();
     if (displayLists_)
         displayLists_->remove(&list);

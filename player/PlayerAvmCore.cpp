@@ -313,7 +313,7 @@ void PlayerAvmCore::handleInterrupt(Toplevel*, int32_t reason) {
     bool second = timeoutReported_.exchange(true);
     if (!second) {
         // The script gets as long again before it is ended.
-        deadlineNs_.store(steadyNs() + int64_t(settings_.scriptTimeoutSeconds * 1e9));
+        deadlineNs_.store(steadyNs() + int64_t(scriptTimeoutSeconds() * 1e9));
         armed_.store(true);
         throwPlayerError("tevix.errors.ScriptTimeoutError", 1502, false);
     }
@@ -420,8 +420,16 @@ void PlayerAvmCore::armTimeout() {
     // time-out ends its script at once (1503).
     if (settings_.scriptTimeoutSeconds <= 0)
         return;
-    deadlineNs_.store(steadyNs() + int64_t(settings_.scriptTimeoutSeconds * 1e9));
+    deadlineNs_.store(steadyNs() + int64_t(scriptTimeoutSeconds() * 1e9));
     armed_.store(true);
+}
+
+double PlayerAvmCore::scriptTimeoutSeconds() const {
+    // A movie's ScriptLimits tag sets its own, within the player's cap.
+    if (settings_.host)
+        if (int ms = settings_.host->movieScriptTimeoutMs(); ms > 0)
+            return ms / 1000.0;
+    return settings_.scriptTimeoutSeconds;
 }
 
 void PlayerAvmCore::disarmTimeout() {
@@ -895,6 +903,11 @@ std::vector<Entry> takeEntriesOf(std::vector<Entry>& from, const ScriptPlayer* m
 }
 
 } // namespace
+
+void PlayerAvmCore::displayListGone(DisplayList* list) {
+    if (displaySide_)
+        displaySide_->displayListGone(list);
+}
 
 void PlayerAvmCore::movieGone(const ScriptPlayer* movie) {
     symbols_.erase(std::remove_if(symbols_.begin(), symbols_.end(), [&](const SymbolEntry& e) { return e.movie == movie; }),
