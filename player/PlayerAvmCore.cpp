@@ -22,6 +22,8 @@
 #include "vm/ErrorObject.h"
 #include "vm/Exception.h"
 #include "vm/MethodEnv.h"
+#include "vm/MethodFrame.h"
+#include "vm/MethodInfo.h"
 #include "vm/Multiname.h"
 #include "vm/NativeTableLoader.h"
 #include "vm/ScriptBuffer.h"
@@ -404,7 +406,15 @@ bool PlayerAvmCore::guarded(const std::function<void()>& work, bool timed) {
             ok = true;
         } catch (const ScriptUnwind&) {
             ef.beginCatch();
-            reportException(exceptionAddr());
+            Exception* e = exceptionAddr();
+            if (!outer && endsContentScript(e)) {
+                // Work that content script started (an event a native
+                // dispatches from a loop, say) does not keep the time-out,
+                // or an uncatchable error, from the script that runs on.
+                guardDepth_--;
+                throwException(e);
+            }
+            reportException(e);
             ok = false;
         }
     }
@@ -412,6 +422,24 @@ bool PlayerAvmCore::guarded(const std::function<void()>& work, bool timed) {
         disarmTimeout();
     guardDepth_--;
     return ok;
+}
+
+bool PlayerAvmCore::endsContentScript(Exception* e) {
+    if (!e)
+        return false;
+    bool contentBelow = false;
+    for (MethodFrame* f = currentMethodFrame; f && !contentBelow; f = f->next) {
+        if (f->isEmpty() || f->cc())
+            continue;
+        MethodInfo* m = f->env() ? f->env()->method() : nullptr;
+        contentBelow = m && !m->isBuiltin() && m->pool() && !m->pool()->isBuiltin;
+    }
+    if (!contentBelow)
+        return false;
+    if (e->isUncatchable())
+        return true;
+    ClassClosure* timeout = glueClass_ ? findClass("tevix.errors.ScriptTimeoutError") : nullptr;
+    return timeout && isType(e->atom, timeout->ivtable()->traits());
 }
 
 void PlayerAvmCore::armTimeout() {

@@ -392,6 +392,9 @@ private:
     // The heap's abort for a stack that ran out where no error can go.
     [[noreturn]] void abortForStack();
     void armTimeout();
+    // Whether an error caught by a nested guarded entry must go on to the
+    // content script below it: a time-out, or an uncatchable error.
+    bool endsContentScript(skarvel::Exception* e);
     // The time a script may run before its first time-out.
     double scriptTimeoutSeconds() const;
     void disarmTimeout();
