@@ -32,6 +32,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace QzGC {
@@ -430,7 +431,7 @@ public:
     void registerTimeline(ScriptThread* timeline) override;
     void unregisterTimeline(ScriptThread* timeline) override;
     void forgetTimelinesOf(ScriptPlayer* movie) override;
-    size_t timelineCount() const { return timelines_.size(); }
+    size_t timelineCount() const { return timelines_.size() - timelineHoles_; }
     MovieScriptHost* scriptHost() override { return scriptHost_; }
     // The script side (the bridge sets it; none until then).
     void setScriptHost(MovieScriptHost* host) { scriptHost_ = host; }
@@ -616,6 +617,10 @@ private:
     MovieScriptHost* scriptHost_ = nullptr;
 
     std::vector<ScriptThread*> timelines_;
+    // Where each timeline is in timelines_, and how many slots are empty.
+    std::unordered_map<const ScriptThread*, size_t> timelineIndex_;
+    size_t timelineHoles_ = 0;
+    void compactTimelines();
     bool walkingTimelines_ = false;
     std::vector<SObject*> loadingMovies_;
     int32_t stageLayoutFlags_ = 0;

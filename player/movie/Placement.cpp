@@ -120,6 +120,10 @@ thread_local int32_t nestedPlacements = 0;
 // first frames in one cascade, more are ignored too.
 constexpr int kMaxClipInitNesting = 256;
 constexpr int32_t kMaxNestedPlacements = 20000;
+// Timelines that place more objects frame after frame (a ring of sprites
+// each placing two of the other doubles every frame) stop growing here:
+// past this many live display objects, timeline placements are ignored.
+constexpr int64_t kMaxLiveObjectsForTimelines = 250000;
 
 // Where a placement at this depth goes: the link to put the new object in,
 // or null when the depth is taken or the chain is out of order.
@@ -197,6 +201,8 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
     }
     if (clipInitNesting > 0 && hasTimelineKind(facts.kind) && !(r.flags & PlaceRecord::kCreatedByScript) &&
         (clipInitNesting >= kMaxClipInitNesting || ++nestedPlacements > kMaxNestedPlacements))
+        return nullptr;
+    if (!(r.flags & PlaceRecord::kCreatedByScript) && SObject::liveCount() >= kMaxLiveObjectsForTimelines)
         return nullptr;
 
     auto* o = new SObject();

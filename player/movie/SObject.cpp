@@ -28,13 +28,17 @@ const SObjectAuxiliaryData& SObjectAuxiliaryData::sharedDefault()
     return record;
 }
 
-SObject::SObject() : auxWord_(reinterpret_cast<uintptr_t>(&SObjectAuxiliaryData::sharedDefault()) | 1u) {}
+SObject::SObject() : auxWord_(reinterpret_cast<uintptr_t>(&SObjectAuxiliaryData::sharedDefault()) | 1u)
+{
+    liveCount_.fetch_add(1, std::memory_order_relaxed);
+}
 
 void (*SObject::scriptUnbindHook)(SObject*) = nullptr;
 void (*SObject::legacyUnbindHook)(SObject*) = nullptr;
 
 SObject::~SObject()
 {
+    liveCount_.fetch_sub(1, std::memory_order_relaxed);
     if ((scriptObject || has(kConstructionPending) || has(kScriptWatched)) && scriptUnbindHook)
         scriptUnbindHook(this);
     if (legacyUnbindHook)

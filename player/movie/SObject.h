@@ -5,6 +5,7 @@
 //
 // Ownership: a parent owns its children (destroyChildren deletes them); the
 // display list owns its root. Nodes are used on the player thread only.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -207,6 +208,8 @@ public:
 
     SObject();
     virtual ~SObject();
+    // Nodes alive in the process.
+    static int64_t liveCount() { return liveCount_.load(std::memory_order_relaxed); }
     SObject(const SObject&) = delete;
     SObject& operator=(const SObject&) = delete;
 
@@ -433,6 +436,7 @@ private:
 
     // Tagged: bit 0 set means the shared default record.
     uintptr_t auxWord_;
+    static inline std::atomic<int64_t> liveCount_{0};
 };
 
 } // namespace coreplayer
