@@ -1,6 +1,8 @@
 #include "player/movie/Placement.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -125,6 +127,15 @@ constexpr int32_t kMaxNestedPlacements = 20000;
 // past this many live display objects, timeline placements are ignored.
 constexpr int64_t kMaxLiveObjectsForTimelines = 250000;
 
+// Content that reaches one of the limits above is told once, on standard
+// error, which limit made the player ignore what its timelines place.
+void noteIgnoredPlacements(const char* why)
+{
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fprintf(stderr, "warning: placements ignored: %s\n", why);
+}
+
 // Where a placement at this depth goes: the link to put the new object in,
 // or null when the depth is taken or the chain is out of order.
 SObject** depthSlot(SObject* parent, int32_t depth)
@@ -200,10 +211,15 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
         }
     }
     if (clipInitNesting > 0 && hasTimelineKind(facts.kind) && !(r.flags & PlaceRecord::kCreatedByScript) &&
-        (clipInitNesting >= kMaxClipInitNesting || ++nestedPlacements > kMaxNestedPlacements))
+        (clipInitNesting >= kMaxClipInitNesting || ++nestedPlacements > kMaxNestedPlacements)) {
+        noteIgnoredPlacements(clipInitNesting >= kMaxClipInitNesting ? "first frames nest deeper than 256 levels"
+                                                                     : "one cascade of first frames places over 20,000 objects");
         return nullptr;
-    if (!(r.flags & PlaceRecord::kCreatedByScript) && SObject::liveCount() >= kMaxLiveObjectsForTimelines)
+    }
+    if (!(r.flags & PlaceRecord::kCreatedByScript) && SObject::liveCount() >= kMaxLiveObjectsForTimelines) {
+        noteIgnoredPlacements("timelines place past 250,000 live display objects");
         return nullptr;
+    }
 
     auto* o = new SObject();
     o->parent = parent;
