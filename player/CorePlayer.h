@@ -32,6 +32,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace QzGC {
@@ -428,6 +429,7 @@ public:
     // The movie's ScriptLimits (0: none given).
     int maxRecursion() const { return maxRecursion_; }
     int scriptTimeoutMs() const { return scriptTimeoutMs_; }
+    int movieScriptTimeoutMs() const override;
     void setBackgroundColor(uint32_t argb, int priority) override;
     void beginRewind(SObject* root) override;
     void endRewind(SObject* root) override;
@@ -436,7 +438,7 @@ public:
     void registerTimeline(ScriptThread* timeline) override;
     void unregisterTimeline(ScriptThread* timeline) override;
     void forgetTimelinesOf(ScriptPlayer* movie) override;
-    size_t timelineCount() const { return timelines_.size(); }
+    size_t timelineCount() const { return timelines_.size() - timelineHoles_; }
     MovieScriptHost* scriptHost() override { return scriptHost_; }
     // The script side (the bridge sets it; none until then).
     void setScriptHost(MovieScriptHost* host) { scriptHost_ = host; }
@@ -622,6 +624,10 @@ private:
     MovieScriptHost* scriptHost_ = nullptr;
 
     std::vector<ScriptThread*> timelines_;
+    // Where each timeline is in timelines_, and how many slots are empty.
+    std::unordered_map<const ScriptThread*, size_t> timelineIndex_;
+    size_t timelineHoles_ = 0;
+    void compactTimelines();
     bool walkingTimelines_ = false;
     std::vector<SObject*> loadingMovies_;
     int32_t stageLayoutFlags_ = 0;

@@ -29,6 +29,10 @@ void CorePlayer::releaseDisplayList() {
     if (!stage_)
         return;
     DisplayList& list = stage_->list();
+    // A node script holds off the list (a loaded movie's root unloaded
+    // before it was shown, say) outlives it.
+    if (MovieScriptHost* script = scriptHost())
+        script->displayListGone(&list);
     list.clearEventLists();
     if (displayLists_)
         displayLists_->remove(&list);
@@ -118,17 +122,31 @@ int CorePlayer::displayedObjects() const {
     return n;
 }
 
-void CorePlayer::registerTimeline(ScriptThread* timeline) { timelines_.push_back(timeline); }
+void CorePlayer::registerTimeline(ScriptThread* timeline) {
+    if (!timelineIndex_.emplace(timeline, timelines_.size()).second)
+        return;
+    timelines_.push_back(timeline);
+}
 
 void CorePlayer::unregisterTimeline(ScriptThread* timeline) {
-    auto it = std::find(timelines_.begin(), timelines_.end(), timeline);
-    if (it == timelines_.end())
+    auto it = timelineIndex_.find(timeline);
+    if (it == timelineIndex_.end())
         return;
-    // During the walk the slot is only cleared, so the walk's index stays right.
-    if (walkingTimelines_)
-        *it = nullptr;
-    else
-        timelines_.erase(it);
+    // The slot is cleared (a walk's index stays right) and the list closed
+    // up once holes are many: a quarter of a million timelines going one
+    // by one cost no more than once each.
+    timelines_[it->second] = nullptr;
+    timelineIndex_.erase(it);
+    timelineHoles_++;
+    if (!walkingTimelines_ && timelineHoles_ * 2 > timelines_.size())
+        compactTimelines();
+}
+
+void CorePlayer::compactTimelines() {
+    timelines_.erase(std::remove(timelines_.begin(), timelines_.end(), nullptr), timelines_.end());
+    timelineHoles_ = 0;
+    for (size_t i = 0; i < timelines_.size(); i++)
+        timelineIndex_[timelines_[i]] = i;
 }
 
 void CorePlayer::forgetTimelinesOf(ScriptPlayer* movie) {
@@ -136,10 +154,13 @@ void CorePlayer::forgetTimelinesOf(ScriptPlayer* movie) {
         stage_->forgetTimelinesOf(movie);
     // The movie's own timeline leaves through its destructor.
     for (ScriptThread*& t : timelines_)
-        if (t && t != movie && t->movie() == movie)
+        if (t && t != movie && t->movie() == movie) {
+            timelineIndex_.erase(t);
             t = nullptr;
+            timelineHoles_++;
+        }
     if (!walkingTimelines_)
-        timelines_.erase(std::remove(timelines_.begin(), timelines_.end(), nullptr), timelines_.end());
+        compactTimelines();
 }
 
 void CorePlayer::advanceTimelines() {
@@ -152,7 +173,8 @@ void CorePlayer::advanceTimelines() {
             break;
     }
     walkingTimelines_ = false;
-    timelines_.erase(std::remove(timelines_.begin(), timelines_.end(), nullptr), timelines_.end());
+    if (timelineHoles_)
+        compactTimelines();
 }
 
 bool CorePlayer::eventFrameStep(uint32_t clipEvent, int wanted) {
@@ -162,7 +184,8 @@ bool CorePlayer::eventFrameStep(uint32_t clipEvent, int wanted) {
         if (ScriptThread* t = timelines_[i])
             result |= t->dispatchClipEvent(clipEvent);
     walkingTimelines_ = false;
-    timelines_.erase(std::remove(timelines_.begin(), timelines_.end(), nullptr), timelines_.end());
+    if (timelineHoles_)
+        compactTimelines();
     if ((result & wanted) == 1)
         doPlay(1, false);
     return (result & 1) != 0;

@@ -2,6 +2,7 @@
 // content version may make, modal dialogs holding the frame clock.
 #include "player/CorePlayer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,13 @@ void CorePlayer::setScriptTimeout(int ms) {
     if (config_.scriptStuckTimeout > 0)
         ms = config_.scriptStuckTimeout;
     scriptTimeout_ = ms;
+}
+
+int CorePlayer::movieScriptTimeoutMs() const {
+    // "ScriptStuckTimeout" wins; the script core was given it already.
+    if (config_.scriptStuckTimeout > 0 || scriptTimeoutMs_ <= 0)
+        return 0;
+    return std::min(scriptTimeoutMs_, 60000);
 }
 
 bool CorePlayer::validateBitmapSize(int width, int height) const {

@@ -22,6 +22,8 @@
 #include "vm/ErrorObject.h"
 #include "vm/Exception.h"
 #include "vm/MethodEnv.h"
+#include "vm/MethodFrame.h"
+#include "vm/MethodInfo.h"
 #include "vm/Multiname.h"
 #include "vm/NativeTableLoader.h"
 #include "vm/ScriptBuffer.h"
@@ -313,7 +315,7 @@ void PlayerAvmCore::handleInterrupt(Toplevel*, int32_t reason) {
     bool second = timeoutReported_.exchange(true);
     if (!second) {
         // The script gets as long again before it is ended.
-        deadlineNs_.store(steadyNs() + int64_t(settings_.scriptTimeoutSeconds * 1e9));
+        deadlineNs_.store(steadyNs() + int64_t(scriptTimeoutSeconds() * 1e9));
         armed_.store(true);
         throwPlayerError("tevix.errors.ScriptTimeoutError", 1502, false);
     }
@@ -404,7 +406,15 @@ bool PlayerAvmCore::guarded(const std::function<void()>& work, bool timed) {
             ok = true;
         } catch (const ScriptUnwind&) {
             ef.beginCatch();
-            reportException(exceptionAddr());
+            Exception* e = exceptionAddr();
+            if (!outer && endsContentScript(e)) {
+                // Work that content script started (an event a native
+                // dispatches from a loop, say) does not keep the time-out,
+                // or an uncatchable error, from the script that runs on.
+                guardDepth_--;
+                throwException(e);
+            }
+            reportException(e);
             ok = false;
         }
     }
@@ -414,14 +424,40 @@ bool PlayerAvmCore::guarded(const std::function<void()>& work, bool timed) {
     return ok;
 }
 
+bool PlayerAvmCore::endsContentScript(Exception* e) {
+    if (!e)
+        return false;
+    bool contentBelow = false;
+    for (MethodFrame* f = currentMethodFrame; f && !contentBelow; f = f->next) {
+        if (f->isEmpty() || f->cc())
+            continue;
+        MethodInfo* m = f->env() ? f->env()->method() : nullptr;
+        contentBelow = m && !m->isBuiltin() && m->pool() && !m->pool()->isBuiltin;
+    }
+    if (!contentBelow)
+        return false;
+    if (e->isUncatchable())
+        return true;
+    ClassClosure* timeout = glueClass_ ? findClass("tevix.errors.ScriptTimeoutError") : nullptr;
+    return timeout && isType(e->atom, timeout->ivtable()->traits());
+}
+
 void PlayerAvmCore::armTimeout() {
     // A script that once ran out of time has had its second chance: the
     // report and the termination are never taken back, so every later
     // time-out ends its script at once (1503).
     if (settings_.scriptTimeoutSeconds <= 0)
         return;
-    deadlineNs_.store(steadyNs() + int64_t(settings_.scriptTimeoutSeconds * 1e9));
+    deadlineNs_.store(steadyNs() + int64_t(scriptTimeoutSeconds() * 1e9));
     armed_.store(true);
+}
+
+double PlayerAvmCore::scriptTimeoutSeconds() const {
+    // A movie's ScriptLimits tag sets its own, within the player's cap.
+    if (settings_.host)
+        if (int ms = settings_.host->movieScriptTimeoutMs(); ms > 0)
+            return ms / 1000.0;
+    return settings_.scriptTimeoutSeconds;
 }
 
 void PlayerAvmCore::disarmTimeout() {
@@ -895,6 +931,11 @@ std::vector<Entry> takeEntriesOf(std::vector<Entry>& from, const ScriptPlayer* m
 }
 
 } // namespace
+
+void PlayerAvmCore::displayListGone(DisplayList* list) {
+    if (displaySide_)
+        displaySide_->displayListGone(list);
+}
 
 void PlayerAvmCore::movieGone(const ScriptPlayer* movie) {
     symbols_.erase(std::remove_if(symbols_.begin(), symbols_.end(), [&](const SymbolEntry& e) { return e.movie == movie; }),

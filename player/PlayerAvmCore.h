@@ -88,6 +88,8 @@ public:
     // A loaded movie goes (its characters still exist): what waits for its
     // construction off the list is not built.
     virtual void movieGone(const ScriptPlayer* /*movie*/) {}
+    // A display list goes: the nodes script holds off it let go of it.
+    virtual void displayListGone(DisplayList* /*list*/) {}
 };
 
 // The generated tables of the player's block; the library that compiles
@@ -277,6 +279,7 @@ public:
                                 const std::function<void(SObject*)>& unlink) override;
     void timelineFrameReady(ScriptThread* timeline, int frame) override;
     void movieGone(const ScriptPlayer* movie) override;
+    void displayListGone(DisplayList* list) override;
     // A listener is the movie's when its class comes from the movie's code.
     bool objectOfMovie(const void* object, const ScriptPlayer* movie) override;
     bool runningCodeChecksDepthAndStencil() override;
@@ -389,6 +392,11 @@ private:
     // The heap's abort for a stack that ran out where no error can go.
     [[noreturn]] void abortForStack();
     void armTimeout();
+    // Whether an error caught by a nested guarded entry must go on to the
+    // content script below it: a time-out, or an uncatchable error.
+    bool endsContentScript(skarvel::Exception* e);
+    // The time a script may run before its first time-out.
+    double scriptTimeoutSeconds() const;
     void disarmTimeout();
     void watchdogLoop();
 

@@ -134,6 +134,9 @@ public class Loader extends DisplayObjectContainer {
     // whole) and becomes content with its first frame.
     private var m_received:ByteArray = null;
     private var m_movieId:int = 0;
+    // Counts the loads given up (an unload, or a new load): the content's
+    // own constructor may give up the load that is building it.
+    private var m_cancels:int = 0;
     private var m_placed:Boolean = false;
     // Security.disableAVM1Loading held for the code that ran the load: a
     // legacy movie is refused as its first tag shows it.
@@ -554,6 +557,7 @@ public class Loader extends DisplayObjectContainer {
     }
 
     private function cancel():void {
+        m_cancels++;
         dropMovie();
         m_placed = false;
         if (m_stream != null) {
@@ -650,10 +654,17 @@ public class Loader extends DisplayObjectContainer {
         var opening:Loader = PlayerGlue.openingLoader;
         PlayerGlue.openingLoader = this;
         var facts:Array;
+        var cancels:int = m_cancels;
         try {
             facts = openLoaded(bytes, base, fresh, m_info.m_url, m_ownerContext, !m_urlLoad, m_refuseLegacy);
         } finally {
             PlayerGlue.openingLoader = opening;
+        }
+        if (cancels != m_cancels) {
+            // Unloaded (or loading again) while its first frame was built:
+            // this content is not placed, and its movie stops.
+            if (facts != null && facts.length > 6 && facts[6] is DisplayObject) unloadLoaded(facts[6], false, false);
+            return;
         }
         if (facts == null) {
             fail(2124);

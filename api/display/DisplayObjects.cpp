@@ -531,8 +531,67 @@ void DisplayBinding::forgetQueued(SObject* node) {
         dequeue(node);
 }
 
+void DisplayBinding::putPlacedInTreeOrder() {
+    // The nodes waiting now are built parents before children and, among
+    // siblings, from the lowest depth up, whatever order their timelines
+    // placed them in. Each is found from the top of its tree: the list's
+    // root, or the top of a subtree taken away (or never placed).
+    std::unordered_map<const SObject*, const SObject*> waiting;
+    std::vector<SObject*> tops;
+    std::unordered_set<const SObject*> topSeen;
+    for (size_t i = 0; i < placed_.size(); i++) {
+        SObject* n = placed_[i];
+        if (!n || !waiting.emplace(n, placedParents_[i]).second)
+            continue;
+        SObject* top = n;
+        while (top->parent && !top->has(SObject::kRemoved))
+            top = top->parent;
+        if (topSeen.insert(top).second)
+            tops.push_back(top);
+    }
+    if (waiting.size() < 2)
+        return;
+    std::vector<SObject*> ordered;
+    std::vector<const SObject*> parents;
+    ordered.reserve(waiting.size());
+    parents.reserve(waiting.size());
+    auto take = [&](SObject* n) {
+        auto it = waiting.find(n);
+        if (it == waiting.end())
+            return;
+        ordered.push_back(n);
+        parents.push_back(it->second);
+        waiting.erase(it);
+    };
+    // Pre-order with a stack of its own (a tree of any depth), stopping
+    // once every waiting node is found.
+    std::vector<SObject*> todo;
+    for (SObject* top : tops) {
+        todo.assign(1, top);
+        while (!todo.empty() && !waiting.empty()) {
+            SObject* n = todo.back();
+            todo.pop_back();
+            take(n);
+            const size_t first = todo.size();
+            for (SObject* c = n->firstChild; c; c = c->nextSibling)
+                todo.push_back(c);
+            std::reverse(todo.begin() + std::ptrdiff_t(first), todo.end());
+        }
+    }
+    // A node no walk reached keeps its place after the others.
+    for (SObject* n : placed_)
+        if (n)
+            take(n);
+    placed_ = std::move(ordered);
+    placedParents_ = std::move(parents);
+    queuedAt_.clear();
+    for (size_t i = 0; i < placed_.size(); i++)
+        queuedAt_[placed_[i]] = i;
+}
+
 void DisplayBinding::constructPlaced() {
     flushDoomed();
+    putPlacedInTreeOrder();
     // Walked by index against the current length: nodes queued by the
     // constructors run in this pass, and a nested pass (a goto in a
     // constructor) takes what it finds; a node that goes meanwhile leaves
@@ -639,6 +698,27 @@ void DisplayBinding::removing(SObject* node) {
                         core_.internStringUTF8("removedFromStage")->toAtom()};
         core_.callGlueMethod("stageSubtree", 2, argv);
     }
+}
+
+void DisplayBinding::displayListGone(DisplayList* list) {
+    // The trees script holds off the list may still name it (a loaded
+    // movie's root belongs to the list before it is first placed): they
+    // are on no list from now on. The list's own tree goes with it.
+    auto release = [list](SObject* n) {
+        if (!n)
+            return;
+        SObject* top = n;
+        while (top->parent)
+            top = top->parent;
+        if (top->displayList == list && top != list->getRoot())
+            top->attachTreeTo(nullptr);
+    };
+    for (auto& [object, n] : nodes_)
+        release(n);
+    for (SObject* n : placed_)
+        release(n);
+    for (SObject* n : doomed_)
+        release(n);
 }
 
 void DisplayBinding::movieGone(const ScriptPlayer* movie) {

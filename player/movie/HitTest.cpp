@@ -571,6 +571,9 @@ bool HitTester::enterPlane(SObject& o, Walk& w, MATRIX& m) const
 
 bool HitTester::hitSubtree(SObject& o, const MATRIX& parent, Walk& w, bool includeInvisible, SObject** result)
 {
+    HitNestingScope nesting;
+    if (!nesting.ok())
+        return false;
     if (!o.has(SObject::kVisible) && !includeInvisible)
         return false;
     if (&o == w.exclude || (o.has(SObject::kIsMask) && !w.inMask))
@@ -657,6 +660,9 @@ void HitTester::findInChildren(SObject& o, const MATRIX& m, Walk& w, SObject*& r
 
 void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& result)
 {
+    HitNestingScope nesting;
+    if (!nesting.ok())
+        return;
     // A mask shapes what is seen; it does not take the pointer itself.
     if (!o.has(SObject::kVisible) || &o == w.exclude || o.has(SObject::kIsMask))
         return;
@@ -745,7 +751,8 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
         struct Collect {
             static void run(HitTester& t, SObject& n, const MATRIX& pm, NearestPointSearch& s)
             {
-                if (!n.has(SObject::kVisible))
+                HitNestingScope nesting;
+                if (!nesting.ok() || !n.has(SObject::kVisible))
                     return;
                 MATRIX nm;
                 childMatrix(n.matrix, pm, nm);

@@ -15,6 +15,7 @@
 namespace coreplayer {
 
 struct CharacterDef;
+class DisplayList;
 struct PlaceRecord;
 class SObject;
 class ScriptPlayer;
@@ -53,6 +54,9 @@ public:
     virtual CharacterDef* characterForClass(ScriptPlayer* /*movie*/, const char* /*className*/) { return nullptr; }
     // A movie is about to be deleted: drop what is kept for it.
     virtual void movieGone(const ScriptPlayer* /*movie*/) {}
+    // A display list is about to be deleted: nodes script keeps off it
+    // must no longer name it.
+    virtual void displayListGone(DisplayList* /*list*/) {}
     // Whether a listener (a script object of a frame-event list) is of the
     // movie's code; without a script side none is.
     virtual bool objectOfMovie(const void* /*object*/, const ScriptPlayer* /*movie*/) { return false; }
@@ -112,6 +116,9 @@ public:
     virtual void setTabIndex(SObject* /*parent*/, int32_t /*depth*/, int32_t /*index*/) {}
     // ScriptLimits.
     virtual void setScriptLimits(int /*maxRecursion*/, int /*timeoutMs*/) {}
+    // The script time-out a movie's ScriptLimits set, in milliseconds; 0
+    // when none did or the configuration sets its own.
+    virtual int movieScriptTimeoutMs() const { return 0; }
     // The player's abort flag: every tag then stops the timeline.
     virtual bool isAborting() const { return false; }
     // Number of the next generated root name ("root1", "root2", ...).

@@ -1,6 +1,8 @@
 #include "player/movie/Placement.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -120,6 +122,19 @@ thread_local int32_t nestedPlacements = 0;
 // first frames in one cascade, more are ignored too.
 constexpr int kMaxClipInitNesting = 256;
 constexpr int32_t kMaxNestedPlacements = 20000;
+// Timelines that place more objects frame after frame (a ring of sprites
+// each placing two of the other doubles every frame) stop growing here:
+// past this many live display objects, timeline placements are ignored.
+constexpr int64_t kMaxLiveObjectsForTimelines = 250000;
+
+// Content that reaches one of the limits above is told once, on standard
+// error, which limit made the player ignore what its timelines place.
+void noteIgnoredPlacements(const char* why)
+{
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fprintf(stderr, "warning: placements ignored: %s\n", why);
+}
 
 // Where a placement at this depth goes: the link to put the new object in,
 // or null when the depth is taken or the chain is out of order.
@@ -144,6 +159,12 @@ SObject** depthSlot(SObject* parent, int32_t depth)
 // `index` is where the new object goes in that list.
 SObject** depthSlotIndexed(SObject* parent, std::vector<SObject*>& byDepth, int32_t depth, size_t& index)
 {
+    // Timelines place mostly at rising depths: past the deepest child the
+    // slot is the end, with no search through nodes that are cold in cache.
+    if (!byDepth.empty() && byDepth.back()->depth < depth) {
+        index = byDepth.size();
+        return &byDepth.back()->nextSibling;
+    }
     auto at = std::lower_bound(byDepth.begin(), byDepth.end(), depth,
                                [](const SObject* c, int32_t v) { return c->depth < v; });
     if (at != byDepth.end() && (*at)->depth == depth && (*at)->swfVersion >= 6)
@@ -190,8 +211,15 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
         }
     }
     if (clipInitNesting > 0 && hasTimelineKind(facts.kind) && !(r.flags & PlaceRecord::kCreatedByScript) &&
-        (clipInitNesting >= kMaxClipInitNesting || ++nestedPlacements > kMaxNestedPlacements))
+        (clipInitNesting >= kMaxClipInitNesting || ++nestedPlacements > kMaxNestedPlacements)) {
+        noteIgnoredPlacements(clipInitNesting >= kMaxClipInitNesting ? "first frames nest deeper than 256 levels"
+                                                                     : "one cascade of first frames places over 20,000 objects");
         return nullptr;
+    }
+    if (!(r.flags & PlaceRecord::kCreatedByScript) && SObject::liveCount() >= kMaxLiveObjectsForTimelines) {
+        noteIgnoredPlacements("timelines place past 250,000 live display objects");
+        return nullptr;
+    }
 
     auto* o = new SObject();
     o->parent = parent;
@@ -470,9 +498,17 @@ bool Placement::addChildAt(SObject* p, SObject* newParent, int32_t index)
         old->invalidateChildList();
         SObject::invalidateTree(p);
     }
+    // With the parent's script child list current, the slot is found from
+    // it and an object added last keeps it current: a script adding child
+    // after child does not walk the chain or rebuild the list each time.
+    std::vector<SObject*>* listed = newParent->currentChildList();
     SObject** slot = &newParent->firstChild;
-    for (int32_t i = 0; i < index && *slot; ++i)
-        slot = &(*slot)->nextSibling;
+    if (listed && index > 0 && !listed->empty()) {
+        slot = &(*listed)[std::min<size_t>(size_t(index), listed->size()) - 1]->nextSibling;
+    } else {
+        for (int32_t i = 0; i < index && *slot; ++i)
+            slot = &(*slot)->nextSibling;
+    }
     p->nextSibling = *slot;
     *slot = p;
     p->parent = newParent;
@@ -481,7 +517,10 @@ bool Placement::addChildAt(SObject* p, SObject* newParent, int32_t index)
     p->attachTreeTo(newParent->displayList);
     p->markChanged(SObject::kChangeGeneral);
     p->flags |= SObject::kSurfaceChanged | SObject::kScriptTransformed;
-    newParent->invalidateChildList();
+    if (listed && !p->nextSibling)
+        newParent->appendToChildList(p);
+    else
+        newParent->invalidateChildList();
     newParent->propagateChildChanged();
     newParent->flags |= SObject::kChildChanged;
     return true;

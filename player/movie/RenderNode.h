@@ -26,22 +26,29 @@ namespace coreplayer {
 
 // The render walks (the calculation of what changed and the pass that draws)
 // recurse once per level of nesting of display objects: they go no deeper
-// than this, and what lies deeper is neither measured nor drawn.
+// than this, and what lies deeper is neither measured nor drawn. The
+// pointer's hit tests stop at the same depth, so nothing that is not drawn
+// takes the pointer.
 constexpr int kMaxRenderNesting = 400;
 
-// One level of a render walk on this thread; ok() is false past the limit.
-class RenderNestingScope {
+// One level of a walk of kind `Kind` on this thread; ok() is false past the
+// limit. Each kind counts apart, so a hit test asked during a render walk
+// still has its whole depth.
+template <int Kind>
+class NestingScope {
 public:
-    RenderNestingScope() : ok_(++level_ <= kMaxRenderNesting) {}
-    ~RenderNestingScope() { --level_; }
-    RenderNestingScope(const RenderNestingScope&) = delete;
-    RenderNestingScope& operator=(const RenderNestingScope&) = delete;
+    NestingScope() : ok_(++level_ <= kMaxRenderNesting) {}
+    ~NestingScope() { --level_; }
+    NestingScope(const NestingScope&) = delete;
+    NestingScope& operator=(const NestingScope&) = delete;
     bool ok() const { return ok_; }
 
 private:
     static inline thread_local int level_ = 0;
     bool ok_;
 };
+using RenderNestingScope = NestingScope<0>;
+using HitNestingScope = NestingScope<1>;
 
 class SObject;
 class RRasterizer;

@@ -28,13 +28,17 @@ const SObjectAuxiliaryData& SObjectAuxiliaryData::sharedDefault()
     return record;
 }
 
-SObject::SObject() : auxWord_(reinterpret_cast<uintptr_t>(&SObjectAuxiliaryData::sharedDefault()) | 1u) {}
+SObject::SObject() : auxWord_(reinterpret_cast<uintptr_t>(&SObjectAuxiliaryData::sharedDefault()) | 1u)
+{
+    liveCount_.fetch_add(1, std::memory_order_relaxed);
+}
 
 void (*SObject::scriptUnbindHook)(SObject*) = nullptr;
 void (*SObject::legacyUnbindHook)(SObject*) = nullptr;
 
 SObject::~SObject()
 {
+    liveCount_.fetch_sub(1, std::memory_order_relaxed);
     if ((scriptObject || has(kConstructionPending) || has(kScriptWatched)) && scriptUnbindHook)
         scriptUnbindHook(this);
     if (legacyUnbindHook)
@@ -123,6 +127,21 @@ const std::vector<SObject*>& SObject::rebuildChildList()
         flags &= ~kChildListStale;
     }
     return *scriptChildren;
+}
+
+std::vector<SObject*>* SObject::currentChildList() const
+{
+    if (!scriptChildren || has(kChildListStale) || scriptChildCount != static_cast<int32_t>(scriptChildren->size()))
+        return nullptr;
+    return scriptChildren.get();
+}
+
+void SObject::appendToChildList(SObject* child)
+{
+    if (!scriptChildren->empty() && scriptChildren->back()->depth > child->depth)
+        scriptChildrenByDepth = false;
+    scriptChildren->push_back(child);
+    scriptChildCount = static_cast<int32_t>(scriptChildren->size());
 }
 
 std::vector<SObject*>* SObject::childrenByDepth() const
@@ -461,6 +480,24 @@ bool SObject::contains(const SObject* o) const
 
 void SObject::attachTreeTo(DisplayList* list)
 {
+    // Parents before children (a child takes its parent's surface), with a
+    // stack of its own: a tree of any depth.
+    if (!firstChild) {
+        attachNodeTo(list);
+        return;
+    }
+    std::vector<SObject*> todo{this};
+    while (!todo.empty()) {
+        SObject* n = todo.back();
+        todo.pop_back();
+        n->attachNodeTo(list);
+        for (SObject* c = n->firstChild; c; c = c->nextSibling)
+            todo.push_back(c);
+    }
+}
+
+void SObject::attachNodeTo(DisplayList* list)
+{
     if (list != displayList) {
         // The old list lets go of the object's cached bitmap; the new one
         // renders it afresh before its first draw there.
@@ -480,8 +517,6 @@ void SObject::attachTreeTo(DisplayList* list)
             surface->release();
         surface = s;
     }
-    for (SObject* c = firstChild; c; c = c->nextSibling)
-        c->attachTreeTo(list);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 //
 // Ownership: a parent owns its children (destroyChildren deletes them); the
 // display list owns its root. Nodes are used on the player thread only.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -207,6 +208,8 @@ public:
 
     SObject();
     virtual ~SObject();
+    // Nodes alive in the process.
+    static int64_t liveCount() { return liveCount_.load(std::memory_order_relaxed); }
     SObject(const SObject&) = delete;
     SObject& operator=(const SObject&) = delete;
 
@@ -364,6 +367,10 @@ public:
     void invalidateChildList() { flags |= kChildListStale; scriptChildCount = 0; }
     // The script-visible child list, rebuilt from the chain when stale.
     const std::vector<SObject*>& rebuildChildList();
+    // The script child list when it is current, else null.
+    std::vector<SObject*>* currentChildList() const;
+    // A child just linked in last joins a current list.
+    void appendToChildList(SObject* child);
     // That list when it is current and ordered by depth (a depth is then
     // found by binary search), else null.
     std::vector<SObject*>* childrenByDepth() const;
@@ -386,6 +393,7 @@ public:
     bool contains(const SObject* o) const;
     // Sets the display list of this subtree.
     void attachTreeTo(DisplayList* list);
+    void attachNodeTo(DisplayList* list);
 
     // Moves a removed AVM1 clip to depth -(depth + 1) among its parent's
     // children, where it waits for its unload work.
@@ -428,6 +436,7 @@ private:
 
     // Tagged: bit 0 set means the shared default record.
     uintptr_t auxWord_;
+    static inline std::atomic<int64_t> liveCount_{0};
 };
 
 } // namespace coreplayer

@@ -90,7 +90,8 @@ SRECT rectFromFloatRect(const FloatRect& r)
 
 int32_t fixedAtan2Degrees(double y, double x)
 {
-    if (x == 0 && y == 0)
+    // Unrotated matrices, the common case, need no arc tangent.
+    if (y == 0 && x >= 0)
         return 0;
     return toFixed(std::atan2(y, x) * 180.0 / std::numbers::pi);
 }

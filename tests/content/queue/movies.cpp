@@ -63,5 +63,33 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame();
              return m.swf.build();
          }},
+        {"TreeOrder", [](Movie& m) {
+             // Frame 1 places "holder" (three frames, no class) at depth 5;
+             // frame 2 of the holder places "inner" (class Kid) and frame 2
+             // of the root places "outer" (class Kid) at depth 1, below it.
+             m.tag(movietags::kDefineSprite, emptySprite(11));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(20, 3, join({showFrame(), placeTag(1, 11, "inner"), showFrame(), showFrame()})));
+             m.script({{11, "Kid"}});
+             m.swf.raw(placeTag(5, 20, "holder"));
+             m.showFrame();
+             m.swf.raw(placeTag(1, 11, "outer"));
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
+        {"WaitingSubtree", [](Movie& m) {
+             // Frame 1 places "early" (no class), which the document's
+             // constructor reaches. Frame 2 places "outer" (no class), whose
+             // first frame places "inner" (class Ghost), and takes "outer"
+             // away again at once.
+             m.tag(movietags::kDefineSprite, emptySprite(1));
+             m.tag(movietags::kDefineSprite, emptySprite(30));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(31, 1, join({placeTag(1, 30, "inner"), showFrame()})));
+             m.script({{30, "Ghost"}});
+             m.swf.raw(placeTag(1, 1, "early"));
+             m.showFrame();
+             m.swf.raw(join({placeTag(5, 31, "outer"), removeAt(5)}));
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
     });
 }

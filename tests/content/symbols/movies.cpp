@@ -140,6 +140,20 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame().showFrame();
              return m.swf.build();
          }},
+        {"BindingsWaitTwice", [](Movie& m) {
+             // Frame 1 binds a class nothing defines, beside a block that
+             // traces; frame 2 binds another such class beside a second
+             // block; frame 3 binds nothing.
+             m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, tag(tags::kShowFrame, {})));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(12, 1, tag(tags::kShowFrame, {})));
+             m.script({{11, "NoSuchClass"}});
+             m.tag(movietags::kDoABC2, doAbc2Body(0, "first", traceBlock("frame 1's block runs")));
+             m.showFrame();
+             m.tag(movietags::kDoABC2, doAbc2Body(0, "second", traceBlock("frame 2's block runs")));
+             m.tag(movietags::kSymbolClass, symbolClassBody({{12, "AlsoMissing"}}));
+             m.showFrame().showFrame().showFrame();
+             return m.swf.build();
+         }},
         {"NotDisplaySymbol", [](Movie& m) {
              // A sprite placed by the root whose class is no display object.
              m.tag(tags::kDefineShape3, square(10));
