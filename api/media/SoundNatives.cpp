@@ -659,16 +659,29 @@ ScriptObject* player_soundId3(MethodEnv* env, Atom bytes, bool whole) {
     Atom head[2] = {env->core()->intToAtom(0), nullObjectAtom};
     ScriptObject* out = top->newArray(2, head);
     if (!b) return out;
-    const std::vector<uint8_t> data = bytesOf(*b);
+    // Only the bytes of the tags are copied: a load asks at every part.
+    const uint32_t saved = b->getPosition(), n = b->getLength();
+    auto range = [&](uint32_t from, uint32_t count) {
+        std::vector<uint8_t> v(count);
+        b->setPosition(from);
+        if (count) b->read(v.data(), count);
+        b->setPosition(saved);
+        return v;
+    };
     // The version 1 tag only once all the data is there: the end of a part
     // is not the end of the sound.
     coreplayer::Id3V1 v1;
-    if (whole && coreplayer::readId3V1(data.data(), data.size(), v1)) {
+    const std::vector<uint8_t> last = whole && n >= 128 ? range(n - 128, 128) : std::vector<uint8_t>();
+    if (coreplayer::readId3V1(last.data(), last.size(), v1)) {
         Atom f[7] = {text(v1.title), text(v1.artist),  text(v1.album), text(v1.year),
                      text(v1.comment), v1.track.empty() ? nullObjectAtom : text(v1.track), text(v1.genre)};
         out->setUintProperty(1, top->newArray(7, f)->toAtom());
     }
     coreplayer::Id3Reader reader;
+    const std::vector<uint8_t> start = range(0, std::min<uint32_t>(n, 10));
+    const int64_t size = coreplayer::Id3Reader::declaredSize(start.data(), start.size());
+    if (size < 0 || size > int64_t(n)) return out;
+    const std::vector<uint8_t> data = range(0, uint32_t(size));
     if (reader.readHeader(data.data(), data.size()) <= 0) return out;
     out->setUintProperty(0, env->core()->intToAtom(reader.majorVersion()));
     std::string id, value;

@@ -123,17 +123,22 @@ uint32_t Id3Reader::synchsafe32() {
     return synchsafe(b);
 }
 
+int64_t Id3Reader::declaredSize(const uint8_t* data, size_t length) {
+    if (!data || length < 10 || std::memcmp(data, "ID3", 3) != 0) return -1;
+    if (data[3] < 2 || data[3] > 4) return -1;
+    // Only unsynchronisation, an extended header and a footer are known.
+    if (data[5] & ~0xD0) return -1;
+    return int64_t(synchsafe(data + 6)) + 10;
+}
+
 int64_t Id3Reader::readHeader(const uint8_t* data, size_t length) {
     data_ = nullptr;
     major_ = 4;
-    if (!data || length < 10 || std::memcmp(data, "ID3", 3) != 0) return -1;
-    const int major = data[3];
-    if (major < 2 || major > 4) return -1;
-    const uint8_t flags = data[5];
-    // Only unsynchronisation, an extended header and a footer are known.
-    if (flags & ~0xD0) return -1;
-    const int64_t size = int64_t(synchsafe(data + 6)) + 10;
+    const int64_t size = declaredSize(data, length);
+    if (size < 0) return -1;
     if (int64_t(length) < size) return 0;
+    const int major = data[3];
+    const uint8_t flags = data[5];
     data_ = data;
     pos_ = 10;
     end_ = size_t(size);

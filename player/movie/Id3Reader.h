@@ -16,6 +16,9 @@ public:
     // The whole tag's size, its 10-byte header included; 0 while the data
     // is shorter than that (wait for more); -1 when it is no usable tag.
     int64_t readHeader(const uint8_t* data, size_t length);
+    // The whole tag's size its first 10 bytes give, -1 when they are no
+    // usable header: how much to wait for before readHeader.
+    static int64_t declaredSize(const uint8_t* data, size_t length);
     // The next frame that decodes to text (text, URL and comment frames):
     // true with its id and its value in UTF-8. False at the end, at padding
     // and at a damaged frame, which ends the reading.
