@@ -62,8 +62,10 @@ public:
     virtual void deliverFinished() = 0;
     // The listener goes away: no completion reaches it any more.
     virtual void forgetListener(ScriptSoundListener* listener) = 0;
-    // Decodes frames of a sound from startFrame on, as 44100 Hz stereo floats
-    // (-1 to 1); answers the frames written.
+    // Decodes a sound from its own frame startFrame on into 44100 Hz stereo
+    // floats (-1 to 1), each own frame held for as many 44100 Hz frames as it
+    // lasts; `frames` counts 44100 Hz frames and is taken in whole own
+    // frames. Answers the 44100 Hz frames written.
     virtual int32_t extract(const ScriptSoundPlay& sound, int64_t startFrame, int32_t frames, float* out) = 0;
     // The last mixed buffer's first 512 frames, left then right, -1 to 1.
     virtual void spectrum(float* left512, float* right512) = 0;

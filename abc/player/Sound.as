@@ -452,7 +452,19 @@ public class Sound extends EventDispatcher {
     public function get length():Number { return m_handle == 0 ? 0 : soundLength(m_handle); }
     public function get id3():ID3Info {
         if (m_mediaUrl != null) checkSoundAccess(soundMediaVerdict(m_mediaUrl, m_permission), "Sound.id3", m_url);
-        return m_id3 != null ? m_id3 : new ID3Info();
+        // A new object at each read, so that script changing one changes
+        // no other.
+        var out:ID3Info = new ID3Info();
+        if (m_id3 == null) return out;
+        out.songName = m_id3.songName;
+        out.artist = m_id3.artist;
+        out.album = m_id3.album;
+        out.year = m_id3.year;
+        out.comment = m_id3.comment;
+        out.genre = m_id3.genre;
+        out.track = m_id3.track;
+        for (var k:String in m_id3) out[k] = m_id3[k];
+        return out;
     }
 
     public function close():void {

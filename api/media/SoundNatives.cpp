@@ -600,7 +600,8 @@ double player_soundExtract(MethodEnv*, int32_t handle, Atom target, double frame
     const int32_t want = int32_t(std::min(frames, 1048576.0));
     std::vector<float> out(size_t(want) * 2);
     const int32_t got = service->extract(playOf(*r), from, want, out.data());
-    cursor = from + got;
+    // The cursor counts the sound's own frames, as the start does.
+    cursor = from + (got >> (3 - ((r->format >> 2) & 3)));
     // Written in the array's byte order, float by float.
     ScriptObject* o = AvmCore::atomToScriptObject(target);
     const bool little = static_cast<ByteArrayObject*>(o)->get_endian() == o->core()->internStringUTF8("littleEndian");

@@ -387,8 +387,48 @@ int32_t SoundMix::extract(const coreplayer::ScriptSoundPlay& sound, int64_t star
     if (!c.decoder) return 0;
     const int shift = soundRateShift(sound.format);
     c.decoder->attach(&c.input, true, false);
-    // The sound's own frames up to the start are passed over; the frames are
-    // then made 44100 Hz stereo in buffers as the mixer makes them.
+    const int32_t fmt = c.decodedFormat();
+    // A decoder whose output rate is not the format word's (MP3 below 44.1
+    // kHz) is made 44100 Hz as the mixer makes it.
+    if (soundRateShift(fmt) != shift) return extractConverted(c, startFrame, frames, out);
+    // The start counts the sound's own frames; each own frame is written
+    // 2^shift times (44100 Hz frames), and a request takes whole own frames.
+    if (startFrame >= c.input.sampleCount) return 0;
+    if (startFrame > 0) c.decoder->decode(nullptr, int32_t(std::min<int64_t>(startFrame, INT32_MAX)));
+    const bool stereo = soundStereo(fmt), wide = sound16Bit(fmt);
+    const int32_t wanted = frames >> shift;
+    int64_t position = startFrame;
+    std::vector<uint8_t> own(kBufferFrames * 4);
+    int32_t produced = 0;
+    while (produced < wanted && position < c.input.sampleCount) {
+        const int32_t want = int32_t(std::min<int64_t>({kBufferFrames, wanted - produced, c.input.sampleCount - position}));
+        const int32_t got = std::clamp(c.decoder->decode(own.data(), want), 0, want);
+        if (got == 0) break;
+        position += got;
+        for (int32_t i = 0; i < got; ++i) {
+            int32_t l, r;
+            if (wide) {
+                int16_t v[2];
+                std::memcpy(v, own.data() + size_t(i) * (stereo ? 4 : 2), stereo ? 4 : 2);
+                l = v[0];
+                r = stereo ? v[1] : v[0];
+            } else {
+                l = own[size_t(i) * (stereo ? 2 : 1)] * 256 - 32768;
+                r = stereo ? own[size_t(i) * 2 + 1] * 256 - 32768 : l;
+            }
+            for (int k = 0; k < (1 << shift); ++k) {
+                const size_t at = (size_t(produced + i) << shift) + size_t(k);
+                out[2 * at] = float(l) / 32768.0f;
+                out[2 * at + 1] = float(r) / 32768.0f;
+            }
+        }
+        produced += got;
+    }
+    return produced << shift;
+}
+
+int32_t SoundMix::extractConverted(Channel& c, int64_t startFrame, int32_t frames, float* out) {
+    const int shift = soundRateShift(c.decodedFormat());
     const int64_t ownStart = startFrame >> shift;
     if (ownStart >= c.input.sampleCount) return 0;
     if (ownStart > 0) c.decoder->decode(nullptr, int32_t(std::min<int64_t>(ownStart, INT32_MAX)));

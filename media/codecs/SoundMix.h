@@ -72,6 +72,8 @@ private:
     void produceStream(Channel& c, uint8_t* out, int32_t wanted);
     void produceDynamic(Channel& c, int16_t* out);
     void convert(Channel& c, const uint8_t* in, int32_t frames, int16_t* out);
+    // extract for a decoder whose output rate differs from the format word's.
+    int32_t extractConverted(Channel& c, int64_t startFrame, int32_t frames, float* out);
     void applyEnvelope(Channel& c, int16_t* out);
     void retireFinished();
     Channel* find(int32_t id);

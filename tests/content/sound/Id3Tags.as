@@ -49,6 +49,8 @@ public class Id3Tags extends Sprite {
     trace("songName " + id.songName + ", TIT2 " + id.TIT2 + ", artist " + id.artist + ", album " + id.album);
     trace("comment " + id.comment + ", COMM " + id.COMM + " (" + (id.COMM is Array) + ")");
     trace("year " + id.year + ", track " + id.track + ", genre " + id.genre);
+    id.songName = "changed";
+    trace("each read a new object: " + (s.id3 != id) + ", " + s.id3.songName);
     var bad:ByteArray = new ByteArray();
     bad.writeInt(7);
     bad.position = 0;

@@ -5,6 +5,10 @@ import tevix.media.Sound;
 public class LibSaw extends Sound {}
 }
 package {
+import tevix.media.Sound;
+public class LibRamp extends Sound {}
+}
+package {
 import tevix.display.MovieClip;
 import tevix.events.Event;
 import tevix.media.Sound;
@@ -67,6 +71,24 @@ public class ScriptSounds extends MovieClip {
         var out:Array = [];
         for (var i:int = 0; i < 6; i++) out.push(Math.round(b.readFloat() * 32768));
         return n + " frames " + out.join(",") + ", " + b.length + " bytes";
+      }],
+      ["extract at 11025 Hz", function():String {
+        var ramp:LibRamp = new LibRamp();
+        var b:ByteArray = new ByteArray();
+        var n:Number = ramp.extract(b, 4000, 0);
+        var shortRequest:Number = ramp.extract(new ByteArray(), 3, 0);
+        var from10:ByteArray = new ByteArray();
+        ramp.extract(from10, 4, 10);
+        var more:ByteArray = new ByteArray();
+        ramp.extract(more, 4);
+        b.position = 0;
+        var out:Array = [];
+        for (var i:int = 0; i < 6; i++) { out.push(Math.round(b.readFloat() * 32768)); b.readFloat(); }
+        from10.position = 0;
+        more.position = 0;
+        return n + " frames " + out.join(",") + ", 3 frames give " + shortRequest + ", from 10: " +
+               Math.round(from10.readFloat() * 32768) + ", then " + Math.round(more.readFloat() * 32768) +
+               ", bytes " + ramp.bytesLoaded;
       }]
     ];
     for each (var c:Array in cases) {

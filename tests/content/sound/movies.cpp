@@ -43,7 +43,11 @@ int main(int argc, char** argv) {
              saw.resize(4410 * 2);
              for (size_t i = 2205 * 2; i < saw.size(); ++i) saw[i] = saw[i - 2205 * 2];
              m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 4410, soundfamily::bytesOf(saw)));
-             m.script({{1, "LibSaw"}});
+             // 2000 frames of 16-bit mono at 11025 Hz: 0, 100, 200 and so on.
+             std::vector<int16_t> ramp(2000);
+             for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(i * 100 % 30000);
+             m.tag(movietags::kDefineSound, defineSoundBody(2, 0x36, 2000, soundfamily::bytesOf(ramp)));
+             m.script({{1, "LibSaw"}, {2, "LibRamp"}});
              m.showFrame();
              m.showFrame();
              return m.swf.build();
