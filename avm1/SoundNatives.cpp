@@ -14,6 +14,7 @@
 #include "player/SecuritySandbox.h"
 #include "player/UrlAccess.h"
 #include "player/movie/CharacterDef.h"
+#include "player/movie/Id3Reader.h"
 #include "player/movie/MovieSoundMixer.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -105,9 +106,8 @@ void keepTagBytes(SoundLoad& l, const std::vector<uint8_t>& bytes) {
 
 // Whether the bytes begin with a whole ID3 version 2.3 or 2.4 tag.
 bool wholeId3v2(const std::vector<uint8_t>& b) {
-    if (b.size() < 10 || b[0] != 'I' || b[1] != 'D' || b[2] != '3' || b[3] < 3 || b[3] > 4) return false;
-    const size_t size = size_t(b[6] & 0x7F) << 21 | size_t(b[7] & 0x7F) << 14 | size_t(b[8] & 0x7F) << 7 | (b[9] & 0x7F);
-    return b.size() >= 10 + size;
+    coreplayer::Id3Reader reader;
+    return reader.readHeader(b.data(), b.size()) > 0 && reader.majorVersion() > 2;
 }
 
 void callSoundMethod(ScriptRuntime& rt, ScriptAtom sound, const char* name, std::vector<ScriptAtom> args) {

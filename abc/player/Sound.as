@@ -93,6 +93,12 @@ internal native function soundPolicyAnswer(id:int):int;
 // The permission decided at once, without policy files (1, 3 or 4).
 [native("player_soundDataPermission")]
 internal native function soundDataPermission(url:String):int;
+// The ID3 tags of MP3 bytes: [the major version of a whole version 2 tag
+// (0 when none), the version 1 fields (title, artist, album, year, comment,
+// track, genre) when whole and there is such a tag, else null, then the
+// version 2 frames' ids and texts in pairs].
+[native("player_soundId3")]
+internal native function soundId3(bytes:Object, whole:Boolean):Array;
 
 // SecurityError 2122 (no policy file asked for) or 2123 (refused) for the
 // operation, unless the verdict is 1.
@@ -338,13 +344,11 @@ public class Sound extends EventDispatcher {
         soundStreamAppend(m_handle, part, complete);
         m_bytesLoaded = m_received.length;
         buffered(part.length);
-        if (hadTag || m_received.length < 10) return false;
-        m_received.position = 0;
-        if (m_received.readUTFBytes(3) != "ID3") return false;
-        m_received.position = 6;
-        if (m_received.length < 10 + syncsafe(m_received)) return false;
-        m_id3 = readId3(m_received);
-        return m_id3 != null;
+        if (hadTag) return false;
+        var tags:Array = soundId3(m_received, false);
+        if (tags[0] <= 2) return false;
+        m_id3 = id3Of(tags);
+        return true;
     }
     // Every 2304 bytes the buffered length is held against the target;
     // once buffering is over the target follows the length.
@@ -370,13 +374,10 @@ public class Sound extends EventDispatcher {
         // All the data is there: nothing is left to wait for.
         m_buffering = false;
         // A version 1 tag sits in the last 128 bytes.
-        var n:uint = m_received.length;
-        if (n >= 128) {
-            m_received.position = n - 128;
-            if (m_received.readUTFBytes(3) == "TAG") {
-                m_id3 = readId3(m_received);
-                tagged = true;
-            }
+        var tags:Array = soundId3(m_received, true);
+        if (tags[1] != null) {
+            m_id3 = id3Of(tags);
+            tagged = true;
         }
         m_received = null;
         if (tagged) dispatchEvent(new Event(Event.ID3));
@@ -403,15 +404,10 @@ public class Sound extends EventDispatcher {
         m_handle = soundOfMp3(this, copy);
         // The tags are read as a load reads them, and told: a version 2
         // tag at the start, a version 1 tag at the end.
-        m_id3 = readId3(copy);
-        copy.position = 0;
-        if (m_id3 != null && copy.length >= 10 && copy.readUTFBytes(3) == "ID3" && copy.readUnsignedByte() > 2)
-            dispatchEvent(new Event(Event.ID3));
-        var n:uint = copy.length;
-        if (n >= 128) {
-            copy.position = n - 128;
-            if (copy.readUTFBytes(3) == "TAG") dispatchEvent(new Event(Event.ID3));
-        }
+        var tags:Array = soundId3(copy, true);
+        if (tags[0] > 2 || tags[1] != null) m_id3 = id3Of(tags);
+        if (tags[0] > 2) dispatchEvent(new Event(Event.ID3));
+        if (tags[1] != null) dispatchEvent(new Event(Event.ID3));
     }
 
     // Samples are made into 44.1 kHz stereo; at most 2^26 frames (over 25
@@ -502,167 +498,49 @@ public class Sound extends EventDispatcher {
         return channel;
     }
 
-    // The ID3 tags of loaded MP3 bytes: version 1 at the end, version 2 at
-    // the start (its text frames win); null when there are none.
-    // Damaged tags give fewer properties, never an error.
-    private static function readId3(b:ByteArray):ID3Info {
-        var info:ID3Info = null;
-        try {
-            info = readId3Tags(b);
-        } catch (e:Error) {
-            info = null;
+    // The tags the native reader found, as script sees them: version 1
+    // fields first, then each version 2 frame under its own id and, for the
+    // known ones, under its name (over the version 1 value). Comments are
+    // all kept, in order, under "COMM".
+    private static function id3Of(tags:Array):ID3Info {
+        var info:ID3Info = new ID3Info();
+        var v1:Array = tags[1];
+        if (v1 != null) {
+            info.songName = v1[0];
+            info.artist = v1[1];
+            info.album = v1[2];
+            info.year = v1[3];
+            info.comment = v1[4];
+            if (v1[5] != null) info.track = v1[5];
+            info.genre = v1[6];
         }
-        b.position = 0;
-        return info;
-    }
-
-    private static function readId3Tags(b:ByteArray):ID3Info {
-        var info:ID3Info = null;
-        var n:uint = b.length;
-        if (n >= 128) {
-            b.position = n - 128;
-            if (b.readUTFBytes(3) == "TAG") {
-                info = new ID3Info();
-                info.songName = fixed(b, n - 125, 30);
-                info.artist = fixed(b, n - 95, 30);
-                info.album = fixed(b, n - 65, 30);
-                info.year = fixed(b, n - 35, 4);
-                // Byte 125 zero: a 28-byte comment and the track in byte 126.
-                var v11:Boolean = b[n - 3] == 0;
-                info.comment = fixed(b, n - 31, v11 ? 28 : 30);
-                if (v11) info.track = String(b[n - 2]);
-                info.genre = String(b[n - 1]);
+        var comments:Array = null;
+        for (var i:int = 2; i + 1 < tags.length; i += 2) {
+            var id:String = tags[i], text:String = tags[i + 1];
+            var name:String = id3Name(id);
+            if (name != null) info[name] = text;
+            if (id != "COMM") {
+                info[id] = text;
+            } else {
+                if (comments == null) comments = [];
+                comments.push(text);
             }
         }
-        if (n >= 10) {
-            b.position = 0;
-            if (b.readUTFBytes(3) == "ID3") {
-                var major:int = b.readUnsignedByte();
-                b.readUnsignedByte();
-                var flags:int = b.readUnsignedByte();
-                var size:int = syncsafe(b);
-                var end:int = Math.min(10 + size, n);
-                if ((major == 3 || major == 4) && (flags & 0x40) == 0) {
-                    if (info == null) info = new ID3Info();
-                    var comments:Array = null;
-                    var at:int = 10;
-                    while (at + 10 <= end) {
-                        if (b[at] == 0) break;
-                        b.position = at;
-                        var id:String = b.readUTFBytes(4);
-                        if (id.length < 4) break;
-                        var frameSize:int = major == 4 ? syncsafe(b) : int(b.readUnsignedInt());
-                        b.readUnsignedShort();
-                        if (frameSize <= 0 || at + 10 + frameSize > end) break;
-                        var text:String = frameText(b, at + 10, frameSize, id == "COMM");
-                        if (text != null) {
-                            // Comments are all kept, in order, under "COMM".
-                            if (id == "COMM") {
-                                if (comments == null) comments = [];
-                                comments.push(text);
-                            } else {
-                                info[id] = text;
-                            }
-                            var name:String = id3Name(id);
-                            if (name != null) info[name] = text;
-                        }
-                        at += 10 + frameSize;
-                    }
-                    if (comments != null) info["COMM"] = comments;
-                }
-            }
-        }
-        b.position = 0;
+        if (comments != null) info["COMM"] = comments;
         return info;
     }
 
     private static function id3Name(id:String):String {
         switch (id) {
-        case "TIT2": return "songName";
-        case "TPE1": return "artist";
         case "TALB": return "album";
-        case "TYER": return "year";
         case "TCON": return "genre";
+        case "TPE1": return "artist";
+        case "TIT2": return "songName";
+        case "TYER": return "year";
         case "TRCK": return "track";
         case "COMM": return "comment";
         }
         return null;
-    }
-
-    private static function syncsafe(b:ByteArray):int {
-        var v:int = 0;
-        for (var i:int = 0; i < 4; i++) v = (v << 7) | (b.readUnsignedByte() & 0x7F);
-        return v;
-    }
-
-    private static function fixed(b:ByteArray, at:uint, n:uint):String {
-        b.position = at;
-        var codes:Array = [];
-        for (var i:uint = 0; i < n; i++) {
-            var c:int = b.readUnsignedByte();
-            if (c == 0) break;
-            codes.push(c);
-        }
-        while (codes.length > 0) {
-            var last:int = codes[codes.length - 1];
-            if (last != 32 && last != 9 && last != 10 && last != 13) break;
-            codes.pop();
-        }
-        var s:String = "";
-        for (i = 0; i < codes.length; i++) s += String.fromCharCode(codes[i]);
-        return s;
-    }
-
-    // A text frame's value (for COMM the text after its language and
-    // description); encodings 0 Latin-1, 1 UTF-16 with a mark, 2 UTF-16BE, 3 UTF-8.
-    private static function frameText(b:ByteArray, at:int, size:int, comment:Boolean):String {
-        if (id3Skip(b, at) && !comment) return null;
-        b.position = at;
-        var enc:int = b.readUnsignedByte();
-        var end:int = at + size;
-        if (comment) {
-            // The language, three bytes.
-            if (at + 4 > end) return null;
-            b.position = at + 4;
-        }
-        var wide:Boolean = enc == 1 || enc == 2;
-        if (comment) {
-            // The description, up to its terminator.
-            while (b.position < end) {
-                var d:int = wide ? b.readUnsignedShort() : b.readUnsignedByte();
-                if (d == 0) break;
-            }
-        }
-        var out:String = "";
-        var big:Boolean = true;
-        if (enc == 3) {
-            if (b.position < end) out = b.readUTFBytes(end - b.position);
-        } else if (wide) {
-            if (enc == 1 && b.position + 2 <= end) {
-                var mark:int = b.readUnsignedShort();
-                if (mark == 0xFFFE) big = false;
-                else if (mark != 0xFEFF) b.position -= 2;
-            }
-            while (b.position + 2 <= end) {
-                var hi:int = b.readUnsignedByte(), lo:int = b.readUnsignedByte();
-                var unit:int = big ? (hi << 8) | lo : (lo << 8) | hi;
-                if (unit == 0) break;
-                out += String.fromCharCode(unit);
-            }
-        } else {
-            while (b.position < end) {
-                var c:int = b.readUnsignedByte();
-                if (c == 0) break;
-                out += String.fromCharCode(c);
-            }
-        }
-        return out;
-    }
-
-    // Only text frames are read.
-    private static function id3Skip(b:ByteArray, at:int):Boolean {
-        b.position = at - 10;
-        return b.readUTFBytes(1) != "T";
     }
 }
 

@@ -19,6 +19,7 @@
 #include "player/PlayerAvmCore.h"
 #include "player/SoundService.h"
 #include "player/movie/CharacterDef.h"
+#include "player/movie/Id3Reader.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SyntheticMovie.h"
 #include "vm/AvmCore.h"
@@ -107,12 +108,14 @@ int32_t addRecord(MethodEnv* env, Atom owner, std::unique_ptr<Record> r) {
 }
 
 // The size of a whole ID3 version 2 tag at the start of the data (its
-// frames are no MP3 frames), else 0.
-size_t id3TagSize(const std::vector<uint8_t>& data) {
-    if (data.size() < 10 || std::memcmp(data.data(), "ID3", 3) != 0) return 0;
-    const size_t size = 10 + (size_t(data[6] & 0x7F) << 21 | size_t(data[7] & 0x7F) << 14 |
-                              size_t(data[8] & 0x7F) << 7 | size_t(data[9] & 0x7F));
-    return size <= data.size() ? size : 0;
+// frames are no MP3 frames), 0 without one, -1 while the tag is still
+// incomplete (no frame is looked for in what has come of it). Fewer than
+// 13 bytes are not looked at.
+int64_t id3TagSize(const std::vector<uint8_t>& data) {
+    if (data.size() < 13) return 0;
+    coreplayer::Id3Reader reader;
+    const int64_t size = reader.readHeader(data.data(), data.size());
+    return size == 0 ? -1 : std::max<int64_t>(size, 0);
 }
 
 coreplayer::ScriptSoundPlay playOf(const Record& r) {
@@ -396,7 +399,8 @@ int32_t player_soundOfMp3(MethodEnv* env, Atom owner, Atom bytes) {
     std::vector<uint8_t> all = bytesOf(*b);
     // The data from the first frame header on; its length at 44.1 kHz.
     coreplayer::Mp3FrameInfo f;
-    size_t first = id3TagSize(all);
+    const int64_t tag = id3TagSize(all);
+    size_t first = tag < 0 ? all.size() : size_t(tag);
     while (first + 4 <= all.size() && !coreplayer::parseMp3FrameHeader(all.data() + first, int32_t(all.size() - first), f))
         ++first;
     auto rec = std::make_unique<Record>();
@@ -486,9 +490,9 @@ void player_soundStreamAppend(MethodEnv*, int32_t handle, Atom bytes, bool compl
     }
     // The frames start after an ID3 version 2 tag, at the first header.
     if (r->offset < 0) {
-        const int64_t from = int64_t(id3TagSize(data));
+        const int64_t from = id3TagSize(data);
         coreplayer::Mp3FrameInfo f;
-        for (int64_t at = from; at + 4 <= int64_t(data.size()); ++at)
+        for (int64_t at = from; from >= 0 && at + 4 <= int64_t(data.size()); ++at)
             if (coreplayer::parseMp3FrameHeader(data.data() + at, int32_t(data.size() - size_t(at)), f)) {
                 r->offset = at;
                 r->scanAt = at;
@@ -647,4 +651,44 @@ double player_soundMixerSample(MethodEnv*, int32_t index) {
     float left[512], right[512];
     s->spectrum(left, right);
     return index < 512 ? left[index] : right[index - 512];
+}
+
+ScriptObject* player_soundId3(MethodEnv* env, Atom bytes, bool whole) {
+    ByteArray* b = byteArrayOf(bytes);
+    Toplevel* top = env->toplevel();
+    auto text = [&](const std::string& s) { return env->core()->newStringUTF8(s.data(), int32_t(s.size()))->toAtom(); };
+    Atom head[2] = {env->core()->intToAtom(0), nullObjectAtom};
+    ScriptObject* out = top->newArray(2, head);
+    if (!b) return out;
+    // Only the bytes of the tags are copied: a load asks at every part.
+    const uint32_t saved = b->getPosition(), n = b->getLength();
+    auto range = [&](uint32_t from, uint32_t count) {
+        std::vector<uint8_t> v(count);
+        b->setPosition(from);
+        if (count) b->read(v.data(), count);
+        b->setPosition(saved);
+        return v;
+    };
+    // The version 1 tag only once all the data is there: the end of a part
+    // is not the end of the sound.
+    coreplayer::Id3V1 v1;
+    const std::vector<uint8_t> last = whole && n >= 128 ? range(n - 128, 128) : std::vector<uint8_t>();
+    if (coreplayer::readId3V1(last.data(), last.size(), v1)) {
+        Atom f[7] = {text(v1.title), text(v1.artist),  text(v1.album), text(v1.year),
+                     text(v1.comment), v1.track.empty() ? nullObjectAtom : text(v1.track), text(v1.genre)};
+        out->setUintProperty(1, top->newArray(7, f)->toAtom());
+    }
+    coreplayer::Id3Reader reader;
+    const std::vector<uint8_t> start = range(0, std::min<uint32_t>(n, 10));
+    const int64_t size = coreplayer::Id3Reader::declaredSize(start.data(), start.size());
+    if (size < 0 || size > int64_t(n)) return out;
+    const std::vector<uint8_t> data = range(0, uint32_t(size));
+    if (reader.readHeader(data.data(), data.size()) <= 0) return out;
+    out->setUintProperty(0, env->core()->intToAtom(reader.majorVersion()));
+    std::string id, value;
+    for (uint32_t at = 2; reader.nextFrame(id, value); at += 2) {
+        out->setUintProperty(at, text(id));
+        out->setUintProperty(at + 1, text(value));
+    }
+    return out;
 }

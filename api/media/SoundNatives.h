@@ -45,3 +45,8 @@ skarvel::ScriptObject* player_soundInaccessible(skarvel::MethodEnv* env);
 int32_t player_soundPolicyCheck(skarvel::MethodEnv* env, skarvel::String* url);
 int32_t player_soundPolicyAnswer(skarvel::MethodEnv* env, int32_t id);
 int32_t player_soundDataPermission(skarvel::MethodEnv* env, skarvel::String* url);
+// The ID3 tags of MP3 bytes: [the major version of a whole version 2 tag
+// (0 when none), the version 1 fields (title, artist, album, year, comment,
+// track, genre) when `whole` and there is such a tag, else null, then the
+// version 2 frames' ids and texts in pairs].
+skarvel::ScriptObject* player_soundId3(skarvel::MethodEnv* env, skarvel::Atom bytes, bool whole);

@@ -168,7 +168,7 @@ TEST(SoundId3, TagsOfBothVersions) {
         .frame("COMM", {0, 'e', 'n', 'g', 0, 's', 'e', 'c', 'o', 'n', 'd'}, !syncsafe)
         .frame("TRCK", latin1Body("3/9"), !syncsafe)
         .bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // padding
-    v24.frame("TALB", {3, 0xC3, 0xA9, 't', 0xC3, 0xA9}, syncsafe).frame("TXXX", latin1Body("x"), syncsafe);
+    v24.frame("TALB", {3, 0xC3, 0xA9, 't', 0xC3, 0xA9}, syncsafe).frame("TXXX", {0, 'd', 0, 'x'}, syncsafe);
     const struct {
         const char* name;
         std::vector<uint8_t> data;

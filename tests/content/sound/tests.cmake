@@ -35,7 +35,7 @@ endif()
 find_package(Python3 COMPONENTS Interpreter)
 # The movies these tests run beside a server, and the child UnloadStops
 # loads beside itself.
-foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild)
+foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases)
   qel_abc_block(NAME content_sound_${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.as
     OUTPUT content/sound/${name}.abc
@@ -67,3 +67,11 @@ add_test(NAME content.sound.SoundAccess
                  ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundAccessChild.swf
                  ${CMAKE_CURRENT_LIST_DIR}/SoundAccess.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundAccess.out)
 set_tests_properties(content.sound.SoundAccess PROPERTIES TIMEOUT 120)
+# The ID3 tags script reads from files Sound.load takes from nginx
+# (run_id3_cases.py): mutagen's tags against mutagen's reading, and
+# hand-made tags for the reader's rules.
+add_test(NAME content.sound.Id3Cases
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_id3_cases.py
+                 $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/Id3Cases.swf
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/Id3Cases.out)
+set_tests_properties(content.sound.Id3Cases PROPERTIES TIMEOUT 120)
