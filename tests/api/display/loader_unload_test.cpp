@@ -3,7 +3,9 @@
 // loaded copies of its class and their contents, held weakly, are gone by
 // the end (they were all kept before, each load's code context held for
 // good). Run it under the sanitizer build too: a context freed while its
-// code still ran would show there. The root's loader info gives its bytes.
+// code still ran would show there, and its frames leave other stale words on
+// the stack (a stale word naming a broadcast's snapshot kept every load
+// there). The root's loader info gives its bytes.
 #include "tests/api/display/loader_host.h"
 
 #include <gtest/gtest.h>
@@ -21,22 +23,10 @@ TEST(LoaderUnloadTest, UnloadedMoviesAndTheirCodeAreFreed) {
     loaderTest::HostRun run =
         loaderTest::runHost(dir, "--clock real --seconds 120 --end-on-trace 'unload: done' --trace self.swf");
     EXPECT_EQ(run.rc, 0) << run.err;
-    std::string out = run.out;
-#if defined(__SANITIZE_ADDRESS__)
-    // Known open fault: the sanitizer build keeps every load here, while the
-    // release build frees them. Until it is found, only the release build
-    // holds the count; the sanitizer build still runs every load and unload.
-    const std::string prefix = "unload: 200 loads, classes and contents left: ";
-    size_t at = out.find(prefix);
-    if (at != std::string::npos) {
-        size_t end = out.find('\n', at);
-        out.replace(at + prefix.size(), end - at - prefix.size(), "few");
-    }
-#endif
-    EXPECT_EQ(out, "root bytes: FWS, length true, fresh copy true\n"
-                   "unload: first made 1, content true\n"
-                   "unload: 200 loads, classes and contents left: few\n"
-                   "unload: done\n")
+    EXPECT_EQ(run.out, "root bytes: FWS, length true, fresh copy true\n"
+                       "unload: first made 1, content true\n"
+                       "unload: 200 loads, classes and contents left: few\n"
+                       "unload: done\n")
         << run.out << run.err;
 }
 
