@@ -30,6 +30,8 @@ void CorePlayer::releaseDisplayList() {
         return;
     DisplayList& list = stage_->list();
     list.clearEventLists();
+    if (scriptHost_)
+        scriptHost_->displayGoing(&list);
     if (displayLists_)
         displayLists_->remove(&list);
     list.detach();

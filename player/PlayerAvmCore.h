@@ -89,6 +89,8 @@ public:
     // A loaded movie goes (its characters still exist): what waits for its
     // construction off the list is not built.
     virtual void movieGone(const ScriptPlayer* /*movie*/) {}
+    // MovieScriptHost's displayGoing.
+    virtual void displayGoing(DisplayList* /*list*/) {}
 };
 
 // The generated tables of the player's block; the library that compiles
@@ -278,6 +280,10 @@ public:
                                 const std::function<void(SObject*)>& unlink) override;
     void timelineFrameReady(ScriptThread* timeline, int frame) override;
     void movieGone(const ScriptPlayer* movie) override;
+    void displayGoing(DisplayList* list) override {
+        if (displaySide_)
+            displaySide_->displayGoing(list);
+    }
     // A listener is the movie's when its class comes from the movie's code.
     bool objectOfMovie(const void* object, const ScriptPlayer* movie) override;
     bool runningCodeChecksDepthAndStencil() override;

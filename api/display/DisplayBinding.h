@@ -77,6 +77,7 @@ public:
     void documentFrame(skarvel::ScriptObject* document, int frame) override { dueDocuments_.push_back({document, frame}); }
     void runTimelineFrameScripts() override;
     void movieGone(const ScriptPlayer* movie) override;
+    void displayGoing(DisplayList* list) override;
 
     // From the destructor of a node (the hook) and the finalizer of a script object.
     static void nodeDestroyed(SObject* node);

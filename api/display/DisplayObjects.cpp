@@ -641,6 +641,23 @@ void DisplayBinding::removing(SObject* node) {
     }
 }
 
+void DisplayBinding::displayGoing(DisplayList* list) {
+    // A subtree script keeps off the tree may still name the list: a loaded
+    // movie's root is of the stage's list from the start, and one unloaded
+    // before it was placed (its own constructor unloaded it) never left it.
+    // It is deleted with this binding, after the list.
+    auto detach = [list](SObject* n) {
+        if (n && !n->parent && n->displayList == list)
+            n->attachTreeTo(nullptr);
+    };
+    for (auto& entry : nodes_)
+        detach(entry.second);
+    for (SObject* n : placed_)
+        detach(n);
+    for (SObject* n : doomed_)
+        detach(n);
+}
+
 void DisplayBinding::movieGone(const ScriptPlayer* movie) {
     // The movie's nodes on the list went with it; those still queued are
     // off the list. They are not built (their characters go), and those no

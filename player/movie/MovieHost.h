@@ -14,6 +14,7 @@
 
 namespace coreplayer {
 
+class DisplayList;
 struct CharacterDef;
 struct PlaceRecord;
 class SObject;
@@ -53,6 +54,8 @@ public:
     virtual CharacterDef* characterForClass(ScriptPlayer* /*movie*/, const char* /*className*/) { return nullptr; }
     // A movie is about to be deleted: drop what is kept for it.
     virtual void movieGone(const ScriptPlayer* /*movie*/) {}
+    // The stage's list is about to go: nodes kept off it stop naming it.
+    virtual void displayGoing(DisplayList* /*list*/) {}
     // Whether a listener (a script object of a frame-event list) is of the
     // movie's code; without a script side none is.
     virtual bool objectOfMovie(const void* /*object*/, const ScriptPlayer* /*movie*/) { return false; }

@@ -30,4 +30,19 @@ TEST(LoaderUnloadTest, UnloadedMoviesAndTheirCodeAreFreed) {
         << run.out << run.err;
 }
 
+// A movie that unloads its own Loader in its constructor: its root, never
+// placed, is deleted with the script side after the stage's list went, and
+// named that list until then (the teardown read the freed list).
+TEST(LoaderUnloadTest, MovieUnloadingItsLoaderFromItsConstructorEndsCleanly) {
+    loaderTest::ScratchFolder dir;
+    loaderTest::writeFile(dir.file("self.swf"),
+                          loaderTest::readFile(std::string(BRIDGE_MOVIES) + "/LoaderSelfUnload.swf"));
+    loaderTest::writeFile(dir.file("child.swf"),
+                          loaderTest::readFile(std::string(BRIDGE_MOVIES) + "/LoaderSelfUnloadChild.swf"));
+    loaderTest::HostRun run = loaderTest::runHost(dir, "--clock virtual --frames 12 --trace self.swf");
+    EXPECT_EQ(run.rc, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("child: unloaded itself, parent null\n"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("parent: plays on, loader children 0\n"), std::string::npos) << run.out << run.err;
+}
+
 } // namespace
