@@ -439,6 +439,7 @@ public:
     void unregisterTimeline(ScriptThread* timeline) override;
     void forgetTimelinesOf(ScriptPlayer* movie) override;
     size_t timelineCount() const { return timelines_.size() - timelineHoles_; }
+    StageDisplay* stageDisplay() const { return stage_.get(); }
     MovieScriptHost* scriptHost() override { return scriptHost_; }
     // The script side (the bridge sets it; none until then).
     void setScriptHost(MovieScriptHost* host) { scriptHost_ = host; }

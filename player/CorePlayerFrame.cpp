@@ -127,6 +127,9 @@ void CorePlayer::framePhases() {
     if (SoundService* sounds = soundService())
         sounds->deliverFinished();
     urlRequests_->process();
+    // Timelines whose sprites went are freed once no timeline runs.
+    if (stage_ && doPlayDepth_ == 1)
+        stage_->freeUnusedTimelines();
 }
 
 void CorePlayer::doActions(int flag) {

@@ -147,6 +147,7 @@ PlayerAvmCore::PlayerAvmCore(QzGC::GC* gc, const PlayerAvmSettings& settings)
     consoleStream_ = std::make_unique<PlayerConsoleStream>(this);
     setConsoleStream(consoleStream_.get());
     startMs_ = settings_.host ? settings_.host->currentTimeMs() : 0;
+    timersRoot_ = std::make_unique<TracedRoot>(gc, this, [this](QzGC::GC* g) { timers_.trace(g); });
     if (settings_.scriptTimeoutSeconds > 0)
         watchdog_ = std::thread([this] { watchdogLoop(); });
 }
@@ -1248,7 +1249,7 @@ void PlayerAvmCore::frameScriptsDue(ScriptThread* timeline) {
 }
 
 void PlayerAvmCore::runTimers() {
-    if (!glueClass_)
+    if (!glueClass_ || !(timers_.nextDue() <= nowMs()))
         return;
     guarded([&] {
         Atom argv[1] = {doubleToAtom(nowMs())};
@@ -1256,12 +1257,6 @@ void PlayerAvmCore::runTimers() {
     });
 }
 
-double PlayerAvmCore::nextTimerDue() {
-    double due = INFINITY;
-    if (!glueClass_)
-        return due;
-    runDroppingScriptErrors(this, [&] { due = number(callGlue("nextTimerDue", 0, nullptr)); });
-    return due;
-}
+double PlayerAvmCore::nextTimerDue() { return timers_.nextDue(); }
 
 } // namespace coreplayer

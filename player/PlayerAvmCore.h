@@ -6,6 +6,7 @@
 // uncaught errors).
 #pragma once
 
+#include "player/ScriptTimerList.h"
 #include "player/SecuritySandbox.h"
 #include "player/movie/MovieHost.h"
 
@@ -349,6 +350,8 @@ public:
     void runTimers();
     // The earliest due time of a running timer (player ms), +inf when none.
     double nextTimerDue();
+    // The running script timers (the glue's Timer natives use them).
+    ScriptTimerList& timers() { return timers_; }
 
     bool verifyErrorSeen() const { return verifyErrorSeen_; }
     bool scriptTerminated() const { return scriptTerminated_; }
@@ -436,6 +439,8 @@ private:
     std::vector<PreparedScript> preparedScripts_;
     std::vector<const std::vector<PreparedScript>*> runningScripts_;
     std::unique_ptr<TracedRoot> preparedRoot_;
+    ScriptTimerList timers_;
+    std::unique_ptr<TracedRoot> timersRoot_;
     struct SymbolEntry {
         const ScriptPlayer* movie;
         uint16_t id;

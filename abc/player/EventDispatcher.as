@@ -214,6 +214,22 @@ public class EventDispatcher implements IEventDispatcher {
         return false;
     }
 
+    // The short way of a dispatcher that is on no event path (no display
+    // object, no target of its own) and whose class overrides nothing of
+    // the dispatch: its listeners of the type (capture listeners never hear
+    // such an event), and the event sent to them at the target. What
+    // dispatchEvent does for a new event of a type that is no error.
+    player_internal function hasTargetListener(type:String):Boolean {
+        return hasIn(m_bubble, type);
+    }
+
+    player_internal function dispatchAtTarget(event:Event):void {
+        event.m_target = this;
+        event.m_phase = EventPhase.AT_TARGET;
+        event.m_currentTarget = this;
+        callListeners(event, false);
+    }
+
     public function willTrigger(type:String):Boolean {
         if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
         return int(FlowLimits.registered[type]) > 0 && hasListenersOnPath(type, eventPath());

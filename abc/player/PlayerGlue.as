@@ -50,6 +50,16 @@ internal native function removeEventObject(object:Object, list:int):void;
 [native("player_eventObjects")]
 internal native function eventObjects(list:int):Array;
 
+// The core's running timers (see runTimers).
+[native("player_timerStart")]
+internal native function timerStart(t:Timer, delay:Number):Number;
+[native("player_timerStop")]
+internal native function timerStop(id:Number):void;
+[native("player_timersDue")]
+internal native function timersDue(now:Number):Array;
+[native("player_runningTimers")]
+internal native function runningTimers():Array;
+
 [native("player_contextOfObject")]
 internal native function contextOfListener(d:DisplayObject):int;
 
@@ -327,6 +337,7 @@ public final class PlayerGlue {
             e.m_currentTarget = label;
             label.callListeners(e, false);
         }
+        snapshot.length = 0; // see broadcastCopies
     }
 
     // The sound mix every button of the player shares, in whole hundredths:
@@ -375,6 +386,7 @@ public final class PlayerGlue {
                     }
                 }
             }
+            snapshot.length = 0; // see broadcastCopies
         } finally {
             renderRequesters.length = 0;
             inRender = false;
@@ -412,7 +424,11 @@ public final class PlayerGlue {
 
     // Each listening dispatcher gets its own copy of the event. The walk is
     // over a snapshot: handlers that add or remove listeners change only
-    // later broadcasts.
+    // later broadcasts. The snapshot is emptied after the walk: the frame
+    // lists hold their objects weakly, and a stale word naming the snapshot
+    // on the conservatively scanned stack would otherwise keep every object
+    // in it (unloaded content among them) alive, so that the next snapshot
+    // held them again and they were never freed.
     private static function broadcastCopies(model:Event):void {
         var type:String = model.type;
         var k:int = frameList(type);
@@ -435,6 +451,7 @@ public final class PlayerGlue {
             e.m_currentTarget = d;
             d.callListeners(e, false);
         }
+        snapshot.length = 0;
     }
 
     // Unloaded content (and what is below it) hears no more broadcasts, so
@@ -457,114 +474,44 @@ public final class PlayerGlue {
         return list != null && list.length > 0;
     }
 
-    // Timers due on the player's clock: each entry fires at most once per
-    // pass, earliest due first, then in the order they were started. The
-    // running timers form a binary heap ordered by (due, start serial); each
-    // timer knows its place in it, so starting, stopping and moving one cost
-    // a logarithm of their number.
-    private static var timers:Array = [];
-    private static var timerSerial:Number = 0;
-
-    player_internal static function addTimer(t:Timer, due:Number):void {
-        t.m_due = due;
-        t.m_serial = ++timerSerial;
-        t.m_heapAt = timers.length;
-        timers.push(t);
-        timerUp(t.m_heapAt);
+    // Timers due on the player's clock: each running timer fires at most
+    // once per pass, earliest due first, then in the order they were
+    // started. The core keeps the running timers (a heap by due time and
+    // start order); each start of a timer has an id of its own, so one
+    // stopped or started again by an earlier handler of the pass does not
+    // fire in it.
+    player_internal static function addTimer(t:Timer, delay:Number):Number {
+        return timerStart(t, delay);
     }
 
-    player_internal static function removeTimer(t:Timer):void {
-        var at:int = t.m_heapAt;
-        if (at < 0 || at >= timers.length || timers[at] !== t) return;
-        t.m_heapAt = -1;
-        var last:Timer = timers.pop();
-        if (at == timers.length) return;
-        timers[at] = last;
-        last.m_heapAt = at;
-        timerDown(timerUp(at));
+    player_internal static function removeTimer(id:Number):void {
+        timerStop(id);
     }
 
     // Stops every timer (and so every interval and timeout) that code of
     // one of these contexts started.
     player_internal static function stopTimersOf(contexts:Array):void {
+        var all:Array = runningTimers();
         var doomed:Array = [];
-        for (var i:int = 0; i < timers.length; i++)
-            if (contexts.indexOf(Timer(timers[i]).m_context) >= 0) doomed.push(timers[i]);
+        for (var i:int = 0; i < all.length; i++)
+            if (contexts.indexOf(Timer(all[i]).m_context) >= 0) doomed.push(all[i]);
         for (var j:int = 0; j < doomed.length; j++) Timer(doomed[j]).stop();
     }
 
-    // Moves the entry at `at` towards the root while it is earlier than its
-    // parent; answers where it ends.
-    private static function timerUp(at:int):int {
-        var t:Timer = timers[at];
-        while (at > 0) {
-            var up:int = (at - 1) >> 1;
-            var p:Timer = timers[up];
-            if (!laterThan(p, t)) break;
-            timers[at] = p;
-            p.m_heapAt = at;
-            at = up;
-        }
-        timers[at] = t;
-        t.m_heapAt = at;
-        return at;
-    }
-
-    private static function timerDown(at:int):void {
-        var n:int = timers.length;
-        var t:Timer = timers[at];
-        for (;;) {
-            var c:int = 2 * at + 1;
-            if (c >= n) break;
-            if (c + 1 < n && laterThan(timers[c], timers[c + 1])) c++;
-            var child:Timer = timers[c];
-            if (!laterThan(t, child)) break;
-            timers[at] = child;
-            child.m_heapAt = at;
-            at = c;
-        }
-        timers[at] = t;
-        t.m_heapAt = at;
-    }
-
     player_internal static function runTimers(now:Number):void {
-        if (timers.length == 0 || Timer(timers[0]).m_due > now) return;
-        // The due entries in firing order, taken off the heap and put back
-        // at once, so the heap always holds exactly the running timers.
-        var due:Array = [];
-        var t:Timer;
-        while (timers.length > 0 && (t = timers[0]).m_due <= now) {
-            removeTimer(t);
-            due.push(t);
+        var due:Array = timersDue(now);
+        for (var i:int = 0; i < due.length; i += 2) {
+            var t:Timer = due[i];
+            if (t.m_timerId !== due[i + 1]) continue; // stopped or restarted by an earlier one
+            try {
+                t.fire();
+            } catch (e:*) {
+                uncaught(e, t);
+            }
         }
-        for (var i:int = 0; i < due.length; i++) {
-            t = due[i];
-            t.m_heapAt = timers.length;
-            timers.push(t);
-            timerUp(t.m_heapAt);
-        }
-        for (var j:int = 0; j < due.length; j++) {
-            var next:Timer = due[j];
-            if (next.m_heapAt >= 0) fireTimer(next); // else stopped by an earlier one
-        }
-    }
-
-    private static function laterThan(a:Timer, b:Timer):Boolean {
-        return a.m_due != b.m_due ? a.m_due > b.m_due : a.m_serial > b.m_serial;
-    }
-
-    private static function fireTimer(t:Timer):void {
-        t.m_due = t.m_due + t.delay;
-        if (t.m_heapAt >= 0) timerDown(t.m_heapAt);
-        try {
-            t.fire();
-        } catch (e:*) {
-            uncaught(e, t);
-        }
-    }
-
-    player_internal static function nextTimerDue():Number {
-        return timers.length > 0 ? Timer(timers[0]).m_due : Infinity;
+        // Emptied for the reason broadcastCopies gives: a stale word naming
+        // it would keep the timers, their listeners and their movies.
+        due.length = 0;
     }
 }
 

@@ -20,9 +20,11 @@ public class Timer extends EventDispatcher {
     private var m_repeatCount:int;
     private var m_iteration:int = 0;
     private var m_running:Boolean = false;
-    player_internal var m_due:Number = 0;
-    player_internal var m_serial:Number = 0;
-    player_internal var m_heapAt:int = -1; // its place among the running timers
+    // The id of this start among the core's running timers; 0 when stopped.
+    player_internal var m_timerId:Number = 0;
+    // Exactly Timer or the interval timer: nothing overrides how its events
+    // are sent, so they go to its own listeners the short way.
+    private var m_plain:Boolean;
     // The code context of the movie whose code started it (-1 the root's):
     // unloading that movie with unloadAndStop stops it.
     player_internal var m_context:int = -1;
@@ -31,6 +33,8 @@ public class Timer extends EventDispatcher {
         if (!(delay >= 0) || !isFinite(delay)) PlayerGlue.throwError(RangeError, 2066);
         m_delay = delay;
         m_repeatCount = repeatCount;
+        var made:Object = Object(this).constructor;
+        m_plain = made === Timer || made === SetIntervalTimer;
     }
 
     public function get delay():Number { return m_delay; }
@@ -54,13 +58,14 @@ public class Timer extends EventDispatcher {
         if (m_running) return;
         m_running = true;
         m_context = PlayerGlue.currentContext();
-        PlayerGlue.addTimer(this, playerNow() + m_delay);
+        m_timerId = PlayerGlue.addTimer(this, m_delay);
     }
 
     public function stop():void {
         if (!m_running) return;
         m_running = false;
-        PlayerGlue.removeTimer(this);
+        PlayerGlue.removeTimer(m_timerId);
+        m_timerId = 0;
     }
 
     public function reset():void {
@@ -70,7 +75,13 @@ public class Timer extends EventDispatcher {
 
     player_internal function fire():void {
         m_iteration++;
-        if (hasEventListener(TimerEvent.TIMER)) dispatchEvent(new TimerEvent(TimerEvent.TIMER));
+        if (m_plain) {
+            // A timer is on no event path: "timer" reaches its own
+            // listeners at the target, the same as dispatchEvent sends it.
+            if (hasTargetListener(TimerEvent.TIMER)) dispatchAtTarget(new TimerEvent(TimerEvent.TIMER));
+        } else if (hasEventListener(TimerEvent.TIMER)) {
+            dispatchEvent(new TimerEvent(TimerEvent.TIMER));
+        }
         if (m_repeatCount != 0 && m_iteration >= m_repeatCount) {
             stop();
             if (hasEventListener(TimerEvent.TIMER_COMPLETE)) dispatchEvent(new TimerEvent(TimerEvent.TIMER_COMPLETE));

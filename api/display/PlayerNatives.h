@@ -119,3 +119,4 @@ skarvel::Atom player_stageSourceRect(skarvel::MethodEnv* env, bool write, bool g
 #include "api/display/ClipNatives.h"
 #include "api/display/PlatformNatives.h"
 #include "api/display/SamplerNatives.h"
+#include "api/display/TimerNatives.h" // the Timer glue

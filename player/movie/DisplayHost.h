@@ -54,6 +54,8 @@ public:
     virtual bool queueUnload(SObject* /*object*/) { return false; }
     // The node is about to be deleted: drop every reference held to it.
     virtual void objectDestroyed(SObject* /*object*/) {}
+    // A retired timeline this host keeps is named by no node any more.
+    virtual void timelineUnused(ScriptThread* /*timeline*/) {}
     // The records of a button character whose characters exist; false when
     // def is no button (or its records cannot be read at all).
     virtual bool buttonParts(const CharacterDef* /*def*/, int32_t /*swfVersion*/, std::vector<ButtonPart>& /*out*/)

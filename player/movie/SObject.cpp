@@ -10,6 +10,7 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/SObjectGraphics.h"
+#include "player/movie/ScriptThread.h"
 #include "render/raster/GraphicsCommands.h"
 
 namespace coreplayer {
@@ -76,7 +77,7 @@ SObject::~SObject()
     if (timelineOwner && timelineOwner != told)
         timelineOwner->objectDestroyed(this);
     timelineOwner = nullptr;
-    thread = nullptr;
+    dropThread();
     character = nullptr;
     characterKind = kNoCharacter;
     if (hasPrivateAux())
@@ -166,8 +167,26 @@ void SObject::setName(const char* text)
 
 void SObject::setThread(ScriptThread* t, bool scriptMovie)
 {
-    thread = t;
+    if (t != thread) {
+        // The new one first: the old one may go with its last node.
+        const bool counted = t && t->countsNodes();
+        if (counted)
+            t->nodeNamesIt();
+        dropThread();
+        thread = t;
+        threadCounted = counted;
+    }
     setFlag(kScriptTimeline, t != nullptr && scriptMovie);
+}
+
+void SObject::dropThread()
+{
+    ScriptThread* old = thread;
+    const bool counted = threadCounted;
+    thread = nullptr;
+    threadCounted = false;
+    if (counted)
+        old->nodeForgetsIt();
 }
 
 // ---- auxiliary record -----------------------------------------------------------

@@ -245,6 +245,9 @@ public:
     double yScale = 100.0;
     SRECT bounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     ScriptThread* thread = nullptr;
+    // The node counts among the users of `thread` (setThread and
+    // dropThread keep the count).
+    bool threadCounted = false;
     RasterTarget* surface = nullptr; // counted
     void* scriptObject = nullptr;    // bound script object (none until the script side binds one)
     std::unique_ptr<SObjectTextState> textState; // text fields: created on first use
@@ -314,6 +317,8 @@ public:
     // The timeline whose scripts serve this object, or null.
     ScriptThread* getTargetThread() const;
     void setThread(ScriptThread* t, bool scriptMovie);
+    // No timeline any more (flags unchanged).
+    void dropThread();
     int getSWFVersion() const { return thread ? swfVersion : 17; }
 
     // ---- auxiliary record --------------------------------------------------

@@ -1,5 +1,7 @@
 #include "player/movie/ScriptThread.h"
 
+#include "player/movie/DisplayHost.h"
+
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
@@ -23,6 +25,15 @@ ScriptThread::ScriptThread(MovieHost* host, ScriptPlayer* movie) : host_(host), 
 ScriptThread::~ScriptThread() {
     retire();
     reader_.detach();
+}
+
+void ScriptThread::nodeForgetsIt() {
+    if (--nodeUsers_ > 0)
+        return;
+    if (keeper_)
+        keeper_->timelineUnused(this);
+    else if (orphaned_)
+        delete this;
 }
 
 void ScriptThread::retire() {

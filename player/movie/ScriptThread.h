@@ -12,6 +12,7 @@
 namespace coreplayer {
 
 struct CharacterDef;
+class DisplayHost;
 class MovieHost;
 class ScriptPlayer;
 class SObject;
@@ -97,6 +98,24 @@ public:
     void retire();
     void setRootObject(SObject* object) { rootObject_ = object; }
     SObject* rootObject() const { return rootObject_; }
+    // The nodes that name a sprite timeline (the one it roots and those it
+    // placed, wherever script took them) count it, so that a retired one
+    // goes once the last of them no longer names it: its keeper frees it
+    // then, or, when no keeper is left, it frees itself. Movies' own
+    // timelines are not counted.
+    void countNodes() { countsNodes_ = true; }
+    bool countsNodes() const { return countsNodes_; }
+    void nodeNamesIt() { nodeUsers_++; }
+    void nodeForgetsIt();
+    int32_t nodeUsers() const { return nodeUsers_; }
+    void setKeeper(DisplayHost* keeper) { keeper_ = keeper; }
+    // Retired, and its keeper is going: it is left to the nodes that name it
+    // (and reaches its host no more).
+    void orphan() {
+        keeper_ = nullptr;
+        orphaned_ = true;
+        host_ = nullptr;
+    }
     // Parent of the movie root placed by the first seek (null: the host's
     // display list root).
     void setParentObject(SObject* parent) { parentObject_ = parent; }
@@ -222,6 +241,10 @@ protected:
     std::vector<int32_t> processedAbcTags_; // sorted
     std::unique_ptr<TimelineSoundState> soundState_;
     CharacterDef* spriteCharacter_ = nullptr;
+    DisplayHost* keeper_ = nullptr;
+    int32_t nodeUsers_ = 0;
+    bool countsNodes_ = false;
+    bool orphaned_ = false;
 
 private:
     bool abcTagProcessed(int32_t position);

@@ -18,9 +18,22 @@ StageDisplay::~StageDisplay()
     list_.getRoot()->destroyChildren();
     // What is left are the timelines of nodes script still holds off the
     // list (every node that goes takes its timeline with it, so these
-    // nodes live): they lose their timelines now.
-    for (const std::unique_ptr<ScriptThread>& t : timelines_)
+    // nodes live): they lose their timelines now. A timeline that nodes
+    // still name is left to them.
+    for (const std::unique_ptr<ScriptThread>& t : timelines_) {
         detachTimeline(t.get());
+        t->retire();
+    }
+    for (TimelineSlots* list : {&timelines_, &retired_}) {
+        for (std::unique_ptr<ScriptThread>& t : *list) {
+            if (t->nodeUsers() > 0) {
+                t->orphan();
+                t.release();
+            }
+        }
+    }
+    timelineAt_.clear();
+    retiredAt_.clear();
 }
 
 void StageDisplay::detachTimeline(ScriptThread* t)
@@ -28,7 +41,7 @@ void StageDisplay::detachTimeline(ScriptThread* t)
     if (SObject* root = t->rootObject(); root && root->timelineOwner == this) {
         root->timelineOwner = nullptr;
         if (root->thread == t)
-            root->thread = nullptr;
+            root->dropThread();
     }
 }
 
@@ -48,18 +61,19 @@ void StageDisplay::forgetTimelinesOf(const ScriptPlayer* movie)
     }
 }
 
-std::unique_ptr<ScriptThread> StageDisplay::takeTimelineAt(size_t i)
+std::unique_ptr<ScriptThread> StageDisplay::takeAt(TimelineSlots& list, TimelineIndex& index, size_t i)
 {
-    // The last timeline takes the place of the one taken out.
-    timelineAt_.erase(timelines_[i].get());
-    std::unique_ptr<ScriptThread> gone = std::move(timelines_[i]);
-    if (i + 1 != timelines_.size()) {
-        timelines_[i] = std::move(timelines_.back());
-        timelineAt_[timelines_[i].get()] = i;
+    index.erase(list[i].get());
+    std::unique_ptr<ScriptThread> gone = std::move(list[i]);
+    if (i + 1 != list.size()) {
+        list[i] = std::move(list.back());
+        index[list[i].get()] = i;
     }
-    timelines_.pop_back();
+    list.pop_back();
     return gone;
 }
+
+std::unique_ptr<ScriptThread> StageDisplay::takeTimelineAt(size_t i) { return takeAt(timelines_, timelineAt_, i); }
 
 SObject* StageDisplay::placeObject(SObject* parent, const PlaceRecord& record)
 {
@@ -131,6 +145,7 @@ ScriptThread* StageDisplay::createTimeline(SObject* object, const PlaceRecord& r
     if (!def || def->kind != kCharSprite || !def->player)
         return nullptr;
     auto t = std::make_unique<ScriptThread>(movieHost_, def->player);
+    t->countNodes();
     t->bindSprite(const_cast<CharacterDef*>(def), object);
     ScriptThread* raw = t.get();
     timelineAt_[raw] = timelines_.size();
@@ -180,10 +195,31 @@ void StageDisplay::objectDestroyed(SObject* object)
 void StageDisplay::retire(std::unique_ptr<ScriptThread> t)
 {
     // Nodes it placed that script took elsewhere still name it as their
-    // timeline: it stays, frozen and off the player's list, until the
-    // display goes.
+    // timeline: it stays, frozen and off the player's list, until the last
+    // of them no longer does.
     t->retire();
+    if (t->nodeUsers() == 0) {
+        unused_.push_back(std::move(t));
+        return;
+    }
+    t->setKeeper(this);
+    retiredAt_[t.get()] = retired_.size();
     retired_.push_back(std::move(t));
+}
+
+void StageDisplay::timelineUnused(ScriptThread* timeline)
+{
+    auto at = retiredAt_.find(timeline);
+    if (at == retiredAt_.end())
+        return;
+    unused_.push_back(takeAt(retired_, retiredAt_, at->second));
+}
+
+void StageDisplay::freeUnusedTimelines()
+{
+    // Swapped out first: a timeline's destructor reaches nothing here.
+    TimelineSlots gone;
+    gone.swap(unused_);
 }
 
 bool StageDisplay::buttonParts(const CharacterDef* def, int32_t swfVersion, std::vector<ButtonPart>& out)

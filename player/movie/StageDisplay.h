@@ -38,9 +38,16 @@ public:
     ScriptThread* createTimeline(SObject* object, const PlaceRecord& record) override;
     void runClipInit(SObject* object) override;
     void objectDestroyed(SObject* object) override;
+    void timelineUnused(ScriptThread* timeline) override;
     bool buttonParts(const CharacterDef* def, int32_t swfVersion, std::vector<ButtonPart>& out) override;
 
     size_t timelineCount() const;
+    // Retired timelines still named by nodes script took elsewhere.
+    size_t retiredCount() const { return retired_.size(); }
+    // Frees the retired timelines no node names any more. Only where no
+    // timeline's code runs (between frames): one that just went may still
+    // be on the stack.
+    void freeUnusedTimelines();
     // The movie goes: the timelines of its sprites that are still here
     // (nodes script holds off the list) stop now, and their nodes keep none.
     void forgetTimelinesOf(const ScriptPlayer* movie);
@@ -49,16 +56,24 @@ private:
     // The node of a timeline that goes before it no longer shows it.
     void detachTimeline(ScriptThread* t);
     void retire(std::unique_ptr<ScriptThread> t);
+    using TimelineSlots = std::vector<std::unique_ptr<ScriptThread>>;
+    using TimelineIndex = std::unordered_map<const ScriptThread*, size_t>;
+    // Takes slot i out of a list, the last one moving into its place.
+    static std::unique_ptr<ScriptThread> takeAt(TimelineSlots& list, TimelineIndex& index, size_t i);
     std::unique_ptr<ScriptThread> takeTimelineAt(size_t i);
 
     MovieHost* movieHost_;
     // Before the list: the list's nodes drop their timelines as they go.
-    std::vector<std::unique_ptr<ScriptThread>> timelines_;
+    TimelineSlots timelines_;
     // Where each timeline stands in timelines_, so that dropping one costs
     // the same however many there are.
-    std::unordered_map<const ScriptThread*, size_t> timelineAt_;
-    // Timelines whose nodes went (or whose movie did): they play no more.
-    std::vector<std::unique_ptr<ScriptThread>> retired_;
+    TimelineIndex timelineAt_;
+    // Timelines whose nodes went (or whose movie did): they play no more,
+    // and stay while a node names them.
+    TimelineSlots retired_;
+    TimelineIndex retiredAt_;
+    // Retired timelines that no node names, waiting for freeUnusedTimelines.
+    TimelineSlots unused_;
     DisplayList list_;
 };
 

@@ -33,6 +33,23 @@ public class TimerRules extends Sprite {
     return t;
   }
 
+  private function listen(t:Timer, out:Array):Timer {
+    var late:Function = function (ev:TimerEvent):void { out.push("late" + t.currentCount); };
+    var zero:Function = function (ev:TimerEvent):void { out.push("zero" + t.currentCount); };
+    t.addEventListener(TimerEvent.TIMER, function (ev:TimerEvent):void {
+      out.push("two" + t.currentCount + ev.eventPhase);
+      if (t.currentCount == 1) t.addEventListener(TimerEvent.TIMER, late);
+      if (t.currentCount == 2) t.removeEventListener(TimerEvent.TIMER, zero);
+      if (t.currentCount == 4) ev.stopImmediatePropagation();
+    }, false, 2);
+    t.addEventListener(TimerEvent.TIMER, zero);
+    t.addEventListener(TimerEvent.TIMER, function (ev:TimerEvent):void { out.push("capture"); }, true);
+    t.addEventListener(TimerEvent.TIMER_COMPLETE, function (ev:TimerEvent):void {
+      out.push("complete " + ev.eventPhase + " " + (ev.target === t));
+    });
+    return t;
+  }
+
   private function refused(what:String, f:Function):void {
     try {
       f();
@@ -121,6 +138,15 @@ public class TimerRules extends Sprite {
     s.addEventListener(TimerEvent.TIMER, function (ev:TimerEvent):void { log.push("s" + s.currentCount); });
     s.start();
 
+    // The same listeners on a plain timer (events sent the short way) and on
+    // a subclass (through dispatchEvent) hear the same: listeners added and
+    // removed by listeners, priorities, a capture listener and
+    // stopImmediatePropagation.
+    var plainLog:Array = [];
+    var subLog:Array = [];
+    listen(new Timer(10, 4), plainLog).start();
+    listen(new CountingTimer(10, 4), subLog).start();
+
     // Intervals and timeouts share the list with the timers.
     var ids:Array = [];
     var i1:uint = setInterval(function (x:int, y:String):void {
@@ -155,6 +181,8 @@ public class TimerRules extends Sprite {
         }
         trace(states.join("; "));
         trace("s dispatched " + s.dispatched);
+        trace("plain: " + plainLog.join(","));
+        trace(plainLog.join(",") == subLog.join(",") ? "subclass: the same" : "subclass: " + subLog.join(","));
       }
     });
   }

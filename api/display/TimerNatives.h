@@ -1,0 +1,16 @@
+// The natives of the Timer glue over the core's timer list.
+#pragma once
+
+#include "vm/Atom.h"
+#include "vm/VmForward.h"
+
+// Starts the timer due one delay from now on the player's clock; the id of
+// this start (never 0).
+double player_timerStart(skarvel::MethodEnv* env, skarvel::ScriptObject* timer, double delay);
+// Stops a start; nothing when it ended already.
+void player_timerStop(skarvel::MethodEnv* env, double id);
+// The timers due at `now`, in firing order, as a flat Array of (timer, id
+// of its start) pairs; each is already set to be due one delay later.
+skarvel::ScriptObject* player_timersDue(skarvel::MethodEnv* env, double now);
+// Every running timer.
+skarvel::ScriptObject* player_runningTimers(skarvel::MethodEnv* env);
