@@ -401,12 +401,18 @@ TEST_F(NumberTest, BigIntegerArithmetic) {
 // Shortest output reads back to the same bits for a million doubles drawn
 // from all bit patterns, and is never longer than the shortest "%.*g" form
 // that reads back (subnormals excepted: their digits come from a 53-bit
-// mantissa).
+// mantissa). The sanitizer build, where the loop took a minute and a half,
+// checks the first fifth of the same doubles; the release build all of them.
 TEST_F(NumberTest, ShortestRoundTripOnAMillionDoubles) {
+#if defined(__SANITIZE_ADDRESS__)
+    const int count = 200000;
+#else
+    const int count = 1000000;
+#endif
     std::mt19937_64 rng(20261215);
     char buf[MathUtils::kDtoaBufferSize];
     int failures = 0;
-    for (int i = 0; i < 1000000 && failures < 10; i++) {
+    for (int i = 0; i < count && failures < 10; i++) {
         uint64_t b = rng();
         double v;
         std::memcpy(&v, &b, 8);
