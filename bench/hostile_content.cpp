@@ -2,7 +2,8 @@
 // program as processes on the virtual clock: 40,000 objects placed at
 // increasing depths in one frame (the run less the run of the same movie
 // without the placements), and the cost of a frame while 100,000 timers run
-// (a long run less a short one, per frame).
+// (a long run less a short one, per frame), and drawing a deep tree into a
+// bitmap.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -97,5 +98,21 @@ void BM_ManyTimersFrameCost(benchmark::State& state) {
     state.SetLabel("goal: at most 10 ms a frame with 100,000 timers");
 }
 BENCHMARK(BM_ManyTimersFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The cost per frame of drawing a 10,000-deep tree into a bitmap five times
+// (a long run less a short one): the readability check before a draw walks
+// the subtree once.
+void BM_DeepTreeBitmapDraw(benchmark::State& state) {
+    const int frames = 10;
+    double ms = 0;
+    for (auto _ : state) {
+        double shortRun = bestOf(3, DEEP_DRAW_MOVIE, 1);
+        double longRun = bestOf(3, DEEP_DRAW_MOVIE, 1 + frames);
+        ms = std::max(0.0, longRun - shortRun) * 1000 / frames;
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["five_draws_ms"] = ms;
+}
+BENCHMARK(BM_DeepTreeBitmapDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

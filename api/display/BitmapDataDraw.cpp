@@ -9,6 +9,7 @@
 #include "player/PlayerAvmCore.h"
 #include "player/SecuritySandbox.h"
 #include "player/movie/RenderPass.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/BitmapDataImpl.h"
 
@@ -89,7 +90,7 @@ namespace {
 // Unless the running code may read a node's content: its movie's, or for
 // a Bitmap showing a loaded image's pixels, content of the image's URL
 // (granted as well when a policy file let its loader read it).
-void checkReadable(ScriptObject* self, SObject* node, const std::string& imageUrl, int32_t permission) {
+void checkReadable(ScriptObject* self, int32_t owner, const std::string& imageUrl, int32_t permission) {
     PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(self->core());
     int32_t running = core.runningContext();
     const SecurityContext& caller = core.securityAt(running);
@@ -99,7 +100,6 @@ void checkReadable(ScriptObject* self, SObject* node, const std::string& imageUr
             throwUnreadable(self, caller.identity.url, imageUrl, verdict == 4 ? 2123 : 2122);
         return;
     }
-    int32_t owner = node ? core.contextOfNode(node) : -1;
     if (owner < 0 || owner == running || mayReadPixels(caller, core.securityAt(owner)))
         return;
     throwUnreadable(self, caller.identity.url, core.securityAt(owner).identity.url);
@@ -137,17 +137,24 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
     // Every object of the subtree must be readable by the caller, before
     // anything is drawn.
     if (sourceBitmap) {
-        checkReadable(this, nullptr, sourceBitmap->loadedFrom(), sourceBitmap->loadedPermission());
+        checkReadable(this, -1, sourceBitmap->loadedFrom(), sourceBitmap->loadedPermission());
     } else {
-        std::vector<SObject*> todo{node};
+        // Each node's movie is its parent's unless it is a movie's root: the
+        // walk carries it down rather than climbing for it at every node.
+        auto ownerBelow = [](const SObject* n, int32_t parentOwner) {
+            ScriptPlayer* movie = n->thread && n->thread->rootObject() == n ? n->thread->movie() : nullptr;
+            return movie ? movie->scriptContext() : parentOwner;
+        };
+        PlayerAvmCore& player = *static_cast<PlayerAvmCore*>(core);
+        std::vector<std::pair<SObject*, int32_t>> todo{{node, player.contextOfNode(node)}};
         while (!todo.empty()) {
-            SObject* n = todo.back();
+            auto [n, owner] = todo.back();
             todo.pop_back();
             int32_t permission = 1;
             const std::string origin = pixelOriginOfNode(n, &permission);
-            checkReadable(this, n, origin, permission);
+            checkReadable(this, owner, origin, permission);
             for (SObject* k = n->firstChild; k; k = k->nextSibling)
-                todo.push_back(k);
+                todo.emplace_back(k, ownerBelow(k, owner));
         }
     }
     if (sourceBitmap) {
