@@ -85,13 +85,19 @@ void BM_PlaceManyDepthsOneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlaceManyDepthsOneFrame)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The cost of one frame: a run of `base + frames` frames less one of `base`
+// frames (each the best of three), spread over the frames between.
+double msPerFrame(const char* movie, int base, int frames) {
+    double shortRun = bestOf(3, movie, base);
+    double longRun = bestOf(3, movie, base + frames);
+    return std::max(0.0, longRun - shortRun) * 1000 / frames;
+}
+
 void BM_ManyTimersFrameCost(benchmark::State& state) {
     const int frames = 200;
     double ms = 0;
     for (auto _ : state) {
-        double shortRun = bestOf(3, TIMERS_MOVIE, 2);
-        double longRun = bestOf(3, TIMERS_MOVIE, 2 + frames);
-        ms = std::max(0.0, longRun - shortRun) * 1000 / frames;
+        ms = msPerFrame(TIMERS_MOVIE, 2, frames);
         state.SetIterationTime(ms / 1000);
     }
     state.counters["frame_ms"] = ms;
@@ -106,9 +112,7 @@ void BM_DeepTreeBitmapDraw(benchmark::State& state) {
     const int frames = 10;
     double ms = 0;
     for (auto _ : state) {
-        double shortRun = bestOf(3, DEEP_DRAW_MOVIE, 1);
-        double longRun = bestOf(3, DEEP_DRAW_MOVIE, 1 + frames);
-        ms = std::max(0.0, longRun - shortRun) * 1000 / frames;
+        ms = msPerFrame(DEEP_DRAW_MOVIE, 1, frames);
         state.SetIterationTime(ms / 1000);
     }
     state.counters["five_draws_ms"] = ms;
