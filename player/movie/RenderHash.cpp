@@ -4,6 +4,7 @@
 
 #include "player/movie/DrawTransformState.h"
 #include "player/movie/RasterTarget.h"
+#include "player/movie/RenderNode.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
 #include "render/raster/GraphicsCommands.h"
@@ -38,9 +39,13 @@ uint64_t renderNodeSignature(const SObject& o, const DrawTransformState& t, uint
 
 namespace {
 
-void foldSubtree(const SObject& o, const DrawTransformState& t, RenderHash& h)
+// Folds no deeper than the render walks draw: what lies deeper cannot
+// change the picture, and the depth of content must not exhaust the stack.
+void foldSubtree(const SObject& o, const DrawTransformState& t, RenderHash& h, int depth)
 {
     h.add(renderNodeSignature(o, t, 0));
+    if (depth >= kMaxRenderNesting)
+        return;
     // A drawing redrawn with as many records and the same bounds.
     if (const GraphicsCommands* g = o.aux().graphics) {
         const uint32_t* r = g->firstRecord();
@@ -60,7 +65,7 @@ void foldSubtree(const SObject& o, const DrawTransformState& t, RenderHash& h)
         DrawTransformState ct = inner;
         ct.prependMatrix(c->matrix);
         concatColorTransform(ct.colorTransform, c->aux().colorTransform);
-        foldSubtree(*c, ct, h);
+        foldSubtree(*c, ct, h, depth + 1);
     }
 }
 
@@ -69,7 +74,7 @@ void foldSubtree(const SObject& o, const DrawTransformState& t, RenderHash& h)
 uint64_t renderSubtreeSignature(const SObject& node, const DrawTransformState& t)
 {
     RenderHash h;
-    foldSubtree(node, t, h);
+    foldSubtree(node, t, h, 1);
     return h.h;
 }
 
