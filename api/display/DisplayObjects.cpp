@@ -21,6 +21,7 @@
 #include "vm/VTable.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <map>
 #include <string>
 
@@ -704,14 +705,19 @@ void DisplayBinding::displayListGone(DisplayList* list) {
     // The trees script holds off the list may still name it (a loaded
     // movie's root belongs to the list before it is first placed): they
     // are on no list from now on. The list's own tree goes with it.
-    auto release = [list](SObject* n) {
-        if (!n)
-            return;
+    // Each climb stops at a node an earlier one passed, so a deep tree whose
+    // nodes script holds is climbed once, not once per node.
+    std::unordered_set<SObject*> climbed;
+    auto release = [list, &climbed](SObject* n) {
         SObject* top = n;
-        while (top->parent)
+        while (top && climbed.insert(top).second) {
+            if (!top->parent) {
+                if (top->displayList == list && top != list->getRoot())
+                    top->attachTreeTo(nullptr);
+                break;
+            }
             top = top->parent;
-        if (top->displayList == list && top != list->getRoot())
-            top->attachTreeTo(nullptr);
+        }
     };
     for (auto& [object, n] : nodes_)
         release(n);

@@ -76,6 +76,10 @@ std::map<std::pair<const void*, uint16_t>, std::weak_ptr<const std::vector<uint8
     return all;
 }
 
+// How many times a sound's own frames go into 44.1 kHz frames, as a shift
+// (the format word's rate bits: 5.5, 11, 22 or 44 kHz).
+int rateShiftOf(int32_t format) { return 3 - ((format >> 2) & 3); }
+
 Record* recordOf(int32_t handle) {
     auto it = records().find(handle);
     return it != records().end() ? it->second.get() : nullptr;
@@ -531,7 +535,7 @@ double player_soundLength(MethodEnv*, int32_t handle) {
     const Record* r = recordOf(handle);
     if (r && r->growing && !r->complete) return r->scannedFrames / 44.1;
     if (!r || r->sampleCount <= 0 || r->sampleCount == 0x7FFFFFFF) return 0;
-    const int shift = 3 - ((r->format >> 2) & 3);
+    const int shift = rateShiftOf(r->format);
     return double(int64_t(r->sampleCount) << shift) / 44.1;
 }
 
@@ -601,7 +605,7 @@ double player_soundExtract(MethodEnv*, int32_t handle, Atom target, double frame
     std::vector<float> out(size_t(want) * 2);
     const int32_t got = service->extract(playOf(*r), from, want, out.data());
     // The cursor counts the sound's own frames, as the start does.
-    cursor = from + (got >> (3 - ((r->format >> 2) & 3)));
+    cursor = from + (got >> rateShiftOf(r->format));
     // Written in the array's byte order, float by float.
     ScriptObject* o = AvmCore::atomToScriptObject(target);
     const bool little = static_cast<ByteArrayObject*>(o)->get_endian() == o->core()->internStringUTF8("littleEndian");
