@@ -3,6 +3,7 @@
 // handed over or loaded); play starts a channel on the process-wide mixer.
 package tevix.media {
 
+import tevix.errors.EOFError;
 import tevix.errors.IOError;
 import tevix.errors.IllegalOperationError;
 import tevix.events.Event;
@@ -418,13 +419,16 @@ public class Sound extends EventDispatcher {
         if (format == null) PlayerGlue.throwError(TypeError, 2007, "format");
         if (format != "float" && format != "short") PlayerGlue.throwError(ArgumentError, 2005, "format", "String");
         if (!(sampleRate > 1) || sampleRate > 96000) PlayerGlue.throwError(ArgumentError, 2084);
+        // Two bytes a value are asked for, in either format: floats short
+        // of that fail later, with the array's end-of-file error.
         var values:Number = samples * (stereo ? 2 : 1);
-        if (samples == 0 || bytes.position + values * (format == "float" ? 4 : 2) > bytes.length)
-            PlayerGlue.throwError(ArgumentError, 2084);
+        if (samples == 0 || bytes.position + values * 2 > bytes.length) PlayerGlue.throwError(ArgumentError, 2084);
         if (Math.floor(samples * 44100 / sampleRate) > 67108864) PlayerGlue.throwError(ArgumentError, 2084);
         m_bytesLoaded = values * 2;
         m_bytesTotal = values * 2;
-        m_handle = soundOfPcm(this, bytes, samples, format == "float", stereo, sampleRate);
+        var handle:int = soundOfPcm(this, bytes, samples, format == "float", stereo, sampleRate);
+        if (handle < 0) PlayerGlue.throwError(EOFError, 2030);
+        m_handle = handle;
     }
 
     public function extract(target:ByteArray, length:Number, startPosition:Number = -1):Number {

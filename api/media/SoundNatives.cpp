@@ -425,49 +425,128 @@ int32_t player_soundOfMp3(MethodEnv* env, Atom owner, Atom bytes) {
     return addRecord(env, owner, std::move(rec));
 }
 
+namespace {
+
+// The interpolation filter of a PCM rate conversion to 44100 Hz: P phases
+// (4 for the rates that are 44100 Hz halved or doubled, 64 for the rest)
+// and a last row equal to the first, 32 taps a row. Tap i of the row for
+// the fraction f is a sinc (its cut-off at the lower of the two rates)
+// under a Kaiser window of beta 16, each row scaled to a sum of 1.
+std::vector<float> pcmFilterRows(double rate, int phases) {
+    std::vector<float> rows(size_t(phases + 1) * 32);
+    const double c = std::min(44100.0 / rate, 1.0);
+    for (int p = 0; p < phases; ++p) {
+        const double f = double(p) / phases;
+        float* row = rows.data() + size_t(p) * 32;
+        float sum = 0;
+        for (int i = 0; i < 32; ++i) {
+            const double x = i - 15 - f;
+            const double a = x * c * 3.14159265;
+            const double sinc = std::fabs(a) < 1.8e-8 ? 1.0 : std::sin(a) / a;
+            // I0(2y) as the sum of (y^k / k!)^2.
+            const double y = 8 * std::sqrt(std::max(0.0, 1 - (x / 16) * (x / 16)));
+            double window = 0, term = 1;
+            for (int k = 0; k < 500; ++k) {
+                if (k > 0) term *= y / k;
+                const double squared = term * term;
+                window += squared;
+                if (squared <= 1e-21 * window) break;
+            }
+            row[i] = float(sinc * window);
+            sum += row[i];
+        }
+        for (int i = 0; i < 32; ++i) row[i] /= sum;
+    }
+    std::copy_n(rows.data(), 32, rows.data() + size_t(phases) * 32);
+    return rows;
+}
+
+int16_t roundedSample(double v) {
+    if (std::isnan(v)) return 0;
+    return int16_t(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
+}
+
+} // namespace
+
 int32_t player_soundOfPcm(MethodEnv* env, Atom owner, Atom bytes, uint32_t samples, bool float32, bool stereo,
                           double rate) {
     ByteArray* b = byteArrayOf(bytes);
     if (!b) return 0;
-    const size_t perFrame = (float32 ? 4 : 2) * (stereo ? 2 : 1);
+    const int valueBytes = float32 ? 4 : 2, channelCount = stereo ? 2 : 1;
     const uint32_t position = b->getPosition();
-    std::vector<uint8_t> in = bytesOf(*b, position);
-    const size_t have = std::min<size_t>(samples, in.size() / perFrame);
-    // The values are read as the array's readFloat and readShort would,
-    // and the array's position moves past them.
-    const bool little =
-        static_cast<ByteArrayObject*>(AvmCore::atomToScriptObject(bytes))->get_endian() ==
-        env->core()->internStringUTF8("littleEndian");
-    b->setPosition(uint32_t(position + have * perFrame));
+    const std::vector<uint8_t> in = bytesOf(*b, position);
+    // The values are read as the array's readFloat and readShort would:
+    // "float" scaled by 32767, "short" as it is; a mono value is both
+    // channels. The check before counts 2 bytes a value whatever the
+    // format, so floats may run out: the array's end-of-file error then.
+    const bool little = static_cast<ByteArrayObject*>(AvmCore::atomToScriptObject(bytes))->get_endian() ==
+                        env->core()->internStringUTF8("littleEndian");
+    const size_t values = in.size() / size_t(valueBytes);
+    size_t readValues = 0;
+    auto value = [&]() -> double {
+        const size_t at = readValues++ * size_t(valueBytes);
+        uint32_t v = 0;
+        for (int k = 0; k < valueBytes; ++k)
+            v |= uint32_t(in[at + size_t(k)]) << (little ? 8 * k : 8 * (valueBytes - 1 - k));
+        if (!float32) return double(int16_t(v));
+        float f;
+        std::memcpy(&f, &v, 4);
+        return double(f) * 32767;
+    };
     if (!(rate > 0) || !std::isfinite(rate)) rate = 44100;
-    // Held to 44.1 kHz stereo 16-bit: each output frame takes the input
-    // frame its time falls in.
-    const size_t out = size_t(std::floor(double(have) * 44100.0 / rate));
+    const size_t out = size_t(std::floor(double(samples) * 44100.0 / rate));
+    std::vector<uint8_t> data(out * 4);
+    // A history of 32 frames, silent at first: the output runs 31 frames
+    // behind the input, and at other rates each output frame is the
+    // filter row of its phase over the history (oldest first).
+    const bool direct = rate == 44100;
+    const int phases = rate == 11025 || rate == 22050 || rate == 88200 ? 4 : 64;
+    const std::vector<float> rows = direct ? std::vector<float>() : pcmFilterRows(rate, phases);
+    double history[32][2] = {};
+    uint64_t h = 0, framesRead = 0;
+    double phase = 0;
+    bool ranOut = false;
+    for (size_t i = 0; i < out; ++i) {
+        while (phase >= 0 && framesRead < samples) {
+            if (readValues + size_t(channelCount) > values) {
+                // A value past the end: the error of the array's read.
+                readValues = values;
+                ranOut = true;
+                break;
+            }
+            double* slot = history[h % 32];
+            slot[0] = value();
+            slot[1] = stereo ? value() : slot[0];
+            ++h;
+            ++framesRead;
+            phase -= 44100;
+        }
+        if (ranOut) break;
+        // The input is exhausted: the rest stays silent.
+        if (phase >= 0) break;
+        double l, r;
+        if (direct) {
+            l = history[h % 32][0];
+            r = history[h % 32][1];
+        } else {
+            const int p = int(std::nearbyint((phase + 44100) * phases / 44100));
+            const float* row = rows.data() + size_t(std::clamp(p, 0, phases)) * 32;
+            l = r = 0;
+            for (int j = 0; j < 32; ++j) {
+                const double* slot = history[(h + uint64_t(j)) % 32];
+                l += double(row[j]) * slot[0];
+                r += double(row[j]) * slot[1];
+            }
+        }
+        const int16_t lv = roundedSample(l), rv = roundedSample(r);
+        std::memcpy(data.data() + i * 4, &lv, 2);
+        std::memcpy(data.data() + i * 4 + 2, &rv, 2);
+        phase += rate;
+    }
+    b->setPosition(uint32_t(position + readValues * size_t(valueBytes)));
+    if (ranOut) return -1;
     auto rec = std::make_unique<Record>();
     rec->format = 0x3F;
-    std::vector<uint8_t> data(out * 4);
-    auto word = [&](size_t at, int n) -> uint32_t {
-        uint32_t v = 0;
-        for (int k = 0; k < n; ++k) v |= uint32_t(in[at + size_t(k)]) << (little ? 8 * k : 8 * (n - 1 - k));
-        return v;
-    };
-    auto sample = [&](size_t frame, int c) -> int16_t {
-        const size_t at = frame * perFrame + size_t(stereo ? c : 0) * (float32 ? 4 : 2);
-        if (float32) {
-            const uint32_t bits = word(at, 4);
-            float v;
-            std::memcpy(&v, &bits, 4);
-            if (!std::isfinite(v)) v = 0;
-            return int16_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
-        }
-        return int16_t(word(at, 2));
-    };
-    for (size_t i = 0; i < out; ++i) {
-        const size_t from = std::min(have - 1, size_t(double(i) * rate / 44100.0));
-        const int16_t l = sample(from, 0), r = sample(from, 1);
-        std::memcpy(data.data() + i * 4, &l, 2);
-        std::memcpy(data.data() + i * 4 + 2, &r, 2);
-    }
     rec->sampleCount = int32_t(out);
     rec->data = std::make_shared<const std::vector<uint8_t>>(std::move(data));
     return addRecord(env, owner, std::move(rec));

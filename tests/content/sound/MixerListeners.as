@@ -73,7 +73,7 @@ public class MixerListeners extends Sprite {
   private function checks():void {
     var one:Sound = dc(1000, 0.25, -0.25), two:Sound = dc(1000, 0.25, -0.25);
     var out:ByteArray = new ByteArray();
-    one.extract(out, 10, 0);
+    one.extract(out, 10, 31); // past the 31 frames the conversion runs behind
     trace("extract of another Sound starts at its own cursor: " + two.extract(out, 100000) + ", null target " + one.extract(null, 10));
     out.position = 0;
     trace("big-endian floats: " + out.readFloat() + ", " + out.readFloat() + " (first frames)");

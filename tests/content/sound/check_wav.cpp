@@ -38,6 +38,56 @@ std::vector<int32_t> widenedRamp() {
     return s;
 }
 
+
+// loadPCMFromByteArray's conversion to 44100 Hz, computed here from its
+// definition: a 32-frame history (silent at first), and at other rates
+// than 44100 the sum of the history under the row of 32 taps for the
+// phase, a windowed sinc (Kaiser, beta 16) scaled to a sum of 1.
+std::vector<int16_t> pcmAt44100(const std::vector<double>& in, double rate) {
+    const int phases = (rate == 11025 || rate == 22050 || rate == 88200) ? 4 : 64;
+    const double cutoff = std::min(44100.0 / rate, 1.0);
+    std::vector<std::vector<double>> rows(size_t(phases) + 1, std::vector<double>(32));
+    for (int p = 0; p <= phases; ++p) {
+        const double f = double(p % phases) / phases;
+        double sum = 0;
+        for (int i = 0; i < 32; ++i) {
+            const double x = i - 15 - f, a = x * cutoff * 3.14159265;
+            const double y = 8 * std::sqrt(1 - (x / 16) * (x / 16));
+            double bessel = 0, term = 1;
+            for (int k = 0;; ++k) {
+                if (k) term *= y / k;
+                bessel += term * term;
+                if (term * term <= 1e-21 * bessel) break;
+            }
+            rows[size_t(p)][size_t(i)] = float((std::fabs(a) < 1.8e-8 ? 1 : std::sin(a) / a) * bessel);
+            sum += rows[size_t(p)][size_t(i)];
+        }
+        for (double& t : rows[size_t(p)]) t /= sum;
+    }
+    const size_t frames = size_t(std::floor(double(in.size()) * 44100 / rate));
+    std::vector<int16_t> out(frames);
+    double history[32] = {};
+    size_t h = 0;
+    double phase = 0;
+    for (size_t k = 0; k < frames; ++k) {
+        while (phase >= 0 && h < in.size()) {
+            history[h % 32] = in[h];
+            ++h;
+            phase -= 44100;
+        }
+        if (phase >= 0) break;
+        double v = history[h % 32];
+        if (rate != 44100) {
+            const std::vector<double>& row = rows[size_t(std::lround((phase + 44100) * phases / 44100))];
+            v = 0;
+            for (size_t j = 0; j < 32; ++j) v += row[j] * history[(h + j) % 32];
+        }
+        out[k] = saturate(int32_t(std::nearbyint(v)));
+        phase += rate;
+    }
+    return out;
+}
+
 std::vector<int16_t> expectedMix(const std::string& name) {
     std::vector<int16_t> out;
     if (name == "EventSounds") {
@@ -67,6 +117,21 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         out = soundfamily::streamSaw();
         for (int32_t f = 0; f < 1024; ++f)
             for (int c = 0; c < 2; ++c) out[f * 2 + c] = int16_t((int64_t(32768) * f / 1024 * out[f * 2 + c]) >> 15);
+    }
+    if (name == "PcmRates") {
+        // The 22050 Hz shorts on the left, the 48000 Hz floats (as the
+        // array reads them, times 32767) on the right.
+        std::vector<double> shorts(11025), floats(24000);
+        for (size_t i = 0; i < shorts.size(); ++i)
+            shorts[i] = double(int16_t(std::floor(12000 * std::sin(2 * M_PI * 1000 * double(i) / 22050) +
+                                                  3000 * std::sin(2 * M_PI * 7000 * double(i) / 22050) + 0.5)));
+        for (size_t i = 0; i < floats.size(); ++i)
+            floats[i] = double(float(0.4 * std::sin(2 * M_PI * 440 * double(i) / 48000) +
+                                     0.1 * std::sin(2 * M_PI * 15000 * double(i) / 48000))) * 32767;
+        const std::vector<int16_t> l = pcmAt44100(shorts, 22050), r = pcmAt44100(floats, 48000);
+        out.assign(std::max(l.size(), r.size()) * 2, 0);
+        for (size_t f = 0; f < l.size(); ++f) out[f * 2] = l[f];
+        for (size_t f = 0; f < r.size(); ++f) out[f * 2 + 1] = r[f];
     }
     if (name == "DynamicSound") {
         // The sine the listeners wrote as 32-bit floats, made 16-bit as the
@@ -157,10 +222,13 @@ int main(int argc, char** argv) {
         return failures + checkPacing(left, argv[4]) ? 1 : 0;
     }
     const std::vector<int16_t> mix = expectedMix(argv[1]);
+    // The filter's sums may round the other way by one step (the order
+    // and width of the additions are the implementer's).
+    const int slack = std::string(argv[1]) == "PcmRates" ? 1 : 0;
     for (size_t i = 0; i < frames * 2 && failures < 10; ++i) {
         const int16_t got = int16_t(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
         const int16_t exp = i < mix.size() ? mix[i] : 0;
-        if (got != exp) {
+        if (std::abs(got - exp) > slack) {
             std::fprintf(stderr, "frame %zu channel %zu: %d, expected %d\n", i / 2, i % 2, got, exp);
             ++failures;
         }
