@@ -38,6 +38,7 @@ struct ScriptSoundPlay {
     ScriptSampleSource* source = nullptr; // a dynamic sound instead of data
     bool complete = true;        // false while a load still brings data
     int32_t context = -1;        // the code context of the movie that played it (-1: the root's)
+    int32_t swfVersion = 10;     // the content's: below 10 a loop does not restart the position
 };
 
 class SoundService {

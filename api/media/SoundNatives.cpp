@@ -53,6 +53,9 @@ struct Record {
     bool complete = true;
     int64_t offset = -1, scanAt = 0;
     double scannedFrames = 0;
+    // The frames scanned at the stream's own rate (its first frame's).
+    double scannedOwn = 0;
+    int32_t streamRate = 0;
     QzGC::GCWeakRef* owner = nullptr;
     std::unique_ptr<QzGC::GCRoot> pin; // keeps the weak reference itself
     // Where a loaded sound's data came from and what its policy files
@@ -579,6 +582,7 @@ void player_soundStreamAppend(MethodEnv*, int32_t handle, Atom bytes, bool compl
             if (coreplayer::parseMp3FrameHeader(data.data() + at, int32_t(data.size() - size_t(at)), f)) {
                 r->offset = at;
                 r->scanAt = at;
+                r->streamRate = f.sampleRate;
                 break;
             }
     }
@@ -589,8 +593,8 @@ void player_soundStreamAppend(MethodEnv*, int32_t handle, Atom bytes, bool compl
                 ++r->scanAt;
                 continue;
             }
-            if (r->scanAt + f.bytes > int64_t(data.size()) && !complete) break;
             r->scannedFrames += double(f.samples) * 44100.0 / f.sampleRate;
+            r->scannedOwn += f.samples;
             r->scanAt += f.bytes;
         }
     }
@@ -610,9 +614,15 @@ double player_soundDataLength(MethodEnv*, int32_t handle) {
     return r && r->data ? double(r->data->size()) : 0;
 }
 
-double player_soundLength(MethodEnv*, int32_t handle) {
+double player_soundLength(MethodEnv* env, int32_t handle) {
     const Record* r = recordOf(handle);
-    if (r && r->growing && !r->complete) return r->scannedFrames / 44.1;
+    if (r && r->growing && !r->complete) {
+        // While it loads: the frames scanned so far, at their own rate for
+        // content below SWF 10, else as if they were 44.1 kHz frames.
+        if (r->offset < 0 || r->streamRate <= 0) return 0;
+        return coreplayer::contentSwfVersion(env->core()) < 10 ? r->scannedOwn * 1000 / r->streamRate
+                                                               : r->scannedOwn / 44.1;
+    }
     if (!r || r->sampleCount <= 0 || r->sampleCount == 0x7FFFFFFF) return 0;
     const int shift = rateShiftOf(r->format);
     return double(int64_t(r->sampleCount) << shift) / 44.1;
@@ -624,6 +634,7 @@ int32_t player_soundPlay(MethodEnv* env, int32_t handle, Atom channel, double st
     if (!r) return 0;
     coreplayer::ScriptSoundPlay play = playOf(*r);
     play.startMs = std::isfinite(startTime) && startTime > 0 ? startTime : 0;
+    play.swfVersion = coreplayer::contentSwfVersion(env->core());
     play.loops = std::max(0, loops);
     play.xform = xformOf(volume, ll, lr, rr, rl);
     const int32_t id = startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, undefinedAtom, r->data);

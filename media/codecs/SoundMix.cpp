@@ -55,6 +55,11 @@ struct SoundMix::Channel {
     double lastHeardMs = 0;
     int32_t startFrame = 0;
     double peakLeft = 0, peakRight = 0;
+    // A script sound of content below SWF 10 counts its position on across
+    // loops (own frames of the loops before), and when it ends leaves out
+    // the frames of the buffer being mixed, which nobody has heard yet.
+    int64_t loopedFrames = 0;
+    int32_t bufferOwn = 0;
 
     // The format the decoder writes: codecs other than raw PCM give 16-bit.
     int32_t decodedFormat() const {
@@ -270,7 +275,7 @@ int32_t SoundMix::playScriptSound(const coreplayer::ScriptSoundPlay& play, corep
     if (!play.source && play.complete) c->input.validateSampleCount();
     c->loops = std::max(1, play.loops + 0);
     c->inPoint = play.startMs > 0 ? int64_t(play.startMs * 44.1) : 0;
-    c->swfVersion = 10;
+    c->swfVersion = play.swfVersion;
     c->fadeIn = false;
     if (!play.xform.isIdentity()) {
         c->hasXform = true;
@@ -455,7 +460,8 @@ int32_t SoundMix::extractConverted(Channel& c, int64_t startFrame, int32_t frame
 }
 
 double SoundMix::positionMs(const Channel& c) {
-    return c.kind == Channel::Dynamic ? c.position * 1000.0 / 44100 : c.position * 1000.0 / soundRate(c.input.format);
+    return c.kind == Channel::Dynamic ? c.position * 1000.0 / 44100
+                                      : (c.position + c.loopedFrames) * 1000.0 / soundRate(c.input.format);
 }
 
 void SoundMix::retireFinished() {
@@ -467,7 +473,8 @@ void SoundMix::retireFinished() {
         if (c->kind == Channel::Script || c->kind == Channel::Dynamic) {
             // Kept for the script's last look; the oldest go first.
             if (endedAt_.size() >= 256) endedAt_.erase(endedAt_.begin());
-            endedAt_[c->id] = positionMs(*c);
+            const int64_t unheard = c->kind == Channel::Script && c->swfVersion < 10 ? c->bufferOwn : 0;
+            endedAt_[c->id] = positionMs(*c) - unheard * 1000.0 / soundRate(c->input.format);
         }
         if (c->completionPending && c->listener) completed_.push_back(c->listener);
         return true;
@@ -512,6 +519,7 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
                 return;
             }
             progress = false;
+            if (c.kind == Channel::Script && c.swfVersion < 10) c.loopedFrames += c.position - (c.inPoint >> shift);
             c.position = c.inPoint >> shift;
             c.decoder->attach(&c.input, true, false);
             if (c.position > 0) c.decoder->decode(nullptr, int32_t(std::min<int64_t>(c.position, INT32_MAX)));
@@ -524,6 +532,7 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
             c.input.buffering = true;
             std::memset(out + size_t(got) * bpf, silence, size_t(n - got) * bpf);
             c.position += got;
+            c.bufferOwn += got;
             out += size_t(n) * bpf;
             wanted -= int32_t(n);
             continue;
@@ -533,6 +542,7 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
         if (got < n) c.end = c.position + got;
         if (got > 0) progress = true;
         c.position += got;
+        c.bufferOwn += got;
         out += size_t(got) * bpf;
         wanted -= got;
     }
@@ -719,6 +729,7 @@ void SoundMix::mixBuffer(int16_t* out) {
         } else {
             const int shift = soundRateShift(c.input.format);
             const int32_t wanted = kBufferFrames >> shift;
+            c.bufferOwn = 0;
             if (c.kind == Channel::Stream) produceStream(c, scratch_.data(), wanted);
             else produceEvent(c, scratch_.data(), wanted);
             convert(c, scratch_.data(), wanted, conv);

@@ -75,3 +75,20 @@ add_test(NAME content.sound.Id3Cases
                  $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/Id3Cases.swf
                  ${CMAKE_CURRENT_BINARY_DIR}/content/sound/Id3Cases.out)
 set_tests_properties(content.sound.Id3Cases PROPERTIES TIMEOUT 120)
+# What a Sound reports by the content's SWF version (run_sound_versions.py,
+# beside nginx): the same rules compiled for SWF 9 and for SWF 13.
+foreach(version 9 13)
+  set(name SoundVersions${version})
+  qel_abc_block(NAME content_sound_${name}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.as ${CMAKE_CURRENT_LIST_DIR}/SoundVersionRules.as
+    OUTPUT content/sound/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/sound/${name}.swf SWF_VERSION ${version} DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_content_sound_${name})
+  add_test(NAME content.sound.${name}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_sound_versions.py
+                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.swf
+                   ${CMAKE_CURRENT_LIST_DIR}/${name}.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.out)
+  set_tests_properties(content.sound.${name} PROPERTIES TIMEOUT 120)
+endforeach()

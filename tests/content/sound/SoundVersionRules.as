@@ -1,0 +1,65 @@
+package {
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.ProgressEvent;
+import tevix.media.Sound;
+import tevix.media.SoundChannel;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
+import tevix.utils.ByteArray;
+// What a Sound reports by the content's SWF version (this movie runs as
+// SWF 9 and as SWF 13): the position of a sound played from 50 ms with
+// three loops, each frame and at its completion (below SWF 10 it runs on
+// across the loops and leaves out the buffer not yet heard), and the
+// length of a 22050 Hz MP3 while it loads over HTTP (below SWF 10 its frames at
+// their own rate, else counted as 44.1 kHz frames) and once loaded.
+public class SoundVersionRules extends Sprite {
+  private var channel:SoundChannel;
+  private var frame:int = 0;
+  private var told:Boolean = false;
+
+  public function SoundVersionRules() {
+    // 100 ms of 44.1 kHz stereo shorts.
+    var b:ByteArray = new ByteArray();
+    for (var i:int = 0; i < 4410; i++) { b.writeShort(i); b.writeShort(-i); }
+    b.position = 0;
+    var s:Sound = new Sound();
+    s.loadPCMFromByteArray(b, 4410, "short", true, 44100);
+    channel = s.play(50, 3);
+    trace("playing from " + Math.round(channel.position) + " ms");
+    channel.addEventListener(Event.SOUND_COMPLETE, function (e:Event):void {
+      trace("complete at " + Math.round(channel.position) + " ms");
+    });
+    addEventListener(Event.ENTER_FRAME, function (e:Event):void {
+      frame++;
+      if (frame <= 6) trace("frame " + frame + ": " + Math.round(channel.position) + " ms");
+      if (frame == 6) loadTone();
+    });
+  }
+
+  private function loadTone():void {
+    var port:URLLoader = new URLLoader();
+    port.addEventListener(Event.COMPLETE, function (e:Event):void {
+      load(new URLRequest("http://127.0.0.1:" + String(port.data) + "/tone22050.mp3"));
+    });
+    port.load(new URLRequest("http-port.txt"));
+  }
+
+  // The MP3 is a minute of constant bit rate: while it loads, the length
+  // of what has come is the part of the minute its bytes are, or half that
+  // where its frames count as 44.1 kHz frames.
+  private function load(r:URLRequest):void {
+    var m:Sound = new Sound();
+    m.addEventListener(ProgressEvent.PROGRESS, function (e:ProgressEvent):void {
+      if (told || e.bytesLoaded < 8192 || e.bytesLoaded >= e.bytesTotal) return;
+      told = true;
+      var share:Number = m.length / (60000 * e.bytesLoaded / e.bytesTotal);
+      trace("while loading: the length is " + Math.round(share * 10) / 10 + " of the time loaded");
+    });
+    m.addEventListener(Event.COMPLETE, function (e:Event):void {
+      trace("loaded: length " + Math.round(m.length) + " ms, told while loading " + told);
+    });
+    m.load(r);
+  }
+}
+}
