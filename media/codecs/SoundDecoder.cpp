@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "media/codecs/G711Concealer.h"
 #include "media/codecs/Mp3Decoder.h"
@@ -327,7 +328,12 @@ private:
     int64_t offset_ = 0;
 };
 
-// Speex: wide-band frames of 320 samples, with perceptual enhancement.
+// Speex: wide-band frames of 320 samples (16 kHz), with perceptual
+// enhancement. Packets that were laid end to end (an event sound's data)
+// each end with the terminator's padding to a whole byte, which is passed
+// over so that the next frame is read from its start. A sound that
+// declares 44100 Hz (the timeline's Speex characters) is interpolated to
+// that rate, 441 frames for every 160 decoded.
 class SpeexDecoder final : public SoundDecoder {
 public:
     SpeexDecoder() {
@@ -343,23 +349,21 @@ public:
     int32_t decode(uint8_t* out, int32_t frames) override {
         if (!input_ || frames <= 0 || !state_) return 0;
         if (!read_ && input_->data && input_->length > 0) {
-            // The whole packet goes into the bit buffer once.
+            // The whole packet goes into the bit buffer once; one longer
+            // than the buffer Speex made gets a buffer of its size.
+            if (input_->length > bits_.buf_size) {
+                storage_.resize(size_t(input_->length));
+                speex_bits_destroy(&bits_);
+                speex_bits_init_buffer(&bits_, storage_.data(), input_->length);
+            }
             speex_bits_read_from(&bits_, reinterpret_cast<const char*>(input_->data), input_->length);
             read_ = input_->data;
         }
         int16_t* to = reinterpret_cast<int16_t*>(out);
-        int32_t done = 0;
-        while (done < frames) {
-            if (used_ >= kFrame) {
-                if (speex_bits_remaining(&bits_) < 20) break;
-                if (speex_decode_int(state_, &bits_, frame_) != 0) break;
-                used_ = 0;
-            }
-            const int32_t n = std::min(frames - done, kFrame - used_);
-            if (to) std::memcpy(to + done, frame_ + used_, size_t(n) * 2);
-            used_ += n;
-            done += n;
-        }
+        // A whole sound is read on over many calls; of a stream's packet
+        // more than 10000 bits left unread are dropped.
+        if (soundRateShift(input_->format) == 0) return interpolate(to, frames);
+        const int32_t done = copyFrames(to, frames);
         if (speex_bits_remaining(&bits_) > 10000) speex_bits_reset(&bits_);
         return done;
     }
@@ -380,11 +384,86 @@ private:
         speex_bits_reset(&bits_);
         read_ = nullptr;
         used_ = kFrame;
+        padded_ = false;
+        frameStart_ = 0;
+        held_ = 0;
+        decoded_ = 0;
+        outAt_ = 0;
+        endedAt_ = -1;
     }
+    // The next frame into frame_; false at the end of the data or on a
+    // decoder error.
+    bool nextFrame() {
+        if (speex_bits_remaining(&bits_) < 20) return false;
+        if (speex_decode_int(state_, &bits_, frame_) != 0) return false;
+        skipPadding();
+        return true;
+    }
+    // The terminator pads a packet with a 0 and then 1s up to the byte's
+    // end. Two bits or more of that are no frame's start; a single 0 is
+    // taken as padding once a longer padding has shown the packets whole.
+    void skipPadding() {
+        const int k = (8 - bits_.bitPtr) & 7;
+        if (k == 0 || speex_bits_remaining(&bits_) < k) return;
+        SpeexBits peek = bits_;
+        const unsigned v = speex_bits_unpack_unsigned(&peek, k);
+        if (v != (1u << (k - 1)) - 1) return;
+        if (k == 1 && !padded_) return;
+        padded_ = true;
+        bits_ = peek;
+    }
+    int32_t copyFrames(int16_t* to, int32_t frames) {
+        int32_t done = 0;
+        while (done < frames) {
+            if (used_ >= kFrame) {
+                if (!nextFrame()) break;
+                used_ = 0;
+            }
+            const int32_t n = std::min(frames - done, kFrame - used_);
+            if (to) std::memcpy(to + done, frame_ + used_, size_t(n) * 2);
+            used_ += n;
+            done += n;
+        }
+        return done;
+    }
+    // Output frame j lies at 16 kHz frame j * 160 / 441, between the
+    // decoded frames around it; the last one decoded is held at the end.
+    int32_t interpolate(int16_t* to, int32_t frames) {
+        int32_t done = 0;
+        while (done < frames) {
+            const int64_t num = outAt_ * 160, at = num / 441, frac = num % 441;
+            while (at + 1 >= frameStart_ + decoded_ && !dataEnded()) {
+                if (decoded_ > 0) held_ = frame_[decoded_ - 1];
+                frameStart_ += decoded_;
+                decoded_ = nextFrame() ? kFrame : 0;
+                if (decoded_ == 0) endedAt_ = frameStart_;
+            }
+            if (at >= frameStart_ + decoded_) break;
+            const int32_t a = sampleAt(at);
+            const int32_t b = at + 1 < frameStart_ + decoded_ ? sampleAt(at + 1) : a;
+            if (to) to[done] = int16_t(a + (b - a) * frac / 441);
+            ++outAt_;
+            ++done;
+        }
+        return done;
+    }
+    bool dataEnded() const { return endedAt_ >= 0 && frameStart_ >= endedAt_; }
+    int32_t sampleAt(int64_t i) const { return i < frameStart_ ? held_ : frame_[i - frameStart_]; }
+
     void* state_ = nullptr;
     SpeexBits bits_;
+    std::vector<char> storage_; // the bit buffer, once a packet outgrew Speex's own
     int16_t frame_[kFrame] = {};
     int32_t used_ = kFrame;
+    bool padded_ = false;
+    // The 44.1 kHz output: the 16 kHz frame index of frame_[0], the
+    // sample before it, the samples decoded into frame_, the next output
+    // frame, and where the data ended (-1 while it has not).
+    int64_t frameStart_ = 0;
+    int32_t held_ = 0;
+    int32_t decoded_ = 0;
+    int64_t outAt_ = 0;
+    int64_t endedAt_ = -1;
 };
 
 } // namespace

@@ -1,5 +1,8 @@
 // Timeline sounds: sound characters, event sounds and the stream sound. The
 // mixer behind MovieSoundMixer plays them; the timeline tells it what and when.
+#include <algorithm>
+#include <cstdint>
+
 #include "player/movie/CharacterDef.h"
 #include "player/movie/MovieHost.h"
 #include "player/movie/ScriptPlayer.h"
@@ -23,6 +26,12 @@ void ScriptThread::defineSound(int code) {
         return;
     }
     s.variant = code == 1022;
+    if (nibble == 11) {
+        // Speex is 16 kHz mono whatever the rate bits say; its decoder
+        // gives the sound at 44.1 kHz (441 frames for every 160).
+        s.format = 0xBE;
+        s.sampleCount = static_cast<int32_t>(std::min<int64_t>(int64_t(uint32_t(s.sampleCount)) * 441 / 160, INT32_MAX));
+    }
     const int32_t p = reader_.position();
     if (p > reader_.end()) {
         reader_.setError();

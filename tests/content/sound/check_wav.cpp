@@ -197,6 +197,64 @@ int checkPacing(const std::vector<int16_t>& left, const char* tracePath) {
     return failures;
 }
 
+// An event sound of compressed data against an independent decode of it
+// (16-bit stereo raw at 44.1 kHz): it must start at the mix's first frame,
+// match at an SNR of minDb or more, and end where the reference ends.
+int checkAgainstReference(const std::vector<int16_t>& mix, const char* refPath, double minDb) {
+    std::ifstream in(refPath, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<int16_t> ref(bytes.size() / 2);
+    for (size_t i = 0; i < ref.size(); ++i) ref[i] = int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    const long refFrames = long(ref.size() / 2), mixFrames = long(mix.size() / 2);
+    if (refFrames < 8192 || mixFrames < refFrames) {
+        std::fprintf(stderr, "the reference holds %ld frames, the mix %ld\n", refFrames, mixFrames);
+        return 1;
+    }
+    // The lag of the best correlation over a window after the start.
+    long best = 0;
+    double bestCorr = -INFINITY;
+    for (long lag = -2000; lag <= 2000; ++lag) {
+        double c = 0;
+        for (long i = 2048; i < 2048 + 4096; ++i)
+            if (i + lag >= 0 && i + lag < mixFrames) c += double(ref[size_t(2 * i)]) * mix[size_t(2 * (i + lag))];
+        if (c > bestCorr) {
+            bestCorr = c;
+            best = lag;
+        }
+    }
+    double signal = 0, noise = 0;
+    for (long i = 0; i < refFrames * 2; ++i) {
+        const double d = double(mix[size_t(i)]) - ref[size_t(i)];
+        signal += double(ref[size_t(i)]) * ref[size_t(i)];
+        noise += d * d;
+    }
+    const double snr = noise > 0 ? 10 * std::log10(signal / noise) : 200;
+    long lastLoud = -1;
+    for (long f = 0; f < mixFrames; ++f)
+        if (std::abs(mix[size_t(2 * f)]) > 64 || std::abs(mix[size_t(2 * f + 1)]) > 64) lastLoud = f;
+    const long refLast = [&] {
+        long l = -1;
+        for (long f = 0; f < refFrames; ++f)
+            if (std::abs(ref[size_t(2 * f)]) > 64 || std::abs(ref[size_t(2 * f + 1)]) > 64) l = f;
+        return l;
+    }();
+    int failures = 0;
+    if (best != 0) {
+        std::fprintf(stderr, "the sound lies %ld frames from where the reference has it\n", best);
+        ++failures;
+    }
+    if (snr < minDb) {
+        std::fprintf(stderr, "SNR %.1f dB, below %.0f dB\n", snr, minDb);
+        ++failures;
+    }
+    if (std::labs(lastLoud - refLast) > 2) {
+        std::fprintf(stderr, "the mix sounds up to frame %ld, the reference up to %ld\n", lastLoud, refLast);
+        ++failures;
+    }
+    std::printf("lag %ld, SNR %.1f dB, last sound at %ld (reference %ld)\n", best, snr, lastLoud, refLast);
+    return failures;
+}
+
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 5) {
         std::fprintf(stderr, "usage: %s <Name> <file.wav> <frames> [trace]\n", argv[0]);
@@ -215,6 +273,11 @@ int main(int argc, char** argv) {
     if (long(frames) != want || declared != frames * 4) {
         std::fprintf(stderr, "the WAV holds %zu frames (header %u bytes), expected %ld\n", frames, declared, want);
         ++failures;
+    }
+    if (argc == 5 && std::string(argv[1]) == "SpeexEvent") {
+        std::vector<int16_t> mix(frames * 2);
+        for (size_t i = 0; i < mix.size(); ++i) mix[i] = int16_t(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
+        return failures + checkAgainstReference(mix, argv[4], 40) ? 1 : 0;
     }
     if (argc == 5) {
         std::vector<int16_t> left(frames);

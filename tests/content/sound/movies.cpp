@@ -2,6 +2,7 @@
 // play them.
 #include "tests/content/ContentMovie.h"
 #include "tests/content/sound/Signals.h"
+#include "tests/media/codecs/AudioReference.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -118,6 +119,31 @@ int main(int argc, char** argv) {
              // A second of frames without blocks, so that the sound ends
              // before the timeline stops.
              for (int f = 0; f < 25; ++f) m.showFrame();
+             return m.swf.build();
+         }},
+        {"SpeexEvent", [](Movie& m) {
+             // ffmpeg's Speex packets of a sweep from 200 to 800 Hz (16 kHz,
+             // a frame of 320 samples each) as one event sound's data, under ffmpeg's header byte; the
+             // FLV stays beside the movie for the check of its mix.
+             const char* flv = "content/sound/SpeexEvent.flv";
+             const std::string make = std::string("ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
+                                                  "\"aevalsrc=0.4*sin(2*PI*(200+200*t)*t):s=16000:d=1.5\" -ac 1 "
+                                                  "-c:a libspeex ") + flv + " < /dev/null";
+             if (std::system(make.c_str()) != 0) std::fprintf(stderr, "ffmpeg wrote no %s\n", flv);
+             const std::vector<uint8_t> file = audioref::readFile(flv);
+             std::vector<uint8_t> data;
+             uint32_t samples = 0;
+             for (const auto& packet : audioref::flvAudioPayloads(file)) {
+                 data.insert(data.end(), packet.begin(), packet.end());
+                 samples += 320;
+             }
+             const auto tags = audioref::flvTagPayloads(file, 8, 0);
+             const uint8_t header = tags.empty() ? 0xB6 : tags[0][0];
+             m.tag(movietags::kDefineSound, defineSoundBody(1, header, samples, data));
+             m.script({{1, "LibSpeex"}});
+             m.tag(movietags::kStartSound, startSoundBody(1));
+             m.showFrame();
+             m.showFrame();
              return m.swf.build();
          }},
         {"StreamPacing", [](Movie& m) {

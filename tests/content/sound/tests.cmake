@@ -58,6 +58,11 @@ set_tests_properties(content.sound.SoundLoad PROPERTIES TIMEOUT 120)
 set(dir ${CMAKE_CURRENT_BINARY_DIR}/content/sound)
 add_test(NAME content.sound.Mp3Stream.mix
          COMMAND sh -c "$<TARGET_FILE:qel> --frames 120 --audio wav:${dir}/Mp3Stream.wav ${dir}/Mp3Stream.built.swf > /dev/null && ffmpeg -hide_banner -loglevel error -y -i ${dir}/Mp3Stream.mp3 -f s16le -ac 2 -ar 44100 ${dir}/Mp3Stream.raw < /dev/null && $<TARGET_FILE:netstream_check_wav> ${dir}/Mp3Stream.wav ${dir}/Mp3Stream.raw")
+# The Speex event sound: its mix against ffmpeg's decode of the packets the
+# movie was made from, made 44.1 kHz stereo by ffmpeg at full level in both
+# channels (40 dB: the decoder interpolates its 16 kHz linearly).
+add_test(NAME content.sound.SpeexEvent.mix
+         COMMAND sh -c "$<TARGET_FILE:qel> --frames 48 --audio wav:${dir}/SpeexEvent.wav ${dir}/SpeexEvent.built.swf > /dev/null && ffmpeg -hide_banner -loglevel error -y -c:a libspeex -i ${dir}/SpeexEvent.flv -af 'pan=stereo|c0=c0|c1=c0' -f s16le -ar 44100 ${dir}/SpeexEvent.raw < /dev/null && $<TARGET_FILE:sound_check_wav> SpeexEvent ${dir}/SpeexEvent.wav 88244 ${dir}/SpeexEvent.raw")
 # Who may read a loaded sound (run_sound_access.py): a root movie of the
 # application loads a child from the server, whose sounds come from another
 # name of the same server.

@@ -41,7 +41,10 @@ TEST(MovieSound, SoundCharactersByFormat) {
         ASSERT_EQ(c != nullptr, accepted) << nibble;
         if (!c) continue;
         EXPECT_EQ(c->kind, coreplayer::kCharSound);
-        EXPECT_EQ(c->kindData.sound.sampleCount, 10);
+        // Speex is 16 kHz whatever its rate bits: its characters hold it
+        // as 44.1 kHz 16-bit mono, 441 frames for every 160.
+        EXPECT_EQ(c->kindData.sound.format, nibble == 11 ? 0xBE : (nibble << 4 | 0x0E)) << nibble;
+        EXPECT_EQ(c->kindData.sound.sampleCount, nibble == 11 ? 27 : 10) << nibble;
         EXPECT_EQ(c->kindData.sound.seekSamples, nibble == 2 ? 0x201 : 0) << nibble;
         EXPECT_EQ(c->kindData.sound.dataLength, nibble == 2 ? 3 : 5);
     }
