@@ -80,8 +80,17 @@ add_test(NAME content.sound.Id3Cases
                  $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/Id3Cases.swf
                  ${CMAKE_CURRENT_BINARY_DIR}/content/sound/Id3Cases.out)
 set_tests_properties(content.sound.Id3Cases PROPERTIES TIMEOUT 120)
-# What a Sound reports by the content's SWF version (run_sound_versions.py,
-# beside nginx): the same rules compiled for SWF 9 and for SWF 13.
+# What a Sound reports by the content's SWF version, beside nginx
+# (../security/run_served_movie.py): the same rules compiled for SWF 9 and
+# for SWF 13, with a minute of a 22050 Hz MP3 to load (longer than the
+# blocks a load hands over).
+set(tone ${CMAKE_CURRENT_BINARY_DIR}/content/sound/tone22050.mp3)
+add_custom_command(OUTPUT ${tone}
+  COMMAND ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=f=440:d=60 -ac 1 -ar 22050
+          -c:a libmp3lame -b:a 64k -write_xing 0 -id3v2_version 0 ${tone} < /dev/null
+  COMMENT "Writing content/sound/tone22050.mp3")
+add_custom_target(content_sound_tone DEPENDS ${tone})
+add_dependencies(qel_content_movies content_sound_tone)
 foreach(version 9 13)
   set(name SoundVersions${version})
   qel_abc_block(NAME content_sound_${name}
@@ -92,8 +101,9 @@ foreach(version 9 13)
     SWF content/sound/${name}.swf SWF_VERSION ${version} DOCUMENT_CLASS ${name})
   add_dependencies(qel_content_movies qel_abc_content_sound_${name})
   add_test(NAME content.sound.${name}
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_sound_versions.py
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/../security/run_served_movie.py
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.swf
-                   ${CMAKE_CURRENT_LIST_DIR}/${name}.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.out)
+                   ${CMAKE_CURRENT_LIST_DIR}/${name}.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.out
+                   ${tone} -- --frames 200)
   set_tests_properties(content.sound.${name} PROPERTIES TIMEOUT 120)
 endforeach()
