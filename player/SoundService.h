@@ -47,7 +47,8 @@ public:
     // A channel id (above 0), or 0 when the mixer refuses (no channel left).
     virtual int32_t playScriptSound(const ScriptSoundPlay& play, ScriptSoundListener* listener) = 0;
     virtual void stopChannel(int32_t id) = 0;
-    // Milliseconds heard of the channel's sound (within its current loop).
+    // Milliseconds heard of the channel's sound: within its current loop, or
+    // for content below SWF 10 counted on across its loops.
     virtual double channelPosition(int32_t id) = 0;
     virtual void setChannelTransform(int32_t id, const SoundXform& xform) = 0;
     // A loading sound's data grew or moved (or is complete): the channel
