@@ -7,8 +7,9 @@ import tevix.events.Event;
 // on the stack is a catchable 1023 and leaves the limit as it was. A
 // recursion whose handlers go deeper again (the runaway catch) overflows
 // inside the handling of its overflows: the fourth nested overflow no
-// script handler takes, and the listener ends with the player's report of
-// a StackOverflowError. Then the stack is whole again.
+// script handler takes, and the listener ends unreported (the console
+// gets no line for it; the host says so on standard error). Then the stack
+// is whole again.
 public class NestedOverflow extends Sprite {
   private var caught:int = 0;
   private var frames:int = 0;
