@@ -33,9 +33,21 @@ public class ContextFlood extends Sprite {
   private function refused(e:IOErrorEvent):void {
     if (failed++ == 0) firstFailure = e.errorID + ": " + e.text;
   }
+  // A few hundred loads a frame, so that no frame's script runs long.
+  private function loadSome():void {
+    var bytes:ByteArray = tinyMovie();
+    for (var i:int = 0; i < 500 && loaders.length < LOADS; i++) {
+      var l:Loader = new Loader();
+      l.contentLoaderInfo.addEventListener(Event.COMPLETE, done);
+      l.contentLoaderInfo.addEventListener(IOErrorEvent.IO_ERROR, refused);
+      l.loadBytes(bytes, new LoaderContext(false, new ApplicationDomain()));
+      loaders.push(l);
+    }
+  }
   private function frame(e:Event):void {
     frames++;
-    if (loaded + failed < LOADS && frames < 30) return;
+    loadSome();
+    if (loaded + failed < LOADS && frames < 60) return;
     trace("loaded " + loaded + ", refused " + failed +
           ", all ended: " + (loaded + failed == LOADS));
     trace("first refusal: " + firstFailure);
@@ -45,14 +57,7 @@ public class ContextFlood extends Sprite {
     removeEventListener(Event.ENTER_FRAME, frame);
   }
   public function ContextFlood() {
-    var bytes:ByteArray = tinyMovie();
-    for (var i:int = 0; i < LOADS; i++) {
-      var l:Loader = new Loader();
-      l.contentLoaderInfo.addEventListener(Event.COMPLETE, done);
-      l.contentLoaderInfo.addEventListener(IOErrorEvent.IO_ERROR, refused);
-      l.loadBytes(bytes, new LoaderContext(false, new ApplicationDomain()));
-      loaders.push(l);
-    }
+    loadSome();
     addEventListener(Event.ENTER_FRAME, frame);
     trace("loading " + LOADS);
   }

@@ -3,9 +3,9 @@
 # report), and its output must match what the limit reports.
 # name | qel options | status | regular expression the output must match
 set(hostile_movies
-  "OverflowNested|--frames 3|0|^start\nframe 1 after [0-9]+ caught overflows\nframe 2 after [0-9]+ caught overflows\n(.*\n)?error: script ended by an uncatchable StackOverflowError"
+  "OverflowNested|--frames 3|0|^start\nframe 1 after fewer than 200 tries\nframe 2 after fewer than 200 tries\n(.*\n)?error: script ended by an uncatchable StackOverflowError"
   "GotoPassFlood|--frames 3|0|^start\nframe 1: [0-9]+ broadcasts heard\nframe 2: [0-9]+ broadcasts heard\n(.*\n)?warning: gotos nest past 32 passes.*warning: gotos started 256 passes of queued actions in one frame"
-  "ContextFlood|--frames 40|0|^loading 4200\nloaded 4096, refused 104, all ended: true\nfirst refusal: 2021: Error #2021: Object creation failed.\nloaded movies still there: true\n(.*\n)?warning: loads refused \\(Error #2021\\): 4096 loaded movies hold a code context each"
+  "ContextFlood|--frames 70|0|^loading 4200\nloaded 4096, refused 104, all ended: true\nfirst refusal: 2021: Error #2021: Object creation failed.\nloaded movies still there: true\n(.*\n)?warning: loads refused \\(Error #2021\\): 4096 loaded movies hold a code context each"
 )
 set(hostile_movie_seconds 30)
 if(QEL_SANITIZE)
