@@ -487,10 +487,19 @@ void PlayerAvmCore::watchdogLoop() {
 // ---- Uncaught errors ----------------------------------------------------------------------------------
 
 void PlayerAvmCore::reportException(Exception* e) {
-    if (!e || e->isUncatchable()) {
-        // The termination error ends the script without a report.
-        if (e && !scriptTerminated_)
-            reportUncaughtError(e->atom, faultContext_);
+    if (!e)
+        return;
+    if (e->isUncatchable()) {
+        // An uncatchable error ends its script unreported: neither the
+        // console nor content's uncaughtError listeners see it, or a listener
+        // could catch what no handler may. The time-out's termination says
+        // nothing; an overflow that kept recurring in its own handlers is
+        // told on standard error, so the end of the script is not silent.
+        ClassClosure* overflow = glueClass_ ? findClass("tevix.errors.StackOverflowError") : nullptr;
+        if (overflow && isType(e->atom, overflow->ivtable()->traits()))
+            std::fprintf(stderr, "error: script ended by an uncatchable StackOverflowError (Error #1023): the stack "
+                                 "overflowed %d times in a row in the handlers of its overflows\n",
+                         StackOverflowRules::kUncatchableFrom);
         return;
     }
     reportUncaughtError(e->atom, faultContext_);
@@ -1228,8 +1237,21 @@ void PlayerAvmCore::runQueuedActionsNow() {
     // bounded too; a goto outside the frame's work starts afresh.
     if (queuedActionsDepth_ == 0 && !inFramePass_)
         nestedPassBudget_ = kNestedPassesPerFrame;
-    if (queuedActionsDepth_ >= kMaxNestedPasses || nestedPassBudget_ <= 0)
+    if (queuedActionsDepth_ >= kMaxNestedPasses || nestedPassBudget_ <= 0) {
+        // Said once a run: the goto has moved its timeline, and its frame's
+        // constructions and scripts wait for a later pass.
+        const bool deep = queuedActionsDepth_ >= kMaxNestedPasses;
+        bool& told = deep ? toldPassDepth_ : toldPassBudget_;
+        if (!told) {
+            told = true;
+            std::fprintf(stderr, deep ? "warning: gotos nest past %d passes of queued actions; deeper gotos leave "
+                                        "their frames to a later pass\n"
+                                      : "warning: gotos started %d passes of queued actions in one frame; later gotos "
+                                        "leave their frames to a later pass\n",
+                         deep ? kMaxNestedPasses : kNestedPassesPerFrame);
+        }
         return;
+    }
     nestedPassBudget_--;
     ScriptPlayer* root = settings_.host ? settings_.host->findLevel(0) : nullptr;
     queuedActionsDepth_++;

@@ -194,6 +194,8 @@ public:
     // nothing rather than another movie's domain.
     int32_t newChildContext(int32_t parent, int swfVersion);
     static constexpr int32_t kSystemDomain = -3;
+    // How many contexts of loaded movies may live at once.
+    static constexpr int32_t kMaxCodeContexts = 4096;
     // The live context under an index; null when it is gone or never was.
     skarvel::CodeContext* contextAt(int32_t index);
     // The index of the live context whose domain is this one; -1 when none.
@@ -421,7 +423,7 @@ private:
     // references (not their contexts) alive; one per movie a Loader loads
     // into a domain of its own and still alive. An index is the slot in its
     // low 12 bits and the slot's generation above them.
-    static constexpr int32_t kMaxChildContexts = 4096;
+    static constexpr int32_t kMaxChildContexts = kMaxCodeContexts;
     static constexpr int32_t kSlotBits = 12;
     QzGC::GCWeakRef* childContexts_[kMaxChildContexts] = {};
     int32_t childGenerations_[kMaxChildContexts] = {};
@@ -467,6 +469,7 @@ private:
     bool rootFrameReady_ = false; // the root movie's first frame has arrived
     int32_t queuedActionsDepth_ = 0; // passes of queued actions run by gotos, nested
     int32_t nestedPassBudget_ = 0;   // such passes the frame (or the entry) may still start
+    bool toldPassDepth_ = false, toldPassBudget_ = false; // a limit of those passes was reported
     bool inFramePass_ = false;       // frame() runs
     bool verifyErrorSeen_ = false;
     bool renderRequested_ = false;

@@ -610,7 +610,8 @@ public class Loader extends DisplayObjectContainer {
 
     private function fail(id:int):void {
         var text:String = "Error #" + id + ": " + (id == 2124 ? "Loaded file is an unknown type." :
-                          id == 2036 ? "Load Never Completed." : "URL Not Found.");
+                          id == 2036 ? "Load Never Completed." : id == 2021 ? "Object creation failed." :
+                          "URL Not Found.");
         if (m_urlLoad) text += " URL: " + m_requestUrl;
         m_info.m_domain = null;
         m_info.send(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, text, id));
@@ -671,7 +672,8 @@ public class Loader extends DisplayObjectContainer {
             return;
         }
         if (facts.length == 1) {
-            refuseLegacy();
+            if (facts[0] == 2111) refuseLegacy();
+            else fail(int(facts[0]));
             return;
         }
         // An image's pixels are decoded at once, or with "onLoad" by a job

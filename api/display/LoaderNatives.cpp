@@ -35,6 +35,8 @@
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -445,6 +447,13 @@ coreplayer::SecurityContext movieSecurity(coreplayer::PlayerAvmCore* core, int32
     return security;
 }
 
+void noteNoCodeContext() {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fprintf(stderr, "warning: loads refused (Error #2021): %d loaded movies hold a code context each\n",
+                     coreplayer::PlayerAvmCore::kMaxCodeContexts);
+}
+
 // A new code context for a loaded movie: a child of domain `domain` when
 // `fresh`, else one sharing that domain (-1: the running movie's); -1 when
 // none can be made. `shown` is the domain's context.
@@ -507,8 +516,13 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh
     if (c.swfVersion > 0) {
         coreplayer::SecurityContext security = movieSecurity(core, owner, fromBytes, url, c.swfVersion, c.attributes);
         context = movieContext(core, domain, fresh, c.swfVersion, shown);
-        if (context < 0)
-            return nullObjectAtom;
+        if (context < 0) {
+            // Every slot of the core's table of code contexts is held by a
+            // live loaded movie: this one is refused, not taken for damaged.
+            noteNoCodeContext();
+            Atom id = core->intToAtom(2021);
+            return env->toplevel()->newArray(1, &id)->toAtom();
+        }
         core->setSecurityAt(context, security);
         bool refused = false;
         coreplayer::LoadedMovieRoot* root = coreplayer::playMovie(*core, array.getArray(), array.getLength(), context,

@@ -72,6 +72,11 @@ const char* hostUsageText() {
            "  --debugger-answer A   the answer to the debugger connection prompts: 'cancel'\n"
            "                        (default) or the host to connect to\n"
            "\n"
+           "The script heap stops at 512 MB (131072 pages of 4 KB); the environment\n"
+           "variable QZGC_HEAP_LIMIT (pages; 4294967295: no limit) or the HeapHardLimit\n"
+           "key of the configuration (megabytes) sets another bound. Content that runs\n"
+           "past it ends with 'error: out of memory' and status 1.\n"
+           "\n"
            "Exit status: 0 when the run ends as asked, 1 for bad arguments or content that\n"
            "could not start, else the exit code the content set.\n";
 }

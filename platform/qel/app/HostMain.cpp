@@ -116,6 +116,12 @@ void setApplicationStorage(const std::string& appID, const std::string& document
 
 void lifeTraceSink(uint32_t category, const char* line) { qelhost::traceLogLine(category, line); }
 
+// The bound of the script heap when nothing sets one: 512 MB, more than a
+// device gives a whole application, so content made for one never reaches
+// it in script objects (the pixels of bitmaps lie outside the heap), and a
+// run that allocates without end stops well inside a machine's memory.
+constexpr uint32_t kDefaultHeapLimitPages = 131072;
+
 // The heap the players live in, from the settings of the configuration.
 bool startHeap(const qelhost::ConfigSettings& config) {
     QzGC::GCHeap::initGlobalLock();
@@ -127,6 +133,14 @@ bool startHeap(const qelhost::ConfigSettings& config) {
     heapConfig.returnMemory = false;
     if (config.HeapSoftLimitBlocks) heapConfig.heapSoftLimit = config.HeapSoftLimitBlocks;
     if (config.HeapHardLimitBlocks) heapConfig.heapLimit = config.HeapHardLimitBlocks;
+    // Asked for no limit, the script heap would grow until the machine's
+    // memory ran out: past kDefaultHeapLimitPages it ends in the
+    // out-of-memory abort. "QZGC_HEAP_LIMIT" (pages; 4294967295 for none) or
+    // the configuration's HeapHardLimit (megabytes) set another bound.
+    uint32_t asked = 0;
+    if (heapConfig.heapLimit == QzGC::GCHeapConfig::kNoLimit &&
+        !QzGC::GCHeapConfig::parsePages(std::getenv("QZGC_HEAP_LIMIT"), asked))
+        heapConfig.heapLimit = kDefaultHeapLimitPages;
     heapConfig.gcstats = config.gcStats;
     // This host runs one player: when memory runs out (the collector's heap,
     // or a native allocation under the player) the process ends there with

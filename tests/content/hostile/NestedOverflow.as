@@ -7,10 +7,12 @@ import tevix.events.Event;
 // on the stack is a catchable 1023 and leaves the limit as it was. A
 // recursion whose handlers go deeper again (the runaway catch) overflows
 // inside the handling of its overflows: the fourth nested overflow no
-// script handler takes, and the listener ends with the player's report of
-// a StackOverflowError. Then the stack is whole again.
+// script handler takes, and the listener ends unreported (the console
+// gets no line for it; the host says so on standard error). Then the stack
+// is whole again.
 public class NestedOverflow extends Sprite {
   private var caught:int = 0;
+  private var budget:int = 0;
   private var frames:int = 0;
 
   public function NestedOverflow() {
@@ -24,7 +26,16 @@ public class NestedOverflow extends Sprite {
     addEventListener(Event.ENTER_FRAME, function (ev:Event):void {
       frames++;
       if (frames == 1) {
-        runaway(0);
+        // Whether a handler runs below the normal limit depends on where
+        // the frames fall against it: the runaway starts from a shifting
+        // depth until its overflows nest.
+        for (var k:int = 0; k < 200; k++) {
+          budget = 12;
+          try {
+            shifted(k);
+          } catch (e:*) {
+          }
+        }
         trace("not reached");
       } else if (frames == 2) {
         trace("runaway handlers ran: " + (caught > 0));
@@ -45,10 +56,13 @@ public class NestedOverflow extends Sprite {
     } catch (e:*) {
       // A bound of its own, should every handler run high enough to
       // restore the limit (the handlers would then explore the whole tree
-      // of calls below them).
-      if (++caught > 50) throw e;
+      // of calls below them): this start is given up.
+      caught++;
+      if (--budget < 0) throw e;
       runaway(n + 1);
     }
   }
+
+  private function shifted(k:int):int { return k > 0 ? shifted(k - 1) + 1 : (runaway(0), 0); }
 }
 }

@@ -1,0 +1,34 @@
+# Movies of our own that drive the player to its limits: each is compiled by
+# qelc and run as the corpus movies are (status, time, memory, no sanitizer
+# report), and its output must match what the limit reports.
+# name | qel options | status | regular expression the output must match
+set(hostile_movies
+  "OverflowNested|--frames 3|0|^start\nframe 1 after fewer than 200 tries\nframe 2 after fewer than 200 tries\n(.*\n)?error: script ended by an uncatchable StackOverflowError"
+  "GotoPassFlood|--frames 3|0|^start\nframe 1: [0-9]+ broadcasts heard\nframe 2: [0-9]+ broadcasts heard\n(.*\n)?warning: gotos nest past 32 passes.*warning: gotos started 256 passes of queued actions in one frame"
+  "ContextFlood|--frames 70|0|^loading 4200\nloaded 4096, refused 104, all ended: true\nfirst refusal: 2021: Error #2021: Object creation failed.\nloaded movies still there: true\n(.*\n)?warning: loads refused \\(Error #2021\\): 4096 loaded movies hold a code context each"
+)
+set(hostile_movie_seconds 30)
+if(QEL_SANITIZE)
+  set(hostile_movie_seconds 180)
+endif()
+foreach(entry IN LISTS hostile_movies)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 name)
+  list(GET fields 1 opts)
+  list(GET fields 2 status)
+  list(GET fields 3 match)
+  qel_abc_block(NAME hostile_${name}
+    SOURCES ${name}.as
+    OUTPUT movies/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF movies/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_hostile_${name})
+  add_test(NAME hostile.${name}
+           COMMAND ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel> -DMOVIE=${CMAKE_CURRENT_BINARY_DIR}/movies/${name}.swf
+                   "-DOPTIONS=${opts}" -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/${name}.out
+                   -DSECONDS=${hostile_movie_seconds} -DPEAK_RSS=$<TARGET_FILE:hostile_peak_rss>
+                   -DMAX_RSS_KB=${hostile_max_rss_kb} "-DMATCH=${match}" -DSTATUS=${status}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/RunHostile.cmake)
+  set_tests_properties(hostile.${name} PROPERTIES TIMEOUT ${hostile_movie_seconds}0)
+endforeach()
