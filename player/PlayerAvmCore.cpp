@@ -738,7 +738,8 @@ Atom PlayerAvmCore::lookupDefinitionIn(DomainEnv* where, String* name, bool must
     std::string full = utf8(name);
     // "pkg::Vector.<T>": the vector class before the bracket applied to the
     // element type, both looked up the same way; a bare "Vector.<T>" is the
-    // VM's own Vector.
+    // VM's own Vector. The element "*" is any type, so "Vector.<*>" (as
+    // getQualifiedClassName names it) reads back.
     size_t vector = full.size() >= 10 && full.back() == '>' ? full.find("Vector.<") : std::string::npos;
     if (vector != std::string::npos) {
         Atom vectorClass =
@@ -746,8 +747,9 @@ Atom PlayerAvmCore::lookupDefinitionIn(DomainEnv* where, String* name, bool must
                         : lookupDefinitionIn(where, internStringUTF8((full.substr(0, vector) + "Vector").c_str()),
                                              mustExist);
         size_t from = vector + 8;
-        Atom element =
-            lookupDefinitionIn(where, internStringUTF8(full.substr(from, full.size() - 1 - from).c_str()), mustExist);
+        const std::string elementName = full.substr(from, full.size() - 1 - from);
+        Atom element = elementName == "*" ? nullObjectAtom
+                                          : lookupDefinitionIn(where, internStringUTF8(elementName.c_str()), mustExist);
         ScriptObject* applied = atomToScriptObject(vectorClass);
         if (!applied || element == undefinedAtom)
             return undefinedAtom;
