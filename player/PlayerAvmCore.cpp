@@ -829,6 +829,11 @@ void PlayerAvmCore::loadAbcBlock(ScriptPlayer* movie, const uint8_t* data, size_
     b.name = name ? name : "";
     // A loaded movie's blocks run in its own context as its frame ends.
     b.movie = movie && movie->scriptContext() >= 0 ? movie : nullptr;
+    // The root movie's version is the content's: what differs by version
+    // (capabilities, multi-byte escapes, bitmap limits) follows it from its
+    // first script on.
+    if (movie && !b.movie && movie->version() > 0)
+        settings_.swfVersion = movie->version();
     queuedBlocks_.push_back(std::move(b));
 }
 
