@@ -10,6 +10,7 @@ package tevix.net {
 import tevix.errors.IOError;
 import tevix.events.EventDispatcher;
 import tevix.events.NetStatusEvent;
+import tevix.display.LoaderInfo;
 import tevix.events.PlayerGlue;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
@@ -368,6 +369,11 @@ public class NetConnection extends EventDispatcher {
         request.method = "POST";
         request.contentType = "application/x-amf";
         request.data = packet;
+        // A remoting call waits on a silent gateway without end, unless
+        // content of version 11 or later gave the connection an idle
+        // time-out.
+        var root:LoaderInfo = PlayerGlue.rootInfo();
+        request.setIdleTimeout(root != null && root.m_swfVersion > 10 ? m_httpIdleTimeout : 0);
         new RemotingRequest(this, m_objectEncoding, m_responders).send(request);
     }
 

@@ -21,7 +21,8 @@ Calls (body targets):
   note()         -> "noted", with an answer header "serverNote" = "hi"
   mustKnow()     -> "x", with a must-understand header "mustKnow"
   toClient()     -> a body whose target is the client method "pushed"
-Paths: /status500 answers HTTP 500; /bad/<kind> answers a damaged packet
+Paths: /stall/<ms> answers as /gateway does after <ms> milliseconds of
+silence (at most 10 s); /status500 answers HTTP 500; /bad/<kind> answers a damaged packet
 (version, truncated, short, hugecount, hugearray, hugeheaders, deep, badid);
 /mutated/<seed> answers a seeded damaged copy of a valid answer.
 """
@@ -31,6 +32,7 @@ import socketserver
 import struct
 import sys
 import threading
+import time
 
 sys.path.insert(0, __import__("os").path.join(__import__("os").path.dirname(__file__), "..", "rtmp", "peers"))
 import amf0  # noqa: E402
@@ -215,6 +217,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         data = self.rfile.read(int(self.headers.get("Content-Length", "0") or 0))
+        if self.path.startswith("/stall/"):
+            time.sleep(min(int(self.path[7:] or 0), 10000) / 1000.0)
         if self.path == "/status500":
             return self.answer(500, b"gateway down", "text/plain")
         if self.path.startswith("/mutated/"):

@@ -22,7 +22,8 @@ public class RemotingCalls extends Sprite {
     var l:URLLoader = new URLLoader();
     l.addEventListener(Event.COMPLETE, function(e:Event):void {
       gateway = "http://127.0.0.1:" + String(l.data);
-      steps = [batch, headers, mustUnderstand, typedAndErrors, amf3, httpFailures, closedPort, damaged, reconnect];
+      steps = [batch, headers, mustUnderstand, typedAndErrors, amf3, httpFailures, closedPort, idleGateway, lateAnswer,
+               damaged, reconnect];
       next();
     });
     l.load(new URLRequest("rtmp-port.txt"));
@@ -136,6 +137,21 @@ public class RemotingCalls extends Sprite {
     });
     dead.connect("http://127.0.0.1:9/nobody");
     dead.call("add", responder("closed port"), 1, 1);
+  }
+
+  // A gateway that stays silent past the connection's idle time-out fails
+  // the call; without a time-out the call waits for the late answer.
+  private function idleGateway():void {
+    trace("a silent gateway");
+    expect(1);
+    var impatient:NetConnection = open("/stall/4000");
+    impatient.httpIdleTimeout = 300;
+    impatient.call("add", responder("past the idle time-out"), 1, 1);
+  }
+
+  private function lateAnswer():void {
+    expect(1);
+    open("/stall/700").call("add", responder("no idle time-out"), 2, 2);
   }
 
   private function damaged():void {
