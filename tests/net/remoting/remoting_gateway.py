@@ -21,6 +21,8 @@ Calls (body targets):
   note()         -> "noted", with an answer header "serverNote" = "hi"
   mustKnow()     -> "x", with a must-understand header "mustKnow"
   toClient()     -> a body whose target is the client method "pushed"
+  nested()       -> an object holding strict arrays (one of objects with
+                    strict arrays of their own) and an empty one
 Paths: /stall/<ms> answers as /gateway does after <ms> milliseconds of
 silence (at most 10 s); /status500 answers HTTP 500; /bad/<kind> answers a damaged packet
 (version, truncated, short, hugecount, hugearray, hugeheaders, deep, badid);
@@ -268,6 +270,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif target == "mustKnow":
                 answer_headers.append(("mustKnow", True, "x"))
                 out.append((ok, "x"))
+            elif target == "nested":
+                out.append((ok, {"list": [1.0, "two", None], "rows": [{"cells": [3.0, 4.0]}, {"cells": []}],
+                                 "empty": [], "after": "end"}))
             elif target == "toClient":
                 out.append(("pushed", "from the gateway"))
                 out.append((ok, "sent"))

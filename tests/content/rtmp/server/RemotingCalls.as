@@ -98,9 +98,15 @@ public class RemotingCalls extends Sprite {
   private function typedAndErrors():void {
     trace("typed objects and error answers");
     var nc:NetConnection = open("/gateway");
-    expect(3);
+    expect(4);
     nc.call("point", new Responder(function(p:*):void {
       trace("  point is RemotingPoint " + (p is RemotingPoint) + " x " + p.x + " y " + p.y);
+      got();
+    }));
+    nc.call("nested", new Responder(function(o:*):void {
+      trace("  nested list " + (o.list is Array) + " " + o.list.length + " [" + o.list + "], rows " + o.rows.length +
+            " cells " + o.rows[0].cells + " / " + o.rows[1].cells.length + ", empty " + (o.empty is Array) + " " +
+            o.empty.length + ", after " + o.after);
       got();
     }));
     nc.call("fail", responder("fail"));
