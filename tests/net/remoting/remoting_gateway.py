@@ -21,6 +21,8 @@ Calls (body targets):
   note()         -> "noted", with an answer header "serverNote" = "hi"
   mustKnow()     -> "x", with a must-understand header "mustKnow"
   toClient()     -> a body whose target is the client method "pushed"
+  shape(v)       -> v written back as text, strict arrays as [..], objects
+                    as {..}
   nested()       -> an object holding strict arrays (one of objects with
                     strict arrays of their own) and an empty one
 Paths: /stall/<ms> answers as /gateway does after <ms> milliseconds of
@@ -152,6 +154,14 @@ def show(v):
     return str(v)
 
 
+def shape(v):
+    if isinstance(v, list):
+        return "[" + ",".join(shape(x) for x in v) + "]"
+    if isinstance(v, dict):
+        return "{" + ",".join("%s:%s" % (k, shape(x)) for k, x in v.items()) + "}"
+    return show(v)
+
+
 def typed(alias, members):
     out = b"\x10" + utf(alias)
     for k, v in members.items():
@@ -270,6 +280,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif target == "mustKnow":
                 answer_headers.append(("mustKnow", True, "x"))
                 out.append((ok, "x"))
+            elif target == "shape":
+                out.append((ok, shape(args[0])))
             elif target == "nested":
                 out.append((ok, {"list": [1.0, "two", None], "rows": [{"cells": [3.0, 4.0]}, {"cells": []}],
                                  "empty": [], "after": "end"}))

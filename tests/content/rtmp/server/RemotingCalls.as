@@ -62,11 +62,13 @@ public class RemotingCalls extends Sprite {
     trace("three calls in one frame");
     var nc:NetConnection = open("/gateway");
     trace("  connected " + nc.connected);
-    expect(4);
+    expect(5);
     nc.call("add", responder("add(1, 2)"), 1, 2);
     nc.call("batch", responder("bodies in the packet"));
     nc.call("add", responder("add(\"a\", \"b\")"), "a", "b");
     nc.call("add", null, 5, 6);
+    // Arrays of index keys go as strict arrays inside objects too.
+    nc.call("shape", responder("arrays inside objects"), {list: [1, 2], inner: {deeper: [[3], "x"], rows: [{cells: []}]}});
     nc.call("nothing", responder("unknown method"));
   }
 
