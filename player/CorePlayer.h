@@ -448,7 +448,9 @@ public:
     // The window the player shows in (null: headless) and its host view.
     virtual PlayerWindow* window() const { return window_; }
     void setWindow(PlayerWindow* window) { window_ = window; }
-    View* windowHost() const;
+    // The host view of the stage (the host's player may keep its own when it
+    // has no window); null: none.
+    virtual View* windowHost() const;
     // The display list the window's view shows (null without window or view).
     DisplayList* windowId() const;
     // The Mouse show and hide of script; answers whether the cursor was

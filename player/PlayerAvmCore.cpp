@@ -747,7 +747,8 @@ Atom PlayerAvmCore::lookupDefinitionIn(DomainEnv* where, String* name, bool must
     std::string full = utf8(name);
     // "pkg::Vector.<T>": the vector class before the bracket applied to the
     // element type, both looked up the same way; a bare "Vector.<T>" is the
-    // VM's own Vector.
+    // VM's own Vector. The element "*" is any type, so "Vector.<*>" (as
+    // getQualifiedClassName names it) reads back.
     size_t vector = full.size() >= 10 && full.back() == '>' ? full.find("Vector.<") : std::string::npos;
     if (vector != std::string::npos) {
         Atom vectorClass =
@@ -755,8 +756,9 @@ Atom PlayerAvmCore::lookupDefinitionIn(DomainEnv* where, String* name, bool must
                         : lookupDefinitionIn(where, internStringUTF8((full.substr(0, vector) + "Vector").c_str()),
                                              mustExist);
         size_t from = vector + 8;
-        Atom element =
-            lookupDefinitionIn(where, internStringUTF8(full.substr(from, full.size() - 1 - from).c_str()), mustExist);
+        const std::string elementName = full.substr(from, full.size() - 1 - from);
+        Atom element = elementName == "*" ? nullObjectAtom
+                                          : lookupDefinitionIn(where, internStringUTF8(elementName.c_str()), mustExist);
         ScriptObject* applied = atomToScriptObject(vectorClass);
         if (!applied || element == undefinedAtom)
             return undefinedAtom;
@@ -836,6 +838,11 @@ void PlayerAvmCore::loadAbcBlock(ScriptPlayer* movie, const uint8_t* data, size_
     b.name = name ? name : "";
     // A loaded movie's blocks run in its own context as its frame ends.
     b.movie = movie && movie->scriptContext() >= 0 ? movie : nullptr;
+    // The root movie's version is the content's: what differs by version
+    // (capabilities, multi-byte escapes, bitmap limits) follows it from its
+    // first script on.
+    if (movie && !b.movie && movie->version() > 0)
+        settings_.swfVersion = movie->version();
     queuedBlocks_.push_back(std::move(b));
 }
 

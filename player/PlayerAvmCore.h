@@ -128,7 +128,8 @@ struct PlayerAvmSettings {
     double scriptTimeoutSeconds = 15;
     // Error messages with their texts and details (a debugging player).
     bool debugger = false;
-    // The content's SWF version (the root movie's compatibility switches
+    // The content's SWF version: this until the root movie's first script
+    // block arrives, that movie's from then on (its compatibility switches
     // are those of level 8 whatever it is).
     int swfVersion = 10;
     DeviceProfile device;

@@ -8,6 +8,7 @@
 #include "vm/Traits.h"
 
 #include <cstring>
+#include <utility>
 
 namespace skarvel {
 
@@ -89,14 +90,16 @@ void BuiltinTraits::initInstanceTypes(PoolObject* pool) {
         xml_itraits->setDynamic(false);
     if (xmlList_itraits)
         xmlList_itraits->setDynamic(false);
-    if (vectordouble_itraits)
-        vectordouble_itraits->setClassName(core->kVectorNumber);
-    if (vectorint_itraits)
-        vectorint_itraits->setClassName(core->kVectorint);
-    if (vectoruint_itraits)
-        vectoruint_itraits->setClassName(core->kVectoruint);
-    if (vectorobj_itraits)
-        vectorobj_itraits->setClassName(core->kVectorAny);
+    // The four vector specialisations are named as script writes them, so
+    // their qualified names ("__AS3__.vec::Vector.<int>") and the names of
+    // vectors of them ("Vector.<__AS3__.vec::Vector.<int>>") read back.
+    const std::pair<Traits*, String*> vectors[] = {{vectordouble_itraits, core->kVectorNumber},
+                                                   {vectorint_itraits, core->kVectorint},
+                                                   {vectoruint_itraits, core->kVectoruint},
+                                                   {vectorobj_itraits, core->kVectorAny}};
+    for (const auto& [t, name] : vectors)
+        if (t)
+            t->setNames(t->ns(), name);
 }
 
 void BuiltinTraits::initClassTypes(PoolObject* pool) {
@@ -109,6 +112,16 @@ void BuiltinTraits::initClassTypes(PoolObject* pool) {
     boolean_ctraits = findType(pool, "Boolean$", true);
     string_ctraits = findType(pool, "String$", true);
     vector_ctraits = findType(pool, "Vector$", true);
+    // Their class types follow ("Vector.<int>$"), as those of the vectors
+    // of other element types do.
+    for (uint32_t i = 0, n = pool->classCount(); i < n; i++) {
+        Traits* ct = pool->getClassTraits(i);
+        Traits* it = ct ? ct->getItraits() : nullptr;
+        if (it && (it == vectordouble_itraits || it == vectorint_itraits || it == vectoruint_itraits ||
+                   it == vectorobj_itraits))
+            ct->setNames(ct->ns(), pool->core->internString(pool->core->concatStrings(
+                                       it->name(), pool->core->newConstantStringLatin1("$"))));
+    }
 }
 
 } // namespace skarvel

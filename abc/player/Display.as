@@ -1716,9 +1716,11 @@ public class Stage extends DisplayObjectContainer {
         var before:int = stageDisplayState();
         var refused:int = stageSetDisplayState(code);
         if (refused != 0) PlayerGlue.throwError(SecurityError, refused);
+        // The host tells of a change into or out of full screen (not of one
+        // between the two full-screen kinds), and never as interactive.
         var now:int = stageDisplayState();
         if ((now != 0) != (before != 0))
-            dispatchEvent(new FullScreenEvent(FullScreenEvent.FULL_SCREEN, false, false, now != 0, now == 2));
+            dispatchEvent(new FullScreenEvent(FullScreenEvent.FULL_SCREEN, false, false, now != 0, false));
     }
 
     public function get fullScreenSourceRect():Rectangle {

@@ -191,6 +191,9 @@ public final class URLRequest {
     public function set cacheResponse(value:Boolean):void { extended(); m_cacheResponse = value; }
     public function get authenticate():Boolean { extended(); return m_authenticate; }
     public function set authenticate(value:Boolean):void { extended(); m_authenticate = value; }
+    // The idle time-out of a request the runtime makes for content (a
+    // remoting call), which content itself may not set.
+    player_internal function setIdleTimeout(ms:Number):void { m_idleTimeout = ms; }
     public function get idleTimeout():Number { extended(); return m_idleTimeout; }
     public function set idleTimeout(value:Number):void {
         extended();

@@ -10,6 +10,7 @@ package tevix.net {
 import tevix.errors.IOError;
 import tevix.events.EventDispatcher;
 import tevix.events.NetStatusEvent;
+import tevix.display.LoaderInfo;
 import tevix.events.PlayerGlue;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
@@ -27,6 +28,10 @@ internal native function rtmpOpen(host:String, port:int):int;
 internal native function rtmpSend(id:int, type:int, streamId:int, timestamp:Number, payload:ByteArray):void;
 [native("net_rtmpPoll")]
 internal native function rtmpPoll(id:int, into:ByteArray):Array;
+// A remoting value in AMF0, arrays whose keys are all indexes written as
+// strict arrays at any depth (inside objects too).
+[native("net_amf0WriteStrict")]
+internal native function amf0WriteStrict(into:ByteArray, value:*):void;
 [native("net_rtmpClose")]
 internal native function rtmpClose(id:int):void;
 [native("net_rtmpResolve")]
@@ -328,25 +333,8 @@ public class NetConnection extends EventDispatcher {
     // A value as a remoting gateway reads it: AMF3 behind marker 17 for
     // encoding 3; in AMF0, arrays with index keys only as strict arrays.
     private function writeRemotingValue(b:ByteArray, value:*):void {
-        if (m_objectEncoding >= 3 || !(value is Array) || !denseArray(value as Array)) {
-            writeArgument(b, value);
-            return;
-        }
-        var list:Array = value as Array;
-        b.writeByte(10);
-        b.writeUnsignedInt(list.length);
-        for (var i:int = 0; i < list.length; i++) {
-            if (list[i] is Function) b.writeByte(6);
-            else writeRemotingValue(b, list[i]);
-        }
-    }
-
-    private static function denseArray(list:Array):Boolean {
-        for (var key:String in list) {
-            if (list[key] is Function) continue;
-            if (!/^[0-9]+$/.test(key)) return false;
-        }
-        return true;
+        if (m_objectEncoding >= 3) writeArgument(b, value);
+        else amf0WriteStrict(b, value);
     }
 
     private function flushRemoting():void {
@@ -368,6 +356,11 @@ public class NetConnection extends EventDispatcher {
         request.method = "POST";
         request.contentType = "application/x-amf";
         request.data = packet;
+        // A remoting call waits on a silent gateway without end, unless
+        // content of version 11 or later gave the connection an idle
+        // time-out.
+        var root:LoaderInfo = PlayerGlue.rootInfo();
+        request.setIdleTimeout(root != null && root.m_swfVersion > 10 ? m_httpIdleTimeout : 0);
         new RemotingRequest(this, m_objectEncoding, m_responders).send(request);
     }
 

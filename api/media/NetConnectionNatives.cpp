@@ -2,6 +2,7 @@
 
 #include "api/display/ScriptText.h"
 #include "api/media/RtmpService.h"
+#include "api/media/ScriptAmf0.h"
 #include "player/PlayerAvmCore.h"
 #include "player/UrlAccess.h"
 
@@ -172,6 +173,13 @@ ScriptObject* net_rtmpPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
         list->setUintProperty(i++, core->doubleToAtom(double(m.timestamp)));
     }
     return list;
+}
+
+void net_amf0WriteStrict(MethodEnv* env, ScriptObject* into, Atom value) {
+    if (!into)
+        env->toplevel()->throwNullArgumentError("into");
+    coreplayer::ScriptAmf0Output out(env->toplevel(), &static_cast<ByteArrayObject*>(into)->getByteArray(), true);
+    out.writeValue(value);
 }
 
 void net_rtmpClose(MethodEnv* env, int32_t id) {

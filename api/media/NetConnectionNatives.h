@@ -16,5 +16,8 @@ void net_rtmpSend(skarvel::MethodEnv* env, int32_t id, int32_t type, int32_t str
 // message].
 skarvel::ScriptObject* net_rtmpPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
 void net_rtmpClose(skarvel::MethodEnv* env, int32_t id);
+// `value` in AMF0 at the end of the byte array `into`, arrays whose keys are
+// all indexes as strict arrays at every depth (remoting over HTTP).
+void net_amf0WriteStrict(skarvel::MethodEnv* env, skarvel::ScriptObject* into, skarvel::Atom value);
 // The connect URI normalised against the running content's URL, or null.
 skarvel::String* net_rtmpResolve(skarvel::MethodEnv* env, skarvel::String* uri);

@@ -92,6 +92,11 @@ public:
     // the orientations before and after.
     bool dispatchStageOrientationEvent(const char* type, const char* before, const char* after);
 
+    // The stage's view (the stage view registers it while it has one): the
+    // view content's display state and full-screen requests go to.
+    void setStageView(coreplayer::View* view) { stageView_ = view; }
+    coreplayer::View* windowHost() const override { return stageView_ ? stageView_ : CorePlayer::windowHost(); }
+
     // The window's view controller answers the stage's orientation
     // questions; without one the stage keeps what content set.
     void setViewController(CTStandaloneViewController* controller) { viewController_ = controller; }
@@ -131,6 +136,7 @@ public:
     void traceLine(const std::string& text);
 
 private:
+    coreplayer::View* stageView_ = nullptr;
     // A glue method of the script side called with string arguments inside
     // the script's guard; true when it answered true.
     bool callGlue(const char* method, const std::vector<std::string>& args);

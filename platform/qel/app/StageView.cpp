@@ -28,6 +28,11 @@ class StageView::Client final : public coreplayer::ViewClient {
 public:
     explicit Client(StageView& owner) : owner_(owner), glEvents_(owner.events_) {}
     void drawBounds(int32_t& w, int32_t& h) override { w = owner_.width_, h = owner_.height_; }
+    // Full screen hides the status bar; the host has none to hide, so the
+    // change goes to the event log.
+    void setFullScreen(bool on, bool) override {
+        owner_.events_.add(on ? "full screen: the status bar is hidden" : "full screen left: the status bar shows");
+    }
     void present(const coreplayer::SurfacePixels& pixels, const coreplayer::SRECT* rects, int count) override {
         owner_.picture_.show(pixels, rects, count, outlineColor());
     }
@@ -67,13 +72,37 @@ private:
 };
 
 StageView::StageView(CTPlayer& player, qelhost::HostEventLog& events, StagePicture& picture)
-    : player_(player), events_(events), picture_(picture) {}
+    : player_(player), events_(events), picture_(picture) {
+    // The view is there from the start, drawn or not: content asks it for
+    // its display state.
+    makeView();
+}
 
 StageView::~StageView() { release(); }
 
 void StageView::release() {
+    if (view_) player_.setStageView(nullptr);
     view_.reset();
     gpuPass_.reset();
+}
+
+void StageView::makeView() {
+    coreplayer::DisplayList* list = player_.mainDisplayList();
+    if (view_ || !list) return;
+    view_ = std::make_unique<coreplayer::View>(player_, *list);
+    // The frame cycle dispatched the render event already.
+    view_->setDispatchesRender(false);
+    view_->setRenderMode(uint32_t(player_.isGPURenderer()
+                                      ? (player_.rendererType() == 4 ? coreplayer::ViewRenderMode::Direct
+                                                                     : coreplayer::ViewRenderMode::GPU)
+                                      : coreplayer::ViewRenderMode::CPU));
+    auto client = std::make_unique<Client>(*this);
+    view_->setClient(std::move(client));
+    if (view_->renderMode() == uint32_t(coreplayer::ViewRenderMode::GPU)) {
+        gpuPass_ = std::make_unique<coreplayer::GPUStagePass>();
+        view_->setStageDrawer(gpuPass_.get());
+    }
+    player_.setStageView(view_.get());
 }
 
 void StageView::paint(int32_t width, int32_t height) {
@@ -81,21 +110,7 @@ void StageView::paint(int32_t width, int32_t height) {
     if (!list) return picture_.fill(width, height, 0xFFFFFF);
     width_ = width;
     height_ = height;
-    if (!view_) {
-        view_ = std::make_unique<coreplayer::View>(player_, *list);
-        // The frame cycle dispatched the render event already.
-        view_->setDispatchesRender(false);
-        view_->setRenderMode(uint32_t(player_.isGPURenderer()
-                                          ? (player_.rendererType() == 4 ? coreplayer::ViewRenderMode::Direct
-                                                                         : coreplayer::ViewRenderMode::GPU)
-                                          : coreplayer::ViewRenderMode::CPU));
-        auto client = std::make_unique<Client>(*this);
-        view_->setClient(std::move(client));
-        if (view_->renderMode() == uint32_t(coreplayer::ViewRenderMode::GPU)) {
-            gpuPass_ = std::make_unique<coreplayer::GPUStagePass>();
-            view_->setStageDrawer(gpuPass_.get());
-        }
-    }
+    makeView();
     const int drawn = view_->renderFrame();
     if (gpuPass_) {
         const coreplayer::GPUStageStatistics& s = gpuPass_->statistics();

@@ -41,6 +41,10 @@ public:
     class Client;
 
 private:
+    // The view over the player's main display list, registered with the
+    // player as its stage's view (once there is a list).
+    void makeView();
+
     CTPlayer& player_;
     qelhost::HostEventLog& events_;
     StagePicture& picture_;

@@ -103,13 +103,14 @@ TEST(StageMembers, FrameRateQualityColourAndFullScreenThroughTheView) {
         EXPECT_TRUE(calls.empty());
         EXPECT_FALSE(view->isFullScreen());
 
-        // Within the user's press full screen is granted, and heard.
+        // Within the user's press full screen is granted, and heard (the
+        // host's notice never says interactive).
         auto controller = InputController::create(player);
         ASSERT_NE(controller, nullptr);
         controller->mouse(2, 20, 20);
         controller->mouse(1, 20, 20);
         controller->mouse(3, 20, 20);
-        EXPECT_EQ(take(), "event fullScreen true true\n"
+        EXPECT_EQ(take(), "event fullScreen true false\n"
                           "press: displayState fullScreenInteractive fullScreenInteractive\n"
                           "event fullScreen false false\n"
                           "press: displayState normal normal\n"

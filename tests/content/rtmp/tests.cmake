@@ -10,12 +10,18 @@ find_package(Python3 COMPONENTS Interpreter)
 foreach(src IN LISTS rtmp_server_movies)
   get_filename_component(name ${src} NAME_WE)
   set(id content_rtmp_server_${name})
+  # "// swf-version: <n>" on the first line: the movie's version (default 13).
+  file(STRINGS ${src} head LIMIT_COUNT 1)
+  set(version 13)
+  if(head MATCHES "^// swf-version: ([0-9]+)")
+    set(version ${CMAKE_MATCH_1})
+  endif()
   qel_abc_block(NAME ${id}
     SOURCES ${src}
     OUTPUT content/rtmp/server/${name}.abc
     IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
     DEPENDS qel_abc_vm qel_abc_player
-    SWF content/rtmp/server/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+    SWF content/rtmp/server/${name}.swf SWF_VERSION ${version} DOCUMENT_CLASS ${name})
   add_dependencies(qel_content_movies qel_abc_${id})
   set(peer app)
   if(name MATCHES "^Nginx")

@@ -21,7 +21,12 @@ Calls (body targets):
   note()         -> "noted", with an answer header "serverNote" = "hi"
   mustKnow()     -> "x", with a must-understand header "mustKnow"
   toClient()     -> a body whose target is the client method "pushed"
-Paths: /status500 answers HTTP 500; /bad/<kind> answers a damaged packet
+  shape(v)       -> v written back as text, strict arrays as [..], objects
+                    as {..}
+  nested()       -> an object holding strict arrays (one of objects with
+                    strict arrays of their own) and an empty one
+Paths: /stall/<ms> answers as /gateway does after <ms> milliseconds of
+silence (at most 10 s); /status500 answers HTTP 500; /bad/<kind> answers a damaged packet
 (version, truncated, short, hugecount, hugearray, hugeheaders, deep, badid);
 /mutated/<seed> answers a seeded damaged copy of a valid answer.
 """
@@ -31,6 +36,7 @@ import socketserver
 import struct
 import sys
 import threading
+import time
 
 sys.path.insert(0, __import__("os").path.join(__import__("os").path.dirname(__file__), "..", "rtmp", "peers"))
 import amf0  # noqa: E402
@@ -148,6 +154,14 @@ def show(v):
     return str(v)
 
 
+def shape(v):
+    if isinstance(v, list):
+        return "[" + ",".join(shape(x) for x in v) + "]"
+    if isinstance(v, dict):
+        return "{" + ",".join("%s:%s" % (k, shape(x)) for k, x in v.items()) + "}"
+    return show(v)
+
+
 def typed(alias, members):
     out = b"\x10" + utf(alias)
     for k, v in members.items():
@@ -215,6 +229,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         data = self.rfile.read(int(self.headers.get("Content-Length", "0") or 0))
+        if self.path.startswith("/stall/"):
+            time.sleep(min(int(self.path[7:] or 0), 10000) / 1000.0)
         if self.path == "/status500":
             return self.answer(500, b"gateway down", "text/plain")
         if self.path.startswith("/mutated/"):
@@ -264,6 +280,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif target == "mustKnow":
                 answer_headers.append(("mustKnow", True, "x"))
                 out.append((ok, "x"))
+            elif target == "shape":
+                out.append((ok, shape(args[0])))
+            elif target == "nested":
+                out.append((ok, {"list": [1.0, "two", None], "rows": [{"cells": [3.0, 4.0]}, {"cells": []}],
+                                 "empty": [], "after": "end"}))
             elif target == "toClient":
                 out.append(("pushed", "from the gateway"))
                 out.append((ok, "sent"))

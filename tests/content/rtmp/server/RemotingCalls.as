@@ -22,7 +22,8 @@ public class RemotingCalls extends Sprite {
     var l:URLLoader = new URLLoader();
     l.addEventListener(Event.COMPLETE, function(e:Event):void {
       gateway = "http://127.0.0.1:" + String(l.data);
-      steps = [batch, headers, mustUnderstand, typedAndErrors, amf3, httpFailures, closedPort, damaged, reconnect];
+      steps = [batch, headers, mustUnderstand, typedAndErrors, amf3, httpFailures, closedPort, idleGateway, lateAnswer,
+               damaged, reconnect];
       next();
     });
     l.load(new URLRequest("rtmp-port.txt"));
@@ -61,11 +62,13 @@ public class RemotingCalls extends Sprite {
     trace("three calls in one frame");
     var nc:NetConnection = open("/gateway");
     trace("  connected " + nc.connected);
-    expect(4);
+    expect(5);
     nc.call("add", responder("add(1, 2)"), 1, 2);
     nc.call("batch", responder("bodies in the packet"));
     nc.call("add", responder("add(\"a\", \"b\")"), "a", "b");
     nc.call("add", null, 5, 6);
+    // Arrays of index keys go as strict arrays inside objects too.
+    nc.call("shape", responder("arrays inside objects"), {list: [1, 2], inner: {deeper: [[3], "x"], rows: [{cells: []}]}});
     nc.call("nothing", responder("unknown method"));
   }
 
@@ -97,9 +100,15 @@ public class RemotingCalls extends Sprite {
   private function typedAndErrors():void {
     trace("typed objects and error answers");
     var nc:NetConnection = open("/gateway");
-    expect(3);
+    expect(4);
     nc.call("point", new Responder(function(p:*):void {
       trace("  point is RemotingPoint " + (p is RemotingPoint) + " x " + p.x + " y " + p.y);
+      got();
+    }));
+    nc.call("nested", new Responder(function(o:*):void {
+      trace("  nested list " + (o.list is Array) + " " + o.list.length + " [" + o.list + "], rows " + o.rows.length +
+            " cells " + o.rows[0].cells + " / " + o.rows[1].cells.length + ", empty " + (o.empty is Array) + " " +
+            o.empty.length + ", after " + o.after);
       got();
     }));
     nc.call("fail", responder("fail"));
@@ -136,6 +145,21 @@ public class RemotingCalls extends Sprite {
     });
     dead.connect("http://127.0.0.1:9/nobody");
     dead.call("add", responder("closed port"), 1, 1);
+  }
+
+  // A gateway that stays silent past the connection's idle time-out fails
+  // the call; without a time-out the call waits for the late answer.
+  private function idleGateway():void {
+    trace("a silent gateway");
+    expect(1);
+    var impatient:NetConnection = open("/stall/4000");
+    impatient.httpIdleTimeout = 300;
+    impatient.call("add", responder("past the idle time-out"), 1, 1);
+  }
+
+  private function lateAnswer():void {
+    expect(1);
+    open("/stall/700").call("add", responder("no idle time-out"), 2, 2);
   }
 
   private function damaged():void {
