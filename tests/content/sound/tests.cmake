@@ -75,3 +75,8 @@ add_test(NAME content.sound.Id3Cases
                  $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/Id3Cases.swf
                  ${CMAKE_CURRENT_BINARY_DIR}/content/sound/Id3Cases.out)
 set_tests_properties(content.sound.Id3Cases PROPERTIES TIMEOUT 120)
+# A paused player's sounds (SoundPause, paused by the input script): its mix
+# holds the sine, a silence as long as the pause, and the sine on from the
+# sample where it stopped.
+add_test(NAME content.sound.SoundPause.mix
+         COMMAND sh -c "$<TARGET_FILE:qel> --frames 100 --input ${CMAKE_CURRENT_LIST_DIR}/pause.txt --audio wav:${dir}/SoundPause.wav ${dir}/SoundPause.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_pause.py ${dir}/SoundPause.wav")
