@@ -37,6 +37,16 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"MixerAccess", [](Movie& m) {
+             // The sawtooth looped on the timeline for a long while: a
+             // timeline sound of the application's own movie.
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 2205, soundfamily::bytesOf(soundfamily::stereoSaw())));
+             m.script();
+             m.tag(movietags::kStartSound, startSoundBody(1, 0x04, 60000));
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"ScriptSounds", [](Movie& m) {
              // A tenth of a second of the sawtooth, bound to LibSaw.
              std::vector<int16_t> saw = soundfamily::stereoSaw();
