@@ -95,3 +95,11 @@ add_test(NAME content.sound.MixerAccess
                  $<TARGET_FILE:qel> ${movie} ${dir}/MixerAccessChild.swf
                  ${CMAKE_CURRENT_LIST_DIR}/MixerAccess.trace ${dir}/MixerAccess.out)
 set_tests_properties(content.sound.MixerAccess PROPERTIES TIMEOUT 120)
+# The SDL audio device gives the sink's PCM: EventSounds played in a window
+# on the real clock through SDL's disk driver (no sound card needed) against
+# its WAV on the virtual clock, lined up by their silences
+# (check_device_pcm.py).
+add_test(NAME content.sound.EventSounds.device
+         COMMAND sh -c "rm -f ${dir}/EventSounds.device.raw && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${dir}/EventSounds.device.raw SDL_VIDEODRIVER=offscreen $<TARGET_FILE:qel> --window --clock real --frames 24 --log-dir ${dir}/EventSounds.device.logs ${dir}/EventSounds.built.swf > /dev/null && $<TARGET_FILE:qel> --frames 24 --audio wav:${dir}/EventSounds.sink.wav ${dir}/EventSounds.built.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_device_pcm.py ${dir}/EventSounds.device.raw ${dir}/EventSounds.sink.wav")
+# The libraries SDL loads keep allocations past exit that are not ours.
+set_tests_properties(content.sound.EventSounds.device PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
