@@ -47,6 +47,24 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"MixerAccessStream", [](Movie& m) {
+             // MixerAccess's code over twelve seconds of stream sound
+             // instead: a stream sound of the application's own movie.
+             m.swf = SwfMovie(13, 11000, 8000, 25 << 8);
+             m.swf.tag(69, fileAttributesBody(0x08));
+             m.documentClass = "MixerAccess";
+             m.script();
+             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x3F, 0x3F, soundfamily::kStreamBlockFrames));
+             const std::vector<int16_t> saw = soundfamily::streamSaw();
+             for (int f = 0; f < 300; ++f) {
+                 const long b = f % soundfamily::kStreamBlocks;
+                 std::vector<int16_t> block(saw.begin() + b * soundfamily::kStreamBlockFrames * 2,
+                                            saw.begin() + (b + 1) * soundfamily::kStreamBlockFrames * 2);
+                 m.tag(movietags::kSoundStreamBlock, soundfamily::bytesOf(block));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
         {"ScriptSounds", [](Movie& m) {
              // A tenth of a second of the sawtooth, bound to LibSaw.
              std::vector<int16_t> saw = soundfamily::stereoSaw();

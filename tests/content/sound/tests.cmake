@@ -81,20 +81,23 @@ set_tests_properties(content.sound.Id3Cases PROPERTIES TIMEOUT 120)
 add_test(NAME content.sound.SoundPause.mix
          COMMAND sh -c "$<TARGET_FILE:qel> --frames 100 --input ${CMAKE_CURRENT_LIST_DIR}/pause.txt --audio wav:${dir}/SoundPause.wav ${dir}/SoundPause.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_pause.py ${dir}/SoundPause.wav")
 # Whose sounds the mixer's script members reach (run_mixer_access.py): the
-# application's movie, with a timeline sound, loads a child from the server.
-set(movie ${dir}/MixerAccess.built.swf)
-add_custom_command(OUTPUT ${movie}
-  COMMAND content_sound_movies MixerAccess ${dir}/MixerAccess.abc ${movie} 13
-  DEPENDS content_sound_movies ${dir}/MixerAccess.abc
-  COMMENT "Building movie sound/MixerAccess")
-add_custom_target(qel_movie_content_sound_MixerAccess DEPENDS ${movie})
-add_dependencies(qel_movie_content_sound_MixerAccess qel_abc_content_sound_MixerAccess)
-add_dependencies(qel_content_movies qel_movie_content_sound_MixerAccess)
-add_test(NAME content.sound.MixerAccess
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_mixer_access.py
-                 $<TARGET_FILE:qel> ${movie} ${dir}/MixerAccessChild.swf
-                 ${CMAKE_CURRENT_LIST_DIR}/MixerAccess.trace ${dir}/MixerAccess.out)
-set_tests_properties(content.sound.MixerAccess PROPERTIES TIMEOUT 120)
+# application's movie, with a timeline sound (an event sound, or a stream
+# sound), loads a child from the server.
+foreach(variant MixerAccess MixerAccessStream)
+  set(movie ${dir}/${variant}.built.swf)
+  add_custom_command(OUTPUT ${movie}
+    COMMAND content_sound_movies ${variant} ${dir}/MixerAccess.abc ${movie} 13
+    DEPENDS content_sound_movies ${dir}/MixerAccess.abc
+    COMMENT "Building movie sound/${variant}")
+  add_custom_target(qel_movie_content_sound_${variant} DEPENDS ${movie})
+  add_dependencies(qel_movie_content_sound_${variant} qel_abc_content_sound_MixerAccess)
+  add_dependencies(qel_content_movies qel_movie_content_sound_${variant})
+  add_test(NAME content.sound.${variant}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_mixer_access.py
+                   $<TARGET_FILE:qel> ${movie} ${dir}/MixerAccessChild.swf
+                   ${CMAKE_CURRENT_LIST_DIR}/MixerAccess.trace ${dir}/${variant}.out)
+  set_tests_properties(content.sound.${variant} PROPERTIES TIMEOUT 120)
+endforeach()
 # The SDL audio device gives the sink's PCM: EventSounds played in a window
 # on the real clock through SDL's disk driver (no sound card needed) against
 # its WAV on the virtual clock, lined up by their silences
