@@ -74,12 +74,12 @@ int32_t player_soundMixPart(MethodEnv*, Atom sprite, int32_t part)
         return m.volume;
     case 1:
         return m.ll;
-    case 2:
-        return m.lr;
+    case 2: // leftToRight: the left input's share of the right output
+        return m.rl;
     case 3:
         return m.rr;
-    case 4:
-        return m.rl;
+    case 4: // rightToLeft
+        return m.lr;
     default:
         return -1;
     }
@@ -94,9 +94,9 @@ void player_setSoundMix(MethodEnv*, Atom sprite, int32_t volume, int32_t leftToL
     TimelineSoundMix& m = t->soundState()->mix;
     m.volume = volume;
     m.ll = leftToLeft;
-    m.lr = leftToRight;
+    m.rl = leftToRight;
     m.rr = rightToRight;
-    m.rl = rightToLeft;
+    m.lr = rightToLeft;
 }
 
 ScriptObject* player_cacheMatrix(MethodEnv* env, Atom object)

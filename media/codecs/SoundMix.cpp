@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "player/movie/CharacterDef.h"
+#include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
@@ -763,6 +764,27 @@ void SoundMix::applyEnvelope(Channel& c, int16_t* out) {
     }
 }
 
+SoundXform SoundMix::timelineTransform(coreplayer::ScriptThread& timeline) {
+    // The timeline's own transform, then each enclosing timeline's around
+    // it, up the display list.
+    SoundXform acc;
+    int depth = 0;
+    for (coreplayer::SObject* o = timeline.rootObject(); o && depth < 100000; o = o->parent, ++depth) {
+        // A node with a timeline of its own (a sprite's, a movie's).
+        coreplayer::ScriptThread* t = o == timeline.rootObject() ? &timeline : o->thread;
+        if (!t || t->rootObject() != o) continue;
+        const coreplayer::TimelineSoundMix& m = t->soundState()->mix;
+        SoundXform own;
+        own.volume = m.volume;
+        own.ll = m.ll;
+        own.lr = m.lr;
+        own.rl = m.rl;
+        own.rr = m.rr;
+        if (!own.isIdentity()) acc = combine(own, acc);
+    }
+    return acc;
+}
+
 void SoundMix::mixBuffer(int16_t* out) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     // The buffer before this one was taken whole.
@@ -814,14 +836,7 @@ void SoundMix::mixBuffer(int16_t* out) {
         if (c.hasXform) {
             x = combine(c.xform, global_);
         } else if (c.timeline) {
-            const coreplayer::TimelineSoundMix& m = c.timeline->soundState()->mix;
-            SoundXform t;
-            t.volume = m.volume;
-            t.ll = m.ll;
-            t.lr = m.lr;
-            t.rl = m.rl;
-            t.rr = m.rr;
-            x = combine(t, global_);
+            x = combine(global_, timelineTransform(*c.timeline));
         }
         applyXform(conv, kBufferFrames, x);
         int32_t lo[2] = {32767, 32767}, hi[2] = {-32768, -32768};

@@ -81,6 +81,7 @@ private:
     // extract for a decoder whose output rate differs from the format word's.
     int32_t extractConverted(Channel& c, int64_t startFrame, int32_t frames, float* out);
     void applyEnvelope(Channel& c, int16_t* out);
+    static coreplayer::SoundXform timelineTransform(coreplayer::ScriptThread& timeline);
     void retireFinished();
     Channel* find(int32_t id);
     static double positionMs(const Channel& c);

@@ -68,6 +68,11 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         for (int32_t f = 0; f < 1024; ++f)
             for (int c = 0; c < 2; ++c) out[f * 2 + c] = int16_t((int64_t(32768) * f / 1024 * out[f * 2 + c]) >> 15);
     }
+    if (name == "NestedTransforms") {
+        // The left input on the right only, at half volume.
+        out.assign(4410 * 2, 0);
+        for (size_t f = 0; f < 4410; ++f) out[f * 2 + 1] = 4000;
+    }
     if (name == "DynamicSound") {
         // The sine the listeners wrote as 32-bit floats, made 16-bit as the
         // mixer does, with no gap: 107 calls of 4096 frames and one of 100.

@@ -65,6 +65,23 @@ int main(int argc, char** argv) {
              }
              return m.swf.build();
          }},
+        {"NestedTransforms", [](Movie& m) {
+             // A tenth of a second of 8000 on the left, silence on the
+             // right, started by "inner", a sprite inside the sprite "outer".
+             std::vector<int16_t> left(4410 * 2, 0);
+             for (size_t i = 0; i < left.size(); i += 2) left[i] = 8000;
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 4410, soundfamily::bytesOf(left)));
+             m.tag(movietags::kDefineSprite,
+                   defineSpriteBody(2, 1, contentMovie::join({tag(movietags::kStartSound, startSoundBody(1)),
+                                                              tag(tags::kShowFrame, {})})));
+             m.tag(movietags::kDefineSprite,
+                   defineSpriteBody(3, 1, contentMovie::join({contentMovie::placeTag(1, 2, "inner"),
+                                                              tag(tags::kShowFrame, {})})));
+             m.swf.raw(contentMovie::placeTag(1, 3, "outer"));
+             m.script();
+             for (int f = 0; f < 10; ++f) m.showFrame();
+             return m.swf.build();
+         }},
         {"ScriptSounds", [](Movie& m) {
              // A tenth of a second of the sawtooth, bound to LibSaw.
              std::vector<int16_t> saw = soundfamily::stereoSaw();
