@@ -772,8 +772,8 @@ SoundXform SoundMix::timelineTransform(coreplayer::ScriptThread& timeline) {
     for (coreplayer::SObject* o = timeline.rootObject(); o && depth < 100000; o = o->parent, ++depth) {
         // A node with a timeline of its own (a sprite's, a movie's).
         coreplayer::ScriptThread* t = o == timeline.rootObject() ? &timeline : o->thread;
-        if (!t || t->rootObject() != o) continue;
-        const coreplayer::TimelineSoundMix& m = t->soundState()->mix;
+        if (!t || t->rootObject() != o || !t->soundStateIfAny()) continue;
+        const coreplayer::TimelineSoundMix& m = t->soundStateIfAny()->mix;
         SoundXform own;
         own.volume = m.volume;
         own.ll = m.ll;
