@@ -772,6 +772,8 @@ SoundXform SoundMix::timelineTransform(coreplayer::ScriptThread& timeline) {
     for (coreplayer::SObject* o = timeline.rootObject(); o && depth < 100000; o = o->parent, ++depth) {
         // A node with a timeline of its own (a sprite's, a movie's).
         coreplayer::ScriptThread* t = o == timeline.rootObject() ? &timeline : o->thread;
+        // (A movie's root node names no timeline: the movie is its own.)
+        if (!t && timeline.movie() && timeline.movie()->rootObject() == o) t = timeline.movie();
         if (!t || t->rootObject() != o || !t->soundStateIfAny()) continue;
         const coreplayer::TimelineSoundMix& m = t->soundStateIfAny()->mix;
         SoundXform own;

@@ -73,6 +73,10 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         out.assign(4410 * 2, 0);
         for (size_t f = 0; f < 4410; ++f) out[f * 2 + 1] = 4000;
     }
+    if (name == "RootSoundTransform") {
+        // At the document's half volume all through.
+        out.assign(8820 * 2, 4000);
+    }
     if (name == "DynamicSound") {
         // The sine the listeners wrote as 32-bit floats, made 16-bit as the
         // mixer does, with no gap: 107 calls of 4096 frames and one of 100.

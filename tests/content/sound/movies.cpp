@@ -82,6 +82,19 @@ int main(int argc, char** argv) {
              for (int f = 0; f < 10; ++f) m.showFrame();
              return m.swf.build();
          }},
+        {"RootSoundTransform", [](Movie& m) {
+             // A fifth of a second of 8000 on both sides, started by a clip
+             // on the root timeline.
+             std::vector<int16_t> level(8820 * 2, 8000);
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 8820, soundfamily::bytesOf(level)));
+             m.tag(movietags::kDefineSprite,
+                   defineSpriteBody(2, 1, contentMovie::join({tag(movietags::kStartSound, startSoundBody(1)),
+                                                              tag(tags::kShowFrame, {})})));
+             m.swf.raw(contentMovie::placeTag(1, 2, "clip"));
+             m.script();
+             for (int f = 0; f < 10; ++f) m.showFrame();
+             return m.swf.build();
+         }},
         {"ScriptSounds", [](Movie& m) {
              // A tenth of a second of the sawtooth, bound to LibSaw.
              std::vector<int16_t> saw = soundfamily::stereoSaw();
