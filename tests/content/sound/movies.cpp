@@ -22,6 +22,24 @@ size_t mp3FrameBytes(const uint8_t* b) {
     return rate ? size_t(144 * rate * 1000 / 44100 + ((b[2] >> 1) & 1)) : 0;
 }
 
+// A timeline of 25 frames a second (a stream block is a whole number of
+// frames) with the movie's code and the stream head of the sawtooth's
+// blocks; `frames` frames each carry block f modulo the block count.
+void sawStream(Movie& m, int frames) {
+    m.swf = SwfMovie(13, 11000, 8000, 25 << 8);
+    m.swf.tag(69, fileAttributesBody(0x08));
+    m.script();
+    m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x3F, 0x3F, soundfamily::kStreamBlockFrames));
+    const std::vector<int16_t> saw = soundfamily::streamSaw();
+    for (int f = 0; f < frames; ++f) {
+        const long b = f % soundfamily::kStreamBlocks;
+        std::vector<int16_t> block(saw.begin() + b * soundfamily::kStreamBlockFrames * 2,
+                                   saw.begin() + (b + 1) * soundfamily::kStreamBlockFrames * 2);
+        m.tag(movietags::kSoundStreamBlock, soundfamily::bytesOf(block));
+        m.showFrame();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -50,19 +68,8 @@ int main(int argc, char** argv) {
         {"MixerAccessStream", [](Movie& m) {
              // MixerAccess's code over twelve seconds of stream sound
              // instead: a stream sound of the application's own movie.
-             m.swf = SwfMovie(13, 11000, 8000, 25 << 8);
-             m.swf.tag(69, fileAttributesBody(0x08));
              m.documentClass = "MixerAccess";
-             m.script();
-             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x3F, 0x3F, soundfamily::kStreamBlockFrames));
-             const std::vector<int16_t> saw = soundfamily::streamSaw();
-             for (int f = 0; f < 300; ++f) {
-                 const long b = f % soundfamily::kStreamBlocks;
-                 std::vector<int16_t> block(saw.begin() + b * soundfamily::kStreamBlockFrames * 2,
-                                            saw.begin() + (b + 1) * soundfamily::kStreamBlockFrames * 2);
-                 m.tag(movietags::kSoundStreamBlock, soundfamily::bytesOf(block));
-                 m.showFrame();
-             }
+             sawStream(m, 300);
              return m.swf.build();
          }},
         {"NestedTransforms", [](Movie& m) {
@@ -111,18 +118,7 @@ int main(int argc, char** argv) {
              return m.swf.build();
          }},
         {"StreamSound", [](Movie& m) {
-             // 25 frames a second, so that a block is a whole number of frames.
-             m.swf = SwfMovie(13, 11000, 8000, 25 << 8);
-             m.swf.tag(69, fileAttributesBody(0x08));
-             m.script();
-             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x3F, 0x3F, soundfamily::kStreamBlockFrames));
-             const std::vector<int16_t> saw = soundfamily::streamSaw();
-             for (int b = 0; b < soundfamily::kStreamBlocks; ++b) {
-                 std::vector<int16_t> block(saw.begin() + long(b) * soundfamily::kStreamBlockFrames * 2,
-                                            saw.begin() + long(b + 1) * soundfamily::kStreamBlockFrames * 2);
-                 m.tag(movietags::kSoundStreamBlock, soundfamily::bytesOf(block));
-                 m.showFrame();
-             }
+             sawStream(m, soundfamily::kStreamBlocks);
              // Frames without blocks, so that the last block is heard whole
              // before the timeline stops.
              for (int f = 0; f < 5; ++f) m.showFrame();
