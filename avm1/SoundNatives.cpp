@@ -256,6 +256,22 @@ void startSoundLoad(NativeCall& c, SoundData& data, PlayerScriptSide& side) {
     });
 }
 
+// Whether legacy code (the root content's) may change the sounds of the
+// timeline's movie: one of a domain it may not script is left alone, and
+// the refusal is told to a debugger with both URLs.
+bool mayControl(PlayerScriptSide& side, ScriptThread* timeline) {
+    coreplayer::CorePlayer* player = side.corePlayer();
+    coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+    if (!player || !movie || movie == player->findLevel(0) || movie->url().empty()) return true;
+    coreplayer::SecurityContext caller, owner;
+    caller.identity = coreplayer::rootContentSecurity(*player);
+    if (movie->url() == caller.identity.url) return true;
+    owner.identity = coreplayer::contentSecurityFor(movie->url(), movie->version(), false);
+    if (coreplayer::canAccess(caller, owner)) return true;
+    player->reportDebuggerWarning(movie->url(), caller.identity.url, 0);
+    return false;
+}
+
 void dispatchSound(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     ScriptObject* self = c.thisValue.object();
@@ -280,6 +296,9 @@ void dispatchSound(NativeCall& c) {
         timeline = node ? side->timelineOf(node) : nullptr;
         if (!timeline) return;
     }
+    if ((c.selector == SetPan || c.selector == SetTransform || c.selector == SetVolume || c.selector == Stop) &&
+        !mayControl(*side, timeline))
+        return;
     SoundMixState& state = side->soundState(timeline);
     ScriptThread* owner = timeline ? timeline : side->timelineOf(side->levelRoot(0));
     coreplayer::MovieSoundMixer* mixer = side->soundMixer();

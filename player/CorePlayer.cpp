@@ -14,6 +14,7 @@
 #include "player/URLRequestQueue.h"
 
 #include "player/movie/DisplayList.h"
+#include "player/movie/MovieSoundMixer.h"
 #include "player/movie/StageDisplay.h"
 #include "render/bitmap/BitmapCache.h"
 
@@ -337,6 +338,9 @@ void CorePlayer::unloadRootContent() {
     // unfinished loads.
     urlRequests_->process(true);
     closeStreams();
+    // Its sounds end with it, without completion.
+    if (soundMixer_)
+        soundMixer_->stopChannelsOfPlayer(this);
     // Child movies whose first frame is still on its way go with the
     // content that loaded them (each one's destructor releases it).
     std::vector<SObject*> loading = std::move(loadingMovies_);

@@ -7,6 +7,7 @@
 #include "player/SoundService.h"
 #include "player/URLRequestQueue.h"
 
+#include "player/movie/MovieSoundMixer.h"
 #include "player/movie/StageDisplay.h"
 #include "render/bitmap/BitmapCache.h"
 
@@ -326,6 +327,9 @@ void CorePlayer::pause() {
         scriptHost_->broadcastThrottle("pause", 0);
     purgeRequested_ = false;
     stopFrameClock();
+    // Its sounds hold where they are until the player resumes.
+    if (soundMixer_)
+        soundMixer_->pausePlayer(this);
     logLine("Player paused [" + rootMovieName() + "]\r\n");
     paused_ = true;
     // A paused player gives back every decoded image it can rebuild.
@@ -338,6 +342,8 @@ void CorePlayer::resume() {
     paused_ = false;
     if (playbackReady_)
         startFrameClock(std::max(1, nearest(frameInterval())));
+    if (soundMixer_)
+        soundMixer_->resumePlayer(this);
     logLine("Player resumed [" + rootMovieName() + "]\r\n");
     if (scriptHost_)
         scriptHost_->broadcastThrottle("resume", rootMovie_ ? rootMovie_->frameRate() : 0);

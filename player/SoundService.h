@@ -2,6 +2,7 @@
 // What the script sound classes ask of the process-wide mixer. The mixer
 // lives in a later library; it implements this and the host installs it.
 #include <cstdint>
+#include <vector>
 
 namespace coreplayer {
 
@@ -39,6 +40,16 @@ struct ScriptSoundPlay {
     bool complete = true;        // false while a load still brings data
     int32_t context = -1;        // the code context of the movie that played it (-1: the root's)
     int32_t swfVersion = 10;     // the content's: below 10 a loop does not restart the position
+    const void* player = nullptr; // the player (its MovieHost) whose code played it
+};
+
+// A live channel of the mixer and the code context its sound belongs to
+// (a timeline sound's movie, a script sound's player), for the access
+// checks of the mixer's script members.
+struct SoundOwner {
+    int32_t id = 0;
+    int32_t context = -1;
+    bool script = false; // played by script code (a SoundChannel's)
 };
 
 class SoundService {
@@ -58,6 +69,10 @@ public:
     // Peak levels 0 to 1 of the channel's last mixed buffer.
     virtual void channelPeaks(int32_t id, double& left, double& right) = 0;
     virtual void stopAll() = 0;
+    // The live channels of every kind, and stopping some of them (without
+    // completion).
+    virtual std::vector<SoundOwner> liveSounds() = 0;
+    virtual void stopSounds(const std::vector<int32_t>& ids) = 0;
     virtual void setGlobalTransform(const SoundXform& xform) = 0;
     virtual SoundXform globalTransform() const = 0;
     // Raises the completions of channels that finished since the last call.

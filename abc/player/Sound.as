@@ -101,11 +101,12 @@ internal native function soundDataPermission(url:String):int;
 [native("player_soundId3")]
 internal native function soundId3(bytes:Object, whole:Boolean):Array;
 
-// SecurityError 2122 (no policy file asked for) or 2123 (refused) for the
-// operation, unless the verdict is 1.
+// SecurityError 2122 (no policy file asked for), 2123 (refused) or 2193
+// (content the caller may not script) for the operation, unless the
+// verdict is 1.
 internal function checkSoundAccess(verdict:int, operation:String, url:String):void {
     if (verdict == 1) return;
-    PlayerGlue.throwError(SecurityError, verdict == 4 ? 2123 : 2122, operation,
+    PlayerGlue.throwError(SecurityError, verdict == 4 ? 2123 : verdict == 2 ? 2193 : 2122, operation,
                           PlayerGlue.urlOfContext(PlayerGlue.currentContext()), url);
 }
 

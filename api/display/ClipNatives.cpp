@@ -63,9 +63,17 @@ void player_hitAreaChanged(MethodEnv*, Atom sprite)
         n->displayList->resetMouseState();
 }
 
-int32_t player_soundMixPart(MethodEnv*, Atom sprite, int32_t part)
+// The timeline whose sound mix a sprite's soundTransform is: its own, or
+// for the document the root movie's.
+static ScriptThread* soundTimeline(MethodEnv* env, Atom sprite)
 {
     ScriptThread* t = ownTimeline(sprite);
+    return t ? t : static_cast<PlayerAvmCore*>(env->core())->timelineOf(sprite);
+}
+
+int32_t player_soundMixPart(MethodEnv* env, Atom sprite, int32_t part)
+{
+    ScriptThread* t = soundTimeline(env, sprite);
     if (!t)
         return -1;
     const TimelineSoundMix& m = t->soundState()->mix;
@@ -74,29 +82,29 @@ int32_t player_soundMixPart(MethodEnv*, Atom sprite, int32_t part)
         return m.volume;
     case 1:
         return m.ll;
-    case 2:
-        return m.lr;
+    case 2: // leftToRight: the left input's share of the right output
+        return m.rl;
     case 3:
         return m.rr;
-    case 4:
-        return m.rl;
+    case 4: // rightToLeft
+        return m.lr;
     default:
         return -1;
     }
 }
 
-void player_setSoundMix(MethodEnv*, Atom sprite, int32_t volume, int32_t leftToLeft, int32_t leftToRight,
+void player_setSoundMix(MethodEnv* env, Atom sprite, int32_t volume, int32_t leftToLeft, int32_t leftToRight,
                         int32_t rightToRight, int32_t rightToLeft)
 {
-    ScriptThread* t = ownTimeline(sprite);
+    ScriptThread* t = soundTimeline(env, sprite);
     if (!t)
         return;
     TimelineSoundMix& m = t->soundState()->mix;
     m.volume = volume;
     m.ll = leftToLeft;
-    m.lr = leftToRight;
+    m.rl = leftToRight;
     m.rr = rightToRight;
-    m.rl = rightToLeft;
+    m.lr = rightToLeft;
 }
 
 ScriptObject* player_cacheMatrix(MethodEnv* env, Atom object)

@@ -361,6 +361,7 @@ int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Ato
     auto channel = std::make_unique<ScriptChannel>(core, channelObject, soundObject, std::move(bytes));
     if (soundObject) play.source = channel.get();
     play.context = core->runningContext();
+    play.player = core->settings().host;
     const int32_t id = service->playScriptSound(play, channel.get());
     if (id == 0) return 0;
     channel->id = id;
@@ -661,11 +662,41 @@ int32_t player_soundMediaVerdict(MethodEnv* env, String* url, int32_t permission
     return loader_mediaVerdict(env, url, permission);
 }
 
+namespace {
+
+// Whether the running code may reach a live sound of the mixer: the code
+// context it belongs to must be one the running code may script, and a
+// loaded script sound's data one it may read. Answers the verdict (1
+// allowed, 2 the context refused, else the media verdict) and the URL
+// refused.
+int32_t soundVerdict(PlayerAvmCore& core, const coreplayer::SoundOwner& o, std::string& url) {
+    const int32_t running = core.runningContext();
+    if (o.context != running) {
+        PlayerAvmCore::ViolationReportsOff quiet(core);
+        if (!core.canAccessContexts(running, o.context)) {
+            url = core.securityAt(o.context).identity.url;
+            return 2;
+        }
+    }
+    if (!o.script) return 1;
+    auto it = channels().find(o.id);
+    if (it == channels().end()) return 1;
+    const int32_t verdict = coreplayer::pixelAccessVerdict(&core, it->second->mediaUrl, it->second->permission);
+    if (verdict != 1) url = it->second->mediaUrl;
+    return verdict;
+}
+
+} // namespace
+
 ScriptObject* player_soundInaccessible(MethodEnv* env) {
-    for (auto& [id, channel] : channels()) {
-        const int32_t verdict = coreplayer::pixelAccessVerdict(env->core(), channel->mediaUrl, channel->permission);
+    coreplayer::SoundService* service = coreplayer::soundService();
+    if (!service) return nullptr;
+    PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(env->core());
+    for (const coreplayer::SoundOwner& o : service->liveSounds()) {
+        std::string url;
+        const int32_t verdict = soundVerdict(core, o, url);
         if (verdict == 1) continue;
-        Atom parts[2] = {env->core()->intToAtom(verdict), coreplayer::scriptString(env, channel->mediaUrl)};
+        Atom parts[2] = {env->core()->intToAtom(verdict), coreplayer::scriptString(env, url)};
         return env->toplevel()->newArray(2, parts);
     }
     return nullptr;
@@ -730,9 +761,19 @@ double player_soundChannelPeak(MethodEnv*, int32_t id, bool right) {
     return right ? r : l;
 }
 
-void player_soundMixerStopAll(MethodEnv*) {
-    if (coreplayer::SoundService* s = coreplayer::soundService()) s->stopAll();
-    while (!channels().empty()) forgetChannel(channels().begin()->first);
+void player_soundMixerStopAll(MethodEnv* env) {
+    // Only the sounds the running code may reach stop; those of content it
+    // may not script play on.
+    coreplayer::SoundService* service = coreplayer::soundService();
+    if (!service) return;
+    PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(env->core());
+    std::vector<int32_t> stopped;
+    for (const coreplayer::SoundOwner& o : service->liveSounds()) {
+        std::string url;
+        if (soundVerdict(core, o, url) == 1) stopped.push_back(o.id);
+    }
+    service->stopSounds(stopped);
+    for (int32_t id : stopped) forgetChannel(id);
 }
 
 void player_soundMixerTransform(MethodEnv*, int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl) {

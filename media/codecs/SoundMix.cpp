@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "player/movie/CharacterDef.h"
+#include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
@@ -21,7 +22,8 @@ struct SoundMix::Channel {
     int32_t id = 0;
     coreplayer::ScriptThread* timeline = nullptr;
     const coreplayer::ScriptPlayer* movie = nullptr;
-    int32_t context = -1; // a script sound's: the code context of the movie that played it
+    int32_t context = -1; // the code context of the movie whose sound it is (-1: the root's)
+    const void* player = nullptr; // the MovieHost of the player it plays for
     coreplayer::CharacterDef* sound = nullptr;
     coreplayer::ScriptSoundListener* listener = nullptr;
     coreplayer::ScriptSampleSource* source = nullptr;
@@ -148,6 +150,8 @@ bool SoundMix::startEventSound(coreplayer::ScriptThread* timeline, coreplayer::C
     c->kind = Channel::Event;
     c->timeline = timeline;
     c->movie = timeline ? timeline->movie() : nullptr;
+    c->context = c->movie ? c->movie->scriptContext() : -1;
+    c->player = timeline ? timeline->host() : nullptr;
     c->sound = sound;
     c->input.format = s.format;
     c->input.sampleCount = s.sampleCount;
@@ -176,6 +180,8 @@ bool SoundMix::startStreamSound(coreplayer::ScriptThread* timeline, const corepl
     c->kind = Channel::Stream;
     c->timeline = timeline;
     c->movie = timeline->movie();
+    c->context = c->movie ? c->movie->scriptContext() : -1;
+    c->player = timeline->host();
     c->input.format = start.streamFormat;
     c->input.sampleCount = start.samplesPerBlock;
     c->input.framesPerTimelineFrame = std::max(1, int(start.samplesPerBlock));
@@ -267,6 +273,7 @@ int32_t SoundMix::playScriptSound(const coreplayer::ScriptSoundPlay& play, corep
     c->listener = listener;
     c->source = play.source;
     c->context = play.context;
+    c->player = play.player;
     c->input.format = play.source ? (kCodecDynamic | 0xf) : play.format;
     c->input.data = play.data;
     c->input.length = play.length;
@@ -342,6 +349,68 @@ void SoundMix::stopAll() {
         c->finished = true;
         c->completionPending = false;
     }
+    retireFinished();
+}
+
+std::vector<coreplayer::SoundOwner> SoundMix::liveSounds() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::vector<coreplayer::SoundOwner> out;
+    for (const auto& c : channels_) {
+        if (c->finished) continue;
+        coreplayer::SoundOwner o;
+        o.id = c->id;
+        o.context = c->context;
+        o.script = c->kind == Channel::Script || c->kind == Channel::Dynamic;
+        out.push_back(o);
+    }
+    return out;
+}
+
+void SoundMix::stopSounds(const std::vector<int32_t>& ids) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (int32_t id : ids)
+        if (Channel* c = find(id)) {
+            c->finished = true;
+            c->completionPending = false;
+            c->listener = nullptr;
+        }
+    retireFinished();
+}
+
+void SoundMix::pausePlayer(const coreplayer::MovieHost* player) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (std::find(pausedPlayers_.begin(), pausedPlayers_.end(), player) == pausedPlayers_.end())
+        pausedPlayers_.push_back(player);
+}
+
+void SoundMix::resumePlayer(const coreplayer::MovieHost* player) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    auto it = std::find(pausedPlayers_.begin(), pausedPlayers_.end(), player);
+    if (it == pausedPlayers_.end()) return;
+    pausedPlayers_.erase(it);
+    // The output comes back with a fade on the player's first channel.
+    for (auto& c : channels_)
+        if (!c->finished && c->player == player) {
+            c->fadeIn = true;
+            break;
+        }
+}
+
+void SoundMix::setPlayerMuted(const coreplayer::MovieHost* player, bool muted) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    auto it = std::find(mutedPlayers_.begin(), mutedPlayers_.end(), player);
+    if (muted && it == mutedPlayers_.end()) mutedPlayers_.push_back(player);
+    if (!muted && it != mutedPlayers_.end()) mutedPlayers_.erase(it);
+}
+
+void SoundMix::stopChannelsOfPlayer(const coreplayer::MovieHost* player) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& c : channels_)
+        if (c->player == player) {
+            c->finished = true;
+            c->completionPending = false;
+            c->listener = nullptr;
+        }
     retireFinished();
 }
 
@@ -705,6 +774,29 @@ void SoundMix::applyEnvelope(Channel& c, int16_t* out) {
     }
 }
 
+SoundXform SoundMix::timelineTransform(coreplayer::ScriptThread& timeline) {
+    // The timeline's own transform, then each enclosing timeline's around
+    // it, up the display list.
+    SoundXform acc;
+    int depth = 0;
+    for (coreplayer::SObject* o = timeline.rootObject(); o && depth < 100000; o = o->parent, ++depth) {
+        // A node with a timeline of its own (a sprite's, a movie's).
+        coreplayer::ScriptThread* t = o == timeline.rootObject() ? &timeline : o->thread;
+        // (A movie's root node names no timeline: the movie is its own.)
+        if (!t && timeline.movie() && timeline.movie()->rootObject() == o) t = timeline.movie();
+        if (!t || t->rootObject() != o || !t->soundStateIfAny()) continue;
+        const coreplayer::TimelineSoundMix& m = t->soundStateIfAny()->mix;
+        SoundXform own;
+        own.volume = m.volume;
+        own.ll = m.ll;
+        own.lr = m.lr;
+        own.rl = m.rl;
+        own.rr = m.rr;
+        if (!own.isIdentity()) acc = combine(own, acc);
+    }
+    return acc;
+}
+
 void SoundMix::mixBuffer(int16_t* out) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     // The buffer before this one was taken whole.
@@ -722,6 +814,10 @@ void SoundMix::mixBuffer(int16_t* out) {
     for (size_t i = 0; i < count && i < channels_.size(); ++i) {
         Channel& c = *channels_[i];
         if (c.finished) continue;
+        // A paused player's channels neither advance nor sound.
+        if (!pausedPlayers_.empty() &&
+            std::find(pausedPlayers_.begin(), pausedPlayers_.end(), c.player) != pausedPlayers_.end())
+            continue;
         const bool output = contributing < kMaxChannels;
         int16_t* conv = converted_.data();
         if (c.kind == Channel::Dynamic) {
@@ -733,6 +829,10 @@ void SoundMix::mixBuffer(int16_t* out) {
             if (c.kind == Channel::Stream) produceStream(c, scratch_.data(), wanted);
             else produceEvent(c, scratch_.data(), wanted);
             convert(c, scratch_.data(), wanted, conv);
+            // A muted player's timeline sounds go on silently.
+            if (!mutedPlayers_.empty() && (c.kind == Channel::Event || c.kind == Channel::Stream) &&
+                std::find(mutedPlayers_.begin(), mutedPlayers_.end(), c.player) != mutedPlayers_.end())
+                std::fill(conv, conv + kBufferFrames * 2, int16_t(0));
         }
         applyEnvelope(c, conv);
         c.envelopePosition += kBufferFrames;
@@ -749,14 +849,7 @@ void SoundMix::mixBuffer(int16_t* out) {
         if (c.hasXform) {
             x = combine(c.xform, global_);
         } else if (c.timeline) {
-            const coreplayer::TimelineSoundMix& m = c.timeline->soundState()->mix;
-            SoundXform t;
-            t.volume = m.volume;
-            t.ll = m.ll;
-            t.lr = m.lr;
-            t.rl = m.rl;
-            t.rr = m.rr;
-            x = combine(t, global_);
+            x = combine(global_, timelineTransform(*c.timeline));
         }
         applyXform(conv, kBufferFrames, x);
         int32_t lo[2] = {32767, 32767}, hi[2] = {-32768, -32768};

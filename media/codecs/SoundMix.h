@@ -43,6 +43,10 @@ public:
     void removeTimeline(coreplayer::ScriptThread* timeline) override;
     void stopSoundsOfMovie(const coreplayer::ScriptPlayer* movie) override;
     bool soundsPlaying() override { return playing(); }
+    void pausePlayer(const coreplayer::MovieHost* player) override;
+    void resumePlayer(const coreplayer::MovieHost* player) override;
+    void setPlayerMuted(const coreplayer::MovieHost* player, bool muted) override;
+    void stopChannelsOfPlayer(const coreplayer::MovieHost* player) override;
     int32_t streamFrameReached(const coreplayer::ScriptThread* timeline, double nowMs) override;
 
     // Script sounds.
@@ -53,6 +57,8 @@ public:
     void updateScriptSound(int32_t id, const uint8_t* data, int32_t length, int32_t sampleCount, bool complete) override;
     void channelPeaks(int32_t id, double& left, double& right) override;
     void stopAll() override;
+    std::vector<coreplayer::SoundOwner> liveSounds() override;
+    void stopSounds(const std::vector<int32_t>& ids) override;
     void setGlobalTransform(const coreplayer::SoundXform& xform) override;
     coreplayer::SoundXform globalTransform() const override;
     void deliverFinished() override;
@@ -75,6 +81,7 @@ private:
     // extract for a decoder whose output rate differs from the format word's.
     int32_t extractConverted(Channel& c, int64_t startFrame, int32_t frames, float* out);
     void applyEnvelope(Channel& c, int16_t* out);
+    static coreplayer::SoundXform timelineTransform(coreplayer::ScriptThread& timeline);
     void retireFinished();
     Channel* find(int32_t id);
     static double positionMs(const Channel& c);
@@ -84,6 +91,8 @@ private:
     std::vector<coreplayer::ScriptSoundListener*> completed_;
     coreplayer::SoundXform global_;
     int32_t nextId_ = 1;
+    // Players whose sounds are paused, or muted.
+    std::vector<const void*> pausedPlayers_, mutedPlayers_;
     std::map<int32_t, double> endedAt_;
     // Scratch: a channel's frames in its own format, their conversion, the
     // 32-bit sum and the buffer the host is reading from.

@@ -9,6 +9,7 @@
 namespace coreplayer {
 
 struct CharacterDef;
+class MovieHost;
 class ScriptPlayer;
 class ScriptThread;
 
@@ -53,6 +54,14 @@ public:
     // the timeline's stream sound has been heard up to at nowMs (the frame it
     // started at plus the blocks heard, rounded), or -1 while it plays none.
     virtual bool soundsPlaying() { return false; }
+    // A player's sounds: paused ones neither advance nor sound until
+    // resumed (a stream's first buffer then fades in); muted ones advance
+    // but sound silent (its timeline sounds only; script sounds play on);
+    // stopped ones end without completion.
+    virtual void pausePlayer(const MovieHost* /*player*/) {}
+    virtual void resumePlayer(const MovieHost* /*player*/) {}
+    virtual void setPlayerMuted(const MovieHost* /*player*/, bool /*muted*/) {}
+    virtual void stopChannelsOfPlayer(const MovieHost* /*player*/) {}
     virtual int32_t streamFrameReached(const ScriptThread* /*timeline*/, double /*nowMs*/) { return -1; }
 };
 

@@ -148,6 +148,8 @@ public:
     int feedStreamSound();
     void stopStreamSound();
     TimelineSoundState* soundState();
+    // The state when one was made (a timeline without one has the neutral mix).
+    const TimelineSoundState* soundStateIfAny() const { return soundState_.get(); }
 
     // State.
     MovieHost* host() const { return host_; }

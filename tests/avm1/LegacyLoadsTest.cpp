@@ -737,3 +737,40 @@ TEST_F(LegacyLoads, AScriptVMMovieInLevel0BecomesTheRoot) {
     EXPECT_TRUE(player->findLevel(0)->isAS3());
     runUntil(*player, clock.nowMs() + 300, 10);
 }
+
+TEST_F(LegacyHttpLoads, SoundsOfAnotherDomainsMovieAreLeftAlone) {
+    // The same movie from the root's own host in level 2, from "localhost"
+    // (another domain) in level 3: the root's code changes and stops the
+    // sounds of the first; those of the second stay as they are, each
+    // refusal told to the debugger with both URLs.
+    ASSERT_TRUE(qelnettest::configurePeer("/child.swf", movie));
+    std::string other = qelnettest::peerUrl("/child.swf");
+    other.replace(other.find("127.0.0.1"), 9, "localhost");
+    EXPECT_EQ(loadClip(qelnettest::peerUrl("/child.swf"), num(2)), "true");
+    pumpLoads();
+    EXPECT_EQ(loadClip(other, num(3)), "true");
+    pumpLoads();
+    ASSERT_NE(player->findLevel(2), nullptr);
+    ASSERT_NE(player->findLevel(3), nullptr);
+    for (const char* level : {"_level2", "_level3"}) {
+        SCOPED_TRACE(level);
+        const bool own = std::string(level) == "_level2";
+        const ScriptAtom target[1] = {str(level)};
+        ScriptRoot sound(rt(), rt().construct(rt().getMember(rt().global, "Sound"), target));
+        const size_t warned = player->debuggerWarnings().size();
+        call(sound.get(), "setVolume", {num(10)});
+        call(sound.get(), "setPan", {num(50)});
+        ScriptObject* mix = rt().newObject();
+        rt().setMember(mix, "lr", num(30));
+        call(sound.get(), "setTransform", {rt().objectValue(mix)});
+        call(sound.get(), "stop");
+        EXPECT_EQ(text(call(sound.get(), "getVolume")), own ? "10" : "100");
+        EXPECT_EQ(text(call(sound.get(), "getPan")), own ? "50" : "0");
+        EXPECT_EQ(text(get(call(sound.get(), "getTransform"), "lr")), own ? "30" : "0");
+        ASSERT_EQ(player->debuggerWarnings().size(), warned + (own ? 0 : 4));
+        if (!own) {
+            EXPECT_NE(player->debuggerWarnings().back().find(other), std::string::npos) << player->debuggerWarnings().back();
+            EXPECT_NE(player->debuggerWarnings().back().find(qelnettest::peerUrl("/clips.swf")), std::string::npos);
+        }
+    }
+}

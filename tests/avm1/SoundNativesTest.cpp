@@ -29,6 +29,12 @@ struct RecordingMixer final : coreplayer::MovieSoundMixer {
         calls.push_back("stop sound " + std::to_string(sound->id));
     }
     void removeTimeline(coreplayer::ScriptThread*) override { calls.push_back("stop timeline"); }
+    const coreplayer::MovieHost* player = nullptr;
+    void pausePlayer(const coreplayer::MovieHost* p) override { calls.push_back(p == player ? "pause" : "pause other"); }
+    void resumePlayer(const coreplayer::MovieHost* p) override { calls.push_back(p == player ? "resume" : "resume other"); }
+    void stopChannelsOfPlayer(const coreplayer::MovieHost* p) override {
+        calls.push_back(p == player ? "stop player" : "stop other");
+    }
 };
 
 class LegacySounds : public avm1test::LegacyClipsFixture {
@@ -102,6 +108,21 @@ TEST_F(LegacySounds, AttachedSoundsPlayOnTheMixer) {
     side->setSoundMixer(nullptr);
     // The objects of other classes are refused.
     EXPECT_TRUE(rt().call(rt().getMember(s.object(), "getVolume"), rt().objectValue(rt().newObject()), {}).isUndefined());
+}
+
+TEST_F(LegacySounds, ThePlayersPauseResumeAndUnloadReachItsSounds) {
+    RecordingMixer mixer;
+    mixer.player = player.get();
+    player->setSoundMixer(&mixer);
+    player->pause();
+    player->resume();
+    player->resume(); // not paused: nothing
+    player->unloadRootContent();
+    player->setSoundMixer(nullptr);
+    // (The unload's timelines then stop their own sounds.)
+    const std::vector<std::string> expected = {"pause", "resume", "stop player"};
+    ASSERT_GE(mixer.calls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(mixer.calls.begin(), mixer.calls.begin() + 3), expected);
 }
 
 namespace {

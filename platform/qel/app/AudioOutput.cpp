@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/qel/app/SdlLibrary.h"
 
@@ -114,6 +115,11 @@ bool AudioOutput::open(const std::string& spec, std::string& error) {
             sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
+        // The device starts on silence, as much as the mixer primes an
+        // opened output with (a buffer and 32 frames): the mix the host
+        // queues at its tick's pace then has that much in hand.
+        const std::vector<int16_t> prime(size_t(kPrimeFrames) * 2, 0);
+        sdl().SDL_QueueAudio(device_, prime.data(), uint32_t(prime.size() * 2));
         sdl().SDL_PauseAudioDevice(device_, 0);
         kind_ = Kind::Sdl;
         return true;

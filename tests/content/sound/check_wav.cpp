@@ -133,6 +133,15 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         for (size_t f = 0; f < l.size(); ++f) out[f * 2] = l[f];
         for (size_t f = 0; f < r.size(); ++f) out[f * 2 + 1] = r[f];
     }
+    if (name == "NestedTransforms") {
+        // The left input on the right only, at half volume.
+        out.assign(4410 * 2, 0);
+        for (size_t f = 0; f < 4410; ++f) out[f * 2 + 1] = 4000;
+    }
+    if (name == "RootSoundTransform") {
+        // At the document's half volume all through.
+        out.assign(8820 * 2, 4000);
+    }
     if (name == "DynamicSound") {
         // The sine the listeners wrote as 32-bit floats, made 16-bit as the
         // mixer does, with no gap: 107 calls of 4096 frames and one of 100.

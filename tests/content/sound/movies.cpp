@@ -23,6 +23,24 @@ size_t mp3FrameBytes(const uint8_t* b) {
     return rate ? size_t(144 * rate * 1000 / 44100 + ((b[2] >> 1) & 1)) : 0;
 }
 
+// A timeline of 25 frames a second (a stream block is a whole number of
+// frames) with the movie's code and the stream head of the sawtooth's
+// blocks; `frames` frames each carry block f modulo the block count.
+void sawStream(Movie& m, int frames) {
+    m.swf = SwfMovie(13, 11000, 8000, 25 << 8);
+    m.swf.tag(69, fileAttributesBody(0x08));
+    m.script();
+    m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x3F, 0x3F, soundfamily::kStreamBlockFrames));
+    const std::vector<int16_t> saw = soundfamily::streamSaw();
+    for (int f = 0; f < frames; ++f) {
+        const long b = f % soundfamily::kStreamBlocks;
+        std::vector<int16_t> block(saw.begin() + b * soundfamily::kStreamBlockFrames * 2,
+                                   saw.begin() + (b + 1) * soundfamily::kStreamBlockFrames * 2);
+        m.tag(movietags::kSoundStreamBlock, soundfamily::bytesOf(block));
+        m.showFrame();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +54,53 @@ int main(int argc, char** argv) {
              m.tag(movietags::kStartSound, startSoundBody(2));
              m.showFrame();
              m.showFrame();
+             return m.swf.build();
+         }},
+        {"MixerAccess", [](Movie& m) {
+             // The sawtooth looped on the timeline for a long while: a
+             // timeline sound of the application's own movie.
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 2205, soundfamily::bytesOf(soundfamily::stereoSaw())));
+             m.script();
+             m.tag(movietags::kStartSound, startSoundBody(1, 0x04, 60000));
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
+        {"MixerAccessStream", [](Movie& m) {
+             // MixerAccess's code over twelve seconds of stream sound
+             // instead: a stream sound of the application's own movie.
+             m.documentClass = "MixerAccess";
+             sawStream(m, 300);
+             return m.swf.build();
+         }},
+        {"NestedTransforms", [](Movie& m) {
+             // A tenth of a second of 8000 on the left, silence on the
+             // right, started by "inner", a sprite inside the sprite "outer".
+             std::vector<int16_t> left(4410 * 2, 0);
+             for (size_t i = 0; i < left.size(); i += 2) left[i] = 8000;
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 4410, soundfamily::bytesOf(left)));
+             m.tag(movietags::kDefineSprite,
+                   defineSpriteBody(2, 1, contentMovie::join({tag(movietags::kStartSound, startSoundBody(1)),
+                                                              tag(tags::kShowFrame, {})})));
+             m.tag(movietags::kDefineSprite,
+                   defineSpriteBody(3, 1, contentMovie::join({contentMovie::placeTag(1, 2, "inner"),
+                                                              tag(tags::kShowFrame, {})})));
+             m.swf.raw(contentMovie::placeTag(1, 3, "outer"));
+             m.script();
+             for (int f = 0; f < 10; ++f) m.showFrame();
+             return m.swf.build();
+         }},
+        {"RootSoundTransform", [](Movie& m) {
+             // A fifth of a second of 8000 on both sides, started by a clip
+             // on the root timeline.
+             std::vector<int16_t> level(8820 * 2, 8000);
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 8820, soundfamily::bytesOf(level)));
+             m.tag(movietags::kDefineSprite,
+                   defineSpriteBody(2, 1, contentMovie::join({tag(movietags::kStartSound, startSoundBody(1)),
+                                                              tag(tags::kShowFrame, {})})));
+             m.swf.raw(contentMovie::placeTag(1, 2, "clip"));
+             m.script();
+             for (int f = 0; f < 10; ++f) m.showFrame();
              return m.swf.build();
          }},
         {"ScriptSounds", [](Movie& m) {
@@ -54,18 +119,7 @@ int main(int argc, char** argv) {
              return m.swf.build();
          }},
         {"StreamSound", [](Movie& m) {
-             // 25 frames a second, so that a block is a whole number of frames.
-             m.swf = SwfMovie(13, 11000, 8000, 25 << 8);
-             m.swf.tag(69, fileAttributesBody(0x08));
-             m.script();
-             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x3F, 0x3F, soundfamily::kStreamBlockFrames));
-             const std::vector<int16_t> saw = soundfamily::streamSaw();
-             for (int b = 0; b < soundfamily::kStreamBlocks; ++b) {
-                 std::vector<int16_t> block(saw.begin() + long(b) * soundfamily::kStreamBlockFrames * 2,
-                                            saw.begin() + long(b + 1) * soundfamily::kStreamBlockFrames * 2);
-                 m.tag(movietags::kSoundStreamBlock, soundfamily::bytesOf(block));
-                 m.showFrame();
-             }
+             sawStream(m, soundfamily::kStreamBlocks);
              // Frames without blocks, so that the last block is heard whole
              // before the timeline stops.
              for (int f = 0; f < 5; ++f) m.showFrame();

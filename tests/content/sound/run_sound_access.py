@@ -27,8 +27,15 @@ def main():
     make_tagged(os.path.join(media, "tagged.mp3"))
     with open(os.path.join(media, "crossdomain.xml"), "w") as f:
         f.write(POLICY)
+    run_with_child(qel, movie, child, out, media, expected, MOVED)
+
+
+def run_with_child(qel, movie, child, out, media, expected, locations=""):
+    """Serves the child beside the movie's media, runs the movie until it
+    traces "done" and exits with the difference when its trace is not the
+    expected one."""
     shutil.copyfile(child, os.path.join(media, os.path.basename(child)))
-    run = run_beside_nginx(qel, movie, out, media, ["--seconds", "60", "--end-on-trace", "done"], MOVED)
+    run = run_beside_nginx(qel, movie, out, media, ["--seconds", "60", "--end-on-trace", "done"], locations)
     want = open(expected).read()
     if run.returncode != 0 or run.stdout != want:
         sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + run.stdout)

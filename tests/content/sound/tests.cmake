@@ -8,7 +8,7 @@ add_dependencies(qel_content_movies sound_check_wav)
 # frames, times 44.1: ticks fall on whole milliseconds, so 12 frames at 24
 # per second end at 501 ms) and the movie's suffix (built by movies.cpp or
 # compiled alone).
-foreach(entry "EventSounds;12;22094;built.swf" "ScriptSounds;20;36779;built.swf" "StreamSound;20;35280;built.swf"
+foreach(entry "EventSounds;12;22094;built.swf" "NestedTransforms;6;11025;built.swf" "RootSoundTransform;12;22094;built.swf" "ScriptSounds;20;36779;built.swf" "StreamSound;20;35280;built.swf"
               "DynamicSound;250;459390;swf" "PcmRates;16;29415;swf")
   list(GET entry 0 name)
   list(GET entry 1 frames)
@@ -35,7 +35,7 @@ endif()
 find_package(Python3 COMPONENTS Interpreter)
 # The movies these tests run beside a server, and the child UnloadStops
 # loads beside itself.
-foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases)
+foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases MixerAccess MixerAccessChild)
   qel_abc_block(NAME content_sound_${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.as
     OUTPUT content/sound/${name}.abc
@@ -107,3 +107,34 @@ foreach(version 9 13)
                    ${tone} -- --frames 200)
   set_tests_properties(content.sound.${name} PROPERTIES TIMEOUT 120)
 endforeach()
+# A paused player's sounds (SoundPause, paused by the input script): its mix
+# holds the sine, a silence as long as the pause, and the sine on from the
+# sample where it stopped.
+add_test(NAME content.sound.SoundPause.mix
+         COMMAND sh -c "$<TARGET_FILE:qel> --frames 100 --input ${CMAKE_CURRENT_LIST_DIR}/pause.txt --audio wav:${dir}/SoundPause.wav ${dir}/SoundPause.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_pause.py ${dir}/SoundPause.wav")
+# Whose sounds the mixer's script members reach (run_mixer_access.py): the
+# application's movie, with a timeline sound (an event sound, or a stream
+# sound), loads a child from the server.
+foreach(variant MixerAccess MixerAccessStream)
+  set(movie ${dir}/${variant}.built.swf)
+  add_custom_command(OUTPUT ${movie}
+    COMMAND content_sound_movies ${variant} ${dir}/MixerAccess.abc ${movie} 13
+    DEPENDS content_sound_movies ${dir}/MixerAccess.abc
+    COMMENT "Building movie sound/${variant}")
+  add_custom_target(qel_movie_content_sound_${variant} DEPENDS ${movie})
+  add_dependencies(qel_movie_content_sound_${variant} qel_abc_content_sound_MixerAccess)
+  add_dependencies(qel_content_movies qel_movie_content_sound_${variant})
+  add_test(NAME content.sound.${variant}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_mixer_access.py
+                   $<TARGET_FILE:qel> ${movie} ${dir}/MixerAccessChild.swf
+                   ${CMAKE_CURRENT_LIST_DIR}/MixerAccess.trace ${dir}/${variant}.out)
+  set_tests_properties(content.sound.${variant} PROPERTIES TIMEOUT 120)
+endforeach()
+# The SDL audio device gives the sink's PCM: EventSounds played in a window
+# on the real clock through SDL's disk driver (no sound card needed) against
+# its WAV on the virtual clock, lined up by their silences
+# (check_device_pcm.py).
+add_test(NAME content.sound.EventSounds.device
+         COMMAND sh -c "rm -f ${dir}/EventSounds.device.raw && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${dir}/EventSounds.device.raw SDL_VIDEODRIVER=offscreen $<TARGET_FILE:qel> --window --clock real --frames 24 --log-dir ${dir}/EventSounds.device.logs ${dir}/EventSounds.built.swf > /dev/null && $<TARGET_FILE:qel> --frames 24 --audio wav:${dir}/EventSounds.sink.wav ${dir}/EventSounds.built.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_device_pcm.py ${dir}/EventSounds.device.raw ${dir}/EventSounds.sink.wav")
+# The libraries SDL loads keep allocations past exit that are not ours.
+set_tests_properties(content.sound.EventSounds.device PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "media/codecs/SoundMix.h"
+#include "player/movie/CharacterDef.h"
 
 using namespace qelmedia;
 
@@ -133,4 +134,41 @@ TEST(SoundMixTest, CombinedTransforms) {
     EXPECT_EQ(c.lr, 40);
     EXPECT_EQ(c.rl, 30);
     EXPECT_EQ(c.rr, 70);
+}
+
+TEST(SoundMixTest, APlayersSoundsPauseAndMute) {
+    // A timeline event sound (of no player here) and a script sound of a
+    // player, each 2048 frames of a constant.
+    std::vector<uint8_t> data(2048 * 4);
+    for (size_t i = 0; i < data.size(); i += 2) data[i] = 0x10; // 16 a sample
+    coreplayer::CharacterDef def(nullptr, 1, coreplayer::kCharSound, 14);
+    def.kind = coreplayer::kCharSound;
+    def.kindData.sound.format = 0x3F;
+    def.kindData.sound.sampleCount = 2048;
+    def.kindData.sound.data = data.data();
+    def.kindData.sound.dataLength = int32_t(data.size());
+    SoundMix m;
+    ASSERT_TRUE(m.startEventSound(nullptr, &def, coreplayer::SoundInfo{}, 10));
+    const int player = 0;
+    const auto* host = reinterpret_cast<const coreplayer::MovieHost*>(&player);
+    coreplayer::ScriptSoundPlay p = rawSound(0x3F, data, 2048);
+    p.player = host;
+    const int32_t id = m.playScriptSound(p, nullptr);
+    ASSERT_GT(id, 0);
+    // Muted: the timeline sound goes on silently, the script sound plays.
+    m.setPlayerMuted(nullptr, true);
+    EXPECT_EQ(mix(m, 1024)[0], 16);
+    // Paused: the script sound neither sounds nor advances.
+    m.setPlayerMuted(nullptr, false);
+    m.pausePlayer(host);
+    const double held = m.channelPosition(id);
+    EXPECT_EQ(mix(m, 1024)[0], 16);
+    EXPECT_EQ(m.channelPosition(id), held);
+    // The timeline sound ends; the script sound goes on from where it was.
+    m.resumePlayer(host);
+    EXPECT_EQ(mix(m, 1024)[0], 16);
+    EXPECT_EQ(m.liveChannels(), 1);
+    EXPECT_GT(m.channelPosition(id), held);
+    m.stopChannelsOfPlayer(host);
+    EXPECT_EQ(m.liveChannels(), 0);
 }

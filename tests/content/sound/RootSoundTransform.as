@@ -1,0 +1,15 @@
+// qel: --frames 12
+// movie: built
+package {
+import tevix.display.MovieClip;
+import tevix.media.SoundTransform;
+// The document's soundTransform is the root timeline's: the sound a clip on
+// it plays takes it (its WAV: half volume from start to end).
+public class RootSoundTransform extends MovieClip {
+  public var clip:MovieClip; // the timeline's
+  public function RootSoundTransform() {
+    soundTransform = new SoundTransform(0.5);
+    trace("document volume " + soundTransform.volume);
+  }
+}
+}

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Checks SoundPause's mix: the sine the movie played, a silence while the
+player was paused, then the sine on from the sample where it stopped.
+
+usage: check_pause.py FILE.wav
+"""
+import math
+import struct
+import sys
+
+
+def main():
+    data = open(sys.argv[1], "rb").read()[44:]
+    frames = len(data) // 4
+    left = struct.unpack("<%dh" % (frames * 2), data[:frames * 4])[0::2]
+    # The silent runs (a sine at half scale is never 0 for 64 frames).
+    gaps, run = [], 0
+    sound = []
+    for i, v in enumerate(left):
+        if v == 0:
+            run += 1
+            continue
+        if run >= 64 and sound:
+            gaps.append((i - run, run))
+        if run < 64:
+            sound.extend([0] * run)
+        run = 0
+        sound.append(v)
+    if len(gaps) != 1:
+        sys.exit("expected one silence, found %r" % gaps)
+    start, length = gaps[0]
+    # Paused at about 1 s, resumed at about 2 s of the clock.
+    if not (40000 < start < 48000 and 40000 < length < 52000):
+        sys.exit("the silence (%d frames from %d) is not the pause" % (length, start))
+    # The sound without the silence is the sine from its start (the float
+    # the movie wrote, made 16-bit as the mixer does: within one step).
+    for n, got in enumerate(sound):
+        v = struct.unpack("<f", struct.pack("<f", 0.5 * math.sin(2 * math.pi * 441 * n / 44100)))[0]
+        want = int(round(v * 32767))
+        if abs(got - want) > 1:
+            sys.exit("frame %d of the sound: %d, expected %d" % (n, got, want))
+    if len(sound) < 100000:
+        sys.exit("only %d frames of sound" % len(sound))
+    print("sound %d frames, paused %d frames from frame %d" % (len(sound), length, start))
+
+
+if __name__ == "__main__":
+    main()
