@@ -48,13 +48,16 @@ std::string depthsMovie(int count) {
     return writeMovie("depths" + std::to_string(count), movie.build());
 }
 
-// Seconds for one run of qel over the movie.
+// Seconds for one run of qel over the movie. QEL_BENCH_PLAYER names another
+// build of the player to measure (the figures of a change before it).
 double runQel(const std::string& movie, int frames) {
     std::string count = std::to_string(frames);
+    const char* other = std::getenv("QEL_BENCH_PLAYER");
+    const char* qel = other && *other ? other : QEL_PATH;
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        execl(QEL_PATH, QEL_PATH, "--headless", "--clock", "virtual", "--frames", count.c_str(), "--log-dir",
+        execl(qel, qel, "--headless", "--clock", "virtual", "--frames", count.c_str(), "--log-dir",
               "/tmp/qel-bench-logs", movie.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -118,5 +121,19 @@ void BM_DeepTreeBitmapDraw(benchmark::State& state) {
     state.counters["five_draws_ms"] = ms;
 }
 BENCHMARK(BM_DeepTreeBitmapDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The cost per frame of growing a chain on the stage by 10,000 levels, each
+// new sprite added to the last (from 10,000 to 50,000 levels): whether the
+// container is on the stage is known without climbing to the top.
+void BM_DeepTreeBuild(benchmark::State& state) {
+    const int frames = 4;
+    double ms = 0;
+    for (auto _ : state) {
+        ms = msPerFrame(DEEP_GROW_MOVIE, 1, frames);
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["ten_thousand_levels_ms"] = ms;
+}
+BENCHMARK(BM_DeepTreeBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -291,9 +291,7 @@ ScriptObject* DisplayObjectObject::get_topUnchecked() {
     SObject* n = node();
     if (!n)
         return this;
-    SObject* top = n;
-    while (top->parent)
-        top = top->parent;
+    SObject* top = n->treeTop();
     return top == n ? this : DisplayBinding::of(playerCore(this)).scriptObjectFor(top);
 }
 
@@ -631,9 +629,9 @@ ScriptObject* DisplayObjectObject::objectsUnder(double x, double y) {
 }
 
 int32_t DisplayObjectObject::movieContext() {
-    for (SObject* n = node(); n; n = n->parent)
-        if (n->thread && n->thread->rootObject() == n)
-            return playerCore(this).contextOfNode(n);
+    SObject* n = node();
+    if (const SObject* root = n ? n->movieRoot() : nullptr)
+        return playerCore(this).contextOfNode(root);
     return -2;
 }
 

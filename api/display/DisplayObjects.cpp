@@ -794,10 +794,7 @@ void DisplayBinding::runTimelineFrameScripts() {
     std::unordered_set<SObject*> marked(due.begin(), due.end());
     std::vector<SObject*> tops;
     for (SObject* n : marked) {
-        SObject* top = n;
-        while (top->parent)
-            top = top->parent;
-        tops.push_back(top);
+        tops.push_back(n->treeTop());
     }
     std::sort(tops.begin(), tops.end());
     tops.erase(std::unique(tops.begin(), tops.end()), tops.end());

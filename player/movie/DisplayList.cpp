@@ -298,7 +298,7 @@ void linkAt(SObject**& cursor, SObject* o, SObject* parent)
 {
     o->nextSibling = *cursor;
     *cursor = o;
-    o->parent = parent;
+    o->setParent(parent);
     o->flags &= ~SObject::kRemoved;
     cursor = &o->nextSibling;
     parent->invalidateChildList();

@@ -222,7 +222,7 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
     }
 
     auto* o = new SObject();
-    o->parent = parent;
+    o->setParent(parent);
     if (parent) {
         o->nextSibling = *slot;
         *slot = o;
@@ -418,7 +418,7 @@ bool Placement::destroyDetached(DisplayList* list, SObject* p)
     }
     if (p->parent && !p->parent->has(SObject::kChildChanged))
         p->parent->propagateChildChanged();
-    p->parent = nullptr;
+    p->setParent(nullptr);
     if (p->scriptObject || p->has(SObject::kConstructionPending)) {
         // Script holds it, or will once its construction comes: it lives on
         // off the list, its script object's to keep.
@@ -465,7 +465,7 @@ int Placement::removeChild(SObject* p)
         *slot = p->nextSibling;
         parent->invalidateChildList();
         SObject::invalidateTree(p);
-        p->parent = nullptr;
+        p->setParent(nullptr);
         p->nextSibling = nullptr;
         p->flags |= SObject::kRemoved;
         setSurface(p, p->aux().cacheSurface);
@@ -511,7 +511,7 @@ bool Placement::addChildAt(SObject* p, SObject* newParent, int32_t index)
     }
     p->nextSibling = *slot;
     *slot = p;
-    p->parent = newParent;
+    p->setParent(newParent);
     p->flags &= ~SObject::kRemoved;
     p->depth = SObject::kScriptDepth;
     p->attachTreeTo(newParent->displayList);

@@ -168,6 +168,7 @@ void SObject::setName(const char* text)
 void SObject::setThread(ScriptThread* t, bool scriptMovie)
 {
     if (t != thread) {
+        linksChanging();
         // The new one first: the old one may go with its last node.
         const bool counted = t && t->countsNodes();
         if (counted)
@@ -183,6 +184,8 @@ void SObject::dropThread()
 {
     ScriptThread* old = thread;
     const bool counted = threadCounted;
+    if (old)
+        linksChanging();
     thread = nullptr;
     threadCounted = false;
     if (counted)
@@ -451,7 +454,7 @@ void SObject::destroyChildren()
     firstChild = nullptr;
     while (c) {
         SObject* next = c->nextSibling;
-        c->parent = nullptr;
+        c->setParent(nullptr);
         c->nextSibling = nullptr;
         if (nesting > kDeepest)
             waiting->push_back(c);
@@ -483,6 +486,67 @@ SObject* SObject::childAtDepth(int32_t d) const
             return c->depth == d ? c : nullptr;
     }
     return nullptr;
+}
+
+SObject* SObject::treeTop() const
+{
+    const uint64_t g = treeGeneration_;
+    auto holds = [g](const SObject* n) {
+        return n->topGeneration_ == g && n->topParent_ == n->parent && n->topCache_ && !n->topCache_->parent;
+    };
+    const SObject* n = this;
+    SObject* top = nullptr;
+    for (;; n = n->parent) {
+        if (holds(n)) {
+            top = n->topCache_;
+            break;
+        }
+        if (!n->parent) {
+            top = const_cast<SObject*>(n);
+            break;
+        }
+    }
+    // The nodes climbed through remember it.
+    for (const SObject* m = this;; m = m->parent) {
+        m->topCache_ = top;
+        m->topParent_ = m->parent;
+        m->topGeneration_ = g;
+        if (m == n)
+            break;
+    }
+    return top;
+}
+
+bool SObject::isMovieRoot() const { return thread && thread->rootObject() == this; }
+
+const SObject* SObject::movieRoot() const
+{
+    const uint64_t g = treeGeneration_;
+    auto holds = [g](const SObject* n) {
+        return n->rootGeneration_ == g && n->rootParent_ == n->parent && (!n->rootCache_ || n->rootCache_->isMovieRoot());
+    };
+    const SObject* n = this;
+    const SObject* root = nullptr;
+    for (; n; n = n->parent) {
+        if (holds(n)) {
+            root = n->rootCache_;
+            break;
+        }
+        if (n->isMovieRoot()) {
+            root = n;
+            break;
+        }
+        if (!n->parent)
+            break;
+    }
+    for (const SObject* m = this;; m = m->parent) {
+        m->rootCache_ = root;
+        m->rootParent_ = m->parent;
+        m->rootGeneration_ = g;
+        if (m == n)
+            break;
+    }
+    return root;
 }
 
 bool SObject::contains(const SObject* o) const
@@ -549,7 +613,7 @@ void insertByDepth(SObject* parent, SObject* o)
         slot = &(*slot)->nextSibling;
     o->nextSibling = *slot;
     *slot = o;
-    o->parent = parent;
+    o->setParent(parent);
     o->flags &= ~SObject::kRemoved;
     parent->invalidateChildList();
 }

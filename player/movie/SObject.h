@@ -396,6 +396,24 @@ public:
     SObject* childAtDepth(int32_t d) const;
     // True when o is this object or one of its descendants.
     bool contains(const SObject* o) const;
+    // The top of the object's tree (the object itself without a parent).
+    // Cached per node: a deep tree grown one leaf at a time asks it in
+    // constant time, however deep the leaf.
+    SObject* treeTop() const;
+    // Every change of a parent link goes through here, so that the cached
+    // tops stay true: moving a node with children makes every cached top
+    // doubtful, moving a leaf only its own.
+    void setParent(SObject* p)
+    {
+        linksChanging();
+        parent = p;
+    }
+    // The nearest movie root at or above the object (a node whose timeline
+    // has it as its root object), or null; cached like treeTop.
+    const SObject* movieRoot() const;
+    bool isMovieRoot() const;
+    // A timeline took another root object: every cached answer is doubtful.
+    static void noteTreeChanged() { ++treeGeneration_; }
     // Sets the display list of this subtree.
     void attachTreeTo(DisplayList* list);
     void attachNodeTo(DisplayList* list);
@@ -441,6 +459,23 @@ private:
 
     // Tagged: bit 0 set means the shared default record.
     uintptr_t auxWord_;
+    // treeTop's cache: the top, the parent it was found through and the
+    // generation of the tree links it holds for.
+    mutable SObject* topCache_ = nullptr;
+    mutable const SObject* topParent_ = nullptr;
+    mutable uint64_t topGeneration_ = 0;
+    // movieRoot's, the same way.
+    mutable const SObject* rootCache_ = nullptr;
+    mutable const SObject* rootParent_ = nullptr;
+    mutable uint64_t rootGeneration_ = 0;
+    void linksChanging()
+    {
+        if (firstChild)
+            ++treeGeneration_;
+        else
+            topGeneration_ = rootGeneration_ = 0;
+    }
+    static inline uint64_t treeGeneration_ = 1;
     static inline std::atomic<int64_t> liveCount_{0};
 };
 
