@@ -28,8 +28,9 @@ std::string writeMovie(const std::string& name, const std::vector<uint8_t>& byte
 }
 
 // A square shape and `count` placements of it at depths 1, 2, ... in the
-// first frame; a second, empty frame.
-std::string depthsMovie(int count) {
+// first frame; a second frame that removes `removed` of them from the
+// deepest down (RemoveObject2 tags); a third, empty frame.
+std::string depthsMovie(int count, int removed = 0) {
     qeltest::ShapeWriter shape(3);
     int red = shape.addFill(qeltest::FillStyle::solid(0xFFFF0000));
     shape.startRecords();
@@ -44,8 +45,11 @@ std::string depthsMovie(int count) {
         movie.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
     }
     movie.showFrame();
+    for (int d = count; d > count - removed; d--)
+        movie.tag(28, {uint8_t(d), uint8_t(d >> 8)});
     movie.showFrame();
-    return writeMovie("depths" + std::to_string(count), movie.build());
+    movie.showFrame();
+    return writeMovie("depths" + std::to_string(count) + "-" + std::to_string(removed), movie.build());
 }
 
 // Seconds for one run of qel over the movie. QEL_BENCH_PLAYER names another
@@ -87,6 +91,22 @@ void BM_PlaceManyDepthsOneFrame(benchmark::State& state) {
     std::remove(many.c_str());
 }
 BENCHMARK(BM_PlaceManyDepthsOneFrame)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same placements removed in the next frame from the deepest down: the
+// run less the run that keeps them.
+void BM_RemoveManyDepthsOneFrame(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string kept = depthsMovie(count), removed = depthsMovie(count, count);
+    double ms = 0;
+    for (auto _ : state) {
+        ms = std::max(0.0, bestOf(3, removed, 3) - bestOf(3, kept, 3)) * 1000;
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["removals_ms"] = ms;
+    std::remove(kept.c_str());
+    std::remove(removed.c_str());
+}
+BENCHMARK(BM_RemoveManyDepthsOneFrame)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The cost of one frame: a run of `base + frames` frames less one of `base`
 // frames (each the best of three), spread over the frames between.
@@ -135,5 +155,19 @@ void BM_DeepTreeBuild(benchmark::State& state) {
     state.counters["ten_thousand_levels_ms"] = ms;
 }
 BENCHMARK(BM_DeepTreeBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The cost per frame of 20,000 children added to one sprite, swapped in
+// pairs, moved to the front one at a time and removed from the front: each
+// call finds its child and index in the child list without walking it.
+void BM_ChildListChurn(benchmark::State& state) {
+    const int frames = 2;
+    double ms = 0;
+    for (auto _ : state) {
+        ms = msPerFrame(CHILD_CHURN_MOVIE, 1, frames);
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["frame_ms"] = ms;
+}
+BENCHMARK(BM_ChildListChurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

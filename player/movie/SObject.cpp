@@ -110,47 +110,58 @@ void SObject::getCharacterBounds(bool withStrokes, SRECT& out) const
     }
 }
 
-const std::vector<SObject*>& SObject::rebuildChildList()
+const ChildOrder& SObject::rebuildChildList()
 {
     if (!scriptChildren)
-        scriptChildren = std::make_unique<std::vector<SObject*>>();
+        scriptChildren = std::make_unique<ChildOrder>();
     if (has(kChildListStale) || scriptChildCount != static_cast<int32_t>(scriptChildren->size())) {
-        scriptChildren->clear();
         // Native overlays and stage video planes are not marked yet: every
         // child is listed.
+        std::vector<SObject*> chain;
         scriptChildrenByDepth = true;
         for (SObject* c = firstChild; c; c = c->nextSibling) {
             if (c->nextSibling && c->nextSibling->depth < c->depth)
                 scriptChildrenByDepth = false;
-            scriptChildren->push_back(c);
+            chain.push_back(c);
         }
+        scriptChildren->assign(chain);
         scriptChildCount = static_cast<int32_t>(scriptChildren->size());
         flags &= ~kChildListStale;
     }
     return *scriptChildren;
 }
 
-std::vector<SObject*>* SObject::currentChildList() const
+ChildOrder* SObject::currentChildList() const
 {
     if (!scriptChildren || has(kChildListStale) || scriptChildCount != static_cast<int32_t>(scriptChildren->size()))
         return nullptr;
     return scriptChildren.get();
 }
 
-void SObject::appendToChildList(SObject* child)
+void SObject::insertIntoChildList(size_t i, SObject* child)
 {
-    if (!scriptChildren->empty() && scriptChildren->back()->depth > child->depth)
+    ChildOrder& list = *scriptChildren;
+    if (i > list.size())
+        i = list.size();
+    if (scriptChildrenByDepth && ((i > 0 && list.at(i - 1)->depth > child->depth) ||
+                                  (i < list.size() && list.at(i)->depth < child->depth)))
         scriptChildrenByDepth = false;
-    scriptChildren->push_back(child);
+    list.insert(i, child);
+    scriptChildCount = static_cast<int32_t>(list.size());
+}
+
+void SObject::eraseFromChildList(size_t i)
+{
+    // What stays keeps its order: a list ordered by depth stays ordered.
+    scriptChildren->erase(i);
     scriptChildCount = static_cast<int32_t>(scriptChildren->size());
 }
 
-std::vector<SObject*>* SObject::childrenByDepth() const
+ChildOrder* SObject::childrenByDepth() const
 {
-    if (!scriptChildren || has(kChildListStale) || !scriptChildrenByDepth ||
-        scriptChildCount != static_cast<int32_t>(scriptChildren->size()))
+    if (!scriptChildrenByDepth)
         return nullptr;
-    return scriptChildren.get();
+    return currentChildList();
 }
 
 void SObject::setCharacter(CharacterDef* def, int32_t kind)
@@ -476,10 +487,10 @@ void SObject::destroyChildren()
 
 SObject* SObject::childAtDepth(int32_t d) const
 {
-    if (const std::vector<SObject*>* byDepth = childrenByDepth()) {
-        auto at = std::lower_bound(byDepth->begin(), byDepth->end(), d,
-                                   [](const SObject* c, int32_t v) { return c->depth < v; });
-        return at != byDepth->end() && (*at)->depth == d ? *at : nullptr;
+    if (const ChildOrder* byDepth = childrenByDepth()) {
+        const size_t at = byDepth->lowerBoundDepth(d);
+        SObject* c = at < byDepth->size() ? byDepth->at(at) : nullptr;
+        return c && c->depth == d ? c : nullptr;
     }
     for (SObject* c = firstChild; c; c = c->nextSibling) {
         if (c->depth >= d)
