@@ -170,4 +170,18 @@ void BM_ChildListChurn(benchmark::State& state) {
 }
 BENCHMARK(BM_ChildListChurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The cost per frame of 50,000 enterFrame listeners registered in one
+// frame and taken away in the next: each finds its place in the frame's
+// broadcast list without a search through it.
+void BM_FrameListenerChurn(benchmark::State& state) {
+    const int frames = 4;
+    double ms = 0;
+    for (auto _ : state) {
+        ms = msPerFrame(LISTENER_CHURN_MOVIE, 1, frames);
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["frame_ms"] = ms;
+}
+BENCHMARK(BM_FrameListenerChurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace

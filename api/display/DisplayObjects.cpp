@@ -253,6 +253,8 @@ void DisplayObjectObject::ctor() {
     if (node && node->scriptObject)
         node = nullptr;
     bool timelineNode = node != nullptr;
+    if (!node && !Placement::scriptMayMakeObject())
+        toplevel()->throwError(1000);
     if (!node)
         node = makeNodeFor(core, b, this);
     b.bind(node, this);

@@ -125,7 +125,7 @@ constexpr int32_t kMaxNestedPlacements = 20000;
 // Timelines that place more objects frame after frame (a ring of sprites
 // each placing two of the other doubles every frame) stop growing here:
 // past this many live display objects, timeline placements are ignored.
-constexpr int64_t kMaxLiveObjectsForTimelines = 250000;
+constexpr int64_t kMaxLiveObjectsForTimelines = Placement::kMaxLiveObjects;
 
 // Content that reaches one of the limits above is told once, on standard
 // error, which limit made the player ignore what its timelines place.
@@ -173,6 +173,16 @@ SObject** depthSlotIndexed(SObject* parent, ChildOrder& byDepth, int32_t depth, 
 }
 
 } // namespace
+
+bool Placement::scriptMayMakeObject()
+{
+    if (SObject::liveCount() < kMaxLiveObjects)
+        return true;
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fprintf(stderr, "warning: display objects refused: script makes past 250,000 live display objects\n");
+    return false;
+}
 
 SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceRecord& r)
 {

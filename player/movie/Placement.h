@@ -41,6 +41,14 @@ public:
     static bool addChildAt(SObject* o, SObject* newParent, int32_t index);
 
     static bool transformsEqual(const SObject* a, const SObject* b);
+
+    // Live display objects past which timelines place nothing more and
+    // script makes no new display object (content that doubles its objects
+    // every frame stops there, within memory).
+    static constexpr int64_t kMaxLiveObjects = 250000;
+    // False once that many live: the caller refuses the new object (script
+    // gets Error 1000); the first refusal says so on standard error.
+    static bool scriptMayMakeObject();
 };
 
 } // namespace coreplayer
