@@ -1,3 +1,4 @@
+// movie: built
 // qel: --frames 21
 // sanitize: skip
 package {

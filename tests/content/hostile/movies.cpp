@@ -46,6 +46,15 @@ int main(int argc, char** argv) {
                  m.showFrame();
              return m.swf.build();
          }},
+        {"RingScript", [](Movie& m) {
+             // A time-out of a minute: the frame that makes the most objects
+             // may take longer than the default on a loaded machine.
+             m.tag(65, scriptLimits(256, 60));
+             m.script();
+             for (int f = 0; f < 30; f++)
+                 m.showFrame();
+             return m.swf.build();
+         }},
         {"RemoveDepths", [](Movie& m) {
              // 6,000 shapes named after their depths in the first frame;
              // the second removes depths 6000 down to 3001 and the odd
