@@ -184,4 +184,17 @@ void BM_FrameListenerChurn(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameListenerChurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The cost per frame of 200 range formats on a word-wrapped field of
+// 300,000 characters: each lays out again only the paragraph it touches.
+void BM_TextRangeFormats(benchmark::State& state) {
+    const int frames = 4;
+    double ms = 0;
+    for (auto _ : state) {
+        ms = msPerFrame(TEXT_RANGES_MOVIE, 1, frames);
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["frame_ms"] = ms;
+}
+BENCHMARK(BM_TextRangeFormats)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
