@@ -1,9 +1,11 @@
 // Content that makes much work of common operations, run through the host
 // program as processes on the virtual clock: 40,000 objects placed at
 // increasing depths in one frame (the run less the run of the same movie
-// without the placements), and the cost of a frame while 100,000 timers run
-// (a long run less a short one, per frame), and drawing a deep tree into a
-// bitmap.
+// without the placements) and removed again from the deepest down, and the
+// cost of a frame (a long run less a short one, per frame) while 100,000
+// timers run, drawing a deep tree into a bitmap, growing a deep chain,
+// adding, swapping, moving and removing many children, registering and
+// removing many frame listeners, and formatting ranges of a long text field.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -77,18 +79,25 @@ double bestOf(int n, const std::string& movie, int frames) {
     return best;
 }
 
-void BM_PlaceManyDepthsOneFrame(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const std::string none = depthsMovie(0), many = depthsMovie(count);
+// Runs a benchmark of what one movie does more than another: the run of
+// `more` less the run of `less` (each the best of three), reported under
+// the counter's name; both movies are removed afterwards.
+void reportDifference(benchmark::State& state, const std::string& more, const std::string& less, int frames,
+                      const char* counter) {
     double ms = 0;
     for (auto _ : state) {
-        ms = std::max(0.0, bestOf(3, many, 2) - bestOf(3, none, 2)) * 1000;
+        ms = std::max(0.0, bestOf(3, more, frames) - bestOf(3, less, frames)) * 1000;
         state.SetIterationTime(ms / 1000);
     }
-    state.counters["placements_ms"] = ms;
+    state.counters[counter] = ms;
+    std::remove(more.c_str());
+    std::remove(less.c_str());
+}
+
+void BM_PlaceManyDepthsOneFrame(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    reportDifference(state, depthsMovie(count), depthsMovie(0), 2, "placements_ms");
     state.SetLabel("goal: 40,000 placements under 100 ms");
-    std::remove(none.c_str());
-    std::remove(many.c_str());
 }
 BENCHMARK(BM_PlaceManyDepthsOneFrame)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -96,15 +105,7 @@ BENCHMARK(BM_PlaceManyDepthsOneFrame)->Arg(40000)->UseManualTime()->Unit(benchma
 // run less the run that keeps them.
 void BM_RemoveManyDepthsOneFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    const std::string kept = depthsMovie(count), removed = depthsMovie(count, count);
-    double ms = 0;
-    for (auto _ : state) {
-        ms = std::max(0.0, bestOf(3, removed, 3) - bestOf(3, kept, 3)) * 1000;
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["removals_ms"] = ms;
-    std::remove(kept.c_str());
-    std::remove(removed.c_str());
+    reportDifference(state, depthsMovie(count, count), depthsMovie(count), 3, "removals_ms");
 }
 BENCHMARK(BM_RemoveManyDepthsOneFrame)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -116,14 +117,19 @@ double msPerFrame(const char* movie, int base, int frames) {
     return std::max(0.0, longRun - shortRun) * 1000 / frames;
 }
 
-void BM_ManyTimersFrameCost(benchmark::State& state) {
-    const int frames = 200;
+// Runs a frame-cost benchmark: the cost per frame of `frames` frames after
+// `base`, reported under the counter's name.
+void reportFrameCost(benchmark::State& state, const char* movie, int base, int frames, const char* counter) {
     double ms = 0;
     for (auto _ : state) {
-        ms = msPerFrame(TIMERS_MOVIE, 2, frames);
+        ms = msPerFrame(movie, base, frames);
         state.SetIterationTime(ms / 1000);
     }
-    state.counters["frame_ms"] = ms;
+    state.counters[counter] = ms;
+}
+
+void BM_ManyTimersFrameCost(benchmark::State& state) {
+    reportFrameCost(state, TIMERS_MOVIE, 2, 200, "frame_ms");
     state.SetLabel("goal: at most 10 ms a frame with 100,000 timers");
 }
 BENCHMARK(BM_ManyTimersFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -132,13 +138,7 @@ BENCHMARK(BM_ManyTimersFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond
 // (a long run less a short one): the readability check before a draw walks
 // the subtree once.
 void BM_DeepTreeBitmapDraw(benchmark::State& state) {
-    const int frames = 10;
-    double ms = 0;
-    for (auto _ : state) {
-        ms = msPerFrame(DEEP_DRAW_MOVIE, 1, frames);
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["five_draws_ms"] = ms;
+    reportFrameCost(state, DEEP_DRAW_MOVIE, 1, 10, "five_draws_ms");
 }
 BENCHMARK(BM_DeepTreeBitmapDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -146,13 +146,7 @@ BENCHMARK(BM_DeepTreeBitmapDraw)->UseManualTime()->Unit(benchmark::kMillisecond)
 // new sprite added to the last (from 10,000 to 50,000 levels): whether the
 // container is on the stage is known without climbing to the top.
 void BM_DeepTreeBuild(benchmark::State& state) {
-    const int frames = 4;
-    double ms = 0;
-    for (auto _ : state) {
-        ms = msPerFrame(DEEP_GROW_MOVIE, 1, frames);
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["ten_thousand_levels_ms"] = ms;
+    reportFrameCost(state, DEEP_GROW_MOVIE, 1, 4, "ten_thousand_levels_ms");
 }
 BENCHMARK(BM_DeepTreeBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -160,13 +154,7 @@ BENCHMARK(BM_DeepTreeBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 // pairs, moved to the front one at a time and removed from the front: each
 // call finds its child and index in the child list without walking it.
 void BM_ChildListChurn(benchmark::State& state) {
-    const int frames = 2;
-    double ms = 0;
-    for (auto _ : state) {
-        ms = msPerFrame(CHILD_CHURN_MOVIE, 1, frames);
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["frame_ms"] = ms;
+    reportFrameCost(state, CHILD_CHURN_MOVIE, 1, 2, "frame_ms");
 }
 BENCHMARK(BM_ChildListChurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -174,26 +162,14 @@ BENCHMARK(BM_ChildListChurn)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 // frame and taken away in the next: each finds its place in the frame's
 // broadcast list without a search through it.
 void BM_FrameListenerChurn(benchmark::State& state) {
-    const int frames = 4;
-    double ms = 0;
-    for (auto _ : state) {
-        ms = msPerFrame(LISTENER_CHURN_MOVIE, 1, frames);
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["frame_ms"] = ms;
+    reportFrameCost(state, LISTENER_CHURN_MOVIE, 1, 4, "frame_ms");
 }
 BENCHMARK(BM_FrameListenerChurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The cost per frame of 200 range formats on a word-wrapped field of
 // 300,000 characters: each lays out again only the paragraph it touches.
 void BM_TextRangeFormats(benchmark::State& state) {
-    const int frames = 4;
-    double ms = 0;
-    for (auto _ : state) {
-        ms = msPerFrame(TEXT_RANGES_MOVIE, 1, frames);
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["frame_ms"] = ms;
+    reportFrameCost(state, TEXT_RANGES_MOVIE, 1, 4, "frame_ms");
 }
 BENCHMARK(BM_TextRangeFormats)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

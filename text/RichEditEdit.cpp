@@ -364,22 +364,26 @@ void RichEdit::setRangeFormat(int32_t begin, int32_t end, const std::function<vo
         firstOffset = 0;
     }
     // Forward from there to the end of the paragraph holding end - 1.
+    // Each old format becomes the same new one wherever it stands: it is
+    // changed and looked up once.
     std::unordered_map<int, int> charMap, paraMap;
+    auto once = [](std::unordered_map<int, int>& done, int old, auto make) {
+        auto it = done.find(old);
+        return it != done.end() ? it->second : (done[old] = make());
+    };
     auto newChar = [&](int old) {
-        auto it = charMap.find(old);
-        if (it != charMap.end())
-            return it->second;
-        ECharFormat f = getCharFormat(old) ? *getCharFormat(old) : current_;
-        changeChar(f);
-        return charMap[old] = addCharFormat(f);
+        return once(charMap, old, [&] {
+            ECharFormat f = getCharFormat(old) ? *getCharFormat(old) : current_;
+            changeChar(f);
+            return addCharFormat(f);
+        });
     };
     auto newPara = [&](int old) {
-        auto it = paraMap.find(old);
-        if (it != paraMap.end())
-            return it->second;
-        EParaFormat p = getParaFormat(old) ? *getParaFormat(old) : currentPara_;
-        changePara(p);
-        return paraMap[old] = addParaFormat(p);
+        return once(paraMap, old, [&] {
+            EParaFormat p = getParaFormat(old) ? *getParaFormat(old) : currentPara_;
+            changePara(p);
+            return addParaFormat(p);
+        });
     };
     int32_t index = paraBegin, lastLine = firstLine;
     bool done = false;

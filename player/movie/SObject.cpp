@@ -499,33 +499,52 @@ SObject* SObject::childAtDepth(int32_t d) const
     return nullptr;
 }
 
-SObject* SObject::treeTop() const
+namespace {
+
+// Climbs from a node to the first one whose cached answer holds or that
+// answers itself (`own` sets the answer and says true), then has every
+// node climbed through remember the answer.
+template <typename Holds, typename Own, typename Remember>
+const SObject* climbCached(const SObject* from, Holds holds, Own own, Remember remember)
 {
-    const uint64_t g = treeGeneration_;
-    auto holds = [g](const SObject* n) {
-        return n->topGeneration_ == g && n->topParent_ == n->parent && n->topCache_ && !n->topCache_->parent;
-    };
-    const SObject* n = this;
-    SObject* top = nullptr;
+    const SObject* n = from;
+    const SObject* answer = nullptr;
     for (;; n = n->parent) {
-        if (holds(n)) {
-            top = n->topCache_;
+        if (holds(n, answer) || own(n, answer))
             break;
-        }
-        if (!n->parent) {
-            top = const_cast<SObject*>(n);
-            break;
-        }
     }
-    // The nodes climbed through remember it.
-    for (const SObject* m = this;; m = m->parent) {
-        m->topCache_ = top;
-        m->topParent_ = m->parent;
-        m->topGeneration_ = g;
+    for (const SObject* m = from;; m = m->parent) {
+        remember(m, answer);
         if (m == n)
             break;
     }
-    return top;
+    return answer;
+}
+
+} // namespace
+
+SObject* SObject::treeTop() const
+{
+    const uint64_t g = treeGeneration_;
+    return const_cast<SObject*>(climbCached(
+        this,
+        [g](const SObject* n, const SObject*& top) {
+            if (n->topGeneration_ != g || n->topParent_ != n->parent || !n->topCache_ || n->topCache_->parent)
+                return false;
+            top = n->topCache_;
+            return true;
+        },
+        [](const SObject* n, const SObject*& top) {
+            if (n->parent)
+                return false;
+            top = n;
+            return true;
+        },
+        [g](const SObject* m, const SObject* top) {
+            m->topCache_ = const_cast<SObject*>(top);
+            m->topParent_ = m->parent;
+            m->topGeneration_ = g;
+        }));
 }
 
 bool SObject::isMovieRoot() const { return thread && thread->rootObject() == this; }
@@ -533,31 +552,23 @@ bool SObject::isMovieRoot() const { return thread && thread->rootObject() == thi
 const SObject* SObject::movieRoot() const
 {
     const uint64_t g = treeGeneration_;
-    auto holds = [g](const SObject* n) {
-        return n->rootGeneration_ == g && n->rootParent_ == n->parent && (!n->rootCache_ || n->rootCache_->isMovieRoot());
-    };
-    const SObject* n = this;
-    const SObject* root = nullptr;
-    for (; n; n = n->parent) {
-        if (holds(n)) {
+    return climbCached(
+        this,
+        [g](const SObject* n, const SObject*& root) {
+            if (n->rootGeneration_ != g || n->rootParent_ != n->parent || (n->rootCache_ && !n->rootCache_->isMovieRoot()))
+                return false;
             root = n->rootCache_;
-            break;
-        }
-        if (n->isMovieRoot()) {
-            root = n;
-            break;
-        }
-        if (!n->parent)
-            break;
-    }
-    for (const SObject* m = this;; m = m->parent) {
-        m->rootCache_ = root;
-        m->rootParent_ = m->parent;
-        m->rootGeneration_ = g;
-        if (m == n)
-            break;
-    }
-    return root;
+            return true;
+        },
+        [](const SObject* n, const SObject*& root) {
+            root = n->isMovieRoot() ? n : nullptr;
+            return root || !n->parent;
+        },
+        [g](const SObject* m, const SObject* root) {
+            m->rootCache_ = root;
+            m->rootParent_ = m->parent;
+            m->rootGeneration_ = g;
+        });
 }
 
 bool SObject::contains(const SObject* o) const
