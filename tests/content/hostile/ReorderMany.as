@@ -1,5 +1,4 @@
 // qel: --frames 2
-// sanitize: skip
 package {
 import tevix.display.DisplayObject;
 import tevix.display.Sprite;

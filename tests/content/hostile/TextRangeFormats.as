@@ -1,5 +1,4 @@
 // qel: --frames 2
-// sanitize: skip
 package {
 import tevix.display.Sprite;
 import tevix.text.TextField;
