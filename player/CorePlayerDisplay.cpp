@@ -46,9 +46,7 @@ void CorePlayer::movieCharactersGone(ScriptPlayer*, ScriptPlayer* owner) {
 }
 
 DisplayList* CorePlayer::displayListOf(const SObject* object) const {
-    const SObject* top = object;
-    while (top && top->parent)
-        top = top->parent;
+    const SObject* top = object ? object->treeTop() : nullptr;
     DisplayList* list = top ? top->displayList : nullptr;
     if (!list || !displayLists_ || !displayLists_->contains(list) || list->getRoot() != top)
         return nullptr;

@@ -709,11 +709,9 @@ void PlayerAvmCore::setSecurityAt(int32_t index, const SecurityContext& security
 
 int32_t PlayerAvmCore::contextOfNode(const SObject* node) const {
     // The nearest movie root at or above the node names the movie.
-    for (const SObject* n = node; n; n = n->parent) {
-        if (n->thread && n->thread->rootObject() == n) {
-            if (ScriptPlayer* movie = n->thread->movie())
-                return movie->scriptContext();
-        }
+    for (const SObject* n = node ? node->movieRoot() : nullptr; n; n = n->parent ? n->parent->movieRoot() : nullptr) {
+        if (ScriptPlayer* movie = n->thread->movie())
+            return movie->scriptContext();
     }
     return -1;
 }

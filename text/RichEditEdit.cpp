@@ -1,5 +1,6 @@
 // Setting text, editing, selection and the restrict filter of a RichEdit.
 #include <algorithm>
+#include <unordered_map>
 
 #include "text/RichEdit.h"
 #include "text/TextStrings.h"
@@ -331,33 +332,86 @@ void RichEdit::setRangeFormat(int32_t begin, int32_t end, const std::function<vo
     end = std::clamp(end, begin, length_);
     if (begin >= end)
         return;
-    int32_t paraBegin = getFirstCharInParagraph(begin);
-    int32_t paraEnd = end;
-    while (paraEnd < length_ && charAt(paraEnd - 1) != 10 && charAt(paraEnd - 1) != 13)
-        ++paraEnd;
-    int32_t index = 0;
-    for (auto& l : lines_) {
-        for (EChar& c : l->chars) {
+    // Only the paragraphs the range touches change: their lines are found
+    // from the range's first line, walked through once, and wrapped again;
+    // the lines before and after them keep their layout, as they would in a
+    // whole relayout (each paragraph wraps on its own). A loop of range
+    // formats over a long field so costs what the paragraphs hold, not the
+    // whole text each time.
+    Position at = locate(begin);
+    int32_t firstLine = at.line, firstOffset = at.offset;
+    // Back to the paragraph's first character.
+    int32_t paraBegin = begin;
+    for (;;) {
+        const ELine& l = *lines_[size_t(firstLine)];
+        int32_t k = firstOffset - 1;
+        while (k >= 0 && l.chars[size_t(k)].code != 10 && l.chars[size_t(k)].code != 13)
+            --k;
+        if (k >= 0) {
+            paraBegin -= firstOffset - 1 - k;
+            firstOffset = k + 1;
+            break;
+        }
+        paraBegin -= firstOffset;
+        firstOffset = 0;
+        if (firstLine == 0)
+            break;
+        --firstLine;
+        firstOffset = lines_[size_t(firstLine)]->length();
+    }
+    if (firstOffset == lines_[size_t(firstLine)]->length() && firstLine + 1 < lineCount()) {
+        ++firstLine;
+        firstOffset = 0;
+    }
+    // Forward from there to the end of the paragraph holding end - 1.
+    // Each old format becomes the same new one wherever it stands: it is
+    // changed and looked up once.
+    std::unordered_map<int, int> charMap, paraMap;
+    auto once = [](std::unordered_map<int, int>& done, int old, auto make) {
+        auto it = done.find(old);
+        return it != done.end() ? it->second : (done[old] = make());
+    };
+    auto newChar = [&](int old) {
+        return once(charMap, old, [&] {
+            ECharFormat f = getCharFormat(old) ? *getCharFormat(old) : current_;
+            changeChar(f);
+            return addCharFormat(f);
+        });
+    };
+    auto newPara = [&](int old) {
+        return once(paraMap, old, [&] {
+            EParaFormat p = getParaFormat(old) ? *getParaFormat(old) : currentPara_;
+            changePara(p);
+            return addParaFormat(p);
+        });
+    };
+    int32_t index = paraBegin, lastLine = firstLine;
+    bool done = false;
+    for (int32_t li = firstLine; li < lineCount() && !done; ++li) {
+        ELine& l = *lines_[size_t(li)];
+        lastLine = li;
+        for (size_t k = li == firstLine ? size_t(firstOffset) : 0; k < l.chars.size(); ++k, ++index) {
+            EChar& c = l.chars[k];
             if (index >= begin && index < end) {
-                ECharFormat f = getCharFormat(c.charFormat) ? *getCharFormat(c.charFormat) : current_;
-                changeChar(f);
-                int cf = addCharFormat(f);
+                int cf = newChar(c.charFormat);
                 if (cf >= 0)
                     c.charFormat = uint16_t(cf);
             }
-            if (index >= paraBegin && index < paraEnd) {
-                EParaFormat p = getParaFormat(c.paraFormat) ? *getParaFormat(c.paraFormat) : currentPara_;
-                changePara(p);
-                int pf = addParaFormat(p);
-                if (pf >= 0)
-                    c.paraFormat = uint16_t(pf);
+            int pf = newPara(c.paraFormat);
+            if (pf >= 0)
+                c.paraFormat = uint16_t(pf);
+            if (index >= end - 1 && (c.code == 10 || c.code == 13)) {
+                done = true;
+                break;
             }
-            ++index;
         }
-        l->invalidate();
+        l.invalidate();
     }
     invalidateLayoutCaches();
-    relayout(0, 0);
+    if (batchInsert_)
+        relayout(0, 0);
+    else
+        relayout(std::max(0, firstLine - 1), std::max(0, lineCount() - 1 - lastLine));
     clampScroll();
     if (autoSize_ != kAutoNone)
         applyAutoSize();

@@ -291,9 +291,7 @@ ScriptObject* DisplayObjectObject::get_topUnchecked() {
     SObject* n = node();
     if (!n)
         return this;
-    SObject* top = n;
-    while (top->parent)
-        top = top->parent;
+    SObject* top = n->treeTop();
     return top == n ? this : DisplayBinding::of(playerCore(this)).scriptObjectFor(top);
 }
 
@@ -631,9 +629,9 @@ ScriptObject* DisplayObjectObject::objectsUnder(double x, double y) {
 }
 
 int32_t DisplayObjectObject::movieContext() {
-    for (SObject* n = node(); n; n = n->parent)
-        if (n->thread && n->thread->rootObject() == n)
-            return playerCore(this).contextOfNode(n);
+    SObject* n = node();
+    if (const SObject* root = n ? n->movieRoot() : nullptr)
+        return playerCore(this).contextOfNode(root);
     return -2;
 }
 
@@ -648,10 +646,10 @@ ScriptObject* DisplayObjectObject::childAt(int32_t index) {
     SObject* n = node();
     if (!n)
         return nullptr;
-    const std::vector<SObject*>& list = n->rebuildChildList();
+    const ChildOrder& list = n->rebuildChildList();
     if (index < 0 || size_t(index) >= list.size())
         return nullptr;
-    return scriptObjectOf(playerCore(this), list[size_t(index)]);
+    return scriptObjectOf(playerCore(this), list.at(size_t(index)));
 }
 
 int32_t DisplayObjectObject::childIndex(DisplayObjectObject* child) {
@@ -661,11 +659,8 @@ int32_t DisplayObjectObject::childIndex(DisplayObjectObject* child) {
         return -1;
     if (c->parent != n)
         return -1;
-    const std::vector<SObject*>& list = n->rebuildChildList();
-    for (size_t i = 0; i < list.size(); i++)
-        if (list[i] == c)
-            return int32_t(i);
-    return -1;
+    const size_t at = n->rebuildChildList().indexOf(c);
+    return at == ChildOrder::npos ? -1 : int32_t(at);
 }
 
 void DisplayObjectObject::insertChild(DisplayObjectObject* child, int32_t index) {
@@ -701,12 +696,12 @@ void DisplayObjectObject::swapChildNodes(int32_t index1, int32_t index2) {
     SObject* n = node();
     if (!n || index1 == index2)
         return;
-    const std::vector<SObject*>& list = n->rebuildChildList();
+    const ChildOrder& list = n->rebuildChildList();
     if (index1 < 0 || index2 < 0 || size_t(index1) >= list.size() || size_t(index2) >= list.size())
         return;
     int32_t lo = std::min(index1, index2), hi = std::max(index1, index2);
-    SObject* a = list[size_t(lo)];
-    SObject* b = list[size_t(hi)];
+    SObject* a = list.at(size_t(lo));
+    SObject* b = list.at(size_t(hi));
     // b to a's place, then a to b's.
     Placement::removeChild(b);
     Placement::addChildAt(b, n, lo);

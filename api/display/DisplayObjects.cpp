@@ -253,6 +253,8 @@ void DisplayObjectObject::ctor() {
     if (node && node->scriptObject)
         node = nullptr;
     bool timelineNode = node != nullptr;
+    if (!node && !Placement::scriptMayMakeObject())
+        toplevel()->throwError(1000);
     if (!node)
         node = makeNodeFor(core, b, this);
     b.bind(node, this);
@@ -794,10 +796,7 @@ void DisplayBinding::runTimelineFrameScripts() {
     std::unordered_set<SObject*> marked(due.begin(), due.end());
     std::vector<SObject*> tops;
     for (SObject* n : marked) {
-        SObject* top = n;
-        while (top->parent)
-            top = top->parent;
-        tops.push_back(top);
+        tops.push_back(n->treeTop());
     }
     std::sort(tops.begin(), tops.end());
     tops.erase(std::unique(tops.begin(), tops.end()), tops.end());

@@ -1,6 +1,7 @@
 #include "player/movie/DisplayList.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "player/movie/DisplayHost.h"
 #include "player/movie/Placement.h"
@@ -56,10 +57,50 @@ public:
             l.gcTraceStorage(gc);
         return false;
     }
+    // The place of an object in a list, or -1: found through an index of
+    // the list (remade after the list is compacted), so that registering and
+    // removing many thousands of listeners is not quadratic. An entry whose
+    // object went reads null and is no match.
+    int32_t find(int32_t list, void* object)
+    {
+        auto& l = lists[list];
+        auto& where = places[list];
+        if (!placesValid[list]) {
+            where.clear();
+            for (uint32_t i = 0; i < l.length(); ++i) {
+                if (void* o = l.get(i))
+                    where[o] = i;
+            }
+            placesValid[list] = true;
+        }
+        auto it = where.find(object);
+        if (it == where.end())
+            return -1;
+        if (it->second >= l.length() || l.get(it->second) != object) {
+            where.erase(it);
+            return -1;
+        }
+        return int32_t(it->second);
+    }
+    void append(int32_t list, void* object)
+    {
+        lists[list].add(object);
+        if (placesValid[list])
+            places[list][object] = lists[list].length() - 1;
+    }
+    // Leaves an empty entry in its place (the next prune drops it), so that
+    // the places of the others hold.
+    void clearAt(int32_t list, uint32_t i)
+    {
+        if (void* o = lists[list].get(i))
+            places[list].erase(o);
+        lists[list].set(i, nullptr);
+    }
     // Drops the entries whose objects went; the render counts follow.
     void prune(int32_t list)
     {
         auto& l = lists[list];
+        placesValid[list] = false;
         if (list != kRenderList) {
             l.removeCollected();
             return;
@@ -77,6 +118,7 @@ public:
     }
     void removeAt(int32_t list, uint32_t i)
     {
+        placesValid[list] = false;
         lists[list].removeAt(i);
         if (list == kRenderList)
             renderCounts.erase(renderCounts.begin() + i);
@@ -85,6 +127,8 @@ public:
     skarvel::WeakRefList<void> lists[kEventListCount];
     // Registrations of each render entry, parallel to its list.
     std::vector<int32_t> renderCounts;
+    std::unordered_map<void*, uint32_t> places[kEventListCount];
+    bool placesValid[kEventListCount] = {};
 };
 
 DisplayList::~DisplayList()
@@ -180,13 +224,13 @@ void DisplayList::addEventObject(int32_t list, void* object, bool counted)
     if (!eventLists_)
         eventLists_ = std::make_unique<EventLists>(QzGC::GC::GetGC(object));
     EventLists& e = *eventLists_;
-    int32_t at = e.lists[list].indexOf(object);
+    int32_t at = e.find(list, object);
     if (at >= 0) {
         if (list == kRenderList && counted)
             e.renderCounts[at]++;
         return;
     }
-    e.lists[list].add(object);
+    e.append(list, object);
     if (list == kRenderList)
         e.renderCounts.push_back(1);
 }
@@ -196,12 +240,12 @@ void DisplayList::removeEventObject(int32_t list, void* object)
     if (!eventLists_ || list < 0 || list >= kEventListCount || !object)
         return;
     EventLists& e = *eventLists_;
-    int32_t at = e.lists[list].indexOf(object);
+    int32_t at = e.find(list, object);
     if (at < 0)
         return;
     if (list == kRenderList && --e.renderCounts[at] > 0)
         return;
-    e.removeAt(list, uint32_t(at));
+    e.clearAt(list, uint32_t(at));
 }
 
 void DisplayList::collectEventObjects(int32_t list, std::vector<void*>& out)
@@ -222,7 +266,7 @@ bool DisplayList::hasEventObject(int32_t list, const void* object) const
 {
     if (!eventLists_ || list < 0 || list >= kEventListCount || !object)
         return false;
-    return eventLists_->lists[list].indexOf(const_cast<void*>(object)) >= 0;
+    return eventLists_->find(list, const_cast<void*>(object)) >= 0;
 }
 
 void DisplayList::removeFromEventLists(const void* object)
@@ -298,7 +342,7 @@ void linkAt(SObject**& cursor, SObject* o, SObject* parent)
 {
     o->nextSibling = *cursor;
     *cursor = o;
-    o->parent = parent;
+    o->setParent(parent);
     o->flags &= ~SObject::kRemoved;
     cursor = &o->nextSibling;
     parent->invalidateChildList();

@@ -125,7 +125,7 @@ constexpr int32_t kMaxNestedPlacements = 20000;
 // Timelines that place more objects frame after frame (a ring of sprites
 // each placing two of the other doubles every frame) stop growing here:
 // past this many live display objects, timeline placements are ignored.
-constexpr int64_t kMaxLiveObjectsForTimelines = 250000;
+constexpr int64_t kMaxLiveObjectsForTimelines = Placement::kMaxLiveObjects;
 
 // Content that reaches one of the limits above is told once, on standard
 // error, which limit made the player ignore what its timelines place.
@@ -157,7 +157,7 @@ SObject** depthSlot(SObject* parent, int32_t depth)
 
 // The same from the parent's depth-ordered child list, by binary search;
 // `index` is where the new object goes in that list.
-SObject** depthSlotIndexed(SObject* parent, std::vector<SObject*>& byDepth, int32_t depth, size_t& index)
+SObject** depthSlotIndexed(SObject* parent, ChildOrder& byDepth, int32_t depth, size_t& index)
 {
     // Timelines place mostly at rising depths: past the deepest child the
     // slot is the end, with no search through nodes that are cold in cache.
@@ -165,15 +165,24 @@ SObject** depthSlotIndexed(SObject* parent, std::vector<SObject*>& byDepth, int3
         index = byDepth.size();
         return &byDepth.back()->nextSibling;
     }
-    auto at = std::lower_bound(byDepth.begin(), byDepth.end(), depth,
-                               [](const SObject* c, int32_t v) { return c->depth < v; });
-    if (at != byDepth.end() && (*at)->depth == depth && (*at)->swfVersion >= 6)
+    const size_t at = byDepth.lowerBoundDepth(depth);
+    if (at < byDepth.size() && byDepth.at(at)->depth == depth && byDepth.at(at)->swfVersion >= 6)
         return nullptr;
-    index = static_cast<size_t>(at - byDepth.begin());
-    return index == 0 ? &parent->firstChild : &byDepth[index - 1]->nextSibling;
+    index = at;
+    return parent->childSlotAt(at);
 }
 
 } // namespace
+
+bool Placement::scriptMayMakeObject()
+{
+    if (SObject::liveCount() < kMaxLiveObjects)
+        return true;
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::fprintf(stderr, "warning: display objects refused: script makes past 250,000 live display objects\n");
+    return false;
+}
 
 SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceRecord& r)
 {
@@ -181,7 +190,7 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
     SObject** slot = nullptr;
     // With the parent's child list current and ordered, a depth is found in
     // logarithmic time and the list is kept current; else the chain is walked.
-    std::vector<SObject*>* byDepth = nullptr;
+    ChildOrder* byDepth = nullptr;
     size_t byDepthAt = 0;
     if (parent) {
         if (!parent->childrenByDepth() && parent->firstChild && parent->firstChild->nextSibling)
@@ -222,13 +231,13 @@ SObject* Placement::placeObject(DisplayList& list, SObject* parent, const PlaceR
     }
 
     auto* o = new SObject();
-    o->parent = parent;
+    o->setParent(parent);
     if (parent) {
         o->nextSibling = *slot;
         *slot = o;
         if (byDepth) {
-            byDepth->insert(byDepth->begin() + static_cast<std::ptrdiff_t>(byDepthAt), o);
-            parent->scriptChildCount = static_cast<int32_t>(byDepth->size());
+            o->depth = r.depth;
+            parent->insertIntoChildList(byDepthAt, o);
         } else {
             parent->invalidateChildList();
         }
@@ -370,22 +379,34 @@ bool Placement::removeObjectAtDepth(DisplayList& list, SObject* parent, int32_t 
     if (!parent)
         return false;
     SObject** slot = &parent->firstChild;
-    for (; *slot; slot = &(*slot)->nextSibling) {
-        SObject* c = *slot;
-        if (timeline ? c->thread == timeline : c->depth >= depth)
-            break;
+    // With the child list current and ordered by depth, the child is found
+    // by binary search and leaves the list current: many removals in one
+    // frame, in any order of depths, do not walk the chain each.
+    ChildOrder* byDepth = timeline ? nullptr : parent->childrenByDepth();
+    size_t at = ChildOrder::npos;
+    if (byDepth) {
+        at = byDepth->lowerBoundDepth(depth);
+        if (at >= byDepth->size())
+            return false;
+        slot = parent->childSlotAt(at);
+    } else {
+        for (; *slot; slot = &(*slot)->nextSibling) {
+            SObject* c = *slot;
+            if (timeline ? c->thread == timeline : c->depth >= depth)
+                break;
+        }
     }
     SObject* c = *slot;
     if (!c || c->depth != depth || c->has(SObject::kInitRunning))
         return false;
     c->flags |= SObject::kInitRunning;
-    if (unlinkChild(parent->displayList ? parent->displayList : &list, slot))
+    if (unlinkChild(parent->displayList ? parent->displayList : &list, slot, at))
         return true;
     c->flags &= ~SObject::kInitRunning;
     return false;
 }
 
-bool Placement::unlinkChild(DisplayList* list, SObject** slot)
+bool Placement::unlinkChild(DisplayList* list, SObject** slot, size_t index)
 {
     SObject* p = *slot;
     SObject* parent = p->parent;
@@ -400,8 +421,13 @@ bool Placement::unlinkChild(DisplayList* list, SObject** slot)
     }
     *slot = p->nextSibling;
     p->nextSibling = nullptr;
-    if (parent)
-        parent->invalidateChildList();
+    if (parent) {
+        // A current list that knows where the child was stays current.
+        if (index != ChildOrder::npos && parent->currentChildList() && parent->scriptChildren->at(index) == p)
+            parent->eraseFromChildList(index);
+        else
+            parent->invalidateChildList();
+    }
     return destroyDetached(list, p);
 }
 
@@ -418,7 +444,7 @@ bool Placement::destroyDetached(DisplayList* list, SObject* p)
     }
     if (p->parent && !p->parent->has(SObject::kChildChanged))
         p->parent->propagateChildChanged();
-    p->parent = nullptr;
+    p->setParent(nullptr);
     if (p->scriptObject || p->has(SObject::kConstructionPending)) {
         // Script holds it, or will once its construction comes: it lives on
         // off the list, its script object's to keep.
@@ -456,16 +482,25 @@ int Placement::removeChild(SObject* p)
     p->flags |= SObject::kRemoving;
     SObject* parent = p->parent;
     DisplayList* list = p->displayList;
-    for (SObject** slot = &parent->firstChild; *slot; slot = &(*slot)->nextSibling) {
+    // The child's place comes from the parent's child list (made current
+    // once if it is not), which stays current: removals one after another
+    // neither walk the chain nor rebuild the list each.
+    const ChildOrder& listed = parent->rebuildChildList();
+    const size_t at = listed.indexOf(p);
+    SObject** found = at == ChildOrder::npos ? nullptr : parent->childSlotAt(at);
+    for (SObject** slot = found ? found : &parent->firstChild; *slot; slot = &(*slot)->nextSibling) {
         if (*slot != p)
             continue;
         p->markChanged(SObject::kChangeGeneral);
         p->depth = SObject::kScriptDepth;
         p->flags |= SObject::kScriptTransformed;
         *slot = p->nextSibling;
-        parent->invalidateChildList();
+        if (slot == found)
+            parent->eraseFromChildList(at);
+        else
+            parent->invalidateChildList();
         SObject::invalidateTree(p);
-        p->parent = nullptr;
+        p->setParent(nullptr);
         p->nextSibling = nullptr;
         p->flags |= SObject::kRemoved;
         setSurface(p, p->aux().cacheSurface);
@@ -483,42 +518,54 @@ bool Placement::addChildAt(SObject* p, SObject* newParent, int32_t index)
         return true;
     if (SObject* old = p->parent) {
         bool found = false;
-        for (SObject** slot = &old->firstChild; *slot; slot = &(*slot)->nextSibling) {
-            if (*slot == p) {
-                *slot = p->nextSibling;
-                found = true;
-                break;
+        ChildOrder* oldListed = old->currentChildList();
+        const size_t oldAt = oldListed ? oldListed->indexOf(p) : ChildOrder::npos;
+        if (oldAt != ChildOrder::npos) {
+            *old->childSlotAt(oldAt) = p->nextSibling;
+            old->eraseFromChildList(oldAt);
+            found = true;
+        } else {
+            for (SObject** slot = &old->firstChild; *slot; slot = &(*slot)->nextSibling) {
+                if (*slot == p) {
+                    *slot = p->nextSibling;
+                    found = true;
+                    break;
+                }
             }
+            if (found)
+                old->invalidateChildList();
         }
         if (!found) {
             if (DisplayList* l = p->displayList ? p->displayList : newParent->displayList; l && l->host())
                 l->host()->setContentInvalid();
             return false;
         }
-        old->invalidateChildList();
         SObject::invalidateTree(p);
     }
     // With the parent's script child list current, the slot is found from
-    // it and an object added last keeps it current: a script adding child
-    // after child does not walk the chain or rebuild the list each time.
-    std::vector<SObject*>* listed = newParent->currentChildList();
+    // it and the new child joins it at its place: a script adding, moving
+    // or swapping children one after another neither walks the chain nor
+    // rebuilds the list each time.
+    ChildOrder* listed = newParent->currentChildList();
     SObject** slot = &newParent->firstChild;
-    if (listed && index > 0 && !listed->empty()) {
-        slot = &(*listed)[std::min<size_t>(size_t(index), listed->size()) - 1]->nextSibling;
+    size_t listedAt = 0;
+    if (listed) {
+        listedAt = index > 0 ? std::min<size_t>(size_t(index), listed->size()) : 0;
+        slot = newParent->childSlotAt(listedAt);
     } else {
         for (int32_t i = 0; i < index && *slot; ++i)
             slot = &(*slot)->nextSibling;
     }
     p->nextSibling = *slot;
     *slot = p;
-    p->parent = newParent;
+    p->setParent(newParent);
     p->flags &= ~SObject::kRemoved;
     p->depth = SObject::kScriptDepth;
     p->attachTreeTo(newParent->displayList);
     p->markChanged(SObject::kChangeGeneral);
     p->flags |= SObject::kSurfaceChanged | SObject::kScriptTransformed;
-    if (listed && !p->nextSibling)
-        newParent->appendToChildList(p);
+    if (listed)
+        newParent->insertIntoChildList(listedAt, p);
     else
         newParent->invalidateChildList();
     newParent->propagateChildChanged();

@@ -2,6 +2,7 @@
 // Placing, modifying, removing and re-ordering display objects by depth: what
 // the timeline tags, AVM1 attach and duplicate and script construction call
 // (the player's placeObject and modifyObject forward here).
+#include <cstddef>
 #include <cstdint>
 
 namespace coreplayer {
@@ -23,7 +24,9 @@ public:
     static bool removeObjectAtDepth(DisplayList& list, SObject* parent, int32_t depth, ScriptThread* timeline);
     // Takes the child at *slot out of its chain; true when it was destroyed,
     // false when it waits at its unload depth or lives on for script.
-    static bool unlinkChild(DisplayList* list, SObject** slot);
+    // `index` is the child's place in the parent's current child list, when
+    // the caller found it there (the list then stays current).
+    static bool unlinkChild(DisplayList* list, SObject** slot, size_t index = static_cast<size_t>(-1));
     // Destroys an object that is in no chain (its area becomes dirty); one
     // with a script object, or waiting for its construction, is kept off
     // the list instead (false).
@@ -38,6 +41,14 @@ public:
     static bool addChildAt(SObject* o, SObject* newParent, int32_t index);
 
     static bool transformsEqual(const SObject* a, const SObject* b);
+
+    // Live display objects past which timelines place nothing more and
+    // script makes no new display object (content that doubles its objects
+    // every frame stops there, within memory).
+    static constexpr int64_t kMaxLiveObjects = 250000;
+    // False once that many live: the caller refuses the new object (script
+    // gets Error 1000); the first refusal says so on standard error.
+    static bool scriptMayMakeObject();
 };
 
 } // namespace coreplayer

@@ -110,47 +110,58 @@ void SObject::getCharacterBounds(bool withStrokes, SRECT& out) const
     }
 }
 
-const std::vector<SObject*>& SObject::rebuildChildList()
+const ChildOrder& SObject::rebuildChildList()
 {
     if (!scriptChildren)
-        scriptChildren = std::make_unique<std::vector<SObject*>>();
+        scriptChildren = std::make_unique<ChildOrder>();
     if (has(kChildListStale) || scriptChildCount != static_cast<int32_t>(scriptChildren->size())) {
-        scriptChildren->clear();
         // Native overlays and stage video planes are not marked yet: every
         // child is listed.
+        std::vector<SObject*> chain;
         scriptChildrenByDepth = true;
         for (SObject* c = firstChild; c; c = c->nextSibling) {
             if (c->nextSibling && c->nextSibling->depth < c->depth)
                 scriptChildrenByDepth = false;
-            scriptChildren->push_back(c);
+            chain.push_back(c);
         }
+        scriptChildren->assign(chain);
         scriptChildCount = static_cast<int32_t>(scriptChildren->size());
         flags &= ~kChildListStale;
     }
     return *scriptChildren;
 }
 
-std::vector<SObject*>* SObject::currentChildList() const
+ChildOrder* SObject::currentChildList() const
 {
     if (!scriptChildren || has(kChildListStale) || scriptChildCount != static_cast<int32_t>(scriptChildren->size()))
         return nullptr;
     return scriptChildren.get();
 }
 
-void SObject::appendToChildList(SObject* child)
+void SObject::insertIntoChildList(size_t i, SObject* child)
 {
-    if (!scriptChildren->empty() && scriptChildren->back()->depth > child->depth)
+    ChildOrder& list = *scriptChildren;
+    if (i > list.size())
+        i = list.size();
+    if (scriptChildrenByDepth && ((i > 0 && list.at(i - 1)->depth > child->depth) ||
+                                  (i < list.size() && list.at(i)->depth < child->depth)))
         scriptChildrenByDepth = false;
-    scriptChildren->push_back(child);
+    list.insert(i, child);
+    scriptChildCount = static_cast<int32_t>(list.size());
+}
+
+void SObject::eraseFromChildList(size_t i)
+{
+    // What stays keeps its order: a list ordered by depth stays ordered.
+    scriptChildren->erase(i);
     scriptChildCount = static_cast<int32_t>(scriptChildren->size());
 }
 
-std::vector<SObject*>* SObject::childrenByDepth() const
+ChildOrder* SObject::childrenByDepth() const
 {
-    if (!scriptChildren || has(kChildListStale) || !scriptChildrenByDepth ||
-        scriptChildCount != static_cast<int32_t>(scriptChildren->size()))
+    if (!scriptChildrenByDepth)
         return nullptr;
-    return scriptChildren.get();
+    return currentChildList();
 }
 
 void SObject::setCharacter(CharacterDef* def, int32_t kind)
@@ -168,6 +179,7 @@ void SObject::setName(const char* text)
 void SObject::setThread(ScriptThread* t, bool scriptMovie)
 {
     if (t != thread) {
+        linksChanging();
         // The new one first: the old one may go with its last node.
         const bool counted = t && t->countsNodes();
         if (counted)
@@ -183,6 +195,8 @@ void SObject::dropThread()
 {
     ScriptThread* old = thread;
     const bool counted = threadCounted;
+    if (old)
+        linksChanging();
     thread = nullptr;
     threadCounted = false;
     if (counted)
@@ -451,7 +465,7 @@ void SObject::destroyChildren()
     firstChild = nullptr;
     while (c) {
         SObject* next = c->nextSibling;
-        c->parent = nullptr;
+        c->setParent(nullptr);
         c->nextSibling = nullptr;
         if (nesting > kDeepest)
             waiting->push_back(c);
@@ -473,16 +487,88 @@ void SObject::destroyChildren()
 
 SObject* SObject::childAtDepth(int32_t d) const
 {
-    if (const std::vector<SObject*>* byDepth = childrenByDepth()) {
-        auto at = std::lower_bound(byDepth->begin(), byDepth->end(), d,
-                                   [](const SObject* c, int32_t v) { return c->depth < v; });
-        return at != byDepth->end() && (*at)->depth == d ? *at : nullptr;
+    if (const ChildOrder* byDepth = childrenByDepth()) {
+        const size_t at = byDepth->lowerBoundDepth(d);
+        SObject* c = at < byDepth->size() ? byDepth->at(at) : nullptr;
+        return c && c->depth == d ? c : nullptr;
     }
     for (SObject* c = firstChild; c; c = c->nextSibling) {
         if (c->depth >= d)
             return c->depth == d ? c : nullptr;
     }
     return nullptr;
+}
+
+namespace {
+
+// Climbs from a node to the first one whose cached answer holds or that
+// answers itself (`own` sets the answer and says true), then has every
+// node climbed through remember the answer.
+template <typename Holds, typename Own, typename Remember>
+const SObject* climbCached(const SObject* from, Holds holds, Own own, Remember remember)
+{
+    const SObject* n = from;
+    const SObject* answer = nullptr;
+    for (;; n = n->parent) {
+        if (holds(n, answer) || own(n, answer))
+            break;
+    }
+    for (const SObject* m = from;; m = m->parent) {
+        remember(m, answer);
+        if (m == n)
+            break;
+    }
+    return answer;
+}
+
+} // namespace
+
+SObject* SObject::treeTop() const
+{
+    const uint64_t g = treeGeneration_;
+    return const_cast<SObject*>(climbCached(
+        this,
+        [g](const SObject* n, const SObject*& top) {
+            if (n->topGeneration_ != g || n->topParent_ != n->parent || !n->topCache_ || n->topCache_->parent)
+                return false;
+            top = n->topCache_;
+            return true;
+        },
+        [](const SObject* n, const SObject*& top) {
+            if (n->parent)
+                return false;
+            top = n;
+            return true;
+        },
+        [g](const SObject* m, const SObject* top) {
+            m->topCache_ = const_cast<SObject*>(top);
+            m->topParent_ = m->parent;
+            m->topGeneration_ = g;
+        }));
+}
+
+bool SObject::isMovieRoot() const { return thread && thread->rootObject() == this; }
+
+const SObject* SObject::movieRoot() const
+{
+    const uint64_t g = treeGeneration_;
+    return climbCached(
+        this,
+        [g](const SObject* n, const SObject*& root) {
+            if (n->rootGeneration_ != g || n->rootParent_ != n->parent || (n->rootCache_ && !n->rootCache_->isMovieRoot()))
+                return false;
+            root = n->rootCache_;
+            return true;
+        },
+        [](const SObject* n, const SObject*& root) {
+            root = n->isMovieRoot() ? n : nullptr;
+            return root || !n->parent;
+        },
+        [g](const SObject* m, const SObject* root) {
+            m->rootCache_ = root;
+            m->rootParent_ = m->parent;
+            m->rootGeneration_ = g;
+        });
 }
 
 bool SObject::contains(const SObject* o) const
@@ -549,7 +635,7 @@ void insertByDepth(SObject* parent, SObject* o)
         slot = &(*slot)->nextSibling;
     o->nextSibling = *slot;
     *slot = o;
-    o->parent = parent;
+    o->setParent(parent);
     o->flags &= ~SObject::kRemoved;
     parent->invalidateChildList();
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "player/movie/ChildOrder.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
 #include "render/raster/Matrix.h"
@@ -230,9 +231,11 @@ public:
     int32_t depth = 0;
     uint32_t flags = 0;
     // The children script sees (rebuilt when childListStale is set).
-    std::unique_ptr<std::vector<SObject*>> scriptChildren;
+    std::unique_ptr<ChildOrder> scriptChildren;
     int32_t scriptChildCount = 0;
     bool scriptChildrenByDepth = false; // that list's depths never decrease
+    // Where the node sits in its parent's ChildOrder (that class's to keep).
+    int32_t childOrderSlot = -1;
     MATRIX matrix{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
     REdge* edges = nullptr;
     RColor* colors = nullptr;
@@ -371,14 +374,23 @@ public:
     void propagateChildChanged();
     void invalidateChildList() { flags |= kChildListStale; scriptChildCount = 0; }
     // The script-visible child list, rebuilt from the chain when stale.
-    const std::vector<SObject*>& rebuildChildList();
+    const ChildOrder& rebuildChildList();
     // The script child list when it is current, else null.
-    std::vector<SObject*>* currentChildList() const;
+    ChildOrder* currentChildList() const;
     // A child just linked in last joins a current list.
-    void appendToChildList(SObject* child);
+    void appendToChildList(SObject* child) { insertIntoChildList(scriptChildren->size(), child); }
+    // A child just linked in at index i of the chain joins a current list;
+    // one just unlinked from index i leaves it. Either keeps the list
+    // current, where invalidating it would make the next script call
+    // rebuild it.
+    void insertIntoChildList(size_t i, SObject* child);
+    void eraseFromChildList(size_t i);
     // That list when it is current and ordered by depth (a depth is then
     // found by binary search), else null.
-    std::vector<SObject*>* childrenByDepth() const;
+    ChildOrder* childrenByDepth() const;
+    // The link that holds the child at index i of a current list (the
+    // first-child link, or the previous child's next link).
+    SObject** childSlotAt(size_t i) { return i == 0 ? &firstChild : &scriptChildren->at(i - 1)->nextSibling; }
     // Makes m the mask of this object (or none); false when m is the
     // object itself, which changes nothing.
     bool setMask(SObject* m);
@@ -396,6 +408,24 @@ public:
     SObject* childAtDepth(int32_t d) const;
     // True when o is this object or one of its descendants.
     bool contains(const SObject* o) const;
+    // The top of the object's tree (the object itself without a parent).
+    // Cached per node: a deep tree grown one leaf at a time asks it in
+    // constant time, however deep the leaf.
+    SObject* treeTop() const;
+    // Every change of a parent link goes through here, so that the cached
+    // tops stay true: moving a node with children makes every cached top
+    // doubtful, moving a leaf only its own.
+    void setParent(SObject* p)
+    {
+        linksChanging();
+        parent = p;
+    }
+    // The nearest movie root at or above the object (a node whose timeline
+    // has it as its root object), or null; cached like treeTop.
+    const SObject* movieRoot() const;
+    bool isMovieRoot() const;
+    // A timeline took another root object: every cached answer is doubtful.
+    static void noteTreeChanged() { ++treeGeneration_; }
     // Sets the display list of this subtree.
     void attachTreeTo(DisplayList* list);
     void attachNodeTo(DisplayList* list);
@@ -441,6 +471,23 @@ private:
 
     // Tagged: bit 0 set means the shared default record.
     uintptr_t auxWord_;
+    // treeTop's cache: the top, the parent it was found through and the
+    // generation of the tree links it holds for.
+    mutable SObject* topCache_ = nullptr;
+    mutable const SObject* topParent_ = nullptr;
+    mutable uint64_t topGeneration_ = 0;
+    // movieRoot's, the same way.
+    mutable const SObject* rootCache_ = nullptr;
+    mutable const SObject* rootParent_ = nullptr;
+    mutable uint64_t rootGeneration_ = 0;
+    void linksChanging()
+    {
+        if (firstChild)
+            ++treeGeneration_;
+        else
+            topGeneration_ = rootGeneration_ = 0;
+    }
+    static inline uint64_t treeGeneration_ = 1;
     static inline std::atomic<int64_t> liveCount_{0};
 };
 

@@ -777,7 +777,7 @@ void ScriptPlayer::removeObjectsOf(SObject* root, const ScriptPlayer* owner) {
             if (c && c->player == owner) {
                 *slot = child->nextSibling;
                 child->nextSibling = nullptr;
-                child->parent = nullptr;
+                child->setParent(nullptr);
                 parent->invalidateChildList();
                 parent->markChanged(SObject::kChangeGeneral);
                 delete child;

@@ -45,6 +45,12 @@ void ScriptThread::retire() {
     setFlags(kFrozen);
     clearFlags(kPlaying | kPlayingAlso);
     rootObject_ = nullptr;
+    SObject::noteTreeChanged();
+}
+
+void ScriptThread::setRootObject(SObject* object) {
+    rootObject_ = object;
+    SObject::noteTreeChanged();
 }
 
 void ScriptThread::reset() {
@@ -63,6 +69,7 @@ void ScriptThread::reset() {
 void ScriptThread::bindSprite(CharacterDef* sprite, SObject* root) {
     spriteCharacter_ = sprite;
     rootObject_ = root;
+    SObject::noteTreeChanged();
     if (!sprite || !movie_ || !sprite->data) return;
     const int32_t start = static_cast<int32_t>(sprite->data - movie_->data());
     spriteEnd_ = start + sprite->dataLength;
@@ -145,6 +152,7 @@ bool ScriptThread::ensureRoot() {
         record.flags |= PlaceRecord::kHasName;
     }
     rootObject_ = host_->placeObject(parentObject_, record);
+    SObject::noteTreeChanged();
     if (!rootObject_) return false;
     setFlags(kOwnsRoot);
     return true;

@@ -96,7 +96,7 @@ public:
     // Its node went: it stops for good (frozen, silent, off the player's
     // list, with no root), though it still exists for what names it.
     void retire();
-    void setRootObject(SObject* object) { rootObject_ = object; }
+    void setRootObject(SObject* object);
     SObject* rootObject() const { return rootObject_; }
     // The nodes that name a sprite timeline (the one it roots and those it
     // placed, wherever script took them) count it, so that a retired one

@@ -365,6 +365,56 @@ TEST(TextRichEdit, EditsRelayOutLikeAFreshField)
     }
 }
 
+TEST(TextRichEdit, RangeFormatsRelayOutLikeAWholeRelayout)
+{
+    // A range format wraps only the paragraphs it touches; the lines, their
+    // formats and their metrics must be those of a whole relayout of the
+    // same field. Sizes and margins change how lines wrap; ranges start and
+    // end inside paragraphs, on their line ends, and span several.
+    struct Step {
+        int32_t begin, end;
+        int size;       // px, 0: unchanged
+        int leftMargin; // px, -1: unchanged
+    } steps[] = {{0, 3, 30, -1},  {5, 9, 0, 15},   {11, 12, 12, -1}, {12, 30, 40, -1}, {27, 28, 0, 0},
+                 {30, 80, 16, 8}, {79, 80, 0, 30}, {0, 80, 20, 0},   {44, 45, 50, -1}, {60, 61, 0, 3}};
+    Field f(10, 90);
+    f.edit->setFlag(RichEdit::kWordWrap, true);
+    f.edit->setFlag(RichEdit::kMultiline, true);
+    f.edit->setText("abc def ghi\rjkl mno pqr stu\rvwx yz abc def ghi jkl\rmno pqr\r\rst uvw xyz abc def", false);
+    auto snapshot = [](RichEdit& e) {
+        std::vector<std::string> out;
+        for (int i = 0; i < e.lineCount(); ++i) {
+            std::string line;
+            for (const coreplayer::EChar& ch : e.line(i).chars)
+                line += std::to_string(ch.code) + "/" + std::to_string(ch.charFormat) + "/" + std::to_string(ch.paraFormat) + " ";
+            LineMetrics m = e.getLineMetrics(i);
+            line += "m" + std::to_string(m.ascent) + "," + std::to_string(m.descent) + "," + std::to_string(m.leading) +
+                    "," + std::to_string(m.height) + " x" + std::to_string(e.lineStartX(i));
+            out.push_back(line);
+        }
+        out.push_back("w" + std::to_string(e.getTextWidth()) + " h" + std::to_string(e.getTextHeight()) + " s" +
+                      std::to_string(e.getMaxScrollV()));
+        return out;
+    };
+    for (const Step& st : steps) {
+        f.edit->setRangeFormat(
+            st.begin, st.end,
+            [&](ECharFormat& c) {
+                if (st.size)
+                    c.size = -st.size * 20;
+                c.invalidateMetrics();
+            },
+            [&](EParaFormat& p) {
+                if (st.leftMargin >= 0)
+                    p.leftMargin = st.leftMargin * 20;
+            });
+        std::vector<std::string> ranged = snapshot(*f.edit);
+        f.edit->deviceChanged(); // every cache dropped, every line wrapped again
+        EXPECT_EQ(ranged, snapshot(*f.edit)) << st.begin << ".." << st.end;
+    }
+    EXPECT_GT(f.edit->lineCount(), 8);
+}
+
 TEST(TextRichEdit, EditingKeysMoveTheCaretAndDelete)
 {
     Field f(10, 40);

@@ -46,6 +46,40 @@ int main(int argc, char** argv) {
                  m.showFrame();
              return m.swf.build();
          }},
+        {"RingScript", [](Movie& m) {
+             // A time-out of a minute: the frame that makes the most objects
+             // may take longer than the default on a loaded machine.
+             m.tag(65, scriptLimits(256, 60));
+             m.script();
+             for (int f = 0; f < 30; f++)
+                 m.showFrame();
+             return m.swf.build();
+         }},
+        {"RemoveDepths", [](Movie& m) {
+             // 6,000 shapes named after their depths in the first frame;
+             // the second removes depths 6000 down to 3001 and the odd
+             // depths 1 to 999; the third places at depths taken and free.
+             ShapeWriter shape(3);
+             int red = shape.addFill(FillStyle::solid(0xFFFF0000));
+             shape.startRecords();
+             shape.styleChange().moveTo(0, 0).fill1(red).end();
+             shape.lineTo(200, 0).lineTo(0, 200).lineTo(-200, 0).lineTo(0, -200).endShape();
+             m.tag(tags::kDefineShape3, defineShapeBody(1, {0, 200, 0, 200}, shape));
+             m.script();
+             for (int d = 1; d <= 6000; d++)
+                 m.swf.raw(contentMovie::placeTag(uint16_t(d), 1, "d" + std::to_string(d)));
+             m.showFrame();
+             auto remove = [&](int d) { m.tag(28, {uint8_t(d), uint8_t(d >> 8)}); };
+             for (int d = 6000; d > 3000; d--)
+                 remove(d);
+             for (int d = 1; d < 1000; d += 2)
+                 remove(d);
+             m.showFrame();
+             for (int d : {4000, 1, 500, 3, 2999})
+                 m.swf.raw(contentMovie::placeTag(uint16_t(d), 1, "n" + std::to_string(d)));
+             m.showFrame().showFrame();
+             return m.swf.build();
+         }},
         {"SelfUnload", [](Movie& m) {
              // A script movie of three frames whose document is SelfUnloader
              // (the same block), kept as binary data bound to ChildBytes.

@@ -351,15 +351,15 @@ TEST(DisplayTransforms, ScriptChildListFollowsTheChain)
     DisplayList list(&host);
     CharacterDef* shape = host.define(SObject::kShape);
     SObject* p = list.getRoot();
-    EXPECT_TRUE(p->rebuildChildList().empty());
+    EXPECT_TRUE(p->rebuildChildList().toVector().empty());
     SObject* a = Placement::placeObject(list, p, placeAt(shape, 2));
     SObject* b = Placement::placeObject(list, p, placeAt(shape, 1));
     EXPECT_TRUE(p->has(SObject::kChildListStale));
-    EXPECT_EQ(p->rebuildChildList(), (std::vector<SObject*>{b, a}));
+    EXPECT_EQ(p->rebuildChildList().toVector(), (std::vector<SObject*>{b, a}));
     EXPECT_EQ(p->scriptChildCount, 2);
     EXPECT_FALSE(p->has(SObject::kChildListStale));
     Placement::removeObjectAtDepth(list, p, 1, nullptr);
-    EXPECT_EQ(p->rebuildChildList(), std::vector<SObject*>{a});
+    EXPECT_EQ(p->rebuildChildList().toVector(), std::vector<SObject*>{a});
 }
 
 // Concatenated matrices, colour transforms and pixel bounds of trees on the
