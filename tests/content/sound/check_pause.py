@@ -32,6 +32,11 @@ def main():
     # Paused at about 1 s, resumed at about 2 s of the clock.
     if not (40000 < start < 48000 and 40000 < length < 52000):
         sys.exit("the silence (%d frames from %d) is not the pause" % (length, start))
+    # A sound loaded from PCM bytes runs 31 frames behind its input: those
+    # come first, silent.
+    if any(sound[:31]):
+        sys.exit("the first 31 frames are not the load's silent delay")
+    sound = sound[31:]
     # The sound without the silence is the sine from its start (the float
     # the movie wrote, made 16-bit as the mixer does: within one step).
     for n, got in enumerate(sound):
