@@ -60,7 +60,8 @@ internal native function soundLength(handle:int):Number;
 internal native function soundPlay(handle:int, channel:Object, startTime:Number, loops:int, volume:int, ll:int, lr:int,
                                    rr:int, rl:int):int;
 [native("player_soundPlayDynamic")]
-internal native function soundPlayDynamic(sound:Object, channel:Object, volume:int, ll:int, lr:int, rr:int, rl:int):int;
+internal native function soundPlayDynamic(sound:Object, channel:Object, samples:ByteArray, volume:int, ll:int, lr:int,
+                                          rr:int, rl:int):int;
 [native("player_soundExtract")]
 internal native function soundExtract(handle:int, target:Object, frames:Number, start:Number):Number;
 [native("player_soundChannelPosition")]
@@ -167,6 +168,7 @@ public class Sound extends EventDispatcher {
     private var m_bytesLoaded:uint = 0;
     private var m_bytesTotal:int = 0;
     private var m_dynamic:Boolean = false;
+    private var m_sampleData:ByteArray = null;
     private var m_id3:ID3Info = null;
     // A load's media: its URL (null: the data is the creating code's own),
     // the permission its policy files gave, and whether the server sent
@@ -525,8 +527,13 @@ public class Sound extends EventDispatcher {
         var channel:SoundChannel = new SoundChannel();
         var id:int;
         if (m_loader == null && !hasData() && hasEventListener(SampleDataEvent.SAMPLE_DATA)) {
+            // The array its listeners write, made by the first play.
+            if (m_sampleData == null) {
+                m_sampleData = new ByteArray();
+                m_sampleData.endian = "littleEndian";
+            }
             m_dynamic = true;
-            id = soundPlayDynamic(this, channel, h[0], h[1], h[2], h[3], h[4]);
+            id = soundPlayDynamic(this, channel, m_sampleData, h[0], h[1], h[2], h[3], h[4]);
         } else {
             if (m_loader == null && !hasData()) PlayerGlue.throwError(ArgumentError, 2068);
             if (m_handle == 0) return null;

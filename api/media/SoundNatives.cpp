@@ -244,6 +244,12 @@ public:
         return n;
     }
     void finish() { finished_ = true; }
+    // The Sound's own array (one for all its channels), given by its play.
+    void useSampleArray(ScriptObject* array) {
+        if (!array || data_) return;
+        data_ = array;
+        data_->incrementRef();
+    }
     bool dynamic() const { return sound_ != nullptr; }
     coreplayer::MovieHost* host() const { return core_->settings().host; }
     int32_t context = -1; // the code context of the movie that played it
@@ -450,7 +456,7 @@ void ScriptChannel::soundComplete() {
 }
 
 int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Atom channelAtom, Atom soundAtom,
-                     SoundBytes bytes = nullptr) {
+                     SoundBytes bytes = nullptr, ScriptObject* samples = nullptr) {
     flushRetired();
     coreplayer::SoundService* service = coreplayer::soundService();
     ScriptObject* channelObject = AvmCore::atomToScriptObject(channelAtom);
@@ -458,7 +464,10 @@ int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Ato
     if (!service || !channelObject) return 0;
     if (play.sampleCount == 0 && !soundObject) return 0;
     auto channel = std::make_unique<ScriptChannel>(core, channelObject, soundObject, std::move(bytes));
-    if (soundObject) play.source = channel.get();
+    if (soundObject) {
+        play.source = channel.get();
+        channel->useSampleArray(samples);
+    }
     play.context = core->runningContext();
     channel->context = play.context;
     const int32_t id = service->playScriptSound(play, channel.get());
@@ -783,13 +792,13 @@ int32_t player_soundPolicyCheck(MethodEnv* env, String* url) { return loader_pol
 int32_t player_soundPolicyAnswer(MethodEnv* env, int32_t id) { return loader_policyAnswer(env, id); }
 int32_t player_soundDataPermission(MethodEnv* env, String* url) { return loader_dataPermission(env, url); }
 
-int32_t player_soundPlayDynamic(MethodEnv* env, Atom sound, Atom channel, int32_t volume, int32_t ll, int32_t lr, int32_t rr,
-                                int32_t rl) {
+int32_t player_soundPlayDynamic(MethodEnv* env, Atom sound, Atom channel, ScriptObject* samples, int32_t volume, int32_t ll,
+                                int32_t lr, int32_t rr, int32_t rl) {
     coreplayer::ScriptSoundPlay play;
     play.format = 0x10F;
     play.sampleCount = 0x7FFFFFFF;
     play.xform = xformOf(volume, ll, lr, rr, rl);
-    return startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, sound);
+    return startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, sound, nullptr, samples);
 }
 
 double player_soundExtract(MethodEnv*, int32_t handle, Atom target, double frames, double start) {

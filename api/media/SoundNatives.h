@@ -25,8 +25,9 @@ double player_soundLength(skarvel::MethodEnv* env, int32_t handle);
 double player_soundDataLength(skarvel::MethodEnv* env, int32_t handle);
 int32_t player_soundPlay(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom channel, double startTime, int32_t loops,
                          int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
-int32_t player_soundPlayDynamic(skarvel::MethodEnv* env, skarvel::Atom sound, skarvel::Atom channel, int32_t volume,
-                                int32_t ll, int32_t lr, int32_t rr, int32_t rl);
+// A dynamic sound's channel; samples: the Sound's array its listeners write.
+int32_t player_soundPlayDynamic(skarvel::MethodEnv* env, skarvel::Atom sound, skarvel::Atom channel, skarvel::ScriptObject* samples,
+                                int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
 double player_soundExtract(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom target, double frames, double start);
 double player_soundChannelPosition(skarvel::MethodEnv* env, int32_t id);
 void player_soundChannelStop(skarvel::MethodEnv* env, int32_t id);

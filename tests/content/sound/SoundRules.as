@@ -1,6 +1,7 @@
 // qel: --frames 4
 package {
 import tevix.display.Sprite;
+import tevix.events.SampleDataEvent;
 import tevix.media.Sound;
 import tevix.media.SoundChannel;
 import tevix.media.SoundMixer;
@@ -11,7 +12,8 @@ import tevix.utils.ByteArray;
 // a Sound nothing to play (2068) and no data that refuses a load; a
 // transform reads back the hundredths the mixer keeps, truncated once; the
 // audio playback mode is the mixer's, and "ambient" needs an API version
-// above 22 (a bare SWF 13 movie has 13).
+// above 22 (a bare SWF 13 movie has 13); a dynamic sound's channels share
+// the one array its first play made.
 public class SoundRules extends Sprite {
   public function SoundRules() {
     var cases:Array = [
@@ -53,6 +55,17 @@ public class SoundRules extends Sprite {
       ["mode after ambient", function():* { return SoundMixer.audioPlaybackMode; }],
       ["mode Media", function():* { SoundMixer.audioPlaybackMode = "Media"; return SoundMixer.audioPlaybackMode; }],
       ["mode media", function():* { SoundMixer.audioPlaybackMode = "media"; return SoundMixer.audioPlaybackMode; }],
+      ["a dynamic sound played twice", function():* {
+        var s:Sound = new Sound();
+        var seen:Array = [];
+        s.addEventListener(SampleDataEvent.SAMPLE_DATA, function(e:SampleDataEvent):void {
+          seen.push(e.data);
+          for (var i:int = 0; i < 2048; i++) { e.data.writeFloat(0); e.data.writeFloat(0); }
+        });
+        var a:SoundChannel = s.play(), b:SoundChannel = s.play();
+        a.stop(); b.stop();
+        return seen.length + " requests, one array " + (seen[0] == seen[seen.length - 1]) + ", " + seen[0].endian;
+      }],
       ["spectrum once a sound has played", function():* {
         var b:ByteArray = new ByteArray(); b.writeUTF("keep");
         SoundMixer.computeSpectrum(b);
