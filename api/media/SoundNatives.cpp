@@ -251,7 +251,9 @@ public:
         data_->incrementRef();
     }
     bool dynamic() const { return sound_ != nullptr; }
-    coreplayer::MovieHost* host() const { return core_->settings().host; }
+    // The player it plays for, kept as it starts: the core may be gone when
+    // another player's tick looks.
+    coreplayer::MovieHost* host() const { return host_; }
     int32_t context = -1; // the code context of the movie that played it
 
     // The request loop, once a tick and when the channel starts: while the
@@ -371,6 +373,7 @@ private:
     static constexpr int32_t kRingFrames = 44100;
     static constexpr int32_t kOutputBuffering = 2048;
     PlayerAvmCore* core_;
+    coreplayer::MovieHost* host_ = core_->settings().host;
     ScriptObject* channel_;
     ScriptObject* sound_;
     ScriptObject* data_ = nullptr; // the sample array, counted
