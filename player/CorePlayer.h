@@ -198,6 +198,12 @@ public:
     // ---- Clock --------------------------------------------------------------------
     PlayerClock& clock() const { return *clock_; }
     double currentTimeMs() const override { return clock_->nowMs(); }
+    // 24 at first; the platform lowers it at start-up for the root movie's
+    // SWF version and the application descriptor's namespace.
+    int32_t apiVersion() const override { return apiVersion_; }
+    void lowerApiVersion(int32_t version) {
+        if (version < apiVersion_) apiVersion_ = version;
+    }
 
     // ---- Pause, resume, throttle, frame clock ------------------------------------
     void pause();
@@ -636,6 +642,7 @@ private:
     int32_t stageLayoutFlags_ = 0;
     double scriptFrameRate_ = 0;
     int32_t stageQuality_ = 2;
+    int32_t apiVersion_ = 24;
     bool showDefaultContextMenu_ = true;
     bool allowFullScreen_ = true, allowFullScreenInteractive_ = true, fullScreenInteractiveUsed_ = false;
     SRECT fullScreenSourceRect_{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};

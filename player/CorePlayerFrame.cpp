@@ -98,6 +98,9 @@ bool CorePlayer::networkPump(int tickKind) {
         quitCheck();
         return false;
     }
+    // Dynamic sounds ask their listeners for the samples to come.
+    if (SampleRequestPump pump = sampleRequestPump())
+        pump(this);
     tickTime_ = int(currentTimeMs());
     framesDue_ = paused_ ? 0 : 1;
     if (paceByStreamSound())

@@ -514,6 +514,7 @@ bool PlayerAvmCore::guardedIn(int32_t context, const std::function<void()>& work
 }
 
 void PlayerAvmCore::reportUncaughtError(Atom error, int32_t context) {
+    uncaughtReports_++;
     if (reportDepth_ > 0)
         return;
     reportDepth_++;

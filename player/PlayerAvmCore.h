@@ -264,6 +264,9 @@ public:
     // UncaughtErrorEvent along that movie's chain of loaders, then written
     // to the console unless prevented.
     void reportUncaughtError(skarvel::Atom error, int32_t context = -1);
+    // Errors handed to the uncaught handling so far (a caller tells by it
+    // whether script it ran failed, even where a dispatcher caught the error).
+    uint64_t uncaughtReports() const { return uncaughtReports_; }
     // guarded, with errors reported as those of context `context`.
     bool guardedIn(int32_t context, const std::function<void()>& work);
 
@@ -433,6 +436,7 @@ private:
     int32_t movieContextIndex_ = -1;
     SecurityContext rootSecurity_;
     bool violationReports_ = true;
+    uint64_t uncaughtReports_ = 0;
     // The context whose errors the innermost guardedIn reports.
     int32_t faultContext_ = -1;
     skarvel::Namespace* internalNs_ = nullptr;

@@ -26,7 +26,19 @@ class ScriptSampleSource {
 public:
     virtual ~ScriptSampleSource() = default;
     virtual int32_t pullSamples(float* stereo, int32_t frames) = 0;
+    // A source that keeps 16-bit frames for the mix gives them here (the
+    // frames it stands for, 0 once it has ended; it never runs script);
+    // -1: it gives floats only, through pullSamples.
+    virtual int32_t readMixFrames(int16_t* /*stereo*/, int32_t /*frames*/) { return -1; }
 };
+
+class MovieHost;
+// Once a tick, from a player's network pump (main thread, outside any mix):
+// the script side's dynamic sounds of that player ask their listeners for
+// samples. Installed by the script side; null while none is.
+using SampleRequestPump = void (*)(MovieHost* player);
+void setSampleRequestPump(SampleRequestPump pump);
+SampleRequestPump sampleRequestPump();
 
 struct ScriptSoundPlay {
     int32_t format = 0;          // the format word (codec in bits 4 and up)
@@ -84,8 +96,13 @@ public:
     // lasts; `frames` counts 44100 Hz frames and is taken in whole own
     // frames. Answers the 44100 Hz frames written.
     virtual int32_t extract(const ScriptSoundPlay& sound, int64_t startFrame, int32_t frames, float* out) = 0;
-    // The last mixed buffer's first 512 frames, left then right, -1 to 1.
-    virtual void spectrum(float* left512, float* right512) = 0;
+    // The last mixed buffer's first 512 frames, left then right, -1 to 1;
+    // false, with nothing written, while no sound has played yet.
+    virtual bool spectrum(float* left512, float* right512) = 0;
+    // The audio playback mode (0 media, 1 voice, 2 ambient): a change puts
+    // the audio session in the mode's category.
+    virtual void setAudioPlaybackMode(int32_t mode) = 0;
+    virtual int32_t audioPlaybackMode() const = 0;
 };
 
 // The installed service, or null while none runs (every sound is silent).

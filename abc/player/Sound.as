@@ -42,13 +42,26 @@ internal native function soundStreamStart(owner:Object):int;
 internal native function soundStreamAppend(handle:int, bytes:Object, complete:Boolean):void;
 [native("player_soundDataLength")]
 internal native function soundDataLength(handle:int):Number;
+// Whether the record has sound data to play (bytes that held no MP3 frame
+// header give it none).
+[native("player_soundHasData")]
+internal native function soundHasData(handle:int):Boolean;
+// The mixer's audio playback mode (0 media, 1 voice, 2 ambient), and the
+// player's API version, which "ambient" needs to be above 22.
+[native("player_soundMixerMode")]
+internal native function soundMixerMode():int;
+[native("player_soundMixerSetMode")]
+internal native function soundMixerSetMode(mode:int):void;
+[native("player_apiVersion")]
+internal native function playerApiVersion():int;
 [native("player_soundLength")]
 internal native function soundLength(handle:int):Number;
 [native("player_soundPlay")]
 internal native function soundPlay(handle:int, channel:Object, startTime:Number, loops:int, volume:int, ll:int, lr:int,
                                    rr:int, rl:int):int;
 [native("player_soundPlayDynamic")]
-internal native function soundPlayDynamic(sound:Object, channel:Object, volume:int, ll:int, lr:int, rr:int, rl:int):int;
+internal native function soundPlayDynamic(sound:Object, channel:Object, samples:ByteArray, volume:int, ll:int, lr:int,
+                                          rr:int, rl:int):int;
 [native("player_soundExtract")]
 internal native function soundExtract(handle:int, target:Object, frames:Number, start:Number):Number;
 [native("player_soundChannelPosition")]
@@ -64,7 +77,7 @@ internal native function soundMixerStopAll():void;
 [native("player_soundMixerTransform")]
 internal native function soundMixerTransform(volume:int, ll:int, lr:int, rr:int, rl:int):void;
 // The last mixed buffer's sample i (512 left, then 512 right), -1 to 1;
-// NaN while no mixer runs.
+// NaN while no mixer runs or before any sound has played.
 [native("player_soundMixerSample")]
 internal native function soundMixerSample(i:int):Number;
 // The checks of a load before its stream starts: null, a refusal to throw
@@ -110,6 +123,24 @@ internal function checkSoundAccess(verdict:int, operation:String, url:String):vo
                           PlayerGlue.urlOfContext(PlayerGlue.currentContext()), url);
 }
 
+// A transform as the mixer keeps it: whole hundredths (truncated), in the
+// order volume, leftToLeft, leftToRight, rightToRight, rightToLeft; and
+// back. Channels and the mixer convert through these alone, so a value read
+// back is the one stored.
+internal function hundredthsOf(t:SoundTransform):Array {
+    return [int(t.volume * 100), int(t.leftToLeft * 100), int(t.leftToRight * 100), int(t.rightToRight * 100),
+            int(t.rightToLeft * 100)];
+}
+internal function transformOfHundredths(h:Array):SoundTransform {
+    var t:SoundTransform = new SoundTransform();
+    t.volume = h[0] / 100;
+    t.leftToLeft = h[1] / 100;
+    t.leftToRight = h[2] / 100;
+    t.rightToRight = h[3] / 100;
+    t.rightToLeft = h[4] / 100;
+    return t;
+}
+
 public class SoundLoaderContext {
     public var bufferTime:Number = 1000;
     public var checkPolicyFile:Boolean = false;
@@ -138,6 +169,7 @@ public class Sound extends EventDispatcher {
     private var m_bytesLoaded:uint = 0;
     private var m_bytesTotal:int = 0;
     private var m_dynamic:Boolean = false;
+    private var m_sampleData:ByteArray = null;
     private var m_id3:ID3Info = null;
     // A load's media: its URL (null: the data is the creating code's own),
     // the permission its policy files gave, and whether the server sent
@@ -166,7 +198,7 @@ public class Sound extends EventDispatcher {
     }
 
     private function _load(stream:URLRequest, checkPolicyFile:Boolean, bufferTime:Number):void {
-        if (m_loader != null || m_handle != 0 || m_dynamic) PlayerGlue.throwError(IllegalOperationError, 2037);
+        if (m_loader != null || hasData() || m_dynamic) PlayerGlue.throwError(IllegalOperationError, 2037);
         if (stream == null) {
             m_handle = soundOfClass(this);
             if (m_handle != 0) {
@@ -244,6 +276,10 @@ public class Sound extends EventDispatcher {
         });
     }
 
+    // The Sound holds data to play (an embedded sound's, loaded or handed
+    // over bytes with an MP3 frame, samples).
+    private function hasData():Boolean { return m_handle != 0 && soundHasData(m_handle); }
+
     // Runs the step on the player's clock until it stops waiting.
     private function wait(step:Function):void {
         var t:Timer = new Timer(1);
@@ -281,12 +317,15 @@ public class Sound extends EventDispatcher {
             failLoad();
             return;
         }
-        // The response tells the length to come: a progress before any data.
+        // The response tells the length to come (0 when it does not): a
+        // progress before any data.
+        m_bytesTotal = 0;
         for each (var h:URLRequestHeader in e.responseHeaders) {
             if (h.name.toLowerCase() != "content-length") continue;
             m_bytesTotal = int(h.value);
-            dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
+            break;
         }
+        dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
         if (e.responseURL == null || e.responseURL == "") return;
         var finalUrl:String = e.responseURL;
         var query:int = m_requestUrl.indexOf("?");
@@ -485,21 +524,24 @@ public class Sound extends EventDispatcher {
     }
 
     public function play(startTime:Number = 0, loops:int = 0, sndTransform:SoundTransform = null):SoundChannel {
-        var t:SoundTransform = sndTransform != null ? sndTransform : new SoundTransform();
+        var h:Array = hundredthsOf(sndTransform != null ? sndTransform : new SoundTransform());
         var channel:SoundChannel = new SoundChannel();
         var id:int;
-        if (m_loader == null && m_handle == 0 && hasEventListener(SampleDataEvent.SAMPLE_DATA)) {
+        if (m_loader == null && !hasData() && hasEventListener(SampleDataEvent.SAMPLE_DATA)) {
+            // The array its listeners write, made by the first play.
+            if (m_sampleData == null) {
+                m_sampleData = new ByteArray();
+                m_sampleData.endian = "littleEndian";
+            }
             m_dynamic = true;
-            id = soundPlayDynamic(this, channel, int(t.volume * 100), int(t.leftToLeft * 100), int(t.leftToRight * 100),
-                                  int(t.rightToRight * 100), int(t.rightToLeft * 100));
+            id = soundPlayDynamic(this, channel, m_sampleData, h[0], h[1], h[2], h[3], h[4]);
         } else {
-            if (m_loader == null && m_handle == 0) PlayerGlue.throwError(ArgumentError, 2068);
+            if (m_loader == null && !hasData()) PlayerGlue.throwError(ArgumentError, 2068);
             if (m_handle == 0) return null;
-            id = soundPlay(m_handle, channel, startTime, loops, int(t.volume * 100), int(t.leftToLeft * 100),
-                           int(t.leftToRight * 100), int(t.rightToRight * 100), int(t.rightToLeft * 100));
+            id = soundPlay(m_handle, channel, startTime, loops, h[0], h[1], h[2], h[3], h[4]);
         }
         if (id == 0) return null;
-        channel.started(id, t);
+        channel.started(id, h);
         return channel;
     }
 
@@ -552,13 +594,14 @@ public class Sound extends EventDispatcher {
 public final class SoundChannel extends EventDispatcher {
     private var m_id:int = 0;
     private var m_position:Number = 0;
-    private var m_transform:SoundTransform = new SoundTransform();
+    // The transform in the mixer's hundredths.
+    private var m_transform:Array = [100, 100, 0, 100, 0];
 
     public function SoundChannel() {}
 
-    player_internal function started(id:int, t:SoundTransform):void {
+    player_internal function started(id:int, h:Array):void {
         m_id = id;
-        m_transform = copy(t);
+        m_transform = h;
         // The end position is kept here: the mixer remembers it only for a
         // while.
         addEventListener(Event.SOUND_COMPLETE, ended, false, int.MAX_VALUE);
@@ -573,13 +616,12 @@ public final class SoundChannel extends EventDispatcher {
         if (m_id != 0) m_position = soundChannelPosition(m_id);
         return m_position;
     }
-    public function get soundTransform():SoundTransform { return copy(m_transform); }
+    public function get soundTransform():SoundTransform { return transformOfHundredths(m_transform); }
     public function set soundTransform(value:SoundTransform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "soundChannel");
-        m_transform = copy(value);
-        if (m_id != 0)
-            soundChannelTransform(m_id, int(value.volume * 100), int(value.leftToLeft * 100), int(value.leftToRight * 100),
-                                  int(value.rightToRight * 100), int(value.rightToLeft * 100));
+        var h:Array = hundredthsOf(value);
+        m_transform = h;
+        if (m_id != 0) soundChannelTransform(m_id, h[0], h[1], h[2], h[3], h[4]);
     }
     public function get leftPeak():Number { return m_id != 0 ? soundChannelPeak(m_id, false) : 0; }
     public function get rightPeak():Number { return m_id != 0 ? soundChannelPeak(m_id, true) : 0; }
@@ -589,17 +631,6 @@ public final class SoundChannel extends EventDispatcher {
         m_position = soundChannelPosition(m_id);
         soundChannelStop(m_id);
         m_id = 0;
-    }
-
-    // Whole hundredths, as the mixer keeps them.
-    private static function copy(t:SoundTransform):SoundTransform {
-        var c:SoundTransform = new SoundTransform();
-        c.volume = int(t.volume * 100) / 100;
-        c.leftToLeft = int(t.leftToLeft * 100) / 100;
-        c.leftToRight = int(t.leftToRight * 100) / 100;
-        c.rightToRight = int(t.rightToRight * 100) / 100;
-        c.rightToLeft = int(t.rightToLeft * 100) / 100;
-        return c;
     }
 }
 
@@ -612,33 +643,18 @@ internal function requireStageOwner():void {
 }
 
 public final class SoundMixer {
-    private static var s_transform:SoundTransform = new SoundTransform();
+    private static var s_transform:Array = [100, 100, 0, 100, 0];
     private static var s_bufferTime:int = 5;
-    private static var s_mode:String = "media";
 
     public static function stopAll():void { soundMixerStopAll(); }
 
-    public static function get soundTransform():SoundTransform {
-        var t:SoundTransform = new SoundTransform();
-        t.volume = s_transform.volume;
-        t.leftToLeft = s_transform.leftToLeft;
-        t.leftToRight = s_transform.leftToRight;
-        t.rightToRight = s_transform.rightToRight;
-        t.rightToLeft = s_transform.rightToLeft;
-        return t;
-    }
+    public static function get soundTransform():SoundTransform { return transformOfHundredths(s_transform); }
     public static function set soundTransform(value:SoundTransform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "sndTransform");
         requireStageOwner();
-        var t:SoundTransform = new SoundTransform();
-        t.volume = int(value.volume * 100) / 100;
-        t.leftToLeft = int(value.leftToLeft * 100) / 100;
-        t.leftToRight = int(value.leftToRight * 100) / 100;
-        t.rightToRight = int(value.rightToRight * 100) / 100;
-        t.rightToLeft = int(value.rightToLeft * 100) / 100;
-        s_transform = t;
-        soundMixerTransform(int(value.volume * 100), int(value.leftToLeft * 100), int(value.leftToRight * 100),
-                            int(value.rightToRight * 100), int(value.rightToLeft * 100));
+        var h:Array = hundredthsOf(value);
+        s_transform = h;
+        soundMixerTransform(h[0], h[1], h[2], h[3], h[4]);
     }
 
     public static function get bufferTime():int { return s_bufferTime; }
@@ -650,11 +666,20 @@ public final class SoundMixer {
 
     public static function areSoundsInaccessible():Boolean { return soundInaccessible() != null; }
 
-    public static function get audioPlaybackMode():String { return s_mode; }
+    public static function get audioPlaybackMode():String {
+        switch (soundMixerMode()) {
+        case 0: return "media";
+        case 1: return "voice";
+        case 2: return "ambient";
+        }
+        return null;
+    }
+    // "ambient" only for content of an API version above 22.
     public static function set audioPlaybackMode(value:String):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "audioPlaybackMode");
-        if (value != "media" && value != "voice" && value != "ambient") PlayerGlue.throwError(ArgumentError, 2004);
-        s_mode = value;
+        var mode:int = value == "media" ? 0 : value == "voice" ? 1 : value == "ambient" && playerApiVersion() > 22 ? 2 : -1;
+        if (mode < 0) PlayerGlue.throwError(ArgumentError, 2004);
+        soundMixerSetMode(mode);
     }
     public static var useSpeakerphoneForVoice:Boolean = false;
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -66,6 +68,10 @@ struct Record {
     int64_t extractCursor = 0; // where the last extract of no position ended
 
     bool ownerGone() const { return !owner || !owner->get(); }
+    // Data to play: a load's once its first MP3 frame header has come; MP3
+    // bytes with a frame; samples; an embedded sound's.
+    bool hasData() const { return growing ? offset >= 0 : hasFrames; }
+    bool hasFrames = true;
 };
 
 std::map<int32_t, std::unique_ptr<Record>>& records() {
@@ -194,6 +200,7 @@ public:
         // dropped still plays and completes.
         if (channel_) channel_->incrementRef();
         if (sound_) sound_->incrementRef();
+        if (sound_) ring_ = std::make_unique<int16_t[]>(size_t(kRingFrames) * 2);
     }
     // Released through their addresses: a channel that outlives its core
     // (the process ends) may find them finalized, which the count word
@@ -210,82 +217,163 @@ public:
     bool stopped = false; // forgotten: no more events
 
     void soundComplete() override;
-    int32_t pullSamples(float* stereo, int32_t frames) override {
-        int32_t written = 0;
-        while (written < frames) {
-            if (read_ >= pending_.size()) {
-                if (ended_ || stopped || !sound_ || !fetch()) break;
-            }
-            const size_t n = std::min(size_t(frames - written) * 2, pending_.size() - read_);
-            std::memcpy(stereo + size_t(written) * 2, pending_.data() + read_, n * sizeof(float));
-            read_ += n;
-            written += int32_t(n / 2);
+    // The mix's frames from the ring, under its lock: what it holds, up to
+    // the frames asked for. Nothing held: silence that counts as played
+    // while script may still give more, 0 once the source has ended.
+    int32_t readMixFrames(int16_t* stereo, int32_t frames) override {
+        std::lock_guard<std::mutex> hold(ringLock_);
+        const int32_t held = availableLocked();
+        if (finished_ && held == 0) return 0;
+        int32_t n = std::min(held, frames);
+        if (n == 0) {
+            std::fill(stereo, stereo + size_t(frames) * 2, int16_t(0));
+            n = frames;
+        } else {
+            const int32_t first = std::min(n, ringSize_ - readAt_);
+            std::memcpy(stereo, ring_.get() + size_t(readAt_) * 2, size_t(first) * 4);
+            std::memcpy(stereo + size_t(first) * 2, ring_.get(), size_t(n - first) * 4);
+            readAt_ = (readAt_ + n) % ringSize_;
         }
-        return written;
+        consumed_ += n;
+        return n;
     }
+    int32_t pullSamples(float* stereo, int32_t frames) override {
+        std::vector<int16_t> own(size_t(std::max(frames, 0)) * 2);
+        const int32_t n = readMixFrames(own.data(), frames);
+        for (size_t i = 0; i < size_t(std::max(n, 0)) * 2; ++i) stereo[i] = own[i] / 32768.0f;
+        return n;
+    }
+    void finish() { finished_ = true; }
+    // The Sound's own array (one for all its channels), given by its play.
+    void useSampleArray(ScriptObject* array) {
+        if (!array || data_) return;
+        data_ = array;
+        data_->incrementRef();
+    }
+    bool dynamic() const { return sound_ != nullptr; }
+    // The player it plays for, kept as it starts: the core may be gone when
+    // another player's tick looks.
+    coreplayer::MovieHost* host() const { return host_; }
+    int32_t context = -1; // the code context of the movie that played it
 
-private:
-    // A "sampleData" event on the Sound with its array (little-endian, made
-    // at the first request, at position 0 for each); fewer than 2048 frames
-    // end the sound after them. A block that is not whole frames, or an
-    // array grown past 65536 bytes, ends it with RangeError 2004.
-    bool fetch() {
-        pending_.clear();
-        read_ = 0;
-        uint32_t written = 0;
-        bool bad = false;
-        {
-            ListenerRunning running;
-            core_->guardedIn(-1, [&] {
-                ClassClosure* bytes = core_->findClassOf(nullptr, "tevix.utils.ByteArray");
-                ClassClosure* event = core_->findClassOf(nullptr, "tevix.events.SampleDataEvent");
-                if (!bytes || !event) return;
-                if (!data_) {
-                    Atom none[1] = {bytes->toAtom()};
-                    data_ = AvmCore::atomToScriptObject(bytes->construct(0, none));
-                    if (!data_) return;
-                    data_->incrementRef();
-                    static_cast<ByteArrayObject*>(data_)->set_endian(core_->internStringUTF8("littleEndian"));
+    // The request loop, once a tick and when the channel starts: while the
+    // ring has room for another block as large as the largest yet, a
+    // "sampleData" event on the Sound with its array (little-endian, at
+    // position 0) and the position the block will play at. A block of
+    // fewer than 2048 frames is the last; none ends the sound at once; one
+    // that is not whole frames, or an array grown past 65536 bytes, ends it
+    // with RangeError 2004. A listener's error ends only this tick's loop.
+    void fillSampleData() {
+        if (!sound_ || stopped || finished_) return;
+        ListenerRunning running;
+        core_->guardedIn(context, [&] {
+            ClassClosure* bytes = core_->findClassOf(nullptr, "tevix.utils.ByteArray");
+            ClassClosure* event = core_->findClassOf(nullptr, "tevix.events.SampleDataEvent");
+            if (!bytes || !event) return;
+            if (!data_) {
+                Atom none[1] = {bytes->toAtom()};
+                data_ = AvmCore::atomToScriptObject(bytes->construct(0, none));
+                if (!data_) return;
+                data_->incrementRef();
+                static_cast<ByteArrayObject*>(data_)->set_endian(core_->internStringUTF8("littleEndian"));
+            }
+            ByteArray& b = static_cast<ByteArrayObject*>(data_)->getByteArray();
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> hold(ringLock_);
+                    if (availableLocked() >= ringSize_ - largest_) return;
                 }
-                ByteArray& b = static_cast<ByteArrayObject*>(data_)->getByteArray();
                 b.setPosition(0);
                 Atom args[6] = {event->toAtom(), core_->internStringUTF8("sampleData")->toAtom(), falseAtom, falseAtom,
-                                core_->doubleToAtom(position_), data_->toAtom()};
+                                core_->doubleToAtom(double(nextPosition())), data_->toAtom()};
                 Atom e = event->construct(5, args);
+                const uint64_t failures = core_->uncaughtReports();
                 core_->callPublicMethod(sound_, "dispatchEvent", 1, &e);
-                written = b.getPosition();
+                // A listener that failed (its dispatcher reported it) ends
+                // this tick's requests; the next tick asks again.
+                if (stopped || core_->uncaughtReports() != failures) return;
+                const uint32_t written = b.getPosition();
                 if (written % 8 != 0 || b.getLength() > 65536) {
-                    bad = true;
+                    finished_ = true;
                     ClassClosure* range = core_->findClassOf(nullptr, "RangeError");
                     if (!range) return;
                     Atom argv[3] = {range->toAtom(), core_->formatErrorMessageArgs(2004, nullptr, 0)->toAtom(),
                                     core_->intToAtom(2004)};
                     core_->throwAtom(range->construct(2, argv));
                 }
-            });
-        }
-        if (bad || !data_ || stopped) {
-            ended_ = true;
-            return false;
-        }
-        // The floats the listeners wrote before the position, in the
-        // array's byte order.
-        ByteArray& b = static_cast<ByteArrayObject*>(data_)->getByteArray();
-        const std::vector<uint8_t> bytes = bytesOf(b);
-        const size_t samples = std::min<size_t>(written, bytes.size()) / 8 * 2;
-        const bool little = static_cast<ByteArrayObject*>(data_)->get_endian() == core_->internStringUTF8("littleEndian");
-        pending_.resize(samples);
-        for (size_t i = 0; i < samples; ++i) {
-            uint32_t v = 0;
-            for (int k = 0; k < 4; ++k) v |= uint32_t(bytes[i * 4 + size_t(k)]) << (little ? 8 * k : 24 - 8 * k);
-            std::memcpy(&pending_[i], &v, 4);
-        }
-        position_ += double(samples / 2);
-        if (samples < 2048 * 2) ended_ = true;
-        return samples > 0;
+                if (written == 0) {
+                    finished_ = true;
+                    return;
+                }
+                append(b, int32_t(written / 8));
+                if (written < 16384) {
+                    finished_ = true;
+                    return;
+                }
+            }
+        });
     }
 
+private:
+    // Frames held: from the read index to the write index.
+    int32_t availableLocked() const {
+        const int32_t n = writeAt_ - readAt_;
+        return n < 0 ? n + ringSize_ : n;
+    }
+    int64_t nextPosition() {
+        std::lock_guard<std::mutex> hold(ringLock_);
+        return consumed_ + availableLocked();
+    }
+    // The block's floats (the array's byte order) into the ring as 16-bit
+    // frames; the ring's size in use grows with the largest block (twice it,
+    // and more for large ones, at least the output's two buffers of 1024
+    // frames, at most the 44100 frames it has), so small blocks play with
+    // little delay and large ones with a deeper buffer.
+    void append(ByteArray& b, int32_t frames) {
+        block_.resize(size_t(frames) * 8);
+        b.setPosition(0);
+        b.read(block_.data(), uint32_t(block_.size()));
+        const bool little = static_cast<ByteArrayObject*>(data_)->get_endian() == core_->internStringUTF8("littleEndian");
+        std::lock_guard<std::mutex> hold(ringLock_);
+        largest_ = std::max(largest_, frames);
+        double target = 2.0 * largest_ + std::nearbyint(std::pow(double(std::max(largest_ - 2048, 0)), 1.1727));
+        target = std::clamp(std::max(target, double(kOutputBuffering)), 0.0, double(kRingFrames));
+        const int32_t size = int32_t(target);
+        if (!sized_) {
+            sized_ = true;
+            ringSize_ = size;
+            readAt_ = writeAt_ = 0;
+        } else if (size > ringSize_) {
+            // What wrapped round the old end moves after it, so that the
+            // frames held stay in order in the larger ring.
+            if (writeAt_ < readAt_) {
+                for (int32_t i = 0; i < writeAt_; ++i) {
+                    const int32_t to = (ringSize_ + i) % size;
+                    ring_[size_t(to) * 2] = ring_[size_t(i) * 2];
+                    ring_[size_t(to) * 2 + 1] = ring_[size_t(i) * 2 + 1];
+                }
+                writeAt_ = (ringSize_ + writeAt_) % size;
+            }
+            ringSize_ = size;
+        }
+        for (int32_t f = 0; f < frames; ++f) {
+            for (int k = 0; k < 2; ++k) {
+                const uint8_t* at = block_.data() + size_t(f) * 8 + size_t(k) * 4;
+                const uint32_t v = little ? uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24
+                                          : uint32_t(at[3]) | uint32_t(at[2]) << 8 | uint32_t(at[1]) << 16 | uint32_t(at[0]) << 24;
+                float x;
+                std::memcpy(&x, &v, 4);
+                const double s = std::isnan(x) ? 0.0 : std::nearbyint(double(x) * 32768);
+                ring_[size_t(writeAt_) * 2 + size_t(k)] = int16_t(std::clamp(s, -32768.0, 32767.0));
+            }
+            writeAt_ = (writeAt_ + 1) % ringSize_;
+        }
+    }
+
+    static constexpr int32_t kRingFrames = 44100;
+    static constexpr int32_t kOutputBuffering = 2048;
     PlayerAvmCore* core_;
+    coreplayer::MovieHost* host_ = core_->settings().host;
     ScriptObject* channel_;
     ScriptObject* sound_;
     ScriptObject* data_ = nullptr; // the sample array, counted
@@ -295,10 +383,17 @@ public:
 private:
     QzGC::GCRoot pinChannel_, pinSound_, pinData_;
     SoundBytes bytes_; // what the mixer's channel reads, while it plays
-    std::vector<float> pending_;
-    size_t read_ = 0;
-    double position_ = 0;
-    bool ended_ = false;
+    // The ring of a dynamic sound: one second of frames, allocated once;
+    // the mix reads it, the request loop writes it, both under its lock.
+    std::mutex ringLock_;
+    std::unique_ptr<int16_t[]> ring_;
+    int32_t readAt_ = 0, writeAt_ = 0;
+    int32_t ringSize_ = kRingFrames * 2; // no block yet
+    bool sized_ = false;
+    int32_t largest_ = 0;
+    int64_t consumed_ = 0; // frames the mix has taken, silence included
+    std::atomic<bool> finished_{false};
+    std::vector<uint8_t> block_;
 };
 
 std::map<int32_t, std::unique_ptr<ScriptChannel>>& channels() {
@@ -324,9 +419,22 @@ void forgetChannel(int32_t id) {
     if (coreplayer::SoundService* s = coreplayer::soundService()) s->forgetListener(it->second.get());
     std::unique_ptr<ScriptChannel> gone = std::move(it->second);
     gone->stopped = true;
+    gone->finish();
     channels().erase(it);
     retiredChannels().push_back(std::move(gone));
     flushRetired();
+}
+
+// The player's tick: each of its dynamic sounds fills its ring. Listeners
+// may start and stop channels meanwhile: those stopped are passed over.
+void requestSamples(coreplayer::MovieHost* player) {
+    std::vector<int32_t> due;
+    for (auto& [id, channel] : channels())
+        if (channel->dynamic() && channel->host() == player) due.push_back(id);
+    for (int32_t id : due) {
+        auto it = channels().find(id);
+        if (it != channels().end()) it->second->fillSampleData();
+    }
 }
 
 void ScriptChannel::soundComplete() {
@@ -351,7 +459,7 @@ void ScriptChannel::soundComplete() {
 }
 
 int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Atom channelAtom, Atom soundAtom,
-                     SoundBytes bytes = nullptr) {
+                     SoundBytes bytes = nullptr, ScriptObject* samples = nullptr) {
     flushRetired();
     coreplayer::SoundService* service = coreplayer::soundService();
     ScriptObject* channelObject = AvmCore::atomToScriptObject(channelAtom);
@@ -359,13 +467,24 @@ int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Ato
     if (!service || !channelObject) return 0;
     if (play.sampleCount == 0 && !soundObject) return 0;
     auto channel = std::make_unique<ScriptChannel>(core, channelObject, soundObject, std::move(bytes));
-    if (soundObject) play.source = channel.get();
+    if (soundObject) {
+        play.source = channel.get();
+        channel->useSampleArray(samples);
+    }
     play.context = core->runningContext();
     play.player = core->settings().host;
+    channel->context = play.context;
     const int32_t id = service->playScriptSound(play, channel.get());
     if (id == 0) return 0;
     channel->id = id;
+    ScriptChannel* started = channel.get();
     channels()[id] = std::move(channel);
+    // A dynamic sound asks for its first samples as it starts, and then on
+    // every tick of its player.
+    if (soundObject) {
+        coreplayer::setSampleRequestPump(requestSamples);
+        started->fillSampleData();
+    }
     return id;
 }
 
@@ -415,6 +534,7 @@ int32_t player_soundOfMp3(MethodEnv* env, Atom owner, Atom bytes) {
     rec->format = 0x2F;
     std::vector<uint8_t> data;
     if (first + 4 <= all.size()) data.assign(all.begin() + long(first), all.end());
+    rec->hasFrames = !data.empty();
     double frames = 0;
     for (size_t at = 0; at + 4 <= data.size();) {
         if (!coreplayer::parseMp3FrameHeader(data.data() + at, int32_t(data.size() - at), f)) {
@@ -706,13 +826,13 @@ int32_t player_soundPolicyCheck(MethodEnv* env, String* url) { return loader_pol
 int32_t player_soundPolicyAnswer(MethodEnv* env, int32_t id) { return loader_policyAnswer(env, id); }
 int32_t player_soundDataPermission(MethodEnv* env, String* url) { return loader_dataPermission(env, url); }
 
-int32_t player_soundPlayDynamic(MethodEnv* env, Atom sound, Atom channel, int32_t volume, int32_t ll, int32_t lr, int32_t rr,
-                                int32_t rl) {
+int32_t player_soundPlayDynamic(MethodEnv* env, Atom sound, Atom channel, ScriptObject* samples, int32_t volume, int32_t ll,
+                                int32_t lr, int32_t rr, int32_t rl) {
     coreplayer::ScriptSoundPlay play;
     play.format = 0x10F;
     play.sampleCount = 0x7FFFFFFF;
     play.xform = xformOf(volume, ll, lr, rr, rl);
-    return startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, sound);
+    return startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, sound, nullptr, samples);
 }
 
 double player_soundExtract(MethodEnv*, int32_t handle, Atom target, double frames, double start) {
@@ -784,8 +904,31 @@ double player_soundMixerSample(MethodEnv*, int32_t index) {
     coreplayer::SoundService* s = coreplayer::soundService();
     if (!s || index < 0 || index >= 1024) return NAN;
     float left[512], right[512];
-    s->spectrum(left, right);
+    // Before any sound has played there is no mix to show.
+    if (!s->spectrum(left, right)) return NAN;
     return index < 512 ? left[index] : right[index - 512];
+}
+
+bool player_soundHasData(MethodEnv*, int32_t handle) {
+    const Record* r = recordOf(handle);
+    return r && r->hasData();
+}
+
+int32_t player_soundMixerMode(MethodEnv*) {
+    coreplayer::SoundService* s = coreplayer::soundService();
+    return s ? s->audioPlaybackMode() : 0;
+}
+
+void player_soundMixerSetMode(MethodEnv* env, int32_t mode) {
+    if (coreplayer::SoundService* s = coreplayer::soundService()) s->setAudioPlaybackMode(mode);
+    // The player's platform side hears of it.
+    if (coreplayer::MovieHost* host = static_cast<PlayerAvmCore*>(env->core())->settings().host)
+        host->audioPlaybackModeChanged(mode);
+}
+
+int32_t player_apiVersion(MethodEnv* env) {
+    coreplayer::MovieHost* host = static_cast<PlayerAvmCore*>(env->core())->settings().host;
+    return host ? host->apiVersion() : 24;
 }
 
 ScriptObject* player_soundId3(MethodEnv* env, Atom bytes, bool whole) {

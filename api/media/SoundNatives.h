@@ -25,8 +25,9 @@ double player_soundLength(skarvel::MethodEnv* env, int32_t handle);
 double player_soundDataLength(skarvel::MethodEnv* env, int32_t handle);
 int32_t player_soundPlay(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom channel, double startTime, int32_t loops,
                          int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
-int32_t player_soundPlayDynamic(skarvel::MethodEnv* env, skarvel::Atom sound, skarvel::Atom channel, int32_t volume,
-                                int32_t ll, int32_t lr, int32_t rr, int32_t rl);
+// A dynamic sound's channel; samples: the Sound's array its listeners write.
+int32_t player_soundPlayDynamic(skarvel::MethodEnv* env, skarvel::Atom sound, skarvel::Atom channel, skarvel::ScriptObject* samples,
+                                int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
 double player_soundExtract(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom target, double frames, double start);
 double player_soundChannelPosition(skarvel::MethodEnv* env, int32_t id);
 void player_soundChannelStop(skarvel::MethodEnv* env, int32_t id);
@@ -36,6 +37,11 @@ double player_soundChannelPeak(skarvel::MethodEnv* env, int32_t id, bool right);
 void player_soundMixerStopAll(skarvel::MethodEnv* env);
 void player_soundMixerTransform(skarvel::MethodEnv* env, int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
 double player_soundMixerSample(skarvel::MethodEnv* env, int32_t index);
+bool player_soundHasData(skarvel::MethodEnv* env, int32_t handle);
+int32_t player_soundMixerMode(skarvel::MethodEnv* env);
+void player_soundMixerSetMode(skarvel::MethodEnv* env, int32_t mode);
+// The API version of the player running the code.
+int32_t player_apiVersion(skarvel::MethodEnv* env);
 // Where a Sound's data came from, for the access checks of its readers.
 void player_soundSetMedia(skarvel::MethodEnv* env, int32_t handle, skarvel::String* url, int32_t permission);
 int32_t player_soundMediaVerdict(skarvel::MethodEnv* env, skarvel::String* url, int32_t permission);

@@ -113,6 +113,7 @@ bool SoundMix::addChannel(std::unique_ptr<Channel> channel) {
         return false;
     }
     if (!startChannel(c)) return false;
+    soundAdded_ = true;
     c.previousValid = false;
     retireFinished();
     channels_.push_back(std::move(channel));
@@ -440,12 +441,44 @@ void SoundMix::forgetListener(coreplayer::ScriptSoundListener* listener) {
         if (c->listener == listener) c->listener = nullptr;
 }
 
-void SoundMix::spectrum(float* left512, float* right512) {
+void SoundMix::setAudioPlaybackMode(int32_t mode) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (mode == playbackMode_) return;
+    playbackMode_ = mode;
+    applyAudioSessionCategory();
+}
+
+int32_t SoundMix::audioPlaybackMode() const {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return playbackMode_;
+}
+
+void SoundMix::applyAudioSessionCategory() {
+    // Another mode leaves the category as it was.
+    static const uint32_t kCategories[] = {0x6D656469, 0x706C6172, 0x616D6269}; // 'medi', 'plar', 'ambi'
+    if (playbackMode_ < 0 || playbackMode_ > 2) return;
+    sessionCategory_ = kCategories[playbackMode_];
+    ++categoryChanges_;
+}
+
+uint32_t SoundMix::audioSessionCategory() const {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return sessionCategory_;
+}
+
+int32_t SoundMix::audioSessionCategoryChanges() const {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return categoryChanges_;
+}
+
+bool SoundMix::spectrum(float* left512, float* right512) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (!soundAdded_) return false;
     for (int i = 0; i < 512; ++i) {
         left512[i] = spectrum_[0][i] / 32768.0f;
         right512[i] = spectrum_[1][i] / 32768.0f;
     }
+    return true;
 }
 
 int32_t SoundMix::extract(const coreplayer::ScriptSoundPlay& sound, int64_t startFrame, int32_t frames, float* out) {
@@ -682,12 +715,16 @@ void SoundMix::produceStream(Channel& c, uint8_t* out, int32_t wanted) {
 }
 
 void SoundMix::produceDynamic(Channel& c, int16_t* out) {
-    int32_t got = c.source ? c.source->pullSamples(floats_.data(), kBufferFrames) : 0;
-    got = std::clamp(got, 0, kBufferFrames);
-    for (int32_t i = 0; i < got * 2; ++i) {
-        const float v = floats_[i];
-        out[i] = saturate(std::isfinite(v) ? int64_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f)) : 0);
+    // A source that keeps 16-bit frames hands them over as they are.
+    int32_t got = c.source ? c.source->readMixFrames(out, kBufferFrames) : 0;
+    if (got < 0) {
+        got = std::clamp(c.source->pullSamples(floats_.data(), kBufferFrames), 0, kBufferFrames);
+        for (int32_t i = 0; i < got * 2; ++i) {
+            const float v = floats_[i];
+            out[i] = saturate(std::isfinite(v) ? int64_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f)) : 0);
+        }
     }
+    got = std::clamp(got, 0, kBufferFrames);
     std::fill(out + got * 2, out + kBufferFrames * 2, int16_t(0));
     c.position += got;
     if (got == 0) {

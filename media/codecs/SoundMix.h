@@ -63,7 +63,14 @@ public:
     coreplayer::SoundXform globalTransform() const override;
     void deliverFinished() override;
     void forgetListener(coreplayer::ScriptSoundListener* listener) override;
-    void spectrum(float* left512, float* right512) override;
+    bool spectrum(float* left512, float* right512) override;
+    void setAudioPlaybackMode(int32_t mode) override;
+    int32_t audioPlaybackMode() const override;
+    // The audio session's category as this host keeps it (no device session
+    // to set): 'medi' (media), 'plar' (voice: play and record) or 'ambi',
+    // and how many times it was applied.
+    uint32_t audioSessionCategory() const;
+    int32_t audioSessionCategoryChanges() const;
     int32_t extract(const coreplayer::ScriptSoundPlay& sound, int64_t startFrame, int32_t frames, float* out) override;
 
     // Transform helpers (percent arithmetic).
@@ -106,6 +113,11 @@ private:
     bool mixing_ = false; // inside mixBuffer's channel loop
     double outputMs_ = 0; // the player time the output has played up to
     int16_t spectrum_[2][512] = {};
+    bool soundAdded_ = false; // a sound has played: the spectrum is the mix's
+    int32_t playbackMode_ = 0;
+    uint32_t sessionCategory_ = 0x6D656469; // 'medi'
+    int32_t categoryChanges_ = 0;
+    void applyAudioSessionCategory();
 };
 
 } // namespace qelmedia

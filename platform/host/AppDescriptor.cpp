@@ -150,4 +150,11 @@ int32_t apiVersionForNamespace(const std::string& ns) {
     return 1;
 }
 
+int32_t apiVersionForSwfVersion(int swfVersion) {
+    if (swfVersion <= 9) return 1;
+    if (swfVersion == 10) return 9;
+    if (swfVersion >= 17) return 23;
+    return 11 + 2 * (swfVersion - 11);
+}
+
 } // namespace qelhost

@@ -78,5 +78,8 @@ private:
 
 // The player API version a descriptor namespace allows (1 for an unknown one).
 int32_t apiVersionForNamespace(const std::string& namespaceURI);
+// The API version a root movie of the SWF version may use: 1 up to SWF 9,
+// 9 for 10, then 11, 13 ... 21 for 11 to 16, and 23 from 17 on.
+int32_t apiVersionForSwfVersion(int swfVersion);
 
 } // namespace qelhost

@@ -89,6 +89,10 @@ public:
     virtual MovieScriptHost* scriptHost() { return nullptr; }
     // Player time in milliseconds (the player's clock, virtual or real).
     virtual double currentTimeMs() const { return 0; }
+    // The API version that selects the rules of old content (24: the newest).
+    virtual int32_t apiVersion() const { return 24; }
+    // Script changed the audio playback mode (0 media, 1 voice, 2 ambient).
+    virtual void audioPlaybackModeChanged(int32_t /*mode*/) {}
 
     // Timelines register at construction and leave at destruction, so that the
     // player can drop their queued actions and sound.

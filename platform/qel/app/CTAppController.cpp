@@ -1,5 +1,6 @@
 #include "platform/qel/app/CTAppController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gc/GCHeap.h"
@@ -78,6 +79,9 @@ bool CTAppController::enterAVM(std::string& error) {
             ok = false;
             return;
         }
+        // The rules of old content: the root movie's and the descriptor's.
+        player_->lowerApiVersion(std::min(qelhost::apiVersionForSwfVersion(version),
+                                          qelhost::apiVersionForNamespace(descriptor_.namespaceURI())));
         // The extensions the bundle carries for this platform; their
         // library movies load once the runtime's extension loader exists.
         if (const auto& ids = descriptor_.extensions()) {

@@ -201,6 +201,11 @@ void CTPlayer::logLine(const std::string& line) {
     qelhost::traceLogLine(0, line.c_str());
 }
 
+void CTPlayer::audioPlaybackModeChanged(int32_t mode) {
+    static const char* const kNames[] = {"media", "voice", "ambient"};
+    events_.add(std::string("audio playback mode ") + (mode >= 0 && mode <= 2 ? kNames[mode] : "unknown"));
+}
+
 void CTPlayer::deliverInput(const qelhost::InputEvent& event) {
     events_.add("input " + event.describe());
 }

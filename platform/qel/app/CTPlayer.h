@@ -57,6 +57,8 @@ public:
     void navigateToUrl(const std::string& url, const std::string& window) override;
     void wakeMainThread(bool frameTimerRunning) override;
     void logLine(const std::string& line) override;
+    // The audio session follows the mode: the host's event log tells it.
+    void audioPlaybackModeChanged(int32_t mode) override;
 
     // Input from the window or the input script. The core's view takes
     // pointer, touch, key and gesture records once it has its input entries;

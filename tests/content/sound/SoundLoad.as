@@ -81,9 +81,25 @@ public class SoundLoad extends Sprite {
     var m:Sound = new Sound();
     m.addEventListener(IOErrorEvent.IO_ERROR, function(e:IOErrorEvent):void {
       trace("missing file: ioError " + e.errorID);
-      trace("done");
+      unmeasured();
     });
     m.load(url("missing.mp3"));
+  }
+
+  // nolength/ serves the file with no Content-Length (chunked): the
+  // response's progress still comes before any data, with a total of 0.
+  private function unmeasured():void {
+    var u:Sound = new Sound();
+    var first:Boolean = true;
+    u.addEventListener(ProgressEvent.PROGRESS, function(e:ProgressEvent):void {
+      if (first) trace("no length: the first progress " + e.bytesLoaded + "/" + e.bytesTotal + ", bytesTotal " + u.bytesTotal);
+      first = false;
+    });
+    u.addEventListener(Event.COMPLETE, function(e:Event):void {
+      trace("no length: complete, total " + u.bytesTotal + ", all bytes loaded " + (u.bytesLoaded > 100000));
+      trace("done");
+    });
+    u.load(url("nolength/tagged.mp3"));
   }
 }
 }

@@ -144,12 +144,13 @@ std::vector<int16_t> expectedMix(const std::string& name) {
     }
     if (name == "DynamicSound") {
         // The sine the listeners wrote as 32-bit floats, made 16-bit as the
-        // mixer does, with no gap: 107 calls of 4096 frames and one of 100.
+        // sample ring keeps them (times 32768, to the nearest), with no gap:
+        // 107 calls of 4096 frames and one of 100.
         const size_t frames = 107 * 4096 + 100;
         out.assign(frames * 2, 0);
         for (size_t n = 0; n < frames; ++n) {
             const float v = float(0.5 * std::sin(2 * M_PI * 440 * double(n) / 44100));
-            out[n * 2] = out[n * 2 + 1] = int16_t(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+            out[n * 2] = out[n * 2 + 1] = int16_t(std::clamp(std::nearbyint(double(v) * 32768), -32768.0, 32767.0));
         }
     }
     return out;

@@ -49,7 +49,9 @@ def main():
     make_tagged(tagged)
     want = open(expected).read().replace("@ID3@\n", id3_lines(tagged))
     wav = os.path.join(out, "mix.wav")
-    run = run_beside_nginx(qel, movie, out, media, ["--audio", "wav:" + wav] + options)
+    # nolength/ serves the same files through SSI, which sends no length.
+    nolength = "location /nolength/ { alias %s/; ssi on; ssi_types *; }" % media
+    run = run_beside_nginx(qel, movie, out, media, ["--audio", "wav:" + wav] + options, nolength)
     if run.returncode != 0 or run.stdout != want:
         sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + run.stdout)
         sys.stdout.write("--- stderr\n" + run.stderr)

@@ -172,3 +172,28 @@ TEST(SoundMixTest, APlayersSoundsPauseAndMute) {
     m.stopChannelsOfPlayer(host);
     EXPECT_EQ(m.liveChannels(), 0);
 }
+
+// The playback mode puts the session in its category when it changes; an
+// unknown mode leaves the category. The spectrum waits for a sound.
+TEST(SoundMixTest, PlaybackModeCategoryAndSpectrumBeforeAnySound) {
+    SoundMix m;
+    float left[512], right[512];
+    EXPECT_FALSE(m.spectrum(left, right));
+    EXPECT_EQ(m.audioPlaybackMode(), 0);
+    EXPECT_EQ(m.audioSessionCategory(), 0x6D656469u); // 'medi'
+    m.setAudioPlaybackMode(0);
+    EXPECT_EQ(m.audioSessionCategoryChanges(), 0);
+    m.setAudioPlaybackMode(2);
+    EXPECT_EQ(m.audioSessionCategory(), 0x616D6269u); // 'ambi'
+    m.setAudioPlaybackMode(1);
+    EXPECT_EQ(m.audioSessionCategory(), 0x706C6172u); // 'plar'
+    m.setAudioPlaybackMode(7);
+    EXPECT_EQ(m.audioPlaybackMode(), 7);
+    EXPECT_EQ(m.audioSessionCategory(), 0x706C6172u);
+    EXPECT_EQ(m.audioSessionCategoryChanges(), 2);
+    const std::vector<uint8_t> data(400, 0);
+    Completions done;
+    EXPECT_GT(m.playScriptSound(rawSound(0x0F, data, 100), &done), 0);
+    mix(m, 1024);
+    EXPECT_TRUE(m.spectrum(left, right));
+}

@@ -97,6 +97,11 @@ TEST(AppDescriptor, NamespaceApiVersions) {
     EXPECT_EQ(apiVersionForNamespace("urn:other"), 1);
 }
 
+TEST(AppDescriptor, SwfVersionApiVersions) {
+    const std::pair<int, int32_t> cases[] = {{6, 1}, {9, 1}, {10, 9}, {11, 11}, {12, 13}, {13, 15}, {16, 21}, {17, 23}, {40, 23}};
+    for (const auto& [swf, api] : cases) EXPECT_EQ(apiVersionForSwfVersion(swf), api) << "SWF " << swf;
+}
+
 TEST(InfoPlist, RoundTripAndErrors) {
     InfoPlist p = plistOf({{"S", PlistValue::string("a<b&\"c\"")},
                            {"B", PlistValue::boolean(true)},
