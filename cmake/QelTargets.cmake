@@ -21,6 +21,52 @@ if(QEL_FUZZ)
   target_compile_options(qel_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# Parsing the standard library's headers was about a third of the compile
+# time of a library unit (the units of eight libraries compiled 30 to 40 %
+# faster with them precompiled, the light ones too), so the libraries, the
+# tools, the fuzz targets and the benchmarks share one precompiled copy of the
+# common ones; the test programs' own header carries them too. GCC only, as for the test header,
+# and not for fuzzing. Only the standard library is in it: a change to a
+# header of ours still rebuilds just the units that include it. Every target
+# that uses it must keep the compile options of qel_options (see the test
+# header below); the definitions of a library's own (_7ZIP_ST,
+# QEL_VM_DIAGNOSTICS, ...) do not matter, since no standard header reads
+# them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QEL_FUZZ)
+  set(QEL_PCH_DEFAULT ON)
+else()
+  set(QEL_PCH_DEFAULT OFF)
+endif()
+option(QEL_PCH "Libraries, tools, fuzz targets and benchmarks share a precompiled standard library header" ${QEL_PCH_DEFAULT})
+set(QEL_STD_PCH_HEADERS
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+  <functional> <limits> <map> <memory> <mutex> <optional> <set> <string>
+  <string_view> <unordered_map> <utility> <vector>)
+set(QEL_PCH_LOST_PRAGMAS
+  "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+# qel_std_pch(<target>...): the targets compile with the shared header.
+function(qel_std_pch)
+  if(NOT QEL_PCH)
+    return()
+  endif()
+  if(NOT TARGET qel_std_pch)
+    set(unit ${PROJECT_BINARY_DIR}/generated/StdPch.cpp)
+    if(NOT EXISTS ${unit})
+      file(WRITE ${unit} "// The unit the shared precompiled standard library header is made with.\n")
+    endif()
+    add_library(qel_std_pch OBJECT ${unit})
+    target_link_libraries(qel_std_pch PRIVATE qel_options)
+    target_precompile_headers(qel_std_pch PRIVATE ${QEL_STD_PCH_HEADERS})
+  endif()
+  foreach(t IN LISTS ARGN)
+    target_precompile_headers(${t} REUSE_FROM qel_std_pch)
+    # As for the test programs: g++ before 13 drops the standard library's
+    # silencing of its false bounds warnings in a precompiled header (a
+    # build with -DQEL_PCH=OFF, or clang, still reports ours).
+    target_compile_options(${t} PRIVATE ${QEL_PCH_LOST_PRAGMAS})
+  endforeach()
+endfunction()
+
 # qel_library(<target> <folder> [DEPS ...]): one static library per folder
 # (sources directly in it; subfolders are libraries of their own).
 function(qel_library target dir)
@@ -30,6 +76,7 @@ function(qel_library target dir)
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_link_libraries(${target} PUBLIC qel_options ${Q_DEPS})
+    qel_std_pch(${target})
   else()
     # A folder without sources yet is still a library of its own (one empty
     # unit), so the build lists every subsystem and dependants link against
@@ -70,7 +117,7 @@ macro(qel_test_pch)
     add_library(qel_test_pch OBJECT ${unit})
     target_link_libraries(qel_test_pch PRIVATE qel_options GTest::gtest)
     target_compile_options(qel_test_pch PRIVATE ${QEL_TEST_OPTIMIZE})
-    target_precompile_headers(qel_test_pch PRIVATE <gtest/gtest.h>)
+    target_precompile_headers(qel_test_pch PRIVATE <gtest/gtest.h> ${QEL_STD_PCH_HEADERS})
   endif()
 endmacro()
 
@@ -108,8 +155,7 @@ function(qel_test name dir)
     # g++ before 13 drops the diagnostic pragmas of a precompiled header, so
     # the standard library's own silencing of false bounds warnings in its
     # string code is lost: the test programs silence the same ones.
-    target_compile_options(test_${name} PRIVATE
-      "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+    target_compile_options(test_${name} PRIVATE ${QEL_PCH_LOST_PRAGMAS})
   endif()
   if(QEL_TEST_UNITY)
     set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QEL_TEST_UNITY_BATCH})
