@@ -108,6 +108,17 @@ option(QEL_TEST_PCH "Test programs share a precompiled test framework header" ${
 # second level of optimisation over the assertion-heavy test bodies was about
 # a quarter of each test unit's compile time.
 set(QEL_TEST_OPTIMIZE "$<$<CONFIG:Release>:-O1>")
+# In the sanitizer build the test programs' own code (the assertions, the
+# fixtures, the writers of test input) leaves out three of the undefined
+# behaviour checks: the dynamic type of each polymorphic access (vptr), the
+# alignment and the null check of each access. They were a third of each
+# test unit's compile time there. The libraries under test keep every check,
+# and a null access still ends in the address sanitizer's report.
+# -DQEL_TEST_SANITIZE_ALL=ON checks the test code fully too.
+option(QEL_TEST_SANITIZE_ALL "The sanitizer build checks the test programs' own code for every kind of undefined behaviour" OFF)
+if(QEL_SANITIZE AND NOT QEL_TEST_SANITIZE_ALL)
+  list(APPEND QEL_TEST_OPTIMIZE -fno-sanitize=vptr,alignment,null)
+endif()
 macro(qel_test_pch)
   if(NOT TARGET qel_test_pch)
     set(unit ${PROJECT_BINARY_DIR}/generated/TestPch.cpp)
