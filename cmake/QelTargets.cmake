@@ -24,14 +24,15 @@ endif()
 # Parsing the standard library's headers was about a third of the compile
 # time of a library unit (the units of eight libraries compiled 30 to 40 %
 # faster with them precompiled, the light ones too), so the libraries, the
-# tools, the fuzz targets and the benchmarks share one precompiled copy of the
-# common ones; the test programs' own header carries them too. GCC only, as for the test header,
-# and not for fuzzing. Only the standard library is in it: a change to a
-# header of ours still rebuilds just the units that include it. Every target
-# that uses it must keep the compile options of qel_options (see the test
-# header below); the definitions of a library's own (_7ZIP_ST,
-# QEL_VM_DIAGNOSTICS, ...) do not matter, since no standard header reads
-# them.
+# tools, the fuzz targets and the benchmarks share one precompiled copy of
+# the common ones; the test programs' own header carries them too. Only the
+# standard library is in it: a change to a header of ours still rebuilds just
+# the units that include it. Every target that uses it must keep the compile
+# options of qel_options (see the test header below); the definitions of a
+# library's own (_7ZIP_ST, QEL_VM_DIAGNOSTICS, ...) do not matter, since no
+# standard header reads them. GCC only (clang is stricter about a header made
+# with other definitions), and not for fuzzing; this default holds for the
+# test header too.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QEL_FUZZ)
   set(QEL_PCH_DEFAULT ON)
 else()
@@ -44,18 +45,23 @@ set(QEL_STD_PCH_HEADERS
   <string_view> <unordered_map> <utility> <vector>)
 set(QEL_PCH_LOST_PRAGMAS
   "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+# qel_pch_unit(<target> <file>): the object library of one empty unit that a
+# shared precompiled header is made with.
+function(qel_pch_unit target file)
+  set(unit ${PROJECT_BINARY_DIR}/generated/${file})
+  if(NOT EXISTS ${unit})
+    file(WRITE ${unit} "// The unit a shared precompiled header is made with.\n")
+  endif()
+  add_library(${target} OBJECT ${unit})
+  target_link_libraries(${target} PRIVATE qel_options)
+endfunction()
 # qel_std_pch(<target>...): the targets compile with the shared header.
 function(qel_std_pch)
   if(NOT QEL_PCH)
     return()
   endif()
   if(NOT TARGET qel_std_pch)
-    set(unit ${PROJECT_BINARY_DIR}/generated/StdPch.cpp)
-    if(NOT EXISTS ${unit})
-      file(WRITE ${unit} "// The unit the shared precompiled standard library header is made with.\n")
-    endif()
-    add_library(qel_std_pch OBJECT ${unit})
-    target_link_libraries(qel_std_pch PRIVATE qel_options)
+    qel_pch_unit(qel_std_pch StdPch.cpp)
     target_precompile_headers(qel_std_pch PRIVATE ${QEL_STD_PCH_HEADERS})
   endif()
   foreach(t IN LISTS ARGN)
@@ -92,17 +98,11 @@ endfunction()
 
 # The test framework's header is most of the parsing of every test source
 # (about 1.7 s of each unit's 2 to 5 s in the optimised build), so the test
-# programs share one precompiled copy of it.
-# GCC only (clang is stricter about a header made with other definitions),
-# and not for fuzzing. Every test program must keep the compile options of
+# programs share one precompiled copy of it (on by default where QEL_PCH
+# is). Every test program must keep the compile options of
 # qel_options: g++ does not check them against the header's and can fail
 # inside the compiler on a header made with other optimisation flags.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QEL_FUZZ)
-  set(QEL_TEST_PCH_DEFAULT ON)
-else()
-  set(QEL_TEST_PCH_DEFAULT OFF)
-endif()
-option(QEL_TEST_PCH "Test programs share a precompiled test framework header" ${QEL_TEST_PCH_DEFAULT})
+option(QEL_TEST_PCH "Test programs share a precompiled test framework header" ${QEL_PCH_DEFAULT})
 # In the optimised build the test programs' own code (and so the shared
 # header) is compiled at -O1: the libraries under test keep -O2, and the
 # second level of optimisation over the assertion-heavy test bodies was about
@@ -121,12 +121,8 @@ if(QEL_SANITIZE AND NOT QEL_TEST_SANITIZE_ALL)
 endif()
 macro(qel_test_pch)
   if(NOT TARGET qel_test_pch)
-    set(unit ${PROJECT_BINARY_DIR}/generated/TestPch.cpp)
-    if(NOT EXISTS ${unit})
-      file(WRITE ${unit} "// The unit the shared precompiled test header is made with.\n")
-    endif()
-    add_library(qel_test_pch OBJECT ${unit})
-    target_link_libraries(qel_test_pch PRIVATE qel_options GTest::gtest)
+    qel_pch_unit(qel_test_pch TestPch.cpp)
+    target_link_libraries(qel_test_pch PRIVATE GTest::gtest)
     target_compile_options(qel_test_pch PRIVATE ${QEL_TEST_OPTIMIZE})
     target_precompile_headers(qel_test_pch PRIVATE <gtest/gtest.h> ${QEL_STD_PCH_HEADERS})
   endif()
