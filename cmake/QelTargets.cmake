@@ -11,8 +11,21 @@ target_include_directories(qel_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT
 target_compile_options(qel_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:${QEL_WARNINGS}>
   -ffp-contract=off -fno-strict-aliasing)
+# In the sanitizer build the test programs' own code (the assertions, the
+# fixtures, the writers of test input: targets with QEL_TEST_CODE set) leaves
+# out three of the undefined behaviour checks: the dynamic type of each
+# polymorphic access (vptr), the alignment and the null check of each
+# access. They were a third of each test unit's compile time there. The
+# libraries under test keep every check, and a null access still ends in the
+# address sanitizer's report. -DQEL_TEST_SANITIZE_ALL=ON checks the test code
+# fully too. (After -fsanitize, which would turn them on again.)
+option(QEL_TEST_SANITIZE_ALL "The sanitizer build checks the test programs' own code for every kind of undefined behaviour" OFF)
 if(QEL_SANITIZE)
   target_compile_options(qel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  if(NOT QEL_TEST_SANITIZE_ALL)
+    target_compile_options(qel_options INTERFACE
+      $<$<BOOL:$<TARGET_PROPERTY:QEL_TEST_CODE>>:-fno-sanitize=vptr,alignment,null>)
+  endif()
   target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -108,20 +121,10 @@ option(QEL_TEST_PCH "Test programs share a precompiled test framework header" ${
 # second level of optimisation over the assertion-heavy test bodies was about
 # a quarter of each test unit's compile time.
 set(QEL_TEST_OPTIMIZE "$<$<CONFIG:Release>:-O1>")
-# In the sanitizer build the test programs' own code (the assertions, the
-# fixtures, the writers of test input) leaves out three of the undefined
-# behaviour checks: the dynamic type of each polymorphic access (vptr), the
-# alignment and the null check of each access. They were a third of each
-# test unit's compile time there. The libraries under test keep every check,
-# and a null access still ends in the address sanitizer's report.
-# -DQEL_TEST_SANITIZE_ALL=ON checks the test code fully too.
-option(QEL_TEST_SANITIZE_ALL "The sanitizer build checks the test programs' own code for every kind of undefined behaviour" OFF)
-if(QEL_SANITIZE AND NOT QEL_TEST_SANITIZE_ALL)
-  list(APPEND QEL_TEST_OPTIMIZE -fno-sanitize=vptr,alignment,null)
-endif()
 macro(qel_test_pch)
   if(NOT TARGET qel_test_pch)
     qel_pch_unit(qel_test_pch TestPch.cpp)
+    set_target_properties(qel_test_pch PROPERTIES QEL_TEST_CODE ON)
     target_link_libraries(qel_test_pch PRIVATE GTest::gtest)
     target_compile_options(qel_test_pch PRIVATE ${QEL_TEST_OPTIMIZE})
     target_precompile_headers(qel_test_pch PRIVATE <gtest/gtest.h> ${QEL_STD_PCH_HEADERS})
@@ -156,6 +159,7 @@ function(qel_test name dir)
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE qel_testsupport ${Q_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(test_${name} PRIVATE ${QEL_TEST_OPTIMIZE})
+  set_target_properties(test_${name} PROPERTIES QEL_TEST_CODE ON)
   if(QEL_TEST_PCH)
     qel_test_pch()
     target_precompile_headers(test_${name} REUSE_FROM qel_test_pch)
