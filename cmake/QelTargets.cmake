@@ -11,8 +11,21 @@ target_include_directories(qel_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT
 target_compile_options(qel_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:${QEL_WARNINGS}>
   -ffp-contract=off -fno-strict-aliasing)
+# In the sanitizer build the test programs' own code (the assertions, the
+# fixtures, the writers of test input: targets with QEL_TEST_CODE set) leaves
+# out three of the undefined behaviour checks: the dynamic type of each
+# polymorphic access (vptr), the alignment and the null check of each
+# access. They were a third of each test unit's compile time there. The
+# libraries under test keep every check, and a null access still ends in the
+# address sanitizer's report. -DQEL_TEST_SANITIZE_ALL=ON checks the test code
+# fully too. (After -fsanitize, which would turn them on again.)
+option(QEL_TEST_SANITIZE_ALL "The sanitizer build checks the test programs' own code for every kind of undefined behaviour" OFF)
 if(QEL_SANITIZE)
   target_compile_options(qel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  if(NOT QEL_TEST_SANITIZE_ALL)
+    target_compile_options(qel_options INTERFACE
+      $<$<BOOL:$<TARGET_PROPERTY:QEL_TEST_CODE>>:-fno-sanitize=vptr,alignment,null>)
+  endif()
   target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -20,6 +33,58 @@ endif()
 if(QEL_FUZZ)
   target_compile_options(qel_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
+
+# Parsing the standard library's headers was about a third of the compile
+# time of a library unit (the units of eight libraries compiled 30 to 40 %
+# faster with them precompiled, the light ones too), so the libraries, the
+# tools, the fuzz targets and the benchmarks share one precompiled copy of
+# the common ones; the test programs' own header carries them too. Only the
+# standard library is in it: a change to a header of ours still rebuilds just
+# the units that include it. Every target that uses it must keep the compile
+# options of qel_options (see the test header below); the definitions of a
+# library's own (_7ZIP_ST, QEL_VM_DIAGNOSTICS, ...) do not matter, since no
+# standard header reads them. GCC only (clang is stricter about a header made
+# with other definitions), and not for fuzzing; this default holds for the
+# test header too.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QEL_FUZZ)
+  set(QEL_PCH_DEFAULT ON)
+else()
+  set(QEL_PCH_DEFAULT OFF)
+endif()
+option(QEL_PCH "Libraries, tools, fuzz targets and benchmarks share a precompiled standard library header" ${QEL_PCH_DEFAULT})
+set(QEL_STD_PCH_HEADERS
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+  <functional> <limits> <map> <memory> <mutex> <optional> <set> <string>
+  <string_view> <unordered_map> <utility> <vector>)
+set(QEL_PCH_LOST_PRAGMAS
+  "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+# qel_pch_unit(<target> <file>): the object library of one empty unit that a
+# shared precompiled header is made with.
+function(qel_pch_unit target file)
+  set(unit ${PROJECT_BINARY_DIR}/generated/${file})
+  if(NOT EXISTS ${unit})
+    file(WRITE ${unit} "// The unit a shared precompiled header is made with.\n")
+  endif()
+  add_library(${target} OBJECT ${unit})
+  target_link_libraries(${target} PRIVATE qel_options)
+endfunction()
+# qel_std_pch(<target>...): the targets compile with the shared header.
+function(qel_std_pch)
+  if(NOT QEL_PCH)
+    return()
+  endif()
+  if(NOT TARGET qel_std_pch)
+    qel_pch_unit(qel_std_pch StdPch.cpp)
+    target_precompile_headers(qel_std_pch PRIVATE ${QEL_STD_PCH_HEADERS})
+  endif()
+  foreach(t IN LISTS ARGN)
+    target_precompile_headers(${t} REUSE_FROM qel_std_pch)
+    # As for the test programs: g++ before 13 drops the standard library's
+    # silencing of its false bounds warnings in a precompiled header (a
+    # build with -DQEL_PCH=OFF, or clang, still reports ours).
+    target_compile_options(${t} PRIVATE ${QEL_PCH_LOST_PRAGMAS})
+  endforeach()
+endfunction()
 
 # qel_library(<target> <folder> [DEPS ...]): one static library per folder
 # (sources directly in it; subfolders are libraries of their own).
@@ -30,6 +95,7 @@ function(qel_library target dir)
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_link_libraries(${target} PUBLIC qel_options ${Q_DEPS})
+    qel_std_pch(${target})
   else()
     # A folder without sources yet is still a library of its own (one empty
     # unit), so the build lists every subsystem and dependants link against
@@ -45,17 +111,11 @@ endfunction()
 
 # The test framework's header is most of the parsing of every test source
 # (about 1.7 s of each unit's 2 to 5 s in the optimised build), so the test
-# programs share one precompiled copy of it.
-# GCC only (clang is stricter about a header made with other definitions),
-# and not for fuzzing. Every test program must keep the compile options of
+# programs share one precompiled copy of it (on by default where QEL_PCH
+# is). Every test program must keep the compile options of
 # qel_options: g++ does not check them against the header's and can fail
 # inside the compiler on a header made with other optimisation flags.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QEL_FUZZ)
-  set(QEL_TEST_PCH_DEFAULT ON)
-else()
-  set(QEL_TEST_PCH_DEFAULT OFF)
-endif()
-option(QEL_TEST_PCH "Test programs share a precompiled test framework header" ${QEL_TEST_PCH_DEFAULT})
+option(QEL_TEST_PCH "Test programs share a precompiled test framework header" ${QEL_PCH_DEFAULT})
 # In the optimised build the test programs' own code (and so the shared
 # header) is compiled at -O1: the libraries under test keep -O2, and the
 # second level of optimisation over the assertion-heavy test bodies was about
@@ -63,14 +123,11 @@ option(QEL_TEST_PCH "Test programs share a precompiled test framework header" ${
 set(QEL_TEST_OPTIMIZE "$<$<CONFIG:Release>:-O1>")
 macro(qel_test_pch)
   if(NOT TARGET qel_test_pch)
-    set(unit ${PROJECT_BINARY_DIR}/generated/TestPch.cpp)
-    if(NOT EXISTS ${unit})
-      file(WRITE ${unit} "// The unit the shared precompiled test header is made with.\n")
-    endif()
-    add_library(qel_test_pch OBJECT ${unit})
-    target_link_libraries(qel_test_pch PRIVATE qel_options GTest::gtest)
+    qel_pch_unit(qel_test_pch TestPch.cpp)
+    set_target_properties(qel_test_pch PROPERTIES QEL_TEST_CODE ON)
+    target_link_libraries(qel_test_pch PRIVATE GTest::gtest)
     target_compile_options(qel_test_pch PRIVATE ${QEL_TEST_OPTIMIZE})
-    target_precompile_headers(qel_test_pch PRIVATE <gtest/gtest.h>)
+    target_precompile_headers(qel_test_pch PRIVATE <gtest/gtest.h> ${QEL_STD_PCH_HEADERS})
   endif()
 endmacro()
 
@@ -102,14 +159,14 @@ function(qel_test name dir)
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE qel_testsupport ${Q_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(test_${name} PRIVATE ${QEL_TEST_OPTIMIZE})
+  set_target_properties(test_${name} PROPERTIES QEL_TEST_CODE ON)
   if(QEL_TEST_PCH)
     qel_test_pch()
     target_precompile_headers(test_${name} REUSE_FROM qel_test_pch)
     # g++ before 13 drops the diagnostic pragmas of a precompiled header, so
     # the standard library's own silencing of false bounds warnings in its
     # string code is lost: the test programs silence the same ones.
-    target_compile_options(test_${name} PRIVATE
-      "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+    target_compile_options(test_${name} PRIVATE ${QEL_PCH_LOST_PRAGMAS})
   endif()
   if(QEL_TEST_UNITY)
     set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QEL_TEST_UNITY_BATCH})
