@@ -36,6 +36,11 @@ double player_soundChannelPeak(skarvel::MethodEnv* env, int32_t id, bool right);
 void player_soundMixerStopAll(skarvel::MethodEnv* env);
 void player_soundMixerTransform(skarvel::MethodEnv* env, int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
 double player_soundMixerSample(skarvel::MethodEnv* env, int32_t index);
+// A load's buffering: state -1 asks (a channel that ran short sets it), 0
+// clears it, 1 sets it; the answer is the flag.
+bool player_soundBuffering(skarvel::MethodEnv* env, int32_t handle, int32_t state);
+// The player's stream-sound buffer time, seconds.
+void player_soundMixerBufferTime(skarvel::MethodEnv* env, int32_t seconds);
 // Where a Sound's data came from, for the access checks of its readers.
 void player_soundSetMedia(skarvel::MethodEnv* env, int32_t handle, skarvel::String* url, int32_t permission);
 int32_t player_soundMediaVerdict(skarvel::MethodEnv* env, skarvel::String* url, int32_t permission);

@@ -43,6 +43,9 @@ public:
     void removeTimeline(coreplayer::ScriptThread* timeline) override;
     void stopSoundsOfMovie(const coreplayer::ScriptPlayer* movie) override;
     bool soundsPlaying() override { return playing(); }
+    bool outputExists() override { return outputExists_; }
+    // The host's audio output takes the mix (a device or a file), or none does.
+    void setOutputExists(bool exists) { outputExists_ = exists; }
     int32_t streamFrameReached(const coreplayer::ScriptThread* timeline, double nowMs) override;
 
     // Script sounds.
@@ -51,6 +54,8 @@ public:
     double channelPosition(int32_t id) override;
     void setChannelTransform(int32_t id, const coreplayer::SoundXform& xform) override;
     void updateScriptSound(int32_t id, const uint8_t* data, int32_t length, int32_t sampleCount, bool complete) override;
+    bool scriptSoundBuffering(int32_t id) override;
+    void setScriptSoundBuffering(int32_t id, bool buffering) override;
     void channelPeaks(int32_t id, double& left, double& right) override;
     void stopAll() override;
     void setGlobalTransform(const coreplayer::SoundXform& xform) override;
@@ -63,6 +68,8 @@ public:
     // Transform helpers (percent arithmetic).
     static coreplayer::SoundXform combine(const coreplayer::SoundXform& outer, const coreplayer::SoundXform& inner);
     static void applyXform(int16_t* stereo, int32_t frames, const coreplayer::SoundXform& x);
+    // The sound transforms of a timeline and of the timelines around it.
+    static coreplayer::SoundXform timelineTransform(const coreplayer::ScriptThread& timeline);
 
 private:
     struct Channel;
@@ -78,6 +85,7 @@ private:
     void retireFinished();
     Channel* find(int32_t id);
     static double positionMs(const Channel& c);
+    static coreplayer::SoundXform soundTransformOf(const coreplayer::ScriptThread& timeline);
 
     mutable std::recursive_mutex lock_;
     std::vector<std::unique_ptr<Channel>> channels_;
@@ -95,6 +103,7 @@ private:
     std::vector<int16_t> pending_;
     int32_t pendingRead_ = kBufferFrames;
     bool mixing_ = false; // inside mixBuffer's channel loop
+    bool outputExists_ = false;
     double outputMs_ = 0; // the player time the output has played up to
     int16_t spectrum_[2][512] = {};
 };

@@ -53,6 +53,8 @@ public:
     // the timeline's stream sound has been heard up to at nowMs (the frame it
     // started at plus the blocks heard, rounded), or -1 while it plays none.
     virtual bool soundsPlaying() { return false; }
+    // Whether the mix goes to an audio output: without one no sound paces.
+    virtual bool outputExists() { return false; }
     virtual int32_t streamFrameReached(const ScriptThread* /*timeline*/, double /*nowMs*/) { return -1; }
 };
 

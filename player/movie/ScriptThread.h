@@ -148,6 +148,7 @@ public:
     int feedStreamSound();
     void stopStreamSound();
     TimelineSoundState* soundState();
+    const TimelineSoundState* soundStateIfAny() const { return soundState_.get(); }
 
     // State.
     MovieHost* host() const { return host_; }

@@ -348,6 +348,7 @@ int runHost(const qelhost::HostOptions& options) {
                 return fail(error);
             }
         }
+        mixer.setOutputExists(audio.active());
         player.setSoundMixer(&mixer);
         coreplayer::setSoundService(&mixer);
         // Timeline video characters decode through the codec library.

@@ -35,7 +35,7 @@ endif()
 find_package(Python3 COMPONENTS Interpreter)
 # The movies these tests run beside a server, and the child UnloadStops
 # loads beside itself.
-foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases)
+foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases StreamChildLoad)
   qel_abc_block(NAME content_sound_${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.as
     OUTPUT content/sound/${name}.abc
@@ -75,3 +75,11 @@ add_test(NAME content.sound.Id3Cases
                  $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/Id3Cases.swf
                  ${CMAKE_CURRENT_BINARY_DIR}/content/sound/Id3Cases.out)
 set_tests_properties(content.sound.Id3Cases PROPERTIES TIMEOUT 120)
+# A loaded child's stream sound outruns its download from a slow loopback
+# peer (run_stream_child.py): frames, timers and the load go on while the
+# stream waits for data.
+add_test(NAME content.sound.StreamChildLoad
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_stream_child.py
+                 $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamChildLoad.swf
+                 ${CMAKE_CURRENT_LIST_DIR}/StreamChildLoad.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamChildLoad.out)
+set_tests_properties(content.sound.StreamChildLoad PROPERTIES TIMEOUT 120)
