@@ -432,6 +432,8 @@ int runHost(const qelhost::HostOptions& options) {
         double interval = player.frameInterval();
         if (!(interval > 0) || !std::isfinite(interval)) interval = 1000.0 / 60;
         int64_t frameLimit = options.frames ? *options.frames : (options.seconds || windowed ? INT64_MAX : 1);
+        // The device plays from here, a tick's worth of silence ahead of the mix.
+        audio.start(interval);
         double startMs = clock.nowMs();
         double endMs = options.seconds ? startMs + *options.seconds * 1000 : INFINITY;
         size_t nextInput = 0;
