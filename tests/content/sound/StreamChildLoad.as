@@ -8,7 +8,7 @@ import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 import tevix.utils.Timer;
 // A child movie whose stream sound outruns its slow download
-// (run_stream_child.py serves it a little at a time): when the sound runs
+// (run_slow_peer.py serves it a little at a time): when the sound runs
 // short the stream waits for a buffer of frames, and meanwhile the frames,
 // the timers and the load go on, so the child loads whole and plays to its
 // end. A stall of the frame cycle would leave the trace short of "done".

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Runs StreamChildLoad beside a slow HTTP peer on a free loopback port.
+"""Runs a movie beside a slow HTTP peer on a free loopback port.
 
 The peer serves child.swf (made here: 300 frames at 24 a second, each with a
-block of 230 frames of 5512 Hz 8-bit mono stream sound) in parts of 2300
-bytes every 0.6 s (16 frames a second), slower than the child plays. The movie runs on the real
-clock with a WAV output (so that the stream paces frames) and ends on its
-line "done", or after 40 s.
+block of 230 frames of 5512 Hz 8-bit mono stream sound) and tone.mp3 (ffmpeg's
+ten seconds of a 440 Hz tone at 128 kbit/s) in parts of 2300 bytes every
+0.6 s: 16 frames of the child a second, a seventh of the tone's rate, both
+slower than they play. The movie runs on the real clock with a WAV output
+(so that a stream paces frames) and ends on its line "done", or after 40 s.
 
-usage: run_stream_child.py QEL MOVIE EXPECTED OUTDIR
+usage: run_slow_peer.py QEL MOVIE EXPECTED OUTDIR
 """
 import http.server
 import os
@@ -44,22 +45,22 @@ def child_swf():
 
 
 class SlowPeer(http.server.BaseHTTPRequestHandler):
-    data = b""
+    files = {}
 
     def log_message(self, *args):
         pass
 
     def do_GET(self):
-        if self.path.split("?")[0] != "/child.swf":
+        data = self.files.get(self.path.split("?")[0])
+        if data is None:
             self.send_error(404)
             return
         self.send_response(200)
-        self.send_header("Content-Type", "application/x-shockwave-flash")
-        self.send_header("Content-Length", str(len(self.data)))
+        self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         try:
-            for i in range(0, len(self.data), 2300):
-                self.wfile.write(self.data[i:i + 2300])
+            for i in range(0, len(data), 2300):
+                self.wfile.write(data[i:i + 2300])
                 self.wfile.flush()
                 time.sleep(0.6)
         except (BrokenPipeError, ConnectionResetError):
@@ -69,7 +70,11 @@ class SlowPeer(http.server.BaseHTTPRequestHandler):
 def main():
     qel, movie, expected, out = sys.argv[1:5]
     os.makedirs(out, exist_ok=True)
-    SlowPeer.data = child_swf()
+    tone = os.path.join(out, "tone.mp3")
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=10",
+                    "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-write_xing", "0", tone],
+                   check=True, stdin=subprocess.DEVNULL)
+    SlowPeer.files = {"/child.swf": child_swf(), "/tone.mp3": open(tone, "rb").read()}
     socketserver.ThreadingTCPServer.allow_reuse_address = True
     server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), SlowPeer)
     server.daemon_threads = True
