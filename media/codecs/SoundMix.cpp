@@ -203,6 +203,7 @@ int32_t SoundMix::streamFrameReached(const coreplayer::ScriptThread* timeline, d
             const double ms = nowMs - c->lastHeardMs;
             frames += ms > 63 ? 2772 : ms > 0 ? int64_t(ms * 44) : 0;
         }
+        frames = std::max<int64_t>(0, frames - latencyFrames_);
         const int64_t own = frames >> soundRateShift(c->input.format);
         return c->startFrame + int32_t((own + d / 2) / d);
     }

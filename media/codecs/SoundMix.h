@@ -46,6 +46,9 @@ public:
     bool outputExists() override { return outputExists_; }
     // The host's audio output takes the mix (a device or a file), or none does.
     void setOutputExists(bool exists) { outputExists_ = exists; }
+    // Frames the output holds ahead of what it plays (its latency): a
+    // stream has been heard that much less than the output took of it.
+    void setOutputLatency(int32_t frames) { latencyFrames_ = frames > 0 ? frames : 0; }
     int32_t streamFrameReached(const coreplayer::ScriptThread* timeline, double nowMs) override;
 
     // Script sounds.
@@ -104,6 +107,7 @@ private:
     int32_t pendingRead_ = kBufferFrames;
     bool mixing_ = false; // inside mixBuffer's channel loop
     bool outputExists_ = false;
+    int32_t latencyFrames_ = 0;
     double outputMs_ = 0; // the player time the output has played up to
     int16_t spectrum_[2][512] = {};
 };

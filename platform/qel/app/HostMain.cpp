@@ -434,6 +434,7 @@ int runHost(const qelhost::HostOptions& options) {
         int64_t frameLimit = options.frames ? *options.frames : (options.seconds || windowed ? INT64_MAX : 1);
         // The device plays from here, a tick's worth of silence ahead of the mix.
         audio.start(interval);
+        mixer.setOutputLatency(audio.leadFrames());
         double startMs = clock.nowMs();
         double endMs = options.seconds ? startMs + *options.seconds * 1000 : INFINITY;
         size_t nextInput = 0;
