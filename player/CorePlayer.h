@@ -486,6 +486,8 @@ public:
     // The mixer the host installed for the timelines' sounds (null: silent).
     void setSoundMixer(MovieSoundMixer* mixer) { soundMixer_ = mixer; }
     MovieSoundMixer* soundMixer() override { return soundMixer_; }
+    int32_t soundBufferTime() const override { return soundBufferTime_; }
+    void setSoundBufferTime(int32_t seconds) override { soundBufferTime_ = seconds; }
     // Script text a movie reset hands over; kept until the player goes.
     void addDeadScript(std::string text) { deadScripts_.push_front(std::move(text)); }
     const std::forward_list<std::string>& deadScripts() const { return deadScripts_; }
@@ -735,6 +737,7 @@ private:
     CompletedSound* completedSounds_ = nullptr;
     MovieSoundMixer* soundMixer_ = nullptr;
     ScriptThread* pacingTimeline_ = nullptr;
+    int32_t soundBufferTime_ = 5; // SoundMixer.bufferTime, seconds
     int32_t soundSyncLag_[5] = {};
     int soundSyncIndex_ = 0;
     std::forward_list<std::string> deadScripts_;

@@ -15,7 +15,7 @@ namespace coreplayer {
 bool CorePlayer::paceByStreamSound() {
     pacingTimeline_ = nullptr;
     MovieSoundMixer* mixer = soundMixer_;
-    if (!mixer || paused_ || !mixer->soundsPlaying())
+    if (!mixer || paused_ || !mixer->outputExists() || !mixer->soundsPlaying())
         return false;
     for (ScriptThread* t : timelines_) {
         if (!t)
@@ -61,7 +61,7 @@ bool CorePlayer::paceByStreamSound() {
 bool CorePlayer::streamSoundHolds(ScriptThread* timeline) {
     // Another timeline with a stream of its own waits while its sound is
     // behind its frames.
-    if (timeline == pacingTimeline_ || !soundMixer_)
+    if (timeline == pacingTimeline_ || !soundMixer_ || !soundMixer_->outputExists())
         return false;
     const int32_t reached = soundMixer_->streamFrameReached(timeline, tickTime_);
     return reached >= 0 && reached < timeline->currentFrame();

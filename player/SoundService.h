@@ -50,6 +50,7 @@ struct ScriptSoundPlay {
     SoundXform xform;
     ScriptSampleSource* source = nullptr; // a dynamic sound instead of data
     bool complete = true;        // false while a load still brings data
+    bool buffering = false;      // a load waits for its buffer time of data: silence meanwhile
     int32_t context = -1;        // the code context of the movie that played it (-1: the root's)
     int32_t swfVersion = 10;     // the content's: below 10 a loop does not restart the position
     const void* player = nullptr; // the player (its MovieHost) whose code played it
@@ -78,6 +79,11 @@ public:
     // reads it from there; a known sample count bounds it.
     virtual void updateScriptSound(int32_t id, const uint8_t* data, int32_t length, int32_t sampleCount,
                                    bool complete) = 0;
+    // A loading sound's buffering: the channel ran short of data (the mixer
+    // sets it), or the load has buffered enough (script clears it). While
+    // it is set and data may still come, the channel plays silence.
+    virtual bool scriptSoundBuffering(int32_t id) = 0;
+    virtual void setScriptSoundBuffering(int32_t id, bool buffering) = 0;
     // Peak levels 0 to 1 of the channel's last mixed buffer.
     virtual void channelPeaks(int32_t id, double& left, double& right) = 0;
     virtual void stopAll() = 0;

@@ -80,6 +80,12 @@ internal native function soundMixerTransform(volume:int, ll:int, lr:int, rr:int,
 // NaN while no mixer runs or before any sound has played.
 [native("player_soundMixerSample")]
 internal native function soundMixerSample(i:int):Number;
+// A load's buffering (-1 asks: a channel that ran short sets it; 0 clears,
+// 1 sets); the answer is the flag.
+[native("player_soundBuffering")]
+internal native function soundBuffering(handle:int, state:int):Boolean;
+[native("player_soundMixerBufferTime")]
+internal native function soundMixerBufferTime(seconds:int):void;
 // The checks of a load before its stream starts: null, a refusal to throw
 // ([1, id, details...]) or a permission refused ([3, 2049 or 2170, caller,
 // URL]), which the Sound reports as an event.
@@ -396,7 +402,11 @@ public class Sound extends EventDispatcher {
     private function buffered(count:uint):void {
         if (count < 1) return;
         m_countdown -= count;
-        if (m_buffering && m_countdown <= 0 && length >= m_bufferTarget) m_buffering = false;
+        if (m_handle != 0) m_buffering = soundBuffering(m_handle, -1);
+        if (m_buffering && m_countdown <= 0 && length >= m_bufferTarget) {
+            m_buffering = false;
+            if (m_handle != 0) soundBuffering(m_handle, 0);
+        }
         if (!m_buffering) {
             m_countdown = 2304;
             m_bufferTarget = length + m_bufferTime;
@@ -490,7 +500,10 @@ public class Sound extends EventDispatcher {
         if (m_mediaUrl == null) return false;
         return soundMediaVerdict(m_mediaUrl, m_permission) != 1 && m_redirected;
     }
-    public function get isBuffering():Boolean { return m_buffering; }
+    public function get isBuffering():Boolean {
+        if (m_loader != null && m_handle != 0) m_buffering = soundBuffering(m_handle, -1);
+        return m_buffering;
+    }
     public function get bytesLoaded():uint { return m_bytesLoaded; }
     public function get bytesTotal():int { return m_bytesTotal; }
     public function get length():Number { return m_handle == 0 ? 0 : soundLength(m_handle); }
@@ -662,6 +675,7 @@ public final class SoundMixer {
         if (value < 0) PlayerGlue.throwError(RangeError, 2027, "bufferTime", value);
         requireStageOwner();
         s_bufferTime = value;
+        soundMixerBufferTime(value);
     }
 
     public static function areSoundsInaccessible():Boolean { return soundInaccessible() != null; }

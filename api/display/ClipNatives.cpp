@@ -29,10 +29,13 @@ SObject* scriptSpriteHitArea(const SObject& sprite)
 }
 
 // The timeline a sprite owns (not the one of the movie it sits in).
-ScriptThread* ownTimeline(Atom sprite)
+ScriptThread* ownTimeline(MethodEnv* env, Atom sprite)
 {
     SObject* n = nodeOf(sprite);
-    return n && n->thread && n->thread->rootObject() == n ? n->thread : nullptr;
+    if (n && n->thread && n->thread->rootObject() == n)
+        return n->thread;
+    // The document's node is the main timeline's (also while it is built).
+    return static_cast<PlayerAvmCore*>(env->core())->timelineOf(sprite);
 }
 
 int32_t twips(double pixels)
@@ -63,17 +66,9 @@ void player_hitAreaChanged(MethodEnv*, Atom sprite)
         n->displayList->resetMouseState();
 }
 
-// The timeline whose sound mix a sprite's soundTransform is: its own, or
-// for the document the root movie's.
-static ScriptThread* soundTimeline(MethodEnv* env, Atom sprite)
-{
-    ScriptThread* t = ownTimeline(sprite);
-    return t ? t : static_cast<PlayerAvmCore*>(env->core())->timelineOf(sprite);
-}
-
 int32_t player_soundMixPart(MethodEnv* env, Atom sprite, int32_t part)
 {
-    ScriptThread* t = soundTimeline(env, sprite);
+    ScriptThread* t = ownTimeline(env, sprite);
     if (!t)
         return -1;
     const TimelineSoundMix& m = t->soundState()->mix;
@@ -96,7 +91,7 @@ int32_t player_soundMixPart(MethodEnv* env, Atom sprite, int32_t part)
 void player_setSoundMix(MethodEnv* env, Atom sprite, int32_t volume, int32_t leftToLeft, int32_t leftToRight,
                         int32_t rightToRight, int32_t rightToLeft)
 {
-    ScriptThread* t = soundTimeline(env, sprite);
+    ScriptThread* t = ownTimeline(env, sprite);
     if (!t)
         return;
     TimelineSoundMix& m = t->soundState()->mix;

@@ -20,6 +20,7 @@
 #include "gc/GCWeakRef.h"
 #include "player/PlayerAvmCore.h"
 #include "player/SoundService.h"
+#include "player/movie/MovieHost.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/Id3Reader.h"
 #include "player/movie/ScriptPlayer.h"
@@ -53,6 +54,9 @@ struct Record {
     // frames scanned so far give the length while it loads.
     std::shared_ptr<std::vector<uint8_t>> growing;
     bool complete = true;
+    // A load buffers from its start until script finds its buffer time of
+    // data in; a channel that runs short sets it again.
+    bool buffering = false;
     int64_t offset = -1, scanAt = 0;
     double scannedFrames = 0;
     // The frames scanned at the stream's own rate (its first frame's).
@@ -142,6 +146,7 @@ coreplayer::ScriptSoundPlay playOf(const Record& r) {
         p.data += r.offset >= 0 ? from : 0;
         p.length = r.offset >= 0 ? int32_t(int64_t(r.growing->size()) - from) : 0;
         p.complete = r.complete;
+        p.buffering = r.buffering;
     }
     return p;
 }
@@ -683,6 +688,7 @@ int32_t player_soundStreamStart(MethodEnv* env, Atom owner) {
     rec->growing = std::make_shared<std::vector<uint8_t>>();
     rec->data = rec->growing;
     rec->complete = false;
+    rec->buffering = true;
     return addRecord(env, owner, std::move(rec));
 }
 
@@ -720,6 +726,7 @@ void player_soundStreamAppend(MethodEnv*, int32_t handle, Atom bytes, bool compl
         }
     }
     r->complete = complete;
+    if (complete) r->buffering = false;
     if (complete) r->sampleCount = int32_t(std::min(std::ceil(r->scannedFrames), 2147483647.0));
     // The channels playing it read from where the bytes are now.
     coreplayer::SoundService* service = coreplayer::soundService();
@@ -728,6 +735,30 @@ void player_soundStreamAppend(MethodEnv*, int32_t handle, Atom bytes, bool compl
     for (auto& [id, channel] : channels())
         if (channel->bytes().get() == r->data.get())
             service->updateScriptSound(id, now.data, now.length, complete ? r->sampleCount : 0x7FFFFFFF, complete);
+}
+
+bool player_soundBuffering(MethodEnv*, int32_t handle, int32_t state) {
+    Record* r = recordOf(handle);
+    if (!r || !r->growing) return false;
+    coreplayer::SoundService* service = coreplayer::soundService();
+    auto playing = [&](auto each) {
+        if (!service) return;
+        for (auto& [id, channel] : channels())
+            if (channel->bytes().get() == r->data.get()) each(id);
+    };
+    if (state < 0) {
+        // A channel that ran short of the data buffers the sound again.
+        playing([&](int32_t id) { r->buffering = r->buffering || service->scriptSoundBuffering(id); });
+    } else {
+        r->buffering = state != 0 && !r->complete;
+        playing([&](int32_t id) { service->setScriptSoundBuffering(id, r->buffering); });
+    }
+    return r->buffering;
+}
+
+void player_soundMixerBufferTime(MethodEnv* env, int32_t seconds) {
+    if (coreplayer::MovieHost* host = static_cast<PlayerAvmCore*>(env->core())->settings().host)
+        host->setSoundBufferTime(seconds);
 }
 
 double player_soundDataLength(MethodEnv*, int32_t handle) {

@@ -42,6 +42,11 @@ int32_t player_soundMixerMode(skarvel::MethodEnv* env);
 void player_soundMixerSetMode(skarvel::MethodEnv* env, int32_t mode);
 // The API version of the player running the code.
 int32_t player_apiVersion(skarvel::MethodEnv* env);
+// A load's buffering: state -1 asks (a channel that ran short sets it), 0
+// clears it, 1 sets it; the answer is the flag.
+bool player_soundBuffering(skarvel::MethodEnv* env, int32_t handle, int32_t state);
+// The player's stream-sound buffer time, seconds.
+void player_soundMixerBufferTime(skarvel::MethodEnv* env, int32_t seconds);
 // Where a Sound's data came from, for the access checks of its readers.
 void player_soundSetMedia(skarvel::MethodEnv* env, int32_t handle, skarvel::String* url, int32_t permission);
 int32_t player_soundMediaVerdict(skarvel::MethodEnv* env, skarvel::String* url, int32_t permission);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "player/movie/CharacterDef.h"
+#include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -47,6 +48,9 @@ struct SoundMix::Channel {
     int32_t blockLeft = 0;
     bool silentBlock = false;
     bool starving = false;
+    // The output played a buffer the starving stream put nothing into: it
+    // paces no frames until its feed supplies data again.
+    bool waitingForData = false;
     bool streamStarted = false;
     bool silenceOwed = false; // the fed frame's silent block, after a flush
     // What the output has taken of this channel (44100 Hz frames): whole
@@ -201,7 +205,7 @@ int32_t SoundMix::streamFrameReached(const coreplayer::ScriptThread* timeline, d
     for (const auto& c : channels_) {
         if (c->kind != Channel::Stream || c->timeline != timeline || c->finished) continue;
         const int32_t d = c->input.framesPerTimelineFrame;
-        if (d <= 0) return -1;
+        if (d <= 0 || c->waitingForData) return -1;
         // The sound heard by now: what the output took, and since it last
         // took some (at most 63 ms, nothing while the stream starves) the
         // time passed, in 44 frames a millisecond.
@@ -210,6 +214,7 @@ int32_t SoundMix::streamFrameReached(const coreplayer::ScriptThread* timeline, d
             const double ms = nowMs - c->lastHeardMs;
             frames += ms > 63 ? 2772 : ms > 0 ? int64_t(ms * 44) : 0;
         }
+        frames = std::max<int64_t>(0, frames - latencyFrames_);
         const int64_t own = frames >> soundRateShift(c->input.format);
         return c->startFrame + int32_t((own + d / 2) / d);
     }
@@ -223,9 +228,10 @@ void SoundMix::pushStreamBlock(coreplayer::ScriptThread* timeline, const corepla
         c->input.data = block.data;
         c->input.length = block.length;
         c->input.sampleCount = std::max(0, block.sampleCount);
-        const bool mp3 = soundCodec(c->input.format) == kCodecMp3;
-        // MP3 frames run on across blocks; the other codecs start afresh.
-        c->decoder->attach(&c->input, !mp3 || !c->streamStarted || block.restart, false);
+        // A stream's decoder carries its state from block to block (MP3
+        // frames run on, Nellymoser's transform overlaps the blocks); it
+        // starts afresh with the stream or when the timeline restarts it.
+        c->decoder->attach(&c->input, !c->streamStarted || block.restart, false);
         c->streamStarted = true;
         c->blockLeft = c->input.sampleCount;
         c->silentBlock = false;
@@ -280,6 +286,7 @@ int32_t SoundMix::playScriptSound(const coreplayer::ScriptSoundPlay& play, corep
     c->input.length = play.length;
     c->input.sampleCount = play.sampleCount;
     c->input.complete = play.complete;
+    c->input.buffering = play.buffering && !play.complete;
     if (!play.source && play.complete) c->input.validateSampleCount();
     c->loops = std::max(1, play.loops + 0);
     c->inPoint = play.startMs > 0 ? int64_t(play.startMs * 44.1) : 0;
@@ -335,6 +342,17 @@ void SoundMix::updateScriptSound(int32_t id, const uint8_t* data, int32_t length
         c->input.sampleCount = sampleCount;
         c->end = std::min<int64_t>(c->outPoint >> soundRateShift(c->input.format), sampleCount);
     }
+}
+
+bool SoundMix::scriptSoundBuffering(int32_t id) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Channel* c = find(id);
+    return c && c->kind == Channel::Script && c->input.buffering && !c->input.complete;
+}
+
+void SoundMix::setScriptSoundBuffering(int32_t id, bool buffering) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (Channel* c = find(id); c && c->kind == Channel::Script) c->input.buffering = buffering;
 }
 
 void SoundMix::channelPeaks(int32_t id, double& left, double& right) {
@@ -594,6 +612,39 @@ SoundXform SoundMix::combine(const SoundXform& a, const SoundXform& b) {
     return r;
 }
 
+SoundXform SoundMix::timelineTransform(const coreplayer::ScriptThread& timeline) {
+    // From the timeline's root object up to the stage's root (which takes
+    // no part): each timeline on the way applies its own transform, the
+    // outer ones after the inner. The main timeline's node names its movie
+    // by its character alone.
+    SoundXform x;
+    const coreplayer::SObject* n = timeline.rootObject();
+    if (!n) return soundTransformOf(timeline);
+    for (; n && !(n->displayList && n == n->displayList->getRoot()); n = n->parent) {
+        const coreplayer::ScriptThread* t = nullptr;
+        if (n->thread && n->thread->rootObject() == n)
+            t = n->thread;
+        else if (n->character && n->character->kind == coreplayer::kCharMovieRoot && n->character->player &&
+                 n->character->player->rootObject() == n)
+            t = n->character->player;
+        if (t) x = combine(soundTransformOf(*t), x);
+    }
+    return x;
+}
+
+SoundXform SoundMix::soundTransformOf(const coreplayer::ScriptThread& timeline) {
+    SoundXform x;
+    const coreplayer::TimelineSoundState* state = timeline.soundStateIfAny();
+    if (!state) return x;
+    const coreplayer::TimelineSoundMix& m = state->mix;
+    x.volume = m.volume;
+    x.ll = m.ll;
+    x.lr = m.lr;
+    x.rl = m.rl;
+    x.rr = m.rr;
+    return x;
+}
+
 void SoundMix::applyXform(int16_t* s, int32_t frames, const SoundXform& x) {
     if (x.isIdentity()) return;
     for (int32_t i = 0; i < frames; ++i) {
@@ -627,7 +678,9 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
             if (c.position > 0) c.decoder->decode(nullptr, int32_t(std::min<int64_t>(c.position, INT32_MAX)));
             continue;
         }
-        const int32_t got = std::clamp(c.decoder->decode(out, int32_t(n)), 0, int32_t(n));
+        // A loading sound that is buffering waits (in silence) for data.
+        const bool waits = c.input.buffering && !c.input.complete;
+        const int32_t got = waits ? 0 : std::clamp(c.decoder->decode(out, int32_t(n)), 0, int32_t(n));
         if (got < n && !c.input.complete) {
             // A sound still loading plays silence where its data has not
             // come yet, and goes on from there when it has.
@@ -639,7 +692,6 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
             wanted -= int32_t(n);
             continue;
         }
-        c.input.buffering = false;
         // Data that ends before its count said ends the sound there.
         if (got < n) c.end = c.position + got;
         if (got > 0) progress = true;
@@ -685,6 +737,7 @@ void SoundMix::produceStream(Channel& c, uint8_t* out, int32_t wanted) {
         if (budget-- <= 0 || !c.timeline) break;
         const int fed = c.timeline->feedStreamSound();
         c.starving = fed != 1;
+        if (!c.starving) c.waitingForData = false;
         if (c.starving) break;
         if (c.blockLeft <= 0 && !c.silentBlock && c.streamStarted && !c.input.streamEnded && c.decoder &&
             soundCodec(c.input.format) == kCodecMp3) {
@@ -811,33 +864,11 @@ void SoundMix::applyEnvelope(Channel& c, int16_t* out) {
     }
 }
 
-SoundXform SoundMix::timelineTransform(coreplayer::ScriptThread& timeline) {
-    // The timeline's own transform, then each enclosing timeline's around
-    // it, up the display list.
-    SoundXform acc;
-    int depth = 0;
-    for (coreplayer::SObject* o = timeline.rootObject(); o && depth < 100000; o = o->parent, ++depth) {
-        // A node with a timeline of its own (a sprite's, a movie's).
-        coreplayer::ScriptThread* t = o == timeline.rootObject() ? &timeline : o->thread;
-        // (A movie's root node names no timeline: the movie is its own.)
-        if (!t && timeline.movie() && timeline.movie()->rootObject() == o) t = timeline.movie();
-        if (!t || t->rootObject() != o || !t->soundStateIfAny()) continue;
-        const coreplayer::TimelineSoundMix& m = t->soundStateIfAny()->mix;
-        SoundXform own;
-        own.volume = m.volume;
-        own.ll = m.ll;
-        own.lr = m.lr;
-        own.rl = m.rl;
-        own.rr = m.rr;
-        if (!own.isIdentity()) acc = combine(own, acc);
-    }
-    return acc;
-}
-
 void SoundMix::mixBuffer(int16_t* out) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     // The buffer before this one was taken whole.
     for (auto& c : channels_) {
+        if (c->kind == Channel::Stream && c->starving && c->bufferCount == 0) c->waitingForData = true;
         c->heard += c->bufferCount;
         c->bufferCount = 0;
     }

@@ -47,6 +47,12 @@ public:
     void resumePlayer(const coreplayer::MovieHost* player) override;
     void setPlayerMuted(const coreplayer::MovieHost* player, bool muted) override;
     void stopChannelsOfPlayer(const coreplayer::MovieHost* player) override;
+    bool outputExists() override { return outputExists_; }
+    // The host's audio output takes the mix (a device or a file), or none does.
+    void setOutputExists(bool exists) { outputExists_ = exists; }
+    // Frames the output holds ahead of what it plays (its latency): a
+    // stream has been heard that much less than the output took of it.
+    void setOutputLatency(int32_t frames) { latencyFrames_ = frames > 0 ? frames : 0; }
     int32_t streamFrameReached(const coreplayer::ScriptThread* timeline, double nowMs) override;
 
     // Script sounds.
@@ -55,6 +61,8 @@ public:
     double channelPosition(int32_t id) override;
     void setChannelTransform(int32_t id, const coreplayer::SoundXform& xform) override;
     void updateScriptSound(int32_t id, const uint8_t* data, int32_t length, int32_t sampleCount, bool complete) override;
+    bool scriptSoundBuffering(int32_t id) override;
+    void setScriptSoundBuffering(int32_t id, bool buffering) override;
     void channelPeaks(int32_t id, double& left, double& right) override;
     void stopAll() override;
     std::vector<coreplayer::SoundOwner> liveSounds() override;
@@ -76,6 +84,8 @@ public:
     // Transform helpers (percent arithmetic).
     static coreplayer::SoundXform combine(const coreplayer::SoundXform& outer, const coreplayer::SoundXform& inner);
     static void applyXform(int16_t* stereo, int32_t frames, const coreplayer::SoundXform& x);
+    // The sound transforms of a timeline and of the timelines around it.
+    static coreplayer::SoundXform timelineTransform(const coreplayer::ScriptThread& timeline);
 
 private:
     struct Channel;
@@ -88,10 +98,10 @@ private:
     // extract for a decoder whose output rate differs from the format word's.
     int32_t extractConverted(Channel& c, int64_t startFrame, int32_t frames, float* out);
     void applyEnvelope(Channel& c, int16_t* out);
-    static coreplayer::SoundXform timelineTransform(coreplayer::ScriptThread& timeline);
     void retireFinished();
     Channel* find(int32_t id);
     static double positionMs(const Channel& c);
+    static coreplayer::SoundXform soundTransformOf(const coreplayer::ScriptThread& timeline);
 
     mutable std::recursive_mutex lock_;
     std::vector<std::unique_ptr<Channel>> channels_;
@@ -111,6 +121,8 @@ private:
     std::vector<int16_t> pending_;
     int32_t pendingRead_ = kBufferFrames;
     bool mixing_ = false; // inside mixBuffer's channel loop
+    bool outputExists_ = false;
+    int32_t latencyFrames_ = 0;
     double outputMs_ = 0; // the player time the output has played up to
     int16_t spectrum_[2][512] = {};
     bool soundAdded_ = false; // a sound has played: the spectrum is the mix's

@@ -151,6 +151,10 @@ public:
     virtual void movieStarted(ScriptPlayer* /*movie*/) {}
     // The timeline sound mixer (event and stream sounds); null: no sound.
     virtual MovieSoundMixer* soundMixer() { return nullptr; }
+    // Seconds of stream sound a timeline buffers after running short of
+    // data (SoundMixer.bufferTime), and its setter; -1: no player says.
+    virtual int32_t soundBufferTime() const { return -1; }
+    virtual void setSoundBufferTime(int32_t /*seconds*/) {}
 
 protected:
     int rootNumber_ = 0;

@@ -62,6 +62,8 @@ public:
     virtual void resumePlayer(const MovieHost* /*player*/) {}
     virtual void setPlayerMuted(const MovieHost* /*player*/, bool /*muted*/) {}
     virtual void stopChannelsOfPlayer(const MovieHost* /*player*/) {}
+    // Whether the mix goes to an audio output: without one no sound paces.
+    virtual bool outputExists() { return false; }
     virtual int32_t streamFrameReached(const ScriptThread* /*timeline*/, double /*nowMs*/) { return -1; }
 };
 

@@ -97,8 +97,10 @@ int ScriptThread::feedStreamSound() {
     TimelineSoundState* s = soundState();
     if (s->finished || !s->channelOpen) return 0;
     if (s->buffering) {
-        // Wait until a buffer's worth of frames has arrived.
-        const double bufferMs = 5000;
+        // Wait until a buffer's worth of frames has arrived: the player's
+        // stream-sound buffer time.
+        const int32_t seconds = host_ ? host_->soundBufferTime() : -1;
+        const double bufferMs = seconds >= 0 ? seconds * 1000.0 : 5000;
         const double perFrame = movie_->msPerFrame();
         const int32_t frames = perFrame > 0 ? static_cast<int32_t>(bufferMs / perFrame + 0.5) : 100;
         if (movie_->framesLoaded() < s->framesFed + frames) return 0;

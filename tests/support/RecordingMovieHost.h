@@ -88,6 +88,8 @@ public:
     }
     coreplayer::MovieScriptHost* scriptHost() override { return this; }
     coreplayer::MovieSoundMixer* soundMixer() override { return withMixer ? &mixer : nullptr; }
+    int32_t soundBufferSeconds = -1; // the player's SoundMixer.bufferTime; -1: none says
+    int32_t soundBufferTime() const override { return soundBufferSeconds; }
     void setScriptLimits(int recursion, int timeoutMs) override {
         log.push_back("limits r" + std::to_string(recursion) + " t" + std::to_string(timeoutMs));
     }

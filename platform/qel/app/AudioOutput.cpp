@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -115,17 +116,24 @@ bool AudioOutput::open(const std::string& spec, std::string& error) {
             sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
-        // The device starts on silence, as much as the mixer primes an
-        // opened output with (a buffer and 32 frames): the mix the host
-        // queues at its tick's pace then has that much in hand.
-        const std::vector<int16_t> prime(size_t(kPrimeFrames) * 2, 0);
-        sdl().SDL_QueueAudio(device_, prime.data(), uint32_t(prime.size() * 2));
-        sdl().SDL_PauseAudioDevice(device_, 0);
+        // Paused until start() has queued its lead.
+        deviceFrames_ = have.samples > 0 ? int32_t(have.samples) : 1024;
         kind_ = Kind::Sdl;
         return true;
     }
     error = "unknown audio output " + spec;
     return false;
+}
+
+void AudioOutput::start(double tickMs) {
+    if (started_) return;
+    started_ = true;
+    if (kind_ != Kind::Sdl || !device_) return;
+    const double tick = tickMs > 0 && tickMs < 1000 ? tickMs : 1000.0 / 60;
+    lead_ = deviceFrames_ + int32_t(std::ceil(tick * 44.1));
+    const std::vector<int16_t> silence(size_t(lead_) * 2, 0);
+    sdl().SDL_QueueAudio(device_, silence.data(), uint32_t(lead_) * 4);
+    sdl().SDL_PauseAudioDevice(device_, 0);
 }
 
 void AudioOutput::write(const int16_t* frames, int32_t count) {
@@ -150,12 +158,14 @@ void AudioOutput::close() {
     }
     if (kind_ == Kind::Sdl && device_) {
         // What is queued plays out (at most a second's worth is waited for).
-        for (int i = 0; i < 100 && sdl().SDL_GetQueuedAudioSize(device_) > 0; ++i) sdl().SDL_Delay(10);
+        for (int i = 0; started_ && i < 100 && sdl().SDL_GetQueuedAudioSize(device_) > 0; ++i) sdl().SDL_Delay(10);
         sdl().SDL_CloseAudioDevice(device_);
         device_ = 0;
         sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     kind_ = Kind::None;
+    started_ = false;
+    lead_ = 0;
 }
 
 } // namespace qelapp

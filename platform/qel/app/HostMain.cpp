@@ -362,6 +362,7 @@ int runHost(const qelhost::HostOptions& options) {
                 return fail(error);
             }
         }
+        mixer.setOutputExists(audio.active());
         player.setSoundMixer(&mixer);
         coreplayer::setSoundService(&mixer);
         // Timeline video characters decode through the codec library.
@@ -445,6 +446,9 @@ int runHost(const qelhost::HostOptions& options) {
         double interval = player.frameInterval();
         if (!(interval > 0) || !std::isfinite(interval)) interval = 1000.0 / 60;
         int64_t frameLimit = options.frames ? *options.frames : (options.seconds || windowed ? INT64_MAX : 1);
+        // The device plays from here, a tick's worth of silence ahead of the mix.
+        audio.start(interval);
+        mixer.setOutputLatency(audio.leadFrames());
         double startMs = clock.nowMs();
         double endMs = options.seconds ? startMs + *options.seconds * 1000 : INFINITY;
         size_t nextInput = 0;

@@ -1,5 +1,5 @@
 // movie: built
-// qel: --frames 1850
+// qel: --frames 1850 --audio wav:@OUT@/paced.wav
 package {
 import tevix.display.MovieClip;
 import tevix.events.Event;

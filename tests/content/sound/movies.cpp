@@ -198,6 +198,24 @@ int main(int argc, char** argv) {
              m.tag(movietags::kStartSound, startSoundBody(1));
              m.showFrame();
              m.showFrame();
+               return m.swf.build();
+           }},
+        {"SoundTransforms", [](Movie& m) {
+             // A tenth of a second of a constant frame (10000, -6000): the
+             // root starts it, and so does the one-frame sprite it places.
+             std::vector<int16_t> level(4410 * 2);
+             for (size_t f = 0; f < 4410; ++f) {
+                 level[f * 2] = 10000;
+                 level[f * 2 + 1] = -6000;
+             }
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 4410, soundfamily::bytesOf(level)));
+             m.tag(movietags::kDefineSprite,
+                   defineSpriteBody(2, 1, contentMovie::join({qeltest::tag(movietags::kStartSound, startSoundBody(1)),
+                                                qeltest::tag(1, {})})));
+             m.script();
+             m.swf.raw(contentMovie::placeTag(1, 2, "child"));
+             m.tag(movietags::kStartSound, startSoundBody(1));
+             for (int f = 0; f < 6; ++f) m.showFrame();
              return m.swf.build();
          }},
         {"StreamPacing", [](Movie& m) {

@@ -35,7 +35,7 @@ endif()
 find_package(Python3 COMPONENTS Interpreter)
 # The movies these tests run beside a server, and the child UnloadStops
 # loads beside itself.
-foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases MixerAccess MixerAccessChild)
+foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases MixerAccess MixerAccessChild StreamChildLoad SlowSoundBuffering)
   qel_abc_block(NAME content_sound_${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.as
     OUTPUT content/sound/${name}.abc
@@ -138,3 +138,19 @@ add_test(NAME content.sound.EventSounds.device
          COMMAND sh -c "rm -f ${dir}/EventSounds.device.raw && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${dir}/EventSounds.device.raw SDL_VIDEODRIVER=offscreen $<TARGET_FILE:qel> --window --clock real --frames 24 --log-dir ${dir}/EventSounds.device.logs ${dir}/EventSounds.built.swf > /dev/null && $<TARGET_FILE:qel> --frames 24 --audio wav:${dir}/EventSounds.sink.wav ${dir}/EventSounds.built.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_device_pcm.py ${dir}/EventSounds.device.raw ${dir}/EventSounds.sink.wav")
 # The libraries SDL loads keep allocations past exit that are not ours.
 set_tests_properties(content.sound.EventSounds.device PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# A loaded child's stream sound outruns its download from a slow loopback
+# peer (run_slow_peer.py): frames, timers and the load go on while the
+# stream waits for data.
+# A Sound loading from the same peer runs short while it plays: it buffers
+# (isBuffering true, its position held) until its buffer time has come.
+foreach(name StreamChildLoad SlowSoundBuffering)
+  add_test(NAME content.sound.${name}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_slow_peer.py
+                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.swf
+                   ${CMAKE_CURRENT_LIST_DIR}/${name}.trace ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.out)
+  set_tests_properties(content.sound.${name} PROPERTIES TIMEOUT 120)
+endforeach()
+# The sound transforms of the root, of a sprite it places and of the mixer
+# on the sounds of both timelines (check_transforms.py reads the WAV).
+add_test(NAME content.sound.SoundTransforms.mix
+         COMMAND sh -c "$<TARGET_FILE:qel> --frames 6 --audio wav:${dir}/SoundTransforms.wav ${dir}/SoundTransforms.built.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_transforms.py ${dir}/SoundTransforms.wav")

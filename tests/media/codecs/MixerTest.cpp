@@ -197,3 +197,87 @@ TEST(SoundMixTest, PlaybackModeCategoryAndSpectrumBeforeAnySound) {
     mix(m, 1024);
     EXPECT_TRUE(m.spectrum(left, right));
 }
+
+#include <cmath>
+
+#include "media/codecs/Nellymoser.h"
+#include "player/movie/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "tests/support/MovieWriter.h"
+#include "tests/support/RecordingMovieHost.h"
+#include "tests/support/SwfWriter.h"
+
+namespace {
+
+uint32_t noiseCount = 0;
+uint32_t countedNoise() { return (noiseCount++ * 7919u) & 0x7fff; }
+
+// Real nodes for the timeline's root, which the mixer walks for transforms.
+struct MixingHost : qeltest::RecordingMovieHost {
+    SoundMix* mixer = nullptr;
+    std::vector<std::unique_ptr<coreplayer::SObject>> nodes;
+    coreplayer::MovieSoundMixer* soundMixer() override { return mixer; }
+    coreplayer::SObject* placeObject(coreplayer::SObject*, const coreplayer::PlaceRecord&) override {
+        nodes.push_back(std::make_unique<coreplayer::SObject>());
+        return nodes.back().get();
+    }
+};
+
+} // namespace
+
+TEST(SoundMixTest, ANellymoserStreamRunsOnAcrossItsBlocks) {
+    // A 22050 Hz Nellymoser stream of a 440 Hz tone, 256 bytes (1024
+    // samples) a frame: its mix equals that of the same bytes decoded as
+    // one sound, past the stream's fade-in, so no block starts afresh.
+    NellyHandle* encoder = nullptr;
+    ASSERT_EQ(nellyCreateEncoder(&encoder), 0);
+    std::vector<uint8_t> coded;
+    for (int b = 0; b < 48; ++b) {
+        int16_t pcm[kNellyBlockSamples];
+        for (int i = 0; i < kNellyBlockSamples; ++i)
+            pcm[i] = int16_t(12000 * std::sin(2 * M_PI * 440 * (b * kNellyBlockSamples + i) / 22050.0));
+        uint8_t out[kNellyBlockBytes] = {};
+        NellyRequest r;
+        r.samples = pcm;
+        r.data = out;
+        r.dataSize = kNellyBlockBytes;
+        ASSERT_EQ(nellyEncode(encoder, &r), 0);
+        coded.insert(coded.end(), out, out + kNellyBlockBytes);
+    }
+    nellyDestroyEncoder(encoder);
+    const int32_t format = 0x6A; // Nellymoser, 22050 Hz, 16-bit, mono
+    const int32_t frames = 44100 * 48 * kNellyBlockSamples / 22050;
+
+    setNellyNoise(countedNoise);
+    noiseCount = 0;
+    SoundMix whole;
+    coreplayer::ScriptSoundPlay play = rawSound(format, coded, int32_t(coded.size() * 4));
+    ASSERT_GT(whole.playScriptSound(play, nullptr), 0);
+    const std::vector<int16_t> expected = mix(whole, frames);
+
+    qeltest::SwfMovie m(10, 11000, 8000, uint16_t(22050 * 256 / 1024));
+    m.tag(qeltest::movietags::kSoundStreamHead2, qeltest::soundStreamHeadBody(0x6A, 0x6A, 1024));
+    for (size_t at = 0; at < coded.size(); at += 256) {
+        m.tag(qeltest::movietags::kSoundStreamBlock, std::vector<uint8_t>(coded.begin() + long(at), coded.begin() + long(at + 256)));
+        m.showFrame();
+    }
+    const std::vector<uint8_t> swf = m.build();
+    noiseCount = 0;
+    SoundMix streamed;
+    MixingHost host;
+    host.mixer = &streamed;
+    {
+        coreplayer::ScriptPlayer movie(&host);
+        movie.setBytesTotal(int32_t(swf.size()));
+        movie.dataReceived(swf.data(), int32_t(swf.size()));
+        movie.streamEnded();
+        movie.loadCompleted(true);
+        movie.advanceFrame(); // the first block opens the stream
+        const std::vector<int16_t> got = mix(streamed, frames);
+        streamed.stopAll();
+        int differing = 0;
+        for (size_t i = 1024 * 2; i < got.size(); ++i) differing += got[i] != expected[i];
+        EXPECT_EQ(differing, 0);
+    }
+    setNellyNoise(nullptr);
+}

@@ -86,6 +86,51 @@ TEST(MovieSound, StreamStartsAtItsFrameAndFeedsOneFrameAPerCall) {
     EXPECT_TRUE(host2.linesWith("stream start").empty());
 }
 
+TEST(MovieSound, AStarvedStreamWaitsForThePlayersBufferTime) {
+    // 10 frames a second, a block in each of 40 frames: after running short
+    // the stream waits until the frames its buffer time holds have loaded
+    // beyond the frames it fed (5 s without a player's setting).
+    SwfMovie m(10, 11000, 8000, 10 << 8);
+    m.tag(movietags::kSoundStreamHead, soundStreamHeadBody(0x06, 0x36, 512));
+    for (int f = 0; f < 40; ++f) {
+        m.tag(movietags::kSoundStreamBlock, std::vector<uint8_t>(64, 1));
+        m.showFrame();
+    }
+    const std::vector<uint8_t> bytes = m.build();
+    for (int32_t seconds : {0, 1, 3, -1}) {
+        RecordingMovieHost host;
+        host.soundBufferSeconds = seconds;
+        ScriptPlayer movie(&host);
+        movie.setBytesTotal(int32_t(bytes.size()));
+        size_t at = 0;
+        auto more = [&](size_t n) {
+            n = std::min(n, bytes.size() - at);
+            movie.dataReceived(bytes.data() + at, int32_t(n));
+            at += n;
+        };
+        while (movie.framesLoaded() < 4) more(16);
+        movie.advanceFrame(); // frame 0's block opens the stream
+        int fed = 0;
+        while (movie.feedStreamSound() == 1) ++fed;
+        const int32_t ranShort = movie.framesLoaded();
+        EXPECT_GE(fed, 3) << seconds;
+        const int32_t wanted = seconds < 0 ? 50 : seconds * 10;
+        while (at < bytes.size()) {
+            more(16);
+            const int32_t loaded = movie.framesLoaded();
+            const int got = movie.feedStreamSound();
+            if (got == 1) {
+                if (seconds < 0) break;
+                EXPECT_GE(loaded, ranShort + wanted - 1) << seconds;
+                EXPECT_LE(loaded, ranShort + wanted + 1) << seconds;
+                break;
+            }
+        }
+        if (seconds < 0) EXPECT_EQ(at, bytes.size()); // 50 frames: only the whole movie ends the wait
+        else EXPECT_LT(at, bytes.size()) << seconds;
+    }
+}
+
 TEST(MovieSound, DisabledSoundsAndARefusingMixer) {
     RecordingMovieHost host;
     ScriptPlayer movie(&host);

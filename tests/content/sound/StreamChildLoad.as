@@ -1,0 +1,54 @@
+package {
+import tevix.display.Loader;
+import tevix.display.MovieClip;
+import tevix.events.Event;
+import tevix.events.TimerEvent;
+import tevix.media.SoundMixer;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
+import tevix.utils.Timer;
+// A child movie whose stream sound outruns its slow download
+// (run_slow_peer.py serves it a little at a time): when the sound runs
+// short the stream waits for a buffer of frames, and meanwhile the frames,
+// the timers and the load go on, so the child loads whole and plays to its
+// end. A stall of the frame cycle would leave the trace short of "done".
+public class StreamChildLoad extends MovieClip {
+  public function StreamChildLoad() {
+    SoundMixer.bufferTime = 2;
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void { start(String(l.data)); });
+    l.load(new URLRequest("http-port.txt"));
+  }
+
+  private function start(port:String):void {
+    var loader:Loader = new Loader();
+    addChild(loader);
+    var loading:Boolean = true;
+    var timerSeen:Boolean = false, reached:Boolean = false;
+    var t:Timer = new Timer(250);
+    t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
+      // Past the first shortfall (some 15 frames of sound arrive in the
+      // first parts), a timer still fires.
+      if (loading && !timerSeen && loader.contentLoaderInfo.bytesLoaded > 12000) {
+        timerSeen = true;
+        trace("a timer fires while the child loads");
+      }
+    });
+    t.start();
+    loader.contentLoaderInfo.addEventListener(Event.COMPLETE, function(e:Event):void {
+      loading = false;
+      trace("child complete: " + MovieClip(loader.content).framesLoaded + " frames loaded");
+    });
+    addEventListener(Event.ENTER_FRAME, function(e:Event):void {
+      var c:MovieClip = loader.content as MovieClip;
+      if (!reached && !loading && c != null && c.currentFrame >= 290) {
+        reached = true;
+        t.stop();
+        trace("the child plays to frame 290");
+        trace("done");
+      }
+    });
+    loader.load(new URLRequest("http://127.0.0.1:" + port + "/child.swf"));
+  }
+}
+}
