@@ -291,20 +291,23 @@ Namespace* E4XNode::findNamespaceForPrefix(AvmCore* core, Toplevel* toplevel, St
 }
 
 void E4XNode::collectInScopeNamespaces(AvmCore*, RCList<Namespace>& out) const {
-    for (const E4XNode* n = this; n; n = n->getParent()) {
-        E4XNamespaceList* decls = n->getNamespaces();
-        if (!decls)
-            continue;
-        for (uint32_t i = 0, c = decls->list.length(); i < c; i++) {
-            Namespace* ns = decls->list.get(i);
-            bool present = false;
-            for (uint32_t j = 0; j < out.length() && !present; j++) {
-                Namespace* o = out.get(j);
-                present = prefixUndefined(ns) ? sameUri(o, ns) : samePrefix(o, ns);
-            }
-            if (!present)
-                out.add(ns);
+    for (const E4XNode* n = this; n; n = n->getParent())
+        n->addDeclarationsTo(out);
+}
+
+void E4XNode::addDeclarationsTo(RCList<Namespace>& out) const {
+    E4XNamespaceList* decls = getNamespaces();
+    if (!decls)
+        return;
+    for (uint32_t i = 0, c = decls->list.length(); i < c; i++) {
+        Namespace* ns = decls->list.get(i);
+        bool present = false;
+        for (uint32_t j = 0; j < out.length() && !present; j++) {
+            Namespace* o = out.get(j);
+            present = prefixUndefined(ns) ? sameUri(o, ns) : samePrefix(o, ns);
         }
+        if (!present)
+            out.add(ns);
     }
 }
 
