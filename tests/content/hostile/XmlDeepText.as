@@ -3,7 +3,8 @@ package {
 import tevix.display.Sprite;
 // The text of deep XML: a tree 100,000 elements deep ends in the
 // stack-overflow error (1023) soon and small, indented or not; 4096 levels
-// are written whole, 4097 are not; shallow output is unchanged.
+// are written whole, 4097 are not; shallow output is unchanged. Appending
+// down a deep chain costs the same at any depth.
 public class XmlDeepText extends Sprite {
   public function XmlDeepText() {
     for each (var depth:int in [4096, 4097, 100000]) {
@@ -21,6 +22,11 @@ public class XmlDeepText extends Sprite {
       for (i = 0; i < depth - 3; i++) inner = inner.children()[0];
       trace(depth + " inner " + inner.toXMLString().replace(/\n/g, "|"));
     }
+    // The same depth built by appending: no climb per append.
+    var top:XML = <a/>, cur:XML = top;
+    for (i = 0; i < 100000; i++) { var next:XML = <a/>; cur.appendChild(next); cur = next; }
+    trace("appended " + top..a.length());
+    try { cur.appendChild(top); } catch (e:Error) { trace("cycle " + e.errorID); }
     var n:XML = <r xmlns:p="urn:p"><p:a><b p:x="1"><c xmlns="urn:d"><d/></c></b></p:a></r>;
     trace(n.toXMLString());
     trace(n..b[0].toXMLString());
