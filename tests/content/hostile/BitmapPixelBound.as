@@ -1,7 +1,7 @@
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
-import tevix.system.System;
+import tevix.events.Event;
 // Run with the bitmap pixel bound at 64 MB (tests.cmake): 4 MB bitmaps are
 // made until one is refused with the catchable 2015; disposed and
 // collected bitmaps give their pixels back, so as many fit again.
@@ -12,8 +12,14 @@ public class BitmapPixelBound extends Sprite {
     for each (var b:BitmapData in held) b.dispose();
     held = fill();
     trace("after dispose " + held.length);
+    // Dropped without dispose: a later frame, with this one's stack gone,
+    // finds them collected when the bound is reached.
     held = null;
-    held = fill();
+    addEventListener(Event.ENTER_FRAME, later);
+  }
+  private function later(e:Event):void {
+    removeEventListener(Event.ENTER_FRAME, later);
+    var held:Array = fill();
     trace("after dropping " + held.length);
     var small:BitmapData = new BitmapData(10, 10);
     trace("small " + small.width);

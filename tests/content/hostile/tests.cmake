@@ -12,7 +12,7 @@ add_test(NAME content.hostile.BitmapPixelBound
          COMMAND ${CMAKE_COMMAND} -E env QEL_BITMAP_MEMORY_LIMIT=64
                  ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel>
                  -DMOVIE=${CMAKE_CURRENT_BINARY_DIR}/content/hostile/BitmapPixelBound.swf
-                 -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/BitmapPixelBound.trace "-DOPTIONS=--frames 1" -DSTATUS=0
+                 -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/BitmapPixelBound.trace "-DOPTIONS=--frames 3" -DSTATUS=0
                  -DDIR=${CMAKE_CURRENT_LIST_DIR} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/content/hostile/BitmapPixelBound.out
                  -P ${CMAKE_CURRENT_LIST_DIR}/../RunMovie.cmake)
 
@@ -22,7 +22,7 @@ add_test(NAME content.hostile.BitmapPixelBound
 # build measures.
 if(NOT QEL_SANITIZE)
   # name | qel options | environment | bound
-  foreach(entry "XmlDeepText|--frames 1||200000" "BitmapPixelBound|--frames 1|QEL_BITMAP_MEMORY_LIMIT=64|150000")
+  foreach(entry "XmlDeepText|--frames 1||200000" "BitmapPixelBound|--frames 3|QEL_BITMAP_MEMORY_LIMIT=64|150000")
     string(REPLACE "|" ";" fields "${entry}")
     list(GET fields 0 name)
     list(GET fields 1 opts)
