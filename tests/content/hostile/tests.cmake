@@ -20,16 +20,12 @@ add_test(NAME content.hostile.BitmapPixelBound
 # largest resident size must stay below the bound (kilobytes). The
 # sanitizer's shadow and quarantine change the figures: only the plain
 # build measures.
+function(hostile_memory_test name opts env bound)
+  set(rss ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/${name}.rss)
+  add_test(NAME content.hostile.${name}.memory
+           COMMAND sh -c "env ${env} /usr/bin/time -f %M -o ${rss} $<TARGET_FILE:qel> --headless --clock virtual ${opts} ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/${name}.swf > /dev/null && test $(cat ${rss}) -lt ${bound}")
+endfunction()
 if(NOT QEL_SANITIZE)
-  # name | qel options | environment | bound
-  foreach(entry "XmlDeepText|--frames 1||200000" "BitmapPixelBound|--frames 3|QEL_BITMAP_MEMORY_LIMIT=64|150000")
-    string(REPLACE "|" ";" fields "${entry}")
-    list(GET fields 0 name)
-    list(GET fields 1 opts)
-    list(GET fields 2 env)
-    list(GET fields 3 bound)
-    set(rss ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/${name}.rss)
-    add_test(NAME content.hostile.${name}.memory
-             COMMAND sh -c "env ${env} /usr/bin/time -f %M -o ${rss} $<TARGET_FILE:qel> --headless --clock virtual ${opts} ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/${name}.swf > /dev/null && test $(cat ${rss}) -lt ${bound}")
-  endforeach()
+  hostile_memory_test(XmlDeepText "--frames 1" "" 200000)
+  hostile_memory_test(BitmapPixelBound "--frames 3" QEL_BITMAP_MEMORY_LIMIT=64 150000)
 endif()
