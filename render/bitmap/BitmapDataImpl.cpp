@@ -1,6 +1,10 @@
 #include "render/bitmap/BitmapDataImpl.h"
 
+#include "gc/GCHeap.h"
+
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -18,6 +22,46 @@ bool isBitmapSizeAllowed(int32_t swfVersion, int32_t width, int32_t height) {
         return true;
     return version10();
 }
+
+namespace {
+
+// The pixels of every BitmapData surface alive in the process, and the most
+// they may take: "QEL_BITMAP_MEMORY_LIMIT" in megabytes, 1024 by default.
+std::atomic<uint64_t> gSurfaceBytes{0};
+
+uint64_t limitFromEnvironment() {
+    const char* v = std::getenv("QEL_BITMAP_MEMORY_LIMIT");
+    long long mb = v && *v ? std::strtoll(v, nullptr, 10) : 0;
+    return mb > 0 ? uint64_t(mb) << 20 : uint64_t(1) << 30;
+}
+
+std::atomic<uint64_t>& surfaceLimit() {
+    static std::atomic<uint64_t> limit{limitFromEnvironment()};
+    return limit;
+}
+
+bool reserveSurfaceBytes(uint64_t bytes) {
+    uint64_t limit = surfaceLimit().load(std::memory_order_relaxed);
+    uint64_t now = gSurfaceBytes.load(std::memory_order_relaxed);
+    if (now + bytes > limit) {
+        // Bitmaps nothing holds any more give theirs back when collected.
+        if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap())
+            heap->requestFreeMemory(SIZE_MAX);
+        now = gSurfaceBytes.load(std::memory_order_relaxed);
+        if (now + bytes > limit)
+            return false;
+    }
+    gSurfaceBytes.fetch_add(bytes, std::memory_order_relaxed);
+    return true;
+}
+
+} // namespace
+
+uint64_t bitmapSurfaceBytes() { return gSurfaceBytes.load(std::memory_order_relaxed); }
+
+uint64_t bitmapSurfaceLimit() { return surfaceLimit().load(std::memory_order_relaxed); }
+
+void setBitmapSurfaceLimit(uint64_t bytes) { surfaceLimit().store(bytes, std::memory_order_relaxed); }
 
 BitmapDataImpl::BitmapDataImpl() { refCount_ = 0; }
 
@@ -50,9 +94,14 @@ bool BitmapDataImpl::makeSurface(int32_t width, int32_t height, bool transparent
     freeSurface();
     if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 31) / 4)
         return false;
-    uint32_t* pixels = new (std::nothrow) uint32_t[size_t(width) * size_t(height)];
-    if (!pixels)
+    uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    if (!reserveSurfaceBytes(bytes))
         return false;
+    uint32_t* pixels = new (std::nothrow) uint32_t[size_t(width) * size_t(height)];
+    if (!pixels) {
+        gSurfaceBytes.fetch_sub(bytes, std::memory_order_relaxed);
+        return false;
+    }
     surface_ = SurfacePixels{pixels, width, height, width * 4};
     surfaceFormat_ = transparent ? kBitmapDataTransparent : kBitmapDataOpaque;
     attachSurface(surface_, transparent);
@@ -60,6 +109,8 @@ bool BitmapDataImpl::makeSurface(int32_t width, int32_t height, bool transparent
 }
 
 void BitmapDataImpl::freeSurface() {
+    if (surface_.pixels)
+        gSurfaceBytes.fetch_sub(uint64_t(surface_.width) * uint64_t(surface_.height) * 4, std::memory_order_relaxed);
     delete[] surface_.pixels;
     surface_ = SurfacePixels{};
     surfaceFormat_ = kBitmapDataNone;

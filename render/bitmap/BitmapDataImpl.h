@@ -23,6 +23,13 @@ struct DisplacementMapPixels;
 // passes here; no surface is made of it).
 bool isBitmapSizeAllowed(int32_t swfVersion, int32_t width, int32_t height);
 
+// The bytes of the pixels of all BitmapData surfaces alive, and their bound:
+// a surface that would pass it is not made (the object is invalid, 2015 to
+// script) once a collection has not brought the total back under it.
+uint64_t bitmapSurfaceBytes();
+uint64_t bitmapSurfaceLimit();
+void setBitmapSurfaceLimit(uint64_t bytes);
+
 enum BitmapDataFormat : int32_t { kBitmapDataNone = 0, kBitmapDataOpaque = 1, kBitmapDataTransparent = 2 };
 
 // Something that shows a BitmapData and must redraw when its pixels change.

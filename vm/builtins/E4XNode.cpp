@@ -7,6 +7,7 @@
 #include "vm/builtins/XMLObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace skarvel {
@@ -291,20 +292,23 @@ Namespace* E4XNode::findNamespaceForPrefix(AvmCore* core, Toplevel* toplevel, St
 }
 
 void E4XNode::collectInScopeNamespaces(AvmCore*, RCList<Namespace>& out) const {
-    for (const E4XNode* n = this; n; n = n->getParent()) {
-        E4XNamespaceList* decls = n->getNamespaces();
-        if (!decls)
-            continue;
-        for (uint32_t i = 0, c = decls->list.length(); i < c; i++) {
-            Namespace* ns = decls->list.get(i);
-            bool present = false;
-            for (uint32_t j = 0; j < out.length() && !present; j++) {
-                Namespace* o = out.get(j);
-                present = prefixUndefined(ns) ? sameUri(o, ns) : samePrefix(o, ns);
-            }
-            if (!present)
-                out.add(ns);
+    for (const E4XNode* n = this; n; n = n->getParent())
+        n->addDeclarationsTo(out);
+}
+
+void E4XNode::addDeclarationsTo(RCList<Namespace>& out) const {
+    E4XNamespaceList* decls = getNamespaces();
+    if (!decls)
+        return;
+    for (uint32_t i = 0, c = decls->list.length(); i < c; i++) {
+        Namespace* ns = decls->list.get(i);
+        bool present = false;
+        for (uint32_t j = 0; j < out.length() && !present; j++) {
+            Namespace* o = out.get(j);
+            present = prefixUndefined(ns) ? sameUri(o, ns) : samePrefix(o, ns);
         }
+        if (!present)
+            out.add(ns);
     }
 }
 
@@ -411,7 +415,15 @@ uint64_t E4XNode::treeBytesUsed() const {
     return root->bytesUsed();
 }
 
+namespace {
+// Set once any element is given a notification function: until then no
+// change needs the climb to the root to look for one.
+std::atomic<bool> gNotificationsSet{false};
+} // namespace
+
 bool E4XNode::hasNotificationInChain() const {
+    if (!gNotificationsSet.load(std::memory_order_relaxed))
+        return false;
     for (const E4XNode* n = this; n; n = n->getParent())
         if (n->getNotification())
             return true;
@@ -665,6 +677,8 @@ void ElementE4XNode::namespacesForCopy(E4XNamespaceList* list) { namespaces_ = l
 void ElementE4XNode::setNotification(ScriptObject* f) {
     if (!f && !aux_)
         return;
+    if (f)
+        gNotificationsSet.store(true, std::memory_order_relaxed);
     // The aux record needs a collector reference only; the core is not used.
     if (!aux_) {
         auto* aux = new (gcOf(this)) E4XNodeAux();
@@ -678,6 +692,11 @@ void ElementE4XNode::setNotification(ScriptObject* f) {
 ScriptObject* ElementE4XNode::getNotification() const { return aux_ ? aux_->notification.value() : nullptr; }
 
 void ElementE4XNode::checkCycle(Toplevel* toplevel, E4XNode* node) const {
+    // Every ancestor of this element holds a child: a node without children
+    // can only be this one (appending fresh nodes down a deep chain then
+    // costs no climb).
+    if (node != this && (!node || node->numChildren() == 0))
+        return;
     for (const E4XNode* n = this; n; n = n->getParent())
         if (n == node)
             toplevel->throwTypeError(1118);

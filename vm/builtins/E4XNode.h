@@ -155,6 +155,9 @@ public:
     Namespace* findNamespaceForPrefix(AvmCore* core, Toplevel* toplevel, String*& qname, bool isAttribute,
                                       const E4XPrefixScope* scope = nullptr);
     void collectInScopeNamespaces(AvmCore* core, RCList<Namespace>& out) const;
+    // One step of that walk: this node's declarations whose prefix (or, for
+    // an undefined prefix, URI) is not in `out` yet.
+    void addDeclarationsTo(RCList<Namespace>& out) const;
     // Declarations and attribute nodes from a parsed start tag's name/value
     // pairs; with a scope, the element's declarations enter it.
     void setAttributesFromTag(AvmCore* core, Toplevel* toplevel, const AtomList& attrs, Namespace* publicNs,

@@ -1,5 +1,6 @@
 #include "vm/builtins/XMLObject.h"
 
+#include "gc/GCHeap.h"
 #include "vm/AvmCore.h"
 #include "vm/CompatibilityFlags.h"
 #include "vm/NamespaceSet.h"
@@ -11,6 +12,7 @@
 #include "vm/builtins/XMLListClass.h"
 #include "vm/builtins/XMLListObject.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -45,15 +47,32 @@ XMLListObject* newList(Toplevel* tl, ScriptObject* target = nullptr, const Multi
 
 // ---- XML text output --------------------------------------------------------------------
 
+// The text of an XML tree. Elements nest at most kMaxNesting deep in it:
+// indented text grows with the square of the depth (a chain of 40,000
+// elements would need gigabytes before the stack ran out), so a deeper tree
+// ends in the stack-overflow error while what was written is still small.
+// Each element finds its namespaces in scope among the declaring elements on
+// the path to it, kept as the walk goes down, not by climbing to the root.
 class TextOutput {
 public:
+    static constexpr uint32_t kMaxNesting = 4096;
+
     TextOutput(Toplevel* tl, bool stopAfterStartTag) : tl_(tl), core_(tl->core()), stop_(stopAfterStartTag) {
         XMLClass* xc = xmlClassOf(tl);
         indent_ = xc->get_prettyIndent();
         pretty_ = xc->get_prettyPrinting() && indent_ >= 0;
     }
 
-    void node(E4XNode* n, int32_t level, RCList<Namespace>& declared) {
+    // The text of `n` and what it holds, as the top of the output.
+    void top(E4XNode* n, RCList<Namespace>& declared) {
+        for (const E4XNode* p = n->getParent(); p; p = p->getParent())
+            if (p->numNamespaces() != 0)
+                scopes_.push_back(p);
+        std::reverse(scopes_.begin(), scopes_.end());
+        node(n, 0, declared);
+    }
+
+    void node(E4XNode* n, int64_t level, RCList<Namespace>& declared) {
         core_->stackCheck(tl_);
         if (pretty_)
             spaces(level);
@@ -164,11 +183,18 @@ private:
             str(local);
     }
 
-    void element(E4XNode* n, int32_t level, RCList<Namespace>& declared) {
+    void element(E4XNode* n, int64_t level, RCList<Namespace>& declared) {
+        if (++nesting_ > kMaxNesting)
+            core_->reportStackOverflow(tl_);
+        bool declaring = n->numNamespaces() != 0;
+        if (declaring)
+            scopes_.push_back(n);
         uint32_t base = declared.length();
         {
+            // What a walk from n up to the root would collect.
             RCList<Namespace> inScope(core_->gc, 4);
-            n->collectInScopeNamespaces(core_, inScope);
+            for (size_t i = scopes_.size(); i-- > 0;)
+                scopes_[i]->addDeclarationsTo(inScope);
             for (uint32_t i = 0; i < inScope.length(); i++) {
                 Namespace* ns = inScope.get(i);
                 if (!prefixOf(ns) || declaredHas(declared, ns))
@@ -230,13 +256,13 @@ private:
         if (stop_) {
             out_.push_back('>');
             stopped_ = true;
-            declared.setLength(base);
+            leave(declaring, declared, base);
             return;
         }
         uint32_t count = n->numChildren();
         if (count == 0) {
             latin1("/>");
-            declared.setLength(base);
+            leave(declaring, declared, base);
             return;
         }
         out_.push_back('>');
@@ -272,7 +298,14 @@ private:
         latin1("</");
         qualified(ens, n->localName());
         out_.push_back('>');
+        leave(declaring, declared, base);
+    }
+
+    void leave(bool declaring, RCList<Namespace>& declared, uint32_t base) {
         declared.setLength(base);
+        if (declaring)
+            scopes_.pop_back();
+        nesting_--;
     }
 
     Namespace* attributeNamespace(RCList<Namespace>& d, const String* uri) {
@@ -286,19 +319,35 @@ private:
         return declare(d, freshPrefix(d), uri);
     }
 
-    void spaces(int32_t n) {
-        for (int32_t i = 0; i < n; i++)
-            out_.push_back(' ');
+    // The most units a string of 16-bit units holds: longer text is the
+    // too-large object, found before the memory is spent.
+    static constexpr uint64_t kMaxUnits = INT32_MAX / 2;
+    void room(uint64_t more) {
+        if (out_.size() + more > kMaxUnits)
+            QzGC::GCHeap::getHeap()->abortObjectTooLarge();
+    }
+
+    void spaces(int64_t n) {
+        if (n <= 0)
+            return;
+        room(uint64_t(n));
+        out_.insert(out_.end(), size_t(n), uint16_t(' '));
     }
     void latin1(const char* s) {
         while (*s)
             out_.push_back(uint8_t(*s++));
     }
     void str(const String* s) {
+        room(uint64_t(s->length()));
         for (int32_t i = 0; i < s->length(); i++)
             out_.push_back(uint16_t(String::codeUnitAt(s, i)));
     }
     void escape(const String* s, int32_t from, int32_t to, bool attribute) {
+        escapeUnits(s, from, to, attribute);
+        // At most six units for one went past the limit.
+        room(0);
+    }
+    void escapeUnits(const String* s, int32_t from, int32_t to, bool attribute) {
         for (int32_t i = from; i < to; i++) {
             uint32_t u = String::codeUnitAt(s, i);
             switch (u) {
@@ -341,6 +390,10 @@ private:
     Toplevel* tl_;
     AvmCore* core_;
     std::vector<uint16_t> out_;
+    // The elements with namespace declarations from the root of the node's
+    // tree down to the element being written, outermost first.
+    std::vector<const E4XNode*> scopes_;
+    uint32_t nesting_ = 0;
     int32_t indent_ = 2;
     bool pretty_ = true;
     bool stop_ = false;
@@ -800,7 +853,7 @@ String* XMLObject::toString() { return nodeToString(toplevel(), getNode()); }
 String* XMLObject::toXMLString(Toplevel* tl, E4XNode* node, bool stopAfterStartTag) {
     TextOutput out(tl, stopAfterStartTag);
     RCList<Namespace> declared(tl->core()->gc, 4);
-    out.node(node, 0, declared);
+    out.top(node, declared);
     return out.result();
 }
 

@@ -1,0 +1,31 @@
+# BitmapPixelBound runs with the bitmap pixel bound lowered to 64 MB; with
+# no .expected beside it the family does not compile it, so it is compiled
+# and registered here.
+qel_abc_block(NAME content_hostile_BitmapPixelBound
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BitmapPixelBound.as
+  OUTPUT content/hostile/BitmapPixelBound.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF content/hostile/BitmapPixelBound.swf SWF_VERSION 13 DOCUMENT_CLASS BitmapPixelBound)
+add_dependencies(qel_content_movies qel_abc_content_hostile_BitmapPixelBound)
+add_test(NAME content.hostile.BitmapPixelBound
+         COMMAND ${CMAKE_COMMAND} -E env QEL_BITMAP_MEMORY_LIMIT=64
+                 ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel>
+                 -DMOVIE=${CMAKE_CURRENT_BINARY_DIR}/content/hostile/BitmapPixelBound.swf
+                 -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/BitmapPixelBound.trace "-DOPTIONS=--frames 3" -DSTATUS=0
+                 -DDIR=${CMAKE_CURRENT_LIST_DIR} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/content/hostile/BitmapPixelBound.out
+                 -P ${CMAKE_CURRENT_LIST_DIR}/../RunMovie.cmake)
+
+# Peak memory of hostile movies: each runs again under /usr/bin/time and its
+# largest resident size must stay below the bound (kilobytes). The
+# sanitizer's shadow and quarantine change the figures: only the plain
+# build measures.
+function(hostile_memory_test name opts env bound)
+  set(rss ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/${name}.rss)
+  add_test(NAME content.hostile.${name}.memory
+           COMMAND sh -c "env ${env} /usr/bin/time -f %M -o ${rss} $<TARGET_FILE:qel> --headless --clock virtual ${opts} ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/${name}.swf > /dev/null && test $(cat ${rss}) -lt ${bound}")
+endfunction()
+if(NOT QEL_SANITIZE)
+  hostile_memory_test(XmlDeepText "--frames 1" "" 200000)
+  hostile_memory_test(BitmapPixelBound "--frames 3" QEL_BITMAP_MEMORY_LIMIT=64 150000)
+endif()
