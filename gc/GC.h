@@ -277,6 +277,7 @@ private:
     static void slotBarrierSlow(const void* slot);
     void markConservativeDepth(uintptr_t word, bool interior, int depth);
     void scanObject(void* object, int depth);
+    bool pushLargeSentinel(void* object);
     void markItem(uintptr_t top);
     void scanRange(const char* start, size_t size, int kind, uintptr_t origin, bool interior, int depth);
     void scanWords(const char* start, size_t size, bool interior, int depth);

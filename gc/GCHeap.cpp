@@ -71,7 +71,8 @@ bool GCHeap::tryInit(const GCHeapConfig& config) {
         return true;
     auto* heap = new (std::nothrow) GCHeap(config);
     if (!heap || !heap->setUp()) {
-        std::fprintf(stderr, "error: out of memory: cannot reserve the initial heap of %u pages\n", config.initialSize);
+        std::fprintf(stderr, "error: out of memory: cannot reserve the initial heap of %u pages\n",
+                     heap ? heap->config_.initialSize : config.initialSize);
         // What setUp took stays reserved: the process is about to end.
         return false;
     }
@@ -81,20 +82,20 @@ bool GCHeap::tryInit(const GCHeapConfig& config) {
 
 bool GCHeap::setUp() {
     systemPageSize_ = vmPageSize();
-    char* raw = static_cast<char*>(vmReserve(nullptr, kArenaSize + kArenaAlign));
-    if (!raw)
+    // The heap's regions all lie in one 4 GB window of addresses (a 32-bit
+    // offset names any heap address), but only what the heap uses is
+    // reserved: the initial region first, then 2 MB at a time. The window is
+    // placed well below where the system puts new mappings, so that those
+    // fill the space above it before they reach it.
+    char* probe = static_cast<char*>(vmReserve(nullptr, kArenaAlign));
+    if (!probe)
         return false;
-    uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw) + kArenaAlign - 1) & ~uintptr_t(kArenaAlign - 1);
-    char* base = reinterpret_cast<char*>(aligned);
-    if (base > raw)
-        vmRelease(raw, size_t(base - raw));
-    size_t tail = size_t(raw + kArenaSize + kArenaAlign - (base + kArenaSize));
-    if (tail)
-        vmRelease(base + kArenaSize, tail);
-    arenaBase_ = arenaTop_ = base;
-    vmLeakCheckRoots(base, kArenaSize, true);
-    if (config_.hugePages)
-        vmAdviseHugePages(base, kArenaSize);
+    vmRelease(probe, kArenaAlign);
+    uintptr_t top = reinterpret_cast<uintptr_t>(probe) & ~uintptr_t(kArenaAlign - 1);
+    uintptr_t below = 2 * uintptr_t(kArenaSize);
+    uintptr_t base = top > below + kArenaAlign ? top - below : top;
+    arenaBase_ = arenaTop_ = reinterpret_cast<char*>(base);
+    vmLeakCheckRoots(arenaBase_, kArenaSize, true);
 
     frameKeyCreated_ = createThreadLocalKey(frameKey_);
     if (!frameKeyCreated_)
@@ -147,8 +148,9 @@ void GCHeap::tearDown(bool report) {
         }
     }
     if (arenaBase_) {
+        for (HeapRegion* r = regions_; r; r = r->next)
+            vmRelease(r->baseAddr, size_t(r->reserveTop - r->baseAddr));
         vmLeakCheckRoots(arenaBase_, kArenaSize, false);
-        vmRelease(arenaBase_, kArenaSize);
     }
     arenaBase_ = arenaTop_ = nullptr;
     std::free(arenaHoles_);
@@ -204,64 +206,96 @@ bool GCHeap::heldByThisThread() const {
 
 // ---- Address arena --------------------------------------------------------------
 
+// Reserves `bytes` inside the window: at `at` when given, else in the first
+// released range that fits (at or above `minAddress`), else above everything
+// reserved so far. A range some other mapping of the process has taken is
+// passed over.
 char* GCHeap::arenaReserve(char* at, size_t bytes, size_t alignBytes, char* minAddress) {
     char* arenaEnd = arenaBase_ + kArenaSize;
+    if (alignBytes < kPage)
+        alignBytes = kPage;
     auto alignUp = [&](char* p) {
         uintptr_t v = reinterpret_cast<uintptr_t>(p);
         return reinterpret_cast<char*>((v + alignBytes - 1) & ~uintptr_t(alignBytes - 1));
     };
-    if (alignBytes < kPage)
-        alignBytes = kPage;
-    // Released ranges first (first fit), then fresh space at the top.
+    auto reserveAt = [&](char* start) {
+        if (!vmReserve(start, bytes))
+            return false;
+        if (config_.hugePages)
+            vmAdviseHugePages(start, bytes);
+        return true;
+    };
     for (size_t i = 0; i < numArenaHoles_; i++) {
         ArenaHole& h = arenaHoles_[i];
         char* start = at ? at : alignUp(h.base < minAddress ? minAddress : h.base);
         if (start < h.base || start + bytes > h.base + h.bytes || start + bytes < start)
             continue;
-        char* holeEnd = h.base + h.bytes;
-        char* lead = h.base;
-        size_t leadBytes = size_t(start - h.base);
+        if (!growArenaHoles()) // room for the split below
+            return nullptr;
+        ArenaHole& hole = arenaHoles_[i];
+        if (!reserveAt(start)) {
+            if (at)
+                return nullptr;
+            continue;
+        }
+        char* holeEnd = hole.base + hole.bytes;
+        size_t leadBytes = size_t(start - hole.base);
         size_t tailBytes = size_t(holeEnd - (start + bytes));
         if (leadBytes && tailBytes) {
-            h.bytes = leadBytes;
-            if (!addArenaHole(start + bytes, tailBytes)) {
-                h.bytes = size_t(holeEnd - lead);
-                return nullptr;
-            }
+            hole.bytes = leadBytes;
+            addArenaHole(start + bytes, tailBytes);
         } else if (leadBytes) {
-            h.bytes = leadBytes;
+            hole.bytes = leadBytes;
         } else if (tailBytes) {
-            h.base = start + bytes;
-            h.bytes = tailBytes;
+            hole.base = start + bytes;
+            hole.bytes = tailBytes;
         } else {
             arenaHoles_[i] = arenaHoles_[--numArenaHoles_];
         }
         return start;
     }
     char* start = at ? at : alignUp(arenaTop_ < minAddress ? minAddress : arenaTop_);
-    if (start < arenaTop_ || bytes > size_t(arenaEnd - start))
-        return nullptr;
-    if (start > arenaTop_ && !addArenaHole(arenaTop_, size_t(start - arenaTop_)))
-        return nullptr;
-    arenaTop_ = start + bytes;
-    return start;
+    // Another mapping in the way: step over it (a few tries), keeping what
+    // was passed over as a range to try again later.
+    for (int tries = 0; tries < 64; tries++) {
+        if (start < arenaTop_ || bytes > size_t(arenaEnd - start))
+            return nullptr;
+        if (reserveAt(start)) {
+            if (start > arenaTop_ && !addArenaHole(arenaTop_, size_t(start - arenaTop_))) {
+                vmRelease(start, bytes);
+                return nullptr;
+            }
+            arenaTop_ = start + bytes;
+            return start;
+        }
+        if (at)
+            return nullptr;
+        start = alignUp(start + (bytes > kArenaAlign ? bytes : kArenaAlign));
+    }
+    return nullptr;
+}
+
+bool GCHeap::growArenaHoles() {
+    if (numArenaHoles_ < arenaHolesCap_)
+        return true;
+    size_t cap = arenaHolesCap_ ? arenaHolesCap_ * 2 : 16;
+    auto* grown = static_cast<ArenaHole*>(std::realloc(arenaHoles_, cap * sizeof(ArenaHole)));
+    if (!grown)
+        return false;
+    arenaHoles_ = grown;
+    arenaHolesCap_ = cap;
+    return true;
 }
 
 bool GCHeap::addArenaHole(char* base, size_t bytes) {
-    if (numArenaHoles_ == arenaHolesCap_) {
-        size_t cap = arenaHolesCap_ ? arenaHolesCap_ * 2 : 16;
-        auto* grown = static_cast<ArenaHole*>(std::realloc(arenaHoles_, cap * sizeof(ArenaHole)));
-        if (!grown)
-            return false;
-        arenaHoles_ = grown;
-        arenaHolesCap_ = cap;
-    }
+    if (!growArenaHoles())
+        return false;
     arenaHoles_[numArenaHoles_++] = ArenaHole{base, bytes};
     return true;
 }
 
 void GCHeap::arenaRelease(char* address, size_t bytes) {
-    vmDecommit(address, bytes);
+    vmRelease(address, bytes);
     // Merge with neighbouring holes; give space at the top back to the bump pointer.
     for (size_t i = 0; i < numArenaHoles_;) {
         ArenaHole& h = arenaHoles_[i];

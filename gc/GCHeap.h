@@ -1,4 +1,5 @@
-// The process-wide page heap: 4096-byte pages from one reserved address range.
+// The process-wide page heap: 4096-byte pages from regions reserved as needed
+// inside one 4 GB window of addresses.
 #pragma once
 
 #include "gc/BasicList.h"
@@ -46,8 +47,9 @@ class GCHeap {
 public:
     static constexpr size_t kBlockSize = 4096;
     static constexpr size_t kNumFreeLists = 30;
-    // The whole heap lives inside one reservation of this size, so that a 32-bit
-    // offset names any heap address (object ids of the diagnostic streams).
+    // Every region of the heap lies inside one window of addresses of this
+    // size (reserved piece by piece), so that a 32-bit offset names any heap
+    // address (object ids of the diagnostic streams).
     static constexpr uint64_t kArenaSize = uint64_t(1) << 32;
     // Requests of this many pages or more get a mapping of their own.
     static constexpr size_t kLargeAllocPages = 256;
@@ -233,6 +235,7 @@ private:
     void dumpHeapRepLocked();
     char* arenaReserve(char* at, size_t bytes, size_t alignBytes, char* minAddress);
     bool addArenaHole(char* base, size_t bytes);
+    bool growArenaHoles();
     void arenaRelease(char* address, size_t bytes);
 
     static std::atomic<GCHeap*> instance_;

@@ -297,6 +297,23 @@ void GC::scanRange(const char* start, size_t size, int kind, uintptr_t origin, b
     scanWords(start, size, interior, depth);
 }
 
+// Marks a large object as being scanned in pieces, which defers its explicit
+// free until its sentinel is popped. An object rescanned while an older scan
+// is pending (re-greyed by a barrier that fell back to the mark stack, or
+// visited by the overflow recovery) keeps that older sentinel: it lies below
+// everything pushed now, so it is popped last. A second sentinel would be
+// popped first and end the deferral while the older pieces still wait.
+bool GC::pushLargeSentinel(void* object) {
+    GCLargeBlock* lb = GCLargeObjectAlloc::blockOf(object);
+    if (lb->largeFlags & kScannedInPieces)
+        return true;
+    uintptr_t sentinel[2] = {reinterpret_cast<uintptr_t>(object) | 1, kTagLargeSentinel};
+    if (!markStack_.push(sentinel, 2))
+        return false;
+    lb->largeFlags |= kScannedInPieces;
+    return true;
+}
+
 void GC::scanObject(void* object, int depth) {
     uint8_t& m = markByteOf(object);
     m = uint8_t((m & ~kQueued) | kMarked);
@@ -317,26 +334,17 @@ void GC::scanObject(void* object, int depth) {
             }
             return;
         }
-        GCLargeBlock* lb = GCLargeObjectAlloc::blockOf(object);
-        uintptr_t sentinel[2] = {reinterpret_cast<uintptr_t>(object) | 1, kTagLargeSentinel};
         uintptr_t cont[3] = {1 * 4 + 1, reinterpret_cast<uintptr_t>(object) | 3, kTagExactContinuation};
-        if (markStack_.push(sentinel, 2)) {
-            lb->largeFlags |= kScannedInPieces;
-            if (!markStack_.push(cont, 3))
-                markStackOverflow_ = true;
-        } else {
+        if (!pushLargeSentinel(object) || !markStack_.push(cont, 3))
             markStackOverflow_ = true;
-        }
         return;
     }
     if (large) {
-        GCLargeBlock* lb = GCLargeObjectAlloc::blockOf(object);
-        if (size > kMarkPieceSize) {
-            uintptr_t sentinel[2] = {reinterpret_cast<uintptr_t>(object) | 1, kTagLargeSentinel};
-            if (markStack_.push(sentinel, 2))
-                lb->largeFlags |= kScannedInPieces;
-            else
-                markStackOverflow_ = true;
+        if (size > kMarkPieceSize && !pushLargeSentinel(object)) {
+            // Without a sentinel the rest may not wait on the stack (a free
+            // would not be deferred); the overflow recovery rescans it.
+            markStackOverflow_ = true;
+            return;
         }
         scanRange(static_cast<const char*>(object), size, int(kTagLargeRange), reinterpret_cast<uintptr_t>(object),
                   false, depth);

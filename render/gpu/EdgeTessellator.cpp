@@ -230,7 +230,7 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
             if (i + 1 < active.size() && !inside.empty()) {
                 // What lies under an opaque colour is never seen: only the
                 // topmost opaque colour and those above it get the span.
-                int32_t floor = INT32_MIN;
+                int64_t floor = INT64_MIN;
                 for (int32_t c : inside)
                     if (opaque_[size_t(c)] && order_[size_t(c)] > floor)
                         floor = order_[size_t(c)];

@@ -40,7 +40,7 @@ struct GPUFillMesh {
     std::vector<uint16_t> indices; // three per triangle, relative to their batch
     std::vector<GPUTriangleBatch> batches;
     // The stacking order of the colour within its drawing (the rasteriser's).
-    int32_t order = 0;
+    int64_t order = 0;
 };
 
 struct TessellationLimits {
@@ -96,7 +96,7 @@ private:
     TessellationLimits limits_;
     std::vector<Segment> segments_;
     std::vector<RColor*> colours_;
-    std::vector<int32_t> order_;
+    std::vector<int64_t> order_;
     std::vector<uint8_t> opaque_; // an opaque solid colour hides what lies below it
     std::vector<GPUFillMesh> meshes_;
     size_t segmentCount_ = 0, bandCount_ = 0;

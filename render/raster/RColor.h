@@ -105,7 +105,7 @@ struct RColor {
     RColor& operator=(const RColor&) = delete;
 
     int32_t cachedPixelKey = kNoPixel; // (y << 16) | x of the pixel held in colour
-    int32_t order = 0;            // shape number << 16 | order within the shape
+    int64_t order = 0;            // shape number << 16 | order within the shape (wide: past 65,535 shapes)
     WideColor colour{0, 0, 0, 0}; // premultiplied solid colour; other kinds: last pixel
     RRasterizer* owner = nullptr;
     RColor* stackNext = nullptr;  // colour stack of the current x

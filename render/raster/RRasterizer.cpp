@@ -157,7 +157,7 @@ void RRasterizer::addEdges(REdge* edges, bool resetInstances) {
 
 void RRasterizer::skipShape(LayerStack* layers) {
     if (layers && layers->depth) layers->layerIds[layers->depth - 1] = static_cast<int16_t>(layerCounter >> 16);
-    layerCounter = static_cast<int32_t>(static_cast<uint32_t>(layerCounter) + 0x10000u);
+    layerCounter += 0x10000;
 }
 
 void RRasterizer::addShape(REdge* edges, RColor* colours, RColor* clipParent, LayerStack* layers) {
@@ -175,7 +175,7 @@ void RRasterizer::addShape(REdge* edges, RColor* colours, RColor* clipParent, La
         if (layers->blendModes[layers->depth - 1] != 1 && layers->depth <= LayerStack::kMaxDepth - 1) layers->push(1);
     }
     for (RColor* c = colours; c; c = c->shapeNext) {
-        c->order = static_cast<int32_t>((static_cast<uint32_t>(c->order) & 0xffffu) | static_cast<uint32_t>(layerCounter));
+        c->order = (c->order & 0xffff) | layerCounter;
         c->clipParent = clipParent;
         c->stackHint = nullptr;
         c->setLayerStack(layered ? layers : nullptr);
@@ -188,7 +188,7 @@ void RRasterizer::addShape(REdge* edges, RColor* colours, RColor* clipParent, La
         c->clearInstances();
     }
     for (RColor* c = clipParent; c && c != RColor::clipEnd(); c = c->clipParent) c->clearInstances();
-    layerCounter = static_cast<int32_t>(static_cast<uint32_t>(layerCounter) + 0x10000u);
+    layerCounter += 0x10000;
 }
 
 void RRasterizer::addBackground(const uint8_t colourBytes[3], int mode, const SRECT* rects, int count) {

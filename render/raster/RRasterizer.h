@@ -128,7 +128,7 @@ public:
     uint8_t floatEdges = 0;
     uint8_t hasGlyphOrLayerFills = 0;
     uint8_t layerTarget = 0;      // the target's alpha is kept: alpha and erase layers apply
-    int32_t layerCounter = 0;
+    int64_t layerCounter = 0;     // shape number << 16 (wide, so that it never wraps)
     int32_t swfVersion = 10;
     int32_t maxStackColours = 24;
     RSurface* surface = nullptr;

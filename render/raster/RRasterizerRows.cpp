@@ -13,7 +13,7 @@ namespace coreplayer {
 
 namespace {
 
-inline uint32_t unsignedOrder(const RColor* c) { return static_cast<uint32_t>(c->order); }
+inline uint64_t unsignedOrder(const RColor* c) { return static_cast<uint64_t>(c->order); }
 
 inline void overInto(const WideColor& s, WideColor& d) { blendSolidOver(s, &d, 1); }
 
@@ -422,7 +422,7 @@ void RRasterizer::windEdgeColour(ActiveEdge* ae) {
 }
 
 void RRasterizer::insertColour(RColor* c, int32_t x) {
-    uint32_t k = unsignedOrder(c);
+    uint64_t k = unsignedOrder(c);
     if (colourStackTail && unsignedOrder(colourStackTail) >= k) {
         bool hidden = false;
         for (RColor* p = colourStackHead; p && !hidden; p = p->stackNext) hidden = p->hidesBelow();

@@ -129,7 +129,7 @@ bool startHeap(const qelhost::ConfigSettings& config) {
     // messages, the out-of-memory one among them, go to standard error.
     QzGC::setPlatformLogStream(stderr);
     QzGC::GCHeapConfig heapConfig;
-    heapConfig.initialSize = 256;
+    heapConfig.initialSize = 512; // pages reserved and committed at start
     heapConfig.returnMemory = false;
     if (config.HeapSoftLimitBlocks) heapConfig.heapSoftLimit = config.HeapSoftLimitBlocks;
     if (config.HeapHardLimitBlocks) heapConfig.heapLimit = config.HeapHardLimitBlocks;

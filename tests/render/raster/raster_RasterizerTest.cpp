@@ -128,10 +128,30 @@ TEST(RasterCompose, BackgroundClearAndLaterPaintsComposeOverExisting) {
 TEST(RasterCompose, ShapeOfOnlyTransparentColoursIsIgnored) {
     Canvas cv(8, 8, 4);
     RColor* none = cv.solid(255, 0, 0, 0);
-    int32_t before = cv.raster.layerCounter;
+    int64_t before = cv.raster.layerCounter;
     cv.add({{{0, 0}, {8, 0}, {8, 8}, {0, 8}}}, none);
     EXPECT_EQ(cv.raster.layerCounter, before);
     EXPECT_EQ(cv.raster.hasEdges, 0);
+}
+
+// Shape numbers past 16 bits: later shapes still paint over earlier ones.
+// Shape i has colour i; the even ones cover the whole target, the odd ones
+// only its left half, so the left half shows the last shape and the right
+// half the last even one.
+TEST(RasterCompose, StackingOrderHoldsPastSixtyFiveThousandShapes) {
+    Canvas cv(4, 1, 1);
+    const int n = 65536 + 1000;
+    auto word = [](int i) { return 0xFF000000u | uint32_t(i & 0xFFFFFF); };
+    for (int i = 0; i < n; ++i) {
+        RColor* c = cv.solid((i >> 16) & 255, (i >> 8) & 255, i & 255, 255);
+        double right = i % 2 == 0 ? 4 : 2;
+        cv.add({{{0, 0}, {right, 0}, {right, 1}, {0, 1}}}, c);
+    }
+    cv.raster.paintToSurface();
+    EXPECT_EQ(cv.at(0, 0), word(n - 1));
+    EXPECT_EQ(cv.at(1, 0), word(n - 1));
+    EXPECT_EQ(cv.at(2, 0), word(n - 2));
+    EXPECT_EQ(cv.at(3, 0), word(n - 2));
 }
 
 TEST(RasterEdges, MissingColourStopsFilingAndCurvesFollowTheirShape) {
