@@ -2,8 +2,8 @@
 // program as processes on the virtual clock: 40,000 objects placed at
 // increasing depths in one frame (the run less the run of the same movie
 // without the placements), and the cost of a frame while 100,000 timers run
-// (a long run less a short one, per frame), and drawing a deep tree into a
-// bitmap.
+// (a long run less a short one, per frame), of a late frame while intervals
+// are cleared and set again, and drawing a deep tree into a bitmap.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -104,6 +104,20 @@ void BM_ManyTimersFrameCost(benchmark::State& state) {
     state.SetLabel("goal: at most 10 ms a frame with 100,000 timers");
 }
 BENCHMARK(BM_ManyTimersFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The cost of a late frame while 20,000 intervals are cleared and set
+// again every frame (frames 11 to 30): the cleared ones must not pile up,
+// so a frame costs the same however long the movie ran.
+void BM_IntervalChurnFrameCost(benchmark::State& state) {
+    const int frames = 20;
+    double ms = 0;
+    for (auto _ : state) {
+        ms = msPerFrame(INTERVAL_CHURN_MOVIE, 10, frames);
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["frame_ms"] = ms;
+}
+BENCHMARK(BM_IntervalChurnFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The cost per frame of drawing a 10,000-deep tree into a bitmap five times
 // (a long run less a short one): the readability check before a draw walks
