@@ -6,9 +6,11 @@ import tevix.events.IOErrorEvent;
 import tevix.net.URLRequest;
 // Loaded movies whose constructors give up the load that builds them: one
 // starts its Loader again (on the list, and taken off it first), one calls
-// unloadAndStop, one close. A content given up so is never the content: no
-// "unload", "init" or "complete" tells of it, and what it started stops
-// with unloadAndStop; the new load builds its content and ends as any does.
+// unloadAndStop, one close; the last calls unloadAndStop from its first
+// enterFrame, which ends its frames. A content given up so is never the
+// content: no "unload", "init" or "complete" tells of it, and what it
+// started stops with unloadAndStop; the new load builds its content and
+// ends as any does.
 public class LoaderCtorRestart extends Sprite {
   private var frames:int = 0;
   public function LoaderCtorRestart() {
@@ -16,6 +18,7 @@ public class LoaderCtorRestart extends Sprite {
     watch("restart-off", "KidRestartOff");
     watch("stop", "KidStop");
     watch("close", "KidClose");
+    watch("stop-later", "KidStopLater");
     addEventListener(Event.ENTER_FRAME, function(e:Event):void {
       if (++frames == 6) trace("frame 6");
     });

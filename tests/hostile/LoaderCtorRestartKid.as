@@ -27,8 +27,13 @@ public class LoaderCtorRestartKid extends MovieClip {
       trace("kid " + mode + " error " + e.errorID);
     }
     addEventListener(Event.ENTER_FRAME, function(e:Event):void {
-      if (++frames != 2) return;
-      if (mode == "stop") trace("the stopped kid's enterFrame runs");
+      ++frames;
+      if (mode == "stop-later" && frames == 1) {
+        l.unloadAndStop();
+        trace("kid stop-later unloaded its loader, content " + l.content);
+      }
+      if (frames != 2) return;
+      if (mode == "stop" || mode == "stop-later") trace("the stopped kid's enterFrame runs");
       else trace("kid " + mode + " frame 2, on stage " + (stage != null));
     });
   }
@@ -45,4 +50,7 @@ public class KidStop extends LoaderCtorRestartKid { public function KidStop() { 
 }
 package {
 public class KidClose extends LoaderCtorRestartKid { public function KidClose() { super("close"); } }
+}
+package {
+public class KidStopLater extends LoaderCtorRestartKid { public function KidStopLater() { super("stop-later"); } }
 }

@@ -7,7 +7,7 @@ set(hostile_movies
   "GotoPassFlood|--frames 3|0|^start\nframe 1: [0-9]+ broadcasts heard\nframe 2: [0-9]+ broadcasts heard\n(.*\n)?warning: gotos nest past 32 passes.*warning: gotos started 256 passes of queued actions in one frame"
   "ContextFlood|--frames 70|0|^loading 4200\nloaded 4096, refused 104, all ended: true\nfirst refusal: 2021: Error #2021: Object creation failed.\nloaded movies still there: true\n(.*\n)?warning: loads refused \\(Error #2021\\): 4096 loaded movies hold a code context each"
   "IntervalChurn|--frames 8|0|^frame 1, last id 100000\nframe 2, last id 150000\n(.*\n)*frame 7, last id 400000\n"
-  "LoaderCtorRestart|--frames 8|0|^restart open, content null\nkid built: restart\nkid restart returned\nrestart-off open, content null\nkid built: restart-off\nkid restart-off returned\nstop open, content null\nkid built: stop\nkid stop returned\nclose open, content null\nkid built: close\nkid close returned\nclose init, content \\[object KidClose\\]\nrestart open, content null\nkid built: stay\nkid stay returned\nrestart init, content \\[object LoaderCtorRestartKid\\]\nrestart complete, content \\[object LoaderCtorRestartKid\\]\nrestart-off open, content null\nkid built: stay\nkid stay returned\nrestart-off init, content \\[object LoaderCtorRestartKid\\]\nrestart-off complete, content \\[object LoaderCtorRestartKid\\]\n(kid [a-z-]+ frame 2, on stage [a-z]+\n)*frame 6\n$"
+  "LoaderCtorRestart|--frames 8|0|^restart open, content null\nkid built: restart\nkid restart returned\nrestart-off open, content null\nkid built: restart-off\nkid restart-off returned\nstop open, content null\nkid built: stop\nkid stop returned\nclose open, content null\nkid built: close\nkid close returned\nclose init, content \\[object KidClose\\]\nstop-later open, content null\nkid built: stop-later\nkid stop-later returned\nstop-later init, content \\[object KidStopLater\\]\nstop-later complete, content \\[object KidStopLater\\]\nstop-later unload, content null\nkid stop-later unloaded its loader, content null\nrestart open, content null\nkid built: stay\nkid stay returned\nrestart init, content \\[object LoaderCtorRestartKid\\]\nrestart complete, content \\[object LoaderCtorRestartKid\\]\nrestart-off open, content null\nkid built: stay\nkid stay returned\nrestart-off init, content \\[object LoaderCtorRestartKid\\]\nrestart-off complete, content \\[object LoaderCtorRestartKid\\]\n(kid [a-z-]+ frame 2, on stage [a-z]+\n)*frame 6\n$"
 )
 set(hostile_movie_seconds 30)
 if(QEL_SANITIZE)
@@ -37,7 +37,8 @@ endforeach()
 # Movies the hostile movies load beside themselves, run by none: the
 # restarting kids are one block, each mode's class the document of a movie.
 foreach(entry "LoaderCtorRestartKid|LoaderCtorRestartKid" "KidRestart|LoaderCtorRestartKid"
-              "KidRestartOff|LoaderCtorRestartKid" "KidStop|LoaderCtorRestartKid" "KidClose|LoaderCtorRestartKid")
+              "KidRestartOff|LoaderCtorRestartKid" "KidStop|LoaderCtorRestartKid" "KidClose|LoaderCtorRestartKid"
+              "KidStopLater|LoaderCtorRestartKid")
   string(REPLACE "|" ";" fields "${entry}")
   list(GET fields 0 name)
   list(GET fields 1 source)
