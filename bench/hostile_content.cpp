@@ -93,14 +93,19 @@ double msPerFrame(const char* movie, int base, int frames) {
     return std::max(0.0, longRun - shortRun) * 1000 / frames;
 }
 
-void BM_ManyTimersFrameCost(benchmark::State& state) {
-    const int frames = 200;
+// One run of a frame-cost benchmark: the cost per frame of `frames`
+// frames after the first `base`, kept as the counter `counter`.
+void frameCost(benchmark::State& state, const char* movie, int base, int frames, const char* counter) {
     double ms = 0;
     for (auto _ : state) {
-        ms = msPerFrame(TIMERS_MOVIE, 2, frames);
+        ms = msPerFrame(movie, base, frames);
         state.SetIterationTime(ms / 1000);
     }
-    state.counters["frame_ms"] = ms;
+    state.counters[counter] = ms;
+}
+
+void BM_ManyTimersFrameCost(benchmark::State& state) {
+    frameCost(state, TIMERS_MOVIE, 2, 200, "frame_ms");
     state.SetLabel("goal: at most 10 ms a frame with 100,000 timers");
 }
 BENCHMARK(BM_ManyTimersFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -109,13 +114,7 @@ BENCHMARK(BM_ManyTimersFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond
 // again every frame (frames 11 to 30): the cleared ones must not pile up,
 // so a frame costs the same however long the movie ran.
 void BM_IntervalChurnFrameCost(benchmark::State& state) {
-    const int frames = 20;
-    double ms = 0;
-    for (auto _ : state) {
-        ms = msPerFrame(INTERVAL_CHURN_MOVIE, 10, frames);
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["frame_ms"] = ms;
+    frameCost(state, INTERVAL_CHURN_MOVIE, 10, 20, "frame_ms");
 }
 BENCHMARK(BM_IntervalChurnFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -123,13 +122,7 @@ BENCHMARK(BM_IntervalChurnFrameCost)->UseManualTime()->Unit(benchmark::kMillisec
 // (a long run less a short one): the readability check before a draw walks
 // the subtree once.
 void BM_DeepTreeBitmapDraw(benchmark::State& state) {
-    const int frames = 10;
-    double ms = 0;
-    for (auto _ : state) {
-        ms = msPerFrame(DEEP_DRAW_MOVIE, 1, frames);
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["five_draws_ms"] = ms;
+    frameCost(state, DEEP_DRAW_MOVIE, 1, 10, "five_draws_ms");
 }
 BENCHMARK(BM_DeepTreeBitmapDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
