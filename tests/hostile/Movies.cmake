@@ -13,19 +13,23 @@ set(hostile_movie_seconds 30)
 if(QEL_SANITIZE)
   set(hostile_movie_seconds 180)
 endif()
+# The movie whose document class is `name`, compiled from `source`.as.
+function(hostile_movie name source)
+  qel_abc_block(NAME hostile_${name}
+    SOURCES ${source}.as
+    OUTPUT movies/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF movies/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_hostile_${name})
+endfunction()
 foreach(entry IN LISTS hostile_movies)
   string(REPLACE "|" ";" fields "${entry}")
   list(GET fields 0 name)
   list(GET fields 1 opts)
   list(GET fields 2 status)
   list(GET fields 3 match)
-  qel_abc_block(NAME hostile_${name}
-    SOURCES ${name}.as
-    OUTPUT movies/${name}.abc
-    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
-    DEPENDS qel_abc_vm qel_abc_player
-    SWF movies/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
-  add_dependencies(qel_content_movies qel_abc_hostile_${name})
+  hostile_movie(${name} ${name})
   add_test(NAME hostile.${name}
            COMMAND ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel> -DMOVIE=${CMAKE_CURRENT_BINARY_DIR}/movies/${name}.swf
                    "-DOPTIONS=${opts}" -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/${name}.out
@@ -42,11 +46,5 @@ foreach(entry "LoaderCtorRestartKid|LoaderCtorRestartKid" "KidRestart|LoaderCtor
   string(REPLACE "|" ";" fields "${entry}")
   list(GET fields 0 name)
   list(GET fields 1 source)
-  qel_abc_block(NAME hostile_${name}
-    SOURCES ${source}.as
-    OUTPUT movies/${name}.abc
-    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
-    DEPENDS qel_abc_vm qel_abc_player
-    SWF movies/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
-  add_dependencies(qel_content_movies qel_abc_hostile_${name})
+  hostile_movie(${name} ${source})
 endforeach()
