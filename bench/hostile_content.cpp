@@ -5,7 +5,8 @@
 // cost of a frame (a long run less a short one, per frame) while 100,000
 // timers run, drawing a deep tree into a bitmap, growing a deep chain,
 // adding, swapping, moving and removing many children, registering and
-// removing many frame listeners, and formatting ranges of a long text field.
+// removing many frame listeners, formatting ranges of a long text field, and
+// clearing and setting again many intervals.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -133,6 +134,14 @@ void BM_ManyTimersFrameCost(benchmark::State& state) {
     state.SetLabel("goal: at most 10 ms a frame with 100,000 timers");
 }
 BENCHMARK(BM_ManyTimersFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The cost of a late frame while 20,000 intervals are cleared and set
+// again every frame (frames 11 to 30): the cleared ones must not pile up,
+// so a frame costs the same however long the movie ran.
+void BM_IntervalChurnFrameCost(benchmark::State& state) {
+    reportFrameCost(state, INTERVAL_CHURN_MOVIE, 10, 20, "frame_ms");
+}
+BENCHMARK(BM_IntervalChurnFrameCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The cost per frame of drawing a 10,000-deep tree into a bitmap five times
 // (a long run less a short one): the readability check before a draw walks

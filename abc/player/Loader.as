@@ -134,9 +134,11 @@ public class Loader extends DisplayObjectContainer {
     // whole) and becomes content with its first frame.
     private var m_received:ByteArray = null;
     private var m_movieId:int = 0;
-    // Counts the loads given up (an unload, or a new load): the content's
-    // own constructor may give up the load that is building it.
-    private var m_cancels:int = 0;
+    // Counts the loads given up by an unload or a new load: the content's
+    // own constructor may give up the load that is building it. The last
+    // one given up by unloadAndStop stops what its movie started.
+    private var m_drops:int = 0;
+    private var m_dropStops:Boolean = false;
     private var m_placed:Boolean = false;
     // Security.disableAVM1Loading held for the code that ran the load: a
     // legacy movie is refused as its first tag shows it.
@@ -305,10 +307,15 @@ public class Loader extends DisplayObjectContainer {
         var opening:Loader = PlayerGlue.openingLoader;
         PlayerGlue.openingLoader = this;
         var facts:Array;
+        var drops:int = m_drops;
         try {
             facts = streamContent(m_movieId);
         } finally {
             PlayerGlue.openingLoader = opening;
+        }
+        if (drops != m_drops) {
+            dropBuilt(facts);
+            return;
         }
         m_placed = true;
         // A document constructor that threw took the movie with it.
@@ -543,6 +550,8 @@ public class Loader extends DisplayObjectContainer {
     }
 
     private function begin(context:LoaderContext, url:String, params:Object):void {
+        m_drops++;
+        m_dropStops = false;
         cancel();
         removeContent();
         m_info.reset(url);
@@ -556,8 +565,27 @@ public class Loader extends DisplayObjectContainer {
         m_refuseLegacy = Security.refusesLegacyLoads();
     }
 
+    // Content whose own constructor unloaded this loader or started a new
+    // load is not placed: it never was the content, so no "unload", "init"
+    // or "complete" tells of it; its movie stops, and with unloadAndStop
+    // so does everything it started (listeners, timers, movies below).
+    private function dropBuilt(facts:Array):void {
+        if (facts == null || facts.length <= 6) return;
+        var made:DisplayObject = facts[6] as DisplayObject;
+        if (made == null) return;
+        var stop:Boolean = m_dropStops;
+        var movies:Array = stop ? moviesUnder(made, facts[7] >= 0 ? [facts[7]] : []) : null;
+        if (made.parentUnchecked == this) super.removeChild(made);
+        unloadLoaded(made, stop, false);
+        if (stop) stopStarted(made, movies);
+    }
+
+    private static function stopStarted(old:DisplayObject, movies:Array):void {
+        PlayerGlue.dropBroadcastsUnder(old);
+        if (movies.length > 0) PlayerGlue.stopTimersOf(movies);
+    }
+
     private function cancel():void {
-        m_cancels++;
         dropMovie();
         m_placed = false;
         if (m_stream != null) {
@@ -655,16 +683,14 @@ public class Loader extends DisplayObjectContainer {
         var opening:Loader = PlayerGlue.openingLoader;
         PlayerGlue.openingLoader = this;
         var facts:Array;
-        var cancels:int = m_cancels;
+        var drops:int = m_drops;
         try {
             facts = openLoaded(bytes, base, fresh, m_info.m_url, m_ownerContext, !m_urlLoad, m_refuseLegacy);
         } finally {
             PlayerGlue.openingLoader = opening;
         }
-        if (cancels != m_cancels) {
-            // Unloaded (or loading again) while its first frame was built:
-            // this content is not placed, and its movie stops.
-            if (facts != null && facts.length > 6 && facts[6] is DisplayObject) unloadLoaded(facts[6], false, false);
+        if (drops != m_drops) {
+            dropBuilt(facts);
             return;
         }
         if (facts == null) {
@@ -772,10 +798,7 @@ public class Loader extends DisplayObjectContainer {
         if (old.parentUnchecked == this) super.removeChild(old);
         m_info.send(new Event(Event.UNLOAD));
         unloadLoaded(old, stop, false);
-        if (stop) {
-            PlayerGlue.dropBroadcastsUnder(old);
-            if (movies.length > 0) PlayerGlue.stopTimersOf(movies);
-        }
+        if (stop) stopStarted(old, movies);
     }
 
     // The code contexts of the movies loaded below `d` by loaders of its
@@ -793,6 +816,8 @@ public class Loader extends DisplayObjectContainer {
     // With `collect`, a collection follows once nothing here refers to the
     // old content any more.
     private function unloadContent(stop:Boolean, collect:Boolean):void {
+        m_drops++;
+        m_dropStops = stop;
         cancel();
         m_domain = null;
         removeContent(stop);

@@ -47,6 +47,8 @@ internal native function throwPlayerError(errorClass:*, id:int, details:*):void;
 internal native function addEventObject(object:Object, list:int):void;
 [native("player_removeEventObject")]
 internal native function removeEventObject(object:Object, list:int):void;
+[native("player_dropEventObject")]
+internal native function dropEventObject(object:Object, list:int):void;
 [native("player_eventObjects")]
 internal native function eventObjects(list:int):Array;
 
@@ -460,11 +462,20 @@ public final class PlayerGlue {
         for (var type:String in lists) {
             var list:Array = lists[type];
             for (var i:int = list.length - 1; i >= 0; i--) {
-                var d:DisplayObject = list[i] as DisplayObject;
-                while (d != null && d != root) d = d.parentUnchecked;
-                if (d != null) list.splice(i, 1);
+                if (isUnder(list[i] as DisplayObject, root)) list.splice(i, 1);
             }
         }
+        // The frame events and render of the objects below it end too.
+        for (var k:int = 0; k <= 4; k++) {
+            var objects:Array = eventObjects(k);
+            for (var j:int = 0; j < objects.length; j++)
+                if (isUnder(objects[j] as DisplayObject, root)) dropEventObject(objects[j], k);
+        }
+    }
+
+    private static function isUnder(d:DisplayObject, root:DisplayObject):Boolean {
+        while (d != null && d != root) d = d.parentUnchecked;
+        return d != null;
     }
 
     player_internal static function hasBroadcastListeners(type:String):Boolean {

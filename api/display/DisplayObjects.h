@@ -274,4 +274,5 @@ int32_t player_stageLayout(skarvel::MethodEnv* env, int32_t flags);
 // version 10 on), leaves, and the live members in order as a new Array.
 void player_addEventObject(skarvel::MethodEnv* env, skarvel::Atom object, int32_t list);
 void player_removeEventObject(skarvel::MethodEnv* env, skarvel::Atom object, int32_t list);
+void player_dropEventObject(skarvel::MethodEnv* env, skarvel::Atom object, int32_t list);
 skarvel::ScriptObject* player_eventObjects(skarvel::MethodEnv* env, int32_t list);

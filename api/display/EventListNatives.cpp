@@ -58,6 +58,16 @@ void player_removeEventObject(MethodEnv* env, Atom object, int32_t list) {
         stageList(env)->removeEventObject(list, o);
 }
 
+// The object leaves the list whatever its count of render registrations.
+void player_dropEventObject(MethodEnv* env, Atom object, int32_t list) {
+    ScriptObject* o = AvmCore::atomToScriptObject(object);
+    if (!o)
+        return;
+    coreplayer::DisplayList* dl = stageList(env);
+    while (dl->hasEventObject(list, o))
+        dl->removeEventObject(list, o);
+}
+
 ScriptObject* player_eventObjects(MethodEnv* env, int32_t list) {
     ScriptObject* out = env->toplevel()->newArray(0);
     std::vector<void*> live;

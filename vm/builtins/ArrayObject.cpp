@@ -393,7 +393,9 @@ void ArrayObject::setLength(uint32_t n) {
         return;
     }
     length_ = n;
-    InlineHashtable* t = isDynamic() ? findTable() : nullptr;
+    // Every index held lies below the old length: only a shorter one
+    // drops any.
+    InlineHashtable* t = n < old && isDynamic() ? findTable() : nullptr;
     if (!t)
         return;
     std::vector<Atom> doomed;
