@@ -552,7 +552,7 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     public function localToGlobal(point:Point):Point {
         if (point == null) PlayerGlue.throwError(TypeError, 2007, "point");
         if (is3DObject(true)) {
-            var g:Point = local3DToGlobal(new Vector3D(point.x, point.y, 0));
+            var g:Point = projectToStage(new Vector3D(point.x, point.y, 0));
             return g != null ? g : new Point(NaN, NaN);
         }
         return mapPoint(point.x, point.y, true);
@@ -712,9 +712,14 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     public function get scaleZ():Number { return get3D(26); }
     public function set scaleZ(value:Number):void { set3D(26, value); refresh3D(); }
     // Through the perspective in effect; null where the point shows nowhere
-    // (on or behind the camera).
+    // (on or behind the camera). An object without 3D properties of its own
+    // gives (0, 0).
     public function local3DToGlobal(point3d:Vector3D):Point {
         if (point3d == null) PlayerGlue.throwError(TypeError, 2007, "position");
+        if (!is3DObject(false)) return new Point(0, 0);
+        return projectToStage(point3d);
+    }
+    private function projectToStage(point3d:Vector3D):Point {
         var x:Number = localToStagePart(point3d.x, point3d.y, point3d.z, 0);
         if (isNaN(x)) return null;
         return new Point(x, localToStagePart(point3d.x, point3d.y, point3d.z, 1));
