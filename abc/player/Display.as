@@ -60,6 +60,10 @@ internal native function rootBytes(into:ByteArray):void;
 [native("loader_definitionContext")]
 internal native function definitionContext(object:*):int;
 
+// The SWF version of the running code.
+[native("geom_runningSwfVersion")]
+internal native function codeSwfVersion():int;
+
 // What a Loader learnt of its content; the loader fills it in as the load
 // runs. The facts of the content throw 2099 until "init".
 public class LoaderInfo extends EventDispatcher {
@@ -253,11 +257,14 @@ public class LoaderInfo extends EventDispatcher {
 
     // The loading side and the loaded side are each refused to code that
     // may not script them.
+    // Code older than SWF 10 gets neither end of a load before "init".
     public function get loader():Object {
+        if (codeSwfVersion() < 10) loadedCheck();
         if (m_loader != null) PlayerGlue.checkAccess(m_ownerContext, "LoaderInfo.loader");
         return m_loader;
     }
     public function get content():DisplayObject {
+        if (codeSwfVersion() < 10) loadedCheck();
         if (m_content != null && m_movieContext >= 0) PlayerGlue.checkAccess(m_movieContext, "LoaderInfo.content");
         else if (m_content != null && m_swfVersion == 0) checkMediaAccess(this, "LoaderInfo.content");
         if (m_isRoot) {
@@ -292,7 +299,10 @@ public class LoaderInfo extends EventDispatcher {
         var end:int = url.AS3::indexOf("/", scheme + 3);
         return (end < 0 ? url : url.AS3::substring(0, end)) + "/";
     }
-    public function get loaderURL():String { return m_loaderURL; }
+    // A loader's info names the loader's movie from the start.
+    public function get loaderURL():String {
+        return m_loaderURL != null || m_loader == null ? m_loaderURL : PlayerGlue.urlOfContext(m_ownerContext);
+    }
     // The root movie's bytes as loaded (its body unpacked).
     // Data the loader may not read is not handed out: "securityError" 2121.
     public function get bytes():ByteArray {
