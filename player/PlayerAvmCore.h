@@ -180,6 +180,8 @@ public:
     skarvel::String* constant(int32_t index) const;
     void writeConsoleLine(const std::string& line);
     double nowMs() const;
+    // The clock's reading when the player started: the base of getTimer.
+    double startMs() const { return startMs_; }
     // Milliseconds since the core started, on the player's clock.
     int32_t timerMs() const;
     const PlayerAvmSettings& settings() const { return settings_; }
