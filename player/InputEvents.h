@@ -53,6 +53,7 @@ struct TouchEventInfo {
     double stageX = 0, stageY = 0;
     double sizeX = 0, sizeY = 0, pressure = 0;
     uint32_t modifiers = 0;
+    int64_t timestamp = 0; // the record's time, host milliseconds
 };
 
 struct GestureEventInfo {

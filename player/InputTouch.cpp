@@ -64,6 +64,7 @@ bool TouchInput::send(const char* type, bool bubbles, SObject* target, SObject* 
     e.sizeY = d.height;
     e.pressure = d.pressure;
     e.modifiers = modifiers;
+    e.timestamp = d.timestamp;
     return sink_.touchEvent(e);
 }
 

@@ -559,7 +559,7 @@ void PlayerAvmCore::reportUncaughtError(Atom error, int32_t context) {
 }
 
 // The text after "Error #2044" comes with the event: " text=<text>" for an
-// error event, " level=error, code=<code>" for a status event.
+// error event, " level=error, code=<code>" for a status or net status event.
 void PlayerAvmCore::reportUnheardEvent(Atom event, String* type, String* detail) {
     if (reportDepth_ > 0)
         return;
@@ -1274,6 +1274,11 @@ void PlayerAvmCore::frameScriptsDue(ScriptThread* timeline) {
     // The document's scripts are offered in every pass.
     if (displaySide_ && !(settings_.host && timeline == settings_.host->findLevel(0)))
         displaySide_->timelineFrame(timeline, timeline->currentFrame());
+}
+
+void PlayerAvmCore::frameScriptsDue(skarvel::ScriptObject* clip) {
+    if (clip && displaySide_)
+        displaySide_->scriptClipFrame(clip);
 }
 
 void PlayerAvmCore::runTimers() {

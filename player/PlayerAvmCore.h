@@ -84,6 +84,8 @@ public:
     // The document is on a frame (zero-based) whose script is due with the
     // clips' (its node has no timeline of its own).
     virtual void documentFrame(skarvel::ScriptObject* /*document*/, int /*frame*/) {}
+    // A clip made by script (no timeline) has a script for its one frame due.
+    virtual void scriptClipFrame(skarvel::ScriptObject* /*clip*/) {}
     // The queued frame scripts of sprite timelines.
     virtual void runTimelineFrameScripts() {}
     // A loaded movie goes (its characters still exist): what waits for its
@@ -178,6 +180,8 @@ public:
     skarvel::String* constant(int32_t index) const;
     void writeConsoleLine(const std::string& line);
     double nowMs() const;
+    // The clock's reading when the player started: the base of getTimer.
+    double startMs() const { return startMs_; }
     // Milliseconds since the core started, on the player's clock.
     int32_t timerMs() const;
     const PlayerAvmSettings& settings() const { return settings_; }
@@ -340,6 +344,9 @@ public:
     // A clip's frame scripts are due in this frame (a script was added for
     // the frame it is on).
     void frameScriptsDue(ScriptThread* timeline);
+    // The same for a clip made by script, which has no timeline: its one
+    // frame's script runs in this frame's pass.
+    void frameScriptsDue(skarvel::ScriptObject* clip);
     void broadcastRender();
     // Stage.invalidate: the next render sends "render" to the listeners
     // that share a security relationship with a requester.

@@ -23,9 +23,6 @@ public class InvokeEvent extends Event {
     override public function clone():Event {
         return new InvokeEvent(type, bubbles, cancelable, m_directory, m_arguments, m_reason);
     }
-    override public function toString():String {
-        return formatToString("InvokeEvent", "type", "bubbles", "cancelable", "eventPhase", "reason");
-    }
 }
 
 }

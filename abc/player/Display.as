@@ -60,6 +60,10 @@ internal native function rootBytes(into:ByteArray):void;
 [native("loader_definitionContext")]
 internal native function definitionContext(object:*):int;
 
+// The SWF version of the running code.
+[native("geom_runningSwfVersion")]
+internal native function codeSwfVersion():int;
+
 // What a Loader learnt of its content; the loader fills it in as the load
 // runs. The facts of the content throw 2099 until "init".
 public class LoaderInfo extends EventDispatcher {
@@ -253,11 +257,14 @@ public class LoaderInfo extends EventDispatcher {
 
     // The loading side and the loaded side are each refused to code that
     // may not script them.
+    // Code older than SWF 10 gets neither end of a load before "init".
     public function get loader():Object {
+        if (codeSwfVersion() < 10) loadedCheck();
         if (m_loader != null) PlayerGlue.checkAccess(m_ownerContext, "LoaderInfo.loader");
         return m_loader;
     }
     public function get content():DisplayObject {
+        if (codeSwfVersion() < 10) loadedCheck();
         if (m_content != null && m_movieContext >= 0) PlayerGlue.checkAccess(m_movieContext, "LoaderInfo.content");
         else if (m_content != null && m_swfVersion == 0) checkMediaAccess(this, "LoaderInfo.content");
         if (m_isRoot) {
@@ -292,7 +299,10 @@ public class LoaderInfo extends EventDispatcher {
         var end:int = url.AS3::indexOf("/", scheme + 3);
         return (end < 0 ? url : url.AS3::substring(0, end)) + "/";
     }
-    public function get loaderURL():String { return m_loaderURL; }
+    // A loader's info names the loader's movie from the start.
+    public function get loaderURL():String {
+        return m_loaderURL != null || m_loader == null ? m_loaderURL : PlayerGlue.urlOfContext(m_ownerContext);
+    }
     // The root movie's bytes as loaded (its body unpacked).
     // Data the loader may not read is not handed out: "securityError" 2121.
     public function get bytes():ByteArray {
@@ -552,7 +562,7 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     public function localToGlobal(point:Point):Point {
         if (point == null) PlayerGlue.throwError(TypeError, 2007, "point");
         if (is3DObject(true)) {
-            var g:Point = local3DToGlobal(new Vector3D(point.x, point.y, 0));
+            var g:Point = projectToStage(new Vector3D(point.x, point.y, 0));
             return g != null ? g : new Point(NaN, NaN);
         }
         return mapPoint(point.x, point.y, true);
@@ -712,9 +722,14 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     public function get scaleZ():Number { return get3D(26); }
     public function set scaleZ(value:Number):void { set3D(26, value); refresh3D(); }
     // Through the perspective in effect; null where the point shows nowhere
-    // (on or behind the camera).
+    // (on or behind the camera). An object without 3D properties of its own
+    // gives (0, 0).
     public function local3DToGlobal(point3d:Vector3D):Point {
         if (point3d == null) PlayerGlue.throwError(TypeError, 2007, "position");
+        if (!is3DObject(false)) return new Point(0, 0);
+        return projectToStage(point3d);
+    }
+    private function projectToStage(point3d:Vector3D):Point {
         var x:Number = localToStagePart(point3d.x, point3d.y, point3d.z, 0);
         if (isNaN(x)) return null;
         return new Point(x, localToStagePart(point3d.x, point3d.y, point3d.z, 1));

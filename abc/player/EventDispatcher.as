@@ -276,8 +276,8 @@ public class EventDispatcher implements IEventDispatcher {
                 return !event.isDefaultPrevented();
             }
         }
-        // An error event, or a status event of level "error", that nobody on
-        // the path listens for is reported.
+        // An error event, or a status or net status event of level "error",
+        // that nobody on the path listens for is reported.
         try {
             var error:ErrorEvent = event as ErrorEvent;
             var status:StatusEvent = event as StatusEvent;
@@ -286,6 +286,12 @@ public class EventDispatcher implements IEventDispatcher {
             } else if (status != null && status.level == "error") {
                 var code:* = status.code;
                 reportUnheard(status, "StatusEvent", " level=error, code=" + (code is String ? code : ""));
+            } else if (event is NetStatusEvent) {
+                var info:Object = NetStatusEvent(event).info;
+                if (info != null && typeof(info) == "object" && info.level is String && info.level == "error") {
+                    var infoCode:* = info.code;
+                    reportUnheard(event, "NetStatusEvent", " level=error, code=" + (infoCode is String ? infoCode : ""));
+                }
             }
         } catch (e:*) {}
         return true;

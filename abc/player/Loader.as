@@ -348,9 +348,9 @@ public class Loader extends DisplayObjectContainer {
         if (e.target != m_stream) return;
         m_stream = null;
         dropMovie();
-        // A local file that is missing still opens: the error tells a load
-        // that never got data (2035) from one cut short (2036).
-        fail(m_opened && m_info.m_bytesLoaded > 0 ? 2036 : 2035);
+        // A stream that never opened failed to find the URL (2035); one that
+        // had opened, a missing local file among them, did not complete (2036).
+        fail(m_opened ? 2036 : 2035);
     }
     private function streamEnded(e:Event):void {
         var s:URLStream = m_stream;

@@ -341,6 +341,14 @@ public class URLStream extends EventDispatcher implements IDataInput {
     }
 
     // The final URL on the first line, then the header lines.
+    // Spaces and tabs around a header value are no part of it.
+    private static function trimHeaderValue(value:String):String {
+        var from:int = 0, to:int = value.length;
+        while (from < to && (value.charAt(from) == " " || value.charAt(from) == "\t")) from++;
+        while (to > from && (value.charAt(to - 1) == " " || value.charAt(to - 1) == "\t")) to--;
+        return value.substring(from, to);
+    }
+
     private function responseStatus(status:int, text:String):HTTPStatusEvent {
         var e:HTTPStatusEvent = new HTTPStatusEvent(HTTPStatusEvent.HTTP_RESPONSE_STATUS, false, false, status);
         var lines:Array = text.split("\r\n").join("\n").split("\n");
@@ -349,9 +357,8 @@ public class URLStream extends EventDispatcher implements IDataInput {
         for (var i:int = 1; i < lines.length; i++) {
             var colon:int = String(lines[i]).indexOf(":");
             if (colon < 0) continue;
-            var value:String = String(lines[i]).substring(colon + 1);
-            while (value.charAt(0) == " ") value = value.substring(1);
-            headers.push(new URLRequestHeader(String(lines[i]).substring(0, colon), value));
+            headers.push(new URLRequestHeader(String(lines[i]).substring(0, colon),
+                                              trimHeaderValue(String(lines[i]).substring(colon + 1))));
         }
         e.responseHeaders = headers;
         return e;

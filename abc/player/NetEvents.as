@@ -7,33 +7,32 @@ public class HTTPStatusEvent extends Event {
     private var m_status:int;
     private var m_responseURL:String;
     private var m_responseHeaders:Array = [];
-    private var m_redirected:Boolean = false;
-    public function HTTPStatusEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, status:int = 0, redirected:Boolean = false) {
+    public function HTTPStatusEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, status:int = 0) {
         super(type, bubbles, cancelable);
         m_status = status;
-        m_redirected = redirected;
     }
     public function get status():int { return m_status; }
-    public function get redirected():Boolean { return m_redirected; }
-    public function set redirected(value:Boolean):void { m_redirected = value; }
     public function get responseURL():String { return m_responseURL; }
     public function set responseURL(value:String):void { m_responseURL = value; }
     public function get responseHeaders():Array { return m_responseHeaders; }
     public function set responseHeaders(value:Array):void { m_responseHeaders = value; }
     override public function clone():Event {
-        var e:HTTPStatusEvent = new HTTPStatusEvent(type, bubbles, cancelable, m_status, m_redirected);
+        var e:HTTPStatusEvent = new HTTPStatusEvent(type, bubbles, cancelable, m_status);
         e.responseURL = m_responseURL;
         e.responseHeaders = m_responseHeaders;
         return e;
     }
     override public function toString():String {
-        return formatToString("HTTPStatusEvent", "type", "bubbles", "cancelable", "eventPhase", "status", "redirected", "responseURL");
+        return formatToString("HTTPStatusEvent", "type", "bubbles", "cancelable", "eventPhase", "status", "responseURL");
     }
 }
 
 public class ProgressEvent extends Event {
     public static const PROGRESS:String = "progress";
     public static const SOCKET_DATA:String = "socketData";
+    public static const STANDARD_OUTPUT_DATA:String = "standardOutputData";
+    public static const STANDARD_ERROR_DATA:String = "standardErrorData";
+    public static const STANDARD_INPUT_PROGRESS:String = "standardInputProgress";
     private var m_loaded:Number;
     private var m_total:Number;
     public function ProgressEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, bytesLoaded:Number = 0, bytesTotal:Number = 0) {

@@ -109,8 +109,9 @@ public final class ApplicationDomain {
     // as "uri::name" or the bare name of the public package; empty for a
     // domain no code was loaded into.
     public function getQualifiedDefinitionNames():Vector.<String> {
+        // A domain no load has bound yet has nothing to list.
+        if (m_loaded == -2) return null;
         var out:Vector.<String> = new Vector.<String>();
-        if (m_loaded == -2) return out;
         checkDomainAccess("getQualifidDefinitionNames");
         var names:Array = domainNames(m_loaded);
         for (var i:int = 0; i < names.length; i++) out.push(names[i]);

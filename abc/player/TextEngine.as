@@ -15,6 +15,7 @@ import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
 import tevix.geom.Rectangle;
+import tevix.text.TextSnapshot;
 
 use namespace player_internal;
 use namespace AS3;
@@ -1113,6 +1114,10 @@ public final class TextLine extends DisplayObjectContainer {
     private function onStage(e:Event):void {
         if (!m_drawn) draw();
     }
+    // A line's glyphs are no tab stops and no snapshot text of their own.
+    override public function get tabChildren():Boolean { return super.tabChildren; }
+    override public function set tabChildren(enable:Boolean):void { PlayerGlue.throwError(ArgumentError, 2004); }
+    override public function get textSnapshot():TextSnapshot { return null; }
 
     internal function reset(block:TextBlock):void {
         while (numChildren > 0) removeChildAt(0);

@@ -75,6 +75,7 @@ public:
     }
     void timelineFrame(ScriptThread* timeline, int frame) override;
     void documentFrame(skarvel::ScriptObject* document, int frame) override { dueDocuments_.push_back({document, frame}); }
+    void scriptClipFrame(skarvel::ScriptObject* clip) override { dueScriptClips_.push_back(clip); }
     void runTimelineFrameScripts() override;
     void movieGone(const ScriptPlayer* movie) override;
     void putPlacedInTreeOrder();
@@ -139,6 +140,8 @@ private:
     std::vector<DueScript> dueScripts_;
     // Taken by the next pass of frame scripts, before any script runs.
     std::vector<std::pair<skarvel::ScriptObject*, int>> dueDocuments_;
+    // Not held: one collected meanwhile is no longer bound and is skipped.
+    std::vector<skarvel::ScriptObject*> dueScriptClips_;
     // The nodes a frame-script pass has yet to reach, innermost pass first:
     // a node that goes leaves them.
     struct LiveSet {

@@ -306,6 +306,10 @@ ScriptObject* DisplayObjectObject::get_parent() {
     if (!parent)
         return nullptr;
     SObject* n = node();
+    // A button holds the objects of its states but is no container: they
+    // show no parent.
+    if (n->parent->characterKind == SObject::kButton)
+        return nullptr;
     PlayerAvmCore& core = playerCore(this);
     // The stage's root is anyone's parent; any other parent belongs to the
     // movie that holds it, and the running code must be allowed to script

@@ -752,8 +752,10 @@ std::vector<SObject*> DisplayBinding::takeDueClips() {
     due.swap(dueScripts_);
     std::vector<std::pair<ScriptObject*, int>> documents;
     documents.swap(dueDocuments_);
+    std::vector<ScriptObject*> scriptClips;
+    scriptClips.swap(dueScriptClips_);
     std::vector<SObject*> out;
-    if (due.empty() && documents.empty())
+    if (due.empty() && documents.empty() && scriptClips.empty())
         return out;
     // Timelines may have gone meanwhile: only those still rooted in a bound
     // node are reached (a timeline is never touched before a live node
@@ -775,6 +777,11 @@ std::vector<SObject*> DisplayBinding::takeDueClips() {
             continue;
         }
         out.push_back(n);
+    }
+    for (ScriptObject* clip : scriptClips) {
+        SObject* n = nodeFor(clip);
+        if (n && n->scriptObject == clip && !n->thread)
+            out.push_back(n);
     }
     return out;
 }
@@ -844,7 +851,8 @@ void DisplayBinding::runTimelineFrameScripts() {
             // (the timeline counts from zero, the glue from one), then the
             // goto one of them held back, also when it threw. An error is
             // its movie's and leaves the others to run.
-            int frame = n->thread ? n->thread->currentFrame() : -1;
+            // A clip made by script has one frame and no timeline.
+            int frame = n->thread ? n->thread->currentFrame() : 0;
             int32_t context = core_.contextOfNode(n);
             NodeWatch watch(*this, n);
             if (frame >= 0)

@@ -144,6 +144,10 @@ bool ScriptInputSink::touchEvent(const TouchEventInfo& e)
     c.num(e.sizeX).num(e.sizeY).num(e.pressure).node(e.related);
     c.flag(e.modifiers & kControlKey).flag(e.modifiers & kAltKey).flag(e.modifiers & kShiftKey);
     c.flag(e.modifiers & kCommandKey).flag(e.modifiers & kControlKey);
+    // Milliseconds since the player started (the base of getTimer), on 32
+    // bits: it wraps and is never negative.
+    uint32_t since = uint32_t(uint64_t(e.timestamp)) - uint32_t(uint64_t(int64_t(core_.startMs())));
+    c.num(double(since));
     bool prevented;
     return c.dispatch("tevix.events.TouchEvent", e.target, prevented);
 }

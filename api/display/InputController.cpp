@@ -261,6 +261,7 @@ void InputController::touch(int phase, int32_t id, double x, double y)
     UserEventScope user(player_, phase == 1 || phase == 3);
     TouchEventData d;
     d.id = id;
+    d.timestamp = core_ ? int64_t(core_->nowMs()) : 0;
     // The point that goes down while no other is down is the primary one,
     // until every point is up again (in every input mode: the touch input
     // keeps point states only for touch-point input).

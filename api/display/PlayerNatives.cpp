@@ -455,6 +455,10 @@ coreplayer::ScriptThread* clipThread(MethodEnv* env, Atom clip) {
 
 int32_t player_clipTimeline(MethodEnv* env, Atom clip, int32_t op, int32_t frame, String* label) {
     coreplayer::ScriptThread* t = clipThread(env, clip);
+    if (!t && op == 9 && isObject(clip)) {
+        playerCore(env)->frameScriptsDue(AvmCore::atomToScriptObject(clip));
+        return 0;
+    }
     if (!t)
         return -1;
     // The timeline counts frames from zero.

@@ -75,7 +75,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, json.dumps(out, sort_keys=True).encode(), ctype="application/json")
         elif p.startswith("/status/"):
             code = int(p.split("/")[2])
-            self.send(code, ("status %d" % code).encode(), [("X-Peer", "yes")])
+            self.send(code, ("status %d" % code).encode(),
+                      [("X-Peer", "yes"), ("X-Pad", "  spaced value\t"), ("X-Multi", "a:b:c")])
         elif p.startswith("/redirect/"):
             code = int(p.split("/")[2])
             self.body()

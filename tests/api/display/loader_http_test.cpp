@@ -26,8 +26,8 @@ TEST(LoaderHttpTest, MoviesOverHttpAndTheirErrors) {
     EXPECT_EQ(run.rc, 0) << run.err;
     // A redirected load's URL is where its data came from. A movie's
     // "init" follows its first frame's arrival; "httpStatus" comes as the
-    // transfer ends, before "complete" or "ioError"; a stream that failed after data arrived is 2036, one that
-    // never had any 2035.
+    // transfer ends, before "complete" or "ioError"; a stream that failed after it opened is 2036, one that
+    // never opened 2035.
     EXPECT_EQ(run.out,
               "installed: ok\n"
               "direct: open\n"
@@ -58,7 +58,7 @@ TEST(LoaderHttpTest, MoviesOverHttpAndTheirErrors) {
               "cut: content null, children 0\n"
               "not http: open\n"
               "not http: httpStatus 0\n"
-              "not http: ioError 2035 Error #2035: URL Not Found. URL: <peer>/garbage\n"
+              "not http: ioError 2036 Error #2036: Load Never Completed. URL: <peer>/garbage\n"
               "not http: content null, children 0\n"
               "unknown: open\n"
               "unknown: progress 100/100\n"

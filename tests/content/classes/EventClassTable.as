@@ -43,7 +43,9 @@ public class EventClassTable extends Sprite {
       new ScreenMouseEvent(ScreenMouseEvent.RIGHT_CLICK, false, false, 100, 200, true),
       new IMEEvent(IMEEvent.IME_START_COMPOSITION, false, false, "k"),
       new SQLErrorEvent(SQLErrorEvent.ERROR),
-      new StageCaptureEvent(StageCaptureEvent.CAPTURE, false, false, "file.png", 7)
+      new StageCaptureEvent(StageCaptureEvent.CAPTURE, false, false, "file.png", 7),
+      new InvokeEvent(InvokeEvent.INVOKE, false, false, null, ["-a"], "login"),
+      new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, 404)
     ];
     for each (var e:Event in rows) {
       var c:Event = e.clone();
@@ -71,6 +73,9 @@ public class EventClassTable extends Sprite {
     trace("exit code " + new NativeProcessExitEvent("exit").exitCode);
     trace("display state bubbles " + new NativeWindowDisplayStateEvent("displayStateChange").bubbles);
     var f:NetFilterEvent = new NetFilterEvent("x");
+    var hs:HTTPStatusEvent = new HTTPStatusEvent(HTTPStatusEvent.HTTP_RESPONSE_STATUS, false, false, 301);
+    hs.responseURL = "http://a/b";
+    trace("http " + hs + " redirected " + ("redirected" in hs) + " headers " + hs.responseHeaders.length);
     trace("filter text starts " + (f.toString().indexOf("[NetTransformEvent") == 0));
 
     trace("-- constants");
@@ -89,6 +94,8 @@ public class EventClassTable extends Sprite {
            ScreenMouseEvent.MOUSE_UP, ScreenMouseEvent.RIGHT_MOUSE_DOWN, ScreenMouseEvent.RIGHT_MOUSE_UP].join(" "));
     trace([GesturePhase.BEGIN, GesturePhase.UPDATE, GesturePhase.END, GesturePhase.ALL, TouchEventIntent.UNKNOWN,
            TouchEventIntent.PEN, TouchEventIntent.ERASER].join(" "));
+    trace([ProgressEvent.SOCKET_DATA, ProgressEvent.STANDARD_OUTPUT_DATA, ProgressEvent.STANDARD_ERROR_DATA,
+           ProgressEvent.STANDARD_INPUT_PROGRESS].join(" "));
     trace([StageVideoAvailability.AVAILABLE, StageVideoAvailability.UNAVAILABLE].join(" "));
   }
 }

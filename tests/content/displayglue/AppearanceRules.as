@@ -6,6 +6,8 @@ import tevix.filters.GlowFilter;
 import tevix.geom.ColorTransform;
 import tevix.geom.Matrix;
 import tevix.geom.Matrix3D;
+import tevix.geom.Point;
+import tevix.geom.Vector3D;
 import tevix.geom.Rectangle;
 
 // What the appearance setters store and read back, and what a refused
@@ -84,6 +86,10 @@ public class AppearanceRules extends Sprite {
     row("z makes it 3D", function():* { var b:Sprite = box(); b.z = 1; return (b.transform.matrix3D != null) + " " + b.transform.matrix; });
     row("3D scaleX 0 and NaN", function():* { var b:Sprite = box(); b.rotationY = 1; b.scaleX = 0; var a:Number = b.scaleX; b.scaleX = NaN; return a + " " + b.scaleX; });
     row("3D rotation sets rotationZ", function():* { var b:Sprite = box(); b.rotationX = 1; b.rotation = 30; return Math.round(b.rotationZ); });
+    var self:Sprite = this;
+    row("local3DToGlobal of a 2D object", function():* { var b:Sprite = box(); self.addChild(b); b.x = 5; b.y = 5; var p:* = b.local3DToGlobal(new Vector3D(1, 2, 3)); self.removeChild(b); return p; });
+    row("local3DToGlobal at z 0", function():* { var b:Sprite = box(); self.addChild(b); b.x = 5; b.y = 5; b.z = 0; var p:* = b.local3DToGlobal(new Vector3D(0, 0, 0)); self.removeChild(b); return p; });
+    row("localToGlobal of a 2D child of a 3D parent", function():* { var b:Sprite = box(); var c:Sprite = box(); b.addChild(c); c.x = 7; self.addChild(b); b.x = 5; b.y = 5; b.z = 0; var p:Point = c.localToGlobal(new Point(0, 0)); self.removeChild(b); return Math.round(p.x) + "," + Math.round(p.y); });
   }
 }
 }

@@ -2,6 +2,7 @@ package {
 import tevix.display.*;
 import tevix.events.*;
 import tevix.geom.Point;
+import tevix.text.engine.*;
 // The child-list methods of DisplayObjectContainer: the order of their
 // checks (null, self, ancestor, index), their ranges (removeChildren's
 // defaults and bounds), what a refused call leaves, and tabChildren's event
@@ -57,6 +58,8 @@ public class ChildListRules extends Sprite {
       ["getObjectsUnderPoint off-list", function():* { return new Sprite().getObjectsUnderPoint(new Point(1, 1)).length; }],
       ["areInaccessible null", function():* { return new Sprite().areInaccessibleObjectsUnderPoint(null); }],
       ["tabChildren", function():* { c = new Sprite(); var seen:int = 0; c.addEventListener("tabChildrenChange", function(e:Event):void { seen++; }); var a:Boolean = c.tabChildren; c.tabChildren = true; c.tabChildren = false; return a + " " + c.tabChildren + " events " + seen; }],
+      ["TextLine tabChildren and textSnapshot", function():* { var l:TextLine = new TextBlock(new TextElement("hi", new ElementFormat())).createTextLine(); return l.tabChildren + " " + l.textSnapshot; }],
+      ["TextLine set tabChildren", function():* { new TextBlock(new TextElement("hi", new ElementFormat())).createTextLine().tabChildren = false; return "set"; }],
       ["move moves", function():* { var a:Sprite = kids(2); var b:Sprite = new Sprite(); var k:DisplayObject = a.getChildAt(0); b.addChild(k); return a.numChildren + " " + (k.parent == b); }]
     ];
     for each (var r:Array in rows) {

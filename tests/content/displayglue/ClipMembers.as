@@ -42,6 +42,21 @@ public class ClipMembers extends Sprite {
     row("soundTransform 0.505", function():* { b.soundTransform = new SoundTransform(0.505); return b.soundTransform.volume; });
     row("another button's soundTransform", function():* { return new SimpleButton().soundTransform.volume; });
     b.soundTransform = new SoundTransform(1);
+    var self:Sprite = this;
+    row("shown state on the stage", function():* {
+      var up:Sprite = new Sprite();
+      var shown:SimpleButton = new SimpleButton(up);
+      self.addChild(shown);
+      var r:String = up.parent + " " + (up.stage != null) + " " + (shown.parent == self);
+      self.removeChild(shown);
+      return r;
+    });
+
+    trace("-- frame script of a clip made by script");
+    var made:MovieClip = new MovieClip();
+    addChild(made);
+    made.addFrameScript(0, function():void { trace("runs in this frame's pass, frame " + made.currentFrame); });
+    trace("end of constructor");
   }
 }
 }

@@ -207,7 +207,8 @@ public class EventFlowRules extends Sprite {
   private function unheard():void {
     var seen:Array = [];
     var onUncaught:Function = function(e:UncaughtErrorEvent):void {
-      seen.push(Object(e.error).type + "/" + (e.error is StatusEvent ? StatusEvent(e.error).level : ErrorEvent(e.error).text));
+      seen.push(Object(e.error).type + "/" + (e.error is StatusEvent ? StatusEvent(e.error).level
+                : e.error is NetStatusEvent ? NetStatusEvent(e.error).info.code : ErrorEvent(e.error).text));
       e.preventDefault();
     };
     loaderInfo.uncaughtErrorEvents.addEventListener(UncaughtErrorEvent.UNCAUGHT_ERROR, onUncaught);
@@ -216,9 +217,14 @@ public class EventFlowRules extends Sprite {
     d.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, "Some.Code", "status"));
     d.dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "lost"));
     d.dispatchEvent(new Event("plain"));
+    d.dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, {level: "error", code: "NC.Bad"}));
+    d.dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, {level: "status", code: "NC.Fine"}));
+    d.dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, null));
     trace("unheard offered: " + seen.join(", "));
     loaderInfo.uncaughtErrorEvents.removeEventListener(UncaughtErrorEvent.UNCAUGHT_ERROR, onUncaught);
     d.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, "Other.Code", "error"));
+    d.dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, {level: "error", code: "NC.Bad"}));
+    d.dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, {level: "error", code: 5}));
   }
 
   // The type constants of the event classes, as a table.

@@ -22,7 +22,8 @@ public class DefinitionNames extends Sprite {
     trace("own: " + sorted.join(", "));
     trace("runtime classes listed: " + (names.indexOf("tevix.display::Sprite") >= 0 || names.indexOf("Object") >= 0));
     var empty:Vector.<String> = new ApplicationDomain().getQualifiedDefinitionNames();
-    trace("new domain: " + (empty != null) + ", " + empty.length);
+    // No load has bound it to code yet.
+    trace("new domain: " + empty);
   }
 }
 }

@@ -161,8 +161,13 @@ public class LoaderEvents extends Sprite {
         var l:URLLoader = new URLLoader();
         l.addEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS, function (e:HTTPStatusEvent):void {
             var peer:String = null;
-            for each (var h:URLRequestHeader in e.responseHeaders) if (h.name == "X-Peer") peer = h.value;
+            var shown:Array = [];
+            for each (var h:URLRequestHeader in e.responseHeaders) {
+                if (h.name == "X-Peer") peer = h.value;
+                if (h.name == "X-Pad" || h.name == "X-Multi") shown.push(h.name + "=[" + h.value + "]");
+            }
             trace("responseStatus: " + e.status + " " + (e.responseURL == base + "/status/503") + " X-Peer " + peer);
+            trace("responseStatus: trimmed " + shown.join(" "));
         });
         l.addEventListener(IOErrorEvent.IO_ERROR, function (e:Event):void { trace("responseStatus: ioError"); next(); });
         l.addEventListener(Event.COMPLETE, function (e:Event):void { trace("responseStatus: complete " + l.data); next(); });

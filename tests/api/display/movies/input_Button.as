@@ -54,9 +54,11 @@ public class input_Button extends Sprite {
 
     // The state whose object hangs in the button.
     private static function shows(b:SimpleButton):String {
-        if (b.downState != null && b.downState.parent === b) return "down";
-        if (b.overState != null && b.overState.parent === b) return "over";
-        if (b.upState != null && b.upState.parent === b) return "up";
+        // A button is no container: the state it shows has no parent but
+        // is on the stage with it.
+        if (b.downState != null && b.downState.stage != null) return "down";
+        if (b.overState != null && b.overState.stage != null) return "over";
+        if (b.upState != null && b.upState.stage != null) return "up";
         return "nothing";
     }
 
