@@ -43,7 +43,7 @@ TEST_F(SpareBlockTest, ReusedBlocksHandOutZeroedItemsInEveryClass) {
             size_t dirty = 0;
             // Many cycles of garbage, every item scribbled over before it dies,
             // so a block taken again without clearing shows.
-            const size_t n = (size_t(4) << 20) / c.size; // 4 MB of garbage
+            const size_t n = (size_t(8) << 20) / c.size; // 8 MB of garbage
             for (size_t i = 0; i < n; i++) {
                 void* p = gc->alloc(c.size, c.flags | GC::kZero);
                 if (!allZero(p, c.size))
