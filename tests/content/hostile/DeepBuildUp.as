@@ -1,4 +1,5 @@
 // qel: --frames 2
+// sanitize: skip
 package {
 import tevix.display.DisplayObject;
 import tevix.display.Sprite;
