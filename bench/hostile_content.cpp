@@ -159,6 +159,15 @@ void BM_DeepTreeBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_DeepTreeBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The cost per frame of growing a chain off the stage by 10,000 levels from
+// the leaf up, each new sprite taking the chain as its child (from 10,000 to
+// 50,000 levels): an addition that changes no display list leaves the
+// subtree below unwalked.
+void BM_DeepTreeBuildUp(benchmark::State& state) {
+    reportFrameCost(state, DEEP_GROW_UP_MOVIE, 1, 4, "ten_thousand_levels_ms");
+}
+BENCHMARK(BM_DeepTreeBuildUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The cost per frame of 20,000 children added to one sprite, swapped in
 // pairs, moved to the front one at a time and removed from the front: each
 // call finds its child and index in the child list without walking it.

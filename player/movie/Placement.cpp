@@ -37,6 +37,7 @@ void setSurface(SObject* o, RasterTarget* s)
     if (o->surface)
         o->surface->release();
     o->surface = s;
+    o->noteSurfacesDoubtful();
 }
 
 // The object's own surface, made on first use (cacheAsBitmap, background,

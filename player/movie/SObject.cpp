@@ -271,6 +271,7 @@ void SObject::setCacheSurface(RasterTarget* s)
     if (a.cacheSurface)
         a.cacheSurface->release();
     a.cacheSurface = s;
+    noteSurfacesDoubtful();
 }
 
 void SObject::setCacheAsBitmapMatrix(const MATRIX* m)
@@ -583,26 +584,38 @@ bool SObject::contains(const SObject* o) const
     return false;
 }
 
+void SObject::noteSurfacesDoubtful()
+{
+    // Stops at the first node already marked: its ancestors are.
+    for (SObject* n = this; n && !n->surfacesDoubtful_; n = n->parent)
+        n->surfacesDoubtful_ = true;
+}
+
 void SObject::attachTreeTo(DisplayList* list)
 {
     // Parents before children (a child takes its parent's surface), with a
-    // stack of its own: a tree of any depth.
-    if (!firstChild) {
-        attachNodeTo(list);
-        return;
-    }
-    std::vector<SObject*> todo{this};
-    while (!todo.empty()) {
-        SObject* n = todo.back();
+    // stack of its own: a tree of any depth. Below a node that keeps its
+    // list and surface, and whose subtree nothing marked since the last
+    // walk, every node would keep its own: that subtree is not entered.
+    std::vector<SObject*> todo;
+    SObject* n = this;
+    for (;;) {
+        const bool changed = n->attachNodeTo(list);
+        if (changed || n->surfacesDoubtful_) {
+            n->surfacesDoubtful_ = false;
+            for (SObject* c = n->firstChild; c; c = c->nextSibling)
+                todo.push_back(c);
+        }
+        if (todo.empty())
+            break;
+        n = todo.back();
         todo.pop_back();
-        n->attachNodeTo(list);
-        for (SObject* c = n->firstChild; c; c = c->nextSibling)
-            todo.push_back(c);
     }
 }
 
-void SObject::attachNodeTo(DisplayList* list)
+bool SObject::attachNodeTo(DisplayList* list)
 {
+    bool changed = false;
     if (list != displayList) {
         // The old list lets go of the object's cached bitmap; the new one
         // renders it afresh before its first draw there.
@@ -612,16 +625,21 @@ void SObject::attachNodeTo(DisplayList* list)
             if (list && !(c->flags & CacheAsBitmapMatrix::kNoRegister))
                 list->addCacheMatrixObject(this);
         }
+        displayList = list;
+        changed = true;
     }
-    displayList = list;
     if (parent && parent->surface != surface) {
         RasterTarget* s = parent->aux().cacheSurface ? parent->aux().cacheSurface : parent->surface;
-        if (s)
-            s->retain();
-        if (surface)
-            surface->release();
-        surface = s;
+        if (s != surface) {
+            if (s)
+                s->retain();
+            if (surface)
+                surface->release();
+            surface = s;
+            changed = true;
+        }
     }
+    return changed;
 }
 
 namespace {

@@ -419,6 +419,8 @@ public:
     {
         linksChanging();
         parent = p;
+        if (p && surfacesDoubtful_)
+            p->noteSurfacesDoubtful();
     }
     // The nearest movie root at or above the object (a node whose timeline
     // has it as its root object), or null; cached like treeTop.
@@ -426,9 +428,15 @@ public:
     bool isMovieRoot() const;
     // A timeline took another root object: every cached answer is doubtful.
     static void noteTreeChanged() { ++treeGeneration_; }
-    // Sets the display list of this subtree.
+    // Sets the display list of this subtree. A subtree already of that list
+    // whose surfaces follow from its parent's is left as it is: adding a
+    // deep off-stage tree under another off-stage node costs the same as
+    // adding a leaf, and joining a list walks the subtree once.
     void attachTreeTo(DisplayList* list);
-    void attachNodeTo(DisplayList* list);
+    // The object's surface or own surface changed outside attachTreeTo:
+    // the surfaces below it may no longer follow from it, and the next
+    // attach walks there.
+    void noteSurfacesDoubtful();
 
     // Moves a removed AVM1 clip to depth -(depth + 1) among its parent's
     // children, where it waits for its unload work.
@@ -487,6 +495,12 @@ private:
         else
             topGeneration_ = rootGeneration_ = 0;
     }
+    // Something in this subtree may not be what attachTreeTo would make of
+    // it (set on every ancestor of such a node, up to the top).
+    bool surfacesDoubtful_ = false;
+    // Takes the list and the surface its parent gives it; true when
+    // either changed.
+    bool attachNodeTo(DisplayList* list);
     static inline uint64_t treeGeneration_ = 1;
     static inline std::atomic<int64_t> liveCount_{0};
 };

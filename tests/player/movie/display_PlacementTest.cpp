@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "tests/player/movie/display_TestHost.h"
 #include "render/bitmap/BitmapFilter.h"
 
@@ -333,3 +336,83 @@ TEST(DisplayPlacement, ScriptRemovalAndInsertion)
 }
 
 } // namespace
+
+// Additions, removals and own surfaces made at random on a forest of stage
+// and off-stage trees: every node's list and surface after each step are
+// those of a walk over the whole moved subtree, kept beside the player's
+// state with the rule of that walk (a child takes its parent's own surface
+// or surface when it differs from the parent's surface).
+TEST(DisplayPlacement, AttachingLeavesTheListsAndSurfacesOfAWalkOverTheWholeSubtree)
+{
+    Stage s;
+    CharacterDef* shape = s.host.define(SObject::kShape);
+    std::vector<SObject*> nodes;
+    for (int i = 0; i < 40; i++)
+        nodes.push_back(s.place(shape, i + 1));
+    struct Shadow {
+        DisplayList* list;
+        RasterTarget* surface;
+    };
+    std::map<SObject*, Shadow> shadow;
+    shadow[s.root()] = {s.root()->displayList, s.root()->surface};
+    for (SObject* n : nodes)
+        shadow[n] = {n->displayList, n->surface};
+    auto walk = [&](SObject* top, DisplayList* list) {
+        std::vector<SObject*> todo{top};
+        while (!todo.empty()) {
+            SObject* n = todo.back();
+            todo.pop_back();
+            Shadow& sh = shadow[n];
+            sh.list = list;
+            if (n->parent && shadow[n->parent].surface != sh.surface) {
+                RasterTarget* own = n->parent->aux().cacheSurface;
+                sh.surface = own ? own : shadow[n->parent].surface;
+            }
+            for (SObject* c = n->firstChild; c; c = c->nextSibling)
+                todo.push_back(c);
+        }
+    };
+    std::mt19937 random(61);
+    for (int step = 0; step < 4000; step++) {
+        SObject* n = nodes[random() % nodes.size()];
+        switch (random() % 4) {
+        case 0:
+        case 1: {
+            SObject* to = random() % 5 == 0 ? s.root() : nodes[random() % nodes.size()];
+            if (to == n || n->contains(to))
+                break;
+            if (n->parent) {
+                ASSERT_EQ(Placement::removeChild(n), 0);
+                shadow[n].surface = n->aux().cacheSurface;
+                walk(n, nullptr);
+            }
+            ASSERT_TRUE(Placement::addChildAt(n, to, int32_t(random() % 3)));
+            walk(n, to->displayList);
+            break;
+        }
+        case 2:
+            if (!n->parent)
+                break;
+            ASSERT_EQ(Placement::removeChild(n), 0);
+            shadow[n].surface = n->aux().cacheSurface;
+            walk(n, nullptr);
+            break;
+        default: {
+            RasterTarget* own = random() % 2 ? new RasterTarget(nullptr, 2) : nullptr;
+            n->setCacheSurface(own);
+            if (own)
+                own->release();
+            break;
+        }
+        }
+        for (SObject* m : nodes) {
+            ASSERT_EQ(m->displayList, shadow[m].list) << "step " << step;
+            ASSERT_EQ(m->surface, shadow[m].surface) << "step " << step;
+        }
+    }
+    // The trees off the stage go with it.
+    for (SObject* m : nodes) {
+        if (!m->parent)
+            Placement::addChildAt(m, s.root(), 0);
+    }
+}
