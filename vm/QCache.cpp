@@ -56,10 +56,11 @@ uint32_t QCache::nextRandom() {
         t ^= 0x48000000u;
     seed_ = t;
     uint32_t n = 71u * t;
-    int32_t c = int32_t((n << 13) ^ n) - (int32_t(n) >> 21);
-    uint32_t uc = uint32_t(c);
+    // In unsigned arithmetic: the difference wraps as the generator means
+    // it to, where a signed one would overflow.
+    uint32_t uc = ((n << 13) ^ n) - uint32_t(int32_t(n) >> 21);
     uc = uc + ((uc * (uc * uc * 15731u + 789221u) + 1376312589u) & 0x7FFFFFFFu);
-    c = int32_t(uc);
+    const int32_t c = int32_t(uc);
     return (uint32_t(c ^ int32_t(uint32_t(c) << 13)) - uint32_t(c >> 21)) & 0x7FFFFFFFu;
 }
 

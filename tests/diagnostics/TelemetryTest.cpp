@@ -169,7 +169,12 @@ TEST(TelemetrySessionTest, WritesNothingWhenInactiveAndSpansHonourTheThreshold) 
     EXPECT_TRUE(t.sent.empty());
     s.start();
     StreamDecoder d;
-    s.writeSpan(".short", s.elapsedMicroseconds(), false, false); // under 5 us
+    // Spans shorter than the threshold (5 us unless set) are left out; a
+    // threshold of a minute keeps this one under it however long a loaded
+    // machine takes between the two reads of the clock.
+    EXPECT_EQ(s.spanThreshold.load(), 5u);
+    s.spanThreshold = 60000000;
+    s.writeSpan(".short", s.elapsedMicroseconds(), false, false);
     s.writeSpan(".forced", s.elapsedMicroseconds(), true, false);
     s.spanThreshold = 0;
     s.writeSpan(".zero", s.elapsedMicroseconds(), false, false);
