@@ -1,6 +1,8 @@
 // Fill rate of the software rasteriser at 1920 x 1080: solid, linear and
 // radial gradient fills over the whole target and a transparent star over a
-// background; allocations per frame once warmed up.
+// background; allocations per frame once warmed up. Then many overlapping
+// shapes: opaque squares all in one place (every row crosses them all), and
+// thin strips that all start on one row at two x positions.
 #include <benchmark/benchmark.h>
 
 #include "bench/CountingAllocator.h"
@@ -140,8 +142,37 @@ void BM_RadialGradientFill(benchmark::State& state) {
     run(state, s);
 }
 
+// state.range(0) opaque 200 x 200 squares, one over the other, each its own
+// colour, at factor 4.
+void BM_OverlappingSquares(benchmark::State& state) {
+    Scene s(4);
+    for (int i = 0; i < state.range(0); ++i) {
+        RColor* c = s.colour();
+        c->setSolid(nullptr, uint8_t(i), uint8_t(i >> 8), 90, 255);
+        c->buildCache();
+        s.polygon({{20, 20}, {220, 20}, {220, 220}, {20, 220}}, c, 1);
+    }
+    run(state, s);
+}
+
+// state.range(0) strips one pixel high on the first row, alternately the
+// whole width and the left half, aliased.
+void BM_StripsStartingOnOneRow(benchmark::State& state) {
+    Scene s(1);
+    for (int i = 0; i < state.range(0); ++i) {
+        RColor* c = s.colour();
+        c->setSolid(nullptr, uint8_t(i), uint8_t(i >> 8), 90, 255);
+        c->buildCache();
+        double right = i % 2 ? kWidth / 2 : kWidth;
+        s.polygon({{0, 0}, {right, 0}, {right, 1}, {0, 1}}, c, 1);
+    }
+    run(state, s);
+}
+
 } // namespace
 
+BENCHMARK(BM_OverlappingSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StripsStartingOnOneRow)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolidFill)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransparentSolidFill)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinearGradientFill)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);

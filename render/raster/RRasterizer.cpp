@@ -122,7 +122,7 @@ void RRasterizer::ensureBuckets() {
 void RRasterizer::reset() {
     ensureBuckets();
     activeEdges = nullptr;
-    colourStackHead = colourStackTail = nullptr;
+    colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
     edgeYMin = edgeXMin = INT32_MAX;
     edgeYMax = edgeXMax = 0;
     hasEdges = 0;
@@ -370,6 +370,7 @@ void RRasterizer::copyBandSettings(const RRasterizer& o) {
     composeOverExisting = o.composeOverExisting;
     hasEdges = o.hasEdges;
     isEmpty = o.isEmpty;
+    plainWalks = o.plainWalks;
     surface = o.surface;
     clipSuper = o.clipSuper;
     clip = o.clip;
@@ -391,7 +392,7 @@ void RRasterizer::copyBandSettings(const RRasterizer& o) {
     pixelFormat = o.pixelFormat;
     surfaceHeight = o.surfaceHeight;
     xOrigin = o.xOrigin;
-    colourStackHead = colourStackTail = nullptr;
+    colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
     activeEdges = nullptr;
     std::memset(edgeClassCounts, 0, sizeof edgeClassCounts);
 }

@@ -162,6 +162,10 @@ public:
     SRECT dirtyRects[3]{};
     RColor* backgroundColour = nullptr;
     int32_t invalidContentCount = 0; // edge lists cut short by an edge without a colour
+    // Tests only: take the plain walks (colour insertion from the stack head,
+    // edge activation from the previous edge) in place of the searches that
+    // keep many overlapping shapes from costing quadratic time.
+    bool plainWalks = false;
     int32_t alignedRowCount = 0;     // pixel rows painted by the aligned fast path (for tests)
     int32_t segmentRowCount = 0;     // pixel rows painted as solid segments (for tests)
 
@@ -189,6 +193,8 @@ private:
     // scanning
     // Activates bucket row y's edges, positioned on row atY.
     void activateRowEdges(int32_t y, int32_t atY);
+    // The same placement for a long bucket over an x-sorted active list.
+    bool activateSortedRowEdges(REdge* bucket, int32_t atY);
     // 0 or 1: a vertical line on the pixel grid (0 for clip colours); 2 any other.
     int classifyEdge(const REdge* e, int32_t mask) const;
     // Paints the rows up to the next edge activation a pixel row at a time
@@ -226,6 +232,8 @@ private:
 
     RColor* colourStackHead = nullptr;
     RColor* colourStackTail = nullptr;
+    // The colour inserted last; still in the stack when it is linked.
+    RColor* lastColourInserted_ = nullptr;
     uint8_t needsSort = 0;
     ActiveEdge* activeEdges = nullptr;
     ActiveEdge* lastInserted_ = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 
 #include "render/raster/BlendModes.h"
 #include "render/raster/RRasterizer.h"
@@ -52,7 +53,7 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     flushOpsVersion_ = edgeListVersion_ - 1; // a list of another paint never replays
     opRowMask_ = deferredMask_ = 0;
     segments_.clear();
-    colourStackHead = colourStackTail = nullptr;
+    colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
     runList = runCursor = nullptr;
     if (bucketRows) {
         // Only rows with edges in their bucket activate any.
@@ -149,6 +150,7 @@ void RRasterizer::stepRowAligned(int mode, int32_t yNext) {
 void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
     int32_t bucket = y - clipSuper.ymin;
     if (bucket < 0 || bucket >= rowCount) return;
+    if (!plainWalks && activateSortedRowEdges(edgeBuckets[bucket], atY)) return;
     ActiveEdge* hint = nullptr;
     for (REdge* e = edgeBuckets[bucket]; e; e = e->bucketNext) {
         if (e->y2 <= atY) continue;
@@ -181,6 +183,92 @@ void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
         }
         hint = ae;
     }
+}
+
+// Places each edge where the walk from the previous edge would: on a sorted
+// list that walk ends at the first edge of x at least the new x (going
+// forward) or the last edge of x at most the new x (going backward), so the
+// runs of equal x, kept in a map, find the place without walking over them.
+bool RRasterizer::activateSortedRowEdges(REdge* bucket, int32_t atY) {
+    constexpr int kLongBucket = 64;
+    int length = 0;
+    for (REdge* e = bucket; e && length < kLongBucket; e = e->bucketNext) ++length;
+    if (length < kLongBucket) return false;
+    struct Run {
+        ActiveEdge* first;
+        ActiveEdge* last;
+    };
+    std::map<int32_t, Run> runs;
+    for (ActiveEdge* a = activeEdges; a; a = a->next) {
+        if (a->next && a->next->x < a->x) return false;
+        if (!runs.empty() && std::prev(runs.end())->first == a->x)
+            std::prev(runs.end())->second.last = a;
+        else
+            runs.emplace_hint(runs.end(), a->x, Run{a, a});
+    }
+    auto linkAfter = [this](ActiveEdge* p, ActiveEdge* ae) {
+        ae->prev = p;
+        ae->next = p->next;
+        if (p->next) p->next->prev = ae;
+        p->next = ae;
+    };
+    ActiveEdge* hint = nullptr;
+    for (REdge* e = bucket; e; e = e->bucketNext) {
+        if (e->y2 <= atY) continue;
+        auto* ae = static_cast<ActiveEdge*>(activeEdges_.alloc());
+        if (!ae) return true;
+        ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
+        ae->edgeClass = static_cast<uint8_t>(classifyEdge(e, aaFactor - 1));
+        ++edgeClassCounts[ae->edgeClass];
+        ++edgeListVersion_;
+        int32_t x = ae->x;
+        ActiveEdge* h = hint ? hint : activeEdges;
+        hint = ae;
+        if (!h) {
+            ae->prev = ae->next = nullptr;
+            activeEdges = ae;
+            runs.emplace(x, Run{ae, ae});
+            continue;
+        }
+        if (h->x < x) {
+            auto it = runs.lower_bound(x);
+            if (it == runs.end()) {
+                linkAfter(std::prev(runs.end())->second.last, ae);
+                runs.emplace_hint(runs.end(), x, Run{ae, ae});
+            } else if (it->first == x) {
+                ActiveEdge* p = it->second.first;
+                linkAfter(p, ae);
+                if (it->second.last == p) it->second.last = ae;
+            } else {
+                ActiveEdge* p = it->second.first;
+                ae->next = p;
+                ae->prev = p->prev;
+                if (p->prev) p->prev->next = ae; else activeEdges = ae;
+                p->prev = ae;
+                runs.emplace_hint(it, x, Run{ae, ae});
+            }
+        } else if (h->x == x) {
+            linkAfter(h, ae);
+            Run& run = runs.find(x)->second;
+            if (run.last == h) run.last = ae;
+        } else {
+            auto it = runs.upper_bound(x);
+            if (it == runs.begin()) {
+                ActiveEdge* p = activeEdges;
+                ae->prev = nullptr;
+                ae->next = p;
+                p->prev = ae;
+                activeEdges = ae;
+                runs.emplace_hint(it, x, Run{ae, ae});
+            } else {
+                auto below = std::prev(it);
+                linkAfter(below->second.last, ae);
+                if (below->first == x) below->second.last = ae;
+                else runs.emplace_hint(it, x, Run{ae, ae});
+            }
+        }
+    }
+    return true;
 }
 
 void RRasterizer::sortActiveEdges() {
@@ -219,7 +307,7 @@ void RRasterizer::emptyColourStack() {
         c->stackNext = c->stackPrev = nullptr;
         c = n;
     }
-    colourStackHead = colourStackTail = nullptr;
+    colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
 }
 
 void RRasterizer::retire(ActiveEdge* ae) {
@@ -432,6 +520,7 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
         colourStackTail->stackNext = c;
         colourStackTail = c;
         c->stackHint = c->stackPrev;
+        lastColourInserted_ = c;
         return;
     }
     bool visible = true;
@@ -441,6 +530,15 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
             visible = false;
             break;
         }
+    // The stack is ordered from the head down, so the place is the first
+    // colour of order k or less; any linked colour above k is a valid start.
+    // Crossings of overlapping shapes tend to arrive in stacking order, so
+    // the place is usually next to the colour inserted last.
+    RColor* last = lastColourInserted_;
+    if (!plainWalks && q && last && last != c && (last->stackPrev || last == colourStackHead)) {
+        uint64_t lk = unsignedOrder(last);
+        if (lk > k && lk < unsignedOrder(q)) q = last;
+    }
     while (q && unsignedOrder(q) > k) q = q->stackNext;
     if (visible) flushRun(x);
     // Insert before q (at the tail when q is null).
@@ -449,6 +547,7 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
     if (c->stackPrev) c->stackPrev->stackNext = c; else colourStackHead = c;
     if (q) q->stackPrev = c; else colourStackTail = c;
     c->stackHint = c->stackPrev;
+    lastColourInserted_ = c;
 }
 
 void RRasterizer::removeColour(RColor* c, int32_t x) {
