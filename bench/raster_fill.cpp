@@ -1,8 +1,8 @@
 // Fill rate of the software rasteriser at 1920 x 1080: solid, linear and
 // radial gradient fills over the whole target and a transparent star over a
 // background; allocations per frame once warmed up. Then many overlapping
-// shapes: opaque squares all in one place (every row crosses them all), and
-// thin strips that all start on one row at two x positions.
+// shapes: opaque squares all in one place (every row crosses them all) or
+// scattered over a little more than their size, and thin strips that all start on one row at two x positions.
 #include <benchmark/benchmark.h>
 
 #include "bench/CountingAllocator.h"
@@ -155,6 +155,22 @@ void BM_OverlappingSquares(benchmark::State& state) {
     run(state, s);
 }
 
+// state.range(0) opaque 200 x 200 squares scattered over 300 x 300 pixels:
+// the crossings of a row come in no stacking order.
+void BM_ScatteredSquares(benchmark::State& state) {
+    Scene s(4);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int i = 0; i < state.range(0); ++i) {
+        RColor* c = s.colour();
+        c->setSolid(nullptr, uint8_t(i), uint8_t(i >> 8), 90, 255);
+        c->buildCache();
+        double x = 20 + next() % 100, y = 20 + next() % 100;
+        s.polygon({{x, y}, {x + 200, y}, {x + 200, y + 200}, {x, y + 200}}, c, 1);
+    }
+    run(state, s);
+}
+
 // state.range(0) strips one pixel high on the first row, alternately the
 // whole width and the left half, aliased.
 void BM_StripsStartingOnOneRow(benchmark::State& state) {
@@ -172,6 +188,7 @@ void BM_StripsStartingOnOneRow(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_OverlappingSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScatteredSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripsStartingOnOneRow)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolidFill)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransparentSolidFill)->Arg(4)->Unit(benchmark::kMillisecond);

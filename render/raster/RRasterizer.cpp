@@ -123,6 +123,7 @@ void RRasterizer::reset() {
     ensureBuckets();
     activeEdges = nullptr;
     colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
+    dropStackIndex();
     edgeYMin = edgeXMin = INT32_MAX;
     edgeYMax = edgeXMax = 0;
     hasEdges = 0;
@@ -393,6 +394,7 @@ void RRasterizer::copyBandSettings(const RRasterizer& o) {
     surfaceHeight = o.surfaceHeight;
     xOrigin = o.xOrigin;
     colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
+    dropStackIndex();
     activeEdges = nullptr;
     std::memset(edgeClassCounts, 0, sizeof edgeClassCounts);
 }

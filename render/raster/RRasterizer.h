@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "render/raster/ActiveEdge.h"
@@ -234,6 +236,18 @@ private:
     RColor* colourStackTail = nullptr;
     // The colour inserted last; still in the stack when it is linked.
     RColor* lastColourInserted_ = nullptr;
+    // Beside a tall stack: the topmost colour of each order, highest first.
+    std::map<uint64_t, RColor*, std::greater<uint64_t>> stackIndex_;
+    bool stackIndexed_ = false;
+    int32_t stackInsertions_ = 0; // since the stack was last empty
+    int64_t stackWalkSteps_ = 0;  // steps of the place searches since then
+    void indexColourStack();
+    void dropStackIndex() {
+        if (stackIndexed_) stackIndex_.clear();
+        stackIndexed_ = false;
+        stackInsertions_ = 0;
+        stackWalkSteps_ = 0;
+    }
     uint8_t needsSort = 0;
     ActiveEdge* activeEdges = nullptr;
     ActiveEdge* lastInserted_ = nullptr;

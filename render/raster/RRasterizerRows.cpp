@@ -54,6 +54,7 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     opRowMask_ = deferredMask_ = 0;
     segments_.clear();
     colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
+    dropStackIndex();
     runList = runCursor = nullptr;
     if (bucketRows) {
         // Only rows with edges in their bucket activate any.
@@ -308,6 +309,7 @@ void RRasterizer::emptyColourStack() {
         c = n;
     }
     colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
+    dropStackIndex();
 }
 
 void RRasterizer::retire(ActiveEdge* ae) {
@@ -509,9 +511,22 @@ void RRasterizer::windEdgeColour(ActiveEdge* ae) {
     }
 }
 
+void RRasterizer::indexColourStack() {
+    stackIndex_.clear();
+    for (RColor* p = colourStackHead; p; p = p->stackNext)
+        if (!p->stackPrev || unsignedOrder(p->stackPrev) != unsignedOrder(p))
+            stackIndex_.emplace_hint(stackIndex_.end(), unsignedOrder(p), p);
+    stackIndexed_ = true;
+}
+
 void RRasterizer::insertColour(RColor* c, int32_t x) {
     uint64_t k = unsignedOrder(c);
+    // The index costs more than short walks: it is built for a row whose
+    // walks have grown long (crossings in no stacking order over a tall stack).
+    if (!plainWalks && !stackIndexed_ && ++stackInsertions_ >= 48 && stackWalkSteps_ > 8 * int64_t(stackInsertions_))
+        indexColourStack();
     if (colourStackTail && unsignedOrder(colourStackTail) >= k) {
+        if (stackIndexed_ && unsignedOrder(colourStackTail) != k) stackIndex_.emplace_hint(stackIndex_.end(), k, c);
         bool hidden = false;
         for (RColor* p = colourStackHead; p && !hidden; p = p->stackNext) hidden = p->hidesBelow();
         if (!hidden) flushRun(x);
@@ -534,12 +549,19 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
     // colour of order k or less; any linked colour above k is a valid start.
     // Crossings of overlapping shapes tend to arrive in stacking order, so
     // the place is usually next to the colour inserted last.
+    if (stackIndexed_) {
+        // The topmost colour of each order, keyed from the highest order down.
+        auto it = stackIndex_.lower_bound(k);
+        if (q && unsignedOrder(q) > k) q = it == stackIndex_.end() ? nullptr : it->second;
+        if (it != stackIndex_.end() && it->first == k) it->second = c;
+        else stackIndex_.emplace_hint(it, k, c);
+    }
     RColor* last = lastColourInserted_;
     if (!plainWalks && q && last && last != c && (last->stackPrev || last == colourStackHead)) {
         uint64_t lk = unsignedOrder(last);
         if (lk > k && lk < unsignedOrder(q)) q = last;
     }
-    while (q && unsignedOrder(q) > k) q = q->stackNext;
+    for (; q && unsignedOrder(q) > k; q = q->stackNext) ++stackWalkSteps_;
     if (visible) flushRun(x);
     // Insert before q (at the tail when q is null).
     c->stackNext = q;
@@ -557,6 +579,13 @@ void RRasterizer::removeColour(RColor* c, int32_t x) {
             break;
         }
         if (p->hidesBelow()) break;
+    }
+    if (stackIndexed_) {
+        auto it = stackIndex_.find(unsignedOrder(c));
+        if (it != stackIndex_.end() && it->second == c) {
+            if (c->stackNext && unsignedOrder(c->stackNext) == it->first) it->second = c->stackNext;
+            else stackIndex_.erase(it);
+        }
     }
     if (c->stackPrev) c->stackPrev->stackNext = c->stackNext; else if (colourStackHead == c) colourStackHead = c->stackNext;
     if (c->stackNext) c->stackNext->stackPrev = c->stackPrev; else if (colourStackTail == c) colourStackTail = c->stackPrev;
