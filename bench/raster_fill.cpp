@@ -142,47 +142,46 @@ void BM_RadialGradientFill(benchmark::State& state) {
     run(state, s);
 }
 
-// state.range(0) opaque 200 x 200 squares, one over the other, each its own
-// colour, at factor 4.
-void BM_OverlappingSquares(benchmark::State& state) {
-    Scene s(4);
+// state.range(0) opaque shapes, each its own colour, shape i at place(i).
+template <typename Place>
+void overlapping(benchmark::State& state, int aa, Place place) {
+    Scene s(aa);
     for (int i = 0; i < state.range(0); ++i) {
         RColor* c = s.colour();
         c->setSolid(nullptr, uint8_t(i), uint8_t(i >> 8), 90, 255);
         c->buildCache();
-        s.polygon({{20, 20}, {220, 20}, {220, 220}, {20, 220}}, c, 1);
+        s.polygon(place(i), c, 1);
     }
     run(state, s);
 }
 
-// state.range(0) opaque 200 x 200 squares scattered over 300 x 300 pixels:
-// the crossings of a row come in no stacking order.
+std::vector<std::pair<double, double>> square(double x, double y) {
+    return {{x, y}, {x + 200, y}, {x + 200, y + 200}, {x, y + 200}};
+}
+
+// 200 x 200 squares one over the other at factor 4.
+void BM_OverlappingSquares(benchmark::State& state) {
+    overlapping(state, 4, [](int) { return square(20, 20); });
+}
+
+// The squares scattered over 300 x 300 pixels: the crossings of a row come
+// in no stacking order.
 void BM_ScatteredSquares(benchmark::State& state) {
-    Scene s(4);
     uint32_t seed = 12345;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    for (int i = 0; i < state.range(0); ++i) {
-        RColor* c = s.colour();
-        c->setSolid(nullptr, uint8_t(i), uint8_t(i >> 8), 90, 255);
-        c->buildCache();
-        double x = 20 + next() % 100, y = 20 + next() % 100;
-        s.polygon({{x, y}, {x + 200, y}, {x + 200, y + 200}, {x, y + 200}}, c, 1);
-    }
-    run(state, s);
+    overlapping(state, 4, [&](int) {
+        double x = 20 + next() % 100;
+        return square(x, 20 + next() % 100);
+    });
 }
 
-// state.range(0) strips one pixel high on the first row, alternately the
-// whole width and the left half, aliased.
+// Strips one pixel high on the first row, alternately the whole width and
+// the left half, aliased.
 void BM_StripsStartingOnOneRow(benchmark::State& state) {
-    Scene s(1);
-    for (int i = 0; i < state.range(0); ++i) {
-        RColor* c = s.colour();
-        c->setSolid(nullptr, uint8_t(i), uint8_t(i >> 8), 90, 255);
-        c->buildCache();
+    overlapping(state, 1, [](int i) {
         double right = i % 2 ? kWidth / 2 : kWidth;
-        s.polygon({{0, 0}, {right, 0}, {right, 1}, {0, 1}}, c, 1);
-    }
-    run(state, s);
+        return std::vector<std::pair<double, double>>{{0, 0}, {right, 0}, {right, 1}, {0, 1}};
+    });
 }
 
 } // namespace
