@@ -1,6 +1,8 @@
 // Fill rate of the software rasteriser at 1920 x 1080: solid, linear and
 // radial gradient fills over the whole target and a transparent star over a
-// background; allocations per frame once warmed up.
+// background; allocations per frame once warmed up. Then many overlapping
+// shapes: opaque squares all in one place (every row crosses them all) or
+// scattered over a little more than their size, and thin strips that all start on one row at two x positions.
 #include <benchmark/benchmark.h>
 
 #include "bench/CountingAllocator.h"
@@ -140,8 +142,53 @@ void BM_RadialGradientFill(benchmark::State& state) {
     run(state, s);
 }
 
+// state.range(0) opaque shapes, each its own colour, shape i at place(i).
+template <typename Place>
+void overlapping(benchmark::State& state, int aa, Place place) {
+    Scene s(aa);
+    for (int i = 0; i < state.range(0); ++i) {
+        RColor* c = s.colour();
+        c->setSolid(nullptr, uint8_t(i), uint8_t(i >> 8), 90, 255);
+        c->buildCache();
+        s.polygon(place(i), c, 1);
+    }
+    run(state, s);
+}
+
+std::vector<std::pair<double, double>> square(double x, double y) {
+    return {{x, y}, {x + 200, y}, {x + 200, y + 200}, {x, y + 200}};
+}
+
+// 200 x 200 squares one over the other at factor 4.
+void BM_OverlappingSquares(benchmark::State& state) {
+    overlapping(state, 4, [](int) { return square(20, 20); });
+}
+
+// The squares scattered over 300 x 300 pixels: the crossings of a row come
+// in no stacking order.
+void BM_ScatteredSquares(benchmark::State& state) {
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    overlapping(state, 4, [&](int) {
+        double x = 20 + next() % 100;
+        return square(x, 20 + next() % 100);
+    });
+}
+
+// Strips one pixel high on the first row, alternately the whole width and
+// the left half, aliased.
+void BM_StripsStartingOnOneRow(benchmark::State& state) {
+    overlapping(state, 1, [](int i) {
+        double right = i % 2 ? kWidth / 2 : kWidth;
+        return std::vector<std::pair<double, double>>{{0, 0}, {right, 0}, {right, 1}, {0, 1}};
+    });
+}
+
 } // namespace
 
+BENCHMARK(BM_OverlappingSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScatteredSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StripsStartingOnOneRow)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolidFill)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransparentSolidFill)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinearGradientFill)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -122,7 +122,8 @@ void RRasterizer::ensureBuckets() {
 void RRasterizer::reset() {
     ensureBuckets();
     activeEdges = nullptr;
-    colourStackHead = colourStackTail = nullptr;
+    colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
+    dropStackIndex();
     edgeYMin = edgeXMin = INT32_MAX;
     edgeYMax = edgeXMax = 0;
     hasEdges = 0;
@@ -370,6 +371,7 @@ void RRasterizer::copyBandSettings(const RRasterizer& o) {
     composeOverExisting = o.composeOverExisting;
     hasEdges = o.hasEdges;
     isEmpty = o.isEmpty;
+    plainWalks = o.plainWalks;
     surface = o.surface;
     clipSuper = o.clipSuper;
     clip = o.clip;
@@ -391,7 +393,8 @@ void RRasterizer::copyBandSettings(const RRasterizer& o) {
     pixelFormat = o.pixelFormat;
     surfaceHeight = o.surfaceHeight;
     xOrigin = o.xOrigin;
-    colourStackHead = colourStackTail = nullptr;
+    colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
+    dropStackIndex();
     activeEdges = nullptr;
     std::memset(edgeClassCounts, 0, sizeof edgeClassCounts);
 }

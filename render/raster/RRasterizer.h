@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "render/raster/ActiveEdge.h"
@@ -162,6 +164,10 @@ public:
     SRECT dirtyRects[3]{};
     RColor* backgroundColour = nullptr;
     int32_t invalidContentCount = 0; // edge lists cut short by an edge without a colour
+    // Tests only: take the plain walks (colour insertion from the stack head,
+    // edge activation from the previous edge) in place of the searches that
+    // keep many overlapping shapes from costing quadratic time.
+    bool plainWalks = false;
     int32_t alignedRowCount = 0;     // pixel rows painted by the aligned fast path (for tests)
     int32_t segmentRowCount = 0;     // pixel rows painted as solid segments (for tests)
 
@@ -189,6 +195,8 @@ private:
     // scanning
     // Activates bucket row y's edges, positioned on row atY.
     void activateRowEdges(int32_t y, int32_t atY);
+    // The same placement for a long bucket over an x-sorted active list.
+    bool activateSortedRowEdges(REdge* bucket, int32_t atY);
     // 0 or 1: a vertical line on the pixel grid (0 for clip colours); 2 any other.
     int classifyEdge(const REdge* e, int32_t mask) const;
     // Paints the rows up to the next edge activation a pixel row at a time
@@ -226,6 +234,20 @@ private:
 
     RColor* colourStackHead = nullptr;
     RColor* colourStackTail = nullptr;
+    // The colour inserted last; still in the stack when it is linked.
+    RColor* lastColourInserted_ = nullptr;
+    // Beside a tall stack: the topmost colour of each order, highest first.
+    std::map<uint64_t, RColor*, std::greater<uint64_t>> stackIndex_;
+    bool stackIndexed_ = false;
+    int32_t stackInsertions_ = 0; // since the stack was last empty
+    int64_t stackWalkSteps_ = 0;  // steps of the place searches since then
+    void indexColourStack();
+    void dropStackIndex() {
+        if (stackIndexed_) stackIndex_.clear();
+        stackIndexed_ = false;
+        stackInsertions_ = 0;
+        stackWalkSteps_ = 0;
+    }
     uint8_t needsSort = 0;
     ActiveEdge* activeEdges = nullptr;
     ActiveEdge* lastInserted_ = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 
 #include "render/raster/BlendModes.h"
 #include "render/raster/RRasterizer.h"
@@ -52,7 +53,8 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     flushOpsVersion_ = edgeListVersion_ - 1; // a list of another paint never replays
     opRowMask_ = deferredMask_ = 0;
     segments_.clear();
-    colourStackHead = colourStackTail = nullptr;
+    colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
+    dropStackIndex();
     runList = runCursor = nullptr;
     if (bucketRows) {
         // Only rows with edges in their bucket activate any.
@@ -149,6 +151,7 @@ void RRasterizer::stepRowAligned(int mode, int32_t yNext) {
 void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
     int32_t bucket = y - clipSuper.ymin;
     if (bucket < 0 || bucket >= rowCount) return;
+    if (!plainWalks && activateSortedRowEdges(edgeBuckets[bucket], atY)) return;
     ActiveEdge* hint = nullptr;
     for (REdge* e = edgeBuckets[bucket]; e; e = e->bucketNext) {
         if (e->y2 <= atY) continue;
@@ -181,6 +184,92 @@ void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
         }
         hint = ae;
     }
+}
+
+// Places each edge where the walk from the previous edge would: on a sorted
+// list that walk ends at the first edge of x at least the new x (going
+// forward) or the last edge of x at most the new x (going backward), so the
+// runs of equal x, kept in a map, find the place without walking over them.
+bool RRasterizer::activateSortedRowEdges(REdge* bucket, int32_t atY) {
+    constexpr int kLongBucket = 64;
+    int length = 0;
+    for (REdge* e = bucket; e && length < kLongBucket; e = e->bucketNext) ++length;
+    if (length < kLongBucket) return false;
+    struct Run {
+        ActiveEdge* first;
+        ActiveEdge* last;
+    };
+    std::map<int32_t, Run> runs;
+    for (ActiveEdge* a = activeEdges; a; a = a->next) {
+        if (a->next && a->next->x < a->x) return false;
+        if (!runs.empty() && std::prev(runs.end())->first == a->x)
+            std::prev(runs.end())->second.last = a;
+        else
+            runs.emplace_hint(runs.end(), a->x, Run{a, a});
+    }
+    auto linkAfter = [this](ActiveEdge* p, ActiveEdge* ae) {
+        ae->prev = p;
+        ae->next = p->next;
+        if (p->next) p->next->prev = ae;
+        p->next = ae;
+    };
+    ActiveEdge* hint = nullptr;
+    for (REdge* e = bucket; e; e = e->bucketNext) {
+        if (e->y2 <= atY) continue;
+        auto* ae = static_cast<ActiveEdge*>(activeEdges_.alloc());
+        if (!ae) return true;
+        ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
+        ae->edgeClass = static_cast<uint8_t>(classifyEdge(e, aaFactor - 1));
+        ++edgeClassCounts[ae->edgeClass];
+        ++edgeListVersion_;
+        int32_t x = ae->x;
+        ActiveEdge* h = hint ? hint : activeEdges;
+        hint = ae;
+        if (!h) {
+            ae->prev = ae->next = nullptr;
+            activeEdges = ae;
+            runs.emplace(x, Run{ae, ae});
+            continue;
+        }
+        if (h->x < x) {
+            auto it = runs.lower_bound(x);
+            if (it == runs.end()) {
+                linkAfter(std::prev(runs.end())->second.last, ae);
+                runs.emplace_hint(runs.end(), x, Run{ae, ae});
+            } else if (it->first == x) {
+                ActiveEdge* p = it->second.first;
+                linkAfter(p, ae);
+                if (it->second.last == p) it->second.last = ae;
+            } else {
+                ActiveEdge* p = it->second.first;
+                ae->next = p;
+                ae->prev = p->prev;
+                if (p->prev) p->prev->next = ae; else activeEdges = ae;
+                p->prev = ae;
+                runs.emplace_hint(it, x, Run{ae, ae});
+            }
+        } else if (h->x == x) {
+            linkAfter(h, ae);
+            Run& run = runs.find(x)->second;
+            if (run.last == h) run.last = ae;
+        } else {
+            auto it = runs.upper_bound(x);
+            if (it == runs.begin()) {
+                ActiveEdge* p = activeEdges;
+                ae->prev = nullptr;
+                ae->next = p;
+                p->prev = ae;
+                activeEdges = ae;
+                runs.emplace_hint(it, x, Run{ae, ae});
+            } else {
+                auto below = std::prev(it);
+                linkAfter(below->second.last, ae);
+                if (below->first == x) below->second.last = ae;
+                else runs.emplace_hint(it, x, Run{ae, ae});
+            }
+        }
+    }
+    return true;
 }
 
 void RRasterizer::sortActiveEdges() {
@@ -219,7 +308,8 @@ void RRasterizer::emptyColourStack() {
         c->stackNext = c->stackPrev = nullptr;
         c = n;
     }
-    colourStackHead = colourStackTail = nullptr;
+    colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
+    dropStackIndex();
 }
 
 void RRasterizer::retire(ActiveEdge* ae) {
@@ -421,9 +511,22 @@ void RRasterizer::windEdgeColour(ActiveEdge* ae) {
     }
 }
 
+void RRasterizer::indexColourStack() {
+    stackIndex_.clear();
+    for (RColor* p = colourStackHead; p; p = p->stackNext)
+        if (!p->stackPrev || unsignedOrder(p->stackPrev) != unsignedOrder(p))
+            stackIndex_.emplace_hint(stackIndex_.end(), unsignedOrder(p), p);
+    stackIndexed_ = true;
+}
+
 void RRasterizer::insertColour(RColor* c, int32_t x) {
     uint64_t k = unsignedOrder(c);
+    // The index costs more than short walks: it is built for a row whose
+    // walks have grown long (crossings in no stacking order over a tall stack).
+    if (!plainWalks && !stackIndexed_ && ++stackInsertions_ >= 48 && stackWalkSteps_ > 8 * int64_t(stackInsertions_))
+        indexColourStack();
     if (colourStackTail && unsignedOrder(colourStackTail) >= k) {
+        if (stackIndexed_ && unsignedOrder(colourStackTail) != k) stackIndex_.emplace_hint(stackIndex_.end(), k, c);
         bool hidden = false;
         for (RColor* p = colourStackHead; p && !hidden; p = p->stackNext) hidden = p->hidesBelow();
         if (!hidden) flushRun(x);
@@ -432,6 +535,7 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
         colourStackTail->stackNext = c;
         colourStackTail = c;
         c->stackHint = c->stackPrev;
+        lastColourInserted_ = c;
         return;
     }
     bool visible = true;
@@ -441,7 +545,23 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
             visible = false;
             break;
         }
-    while (q && unsignedOrder(q) > k) q = q->stackNext;
+    // The stack is ordered from the head down, so the place is the first
+    // colour of order k or less; any linked colour above k is a valid start.
+    // Crossings of overlapping shapes tend to arrive in stacking order, so
+    // the place is usually next to the colour inserted last.
+    if (stackIndexed_) {
+        // The topmost colour of each order, keyed from the highest order down.
+        auto it = stackIndex_.lower_bound(k);
+        if (q && unsignedOrder(q) > k) q = it == stackIndex_.end() ? nullptr : it->second;
+        if (it != stackIndex_.end() && it->first == k) it->second = c;
+        else stackIndex_.emplace_hint(it, k, c);
+    }
+    RColor* last = lastColourInserted_;
+    if (!plainWalks && q && last && last != c && (last->stackPrev || last == colourStackHead)) {
+        uint64_t lk = unsignedOrder(last);
+        if (lk > k && lk < unsignedOrder(q)) q = last;
+    }
+    for (; q && unsignedOrder(q) > k; q = q->stackNext) ++stackWalkSteps_;
     if (visible) flushRun(x);
     // Insert before q (at the tail when q is null).
     c->stackNext = q;
@@ -449,6 +569,7 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
     if (c->stackPrev) c->stackPrev->stackNext = c; else colourStackHead = c;
     if (q) q->stackPrev = c; else colourStackTail = c;
     c->stackHint = c->stackPrev;
+    lastColourInserted_ = c;
 }
 
 void RRasterizer::removeColour(RColor* c, int32_t x) {
@@ -458,6 +579,13 @@ void RRasterizer::removeColour(RColor* c, int32_t x) {
             break;
         }
         if (p->hidesBelow()) break;
+    }
+    if (stackIndexed_) {
+        auto it = stackIndex_.find(unsignedOrder(c));
+        if (it != stackIndex_.end() && it->second == c) {
+            if (c->stackNext && unsignedOrder(c->stackNext) == it->first) it->second = c->stackNext;
+            else stackIndex_.erase(it);
+        }
     }
     if (c->stackPrev) c->stackPrev->stackNext = c->stackNext; else if (colourStackHead == c) colourStackHead = c->stackNext;
     if (c->stackNext) c->stackNext->stackPrev = c->stackPrev; else if (colourStackTail == c) colourStackTail = c->stackPrev;

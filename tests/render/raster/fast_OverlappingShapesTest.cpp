@@ -1,0 +1,75 @@
+// Many overlapping shapes give the same pixels whether colours find their
+// place in the stack by the walk from its head or from the colour inserted
+// last, and whether long rows of starting edges are placed by the walk from
+// the previous edge or by the runs of equal x: shapes piled on a few x and
+// y positions (so that hundreds of edges start on one row at one x), opaque
+// and transparent, both fill rules, slanted sides (an unsorted edge list at
+// the next activation), every factor, vertices from the generator and from
+// the third-party movies' bytes.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/render/raster/RasterTestCanvas.h"
+#include "tests/render/raster/ThirdPartyBytes.h"
+
+using namespace coreplayer;
+using namespace rastertest;
+
+namespace {
+
+struct Scene {
+    int width, height, aa;
+    int shapes;
+    uint32_t seed;
+    bool transparent;
+    const std::vector<uint8_t>* bytes = nullptr;
+};
+
+std::vector<uint32_t> paint(const Scene& s, bool plain) {
+    Canvas cv(s.width, s.height, s.aa, 0xFF204060u);
+    cv.raster.plainWalks = plain;
+    std::mt19937 rng(s.seed);
+    size_t next = 0;
+    // A small number: from the generator or the next byte of the data.
+    auto pick = [&](uint32_t n) {
+        if (s.bytes && !s.bytes->empty()) return uint32_t((*s.bytes)[next++ % s.bytes->size()]) % n;
+        return uint32_t(rng() % n);
+    };
+    // Few distinct positions, so that edges pile up on the same x and rows.
+    auto xAt = [&](uint32_t i) { return double(s.width) * i / 4 + 0.25 * (i & 1); };
+    auto yAt = [&](uint32_t i) { return double(s.height) * i / 4; };
+    for (int i = 0; i < s.shapes; ++i) {
+        uint32_t x0 = pick(3), x1 = x0 + 1 + pick(4 - x0), y0 = pick(2), y1 = y0 + 1 + pick(4 - y0);
+        double slant = pick(4) == 0 ? double(pick(7)) - 3 : 0;
+        Polygon p{{xAt(x0), yAt(y0)}, {xAt(x1), yAt(y0)}, {xAt(x1) + slant, yAt(y1)}, {xAt(x0) - slant, yAt(y1)}};
+        int alpha = s.transparent && pick(4) != 0 ? 40 + int(pick(200)) : 255;
+        RColor* c = cv.solid(int(pick(256)), int(pick(256)), i & 255, alpha);
+        cv.add({p}, c, uint8_t(1 + pick(2)));
+    }
+    cv.raster.paintToSurface();
+    return cv.pixels;
+}
+
+TEST(FastOverlappingShapes, SamePixelsAsThePlainWalks) {
+    uint32_t seed = 1;
+    for (int aa : {1, 4, 16})
+        for (int shapes : {40, 300, 1500})
+            for (bool transparent : {false, true}) {
+                Scene s{61, 37, aa, shapes, seed++, transparent};
+                ASSERT_EQ(paint(s, false), paint(s, true))
+                    << "aa " << aa << " shapes " << shapes << " transparent " << transparent << " seed " << s.seed;
+            }
+}
+
+TEST(FastOverlappingShapes, ThirdPartyBytesAsShapes) {
+    const auto movies = thirdPartyMovies();
+    if (movies.empty()) GTEST_SKIP() << "no third-party corpus beside the checkout";
+    for (size_t m = 0; m < movies.size(); ++m)
+        for (int aa : {1, 4}) {
+            Scene s{53, 29, aa, 400, 0, m % 2 == 1, &movies[m]};
+            ASSERT_EQ(paint(s, false), paint(s, true)) << "movie " << m << " aa " << aa;
+        }
+}
+
+} // namespace
