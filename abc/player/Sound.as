@@ -129,24 +129,6 @@ internal function checkSoundAccess(verdict:int, operation:String, url:String):vo
                           PlayerGlue.urlOfContext(PlayerGlue.currentContext()), url);
 }
 
-// A transform as the mixer keeps it: whole hundredths (truncated), in the
-// order volume, leftToLeft, leftToRight, rightToRight, rightToLeft; and
-// back. Channels and the mixer convert through these alone, so a value read
-// back is the one stored.
-internal function hundredthsOf(t:SoundTransform):Array {
-    return [int(t.volume * 100), int(t.leftToLeft * 100), int(t.leftToRight * 100), int(t.rightToRight * 100),
-            int(t.rightToLeft * 100)];
-}
-internal function transformOfHundredths(h:Array):SoundTransform {
-    var t:SoundTransform = new SoundTransform();
-    t.volume = h[0] / 100;
-    t.leftToLeft = h[1] / 100;
-    t.leftToRight = h[2] / 100;
-    t.rightToRight = h[3] / 100;
-    t.rightToLeft = h[4] / 100;
-    return t;
-}
-
 public class SoundLoaderContext {
     public var bufferTime:Number = 1000;
     public var checkPolicyFile:Boolean = false;
@@ -537,7 +519,7 @@ public class Sound extends EventDispatcher {
     }
 
     public function play(startTime:Number = 0, loops:int = 0, sndTransform:SoundTransform = null):SoundChannel {
-        var h:Array = hundredthsOf(sndTransform != null ? sndTransform : new SoundTransform());
+        var h:Array = SoundTransform.hundredthsOf(sndTransform != null ? sndTransform : new SoundTransform());
         var channel:SoundChannel = new SoundChannel();
         var id:int;
         if (m_loader == null && !hasData() && hasEventListener(SampleDataEvent.SAMPLE_DATA)) {
@@ -629,10 +611,10 @@ public final class SoundChannel extends EventDispatcher {
         if (m_id != 0) m_position = soundChannelPosition(m_id);
         return m_position;
     }
-    public function get soundTransform():SoundTransform { return transformOfHundredths(m_transform); }
+    public function get soundTransform():SoundTransform { return SoundTransform.transformOfHundredths(m_transform); }
     public function set soundTransform(value:SoundTransform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "soundChannel");
-        var h:Array = hundredthsOf(value);
+        var h:Array = SoundTransform.hundredthsOf(value);
         m_transform = h;
         if (m_id != 0) soundChannelTransform(m_id, h[0], h[1], h[2], h[3], h[4]);
     }
@@ -661,11 +643,11 @@ public final class SoundMixer {
 
     public static function stopAll():void { soundMixerStopAll(); }
 
-    public static function get soundTransform():SoundTransform { return transformOfHundredths(s_transform); }
+    public static function get soundTransform():SoundTransform { return SoundTransform.transformOfHundredths(s_transform); }
     public static function set soundTransform(value:SoundTransform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "sndTransform");
         requireStageOwner();
-        var h:Array = hundredthsOf(value);
+        var h:Array = SoundTransform.hundredthsOf(value);
         s_transform = h;
         soundMixerTransform(h[0], h[1], h[2], h[3], h[4]);
     }

@@ -12,6 +12,7 @@
 #include "media/codecs/SoundDecoder.h"
 #include "player/SoundService.h"
 #include "player/movie/MovieSoundMixer.h"
+#include "player/movie/TimelineSoundMix.h"
 
 namespace qelmedia {
 
@@ -102,6 +103,7 @@ private:
     Channel* find(int32_t id);
     static double positionMs(const Channel& c);
     static coreplayer::SoundXform soundTransformOf(const coreplayer::ScriptThread& timeline);
+    static coreplayer::SoundXform xformOf(const coreplayer::TimelineSoundMix& m);
 
     mutable std::recursive_mutex lock_;
     std::vector<std::unique_ptr<Channel>> channels_;
