@@ -46,6 +46,8 @@ public:
     virtual void stopStreamSound(ScriptThread* /*timeline*/) {}
     // Every channel playing the sound stops (its character is going away).
     virtual void stopChannelsOfSound(CharacterDef* /*sound*/) {}
+    // The timeline is going: its stream sound ends, its other sounds play on
+    // under its movie's main timeline.
     virtual void removeTimeline(ScriptThread* /*timeline*/) {}
     // Every voice the movie's timelines and sounds started stops (the movie
     // was unloaded with unloadAndStop).

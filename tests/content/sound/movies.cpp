@@ -90,6 +90,20 @@ int main(int argc, char** argv) {
              for (int f = 0; f < 10; ++f) m.showFrame();
              return m.swf.build();
          }},
+        {"ScriptSpriteTransform", [](Movie& m) {
+             // NestedTransforms' sound (8000 on the left for a tenth of a
+             // second), started by "clip" on the root timeline.
+             std::vector<int16_t> left(4410 * 2, 0);
+             for (size_t i = 0; i < left.size(); i += 2) left[i] = 8000;
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 4410, soundfamily::bytesOf(left)));
+             m.tag(movietags::kDefineSprite,
+                   defineSpriteBody(2, 1, contentMovie::join({tag(movietags::kStartSound, startSoundBody(1)),
+                                                              tag(tags::kShowFrame, {})})));
+             m.swf.raw(contentMovie::placeTag(1, 2, "clip"));
+             m.script();
+             for (int f = 0; f < 10; ++f) m.showFrame();
+             return m.swf.build();
+         }},
         {"RootSoundTransform", [](Movie& m) {
              // A fifth of a second of 8000 on both sides, started by a clip
              // on the root timeline.
@@ -101,6 +115,21 @@ int main(int argc, char** argv) {
              m.swf.raw(contentMovie::placeTag(1, 2, "clip"));
              m.script();
              for (int f = 0; f < 10; ++f) m.showFrame();
+             return m.swf.build();
+         }},
+        {"RemovedClipSound", [](Movie& m) {
+             // RootSoundTransform's fifth of a second of 8000, started by
+             // an unnamed clip, which the second frame removes.
+             std::vector<int16_t> level(8820 * 2, 8000);
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 8820, soundfamily::bytesOf(level)));
+             m.tag(movietags::kDefineSprite,
+                   defineSpriteBody(2, 1, contentMovie::join({tag(movietags::kStartSound, startSoundBody(1)),
+                                                              tag(tags::kShowFrame, {})})));
+             m.swf.raw(contentMovie::placeTag(1, 2));
+             m.script();
+             m.showFrame();
+             m.tag(movietags::kRemoveObject2, removeObject2Body(1));
+             for (int f = 1; f < 20; ++f) m.showFrame();
              return m.swf.build();
          }},
         {"ScriptSounds", [](Movie& m) {
