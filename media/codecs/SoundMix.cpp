@@ -273,6 +273,23 @@ void SoundMix::removeTimeline(coreplayer::ScriptThread* timeline) {
     retireFinished();
 }
 
+void SoundMix::stopChannelsOfTimeline(coreplayer::ScriptThread* timeline) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& c : channels_)
+        if (c->timeline == timeline) c->finished = true;
+    retireFinished();
+}
+
+std::vector<const coreplayer::ScriptPlayer*> SoundMix::soundingMovies(const coreplayer::MovieHost* player) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::vector<const coreplayer::ScriptPlayer*> out;
+    for (const auto& c : channels_) {
+        if (c->finished || !c->movie || (player && c->player != player)) continue;
+        if (std::find(out.begin(), out.end(), c->movie) == out.end()) out.push_back(c->movie);
+    }
+    return out;
+}
+
 void SoundMix::stopSoundsOfMovie(const coreplayer::ScriptPlayer* movie) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     // Script sounds go with the movie whose code played them.

@@ -42,6 +42,8 @@ public:
     void stopStreamSound(coreplayer::ScriptThread* timeline) override;
     void stopChannelsOfSound(coreplayer::CharacterDef* sound) override;
     void removeTimeline(coreplayer::ScriptThread* timeline) override;
+    void stopChannelsOfTimeline(coreplayer::ScriptThread* timeline) override;
+    std::vector<const coreplayer::ScriptPlayer*> soundingMovies(const coreplayer::MovieHost* player) override;
     void stopSoundsOfMovie(const coreplayer::ScriptPlayer* movie) override;
     bool soundsPlaying() override { return playing(); }
     void pausePlayer(const coreplayer::MovieHost* player) override;
