@@ -60,8 +60,12 @@ internal native function soundLength(handle:int):Number;
 internal native function soundPlay(handle:int, channel:Object, startTime:Number, loops:int, volume:int, ll:int, lr:int,
                                    rr:int, rl:int):int;
 [native("player_soundPlayDynamic")]
-internal native function soundPlayDynamic(sound:Object, channel:Object, samples:ByteArray, volume:int, ll:int, lr:int,
-                                          rr:int, rl:int):int;
+internal native function soundPlayDynamic(sound:Object, channel:Object, samples:ByteArray, startTime:Number,
+                                          volume:int, ll:int, lr:int, rr:int, rl:int):int;
+// Whether a dynamic sound still waits for its first samples: 1 while its
+// channels have had none, 0 once one had some, -1 when none plays.
+[native("player_soundDynamicBuffering")]
+internal native function soundDynamicBuffering(sound:Object):int;
 [native("player_soundExtract")]
 internal native function soundExtract(handle:int, target:Object, frames:Number, start:Number):Number;
 [native("player_soundChannelPosition")]
@@ -484,6 +488,7 @@ public class Sound extends EventDispatcher {
     }
     public function get isBuffering():Boolean {
         if (m_loader != null && m_handle != 0) m_buffering = soundBuffering(m_handle, -1);
+        else if (m_dynamic && m_buffering && soundDynamicBuffering(this) == 0) m_buffering = false;
         return m_buffering;
     }
     public function get bytesLoaded():uint { return m_bytesLoaded; }
@@ -524,12 +529,14 @@ public class Sound extends EventDispatcher {
         var id:int;
         if (m_loader == null && !hasData() && hasEventListener(SampleDataEvent.SAMPLE_DATA)) {
             // The array its listeners write, made by the first play.
+            // (and it waits for samples until its listeners give some).
             if (m_sampleData == null) {
                 m_sampleData = new ByteArray();
                 m_sampleData.endian = "littleEndian";
+                m_buffering = true;
             }
             m_dynamic = true;
-            id = soundPlayDynamic(this, channel, m_sampleData, h[0], h[1], h[2], h[3], h[4]);
+            id = soundPlayDynamic(this, channel, m_sampleData, startTime, h[0], h[1], h[2], h[3], h[4]);
         } else {
             if (m_loader == null && !hasData()) PlayerGlue.throwError(ArgumentError, 2068);
             if (m_handle == 0) return null;

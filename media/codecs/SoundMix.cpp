@@ -125,7 +125,11 @@ bool SoundMix::addChannel(std::unique_ptr<Channel> channel) {
 }
 
 bool SoundMix::startChannel(Channel& c) {
-    if (c.kind == Channel::Dynamic) return true;
+    // A dynamic sound counts its start offset as played.
+    if (c.kind == Channel::Dynamic) {
+        c.position = c.inPoint;
+        return true;
+    }
     if (!c.decoder) c.decoder = createSoundDecoder(soundCodec(c.input.format));
     if (!c.decoder) return false;
     if (c.kind == Channel::Stream) return true;
