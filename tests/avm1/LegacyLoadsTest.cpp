@@ -338,6 +338,18 @@ protected:
 class LegacyHttpLoads : public LegacyLoads {
 protected:
     std::string rootContentUrl() const override { return qelnettest::peerUrl("/clips.swf"); }
+    // The child movie from the root's own host in level 2 and from
+    // "localhost" (another domain) in level 3; answers the second's URL.
+    std::string loadOwnAndOtherLevels() {
+        EXPECT_TRUE(qelnettest::configurePeer("/child.swf", movie));
+        std::string other = qelnettest::peerUrl("/child.swf");
+        other.replace(other.find("127.0.0.1"), 9, "localhost");
+        EXPECT_EQ(loadClip(qelnettest::peerUrl("/child.swf"), num(2)), "true");
+        pumpLoads();
+        EXPECT_EQ(loadClip(other, num(3)), "true");
+        pumpLoads();
+        return other;
+    }
 };
 
 // Content of version 8, which reads PNG and GIF images and BitmapData.
@@ -744,13 +756,7 @@ TEST_F(LegacyHttpLoads, SoundsOfAnotherDomainsMovieAreLeftAlone) {
     // (another domain) in level 3: the root's code changes and stops the
     // sounds of the first; those of the second stay as they are, each
     // refusal told to the debugger with both URLs.
-    ASSERT_TRUE(qelnettest::configurePeer("/child.swf", movie));
-    std::string other = qelnettest::peerUrl("/child.swf");
-    other.replace(other.find("127.0.0.1"), 9, "localhost");
-    EXPECT_EQ(loadClip(qelnettest::peerUrl("/child.swf"), num(2)), "true");
-    pumpLoads();
-    EXPECT_EQ(loadClip(other, num(3)), "true");
-    pumpLoads();
+    const std::string other = loadOwnAndOtherLevels();
     ASSERT_NE(player->findLevel(2), nullptr);
     ASSERT_NE(player->findLevel(3), nullptr);
     for (const char* level : {"_level2", "_level3"}) {
@@ -803,13 +809,7 @@ TEST_F(LegacyHttpLoads, TheGlobalSoundStopsAndReportsByAccess) {
     // Level 2 from the root's own host, level 3 from "localhost" (another
     // domain): the global Sound's stop reaches the first's sounds only, and
     // areSoundsInaccessible answers true while the second's play.
-    ASSERT_TRUE(qelnettest::configurePeer("/child.swf", movie));
-    std::string other = qelnettest::peerUrl("/child.swf");
-    other.replace(other.find("127.0.0.1"), 9, "localhost");
-    EXPECT_EQ(loadClip(qelnettest::peerUrl("/child.swf"), num(2)), "true");
-    pumpLoads();
-    EXPECT_EQ(loadClip(other, num(3)), "true");
-    pumpLoads();
+    const std::string other = loadOwnAndOtherLevels();
     coreplayer::ScriptPlayer* own = player->findLevel(2);
     coreplayer::ScriptPlayer* foreign = player->findLevel(3);
     ASSERT_NE(own, nullptr);
