@@ -259,16 +259,22 @@ void startSoundLoad(NativeCall& c, SoundData& data, PlayerScriptSide& side) {
 // Whether legacy code (the root content's) may change the sounds of the
 // timeline's movie: one of a domain it may not script is left alone, and
 // the refusal is told to a debugger with both URLs.
+// Whether the running code (the root content's) may reach the movie's
+// sounds under the strict rule.
+bool mayAccessMovie(coreplayer::CorePlayer& player, const coreplayer::ScriptPlayer& movie) {
+    if (&movie == player.findLevel(0) || movie.url().empty()) return true;
+    coreplayer::SecurityContext caller, owner;
+    caller.identity = coreplayer::rootContentSecurity(player);
+    if (movie.url() == caller.identity.url) return true;
+    owner.identity = coreplayer::contentSecurityFor(movie.url(), movie.version(), false);
+    return coreplayer::canAccess(caller, owner);
+}
+
 bool mayControl(PlayerScriptSide& side, ScriptThread* timeline) {
     coreplayer::CorePlayer* player = side.corePlayer();
     coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
-    if (!player || !movie || movie == player->findLevel(0) || movie->url().empty()) return true;
-    coreplayer::SecurityContext caller, owner;
-    caller.identity = coreplayer::rootContentSecurity(*player);
-    if (movie->url() == caller.identity.url) return true;
-    owner.identity = coreplayer::contentSecurityFor(movie->url(), movie->version(), false);
-    if (coreplayer::canAccess(caller, owner)) return true;
-    player->reportDebuggerWarning(movie->url(), caller.identity.url, 0);
+    if (!player || !movie || mayAccessMovie(*player, *movie)) return true;
+    player->reportDebuggerWarning(movie->url(), coreplayer::rootContentSecurity(*player).url, 0);
     return false;
 }
 
@@ -344,9 +350,15 @@ void dispatchSound(NativeCall& c) {
             coreplayer::ScriptPlayer* movie = owner ? owner->movie() : nullptr;
             CharacterDef* sound = movie ? movie->findExport(rt.toUtf8(c.arg(0)).c_str()) : nullptr;
             if (sound && sound->kind == coreplayer::kCharSound) mixer->stopChannelsOfSound(sound);
-        } else if (owner) {
+        } else if (timeline) {
+            mixer->stopStreamSound(timeline);
+            mixer->stopChannelsOfTimeline(timeline);
+        } else if (coreplayer::CorePlayer* player = side->corePlayer()) {
+            // The global sound stops what the running code may reach of its
+            // player's sounds; another domain's play on.
             mixer->stopStreamSound(owner);
-            mixer->removeTimeline(owner);
+            for (const coreplayer::ScriptPlayer* movie : mixer->soundingMovies(player))
+                if (mayAccessMovie(*player, *movie)) mixer->stopSoundsOfMovie(movie);
         }
         break;
     }
@@ -426,7 +438,16 @@ void dispatchSound(NativeCall& c) {
             fillId3Object(rt, out, s->data, size_t(s->dataLength));
         break;
     }
-    case AreSoundsInaccessible: c.result = ScriptAtom::boolean(false); break;
+    case AreSoundsInaccessible: {
+        // Any sound of the mixer (of every player) that the running code
+        // may not reach.
+        bool hidden = false;
+        if (coreplayer::CorePlayer* player = side->corePlayer(); player && mixer)
+            for (const coreplayer::ScriptPlayer* movie : mixer->soundingMovies(nullptr))
+                hidden = hidden || !mayAccessMovie(*player, *movie);
+        c.result = ScriptAtom::boolean(hidden);
+        break;
+    }
     case GetPolicyFlag: c.result = ScriptAtom::boolean(data->policyFlag); break;
     case SetPolicyFlag: data->policyFlag = c.argc() && rt.toBoolean(c.arg(0)); break;
     default: break;

@@ -85,12 +85,10 @@ public class SimpleButton extends InteractiveObject {
 
     // One sound mix for every button of the player (PlayerGlue's), in whole
     // hundredths.
-    public function get soundTransform():SoundTransform { return Sprite.mixTransform(PlayerGlue.buttonSoundMix); }
+    public function get soundTransform():SoundTransform { return SoundTransform.transformOfHundredths(PlayerGlue.buttonSoundMix); }
     public function set soundTransform(value:SoundTransform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "sndTransform");
-        PlayerGlue.buttonSoundMix = [Sprite.hundredths(value.volume), Sprite.hundredths(value.leftToLeft),
-                      Sprite.hundredths(value.leftToRight), Sprite.hundredths(value.rightToRight),
-                      Sprite.hundredths(value.rightToLeft)];
+        PlayerGlue.buttonSoundMix = SoundTransform.hundredthsOf(value);
     }
     public function get trackAsMenu():Boolean { return m_trackAsMenu < 0 ? characterMenu : m_trackAsMenu == 1; }
     public function set trackAsMenu(value:Boolean):void { m_trackAsMenu = value ? 1 : 0; }

@@ -1107,36 +1107,19 @@ public class Sprite extends DisplayObjectContainer {
         hitAreaChanged(this);
     }
 
-    // The sound mix of the sprite's timeline, in whole hundredths (volume,
-    // leftToLeft, leftToRight, rightToRight, rightToLeft); a sprite made by
-    // script has no timeline and keeps its mix here.
-    private var m_soundMix:Array = null;
-    private function soundMix():Array {
-        if (soundMixPart(this, 0) < 0) return m_soundMix != null ? m_soundMix : [100, 100, 0, 100, 0];
+    // The sound mix of the sprite, in whole hundredths (volume, leftToLeft,
+    // leftToRight, rightToRight, rightToLeft): its timeline's, or, for a
+    // sprite made by script, its display node's; both reach the mixer.
+    public function get soundTransform():SoundTransform {
         var mix:Array = [];
         for (var i:int = 0; i < 5; i++) mix.push(soundMixPart(this, i));
-        return mix;
-    }
-    public function get soundTransform():SoundTransform { return mixTransform(soundMix()); }
-    // A fresh transform of a mix in hundredths.
-    player_internal static function mixTransform(mix:Array):SoundTransform {
-        var t:SoundTransform = new SoundTransform();
-        t.volume = mix[0] / 100;
-        t.leftToLeft = mix[1] / 100;
-        t.leftToRight = mix[2] / 100;
-        t.rightToRight = mix[3] / 100;
-        t.rightToLeft = mix[4] / 100;
-        return t;
+        return SoundTransform.transformOfHundredths(mix);
     }
     public function set soundTransform(value:SoundTransform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "soundTransform");
-        var mix:Array = [hundredths(value.volume), hundredths(value.leftToLeft), hundredths(value.leftToRight),
-                         hundredths(value.rightToRight), hundredths(value.rightToLeft)];
-        if (soundMixPart(this, 0) < 0) m_soundMix = mix;
-        else setSoundMix(this, mix[0], mix[1], mix[2], mix[3], mix[4]);
+        var mix:Array = SoundTransform.hundredthsOf(value);
+        setSoundMix(this, mix[0], mix[1], mix[2], mix[3], mix[4]);
     }
-    // Truncated toward zero: 0.555 gives 55, 0.505 gives 50.
-    player_internal static function hundredths(v:Number):int { return int(v * 100); }
 
     override player_internal function tabEnabledDefault():Boolean { return buttonMode; }
 

@@ -60,8 +60,12 @@ internal native function soundLength(handle:int):Number;
 internal native function soundPlay(handle:int, channel:Object, startTime:Number, loops:int, volume:int, ll:int, lr:int,
                                    rr:int, rl:int):int;
 [native("player_soundPlayDynamic")]
-internal native function soundPlayDynamic(sound:Object, channel:Object, samples:ByteArray, volume:int, ll:int, lr:int,
-                                          rr:int, rl:int):int;
+internal native function soundPlayDynamic(sound:Object, channel:Object, samples:ByteArray, startTime:Number,
+                                          volume:int, ll:int, lr:int, rr:int, rl:int):int;
+// Whether a dynamic sound still waits for its first samples: 1 while its
+// channels have had none, 0 once one had some, -1 when none plays.
+[native("player_soundDynamicBuffering")]
+internal native function soundDynamicBuffering(sound:Object):int;
 [native("player_soundExtract")]
 internal native function soundExtract(handle:int, target:Object, frames:Number, start:Number):Number;
 [native("player_soundChannelPosition")]
@@ -127,24 +131,6 @@ internal function checkSoundAccess(verdict:int, operation:String, url:String):vo
     if (verdict == 1) return;
     PlayerGlue.throwError(SecurityError, verdict == 4 ? 2123 : verdict == 2 ? 2193 : 2122, operation,
                           PlayerGlue.urlOfContext(PlayerGlue.currentContext()), url);
-}
-
-// A transform as the mixer keeps it: whole hundredths (truncated), in the
-// order volume, leftToLeft, leftToRight, rightToRight, rightToLeft; and
-// back. Channels and the mixer convert through these alone, so a value read
-// back is the one stored.
-internal function hundredthsOf(t:SoundTransform):Array {
-    return [int(t.volume * 100), int(t.leftToLeft * 100), int(t.leftToRight * 100), int(t.rightToRight * 100),
-            int(t.rightToLeft * 100)];
-}
-internal function transformOfHundredths(h:Array):SoundTransform {
-    var t:SoundTransform = new SoundTransform();
-    t.volume = h[0] / 100;
-    t.leftToLeft = h[1] / 100;
-    t.leftToRight = h[2] / 100;
-    t.rightToRight = h[3] / 100;
-    t.rightToLeft = h[4] / 100;
-    return t;
 }
 
 public class SoundLoaderContext {
@@ -502,6 +488,7 @@ public class Sound extends EventDispatcher {
     }
     public function get isBuffering():Boolean {
         if (m_loader != null && m_handle != 0) m_buffering = soundBuffering(m_handle, -1);
+        else if (m_dynamic && m_buffering && soundDynamicBuffering(this) == 0) m_buffering = false;
         return m_buffering;
     }
     public function get bytesLoaded():uint { return m_bytesLoaded; }
@@ -537,17 +524,19 @@ public class Sound extends EventDispatcher {
     }
 
     public function play(startTime:Number = 0, loops:int = 0, sndTransform:SoundTransform = null):SoundChannel {
-        var h:Array = hundredthsOf(sndTransform != null ? sndTransform : new SoundTransform());
+        var h:Array = SoundTransform.hundredthsOf(sndTransform != null ? sndTransform : new SoundTransform());
         var channel:SoundChannel = new SoundChannel();
         var id:int;
         if (m_loader == null && !hasData() && hasEventListener(SampleDataEvent.SAMPLE_DATA)) {
             // The array its listeners write, made by the first play.
+            // (and it waits for samples until its listeners give some).
             if (m_sampleData == null) {
                 m_sampleData = new ByteArray();
                 m_sampleData.endian = "littleEndian";
+                m_buffering = true;
             }
             m_dynamic = true;
-            id = soundPlayDynamic(this, channel, m_sampleData, h[0], h[1], h[2], h[3], h[4]);
+            id = soundPlayDynamic(this, channel, m_sampleData, startTime, h[0], h[1], h[2], h[3], h[4]);
         } else {
             if (m_loader == null && !hasData()) PlayerGlue.throwError(ArgumentError, 2068);
             if (m_handle == 0) return null;
@@ -629,10 +618,10 @@ public final class SoundChannel extends EventDispatcher {
         if (m_id != 0) m_position = soundChannelPosition(m_id);
         return m_position;
     }
-    public function get soundTransform():SoundTransform { return transformOfHundredths(m_transform); }
+    public function get soundTransform():SoundTransform { return SoundTransform.transformOfHundredths(m_transform); }
     public function set soundTransform(value:SoundTransform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "soundChannel");
-        var h:Array = hundredthsOf(value);
+        var h:Array = SoundTransform.hundredthsOf(value);
         m_transform = h;
         if (m_id != 0) soundChannelTransform(m_id, h[0], h[1], h[2], h[3], h[4]);
     }
@@ -661,11 +650,11 @@ public final class SoundMixer {
 
     public static function stopAll():void { soundMixerStopAll(); }
 
-    public static function get soundTransform():SoundTransform { return transformOfHundredths(s_transform); }
+    public static function get soundTransform():SoundTransform { return SoundTransform.transformOfHundredths(s_transform); }
     public static function set soundTransform(value:SoundTransform):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "sndTransform");
         requireStageOwner();
-        var h:Array = hundredthsOf(value);
+        var h:Array = SoundTransform.hundredthsOf(value);
         s_transform = h;
         soundMixerTransform(h[0], h[1], h[2], h[3], h[4]);
     }

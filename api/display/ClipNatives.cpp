@@ -68,10 +68,11 @@ void player_hitAreaChanged(MethodEnv*, Atom sprite)
 
 int32_t player_soundMixPart(MethodEnv* env, Atom sprite, int32_t part)
 {
+    // A sprite made by script has no timeline: its node keeps the mix.
     ScriptThread* t = ownTimeline(env, sprite);
-    if (!t)
-        return -1;
-    const TimelineSoundMix& m = t->soundState()->mix;
+    SObject* n = t ? nullptr : nodeOf(sprite);
+    static const TimelineSoundMix kIdentity;
+    const TimelineSoundMix& m = t ? t->soundState()->mix : n ? n->scriptSoundMix() : kIdentity;
     switch (part) {
     case 0:
         return m.volume;
@@ -91,15 +92,16 @@ int32_t player_soundMixPart(MethodEnv* env, Atom sprite, int32_t part)
 void player_setSoundMix(MethodEnv* env, Atom sprite, int32_t volume, int32_t leftToLeft, int32_t leftToRight,
                         int32_t rightToRight, int32_t rightToLeft)
 {
-    ScriptThread* t = ownTimeline(env, sprite);
-    if (!t)
-        return;
-    TimelineSoundMix& m = t->soundState()->mix;
+    TimelineSoundMix m;
     m.volume = volume;
     m.ll = leftToLeft;
     m.rl = leftToRight;
     m.rr = rightToRight;
     m.lr = rightToLeft;
+    if (ScriptThread* t = ownTimeline(env, sprite))
+        t->soundState()->mix = m;
+    else if (SObject* n = nodeOf(sprite))
+        n->setScriptSoundMix(m);
 }
 
 ScriptObject* player_cacheMatrix(MethodEnv* env, Atom object)

@@ -11,12 +11,11 @@
 // The sprite's hit area changed (already stored in its script object): the
 // pointer's cached target is dropped.
 void player_hitAreaChanged(skarvel::MethodEnv* env, skarvel::Atom sprite);
-// A percentage of the sound mix of the sprite's own timeline (0 volume,
-// 1 leftToLeft, 2 leftToRight, 3 rightToRight, 4 rightToLeft); -1 when the
-// sprite has no timeline.
+// A percentage of the sound mix of the sprite's own timeline, or of its
+// node for a sprite made by script (0 volume, 1 leftToLeft, 2 leftToRight,
+// 3 rightToRight, 4 rightToLeft).
 int32_t player_soundMixPart(skarvel::MethodEnv* env, skarvel::Atom sprite, int32_t part);
-// Stores the five percentages in the same order; nothing without a
-// timeline.
+// Stores the five percentages in the same order.
 void player_setSoundMix(skarvel::MethodEnv* env, skarvel::Atom sprite, int32_t volume, int32_t leftToLeft,
                         int32_t leftToRight, int32_t rightToRight, int32_t rightToLeft);
 // The object's cacheAsBitmapMatrix as an Array (a, b, c, d, tx, ty in

@@ -319,6 +319,14 @@ public:
         });
     }
 
+    bool playsSound(const ScriptObject* sound) const { return sound_ == sound; }
+    bool hadSamples() const { return hadSamples_; }
+    // The start offset: frames counted as played without a read.
+    void skipTo(int64_t frames) {
+        std::lock_guard<std::mutex> hold(ringLock_);
+        consumed_ += frames;
+    }
+
 private:
     // Frames held: from the read index to the write index.
     int32_t availableLocked() const {
@@ -335,6 +343,7 @@ private:
     // frames, at most the 44100 frames it has), so small blocks play with
     // little delay and large ones with a deeper buffer.
     void append(ByteArray& b, int32_t frames) {
+        hadSamples_ = true;
         block_.resize(size_t(frames) * 8);
         b.setPosition(0);
         b.read(block_.data(), uint32_t(block_.size()));
@@ -397,6 +406,7 @@ private:
     bool sized_ = false;
     int32_t largest_ = 0;
     int64_t consumed_ = 0; // frames the mix has taken, silence included
+    bool hadSamples_ = false; // a listener gave samples
     std::atomic<bool> finished_{false};
     std::vector<uint8_t> block_;
 };
@@ -489,6 +499,9 @@ int32_t startChannel(PlayerAvmCore* core, coreplayer::ScriptSoundPlay& play, Ato
     if (soundObject) {
         coreplayer::setSampleRequestPump(requestSamples);
         started->fillSampleData();
+        // Then it skips to its start: the positions of later requests count
+        // from there.
+        if (play.startMs > 0) started->skipTo(int64_t(play.startMs * 44.1));
     }
     return id;
 }
@@ -857,13 +870,25 @@ int32_t player_soundPolicyCheck(MethodEnv* env, String* url) { return loader_pol
 int32_t player_soundPolicyAnswer(MethodEnv* env, int32_t id) { return loader_policyAnswer(env, id); }
 int32_t player_soundDataPermission(MethodEnv* env, String* url) { return loader_dataPermission(env, url); }
 
-int32_t player_soundPlayDynamic(MethodEnv* env, Atom sound, Atom channel, ScriptObject* samples, int32_t volume, int32_t ll,
-                                int32_t lr, int32_t rr, int32_t rl) {
+int32_t player_soundPlayDynamic(MethodEnv* env, Atom sound, Atom channel, ScriptObject* samples, double startTime,
+                                int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl) {
     coreplayer::ScriptSoundPlay play;
+    play.startMs = std::isfinite(startTime) && startTime > 0 ? startTime : 0;
     play.format = 0x10F;
     play.sampleCount = 0x7FFFFFFF;
     play.xform = xformOf(volume, ll, lr, rr, rl);
     return startChannel(static_cast<PlayerAvmCore*>(env->core()), play, channel, sound, nullptr, samples);
+}
+
+int32_t player_soundDynamicBuffering(MethodEnv*, Atom sound) {
+    ScriptObject* object = AvmCore::atomToScriptObject(sound);
+    int32_t answer = -1;
+    for (const auto& [id, c] : channels()) {
+        if (!object || !c->playsSound(object)) continue;
+        if (c->hadSamples()) return 0;
+        answer = 1;
+    }
+    return answer;
 }
 
 double player_soundExtract(MethodEnv*, int32_t handle, Atom target, double frames, double start) {

@@ -27,7 +27,8 @@ int32_t player_soundPlay(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom 
                          int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
 // A dynamic sound's channel; samples: the Sound's array its listeners write.
 int32_t player_soundPlayDynamic(skarvel::MethodEnv* env, skarvel::Atom sound, skarvel::Atom channel, skarvel::ScriptObject* samples,
-                                int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
+                                double startTime, int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
+int32_t player_soundDynamicBuffering(skarvel::MethodEnv* env, skarvel::Atom sound);
 double player_soundExtract(skarvel::MethodEnv* env, int32_t handle, skarvel::Atom target, double frames, double start);
 double player_soundChannelPosition(skarvel::MethodEnv* env, int32_t id);
 void player_soundChannelStop(skarvel::MethodEnv* env, int32_t id);

@@ -125,7 +125,11 @@ bool SoundMix::addChannel(std::unique_ptr<Channel> channel) {
 }
 
 bool SoundMix::startChannel(Channel& c) {
-    if (c.kind == Channel::Dynamic) return true;
+    // A dynamic sound counts its start offset as played.
+    if (c.kind == Channel::Dynamic) {
+        c.position = c.inPoint;
+        return true;
+    }
     if (!c.decoder) c.decoder = createSoundDecoder(soundCodec(c.input.format));
     if (!c.decoder) return false;
     if (c.kind == Channel::Stream) return true;
@@ -257,12 +261,37 @@ void SoundMix::stopChannelsOfSound(coreplayer::CharacterDef* sound) {
 
 void SoundMix::removeTimeline(coreplayer::ScriptThread* timeline) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
+    // A removed timeline's stream ends with it; its other sounds play on
+    // under the main timeline of their movie (unbound when that is the one
+    // removed). The movie outlives them: it stops them when it goes.
     for (auto& c : channels_) {
         if (c->timeline != timeline) continue;
-        if (c->kind == Channel::Stream) c->finished = true;
-        c->timeline = nullptr;
+        if (c->kind == Channel::Stream) {
+            c->finished = true;
+            c->timeline = nullptr;
+            continue;
+        }
+        coreplayer::ScriptThread* root = timeline->movie();
+        c->timeline = root != timeline ? root : nullptr;
     }
     retireFinished();
+}
+
+void SoundMix::stopChannelsOfTimeline(coreplayer::ScriptThread* timeline) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& c : channels_)
+        if (c->timeline == timeline) c->finished = true;
+    retireFinished();
+}
+
+std::vector<const coreplayer::ScriptPlayer*> SoundMix::soundingMovies(const coreplayer::MovieHost* player) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::vector<const coreplayer::ScriptPlayer*> out;
+    for (const auto& c : channels_) {
+        if (c->finished || !c->movie || (player && c->player != player)) continue;
+        if (std::find(out.begin(), out.end(), c->movie) == out.end()) out.push_back(c->movie);
+    }
+    return out;
 }
 
 void SoundMix::stopSoundsOfMovie(const coreplayer::ScriptPlayer* movie) {
@@ -627,16 +656,23 @@ SoundXform SoundMix::timelineTransform(const coreplayer::ScriptThread& timeline)
         else if (n->character && n->character->kind == coreplayer::kCharMovieRoot && n->character->player &&
                  n->character->player->rootObject() == n)
             t = n->character->player;
-        if (t) x = combine(soundTransformOf(*t), x);
+        if (t) {
+            x = combine(soundTransformOf(*t), x);
+        } else if (n->hasPrivateAux()) {
+            // A sprite made by script keeps its mix on its node.
+            x = combine(xformOf(n->scriptSoundMix()), x);
+        }
     }
     return x;
 }
 
 SoundXform SoundMix::soundTransformOf(const coreplayer::ScriptThread& timeline) {
-    SoundXform x;
     const coreplayer::TimelineSoundState* state = timeline.soundStateIfAny();
-    if (!state) return x;
-    const coreplayer::TimelineSoundMix& m = state->mix;
+    return state ? xformOf(state->mix) : SoundXform();
+}
+
+SoundXform SoundMix::xformOf(const coreplayer::TimelineSoundMix& m) {
+    SoundXform x;
     x.volume = m.volume;
     x.ll = m.ll;
     x.lr = m.lr;

@@ -12,6 +12,7 @@
 #include "media/codecs/SoundDecoder.h"
 #include "player/SoundService.h"
 #include "player/movie/MovieSoundMixer.h"
+#include "player/movie/TimelineSoundMix.h"
 
 namespace qelmedia {
 
@@ -41,6 +42,8 @@ public:
     void stopStreamSound(coreplayer::ScriptThread* timeline) override;
     void stopChannelsOfSound(coreplayer::CharacterDef* sound) override;
     void removeTimeline(coreplayer::ScriptThread* timeline) override;
+    void stopChannelsOfTimeline(coreplayer::ScriptThread* timeline) override;
+    std::vector<const coreplayer::ScriptPlayer*> soundingMovies(const coreplayer::MovieHost* player) override;
     void stopSoundsOfMovie(const coreplayer::ScriptPlayer* movie) override;
     bool soundsPlaying() override { return playing(); }
     void pausePlayer(const coreplayer::MovieHost* player) override;
@@ -102,6 +105,7 @@ private:
     Channel* find(int32_t id);
     static double positionMs(const Channel& c);
     static coreplayer::SoundXform soundTransformOf(const coreplayer::ScriptThread& timeline);
+    static coreplayer::SoundXform xformOf(const coreplayer::TimelineSoundMix& m);
 
     mutable std::recursive_mutex lock_;
     std::vector<std::unique_ptr<Channel>> channels_;

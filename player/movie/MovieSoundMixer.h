@@ -3,6 +3,7 @@
 // it implements this and the player hands it to the movie library through
 // MovieHost::soundMixer. Requests carry the fields a mixer channel is made of.
 #include <cstdint>
+#include <vector>
 
 #include "player/movie/SWFStream.h"
 
@@ -46,6 +47,13 @@ public:
     virtual void stopStreamSound(ScriptThread* /*timeline*/) {}
     // Every channel playing the sound stops (its character is going away).
     virtual void stopChannelsOfSound(CharacterDef* /*sound*/) {}
+    // Every sound the timeline plays stops (its stream and its event sounds).
+    virtual void stopChannelsOfTimeline(ScriptThread* /*timeline*/) {}
+    // The movies whose timelines play sounds, each once: of one player, or of
+    // every player when player is null (a caller judges their access).
+    virtual std::vector<const ScriptPlayer*> soundingMovies(const MovieHost* /*player*/) { return {}; }
+    // The timeline is going: its stream sound ends, its other sounds play on
+    // under its movie's main timeline.
     virtual void removeTimeline(ScriptThread* /*timeline*/) {}
     // Every voice the movie's timelines and sounds started stops (the movie
     // was unloaded with unloadAndStop).

@@ -221,6 +221,14 @@ SObjectAuxiliaryData& SObject::writableAux()
     return *reinterpret_cast<SObjectAuxiliaryData*>(auxWord_);
 }
 
+void SObject::setScriptSoundMix(const TimelineSoundMix& m)
+{
+    const TimelineSoundMix& o = aux().soundMix;
+    if (o.volume == m.volume && o.ll == m.ll && o.lr == m.lr && o.rl == m.rl && o.rr == m.rr)
+        return;
+    writableAux().soundMix = m;
+}
+
 #define QEL_AUX_SETTER(fn, type, field)                                                                      \
     void SObject::fn(type v)                                                                                 \
     {                                                                                                        \

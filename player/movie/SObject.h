@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "player/movie/ChildOrder.h"
+#include "player/movie/TimelineSoundMix.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
 #include "render/raster/Matrix.h"
@@ -148,6 +149,9 @@ struct SObjectAuxiliaryData {
     uint16_t ratio = 0;
     int32_t focusFlags = 2; // bits 0-1 focus rectangle (2: the stage's), bit 3 a script flag
     RBlendShader* blendShader = nullptr; // blend mode 15's; held by its setter, not owned
+    // The sound mix of a sprite made by script (a timeline keeps its own);
+    // the mixer reads it on its walk up from a sounding timeline.
+    TimelineSoundMix soundMix;
 
     virtual ~SObjectAuxiliaryData();
 
@@ -325,6 +329,9 @@ public:
     int getSWFVersion() const { return thread ? swfVersion : 17; }
 
     // ---- auxiliary record --------------------------------------------------
+    // The sound mix of a sprite made by script (identity until set).
+    const TimelineSoundMix& scriptSoundMix() const { return aux().soundMix; }
+    void setScriptSoundMix(const TimelineSoundMix& m);
     const SObjectAuxiliaryData& aux() const;
     bool hasPrivateAux() const { return auxWord_ > 1 && (auxWord_ & 1) == 0; }
 

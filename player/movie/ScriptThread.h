@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/movie/SWFStream.h"
+#include "player/movie/TimelineSoundMix.h"
 
 namespace coreplayer {
 
@@ -30,12 +31,6 @@ struct SceneData {
     };
     std::vector<Scene> scenes;
     std::vector<Label> labels;
-};
-
-// The volume and left/right mixing percentages legacy script sets for a
-// timeline's sounds.
-struct TimelineSoundMix {
-    int32_t volume = 100, ll = 100, lr = 0, rl = 0, rr = 100;
 };
 
 // Stream sound state of a timeline, made on first use.

@@ -19,6 +19,7 @@
 #include "net/ScriptNetService.h"
 #include "player/StageLayout.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/MovieSoundMixer.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/GIFDecoder.h"
 #include "render/bitmap/JPEGDecoder.h"
@@ -337,6 +338,18 @@ protected:
 class LegacyHttpLoads : public LegacyLoads {
 protected:
     std::string rootContentUrl() const override { return qelnettest::peerUrl("/clips.swf"); }
+    // The child movie from the root's own host in level 2 and from
+    // "localhost" (another domain) in level 3; answers the second's URL.
+    std::string loadOwnAndOtherLevels() {
+        EXPECT_TRUE(qelnettest::configurePeer("/child.swf", movie));
+        std::string other = qelnettest::peerUrl("/child.swf");
+        other.replace(other.find("127.0.0.1"), 9, "localhost");
+        EXPECT_EQ(loadClip(qelnettest::peerUrl("/child.swf"), num(2)), "true");
+        pumpLoads();
+        EXPECT_EQ(loadClip(other, num(3)), "true");
+        pumpLoads();
+        return other;
+    }
 };
 
 // Content of version 8, which reads PNG and GIF images and BitmapData.
@@ -743,13 +756,7 @@ TEST_F(LegacyHttpLoads, SoundsOfAnotherDomainsMovieAreLeftAlone) {
     // (another domain) in level 3: the root's code changes and stops the
     // sounds of the first; those of the second stay as they are, each
     // refusal told to the debugger with both URLs.
-    ASSERT_TRUE(qelnettest::configurePeer("/child.swf", movie));
-    std::string other = qelnettest::peerUrl("/child.swf");
-    other.replace(other.find("127.0.0.1"), 9, "localhost");
-    EXPECT_EQ(loadClip(qelnettest::peerUrl("/child.swf"), num(2)), "true");
-    pumpLoads();
-    EXPECT_EQ(loadClip(other, num(3)), "true");
-    pumpLoads();
+    const std::string other = loadOwnAndOtherLevels();
     ASSERT_NE(player->findLevel(2), nullptr);
     ASSERT_NE(player->findLevel(3), nullptr);
     for (const char* level : {"_level2", "_level3"}) {
@@ -773,4 +780,70 @@ TEST_F(LegacyHttpLoads, SoundsOfAnotherDomainsMovieAreLeftAlone) {
             EXPECT_NE(player->debuggerWarnings().back().find(qelnettest::peerUrl("/clips.swf")), std::string::npos);
         }
     }
+}
+
+namespace {
+
+// A mixer whose sounds are those of the movies named; it records the
+// stops it is asked for.
+struct SoundingMixer final : coreplayer::MovieSoundMixer {
+    std::vector<const coreplayer::ScriptPlayer*> sounding;
+    const coreplayer::MovieHost* asked = nullptr;
+    std::vector<std::string> calls;
+    std::vector<const coreplayer::ScriptPlayer*> soundingMovies(const coreplayer::MovieHost* player) override {
+        asked = player;
+        return sounding;
+    }
+    std::vector<std::pair<const coreplayer::ScriptPlayer*, std::string>> names;
+    void stopSoundsOfMovie(const coreplayer::ScriptPlayer* movie) override {
+        for (const auto& n : names)
+            if (n.first == movie) calls.push_back("stop movie " + n.second);
+    }
+    void stopStreamSound(coreplayer::ScriptThread*) override { calls.push_back("stop stream"); }
+    void stopChannelsOfTimeline(coreplayer::ScriptThread*) override { calls.push_back("stop timeline"); }
+};
+
+} // namespace
+
+TEST_F(LegacyHttpLoads, TheGlobalSoundStopsAndReportsByAccess) {
+    // Level 2 from the root's own host, level 3 from "localhost" (another
+    // domain): the global Sound's stop reaches the first's sounds only, and
+    // areSoundsInaccessible answers true while the second's play.
+    const std::string other = loadOwnAndOtherLevels();
+    coreplayer::ScriptPlayer* own = player->findLevel(2);
+    coreplayer::ScriptPlayer* foreign = player->findLevel(3);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    SoundingMixer mixer;
+    mixer.names = {{own, "2"}, {foreign, "3"}, {player->findLevel(0), "0"}};
+    side->setSoundMixer(&mixer);
+    ScriptRoot global(rt(), rt().construct(rt().getMember(rt().global, "Sound"), {}));
+    const struct {
+        const char* what;
+        std::vector<const coreplayer::ScriptPlayer*> sounding;
+        const char* inaccessible;
+        std::vector<std::string> stops;
+    } cases[] = {
+        {"nothing plays", {}, "false", {"stop stream"}},
+        {"own and root", {own, player->findLevel(0)}, "false", {"stop stream", "stop movie 2", "stop movie 0"}},
+        {"both levels", {foreign, own}, "true", {"stop stream", "stop movie 2"}},
+        {"another domain only", {foreign}, "true", {"stop stream"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        mixer.sounding = k.sounding;
+        mixer.calls.clear();
+        EXPECT_EQ(text(call(global.get(), "areSoundsInaccessible")), k.inaccessible);
+        EXPECT_EQ(mixer.asked, nullptr); // every player's sounds count
+        call(global.get(), "stop");
+        EXPECT_EQ(mixer.calls, k.stops);
+        EXPECT_EQ(mixer.asked, player.get()); // only its own player's stop
+    }
+    // A target's stop is its timeline's, stream and event sounds alike.
+    const ScriptAtom level2[1] = {str("_level2")};
+    ScriptRoot target(rt(), rt().construct(rt().getMember(rt().global, "Sound"), level2));
+    mixer.calls.clear();
+    call(target.get(), "stop");
+    EXPECT_EQ(mixer.calls, (std::vector<std::string>{"stop stream", "stop timeline"}));
+    side->setSoundMixer(nullptr);
 }

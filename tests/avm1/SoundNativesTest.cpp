@@ -28,7 +28,7 @@ struct RecordingMixer final : coreplayer::MovieSoundMixer {
     void stopChannelsOfSound(coreplayer::CharacterDef* sound) override {
         calls.push_back("stop sound " + std::to_string(sound->id));
     }
-    void removeTimeline(coreplayer::ScriptThread*) override { calls.push_back("stop timeline"); }
+    void stopChannelsOfTimeline(coreplayer::ScriptThread*) override { calls.push_back("stop timeline"); }
     const coreplayer::MovieHost* player = nullptr;
     void pausePlayer(const coreplayer::MovieHost* p) override { calls.push_back(p == player ? "pause" : "pause other"); }
     void resumePlayer(const coreplayer::MovieHost* p) override { calls.push_back(p == player ? "resume" : "resume other"); }

@@ -138,9 +138,23 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         out.assign(4410 * 2, 0);
         for (size_t f = 0; f < 4410; ++f) out[f * 2 + 1] = 4000;
     }
+    if (name == "ScriptSpriteTransform") {
+        // The left input on the right only, at a quarter: two sprites made
+        // by script halve it and send it across.
+        out.assign(4410 * 2, 0);
+        for (size_t f = 0; f < 4410; ++f) out[f * 2 + 1] = 2000;
+    }
     if (name == "RootSoundTransform") {
         // At the document's half volume all through.
         out.assign(8820 * 2, 4000);
+    }
+    if (name == "RemovedClipSound") {
+        // At the document's half volume until the clip leaves (the buffer
+        // the second frame fills on), at full volume while its detached
+        // timeline lives on (to the buffer the tick after the fourth frame's
+        // collection fills on), then at half volume again to the end.
+        out.assign(8820 * 2, 4000);
+        std::fill(out.begin() + 2048 * 2, out.begin() + 8192 * 2, int16_t(8000));
     }
     if (name == "DynamicSound") {
         // The sine the listeners wrote as 32-bit floats, made 16-bit as the

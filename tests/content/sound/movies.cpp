@@ -43,6 +43,21 @@ void sawStream(Movie& m, int frames) {
 
 } // namespace
 
+// Sound 1 (frames of 16-bit stereo at 44.1 kHz) and sprite 2, whose
+// timeline starts it.
+void soundClip(Movie& m, const std::vector<int16_t>& samples) {
+    m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, uint32_t(samples.size() / 2), soundfamily::bytesOf(samples)));
+    m.tag(movietags::kDefineSprite, defineSpriteBody(2, 1, contentMovie::join({tag(movietags::kStartSound, startSoundBody(1)),
+                                                                              tag(tags::kShowFrame, {})})));
+}
+
+// A tenth of a second of 8000 on the left, silence on the right.
+std::vector<int16_t> leftOnly() {
+    std::vector<int16_t> left(4410 * 2, 0);
+    for (size_t i = 0; i < left.size(); i += 2) left[i] = 8000;
+    return left;
+}
+
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
         {"EventSounds", [](Movie& m) {
@@ -74,14 +89,9 @@ int main(int argc, char** argv) {
              return m.swf.build();
          }},
         {"NestedTransforms", [](Movie& m) {
-             // A tenth of a second of 8000 on the left, silence on the
-             // right, started by "inner", a sprite inside the sprite "outer".
-             std::vector<int16_t> left(4410 * 2, 0);
-             for (size_t i = 0; i < left.size(); i += 2) left[i] = 8000;
-             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 4410, soundfamily::bytesOf(left)));
-             m.tag(movietags::kDefineSprite,
-                   defineSpriteBody(2, 1, contentMovie::join({tag(movietags::kStartSound, startSoundBody(1)),
-                                                              tag(tags::kShowFrame, {})})));
+             // The left-only sound started by "inner", a sprite inside the
+             // sprite "outer".
+             soundClip(m, leftOnly());
              m.tag(movietags::kDefineSprite,
                    defineSpriteBody(3, 1, contentMovie::join({contentMovie::placeTag(1, 2, "inner"),
                                                               tag(tags::kShowFrame, {})})));
@@ -90,17 +100,32 @@ int main(int argc, char** argv) {
              for (int f = 0; f < 10; ++f) m.showFrame();
              return m.swf.build();
          }},
-        {"RootSoundTransform", [](Movie& m) {
-             // A fifth of a second of 8000 on both sides, started by a clip
-             // on the root timeline.
-             std::vector<int16_t> level(8820 * 2, 8000);
-             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 8820, soundfamily::bytesOf(level)));
-             m.tag(movietags::kDefineSprite,
-                   defineSpriteBody(2, 1, contentMovie::join({tag(movietags::kStartSound, startSoundBody(1)),
-                                                              tag(tags::kShowFrame, {})})));
+        {"ScriptSpriteTransform", [](Movie& m) {
+             // The left-only sound started by "clip" on the root timeline.
+             soundClip(m, leftOnly());
              m.swf.raw(contentMovie::placeTag(1, 2, "clip"));
              m.script();
              for (int f = 0; f < 10; ++f) m.showFrame();
+             return m.swf.build();
+         }},
+        {"RootSoundTransform", [](Movie& m) {
+             // A fifth of a second of 8000 on both sides, started by a clip
+             // on the root timeline.
+             soundClip(m, std::vector<int16_t>(8820 * 2, 8000));
+             m.swf.raw(contentMovie::placeTag(1, 2, "clip"));
+             m.script();
+             for (int f = 0; f < 10; ++f) m.showFrame();
+             return m.swf.build();
+         }},
+        {"RemovedClipSound", [](Movie& m) {
+             // RootSoundTransform's sound, started by an unnamed clip, which
+             // the second frame removes.
+             soundClip(m, std::vector<int16_t>(8820 * 2, 8000));
+             m.swf.raw(contentMovie::placeTag(1, 2));
+             m.script();
+             m.showFrame();
+             m.tag(movietags::kRemoveObject2, removeObject2Body(1));
+             for (int f = 1; f < 20; ++f) m.showFrame();
              return m.swf.build();
          }},
         {"ScriptSounds", [](Movie& m) {

@@ -281,3 +281,49 @@ TEST(SoundMixTest, ANellymoserStreamRunsOnAcrossItsBlocks) {
     }
     setNellyNoise(nullptr);
 }
+
+TEST(SoundMixTest, TimelinesStopTheirSoundsAndHandThemOnWhenTheyGo) {
+    // Two event sounds on a clip's timeline and one on its movie's main
+    // timeline, 4096 frames each.
+    std::vector<uint8_t> data(4096 * 4, 0x10);
+    coreplayer::CharacterDef def(nullptr, 1, coreplayer::kCharSound, 14);
+    def.kind = coreplayer::kCharSound;
+    def.kindData.sound.format = 0x3F;
+    def.kindData.sound.sampleCount = 4096;
+    def.kindData.sound.data = data.data();
+    def.kindData.sound.dataLength = int32_t(data.size());
+    qeltest::SwfMovie swfMovie(10, 11000, 8000, 24);
+    swfMovie.showFrame();
+    const std::vector<uint8_t> swf = swfMovie.build();
+    SoundMix m;
+    MixingHost host;
+    host.mixer = &m;
+    coreplayer::ScriptPlayer movie(&host);
+    movie.setBytesTotal(int32_t(swf.size()));
+    movie.dataReceived(swf.data(), int32_t(swf.size()));
+    movie.streamEnded();
+    movie.loadCompleted(true);
+    {
+        coreplayer::ScriptThread clip(&host, &movie);
+        ASSERT_TRUE(m.startEventSound(&clip, &def, coreplayer::SoundInfo{}, 10));
+        ASSERT_TRUE(m.startEventSound(&clip, &def, coreplayer::SoundInfo{}, 10));
+        ASSERT_TRUE(m.startEventSound(&movie, &def, coreplayer::SoundInfo{}, 10));
+        // The movie sounds once, for its player only.
+        EXPECT_EQ(m.soundingMovies(nullptr), (std::vector<const coreplayer::ScriptPlayer*>{&movie}));
+        EXPECT_EQ(m.soundingMovies(&host), (std::vector<const coreplayer::ScriptPlayer*>{&movie}));
+        const int other = 0;
+        EXPECT_TRUE(m.soundingMovies(reinterpret_cast<const coreplayer::MovieHost*>(&other)).empty());
+        // The clip's stop ends its own sounds only.
+        m.stopChannelsOfTimeline(&clip);
+        EXPECT_EQ(m.liveChannels(), 1);
+        ASSERT_TRUE(m.startEventSound(&clip, &def, coreplayer::SoundInfo{}, 10));
+        EXPECT_EQ(m.liveChannels(), 2);
+    }
+    // The clip went: its sound plays on under the main timeline, whose stop
+    // now reaches it.
+    EXPECT_EQ(m.liveChannels(), 2);
+    mix(m, 1024);
+    EXPECT_EQ(m.liveChannels(), 2);
+    m.stopChannelsOfTimeline(&movie);
+    EXPECT_EQ(m.liveChannels(), 0);
+}
