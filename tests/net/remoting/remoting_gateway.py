@@ -155,10 +155,12 @@ def show(v):
 
 
 def shape(v):
+    # Keys sorted: a dynamic object's keys go out in its hash table's order,
+    # which no test may depend on.
     if isinstance(v, list):
         return "[" + ",".join(shape(x) for x in v) + "]"
     if isinstance(v, dict):
-        return "{" + ",".join("%s:%s" % (k, shape(x)) for k, x in v.items()) + "}"
+        return "{" + ",".join("%s:%s" % (k, shape(x)) for k, x in sorted(v.items())) + "}"
     return show(v)
 
 
