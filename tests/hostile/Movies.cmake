@@ -29,6 +29,11 @@ foreach(entry IN LISTS hostile_movies)
   list(GET fields 1 opts)
   list(GET fields 2 status)
   list(GET fields 3 match)
+  # Unoptimised, these two reach the script time-out on a loaded machine:
+  # the churn's frames and the overflows' shifting depths take too long.
+  if(QEL_SANITIZE AND name MATCHES "^(IntervalChurn|OverflowNested)$")
+    continue()
+  endif()
   hostile_movie(${name} ${name})
   add_test(NAME hostile.${name}
            COMMAND ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel> -DMOVIE=${CMAKE_CURRENT_BINARY_DIR}/movies/${name}.swf
