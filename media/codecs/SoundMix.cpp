@@ -205,7 +205,8 @@ int32_t SoundMix::streamFrameReached(const coreplayer::ScriptThread* timeline, d
     for (const auto& c : channels_) {
         if (c->kind != Channel::Stream || c->timeline != timeline || c->finished) continue;
         const int32_t d = c->input.framesPerTimelineFrame;
-        if (d <= 0 || c->waitingForData) return -1;
+        if (d <= 0) return kStreamNone;
+        if (c->waitingForData) return kStreamWaiting;
         // The sound heard by now: what the output took, and since it last
         // took some (at most 63 ms, nothing while the stream starves) the
         // time passed, in 44 frames a millisecond.
@@ -218,7 +219,7 @@ int32_t SoundMix::streamFrameReached(const coreplayer::ScriptThread* timeline, d
         const int64_t own = frames >> soundRateShift(c->input.format);
         return c->startFrame + int32_t((own + d / 2) / d);
     }
-    return -1;
+    return kStreamNone;
 }
 
 void SoundMix::pushStreamBlock(coreplayer::ScriptThread* timeline, const coreplayer::StreamSoundBlock& block) {
