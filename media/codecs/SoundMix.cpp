@@ -600,6 +600,8 @@ void SoundMix::retireFinished() {
         if (c->completionPending && c->listener) completed_.push_back(c->listener);
         return true;
     });
+    // The last mix heard a sound that is gone: its samples go with it.
+    if (it != channels_.end()) std::memset(spectrum_, 0, sizeof spectrum_);
     channels_.erase(it, channels_.end());
 }
 
