@@ -60,10 +60,13 @@ bool CorePlayer::paceByStreamSound() {
 
 bool CorePlayer::streamSoundHolds(ScriptThread* timeline) {
     // Another timeline with a stream of its own waits while its sound is
-    // behind its frames.
+    // behind its frames, and while the stream waits for data: its frames
+    // go on with its sound, and the rest of the player runs meanwhile.
     if (timeline == pacingTimeline_ || !soundMixer_ || !soundMixer_->outputExists())
         return false;
     const int32_t reached = soundMixer_->streamFrameReached(timeline, tickTime_);
+    if (reached == MovieSoundMixer::kStreamWaiting)
+        return true;
     return reached >= 0 && reached < timeline->currentFrame();
 }
 

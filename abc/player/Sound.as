@@ -630,7 +630,7 @@ public final class SoundChannel extends EventDispatcher {
 
     public function stop():void {
         if (m_id == 0) return;
-        m_position = soundChannelPosition(m_id);
+        // A stopped channel answers the position last read while it played.
         soundChannelStop(m_id);
         m_id = 0;
     }

@@ -209,7 +209,8 @@ int32_t SoundMix::streamFrameReached(const coreplayer::ScriptThread* timeline, d
     for (const auto& c : channels_) {
         if (c->kind != Channel::Stream || c->timeline != timeline || c->finished) continue;
         const int32_t d = c->input.framesPerTimelineFrame;
-        if (d <= 0 || c->waitingForData) return -1;
+        if (d <= 0) return kStreamNone;
+        if (c->waitingForData) return kStreamWaiting;
         // The sound heard by now: what the output took, and since it last
         // took some (at most 63 ms, nothing while the stream starves) the
         // time passed, in 44 frames a millisecond.
@@ -222,7 +223,7 @@ int32_t SoundMix::streamFrameReached(const coreplayer::ScriptThread* timeline, d
         const int64_t own = frames >> soundRateShift(c->input.format);
         return c->startFrame + int32_t((own + d / 2) / d);
     }
-    return -1;
+    return kStreamNone;
 }
 
 void SoundMix::pushStreamBlock(coreplayer::ScriptThread* timeline, const coreplayer::StreamSoundBlock& block) {
@@ -628,6 +629,8 @@ void SoundMix::retireFinished() {
         if (c->completionPending && c->listener) completed_.push_back(c->listener);
         return true;
     });
+    // The last mix heard a sound that is gone: its samples go with it.
+    if (it != channels_.end()) std::memset(spectrum_, 0, sizeof spectrum_);
     channels_.erase(it, channels_.end());
 }
 

@@ -72,7 +72,11 @@ public:
     virtual void stopChannelsOfPlayer(const MovieHost* /*player*/) {}
     // Whether the mix goes to an audio output: without one no sound paces.
     virtual bool outputExists() { return false; }
-    virtual int32_t streamFrameReached(const ScriptThread* /*timeline*/, double /*nowMs*/) { return -1; }
+    // The timeline frame its stream sound has been heard up to;
+    // kStreamNone without a playing stream, kStreamWaiting while the stream
+    // has run short and waits for a buffer of data.
+    static constexpr int32_t kStreamNone = -1, kStreamWaiting = -2;
+    virtual int32_t streamFrameReached(const ScriptThread* /*timeline*/, double /*nowMs*/) { return kStreamNone; }
 };
 
 } // namespace coreplayer
