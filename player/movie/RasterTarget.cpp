@@ -1,6 +1,8 @@
 #include "player/movie/RasterTarget.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 
 namespace coreplayer {
 
@@ -84,6 +86,59 @@ void makeDirtyRectsDisjoint(SRECTSet& set)
 RasterTarget::RasterTarget(DisplayList* list, int32_t factor) : displayList(list), aaFactor(factor)
 {
     resetViewport();
+}
+
+namespace {
+
+std::atomic<uint64_t> gCacheBytes{0};
+
+uint64_t cacheLimitFromEnvironment()
+{
+    const char* v = std::getenv("QEL_CACHE_MEMORY_LIMIT");
+    long long mb = v && *v ? std::strtoll(v, nullptr, 10) : 0;
+    return mb > 0 ? uint64_t(mb) << 20 : uint64_t(512) << 20;
+}
+
+std::atomic<uint64_t>& cacheLimit()
+{
+    static std::atomic<uint64_t> limit{cacheLimitFromEnvironment()};
+    return limit;
+}
+
+} // namespace
+
+bool reserveCacheSurfaceBytes(uint64_t bytes)
+{
+    const uint64_t limit = cacheLimit().load(std::memory_order_relaxed);
+    uint64_t now = gCacheBytes.load(std::memory_order_relaxed);
+    do {
+        if (bytes > limit || now > limit - bytes)
+            return false;
+    } while (!gCacheBytes.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+    return true;
+}
+
+void returnCacheSurfaceBytes(uint64_t bytes) { gCacheBytes.fetch_sub(bytes, std::memory_order_relaxed); }
+
+uint64_t cacheSurfaceBytes() { return gCacheBytes.load(std::memory_order_relaxed); }
+
+uint64_t cacheSurfaceLimit() { return cacheLimit().load(std::memory_order_relaxed); }
+
+void setCacheSurfaceLimit(uint64_t bytes) { cacheLimit().store(bytes, std::memory_order_relaxed); }
+
+RasterTarget::~RasterTarget() { releaseCachePixels(); }
+
+void RasterTarget::keepCachePixels(std::vector<uint32_t>&& pixels)
+{
+    releaseCachePixels();
+    cachePixels = std::move(pixels);
+}
+
+void RasterTarget::releaseCachePixels()
+{
+    returnCacheSurfaceBytes(uint64_t(cachePixels.size()) * 4);
+    std::vector<uint32_t>().swap(cachePixels);
+    cacheValid = false;
 }
 
 void RasterTarget::release()

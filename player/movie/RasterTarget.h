@@ -35,7 +35,7 @@ class RasterTarget {
 public:
     // aaFactor: the anti-aliasing factor of the target's rasteriser.
     explicit RasterTarget(DisplayList* list = nullptr, int32_t aaFactor = 1);
-    virtual ~RasterTarget() = default;
+    virtual ~RasterTarget();
     RasterTarget(const RasterTarget&) = delete;
     RasterTarget& operator=(const RasterTarget&) = delete;
 
@@ -80,6 +80,11 @@ public:
     // pixel rectangle they cover and the signature of what they show; drawn
     // again while the signature holds and the content has not changed.
     std::vector<uint32_t> cachePixels;
+    // Keeps pixels as the cached picture; their bytes were reserved with
+    // reserveCacheSurfaceBytes and count until the picture is released.
+    void keepCachePixels(std::vector<uint32_t>&& pixels);
+    // Gives the cached picture back (the next draw renders it again).
+    void releaseCachePixels();
     SRECT cacheRect{0, 0, 0, 0};
     uint64_t cacheKey = 0;
     bool cacheValid = false;
@@ -87,5 +92,15 @@ public:
     uint32_t cacheRenders = 0;
     bool suspendDirty = false;
 };
+
+// The pixels of every cache and filter surface alive in the process (kept
+// pictures and buffers being rendered), and the most they may take:
+// "QEL_CACHE_MEMORY_LIMIT" in megabytes, 512 by default. Past it an object
+// is drawn without its surface.
+bool reserveCacheSurfaceBytes(uint64_t bytes);
+void returnCacheSurfaceBytes(uint64_t bytes);
+uint64_t cacheSurfaceBytes();
+uint64_t cacheSurfaceLimit();
+void setCacheSurfaceLimit(uint64_t bytes);
 
 } // namespace coreplayer

@@ -862,8 +862,10 @@ struct SurfaceRender {
 };
 
 // Renders the node's tree into its surface's cached pixels (p's size), runs
-// its filters over them and records key as what they show.
-void renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key);
+// its filters over them and records key as what they show; false, with
+// nothing cached, when the cache surfaces' memory bound leaves no room for
+// its buffers (the node is then drawn directly).
+bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key);
 
 bool surfaceCurrent(const RasterTarget& s, uint64_t key, int32_t w, int32_t h)
 {
@@ -871,7 +873,7 @@ bool surfaceCurrent(const RasterTarget& s, uint64_t key, int32_t w, int32_t h)
 }
 
 bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale);
-void renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
+bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
                               GradRampHashTable* rampCache);
 
 struct Visit {
@@ -1173,7 +1175,8 @@ struct Visit {
             MATRIX::concat(r.rootToBuffer, shift, r.rootToBuffer);
             r.stageToBuffer = stageToDevice;
             MATRIX::concat(r.stageToBuffer, shift, r.stageToBuffer);
-            renderOwnSurface(r, p, key.h);
+            if (!renderOwnSurface(r, p, key.h))
+                return false;
         }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
         paint.filePicture(shown, place, false, t.colorTransform);
@@ -1194,8 +1197,9 @@ struct Visit {
             return true;
         RasterTarget* s = o.aux().cacheSurface;
         const int32_t w = l.pixels.xmax - l.pixels.xmin, h = l.pixels.ymax - l.pixels.ymin;
-        if (!cacheMatrixPictureCurrent(o, l, aa, filterScale))
-            renderCacheMatrixPicture(o, l, aa, filterScale, paint.rampCache());
+        if (!cacheMatrixPictureCurrent(o, l, aa, filterScale) &&
+            !renderCacheMatrixPicture(o, l, aa, filterScale, paint.rampCache()))
+            return false;
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
         paint.filePicture(shown, l.pixelToDevice, true, t.colorTransform);
         return true;
@@ -1456,10 +1460,18 @@ struct Visit {
     }
 };
 
-void renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key)
+bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key)
 {
     const int32_t w = p.xmax - p.xmin, h = p.ymax - p.ymin;
     RasterTarget* s = r.node.aux().cacheSurface;
+    // The stale picture goes first; the buffers (a second one for filters)
+    // count against the bound while the tree inside renders.
+    s->releaseCachePixels();
+    const bool filters = (s->mode & 0x10) && s->filters && !s->filters->isEmpty();
+    const uint64_t bytes = uint64_t(w) * uint64_t(h) * 4;
+    const uint64_t reserved = filters ? 2 * bytes : bytes;
+    if (!reserveCacheSurfaceBytes(reserved))
+        return false;
     auto pixels = std::make_unique<std::vector<uint32_t>>(size_t(w) * size_t(h), 0u);
     SurfacePixels buffer{pixels->data(), w, h, w * 4};
     {
@@ -1482,19 +1494,21 @@ void renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key)
     }
     std::unique_ptr<std::vector<uint32_t>> filtered;
     bool useFiltered = false;
-    if ((s->mode & 0x10) && s->filters && !s->filters->isEmpty()) {
+    if (filters) {
         filtered = std::make_unique<std::vector<uint32_t>>(size_t(w) * size_t(h), 0u);
         SurfacePixels dest = buffer;
         dest.pixels = filtered->data();
         useFiltered = s->filters->apply(buffer, dest, r.filterScale);
     }
     // The surface keeps what it shows; the paint reads it from there.
-    s->cachePixels = std::move(useFiltered ? *filtered : *pixels);
+    s->keepCachePixels(std::move(useFiltered ? *filtered : *pixels));
+    returnCacheSurfaceBytes(reserved - bytes);
     s->cacheRect = p;
     s->cacheKey = key;
     s->cacheValid = true;
     s->contentChanged = false;
     ++s->cacheRenders;
+    return true;
 }
 
 // What a picture in the cache matrix's space shows: the tree under the
@@ -1520,7 +1534,7 @@ bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int
                           l.pixels.ymax - l.pixels.ymin);
 }
 
-void renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
+bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
                               GradRampHashTable* rampCache)
 {
     SurfaceRender r(o, aa, scale, rampCache);
@@ -1538,9 +1552,11 @@ void renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa
     }
     // The stage is not where this space lies: 3D inside draws flattened.
     r.flatten3D = true;
-    renderOwnSurface(r, l.pixels, cacheMatrixKey(o, l, aa, scale));
+    if (!renderOwnSurface(r, l.pixels, cacheMatrixKey(o, l, aa, scale)))
+        return false;
     if (CacheAsBitmapMatrix* c = o.aux().cacheAsBitmapMatrix)
         c->flags &= ~CacheAsBitmapMatrix::kDue;
+    return true;
 }
 
 } // namespace

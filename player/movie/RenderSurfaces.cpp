@@ -20,8 +20,13 @@ namespace {
 
 void changed(SObject& o)
 {
-    if (RasterTarget* s = o.aux().cacheSurface)
+    if (RasterTarget* s = o.aux().cacheSurface) {
         s->contentChanged = true;
+        // An object that no longer caches or filters gives its picture back.
+        const bool filters = (s->mode & 0x10) && s->filters && !s->filters->isEmpty();
+        if (!filters && !(s->mode & 0x02))
+            s->releaseCachePixels();
+    }
     o.markChanged(SObject::kChangeGeneral);
 }
 

@@ -633,6 +633,9 @@ bool SObject::attachNodeTo(DisplayList* list)
             if (list && !(c->flags & CacheAsBitmapMatrix::kNoRegister))
                 list->addCacheMatrixObject(this);
         }
+        // So does its cached picture, whatever made it.
+        if (hasPrivateAux() && aux().cacheSurface)
+            aux().cacheSurface->releaseCachePixels();
         displayList = list;
         changed = true;
     }

@@ -419,4 +419,37 @@ TEST_F(RenderCacheMatrix, HugeOrSingularMatrixDrawsDirectly)
     }
 }
 
+// Cache surfaces share a memory bound: with no room left a cached object is
+// drawn directly (the same pixels as uncached, no picture kept), with room
+// its picture counts against the bound, and turning caching off gives the
+// bytes back.
+TEST_F(RenderCacheMatrix, CacheSurfacesStayInsideTheirMemoryBound)
+{
+    const std::string file = sceneFile();
+    Stage plain = load(file);
+    ASSERT_TRUE(plain.sprite);
+    Picture want = drawStage(*plain.list, kW, kH);
+    const uint64_t limit = cacheSurfaceLimit(), before = cacheSurfaceBytes();
+    Stage st = load(file);
+    ASSERT_TRUE(st.sprite);
+    setRenderCacheAsBitmap(*st.sprite, true);
+    StageRenderer renderer;
+    Picture kept{kW, kH, std::vector<uint32_t>(size_t(kW) * kH, 0)};
+    setCacheSurfaceLimit(before + 64);
+    renderer.render(*st.list, kept.surface());
+    setCacheSurfaceLimit(limit);
+    Difference d = compare(kept.pixels, want.pixels, kW, 0);
+    EXPECT_EQ(d.over, 0) << "first at " << d.firstX << "," << d.firstY;
+    EXPECT_EQ(st.renders(), 0u);
+    EXPECT_EQ(cacheSurfaceBytes(), before);
+
+    st.sprite->markChanged(SObject::kChangeGeneral);
+    renderer.render(*st.list, kept.surface());
+    EXPECT_EQ(st.renders(), 1u);
+    EXPECT_GT(cacheSurfaceBytes(), before);
+    setRenderCacheAsBitmap(*st.sprite, false);
+    EXPECT_EQ(cacheSurfaceBytes(), before);
+    EXPECT_FALSE(reserveCacheSurfaceBytes(limit + 1));
+}
+
 } // namespace

@@ -19,13 +19,24 @@ add_test(NAME content.hostile.BitmapPixelBound
 # Peak memory of hostile movies: each runs again under /usr/bin/time and its
 # largest resident size must stay below the bound (kilobytes). The
 # sanitizer's shadow and quarantine change the figures: only the plain
-# build measures.
+# build measures. An extra argument names the movie when it is not the
+# test's own name.
 function(hostile_memory_test name opts env bound)
+  set(movie ${name})
+  if(ARGC GREATER 4)
+    set(movie ${ARGV4})
+  endif()
   set(rss ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/${name}.rss)
   add_test(NAME content.hostile.${name}.memory
-           COMMAND sh -c "env ${env} /usr/bin/time -f %M -o ${rss} $<TARGET_FILE:qel> --headless --clock virtual ${opts} ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/${name}.swf > /dev/null && test $(cat ${rss}) -lt ${bound}")
+           COMMAND sh -c "env ${env} /usr/bin/time -f %M -o ${rss} $<TARGET_FILE:qel> --headless --clock virtual ${opts} ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/${movie}.swf > /dev/null && test $(cat ${rss}) -lt ${bound}")
 endfunction()
 if(NOT QEL_SANITIZE)
   hostile_memory_test(XmlDeepText "--frames 1" "" 200000)
   hostile_memory_test(BitmapPixelBound "--frames 3" QEL_BITMAP_MEMORY_LIMIT=64 150000)
+  # Rendered (--png): the cache surfaces of the deep chain stay inside
+  # their bound, lowered here to 64 MB and at its 512 MB default.
+  hostile_memory_test(CacheDeepChain "--frames 2 --png ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/CacheDeepChain.png"
+                      QEL_CACHE_MEMORY_LIMIT=64 200000)
+  hostile_memory_test(CacheDeepChainDefault "--frames 2 --png ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/CacheDeepChain.png"
+                      "" 600000 CacheDeepChain)
 endif()
