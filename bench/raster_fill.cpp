@@ -2,7 +2,9 @@
 // radial gradient fills over the whole target and a transparent star over a
 // background; allocations per frame once warmed up. Then many overlapping
 // shapes: opaque squares all in one place (every row crosses them all) or
-// scattered over a little more than their size, and thin strips that all start on one row at two x positions.
+// scattered over a little more than their size, and thin strips that all start on one row at two x positions;
+// and squares in one place each clipped by a square of its own (a stack of
+// colours none of which hides those below it).
 #include <benchmark/benchmark.h>
 
 #include "bench/CountingAllocator.h"
@@ -35,7 +37,7 @@ struct Scene {
         raster.reset();
     }
 
-    void polygon(const std::vector<std::pair<double, double>>& pts, RColor* c, uint8_t rule) {
+    void polygon(const std::vector<std::pair<double, double>>& pts, RColor* c, uint8_t rule, RColor* clipParent = nullptr) {
         int aa = raster.aaFactor;
         REdge* head = nullptr;
         for (size_t i = 0; i < pts.size(); ++i) {
@@ -54,7 +56,7 @@ struct Scene {
             e->fillRule = rule, e->direction = dir, e->colour1 = c, e->next = head;
             head = e;
         }
-        shapes.push_back({head, c});
+        shapes.push_back({head, c, clipParent});
     }
 
     RColor* colour() {
@@ -83,7 +85,7 @@ struct Scene {
     void frame() {
         uint8_t bg[3] = {255, 255, 255};
         raster.addBackground(bg, 2, nullptr, 0);
-        for (auto& s : shapes) raster.addShape(s.first, s.second, nullptr);
+        for (auto& s : shapes) raster.addShape(s.edges, s.colour, s.clipParent);
         raster.paintToSurface();
     }
 
@@ -92,7 +94,12 @@ struct Scene {
     RRasterizer raster;
     std::vector<std::unique_ptr<REdge>> edges;
     std::vector<std::unique_ptr<RColor>> colours;
-    std::vector<std::pair<REdge*, RColor*>> shapes;
+    struct Shape {
+        REdge* edges;
+        RColor* colour;
+        RColor* clipParent;
+    };
+    std::vector<Shape> shapes;
 };
 
 const std::vector<std::pair<double, double>> kFull = {{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, kHeight}};
@@ -184,10 +191,27 @@ void BM_StripsStartingOnOneRow(benchmark::State& state) {
     });
 }
 
+// state.range(0) pairs of 200 x 200 squares one over the other at factor 4:
+// a clipping square, then an opaque square it clips.
+void BM_ClippedSquares(benchmark::State& state) {
+    Scene s(4);
+    for (int i = 0; i < state.range(0); ++i) {
+        RColor* clip = s.colour();
+        clip->setKind(RColor::kClip);
+        s.polygon(square(20, 20), clip, 1, RColor::clipEnd());
+        RColor* c = s.colour();
+        c->setSolid(nullptr, uint8_t(i), uint8_t(i >> 8), 90, 255);
+        c->buildCache();
+        s.polygon(square(20, 20), c, 1, clip);
+    }
+    run(state, s);
+}
+
 } // namespace
 
 BENCHMARK(BM_OverlappingSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScatteredSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClippedSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripsStartingOnOneRow)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolidFill)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransparentSolidFill)->Arg(4)->Unit(benchmark::kMillisecond);

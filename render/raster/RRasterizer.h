@@ -236,6 +236,10 @@ private:
     RColor* colourStackTail = nullptr;
     // The colour inserted last; still in the stack when it is linked.
     RColor* lastColourInserted_ = nullptr;
+    // The first colour from the head that hides all below it (null: none);
+    // kept so visibility tests need no walk over a stack of clipped colours.
+    RColor* topHider_ = nullptr;
+    bool coversFromAbove(const RColor* c) const;
     // Beside a tall stack: the topmost colour of each order, highest first.
     std::map<uint64_t, RColor*, std::greater<uint64_t>> stackIndex_;
     bool stackIndexed_ = false;
@@ -243,6 +247,7 @@ private:
     int64_t stackWalkSteps_ = 0;  // steps of the place searches since then
     void indexColourStack();
     void dropStackIndex() {
+        topHider_ = nullptr;
         if (stackIndexed_) stackIndex_.clear();
         stackIndexed_ = false;
         stackInsertions_ = 0;

@@ -528,8 +528,12 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
     if (colourStackTail && unsignedOrder(colourStackTail) >= k) {
         if (stackIndexed_ && unsignedOrder(colourStackTail) != k) stackIndex_.emplace_hint(stackIndex_.end(), k, c);
         bool hidden = false;
-        for (RColor* p = colourStackHead; p && !hidden; p = p->stackNext) hidden = p->hidesBelow();
+        if (plainWalks)
+            for (RColor* p = colourStackHead; p && !hidden; p = p->stackNext) hidden = p->hidesBelow();
+        else
+            hidden = topHider_ != nullptr;
         if (!hidden) flushRun(x);
+        if (!topHider_ && c->hidesBelow()) topHider_ = c;
         c->stackPrev = colourStackTail;
         c->stackNext = nullptr;
         colourStackTail->stackNext = c;
@@ -540,11 +544,17 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
     }
     bool visible = true;
     RColor* q = colourStackHead;
-    for (; q && unsignedOrder(q) > k; q = q->stackNext)
-        if (q->hidesBelow()) {
-            visible = false;
-            break;
-        }
+    if (plainWalks) {
+        for (; q && unsignedOrder(q) > k; q = q->stackNext)
+            if (q->hidesBelow()) {
+                visible = false;
+                break;
+            }
+    } else if (topHider_ && unsignedOrder(topHider_) > k) {
+        // The walk from the head would stop at the first hiding colour.
+        visible = false;
+        q = topHider_;
+    }
     // The stack is ordered from the head down, so the place is the first
     // colour of order k or less; any linked colour above k is a valid start.
     // Crossings of overlapping shapes tend to arrive in stacking order, so
@@ -570,15 +580,38 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
     if (q) q->stackPrev = c; else colourStackTail = c;
     c->stackHint = c->stackPrev;
     lastColourInserted_ = c;
+    // c sits above every colour of order k or less.
+    if (c->hidesBelow() && (!topHider_ || unsignedOrder(topHider_) <= k)) topHider_ = c;
+}
+
+// Whether a hiding colour lies above c in the stack (c is linked).
+bool RRasterizer::coversFromAbove(const RColor* c) const {
+    if (!topHider_ || topHider_ == c) return false;
+    uint64_t k = unsignedOrder(c), h = unsignedOrder(topHider_);
+    if (h != k) return h > k;
+    // Equal orders: c is above the hiding colour if it is met first going down.
+    for (const RColor* p = c->stackNext; p && unsignedOrder(p) == k; p = p->stackNext)
+        if (p == topHider_) return false;
+    return true;
 }
 
 void RRasterizer::removeColour(RColor* c, int32_t x) {
-    for (RColor* p = colourStackHead;; p = p->stackNext) {
-        if (!p || p == c) {
-            flushRun(x);
-            break;
+    if (plainWalks) {
+        for (RColor* p = colourStackHead;; p = p->stackNext) {
+            if (!p || p == c) {
+                flushRun(x);
+                break;
+            }
+            if (p->hidesBelow()) break;
         }
-        if (p->hidesBelow()) break;
+    } else if (!coversFromAbove(c)) {
+        flushRun(x);
+    }
+    if (topHider_ == c) {
+        // Nothing above c hides: the next one below it is the first.
+        RColor* p = c->stackNext;
+        while (p && !p->hidesBelow()) p = p->stackNext;
+        topHider_ = p;
     }
     if (stackIndexed_) {
         auto it = stackIndex_.find(unsignedOrder(c));

@@ -5,7 +5,9 @@
 // y positions (so that hundreds of edges start on one row at one x), opaque
 // and transparent, both fill rules, slanted sides (an unsorted edge list at
 // the next activation), every factor, vertices from the generator and from
-// the third-party movies' bytes.
+// the third-party movies' bytes; also piles of clipping shapes, each
+// clipping the shapes after it, some nested, among unclipped ones (a stack
+// of colours none of which hides what is below it).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -24,6 +26,7 @@ struct Scene {
     uint32_t seed;
     bool transparent;
     const std::vector<uint8_t>* bytes = nullptr;
+    bool clips = false;
 };
 
 std::vector<uint32_t> paint(const Scene& s, bool plain) {
@@ -39,13 +42,35 @@ std::vector<uint32_t> paint(const Scene& s, bool plain) {
     // Few distinct positions, so that edges pile up on the same x and rows.
     auto xAt = [&](uint32_t i) { return double(s.width) * i / 4 + 0.25 * (i & 1); };
     auto yAt = [&](uint32_t i) { return double(s.height) * i / 4; };
+    if (s.clips) {
+        uint8_t bg[3] = {20, 40, 60};
+        cv.raster.addBackground(bg, 2, nullptr, 0);
+    }
+    std::vector<RColor*> clipChain; // the clips in force, innermost last
+    int clippedLeft = 0;
     for (int i = 0; i < s.shapes; ++i) {
         uint32_t x0 = pick(3), x1 = x0 + 1 + pick(4 - x0), y0 = pick(2), y1 = y0 + 1 + pick(4 - y0);
         double slant = pick(4) == 0 ? double(pick(7)) - 3 : 0;
         Polygon p{{xAt(x0), yAt(y0)}, {xAt(x1), yAt(y0)}, {xAt(x1) + slant, yAt(y1)}, {xAt(x0) - slant, yAt(y1)}};
+        uint8_t rule = uint8_t(1 + pick(2));
+        if (s.clips) {
+            if (clippedLeft == 0) clipChain.clear();
+            if (pick(3) == 0) {
+                // A clip over the next few shapes, inside the current one or not.
+                if (pick(2) == 0) clipChain.clear();
+                RColor* clip = cv.newColour();
+                clip->setKind(RColor::kClip);
+                cv.raster.addShape(cv.edges({p}, clip, rule), clip, clipChain.empty() ? RColor::clipEnd() : clipChain.back());
+                clipChain.push_back(clip);
+                clippedLeft = 1 + int(pick(3));
+                continue;
+            }
+        }
         int alpha = s.transparent && pick(4) != 0 ? 40 + int(pick(200)) : 255;
         RColor* c = cv.solid(int(pick(256)), int(pick(256)), i & 255, alpha);
-        cv.add({p}, c, uint8_t(1 + pick(2)));
+        RColor* parent = clippedLeft > 0 && !clipChain.empty() ? clipChain.back() : nullptr;
+        if (clippedLeft > 0) --clippedLeft;
+        cv.raster.addShape(cv.edges({p}, c, rule), c, parent);
     }
     cv.raster.paintToSurface();
     return cv.pixels;
@@ -62,13 +87,27 @@ TEST(FastOverlappingShapes, SamePixelsAsThePlainWalks) {
             }
 }
 
+TEST(FastOverlappingShapes, ClipPilesSamePixelsAsThePlainWalks) {
+    uint32_t seed = 100;
+    for (int aa : {1, 4, 16})
+        for (int shapes : {40, 300, 1500})
+            for (bool transparent : {false, true}) {
+                Scene s{61, 37, aa, shapes, seed++, transparent};
+                s.clips = true;
+                ASSERT_EQ(paint(s, false), paint(s, true))
+                    << "aa " << aa << " shapes " << shapes << " transparent " << transparent << " seed " << s.seed;
+            }
+}
+
 TEST(FastOverlappingShapes, ThirdPartyBytesAsShapes) {
     const auto movies = thirdPartyMovies();
     if (movies.empty()) GTEST_SKIP() << "no third-party corpus beside the checkout";
     for (size_t m = 0; m < movies.size(); ++m)
         for (int aa : {1, 4}) {
-            Scene s{53, 29, aa, 400, 0, m % 2 == 1, &movies[m]};
-            ASSERT_EQ(paint(s, false), paint(s, true)) << "movie " << m << " aa " << aa;
+            for (bool clips : {false, true}) {
+                Scene s{53, 29, aa, 400, 0, m % 2 == 1, &movies[m], clips};
+                ASSERT_EQ(paint(s, false), paint(s, true)) << "movie " << m << " aa " << aa << " clips " << clips;
+            }
         }
 }
 
