@@ -23,7 +23,9 @@ public class TelemetryMovie extends Sprite {
     graphics.drawRect(frames % 50, 10, 40, 40);
     graphics.endFill();
     if (frames % 12 == 0) trace("frame " + frames);
-    if (spin(20000) < 0) trace("never");
+    // Long enough a frame that the sampler, whatever the machine's load,
+    // takes samples inside it.
+    if (spin(1000000) < 0) trace("never");
     if (frames == 6) {
       trace("connected " + Telemetry.connected);
       var marker:Number = Telemetry.spanMarker;
